@@ -1,0 +1,91 @@
+#include "platform/seams.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QNetworkInterface>
+#include <QApplication>
+#include <openssl/rand.h>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+class SystemInternet final : public Internet {
+public:
+    bool isOnline() override {
+        const auto ifaces = QNetworkInterface::allInterfaces();
+        for (const QNetworkInterface& i : ifaces) {
+            const auto f = i.flags();
+            if ((f & QNetworkInterface::IsUp) && (f & QNetworkInterface::IsRunning) &&
+                !(f & QNetworkInterface::IsLoopBack) && !i.addressEntries().isEmpty())
+                return true;
+        }
+        return false;
+    }
+};
+
+class WidgetDialogs final : public Dialogs {
+public:
+    void message(MessageKind kind, const QString& text) override {
+        QWidget* parent = QApplication::activeWindow();
+        switch (kind) {
+        case MessageKind::Information: QMessageBox::information(parent, QString(), text); break;
+        case MessageKind::Warning: QMessageBox::warning(parent, QString(), text); break;
+        case MessageKind::Error: QMessageBox::critical(parent, QString(), text); break;
+        }
+    }
+    bool ask(const QString& text) override {
+        return QMessageBox::question(QApplication::activeWindow(), QString(), text,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
+    int exec(QDialog* dialog) override { return dialog->exec(); }
+};
+
+class SecureRandom final : public Randomness {
+public:
+    quint64 below(quint64 bound) override {
+        if (bound <= 1) return 0;
+        // Rejection sampling removes modulo bias.
+        const quint64 limit = ~quint64(0) - (~quint64(0) % bound);
+        for (;;) {
+            quint64 v = 0;
+            if (RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v) != 1)
+                throw std::runtime_error("secure random source failed");
+            if (v < limit) return v % bound;
+        }
+    }
+};
+
+} // namespace
+
+Seams& seams() {
+    static Seams s;
+    return s;
+}
+
+void installRealSeams() {
+    static SystemClock clock;
+    static SystemInternet internet;
+    static WidgetDialogs dialogs;
+    static SecureRandom random;
+    Seams& s = seams();
+    s.clock = &clock;
+    s.internet = &internet;
+    s.dialogs = &dialogs;
+    s.random = &random;
+}
+
+QDateTime Now() { return seams().clock->now(); }
+bool IsOnline() { return seams().internet->isOnline(); }
+void ShowMessage(MessageKind kind, const QString& text) { seams().dialogs->message(kind, text); }
+bool Ask(const QString& text) { return seams().dialogs->ask(text); }
+int ExecModal(QDialog* dialog) { return seams().dialogs->exec(dialog); }
+quint64 RandomBelow(quint64 bound) { return seams().random->below(bound); }
+
+} // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+// Every effect outside the program's own logic passes through one of these
+// seams: the clock, the internet-connection state, message boxes and
+// questions, modal windows, and randomness. The program installs the real
+// ones at start; tests install their own (tests/support/fake_seams.h), so no
+// test ever blocks on a dialog or depends on the machine's clock or network.
+#include <QDateTime>
+#include <QString>
+#include <QByteArray>
+
+class QDialog;
+class QWidget;
+
+namespace platform {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;  // the PC clock, local time
+};
+
+class Internet {
+public:
+    virtual ~Internet() = default;
+    // True when the system has a usable connection (a non-loopback interface is up).
+    virtual bool isOnline() = 0;
+};
+
+enum class MessageKind { Information, Warning, Error };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A modal box with one OK button.
+    virtual void message(MessageKind kind, const QString& text) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool ask(const QString& text) = 0;
+    // Shows a window modally and returns its result code.
+    virtual int exec(QDialog* dialog) = 0;
+};
+
+class Randomness {
+public:
+    virtual ~Randomness() = default;
+    // Uniform in [0, bound), from a cryptographically secure source.
+    virtual quint64 below(quint64 bound) = 0;
+};
+
+struct Seams {
+    Clock* clock = nullptr;
+    Internet* internet = nullptr;
+    Dialogs* dialogs = nullptr;
+    Randomness* random = nullptr;
+};
+
+// The installed seams (the real ones unless a test replaced them).
+Seams& seams();
+// Installs the real implementations (idempotent).
+void installRealSeams();
+
+// Short forms used throughout the program.
+QDateTime Now();
+bool IsOnline();
+void ShowMessage(MessageKind kind, const QString& text);
+inline void ShowError(const QString& text) { ShowMessage(MessageKind::Error, text); }
+inline void ShowInfo(const QString& text) { ShowMessage(MessageKind::Information, text); }
+bool Ask(const QString& text);
+int ExecModal(QDialog* dialog);
+quint64 RandomBelow(quint64 bound);
+
+} // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+// Test doubles for the platform seams. The test main installs one instance of
+// each before any test runs; tests adjust them through fakes().
+#include "platform/seams.h"
+
+#include <QStringList>
+#include <QMutex>
+#include <deque>
+#include <functional>
+
+namespace testing_support {
+
+class FakeClock final : public platform::Clock {
+public:
+    QDateTime now() const override;
+    void set(const QDateTime& t);
+    void advance(qint64 seconds);
+    // Back to following the real clock.
+    void reset();
+private:
+    mutable QMutex mutex_;
+    QDateTime fixed_;
+};
+
+class FakeInternet final : public platform::Internet {
+public:
+    bool isOnline() override { return online_.load(); }
+    void setOnline(bool on) { online_.store(on); }
+private:
+    std::atomic<bool> online_{true};
+};
+
+// Records every message and question; answers questions from a queue
+// (default Yes) and modal windows through an optional handler (default: 0).
+class FakeDialogs final : public platform::Dialogs {
+public:
+    struct Shown { platform::MessageKind kind; QString text; };
+    void message(platform::MessageKind kind, const QString& text) override;
+    bool ask(const QString& text) override;
+    int exec(QDialog* dialog) override;
+
+    QList<Shown> messages() const;
+    QStringList texts() const;      // message texts, in order
+    QStringList questions() const;
+    void answerNext(bool yes);
+    void setModalHandler(std::function<int(QDialog*)> handler);
+    void clear();
+private:
+    mutable QMutex mutex_;
+    QList<Shown> messages_;
+    QStringList questions_;
+    std::deque<bool> answers_;
+    std::function<int(QDialog*)> modal_;
+};
+
+class FakeRandom final : public platform::Randomness {
+public:
+    quint64 below(quint64 bound) override;
+    // Queue values to return next (taken modulo bound); otherwise counts up.
+    void queue(quint64 v);
+private:
+    QMutex mutex_;
+    std::deque<quint64> queued_;
+    quint64 counter_ = 0;
+};
+
+struct Fakes {
+    FakeClock clock;
+    FakeInternet internet;
+    FakeDialogs dialogs;
+    FakeRandom random;
+    // Restores every fake to its default (online, real time, no messages).
+    void reset();
+};
+
+Fakes& fakes();
+
+} // namespace testing_support

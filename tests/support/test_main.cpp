@@ -1,0 +1,39 @@
+// Test main: a QApplication on the offscreen platform, the fake seams
+// installed, per-user settings and the configuration in a private folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "platform/codepage.h"
+#include "platform/config.h"
+#include "support/fake_seams.h"
+#include "support/test_config.h"
+
+namespace {
+class ResetFakes : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { testing_support::fakes().reset(); }
+};
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+
+    auto& f = testing_support::fakes();
+    auto& s = platform::seams();
+    s.clock = &f.clock;
+    s.internet = &f.internet;
+    s.dialogs = &f.dialogs;
+    s.random = &f.random;
+    platform::Config::setCurrent(testing_support::testConfig());
+    platform::CodePage::setCurrent(QStringLiteral("windows-1252"));
+
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetFakes);
+    return RUN_ALL_TESTS();
+}
