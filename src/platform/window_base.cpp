@@ -1,0 +1,581 @@
+#include "platform/window_base.h"
+
+#include "platform/config.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QMutex>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace platform {
+
+// ---------------------------------------------------------------- the look
+
+QColor tealColor() { return QColor(55, 191, 189); }
+QColor toggleOnColor() { return QColor(255, 214, 0); }
+QColor darkColor() { return QColor(36, 41, 48); }
+
+QString glowStyleSheet() {
+    QFile f(QStringLiteral(":/qm/glow.qss"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+bool applyGlowStyle(QApplication& app) {
+    const QString sheet = glowStyleSheet();
+    if (sheet.isEmpty()) return false;
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(22, 30, 34));
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, darkColor());
+    p.setColor(QPalette::AlternateBase, QColor(30, 44, 48));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, QColor(30, 44, 48));
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Highlight, QColor(0, 128, 128));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, darkColor());
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 128, 130));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 128, 130));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 128, 130));
+    app.setPalette(p);
+    app.setStyleSheet(sheet);
+    return true;
+}
+
+namespace {
+
+// The hover looks are set as the label's own style sheet, which takes
+// precedence over the application's "Glow" sheet. Declarations the label
+// had before its first hover are kept in front of the look.
+void applyLook(QWidget* w, bool bold, const QColor& colour, int pointSize) {
+    if (!w) return;
+    QVariant base = w->property("qmBaseStyle");
+    if (!base.isValid()) {
+        base = w->styleSheet();
+        w->setProperty("qmBaseStyle", base);
+    }
+    QString css = base.toString().trimmed();
+    if (!css.isEmpty() && !css.endsWith(QLatin1Char(';'))) css += QLatin1Char(';');
+    css += QStringLiteral("color: %1; font-weight: %2;")
+               .arg(colour.name(), bold ? QStringLiteral("bold") : QStringLiteral("normal"));
+    if (pointSize > 0) css += QStringLiteral(" font-size: %1pt;").arg(pointSize);
+    w->setStyleSheet(css);
+}
+
+} // namespace
+
+void LabelMouseEnter(QWidget* label) { applyLook(label, true, tealColor(), 12); }
+void LabelMouseLeave(QWidget* label) { applyLook(label, false, Qt::white, 9); }
+void CaptionHoverOn(QWidget* label) { applyLook(label, true, tealColor(), 0); }
+void CaptionHoverOff(QWidget* label) { applyLook(label, false, Qt::white, 0); }
+
+// ----------------------------------------------------------- placement
+
+QPoint placeAbove(const QRect& main, const QRect& fixed) {
+    int top = fixed.top() - main.height() - 5;
+    if (top <= 0) top = 0;
+    int left = fixed.left() + fixed.width() / 2 - main.width() / 2;
+    if (left <= 0) left = 0;
+    return {left, top};
+}
+
+QPoint storedOrCentred(int storedLeft, int storedTop, const QSize& size, const QRect& screen,
+                       const QList<QRect>& screens) {
+    const QPoint centred(screen.left() + (screen.width() - size.width()) / 2,
+                         screen.top() + (screen.height() - size.height()) / 2);
+    if (storedLeft <= 0) return centred;
+    const QPoint stored(storedLeft, storedTop > 0 ? storedTop : 0);
+    // The window can be reached when a strip along its top edge (where it is
+    // dragged) lies on some screen.
+    const QRect strip(stored, QSize(size.width(), qMin(30, qMax(1, size.height()))));
+    const int needW = qMin(50, qMax(1, size.width()));
+    const int needH = qMin(10, strip.height());
+    const QList<QRect> all = screens.isEmpty() ? QList<QRect>{screen} : screens;
+    for (const QRect& s : all) {
+        const QRect hit = s.intersected(strip);
+        if (hit.width() >= needW && hit.height() >= needH) return stored;
+    }
+    return centred;
+}
+
+QRect visibleGeometry(const QWidget* window) {
+    if (!window) return {};
+    if (auto* wb = qobject_cast<const WindowBase*>(window); wb && wb->shadowMargin() > 0) {
+        const int s = wb->shadowMargin();
+        return QRect(window->geometry().topLeft() + QPoint(s, s),
+                     window->size() - QSize(2 * s, 2 * s));
+    }
+    return window->isWindow() ? window->frameGeometry() : QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+}
+
+void moveVisibleTo(QWidget* window, const QPoint& topLeft) {
+    if (!window) return;
+    if (auto* wb = qobject_cast<WindowBase*>(window); wb && wb->shadowMargin() > 0) {
+        const int s = wb->shadowMargin();
+        window->move(topLeft - QPoint(s, s));
+        return;
+    }
+    window->move(topLeft);
+}
+
+void PlaceOnPosition(QWidget* mainForm, const QWidget* fixedForm) {
+    if (!mainForm || !fixedForm) return;
+    moveVisibleTo(mainForm, placeAbove(visibleGeometry(mainForm), visibleGeometry(fixedForm)));
+}
+
+// ----------------------------------------------- callbacks of higher layers
+
+namespace {
+QMutex& callbackMutex() {
+    static QMutex m;
+    return m;
+}
+std::function<void(const QString&)>& loggerSlot() {
+    static std::function<void(const QString&)> f;
+    return f;
+}
+std::function<void()>& alertSlot() {
+    static std::function<void()> f;
+    return f;
+}
+} // namespace
+
+void setActivityLogger(std::function<void(const QString&)> logger) {
+    QMutexLocker l(&callbackMutex());
+    loggerSlot() = std::move(logger);
+}
+
+void logActivity(const QString& sentence) {
+    std::function<void(const QString&)> f;
+    {
+        QMutexLocker l(&callbackMutex());
+        f = loggerSlot();
+    }
+    if (f) f(sentence);
+}
+
+void setConnectionAlertOpener(std::function<void()> opener) {
+    QMutexLocker l(&callbackMutex());
+    alertSlot() = std::move(opener);
+}
+
+void openConnectionAlert() {
+    std::function<void()> f;
+    {
+        QMutexLocker l(&callbackMutex());
+        f = alertSlot();
+    }
+    if (f) f();
+}
+
+// ------------------------------------------------------------- controls
+
+ClickLabel::ClickLabel(const QString& componentName, const QString& text, QWidget* parent, Hover hover)
+    : QLabel(text, parent), hover_(hover) {
+    setObjectName(componentName);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QWidget* ClickLabel::target() const {
+    return hoverTarget_ ? hoverTarget_.data() : const_cast<ClickLabel*>(this);
+}
+
+void ClickLabel::click() {
+    if (isEnabled()) emit clicked();
+}
+
+void ClickLabel::enterEvent(QEnterEvent* e) {
+    QLabel::enterEvent(e);
+    if (!isEnabled()) return;
+    hovered_ = true;
+    auto* t = target();
+    auto* ct = qobject_cast<ClickLabel*>(t);
+    const Hover look = (ct && ct != this) ? ct->hover_ : hover_;
+    if (look == Hover::Key) LabelMouseEnter(t);
+    else if (look == Hover::Caption) CaptionHoverOn(t);
+}
+
+void ClickLabel::leaveEvent(QEvent* e) {
+    QLabel::leaveEvent(e);
+    if (!hovered_) return;
+    hovered_ = false;
+    auto* t = target();
+    auto* ct = qobject_cast<ClickLabel*>(t);
+    const Hover look = (ct && ct != this) ? ct->hover_ : hover_;
+    if (look == Hover::Key) LabelMouseLeave(t);
+    else if (look == Hover::Caption) CaptionHoverOff(t);
+}
+
+void ClickLabel::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && isEnabled()) {
+        pressed_ = true;
+        e->accept();  // a clickable label never drags its window
+        return;
+    }
+    QLabel::mousePressEvent(e);
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && pressed_) {
+        pressed_ = false;
+        e->accept();
+        if (isEnabled() && rect().contains(e->position().toPoint())) emit clicked();
+        return;
+    }
+    QLabel::mouseReleaseEvent(e);
+}
+
+void ClickLabel::changeEvent(QEvent* e) {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange && !isEnabled()) {
+        pressed_ = false;
+        if (hovered_) {
+            QEvent leave(QEvent::Leave);
+            leaveEvent(&leave);
+        }
+    }
+}
+
+void MenuEntry::setEnabled(bool on) const {
+    if (image) image->setEnabled(on);
+    if (caption) caption->setEnabled(on);
+}
+
+bool MenuEntry::isEnabled() const {
+    return (!image || image->isEnabled()) && (!caption || caption->isEnabled());
+}
+
+namespace {
+
+// Small pictures drawn once per process (QImage outlives the application
+// object safely; pixmaps are made from them per control).
+QImage drawIcon(const QColor& fill, QChar mark, bool triangle) {
+    QImage img(24, 24, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    if (triangle) {
+        QPainterPath path;
+        path.moveTo(12, 2);
+        path.lineTo(23, 22);
+        path.lineTo(1, 22);
+        path.closeSubpath();
+        p.drawPath(path);
+    } else {
+        p.drawEllipse(QRectF(1, 1, 22, 22));
+    }
+    if (!mark.isNull()) {
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(15);
+        p.setFont(f);
+        p.setPen(triangle ? Qt::black : Qt::white);
+        p.drawText(QRect(0, triangle ? 5 : 1, 24, 22), Qt::AlignCenter, QString(mark));
+    }
+    return img;
+}
+
+const QImage& connectionImage() {
+    static const QImage img = drawIcon(QColor(220, 50, 47), QLatin1Char('!'), false);
+    return img;
+}
+const QImage& warningImage() {
+    static const QImage img = drawIcon(toggleOnColor(), QLatin1Char('!'), true);
+    return img;
+}
+const QImage& entryImage() {
+    static const QImage img = drawIcon(QColor(0, 128, 128), QChar(), false);
+    return img;
+}
+
+} // namespace
+
+MenuEntry makeMenuEntry(QWidget* parent, const QString& imageName, const QString& labelName,
+                        const QString& text, QBoxLayout* layout) {
+    MenuEntry e;
+    e.image = new ClickLabel(imageName, QString(), parent, ClickLabel::Hover::None);
+    e.image->setPixmap(QPixmap::fromImage(entryImage()));
+    e.caption = new ClickLabel(labelName, text, parent, ClickLabel::Hover::Caption);
+    e.image->setHoverTarget(e.caption);
+    QObject::connect(e.image, &ClickLabel::clicked, e.caption, &ClickLabel::clicked);
+    if (layout) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addWidget(e.image);
+        row->addWidget(e.caption, 1);
+        layout->addLayout(row);
+    }
+    return e;
+}
+
+ToggleSwitch::ToggleSwitch(const QString& componentName, QWidget* parent, bool on) : QAbstractButton(parent) {
+    setObjectName(componentName);
+    setCheckable(true);
+    setChecked(on);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QString ToggleSwitch::State() const { return isChecked() ? QStringLiteral("tssOn") : QStringLiteral("tssOff"); }
+
+void ToggleSwitch::setState(const QString& tss) {
+    setChecked(tss.compare(QStringLiteral("tssOn"), Qt::CaseInsensitive) == 0);
+}
+
+QSize ToggleSwitch::sizeHint() const { return {44, 22}; }
+
+void ToggleSwitch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = r.height() / 2;
+    QColor track = isChecked() ? toggleOnColor() : QColor(90, 96, 100);
+    if (!isEnabled()) track.setAlpha(110);
+    p.setPen(Qt::NoPen);
+    p.setBrush(track);
+    p.drawRoundedRect(r, radius, radius);
+    const qreal d = r.height() - 4;
+    const qreal x = isChecked() ? r.right() - 2 - d : r.left() + 2;
+    p.setBrush(isEnabled() ? QColor(Qt::white) : QColor(200, 200, 200));
+    p.drawEllipse(QRectF(x, r.top() + 2, d, d));
+}
+
+ConnectionIcon::ConnectionIcon(const QString& componentName, QWidget* parent, const QString& hint)
+    : ClickLabel(componentName, QString(), parent, Hover::None) {
+    setPixmap(QPixmap::fromImage(connectionImage()));
+    setToolTip(hint);
+    setFixedSize(24, 24);
+    hide();
+    connect(this, &ClickLabel::clicked, this, [] { openConnectionAlert(); });
+}
+
+ClickLabel* makeWarningIcon(const QString& componentName, QWidget* parent, const QString& hint) {
+    auto* icon = new ClickLabel(componentName, QString(), parent, ClickLabel::Hover::None);
+    icon->setPixmap(QPixmap::fromImage(warningImage()));
+    icon->setFixedSize(24, 24);
+    icon->setCursor(Qt::ArrowCursor);
+    if (!hint.isEmpty()) icon->setToolTip(hint);
+    icon->hide();
+    return icon;
+}
+
+// --------------------------------------------------------------- windows
+
+bool WindowBase::dropShadowWanted() {
+    const QString mode = Config::current().text(QStringLiteral("windows/drop_shadow"), QStringLiteral("auto"))
+                             .trimmed().toLower();
+    if (mode == QLatin1String("on")) return true;
+    if (mode == QLatin1String("off")) return false;
+    const QString platform = QGuiApplication::platformName();
+    return !(platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ||
+             platform == QLatin1String("xcb") || platform.isEmpty());
+}
+
+WindowBase::WindowBase(const QString& componentName, QWidget* parent, WindowFrame frame) : QDialog(parent) {
+    setObjectName(componentName);
+    if (frame == WindowFrame::Borderless) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        if (dropShadowWanted()) {
+            shadow_ = 12;
+            setAttribute(Qt::WA_TranslucentBackground);
+        }
+    } else {
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    }
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(shadow_, shadow_, shadow_, shadow_);
+    outer->setSpacing(0);
+    body_ = new QFrame(this);
+    body_->setObjectName(QStringLiteral("qmBody"));
+    body_->setAutoFillBackground(true);
+    outer->addWidget(body_);
+}
+
+WindowBase::~WindowBase() = default;
+
+void WindowBase::setClientSize(int width, int height) {
+    resize(width + 2 * shadow_, height + 2 * shadow_);
+}
+
+void WindowBase::setDraggable(QWidget* w) {
+    if (w) w->installEventFilter(this);
+}
+
+void WindowBase::centreOnScreen() {
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    const QSize visible = size() - QSize(2 * shadow_, 2 * shadow_);
+    moveVisibleTo(this, QPoint(area.left() + (area.width() - visible.width()) / 2,
+                               area.top() + (area.height() - visible.height()) / 2));
+}
+
+void WindowBase::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous() && !openingLog_.isEmpty()) logActivity(openingLog_);
+}
+
+void WindowBase::closeEvent(QCloseEvent* e) {
+    if (canClose_ && !canClose_()) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void WindowBase::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {  // windows close through their own commands
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool WindowBase::startDrag(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return false;
+    if (QWindow* h = windowHandle(); h && h->startSystemMove()) return true;
+    manualDrag_ = true;
+    dragOffset_ = e->globalPosition().toPoint() - pos();
+    return true;
+}
+
+void WindowBase::mousePressEvent(QMouseEvent* e) {
+    if (startDrag(e)) {
+        e->accept();
+        return;
+    }
+    QDialog::mousePressEvent(e);
+}
+
+void WindowBase::mouseMoveEvent(QMouseEvent* e) {
+    if (manualDrag_ && (e->buttons() & Qt::LeftButton)) {
+        move(e->globalPosition().toPoint() - dragOffset_);
+        e->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(e);
+}
+
+void WindowBase::mouseReleaseEvent(QMouseEvent* e) {
+    if (manualDrag_ && e->button() == Qt::LeftButton) {
+        manualDrag_ = false;
+        e->accept();
+        return;
+    }
+    QDialog::mouseReleaseEvent(e);
+}
+
+bool WindowBase::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != this && watched->isWidgetType()) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            if (startDrag(static_cast<QMouseEvent*>(e))) return true;
+            break;
+        case QEvent::MouseMove:
+            if (manualDrag_) {
+                auto* me = static_cast<QMouseEvent*>(e);
+                if (me->buttons() & Qt::LeftButton) move(me->globalPosition().toPoint() - dragOffset_);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (manualDrag_ && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+                manualDrag_ = false;
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void WindowBase::paintEvent(QPaintEvent* e) {
+    if (shadow_ <= 0) {
+        QDialog::paintEvent(e);
+        return;
+    }
+    // A soft shadow around the body: nested rectangles of low opacity,
+    // slightly lower than the body so the shadow falls downwards.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QRect inner = body_->geometry().translated(0, 2);
+    const int alpha = qMax(4, 110 / shadow_);
+    for (int i = shadow_; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, alpha));
+        p.drawRoundedRect(QRectF(inner.adjusted(-i, -i, i, i)), i + 2, i + 2);
+    }
+}
+
+// ---------------------------------------------------------- the holder
+
+Forms::~Forms() {
+    if (QCoreApplication::instance()) {
+        clear();
+    } else {
+        // Too late to destroy widgets: the application object is gone.
+        for (auto& e : entries_) (void)e.widget.release();
+        entries_.clear();
+    }
+}
+
+void Forms::add(std::type_index type, std::unique_ptr<QWidget> w) {
+    QPointer<QWidget> guard(w.get());
+    entries_.push_back(Entry{type, std::move(w), guard});
+}
+
+QWidget* Forms::find(std::type_index type) const {
+    for (const auto& e : entries_)
+        if (e.type == type) return e.guard.data();
+    return nullptr;
+}
+
+QWidget* Forms::byName(const QString& componentName) const {
+    for (const auto& e : entries_)
+        if (e.guard && e.guard->objectName() == componentName) return e.guard.data();
+    return nullptr;
+}
+
+QList<QWidget*> Forms::all() const {
+    QList<QWidget*> out;
+    out.reserve(qsizetype(entries_.size()));
+    for (const auto& e : entries_)
+        if (e.guard) out.append(e.guard.data());
+    return out;
+}
+
+void Forms::clear() {
+    while (!entries_.empty()) {
+        Entry& e = entries_.back();
+        if (e.guard) e.widget.reset();
+        else (void)e.widget.release();  // already destroyed with its parent
+        entries_.pop_back();
+    }
+}
+
+Forms& forms() {
+    static Forms f;
+    return f;
+}
+
+} // namespace platform

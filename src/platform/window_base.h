@@ -1,0 +1,256 @@
+#pragma once
+// The window base every window of the program derives from, the shared look
+// of clickable captions, icons and toggles, window placement, the "Glow"
+// style sheet, and the holder of the single window instances.
+//
+// A window is a borderless QDialog with a drop shadow (unless it asks for a
+// normal frame), dragged by any background control, created once at start-up
+// (constructors must stay cheap: no database, no network, no dialogs) and
+// shown on demand, modally through platform::ExecModal or not modally.
+// Controls go into body(), never directly into the window: the window may
+// keep a transparent margin around the body to paint its shadow.
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+class QApplication;
+class QBoxLayout;
+class QFrame;
+
+namespace platform {
+
+// ---------------------------------------------------------------- the look
+
+// The teal of hovered captions (red 55, green 191, blue 189) and the yellow
+// in which toggles show their "on" state.
+QColor tealColor();
+QColor toggleOnColor();
+// The dark background of the windows and of their lists and text fields.
+QColor darkColor();
+
+// Loads the "Glow" style sheet (dark theme) from the program's resources and
+// applies it to the application. False when the resource cannot be read; the
+// caller reports it and the program goes on in the default look.
+bool applyGlowStyle(QApplication& app);
+// The style sheet text itself (empty when the resource is missing).
+QString glowStyleSheet();
+
+// Hover look of clickable labels shared by the windows: under the mouse the
+// label turns bold, teal and 12 pt; leaving restores regular white 9 pt.
+void LabelMouseEnter(QWidget* label);
+void LabelMouseLeave(QWidget* label);
+// The caption variant used by most commands: bold teal / regular white, the
+// font size unchanged.
+void CaptionHoverOn(QWidget* label);
+void CaptionHoverOff(QWidget* label);
+
+// ----------------------------------------------------------- placement
+
+// PlaceOnPosition on rectangles: the top-left corner that puts `main` 5
+// pixels above `fixed`, centred horizontally on it; a coordinate that would
+// not be positive becomes 0.
+QPoint placeAbove(const QRect& main, const QRect& fixed);
+// Puts `mainForm` 5 pixels above `fixedForm`, centred on it (visible
+// rectangles of the windows, shadow margins excluded).
+void PlaceOnPosition(QWidget* mainForm, const QWidget* fixedForm);
+// Where a window of `size` opens from a stored position: the stored left edge
+// when positive (with the stored top when positive, else 0), else centred on
+// `screen`. A stored position at which the window could not be reached on any
+// of `screens` (a monitor since removed) also gives the centred position.
+QPoint storedOrCentred(int storedLeft, int storedTop, const QSize& size,
+                       const QRect& screen, const QList<QRect>& screens);
+// The visible rectangle of a window (shadow margin excluded), global coordinates.
+QRect visibleGeometry(const QWidget* window);
+// Moves a window so that its visible rectangle starts at `topLeft`.
+void moveVisibleTo(QWidget* window, const QPoint& topLeft);
+
+// ----------------------------------------------- callbacks of higher layers
+
+// The activity log (the main window registers its InsertLog at start-up).
+// Without a logger, logActivity does nothing.
+void setActivityLogger(std::function<void(const QString&)> logger);
+void logActivity(const QString& sentence);
+// Opening the connection alert window; connection icons call it when clicked.
+void setConnectionAlertOpener(std::function<void()> opener);
+void openConnectionAlert();
+
+// ------------------------------------------------------------- controls
+
+// A label that runs a command when clicked (press and release over it) and
+// takes the hover look. An icon label can pass its hover look to its caption.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    enum class Hover { Caption, Key, None };
+    ClickLabel(const QString& componentName, const QString& text, QWidget* parent = nullptr,
+               Hover hover = Hover::Caption);
+    // Hovering this label shows the hover look on `caption` instead.
+    void setHoverTarget(QWidget* caption) { hoverTarget_ = caption; }
+    void setHoverStyle(Hover hover) { hover_ = hover; }
+    // Runs the click as the user would (the label must be enabled).
+    void click();
+signals:
+    void clicked();
+protected:
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+private:
+    QWidget* target() const;
+    QPointer<QWidget> hoverTarget_;
+    Hover hover_;
+    bool pressed_ = false;
+    bool hovered_ = false;
+};
+
+// A picture and its caption that run one command: the entries of the
+// product menus and side menus. Enabling or disabling an entry changes both.
+struct MenuEntry {
+    ClickLabel* image = nullptr;
+    ClickLabel* caption = nullptr;
+    void setEnabled(bool on) const;
+    bool isEnabled() const;
+};
+// Creates an entry (icon named `imageName`, caption `labelName` with `text`)
+// in `parent`; when `layout` is given both are added to it, icon first.
+MenuEntry makeMenuEntry(QWidget* parent, const QString& imageName, const QString& labelName,
+                        const QString& text, QBoxLayout* layout = nullptr);
+
+// The on/off switch: shows "on" in yellow. State() gives "tssOn"/"tssOff",
+// the words stored for switches.
+class ToggleSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ToggleSwitch(const QString& componentName, QWidget* parent = nullptr, bool on = false);
+    QString State() const;
+    void setState(const QString& tss);  // "tssOn" (any case) is on, anything else off
+    QSize sizeHint() const override;
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+// The connection-problem icon of a window: hidden at start, hint "Internet
+// connection problem", a click opens the connection alert window.
+class ConnectionIcon : public ClickLabel {
+    Q_OBJECT
+public:
+    ConnectionIcon(const QString& componentName, QWidget* parent,
+                   const QString& hint = QStringLiteral("Internet connection problem"));
+};
+
+// A small warning icon (banned investor, unpaid fee), hidden at start.
+ClickLabel* makeWarningIcon(const QString& componentName, QWidget* parent, const QString& hint = {});
+
+// --------------------------------------------------------------- windows
+
+enum class WindowFrame { Borderless, Framed };
+
+class WindowBase : public QDialog {
+    Q_OBJECT
+public:
+    // `componentName` is the window's name without the class prefix
+    // ("Form77"): the object name, and the prefix of its registry values.
+    explicit WindowBase(const QString& componentName, QWidget* parent = nullptr,
+                        WindowFrame frame = WindowFrame::Borderless);
+    ~WindowBase() override;
+
+    QString componentName() const { return objectName(); }
+    // The widget that holds the window's controls.
+    QFrame* body() const { return body_; }
+    bool hasDropShadow() const { return shadow_ > 0; }
+    int shadowMargin() const { return shadow_; }
+    // Window size given as the size of the visible part (client area).
+    void setClientSize(int width, int height);
+
+    // A press of the left button on `w` drags the window (pictures, bars).
+    // Presses on the body background and on labels that take no clicks
+    // drag the window without this.
+    void setDraggable(QWidget* w);
+    // Text logged through the activity log on every showing (" window opened").
+    void setOpeningLog(const QString& sentence) { openingLog_ = sentence; }
+    QString openingLog() const { return openingLog_; }
+    // Whether the window may close now (windows that close only through
+    // their own command set a predicate; Escape never closes a window).
+    void setClosePredicate(std::function<bool()> canClose) { canClose_ = std::move(canClose); }
+    void centreOnScreen();
+
+    // Whether windows get a painted drop shadow on this platform: the
+    // "windows/drop_shadow" configuration value (on, off, auto; auto means on
+    // where top-level windows can be translucent: not offscreen, not X11).
+    static bool dropShadowWanted();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    bool startDrag(QMouseEvent* e);
+    QFrame* body_ = nullptr;
+    int shadow_ = 0;
+    QString openingLog_;
+    std::function<bool()> canClose_;
+    bool manualDrag_ = false;
+    QPoint dragOffset_;
+};
+
+// ---------------------------------------------------------- the holder
+
+// Owns the single instance of each window (the program's global instances
+// Form6, Form77, ...), created at start-up in a fixed order and destroyed in
+// reverse order. Later code reaches a window by its type or its name.
+class Forms {
+public:
+    Forms() = default;
+    Forms(const Forms&) = delete;
+    Forms& operator=(const Forms&) = delete;
+    ~Forms();
+
+    // Creates the instance of T (once; a second call returns the first).
+    template <class T, class... Args>
+    T* create(Args&&... args) {
+        if (T* existing = get<T>()) return existing;
+        auto w = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = w.get();
+        add(std::type_index(typeid(T)), std::move(w));
+        return raw;
+    }
+    // The instance of T, or nullptr when none was created.
+    template <class T>
+    T* get() const { return static_cast<T*>(find(std::type_index(typeid(T)))); }
+    // The instance whose object name is `componentName` ("Form77").
+    QWidget* byName(const QString& componentName) const;
+    QList<QWidget*> all() const;  // in creation order
+    int size() const { return int(entries_.size()); }
+    // Destroys every window, last created first.
+    void clear();
+
+private:
+    void add(std::type_index type, std::unique_ptr<QWidget> w);
+    QWidget* find(std::type_index type) const;
+    struct Entry {
+        std::type_index type;
+        std::unique_ptr<QWidget> widget;
+        QPointer<QWidget> guard;  // null once a parent window destroyed it
+    };
+    std::vector<Entry> entries_;
+};
+
+// The program's holder (main clears it before the application object ends).
+Forms& forms();
+
+} // namespace platform

@@ -1,0 +1,306 @@
+// The window base: placement, hover look, toggles, connection icons,
+// dragging, closing rules, the opening log and the window holder.
+#include "platform/window_base.h"
+
+#include "support/fake_seams.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+class WindowCallbacks : public ::testing::Test {
+protected:
+    void TearDown() override {
+        setActivityLogger(nullptr);
+        setConnectionAlertOpener(nullptr);
+    }
+};
+
+namespace {
+
+struct PlaceCase {
+    QRect main, fixed;
+    QPoint expected;
+};
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+TEST(PlaceOnPosition, PutsWindowFivePixelsAboveAndCentred) {
+    const PlaceCase cases[] = {
+        // ordinary: 300 wide over a 742 x 127 toolbar at (400, 800)
+        {QRect(0, 0, 300, 200), QRect(400, 800, 742, 127), QPoint(400 + 371 - 150, 800 - 200 - 5)},
+        // would start above the screen: top 0
+        {QRect(0, 0, 300, 200), QRect(400, 100, 742, 127), QPoint(621, 0)},
+        // exactly at 0 (not positive) stays 0; wider than the toolbar at the left edge: left 0
+        {QRect(0, 0, 900, 195), QRect(10, 200, 742, 127), QPoint(0, 0)},
+        // odd widths use integer halves of each width
+        {QRect(0, 0, 301, 10), QRect(100, 500, 201, 50), QPoint(100 + 100 - 150, 485)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(placeAbove(c.main, c.fixed), c.expected) << c.fixed.x() << "," << c.fixed.y();
+}
+
+TEST(PlaceOnPosition, MovesRealWindowsByTheirVisibleRectangles) {
+    WindowBase toolbar(QStringLiteral("Form141"));
+    toolbar.setClientSize(742, 127);
+    moveVisibleTo(&toolbar, QPoint(400, 800));
+    WindowBase secondary(QStringLiteral("Form135"));
+    secondary.setClientSize(300, 200);
+    PlaceOnPosition(&secondary, &toolbar);
+    EXPECT_EQ(visibleGeometry(&secondary).topLeft(), QPoint(621, 595));
+    EXPECT_EQ(visibleGeometry(&secondary).size(), QSize(300, 200));
+    PlaceOnPosition(nullptr, &toolbar);  // tolerated
+}
+
+TEST(StoredPosition, UsesStoredEdgesOnlyWhenPositiveAndReachable) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(400, 300);
+    const QPoint centred(760, 390);
+    EXPECT_EQ(storedOrCentred(100, 200, size, screen, {screen}), QPoint(100, 200));
+    EXPECT_EQ(storedOrCentred(100, 0, size, screen, {screen}), QPoint(100, 0));
+    EXPECT_EQ(storedOrCentred(100, -40, size, screen, {screen}), QPoint(100, 0));
+    EXPECT_EQ(storedOrCentred(0, 200, size, screen, {screen}), centred);
+    EXPECT_EQ(storedOrCentred(-5, 200, size, screen, {screen}), centred);
+    // a position on a second monitor that is no longer attached
+    EXPECT_EQ(storedOrCentred(2500, 100, size, screen, {screen}), centred);
+    EXPECT_EQ(storedOrCentred(2500, 100, size, screen, {screen, QRect(1920, 0, 1280, 1024)}), QPoint(2500, 100));
+    // only the right-most 10 pixels would remain on screen: not reachable
+    EXPECT_EQ(storedOrCentred(1910, 100, size, screen, {screen}), centred);
+}
+
+TEST(HoverLook, LabelKeysTurnBoldTealLargeAndBack) {
+    QLabel label(QStringLiteral("7"));
+    LabelMouseEnter(&label);
+    label.ensurePolished();
+    EXPECT_TRUE(label.font().bold());
+    EXPECT_EQ(label.font().pointSize(), 12);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), tealColor());
+    EXPECT_EQ(tealColor(), QColor(55, 191, 189));
+
+    LabelMouseLeave(&label);
+    label.ensurePolished();
+    EXPECT_FALSE(label.font().bold());
+    EXPECT_EQ(label.font().pointSize(), 9);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+TEST(HoverLook, CaptionKeepsSizeAndItsOwnDeclarations) {
+    QLabel label(QStringLiteral("Close"));
+    label.setStyleSheet(QStringLiteral("font-size: 14pt"));
+    CaptionHoverOn(&label);
+    label.ensurePolished();
+    EXPECT_TRUE(label.font().bold());
+    EXPECT_EQ(label.font().pointSize(), 14);
+    CaptionHoverOff(&label);
+    CaptionHoverOn(&label);  // repeated hovers do not pile up declarations
+    CaptionHoverOff(&label);
+    label.ensurePolished();
+    EXPECT_FALSE(label.font().bold());
+    EXPECT_EQ(label.styleSheet(), QStringLiteral("font-size: 14pt;color: #ffffff; font-weight: normal;"));
+}
+
+TEST(ClickLabels, IconPassesHoverToCaptionAndDisabledLabelsDoNothing) {
+    QWidget host;
+    const MenuEntry entry = makeMenuEntry(&host, QStringLiteral("Image1"), QStringLiteral("Label12"),
+                                          QStringLiteral("Free trading"));
+    EXPECT_EQ(entry.image->objectName(), QStringLiteral("Image1"));
+    EXPECT_EQ(entry.caption->text(), QStringLiteral("Free trading"));
+    int clicks = 0;
+    QObject::connect(entry.caption, &ClickLabel::clicked, [&] { ++clicks; });
+
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(entry.image, &enter);
+    entry.caption->ensurePolished();
+    EXPECT_TRUE(entry.caption->font().bold());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(entry.image, &leave);
+    entry.caption->ensurePolished();
+    EXPECT_FALSE(entry.caption->font().bold());
+
+    // picture and caption run the same command
+    entry.image->resize(24, 24);
+    sendMouse(entry.image, QEvent::MouseButtonPress, QPoint(3, 3), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(entry.image, QEvent::MouseButtonRelease, QPoint(3, 3), Qt::LeftButton, Qt::NoButton);
+    entry.caption->click();
+    EXPECT_EQ(clicks, 2);
+    // a release outside the label is no click
+    sendMouse(entry.image, QEvent::MouseButtonPress, QPoint(3, 3), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(entry.image, QEvent::MouseButtonRelease, QPoint(80, 3), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(clicks, 2);
+
+    entry.setEnabled(false);
+    EXPECT_FALSE(entry.isEnabled());
+    EXPECT_FALSE(entry.image->isEnabled());
+    entry.caption->click();
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST(Toggles, StateWordsAndYellowWhenOn) {
+    ToggleSwitch sw(QStringLiteral("ToggleSwitch3"));
+    EXPECT_EQ(sw.State(), QStringLiteral("tssOff"));
+    sw.setState(QStringLiteral("tssON"));
+    EXPECT_EQ(sw.State(), QStringLiteral("tssOn"));
+    sw.setState(QStringLiteral("garbage"));
+    EXPECT_EQ(sw.State(), QStringLiteral("tssOff"));
+    sw.click();
+    EXPECT_TRUE(sw.isChecked());
+
+    sw.resize(sw.sizeHint());
+    const QImage picture = sw.grab().toImage();
+    // the track's left end (away from the thumb) shows the "on" yellow
+    EXPECT_EQ(picture.pixelColor(4, picture.height() / 2).rgb(), toggleOnColor().rgb());
+    sw.setChecked(false);
+    const QImage off = sw.grab().toImage();
+    EXPECT_NE(off.pixelColor(off.width() - 4, off.height() / 2).rgb(), toggleOnColor().rgb());
+}
+
+TEST_F(WindowCallbacks, ConnectionIconIsHiddenHintedAndOpensTheAlert) {
+    QWidget host;
+    ConnectionIcon icon(QStringLiteral("Image38"), &host);
+    EXPECT_TRUE(icon.isHidden());
+    EXPECT_EQ(icon.toolTip(), QStringLiteral("Internet connection problem"));
+    icon.click();  // no opener registered: nothing happens
+    int opened = 0;
+    setConnectionAlertOpener([&] { ++opened; });
+    icon.click();
+    EXPECT_EQ(opened, 1);
+    ConnectionIcon hub(QStringLiteral("Image13"), &host, QStringLiteral("Connection"));
+    EXPECT_EQ(hub.toolTip(), QStringLiteral("Connection"));
+}
+
+TEST_F(WindowCallbacks, ShowingLogsTheOpeningSentenceEachTime) {
+    QStringList log;
+    setActivityLogger([&](const QString& s) { log << s; });
+    WindowBase w(QStringLiteral("Form80"));
+    w.show();  // no sentence set: nothing logged
+    w.hide();
+    w.setOpeningLog(QStringLiteral("Buy window opened"));
+    w.show();
+    w.hide();
+    w.show();
+    EXPECT_EQ(log, QStringList({QStringLiteral("Buy window opened"), QStringLiteral("Buy window opened")}));
+}
+
+TEST(WindowBaseTest, BorderlessWindowHoldsControlsInItsBody) {
+    WindowBase w(QStringLiteral("Form51"));
+    EXPECT_EQ(w.componentName(), QStringLiteral("Form51"));
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(w.hasDropShadow());  // offscreen: no translucent shadow margin
+    ASSERT_NE(w.body(), nullptr);
+    EXPECT_EQ(w.body()->parentWidget(), &w);
+    w.setClientSize(532, 608);
+    EXPECT_EQ(visibleGeometry(&w).size(), QSize(532, 608));
+
+    WindowBase framed(QStringLiteral("Form21"), nullptr, WindowFrame::Framed);
+    EXPECT_FALSE(framed.windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST(WindowBaseTest, EscapeNeverClosesAndClosePredicateIsHonoured) {
+    WindowBase w(QStringLiteral("Form109"));
+    bool allowed = false;
+    w.setClosePredicate([&] { return allowed; });
+    w.show();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    allowed = true;
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(WindowBaseTest, DraggingBackgroundAndRegisteredPicturesMovesTheWindow) {
+    WindowBase w(QStringLiteral("Form73"));
+    w.setClientSize(742, 127);
+    auto* picture = new QLabel(w.body());
+    picture->setGeometry(0, 0, 742, 127);
+    w.setDraggable(picture);
+    w.move(100, 100);
+    w.show();
+    const QPoint start = w.pos();
+
+    // press on the body background, move by (30, 20), release
+    QWidget* body = w.body();
+    sendMouse(body, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(body, QEvent::MouseMove, QPoint(40, 30), Qt::NoButton, Qt::LeftButton);
+    sendMouse(body, QEvent::MouseButtonRelease, QPoint(40, 30), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(w.pos(), start + QPoint(30, 20));
+
+    const QPoint second = w.pos();
+    sendMouse(picture, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(picture, QEvent::MouseMove, QPoint(5, 50), Qt::NoButton, Qt::LeftButton);
+    sendMouse(picture, QEvent::MouseButtonRelease, QPoint(5, 50), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(w.pos(), second + QPoint(-5, 40));
+
+    // a clickable caption takes the press: no drag
+    auto* caption = new ClickLabel(QStringLiteral("Label15"), QStringLiteral("Close"), w.body());
+    caption->setGeometry(0, 0, 60, 20);
+    const QPoint third = w.pos();
+    sendMouse(caption, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(caption, QEvent::MouseMove, QPoint(50, 50), Qt::NoButton, Qt::LeftButton);
+    sendMouse(caption, QEvent::MouseButtonRelease, QPoint(50, 50), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(w.pos(), third);
+}
+
+TEST(GlowLook, StyleSheetIsBuiltIn) {
+    const QString sheet = glowStyleSheet();
+    ASSERT_FALSE(sheet.isEmpty());
+    EXPECT_TRUE(sheet.contains(QStringLiteral("#ffd600")));  // toggles in yellow
+    EXPECT_TRUE(sheet.contains(QStringLiteral("QFrame#qmBody")));
+}
+
+namespace {
+class ProbeA : public QWidget {
+public:
+    explicit ProbeA(int* destroyed, QString name = QStringLiteral("FormA")) : destroyed_(destroyed) { setObjectName(name); }
+    ~ProbeA() override { destroyed_[0] = ++destroyed_[2]; }
+    int* destroyed_;
+};
+class ProbeB : public QWidget {
+public:
+    explicit ProbeB(int* destroyed) : destroyed_(destroyed) { setObjectName(QStringLiteral("FormB")); }
+    ~ProbeB() override { destroyed_[1] = ++destroyed_[2]; }
+    int* destroyed_;
+};
+} // namespace
+
+TEST(FormsHolder, OneInstancePerTypeFoundByTypeAndNameDestroyedInReverse) {
+    int order[3] = {0, 0, 0};  // destruction rank of A, of B, counter
+    {
+        Forms holder;
+        ProbeA* a = holder.create<ProbeA>(order);
+        ProbeB* b = holder.create<ProbeB>(order);
+        EXPECT_EQ(holder.create<ProbeA>(order, QStringLiteral("Other")), a);  // single instance
+        EXPECT_EQ(holder.get<ProbeA>(), a);
+        EXPECT_EQ(holder.get<ProbeB>(), b);
+        EXPECT_EQ(holder.byName(QStringLiteral("FormB")), b);
+        EXPECT_EQ(holder.byName(QStringLiteral("FormZ")), nullptr);
+        EXPECT_EQ(holder.get<QLabel>(), nullptr);
+        EXPECT_EQ(holder.all(), (QList<QWidget*>{a, b}));
+    }
+    EXPECT_EQ(order[1], 1);  // B, created last, goes first
+    EXPECT_EQ(order[0], 2);
+}
+
+TEST(FormsHolder, WindowDestroyedByItsParentIsNotDestroyedTwice) {
+    int order[3] = {0, 0, 0};
+    Forms holder;
+    auto* parent = new QWidget;
+    ProbeA* a = holder.create<ProbeA>(order);
+    a->setParent(parent);
+    delete parent;
+    EXPECT_EQ(holder.get<ProbeA>(), nullptr);
+    EXPECT_TRUE(holder.all().isEmpty());
+    holder.clear();
+    EXPECT_EQ(order[2], 1);
+}
