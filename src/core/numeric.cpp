@@ -108,12 +108,10 @@ DecI128 decRoundRaw(DecI128 raw, int decimals, DecRounding mode)
 
 std::atomic<char16_t> g_decimalSeparator{u'.'};
 
-// A double's text from QString::number ("1.5e-07") in plain form.
+// A double's text from QString::number ("1.5e-07") in plain form: the
+// exponent is expanded by moving the point.
 QString decPlainFromGeneral(const QString& text)
 {
-    const auto d = Decimal::parse(text);
-    if (d) return d->toString();
-    // Beyond the decimal range: expand the exponent by hand.
     QString s = text;
     bool negative = s.startsWith(QLatin1Char('-'));
     if (negative) s.remove(0, 1);
