@@ -1,0 +1,687 @@
+#include "core/database.h"
+
+#include "core/cipher.h"
+#include "core/sql_dialect.h"
+#include "platform/config.h"
+#include "platform/seams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QThread>
+#include <climits>
+
+namespace db {
+
+DbError::DbError(const QString& message, const QString& sql)
+    : std::runtime_error(message.toStdString()), message_(message), sql_(sql) {}
+
+// ---- Connection-string template ------------------------------------------
+
+QString ConnectionStringTemplate() {
+    static const QStringList parts = {
+        QStringLiteral("Provider=SQLOLEDB"),
+        QStringLiteral("xexexe"),
+        QStringLiteral("Persist Security Info=True"),
+        QStringLiteral("xoxoxo"),
+        QStringLiteral("Initial Catalog=xixixi"),
+        QStringLiteral("Data Source=xaxaxa"),
+        QStringLiteral("Use Procedure for Prepare=1"),
+        QStringLiteral("Auto Translate=True"),
+        QStringLiteral("Packet Size=4096"),
+        QStringLiteral("Initial File Name=\"\""),
+        QStringLiteral("Use Encryption for Data=False"),
+        QStringLiteral("Tag with column collation when possible=False"),
+        QStringLiteral("MARS Connection=False"),
+        QStringLiteral("DataTypeCompatibility=0"),
+        QStringLiteral("Trust Server Certificate=False"),
+        QStringLiteral("Application Intent=READWRITE"),
+        QStringLiteral("MultisubnetFailover=False"),
+        QStringLiteral("Use FMTONLY=False"),
+        QStringLiteral("Authentication=\"\""),
+        QStringLiteral("Access Token=\"\""),
+    };
+    QString out;
+    for (const QString& p : parts) out += p + QLatin1Char(';');
+    return out;
+}
+
+QString PasswordKeyword() { return QStringLiteral("Password="); }
+QString UserKeyword() { return QStringLiteral("User ID="); }
+
+QString QuoteConnectionValue(const QString& value) {
+    const bool needs = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('"')) ||
+                       value.contains(QLatin1Char('\'')) ||
+                       (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
+    if (!needs) return value;
+    QString v = value;
+    v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + v + QLatin1Char('"');
+}
+
+QString FillConnectionString(const QString& tmpl, const QString& catalog, const QString& server,
+                             const QString& passwordPart, const QString& userPart) {
+    // The four placeholders are replaced case-insensitively, in the order
+    // catalog, server, password part, user part. One pass over the template:
+    // a value is never searched again, so a value that happens to contain
+    // placeholder text stays intact.
+    struct Ph { QLatin1StringView text; const QString* value; };
+    const Ph ph[] = {{QLatin1StringView("xixixi"), &catalog}, {QLatin1StringView("xaxaxa"), &server},
+                     {QLatin1StringView("xexexe"), &passwordPart}, {QLatin1StringView("xoxoxo"), &userPart}};
+    QString out;
+    out.reserve(tmpl.size() + 64);
+    qsizetype i = 0;
+    while (i < tmpl.size()) {
+        bool hit = false;
+        for (const Ph& p : ph) {
+            if (QStringView(tmpl).mid(i, 6).compare(p.text, Qt::CaseInsensitive) == 0 &&
+                tmpl.size() - i >= 6) {
+                out += *p.value;
+                i += 6;
+                hit = true;
+                break;
+            }
+        }
+        if (!hit) out += tmpl.at(i++);
+    }
+    return out;
+}
+
+QMap<QString, QString> ParseConnectionString(const QString& filled) {
+    QMap<QString, QString> out;
+    qsizetype i = 0;
+    const qsizetype n = filled.size();
+    while (i < n) {
+        // name up to '='
+        const qsizetype eq = filled.indexOf(QLatin1Char('='), i);
+        const qsizetype semi = filled.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            if (semi < 0) break;
+            i = semi + 1;   // a part without "=" (an unfilled placeholder): skipped
+            continue;
+        }
+        const QString name = filled.mid(i, eq - i).trimmed().toLower();
+        i = eq + 1;
+        while (i < n && filled.at(i) == QLatin1Char(' ')) ++i;
+        QString value;
+        if (i < n && (filled.at(i) == QLatin1Char('"') || filled.at(i) == QLatin1Char('\''))) {
+            const QChar q = filled.at(i++);
+            while (i < n) {
+                if (filled.at(i) == q) {
+                    if (i + 1 < n && filled.at(i + 1) == q) { value += q; i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                value += filled.at(i++);
+            }
+            const qsizetype end = filled.indexOf(QLatin1Char(';'), i);
+            i = end < 0 ? n : end + 1;
+        } else {
+            const qsizetype end = filled.indexOf(QLatin1Char(';'), i);
+            value = filled.mid(i, (end < 0 ? n : end) - i).trimmed();
+            i = end < 0 ? n : end + 1;
+        }
+        if (!name.isEmpty()) out.insert(name, value);
+    }
+    return out;
+}
+
+AdapterSettings AdapterSettings::fromConfig(const platform::Config& config) {
+    AdapterSettings s;
+    s.driver = config.text(QStringLiteral("bootstrap/driver"), QStringLiteral("sqlite")).trimmed().toLower() ==
+                       QLatin1String("odbc")
+                   ? Driver::Odbc
+                   : Driver::Sqlite;
+    s.odbcDriver = config.text(QStringLiteral("bootstrap/odbc_driver"), QStringLiteral("FreeTDS"));
+    s.odbcEncryption = config.text(QStringLiteral("bootstrap/odbc_encrypt"), QStringLiteral("require"));
+    s.baseFolder = config.baseDir();
+    return s;
+}
+
+namespace {
+
+QString odbcValue(const QString& v) {
+    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('{')) && !v.contains(QLatin1Char('}')) &&
+        !v.contains(QLatin1Char('=')) && (v.isEmpty() || (!v.front().isSpace() && !v.back().isSpace())))
+        return v;
+    QString e = v;
+    e.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + e + QLatin1Char('}');
+}
+
+} // namespace
+
+DriverSpec AdaptConnectionString(const QString& filled, const AdapterSettings& settings) {
+    const auto attrs = ParseConnectionString(filled);
+    DriverSpec spec;
+    spec.driver = settings.driver;
+    spec.catalog = attrs.value(QStringLiteral("initial catalog"));
+    spec.server = attrs.value(QStringLiteral("data source"));
+    const QString user = attrs.value(QStringLiteral("user id"));
+    const QString password = attrs.value(QStringLiteral("password"));
+    if (settings.driver == Driver::Sqlite) {
+        spec.qtDriver = QStringLiteral("QSQLITE");
+        if (!spec.catalog.isEmpty() && !spec.server.isEmpty()) {
+            const QString folder = QDir::isAbsolutePath(spec.server)
+                                       ? spec.server
+                                       : settings.baseFolder + QLatin1Char('/') + spec.server;
+            spec.databaseName = QDir::cleanPath(folder + QLatin1Char('/') + spec.catalog + QStringLiteral(".sqlite"));
+        }
+        // Busy time-out in milliseconds; "no time-out" waits a long time.
+        const qint64 ms = settings.timeoutSeconds > 0 ? qint64(settings.timeoutSeconds) * 1000 : 600000;
+        spec.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMin<qint64>(ms, INT_MAX));
+        return spec;
+    }
+    spec.qtDriver = QStringLiteral("QODBC");
+    if (spec.server.isEmpty() || spec.catalog.isEmpty()) return spec;
+    QString host = spec.server, port;
+    const qsizetype comma = host.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        port = host.mid(comma + 1).trimmed();
+        host = host.left(comma).trimmed();
+    }
+    QString cs = QStringLiteral("DRIVER={%1};SERVER=%2;").arg(settings.odbcDriver, odbcValue(host));
+    if (!port.isEmpty()) cs += QStringLiteral("PORT=%1;").arg(odbcValue(port));
+    cs += QStringLiteral("DATABASE=%1;").arg(odbcValue(spec.catalog));
+    if (!user.isEmpty()) cs += QStringLiteral("UID=%1;").arg(odbcValue(user));
+    if (!password.isEmpty()) cs += QStringLiteral("PWD=%1;").arg(odbcValue(password));
+    cs += QStringLiteral("Encryption=%1;ClientCharset=UTF-8;").arg(
+        settings.odbcEncryption.isEmpty() ? QStringLiteral("require") : settings.odbcEncryption);
+    spec.databaseName = cs;
+    if (settings.timeoutSeconds > 0)
+        spec.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
+                                  .arg(settings.timeoutSeconds);
+    return spec;
+}
+
+// ---- Connection -------------------------------------------------------------
+
+namespace {
+std::atomic<quint64> connectionCounter{0};
+}
+
+Connection::Connection(Database* owner, Target target) : owner_(owner), target_(target) {}
+
+Connection::~Connection() { removeQt(); }
+
+Driver Connection::driver() const {
+    std::lock_guard l(mutex_);
+    return spec_.driver;
+}
+
+bool Connection::isOpen() const {
+    std::lock_guard l(mutex_);
+    if (qtName_.isEmpty()) return false;
+    if (QThread::currentThread() != thread_) return open_;
+    return QSqlDatabase::database(qtName_, false).isOpen();
+}
+
+QString Connection::lastError() const {
+    std::lock_guard l(mutex_);
+    return lastError_;
+}
+
+QThread* Connection::thread() const {
+    std::lock_guard l(mutex_);
+    return thread_;
+}
+
+QSqlDatabase Connection::handle() const {
+    std::lock_guard l(mutex_);
+    if (qtName_.isEmpty()) return QSqlDatabase();
+    if (QThread::currentThread() != thread_)
+        throw DbError(QStringLiteral("A database connection was used outside the thread that owns it"));
+    return QSqlDatabase::database(qtName_, false);
+}
+
+void Connection::close() {
+    std::lock_guard l(mutex_);
+    if (qtName_.isEmpty()) return;
+    if (QThread::currentThread() == thread_) QSqlDatabase::database(qtName_, false).close();
+    open_ = false;
+}
+
+void Connection::removeQt() {
+    QString name;
+    {
+        std::lock_guard l(mutex_);
+        name = qtName_;
+        qtName_.clear();
+        open_ = false;
+    }
+    if (!name.isEmpty()) QSqlDatabase::removeDatabase(name);
+}
+
+void Connection::rebuild(const DriverSpec& spec, bool emptyString) {
+    removeQt();
+    const QString name = QStringLiteral("qm-db-%1").arg(++connectionCounter);
+    QString error;
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(spec.qtDriver, name);
+        db.setDatabaseName(spec.databaseName);
+        if (!spec.userName.isEmpty()) db.setUserName(spec.userName);
+        if (!spec.password.isEmpty()) db.setPassword(spec.password);
+        db.setConnectOptions(spec.connectOptions);
+        if (emptyString || spec.databaseName.isEmpty()) {
+            error = QStringLiteral("No connection string");
+        } else if (!db.isValid()) {
+            error = QStringLiteral("The database driver %1 is not available").arg(spec.qtDriver);
+        } else if (spec.driver == Driver::Sqlite && !QFileInfo(spec.databaseName).isFile()) {
+            // A missing catalog is a server that does not answer, never a new empty file.
+            error = QStringLiteral("The catalog %1 is not available").arg(spec.catalog);
+        } else {
+            opened = db.open();
+            if (!opened) error = db.lastError().text();
+        }
+    }
+    std::lock_guard l(mutex_);
+    qtName_ = name;
+    spec_ = spec;
+    lastError_ = error;
+    thread_ = QThread::currentThread();
+    open_ = opened;
+}
+
+// ---- Database ---------------------------------------------------------------
+
+Database::Database() {
+    CS4 = CS6 = ConnectionStringTemplate();
+    const platform::Config& c = platform::Config::current();
+    if (c.has(QStringLiteral("bootstrap/server"))) configure(c);
+}
+
+Database::~Database() = default;
+
+Database& Database::instance() {
+    static Database d;
+    return d;
+}
+
+void Database::configure(const platform::Config& config) {
+    std::lock_guard l(mutex_);
+    bootstrapAdapter_ = AdapterSettings::fromConfig(config);
+    adapter_ = bootstrapAdapter_;
+    bootCatalog_ = config.text(QStringLiteral("bootstrap/catalog"), {});
+    bootServer_ = config.text(QStringLiteral("bootstrap/server"), {});
+    bootUser_ = config.text(QStringLiteral("bootstrap/user"), {});
+    bootPassword_ = config.text(QStringLiteral("bootstrap/password"), {});
+    secondCatalog_ = config.text(QStringLiteral("bootstrap/second_catalog"), {});
+    odbcCaFile_ = config.text(QStringLiteral("bootstrap/odbc_ca_file"), QStringLiteral("system"));
+    // The working connections' server (E3) may be a relative folder: it is
+    // taken from the bootstrap server folder.
+    if (bootstrapAdapter_.driver == Driver::Sqlite && !bootServer_.isEmpty())
+        adapter_.baseFolder = config.path(QStringLiteral("bootstrap/server"));
+    if (bootstrapAdapter_.driver == Driver::Odbc) {
+        odbcConfigPending_ = true;
+    }
+}
+
+void Database::setMainParameters(const QString& storedCatalog, const QString& storedServer,
+                                 const QString& storedUser, const QString& storedPassword) {
+    std::lock_guard l(mutex_);
+    mainCatalog_ = Decipher(storedCatalog);
+    mainServer_ = Decipher(storedServer);
+    mainUser_ = Decipher(storedUser);
+    mainPassword_ = Decipher(storedPassword);
+}
+
+void Database::setTimeout(int seconds) { timeout_.store(qMax(0, seconds)); }
+
+void Database::setRunFlag(std::function<bool()> canStart) {
+    std::lock_guard l(mutex_);
+    canStart_ = std::move(canStart);
+}
+
+QString Database::filledString(Target target) const {
+    std::lock_guard l(mutex_);
+    auto part = [](const QString& keyword, const QString& value) { return keyword + QuoteConnectionValue(value); };
+    switch (target) {
+    case Target::Bootstrap:
+        return FillConnectionString(CS4, QuoteConnectionValue(bootCatalog_), QuoteConnectionValue(bootServer_),
+                                    part(PasswordKeyword(), bootPassword_), part(UserKeyword(), bootUser_));
+    case Target::Main:
+        if (CS4.isEmpty()) return {};
+        return FillConnectionString(CS4, QuoteConnectionValue(mainCatalog_), QuoteConnectionValue(mainServer_),
+                                    part(PasswordKeyword(), mainPassword_), part(UserKeyword(), mainUser_));
+    case Target::Second:
+        return FillConnectionString(CS6, QuoteConnectionValue(secondCatalog_), QuoteConnectionValue(bootServer_),
+                                    part(PasswordKeyword(), bootPassword_), part(UserKeyword(), bootUser_));
+    }
+    return {};
+}
+
+DriverSpec Database::driverSpec(Target target) const {
+    const QString filled = filledString(target);
+    AdapterSettings s;
+    {
+        std::lock_guard l(mutex_);
+        s = target == Target::Main ? adapter_ : bootstrapAdapter_;
+    }
+    s.timeoutSeconds = timeout_.load();
+    return AdaptConnectionString(filled, s);
+}
+
+void Database::prepareOdbc() {
+    QString ca;
+    {
+        std::lock_guard l(mutex_);
+        if (!odbcConfigPending_) return;
+        odbcConfigPending_ = false;
+        ca = odbcCaFile_;
+    }
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (dir.isEmpty()) dir = QDir::tempPath();
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/freetds.conf");
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        const QString text = QStringLiteral(
+                                 "# Written by the Quillmont client: encrypted connections with a verified\n"
+                                 "# server certificate.\n[global]\n\tencryption = require\n\tca file = %1\n"
+                                 "\tcheck certificate hostname = yes\n\ttds version = 7.4\n")
+                                 .arg(ca.isEmpty() ? QStringLiteral("system") : ca);
+        f.write(text.toUtf8());
+        f.close();
+        qputenv("FREETDSCONF", QFile::encodeName(path));
+    }
+}
+
+ConnectionPtr Database::create(Target target) {
+    ConnectionPtr c(new Connection(this, target));
+    rebuild(c);
+    return c;
+}
+
+void Database::rebuild(const ConnectionPtr& connection) {
+    if (!connection) return;
+    prepareOdbc();
+    const Target t = connection->target();
+    const DriverSpec spec = driverSpec(t);
+    bool empty;
+    {
+        std::lock_guard l(mutex_);
+        empty = (t == Target::Second ? CS6 : CS4).isEmpty();
+    }
+    connection->rebuild(spec, empty);
+    ++rebuilds_;
+}
+
+ConnectionPtr Database::OpenBootstrap() { return create(Target::Bootstrap); }
+
+void Database::OpenWorkingConnections() {
+    ConnectionPtr c4, c6;
+    {
+        std::lock_guard l(mutex_);
+        c4 = CON_4;
+        c6 = CON_6;
+    }
+    if (!c4) {
+        c4 = create(Target::Main);
+        if (!c4->isOpen()) Reconnect(4, c4);
+        std::lock_guard l(mutex_);
+        CON_4 = c4;
+    }
+    if (!c6) {
+        c6 = create(Target::Second);
+        if (!c6->isOpen()) Reconnect(6, c6);
+        std::lock_guard l(mutex_);
+        CON_6 = c6;
+    }
+}
+
+ConnectionPtr Database::Reconnect(int index, ConnectionPtr connection) {
+    if (index != 4 && index != 6) return connection;
+    const Target t = index == 4 ? Target::Main : Target::Second;
+    if (!connection) return create(t);
+    connection->target_ = t;
+    rebuild(connection);
+    return connection;
+}
+
+QString Database::net_s0() const {
+    std::lock_guard l(mutex_);
+    return netState_;
+}
+
+int Database::CheckConnection() {
+    int ok = 1;
+    const bool online = platform::IsOnline();
+    QString state;
+    {
+        std::lock_guard l(mutex_);
+        state = netState_;
+    }
+    auto con4 = [this] {
+        std::lock_guard l(mutex_);
+        return CON_4;
+    };
+    auto rebuildCon4 = [&] {
+        ConnectionPtr c = Reconnect(4, con4());
+        std::lock_guard l(mutex_);
+        CON_4 = c;
+    };
+    // The connection has just come back (or this is the first check): rebuild.
+    if (online && state != QLatin1String("true")) rebuildCon4();
+    {
+        std::lock_guard l(mutex_);
+        netState_ = online ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    if (!online) ok = 0;
+    if (online) {
+        try {
+            if (!con4() || !con4()->isOpen()) rebuildCon4();
+            if (!con4()->isOpen()) ok = 0;
+        } catch (...) {
+            ok = 0;
+        }
+    }
+    applyConnectionState(ok == 1);
+    return ok;
+}
+
+bool Database::ConnectionForThread() const {
+    ConnectionPtr c;
+    {
+        std::lock_guard l(mutex_);
+        c = CON_4;
+    }
+    return c && c->isOpen() && platform::IsOnline();
+}
+
+ConnectionPtr Database::NewConnection() {
+    std::function<bool()> run;
+    bool empty;
+    {
+        std::lock_guard l(mutex_);
+        run = canStart_;
+        empty = CS4.isEmpty();
+    }
+    if (run && !run()) return nullptr;
+    ConnectionPtr c = create(Target::Main);
+    if (empty) platform::ShowError(QStringLiteral("No connection string"));
+    return c;
+}
+
+ConnectionPtr Database::NewConnection6() {
+    std::function<bool()> run;
+    {
+        std::lock_guard l(mutex_);
+        run = canStart_;
+    }
+    if (run && !run()) return nullptr;
+    return create(Target::Second);
+}
+
+ExecStatus Database::Execute_SQL_4(const QString& sql, const QVariantList& values) {
+    if (CheckConnection() == 0) return ExecStatus::NoConnection;
+    ConnectionPtr c;
+    {
+        std::lock_guard l(mutex_);
+        c = CON_4;
+    }
+    Query q(c, sql);
+    q.bindAll(values);
+    q.exec();
+    return ExecStatus::Done;
+}
+
+QString Database::ToReg(const QString& s, const QLocale& locale) {
+    QString out = s;
+    out.replace(QLatin1Char('.'), locale.decimalPoint());
+    return out;
+}
+
+QString Database::ToReg(const QString& s) { return ToReg(s, QLocale()); }
+
+void Database::registerWindow(ConnectionWindow window, ConnectionWindowHooks hooks) {
+    std::lock_guard l(mutex_);
+    windows_[static_cast<int>(window)] = std::move(hooks);
+}
+
+void Database::clearWindows() {
+    std::lock_guard l(mutex_);
+    for (auto& w : windows_) w = {};
+}
+
+void Database::applyConnectionState(bool ok) {
+    ConnectionWindowHooks hooks[ConnectionWindowCount];
+    {
+        std::lock_guard l(mutex_);
+        for (int i = 0; i < ConnectionWindowCount; ++i) hooks[i] = windows_[i];
+    }
+    for (const auto& h : hooks) {
+        if (h.setProblemIconVisible) h.setProblemIconVisible(!ok);
+        if (ok && h.enableControls) h.enableControls();
+        if (!ok && h.disableControls) h.disableControls();
+    }
+}
+
+// ---- Query ------------------------------------------------------------------
+
+Query::Query(ConnectionPtr connection) : connection_(std::move(connection)) {}
+
+Query::Query(ConnectionPtr connection, const QString& sql) : connection_(std::move(connection)), sql_(sql) {}
+
+Query::~Query() = default;
+
+void Query::prepare(const QString& sql) {
+    query_.reset();
+    sql_ = sql;
+    positional_.clear();
+    named_.clear();
+}
+
+Query& Query::bind(const QVariant& value) {
+    positional_.append(value);
+    return *this;
+}
+
+Query& Query::bind(const QString& placeholder, const QVariant& value) {
+    named_.append({placeholder, value});
+    return *this;
+}
+
+Query& Query::bindAll(const QVariantList& values) {
+    positional_.append(values);
+    return *this;
+}
+
+bool Query::runOnce(QString* error) {
+    query_.reset();
+    if (!connection_) {
+        *error = QStringLiteral("No database connection");
+        return false;
+    }
+    QSqlDatabase h = connection_->handle();   // throws for a foreign thread (not retried)
+    if (!h.isValid() || !h.isOpen()) {
+        const QString why = connection_->lastError();
+        *error = why.isEmpty() ? QStringLiteral("The database connection is not open") : why;
+        return false;
+    }
+    query_ = std::make_unique<QSqlQuery>(h);
+    query_->setForwardOnly(true);
+    if (!query_->prepare(sql_)) {
+        *error = query_->lastError().text();
+        return false;
+    }
+    for (const QVariant& v : positional_) query_->addBindValue(v);
+    for (const auto& [name, v] : named_) query_->bindValue(name, v);
+    if (!query_->exec()) {
+        *error = query_->lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void Query::exec() {
+    retries_ = 0;
+    QString error;
+    if (runOnce(&error)) return;
+    // Retry rule: rebuild the statement's own connection once and run again.
+    query_.reset();
+    if (!connection_) throw DbError(error, sql_);
+    Database* owner = connection_->owner();
+    switch (connection_->target()) {
+    case Target::Main: owner->Reconnect(4, connection_); break;
+    case Target::Second: owner->Reconnect(6, connection_); break;
+    case Target::Bootstrap: owner->rebuild(connection_); break;
+    }
+    retries_ = 1;
+    if (!runOnce(&error)) {
+        query_.reset();
+        throw DbError(error, sql_);
+    }
+}
+
+bool Query::next() { return query_ && query_->next(); }
+
+bool Query::isActive() const { return query_ && query_->isActive(); }
+
+QVariant Query::value(int index) const { return query_ ? query_->value(index) : QVariant(); }
+
+QVariant Query::value(const QString& column) const { return query_ ? query_->value(column) : QVariant(); }
+
+QString Query::text(int index) const {
+    const QVariant v = value(index);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString Query::text(const QString& column) const {
+    const QVariant v = value(column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+int Query::columnCount() const { return query_ ? query_->record().count() : 0; }
+
+int Query::rowsAffected() const { return query_ ? query_->numRowsAffected() : -1; }
+
+QVariant Query::lastInsertId() const { return query_ ? query_->lastInsertId() : QVariant(); }
+
+void Query::close() { query_.reset(); }
+
+qint64 InsertRow(const ConnectionPtr& connection, const QString& table,
+                 const QList<QPair<QString, QVariant>>& values) {
+    if (!connection) throw DbError(QStringLiteral("No database connection"));
+    QStringList columns;
+    for (const auto& p : values) columns << p.first;
+    const Driver d = connection->driver();
+    Query q(connection, dialect::InsertReturningId(d, table, columns));
+    for (const auto& p : values) q.bind(p.second);
+    q.exec();
+    QVariant id;
+    if (dialect::InsertYieldsIdRow(connection->driver())) {
+        if (q.next()) id = q.value(0);
+    } else {
+        id = q.lastInsertId();
+    }
+    bool ok = false;
+    const qint64 v = id.toLongLong(&ok);
+    if (!ok) throw DbError(QStringLiteral("The new row's id could not be read"), q.sql());
+    return v;
+}
+
+} // namespace db

@@ -1,0 +1,321 @@
+#pragma once
+// Access to the central database: the connection-string template and its
+// adapter to the Qt drivers, the two program-wide connections CON_4 (main
+// catalog) and CON_6 (second catalog), private per-thread connections, the
+// connection guard CheckConnection, the worker guard ConnectionForThread, the
+// in-place rebuild Reconnect and the one-retry rule that every statement of
+// every subsystem goes through (class Query).
+//
+// Threads: a Qt SQL connection belongs to the thread that opened it. CON_4
+// and CON_6 belong to the window thread; a worker takes its own connection
+// from NewConnection()/NewConnection6() in its own thread.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QList>
+#include <QLocale>
+#include <QMap>
+#include <QPair>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+class QThread;
+
+namespace platform { class Config; }
+
+namespace db {
+
+class Database;
+
+// A database error that reaches the caller (a statement failed twice, or a
+// connection was used from a thread that does not own it).
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message, const QString& sql = {});
+    QString message() const { return message_; }
+    QString sql() const { return sql_; }   // the statement text (bound values are never included)
+private:
+    QString message_, sql_;
+};
+
+enum class Driver { Sqlite, Odbc };
+
+// Which parameters a connection is built from.
+enum class Target {
+    Bootstrap,  // fixed bootstrap values of the configuration
+    Main,       // CS4 filled from the settings values (index 4)
+    Second,     // CS6 filled with the second catalog and the bootstrap server/account (index 6)
+};
+
+// ---- Connection-string template ------------------------------------------
+
+// The 20-part template (CS4 and CS6 hold the same text).
+QString ConnectionStringTemplate();
+// Fills the four placeholders, each replaced everywhere without regard to
+// case, in this order: "xixixi" catalog, "xaxaxa" server, "xexexe" password
+// part, "xoxoxo" user part. Values holding ";", quotes or surrounding spaces
+// are written quoted ("..." with "" for a quote) so the string stays parseable.
+QString FillConnectionString(const QString& tmpl, const QString& catalog, const QString& server,
+                             const QString& passwordPart, const QString& userPart);
+// Attribute names of the password and user parts ("Password=", "User ID=").
+QString PasswordKeyword();
+QString UserKeyword();
+// Quotes a value for the template when it needs it.
+QString QuoteConnectionValue(const QString& value);
+// Parses a filled string into attribute -> value (names lower-cased, quotes removed).
+QMap<QString, QString> ParseConnectionString(const QString& filled);
+
+// The filled string in the Qt driver's own terms.
+struct DriverSpec {
+    Driver driver = Driver::Sqlite;
+    QString qtDriver;         // "QSQLITE" or "QODBC"
+    QString databaseName;     // SQLite: the catalog file; ODBC: the ODBC connection string
+    QString userName, password;
+    QString connectOptions;   // Qt connect options (time-outs)
+    QString catalog, server;  // as parsed (for messages and tests)
+};
+
+// Adapter settings from the configuration [bootstrap].
+struct AdapterSettings {
+    Driver driver = Driver::Sqlite;
+    QString odbcDriver = QStringLiteral("FreeTDS");
+    QString odbcEncryption = QStringLiteral("require");
+    // SQLite: relative server folders are resolved against this folder.
+    QString baseFolder;
+    int timeoutSeconds = 0;   // 0 = no time-out
+    static AdapterSettings fromConfig(const platform::Config& config);
+};
+
+// SQLite: server = folder, catalog file = <folder>/<catalog>.sqlite (user and
+// password ignored). ODBC: DRIVER={driver};SERVER;PORT;DATABASE;UID;PWD;
+// Encryption=require (certificate verification via the generated FreeTDS
+// configuration, see Database::prepareOdbc). Never throws; an empty or
+// unusable string gives a spec that will not open.
+DriverSpec AdaptConnectionString(const QString& filled, const AdapterSettings& settings);
+
+// ---- Connection -------------------------------------------------------------
+
+// One connection object; Reconnect rebuilds it in place, so references held
+// elsewhere stay valid. Closing and destroying remove the Qt connection.
+class Connection {
+public:
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Target target() const { return target_; }
+    Driver driver() const;
+    bool isOpen() const;              // no database round trip
+    QString lastError() const;        // last open error (no secrets)
+    QThread* thread() const;          // the thread that (re)built it
+    Database* owner() const { return owner_; }
+    // The Qt connection; throws DbError when used from another thread.
+    QSqlDatabase handle() const;
+    void close();
+
+private:
+    friend class Database;
+    Connection(Database* owner, Target target);
+    void rebuild(const DriverSpec& spec, bool emptyString);
+    void removeQt();
+
+    Database* owner_;
+    Target target_;
+    mutable std::mutex mutex_;
+    QString qtName_;
+    DriverSpec spec_;
+    QString lastError_;
+    QThread* thread_ = nullptr;
+    bool open_ = false;   // as last seen by the owning thread
+};
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+// ---- Connection-dependent windows ------------------------------------------
+
+// The windows whose icons and controls follow the connection state, in the
+// order the icons are hidden or shown. The windows live in higher layers and
+// register their callbacks at start-up.
+enum class ConnectionWindow {
+    Hub,                 // TForm73 (icon only)
+    AutomatedTrading,    // TForm6 (icon only)
+    RegularSavings,      // TForm74
+    ConsumerAccount,     // TForm94
+    Fees,                // TForm51
+    SwapBalance,         // TForm112
+    DepositDistribution, // TForm126
+    SafeBox,             // TForm136
+    Partners,            // TForm93
+    FreeTrading,         // TForm77 (icon only)
+};
+constexpr int ConnectionWindowCount = 10;
+
+struct ConnectionWindowHooks {
+    std::function<void(bool visible)> setProblemIconVisible;
+    std::function<void()> enableControls;    // the seven windows with controls
+    std::function<void()> disableControls;
+};
+
+// ---- Database ---------------------------------------------------------------
+
+enum class ExecStatus { Done, NoConnection };
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // The program's manager (the main window forwards to it).
+    static Database& instance();
+
+    // Reads adapter settings, bootstrap values and the second catalog from
+    // the configuration (called at start; tests call it after changing it).
+    void configure(const platform::Config& config);
+    // Working-connection values as stored in the settings table (enciphered):
+    // E1 catalog, E3 server, M_E12 user, M_E16 password. Deciphered here.
+    void setMainParameters(const QString& storedCatalog, const QString& storedServer,
+                           const QString& storedUser, const QString& storedPassword);
+    // Command time-out of every statement (Options.DBTimeout, seconds; 0 = none).
+    void setTimeout(int seconds);
+    int timeout() const { return timeout_.load(); }
+    // The run flag (CanStart): NewConnection gives nullptr while it is false.
+    void setRunFlag(std::function<bool()> canStart);
+
+    // The templates (both the same text).
+    QString CS4, CS6;
+
+    // Filled strings and their driver specs, by target.
+    QString filledString(Target target) const;
+    DriverSpec driverSpec(Target target) const;
+
+    // The bootstrap connection of the main window's creation, opened when the
+    // server answers (test isOpen()).
+    ConnectionPtr OpenBootstrap();
+    // Creates and opens CON_4 and CON_6 when they do not exist yet (a failed
+    // opening gets one silent Reconnect).
+    void OpenWorkingConnections();
+
+    ConnectionPtr CON_4;
+    ConnectionPtr CON_6;
+
+    // Rebuilds a connection in place (Index 4 main, 6 second); creates it when
+    // null. Any other index returns `connection` unchanged. Failures to open
+    // are ignored. A bootstrap connection is rebuilt with bootstrap values.
+    ConnectionPtr Reconnect(int index, ConnectionPtr connection);
+    // Rebuilds with the parameters of the connection's own target.
+    void rebuild(const ConnectionPtr& connection);
+
+    // Guard of window-thread statements: 1 when online and CON_4 connected
+    // (after reconnecting if needed); updates the icons and controls of the
+    // registered windows. Offline: 0 without touching the database.
+    int CheckConnection();
+    // Worker guard: CON_4 exists and is open, and the system is online.
+    bool ConnectionForThread() const;
+    // "true", "false" or empty before the first check.
+    QString net_s0() const;
+
+    // A private connection owned by the calling thread (nullptr when the run
+    // flag is off). May be unopened; the first statement then rebuilds it.
+    ConnectionPtr NewConnection();
+    ConnectionPtr NewConnection6();
+
+    // One statement without rows on CON_4 under the retry rule; NoConnection
+    // when CheckConnection gives 0. A second failure throws DbError.
+    ExecStatus Execute_SQL_4(const QString& sql, const QVariantList& values = {});
+
+    // Stored number text for display: "." replaced by the locale's separator.
+    static QString ToReg(const QString& s, const QLocale& locale);
+    static QString ToReg(const QString& s);
+
+    // Connection-dependent windows.
+    void registerWindow(ConnectionWindow window, ConnectionWindowHooks hooks);
+    void clearWindows();
+    // Shows or hides the icons and enables or disables the controls, in order.
+    void applyConnectionState(bool ok);
+
+    // Counters for tests and diagnostics.
+    int rebuildCount() const { return rebuilds_.load(); }
+
+    // ODBC only: writes the FreeTDS configuration that requires encryption and
+    // verifies the server certificate, and points FREETDSCONF at it.
+    void prepareOdbc();
+
+private:
+    friend class Connection;
+    ConnectionPtr create(Target target);
+    int check(bool storeBack);
+
+    mutable std::mutex mutex_;
+    AdapterSettings adapter_;
+    AdapterSettings bootstrapAdapter_;
+    QString bootCatalog_, bootServer_, bootUser_, bootPassword_, secondCatalog_;
+    QString mainCatalog_, mainServer_, mainUser_, mainPassword_;
+    std::atomic<int> timeout_{0};
+    std::function<bool()> canStart_;
+    QString netState_;
+    ConnectionWindowHooks windows_[ConnectionWindowCount];
+    std::atomic<int> rebuilds_{0};
+    QString odbcCaFile_;
+    bool odbcConfigPending_ = false;
+};
+
+// ---- Query ------------------------------------------------------------------
+
+// One statement on one connection: prepare, bind, exec under the retry rule
+// (on any failure the connection is rebuilt once and the statement run once
+// more; a second failure throws DbError), then read rows.
+class Query {
+public:
+    explicit Query(ConnectionPtr connection);
+    Query(ConnectionPtr connection, const QString& sql);
+    ~Query();
+
+    void prepare(const QString& sql);
+    // Positional ("?") values in order, or named (":name") values.
+    Query& bind(const QVariant& value);
+    Query& bind(const QString& placeholder, const QVariant& value);
+    Query& bindAll(const QVariantList& values);
+
+    // Runs the statement; throws DbError after the second failure.
+    void exec();
+    bool next();
+    bool isActive() const;
+    QVariant value(int index) const;
+    QVariant value(const QString& column) const;
+    // Text of a column ("" for NULL).
+    QString text(int index) const;
+    QString text(const QString& column) const;
+    int columnCount() const;
+    int rowsAffected() const;
+    // The id of the row just inserted by this statement on this connection.
+    QVariant lastInsertId() const;
+    void close();
+
+    ConnectionPtr connection() const { return connection_; }
+    QString sql() const { return sql_; }
+    // How many times exec() rebuilt the connection (0 or 1).
+    int retries() const { return retries_; }
+
+private:
+    bool runOnce(QString* error);
+
+    ConnectionPtr connection_;
+    QString sql_;
+    QVariantList positional_;
+    QList<QPair<QString, QVariant>> named_;
+    std::unique_ptr<QSqlQuery> query_;
+    int retries_ = 0;
+};
+
+// Inserts one row (column -> value) and returns the new row's id, read from
+// the inserting statement itself (never by re-selecting the highest id).
+qint64 InsertRow(const ConnectionPtr& connection, const QString& table,
+                 const QList<QPair<QString, QVariant>>& values);
+
+} // namespace db

@@ -1,0 +1,30 @@
+#pragma once
+// The few differences between the SQL of the embedded database (SQLite) and
+// of the service's server (Microsoft SQL Server), kept in one place.
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+enum class Driver;
+
+namespace dialect {
+
+// "select top N <columns> <rest>" (SQL Server) or "select <columns> <rest> limit N" (SQLite).
+// `rest` starts with "from ..." and may hold where/order by clauses.
+QString SelectTop(Driver driver, int n, const QString& columns, const QString& rest);
+
+// An insert of the given columns with "?" placeholders. On SQL Server the
+// statement returns the new id as its one result row ("output inserted.id");
+// on SQLite the id is the inserting connection's last insert id.
+QString InsertReturningId(Driver driver, const QString& table, const QStringList& columns);
+// True when InsertReturningId's statement yields the id as a result row.
+bool InsertYieldsIdRow(Driver driver);
+
+// Column type names for creating tables.
+QString IntegerType(Driver driver);
+QString TextType(Driver driver);
+QString IdentityColumn(Driver driver);   // "id ... primary key" with automatic numbering
+
+} // namespace dialect
+} // namespace db
