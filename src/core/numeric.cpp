@@ -255,6 +255,15 @@ Decimal Decimal::roundTo(int decimals) const { return fromRaw(decRoundRaw(raw_, 
 Decimal Decimal::roundHalfEven(int decimals) const { return fromRaw(decRoundRaw(raw_, decimals, DecRounding::HalfEven)); }
 Decimal Decimal::truncateTo(int decimals) const { return fromRaw(decRoundRaw(raw_, decimals, DecRounding::Truncate)); }
 
+Decimal Decimal::roundSignificant(int digits) const
+{
+    if (raw_ == 0) return *this;
+    digits = qBound(1, digits, 39);
+    // Position of the leading digit relative to the decimal point.
+    const int leading = int(decDigitsOf(decMagnitude(raw_)).size()) - Scale;
+    return roundTo(digits - leading);
+}
+
 double Decimal::toDouble() const
 {
     const DecU128 mag = decMagnitude(raw_);
@@ -343,6 +352,19 @@ QString MyFloatToStr(double e)
     if (e == 0) return QStringLiteral("0");
     return decPlainFromGeneral(QString::number(e, 'g', 15));
 }
+
+namespace {
+QString decUserSeparator(QString text)
+{
+    const QChar sep = DecimalSeparator();
+    if (sep != u'.') text.replace(QLatin1Char('.'), sep);
+    return text;
+}
+} // namespace
+
+QString FloatToStr(const Decimal& x) { return decUserSeparator(x.roundSignificant(15).toString()); }
+QString FloatToStr(double x) { return decUserSeparator(MyFloatToStr(x)); }
+QString FormatFixed(const Decimal& x, int decimals) { return decUserSeparator(x.toFixed(decimals)); }
 
 int MyStrToInt(const QString& s)
 {

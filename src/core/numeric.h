@@ -62,6 +62,8 @@ public:
     Decimal roundHalfEven(int decimals) const;
     // Cut to `decimals` fractional digits towards zero.
     Decimal truncateTo(int decimals) const;
+    // Rounded to `digits` significant digits (1..39), half away from zero.
+    Decimal roundSignificant(int digits) const;
     // Nearest double; only for charts and display percentages.
     double toDouble() const;
     // The integer value when the amount is whole and fits; nullopt otherwise.
@@ -118,6 +120,14 @@ QString MyFloatToStr(const Decimal& e);
 // A non-money number (chart value, percentage) in general format: at most 15
 // significant digits, trailing zeros dropped, ".", never in exponent form.
 QString MyFloatToStr(double e);
+// Number text for display in the user's own format (decimal separator of
+// the user's locale, no thousands separators, never exponent form): the
+// general format with at most 15 significant digits, and a fixed number of
+// decimals ("0.00000000" is FormatFixed(x, 8)), rounded half away from zero.
+QString FloatToStr(const Decimal& x);
+QString FloatToStr(double x);
+QString FormatFixed(const Decimal& x, int decimals);
+
 // Empty text gives 0; otherwise a decimal integer with an optional sign that
 // fits 32 bits; anything else throws ConversionError.
 int MyStrToInt(const QString& s);

@@ -165,6 +165,22 @@ TEST_F(NumberText, MyFloatToStrWritesPlainDecimalWithDot)
     for (const auto& c : numbers) EXPECT_EQ(MyFloatToStr(c.value), QString::fromLatin1(c.text)) << c.value;
 }
 
+TEST_F(NumberText, DisplayTextUsesTheUsersSeparatorAndFifteenDigits)
+{
+    SetDecimalSeparator(u',');
+    EXPECT_EQ(FloatToStr(D("12.5")), QStringLiteral("12,5"));
+    EXPECT_EQ(FloatToStr(D("1") / D("3")), QStringLiteral("0,333333333333333"));
+    EXPECT_EQ(FloatToStr(D("2") / D("3")), QStringLiteral("0,666666666666667"));
+    EXPECT_EQ(FloatToStr(D("-123456789.123456789")), QStringLiteral("-123456789,123457"));
+    EXPECT_EQ(FloatToStr(D("0.000001")), QStringLiteral("0,000001"));
+    EXPECT_EQ(FloatToStr(D("12345678901234567890")), QStringLiteral("12345678901234600000"));
+    EXPECT_EQ(FloatToStr(2.5), QStringLiteral("2,5"));
+    EXPECT_EQ(FormatFixed(D("0.123456785"), 8), QStringLiteral("0,12345679"));
+    EXPECT_EQ(FormatFixed(D("3"), 8), QStringLiteral("3,00000000"));
+    SetDecimalSeparator(u'.');
+    EXPECT_EQ(FormatFixed(D("-0.5"), 0), QStringLiteral("-1"));
+}
+
 TEST(NumberTextInt, MyStrToIntReadsSignedDecimalIntegers)
 {
     const struct { const char* text; int value; } ok[] = {
