@@ -1,0 +1,122 @@
+#include "exchange/exchange_http.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace exchange {
+
+namespace {
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The thread's handle; cleaned up when the thread ends.
+struct ThreadHandle {
+    CURL* handle = nullptr;
+    ~ThreadHandle() {
+        if (handle) curl_easy_cleanup(handle);
+    }
+    CURL* get() {
+        if (!handle) {
+            globalInit();
+            handle = curl_easy_init();
+        } else {
+            curl_easy_reset(handle);  // keeps the connection and session caches
+        }
+        return handle;
+    }
+};
+
+size_t collect(char* data, size_t size, size_t count, void* target) {
+    auto* body = static_cast<QByteArray*>(target);
+    const size_t n = size * count;
+    body->append(data, static_cast<qsizetype>(n));
+    return n;
+}
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
+    bool add(const QByteArray& line) {
+        curl_slist* next = curl_slist_append(list, line.constData());
+        if (!next) return false;
+        list = next;
+        return true;
+    }
+};
+
+bool headerSafe(const QByteArray& text) {
+    // Header names and values never carry line breaks or NULs (no header injection).
+    return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+}
+
+} // namespace
+
+HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings) {
+    HttpResponse response;
+    static thread_local ThreadHandle thread;
+    CURL* curl = thread.get();
+    if (!curl) {
+        response.error = QStringLiteral("HTTP client could not be initialised");
+        return response;
+    }
+
+    HeaderList headers;
+    for (const auto& h : request.headers) {
+        if (!headerSafe(h.first) || !headerSafe(h.second)) {
+            response.error = QStringLiteral("Invalid header %1").arg(QString::fromLatin1(h.first));
+            return response;
+        }
+        // "Name;" is libcurl's form of a header with an empty value.
+        const QByteArray line = h.second.isEmpty() ? h.first + ';' : h.first + ": " + h.second;
+        if (!headers.add(line)) {
+            response.error = QStringLiteral("Out of memory");
+            return response;
+        }
+    }
+    if (request.method == "POST") headers.add("Expect:");  // no 100-continue round trip
+
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray caFile = settings.caFile.toLocal8Bit();
+    if (!caFile.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, settings.timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    if (request.method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
+    } else if (request.method == "DELETE") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (rc != CURLE_OK) {
+        response.body.clear();
+        response.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+        return response;
+    }
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    response.status = status;
+    response.delivered = true;
+    return response;
+}
+
+} // namespace exchange

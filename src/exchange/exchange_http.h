@@ -1,0 +1,39 @@
+#pragma once
+// The HTTPS transport of the exchange client (libcurl). One easy handle per
+// thread is kept and reused, so consecutive requests of a thread share the
+// connection (and its TLS session) to the exchange.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace exchange {
+
+using Header = QPair<QByteArray, QByteArray>;
+
+struct HttpSettings {
+    QString caFile;              // PEM bundle to trust; empty: the system store
+    long connectTimeoutMs = 10000;
+    long timeoutMs = 30000;
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";   // GET, POST or DELETE
+    QByteArray url;
+    // Header lines in wire order; an empty value is sent as an empty header.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;             // POST only
+};
+
+struct HttpResponse {
+    bool delivered = false;      // false: no HTTP answer (no route, TLS, time-out...)
+    long status = 0;
+    QByteArray body;
+    QString error;               // transport error text when not delivered
+};
+
+// Sends the request and waits for the answer. Never throws. TLS certificate
+// and host-name verification stay on; redirects are not followed.
+HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings);
+
+} // namespace exchange

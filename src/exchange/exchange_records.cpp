@@ -1,0 +1,302 @@
+#include "exchange/exchange_records.h"
+
+#include "core/cipher.h"
+#include "exchange/quillmont_api.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+// ---- Look-ups ------------------------------------------------------------------
+
+TTicker TTickers::GetTicker(const QString& aSymbol) const {
+    return lastWhere([](const TTicker& t) { return t.Symbol; }, aSymbol);
+}
+
+TMarket TMarkets::GetMarket(const QString& aSymbol) const {
+    return lastWhere([](const TMarket& m) { return m.Symbol; }, aSymbol);
+}
+
+TMarketSummary TMarketSummaries::GetMarketSummary(const QString& aMarket) const {
+    return lastWhere([](const TMarketSummary& m) { return m.Symbol; }, aMarket);
+}
+
+TBalance TBalances::Balance(const QString& aCurrency) const {
+    return lastWhere([](const TBalance& b) { return b.Currency; }, aCurrency);
+}
+
+TCurrency TCurrencies::GetCurrency(const QString& aSymbol) const {
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        if (items_.at(i).Symbol == aSymbol) return items_.at(i);
+        if (items_.at(n - 1 - i).Symbol == aSymbol) return items_.at(n - 1 - i);
+    }
+    return TCurrency{};
+}
+
+TAddress TAddresses::GetAddress(const QString& aSymbol) const {
+    const QString wanted = aSymbol.toUpper();
+    return lastWhere([](const TAddress& a) { return a.currencySymbol.toUpper(); }, wanted);
+}
+
+TOpenOrder TOpenOrders::GetOpenOrder(const QString& aMarketSymbol) const {
+    return lastWhere([](const TOpenOrder& o) { return o.MarketSymbol; }, aMarketSymbol);
+}
+
+TClosedOrder TClosedOrders::GetClosedOrder(const QString& ID) const {
+    return firstWhere([](const TClosedOrder& o) { return o.ID; }, ID);
+}
+
+TOpenDeposit TOpenDeposits::GetOpenDeposit(const QString& ID) const {
+    return firstWhere([](const TOpenDeposit& d) { return d.ID; }, ID);
+}
+
+TClosedDeposit TClosedDeposits::GetClosedDeposit(const QString& ID) const {
+    return firstWhere([](const TClosedDeposit& d) { return d.ID; }, ID);
+}
+
+TClosedDeposit TClosedDeposits::GetLast() const { return items_.isEmpty() ? TClosedDeposit{} : items_.first(); }
+
+TOpenWithdrawal TOpenWithdrawals::GetOpenWithdrawal(const QString& ID) const {
+    return firstWhere([](const TOpenWithdrawal& w) { return w.ID; }, ID);
+}
+
+TClosedWithdrawal TClosedWithdrawals::GetClosedWithdrawal(const QString& ID) const {
+    return firstWhere([](const TClosedWithdrawal& w) { return w.ID; }, ID);
+}
+
+// ---- Withdrawal rules and account value ---------------------------------------------
+
+namespace exchange {
+
+QString WithdrawalRules(const QString& Status, const QString& CoinType, const QString& Notice,
+                        const CoinTypeMarkers& markers, WithdrawalRuleMode mode, PooledWording wording) {
+    const bool strict = mode == WithdrawalRuleMode::Strict;
+    const QString status = Status.toUpper();
+    const QString coinType = CoinType.toUpper();
+    const QString notice = Notice.toUpper();
+    const bool checkStatus = strict || !Status.isEmpty();
+    const bool checkCoinType = strict || !CoinType.isEmpty();
+    const bool checkNotice = strict || !Notice.isEmpty();
+    // An empty marker never matches.
+    auto holds = [](const QString& field, const QString& marker) {
+        return !marker.isEmpty() && field.contains(marker, Qt::CaseSensitive);
+    };
+
+    QString text = QStringLiteral("false");
+    bool failed = false;
+    auto rule = [&](bool applies, bool fails, const char* message) {
+        if (applies && fails) {
+            text = QString::fromLatin1(message);
+            failed = true;
+        }
+    };
+    rule(checkStatus, status != QLatin1StringView("ONLINE"), "Currency is not online");
+    rule(checkCoinType, coinType.contains(QLatin1StringView("ETH_CONTRACT")),
+         "Quillmont does not support ETH_CONTRACT withdrawals");
+    rule(checkCoinType, coinType.contains(QLatin1StringView("STELLAR")), "Quillmont does not support STELLAR withdrawals");
+    rule(checkNotice, notice.contains(QLatin1StringView("OFFLINE")), "Deposits and withdrawals are temporarily offline");
+    rule(checkCoinType, holds(coinType, markers.Memo), "Quillmont does not support MEMO currencies withdrawals");
+    rule(checkCoinType, holds(coinType, markers.PingPong), "Quillmont does not support PINGPONG currencies withdrawals");
+    rule(checkCoinType, holds(coinType, markers.Pooled),
+         wording == PooledWording::Client ? "Quillmont does not support POOLED crrencies withdrawals"
+                                          : "Quillmont does not support POOLED currencies withdrawals");
+    return failed ? text : QStringLiteral("true");
+}
+
+QString WithdrawalRules(const TCurrency& currency, const CoinTypeMarkers& markers, WithdrawalRuleMode mode,
+                        PooledWording wording) {
+    return WithdrawalRules(currency.Status, currency.CoinType, currency.Notice, markers, mode, wording);
+}
+
+namespace {
+Decimal rate(const QString& text) {
+    if (text.isEmpty()) return Decimal();
+    const auto d = Decimal::parse(text.trimmed());
+    return d ? *d : Decimal();
+}
+}
+
+Decimal AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePercent, const QString& fiat,
+                           const TTickers& tickers) {
+    const Decimal f = (Decimal(100) - feePercent) / Decimal(100);
+    Decimal sum;
+    for (const Holding& h : holdings) {
+        const QString c = h.currency.toUpper();
+        if (c == QLatin1StringView("BTC"))
+            sum += h.amount;
+        else
+            sum += f * h.amount * rate(tickers.GetTicker(c + QStringLiteral("-BTC")).BidRate);
+    }
+    const Decimal fiatBid = rate(tickers.GetTicker(QStringLiteral("BTC-") + fiat.toUpper()).BidRate);
+    return (f * sum * fiatBid).roundHalfEven(2);
+}
+
+QString DisplayAmount(const Decimal& amount) {
+    QString text = amount.toString();
+    const QChar sep = DecimalSeparator();
+    if (sep != QLatin1Char('.')) text.replace(QLatin1Char('.'), sep);
+    return text;
+}
+
+} // namespace exchange
+
+// ---- Print methods ---------------------------------------------------------------
+
+namespace {
+
+void setCell(QTableWidget* grid, int row, int column, const QString& text) {
+    if (column >= grid->columnCount()) grid->setColumnCount(column + 1);
+    if (QTableWidgetItem* item = grid->item(row, column))
+        item->setText(text);
+    else
+        grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+void clearRow(QTableWidget* grid, int row) {
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (QTableWidgetItem* item = grid->item(row, c)) item->setText(QString());
+}
+
+void setWidths(QTableWidget* grid, std::initializer_list<int> widths) {
+    int c = 0;
+    if (grid->columnCount() < static_cast<int>(widths.size())) grid->setColumnCount(static_cast<int>(widths.size()));
+    for (int w : widths) grid->setColumnWidth(c++, w);
+}
+
+std::optional<Decimal> feeNumber(const QString& text) {
+    try {
+        return MyStrToFloat(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+TTickers freshTickers() {
+    TQuillmontApi api;
+    return api.GetTickers();
+}
+
+} // namespace
+
+bool TBalances::Print(const QString& Options_Fees, QTableWidget* StringGrid,
+                      const QString& Investor_RS_Default_Deposit_Currency, QLabel* LabelX,
+                      Decimal& AccountBalance) const {
+    const auto fee = feeNumber(Decipher(Options_Fees));
+    if (!fee) return false;
+    StringGrid->setRowCount(0);
+    setWidths(StringGrid, {70, 140});
+    QList<exchange::Holding> shown;
+    int row = 0;
+    for (const TBalance& b : items_) {
+        if (b.Currency == QLatin1StringView("BTXCRD") || b.Available.roundTo(12).isZero()) continue;
+        StringGrid->setRowCount(row + 1);
+        clearRow(StringGrid, row);
+        setCell(StringGrid, row, 0, b.Currency);
+        setCell(StringGrid, row, 1, exchange::DisplayAmount(b.Available));
+        shown.append({b.Currency, b.Available});
+        ++row;
+    }
+    const QString fiat = Decipher(Investor_RS_Default_Deposit_Currency).toUpper();
+    const Decimal value = exchange::AccountValueInFiat(shown, *fee, fiat, freshTickers());
+    if (LabelX)
+        LabelX->setText(QStringLiteral("Account balance ") + exchange::DisplayAmount(value) + QLatin1Char(' ') + fiat);
+    AccountBalance = value;
+    return true;
+}
+
+std::optional<Decimal> TBalances::FiatSummar_for_RS(const QString& BttxFee, const QString& DefCurr) const {
+    const auto fee = feeNumber(Decipher(BttxFee));
+    if (!fee) return std::nullopt;
+    QList<exchange::Holding> shown;
+    for (const TBalance& b : items_)
+        if (!b.Balance.roundTo(12).isZero()) shown.append({b.Currency, b.Balance});
+    return exchange::AccountValueInFiat(shown, *fee, Decipher(DefCurr).toUpper(), freshTickers());
+}
+
+bool TBalances::Print_for_RS(QTableWidget* StringGrid, const QString& BttxFee, QLabel* L18, QLabel* L19) const {
+    const auto fee = feeNumber(BttxFee);
+    if (!fee) return false;
+    StringGrid->setRowCount(0);
+    setWidths(StringGrid, {70, 140});
+    QList<exchange::Holding> shown;
+    int row = 0;
+    for (const TBalance& b : items_) {
+        if (b.Balance.roundTo(12).isZero()) continue;
+        StringGrid->setRowCount(row + 1);
+        clearRow(StringGrid, row);
+        setCell(StringGrid, row, 0, b.Currency);
+        setCell(StringGrid, row, 1, exchange::DisplayAmount(b.Balance));
+        shown.append({b.Currency, b.Balance});
+        ++row;
+    }
+    const QString fiat = L18 ? L18->text().toUpper() : QString();
+    const Decimal value = exchange::AccountValueInFiat(shown, *fee, fiat, freshTickers());
+    if (L19)
+        L19->setText(QStringLiteral("Account balance ") + exchange::DisplayAmount(value) + QLatin1Char(' ') + fiat);
+    return true;
+}
+
+void TAddresses::Print(QTableWidget* StringGrid, const QString& SearchText) const {
+    StringGrid->setRowCount(0);
+    if (items_.isEmpty()) {
+        StringGrid->setVisible(false);
+        return;
+    }
+    TQuillmontApi api;
+    const TCurrencies withdrawable = api.GetCurrenciesOnlyWithdrawable();
+    const exchange::RShortCuts& m = api.markers();
+    auto holdsBrand = [&](const QString& address) {
+        return (!m.BT.isEmpty() && address.contains(m.BT)) || (!m.RX.isEmpty() && address.contains(m.RX));
+    };
+    int row = 0;
+    for (const TAddress& a : items_) {
+        const TCurrency c = withdrawable.GetCurrency(a.currencySymbol.toUpper());
+        if (c.Symbol.isEmpty()) continue;
+        if (c.Symbol == QLatin1StringView("EUR") || c.Symbol == QLatin1StringView("USD")) continue;
+        if (holdsBrand(a.cryptoAddress)) continue;
+        if (!SearchText.isEmpty() && !a.currencySymbol.contains(SearchText, Qt::CaseInsensitive)) continue;
+        StringGrid->setVisible(true);
+        StringGrid->setRowCount(row + 1);
+        clearRow(StringGrid, row);
+        setCell(StringGrid, row, 0, a.currencySymbol);
+        setCell(StringGrid, row, 1, a.cryptoAddress);
+        setCell(StringGrid, row, 2, a.cryptoAddressTag);
+        setCell(StringGrid, row, 3, a.Status);
+        ++row;
+    }
+}
+
+void TClosedDeposits::ToTree(const QString& aSymbol, QTreeWidget* TreeView) const {
+    TreeView->clear();
+    for (const TClosedDeposit& d : items_) {
+        if (d.currencySymbol != aSymbol) continue;
+        QString amountText = d.quantity;
+        if (const auto q = Decimal::parse(d.quantity.trimmed())) amountText = exchange::DisplayAmount(q->roundHalfEven(2));
+        auto* node = new QTreeWidgetItem(TreeView, QStringList{amountText + QLatin1Char(' ') + d.currencySymbol});
+        new QTreeWidgetItem(node, QStringList{QStringLiteral("Updated at : ") + d.updatedAt});
+        new QTreeWidgetItem(node, QStringList{QStringLiteral("Completed at : ") + d.completedAt});
+    }
+}
+
+namespace {
+template <class List>
+void printQuantities(const List& list, QTableWidget* grid) {
+    grid->setRowCount(0);
+    setWidths(grid, {70, 140, 140});
+    int row = 0;
+    for (const auto& e : list) {
+        grid->setRowCount(row + 1);
+        clearRow(grid, row);
+        setCell(grid, row, 0, e.currencySymbol);
+        setCell(grid, row, 1, e.quantity);
+        setCell(grid, row, 2, e.completedAt);
+        ++row;
+    }
+}
+}
+
+void TClosedDeposits::Print_for_RS(QTableWidget* StringGrid) const { printQuantities(*this, StringGrid); }
+
+void TClosedWithdrawals::Print_for_RS(QTableWidget* StringGrid) const { printQuantities(*this, StringGrid); }

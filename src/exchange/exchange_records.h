@@ -1,0 +1,274 @@
+#pragma once
+// Records and lists of the exchange client. Records are plain values; lists
+// are ordered arrays of them that belong to whoever received them. Text
+// fields hold the exchange's text exactly as sent; balance and summary
+// amounts are exact decimals.
+#include "core/numeric.h"
+
+#include <QList>
+#include <QString>
+
+class QLabel;
+class QTableWidget;
+class QTreeWidget;
+
+struct TCandle {
+    QString startsAt;  // as sent (UTC)
+    QString open, high, low, close, Volume, quoteVolume;
+};
+
+struct TTicker {
+    QString Symbol;  // market symbol base-quote
+    QString LastTradeRate, BidRate, AskRate;
+    QString updatedAt;  // as sent (UTC)
+};
+
+struct TMarket {
+    QString BaseCurrencySymbol, QuoteCurrencySymbol, MinTradeSize, Symbol, Status, Notice;
+    QString LogoUrl, precision, createdAt;
+    QString prohibitedIn, associatedTermsOfService, tags;
+};
+
+struct TMarketSummary {
+    QString Symbol;
+    Decimal high, low, Volume, quoteVolume, percentChange;
+    QString updatedAt;  // local
+};
+
+struct TDailyInfo {
+    QString Symbol, high, low, Volume, quoteVolume, percentChange;
+    QString updatedAt;  // local
+};
+
+struct TBalance {
+    QString Currency;
+    Decimal Balance;    // total holding
+    Decimal Available;  // free for trading and withdrawal
+    Decimal Pending;    // not filled
+    bool Requested = false;
+};
+
+struct TCurrency {
+    QString Symbol, Name, CoinType, MinConfirmations, Notice, TxFee, Status, LogoUrl;
+    int Index = 0;
+    QString currencySymbol, currencyNotice, marketNotice;
+    QString prohibitedIn, baseAddress, associatedTermsOfService, tags;
+};
+
+struct TAddress {
+    QString currencySymbol, Status, cryptoAddress, cryptoAddressTag;
+};
+
+struct TOpenOrder {
+    QString OrderUuid, MarketSymbol, Type2, Direction, quantity, FillQuantity, limit, Commission, Proceeds;
+    QString createdAt;  // local
+    QString TimeInForce;
+};
+
+struct TClosedOrder {
+    QString ID, MarketSymbol, Direction, Type2, quantity, limit, Ceiling, TimeInForce, ClientOrderID;
+    QString FillQuantity, Commission, Proceeds, Status;
+    QString createdAt, updatedAt, ClosedAt;  // createdAt, ClosedAt local
+};
+
+struct TError {
+    QString code, detail, Data;
+};
+
+struct TOpenDeposit {
+    QString ID, currencySymbol, quantity, cryptoAddress, fundsTransferMethodId, cryptoAddressTag, taxId;
+    QString confirmations, updatedAt, completedAt, Status, source, accountId;
+    TError error;
+};
+
+struct TClosedDeposit {
+    QString ID, currencySymbol, quantity, cryptoAddress, fundsTransferMethodId, cryptoAddressTag, txId;
+    QString confirmations, updatedAt, completedAt, Status, source, accountId;
+    TError error;
+};
+
+struct TOpenWithdrawal {
+    QString ID, currencySymbol, quantity, cryptoAddress, cryptoAddressTag, fundsTransferMethodId, txCost, txId;
+    QString Status, createdAt, completedAt, clientWithdrawalId, target, accountId;
+    TError error;
+};
+using TClosedWithdrawal = TOpenWithdrawal;
+
+struct TPostWithdrawal {
+    bool vysledok = false;  // the exchange accepted the withdrawal (status 201)
+    QString ID, currencySymbol, quantity, cryptoAddress, cryptoAddressTag, fundsTransferMethodId, txCost, txId;
+    QString Status, createdAt, completedAt, clientWithdrawalId, target, accountId;
+    TError error;
+};
+
+struct TAccount {
+    QString subaccountId, accountId, actionsNeeded;
+};
+
+struct TAccountVolume {
+    QString updated, volume30days;
+};
+
+// The common list: ordered, indexed, append and clear.
+template <class T>
+class TExchangeList {
+public:
+    using value_type = T;
+    int Count() const { return static_cast<int>(items_.size()); }
+    bool isEmpty() const { return items_.isEmpty(); }
+    const T& operator[](int i) const { return items_.at(i); }
+    T& operator[](int i) { return items_[i]; }
+    void Add(const T& item) { items_.append(item); }
+    void Clear() { items_.clear(); }
+    const QList<T>& Items() const { return items_; }
+    QList<T>& Items() { return items_; }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+protected:
+    // The last element whose key equals `key`, or an empty record.
+    template <class Key>
+    T lastWhere(Key key, const QString& value) const {
+        T found{};
+        for (const T& item : items_)
+            if (key(item) == value) found = item;
+        return found;
+    }
+    template <class Key>
+    T firstWhere(Key key, const QString& value) const {
+        for (const T& item : items_)
+            if (key(item) == value) return item;
+        return T{};
+    }
+    QList<T> items_;
+};
+
+class TCandles : public TExchangeList<TCandle> {};
+
+class TTickers : public TExchangeList<TTicker> {
+public:
+    TTicker GetTicker(const QString& aSymbol) const;  // exact, last match
+};
+
+class TMarkets : public TExchangeList<TMarket> {
+public:
+    TMarket GetMarket(const QString& aSymbol) const;  // exact, last match
+};
+
+class TMarketSummaries : public TExchangeList<TMarketSummary> {
+public:
+    TMarketSummary GetMarketSummary(const QString& aMarket) const;  // exact, last match
+};
+
+class TBalances : public TExchangeList<TBalance> {
+public:
+    TBalance Balance(const QString& aCurrency) const;  // exact, last match
+
+    // The holdings grid and value label of the regular-savings account window:
+    // `Options_Fees` and `Investor_RS_Default_Deposit_Currency` are enciphered.
+    // Shown balances are written in consecutive rows. Fetches the tickers
+    // itself. Returns false (touching nothing) when the fee setting is not a
+    // number.
+    bool Print(const QString& Options_Fees, QTableWidget* StringGrid, const QString& Investor_RS_Default_Deposit_Currency,
+               QLabel* LabelX, Decimal& AccountBalance) const;
+    // The account value in the fiat `DefCurr` (both arguments enciphered);
+    // nullopt when the fee setting is not a number.
+    std::optional<Decimal> FiatSummar_for_RS(const QString& BttxFee, const QString& DefCurr) const;
+    // As Print with the totals, a plain fee text, the fiat from L18 and the
+    // result in L19. Returns false when the fee is not a number.
+    bool Print_for_RS(QTableWidget* StringGrid, const QString& BttxFee, QLabel* L18, QLabel* L19) const;
+};
+
+class TCurrencies : public TExchangeList<TCurrency> {
+public:
+    // Exact; the first match in the order 0, n-1, 1, n-2, ...
+    TCurrency GetCurrency(const QString& aSymbol) const;
+};
+
+class TAddresses : public TExchangeList<TAddress> {
+public:
+    TAddress GetAddress(const QString& aSymbol) const;  // ignoring case, last match
+    // The deposit-addresses grid: withdrawable currencies only (fetched from
+    // the exchange), never EUR/USD nor addresses holding a brand marker,
+    // filtered by `SearchText` (currency symbol contains it, ignoring case).
+    void Print(QTableWidget* StringGrid, const QString& SearchText) const;
+};
+
+class TOpenOrders : public TExchangeList<TOpenOrder> {
+public:
+    TOpenOrder GetOpenOrder(const QString& aMarketSymbol) const;  // exact, last match
+};
+
+class TClosedOrders : public TExchangeList<TClosedOrder> {
+public:
+    TClosedOrder GetClosedOrder(const QString& ID) const;  // exact, first match
+};
+
+class TOpenDeposits : public TExchangeList<TOpenDeposit> {
+public:
+    TOpenDeposit GetOpenDeposit(const QString& ID) const;
+};
+
+class TClosedDeposits : public TExchangeList<TClosedDeposit> {
+public:
+    TClosedDeposit GetClosedDeposit(const QString& ID) const;
+    // The list's first element (index 0), or an empty record.
+    TClosedDeposit GetLast() const;
+    // The tree of completed deposits of one currency.
+    void ToTree(const QString& aSymbol, QTreeWidget* TreeView) const;
+    void Print_for_RS(QTableWidget* StringGrid) const;
+};
+
+class TOpenWithdrawals : public TExchangeList<TOpenWithdrawal> {
+public:
+    TOpenWithdrawal GetOpenWithdrawal(const QString& ID) const;
+};
+
+class TClosedWithdrawals : public TExchangeList<TClosedWithdrawal> {
+public:
+    TClosedWithdrawal GetClosedWithdrawal(const QString& ID) const;
+    void Print_for_RS(QTableWidget* StringGrid) const;
+};
+
+// The ids of the open orders shown in a trading window's grid, in row order.
+class TOpenOrdersList : public TExchangeList<QString> {};
+
+namespace exchange {
+
+// ---- Withdrawal rules ------------------------------------------------------
+struct CoinTypeMarkers {
+    QString Memo, PingPong, Pooled;
+};
+
+enum class WithdrawalRuleMode {
+    Strict,   // every rule applies; an empty status is "not online"
+    Lenient,  // a rule applies only when its field is not empty
+};
+
+// Rule 7's wording: the exchange client's own text or the main window's.
+enum class PooledWording { Client, MainWindow };
+
+// "true" or the message of the last failing rule.
+QString WithdrawalRules(const QString& Status, const QString& CoinType, const QString& Notice,
+                        const CoinTypeMarkers& markers, WithdrawalRuleMode mode,
+                        PooledWording wording = PooledWording::Client);
+QString WithdrawalRules(const TCurrency& currency, const CoinTypeMarkers& markers, WithdrawalRuleMode mode,
+                        PooledWording wording = PooledWording::Client);
+
+// ---- Account value -----------------------------------------------------------
+struct Holding {
+    QString currency;
+    Decimal amount;
+};
+// The value of the holdings in `fiat` after the fee (percent) on each
+// conversion step: BTC counts once, other coins through their "-BTC" bid
+// twice; the BTC-fiat bid converts the sum; rounded to 2 decimals, ties to even.
+// A missing or unreadable rate counts as 0.
+Decimal AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePercent, const QString& fiat,
+                           const TTickers& tickers);
+
+// An amount as display text in the user's number format (decimal separator
+// of the user's locale, no exponent).
+QString DisplayAmount(const Decimal& amount);
+
+} // namespace exchange

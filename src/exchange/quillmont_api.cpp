@@ -1,0 +1,932 @@
+#include "exchange/quillmont_api.h"
+
+#include "core/cipher.h"
+#include "exchange/exchange_json.h"
+#include "platform/codepage.h"
+#include "platform/config.h"
+#include "platform/seams.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+
+using exchange::BodyMembers;
+using exchange::CallStatus;
+using exchange::Element;
+using exchange::HttpRequest;
+
+namespace exchange {
+
+namespace {
+QString cfg(const QString& name) {
+    return platform::Config::current().text(QStringLiteral("exchange/") + name, QString());
+}
+QString marker(const QString& name) {
+    const auto& c = platform::Config::current();
+    const QString own = QStringLiteral("exchange/marker_") + name;
+    if (c.has(own)) return c.text(own);
+    return c.text(QStringLiteral("markers/") + name, QString());
+}
+}
+
+Endpoints EndpointsFromConfig() {
+    Endpoints e;
+    e.orders = cfg(QStringLiteral("orders"));
+    e.orderCancelPrefix = cfg(QStringLiteral("order_cancel"));
+    e.openOrders = cfg(QStringLiteral("open_orders"));
+    e.closedOrders = cfg(QStringLiteral("closed_orders"));
+    e.markets = cfg(QStringLiteral("markets"));
+    e.marketPrefix = cfg(QStringLiteral("market_prefix"));
+    e.tickers = cfg(QStringLiteral("tickers"));
+    e.marketSummaries = cfg(QStringLiteral("market_summaries"));
+    e.currencies = cfg(QStringLiteral("currencies"));
+    e.account = cfg(QStringLiteral("account"));
+    e.accountVolume = cfg(QStringLiteral("account_volume"));
+    e.balances = cfg(QStringLiteral("balances"));
+    e.addresses = cfg(QStringLiteral("addresses"));
+    e.withdrawals = cfg(QStringLiteral("withdrawals"));
+    e.openWithdrawals = cfg(QStringLiteral("open_withdrawals"));
+    e.closedWithdrawals = cfg(QStringLiteral("closed_withdrawals"));
+    e.openDeposits = cfg(QStringLiteral("open_deposits"));
+    e.closedDeposits = cfg(QStringLiteral("closed_deposits"));
+    return e;
+}
+
+RShortCuts MarkersFromConfig() {
+    RShortCuts m;
+    m.Memo = marker(QStringLiteral("memo"));
+    m.PingPong = marker(QStringLiteral("pingpong"));
+    m.Pooled = marker(QStringLiteral("pooled"));
+    m.BT = marker(QStringLiteral("bt"));
+    m.RX = marker(QStringLiteral("rx"));
+    return m;
+}
+
+HttpSettings HttpSettingsFromConfig() {
+    const auto& c = platform::Config::current();
+    HttpSettings s;
+    if (!c.text(QStringLiteral("exchange/ca_file"), QString()).isEmpty())
+        s.caFile = c.path(QStringLiteral("exchange/ca_file"));
+    s.connectTimeoutMs = c.integer(QStringLiteral("exchange/connect_timeout_ms"), 10000);
+    s.timeoutMs = c.integer(QStringLiteral("exchange/timeout_ms"), 30000);
+    return s;
+}
+
+namespace {
+int digits(const QString& s, qsizetype from, qsizetype count) {
+    if (from + count > s.size()) throw ConversionError(QStringLiteral("'%1' is not a valid date and time").arg(s));
+    int v = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = s.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            throw ConversionError(QStringLiteral("'%1' is not a valid date and time").arg(s));
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+}
+
+QString ConvertTimestamp(const QString& timestamp, int timeZoneHours) {
+    const qsizetype t = timestamp.indexOf(QLatin1Char('T'));
+    const qsizetype z = timestamp.indexOf(QLatin1Char('Z'));
+    if (t < 0 || z < 0 || z < t)
+        throw ConversionError(QStringLiteral("'%1' is not a valid date and time").arg(timestamp));
+    const QString datum = timestamp.left(t);
+    QDate date(digits(datum, 0, 4), digits(datum, 5, 2), digits(datum, 8, 2));
+    if (!date.isValid()) throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(datum));
+    const QString cas = timestamp.mid(t + 1, z - t - 1);
+    int hour = digits(cas, 0, 2) + timeZoneHours;
+    const qsizetype colon = cas.indexOf(QLatin1Char(':'));
+    const QString zvysok = colon < 0 ? QString() : cas.mid(colon + 1);
+    // Whole days first, so that any offset lands in 0..23.
+    while (hour > 23) {
+        hour -= 24;
+        date = date.addDays(1);
+    }
+    while (hour < 0) {
+        hour += 24;
+        date = date.addDays(-1);
+    }
+    return QLocale().toString(date, QLocale::ShortFormat) + QLatin1Char(' ') + QString::number(hour) +
+           QLatin1Char(':') + zvysok;
+}
+
+} // namespace exchange
+
+// ============================================================================
+
+namespace {
+
+Decimal amount(const QString& text) {
+    if (text.isEmpty()) return Decimal();
+    const auto d = Decimal::parse(text);
+    if (!d) throw ConversionError(QStringLiteral("'%1' is not a valid number").arg(text));
+    return *d;
+}
+
+// Lazily deciphered time-zone offset of one operation.
+class TimeZone {
+public:
+    explicit TimeZone(const QString& enciphered) : enciphered_(enciphered) {}
+    // Converts a timestamp; empty text stays empty.
+    QString local(const QString& timestamp) {
+        if (timestamp.isEmpty()) return {};
+        if (!hours_) hours_ = MyStrToInt(Decipher(enciphered_).trimmed());
+        return exchange::ConvertTimestamp(timestamp, *hours_);
+    }
+
+private:
+    QString enciphered_;
+    std::optional<int> hours_;
+};
+
+QString pathPart(const QString& part) { return QString::fromLatin1(QUrl::toPercentEncoding(part)); }
+
+QByteArray ansi(const QString& text) { return platform::CodePage::current().fromUnicode(text); }
+
+const QByteArray kAccept = "application/json, text/plain; q=0.9, text/html;q=0";
+const QByteArray kAcceptCharset = "UTF-8, *;q=0.8";
+
+void showOnWindowThread(platform::MessageKind kind, const QString& text) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        platform::ShowMessage(kind, text);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [kind, text] { platform::ShowMessage(kind, text); }, Qt::BlockingQueuedConnection);
+}
+
+} // namespace
+
+struct TQuillmontApi::Answer {
+    bool ok = false;  // delivered with the success status
+    QJsonDocument document;
+    bool parsed = false;
+};
+
+TQuillmontApi::TQuillmontApi()
+    : endpoints_(exchange::EndpointsFromConfig()),
+      http_(exchange::HttpSettingsFromConfig()),
+      sc(exchange::MarkersFromConfig()) {}
+
+QString TQuillmontApi::CodeDatumCas(const QString& timestamp, const QString& TimeZoneDiff) {
+    return exchange::ConvertTimestamp(timestamp, MyStrToInt(Decipher(TimeZoneDiff).trimmed()));
+}
+
+QString TQuillmontApi::UNIXTimeInMilliseconds() { return QString::number(platform::Now().toMSecsSinceEpoch()); }
+
+QString TQuillmontApi::GetKey2(const QString& prefix, const QString& CodedKey) {
+    const QString k = XorKey();
+    const QString p = Decipher(prefix, k);
+    return Decipher(Decipher(CodedKey, p + k), k);
+}
+
+QString TQuillmontApi::WithdrawalControlLite(const TCurrency& Currency) const {
+    return exchange::WithdrawalRules(Currency, sc.coinTypes(), exchange::WithdrawalRuleMode::Lenient);
+}
+
+void TQuillmontApi::fail(CallStatus status, const QString& error) {
+    status_ = status;
+    error_ = error;
+}
+
+bool TQuillmontApi::online() {
+    status_ = CallStatus::Ok;
+    httpStatus_ = 0;
+    error_.clear();
+    if (platform::IsOnline()) return true;
+    fail(CallStatus::Offline, QStringLiteral("No internet connection"));
+    return false;
+}
+
+HttpRequest TQuillmontApi::PublicRequest(const QString& url) const {
+    HttpRequest r;
+    r.method = "GET";
+    r.url = url.toUtf8();
+    r.headers = {{"Accept", kAccept}, {"Accept-Charset", kAcceptCharset}};
+    return r;
+}
+
+HttpRequest TQuillmontApi::SignedRequest(const QByteArray& method, const QString& url, const BodyMembers* body,
+                                         const QList<QPair<QByteArray, QByteArray>>& paging, const QString& key,
+                                         const QString& secret) const {
+    HttpRequest r;
+    r.method = method;
+    r.url = url.toUtf8();
+    QByteArray contentHash;
+    if (method == "POST") {
+        r.body = exchange::JsonStringObject(body ? *body : BodyMembers{});
+        r.headers.append(exchange::Header{"Content-Type", "application/json"});
+        r.headers.append(exchange::Header{"Accept", "application/json"});
+        contentHash = exchange::Sha512Hex(r.body);
+    } else {
+        r.headers.append(exchange::Header{"Accept", kAccept});
+        contentHash = exchange::EmptyContentHash();
+    }
+    r.headers.append(exchange::Header{"Accept-Charset", kAcceptCharset});
+    const QByteArray timestamp = UNIXTimeInMilliseconds().toLatin1();
+    r.headers.append(exchange::Header{"Api-Key", ansi(key)});
+    r.headers.append(exchange::Header{"Api-Timestamp", timestamp});
+    r.headers.append(exchange::Header{"Api-Content-Hash", contentHash});
+    for (const auto& p : paging) r.headers.append(p);
+    const QByteArray signature =
+        exchange::HmacSha512Hex(ansi(secret), exchange::PreSign(timestamp, r.url, method, contentHash));
+    r.headers.append(exchange::Header{"Api-Signature", signature});
+    return r;
+}
+
+TQuillmontApi::Answer TQuillmontApi::execute(const HttpRequest& request, long successStatus, bool retryOnce) {
+    Answer answer;
+    exchange::HttpResponse response = exchange::Perform(request, http_);
+    if (!response.delivered && retryOnce) response = exchange::Perform(request, http_);
+    if (!response.delivered) {
+        fail(CallStatus::TransportFailed, response.error);
+        return answer;
+    }
+    httpStatus_ = static_cast<int>(response.status);
+    if (successStatus != 0 && response.status != successStatus) {
+        fail(CallStatus::Refused, QStringLiteral("The exchange answered with status %1").arg(response.status));
+        return answer;
+    }
+    answer.ok = true;
+    QJsonParseError error{};
+    answer.document = QJsonDocument::fromJson(response.body, &error);
+    answer.parsed = error.error == QJsonParseError::NoError;
+    return answer;
+}
+
+template <class Each>
+bool TQuillmontApi::forEachElement(const Answer& answer, Each each) {
+    try {
+        if (!answer.parsed || !answer.document.isArray())
+            throw exchange::ReadError(QStringLiteral("The answer is not a list"));
+        const QJsonArray array = answer.document.array();
+        for (const QJsonValue& v : array) {
+            if (!v.isObject()) throw exchange::ReadError(QStringLiteral("A list element is not an object"));
+            if (!each(Element(v.toObject()))) break;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        fail(CallStatus::BadAnswer, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+template <class Fill>
+bool TQuillmontApi::readObject(const Answer& answer, Fill fill) {
+    try {
+        if (!answer.parsed || !answer.document.isObject())
+            throw exchange::ReadError(QStringLiteral("The answer is not an object"));
+        fill(Element(answer.document.object()));
+        return true;
+    } catch (const std::exception& e) {
+        fail(CallStatus::BadAnswer, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+// ---- Account ----------------------------------------------------------------
+
+namespace {
+void fillBalance(const Element& e, TBalance& b) {
+    b.Currency = e.required(QLatin1StringView("currencySymbol"));
+    b.Balance = amount(e.required(QLatin1StringView("total")));
+    b.Available = amount(e.required(QLatin1StringView("available")));
+}
+}
+
+TBalances TQuillmontApi::GetBalances(const QString& ak, const QString& sc) {
+    TBalances list;
+    if (!online()) return list;
+    const Answer a = execute(SignedRequest("GET", endpoints_.balances, nullptr, {}, ak, sc), 200);
+    if (!a.ok) return list;
+    if (!forEachElement(a, [&](const Element& e) {
+            TBalance b;
+            fillBalance(e, b);
+            list.Add(b);
+            return true;
+        }))
+        return TBalances();
+    return list;
+}
+
+TBalance TQuillmontApi::GetBalance_fast(const QString& ak, const QString& sc, const QString& Symbol) {
+    TBalance result;
+    if (!online()) return result;
+    const Answer a = execute(SignedRequest("GET", endpoints_.balances, nullptr, {}, ak, sc), 200);
+    if (!a.ok) return result;
+    if (!forEachElement(a, [&](const Element& e) {
+            if (e.required(QLatin1StringView("currencySymbol")) != Symbol) return true;
+            fillBalance(e, result);
+            return false;
+        }))
+        return TBalance();
+    return result;
+}
+
+TBalances TQuillmontApi::GetBalances_2(const QString& px2, const QString& ak2, const QString& sc2) {
+    TBalances list;
+    if (!online()) return list;
+    const QString key = GetKey2(px2, ak2);
+    const QString secret = GetKey2(px2, sc2);
+    const Answer a = execute(SignedRequest("GET", endpoints_.balances, nullptr, {}, key, secret), 200);
+    if (!a.ok) return list;
+    if (!forEachElement(a, [&](const Element& e) {
+            if (amount(e.required(QLatin1StringView("available"))).isNegative()) return true;
+            TBalance b;
+            fillBalance(e, b);
+            list.Add(b);
+            return true;
+        }))
+        return TBalances();
+    return list;
+}
+
+TAddresses TQuillmontApi::GetAddresses(const QString& API, const QString& sec) {
+    TAddresses list;
+    if (!online()) return list;
+    const Answer a = execute(SignedRequest("GET", endpoints_.addresses, nullptr, {}, API, sec), 200);
+    if (!a.ok) return list;
+    if (!forEachElement(a, [&](const Element& e) {
+            if (e.required(QLatin1StringView("cryptoAddress")).isEmpty()) return true;
+            TAddress ad;
+            ad.Status = e.textTest(QLatin1StringView("status"));
+            ad.currencySymbol = e.textTest(QLatin1StringView("currencySymbol"));
+            ad.cryptoAddress = e.textTest(QLatin1StringView("cryptoAddress"));
+            ad.cryptoAddressTag = e.textTest(QLatin1StringView("cryptoAddressTag"));
+            list.Add(ad);
+            return true;
+        }))
+        return TAddresses();
+    std::stable_sort(list.Items().begin(), list.Items().end(),
+                     [](const TAddress& x, const TAddress& y) { return x.currencySymbol < y.currencySymbol; });
+    return list;
+}
+
+TAddress TQuillmontApi::GenerateAddress(const QString& ak, const QString& sc, const QString& currencySymbol,
+                                        bool ShowMessage) {
+    TAddress result;
+    if (!online()) return result;
+    const BodyMembers body{{QStringLiteral("currencySymbol"), currencySymbol}};
+    const Answer a = execute(SignedRequest("POST", endpoints_.addresses, &body, {}, ak, sc), 201);
+    const bool read = a.ok && readObject(a, [&](const Element& e) {
+        result.currencySymbol = e.textTest(QLatin1StringView("currencySymbol"));
+        result.Status = e.textTest(QLatin1StringView("status"));
+        result.cryptoAddress = e.textTest(QLatin1StringView("cryptoAddress"));
+        result.cryptoAddressTag = e.textTest(QLatin1StringView("cryptoAddressTag"));
+    });
+    if (read) {
+        if (ShowMessage)
+            showOnWindowThread(platform::MessageKind::Information,
+                               QStringLiteral("New deposit address for ") + currencySymbol.toUpper() +
+                                   QStringLiteral(" status : ") + result.Status);
+        return result;
+    }
+    showOnWindowThread(platform::MessageKind::Error,
+                       QStringLiteral("Can not generate new deposit address for ") + currencySymbol.toUpper());
+    return TAddress();
+}
+
+TOpenDeposits TQuillmontApi::GetOpenDeposits(const QString& ak, const QString& sc, const QString& TimeZoneDiff) {
+    TOpenDeposits list;
+    if (!online()) return list;
+    const Answer a = execute(SignedRequest("GET", endpoints_.openDeposits, nullptr, {}, ak, sc), 200);
+    if (!a.ok) return list;
+    TimeZone tz(TimeZoneDiff);
+    if (!forEachElement(a, [&](const Element& e) {
+            TOpenDeposit d;
+            d.ID = e.member(QLatin1StringView("id"));
+            d.currencySymbol = e.required(QLatin1StringView("currencySymbol"));
+            d.quantity = e.required(QLatin1StringView("quantity"));
+            d.confirmations = e.required(QLatin1StringView("confirmations"));
+            d.updatedAt = tz.local(e.required(QLatin1StringView("updatedAt")));
+            d.Status = e.required(QLatin1StringView("status"));
+            list.Add(d);
+            return true;
+        }))
+        return TOpenDeposits();
+    return list;
+}
+
+namespace {
+QList<QPair<QByteArray, QByteArray>> paging(const QString& next, const QString& previous, const QString& size) {
+    return {{"nextPageToken", ansi(next)}, {"previousPageToken", ansi(previous)}, {"pageSize", ansi(size)}};
+}
+}
+
+TClosedDeposits TQuillmontApi::GetClosedDeposits(const QString& ak2, const QString& sc2, const QString& nextPageToken,
+                                                 const QString& previousPageToken, const QString& pageSize,
+                                                 const QString& TimeZoneDiff) {
+    TClosedDeposits list;
+    if (!online()) return list;
+    const Answer a = execute(SignedRequest("GET", endpoints_.closedDeposits, nullptr,
+                                           paging(nextPageToken, previousPageToken, pageSize), ak2, sc2),
+                             200);
+    if (!a.ok) return list;
+    TimeZone tz(TimeZoneDiff);
+    if (!forEachElement(a, [&](const Element& e) {
+            TClosedDeposit d;
+            d.ID = e.member(QLatin1StringView("id"));
+            d.currencySymbol = e.required(QLatin1StringView("currencySymbol"));
+            d.quantity = e.required(QLatin1StringView("quantity"));
+            d.confirmations = e.required(QLatin1StringView("confirmations"));
+            d.updatedAt = tz.local(e.required(QLatin1StringView("updatedAt")));
+            d.Status = e.required(QLatin1StringView("status"));
+            d.completedAt = tz.local(e.required(QLatin1StringView("completedAt")));
+            list.Add(d);
+            return true;
+        }))
+        return TClosedDeposits();
+    return list;
+}
+
+TOpenWithdrawals TQuillmontApi::GetOpenWithdrawals(const QString& ak, const QString& sc,
+                                                   const QString& TimeZoneDiff) {
+    TOpenWithdrawals list;
+    if (!online()) return list;
+    const Answer a = execute(SignedRequest("GET", endpoints_.openWithdrawals, nullptr, {}, ak, sc), 200);
+    if (!a.ok) return list;
+    TimeZone tz(TimeZoneDiff);
+    if (!forEachElement(a, [&](const Element& e) {
+            TOpenWithdrawal w;
+            w.ID = e.member(QLatin1StringView("id"));
+            w.currencySymbol = e.textTest(QLatin1StringView("currencySymbol"));
+            w.quantity = e.textTest(QLatin1StringView("quantity"));
+            w.Status = e.textTest(QLatin1StringView("status"));
+            w.completedAt = tz.local(e.textTest(QLatin1StringView("completedAt")));
+            w.cryptoAddress = e.textTest(QLatin1StringView("cryptoAddress"));
+            w.cryptoAddressTag = e.member(QLatin1StringView("cryptoAddressTag"));
+            list.Add(w);
+            return true;
+        }))
+        return TOpenWithdrawals();
+    return list;
+}
+
+TClosedWithdrawals TQuillmontApi::GetClosedWithdrawals(const QString& ak2, const QString& sc2,
+                                                       const QString& nextPageToken, const QString& previousPageToken,
+                                                       const QString& pageSize, const QString& TimeZoneDiff) {
+    TClosedWithdrawals list;
+    if (!online()) return list;
+    const Answer a = execute(SignedRequest("GET", endpoints_.closedWithdrawals, nullptr,
+                                           paging(nextPageToken, previousPageToken, pageSize), ak2, sc2),
+                             200);
+    if (!a.ok) return list;
+    TimeZone tz(TimeZoneDiff);
+    if (!forEachElement(a, [&](const Element& e) {
+            TClosedWithdrawal w;
+            w.ID = e.member(QLatin1StringView("id"));
+            w.currencySymbol = e.required(QLatin1StringView("currencySymbol"));
+            w.quantity = e.required(QLatin1StringView("quantity"));
+            w.Status = e.required(QLatin1StringView("status"));
+            w.completedAt = tz.local(e.required(QLatin1StringView("completedAt")));
+            w.cryptoAddress = e.required(QLatin1StringView("cryptoAddress"));
+            w.cryptoAddressTag = e.member(QLatin1StringView("cryptoAddressTag"));
+            list.Add(w);
+            return true;
+        }))
+        return TClosedWithdrawals();
+    return list;
+}
+
+TPostWithdrawal TQuillmontApi::WithDrawal(const QString& currencySymbol, const QString& quantity,
+                                          const QString& cryptoAddress, const QString& cryptoAddressTag,
+                                          const QString& fundsTransferMethodId, const QString& clientWithdrawalId,
+                                          const QString& ak1, const QString& sc1, const QString& TimeZoneDiff) {
+    TPostWithdrawal result;
+    if (!online()) return result;
+    BodyMembers body;
+    if (!fundsTransferMethodId.isEmpty()) {
+        body = {{QStringLiteral("currencySymbol"), currencySymbol},
+                {QStringLiteral("quantity"), quantity},
+                {QStringLiteral("cryptoAddressTag"), cryptoAddressTag},
+                {QStringLiteral("fundsTransferMethodId"), fundsTransferMethodId},
+                {QStringLiteral("clientWithdrawalId"), clientWithdrawalId}};
+    } else {
+        body = {{QStringLiteral("currencySymbol"), currencySymbol},
+                {QStringLiteral("quantity"), quantity},
+                {QStringLiteral("cryptoAddress"), cryptoAddress},
+                {QStringLiteral("cryptoAddressTag"), cryptoAddressTag},
+                {QStringLiteral("clientWithdrawalId"), clientWithdrawalId}};
+    }
+    const Answer a = execute(SignedRequest("POST", endpoints_.withdrawals, &body, {}, ak1, sc1), 201);
+    if (!a.ok) return result;
+    // Accepted by the exchange: stays accepted even when the answer cannot be read.
+    result.vysledok = true;
+    TimeZone tz(TimeZoneDiff);
+    TPostWithdrawal read;
+    read.vysledok = true;
+    if (readObject(a, [&](const Element& e) {
+            read.ID = e.member(QLatin1StringView("id"));
+            read.currencySymbol = e.textTest(QLatin1StringView("currencySymbol"));
+            read.quantity = e.textTest(QLatin1StringView("quantity"));
+            read.Status = e.textTest(QLatin1StringView("status"));
+            read.completedAt = tz.local(e.textTest(QLatin1StringView("completedAt")));
+            read.cryptoAddress = e.textTest(QLatin1StringView("cryptoAddress"));
+            read.cryptoAddressTag = e.member(QLatin1StringView("cryptoAddressTag"));
+        }))
+        return read;
+    return result;
+}
+
+// ---- Orders -----------------------------------------------------------------
+
+namespace {
+std::optional<BodyMembers> orderBody(const QString& market, const QString& orderType, const QString& quantity,
+                                     const QString& direction, const QString& timeInForce, const QString& limit) {
+    if (orderType == QLatin1StringView("MARKET"))
+        return BodyMembers{{QStringLiteral("marketSymbol"), market},     {QStringLiteral("quantity"), quantity},
+                           {QStringLiteral("direction"), direction},     {QStringLiteral("type"), orderType},
+                           {QStringLiteral("timeInForce"), timeInForce}, {QStringLiteral("useAwards"), QStringLiteral("False")}};
+    if (orderType == QLatin1StringView("LIMIT"))
+        return BodyMembers{{QStringLiteral("marketSymbol"), market},
+                           {QStringLiteral("quantity"), quantity},
+                           {QStringLiteral("limit"), limit},
+                           {QStringLiteral("direction"), direction},
+                           {QStringLiteral("type"), orderType},
+                           {QStringLiteral("timeInForce"), timeInForce},
+                           {QStringLiteral("useAwards"), QStringLiteral("False")}};
+    return std::nullopt;
+}
+}
+
+bool TQuillmontApi::Buy(const QString& ak, const QString& sc, const QString& aMarket, const QString& Order_Type,
+                        const QString& BuyPlan, const QString& TimeInForce, const QString& LimitAsk) {
+    if (!online()) return false;
+    const auto body = orderBody(aMarket, Order_Type, BuyPlan, QStringLiteral("BUY"), TimeInForce, LimitAsk);
+    if (!body) {
+        fail(CallStatus::NotSent, QStringLiteral("Unknown order type %1").arg(Order_Type));
+        return false;
+    }
+    return execute(SignedRequest("POST", endpoints_.orders, &*body, {}, ak, sc), 201).ok;
+}
+
+bool TQuillmontApi::Sell(const QString& ak, const QString& sc, const QString& aMarket, const QString& Order_Type,
+                         const QString& SellPlan, const QString& TimeInForce, const QString& LimitBid) {
+    if (!online()) return false;
+    const auto body = orderBody(aMarket, Order_Type, SellPlan, QStringLiteral("SELL"), TimeInForce, LimitBid);
+    if (!body) {
+        fail(CallStatus::NotSent, QStringLiteral("Unknown order type %1").arg(Order_Type));
+        return false;
+    }
+    return execute(SignedRequest("POST", endpoints_.orders, &*body, {}, ak, sc), 201).ok;
+}
+
+void TQuillmontApi::CancelUIDOpenOrder(const QString& UUID, const QString& ak2, const QString& sc2) {
+    if (!online()) return;
+    execute(SignedRequest("DELETE", endpoints_.orderCancelPrefix + pathPart(UUID), nullptr, {}, ak2, sc2), 0);
+}
+
+void TQuillmontApi::CancelAllOpenOrders(const QString& ak2, const QString& sc2) {
+    if (!online()) return;
+    execute(SignedRequest("DELETE", endpoints_.openOrders, nullptr, {}, ak2, sc2), 0);
+}
+
+TOpenOrders TQuillmontApi::GetOpenOrders(const QString& ak2, const QString& sc2, const QString& TimeZoneDiff) {
+    TOpenOrders list;
+    if (!online()) return list;
+    const Answer a = execute(SignedRequest("GET", endpoints_.openOrders, nullptr, {}, ak2, sc2), 200);
+    if (!a.ok) return list;
+    TimeZone tz(TimeZoneDiff);
+    if (!forEachElement(a, [&](const Element& e) {
+            TOpenOrder o;
+            o.OrderUuid = e.required(QLatin1StringView("id"));
+            o.MarketSymbol = e.required(QLatin1StringView("marketSymbol"));
+            o.Type2 = e.required(QLatin1StringView("type"));
+            o.Direction = e.required(QLatin1StringView("direction"));
+            o.quantity = e.required(QLatin1StringView("quantity"));
+            o.FillQuantity = e.required(QLatin1StringView("fillQuantity"));
+            o.limit = e.required(QLatin1StringView("limit"));
+            o.Commission = e.required(QLatin1StringView("commission"));
+            o.Proceeds = e.required(QLatin1StringView("proceeds"));
+            o.createdAt = tz.local(e.required(QLatin1StringView("createdAt")));
+            o.TimeInForce = e.required(QLatin1StringView("timeInForce"));
+            list.Add(o);
+            return true;
+        }))
+        return TOpenOrders();
+    return list;
+}
+
+TClosedOrders TQuillmontApi::GetClosedOrders(const QString& ak2, const QString& sc2, const QString& nextPageToken,
+                                             const QString& previousPageToken, const QString& pageSize,
+                                             const QString& startDate, const QString& endDate,
+                                             const QString& TimeZoneDiff) {
+    TClosedOrders list;
+    if (!online()) return list;
+    auto headers = paging(nextPageToken, previousPageToken, pageSize);
+    headers.append(exchange::Header{"startDate", ansi(startDate)});
+    headers.append(exchange::Header{"endDate", ansi(endDate)});
+    const Answer a = execute(SignedRequest("GET", endpoints_.closedOrders, nullptr, headers, ak2, sc2), 200);
+    if (!a.ok) return list;
+    TimeZone tz(TimeZoneDiff);
+    if (!forEachElement(a, [&](const Element& e) {
+            TClosedOrder o;
+            o.ID = e.required(QLatin1StringView("id"));
+            o.MarketSymbol = e.required(QLatin1StringView("marketSymbol"));
+            o.Type2 = e.required(QLatin1StringView("type"));
+            o.Direction = e.required(QLatin1StringView("direction"));
+            if (o.Type2 == QLatin1StringView("LIMIT")) {
+                o.quantity = e.required(QLatin1StringView("quantity"));
+                o.limit = e.required(QLatin1StringView("limit"));
+            } else {
+                o.limit = QStringLiteral("Market Price");
+            }
+            o.TimeInForce = e.required(QLatin1StringView("timeInForce"));
+            o.FillQuantity = e.required(QLatin1StringView("fillQuantity"));
+            o.Commission = e.required(QLatin1StringView("commission"));
+            o.Proceeds = e.required(QLatin1StringView("proceeds"));
+            o.Status = e.required(QLatin1StringView("status"));
+            o.createdAt = tz.local(e.required(QLatin1StringView("createdAt")));
+            o.ClosedAt = tz.local(e.required(QLatin1StringView("closedAt")));
+            list.Add(o);
+            return true;
+        }))
+        return TClosedOrders();
+    return list;
+}
+
+// ---- Market data ----------------------------------------------------------------
+
+namespace {
+const QLatin1StringView kSymbol("symbol");
+
+void fillCurrencyCommon(const Element& e, TCurrency& c) {
+    c.Symbol = e.textTest(kSymbol);
+    c.Name = e.textTest(QLatin1StringView("name"));
+    c.CoinType = e.textTest(QLatin1StringView("coinType"));
+    c.Status = e.textTest(QLatin1StringView("status"));
+    c.MinConfirmations = e.textTest(QLatin1StringView("minConfirmations"));
+    c.Notice = e.textTest(QLatin1StringView("notice"));
+    c.LogoUrl = e.textTest(QLatin1StringView("logoUrl"));
+    c.TxFee = e.textTest(QLatin1StringView("txFee"));
+}
+
+void fillMarketShort(const Element& e, TMarket& m) {
+    m.QuoteCurrencySymbol = e.textTest(QLatin1StringView("quoteCurrencySymbol"));
+    m.BaseCurrencySymbol = e.textTest(QLatin1StringView("baseCurrencySymbol"));
+    m.MinTradeSize = e.textTest(QLatin1StringView("minTradeSize"));
+    m.Symbol = e.textTest(kSymbol);
+    m.Status = e.textTest(QLatin1StringView("status"));
+    m.Notice = e.textTest(QLatin1StringView("notice"));
+}
+
+void fillTicker(const Element& e, TTicker& t) {
+    t.Symbol = e.textTest(kSymbol);
+    t.LastTradeRate = e.textTest(QLatin1StringView("lastTradeRate"));
+    t.BidRate = e.textTest(QLatin1StringView("bidRate"));
+    t.AskRate = e.textTest(QLatin1StringView("askRate"));
+    t.updatedAt = e.textTest(QLatin1StringView("updatedAt"));
+}
+
+const QString kNA = QStringLiteral("N/A");
+}
+
+TCurrencies TQuillmontApi::GetCurrencies() {
+    TCurrencies list;
+    if (!online()) return list;
+    const Answer a = execute(PublicRequest(endpoints_.currencies), 200);
+    if (!a.ok) return list;
+    if (!forEachElement(a, [&](const Element& e) {
+            if (!e.textContains(kSymbol)) return true;
+            TCurrency c;
+            fillCurrencyCommon(e, c);
+            c.prohibitedIn = kNA;
+            c.baseAddress = e.textTest(QLatin1StringView("baseAddress"));
+            c.associatedTermsOfService = kNA;
+            c.tags = kNA;
+            list.Add(c);
+            return true;
+        }))
+        return TCurrencies();
+    return list;
+}
+
+TCurrencies TQuillmontApi::GetCurrenciesOnlyWithdrawable() {
+    TCurrencies list;
+    if (!online()) return list;
+    const Answer a = execute(PublicRequest(endpoints_.currencies), 200);
+    if (!a.ok) return list;
+    const auto markers = sc.coinTypes();
+    if (!forEachElement(a, [&](const Element& e) {
+            if (!e.textContains(kSymbol)) return true;
+            TCurrency c;
+            fillCurrencyCommon(e, c);
+            if (exchange::WithdrawalRules(c, markers, exchange::WithdrawalRuleMode::Strict) ==
+                QLatin1StringView("true"))
+                list.Add(c);
+            return true;
+        }))
+        return TCurrencies();
+    return list;
+}
+
+TCurrency TQuillmontApi::GetCurrency_fast(const QString& Symbol) {
+    TCurrency result;
+    if (!online()) return result;
+    const Answer a = execute(PublicRequest(endpoints_.currencies), 200);
+    if (!a.ok) return result;
+    if (!forEachElement(a, [&](const Element& e) {
+            if (!e.textContains(kSymbol)) return true;
+            if (e.required(kSymbol) != Symbol) return true;
+            result.Symbol = e.textTest(kSymbol);
+            result.Name = e.textTest(QLatin1StringView("name"));
+            result.CoinType = e.textTest(QLatin1StringView("coinType"));
+            result.Status = e.textTest(QLatin1StringView("status"));
+            result.Notice = e.textTest(QLatin1StringView("notice"));
+            result.LogoUrl = e.textTest(QLatin1StringView("logoUrl"));
+            result.TxFee = e.textTest(QLatin1StringView("txFee"));
+            return false;
+        }))
+        return TCurrency();
+    return result;
+}
+
+TMarkets TQuillmontApi::GetMarkets() {
+    TMarkets list;
+    if (!online()) return list;
+    const Answer a = execute(PublicRequest(endpoints_.markets), 200);
+    if (!a.ok) return list;
+    forEachElement(a, [&](const Element& e) {  // guarded: keeps what was read
+        TMarket m;
+        m.Symbol = e.textTest(kSymbol);
+        m.BaseCurrencySymbol = e.textTest(QLatin1StringView("baseCurrencySymbol"));
+        m.QuoteCurrencySymbol = e.textTest(QLatin1StringView("quoteCurrencySymbol"));
+        m.MinTradeSize = e.textTest(QLatin1StringView("minTradeSize"));
+        m.Status = e.textTest(QLatin1StringView("status"));
+        m.Notice = e.textTest(QLatin1StringView("notice"));
+        m.precision = e.textTest(QLatin1StringView("precision"));
+        m.createdAt = e.textTest(QLatin1StringView("createdAt"));
+        m.prohibitedIn = kNA;
+        m.associatedTermsOfService = kNA;
+        m.tags = kNA;
+        list.Add(m);
+        return true;
+    });
+    return list;
+}
+
+TMarkets TQuillmontApi::GetMarketsAll() {
+    TMarkets list;
+    if (!online()) return list;
+    const Answer a = execute(PublicRequest(endpoints_.markets), 200);
+    if (!a.ok) return list;
+    forEachElement(a, [&](const Element& e) {
+        TMarket m;
+        fillMarketShort(e, m);
+        list.Add(m);
+        return true;
+    });
+    return list;
+}
+
+TMarket TQuillmontApi::GetMarket_Fast(const QString& Symbol) {
+    TMarket result;
+    if (!online()) return result;
+    const Answer a = execute(PublicRequest(endpoints_.markets), 200);
+    if (!a.ok) return result;
+    if (!forEachElement(a, [&](const Element& e) {
+            if (e.required(kSymbol) != Symbol) return true;
+            fillMarketShort(e, result);
+            return false;
+        }))
+        return TMarket();
+    return result;
+}
+
+TTickers TQuillmontApi::GetTickers() {
+    TTickers list;
+    if (!online()) return list;
+    const Answer a = execute(PublicRequest(endpoints_.tickers), 200);
+    if (!a.ok) return list;
+    forEachElement(a, [&](const Element& e) {
+        if (!e.textContains(kSymbol)) return true;
+        TTicker t;
+        fillTicker(e, t);
+        list.Add(t);
+        return true;
+    });
+    return list;
+}
+
+TTickers TQuillmontApi::GetTickers2() { return GetTickers(); }
+
+TTicker TQuillmontApi::GetTicker_fast(const QString& Symbol) {
+    TTicker result;
+    if (!online()) return result;
+    const Answer a = execute(PublicRequest(endpoints_.tickers), 200);
+    if (!a.ok) return result;
+    if (!forEachElement(a, [&](const Element& e) {
+            if (e.required(kSymbol) != Symbol) return true;
+            fillTicker(e, result);
+            return false;
+        }))
+        return TTicker();
+    return result;
+}
+
+TDailyInfo TQuillmontApi::DailyInfo(const QString& market, const QString& TimeZoneDiff) {
+    TDailyInfo result;
+    if (!online()) return result;
+    const Answer a = execute(
+        PublicRequest(endpoints_.marketPrefix + pathPart(market.toLower()) + QStringLiteral("/summary")), 200);
+    if (!a.ok) return result;
+    TimeZone tz(TimeZoneDiff);
+    if (!readObject(a, [&](const Element& e) {
+            result.Symbol = e.textTest(kSymbol);
+            result.high = e.textTest(QLatin1StringView("high"));
+            result.low = e.textTest(QLatin1StringView("low"));
+            result.Volume = e.textTest(QLatin1StringView("volume"));
+            result.quoteVolume = e.textTest(QLatin1StringView("quoteVolume"));
+            result.percentChange = e.textTest(QLatin1StringView("percentChange"));
+            result.updatedAt = tz.local(e.textTest(QLatin1StringView("updatedAt")));
+        }))
+        return TDailyInfo();
+    return result;
+}
+
+TMarketSummaries TQuillmontApi::GetMarketSummaries(const QString& TimeZoneDiff) {
+    TMarketSummaries list;
+    if (!online()) return list;
+    const Answer a = execute(PublicRequest(endpoints_.marketSummaries), 200);
+    if (!a.ok) return list;
+    TimeZone tz(TimeZoneDiff);
+    forEachElement(a, [&](const Element& e) {
+        if (!e.textContains(kSymbol)) return true;
+        TMarketSummary s;
+        s.Symbol = e.textTest(kSymbol);
+        s.high = amount(e.textTest(QLatin1StringView("high")));
+        s.low = amount(e.textTest(QLatin1StringView("low")));
+        s.Volume = amount(e.textTest(QLatin1StringView("volume")));
+        s.quoteVolume = amount(e.textTest(QLatin1StringView("quoteVolume")));
+        s.percentChange = amount(e.textTest(QLatin1StringView("percentChange")));
+        s.updatedAt = tz.local(e.textTest(QLatin1StringView("updatedAt")));
+        list.Add(s);
+        return true;
+    });
+    return list;
+}
+
+TCandles TQuillmontApi::GetRecentCandles(const QString& MarketSymbol, const QString& candleInterval,
+                                         const QString& candleType) {
+    TCandles list;
+    status_ = CallStatus::Ok;
+    if (MarketSymbol == QLatin1StringView("-")) {
+        fail(CallStatus::NotSent, QStringLiteral("No market"));
+        return list;
+    }
+    if (!online()) return list;
+    const QString url = endpoints_.marketPrefix + pathPart(MarketSymbol.toLower()) + QStringLiteral("/candles/") +
+                        pathPart(candleType) + QLatin1Char('/') + pathPart(candleInterval) + QStringLiteral("/recent");
+    const Answer a = execute(PublicRequest(url), 200, /*retryOnce=*/true);
+    if (!a.ok) return list;
+    if (!forEachElement(a, [&](const Element& e) {
+            TCandle c;
+            c.startsAt = e.textTest(QLatin1StringView("startsAt"));
+            c.open = e.textTest(QLatin1StringView("open"));
+            c.high = e.textTest(QLatin1StringView("high"));
+            c.low = e.textTest(QLatin1StringView("low"));
+            c.close = e.textTest(QLatin1StringView("close"));
+            c.Volume = e.textTest(QLatin1StringView("volume"));
+            c.quoteVolume = e.textTest(QLatin1StringView("quoteVolume"));
+            list.Add(c);
+            return true;
+        }))
+        return TCandles();
+    return list;
+}
+
+TAccount TQuillmontApi::Account(const QString& ak, const QString& sc, const QString& /*Symbol*/) {
+    TAccount result;
+    if (!online()) return result;
+    const Answer a = execute(SignedRequest("GET", endpoints_.account, nullptr, {}, ak, sc), 200);
+    if (!a.ok) return result;
+    if (!readObject(a, [&](const Element& e) {
+            result.subaccountId = e.member(QLatin1StringView("subaccountId"));
+            result.accountId = e.textTest(QLatin1StringView("accountId"));
+            result.actionsNeeded = e.textTest(QLatin1StringView("actionsNeeded"));
+        }))
+        return TAccount();
+    return result;
+}
+
+TAccountVolume TQuillmontApi::GetAccountVolume(const QString& APIKEY, const QString& SECRET) {
+    TAccountVolume result;
+    if (!online()) return result;
+    const Answer a = execute(SignedRequest("GET", endpoints_.accountVolume, nullptr, {}, APIKEY, SECRET), 200);
+    if (!a.ok) return result;
+    if (!readObject(a, [&](const Element& e) {
+            const QString updated = e.required(QLatin1StringView("updated"));
+            const QString volume = e.required(QLatin1StringView("volume30days"));
+            if (!updated.isEmpty()) result.updated = updated;
+            if (!volume.isEmpty()) result.volume30days = volume;
+        }))
+        return TAccountVolume();
+    return result;
+}

@@ -1,0 +1,178 @@
+#pragma once
+// TQuillmontApi: the client of the exchange's REST interface.
+//
+// Wire contract (kept in step with docs/EXCHANGE_PROTOCOL.md):
+// - One full URL per operation, from the [exchange] section of the
+//   configuration (orders, order_cancel, open_orders,
+//   closed_orders, markets, market_prefix, tickers,
+//   market_summaries, currencies, account, account_volume,
+//   balances, addresses, withdrawals, open_withdrawals,
+//   closed_withdrawals, open_deposits, closed_deposits).
+//   market_prefix is followed by the lower-case market and "/summary" or
+//   "/candles/<type>/<interval>/recent"; order_cancel by the order id.
+//   Appended parts are percent-encoded (unreserved characters stay).
+// - Every request: "Accept: application/json, text/plain; q=0.9, text/html;q=0"
+//   (a POST sends "Accept: application/json" instead) and
+//   "Accept-Charset: UTF-8, *;q=0.8".
+// - Signed requests add, in order, "Api-Key", "Api-Timestamp" (Unix ms),
+//   "Api-Content-Hash" (hex SHA-512 of the body, of "" for GET/DELETE), the
+//   unsigned paging headers (nextPageToken, previousPageToken, pageSize;
+//   closed orders also startDate, endDate), "Api-Signature" (hex
+//   HMAC-SHA-512 with the secret over timestamp + URL + method + content hash).
+//   A POST starts with "Content-Type: application/json".
+// - POST bodies: compact JSON objects of string members in a fixed order;
+//   '"' and '\' escaped, every code unit below 32 or above 127 as \uXXXX.
+// - Success: 200 for GET, 201 for POST; DELETE answers are not examined.
+//
+// Use: one instance per call, on any thread; nothing is shared between
+// instances except the thread's reused connection. No operation throws:
+// failures give the empty result, and lastStatus() says why.
+#include "exchange/exchange_http.h"
+#include "exchange/exchange_records.h"
+#include "exchange/exchange_signing.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace exchange {
+
+// The client's own markers (plain, from the configuration).
+struct RShortCuts {
+    QString BT, RX, Memo, PingPong, Pooled;
+    CoinTypeMarkers coinTypes() const { return {Memo, PingPong, Pooled}; }
+};
+
+// The outcome of the last operation of an instance.
+enum class CallStatus {
+    Ok,               // answered with the success status and read completely
+    Offline,          // no internet connection: nothing was sent
+    NotSent,          // the arguments asked for no request (candles of "-", unknown order type)
+    TransportFailed,  // no HTTP answer (no route, TLS failure, time-out)
+    Refused,          // an HTTP answer with another status than the success code
+    BadAnswer,        // the answer could not be read (missing required key, wrong shape, bad number)
+};
+
+// The endpoint URLs of the configuration.
+struct Endpoints {
+    QString orders, orderCancelPrefix, openOrders, closedOrders, markets, marketPrefix, tickers, marketSummaries,
+        currencies, account, accountVolume, balances, addresses, withdrawals, openWithdrawals, closedWithdrawals,
+        openDeposits, closedDeposits;
+};
+
+// Reads the [exchange] section of the current configuration.
+Endpoints EndpointsFromConfig();
+RShortCuts MarkersFromConfig();
+HttpSettings HttpSettingsFromConfig();
+
+// Exchange timestamp (UTC "yyyy-mm-ddThh:mm:ss[.f]Z") to local text: the date
+// in the user's short date format, a blank, the hour without leading zero
+// shifted by `timeZoneHours` (rolling the date over midnight both ways), ":"
+// and the rest of the time exactly as sent. Throws ConversionError.
+QString ConvertTimestamp(const QString& timestamp, int timeZoneHours);
+
+} // namespace exchange
+
+class TQuillmontApi {
+public:
+    TQuillmontApi();
+    TQuillmontApi(const TQuillmontApi&) = delete;
+    TQuillmontApi& operator=(const TQuillmontApi&) = delete;
+
+    exchange::CallStatus lastStatus() const { return status_; }
+    int lastHttpStatus() const { return httpStatus_; }
+    QString lastError() const { return error_; }
+    const exchange::RShortCuts& markers() const { return sc; }
+
+    // ---- Conversions -------------------------------------------------------
+    // `TimeZoneDiff` is the enciphered settings value. Throws ConversionError.
+    static QString CodeDatumCas(const QString& timestamp, const QString& TimeZoneDiff);
+    static QString UNIXTimeInMilliseconds();
+    static Decimal MyStrToFloat(const QString& S) { return ::MyStrToFloat(S); }
+    static QString MyFloatToStr(const Decimal& E) { return ::MyFloatToStr(E); }
+    // Unwraps a wrapped API key with an enciphered prefix.
+    static QString GetKey2(const QString& prefix, const QString& CodedKey);
+
+    // ---- Account (signed) --------------------------------------------------
+    TBalances GetBalances(const QString& ak, const QString& sc);
+    TBalance GetBalance_fast(const QString& ak, const QString& sc, const QString& Symbol);
+    // Takes the stored (wrapped) pair and the enciphered prefix; leaves out
+    // negative available amounts.
+    TBalances GetBalances_2(const QString& px2, const QString& ak2, const QString& sc2);
+    TAddresses GetAddresses(const QString& API, const QString& sec);
+    // Shows "New deposit address for ..." (when ShowMessage) or "Can not
+    // generate new deposit address for ..." on the window thread.
+    TAddress GenerateAddress(const QString& ak, const QString& sc, const QString& currencySymbol, bool ShowMessage);
+    TOpenDeposits GetOpenDeposits(const QString& ak, const QString& sc, const QString& TimeZoneDiff);
+    TClosedDeposits GetClosedDeposits(const QString& ak2, const QString& sc2, const QString& nextPageToken,
+                                      const QString& previousPageToken, const QString& pageSize,
+                                      const QString& TimeZoneDiff);
+    TOpenWithdrawals GetOpenWithdrawals(const QString& ak, const QString& sc, const QString& TimeZoneDiff);
+    TClosedWithdrawals GetClosedWithdrawals(const QString& ak2, const QString& sc2, const QString& nextPageToken,
+                                            const QString& previousPageToken, const QString& pageSize,
+                                            const QString& TimeZoneDiff);
+    TPostWithdrawal WithDrawal(const QString& currencySymbol, const QString& quantity, const QString& cryptoAddress,
+                               const QString& cryptoAddressTag, const QString& fundsTransferMethodId,
+                               const QString& clientWithdrawalId, const QString& ak1, const QString& sc1,
+                               const QString& TimeZoneDiff);
+
+    // ---- Orders (signed) ---------------------------------------------------
+    // True when the exchange accepted the order (201).
+    bool Buy(const QString& ak, const QString& sc, const QString& aMarket, const QString& Order_Type,
+             const QString& BuyPlan, const QString& TimeInForce, const QString& LimitAsk);
+    bool Sell(const QString& ak, const QString& sc, const QString& aMarket, const QString& Order_Type,
+              const QString& SellPlan, const QString& TimeInForce, const QString& LimitBid);
+    // The answer is not examined; lastStatus() tells whether one came.
+    void CancelUIDOpenOrder(const QString& UUID, const QString& ak2, const QString& sc2);
+    void CancelAllOpenOrders(const QString& ak2, const QString& sc2);
+    TOpenOrders GetOpenOrders(const QString& ak2, const QString& sc2, const QString& TimeZoneDiff);
+    TClosedOrders GetClosedOrders(const QString& ak2, const QString& sc2, const QString& nextPageToken,
+                                  const QString& previousPageToken, const QString& pageSize,
+                                  const QString& startDate, const QString& endDate, const QString& TimeZoneDiff);
+
+    // ---- Market data (public) ----------------------------------------------
+    TCurrencies GetCurrencies();
+    TCurrency GetCurrency_fast(const QString& Symbol);
+    TCurrencies GetCurrenciesOnlyWithdrawable();
+    TMarkets GetMarkets();
+    TMarkets GetMarketsAll();
+    TMarket GetMarket_Fast(const QString& Symbol);
+    TTickers GetTickers();
+    TTickers GetTickers2();
+    TTicker GetTicker_fast(const QString& Symbol);
+    TDailyInfo DailyInfo(const QString& market, const QString& TimeZoneDiff);
+    TMarketSummaries GetMarketSummaries(const QString& TimeZoneDiff);
+    TCandles GetRecentCandles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType);
+    TAccount Account(const QString& ak, const QString& sc, const QString& Symbol);
+    TAccountVolume GetAccountVolume(const QString& APIKEY, const QString& SECRET);
+
+    // The lenient withdrawal rules with the client's markers.
+    QString WithdrawalControlLite(const TCurrency& Currency) const;
+
+    // ---- Building blocks (public for tests and benchmarks) -----------------
+    // The request a signed operation sends (no network).
+    exchange::HttpRequest SignedRequest(const QByteArray& method, const QString& url, const exchange::BodyMembers* body,
+                                        const QList<QPair<QByteArray, QByteArray>>& paging, const QString& key,
+                                        const QString& secret) const;
+    exchange::HttpRequest PublicRequest(const QString& url) const;
+
+private:
+    struct Answer;
+    bool online();
+    Answer execute(const exchange::HttpRequest& request, long successStatus, bool retryOnce = false);
+    void fail(exchange::CallStatus status, const QString& error);
+    // Walks the elements of an array answer; `each` returns false to stop.
+    // A reading error sets BadAnswer and gives false.
+    template <class Each>
+    bool forEachElement(const Answer& answer, Each each);
+    // Reads an object answer; a reading error sets BadAnswer and gives false.
+    template <class Fill>
+    bool readObject(const Answer& answer, Fill fill);
+
+    exchange::Endpoints endpoints_;
+    exchange::HttpSettings http_;
+    exchange::RShortCuts sc;
+    exchange::CallStatus status_ = exchange::CallStatus::Ok;
+    int httpStatus_ = 0;
+    QString error_;
+};
