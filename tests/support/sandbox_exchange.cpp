@@ -1,0 +1,131 @@
+#include "support/sandbox_exchange.h"
+
+#include <QMetaObject>
+#include <QTemporaryDir>
+#include <QThread>
+#include <stdexcept>
+
+#include "platform/seams.h"
+#include "support/tls_cert.h"
+
+namespace testing_support {
+
+QString sandboxDataFile() { return QStringLiteral(QM_SANDBOX_DATA); }
+
+struct SandboxExchange::Impl {
+    sandbox::Exchange exchange;
+    QTemporaryDir dir;
+    TestCertificate cert;
+    QThread thread;
+    QObject* context = nullptr;        // lives on the server thread
+    sandbox::Server* server = nullptr;  // created, run and deleted on the server thread
+    quint16 port = 0;
+    QString basePath = QStringLiteral("/v3");
+};
+
+SandboxExchange::SandboxExchange() : d(std::make_unique<Impl>()) {
+    const QString e = d->exchange.loadMarketDataFile(sandboxDataFile());
+    if (!e.isEmpty()) throw std::runtime_error(e.toStdString());
+    // Timestamps follow the test clock.
+    d->exchange.setClock([] { return platform::Now().toUTC(); });
+}
+
+SandboxExchange::~SandboxExchange() { stop(); }
+
+void SandboxExchange::start() {
+    if (d->server) return;
+    if (!d->dir.isValid()) throw std::runtime_error("sandbox exchange: no temporary folder");
+    if (d->cert.caFile.isEmpty()) d->cert = makeTestCertificate(d->dir.path(), QStringLiteral("localhost"));
+    d->thread.setObjectName(QStringLiteral("sandbox-exchange"));
+    d->thread.start();
+    d->context = new QObject;
+    d->context->moveToThread(&d->thread);
+    QString error;
+    QMetaObject::invokeMethod(
+        d->context,
+        [this, &error] {
+            d->server = new sandbox::Server(d->exchange);
+            error = d->server->start(d->cert.certPem, d->cert.keyPem, 0);
+            if (error.isEmpty()) {
+                d->port = d->server->port();
+            } else {
+                delete d->server;
+                d->server = nullptr;
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (!error.isEmpty()) {
+        stop();
+        throw std::runtime_error("sandbox exchange: " + error.toStdString());
+    }
+}
+
+void SandboxExchange::stop() {
+    if (!d->thread.isRunning()) return;
+    QMetaObject::invokeMethod(
+        d->context,
+        [this] {
+            delete d->server;
+            d->server = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    d->thread.quit();
+    d->thread.wait();
+    delete d->context;  // its thread has finished
+    d->context = nullptr;
+    d->port = 0;
+}
+
+bool SandboxExchange::running() const { return d->server != nullptr; }
+quint16 SandboxExchange::port() const { return d->port; }
+QString SandboxExchange::baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(d->port); }
+QString SandboxExchange::caFile() const { return d->cert.caFile; }
+QString SandboxExchange::path(const QString& relative) const { return d->basePath + QLatin1Char('/') + relative; }
+QString SandboxExchange::url(const QString& relative) const { return baseUrl() + path(relative); }
+
+QMap<QString, QString> SandboxExchange::configValues() const {
+    // [exchange] keys of the client configuration -> sandbox paths.
+    static const QList<QPair<const char*, const char*>> endpoints = {
+        {"orders", "orders"},
+        {"order_cancel", "orders/"},
+        {"markets", "markets"},
+        {"account", "account"},
+        {"balances", "balances"},
+        {"market_prefix", "markets/"},
+        {"addresses", "addresses"},
+        {"currencies", "currencies"},
+        {"withdrawals", "withdrawals"},
+        {"open_orders", "orders/open"},
+        {"open_deposits", "deposits/open"},
+        {"closed_orders", "orders/closed"},
+        {"account_volume", "account/volume"},
+        {"closed_deposits", "deposits/closed"},
+        {"tickers", "markets/tickers"},
+        {"open_withdrawals", "withdrawals/open"},
+        {"market_summaries", "markets/summaries"},
+        {"closed_withdrawals", "withdrawals/closed"},
+    };
+    QMap<QString, QString> out;
+    for (const auto& e : endpoints) out.insert(QStringLiteral("exchange/") + QLatin1String(e.first), url(QLatin1String(e.second)));
+    out.insert(QStringLiteral("exchange/ca_file"), caFile());
+    return out;
+}
+
+void SandboxExchange::addAccount(const QString& key, const QString& secret, const QMap<QString, QString>& balances) {
+    d->exchange.addAccount(key, secret, balances);
+}
+
+void SandboxExchange::setTrap(const QString& path, const SandboxTrap& trap) { d->exchange.setTrap(path, trap); }
+void SandboxExchange::clearTraps() { d->exchange.clearTraps(); }
+QList<SandboxRequest> SandboxExchange::requests() const { return d->exchange.requests(); }
+
+SandboxRequest SandboxExchange::lastRequest() const {
+    const auto all = d->exchange.requests();
+    return all.isEmpty() ? SandboxRequest{} : all.last();
+}
+
+void SandboxExchange::clearRequests() { d->exchange.clearRequests(); }
+void SandboxExchange::reset() { d->exchange.reset(); }
+sandbox::Exchange& SandboxExchange::exchange() { return d->exchange; }
+
+}  // namespace testing_support

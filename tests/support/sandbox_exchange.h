@@ -1,0 +1,79 @@
+#pragma once
+// The sandbox exchange in-process: tests use it as their exchange. It runs
+// on a thread of its own (the client under test makes synchronous calls on
+// the test thread), serves HTTPS on 127.0.0.1 on a free port with a
+// certificate made at test time, verifies every signature with the keys it was
+// given and records every request.
+//
+//   testing_support::SandboxExchange ex;       // usually one per test suite
+//   ex.start();
+//   ex.addAccount("key-1", "secret-1", {{"BTC", "1.5"}, {"EUR", "100"}});
+//   auto config = testing_support::testConfigWith(ex.configValues());
+//   ... call the client ...
+//   ex.requests().last().signatureValid;
+//   ex.setTrap(ex.path("balances"), sandbox::Trap::answer(500));
+//
+// Market data comes from the checked-in data file
+// (tools/sandbox_exchange/data/market_data.json); tests may change it.
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <memory>
+
+#include "sandbox_exchange/sandbox_server.h"
+
+namespace testing_support {
+
+using SandboxRequest = sandbox::RecordedRequest;
+using SandboxTrap = sandbox::Trap;
+
+class SandboxExchange {
+public:
+    SandboxExchange();
+    ~SandboxExchange();  // stops the server and its thread
+    SandboxExchange(const SandboxExchange&) = delete;
+    SandboxExchange& operator=(const SandboxExchange&) = delete;
+
+    // Listens on a free port of 127.0.0.1 (no-op when running). Throws
+    // std::runtime_error when the server cannot start.
+    void start();
+    void stop();
+    bool running() const;
+
+    quint16 port() const;
+    QString baseUrl() const;   // "https://127.0.0.1:<port>"
+    QString caFile() const;    // PEM of the authority that signed the server certificate
+    // Path of an endpoint below the base path: path("balances") == "/v3/balances".
+    QString path(const QString& relative) const;
+    // Full URL of an endpoint: baseUrl() + path(relative).
+    QString url(const QString& relative) const;
+    // Configuration values ("exchange/<name>" -> value) that point the client
+    // at this sandbox: every endpoint URL and the CA file. Use with
+    // testConfigWith(); the section's other values stay as configured.
+    QMap<QString, QString> configValues() const;
+
+    // Accounts: balances are "."-decimal texts, total = available.
+    void addAccount(const QString& key, const QString& secret, const QMap<QString, QString>& balances = {});
+    // Every trap: see sandbox::Trap. `path` as path() gives it; "*" at the end matches a prefix.
+    void setTrap(const QString& path, const SandboxTrap& trap);
+    void clearTraps();
+    // Every request received since start or the last reset/clearRequests, in order.
+    QList<SandboxRequest> requests() const;
+    SandboxRequest lastRequest() const;  // empty record when none
+    void clearRequests();
+    // Back to the data file's market data, no accounts, traps or records.
+    void reset();
+
+    // Everything else (balances, orders, deposits, withdrawals, tickers,
+    // currencies, markets): the exchange state itself, thread-safe.
+    sandbox::Exchange& exchange();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The checked-in market data file.
+QString sandboxDataFile();
+
+}  // namespace testing_support
