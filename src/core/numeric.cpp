@@ -1,5 +1,7 @@
 #include "core/numeric.h"
 
+#include "platform/seams.h"
+
 #include <QHashFunctions>
 #include <QLocale>
 
@@ -428,3 +430,5 @@ QDate IndexToDate(const QString& index)
         throw ConversionError(QStringLiteral("'%1' is not a valid day index").arg(index));
     return date;
 }
+
+QString UNIXTimeInMilliseconds() { return QString::number(platform::Now().toMSecsSinceEpoch()); }

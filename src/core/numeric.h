@@ -151,3 +151,8 @@ QString DateToIndex2(const QString& serverYear, const QString& serverMonth, cons
 // are simply missing), each read with MyStrToInt. Throws ConversionError when
 // they do not form a valid date (an empty index included).
 QDate IndexToDate(const QString& index);
+
+// ---- Time stamp --------------------------------------------------------------
+// The clock's instant (platform::Now) as milliseconds since 1970-01-01 00:00 UTC,
+// in decimal digits.
+QString UNIXTimeInMilliseconds();
