@@ -1,0 +1,443 @@
+// Database access: connection-string template and driver adapter, table
+// names, the connection guard with its windows, the one-retry rule, per-thread
+// connections and new-row ids.
+#include "core/cipher.h"
+#include "core/connection_monitor.h"
+#include "core/database.h"
+#include "core/schema.h"
+#include "core/sql_dialect.h"
+#include "support/fake_seams.h"
+#include "support/test_config.h"
+#include "support/test_database.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using testing_support::TestDatabase;
+using testing_support::fakes;
+
+namespace {
+
+// Hand-written column cipher: two lowercase hex digits per byte of
+// (character XOR key character), key repeating.
+QString handCipher(const QByteArray& text, const QByteArray& key) {
+    static const char hex[] = "0123456789abcdef";
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(text[i]) ^ static_cast<unsigned char>(key[i % key.size()]);
+        out += QLatin1Char(hex[b >> 4]);
+        out += QLatin1Char(hex[b & 15]);
+    }
+    return out;
+}
+
+// The demo key of the embedded configuration: "AABBCCDDEE" with AA->Qm,
+// BB->7x, CC->Lp, DD->3k, EE->Zr.
+const QByteArray kDemoKey = "Qm7xLp3kZr";
+
+} // namespace
+
+// ---- Template and adapter ----------------------------------------------------
+
+TEST(ConnectionString, TemplateHasTheTwentyPartsInOrder) {
+    const QStringList parts = db::ConnectionStringTemplate().split(QLatin1Char(';'));
+    ASSERT_EQ(parts.size(), 21);   // 20 parts, each followed by ";"
+    EXPECT_EQ(parts.last(), QString());
+    EXPECT_EQ(parts[0], QStringLiteral("Provider=SQLOLEDB"));
+    EXPECT_EQ(parts[1], QStringLiteral("xexexe"));
+    EXPECT_EQ(parts[3], QStringLiteral("xoxoxo"));
+    EXPECT_EQ(parts[4], QStringLiteral("Initial Catalog=xixixi"));
+    EXPECT_EQ(parts[5], QStringLiteral("Data Source=xaxaxa"));
+    EXPECT_EQ(parts[9], QStringLiteral("Initial File Name=\"\""));
+    EXPECT_EQ(parts[14], QStringLiteral("Trust Server Certificate=False"));
+    EXPECT_EQ(parts[19], QStringLiteral("Access Token=\"\""));
+}
+
+TEST(ConnectionString, FillsEveryPlaceholderWithoutRegardToCase) {
+    const QString filled = db::FillConnectionString(QStringLiteral("A=XIXIXI;B=xAxAxA;xexexe;XoXoXo;again=xixixi;"),
+                                                    QStringLiteral("cat"), QStringLiteral("srv"),
+                                                    QStringLiteral("Password=pw"), QStringLiteral("User ID=u"));
+    EXPECT_EQ(filled, QStringLiteral("A=cat;B=srv;Password=pw;User ID=u;again=cat;"));
+    // A value holding placeholder text is not searched again.
+    EXPECT_EQ(db::FillConnectionString(QStringLiteral("xixixi;xoxoxo"), QStringLiteral("xoxoxo"), {}, {}, QStringLiteral("U")),
+              QStringLiteral("xoxoxo;U"));
+}
+
+TEST(ConnectionString, QuotedValuesSurviveTheRoundTrip) {
+    const QString pw = QStringLiteral("p;w\"x ");
+    const QString filled = db::FillConnectionString(db::ConnectionStringTemplate(), QStringLiteral("main"),
+                                                    QStringLiteral("host,1433"),
+                                                    db::PasswordKeyword() + db::QuoteConnectionValue(pw),
+                                                    db::UserKeyword() + QStringLiteral("svc"));
+    const auto attrs = db::ParseConnectionString(filled);
+    EXPECT_EQ(attrs.value(QStringLiteral("password")), pw);
+    EXPECT_EQ(attrs.value(QStringLiteral("user id")), QStringLiteral("svc"));
+    EXPECT_EQ(attrs.value(QStringLiteral("initial catalog")), QStringLiteral("main"));
+    EXPECT_EQ(attrs.value(QStringLiteral("data source")), QStringLiteral("host,1433"));
+    EXPECT_EQ(attrs.value(QStringLiteral("provider")), QStringLiteral("SQLOLEDB"));
+}
+
+TEST(ConnectionString, SqliteAdapterResolvesTheServerFolder) {
+    db::AdapterSettings s;
+    s.driver = db::Driver::Sqlite;
+    s.baseFolder = QStringLiteral("/srv/quillmont/etc");
+    auto fill = [](const QString& server) {
+        return db::FillConnectionString(db::ConnectionStringTemplate(), QStringLiteral("quillmont"), server,
+                                        QStringLiteral("Password=x"), QStringLiteral("User ID=y"));
+    };
+    EXPECT_EQ(db::AdaptConnectionString(fill(QStringLiteral("../var")), s).databaseName,
+              QStringLiteral("/srv/quillmont/var/quillmont.sqlite"));
+    EXPECT_EQ(db::AdaptConnectionString(fill(QStringLiteral(".")), s).databaseName,
+              QStringLiteral("/srv/quillmont/etc/quillmont.sqlite"));
+    EXPECT_EQ(db::AdaptConnectionString(fill(QStringLiteral("/data")), s).databaseName,
+              QStringLiteral("/data/quillmont.sqlite"));
+    EXPECT_TRUE(db::AdaptConnectionString(fill(QString()), s).databaseName.isEmpty());
+}
+
+TEST(ConnectionString, OdbcAdapterRequiresEncryptionAndQuotesValues) {
+    db::AdapterSettings s;
+    s.driver = db::Driver::Odbc;
+    s.odbcDriver = QStringLiteral("FreeTDS");
+    s.odbcEncryption = QStringLiteral("require");
+    s.timeoutSeconds = 15;
+    const QString filled = db::FillConnectionString(db::ConnectionStringTemplate(), QStringLiteral("invest"),
+                                                    QStringLiteral("db.example,14330"),
+                                                    db::PasswordKeyword() + db::QuoteConnectionValue(QStringLiteral("a;b}c")),
+                                                    db::UserKeyword() + QStringLiteral("svc"));
+    const db::DriverSpec spec = db::AdaptConnectionString(filled, s);
+    EXPECT_EQ(spec.qtDriver, QStringLiteral("QODBC"));
+    EXPECT_EQ(spec.databaseName, QStringLiteral("DRIVER={FreeTDS};SERVER=db.example;PORT=14330;DATABASE=invest;"
+                                                "UID=svc;PWD={a;b}}c};Encryption=require;ClientCharset=UTF-8;"));
+    EXPECT_FALSE(spec.databaseName.contains(QStringLiteral("Trust"), Qt::CaseInsensitive));
+    EXPECT_TRUE(spec.connectOptions.contains(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15")));
+}
+
+// ---- Table names and the registry ---------------------------------------------
+
+TEST(TableNames, AllThirtyEightMatchAnIndependentCipher) {
+    ASSERT_EQ(XorKey().toLatin1(), kDemoKey);
+    const db::RDBTables t = db::FormDBTables();
+    const QStringList names = db::RDBTables::logicalNames();
+    ASSERT_EQ(names.size(), 38);
+    EXPECT_EQ(names.first(), QStringLiteral("Investors"));
+    EXPECT_EQ(names.last(), QStringLiteral("LogTable"));
+    const QStringList values = t.values();
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray source = names[i] == QLatin1String("AML") ? QByteArray("aml") : names[i].toLatin1();
+        EXPECT_EQ(values[i], QStringLiteral("qz") + handCipher(source, kDemoKey)) << names[i].toStdString();
+    }
+    EXPECT_EQ(t.AML, QStringLiteral("qz") + handCipher("aml", kDemoKey));
+    EXPECT_NE(t.AML, QStringLiteral("qz") + handCipher("AML", kDemoKey));
+    // The configured fixed names are the same cipher ("Options").
+    EXPECT_EQ(db::SettingsTableName(), QStringLiteral("qz") + handCipher("Options", kDemoKey));
+    EXPECT_EQ(db::BalanceHistoryTableName(QStringLiteral("7"), QStringLiteral("ann")),
+              QStringLiteral("qz") + handCipher("w7_ann", kDemoKey));
+    EXPECT_EQ(db::CurveTableName(QStringLiteral("BTC")), QStringLiteral("Krivka_BTC"));
+}
+
+TEST(SchemaRegistry, ListsEveryTableAndAcceptsAdditions) {
+    for (const QString& name : db::RDBTables::logicalNames()) {
+        const auto def = db::Schema::find(name);
+        ASSERT_TRUE(def.has_value()) << name.toStdString();
+        EXPECT_GT(def->columns, 0) << name.toStdString();
+    }
+    EXPECT_EQ(db::Schema::find(QStringLiteral("Markets"))->columns, 13);
+    EXPECT_TRUE(db::Schema::find(QStringLiteral("LogTable"))->isInteger(10));
+    EXPECT_EQ(db::Schema::physicalName(QStringLiteral("Settings")),
+              testing_support::testConfig().text(QStringLiteral("tables/settings")));
+    EXPECT_THROW(db::Schema::physicalName(QStringLiteral("NoSuchTable")), std::invalid_argument);
+
+    db::TableDef extra;
+    extra.logical = QStringLiteral("UnitTestExtra");
+    extra.columns = 2;
+    db::Schema::registerTable(extra);
+    extra.columns = 3;
+    db::Schema::registerTable(extra);   // replaces, never duplicates
+    int count = 0;
+    for (const auto& t : db::Schema::tables()) count += t.logical == QLatin1String("UnitTestExtra");
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(db::Schema::find(QStringLiteral("UnitTestExtra"))->columns, 3);
+}
+
+TEST(SqlDialect, TopAndInsertDifferPerDriver) {
+    EXPECT_EQ(db::dialect::SelectTop(db::Driver::Odbc, 1, QStringLiteral("c1,id"), QStringLiteral("from t order by id desc")),
+              QStringLiteral("select top 1 c1,id from t order by id desc"));
+    EXPECT_EQ(db::dialect::SelectTop(db::Driver::Sqlite, 1, QStringLiteral("c1,id"), QStringLiteral("from t order by id desc")),
+              QStringLiteral("select c1,id from t order by id desc limit 1"));
+    EXPECT_EQ(db::dialect::InsertReturningId(db::Driver::Odbc, QStringLiteral("t"), {QStringLiteral("c1"), QStringLiteral("c2")}),
+              QStringLiteral("insert into t (c1,c2) output inserted.id values (?,?)"));
+    EXPECT_EQ(db::dialect::InsertReturningId(db::Driver::Sqlite, QStringLiteral("t"), {QStringLiteral("c1")}),
+              QStringLiteral("insert into t (c1) values (?)"));
+}
+
+// ---- Connections, guard and retry ------------------------------------------------
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    TestDatabase testDb;
+    db::Database database;
+    QStringList calls;
+
+    void SetUp() override { testDb.configure(database); }
+
+    void registerRecordingWindows() {
+        const char* names[] = {"73", "6", "74", "94", "51", "112", "126", "136", "93", "77"};
+        for (int i = 0; i < db::ConnectionWindowCount; ++i) {
+            const QString n = QString::fromLatin1(names[i]);
+            db::ConnectionWindowHooks h;
+            h.setProblemIconVisible = [this, n](bool v) { calls << (v ? QStringLiteral("show ") : QStringLiteral("hide ")) + n; };
+            const bool hasControls = i >= 2 && i <= 8;
+            if (hasControls) {
+                h.enableControls = [this, n] { calls << QStringLiteral("enable ") + n; };
+                h.disableControls = [this, n] { calls << QStringLiteral("disable ") + n; };
+            }
+            database.registerWindow(static_cast<db::ConnectionWindow>(i), h);
+        }
+    }
+
+    QString settingsTable() const { return db::SettingsTableName(); }
+};
+
+TEST_F(DatabaseTest, WorkingConnectionsReachBothCatalogs) {
+    database.OpenWorkingConnections();
+    ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen()) << database.CON_4->lastError().toStdString();
+    ASSERT_TRUE(database.CON_6 && database.CON_6->isOpen()) << database.CON_6->lastError().toStdString();
+    db::Query q(database.CON_4, QStringLiteral("select c2 from %1 where c1=?").arg(settingsTable()));
+    q.bind(QStringLiteral("E1"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(Decipher(q.text(0)), testDb.config().text(QStringLiteral("bootstrap/catalog")));
+
+    const auto boot = database.OpenBootstrap();
+    EXPECT_TRUE(boot->isOpen());
+    EXPECT_EQ(boot->target(), db::Target::Bootstrap);
+}
+
+TEST_F(DatabaseTest, MissingCatalogIsNotCreated) {
+    QFile::rename(testDb.mainFile(), testDb.mainFile() + QStringLiteral(".away"));
+    const auto c = database.NewConnection();
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->isOpen());
+    EXPECT_FALSE(QFile::exists(testDb.mainFile()));
+}
+
+TEST_F(DatabaseTest, OfflineCheckTouchesNothingAndDisablesTheWindows) {
+    registerRecordingWindows();
+    fakes().internet.setOnline(false);
+    EXPECT_EQ(database.CheckConnection(), 0);
+    EXPECT_EQ(database.rebuildCount(), 0);
+    EXPECT_FALSE(database.CON_4);
+    EXPECT_EQ(database.net_s0(), QStringLiteral("false"));
+    EXPECT_EQ(calls, (QStringList{"show 73", "show 6", "show 74", "disable 74", "show 94", "disable 94", "show 51",
+                                  "disable 51", "show 112", "disable 112", "show 126", "disable 126", "show 136",
+                                  "disable 136", "show 93", "disable 93", "show 77"}));
+    EXPECT_EQ(database.Execute_SQL_4(QStringLiteral("delete from %1").arg(settingsTable())), db::ExecStatus::NoConnection);
+
+    // Back online: the next check rebuilds CON_4 before testing it.
+    calls.clear();
+    fakes().internet.setOnline(true);
+    EXPECT_EQ(database.CheckConnection(), 1);
+    EXPECT_EQ(database.rebuildCount(), 1);
+    ASSERT_TRUE(database.CON_4);
+    EXPECT_TRUE(database.CON_4->isOpen());
+    EXPECT_EQ(calls, (QStringList{"hide 73", "hide 6", "hide 74", "enable 74", "hide 94", "enable 94", "hide 51",
+                                  "enable 51", "hide 112", "enable 112", "hide 126", "enable 126", "hide 136",
+                                  "enable 136", "hide 93", "enable 93", "hide 77"}));
+}
+
+TEST_F(DatabaseTest, FirstCheckRebuildsOnceThenStaysOffTheDatabase) {
+    database.OpenWorkingConnections();
+    const auto con4 = database.CON_4;
+    const int before = database.rebuildCount();
+    EXPECT_EQ(database.CheckConnection(), 1);   // first check of the run: rebuild
+    EXPECT_EQ(database.rebuildCount(), before + 1);
+    EXPECT_EQ(database.CON_4, con4);             // rebuilt in place
+    // The common path makes no database round trip: a vanished catalog goes
+    // unnoticed by the guard (the statement's retry deals with it).
+    QFile::rename(testDb.mainFile(), testDb.mainFile() + QStringLiteral(".away"));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(database.CheckConnection(), 1);
+    EXPECT_EQ(database.rebuildCount(), before + 1);
+}
+
+TEST_F(DatabaseTest, ClosedConnectionIsRebuiltByTheGuard) {
+    database.OpenWorkingConnections();
+    EXPECT_EQ(database.CheckConnection(), 1);
+    database.CON_4->close();
+    EXPECT_TRUE(database.ConnectionForThread() == false);
+    EXPECT_EQ(database.CheckConnection(), 1);
+    EXPECT_TRUE(database.ConnectionForThread());
+    // The server does not answer: the guard gives 0 and disables the windows.
+    registerRecordingWindows();
+    QFile::rename(testDb.mainFile(), testDb.mainFile() + QStringLiteral(".away"));
+    database.CON_4->close();
+    EXPECT_EQ(database.CheckConnection(), 0);
+    EXPECT_TRUE(calls.contains(QStringLiteral("disable 93")));
+}
+
+TEST_F(DatabaseTest, FailedStatementSucceedsAfterOneRebuild) {
+    database.OpenWorkingConnections();
+    database.CON_4->close();   // the first run fails
+    const int before = database.rebuildCount();
+    db::Query q(database.CON_4, QStringLiteral("select count(*) from %1").arg(settingsTable()));
+    q.exec();
+    EXPECT_EQ(q.retries(), 1);
+    EXPECT_EQ(database.rebuildCount(), before + 1);
+    ASSERT_TRUE(q.next());
+    EXPECT_GT(q.value(0).toInt(), 50);
+}
+
+TEST_F(DatabaseTest, SecondFailureReachesTheCaller) {
+    database.OpenWorkingConnections();
+    const int before = database.rebuildCount();
+    db::Query bad(database.CON_4, QStringLiteral("select c1 from qz_no_such_table"));
+    EXPECT_THROW(bad.exec(), db::DbError);
+    EXPECT_EQ(database.rebuildCount(), before + 1);   // exactly one rebuild
+
+    // The server is gone: the rebuild cannot open either.
+    QFile::rename(testDb.mainFile(), testDb.mainFile() + QStringLiteral(".away"));
+    database.CON_4->close();
+    db::Query q(database.CON_4, QStringLiteral("select 1"));
+    try {
+        q.exec();
+        FAIL() << "no error";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.sql(), QStringLiteral("select 1"));
+    }
+    // Execute_SQL_4 asks the guard first, which now gives 0.
+    EXPECT_EQ(database.Execute_SQL_4(QStringLiteral("select 1")), db::ExecStatus::NoConnection);
+}
+
+TEST_F(DatabaseTest, ExecuteWithBoundValuesKeepsQuotesAsData) {
+    database.OpenWorkingConnections();
+    const QString evil = QStringLiteral("x'); drop table %1; --").arg(settingsTable());
+    EXPECT_EQ(database.Execute_SQL_4(QStringLiteral("insert into %1 (c1,c2) values (?,?)").arg(settingsTable()),
+                                     {QStringLiteral("UnitKey"), evil}),
+              db::ExecStatus::Done);
+    db::Query q(database.CON_4, QStringLiteral("select c2 from %1 where c1=?").arg(settingsTable()));
+    q.bind(QStringLiteral("UnitKey")).exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), evil);
+}
+
+TEST_F(DatabaseTest, ReconnectOnlyKnowsFourAndSix) {
+    database.OpenWorkingConnections();
+    const auto c6 = database.CON_6;
+    const int before = database.rebuildCount();
+    EXPECT_EQ(database.Reconnect(5, c6), c6);
+    EXPECT_EQ(database.Reconnect(0, nullptr), nullptr);
+    EXPECT_EQ(database.rebuildCount(), before);
+    EXPECT_EQ(database.Reconnect(6, c6), c6);
+    EXPECT_TRUE(c6->isOpen());
+    const auto fresh = database.Reconnect(4, nullptr);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->isOpen());
+    EXPECT_EQ(fresh->target(), db::Target::Main);
+}
+
+TEST_F(DatabaseTest, NewConnectionBelongsToTheCallingThread) {
+    std::atomic<bool> runFlag{false};
+    database.setRunFlag([&] { return runFlag.load(); });
+    EXPECT_FALSE(database.NewConnection());
+    EXPECT_FALSE(database.NewConnection6());
+    runFlag = true;
+
+    int rows = -1;
+    QString error;
+    db::ConnectionPtr made;
+    QThread* worker = QThread::create([&] {
+        try {
+            made = database.NewConnection();
+            db::Query q(made, QStringLiteral("select count(*) from %1").arg(db::Schema::physicalName(QStringLiteral("Markets"))));
+            q.exec();
+            if (q.next()) rows = q.value(0).toInt();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    });
+    worker->start();
+    ASSERT_TRUE(worker->wait(30000));
+    delete worker;
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_GT(rows, 0);
+    // Another thread may not run statements on it.
+    db::Query q(made, QStringLiteral("select 1"));
+    EXPECT_THROW(q.exec(), db::DbError);
+}
+
+TEST_F(DatabaseTest, NewRowIdComesFromTheInsertingConnection) {
+    const QString table = db::Schema::physicalName(QStringLiteral("Activity"));
+    constexpr int kRows = 40;
+    struct Result { QList<qint64> ids; QString error; };
+    Result results[2];
+    auto body = [&](int who) {
+        return [&, who] {
+            try {
+                const auto c = database.NewConnection();
+                for (int i = 0; i < kRows; ++i) {
+                    const QString mark = QStringLiteral("w%1-%2").arg(who).arg(i);
+                    results[who].ids << db::InsertRow(c, table, {{QStringLiteral("c1"), mark}, {QStringLiteral("c4"), QString()}});
+                }
+            } catch (const std::exception& e) {
+                results[who].error = QString::fromUtf8(e.what());
+            }
+        };
+    };
+    QThread* a = QThread::create(body(0));
+    QThread* b = QThread::create(body(1));
+    a->start();
+    b->start();
+    ASSERT_TRUE(a->wait(60000));
+    ASSERT_TRUE(b->wait(60000));
+    delete a;
+    delete b;
+    QSqlDatabase check = testDb.open();
+    for (int who = 0; who < 2; ++who) {
+        ASSERT_TRUE(results[who].error.isEmpty()) << results[who].error.toStdString();
+        ASSERT_EQ(results[who].ids.size(), kRows);
+        for (int i = 0; i < kRows; ++i) {
+            QSqlQuery q(check);
+            q.prepare(QStringLiteral("select c1 from %1 where id=?").arg(table));
+            q.addBindValue(results[who].ids[i]);
+            ASSERT_TRUE(q.exec() && q.next());
+            EXPECT_EQ(q.value(0).toString(), QStringLiteral("w%1-%2").arg(who).arg(i));
+        }
+    }
+}
+
+TEST_F(DatabaseTest, MonitorWritesStatusLinesAndLoginControls) {
+    db::ConnectionMonitor monitor(database);
+    QStringList lines;
+    QList<bool> visible;
+    bool loginActive = true;
+    monitor.showStatus = [&](const QString& a, const QString& b) { lines << a << b; };
+    monitor.loginWindowActive = [&] { return loginActive; };
+    monitor.setLoginControlsVisible = [&](bool v) { visible << v; };
+
+    fakes().internet.setOnline(false);
+    auto s = monitor.tick();
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(lines, (QStringList{"Localhost internet connection : failed", ""}));
+    fakes().internet.setOnline(true);
+    lines.clear();
+    s = monitor.tick();
+    EXPECT_TRUE(s.ok);
+    EXPECT_TRUE(database.CON_4 && database.CON_4->isOpen());
+    EXPECT_EQ(lines, (QStringList{"Localhost internet connection : OK", "Server connection : OK"}));
+    EXPECT_EQ(visible, (QList<bool>{false, true}));
+
+    loginActive = false;
+    QFile::rename(testDb.mainFile(), testDb.mainFile() + QStringLiteral(".away"));
+    database.CON_4->close();
+    lines.clear();
+    s = monitor.tick();
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(lines, (QStringList{"Localhost internet connection : OK", "Server connection : failed"}));
+    EXPECT_EQ(visible.size(), 2);   // the login window is not active
+}
+
+TEST(DatabaseToReg, UsesTheLocaleSeparator) {
+    EXPECT_EQ(db::Database::ToReg(QStringLiteral("1234.5"), QLocale(QLocale::German)), QStringLiteral("1234,5"));
+    EXPECT_EQ(db::Database::ToReg(QStringLiteral("0.25"), QLocale(QLocale::English)), QStringLiteral("0.25"));
+}

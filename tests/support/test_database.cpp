@@ -1,0 +1,61 @@
+#include "support/test_database.h"
+
+#include "devdb/seed.h"
+#include "platform/seams.h"
+#include "support/test_config.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+#include <stdexcept>
+
+namespace testing_support {
+
+TestDatabase::TestDatabase(const QDateTime& now) : previous_(platform::Config::current()) {
+    if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary folder");
+    config_ = testConfigWith({{QStringLiteral("bootstrap/driver"), QStringLiteral("sqlite")},
+                              {QStringLiteral("bootstrap/server"), dir_.path()}});
+    platform::Config::setCurrent(config_);
+    const devdb::Catalogs files = devdb::Init(dir_.path(), now.isValid() ? now : platform::Now());
+    mainFile_ = files.mainFile;
+    secondFile_ = files.secondFile;
+}
+
+TestDatabase::~TestDatabase() {
+    for (const QString& name : openNames_) {
+        {
+            QSqlDatabase d = QSqlDatabase::database(name, false);
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    platform::Config::setCurrent(previous_);
+}
+
+QSqlDatabase TestDatabase::open(db::Catalog catalog) {
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("qm-testdb-%1").arg(++counter);
+    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    d.setDatabaseName(catalog == db::Catalog::Main ? mainFile_ : secondFile_);
+    d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!d.open()) throw std::runtime_error("cannot open the test catalog");
+    openNames_ << name;
+    return d;
+}
+
+QString TestDatabase::storedSetting(const QString& key) {
+    QSqlDatabase d = open();
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("select c2 from %1 where c1=?").arg(db::SettingsTableName()));
+    q.addBindValue(key);
+    if (!q.exec() || !q.next()) return {};
+    return q.value(0).toString();
+}
+
+void TestDatabase::configure(db::Database& database) const {
+    database.configure(config_);
+    TestDatabase& self = const_cast<TestDatabase&>(*this);
+    database.setMainParameters(self.storedSetting(QStringLiteral("E1")), self.storedSetting(QStringLiteral("E3")),
+                               self.storedSetting(QStringLiteral("M_E12")), self.storedSetting(QStringLiteral("M_E16")));
+}
+
+} // namespace testing_support

@@ -1,0 +1,51 @@
+#pragma once
+// A fresh development database per test: both SQLite catalogs in a private
+// temporary folder, created and seeded by the same code as quillmont-devdb,
+// with the configuration's bootstrap server pointed at that folder for the
+// fixture's lifetime (the previous configuration comes back afterwards).
+#include "core/database.h"
+#include "core/schema.h"
+#include "platform/config.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testing_support {
+
+class TestDatabase {
+public:
+    // `now`: the server clock written into the settings (default: the
+    // installed clock seam).
+    explicit TestDatabase(const QDateTime& now = {});
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    QString dir() const { return dir_.path(); }
+    QString mainFile() const { return mainFile_; }
+    QString secondFile() const { return secondFile_; }
+    const platform::Config& config() const { return config_; }
+
+    // A direct Qt connection of the calling thread for checking or preparing
+    // rows (closed when the fixture ends).
+    QSqlDatabase open(db::Catalog catalog = db::Catalog::Main);
+
+    // Points a connection manager at this database, with the working
+    // connection's values as the seeded settings hold them (enciphered).
+    void configure(db::Database& database) const;
+
+    // The seeded value of a settings key (enciphered, as stored).
+    QString storedSetting(const QString& key);
+
+private:
+    QTemporaryDir dir_;
+    platform::Config previous_;
+    platform::Config config_;
+    QString mainFile_, secondFile_;
+    QStringList openNames_;
+};
+
+} // namespace testing_support

@@ -1,0 +1,396 @@
+#include "devdb/seed.h"
+
+#include "core/cipher.h"
+#include "core/sql_dialect.h"
+#include "core/database.h"
+#include "platform/codepage.h"
+#include "platform/config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+#include <openssl/evp.h>
+
+namespace devdb {
+
+namespace {
+
+const platform::Config& config() { return platform::Config::current(); }
+
+QString E(const QString& plain) { return Encipher(plain); }
+
+void run(QSqlDatabase& database, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q(database);
+    if (!q.prepare(sql)) throw SeedError(("cannot prepare: " + sql + ": " + q.lastError().text()).toStdString());
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) throw SeedError(("cannot run: " + sql + ": " + q.lastError().text()).toStdString());
+}
+
+struct Opened {
+    QString name;
+    QSqlDatabase database;
+    explicit Opened(const QString& file) {
+        static std::atomic<int> counter{0};
+        name = QStringLiteral("qm-devseed-%1").arg(++counter);
+        database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(file);
+        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!database.open())
+            throw SeedError(("cannot open " + file + ": " + database.lastError().text()).toStdString());
+    }
+    ~Opened() {
+        database.close();
+        database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+void removeCatalog(const QString& file) {
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        if (QFile::exists(file + suffix) && !QFile::remove(file + suffix))
+            throw SeedError(("cannot replace " + file + suffix).toStdString());
+    }
+}
+
+QString physicalName(const db::TableDef& def) {
+    switch (def.rule) {
+    case db::NameRule::Cipher: return db::CipheredTableName(def.cipherSource.isEmpty() ? def.logical : def.cipherSource);
+    case db::NameRule::Config: return config().text(def.configKey);
+    case db::NameRule::Template: break;
+    }
+    return {};
+}
+
+void insertRow(QSqlDatabase& database, const QString& table, const QList<QPair<QString, QVariant>>& values) {
+    QStringList columns;
+    QVariantList v;
+    for (const auto& p : values) {
+        columns << p.first;
+        v << p.second;
+    }
+    run(database, db::dialect::InsertReturningId(db::Driver::Sqlite, table, columns), v);
+}
+
+void createTables(QSqlDatabase& database, db::Catalog catalog) {
+    const QString investors = db::CipheredTableName(QStringLiteral("Investors"));
+    const auto tables = db::Schema::tables();
+    // Tables first, then views (which refer to tables).
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const db::TableDef& def : tables) {
+            if (def.catalog != catalog || def.rule == db::NameRule::Template || def.view != (pass == 1)) continue;
+            for (const QString& sql : CreateStatements(def, physicalName(def), investors)) run(database, sql);
+        }
+    }
+}
+
+void seedMarkets(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("Markets"));
+    const QString tr = E(QStringLiteral("true")), fl = E(QStringLiteral("false"));
+    struct M { const char* base; const char* quote; const char* min; const char* name; bool eur, usd; };
+    const M markets[] = {
+        {"ETH", "BTC", "0.001", "Ethereum", true, true},  {"LTC", "BTC", "0.01", "Litecoin", false, true},
+        {"XRP", "BTC", "1", "Ripple", false, false},      {"ADA", "BTC", "1", "Cardano", true, false},
+        {"BTC", "EUR", "0.0001", "Bitcoin", true, false}, {"BTC", "USD", "0.0001", "Bitcoin", false, true},
+        {"ETH", "EUR", "0.001", "Ethereum", true, false},
+    };
+    for (const M& m : markets) {
+        const QString base = QString::fromLatin1(m.base), quote = QString::fromLatin1(m.quote);
+        insertRow(database, table,
+                  {{QStringLiteral("c1"), base + QLatin1Char('-') + quote}, {QStringLiteral("c2"), base},
+                   {QStringLiteral("c3"), quote}, {QStringLiteral("c4"), QString::fromLatin1(m.min)},
+                   {QStringLiteral("c5"), QStringLiteral("online")}, {QStringLiteral("c6"), QString::fromLatin1(m.name)},
+                   {QStringLiteral("c7"), QString()}, {QStringLiteral("c8"), QString()}, {QStringLiteral("c9"), QString()},
+                   {QStringLiteral("c10"), tr}, {QStringLiteral("c11"), m.eur ? tr : fl},
+                   {QStringLiteral("c12"), m.usd ? tr : fl}, {QStringLiteral("c13"), QString()}});
+    }
+}
+
+void seedBanned(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("BannedCountries"));
+    for (const char* c : {"North Korea", "Iran", "Syria"})
+        insertRow(database, table, {{QStringLiteral("c1"), QString::fromLatin1(c)}});
+}
+
+void seedInfo(QSqlDatabase& database) {
+    insertRow(database, db::Schema::physicalName(QStringLiteral("Info")),
+              {{QStringLiteral("prvok"), E(QStringLiteral("NewInvestors"))}, {QStringLiteral("status"), E(QStringLiteral("true"))}});
+}
+
+void seedSettings(QSqlDatabase& database, const QDateTime& now) {
+    const QString table = db::SettingsTableName();
+    for (const SettingRow& r : SettingsRows(now))
+        insertRow(database, table,
+                  {{QStringLiteral("c1"), r.key}, {QStringLiteral("c2"), E(r.value)},
+                   {QStringLiteral("c3"), r.value3.isEmpty() ? QString() : E(r.value3)}});
+}
+
+void seedInvestor(QSqlDatabase& database, const QDateTime& now) {
+    const DemoAccount& d = Demo();
+    const auto def = db::Schema::find(QStringLiteral("Investors"));
+    const int columns = def ? def->columns : 183;
+    QVector<QString> c(columns + 1);   // 1-based
+    auto set = [&](int n, const QString& v) { if (n <= columns) c[n] = v; };
+    const QString login = d.login.toLower();
+    const QString na = E(QStringLiteral("N/A"));
+    set(1, E(login));
+    set(2, PasswordDigest(login, d.password));
+    set(3, E(QStringLiteral("Demo")));
+    set(4, E(QStringLiteral("Investor")));
+    set(5, E(d.mail.toLower()));
+    set(6, E(QStringLiteral("1 Demo Street, Vienna")));
+    set(7, E(QStringLiteral("Austria")));
+    set(8, E(QStringLiteral("+43 1 000000")));
+    set(9, E(QStringLiteral("new")));
+    for (int i = 10; i <= 29; ++i) set(i, na);
+    set(30, E(QStringLiteral("Name of the demo city?")));
+    set(31, E(QStringLiteral("vienna")));
+    set(32, PasswordDigest(login, d.secondaryPassword));
+    set(33, E(QStringLiteral("true")));
+    set(47, E(QStringLiteral("Other")));
+    const QString date = QStringLiteral("%1.%2.%3").arg(now.date().day()).arg(now.date().month()).arg(now.date().year());
+    set(48, E(date));
+    set(49, E(date));
+    set(50, E(date));
+    set(52, E(QStringLiteral("false")));
+    set(54, E(d.investorNumber));
+    set(56, E(QStringLiteral("true")));
+    set(57, E(QStringLiteral("-")));
+    set(62, E(QStringLiteral("false")));
+    set(69, E(QStringLiteral("4821")));
+    set(70, E(QStringLiteral("true")));
+    set(71, E(QStringLiteral("false")));
+    set(72, E(QStringLiteral("false")));
+    set(77, E(QStringLiteral("EUR")));
+    set(81, E(QStringLiteral("true")));
+    set(89, d.referralCode);
+    set(117, E(QStringLiteral("personal")));
+    set(136, E(QStringLiteral("normal")));
+    set(137, E(QStringLiteral("0")));
+    set(162, PasswordDigest(login, d.password));   // no safe-box extension
+    set(172, QStringLiteral("0"));
+    set(173, QStringLiteral("0"));
+    set(174, QStringLiteral("0"));
+    set(175, E(QStringLiteral("1")));
+    set(177, E(QStringLiteral("Quillmont")));
+    QList<QPair<QString, QVariant>> values;
+    for (int i = 1; i <= columns; ++i) values.append({QStringLiteral("c%1").arg(i), c[i]});
+    insertRow(database, db::Schema::physicalName(QStringLiteral("Investors")), values);
+}
+
+QString two(int v) { return QString::number(v); }
+
+} // namespace
+
+const DemoAccount& Demo() {
+    static const DemoAccount d;
+    return d;
+}
+
+QString PasswordDigest(const QString& login, const QString& secret) {
+    const QByteArray bytes = platform::CodePage::current().fromUnicode(login.toLower() + secret);
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), md, &len, EVP_sha512(), nullptr) != 1)
+        throw SeedError("SHA-512 failed");
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex());
+}
+
+Catalogs CatalogFiles(const QString& dir) {
+    const QString base = QDir::cleanPath(QDir(dir).absolutePath());
+    Catalogs c;
+    c.mainFile = base + QLatin1Char('/') + config().text(QStringLiteral("bootstrap/catalog")) + QStringLiteral(".sqlite");
+    c.secondFile = base + QLatin1Char('/') + config().text(QStringLiteral("bootstrap/second_catalog")) + QStringLiteral(".sqlite");
+    return c;
+}
+
+QStringList CreateStatements(const db::TableDef& def, const QString& physical, const QString& investorsTable) {
+    using namespace db::dialect;
+    const db::Driver d = db::Driver::Sqlite;
+    if (def.view) {
+        QStringList sets;
+        for (int i = 1; i <= def.columns; ++i) sets << QStringLiteral("c%1=new.c%1").arg(i);
+        return {QStringLiteral("create view %1 as select * from %2").arg(physical, investorsTable),
+                QStringLiteral("create trigger %1_update instead of update on %1 begin update %2 set %3 where id=old.id; end")
+                    .arg(physical, investorsTable, sets.join(QLatin1Char(',')))};
+    }
+    QStringList cols;
+    if (def.hasId) cols << IdentityColumn(d);
+    for (int i = 1; i <= def.columns; ++i)
+        cols << def.columnName(i) + QLatin1Char(' ') + (def.isInteger(i) ? IntegerType(d) : TextType(d));
+    return {QStringLiteral("create table %1 (%2)").arg(physical, cols.join(QStringLiteral(", ")))};
+}
+
+QList<SettingRow> SettingsRows(const QDateTime& now) {
+    const QString on = QStringLiteral("tssOn"), off = QStringLiteral("tssOff");
+    QList<SettingRow> r = {
+        // Main connection: back at the same catalog; "." is the bootstrap server folder.
+        {QStringLiteral("E1"), config().text(QStringLiteral("bootstrap/catalog")), {}},
+        {QStringLiteral("E3"), config().text(QStringLiteral("bootstrap/driver"), QStringLiteral("sqlite")) == QLatin1String("odbc")
+                                   ? config().text(QStringLiteral("bootstrap/server"))
+                                   : QStringLiteral("."), {}},
+        {QStringLiteral("M_E12"), config().text(QStringLiteral("bootstrap/user")), {}},
+        {QStringLiteral("M_E16"), config().text(QStringLiteral("bootstrap/password")), {}},
+        {QStringLiteral("E5"), QStringLiteral("https://localhost/"), {}},
+        {QStringLiteral("E6"), QStringLiteral("service@localhost"), {}},
+        {QStringLiteral("E7"), QStringLiteral("demo-mail-password"), {}},
+        {QStringLiteral("NB2"), QStringLiteral("3"), {}},
+        {QStringLiteral("NB3"), QStringLiteral("1"), {}},
+        {QStringLiteral("M_TS3"), off, {}},
+        {QStringLiteral("M_TS4"), off, {}},
+        {QStringLiteral("M_TS6"), off, {}},
+        {QStringLiteral("M_TS8"), off, {}},
+        {QStringLiteral("M_TS7"), off, {}},
+        {QStringLiteral("NB6"), QStringLiteral("20"), {}},
+        {QStringLiteral("NB5"), QStringLiteral("2"), {}},
+        {QStringLiteral("NB10"), QStringLiteral("0.01"), {}},
+        {QStringLiteral("M_TS9"), on, {}},
+        {QStringLiteral("M_NB1"), QStringLiteral("10"), {}},
+        {QStringLiteral("M_NB11"), QStringLiteral("5"), {}},
+        {QStringLiteral("M_TS12"), on, {}},
+        {QStringLiteral("M_TS13"), on, {}},
+        {QStringLiteral("M_TS11"), on, {}},
+        {QStringLiteral("M_TS15"), on, {}},
+        {QStringLiteral("M_TS16"), on, {}},
+        {QStringLiteral("M_E29"), QStringLiteral("0.0001"), {}},
+        {QStringLiteral("M_NB13"), QStringLiteral("1"), {}},
+        {QStringLiteral("M_NB14"), QStringLiteral("1"), {}},
+        {QStringLiteral("M_TS14"), off, {}},
+        {QStringLiteral("M_NB15"), QStringLiteral("3"), {}},
+        {QStringLiteral("M_E30"), QStringLiteral("0.0025"), {}},
+        {QStringLiteral("M_E9"), QStringLiteral("BTC"), {}},
+        {QStringLiteral("M_NB16"), QStringLiteral("10"), {}},
+        {QStringLiteral("M_NB17"), QStringLiteral("1"), {}},
+        {QStringLiteral("M_E33"), QStringLiteral("1DemoFeeAddressSandbox0000000000"), {}},
+        {QStringLiteral("M_E34"), QString(), {}},
+        {QStringLiteral("M_E35"), QStringLiteral("QUILLMONT"), {}},
+        {QStringLiteral("M_NB18"), QStringLiteral("0.5"), {}},
+        {QStringLiteral("M_NB19"), QStringLiteral("0.0005"), {}},
+        {QStringLiteral("M_NB20"), QStringLiteral("0.001"), {}},
+        {QStringLiteral("M_NB7"), QStringLiteral("0.0005"), {}},
+        {QStringLiteral("InsNum"), QStringLiteral("0"), {}},
+        {QStringLiteral("V"), QStringLiteral(QM_VERSION), QStringLiteral("1.1.2026")},
+        {QStringLiteral("M_NB8"), QStringLiteral("0.5"), {}},
+        {QStringLiteral("M_NB9"), QStringLiteral("0.0005"), {}},
+        {QStringLiteral("M_TS17"), on, {}},
+        {QStringLiteral("M_NB12"), QStringLiteral("0.0005"), {}},
+        {QStringLiteral("M_NB21"), QStringLiteral("0.5"), {}},
+        {QStringLiteral("M_NB22"), QStringLiteral("0.0005"), {}},
+        {QStringLiteral("M_TS18"), on, {}},
+        {QStringLiteral("M_E10"), QStringLiteral("587"), {}},
+        {QStringLiteral("M_E8"), QStringLiteral("993"), {}},
+        {QStringLiteral("M_E11"), QStringLiteral("localhost"), {}},
+        {QStringLiteral("M_TS19"), off, {}},
+        {QStringLiteral("M_E13"), QStringLiteral("0"), {}},
+        {QStringLiteral("M_NB23"), QStringLiteral("30"), {}},
+        {QStringLiteral("M_TS20"), on, {}},
+        {QStringLiteral("M_TS21"), on, {}},
+        {QStringLiteral("M_TS22"), on, {}},
+        {QStringLiteral("M_TS23"), on, {}},
+        {QStringLiteral("M_TS24"), on, {}},
+        {QStringLiteral("M_TS25"), on, {}},
+        {QStringLiteral("M_TS26"), on, {}},
+        {QStringLiteral("M_NB24"), QStringLiteral("5"), {}},
+        {QStringLiteral("M_NB25"), QStringLiteral("3"), {}},
+        {QStringLiteral("M_NB30"), QStringLiteral("5"), {}},
+        // Maintenance switch.
+        {QStringLiteral("TS1"), off, {}},
+        // Provider "Quillmont".
+        {QStringLiteral("M_E31"), QStringLiteral("Quillmont Capital Ltd."), {}},
+        {QStringLiteral("M_E17"), QStringLiteral("1 Harbour Street"), {}},
+        {QStringLiteral("M_E18"), QStringLiteral("Floor 4"), {}},
+        {QStringLiteral("M_E19"), QStringLiteral("Vienna 1010"), {}},
+        {QStringLiteral("M_E20"), QStringLiteral("Austria"), {}},
+        {QStringLiteral("M_E21"), QStringLiteral("AT00 0000 0000 0000 0001"), {}},
+        {QStringLiteral("M_E22"), QStringLiteral("AT00 0000 0000 0000 0002"), {}},
+        {QStringLiteral("M_E25"), QStringLiteral("DEMOATWWXXX"), {}},
+        {QStringLiteral("M_E26"), QStringLiteral("DEMOATWWXXX"), {}},
+        {QStringLiteral("M_E23"), QStringLiteral("AT00 0000 0000 0000 0003"), {}},
+        {QStringLiteral("M_E24"), QStringLiteral("AT00 0000 0000 0000 0004"), {}},
+        // Provider "Talvek & Partners".
+        {QStringLiteral("M_E46"), QStringLiteral("Talvek & Partners s.r.o."), {}},
+        {QStringLiteral("M_E14"), QStringLiteral("12 Market Square"), {}},
+        {QStringLiteral("M_E15"), QStringLiteral("Suite 2"), {}},
+        {QStringLiteral("M_E32"), QStringLiteral("Bratislava 811 01"), {}},
+        {QStringLiteral("M_E37"), QStringLiteral("Slovakia"), {}},
+        {QStringLiteral("M_E38"), QStringLiteral("SK00 0000 0000 0000 0001"), {}},
+        {QStringLiteral("M_E40"), QStringLiteral("SK00 0000 0000 0000 0002"), {}},
+        {QStringLiteral("M_E42"), QStringLiteral("DEMOSKBXXXX"), {}},
+        {QStringLiteral("M_E43"), QStringLiteral("DEMOSKBXXXX"), {}},
+        {QStringLiteral("M_E41"), QStringLiteral("SK00 0000 0000 0000 0003"), {}},
+        {QStringLiteral("M_E39"), QStringLiteral("SK00 0000 0000 0000 0004"), {}},
+    };
+    // The server clock: year, month, day, hour, minute, second without
+    // leading zeros; S_DT7 (not read by the client) the day of the week.
+    const QDate d = now.date();
+    const QTime t = now.time();
+    r << SettingRow{QStringLiteral("S_DT1"), two(d.year()), {}} << SettingRow{QStringLiteral("S_DT2"), two(d.month()), {}}
+      << SettingRow{QStringLiteral("S_DT3"), two(d.day()), {}} << SettingRow{QStringLiteral("S_DT4"), two(t.hour()), {}}
+      << SettingRow{QStringLiteral("S_DT5"), two(t.minute()), {}} << SettingRow{QStringLiteral("S_DT6"), two(t.second()), {}}
+      << SettingRow{QStringLiteral("S_DT7"), two(d.dayOfWeek()), {}};
+    return r;
+}
+
+void WriteClock(QSqlDatabase& database, const QDateTime& now) {
+    const QString table = db::SettingsTableName();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    const QPair<const char*, int> rows[] = {{"S_DT1", d.year()}, {"S_DT2", d.month()},  {"S_DT3", d.day()},
+                                            {"S_DT4", t.hour()}, {"S_DT5", t.minute()}, {"S_DT6", t.second()},
+                                            {"S_DT7", d.dayOfWeek()}};
+    if (!database.transaction()) throw SeedError(("cannot write the clock: " + database.lastError().text()).toStdString());
+    try {
+        for (const auto& [key, value] : rows)
+            run(database, QStringLiteral("update %1 set c2=? where c1=?").arg(table),
+                {E(QString::number(value)), QString::fromLatin1(key)});
+    } catch (...) {
+        database.rollback();
+        throw;
+    }
+    if (!database.commit()) throw SeedError(("cannot write the clock: " + database.lastError().text()).toStdString());
+}
+
+Catalogs Init(const QString& dir, const QDateTime& now) {
+    if (!QDir().mkpath(dir)) throw SeedError(("cannot create folder " + dir).toStdString());
+    const Catalogs files = CatalogFiles(dir);
+    removeCatalog(files.mainFile);
+    removeCatalog(files.secondFile);
+    {
+        Opened main(files.mainFile);
+        run(main.database, QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (!main.database.transaction()) throw SeedError("cannot start a transaction");
+        createTables(main.database, db::Catalog::Main);
+        seedSettings(main.database, now);
+        seedInfo(main.database);
+        seedMarkets(main.database);
+        seedBanned(main.database);
+        seedInvestor(main.database, now);
+        if (!main.database.commit()) throw SeedError(("cannot commit: " + main.database.lastError().text()).toStdString());
+    }
+    {
+        Opened second(files.secondFile);
+        run(second.database, QStringLiteral("PRAGMA journal_mode=WAL"));
+        createTables(second.database, db::Catalog::Second);
+    }
+    return files;
+}
+
+void RunTick(const QString& dir, const std::atomic<bool>& stop) {
+    const Catalogs files = CatalogFiles(dir);
+    if (!QFile::exists(files.mainFile)) throw SeedError(("no catalog " + files.mainFile + "; run init first").toStdString());
+    Opened main(files.mainFile);
+    while (!stop.load()) {
+        try {
+            WriteClock(main.database, QDateTime::currentDateTime());
+        } catch (const SeedError& e) {
+            qWarning("quillmont-devdb: %s", e.what());
+        }
+        // Sleep to the next whole second, waking often enough to stop promptly.
+        const int ms = 1000 - QTime::currentTime().msec();
+        for (int waited = 0; waited < ms && !stop.load(); waited += 50) QThread::msleep(qMin(50, ms - waited));
+    }
+}
+
+} // namespace devdb
