@@ -1,5 +1,7 @@
 #include "core/code_mail.h"
 
+#include "core/cipher.h"
+#include "core/settings.h"
 #include "platform/config.h"
 #include "platform/seams.h"
 
@@ -91,6 +93,22 @@ MessageStore::Status cm_storeOnWindowThread(MessageStore& store, const MessageSt
 }
 
 } // namespace
+
+MailAccount MailAccountFrom(const ROptions& options) {
+    MailAccount a;
+    a.user = Decipher(options.ml);
+    a.password = Decipher(options.hs);
+    bool ok = false;
+    const int smtp = Decipher(options.SMTP).trimmed().toInt(&ok);
+    a.smtpPort = ok ? smtp : 0;
+    const int imap = Decipher(options.IMAP).trimmed().toInt(&ok);
+    a.imapPort = ok ? imap : 0;
+    a.imapHost = Decipher(options.IMAPhost).trimmed();
+    a.deleteAfterSend = options.IMAPdeleteMails;
+    return a;
+}
+
+bool ReportsThreadErrors(const ROptions& options) { return options.ThreadErrors == QLatin1String("tssOn"); }
 
 QString NewConfirmationCode() {
     const int digits = std::clamp(platform::Config::current().integer(QStringLiteral("mail/code_digits"), 6), 6, 9);

@@ -12,6 +12,14 @@
 #include <QStringList>
 #include <functional>
 
+struct ROptions;
+
+// The sending account as the service settings give it: login, password,
+// ports and IMAP host deciphered, the clean-up switch as loaded.
+MailAccount MailAccountFrom(const ROptions& options);
+// Whether a failed send worker shows its error ("tssOn" in the settings).
+bool ReportsThreadErrors(const ROptions& options);
+
 // ---------------------------------------------------------------- codes
 
 // A fresh confirmation code: decimal digits (count from the configuration,

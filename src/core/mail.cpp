@@ -205,7 +205,6 @@ void ml_setTls(CURL* c, const MailTransport& t) {
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(std::min(t.timeoutSeconds, 30)));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(t.timeoutSeconds));
-    if (qEnvironmentVariableIsSet("QM_MAIL_TRACE")) curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
 }
 
 SendStatus ml_statusOf(CURLcode rc) {

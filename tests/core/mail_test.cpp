@@ -2,8 +2,10 @@
 // code and notice mails, against loopback SMTP (STARTTLS) and IMAPS peers.
 #include <gtest/gtest.h>
 
+#include "core/cipher.h"
 #include "core/code_mail.h"
 #include "core/mail.h"
+#include "core/settings.h"
 #include "support/fake_seams.h"
 #include "support/mail_peers.h"
 #include "support/tls_cert.h"
@@ -159,6 +161,29 @@ TEST(ConfirmationCodes, SixSecureDigitsComparedExactly) {
     EXPECT_FALSE(CodeMatches(QString(), QString()));  // before any code mail nothing matches
     EXPECT_FALSE(CodeMatches(QStringLiteral("12345"), QStringLiteral("123456")));
     EXPECT_FALSE(CodeMatches(QStringLiteral("0123456"), QStringLiteral("123456")));
+}
+
+TEST(MailSettings, AccountComesDecipheredFromTheServiceSettings) {
+    ROptions o;
+    o.ml = Encipher(QStringLiteral("service@quillmont.test"));
+    o.hs = Encipher(QStringLiteral("secret"));
+    o.SMTP = Encipher(QStringLiteral("587"));
+    o.IMAP = Encipher(QStringLiteral("993"));
+    o.IMAPhost = Encipher(QStringLiteral("imap.quillmont.test"));
+    o.IMAPdeleteMails = true;
+    o.ThreadErrors = QStringLiteral("tssOn");
+    const MailAccount a = MailAccountFrom(o);
+    EXPECT_EQ(a.user, QStringLiteral("service@quillmont.test"));
+    EXPECT_EQ(a.password, QStringLiteral("secret"));
+    EXPECT_EQ(a.smtpPort, 587);
+    EXPECT_EQ(a.imapPort, 993);
+    EXPECT_EQ(a.imapHost, QStringLiteral("imap.quillmont.test"));
+    EXPECT_TRUE(a.deleteAfterSend);
+    EXPECT_TRUE(ReportsThreadErrors(o));
+    o.ThreadErrors = QStringLiteral("tssOff");
+    o.SMTP = Encipher(QStringLiteral("not a port"));
+    EXPECT_FALSE(ReportsThreadErrors(o));
+    EXPECT_EQ(MailAccountFrom(o).smtpPort, 0);  // SendMail then reports NotConfigured
 }
 
 TEST(ComposedMails, CodeMailLinesAndSubjects) {
