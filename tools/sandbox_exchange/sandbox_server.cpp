@@ -723,7 +723,8 @@ HttpResponse Exchange::handleLocked(const HttpRequest& request, const QString& u
     if (!path.startsWith(base + QLatin1Char('/'))) {
         response = error(404, QStringLiteral("NOT_FOUND"));
     } else {
-        const QStringList seg = path.mid(base.size() + 1).split(QLatin1Char('/'));
+        QStringList seg = path.mid(base.size() + 1).split(QLatin1Char('/'));
+        for (QString& part : seg) part = QUrl::fromPercentEncoding(part.toUtf8());
         const QString first = seg.value(0);
         const bool isPublic = first == QLatin1String("currencies") || first == QLatin1String("markets");
         if (!isPublic && !account) {
