@@ -72,10 +72,11 @@ QString decDigitsOf(DecU128 v)
     if (v == 0) return QStringLiteral("0");
     char buf[48];
     int n = 0;
-    while (v) {
+    while (v > DecU128(~std::uint64_t(0))) {
         buf[n++] = char('0' + int(v % 10));
         v /= 10;
     }
+    for (std::uint64_t w = std::uint64_t(v); w; w /= 10) buf[n++] = char('0' + int(w % 10));
     QString out;
     out.reserve(n);
     while (n) out.append(QLatin1Char(buf[--n]));
@@ -300,16 +301,52 @@ Decimal operator-(Decimal a, Decimal b)
     return Decimal::fromRaw(r);
 }
 
+namespace {
+[[noreturn]] void decOverflow() { throw std::overflow_error("decimal amount out of range"); }
+
+// x * y / 10^18 rounded half away from zero: with x = x1*U + x0 and
+// y = y1*U + y0 only the x0*y0/U term has a fraction to round.
+DecU128 decMulScaled(DecU128 x, DecU128 y)
+{
+    const DecU128 u = DecU128(Decimal::unit());
+    const DecU128 x1 = x / u, x0 = x % u, y1 = y / u, y0 = y % u;
+    const DecU128 low = x0 * y0;  // < 10^36
+    DecU128 r = low / u + (low % u >= u - low % u ? 1 : 0);
+    DecU128 t;
+    if (__builtin_mul_overflow(x1, y1, &t) || __builtin_mul_overflow(t, u, &t) || __builtin_add_overflow(r, t, &r))
+        decOverflow();
+    if (__builtin_mul_overflow(x1, y0, &t) || __builtin_add_overflow(r, t, &r)) decOverflow();
+    if (__builtin_mul_overflow(x0, y1, &t) || __builtin_add_overflow(r, t, &r)) decOverflow();
+    return r;
+}
+
+// x * 10^18 / y rounded half away from zero (y > 0).
+DecU128 decDivScaled(DecU128 x, DecU128 y)
+{
+    const DecU128 u = DecU128(Decimal::unit());
+    const DecU128 limit = ~DecU128(0) / u;
+    const DecU128 q1 = x / y, r1 = x % y;
+    if (r1 > limit) return decMulDivRound(x, u, y);
+    const DecU128 n = r1 * u;
+    DecU128 q = n / y;
+    const DecU128 rem = n % y;
+    if (rem >= y - rem) ++q;
+    DecU128 t;
+    if (__builtin_mul_overflow(q1, u, &t) || __builtin_add_overflow(q, t, &q)) decOverflow();
+    return q;
+}
+} // namespace
+
 Decimal operator*(Decimal a, Decimal b)
 {
-    const DecU128 q = decMulDivRound(decMagnitude(a.raw_), decMagnitude(b.raw_), DecU128(Decimal::unit()));
+    const DecU128 q = decMulScaled(decMagnitude(a.raw_), decMagnitude(b.raw_));
     return Decimal::fromRaw(decWithSign(q, (a.raw_ < 0) != (b.raw_ < 0)));
 }
 
 Decimal operator/(Decimal a, Decimal b)
 {
     if (b.raw_ == 0) throw std::domain_error("division by zero");
-    const DecU128 q = decMulDivRound(decMagnitude(a.raw_), DecU128(Decimal::unit()), decMagnitude(b.raw_));
+    const DecU128 q = decDivScaled(decMagnitude(a.raw_), decMagnitude(b.raw_));
     return Decimal::fromRaw(decWithSign(q, (a.raw_ < 0) != (b.raw_ < 0)));
 }
 
