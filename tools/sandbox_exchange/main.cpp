@@ -5,11 +5,12 @@
 //       [--data market_data.json] [--config quillmont.ini] [--accounts accounts.json]
 //       [--base-path /v3] [--max-skew-ms 300000] [--live] [--no-control]
 //
-// Accounts come from the configuration's [sandbox] section (demo_key,
-// demo_secret, demo_balances "BTC=0.5;EUR=1000") and/or from a JSON file
-// [{"key": ..., "secret": ..., "balances": {"BTC": "1"}}]; secrets are never
-// taken from the command line. With --live the tickers move a little every
-// few seconds so that the client's markets look alive.
+// Accounts come from the configuration's [sandbox] section (account1_key,
+// account1_secret, account1_balances "BTC=0.5 EUR=1000", account2_... up to
+// account32_...; its "port" is used when --port is not given) and/or from a
+// JSON file [{"key": ..., "secret": ..., "balances": {"BTC": "1"}}]; secrets
+// are never taken from the command line. With --live the tickers move a
+// little every few seconds so that the client's markets look alive.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 
@@ -42,7 +44,8 @@ int fail(const QString& text) {
 
 QMap<QString, QString> parseBalances(const QString& text) {
     QMap<QString, QString> out;
-    for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         if (eq > 0) out.insert(part.left(eq).trimmed().toUpper(), part.mid(eq + 1).trimmed());
     }
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Local sandbox exchange (HTTPS on 127.0.0.1) for the Quillmont client."));
     p.addHelpOption();
-    p.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free port)."), QStringLiteral("port"), QStringLiteral("0")});
+    p.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free port; default: the configuration's sandbox/port, else 0)."), QStringLiteral("port"), QStringLiteral("0")});
     p.addOption({QStringLiteral("cert"), QStringLiteral("Server certificate (PEM, chain may follow)."), QStringLiteral("file")});
     p.addOption({QStringLiteral("key"), QStringLiteral("Server private key (PEM)."), QStringLiteral("file")});
     p.addOption({QStringLiteral("plain-http"), QStringLiteral("Serve plain HTTP instead of HTTPS (debugging only).")});
@@ -94,12 +97,22 @@ int main(int argc, char** argv) {
     if (QString e = exchange.loadMarketDataFile(p.value(QStringLiteral("data"))); !e.isEmpty()) return fail(e);
 
     int accounts = 0;
+    QString configuredPort;
     if (p.isSet(QStringLiteral("config"))) {
-        QSettings ini(p.value(QStringLiteral("config")), QSettings::IniFormat);
-        const QString key = ini.value(QStringLiteral("sandbox/demo_key")).toString();
-        const QString secret = ini.value(QStringLiteral("sandbox/demo_secret")).toString();
-        if (!key.isEmpty() && !secret.isEmpty()) {
-            exchange.addAccount(key, secret, parseBalances(ini.value(QStringLiteral("sandbox/demo_balances")).toString()));
+        const QString path = p.value(QStringLiteral("config"));
+        if (!QFile::exists(path)) return fail(QStringLiteral("no configuration file %1").arg(path));
+        QSettings ini(path, QSettings::IniFormat);
+        configuredPort = ini.value(QStringLiteral("sandbox/port")).toString();
+        for (int i = 1; i <= 32; ++i) {
+            const QString prefix = QStringLiteral("sandbox/account%1_").arg(i);
+            const QString key = ini.value(prefix + QStringLiteral("key")).toString();
+            const QString secret = ini.value(prefix + QStringLiteral("secret")).toString();
+            if (key.isEmpty() || secret.isEmpty()) continue;
+            // QSettings splits unquoted values at commas; take the text whole.
+            QVariant balances = ini.value(prefix + QStringLiteral("balances"));
+            const QString text = balances.typeId() == QMetaType::QStringList ? balances.toStringList().join(QLatin1Char(','))
+                                                                           : balances.toString();
+            exchange.addAccount(key, secret, parseBalances(text));
             ++accounts;
         }
     }
@@ -132,7 +145,9 @@ int main(int argc, char** argv) {
         if (!e.isEmpty()) return fail(e);
     }
     bool okPort = false;
-    const uint port = p.value(QStringLiteral("port")).toUInt(&okPort);
+    const QString portText = p.isSet(QStringLiteral("port")) || configuredPort.isEmpty() ? p.value(QStringLiteral("port"))
+                                                                                          : configuredPort;
+    const uint port = portText.toUInt(&okPort);
     if (!okPort || port > 65535) return fail(QStringLiteral("--port is not a port number"));
 
     sandbox::Server server(exchange);
