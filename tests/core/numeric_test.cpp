@@ -3,6 +3,8 @@
 
 #include "core/numeric.h"
 
+#include <QSet>
+
 namespace {
 
 Decimal D(const char* text)
@@ -100,6 +102,12 @@ TEST(Decimal, ComparesByValue)
     EXPECT_TRUE(D("-3").isNegative());
     EXPECT_EQ(D("-3.5").abs(), D("3.5"));
     EXPECT_TRUE(D("0.000").isZero());
+    // Integers convert implicitly on either side.
+    EXPECT_TRUE(D("-0.1") < 0);
+    EXPECT_TRUE(0 < D("0.1"));
+    EXPECT_TRUE(D("0.0") == 0);
+    EXPECT_EQ(D("2.5") * 4, Decimal(10));
+    EXPECT_EQ(QSet<Decimal>({D("1.50"), D("1.5"), D("2")}).size(), 2);
 }
 
 TEST(Decimal, ErrorsThrowInsteadOfWrapping)
