@@ -1,0 +1,473 @@
+// The client against the sandbox exchange on loopback: what goes on the wire,
+// what the sandbox accepts, and what the client makes of traps.
+#include "core/cipher.h"
+#include "exchange/quillmont_api.h"
+#include "platform/config.h"
+#include "support/fake_seams.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_config.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <functional>
+
+using exchange::CallStatus;
+using testing_support::SandboxExchange;
+using testing_support::SandboxTrap;
+
+namespace {
+
+const QString kKey = QStringLiteral("key-1");
+const QString kSecret = QStringLiteral("secret-1");
+QString tzOne() { return Encipher(QStringLiteral("1")); }
+#define kTz tzOne()
+
+SandboxExchange* sandboxInstance = nullptr;
+
+QList<QByteArray> apiHeaderNames(const testing_support::SandboxRequest& r) {
+    static const QList<QByteArray> relevant{"Api-Key", "Api-Timestamp", "Api-Content-Hash", "Api-Signature",
+                                            "nextPageToken", "previousPageToken", "pageSize", "startDate", "endDate"};
+    QList<QByteArray> out;
+    for (const auto& h : r.headers)
+        if (relevant.contains(h.first)) out << h.first;
+    return out;
+}
+
+QString cell(QTableWidget& grid, int row, int column) {
+    QTableWidgetItem* item = grid.item(row, column);
+    return item ? item->text() : QString();
+}
+
+}  // namespace
+
+class ExchangeApi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sandboxInstance = new SandboxExchange;
+        sandboxInstance->start();
+    }
+    static void TearDownTestSuite() {
+        delete sandboxInstance;
+        sandboxInstance = nullptr;
+        platform::Config::setCurrent(testing_support::testConfig());
+    }
+    void SetUp() override {
+        ex().reset();
+        ex().addAccount(kKey, kSecret, {{QStringLiteral("BTC"), QStringLiteral("1.5")},
+                                        {QStringLiteral("ETH"), QStringLiteral("10")}});
+        useConfig({});
+    }
+    void TearDown() override { platform::Config::setCurrent(testing_support::testConfig()); }
+
+    static SandboxExchange& ex() { return *sandboxInstance; }
+    static void useConfig(const QMap<QString, QString>& extra) {
+        QMap<QString, QString> values = ex().configValues();
+        for (auto it = extra.begin(); it != extra.end(); ++it) values.insert(it.key(), it.value());
+        platform::Config::setCurrent(testing_support::testConfigWith(values));
+    }
+    static void answerWith(const char* relative, const QByteArray& body, int status = 200) {
+        ex().setTrap(ex().path(QString::fromLatin1(relative)), SandboxTrap::answer(status, body));
+    }
+};
+
+TEST_F(ExchangeApi, EverySignedOperationIsAcceptedBySandbox) {
+    struct Op {
+        const char* name;
+        std::function<void(TQuillmontApi&)> call;
+        QByteArray method;
+        QString relative;
+        QList<QByteArray> paging;
+    };
+    ex().exchange().addAddress(kKey, QStringLiteral("ETH"), QStringLiteral("0xabc"));
+    const QString k = XorKey();
+    const QString prefix = QStringLiteral("p9");
+    const QString px2 = Encipher(prefix, k);
+    const QString ak2 = Encipher(Encipher(kKey, k), prefix + k);
+    const QString sc2 = Encipher(Encipher(kSecret, k), prefix + k);
+    const QList<QByteArray> three{"nextPageToken", "previousPageToken", "pageSize"};
+    const QList<Op> ops{
+        {"GetBalances", [](auto& a) { a.GetBalances(kKey, kSecret); }, "GET", "balances", {}},
+        {"GetBalance_fast", [](auto& a) { a.GetBalance_fast(kKey, kSecret, "BTC"); }, "GET", "balances", {}},
+        {"GetBalances_2", [&](auto& a) { a.GetBalances_2(px2, ak2, sc2); }, "GET", "balances", {}},
+        {"GetAddresses", [](auto& a) { a.GetAddresses(kKey, kSecret); }, "GET", "addresses", {}},
+        {"GenerateAddress", [](auto& a) { a.GenerateAddress(kKey, kSecret, "BTC", true); }, "POST", "addresses", {}},
+        {"GetOpenDeposits", [](auto& a) { a.GetOpenDeposits(kKey, kSecret, kTz); }, "GET", "deposits/open", {}},
+        {"GetClosedDeposits", [](auto& a) { a.GetClosedDeposits(kKey, kSecret, "0", "2", "100", kTz); }, "GET",
+         "deposits/closed", three},
+        {"GetOpenWithdrawals", [](auto& a) { a.GetOpenWithdrawals(kKey, kSecret, kTz); }, "GET", "withdrawals/open", {}},
+        {"GetClosedWithdrawals", [](auto& a) { a.GetClosedWithdrawals(kKey, kSecret, "0", "2", "100", kTz); }, "GET",
+         "withdrawals/closed", three},
+        {"WithDrawal", [](auto& a) { a.WithDrawal("BTC", "0.1", "addr-9", "", "", "c-1", kKey, kSecret, kTz); },
+         "POST", "withdrawals", {}},
+        {"Buy", [](auto& a) { a.Buy(kKey, kSecret, "ETH-BTC", "MARKET", "0.1", "IMMEDIATE_OR_CANCEL", ""); }, "POST",
+         "orders", {}},
+        {"Sell", [](auto& a) { a.Sell(kKey, kSecret, "ETH-BTC", "LIMIT", "1", "GOOD_TIL_CANCELLED", "0.5"); }, "POST",
+         "orders", {}},
+        {"CancelUIDOpenOrder", [](auto& a) { a.CancelUIDOpenOrder("ord-1", kKey, kSecret); }, "DELETE", "orders/ord-1", {}},
+        {"CancelAllOpenOrders", [](auto& a) { a.CancelAllOpenOrders(kKey, kSecret); }, "DELETE", "orders/open", {}},
+        {"GetOpenOrders", [](auto& a) { a.GetOpenOrders(kKey, kSecret, kTz); }, "GET", "orders/open", {}},
+        {"GetClosedOrders",
+         [](auto& a) { a.GetClosedOrders(kKey, kSecret, "", "", "200", "2026-12-12T00:00:01Z", "2026-12-12T23:59:59Z", kTz); },
+         "GET", "orders/closed", {"nextPageToken", "previousPageToken", "pageSize", "startDate", "endDate"}},
+        {"Account", [](auto& a) { a.Account(kKey, kSecret, "BTC"); }, "GET", "account", {}},
+        {"GetAccountVolume", [](auto& a) { a.GetAccountVolume(kKey, kSecret); }, "GET", "account/volume", {}},
+    };
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.name);
+        ex().clearRequests();
+        TQuillmontApi api;
+        op.call(api);
+        ASSERT_EQ(ex().requests().size(), 1);
+        const auto r = ex().lastRequest();
+        EXPECT_EQ(r.method, op.method);
+        EXPECT_EQ(r.url, ex().url(op.relative));
+        EXPECT_TRUE(r.signatureValid) << r.refusal.toStdString();
+        QList<QByteArray> expected{"Api-Key", "Api-Timestamp", "Api-Content-Hash"};
+        expected << op.paging << "Api-Signature";
+        EXPECT_EQ(apiHeaderNames(r), expected);
+        EXPECT_EQ(r.header("Api-Key"), kKey.toLatin1());
+        EXPECT_EQ(r.header("Accept"), op.method == "POST" ? QByteArray("application/json")
+                                                          : QByteArray("application/json, text/plain; q=0.9, text/html;q=0"));
+        EXPECT_EQ(r.header("Accept-Charset"), QByteArray("UTF-8, *;q=0.8"));
+        EXPECT_EQ(r.body.isEmpty(), op.method != "POST");
+        if (op.method != "DELETE") {
+            EXPECT_EQ(api.lastStatus(), CallStatus::Ok) << api.lastError().toStdString();
+        }
+    }
+}
+
+TEST_F(ExchangeApi, PublicOperationsSendNoKeys) {
+    struct Op { const char* name; std::function<int(TQuillmontApi&)> call; QString relative; };
+    const QList<Op> ops{
+        {"GetCurrencies", [](auto& a) { return a.GetCurrencies().Count(); }, "currencies"},
+        {"GetCurrenciesOnlyWithdrawable", [](auto& a) { return a.GetCurrenciesOnlyWithdrawable().Count(); }, "currencies"},
+        {"GetCurrency_fast", [](auto& a) { return int(!a.GetCurrency_fast("ETH").Name.isEmpty()); }, "currencies"},
+        {"GetMarkets", [](auto& a) { return a.GetMarkets().Count(); }, "markets"},
+        {"GetMarketsAll", [](auto& a) { return a.GetMarketsAll().Count(); }, "markets"},
+        {"GetMarket_Fast", [](auto& a) { return int(!a.GetMarket_Fast("ETH-BTC").MinTradeSize.isEmpty()); }, "markets"},
+        {"GetTickers", [](auto& a) { return a.GetTickers().Count(); }, "markets/tickers"},
+        {"GetTickers2", [](auto& a) { return a.GetTickers2().Count(); }, "markets/tickers"},
+        {"GetTicker_fast", [](auto& a) { return int(!a.GetTicker_fast("ETH-BTC").BidRate.isEmpty()); }, "markets/tickers"},
+        {"DailyInfo", [](auto& a) { return int(!a.DailyInfo("ETH-BTC", kTz).high.isEmpty()); }, "markets/eth-btc/summary"},
+        {"GetMarketSummaries", [](auto& a) { return a.GetMarketSummaries(kTz).Count(); }, "markets/summaries"},
+        {"GetRecentCandles", [](auto& a) { return a.GetRecentCandles("BTC-EUR", "MINUTE_5", "TRADE").Count(); },
+         "markets/btc-eur/candles/TRADE/MINUTE_5/recent"},
+    };
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.name);
+        ex().clearRequests();
+        TQuillmontApi api;
+        EXPECT_GT(op.call(api), 0);
+        EXPECT_EQ(api.lastStatus(), CallStatus::Ok) << api.lastError().toStdString();
+        ASSERT_EQ(ex().requests().size(), 1);
+        const auto r = ex().lastRequest();
+        EXPECT_EQ(r.method, QByteArray("GET"));
+        EXPECT_EQ(r.url, ex().url(op.relative));
+        EXPECT_TRUE(apiHeaderNames(r).isEmpty());
+    }
+}
+
+TEST_F(ExchangeApi, MarketDataIsReadIntoRecords) {
+    TQuillmontApi api;
+    const TCurrencies all = api.GetCurrencies();
+    const TCurrency bsv = all.GetCurrency(QStringLiteral("BSV"));
+    EXPECT_EQ(bsv.Status, QStringLiteral("OFFLINE"));
+    EXPECT_EQ(bsv.prohibitedIn, QStringLiteral("N/A"));
+    const TCurrencies withdrawable = api.GetCurrenciesOnlyWithdrawable();
+    for (const char* refused : {"BSV", "XRP", "XLM", "LINK", "USDT"})
+        EXPECT_TRUE(withdrawable.GetCurrency(QString::fromLatin1(refused)).Symbol.isEmpty()) << refused;
+    EXPECT_EQ(withdrawable.GetCurrency(QStringLiteral("BTC")).Symbol, QStringLiteral("BTC"));
+    EXPECT_EQ(api.WithdrawalControlLite(bsv), QStringLiteral("Deposits and withdrawals are temporarily offline"));
+
+    const TMarketSummaries summaries = api.GetMarketSummaries(kTz);
+    EXPECT_EQ(summaries.GetMarketSummary(QStringLiteral("ETH-BTC")).percentChange, *Decimal::parse(u"-1.21"));
+    EXPECT_TRUE(api.GetTicker_fast(QStringLiteral("NOPE-BTC")).Symbol.isEmpty());
+    const TMarket m = api.GetMarkets().GetMarket(QStringLiteral("ETH-BTC"));
+    EXPECT_EQ(m.BaseCurrencySymbol, QStringLiteral("ETH"));
+    EXPECT_EQ(m.precision, QStringLiteral("8"));
+    EXPECT_EQ(m.tags, QStringLiteral("N/A"));
+}
+
+TEST_F(ExchangeApi, WrongSecretIsRefusedAndGivesEmptyResults) {
+    TQuillmontApi api;
+    EXPECT_EQ(api.GetBalances(kKey, QStringLiteral("wrong")).Count(), 0);
+    EXPECT_EQ(api.lastStatus(), CallStatus::Refused);
+    EXPECT_FALSE(ex().lastRequest().signatureValid);
+    EXPECT_FALSE(api.Buy(kKey, QStringLiteral("wrong"), QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"),
+                         QStringLiteral("0.1"), QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+    EXPECT_TRUE(api.GetBalance_fast(kKey, QStringLiteral("wrong"), QStringLiteral("BTC")).Currency.isEmpty());
+    EXPECT_EQ(ex().exchange().available(kKey, QStringLiteral("ETH")), Decimal(10));  // nothing was bought
+}
+
+TEST_F(ExchangeApi, OfflineSendsNothing) {
+    testing_support::fakes().internet.setOnline(false);
+    TQuillmontApi api;
+    EXPECT_EQ(api.GetOpenDeposits(kKey, kSecret, kTz).Count(), 0);
+    EXPECT_TRUE(api.GetBalance_fast(kKey, kSecret, QStringLiteral("BTC")).Currency.isEmpty());
+    EXPECT_FALSE(api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"), QStringLiteral("0.1"),
+                         QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+    api.CancelAllOpenOrders(kKey, kSecret);
+    EXPECT_TRUE(api.GenerateAddress(kKey, kSecret, QStringLiteral("BTC"), true).cryptoAddress.isEmpty());
+    EXPECT_EQ(api.GetTickers().Count(), 0);
+    EXPECT_EQ(api.lastStatus(), CallStatus::Offline);
+    EXPECT_TRUE(ex().requests().isEmpty());
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty());
+}
+
+TEST_F(ExchangeApi, LimitOrderRoundTrip) {
+    TQuillmontApi api;
+    // Far below the ask: the order rests on the book.
+    ASSERT_TRUE(api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("LIMIT"), QStringLiteral("2"),
+                        QStringLiteral("GOOD_TIL_CANCELLED"), QStringLiteral("0.01")));
+    EXPECT_EQ(ex().lastRequest().body,
+              QByteArray(R"({"marketSymbol":"ETH-BTC","quantity":"2","limit":"0.01","direction":"BUY","type":"LIMIT",)"
+                         R"("timeInForce":"GOOD_TIL_CANCELLED","useAwards":"False"})"));
+    const TOpenOrders open = api.GetOpenOrders(kKey, kSecret, kTz);
+    ASSERT_EQ(open.Count(), 1);
+    const TOpenOrder order = open.GetOpenOrder(QStringLiteral("ETH-BTC"));
+    EXPECT_EQ(order.Direction, QStringLiteral("BUY"));
+    EXPECT_EQ(Decimal::parse(order.limit), Decimal::parse(u"0.01"));
+    EXPECT_FALSE(order.createdAt.isEmpty());
+
+    api.CancelUIDOpenOrder(order.OrderUuid, kKey, kSecret);
+    EXPECT_EQ(ex().lastRequest().url, ex().url(QStringLiteral("orders/") + order.OrderUuid));
+    EXPECT_EQ(api.GetOpenOrders(kKey, kSecret, kTz).Count(), 0);
+    const TClosedOrders closed = api.GetClosedOrders(kKey, kSecret, QStringLiteral("0"), QStringLiteral("2"),
+                                                     QStringLiteral("100"), QStringLiteral("2026-01-01T00:00:01Z"),
+                                                     QStringLiteral("2026-12-31T23:59:59Z"), kTz);
+    const TClosedOrder c = closed.GetClosedOrder(order.OrderUuid);
+    EXPECT_EQ(c.ID, order.OrderUuid);
+    EXPECT_EQ(Decimal::parse(c.limit), Decimal::parse(u"0.01"));
+    EXPECT_FALSE(c.ClosedAt.isEmpty());
+}
+
+TEST_F(ExchangeApi, MarketOrdersAndClosedMarketOrderFields) {
+    TQuillmontApi api;
+    ASSERT_TRUE(api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"), QStringLiteral("0.1"),
+                        QStringLiteral("IMMEDIATE_OR_CANCEL"), QStringLiteral("9")));
+    EXPECT_EQ(ex().lastRequest().body,
+              QByteArray(R"({"marketSymbol":"ETH-BTC","quantity":"0.1","direction":"BUY","type":"MARKET",)"
+                         R"("timeInForce":"IMMEDIATE_OR_CANCEL","useAwards":"False"})"));
+    const TClosedOrders closed = api.GetClosedOrders(kKey, kSecret, QStringLiteral("0"), QStringLiteral("2"),
+                                                     QStringLiteral("100"), QString(), QString(), kTz);
+    ASSERT_EQ(closed.Count(), 1);
+    EXPECT_EQ(closed[0].Type2, QStringLiteral("MARKET"));
+    EXPECT_TRUE(closed[0].quantity.isEmpty());
+    EXPECT_EQ(closed[0].limit, QStringLiteral("Market Price"));
+
+    // Refused by the exchange (too little BTC) and unknown order types.
+    EXPECT_FALSE(api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"), QStringLiteral("100000"),
+                         QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+    EXPECT_EQ(api.lastStatus(), CallStatus::Refused);
+    ex().clearRequests();
+    EXPECT_FALSE(api.Sell(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("limit"), QStringLiteral("1"),
+                          QStringLiteral("GOOD_TIL_CANCELLED"), QStringLiteral("1")));
+    EXPECT_EQ(api.lastStatus(), CallStatus::NotSent);
+    EXPECT_TRUE(ex().requests().isEmpty());
+    // A POST answered 200 instead of 201 is a failure.
+    answerWith("orders", R"({"id":"x"})", 200);
+    EXPECT_FALSE(api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"), QStringLiteral("0.1"),
+                         QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+}
+
+TEST_F(ExchangeApi, GenerateAddressReportsInABox) {
+    auto& dialogs = testing_support::fakes().dialogs;
+    TQuillmontApi api;
+    const TAddress a = api.GenerateAddress(kKey, kSecret, QStringLiteral("btc"), true);
+    EXPECT_EQ(ex().lastRequest().body, QByteArray(R"({"currencySymbol":"btc"})"));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages()[0].kind, platform::MessageKind::Information);
+    EXPECT_EQ(dialogs.texts()[0], QStringLiteral("New deposit address for BTC status : ") + a.Status);
+    EXPECT_FALSE(a.Status.isEmpty());
+
+    dialogs.clear();
+    answerWith("addresses", R"({"code":"CURRENCY_DOES_NOT_EXIST"})", 400);
+    EXPECT_TRUE(api.GenerateAddress(kKey, kSecret, QStringLiteral("eth"), false).currencySymbol.isEmpty());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages()[0].kind, platform::MessageKind::Error);
+    EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Can not generate new deposit address for ETH"));
+}
+
+TEST_F(ExchangeApi, UnguardedOperationsFailWholeOnBadAnswers) {
+    TQuillmontApi api;
+    ex().setTrap(ex().path(QStringLiteral("balances")), SandboxTrap::missingKey(QStringLiteral("available")));
+    EXPECT_EQ(api.GetBalances(kKey, kSecret).Count(), 0);
+    EXPECT_EQ(api.lastStatus(), CallStatus::BadAnswer);
+    EXPECT_TRUE(api.GetBalance_fast(kKey, kSecret, QStringLiteral("BTC")).Currency.isEmpty());
+
+    ex().clearTraps();
+    ex().setTrap(ex().path(QStringLiteral("currencies")), SandboxTrap::malformedBody());
+    EXPECT_EQ(api.GetCurrencies().Count(), 0);
+    EXPECT_EQ(api.lastStatus(), CallStatus::BadAnswer);
+
+    // A withdrawal whose "cryptoAddress" occurs only inside "cryptoAddressTag".
+    answerWith("withdrawals/open",
+               R"([{"id":"w1","currencySymbol":"BTC","quantity":"1","status":"PENDING","cryptoAddress":"a1"},)"
+               R"({"id":"w2","currencySymbol":"BTC","quantity":"2","status":"PENDING","cryptoAddressTag":"t"}])");
+    EXPECT_EQ(api.GetOpenWithdrawals(kKey, kSecret, kTz).Count(), 0);
+    EXPECT_EQ(api.lastStatus(), CallStatus::BadAnswer);
+
+    // A notice mentioning "status" without the member.
+    answerWith("currencies", R"([{"symbol":"AAA","coinType":"X","notice":"status unknown"}])");
+    EXPECT_TRUE(api.GetCurrency_fast(QStringLiteral("AAA")).Symbol.isEmpty());
+    EXPECT_EQ(api.lastStatus(), CallStatus::BadAnswer);
+
+    answerWith("balances", R"([{"currencySymbol":"BTC","total":"1,5","available":"1"}])");
+    EXPECT_EQ(api.GetBalances(kKey, kSecret).Count(), 0);
+    EXPECT_EQ(api.lastStatus(), CallStatus::BadAnswer);
+}
+
+TEST_F(ExchangeApi, GuardedOperationsKeepWhatWasRead) {
+    TQuillmontApi api;
+    answerWith("markets/tickers", R"([{"symbol":"A-BTC","bidRate":"1"},{"bidRate":"7"},)"
+                                  R"({"symbol":"C-BTC","bidRate":"3"},{"notice":"symbol renamed"},{"symbol":"E-BTC"}])");
+    const TTickers tickers = api.GetTickers();
+    // The element without "symbol" is skipped; the one naming it only in a value stops the reading.
+    ASSERT_EQ(tickers.Count(), 2);
+    EXPECT_EQ(tickers[1].Symbol, QStringLiteral("C-BTC"));
+    EXPECT_EQ(api.lastStatus(), CallStatus::BadAnswer);
+
+    ex().clearTraps();
+    ex().setTrap(ex().path(QStringLiteral("markets")), SandboxTrap::malformedBody());
+    EXPECT_EQ(api.GetMarkets().Count(), 0);
+    answerWith("markets/eth-btc/summary", R"({"symbol":"ETH-BTC","high":"1","updatedAt":"garbage"})");
+    EXPECT_TRUE(api.DailyInfo(QStringLiteral("ETH-BTC"), kTz).Symbol.isEmpty());
+    answerWith("markets/tickers", "", 204);
+    EXPECT_EQ(api.GetTickers().Count(), 0);
+    EXPECT_EQ(api.lastStatus(), CallStatus::Refused);
+}
+
+TEST_F(ExchangeApi, ListsReadAsTheExchangeWritesThem) {
+    TQuillmontApi api;
+    answerWith("addresses", R"([{"currencySymbol":"eth","cryptoAddress":"e1","status":"PROVISIONED"},)"
+                            R"({"currencySymbol":"LTC","cryptoAddress":"","status":"REQUESTED"},)"
+                            R"({"currencySymbol":"BTC","cryptoAddress":"b1","cryptoAddressTag":"","status":"PROVISIONED"}])");
+    const TAddresses addresses = api.GetAddresses(kKey, kSecret);
+    ASSERT_EQ(addresses.Count(), 2);
+    EXPECT_EQ(addresses[0].currencySymbol, QStringLiteral("BTC"));
+    EXPECT_EQ(addresses.GetAddress(QStringLiteral("ETH")).cryptoAddress, QStringLiteral("e1"));
+
+    answerWith("withdrawals/open",
+               R"([{"id":"w1","currencySymbol":"BTC","quantity":"1","status":"PENDING","cryptoAddress":"a","cryptoAddressTag":"t"},)"
+               R"({"id":"w2","currencySymbol":"BTC","quantity":"2","status":"PENDING","cryptoAddress":"b"}])");
+    const TOpenWithdrawals pending = api.GetOpenWithdrawals(kKey, kSecret, kTz);
+    ASSERT_EQ(pending.Count(), 2);
+    EXPECT_TRUE(pending.GetOpenWithdrawal(QStringLiteral("w2")).cryptoAddressTag.isEmpty());
+    EXPECT_TRUE(pending[0].completedAt.isEmpty());
+
+    answerWith("balances", R"([{"currencySymbol":"BTC","total":"1","available":"-0.5"},)"
+                           R"({"currencySymbol":"ETH","total":"0.00000000","available":"12.5"}])");
+    const QString k = XorKey();
+    const QString px2 = Encipher(QStringLiteral("p"), k);
+    const TBalances positive = api.GetBalances_2(px2, Encipher(Encipher(kKey, k), QStringLiteral("p") + k),
+                                                 Encipher(Encipher(kSecret, k), QStringLiteral("p") + k));
+    ASSERT_EQ(positive.Count(), 1);
+    EXPECT_EQ(positive[0].Available, *Decimal::parse(u"12.5"));
+    EXPECT_TRUE(positive[0].Balance.isZero());
+    SetDecimalSeparator(QLatin1Char(','));
+    EXPECT_EQ(api.GetBalances(kKey, kSecret).Balance(QStringLiteral("ETH")).Available, *Decimal::parse(u"12.5"));
+    SetDecimalSeparator(QLatin1Char('.'));
+
+    ex().clearTraps();
+    ex().exchange().addDeposit(kKey, QStringLiteral("BTC"), Decimal(2), true);
+    const TClosedDeposits deposits = api.GetClosedDeposits(kKey, kSecret, QStringLiteral("0"), QStringLiteral("2"),
+                                                           QStringLiteral("100"), kTz);
+    ASSERT_EQ(deposits.Count(), 1);
+    EXPECT_EQ(Decimal::parse(deposits[0].quantity), Decimal(2));
+    EXPECT_FALSE(deposits[0].completedAt.isEmpty());
+}
+
+TEST_F(ExchangeApi, TimeoutAndCandleRepeat) {
+    useConfig({{QStringLiteral("exchange/timeout_ms"), QStringLiteral("300")}});
+    TQuillmontApi api;
+    SandboxTrap slow = SandboxTrap::delay(1500);
+    ex().setTrap(ex().path(QStringLiteral("balances")), slow);
+    EXPECT_EQ(api.GetBalances(kKey, kSecret).Count(), 0);
+    EXPECT_EQ(api.lastStatus(), CallStatus::TransportFailed);
+
+    ex().clearRequests();
+    EXPECT_EQ(api.GetRecentCandles(QStringLiteral("-"), QStringLiteral("MINUTE_5"), QStringLiteral("TRADE")).Count(), 0);
+    EXPECT_EQ(api.lastStatus(), CallStatus::NotSent);
+    EXPECT_TRUE(ex().requests().isEmpty());
+
+    const QString candles = ex().path(QStringLiteral("markets/eth-btc/candles/TRADE/HOUR_1/recent"));
+    // A time-out (which libcurl never repeats by itself) on the first attempt only.
+    SandboxTrap once = SandboxTrap::delay(1000);
+    once.times = 1;
+    ex().setTrap(candles, once);
+    EXPECT_GT(api.GetRecentCandles(QStringLiteral("ETH-BTC"), QStringLiteral("HOUR_1"), QStringLiteral("TRADE")).Count(), 0);
+    EXPECT_EQ(ex().requests().size(), 2);
+
+    ex().clearRequests();
+    ex().setTrap(candles, SandboxTrap::delay(1000));
+    EXPECT_EQ(api.GetRecentCandles(QStringLiteral("ETH-BTC"), QStringLiteral("HOUR_1"), QStringLiteral("TRADE")).Count(), 0);
+    EXPECT_EQ(api.lastStatus(), CallStatus::TransportFailed);
+    EXPECT_EQ(ex().requests().size(), 2);
+}
+
+TEST_F(ExchangeApi, BalancesPrintShownRowsConsecutively) {
+    ex().exchange().setTicker(QStringLiteral("ADA-BTC"), *Decimal::parse(u"0.00001"), *Decimal::parse(u"0.00001"),
+                              *Decimal::parse(u"0.00002"));
+    ex().exchange().setTicker(QStringLiteral("BTC-EUR"), Decimal(40000), Decimal(40000), Decimal(40010));
+    TBalances balances;
+    for (auto [c, v] : {std::pair{"BTC", "0.5"}, {"BTXCRD", "3"}, {"ETH", "0"}, {"ADA", "100"}}) {
+        TBalance b;
+        b.Currency = QString::fromLatin1(c);
+        b.Available = *Decimal::parse(QString::fromLatin1(v));
+        balances.Add(b);
+    }
+    QTableWidget grid(5, 2);
+    grid.setItem(2, 0, new QTableWidgetItem(QStringLiteral("stale")));
+    QLabel label;
+    Decimal value;
+    ASSERT_TRUE(balances.Print(Encipher(QStringLiteral("1")), &grid, Encipher(QStringLiteral("eur")), &label, value));
+    EXPECT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(cell(grid, 0, 0), QStringLiteral("BTC"));
+    EXPECT_EQ(cell(grid, 1, 0), QStringLiteral("ADA"));
+    EXPECT_EQ(cell(grid, 1, 1), QStringLiteral("100"));
+    EXPECT_EQ(value, *Decimal::parse(u"19839.2"));
+    EXPECT_EQ(label.text(), QStringLiteral("Account balance 19839.2 EUR"));
+    EXPECT_FALSE(balances.Print(Encipher(QStringLiteral("x%")), &grid, QString(), &label, value));
+}
+
+TEST_F(ExchangeApi, AddressesPrintFiltersAndHides) {
+    TAddresses list;
+    for (auto [c, a] : {std::pair{"BTC", "bc1-real"}, {"eth", "0xreal"}, {"EUR", "iban"}, {"LTC", "ltc-SANDBOX-1"},
+                        {"XRP", "r-memo"}, {"NOPE", "n"}}) {
+        TAddress ad;
+        ad.currencySymbol = QString::fromLatin1(c);
+        ad.cryptoAddress = QString::fromLatin1(a);
+        list.Add(ad);
+    }
+    QTableWidget grid(0, 4);
+    list.Print(&grid, QString());
+    ASSERT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(cell(grid, 0, 0), QStringLiteral("BTC"));
+    EXPECT_EQ(cell(grid, 1, 0), QStringLiteral("eth"));
+    list.Print(&grid, QStringLiteral("th"));
+    ASSERT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(cell(grid, 0, 1), QStringLiteral("0xreal"));
+    TAddresses().Print(&grid, QString());
+    EXPECT_TRUE(grid.isHidden());
+}
+
+TEST_F(ExchangeApi, ClosedDepositsTree) {
+    TClosedDeposits deposits;
+    for (auto [c, q] : {std::pair{"BTC", "1.125"}, {"ETH", "3"}, {"BTC", "0.135"}}) {
+        TClosedDeposit d;
+        d.currencySymbol = QString::fromLatin1(c);
+        d.quantity = QString::fromLatin1(q);
+        d.completedAt = QStringLiteral("done");
+        deposits.Add(d);
+    }
+    QTreeWidget tree;
+    deposits.ToTree(QStringLiteral("BTC"), &tree);
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("1.12 BTC"));  // ties to even
+    EXPECT_EQ(tree.topLevelItem(1)->text(0), QStringLiteral("0.14 BTC"));
+    ASSERT_EQ(tree.topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree.topLevelItem(0)->child(1)->text(0), QStringLiteral("Completed at : done"));
+}
