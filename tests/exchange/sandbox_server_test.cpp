@@ -351,3 +351,54 @@ TEST_F(SandboxServerTest, KeepsTheConnectionAliveBetweenRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SandboxServerTest, FillingARestingLimitOrderSettlesAtItsLimit) {
+    ex->exchange().setTicker("ETH-BTC", dec("0.035"), dec("0.0349"), dec("0.0351"));
+    const QByteArray order = R"({"marketSymbol":"ETH-BTC","quantity":"4","limit":"0.04","direction":"SELL","type":"LIMIT","timeInForce":"GOOD_TIL_CANCELLED","useAwards":"False"})";
+    const Reply placed = call("POST", "orders", order);
+    ASSERT_EQ(placed.status, 201);
+    EXPECT_EQ(available("ETH"), dec("6"));  // the four sold are held back
+    ASSERT_TRUE(ex->exchange().fillOrder("k1", placed.json()["id"].toString()));
+    EXPECT_EQ(total("ETH"), dec("6"));
+    EXPECT_EQ(available("ETH"), dec("6"));
+    // 4 * 0.04 = 0.16 BTC less 0.25 % commission.
+    EXPECT_EQ(total("BTC"), dec("1.1596"));
+    EXPECT_EQ(available("BTC"), dec("1.1596"));
+    const QJsonArray closed = call("GET", "orders/closed").json().array();
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0]["fillQuantity"].toString(), "4.00000000");
+    EXPECT_FALSE(ex->exchange().fillOrder("k1", placed.json()["id"].toString()));  // no longer open
+}
+
+// The program's control paths, handled without the network.
+TEST(SandboxControl, ControlPathsDriveTheExchangeOnlyWhenEnabled) {
+    sandbox::Exchange::Options options;
+    options.control = true;
+    sandbox::Exchange ex(options);
+    ASSERT_EQ(ex.loadMarketDataFile(testing_support::sandboxDataFile()), QString());
+    auto post = [&](const char* path, const QByteArray& body) {
+        return ex.handle({"POST", path, {{"Host", "127.0.0.1:1"}}, body});
+    };
+    EXPECT_EQ(post("/_sandbox/accounts", R"({"key":"a","secret":"b","balances":{"BTC":"2"}})").status, 201);
+    EXPECT_EQ(ex.total("a", "BTC"), *Decimal::parse(u"2"));
+    EXPECT_EQ(post("/_sandbox/accounts", R"({"key":"a"})").status, 400);
+    EXPECT_EQ(post("/_sandbox/traps", R"({"path":"/v3/currencies","kind":"answer","status":418,"times":1})").status, 201);
+    EXPECT_EQ(ex.handle({"GET", "/v3/currencies", {}, {}}).status, 418);
+    EXPECT_EQ(ex.handle({"GET", "/v3/currencies", {}, {}}).status, 200);
+    EXPECT_EQ(post("/_sandbox/traps", R"({"path":"/v3/currencies","kind":"nonsense"})").status, 400);
+    // The state never shows a secret.
+    const sandbox::HttpResponse state = ex.handle({"GET", "/_sandbox/state", {}, {}});
+    EXPECT_EQ(state.status, 200);
+    EXPECT_TRUE(state.body.contains("\"a\""));
+    EXPECT_FALSE(state.body.contains("\"b\""));
+    EXPECT_EQ(post("/_sandbox/reset", {}).status, 200);
+    EXPECT_FALSE(ex.hasAccount("a"));
+
+    sandbox::Exchange closed;  // control off by default
+    EXPECT_EQ(closed.handle({"POST", "/_sandbox/accounts", {}, R"({"key":"a","secret":"b"})"}).status, 404);
+    EXPECT_FALSE(closed.hasAccount("a"));
+}
+
+}  // namespace
