@@ -1,5 +1,6 @@
 // quillmont-devdb: the development database.
-//   quillmont-devdb [--config PATH] init [DIR]   create and seed both catalogs
+//   quillmont-devdb [--config PATH] init [DIR]   create and seed both catalogs (replacing them)
+//   quillmont-devdb [--config PATH] ensure [DIR] the same, only when the main catalog is missing
 //   quillmont-devdb [--config PATH] tick [DIR]   keep the server clock current (until SIGTERM/SIGINT)
 // DIR defaults to the bootstrap server folder of the configuration.
 #include "devdb/seed.h"
@@ -8,6 +9,7 @@
 #include "platform/config.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
@@ -19,7 +21,7 @@ std::atomic<bool> stopRequested{false};
 void onSignal(int) { stopRequested.store(true); }
 
 int usage() {
-    std::fprintf(stderr, "usage: quillmont-devdb [--config PATH] init|tick [DIR]\n");
+    std::fprintf(stderr, "usage: quillmont-devdb [--config PATH] init|ensure|tick [DIR]\n");
     return 2;
 }
 
@@ -37,7 +39,8 @@ int main(int argc, char** argv) {
         if (args.isEmpty() || args.size() > 2) return usage();
         const QString command = args.at(0);
         const QString dir = args.size() > 1 ? args.at(1) : config.path(QStringLiteral("bootstrap/server"));
-        if (command == QLatin1String("init")) {
+        if (command == QLatin1String("ensure") && QFile::exists(devdb::CatalogFiles(dir).mainFile)) return 0;
+        if (command == QLatin1String("init") || command == QLatin1String("ensure")) {
             const devdb::Catalogs files = devdb::Init(dir, QDateTime::currentDateTime());
             const devdb::DemoAccount& d = devdb::Demo();
             QTextStream out(stdout);

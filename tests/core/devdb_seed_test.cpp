@@ -1,0 +1,185 @@
+// The development database: tables under their physical names, the seeded
+// settings, server clock and demo investor, and the quillmont-devdb tool.
+#include "core/cipher.h"
+#include "core/schema.h"
+#include "devdb/seed.h"
+#include "support/test_database.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using testing_support::TestDatabase;
+
+namespace {
+
+QMap<QString, QString> settings(QSqlDatabase d) {
+    QMap<QString, QString> out;
+    QSqlQuery q(d);
+    EXPECT_TRUE(q.exec(QStringLiteral("select c1, c2 from %1").arg(db::SettingsTableName())));
+    while (q.next()) {
+        EXPECT_FALSE(out.contains(q.value(0).toString())) << "duplicate key " << q.value(0).toString().toStdString();
+        out.insert(q.value(0).toString(), q.value(1).toString());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(DevDatabase, EveryRegisteredTableExistsWithItsColumns) {
+    TestDatabase t;
+    QSqlDatabase d = t.open();
+    for (const db::TableDef& def : db::Schema::tables()) {
+        if (def.rule == db::NameRule::Template || def.catalog != db::Catalog::Main) continue;
+        const QString physical = db::Schema::physicalName(def.logical);
+        QSqlQuery q(d);
+        ASSERT_TRUE(q.exec(QStringLiteral("pragma table_info(%1)").arg(physical))) << def.logical.toStdString();
+        QStringList columns;
+        QMap<QString, QString> types;
+        while (q.next()) {
+            columns << q.value(1).toString();
+            types.insert(q.value(1).toString(), q.value(2).toString());
+        }
+        ASSERT_EQ(columns.size(), def.columns + (def.hasId ? 1 : 0)) << def.logical.toStdString();
+        if (def.hasId) {
+            EXPECT_EQ(columns.first(), QStringLiteral("id"));
+        }
+        for (int i = 1; i <= def.columns; ++i)
+            EXPECT_EQ(types.value(def.columnName(i)), def.isInteger(i) ? QStringLiteral("INTEGER") : QStringLiteral("TEXT"))
+                << def.logical.toStdString() << " " << def.columnName(i).toStdString();
+    }
+}
+
+TEST(DevDatabase, SettingsHoldEveryKeyEnciphered) {
+    const QDateTime now(QDate(2026, 3, 7), QTime(9, 5, 4));
+    TestDatabase t(now);
+    const auto s = settings(t.open());
+    const QStringList keys = {
+        "E1", "E3", "E5", "E6", "E7", "NB2", "NB3", "M_TS3", "M_TS4", "M_TS6", "M_TS8", "M_E12", "M_E16", "M_TS7",
+        "NB6", "NB5", "NB10", "M_TS9", "M_NB1", "M_NB11", "M_TS12", "M_TS13", "M_TS11", "M_TS15", "M_TS16", "M_E29",
+        "M_NB13", "M_NB14", "M_TS14", "M_NB15", "M_E30", "M_E9", "M_NB16", "M_NB17", "M_E33", "M_E34", "M_E35",
+        "M_NB18", "M_NB19", "M_NB20", "M_NB7", "InsNum", "V", "M_NB8", "M_NB9", "M_TS17", "M_NB12", "M_NB21",
+        "M_NB22", "M_TS18", "M_E10", "M_E8", "M_E11", "M_TS19", "M_E13", "M_NB23", "M_TS20", "M_TS21", "M_TS22",
+        "M_TS23", "M_TS24", "M_TS25", "M_TS26", "M_NB24", "M_NB25", "M_NB30", "TS1", "M_E31", "M_E17", "M_E18",
+        "M_E19", "M_E20", "M_E21", "M_E22", "M_E25", "M_E26", "M_E23", "M_E24", "M_E46", "M_E14", "M_E15", "M_E32",
+        "M_E37", "M_E38", "M_E40", "M_E42", "M_E43", "M_E41", "M_E39", "S_DT1", "S_DT2", "S_DT3", "S_DT4", "S_DT5",
+        "S_DT6", "S_DT7"};
+    for (const QString& k : keys) EXPECT_TRUE(s.contains(k)) << k.toStdString();
+    // Stored values are lowercase hex of the cipher.
+    static const QRegularExpression hex(QStringLiteral("^([0-9a-f]{2})*$"));
+    for (auto it = s.begin(); it != s.end(); ++it) EXPECT_TRUE(hex.match(it.value()).hasMatch()) << it.key().toStdString();
+
+    EXPECT_EQ(Decipher(s["E1"]), t.config().text(QStringLiteral("bootstrap/catalog")));
+    EXPECT_EQ(Decipher(s["E3"]), QStringLiteral("."));
+    EXPECT_EQ(Decipher(s["M_E12"]), t.config().text(QStringLiteral("bootstrap/user")));
+    EXPECT_EQ(Decipher(s["TS1"]), QStringLiteral("tssOff"));
+    EXPECT_EQ(Decipher(s["M_TS11"]), QStringLiteral("tssOn"));
+    EXPECT_EQ(Decipher(s["InsNum"]), QStringLiteral("0"));
+    bool ok = false;
+    EXPECT_GT(Decipher(s["M_NB23"]).toInt(&ok), 0);
+    EXPECT_TRUE(ok);
+    // The clock without leading zeros.
+    const QStringList clock = {Decipher(s["S_DT1"]), Decipher(s["S_DT2"]), Decipher(s["S_DT3"]),
+                               Decipher(s["S_DT4"]), Decipher(s["S_DT5"]), Decipher(s["S_DT6"])};
+    EXPECT_EQ(clock, (QStringList{"2026", "3", "7", "9", "5", "4"}));
+
+    QSqlDatabase d = t.open();
+    devdb::WriteClock(d, QDateTime(QDate(2027, 12, 31), QTime(23, 59, 58)));
+    const auto after = settings(d);
+    EXPECT_EQ(Decipher(after["S_DT1"]), QStringLiteral("2027"));
+    EXPECT_EQ(Decipher(after["S_DT6"]), QStringLiteral("58"));
+    EXPECT_EQ(after.size(), s.size());
+
+    QSqlQuery info(d);
+    ASSERT_TRUE(info.exec(QStringLiteral("select prvok, status from %1").arg(db::Schema::physicalName(QStringLiteral("Info")))));
+    ASSERT_TRUE(info.next());
+    EXPECT_EQ(Decipher(info.value(0).toString()), QStringLiteral("NewInvestors"));
+    EXPECT_EQ(Decipher(info.value(1).toString()), QStringLiteral("true"));
+}
+
+TEST(DevDatabase, DemoInvestorIsVerifiedWithDigestPasswords) {
+    TestDatabase t;
+    QSqlDatabase d = t.open();
+    const auto& demo = devdb::Demo();
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("select * from %1 where c1=?").arg(db::Schema::physicalName(QStringLiteral("Investors"))));
+    q.addBindValue(Encipher(demo.login.toLower()));
+    ASSERT_TRUE(q.exec());
+    ASSERT_TRUE(q.next());
+    auto digest = [&](const QString& secret) {
+        return QString::fromLatin1(
+            QCryptographicHash::hash((demo.login.toLower() + secret).toLatin1(), QCryptographicHash::Sha512).toHex());
+    };
+    EXPECT_EQ(q.value(QStringLiteral("c2")).toString(), digest(demo.password));
+    EXPECT_EQ(q.value(QStringLiteral("c32")).toString(), digest(demo.secondaryPassword));
+    EXPECT_EQ(q.value(QStringLiteral("c162")).toString(), digest(demo.password));
+    EXPECT_EQ(Decipher(q.value(QStringLiteral("c33")).toString()), QStringLiteral("true"));
+    EXPECT_EQ(Decipher(q.value(QStringLiteral("c52")).toString()), QStringLiteral("false"));
+    EXPECT_EQ(Decipher(q.value(QStringLiteral("c54")).toString()), demo.investorNumber);
+    EXPECT_EQ(Decipher(q.value(QStringLiteral("c5")).toString()), demo.mail);
+    EXPECT_FALSE(q.next());
+
+    // The fee view writes through to the investor row.
+    QSqlQuery u(d);
+    u.prepare(QStringLiteral("update %1 set c166=? where c1=?").arg(db::FeeViewName()));
+    u.addBindValue(Encipher(QStringLiteral("4")));
+    u.addBindValue(Encipher(demo.login));
+    ASSERT_TRUE(u.exec());
+    QSqlQuery back(d);
+    back.prepare(QStringLiteral("select c166 from %1 where c1=?").arg(db::Schema::physicalName(QStringLiteral("Investors"))));
+    back.addBindValue(Encipher(demo.login));
+    ASSERT_TRUE(back.exec() && back.next());
+    EXPECT_EQ(Decipher(back.value(0).toString()), QStringLiteral("4"));
+}
+
+TEST(DevDatabaseTool, InitAndTickKeepTheClockCurrent) {
+    const QString tool = QStringLiteral(QM_BINARY_DIR "/tools/quillmont-devdb");
+    if (!QFile::exists(tool)) GTEST_SKIP() << "quillmont-devdb is not built";
+    QTemporaryDir dir;
+    const QString config = QStringLiteral(QM_SOURCE_DIR "/config/quillmont.ini");
+    QProcess init;
+    init.start(tool, {QStringLiteral("--config"), config, QStringLiteral("init"), dir.path()});
+    ASSERT_TRUE(init.waitForFinished(60000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(init.readAllStandardOutput()).contains(QStringLiteral("login \"demo\"")));
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/quillmont.sqlite")));
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/quillmont2.sqlite")));
+
+    // Age the clock, then let the tick bring it back to now.
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tooltest"));
+        d.setDatabaseName(dir.path() + QStringLiteral("/quillmont.sqlite"));
+        ASSERT_TRUE(d.open());
+        devdb::WriteClock(d, QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0)));
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tooltest"));
+
+    QProcess tick;
+    tick.start(tool, {QStringLiteral("--config"), config, QStringLiteral("tick"), dir.path()});
+    ASSERT_TRUE(tick.waitForStarted(10000));
+    QString year;
+    for (int i = 0; i < 100 && year != QString::number(QDate::currentDate().year()); ++i) {
+        QThread::msleep(100);
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tooltest"));
+        d.setDatabaseName(dir.path() + QStringLiteral("/quillmont.sqlite"));
+        if (d.open()) {
+            QSqlQuery q(d);
+            q.prepare(QStringLiteral("select c2 from %1 where c1='S_DT1'").arg(db::SettingsTableName()));
+            if (q.exec() && q.next()) year = Decipher(q.value(0).toString());
+        }
+        d.close();
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("tooltest"));
+    }
+    EXPECT_EQ(year, QString::number(QDate::currentDate().year()));
+    tick.terminate();   // SIGTERM
+    ASSERT_TRUE(tick.waitForFinished(10000));
+    EXPECT_EQ(tick.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tick.exitCode(), 0);
+}
