@@ -1,10 +1,20 @@
 // The Quillmont investor client.
 #include <QApplication>
-#include <QMessageBox>
 
+#include "core/database.h"
+#include "core/numeric.h"
+#include "core/program_state.h"
 #include "platform/codepage.h"
 #include "platform/config.h"
 #include "platform/seams.h"
+#include "platform/window_base.h"
+#include "shell/login_window.h"
+#include "shell/splash_window.h"
+
+namespace {
+const QString kOffline = QStringLiteral("Connection failed. Try again later");
+const QString kNoDatabase = QStringLiteral("Database provider is not installed. Application will be closed");
+}
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -19,5 +29,41 @@ int main(int argc, char** argv) {
         platform::ShowError(QString::fromUtf8(e.what()));
         return 1;
     }
-    return 0;
+    if (!platform::applyGlowStyle(app)) platform::ShowError(QStringLiteral("The \"Glow\" style could not be set"));
+    TakeNumberFormatFromLocale();
+
+    // The program-wide state lives for the whole run; workers of every layer
+    // reach it through ProgramState::current().
+    ProgramState state;
+    ProgramState::setCurrent(&state);
+    db::Database& database = db::Database::instance();
+    database.configure(platform::Config::current());
+    database.setRunFlag([&state] { return state.CanStart(); });
+
+    int rc = 0;
+    {
+        TForm154 splash(state);
+        splash.show();
+        QCoreApplication::processEvents();
+
+        TForm1 mainWindow(state, database);
+        switch (mainWindow.FormCreate()) {
+        case StartStatus::Offline:
+            platform::ShowError(kOffline);
+            return 0;
+        case StartStatus::NoDatabase:
+        case StartStatus::SettingsFailed:
+            platform::ShowInfo(kNoDatabase);
+            return 0;
+        case StartStatus::Ready:
+            break;
+        }
+        splash.setMainWindow(&mainWindow);
+        if (splash.isVisible() && !splash.Timer1->isActive()) splash.Timer1->start();
+        rc = QApplication::exec();
+        state.setCanStart(false);
+    }
+    platform::forms().clear();
+    ProgramState::setCurrent(nullptr);
+    return rc;
 }

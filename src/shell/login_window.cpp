@@ -1,0 +1,140 @@
+#include "shell/login_window.h"
+
+#include "core/database.h"
+#include "platform/seams.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QString kMaintenanceText = QStringLiteral("System maintenance. Try again later");
+const QString kAttemptsText =
+    QStringLiteral("Suspicious activity detected, try again later. Can not continue. Internal code WYL7");
+const QString kShuttingDown = QStringLiteral("Quillmont is shutting down");
+}
+
+TForm1::TForm1(ProgramState& state, db::Database& database, QWidget* parent)
+    : platform::WindowBase(QStringLiteral("Form1"), parent), S(state), Db(database) {
+    setWindowTitle(caption());
+    setClientSize(440, 607);
+    body()->setStyleSheet(QStringLiteral("background-color: black;"));
+
+    auto* layout = new QVBoxLayout(body());
+    auto* title = new QLabel(QStringLiteral("Quillmont"), body());
+    title->setObjectName(QStringLiteral("Label1"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color: white; font-size: 20pt;"));
+    layout->addStretch();
+    layout->addWidget(title);
+
+    MaintenanceLabel = new QLabel(kMaintenanceText, body());
+    MaintenanceLabel->setObjectName(QStringLiteral("Label30"));
+    MaintenanceLabel->setAlignment(Qt::AlignCenter);
+    MaintenanceLabel->setStyleSheet(QStringLiteral("color: #ff5b5b;"));
+    MaintenanceLabel->hide();
+    layout->addWidget(MaintenanceLabel);
+    layout->addStretch();
+
+    Label16 = new QLabel(kShuttingDown, body());
+    Label16->setObjectName(QStringLiteral("Label16"));
+    Label16->setAlignment(Qt::AlignCenter);
+    Label16->setStyleSheet(QStringLiteral("color: white;"));
+    Label16->hide();
+    layout->addWidget(Label16);
+}
+
+StartStatus TForm1::FormCreate() {
+    NewVersionMark = false;
+    const platform::Registry reg = registry();
+    const StartStatus status = beginRun(S, Db, reg);
+    CloseIt = status != StartStatus::Ready;
+    if (status != StartStatus::Ready) return status;
+    Fmt2 = QLocale::system();
+    placeFromRegistry();
+    return status;
+}
+
+ShowStatus TForm1::FormShow() {
+    pp.clear();
+    psw.clear();
+    const platform::Registry reg = registry();
+    const ShowStatus status = prepareShow(S, Db, reg);
+    switch (status) {
+    case ShowStatus::TooManyAttempts:
+        platform::ShowInfo(kAttemptsText);
+        showMinimized();
+        close();
+        break;
+    case ShowStatus::Maintenance:
+        MaintenanceLabel->show();
+        platform::ShowInfo(kMaintenanceText);
+        break;
+    case ShowStatus::Ready:
+        MaintenanceLabel->hide();
+        break;
+    }
+    return status;
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;
+    if (CloseIt) {
+        QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
+    // After the window has painted, so its message boxes have an owner on screen.
+    QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (closing_) {
+        e->ignore();
+        return;
+    }
+    closing_ = true;
+    Label16->setText(kShuttingDown);
+    Label16->show();
+    // From now on no worker starts; wait, letting window messages run, until
+    // the running ones have ended, at most the database time-out.
+    S.setCanStart(false);
+    const int limitMs = qMax(1, S.Options.snapshot()->DBTimeout) * 1000;
+    QElapsedTimer waited;
+    waited.start();
+    while (S.PocetVlaken.load() > 0 && waited.elapsed() < limitMs) {
+        Label16->setText(QStringLiteral("%1 [%2]").arg(kShuttingDown).arg(S.PocetVlaken.load()));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    storePosition();
+    platform::WindowBase::closeEvent(e);
+    closing_ = false;
+    if (e->isAccepted()) QCoreApplication::quit();
+}
+
+void TForm1::placeFromRegistry() {
+    const platform::Registry reg = registry();
+    const int left = reg.RegReadInt(QStringLiteral("Left"));
+    const int top = reg.RegReadInt(QStringLiteral("Top"));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QList<QRect> screens;
+    for (QScreen* s : QGuiApplication::screens()) screens.append(s->availableGeometry());
+    const QSize size = platform::visibleGeometry(this).size();
+    platform::moveVisibleTo(this, platform::storedOrCentred(left, top, size, screen->availableGeometry(), screens));
+}
+
+void TForm1::storePosition() {
+    const platform::Registry reg = registry();
+    const QRect r = platform::visibleGeometry(this);
+    reg.RegWriteInt(QStringLiteral("Left"), r.left());
+    reg.RegWriteInt(QStringLiteral("Top"), r.top());
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The main window TForm1 (caption "Investor"): the login window, and the
+// holder of the program-wide state for the whole run. The layer-neutral part
+// of that state is core's ProgramState, which this window refers to; the
+// window adds what only window-thread code uses.
+//
+// Start-up: main() calls FormCreate() before anything is shown; the splash
+// window's timer shows this window, whose showing runs FormShow().
+#include "core/numeric.h"
+#include "core/program_state.h"
+#include "platform/registry.h"
+#include "platform/window_base.h"
+
+#include <QLocale>
+#include <QString>
+
+class QLabel;
+
+namespace db { class Database; }
+
+struct RRecoveryPassword {
+    QString login, Secondary_Passsword, Mail, Answer;
+};
+
+struct RIdentityVerification {
+    QString DateOfBirth, PlaceOfBirth, ID_Front, ID_Back, ID_Type, ID_Valid, ID_Number, ID_Issued,
+        Selfie, BTC_Balance_Initial, BTC_Balance_Origin, Salary, BusActivity, BankName, BankAddress,
+        BankCurrency, BankIBAN, BankSWIFTCODE, BankBeneficiary, BankAccountPhoto;
+};
+
+// Totals over the automated-trading account's closed orders (amounts).
+struct RClosedOrdersSummary {
+    Decimal TotalCommissions, TotalSales, TotalCosts;
+};
+
+struct RIndividualOptions {
+    QString FT_MainLayer_Start, FT_MainLayer_End, Main_Toolbar;
+};
+
+class TForm1 : public platform::WindowBase {
+    Q_OBJECT
+public:
+    TForm1(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
+
+    // The program-wide state (Options, DB, sc, Investor, caches, workers...).
+    ProgramState& S;
+    db::Database& Db;
+
+    // Window-thread fields.
+    QString pp;                 // enciphered primary password typed at registration
+    QString cKey = QStringLiteral("SOFTWARE\\Quillmont\\QuillmontClient");
+    QLocale Fmt2;               // the user's locale, taken at creation
+    RRecoveryPassword RecoveryPassword;
+    QString strCaptcha;
+    RIdentityVerification IdentityVerification;
+    quint32 Flags = 0;
+    RClosedOrdersSummary CO_Summary;
+    RIndividualOptions IndOptions;
+    bool CloseIt = false;
+    QString psw;
+    int Satoshi_pom = 1;
+    bool NewVersionMark = false;
+
+    // The registry values of this window ("Form1.<name>").
+    platform::Registry registry() const { return platform::Registry(componentName()); }
+
+    // Creation: offline refusal, bootstrap connection, settings, run flag,
+    // attempt count, window position. Shows no message; main() turns the
+    // status into the message and ends the program.
+    StartStatus FormCreate();
+    // Every showing: connections, names and markers, attempt limiter,
+    // installation code, maintenance switch (messages shown here).
+    ShowStatus FormShow();
+
+    QLabel* Label16 = nullptr;   // status line ("Quillmont is shutting down")
+    QLabel* MaintenanceLabel = nullptr;
+
+    static QString caption() { return QStringLiteral("Investor"); }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void placeFromRegistry();
+    void storePosition();
+    bool closing_ = false;
+};
