@@ -8,7 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <curl/curl.h>
+
+#include <thread>
 
 #include "support/sandbox_exchange.h"
 
@@ -399,6 +403,88 @@ TEST(SandboxControl, ControlPathsDriveTheExchangeOnlyWhenEnabled) {
     sandbox::Exchange closed;  // control off by default
     EXPECT_EQ(closed.handle({"POST", "/_sandbox/accounts", {}, R"({"key":"a","secret":"b"})"}).status, 404);
     EXPECT_FALSE(closed.hasAccount("a"));
+}
+
+}  // namespace
+
+namespace {
+
+// A raw TLS connection for what a well-behaved HTTP client never sends.
+QByteArray rawExchange(const SandboxExchange& ex, const QByteArray& bytes) {
+    QSslSocket socket;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(ex.caFile()));
+    socket.setSslConfiguration(tls);
+    socket.connectToHostEncrypted(QStringLiteral("localhost"), ex.port());
+    if (!socket.waitForEncrypted(5000)) return "no TLS: " + socket.errorString().toUtf8();
+    socket.write(bytes);
+    socket.flush();
+    QByteArray out;
+    while (socket.waitForReadyRead(1500)) out += socket.readAll();
+    out += socket.readAll();
+    return out;
+}
+
+TEST_F(SandboxServerTest, MalformedHttpIsAnsweredAndClosedWithoutHarm) {
+    const QByteArray host = "Host: localhost:" + QByteArray::number(ex->port()) + "\r\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* status;
+    };
+    const QList<Case> cases = {
+        {"no request line", "\r\n\r\n", "HTTP/1.1 400"},
+        {"not HTTP", "HELLO\r\n\r\n", "HTTP/1.1 400"},
+        {"header without colon", "GET /v3/currencies HTTP/1.1\r\n" + host + "Broken\r\n\r\n", "HTTP/1.1 400"},
+        {"negative length", "POST /v3/orders HTTP/1.1\r\n" + host + "Content-Length: -5\r\n\r\n", "HTTP/1.1 400"},
+        {"length beyond limit", "POST /v3/orders HTTP/1.1\r\n" + host + "Content-Length: 99999999999\r\n\r\n", "HTTP/1.1 413"},
+        {"chunked body", "POST /v3/orders HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "HTTP/1.1 501"},
+        {"endless header", "GET /v3/currencies HTTP/1.1\r\nX: " + QByteArray(70 * 1024, 'a'), "HTTP/1.1 431"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(rawExchange(*ex, c.bytes).startsWith(c.status));
+    }
+    // Still serving.
+    EXPECT_EQ(call("GET", "balances").status, 200);
+}
+
+TEST_F(SandboxServerTest, PipelinedRequestsAreAnsweredInOrder) {
+    const QByteArray host = "Host: localhost:" + QByteArray::number(ex->port()) + "\r\n";
+    const QByteArray out = rawExchange(*ex, "GET /v3/markets/eth-btc/summary HTTP/1.1\r\n" + host + "\r\n" +
+                                                "GET /v3/markets/nope/summary HTTP/1.1\r\n" + host +
+                                                "Connection: close\r\n\r\n");
+    const qsizetype first = out.indexOf("HTTP/1.1 200"), second = out.indexOf("HTTP/1.1 404");
+    EXPECT_GE(first, 0);
+    EXPECT_GT(second, first);
+}
+
+TEST_F(SandboxServerTest, AmountsBeyondRangeAreRefusedNotFatal) {
+    const Reply r = call("POST", "orders", R"({"marketSymbol":"ETH-BTC","quantity":"100000000000000000000","limit":"100000000000000000000","direction":"BUY","type":"LIMIT","timeInForce":"GOOD_TIL_CANCELLED"})");
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(call("GET", "balances").status, 200);
+    EXPECT_EQ(total("BTC"), dec("1"));
+}
+
+TEST_F(SandboxServerTest, ConcurrentClientsKeepTheBooksExact) {
+    ex->exchange().setTicker("ETH-BTC", dec("0.035"), dec("0.0349"), dec("0.0351"));
+    constexpr int Threads = 4, Orders = 10;
+    std::vector<std::thread> threads;
+    std::atomic<int> accepted{0};
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&] {
+            RawClient own(ex->caFile());
+            const QString url = ex->url("orders");
+            const QByteArray body = R"({"marketSymbol":"ETH-BTC","quantity":"0.1","direction":"SELL","type":"MARKET","timeInForce":"FILL_OR_KILL","useAwards":"False"})";
+            for (int i = 0; i < Orders; ++i)
+                if (own.send("POST", url, signedHeaders("k1", "s1", "POST", url, body), body).status == 201) ++accepted;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(accepted.load(), Threads * Orders);
+    EXPECT_EQ(total("ETH"), dec("6"));
+    // Each sale: 0.1 * 0.0349 = 0.00349 less commission 0.0000087250 -> 0.00000873.
+    EXPECT_EQ(total("BTC"), dec("1") + (dec("0.00349") - dec("0.00000873")) * Decimal(Threads * Orders));
 }
 
 }  // namespace

@@ -730,7 +730,11 @@ HttpResponse Exchange::handleLocked(const HttpRequest& request, const QString& u
         if (!isPublic && !account) {
             response = error(401, record.signatureChecked ? record.refusal : QStringLiteral("APIKEY_INVALID"));
         } else {
-            response = route(request, seg, account);
+            try {
+                response = route(request, seg, account);
+            } catch (const std::exception& e) {  // amounts out of range and the like
+                response = error(400, QStringLiteral("BAD_REQUEST"), QString::fromUtf8(e.what()));
+            }
         }
     }
 
