@@ -53,9 +53,18 @@ bool headerSafe(const QByteArray& text) {
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
 }
 
+thread_local Transport threadTransport;
+
 } // namespace
 
+Transport SetThreadTransport(Transport transport) {
+    Transport previous = std::move(threadTransport);
+    threadTransport = std::move(transport);
+    return previous;
+}
+
 HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings) {
+    if (threadTransport) return threadTransport(request, settings);
     HttpResponse response;
     static thread_local ThreadHandle thread;
     CURL* curl = thread.get();
@@ -95,6 +104,9 @@ HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
     if (request.method == "POST") {
+        // A POST moves money: never on a reused connection, which libcurl
+        // would silently send again if that connection died unanswered.
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());

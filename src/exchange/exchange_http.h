@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 namespace exchange {
 
 using Header = QPair<QByteArray, QByteArray>;
@@ -35,5 +37,10 @@ struct HttpResponse {
 // Sends the request and waits for the answer. Never throws. TLS certificate
 // and host-name verification stay on; redirects are not followed.
 HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings);
+
+// Replaces the network for the calling thread (benchmarks measure the client's
+// own cost with it); an empty function restores libcurl. Returns the previous one.
+using Transport = std::function<HttpResponse(const HttpRequest&, const HttpSettings&)>;
+Transport SetThreadTransport(Transport transport);
 
 } // namespace exchange

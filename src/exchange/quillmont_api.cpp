@@ -250,7 +250,10 @@ TQuillmontApi::Answer TQuillmontApi::execute(const HttpRequest& request, long su
         return answer;
     }
     httpStatus_ = static_cast<int>(response.status);
-    if (successStatus != 0 && response.status != successStatus) {
+    // 0: any 2xx answer counts (the cancels, whose answer is not read).
+    const bool success = successStatus != 0 ? response.status == successStatus
+                                            : response.status >= 200 && response.status < 300;
+    if (!success) {
         fail(CallStatus::Refused, QStringLiteral("The exchange answered with status %1").arg(response.status));
         return answer;
     }
@@ -578,14 +581,16 @@ bool TQuillmontApi::Sell(const QString& ak, const QString& sc, const QString& aM
     return execute(SignedRequest("POST", endpoints_.orders, &*body, {}, ak, sc), 201).ok;
 }
 
-void TQuillmontApi::CancelUIDOpenOrder(const QString& UUID, const QString& ak2, const QString& sc2) {
-    if (!online()) return;
+CallStatus TQuillmontApi::CancelUIDOpenOrder(const QString& UUID, const QString& ak2, const QString& sc2) {
+    if (!online()) return status_;
     execute(SignedRequest("DELETE", endpoints_.orderCancelPrefix + pathPart(UUID), nullptr, {}, ak2, sc2), 0);
+    return status_;
 }
 
-void TQuillmontApi::CancelAllOpenOrders(const QString& ak2, const QString& sc2) {
-    if (!online()) return;
+CallStatus TQuillmontApi::CancelAllOpenOrders(const QString& ak2, const QString& sc2) {
+    if (!online()) return status_;
     execute(SignedRequest("DELETE", endpoints_.openOrders, nullptr, {}, ak2, sc2), 0);
+    return status_;
 }
 
 TOpenOrders TQuillmontApi::GetOpenOrders(const QString& ak2, const QString& sc2, const QString& TimeZoneDiff) {

@@ -122,9 +122,10 @@ public:
              const QString& BuyPlan, const QString& TimeInForce, const QString& LimitAsk);
     bool Sell(const QString& ak, const QString& sc, const QString& aMarket, const QString& Order_Type,
               const QString& SellPlan, const QString& TimeInForce, const QString& LimitBid);
-    // The answer is not examined; lastStatus() tells whether one came.
-    void CancelUIDOpenOrder(const QString& UUID, const QString& ak2, const QString& sc2);
-    void CancelAllOpenOrders(const QString& ak2, const QString& sc2);
+    // Callers need not look at the answer; the status says whether the
+    // exchange took the cancellation (any 2xx answer: Ok).
+    exchange::CallStatus CancelUIDOpenOrder(const QString& UUID, const QString& ak2, const QString& sc2);
+    exchange::CallStatus CancelAllOpenOrders(const QString& ak2, const QString& sc2);
     TOpenOrders GetOpenOrders(const QString& ak2, const QString& sc2, const QString& TimeZoneDiff);
     TClosedOrders GetClosedOrders(const QString& ak2, const QString& sc2, const QString& nextPageToken,
                                   const QString& previousPageToken, const QString& pageSize,

@@ -232,7 +232,7 @@ TEST_F(ExchangeApi, LimitOrderRoundTrip) {
     EXPECT_EQ(Decimal::parse(order.limit), Decimal::parse(u"0.01"));
     EXPECT_FALSE(order.createdAt.isEmpty());
 
-    api.CancelUIDOpenOrder(order.OrderUuid, kKey, kSecret);
+    EXPECT_EQ(api.CancelUIDOpenOrder(order.OrderUuid, kKey, kSecret), CallStatus::Ok);
     EXPECT_EQ(ex().lastRequest().url, ex().url(QStringLiteral("orders/") + order.OrderUuid));
     EXPECT_EQ(api.GetOpenOrders(kKey, kSecret, kTz).Count(), 0);
     const TClosedOrders closed = api.GetClosedOrders(kKey, kSecret, QStringLiteral("0"), QStringLiteral("2"),
