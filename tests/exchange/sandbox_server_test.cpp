@@ -488,3 +488,33 @@ TEST_F(SandboxServerTest, ConcurrentClientsKeepTheBooksExact) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SandboxControl, TimestampsFarFromTheClockAreRefusedWhenAsked) {
+    sandbox::Exchange::Options options;
+    options.maxClockSkewMs = 1000;
+    sandbox::Exchange ex(options);
+    ASSERT_EQ(ex.loadMarketDataFile(testing_support::sandboxDataFile()), QString());
+    const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
+    ex.setClock([now] { return now; });
+    ex.addAccount("a", "b");
+    auto signedGet = [&](qint64 offsetMs) {
+        const QString url = QStringLiteral("https://127.0.0.1:1/v3/balances");
+        const QByteArray ts = QByteArray::number(now.toMSecsSinceEpoch() + offsetMs);
+        const QByteArray hash = hex512({});
+        const QByteArray sig =
+            QMessageAuthenticationCode::hash(ts + url.toUtf8() + "GET" + hash, "b", QCryptographicHash::Sha512).toHex();
+        return ex.handle({"GET", "/v3/balances",
+                          {{"Host", "127.0.0.1:1"}, {"Api-Key", "a"}, {"Api-Timestamp", ts}, {"Api-Content-Hash", hash},
+                           {"Api-Signature", sig}},
+                          {}});
+    };
+    EXPECT_EQ(signedGet(-900).status, 200);
+    EXPECT_EQ(signedGet(900).status, 200);
+    EXPECT_EQ(signedGet(5000).status, 401);
+    EXPECT_EQ(ex.requests().last().refusal, "INVALID_TIMESTAMP");
+    EXPECT_EQ(signedGet(-5000).status, 401);
+}
+
+}  // namespace
