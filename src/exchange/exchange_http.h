@@ -34,8 +34,8 @@ struct HttpResponse {
     QString error;               // transport error text when not delivered
 };
 
-// Sends the request and waits for the answer. Never throws. TLS certificate
-// and host-name verification stay on; redirects are not followed.
+// Sends the request and waits for the answer. Never throws. HTTPS only; TLS
+// certificate and host-name verification stay on; redirects are not followed.
 HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings);
 
 // Replaces the network for the calling thread (benchmarks measure the client's

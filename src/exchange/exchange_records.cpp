@@ -120,17 +120,21 @@ Decimal rate(const QString& text) {
 
 Decimal AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePercent, const QString& fiat,
                            const TTickers& tickers) {
-    const Decimal f = (Decimal(100) - feePercent) / Decimal(100);
-    Decimal sum;
-    for (const Holding& h : holdings) {
-        const QString c = h.currency.toUpper();
-        if (c == QLatin1StringView("BTC"))
-            sum += h.amount;
-        else
-            sum += f * h.amount * rate(tickers.GetTicker(c + QStringLiteral("-BTC")).BidRate);
+    try {
+        const Decimal f = (Decimal(100) - feePercent) / Decimal(100);
+        Decimal sum;
+        for (const Holding& h : holdings) {
+            const QString c = h.currency.toUpper();
+            if (c == QLatin1StringView("BTC"))
+                sum += h.amount;
+            else
+                sum += f * h.amount * rate(tickers.GetTicker(c + QStringLiteral("-BTC")).BidRate);
+        }
+        const Decimal fiatBid = rate(tickers.GetTicker(QStringLiteral("BTC-") + fiat.toUpper()).BidRate);
+        return (f * sum * fiatBid).roundHalfEven(2);
+    } catch (const std::exception&) {
+        return Decimal();  // amounts beyond the decimal range: no value rather than a wrong one
     }
-    const Decimal fiatBid = rate(tickers.GetTicker(QStringLiteral("BTC-") + fiat.toUpper()).BidRate);
-    return (f * sum * fiatBid).roundHalfEven(2);
 }
 
 QString DisplayAmount(const Decimal& amount) {

@@ -263,7 +263,7 @@ struct Holding {
 // The value of the holdings in `fiat` after the fee (percent) on each
 // conversion step: BTC counts once, other coins through their "-BTC" bid
 // twice; the BTC-fiat bid converts the sum; rounded to 2 decimals, ties to even.
-// A missing or unreadable rate counts as 0.
+// A missing or unreadable rate counts as 0; a value beyond the decimal range gives 0.
 Decimal AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePercent, const QString& fiat,
                            const TTickers& tickers);
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <functional>
@@ -470,4 +471,16 @@ TEST_F(ExchangeApi, ClosedDepositsTree) {
     EXPECT_EQ(tree.topLevelItem(1)->text(0), QStringLiteral("0.14 BTC"));
     ASSERT_EQ(tree.topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(tree.topLevelItem(0)->child(1)->text(0), QStringLiteral("Completed at : done"));
+}
+
+TEST_F(ExchangeApi, GenerateAddressFromAWorkerShowsOnTheWindowThread) {
+    QThread* worker = QThread::create([] {
+        TQuillmontApi api;
+        api.GenerateAddress(kKey, kSecret, QStringLiteral("eth"), true);
+    });
+    worker->start();
+    while (!worker->wait(10)) QCoreApplication::processEvents();
+    delete worker;
+    ASSERT_EQ(testing_support::fakes().dialogs.texts().size(), 1);
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts()[0].startsWith(QStringLiteral("New deposit address for ETH")));
 }
