@@ -1,6 +1,7 @@
 #include "core/code_mail.h"
 
 #include "core/cipher.h"
+#include "core/investor.h"
 #include "core/settings.h"
 #include "platform/config.h"
 #include "platform/seams.h"
@@ -106,6 +107,15 @@ MailAccount MailAccountFrom(const ROptions& options) {
     a.imapHost = Decipher(options.IMAPhost).trimmed();
     a.deleteAfterSend = options.IMAPdeleteMails;
     return a;
+}
+
+MailRecipient MailRecipientFrom(const RInvestor& investor) {
+    return {Decipher(investor.name), Decipher(investor.Surname), Decipher(investor.Mail).trimmed()};
+}
+
+TicketInvestor TicketInvestorFrom(const RInvestor& investor) {
+    return {MailRecipientFrom(investor), Decipher(investor.id) + QLatin1Char('_') + Decipher(investor.login),
+            investor.name, investor.Surname};
 }
 
 bool ReportsThreadErrors(const ROptions& options) { return options.ThreadErrors == QLatin1String("tssOn"); }

@@ -13,6 +13,7 @@
 #include <functional>
 
 struct ROptions;
+struct RInvestor;
 
 // The sending account as the service settings give it: login, password,
 // ports and IMAP host deciphered, the clean-up switch as loaded.
@@ -194,6 +195,10 @@ struct TicketInvestor {
     QString storedFirstName;      // as stored (enciphered)
     QString storedSurname;
 };
+
+// The same, from the loaded investor record (stored form).
+MailRecipient MailRecipientFrom(const RInvestor& investor);
+TicketInvestor TicketInvestorFrom(const RInvestor& investor);
 
 struct SupportCenterResult {
     TForm3::HandOff handOff = TForm3::HandOff::NotRunning;

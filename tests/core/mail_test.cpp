@@ -5,6 +5,7 @@
 #include "core/cipher.h"
 #include "core/code_mail.h"
 #include "core/mail.h"
+#include "core/investor.h"
 #include "core/settings.h"
 #include "support/fake_seams.h"
 #include "support/mail_peers.h"
@@ -184,6 +185,22 @@ TEST(MailSettings, AccountComesDecipheredFromTheServiceSettings) {
     o.SMTP = Encipher(QStringLiteral("not a port"));
     EXPECT_FALSE(ReportsThreadErrors(o));
     EXPECT_EQ(MailAccountFrom(o).smtpPort, 0);  // SendMail then reports NotConfigured
+}
+
+TEST(MailSettings, RecipientAndTicketKeyComeFromTheStoredInvestor) {
+    RInvestor inv;
+    inv.id = Encipher(QStringLiteral("17"));
+    inv.login = Encipher(QStringLiteral("ann"));
+    inv.name = Encipher(QStringLiteral("Ann"));
+    inv.Surname = Encipher(QStringLiteral("Lee"));
+    inv.Mail = Encipher(QStringLiteral("ann@example.test"));
+    const TicketInvestor t = TicketInvestorFrom(inv);
+    EXPECT_EQ(t.mail.firstName, QStringLiteral("Ann"));
+    EXPECT_EQ(t.mail.surname, QStringLiteral("Lee"));
+    EXPECT_EQ(t.mail.address, QStringLiteral("ann@example.test"));
+    EXPECT_EQ(t.investorKey, QStringLiteral("17_ann"));
+    EXPECT_EQ(t.storedFirstName, inv.name);
+    EXPECT_EQ(Encipher(t.investorKey), investor::investorKey(inv));
 }
 
 TEST(ComposedMails, CodeMailLinesAndSubjects) {
