@@ -30,10 +30,16 @@ struct ThreadHandle {
     }
 };
 
+struct Sink {
+    QByteArray body;
+    qsizetype limit = 0;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* target) {
-    auto* body = static_cast<QByteArray*>(target);
+    auto* sink = static_cast<Sink*>(target);
     const size_t n = size * count;
-    body->append(data, static_cast<qsizetype>(n));
+    if (sink->body.size() + static_cast<qsizetype>(n) > sink->limit) return 0;  // aborts the transfer
+    sink->body.append(data, static_cast<qsizetype>(n));
     return n;
 }
 
@@ -102,7 +108,9 @@ HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, settings.timeoutMs);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    Sink sink;
+    sink.limit = settings.maxAnswerBytes;
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     if (request.method == "POST") {
         // A POST moves money: never on a reused connection, which libcurl
         // would silently send again if that connection died unanswered.
@@ -120,13 +128,13 @@ HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     if (rc != CURLE_OK) {
-        response.body.clear();
         response.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
         return response;
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     response.status = status;
+    response.body = std::move(sink.body);
     response.delivered = true;
     return response;
 }

@@ -17,6 +17,7 @@ struct HttpSettings {
     QString caFile;              // PEM bundle to trust; empty: the system store
     long connectTimeoutMs = 10000;
     long timeoutMs = 30000;
+    qsizetype maxAnswerBytes = 64 * 1024 * 1024;  // a longer answer is a transport failure
 };
 
 struct HttpRequest {
