@@ -14,6 +14,7 @@
 
 #include <thread>
 
+#include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 
 namespace {
@@ -279,6 +280,8 @@ TEST_F(SandboxServerTest, AddressesWithdrawalsAndDeposits) {
 }
 
 TEST_F(SandboxServerTest, PublicMarketDataNeedsNoKey) {
+    // A still clock: candle buckets do not move between the requests.
+    testing_support::fakes().clock.set(QDateTime(QDate(2026, 5, 4), QTime(10, 2, 3)));
     const Reply tickers = client.send("GET", ex->url("markets/tickers"));
     ASSERT_EQ(tickers.status, 200);
     EXPECT_GT(tickers.json().array().size(), 5);
@@ -296,6 +299,14 @@ TEST_F(SandboxServerTest, PublicMarketDataNeedsNoKey) {
         ASSERT_GE(c[i]["high"].toString().toDouble(), c[i]["low"].toString().toDouble()) << i;
     }
     EXPECT_EQ(client.send("GET", ex->url("markets/btc-eur/candles/TRADE/MINUTE_7/recent")).status, 400);
+
+    // The running candle follows the ticker; the history stays as it was.
+    ex->exchange().setTicker("BTC-EUR", dec("90000"), dec("89990"), dec("90010"));
+    const QJsonArray moved = client.send("GET", ex->url("markets/btc-eur/candles/TRADE/MINUTE_5/recent")).json().array();
+    ASSERT_EQ(moved.size(), 288);
+    EXPECT_EQ(moved.last()["close"].toString(), "90000.000");
+    EXPECT_EQ(moved[200], c[200]);
+    EXPECT_EQ(moved.last()["open"], c.last()["open"]);
 }
 
 TEST_F(SandboxServerTest, TrapsChangeTheAnswersOfOnePath) {

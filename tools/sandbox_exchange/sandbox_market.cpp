@@ -43,8 +43,8 @@ double unit(const QString& market, const QString& interval, qint64 bucket, int s
 
 }  // namespace
 
-QJsonArray syntheticCandles(const QString& market, const QString& interval, double last, int precision,
-                            const QDateTime& now) {
+QJsonArray syntheticCandles(const QString& market, const QString& interval, double anchor, double last,
+                            int precision, const QDateTime& now) {
     qint64 seconds = 0;
     int count = 0;
     double swing = 0;  // typical relative move per candle
@@ -53,7 +53,9 @@ QJsonArray syntheticCandles(const QString& market, const QString& interval, doub
     else if (interval == QLatin1String("HOUR_1")) { seconds = 3600; count = 744; swing = 0.008; }
     else if (interval == QLatin1String("DAY_1")) { seconds = 86400; count = 366; swing = 0.03; }
     else return {};
-    if (!(last > 0)) last = 1;
+    if (!(anchor > 0)) anchor = last;
+    if (!(anchor > 0)) anchor = 1;
+    if (!(last > 0)) last = anchor;
     precision = std::clamp(precision, 0, 12);
 
     const qint64 nowSecs = now.toUTC().toSecsSinceEpoch();
@@ -61,17 +63,21 @@ QJsonArray syntheticCandles(const QString& market, const QString& interval, doub
     struct C { double open, high, low, close, volume; };
     std::vector<C> candles(static_cast<size_t>(count));
     // Walk back from the last price: each candle's open is the previous one's close.
-    double close = last;
+    double close = anchor;
     for (int i = count - 1; i >= 0; --i) {
         const qint64 bucket = newest - (count - 1 - i);
         const double move = (unit(market, interval, bucket, 1) - 0.5) * 2 * swing;
         const double open = close / (1 + move);
         const double top = std::max(open, close) * (1 + unit(market, interval, bucket, 2) * swing * 0.6);
         const double bottom = std::min(open, close) * (1 - unit(market, interval, bucket, 3) * swing * 0.6);
-        const double volume = (0.2 + unit(market, interval, bucket, 4) * 1.8) * 1000 / std::sqrt(last);
+        const double volume = (0.2 + unit(market, interval, bucket, 4) * 1.8) * 1000 / std::sqrt(anchor);
         candles[static_cast<size_t>(i)] = {open, top, bottom, close, volume};
         close = open;
     }
+    C& running = candles.back();  // the running candle follows the current price
+    running.close = last;
+    running.high = std::max(running.high, last);
+    running.low = std::min(running.low, last);
     QJsonArray out;
     for (int i = 0; i < count; ++i) {
         const C& c = candles[static_cast<size_t>(i)];

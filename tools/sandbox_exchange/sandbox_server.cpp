@@ -253,6 +253,7 @@ struct Exchange::State {
     QByteArray marketData;  // as loaded, for reset
     QJsonArray currencies, markets, tickers, summaries;
     QJsonObject candles;    // optional fixed candles: market -> interval -> array
+    QMap<QString, double> anchors;  // last prices as loaded: where the candle walks end
     Decimal commissionRate = Decimal::parse(u"0.0025").value_or(Decimal());
     QMap<QString, Account> accounts;
     QList<QPair<QString, Trap>> traps;
@@ -304,6 +305,12 @@ QString Exchange::loadMarketData(const QByteArray& data) {
     s.tickers = o.value(QStringLiteral("tickers")).toArray();
     s.summaries = o.value(QStringLiteral("summaries")).toArray();
     s.candles = o.value(QStringLiteral("candles")).toObject();
+    s.anchors.clear();
+    for (const auto& v : s.tickers) {
+        const QJsonObject t = v.toObject();
+        s.anchors.insert(t.value(QStringLiteral("symbol")).toString().toUpper(),
+                         amountOf(t.value(QStringLiteral("lastTradeRate"))).toDouble());
+    }
     s.commissionRate = *rate;
     return {};
 }
@@ -807,7 +814,8 @@ HttpResponse Exchange::route(const HttpRequest& request, const QStringList& seg,
             if (fixed.isArray()) return answer(200, fixed.toArray());
             const double last = amountOf(s.ticker(canonical).value(QStringLiteral("lastTradeRate"))).toDouble();
             const int precision = market.value(QStringLiteral("precision")).toInt(8);
-            const QJsonArray candles = syntheticCandles(canonical, interval, last, precision, now);
+            const double anchor = s.anchors.value(canonical.toUpper(), last);
+            const QJsonArray candles = syntheticCandles(canonical, interval, anchor, last, precision, now);
             if (candles.isEmpty()) return error(400, QStringLiteral("INVALID_CANDLE_INTERVAL"));
             return answer(200, candles);
         }

@@ -120,9 +120,10 @@ QString timeText(const QDateTime& t);
 QByteArray sha512Hex(const QByteArray& data);
 QByteArray hmacSha512Hex(const QByteArray& key, const QByteArray& data);
 // Recent candles of a market that look like a market: a reproducible walk
-// (the same bucket gives the same candle on every call) ending at `last`.
+// (the same bucket gives the same candle on every call) ending at `anchor`,
+// whose running (newest) candle then closes at `last`, the current price.
 // `interval` is "MINUTE_1", "MINUTE_5", "HOUR_1" or "DAY_1"; empty for any other.
-QJsonArray syntheticCandles(const QString& market, const QString& interval, double last,
+QJsonArray syntheticCandles(const QString& market, const QString& interval, double anchor, double last,
                             int precision, const QDateTime& now);
 
 class Exchange {
