@@ -242,8 +242,11 @@ SendStatus ml_writeOutbox(const QByteArray& message, const QString& dir) {
     if (!QDir().mkpath(dir)) return SendStatus::OutboxFailed;
     const QString name = platform::Now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QLatin1Char('-') +
                          QString::fromLatin1(ml_randomHex(4)) + QStringLiteral(".eml");
-    QSaveFile f(QDir(dir).filePath(name));
+    const QString path = QDir(dir).filePath(name);
+    QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return SendStatus::OutboxFailed;
+    // The mails carry confirmation codes: readable by the owner only.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (f.write(message) != message.size() || !f.commit()) return SendStatus::OutboxFailed;
     return SendStatus::WrittenToOutbox;
 }

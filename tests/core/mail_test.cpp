@@ -517,6 +517,9 @@ TEST_F(MailTest, OutboxHoldsOneParseableMessagePerMail) {
 
     const QStringList files = QDir(transport.outboxDir).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
     ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(QFile::permissions(QDir(transport.outboxDir).filePath(files[0])) &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
     QList<ParsedMail> parsed;
     for (const QString& f : files) {
         QFile file(QDir(transport.outboxDir).filePath(f));
