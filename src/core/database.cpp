@@ -492,28 +492,41 @@ bool Database::ConnectionForThread() const {
     return c && c->isOpen() && platform::IsOnline();
 }
 
+void Database::setConnectionBookkeeping(std::function<ConnectionPtr(int, const ConnectionBuilder&)> wrap) {
+    std::lock_guard l(mutex_);
+    bookkeeping_ = std::move(wrap);
+}
+
 ConnectionPtr Database::NewConnection() {
     std::function<bool()> run;
+    std::function<ConnectionPtr(int, const ConnectionBuilder&)> wrap;
     bool empty;
     {
         std::lock_guard l(mutex_);
         run = canStart_;
+        wrap = bookkeeping_;
         empty = CS4.isEmpty();
     }
     if (run && !run()) return nullptr;
-    ConnectionPtr c = create(Target::Main);
-    if (empty) platform::ShowError(QStringLiteral("No connection string"));
-    return c;
+    const ConnectionBuilder build = [this, empty] {
+        ConnectionPtr c = create(Target::Main);
+        if (empty) platform::ShowError(QStringLiteral("No connection string"));
+        return c;
+    };
+    return wrap ? wrap(3, build) : build();
 }
 
 ConnectionPtr Database::NewConnection6() {
     std::function<bool()> run;
+    std::function<ConnectionPtr(int, const ConnectionBuilder&)> wrap;
     {
         std::lock_guard l(mutex_);
         run = canStart_;
+        wrap = bookkeeping_;
     }
     if (run && !run()) return nullptr;
-    return create(Target::Second);
+    const ConnectionBuilder build = [this] { return create(Target::Second); };
+    return wrap ? wrap(2, build) : build();
 }
 
 ExecStatus Database::Execute_SQL_4(const QString& sql, const QVariantList& values) {

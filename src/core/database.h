@@ -222,8 +222,14 @@ public:
 
     // A private connection owned by the calling thread (nullptr when the run
     // flag is off). May be unopened; the first statement then rebuilds it.
+    // Built in the calling thread (a Qt connection cannot change threads).
     ConnectionPtr NewConnection();
     ConnectionPtr NewConnection6();
+    // Optional wrapper around building a private connection, given the
+    // process number (3 main catalog, 2 second catalog): the worker layer
+    // installs its bookkeeping (slot, count, list, failure report) here.
+    using ConnectionBuilder = std::function<ConnectionPtr()>;
+    void setConnectionBookkeeping(std::function<ConnectionPtr(int process, const ConnectionBuilder& build)> wrap);
 
     // One statement without rows on CON_4 under the retry rule; NoConnection
     // when CheckConnection gives 0. A second failure throws DbError.
@@ -258,6 +264,7 @@ private:
     QString mainCatalog_, mainServer_, mainUser_, mainPassword_;
     std::atomic<int> timeout_{0};
     std::function<bool()> canStart_;
+    std::function<ConnectionPtr(int, const ConnectionBuilder&)> bookkeeping_;
     QString netState_;
     ConnectionWindowHooks windows_[ConnectionWindowCount];
     std::atomic<int> rebuilds_{0};

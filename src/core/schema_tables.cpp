@@ -33,52 +33,68 @@ TableDef fixed(const QString& logical, const QString& configKey, int columns, QS
 
 QList<TableDef> BuiltinTables() {
     QList<TableDef> t;
-    // The 38 tables of the table-name record, in its order.
-    t << table(QStringLiteral("Investors"), 183, {}, QStringLiteral("investor record"));
+    // The 38 tables of the table-name record, in its order. Column counts
+    // and integer columns follow the layout each table's owner gives; where
+    // only the columns the client uses are known, those are registered.
+    t << table(QStringLiteral("Investors"), 183, {}, QStringLiteral("investor record: id and c1..c183, all text"));
     t << table(QStringLiteral("Markets"), 13);
     t << table(QStringLiteral("BannedCountries"), 1);
     t << table(QStringLiteral("Activity"), 6);
     t << named(QStringLiteral("Info"), {QStringLiteral("prvok"), QStringLiteral("status")});
-    t << named(QStringLiteral("MailRequest"), {QStringLiteral("Mail"), QStringLiteral("Counter")});
-    t << table(QStringLiteral("Wallets"), 10);
-    t << table(QStringLiteral("SELL_Profits"), 10);
-    t << table(QStringLiteral("Messages"), 12);
-    t << table(QStringLiteral("Unfilled_Max"), 10);
-    t << table(QStringLiteral("Deposits"), 10);
-    t << table(QStringLiteral("Withdrawals"), 12);
+    t << named(QStringLiteral("MailRequest"), {QStringLiteral("mail"), QStringLiteral("requestcount")});
+    t << table(QStringLiteral("Wallets"), 10, {}, QStringLiteral("c8 holds a floating-point number"));
+    t << table(QStringLiteral("SELL_Profits"), 7, {6});
+    t << table(QStringLiteral("Messages"), 20, {19});
+    t << table(QStringLiteral("Unfilled_Max"), 4);
+    t << table(QStringLiteral("Deposits"), 9, {}, QStringLiteral("c8 holds a floating-point number"));
+    t << table(QStringLiteral("Withdrawals"), 23);
     t << named(QStringLiteral("Currencies"),
                {QStringLiteral("Coin"), QStringLiteral("Popis"), QStringLiteral("Indexx"), QStringLiteral("IsActive"),
                 QStringLiteral("Spread"), QStringLiteral("percentChange"), QStringLiteral("Ask"), QStringLiteral("Bid"),
                 QStringLiteral("Alert")});
-    t << table(QStringLiteral("TradeHistory"), 10);
-    t << table(QStringLiteral("Alerts"), 10);
+    t << table(QStringLiteral("TradeHistory"), 6);
+    t << table(QStringLiteral("Alerts"), 4, {}, QStringLiteral("the client reads c1..c3"));
     {
-        TableDef aml = table(QStringLiteral("AML"), 20);
+        TableDef aml = table(QStringLiteral("AML"), 24);
         aml.cipherSource = QStringLiteral("aml");   // formed from the lower-case name
         t << aml;
     }
     t << table(QStringLiteral("FTWithdrawal"), 12);
-    t << table(QStringLiteral("CAWithdrawal"), 30);
+    t << table(QStringLiteral("CAWithdrawal"), 52, {28, 29, 36});
     t << table(QStringLiteral("RSWithdrawal"), 10);
     t << table(QStringLiteral("SBWithdrawal"), 12);
     t << table(QStringLiteral("DDWithdrawal"), 12);
     t << table(QStringLiteral("SFWithdrawal"), 12);
-    t << table(QStringLiteral("RegularSavingSumar"), 10);
-    t << table(QStringLiteral("RegularSaving"), 10);
-    t << table(QStringLiteral("RSDeposit"), 10);
-    t << table(QStringLiteral("MinDeposits"), 5);
-    t << table(QStringLiteral("Partners"), 10);
-    t << table(QStringLiteral("PartnersRequests"), 10);
+    t << table(QStringLiteral("RegularSavingSumar"), 4, {}, QStringLiteral("the client reads c1, c3, c4"));
+    t << table(QStringLiteral("RegularSaving"), 5, {}, QStringLiteral("the client reads c1, c3..c5"));
+    t << table(QStringLiteral("RSDeposit"), 3, {}, QStringLiteral("the client reads c1, c3"));
+    t << table(QStringLiteral("MinDeposits"), 2);
+    t << table(QStringLiteral("Partners"), 6);
+    t << table(QStringLiteral("PartnersRequests"), 6);
     t << table(QStringLiteral("CAEncashTemplates"), 29);
     t << table(QStringLiteral("CATemplates"), 29);
-    t << table(QStringLiteral("SBRequests"), 17);
-    t << table(QStringLiteral("DDRequests"), 15);
-    t << table(QStringLiteral("DDPartners"), 10);
-    t << table(QStringLiteral("PublicChat"), 8);
-    t << table(QStringLiteral("Layouts"), 10);
-    t << table(QStringLiteral("CashFlow"), 10);
-    t << table(QStringLiteral("AddressBook"), 10);
+    t << table(QStringLiteral("SBRequests"), 17, {5});
+    t << table(QStringLiteral("DDRequests"), 13, {4});
+    t << table(QStringLiteral("DDPartners"), 9);
+    t << table(QStringLiteral("PublicChat"), 6);
+    t << table(QStringLiteral("Layouts"), 20);
+    t << table(QStringLiteral("CashFlow"), 11, {10});
+    t << table(QStringLiteral("AddressBook"), 8);
     t << table(QStringLiteral("LogTable"), 11, {10});
+
+    // Tables formed per investor or per coin (BalanceHistoryTableName,
+    // CurveTableName): registered for their layout only.
+    {
+        TableDef h = table(QStringLiteral("BalanceHistory"), 14, {}, QStringLiteral("one table per investor"));
+        h.rule = NameRule::Template;
+        t << h;
+        TableDef curve = named(QStringLiteral("Krivka"), {QStringLiteral("xx"), QStringLiteral("yy")},
+                               QStringLiteral("one table per coin in the second catalog"));
+        curve.integerColumns = {1};
+        curve.rule = NameRule::Template;
+        curve.catalog = Catalog::Second;
+        t << curve;
+    }
 
     // Tables with fixed physical names (configuration [tables]).
     t << fixed(QStringLiteral("Settings"), QStringLiteral("tables/settings"), 3);

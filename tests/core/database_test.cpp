@@ -441,3 +441,26 @@ TEST(DatabaseToReg, UsesTheLocaleSeparator) {
     EXPECT_EQ(db::Database::ToReg(QStringLiteral("1234.5"), QLocale(QLocale::German)), QStringLiteral("1234,5"));
     EXPECT_EQ(db::Database::ToReg(QStringLiteral("0.25"), QLocale(QLocale::English)), QStringLiteral("0.25"));
 }
+
+TEST(OdbcConnection, AsksForEncryptionWithAVerifiedCertificate) {
+    const platform::Config config = testing_support::testConfigWith(
+        {{QStringLiteral("bootstrap/driver"), QStringLiteral("odbc")},
+         {QStringLiteral("bootstrap/server"), QStringLiteral("127.0.0.1,1")},
+         {QStringLiteral("bootstrap/odbc_ca_file"), QStringLiteral("system")}});
+    db::Database database;
+    database.configure(config);
+    database.setTimeout(2);
+    const db::DriverSpec spec = database.driverSpec(db::Target::Bootstrap);
+    EXPECT_TRUE(spec.databaseName.contains(QStringLiteral("Encryption=require")));
+    EXPECT_TRUE(spec.databaseName.contains(QStringLiteral("SERVER=127.0.0.1;PORT=1;")));
+    // Nothing listens there: the connection stays closed, silently.
+    const auto c = database.OpenBootstrap();
+    EXPECT_FALSE(c->isOpen());
+    EXPECT_FALSE(c->lastError().isEmpty());
+    QFile conf(qEnvironmentVariable("FREETDSCONF"));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(conf.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("encryption = require")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ca file = system")));
+    EXPECT_TRUE(text.contains(QStringLiteral("check certificate hostname = yes")));
+}

@@ -137,6 +137,18 @@ TEST(DevDatabase, DemoInvestorIsVerifiedWithDigestPasswords) {
     EXPECT_EQ(Decipher(back.value(0).toString()), QStringLiteral("4"));
 }
 
+TEST(DevDatabase, HistoryAndCurveTablesAreFormedByTheirRules) {
+    TestDatabase t;
+    const auto& demo = devdb::Demo();
+    QSqlQuery h(t.open());
+    EXPECT_TRUE(h.exec(QStringLiteral("select id, c1, c14 from %1")
+                           .arg(db::BalanceHistoryTableName(demo.investorNumber, demo.login))));
+    QSqlQuery c(t.open(db::Catalog::Second));
+    ASSERT_TRUE(c.exec(QStringLiteral("select count(*) from Krivka_BTC where xx = 1 or xx % 10 = 0")));
+    ASSERT_TRUE(c.next());
+    EXPECT_EQ(c.value(0).toInt(), 25);
+}
+
 TEST(DevDatabaseTool, InitAndTickKeepTheClockCurrent) {
     const QString tool = QStringLiteral(QM_BINARY_DIR "/tools/quillmont-devdb");
     if (!QFile::exists(tool)) GTEST_SKIP() << "quillmont-devdb is not built";

@@ -180,6 +180,25 @@ void seedInvestor(QSqlDatabase& database, const QDateTime& now) {
     insertRow(database, db::Schema::physicalName(QStringLiteral("Investors")), values);
 }
 
+// Curve tables of a few coins in the second catalog: xx 1..240, yy a price.
+void seedCurves(QSqlDatabase& database) {
+    const auto def = db::Schema::find(QStringLiteral("Krivka"));
+    if (!def) return;
+    if (!database.transaction()) throw SeedError("cannot start a transaction");
+    const QPair<const char*, double> coins[] = {{"BTC", 42000.0}, {"ETH", 2300.0}, {"LTC", 70.0}};
+    for (const auto& [coin, start] : coins) {
+        const QString table = db::CurveTableName(QString::fromLatin1(coin));
+        for (const QString& sql : CreateStatements(*def, table, {})) run(database, sql);
+        for (int x = 1; x <= 240; ++x) {
+            // A gentle deterministic wave around the start price, 2 decimals.
+            const qint64 cents = qint64(start * 100) + qint64(start * (x % 24 - 12)) / 4 + x * 5;
+            const QString y = QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+            run(database, QStringLiteral("insert into %1 (xx, yy) values (?, ?)").arg(table), {x, y});
+        }
+    }
+    if (!database.commit()) throw SeedError("cannot commit the curve tables");
+}
+
 QString two(int v) { return QString::number(v); }
 
 } // namespace
@@ -367,12 +386,19 @@ Catalogs Init(const QString& dir, const QDateTime& now) {
         seedMarkets(main.database);
         seedBanned(main.database);
         seedInvestor(main.database, now);
+        // The demo investor's balance-history table (rows are the service's).
+        if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
+            const DemoAccount& d = Demo();
+            for (const QString& sql : CreateStatements(*history, db::BalanceHistoryTableName(d.investorNumber, d.login.toLower()), {}))
+                run(main.database, sql);
+        }
         if (!main.database.commit()) throw SeedError(("cannot commit: " + main.database.lastError().text()).toStdString());
     }
     {
         Opened second(files.secondFile);
         run(second.database, QStringLiteral("PRAGMA journal_mode=WAL"));
         createTables(second.database, db::Catalog::Second);
+        seedCurves(second.database);
     }
     return files;
 }
