@@ -244,7 +244,8 @@ HttpRequest TQuillmontApi::SignedRequest(const QByteArray& method, const QString
 TQuillmontApi::Answer TQuillmontApi::execute(const HttpRequest& request, long successStatus, bool retryOnce) {
     Answer answer;
     exchange::HttpResponse response = exchange::Perform(request, http_);
-    if (!response.delivered && retryOnce) response = exchange::Perform(request, http_);
+    // The one repeat (candles): after a transport failure or a server error.
+    if (retryOnce && (!response.delivered || response.status >= 500)) response = exchange::Perform(request, http_);
     if (!response.delivered) {
         fail(CallStatus::TransportFailed, response.error);
         return answer;

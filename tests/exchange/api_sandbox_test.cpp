@@ -403,6 +403,13 @@ TEST_F(ExchangeApi, TimeoutAndCandleRepeat) {
     EXPECT_EQ(ex().requests().size(), 2);
 
     ex().clearRequests();
+    SandboxTrap serverError = SandboxTrap::answer(503);
+    serverError.times = 1;
+    ex().setTrap(candles, serverError);
+    EXPECT_GT(api.GetRecentCandles(QStringLiteral("ETH-BTC"), QStringLiteral("HOUR_1"), QStringLiteral("TRADE")).Count(), 0);
+    EXPECT_EQ(ex().requests().size(), 2);
+
+    ex().clearRequests();
     ex().setTrap(candles, SandboxTrap::delay(1000));
     EXPECT_EQ(api.GetRecentCandles(QStringLiteral("ETH-BTC"), QStringLiteral("HOUR_1"), QStringLiteral("TRADE")).Count(), 0);
     EXPECT_EQ(api.lastStatus(), CallStatus::TransportFailed);
