@@ -5,6 +5,7 @@
 #include "platform/config.h"
 #include "platform/seams.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -252,7 +253,9 @@ void Connection::removeQt() {
         qtName_.clear();
         open_ = false;
     }
-    if (!name.isEmpty()) QSqlDatabase::removeDatabase(name);
+    // After the application object is gone (static destruction at exit) the
+    // driver registry may already be destroyed: the process ends anyway.
+    if (!name.isEmpty() && QCoreApplication::instance()) QSqlDatabase::removeDatabase(name);
 }
 
 void Connection::rebuild(const DriverSpec& spec, bool emptyString) {
@@ -294,7 +297,19 @@ Database::Database() {
     if (c.has(QStringLiteral("bootstrap/server"))) configure(c);
 }
 
-Database::~Database() = default;
+Database::~Database() { releaseConnections(); }
+
+void Database::releaseConnections() {
+    ConnectionPtr c4, c6;
+    {
+        std::lock_guard l(mutex_);
+        c4.swap(CON_4);
+        c6.swap(CON_6);
+        netState_.clear();
+    }
+    if (c4) c4->removeQt();
+    if (c6) c6->removeQt();
+}
 
 Database& Database::instance() {
     static Database d;
@@ -310,7 +325,9 @@ void Database::configure(const platform::Config& config) {
     bootUser_ = config.text(QStringLiteral("bootstrap/user"), {});
     bootPassword_ = config.text(QStringLiteral("bootstrap/password"), {});
     secondCatalog_ = config.text(QStringLiteral("bootstrap/second_catalog"), {});
-    odbcCaFile_ = config.text(QStringLiteral("bootstrap/odbc_ca_file"), QStringLiteral("system"));
+    odbcCaFile_ = config.text(QStringLiteral("bootstrap/odbc_ca_file"), QStringLiteral("system")).trimmed();
+    if (odbcCaFile_.isEmpty()) odbcCaFile_ = QStringLiteral("system");
+    if (odbcCaFile_ != QLatin1String("system")) odbcCaFile_ = config.path(QStringLiteral("bootstrap/odbc_ca_file"));
     // The working connections' server (E3) may be a relative folder: it is
     // taken from the bootstrap server folder.
     if (bootstrapAdapter_.driver == Driver::Sqlite && !bootServer_.isEmpty())

@@ -203,6 +203,9 @@ public:
 
     ConnectionPtr CON_4;
     ConnectionPtr CON_6;
+    // Closes and drops CON_4 and CON_6 (at the end of the run, before the
+    // application object goes).
+    void releaseConnections();
 
     // Rebuilds a connection in place (Index 4 main, 6 second); creates it when
     // null. Any other index returns `connection` unchanged. Failures to open
