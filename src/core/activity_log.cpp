@@ -1,0 +1,187 @@
+#include "core/activity_log.h"
+
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/ip_details.h"
+#include "core/numeric.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "core/server_clock.h"
+#include "core/settings.h"
+#include "core/sql_dialect.h"
+
+#include <mutex>
+
+namespace activity {
+
+using workers::Process;
+
+namespace {
+
+QString TableName(const QString& fromDB, const char* logical) {
+    return fromDB.isEmpty() ? db::Schema::physicalName(QString::fromLatin1(logical)) : fromDB;
+}
+
+std::mutex g_hookMutex;
+std::function<void(bool)> g_bannedIcon;
+
+} // namespace
+
+// ---- Activity log ----------------------------------------------------------------
+
+bool InsertLog(const QString& LogText, workers::WorkerEnv env) {
+    if (!env.S().CanStart()) return false;
+    return workers::Worker::Launch(new TInsertLogThread(LogText, env));
+}
+
+TInsertLogThread::TInsertLogThread(QString text, workers::WorkerEnv env)
+    : Worker(Process::InsertLog, env), ActivityText(std::move(text)) {}
+
+void TInsertLogThread::Execute() { WriteLogRow(env_.S(), NewConnection(), ActivityText); }
+
+void WriteLogRow(ProgramState& state, const db::ConnectionPtr& connection, const QString& sentence) {
+    const serverclock::ClockParts clock = serverclock::ClockFromRows(serverclock::ReadSettingsRows(connection));
+    const auto time = serverclock::TimeText(clock);
+    if (!time) throw ConversionError(QStringLiteral("The server time is not a number"));
+
+    // One consistent copy of the investor's strings and of the cached clock.
+    const auto investor = state.Investor.snapshot();
+    const auto sc = state.sc.snapshot();
+
+    // Date and time of the same reading; the cache only stands in when the
+    // settings give no year.
+    QString storedYear, storedMonth, encDate;
+    if (clock.storedYear) {
+        const auto date = serverclock::DateText(clock);
+        if (!date) throw ConversionError(QStringLiteral("The server date is not a number"));
+        storedYear = *clock.storedYear;
+        storedMonth = clock.storedMonth.value_or(sc->ServerMonth);
+        encDate = Encipher(*date);
+    } else {
+        storedYear = sc->ServerYear;
+        storedMonth = sc->ServerMonth;
+        encDate = sc->ServerDate;
+    }
+    bool ok = false;
+    const int year = Decipher(storedYear).trimmed().toInt(&ok);
+    if (storedYear.isEmpty() || !ok) throw ConversionError(QStringLiteral("No server year is known"));
+
+    const QString table = TableName(state.DB.LogTable, "LogTable");
+    db::Query del(connection, QStringLiteral("delete from %1 where c1=? and c10<?").arg(table));
+    del.bind(investor->login).bind(year - 1);
+    del.exec();
+
+    db::Query ins(connection,
+                  QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11) values (?,?,?,?,?,?,?,?,?,?,?)")
+                      .arg(table));
+    ins.bind(investor->login)
+        .bind(investor->ip)
+        .bind(investor->org)
+        .bind(investor->timezone)
+        .bind(storedYear)
+        .bind(encDate)
+        .bind(Encipher(*time))
+        .bind(Encipher(sentence))
+        .bind(storedMonth)
+        .bind(year)
+        .bind(investor->IP_Country);
+    ins.exec();
+}
+
+// ---- Login record ------------------------------------------------------------------
+
+void TrimActivity(const QString& table, const db::ConnectionPtr& connection, const QString& name,
+                  const QString& kind) {
+    db::Query top(connection, db::dialect::SelectTop(connection->driver(), kActivityRowsKept, QStringLiteral("id"),
+                                                     QStringLiteral("from %1 where c1=? and c4=? order by id desc")
+                                                         .arg(table)));
+    top.bind(name).bind(kind);
+    top.exec();
+    int count = 0;
+    qint64 last = 0;
+    while (top.next()) {
+        ++count;
+        last = top.value(0).toLongLong();
+    }
+    top.close();
+    if (count < kActivityRowsKept) return;
+    db::Query del(connection, QStringLiteral("delete from %1 where c1=? and c4=? and id<?").arg(table));
+    del.bind(name).bind(kind).bind(last);
+    del.exec();
+}
+
+qint64 RecordActivity(const QString& table, const db::ConnectionPtr& connection, const ActivityRow& row) {
+    const qint64 id = db::InsertRow(connection, table,
+                                    {{QStringLiteral("c1"), row.name},
+                                     {QStringLiteral("c2"), row.when},
+                                     {QStringLiteral("c3"), row.country},
+                                     {QStringLiteral("c4"), row.kind},
+                                     {QStringLiteral("c5"), row.ip},
+                                     {QStringLiteral("c6"), row.installCode}});
+    TrimActivity(table, connection, row.name, row.kind);
+    return id;
+}
+
+ActivityStatus UpdateUserActivity(ProgramState& state, db::Database& database, const QString& loginName,
+                                  const QString& Stav, const geo::Request& geolocation) {
+    if (database.CheckConnection() != 1) return ActivityStatus::NoConnection;
+    geo::IPDetails(state, geolocation);
+    try {
+        const QString date = serverclock::ServerDate_2(database, database.CON_4);
+        const QString time = serverclock::ServerTime_2(database, database.CON_4);
+        const auto investor = state.Investor.snapshot();
+        ActivityRow row;
+        row.name = Encipher(loginName);
+        row.when = Encipher(date + QStringLiteral(", ") + time);
+        row.country = investor->IP_Country_login;
+        row.kind = Encipher(Stav);
+        row.ip = investor->ip_login;
+        row.installCode = state.Options.snapshot()->InstallCode;
+        RecordActivity(TableName(state.DB.Activity, "Activity"), database.CON_4, row);
+    } catch (const std::exception&) {
+        return ActivityStatus::Failed;
+    }
+    return ActivityStatus::Stored;
+}
+
+ActivityStatus UpdateUserActivity(ProgramState& state, db::Database& database, const QString& loginName,
+                                  const QString& Stav) {
+    return UpdateUserActivity(state, database, loginName, Stav, geo::RequestFromConfig());
+}
+
+// ---- Banned country ---------------------------------------------------------------
+
+bool IsBannedCountry(const QStringList& bannedList, const QString& country) {
+    for (const QString& entry : bannedList)
+        if (entry == country) return true;
+    return false;
+}
+
+void SetBannedIconHook(std::function<void(bool)> hook) {
+    std::lock_guard l(g_hookMutex);
+    g_bannedIcon = std::move(hook);
+}
+
+bool IsFromBannedCountry(workers::WorkerEnv env) {
+    if (!env.S().CanStart()) return false;
+    return workers::Worker::Launch(new TIsFromBannedCountryThread(env));
+}
+
+TIsFromBannedCountryThread::TIsFromBannedCountryThread(workers::WorkerEnv env)
+    : Worker(Process::IsFromBannedCountry, env) {}
+
+void TIsFromBannedCountryThread::Execute() {
+    ProgramState& state = env_.S();
+    const QString country = Decipher(state.Investor.snapshot()->Country);
+    const bool banned = IsBannedCountry(*state.BannedList.snapshot(), country);
+    state.Investor.update([banned](RInvestor& investor) { investor.Banned = banned; });
+    std::function<void(bool)> icon;
+    {
+        std::lock_guard l(g_hookMutex);
+        icon = g_bannedIcon;
+    }
+    if (icon) workers::RunOnWindowThread([&] { icon(banned); });
+}
+
+} // namespace activity

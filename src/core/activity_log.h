@@ -1,0 +1,105 @@
+#pragma once
+// The activity log (LogTable), the login record (Activity) and the
+// banned-country check.
+//
+// LogTable, one row per logged sentence:
+//   c1 login key, c2 registration IP, c3 its organisation, c4 its time zone,
+//   c5 enciphered server year, c6 enciphered server date, c7 enciphered
+//   server time, c8 enciphered sentence, c9 enciphered server month,
+//   c10 server year (integer), c11 registration country by IP.
+// Activity, one row per login event:
+//   c1 enciphered login name, c2 enciphered "date, time" of the server clock,
+//   c3 login country by IP, c4 enciphered kind ("login", "false",
+//   "registration"), c5 login IP, c6 installation code (as stored).
+//   At most 99 rows stay per login name and kind.
+#include "core/worker.h"
+
+#include <QString>
+#include <functional>
+
+class ProgramState;
+struct RInvestor;
+namespace geo { struct Request; }
+
+namespace activity {
+
+// ---- Activity log ----------------------------------------------------------------
+
+// Starts one activity-log worker for the sentence and returns at once
+// (nothing happens while the run flag is off). The caller never waits.
+bool InsertLog(const QString& LogText, workers::WorkerEnv env = workers::WorkerEnv::current());
+
+// The activity-log worker (process 67). Usable directly (tests) or through
+// InsertLog, which lets it free itself.
+class TInsertLogThread final : public workers::Worker {
+public:
+    explicit TInsertLogThread(QString text, workers::WorkerEnv env = workers::WorkerEnv::current());
+    const QString ActivityText;
+
+protected:
+    void Execute() override;
+};
+
+// The work of one activity-log worker on its own connection: reads the
+// server clock fresh (date and time of one reading; the cached clock in sc
+// only when the settings give no year), deletes the investor's rows of years
+// before last year and inserts the row. Throws db::DbError, or
+// ConversionError when no server year is known.
+void WriteLogRow(ProgramState& state, const db::ConnectionPtr& connection, const QString& sentence);
+
+// ---- Login record ------------------------------------------------------------------
+
+struct ActivityRow {
+    QString name;        // c1, enciphered login name
+    QString when;        // c2, enciphered "date, time"
+    QString country;     // c3, enciphered
+    QString kind;        // c4, enciphered
+    QString ip;          // c5, enciphered
+    QString installCode; // c6, as stored
+};
+
+// Inserts the row and keeps the newest 99 rows of its name and kind (for the
+// login-code window and the registration chain too). Returns the new id.
+// Throws db::DbError.
+qint64 RecordActivity(const QString& table, const db::ConnectionPtr& connection, const ActivityRow& row);
+// Deletes all but the newest 99 rows of one login name and kind.
+void TrimActivity(const QString& table, const db::ConnectionPtr& connection, const QString& name,
+                  const QString& kind);
+constexpr int kActivityRowsKept = 99;
+
+enum class ActivityStatus {
+    Stored,        // the row was written (and older ones trimmed)
+    NoConnection,  // the connection guard failed: nothing was written
+    Failed,        // a statement failed twice; rows already written stay
+};
+
+// One login attempt of kind `Stav` for the typed login name (unchanged, as
+// in the login window's name box), on the window thread over the main
+// connection: asks the geolocation service first, then records the row
+// with the server clock and the login's IP data.
+ActivityStatus UpdateUserActivity(ProgramState& state, db::Database& database, const QString& loginName,
+                                  const QString& Stav, const geo::Request& geolocation);
+ActivityStatus UpdateUserActivity(ProgramState& state, db::Database& database, const QString& loginName,
+                                  const QString& Stav);
+
+// ---- Banned country ---------------------------------------------------------------
+
+// True when `country` (deciphered) equals an entry of the list exactly.
+bool IsBannedCountry(const QStringList& bannedList, const QString& country);
+
+// Where the banned-country icon lives (the legislative toolbar registers
+// it at start-up); called on the window thread with the new state.
+void SetBannedIconHook(std::function<void(bool visible)> hook);
+
+// Starts one banned-country worker (process 4) and returns at once.
+bool IsFromBannedCountry(workers::WorkerEnv env = workers::WorkerEnv::current());
+
+class TIsFromBannedCountryThread final : public workers::Worker {
+public:
+    explicit TIsFromBannedCountryThread(workers::WorkerEnv env = workers::WorkerEnv::current());
+
+protected:
+    void Execute() override;
+};
+
+} // namespace activity

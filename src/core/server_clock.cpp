@@ -1,0 +1,145 @@
+#include "core/server_clock.h"
+
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/numeric.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "core/worker.h"
+
+namespace serverclock {
+
+namespace {
+
+const QString kYear = QStringLiteral("S_DT1");
+const QString kMonth = QStringLiteral("S_DT2");
+const QString kDay = QStringLiteral("S_DT3");
+const QString kHour = QStringLiteral("S_DT4");
+const QString kMinute = QStringLiteral("S_DT5");
+const QString kSecond = QStringLiteral("S_DT6");
+
+bool Guard(db::Database& database) {
+    return workers::OnWindowThread() ? database.CheckConnection() == 1 : database.ConnectionForThread();
+}
+
+// The deciphered c2 of one key over the main connection (window thread).
+QString SingleKey(db::Database& database, const QString& key) {
+    QString result;
+    workers::RunOnWindowThread([&] {
+        try {
+            if (database.CheckConnection() != 1) return;
+            db::Query q(database.CON_4, QStringLiteral("select c2 from %1 where c1=?").arg(db::SettingsTableName()));
+            q.bind(key);
+            q.exec();
+            if (q.next()) result = Decipher(q.text(0));
+        } catch (const std::exception&) {
+            result.clear();
+        }
+    });
+    return result;
+}
+
+// A reader over the main connection (window thread); empty on any failure.
+QString OverMain(db::Database& database, QString (*reader)(db::Database&, const db::ConnectionPtr&)) {
+    QString result;
+    workers::RunOnWindowThread([&] {
+        try {
+            result = reader(database, database.CON_4);
+        } catch (const std::exception&) {
+            result.clear();
+        }
+    });
+    return result;
+}
+
+} // namespace
+
+SettingsRows ReadSettingsRows(const db::ConnectionPtr& connection) {
+    db::Query q(connection, QStringLiteral("select c1, c2 from %1").arg(db::SettingsTableName()));
+    q.exec();
+    SettingsRows rows;
+    while (q.next()) rows.append({q.text(0), q.text(1)});
+    return rows;
+}
+
+ClockParts ClockFromRows(const SettingsRows& rows) {
+    ClockParts p;
+    for (const auto& [key, stored] : rows) {
+        if (key == kYear) {
+            p.storedYear = stored;
+            p.year = Decipher(stored);
+        } else if (key == kMonth) {
+            p.storedMonth = stored;
+            p.month = Decipher(stored);
+        } else if (key == kDay) {
+            p.day = Decipher(stored);
+        } else if (key == kHour) {
+            p.hour = Decipher(stored);
+        } else if (key == kMinute) {
+            p.minute = Decipher(stored);
+        } else if (key == kSecond) {
+            p.second = Decipher(stored);
+        }
+    }
+    return p;
+}
+
+std::optional<QString> PadPart(const QString& part) {
+    const QString t = part.trimmed();
+    if (t.isEmpty()) return QStringLiteral("0");
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (!ok || n < 0) return std::nullopt;
+    return n < 10 ? QStringLiteral("0%1").arg(n) : QString::number(n);
+}
+
+std::optional<QString> DateText(const ClockParts& parts) {
+    const auto day = PadPart(parts.day), month = PadPart(parts.month);
+    if (!day || !month) return std::nullopt;
+    return *day + QLatin1Char('.') + *month + QLatin1Char('.') + parts.year;
+}
+
+std::optional<QString> TimeText(const ClockParts& parts) {
+    const auto h = PadPart(parts.hour), m = PadPart(parts.minute), s = PadPart(parts.second);
+    if (!h || !m || !s) return std::nullopt;
+    return *h + QLatin1Char(':') + *m + QLatin1Char(':') + *s;
+}
+
+QString ServerDate_2(db::Database& database, const db::ConnectionPtr& connection) {
+    if (!Guard(database)) return {};
+    return DateText(ClockFromRows(ReadSettingsRows(connection))).value_or(QString());
+}
+
+QString ServerTime_2(db::Database& database, const db::ConnectionPtr& connection) {
+    if (!Guard(database)) return {};
+    return TimeText(ClockFromRows(ReadSettingsRows(connection))).value_or(QString());
+}
+
+QString ServerYear(db::Database& database) { return SingleKey(database, kYear); }
+QString ServerMonth(db::Database& database) { return SingleKey(database, kMonth); }
+QString ServerDay(db::Database& database) { return SingleKey(database, kDay); }
+QString ServerDate(db::Database& database) { return OverMain(database, &ServerDate_2); }
+QString ServerTime(db::Database& database) { return OverMain(database, &ServerTime_2); }
+
+PassStatus InstallServerClock(ProgramState& state, const SettingsRows& rows) {
+    if (rows.isEmpty()) return PassStatus::NoRows;
+    const ClockParts parts = ClockFromRows(rows);
+    const auto date = DateText(parts);
+    const auto time = TimeText(parts);
+    if (!date || !time) throw ConversionError(QStringLiteral("The server clock holds a part that is not a number"));
+    const QString encDate = Encipher(*date), encTime = Encipher(*time);
+    // The four clock fields change together.
+    state.sc.update([&](RShortCuts& sc) {
+        if (parts.storedYear) sc.ServerYear = *parts.storedYear;
+        if (parts.storedMonth) sc.ServerMonth = *parts.storedMonth;
+        sc.ServerDate = encDate;
+        sc.ServerTime = encTime;
+    });
+    return PassStatus::Updated;
+}
+
+PassStatus RefreshServerClock(ProgramState& state, const db::ConnectionPtr& connection) {
+    return InstallServerClock(state, ReadSettingsRows(connection));
+}
+
+} // namespace serverclock

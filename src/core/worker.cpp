@@ -1,0 +1,219 @@
+#include "core/worker.h"
+
+#include "core/database.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <chrono>
+#include <exception>
+
+namespace workers {
+
+// ---- Process table ---------------------------------------------------------------
+
+const QList<ProcessInfo>& ProcessTable() {
+    static const QList<ProcessInfo> table = {
+        {Process::DBMarketTimer, "TDBMarketTimerThread", true},
+        {Process::NewConnection6, "TNewConnection6Thread", true},
+        {Process::NewConnection, "TNewConnectionThread", true},
+        {Process::IsFromBannedCountry, "TIsFromBannedCountryThread", true},
+        {Process::BannedTimer, "TBannedTimerThread", true},
+        {Process::CurrencyTimer, "TCurrencyTimerThread", true},
+        {Process::LoadBannedCountries, "TLoadBannedCountriesThread", true},
+        {Process::MarketTimerPass, "TMarketTimerThread", true},
+        {Process::CurrencyTimerPass, "TCurrencTimerThread", true},
+        {Process::TickerTimerPass, "TTickerTimerThread", true},
+        {Process::DBMarketTimerPass, "TDBMarketTimerThread.Timer", true},
+        {Process::PublicChatTimer, "Form140.TTimer1Thread", true},
+        {Process::Gmail, "Form3.Gmail", true},
+        {Process::SendMail, "Form3.TSendThread", true},
+        {Process::LoadMessageDetails, "Form34.TLoad_DetailsThread.Load", false},
+        {Process::HeartbeatLoop, "Form73.TTimer10Thread.Execute", true},
+        {Process::LoadPartners, "Form73.TLoadPartnersThread.Execute", true},
+        {Process::NewMessagesCount, "Form73.TNewMessagesCountThread.Execute", true},
+        {Process::CheckRemoval, "Form73.TCheck_RemovalThread.Execute", true},
+        {Process::AccountControl, "Form73.TAccountControlThread.Execute", true},
+        {Process::RefreshProductActivation, "Form73.TRefreshProductActivationThread.Execute", true},
+        {Process::IsCAFeeRequest, "Form73.TIsCAFeeRequestThread.Execute", true},
+        {Process::IsCAFeePaid, "Form73.TIsCAFeePaidThread.Execute", true},
+        {Process::CheckNewPartnerRequest, "Form73.TCheckNewPartnerRequestThread.Execut", true},
+        {Process::UpdateUserActivity, "Form9.TUpdateUserActivityThread.Execute", true},
+        {Process::UpdateUser, "Form9.TUpdateUserThread.Execute", true},
+        {Process::LoadOptions, "TLoad_OptionsThread", true},
+        {Process::TickerTimer, "TTickerTimerThread", true},
+        {Process::MarketTimer, "TMarketTimerThread", true},
+        {Process::WithdrawCAFeeRequest, "Form73.TWithdrawCAFeeRequestThread", true},
+        {Process::ServerDateTimeTimer, "TServerDateTimeTimerThread", true},
+        {Process::ServerDateTimeTimerPass, "TServerDateTimeTimerThread.Timer", true},
+        {Process::InsertLog, "Form1.TInsertLogThread.Insert", true},
+        {Process::ShowActivity, "Form161.TShowActivityThread.Execute", true},
+        {Process::ShowLogins, "Form161.TShowLoginsThread.Execute", true},
+        {Process::LoadMessageHistory, "Form34.TLoad_HistoryThread.Load", false},
+    };
+    return table;
+}
+
+const ProcessInfo& Info(Process process) {
+    for (const ProcessInfo& p : ProcessTable())
+        if (p.process == process) return p;
+    // Every enumerator has its row (checked by the tests).
+    static const ProcessInfo none{process, "", true};
+    return none;
+}
+
+QString SlotText(Process process) { return QString::fromLatin1(Info(process).slotText); }
+
+WorkerId::WorkerId(Process process)
+    : number(Number(process)), slotText(SlotText(process)), reportsFailure(Info(process).reportsFailure) {}
+
+WorkerId::WorkerId(int n, QString text, bool reports) : number(n), slotText(std::move(text)), reportsFailure(reports) {}
+
+// ---- Periods ------------------------------------------------------------------
+
+namespace {
+std::atomic<int> g_firstWait{2000};
+std::atomic<int> g_period{60000};
+}
+
+WorkerTiming CurrentTiming() { return {g_firstWait.load(), g_period.load()}; }
+
+void SetTiming(const WorkerTiming& timing) {
+    g_firstWait.store(qMax(0, timing.firstWaitMs));
+    g_period.store(qMax(0, timing.periodMs));
+}
+
+// ---- Window thread hand-off ---------------------------------------------------
+
+bool OnWindowThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void RunOnWindowThread(const std::function<void()>& call) {
+    if (!call) return;
+    if (OnWindowThread()) {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), call, Qt::BlockingQueuedConnection);
+}
+
+// ---- Body ---------------------------------------------------------------------
+
+WorkerEnv WorkerEnv::current() { return {&ProgramState::current(), &db::Database::instance()}; }
+
+BodyStatus RunBody(const WorkerEnv& env, const WorkerId& id, QThread* thread, const std::function<void()>& work) {
+    ProgramState& state = env.S();
+    if (!state.CanStart()) return BodyStatus::NotRunning;
+    try {
+        if (!env.Db().ConnectionForThread()) return BodyStatus::NoGuard;
+        // Slot, count and list entry live exactly as long as this scope,
+        // whichever way the work ends.
+        WorkerScope scope(state, id.number, id.slotText, thread);
+        if (work) work();
+        return BodyStatus::Done;
+    } catch (...) {
+        // Nothing escapes a worker body; the report is the failure's only trace.
+    }
+    if (id.reportsFailure) reportWorkerFailure(state, id.number);
+    return BodyStatus::Failed;
+}
+
+// ---- Worker -------------------------------------------------------------------
+
+Worker::Worker(WorkerId id, WorkerEnv env) : env_(env), id_(std::move(id)) {}
+
+bool Worker::Launch(Worker* worker) {
+    if (!worker) return false;
+    if (!worker->env_.S().CanStart()) {
+        delete worker;
+        return false;
+    }
+    // Freed by the window thread's event loop once it has ended, whichever
+    // thread launched it (a launching worker may have no event loop).
+    if (QCoreApplication* app = QCoreApplication::instance()) worker->moveToThread(app->thread());
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    return true;
+}
+
+void Worker::run() {
+    status_.store(RunBody(env_, id_, this, [this] { Execute(); }));
+}
+
+db::ConnectionPtr Worker::NewConnection() const {
+    db::ConnectionPtr c = env_.Db().NewConnection();
+    if (!c) throw db::DbError(QStringLiteral("no connection while the program is stopping"));
+    return c;
+}
+
+// ---- LoopingWorker --------------------------------------------------------------
+
+LoopingWorker::LoopingWorker(WorkerId loop, WorkerId pass, WorkerEnv env)
+    : env_(env), loop_(std::move(loop)), pass_(std::move(pass)) {}
+
+LoopingWorker::~LoopingWorker() {
+    requestStop();
+    wait();
+}
+
+void LoopingWorker::requestStop() {
+    {
+        std::lock_guard l(sleepMutex_);
+        stop_ = true;
+    }
+    requestInterruption();
+    wake_.notify_all();
+}
+
+bool LoopingWorker::stopRequested() const {
+    std::lock_guard l(sleepMutex_);
+    return stop_ || isInterruptionRequested();
+}
+
+bool LoopingWorker::sleepFor(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, ms));
+    std::unique_lock l(sleepMutex_);
+    // Short slices so that a bare QThread::requestInterruption is noticed too.
+    while (!stop_ && !isInterruptionRequested()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return true;
+        wake_.wait_for(l, std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(100)));
+    }
+    return false;
+}
+
+BodyStatus LoopingWorker::Timer() {
+    const BodyStatus s = RunBody(env_, pass_, nullptr, [this] { Pass(); });
+    lastPass_.store(s);
+    ++passes_;
+    return s;
+}
+
+void LoopingWorker::run() {
+    for (;;) {
+        const WorkerTiming t = CurrentTiming();
+        const int period = interval > 0 ? interval : t.periodMs;
+        const int first = qMin(t.firstWaitMs, period);
+        if (!sleepFor(first)) return;
+        // The loop's own body wraps the pass: its slot names the loop while
+        // the pass runs. A failed pass is reported under its own number and
+        // leaves its cache as it was; the loop goes on.
+        const BodyStatus loop = RunBody(env_, loop_, this, [this] { Timer(); });
+        if (loop == BodyStatus::NotRunning) return;   // the program is shutting down
+        if (loop == BodyStatus::NoGuard) {
+            lastPass_.store(BodyStatus::NoGuard);
+            ++passes_;
+        }
+        if (!sleepFor(period - first)) return;
+    }
+}
+
+db::ConnectionPtr LoopingWorker::NewConnection() const {
+    db::ConnectionPtr c = env_.Db().NewConnection();
+    if (!c) throw db::DbError(QStringLiteral("no connection while the program is stopping"));
+    return c;
+}
+
+} // namespace workers

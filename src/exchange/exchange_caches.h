@@ -1,0 +1,106 @@
+#pragma once
+// The caches of exchange types and their refresh workers, and the set of all
+// six refresh workers of the main window.
+//  - TCurrencyTimerThread (loop 7, pass 10): CurrencyList, then
+//    CurrencyListWithdrawable, each whatever the exchange answered (a failed
+//    call answers an empty list and so empties them);
+//  - TMarketTimerThread (loop 50, pass 9): MarketList, only when the answer
+//    holds at least one market;
+//  - TTickerTimerThread (loop 49, pass 11): TickerList, whatever the answer.
+// Readers take snapshot() of a cache: a whole list that later refreshes never
+// change.
+#include "core/program_state.h"
+#include "core/refresh_workers.h"
+#include "core/worker.h"
+#include "exchange/exchange_records.h"
+
+#include <memory>
+
+// The cached tickers, with the look-up of the windows.
+class TTickerList : public TExchangeList<TTicker> {
+public:
+    TTickerList() = default;
+    explicit TTickerList(const TTickers& tickers) { items_ = tickers.Items(); }
+    // Exact and case-sensitive; positions 0, n-1, 1, n-2, ... The result's
+    // empty BidRate/AskRate read "0"; no match gives an empty ticker with
+    // BidRate = AskRate = "0".
+    TTicker GetTicker(const QString& aSymbol) const;
+};
+
+namespace exchange {
+
+struct ExchangeCaches {
+    Shared<TCurrencies> CurrencyList;
+    Shared<TCurrencies> CurrencyListWithdrawable;
+    Shared<TMarkets> MarketList;
+    Shared<TTickerList> TickerList;
+
+    // The process's caches (tests install their own).
+    static ExchangeCaches& current();
+    static void setCurrent(ExchangeCaches* caches);
+};
+
+// ---- Passes (one exchange-client object each) -----------------------------------
+
+enum class PassResult { Replaced, Kept };
+PassResult RefreshCurrencies(ExchangeCaches& caches);
+PassResult RefreshMarkets(ExchangeCaches& caches);
+PassResult RefreshTickers(ExchangeCaches& caches);
+
+// ---- Looping workers -----------------------------------------------------------
+
+class TCurrencyTimerThread final : public workers::LoopingWorker {
+public:
+    explicit TCurrencyTimerThread(ExchangeCaches& caches = ExchangeCaches::current(),
+                                  workers::WorkerEnv env = workers::WorkerEnv::current());
+protected:
+    void Pass() override;
+private:
+    ExchangeCaches& caches_;
+};
+
+class TMarketTimerThread final : public workers::LoopingWorker {
+public:
+    explicit TMarketTimerThread(ExchangeCaches& caches = ExchangeCaches::current(),
+                                workers::WorkerEnv env = workers::WorkerEnv::current());
+protected:
+    void Pass() override;
+private:
+    ExchangeCaches& caches_;
+};
+
+class TTickerTimerThread final : public workers::LoopingWorker {
+public:
+    explicit TTickerTimerThread(ExchangeCaches& caches = ExchangeCaches::current(),
+                                workers::WorkerEnv env = workers::WorkerEnv::current());
+protected:
+    void Pass() override;
+private:
+    ExchangeCaches& caches_;
+};
+
+// The six refresh workers of the main window. Start() starts them once, in
+// the order market rows, tickers, exchange markets, server clock,
+// currencies, banned countries, only while the run flag is on. Stop() (and
+// the destructor) tells them to end and waits for them.
+class RefreshWorkers {
+public:
+    RefreshWorkers() = default;
+    ~RefreshWorkers();
+    RefreshWorkers(const RefreshWorkers&) = delete;
+    RefreshWorkers& operator=(const RefreshWorkers&) = delete;
+
+    bool Start(ExchangeCaches& caches = ExchangeCaches::current(),
+               workers::WorkerEnv env = workers::WorkerEnv::current());
+    void Stop();
+    bool started() const { return DBMarketTimer != nullptr; }
+
+    std::unique_ptr<refresh::TDBMarketTimerThread> DBMarketTimer;
+    std::unique_ptr<TTickerTimerThread> TickerTimer;
+    std::unique_ptr<TMarketTimerThread> MarketTimer;
+    std::unique_ptr<refresh::TServerDateTimeTimerThread> ServerDateTimeTimer;
+    std::unique_ptr<TCurrencyTimerThread> CurrencyTimer;
+    std::unique_ptr<refresh::TBannedTimerThread> BannedTimer;
+};
+
+} // namespace exchange
