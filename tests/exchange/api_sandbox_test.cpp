@@ -491,3 +491,33 @@ TEST_F(ExchangeApi, GenerateAddressFromAWorkerShowsOnTheWindowThread) {
     ASSERT_EQ(testing_support::fakes().dialogs.texts().size(), 1);
     EXPECT_TRUE(testing_support::fakes().dialogs.texts()[0].startsWith(QStringLiteral("New deposit address for ETH")));
 }
+
+TEST_F(ExchangeApi, HostileArgumentsStayInTheirPlace) {
+    TQuillmontApi api;
+    // An id cannot leave the cancel path: it is percent-encoded and signed as sent.
+    api.CancelUIDOpenOrder(QStringLiteral("../balances?x=1"), kKey, kSecret);
+    const auto r = ex().lastRequest();
+    EXPECT_EQ(r.method, QByteArray("DELETE"));
+    EXPECT_EQ(r.url, ex().url(QStringLiteral("orders/..%2Fbalances%3Fx%3D1")));
+    EXPECT_TRUE(r.signatureValid);
+
+    // A key with a line break would inject a header: nothing is sent.
+    ex().clearRequests();
+    EXPECT_EQ(api.GetBalances(QStringLiteral("key-1\r\nX-Injected: 1"), kSecret).Count(), 0);
+    EXPECT_EQ(api.lastStatus(), CallStatus::TransportFailed);
+    EXPECT_TRUE(ex().requests().isEmpty());
+
+    // Plain HTTP is refused: keys never travel in clear.
+    useConfig({{QStringLiteral("exchange/balances"), QStringLiteral("http://127.0.0.1:%1/v3/balances").arg(ex().port())}});
+    TQuillmontApi plain;
+    EXPECT_EQ(plain.GetBalances(kKey, kSecret).Count(), 0);
+    EXPECT_EQ(plain.lastStatus(), CallStatus::TransportFailed);
+    EXPECT_TRUE(ex().requests().isEmpty());
+
+    // The sandbox's certificate is trusted only through the configured authority.
+    useConfig({{QStringLiteral("exchange/ca_file"), QString()}});
+    TQuillmontApi untrusted;
+    EXPECT_EQ(untrusted.GetTickers().Count(), 0);
+    EXPECT_EQ(untrusted.lastStatus(), CallStatus::TransportFailed);
+    EXPECT_TRUE(ex().requests().isEmpty());
+}
