@@ -327,6 +327,40 @@ MenuEntry makeMenuEntry(QWidget* parent, const QString& imageName, const QString
     return e;
 }
 
+void MenuEntries::setEnabled(bool on) const {
+    for (const MenuEntry& e : entries) e.setEnabled(on);
+}
+
+bool MenuEntries::allEnabled() const {
+    for (const MenuEntry& e : entries)
+        if (!e.isEnabled()) return false;
+    return true;
+}
+
+bool MenuEntries::noneEnabled() const {
+    for (const MenuEntry& e : entries)
+        if ((e.image && e.image->isEnabled()) || (e.caption && e.caption->isEnabled())) return false;
+    return true;
+}
+
+MenuEntry MenuEntries::find(const QString& caption) const {
+    for (const MenuEntry& e : entries)
+        if (e.caption && e.caption->text() == caption) return e;
+    return {};
+}
+
+MenuEntries makeMenuEntries(QWidget* parent, QBoxLayout* layout, const QStringList& captions) {
+    MenuEntries group;
+    for (const QString& caption : captions) {
+        QString key;
+        for (const QChar c : caption)
+            if (c.isLetterOrNumber()) key += c;
+        group.entries.append(makeMenuEntry(parent, QStringLiteral("Image") + key, QStringLiteral("Label") + key,
+                                           caption, layout));
+    }
+    return group;
+}
+
 ToggleSwitch::ToggleSwitch(const QString& componentName, QWidget* parent, bool on) : QAbstractButton(parent) {
     setObjectName(componentName);
     setCheckable(true);

@@ -125,6 +125,18 @@ struct MenuEntry {
 MenuEntry makeMenuEntry(QWidget* parent, const QString& imageName, const QString& labelName,
                         const QString& text, QBoxLayout* layout = nullptr);
 
+// A group of menu entries made from their captions (component names
+// "Image"/"Label" + the caption's letters and digits), enabled together.
+struct MenuEntries {
+    QList<MenuEntry> entries;
+    void setEnabled(bool on) const;
+    bool allEnabled() const;
+    bool noneEnabled() const;
+    // The entry with this caption (empty entry when none).
+    MenuEntry find(const QString& caption) const;
+};
+MenuEntries makeMenuEntries(QWidget* parent, QBoxLayout* layout, const QStringList& captions);
+
 // The on/off switch: shows "on" in yellow. State() gives "tssOn"/"tssOff",
 // the words stored for switches.
 class ToggleSwitch : public QAbstractButton {

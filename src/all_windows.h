@@ -1,0 +1,22 @@
+#pragma once
+// Start-up creation of the windows of every subsystem above the core, and
+// their registration with the connection guard. The program calls
+// registerAllWindows once, after the main window exists; the holder
+// destroys them in reverse order when it is cleared.
+#include "analytics/analytics_windows.h"
+#include "consumer_account/consumer_account_windows.h"
+#include "funds/funds_windows.h"
+#include "onboarding/onboarding_windows.h"
+#include "products/products_windows.h"
+#include "shell/product_hub_window.h"
+#include "trading/trading_windows.h"
+
+inline void registerAllWindows(platform::Forms& forms, db::Database& database) {
+    registerHubWindow(forms, database);
+    registerAnalyticsWindows(forms, database);
+    registerTradingWindows(forms, database);
+    registerFundsWindows(forms, database);
+    registerConsumerAccountWindows(forms, database);
+    registerProductsWindows(forms, database);
+    registerOnboardingWindows(forms, database);
+}

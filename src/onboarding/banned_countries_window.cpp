@@ -1,0 +1,15 @@
+#include "onboarding/banned_countries_window.h"
+
+#include <QBoxLayout>
+
+TForm84::TForm84(QWidget* parent) : platform::WindowBase(QStringLiteral("Form84"), parent) {
+    setClientSize(480, 320);
+    auto* column = new QVBoxLayout(body());
+    auto* title = new QLabel(QStringLiteral("Banned countries"), body());
+    title->setObjectName(QStringLiteral("Title"));
+    column->addWidget(title);
+    column->addStretch(1);
+    auto* closeCommand = new platform::ClickLabel(QStringLiteral("CloseLabel"), QStringLiteral("Close"), body());
+    column->addWidget(closeCommand, 0, Qt::AlignRight);
+    connect(closeCommand, &platform::ClickLabel::clicked, this, &QWidget::close);
+}

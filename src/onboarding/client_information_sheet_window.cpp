@@ -1,0 +1,15 @@
+#include "onboarding/client_information_sheet_window.h"
+
+#include <QBoxLayout>
+
+TForm28::TForm28(QWidget* parent) : platform::WindowBase(QStringLiteral("Form28"), parent) {
+    setClientSize(480, 320);
+    auto* column = new QVBoxLayout(body());
+    auto* title = new QLabel(QStringLiteral("Client Information Sheet"), body());
+    title->setObjectName(QStringLiteral("Title"));
+    column->addWidget(title);
+    column->addStretch(1);
+    auto* closeCommand = new platform::ClickLabel(QStringLiteral("CloseLabel"), QStringLiteral("Close"), body());
+    column->addWidget(closeCommand, 0, Qt::AlignRight);
+    connect(closeCommand, &platform::ClickLabel::clicked, this, &QWidget::close);
+}

@@ -1,0 +1,26 @@
+#include "onboarding/onboarding_windows.h"
+
+#include "onboarding/banned_countries_window.h"
+#include "onboarding/client_information_sheet_window.h"
+#include "onboarding/legislative_toolbar_window.h"
+#include "onboarding/policy_window.h"
+#include "onboarding/privacy_policy_window.h"
+#include "onboarding/questionnaire_window.h"
+#include "onboarding/risk_disclosure_window.h"
+#include "onboarding/safety_rules_window.h"
+#include "onboarding/verification_accepted_window.h"
+#include "onboarding/verification_refused_window.h"
+#include "shell/product_hub_window.h"
+
+void registerOnboardingWindows(platform::Forms& forms, db::Database&) {
+    forms.create<TForm19>();
+    forms.create<TForm20>();
+    forms.create<TForm28>();
+    forms.create<TForm39>();
+    forms.create<TForm66>();
+    forms.create<TForm84>();
+    forms.create<TForm101>();
+    forms.create<TForm120>()->hub = forms.get<TForm73>();
+    forms.create<TForm163>();
+    forms.create<TForm164>();
+}

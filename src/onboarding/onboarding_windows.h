@@ -1,0 +1,10 @@
+#pragma once
+// Creation of the registration, verification and legal windows at start-up.
+namespace platform { class Forms; }
+namespace db { class Database; }
+
+// Creates TForm19, TForm20, TForm28, TForm39, TForm66, TForm84, TForm101,
+// TForm120, TForm163 and TForm164 in `forms` and links the legislative
+// toolbar to the hub (create the hub first). The registration windows and
+// the verification pages are created by the windows that host them.
+void registerOnboardingWindows(platform::Forms& forms, db::Database& database);

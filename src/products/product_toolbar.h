@@ -1,0 +1,31 @@
+#pragma once
+// The toolbars of the swap-balance and deposit-distribution accounts, shown
+// over the Business solutions menu that opened them.
+#include "platform/window_base.h"
+
+#include <functional>
+
+class QTimer;
+
+// Where a toolbar of `size` opens over the menu at `menu`: the menu's top
+// edge, or, when 50 pixels or less would remain below the toolbar on a
+// screen `screenHeight` high, raised so its bottom matches the menu's bottom
+// (never above the screen's top); centred on the menu, 0 when that is not
+// positive.
+QPoint placeOverMenu(const QSize& size, const QRect& menu, int screenHeight);
+
+class ProductToolbar : public platform::WindowBase {
+    Q_OBJECT
+public:
+    ProductToolbar(const QString& componentName, const QString& openingSentence, QWidget* parent);
+
+    // The window closes only while this is 1 (its own "Close" sets it).
+    int ClosePriznak = 0;
+    QTimer* Timer1 = nullptr;
+    // The Business solutions menu under the toolbar (registered by its owner).
+    std::function<QWidget*()> businessMenu;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+};
