@@ -4,6 +4,9 @@
 #include "core/program_state.h"
 #include "support/fake_seams.h"
 
+#include <QFile>
+#include <QSettings>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -99,6 +102,102 @@ TEST(ProgramStateNames, TableNamesAndMarkersAreFormedWithTheProgramKey) {
     EXPECT_EQ(sc->FL, Encipher("false"));
     EXPECT_EQ(sc->Memo, "MEMO_NEEDED");
     EXPECT_EQ(sc->RX, "?dt=");
+    EXPECT_FALSE(state.CanStart());
+}
+
+} // namespace
+
+// ---- Start of a run over the development database ----------------------------
+
+#include "core/database.h"
+#include "core/settings.h"
+#include "platform/registry.h"
+#include "support/test_database.h"
+
+namespace {
+
+class StartOfRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture.configure(database);
+        database.setRunFlag([this] { return state.CanStart(); });
+        for (const char* v : {"p1", "p2", "p3", "p6"}) registry.remove(v);
+    }
+    void TearDown() override {
+        database.CON_4.reset();
+        database.CON_6.reset();
+    }
+    void setSetting(const QString& key, const QString& plain) {
+        QSqlQuery q(fixture.open());
+        q.prepare(QStringLiteral("update %1 set c2=? where c1=?").arg(db::SettingsTableName()));
+        q.addBindValue(Encipher(plain));
+        q.addBindValue(key);
+        ASSERT_TRUE(q.exec());
+    }
+
+    testing_support::TestDatabase fixture;
+    db::Database database;
+    ProgramState state;
+    platform::Registry registry{QStringLiteral("FormStartOfRun")};
+};
+
+TEST_F(StartOfRun, OfflineTouchesNothing) {
+    testing_support::fakes().internet.setOnline(false);
+    EXPECT_EQ(beginRun(state, database, registry), StartStatus::Offline);
+    EXPECT_FALSE(state.CanStart());
+    EXPECT_EQ(state.Options.snapshot()->DBTimeout, 0);
+    QSettings store(QStringLiteral("Quillmont"), QStringLiteral("QuillmontClient"));
+    EXPECT_FALSE(store.contains(registry.valueName("p2")));
+}
+
+TEST_F(StartOfRun, SeededDatabaseStartsAndKeepsItsInstallationCode) {
+    ASSERT_EQ(beginRun(state, database, registry), StartStatus::Ready);
+    EXPECT_TRUE(state.CanStart());
+    const auto o = state.Options.snapshot();
+    EXPECT_EQ(o->DBTimeout, 30);
+    EXPECT_EQ(o->FreeTrading, "true");
+    EXPECT_EQ(o->ThreadErrors, "tssOn");
+    EXPECT_EQ(o->MaxFileSize.toString(), "5");
+    EXPECT_EQ(registry.RegReadInt("p2"), 1);
+
+    ASSERT_EQ(prepareShow(state, database, registry), ShowStatus::Ready);
+    EXPECT_TRUE(database.ConnectionForThread());
+    EXPECT_EQ(state.DB.Investors, db::Schema::physicalName("Investors"));
+    EXPECT_EQ(registry.RegReadString("p6"), Encipher("0"));
+    const QString code = state.Options.snapshot()->InstallCode;
+    EXPECT_EQ(code, Encipher("InstallationCode_1"));
+
+    // A second start of the same user: same code, the counter stays.
+    ProgramState again;
+    ASSERT_EQ(beginRun(again, database, registry), StartStatus::Ready);
+    ASSERT_EQ(prepareShow(again, database, registry), ShowStatus::Ready);
+    EXPECT_EQ(again.Options.snapshot()->InstallCode, code);
+    EXPECT_EQ(again.Options.snapshot()->InstallationNum, 1);
+    EXPECT_EQ(registry.RegReadInt("p2"), 2);
+}
+
+TEST_F(StartOfRun, MaintenanceAndTheAttemptLimiterStopTheLogin) {
+    testing_support::fakes().clock.set(QDateTime(QDate(2026, 3, 5), QTime(10, 30)));
+    setSetting("TS1", "tssOn");
+    ASSERT_EQ(beginRun(state, database, registry), StartStatus::Ready);
+    EXPECT_EQ(prepareShow(state, database, registry), ShowStatus::Maintenance);
+
+    setSetting("TS1", "tssOff");
+    const int hour = platform::Now().time().hour();
+    registry.RegWriteInt("p1", hour);
+    registry.RegWriteInt("p2", 100);
+    EXPECT_EQ(prepareShow(state, database, registry), ShowStatus::Ready);   // 100 is still allowed
+    countAttempt(registry, hour);
+    EXPECT_EQ(prepareShow(state, database, registry), ShowStatus::TooManyAttempts);
+    EXPECT_EQ(registry.RegReadInt("p2"), 101);   // the refusal does not reset the count
+    // Another clock hour starts a new count.
+    countAttempt(registry, (hour + 1) % 24);
+    EXPECT_EQ(registry.RegReadInt("p2"), 1);
+}
+
+TEST_F(StartOfRun, AMissingBootstrapCatalogEndsTheStart) {
+    QFile::remove(fixture.mainFile());
+    EXPECT_EQ(beginRun(state, database, registry), StartStatus::NoDatabase);
     EXPECT_FALSE(state.CanStart());
 }
 

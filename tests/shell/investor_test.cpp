@@ -30,11 +30,14 @@ TEST(InvestorColumns, EveryColumnHasOneFieldAndEveryLoadedColumnIsMapped) {
     for (const auto& c : investor::companyColumns()) EXPECT_FALSE(columns.contains(c.column));
     for (const auto& group : investor::loadGroups()) {
         for (int c : group) {
-            if (c != 53) EXPECT_NE(investor::textOf(probe, c), nullptr) << "c" << c << " has no field";
+            if (c == 53) continue;   // the profile photo, a picture
+            EXPECT_NE(investor::textOf(probe, c), nullptr) << "c" << c << " has no field";
         }
     }
     // Columns without a field: pictures, questionnaire, PIN.
-    for (int c : {34, 35, 36, 58, 81, 91, 172, 175, 179, 183}) EXPECT_EQ(investor::textOf(probe, c), nullptr) << c;
+    for (int c : {34, 35, 36, 58, 81, 91, 172, 175, 179, 183}) {
+        EXPECT_EQ(investor::textOf(probe, c), nullptr) << c;
+    }
 }
 
 TEST(InvestorKeys, LoginAndInvestorKeys) {

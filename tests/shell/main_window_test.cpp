@@ -1,0 +1,93 @@
+// The main and splash windows over the development database: creation,
+// showing, the maintenance notice and the splash hand-over.
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "platform/registry.h"
+#include "shell/login_window.h"
+#include "shell/splash_window.h"
+#include "support/fake_seams.h"
+#include "support/test_database.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture.configure(database);
+        database.setRunFlag([this] { return state.CanStart(); });
+        const platform::Registry reg(QStringLiteral("Form1"));
+        for (const char* v : {"p1", "p2", "p3", "p6", "Left", "Top"}) reg.remove(v);
+    }
+    void TearDown() override {
+        database.CON_4.reset();
+        database.CON_6.reset();
+    }
+    void setSetting(const QString& key, const QString& plain) {
+        QSqlQuery q(fixture.open());
+        q.prepare(QStringLiteral("update %1 set c2=? where c1=?").arg(db::SettingsTableName()));
+        q.addBindValue(Encipher(plain));
+        q.addBindValue(key);
+        ASSERT_TRUE(q.exec());
+    }
+    // Lets the deferred steps of a showing run.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+
+    testing_support::TestDatabase fixture;
+    db::Database database;
+    ProgramState state;
+};
+
+TEST_F(MainWindow, SplashShowsTheCreatedMainWindowWhichPreparesTheLogin) {
+    TForm154 splash(state);
+    TForm1 main(state, database);
+    EXPECT_EQ(main.windowTitle(), "Investor");
+    ASSERT_EQ(main.FormCreate(), StartStatus::Ready);
+    EXPECT_TRUE(splash.CanStart());
+
+    splash.setMainWindow(&main);
+    splash.show();
+    EXPECT_TRUE(splash.Timer1->isActive());
+    splash.Timer1Timer();
+    settle();
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(state.Options.snapshot()->InstallCode, Encipher("InstallationCode_1"));
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty());
+    EXPECT_FALSE(main.MaintenanceLabel->isVisible());
+    main.hide();
+
+    // After a tray click the splash timer only hides the splash.
+    splash.priznak = "1";
+    splash.show();
+    splash.Timer1Timer();
+    EXPECT_FALSE(main.isVisible());
+}
+
+TEST_F(MainWindow, MaintenanceIsShownAsBoxAndLabel) {
+    setSetting("TS1", "tssOn");
+    TForm1 main(state, database);
+    ASSERT_EQ(main.FormCreate(), StartStatus::Ready);
+    EXPECT_EQ(main.FormShow(), ShowStatus::Maintenance);
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{"System maintenance. Try again later"});
+    EXPECT_FALSE(main.MaintenanceLabel->isHidden());
+}
+
+TEST_F(MainWindow, OfflineCreationClosesTheWindowWhenShown) {
+    testing_support::fakes().internet.setOnline(false);
+    TForm1 main(state, database);
+    EXPECT_EQ(main.FormCreate(), StartStatus::Offline);
+    EXPECT_TRUE(main.CloseIt);
+    EXPECT_FALSE(state.CanStart());
+}
+
+} // namespace
