@@ -368,9 +368,10 @@ TEST_F(ExchangeApi, ListsReadAsTheExchangeWritesThem) {
     ASSERT_EQ(positive.Count(), 1);
     EXPECT_EQ(positive[0].Available, *Decimal::parse(u"12.5"));
     EXPECT_TRUE(positive[0].Balance.isZero());
+    const QChar separator = DecimalSeparator();
     SetDecimalSeparator(QLatin1Char(','));
     EXPECT_EQ(api.GetBalances(kKey, kSecret).Balance(QStringLiteral("ETH")).Available, *Decimal::parse(u"12.5"));
-    SetDecimalSeparator(QLatin1Char('.'));
+    SetDecimalSeparator(separator);
 
     ex().clearTraps();
     ex().exchange().addDeposit(kKey, QStringLiteral("BTC"), Decimal(2), true);
