@@ -40,30 +40,27 @@ int main(int argc, char** argv) {
     database.configure(platform::Config::current());
     database.setRunFlag([&state] { return state.CanStart(); });
 
+    // The splash first (it shows itself), then the main window; both live in
+    // the program's window holder until the end of the run.
+    auto* splash = platform::forms().create<TForm154>(state);
+    splash->show();
+    QCoreApplication::processEvents();
+    auto* mainWindow = platform::forms().create<TForm1>(state, database);
+    const StartStatus started = mainWindow->FormCreate();
     int rc = 0;
-    {
-        TForm154 splash(state);
-        splash.show();
-        QCoreApplication::processEvents();
-
-        TForm1 mainWindow(state, database);
-        switch (mainWindow.FormCreate()) {
-        case StartStatus::Offline:
-            platform::ShowError(kOffline);
-            return 0;
-        case StartStatus::NoDatabase:
-        case StartStatus::SettingsFailed:
-            platform::ShowInfo(kNoDatabase);
-            return 0;
-        case StartStatus::Ready:
-            break;
-        }
-        splash.setMainWindow(&mainWindow);
-        if (splash.isVisible() && !splash.Timer1->isActive()) splash.Timer1->start();
+    if (started == StartStatus::Offline) {
+        platform::ShowError(kOffline);
+    } else if (started != StartStatus::Ready) {
+        platform::ShowInfo(kNoDatabase);
+    } else {
+        splash->setMainWindow(mainWindow);
+        if (!splash->Timer1->isActive()) splash->Timer1->start();
         rc = QApplication::exec();
-        state.setCanStart(false);
     }
+    state.setCanStart(false);
     platform::forms().clear();
+    database.CON_4.reset();
+    database.CON_6.reset();
     ProgramState::setCurrent(nullptr);
     return rc;
 }

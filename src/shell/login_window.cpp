@@ -51,6 +51,8 @@ TForm1::TForm1(ProgramState& state, db::Database& database, QWidget* parent)
     layout->addWidget(Label16);
 }
 
+TForm1* TForm1::instance() { return platform::forms().get<TForm1>(); }
+
 StartStatus TForm1::FormCreate() {
     NewVersionMark = false;
     const platform::Registry reg = registry();

@@ -8,6 +8,7 @@
 // window's timer shows this window, whose showing runs FormShow().
 #include "core/numeric.h"
 #include "core/program_state.h"
+#include "exchange/exchange_records.h"
 #include "platform/registry.h"
 #include "platform/window_base.h"
 
@@ -15,6 +16,9 @@
 #include <QString>
 
 class QLabel;
+
+// The ticker cache of the main window (element TTicker, look-up GetTicker).
+using TTickerList = TTickers;
 
 namespace db { class Database; }
 
@@ -46,6 +50,13 @@ public:
     ProgramState& S;
     db::Database& Db;
 
+    // The caches of exchange types, refilled by the refresh workers while
+    // windows read them (snapshot() / replace()).
+    Shared<TCurrencies> CurrencyList;
+    Shared<TCurrencies> CurrencyListWithdrawable;
+    Shared<TTickerList> TickerList;
+    Shared<TMarkets> MarketList;
+
     // Window-thread fields.
     QString pp;                 // enciphered primary password typed at registration
     QString cKey = QStringLiteral("SOFTWARE\\Quillmont\\QuillmontClient");
@@ -76,6 +87,8 @@ public:
     QLabel* MaintenanceLabel = nullptr;
 
     static QString caption() { return QStringLiteral("Investor"); }
+    // The program's main window (created by main through platform::forms()).
+    static TForm1* instance();
 
 protected:
     void showEvent(QShowEvent* e) override;
