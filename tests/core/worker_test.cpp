@@ -18,9 +18,9 @@
 #include <atomic>
 #include <stdexcept>
 
+namespace worker_test {
 using namespace workers;
 
-namespace {
 
 // Waits for `done`, letting the window thread's events run meanwhile.
 template <class Pred>
@@ -251,4 +251,4 @@ TEST_F(WorkerFixture, LoopEndsWhenTheProgramStops) {
     EXPECT_EQ(state.PocetVlaken.load(), 0);
 }
 
-} // namespace
+} // namespace worker_test
