@@ -1,6 +1,7 @@
 #include "shell/product_hub_window.h"
 
 #include "core/database.h"
+#include "core/program_state.h"
 
 #include <QBoxLayout>
 #include <QMutex>
@@ -29,7 +30,10 @@ ProductAccess currentProductAccess() {
         QMutexLocker l(&accessMutex());
         f = accessProvider();
     }
-    return f ? f() : ProductAccess{};
+    if (f) return f();
+    // The logged-in investor as the workers last saw it.
+    const auto investor = ProgramState::current().Investor.snapshot();
+    return ProductAccess{investor->Banned, investor->CA_IsFeePaid == QLatin1String("true")};
 }
 
 ProductWindowFrame buildProductWindowFrame(platform::WindowBase* window) {

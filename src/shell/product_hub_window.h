@@ -19,8 +19,9 @@ struct ProductAccess {
     bool banned = false;
     bool monthlyFeePaid = true;
 };
-// The main window registers where the values come from; without a provider
-// every command is open (no investor is logged in, nothing can run).
+// By default the values come from the logged-in investor of the program
+// state (Banned, and the consumer-account fee flag CA_IsFeePaid); a test or
+// another owner can register its own provider.
 void setProductAccessProvider(std::function<ProductAccess()> provider);
 ProductAccess currentProductAccess();
 

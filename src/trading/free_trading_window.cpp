@@ -1,5 +1,8 @@
 #include "trading/free_trading_window.h"
 
+#include "core/investor.h"
+#include "core/program_state.h"
+
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QTimer>
@@ -59,3 +62,15 @@ void TForm77::Image25Click() {
 }
 
 void TForm77::Label56Click() { Image25Click(); }
+
+LayerStoreStatus TForm77::Set_Layout_Visible(int index, bool value, int axisIndex) {
+    db::Database& database = db::Database::instance();
+    if (database.CheckConnection() != 1) return LayerStoreStatus::NoConnection;
+    try {
+        writeChartLayer(database.CON_4, investor::investorKey(ProgramState::current().Investor.get()),
+                        ChartLayer{index, value, axisIndex});
+        return LayerStoreStatus::Stored;
+    } catch (const db::DbError&) {
+        return LayerStoreStatus::Failed;
+    }
+}

@@ -3,6 +3,7 @@
 // entry of the free-trading account. This class holds what the hub, the
 // code window, the unlock dialog and the connection guard use of it.
 #include "platform/window_base.h"
+#include "trading/chart_layers.h"
 
 #include <functional>
 
@@ -48,6 +49,10 @@ public:
     void Label56Click();
     // Shows the fees window (registered by the hub's owner).
     std::function<void()> showFeesWindow;
+
+    // Stores whether chart layer `index` is shown and on which axis, for the
+    // logged-in investor, on the main connection after the connection guard.
+    LayerStoreStatus Set_Layout_Visible(int index, bool value, int axisIndex);
 
 signals:
     void chartPlacementChanged();

@@ -11,6 +11,7 @@
 #include "analytics/trading_chart_options_frame.h"
 #include "consumer_account/consumer_account_window.h"
 #include "core/database.h"
+#include "core/program_state.h"
 #include "funds/address_book_window.h"
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/blockchain_fees_window.h"
@@ -117,6 +118,7 @@ TEST_F(AllWindows, StartUpCreatesEveryWindowOnceWithoutDatabaseDialogsOrShowing)
 }
 
 TEST_F(AllWindows, ConnectionStateReachesIconsAndControlsInTheGuardsOrder) {
+    setProductAccessProvider([] { return ProductAccess{false, true}; });
     Spy spy;
     spy.watch(forms.get<TForm73>()->Image13, "hub icon");
     spy.watch(forms.get<TForm6>()->Image6, "AT icon");
@@ -163,6 +165,21 @@ TEST_F(AllWindows, ConnectionStateReachesIconsAndControlsInTheGuardsOrder) {
     EXPECT_TRUE(forms.get<TForm51>()->menu.allEnabled());
     EXPECT_TRUE(forms.get<TForm93>()->CardPanel1->isEnabled());
     EXPECT_TRUE(forms.get<TForm94>()->moneyCommands.allEnabled());
+}
+
+TEST_F(AllWindows, AccessComesFromTheLoggedInInvestorByDefault) {
+    RInvestor investor;
+    investor.Banned = true;
+    investor.CA_IsFeePaid = QStringLiteral("true");
+    ProgramState::current().Investor.replace(investor);
+    EXPECT_TRUE(currentProductAccess().banned);
+    EXPECT_TRUE(currentProductAccess().monthlyFeePaid);
+    investor.Banned = false;
+    investor.CA_IsFeePaid = QStringLiteral("false");
+    ProgramState::current().Investor.replace(investor);
+    EXPECT_FALSE(currentProductAccess().banned);
+    EXPECT_FALSE(currentProductAccess().monthlyFeePaid);
+    ProgramState::current().Investor.replace(RInvestor{});
 }
 
 TEST_F(AllWindows, WindowsGoneBeforeTheGuardAreSkipped) {
