@@ -8,7 +8,9 @@
 #include "platform/config.h"
 #include "platform/seams.h"
 #include "platform/window_base.h"
+#include "all_windows.h"
 #include "shell/login_window.h"
+#include "shell/product_hub_window.h"
 #include "shell/splash_window.h"
 
 namespace {
@@ -53,6 +55,12 @@ int main(int argc, char** argv) {
     } else if (started != StartStatus::Ready) {
         platform::ShowInfo(kNoDatabase);
     } else {
+        // The other windows exist from here until the end of the run.
+        registerAllWindows(platform::forms(), database);
+        setProductAccessProvider([&state] {
+            const auto investor = state.Investor.snapshot();
+            return ProductAccess{investor->Banned, investor->CA_IsFeePaid != QLatin1String("false")};
+        });
         splash->setMainWindow(mainWindow);
         if (!splash->Timer1->isActive()) splash->Timer1->start();
         rc = QApplication::exec();
