@@ -1,0 +1,336 @@
+// The activity log, the login record with its trimming, the geolocation
+// query against a loopback HTTPS peer, and the banned-country check.
+#include "core/activity_log.h"
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/ip_details.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "core/sql_dialect.h"
+#include "core/worker.h"
+#include "support/fake_seams.h"
+#include "support/test_database.h"
+#include "support/tls_cert.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace activity_log_test {
+using namespace activity;
+
+template <class Pred>
+bool WaitFor(Pred done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// ---- A loopback HTTPS geolocation service ------------------------------------------
+
+class GeoListener : public QTcpServer {
+public:
+    std::function<void(qintptr)> onIncoming;
+protected:
+    void incomingConnection(qintptr fd) override { onIncoming(fd); }
+};
+
+class GeoPeer {
+public:
+    explicit GeoPeer(const testing_support::TestCertificate& cert) : cert_(cert) {
+        thread_.start();
+        ctx_ = new QObject;
+        ctx_->moveToThread(&thread_);
+        QMetaObject::invokeMethod(ctx_, [this] {
+            server_ = new GeoListener;
+            server_->onIncoming = [this](qintptr fd) { accept(fd); };
+            server_->listen(QHostAddress::LocalHost, 0);
+            port_ = server_->serverPort();
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~GeoPeer() {
+        QMetaObject::invokeMethod(ctx_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+        delete ctx_;
+    }
+    void answer(int status, const QByteArray& body) {
+        QMutexLocker l(&mutex_);
+        status_ = status;
+        body_ = body;
+    }
+    QByteArray lastRequest() const {
+        QMutexLocker l(&mutex_);
+        return last_;
+    }
+    QString url() const { return QStringLiteral("https://localhost:%1/json").arg(port_); }
+
+private:
+    void accept(qintptr fd) {
+        auto* s = new QSslSocket(server_);
+        if (!s->setSocketDescriptor(fd)) {
+            delete s;
+            return;
+        }
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificate(QSslCertificate(cert_.certPem));
+        conf.setPrivateKey(QSslKey(cert_.keyPem, QSsl::Ec));
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        s->setSslConfiguration(conf);
+        QObject::connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(s, &QIODevice::readyRead, s, [this, s, buffer] {
+            buffer->append(s->readAll());
+            if (!buffer->contains("\r\n\r\n")) return;
+            QByteArray body;
+            int status;
+            {
+                QMutexLocker l(&mutex_);
+                last_ = *buffer;
+                body = body_;
+                status = status_;
+            }
+            s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            s->disconnectFromHost();
+        });
+        s->startServerEncryption();
+    }
+
+    testing_support::TestCertificate cert_;
+    QThread thread_;
+    QObject* ctx_ = nullptr;
+    GeoListener* server_ = nullptr;
+    quint16 port_ = 0;
+    mutable QMutex mutex_;
+    int status_ = 200;
+    QByteArray body_;
+    QByteArray last_;
+};
+
+const QByteArray kFullAnswer = R"({"ip":"203.0.113.7","hostname":"host.example","city":"Vienna","region":"Vienna",
+"country":"AT","loc":"48.2,16.37","org":"AS0 Example","postal":"1010","timezone":"Europe/Vienna","readme":"r"})";
+
+class ActivityDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testDb.configure(database);
+        database.OpenWorkingConnections();
+        state.setCanStart(true);
+        formNamesAndMarkers(state);
+        state.Options.update([](ROptions& o) {
+            o.ThreadErrors = "tssOn";
+            o.InstallCode = Encipher("PC-1");
+        });
+        state.Investor.update([](RInvestor& i) {
+            i.login = Encipher("anna");
+            i.ip = Encipher("198.51.100.1");
+            i.org = Encipher("Org");
+            i.timezone = Encipher("Europe/Bratislava");
+            i.IP_Country = Encipher("SK");
+        });
+    }
+    workers::WorkerEnv env() { return {&state, &database}; }
+
+    QList<QStringList> rows(const QString& table, const QString& columns, const QString& rest = {}) {
+        QSqlDatabase d = testDb.open();
+        QSqlQuery q(d);
+        EXPECT_TRUE(q.exec(QStringLiteral("select %1 from %2 %3").arg(columns, table, rest)));
+        QList<QStringList> out;
+        while (q.next()) {
+            QStringList r;
+            for (int i = 0; i < q.record().count(); ++i) r << q.value(i).toString();
+            out << r;
+        }
+        return out;
+    }
+    void exec(const QString& sql, const QVariantList& values = {}) {
+        QSqlDatabase d = testDb.open();
+        QSqlQuery q(d);
+        q.prepare(sql);
+        for (const QVariant& v : values) q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+    void setClockPart(const char* key, const QString& plain) {
+        exec(QStringLiteral("update %1 set c2=? where c1=?").arg(db::SettingsTableName()), {Encipher(plain), key});
+    }
+
+    testing_support::TestDatabase testDb{QDateTime(QDate(2025, 6, 3), QTime(8, 4, 9))};
+    db::Database database;
+    ProgramState state;
+};
+
+// ---- Activity log ------------------------------------------------------------------
+
+TEST_F(ActivityDb, LogRowCarriesTheServerClockAndPurgesOlderYears) {
+    const QString log = state.DB.LogTable;
+    const auto seed = [&](const QString& login, int year) {
+        exec(QStringLiteral("insert into %1 (c1,c10) values (?,?)").arg(log), {login, year});
+    };
+    seed(Encipher("anna"), 2022);
+    seed(Encipher("anna"), 2023);
+    seed(Encipher("anna"), 2024);
+    seed(Encipher("ben"), 2020);
+
+    // sc is still empty (no clock pass yet): the sentence is not lost.
+    ASSERT_TRUE(state.sc.get().ServerYear.isEmpty());
+    TInsertLogThread worker("Free trading window opened", env());
+    worker.start();
+    ASSERT_TRUE(worker.wait(10000));
+    EXPECT_EQ(worker.status(), workers::BodyStatus::Done);
+
+    const auto kept = rows(log, "c1,c10", "order by c10");
+    QStringList years;
+    for (const auto& r : kept) years << Decipher(r[0]) + ":" + r[1];
+    EXPECT_EQ(years, (QStringList{"ben:2020", "anna:2024", "anna:2025"}));
+
+    const auto row = rows(log, "c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11", "where c10=2025").value(0);
+    ASSERT_EQ(row.size(), 11);
+    EXPECT_EQ(Decipher(row[0]), "anna");
+    EXPECT_EQ(Decipher(row[1]), "198.51.100.1");
+    EXPECT_EQ(Decipher(row[2]), "Org");
+    EXPECT_EQ(Decipher(row[3]), "Europe/Bratislava");
+    EXPECT_EQ(Decipher(row[4]), "2025");
+    EXPECT_EQ(Decipher(row[5]), "03.06.2025");
+    EXPECT_EQ(Decipher(row[6]), "08:04:09");
+    EXPECT_EQ(Decipher(row[7]), "Free trading window opened");
+    EXPECT_EQ(Decipher(row[8]), "6");
+    EXPECT_EQ(Decipher(row[10]), "SK");
+}
+
+TEST_F(ActivityDb, ConcurrentLogWorkersShareSlot67AndAreCountedOut) {
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(InsertLog(QStringLiteral("Sentence %1").arg(i), env()));
+    ASSERT_TRUE(WaitFor([&] { return rows(state.DB.LogTable, "c8").size() == 4 && state.PocetVlaken.load() == 0; }));
+    EXPECT_TRUE(state.VlaknoList.occupied().isEmpty());
+    EXPECT_EQ(state.ThreadList.size(), 0);
+
+    state.setCanStart(false);
+    EXPECT_FALSE(InsertLog("not while stopping", env()));
+}
+
+TEST_F(ActivityDb, LogWithoutAServerYearWritesNothingAndReports) {
+    exec(QStringLiteral("delete from %1 where c1='S_DT1'").arg(db::SettingsTableName()));
+    TInsertLogThread worker("Lost", env());
+    worker.start();
+    ASSERT_TRUE(worker.wait(10000));
+    EXPECT_EQ(worker.status(), workers::BodyStatus::Failed);
+    EXPECT_TRUE(rows(state.DB.LogTable, "c8").isEmpty());
+    EXPECT_EQ(state.PocetVlaken.load(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{"Process #67 error"});
+}
+
+// ---- Login record -------------------------------------------------------------------
+
+TEST_F(ActivityDb, AttemptsAreTrimmedToTheNewest99PerNameAndKind) {
+    const QString table = state.DB.Activity;
+    const QString name = Encipher("ghost"), failed = Encipher("false"), login = Encipher("login");
+    for (int i = 0; i < 3; ++i) RecordActivity(table, database.CON_4, {name, {}, {}, login, {}, {}});
+    for (int i = 0; i < 100; ++i)
+        RecordActivity(table, database.CON_4, {name, Encipher(QString::number(i)), {}, failed, {}, {}});
+    RecordActivity(table, database.CON_4, {Encipher("anna"), {}, {}, failed, {}, {}});
+
+    const auto f = rows(table, "c2", QStringLiteral("where c1='%1' and c4='%2' order by id").arg(name, failed));
+    ASSERT_EQ(f.size(), 99);
+    EXPECT_EQ(Decipher(f.first()[0]), "1");   // the oldest attempt went
+    EXPECT_EQ(Decipher(f.last()[0]), "99");
+    EXPECT_EQ(rows(table, "id", QStringLiteral("where c1='%1' and c4='%2'").arg(name, login)).size(), 3);
+    EXPECT_EQ(rows(table, "id", QStringLiteral("where c1='%1'").arg(Encipher("anna"))).size(), 1);
+}
+
+class GeoFixture : public ActivityDb {
+protected:
+    QTemporaryDir certDir;
+    testing_support::TestCertificate cert = testing_support::makeTestCertificate(certDir.path());
+    GeoPeer peer{cert};
+    geo::Request request() const { return {peer.url(), cert.caFile, 5000}; }
+};
+
+TEST_F(GeoFixture, FailedAttemptIsRecordedWithTheLoginsLocation) {
+    peer.answer(200, kFullAnswer);
+    EXPECT_EQ(UpdateUserActivity(state, database, "Nobody", "false", request()), ActivityStatus::Stored);
+    const auto r = rows(state.DB.Activity, "c1,c2,c3,c4,c5,c6").value(0);
+    ASSERT_EQ(r.size(), 6);
+    EXPECT_EQ(Decipher(r[0]), "Nobody");   // the typed name, not the earlier investor
+    EXPECT_EQ(Decipher(r[1]), "03.06.2025, 08:04:09");
+    EXPECT_EQ(Decipher(r[2]), "AT");
+    EXPECT_EQ(Decipher(r[3]), "false");
+    EXPECT_EQ(Decipher(r[4]), "203.0.113.7");
+    EXPECT_EQ(r[5], Encipher("PC-1"));
+    EXPECT_TRUE(peer.lastRequest().contains("Accept: application/json, text/plain; q=0.9, text/html;q=0"));
+
+    testing_support::fakes().internet.setOnline(false);
+    EXPECT_EQ(UpdateUserActivity(state, database, "Nobody", "false", request()), ActivityStatus::NoConnection);
+    EXPECT_EQ(rows(state.DB.Activity, "id").size(), 1);
+}
+
+TEST_F(GeoFixture, GeolocationAnswersFillMissingKeysWithNAAndFailuresKeepTheData) {
+    QByteArray noPostal = kFullAnswer;
+    noPostal.replace("\"postal\":\"1010\",", "");
+    peer.answer(200, noPostal);
+    EXPECT_EQ(geo::IPDetails(state, request()), geo::Status::Updated);
+    RInvestor i = state.Investor.get();
+    EXPECT_EQ(i.postal_login, Encipher("N/A"));
+    EXPECT_EQ(Decipher(i.city_login), "Vienna");
+    EXPECT_EQ(Decipher(i.readme_login), "r");
+    EXPECT_FALSE(i.Date_of_Login.isEmpty());
+
+    // Status 429, an unreachable service and an untrusted certificate leave
+    // every field as it was.
+    peer.answer(429, R"({"ip":"1.1.1.1"})");
+    EXPECT_EQ(geo::IPDetails(state, request()), geo::Status::Refused);
+    EXPECT_EQ(geo::IPDetails(state, {"https://localhost:1/json", cert.caFile, 2000}), geo::Status::NoAnswer);
+    peer.answer(200, kFullAnswer);
+    EXPECT_EQ(geo::IPDetails(state, {peer.url(), {}, 2000}), geo::Status::NoAnswer);
+    EXPECT_EQ(state.Investor.get().ip_login, i.ip_login);
+    EXPECT_EQ(state.Investor.get().postal_login, Encipher("N/A"));
+
+    // A 200 answer that is not an object gives "N/A" everywhere.
+    peer.answer(200, "<html>busy</html>");
+    EXPECT_EQ(geo::IPDetails(state, request()), geo::Status::Updated);
+    EXPECT_EQ(state.Investor.get().ip_login, Encipher("N/A"));
+}
+
+// ---- Banned country -----------------------------------------------------------------
+
+TEST_F(ActivityDb, BannedCountryMarksOnlyAnExactMatchAndSetsTheIcon) {
+    state.BannedList.replace({"Iran", "North Korea"});
+    std::optional<bool> icon;
+    bool onWindowThread = false;
+    SetBannedIconHook([&](bool visible) {
+        icon = visible;
+        onWindowThread = workers::OnWindowThread();
+    });
+    const struct { const char* country; bool banned; } cases[] = {{"North Korea", true}, {"north korea", false}, {"Austria", false}};
+    for (const auto& c : cases) {
+        state.Investor.update([&](RInvestor& i) { i.Country = Encipher(c.country); i.Banned = !c.banned; });
+        icon.reset();
+        QPointer<QThread> w = new TIsFromBannedCountryThread(env());
+        ASSERT_TRUE(workers::Worker::Launch(static_cast<workers::Worker*>(w.data())));
+        ASSERT_TRUE(WaitFor([&] { return w.isNull(); }));
+        EXPECT_EQ(state.Investor.get().Banned, c.banned) << c.country;
+        EXPECT_EQ(icon, std::optional<bool>(c.banned)) << c.country;
+        EXPECT_TRUE(onWindowThread);
+    }
+    SetBannedIconHook({});
+}
+
+} // namespace activity_log_test
