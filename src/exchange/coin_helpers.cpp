@@ -1,0 +1,128 @@
+#include "exchange/coin_helpers.h"
+
+#include "core/database.h"
+#include "core/refresh_workers.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+
+#include <optional>
+#include <stdexcept>
+
+// ---- Withdrawal control ----------------------------------------------------------
+
+QString WithdrawalControl(const TCurrencies& currencies, const RShortCuts& markers, const QString& Symbol) {
+    return exchange::WithdrawalRules(currencies.GetCurrency(Symbol), {markers.Memo, markers.PingPong, markers.Pooled},
+                                     exchange::WithdrawalRuleMode::Strict, exchange::PooledWording::MainWindow);
+}
+
+QString WithdrawalControl(const QString& Symbol) {
+    const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
+    const auto markers = ProgramState::current().sc.snapshot();
+    return WithdrawalControl(*currencies, *markers, Symbol);
+}
+
+// ---- Market rows -----------------------------------------------------------------
+
+namespace {
+
+// The first market row of base and quote coin, if any.
+std::optional<RDBMarket> coinHelperMarketRow(const TDBMarketList& rows, const QString& mainC, const QString& quoteC) {
+    const RDBMarket row = refresh::GetDBMarket(rows, mainC, quoteC, {}, {}, {});
+    if (row.c1.isEmpty()) return std::nullopt;  // the empty record
+    return row;
+}
+
+bool coinHelperWindowGuard() { return db::Database::instance().CheckConnection() == 1; }
+
+}  // namespace
+
+Decimal GetMinTradeSize(const TDBMarketList& rows, bool connected, const QString& mainC, const QString& quoteC) {
+    if (!connected) return {};
+    const auto row = coinHelperMarketRow(rows, mainC, quoteC);
+    if (!row) return {};
+    try {
+        return MyStrToFloat(row->c4);
+    } catch (const ConversionError&) {
+        return {};  // a minimum the service wrote badly counts as none
+    }
+}
+
+Decimal GetMinTradeSize(const QString& mainC, const QString& quoteC) {
+    if (!coinHelperWindowGuard()) return {};
+    const auto rows = ProgramState::current().DBMarketList.snapshot();
+    return GetMinTradeSize(*rows, true, mainC, quoteC);
+}
+
+QString GetMarketAlert(const TDBMarketList& rows, bool connected, const QString& mainC, const QString& quoteC) {
+    const QString offline = QStringLiteral("OFFLINE");
+    if (!connected) return offline;
+    const auto row = coinHelperMarketRow(rows, mainC, quoteC);
+    return row ? row->c9 : offline;
+}
+
+QString GetMarketAlert(const QString& mainC, const QString& quoteC) {
+    if (!coinHelperWindowGuard()) return QStringLiteral("OFFLINE");
+    const auto rows = ProgramState::current().DBMarketList.snapshot();
+    return GetMarketAlert(*rows, true, mainC, quoteC);
+}
+
+// ---- Conversion between coins -------------------------------------------------------
+
+namespace {
+
+// A ticker rate; missing, empty or unreadable text reads 0.
+Decimal coinHelperRate(const QString& text) {
+    if (text.trimmed().isEmpty()) return {};
+    const auto d = Decimal::parse(text.trimmed());
+    return d && !d->isNegative() ? *d : Decimal();
+}
+
+}  // namespace
+
+Decimal CALCULATE_Ammount(const TTickers& tickers, const QString& Sell_Coin, const Decimal& Sell_ammount,
+                          const QString& Buy_Coin, const Decimal& Fee) {
+    const QString btc = QStringLiteral("BTC");
+    const QString sell = Sell_Coin.toUpper();
+    const QString buy = Buy_Coin.toUpper();
+    try {
+        const Decimal e = (Decimal(100) - Fee) / Decimal(100);
+        // Sell leg: the amount's value in BTC.
+        const Decimal a = sell == btc
+            ? Sell_ammount
+            : coinHelperRate(tickers.GetTicker(sell + QStringLiteral("-BTC")).BidRate) * Sell_ammount * e;
+        // Buy leg: BTC is the sell leg's value itself.
+        if (buy == btc) return a;
+        const Decimal ask = coinHelperRate(tickers.GetTicker(buy + QStringLiteral("-BTC")).AskRate);
+        if (ask.isZero()) return {};
+        return (a / ask) * e;
+    } catch (const std::overflow_error&) {
+        return {};
+    } catch (const std::domain_error&) {
+        return {};
+    }
+}
+
+Decimal CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
+                          const Decimal& Fee) {
+    TQuillmontApi api;
+    const TTickers tickers = api.GetTickers();
+    return CALCULATE_Ammount(tickers, Sell_Coin, Sell_ammount, Buy_Coin, Fee);
+}
+
+// ---- Deposit address ------------------------------------------------------------------
+
+RAddress PickAddress(const TAddresses& addresses, const QString& Currency) {
+    const int n = addresses.Count();
+    auto matches = [&](int i) { return addresses[i].currencySymbol.compare(Currency, Qt::CaseInsensitive) == 0; };
+    for (int front = 0, back = n - 1; front <= back; ++front, --back) {
+        for (int i : {front, back}) {
+            if (matches(i)) return {addresses[i].cryptoAddress, addresses[i].cryptoAddressTag};
+        }
+    }
+    return {};
+}
+
+RAddress PrintAddress(const QString& ap, const QString& sc, const QString& Currency) {
+    TQuillmontApi api;
+    return PickAddress(api.GetAddresses(ap, sc), Currency);
+}

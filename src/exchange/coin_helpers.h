@@ -1,0 +1,78 @@
+#pragma once
+// Per-coin helpers of the windows, over the cached exchange data and the
+// market rows of the database:
+//  - WithdrawalControl: may a coin be withdrawn now ("true" or the reason);
+//  - GetMinTradeSize / GetMarketAlert: the market row's minimum and notice;
+//  - CALCULATE_Ammount: the value of an amount of one coin in another coin,
+//    through BTC, after the exchange fee on each leg;
+//  - PrintAddress: the deposit address of one currency of one account.
+//
+// Each helper has a form over explicit inputs (snapshots of the caches, a
+// ticker or address list) that tests call, and a form over the program's
+// caches or a fresh exchange call that windows call.
+#include "core/numeric.h"
+#include "core/program_state.h"
+#include "exchange/exchange_records.h"
+
+#include <QString>
+
+namespace exchange { struct ExchangeCaches; }
+
+// ---- Withdrawal control ----------------------------------------------------------
+
+// The strict withdrawal rules, with the main window's wording, applied to the
+// currency `Symbol` of `currencies` (an empty record when the list does not
+// hold it, which gives "Currency is not online"). The markers are the plain
+// coin-type markers of sc.
+QString WithdrawalControl(const TCurrencies& currencies, const RShortCuts& markers, const QString& Symbol);
+// The same over the cached CurrencyList and the program's markers.
+QString WithdrawalControl(const QString& Symbol);
+
+// ---- Market rows -----------------------------------------------------------------
+
+// The minimum trade size (c4) of the first market row of base `mainC` and
+// quote `quoteC`; 0 when the connection guard failed (`connected` false), no
+// row matches, or c4 is empty or not a number.
+Decimal GetMinTradeSize(const TDBMarketList& rows, bool connected, const QString& mainC, const QString& quoteC);
+// The same over the cached market rows after the window guard
+// (db::Database::CheckConnection); window thread only.
+Decimal GetMinTradeSize(const QString& mainC, const QString& quoteC);
+
+// The currency notice (c9) of that row; "OFFLINE" when the guard failed or no
+// row matches.
+QString GetMarketAlert(const TDBMarketList& rows, bool connected, const QString& mainC, const QString& quoteC);
+QString GetMarketAlert(const QString& mainC, const QString& quoteC);
+
+// ---- Conversion between coins -------------------------------------------------------
+
+// The value of `Sell_ammount` of `Sell_Coin` in `Buy_Coin` at the tickers'
+// prices, after the fee `Fee` (percent) on each conversion leg:
+//  - sell leg: BTC counts as itself; another coin is sold at the bid of
+//    "<COIN>-BTC", less the fee;
+//  - buy leg: into BTC the result is the sell leg's value; into another coin
+//    it is bought at the ask of "<COIN>-BTC", less the fee.
+// So the fee is applied twice between two coins other than BTC, once from
+// or into BTC. 0 when a needed price is missing, empty, zero or unreadable,
+// or when the value falls outside the decimal range. Exact decimal arithmetic
+// (products and quotients rounded to 18 digits).
+Decimal CALCULATE_Ammount(const TTickers& tickers, const QString& Sell_Coin, const Decimal& Sell_ammount,
+                          const QString& Buy_Coin, const Decimal& Fee);
+// The same at fresh exchange prices (one ticker request on an exchange-client
+// object of its own; an unreachable exchange gives 0).
+Decimal CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
+                          const Decimal& Fee);
+
+// ---- Deposit address ------------------------------------------------------------------
+
+struct RAddress {
+    QString Address;
+    QString Tag;
+};
+
+// The entry of `addresses` whose currencySymbol equals `Currency` ignoring
+// case, looking at positions 0, n-1, 1, n-2, ... and taking the first found;
+// both fields empty when none matches.
+RAddress PickAddress(const TAddresses& addresses, const QString& Currency);
+// The deposit address of `Currency` of the account with the unwrapped key
+// pair `ap`/`sc` (one signed request on an exchange-client object of its own).
+RAddress PrintAddress(const QString& ap, const QString& sc, const QString& Currency);

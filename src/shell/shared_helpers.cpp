@@ -1,0 +1,285 @@
+#include "shell/shared_helpers.h"
+
+#include "core/schema.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <array>
+#include <stdexcept>
+
+// ---- Keys ----------------------------------------------------------------------------
+
+QString GetAp(const RInvestor& investor) { return GetKey(investor.prefix, investor.AK); }
+QString GetSr(const RInvestor& investor) { return GetKey(investor.prefix, investor.SR); }
+
+QString GetAp() { return GetAp(*ProgramState::current().Investor.snapshot()); }
+QString GetSr() { return GetSr(*ProgramState::current().Investor.snapshot()); }
+
+ApiKeyPair GetApSr() {
+    const auto investor = ProgramState::current().Investor.snapshot();
+    return UnwrapKeyPair(investor->prefix, investor->AK, investor->SR);
+}
+
+namespace {
+
+// The fourteen key columns in the order they are selected, with their fields.
+struct KeyColumn {
+    int column;
+    QString RInvestor::* field;
+};
+const std::array<KeyColumn, 14> kKeyColumns{{
+    {87, &RInvestor::AK},
+    {88, &RInvestor::SR},
+    {139, &RInvestor::AK_SB_ReadTrade},
+    {140, &RInvestor::SC_SB_ReadTrade},
+    {147, &RInvestor::AK_DD_ReadTrade},
+    {148, &RInvestor::SC_DD_ReadTrade},
+    {168, &RInvestor::AK_CA_ReadTrade},
+    {169, &RInvestor::SC_CA_ReadTrade},
+    {101, &RInvestor::AK_RS_ROnly},
+    {102, &RInvestor::SC_RS_ROnly},
+    {103, &RInvestor::AK_FT_ReadTrade},
+    {104, &RInvestor::SC_FT_ReadTrade},
+    {155, &RInvestor::AK_SF_ReadTrade},
+    {156, &RInvestor::SC_SF_ReadTrade},
+}};
+
+}  // namespace
+
+KeysStatus Investor_Keys(ProgramState& state, const db::ConnectionPtr& connection) {
+    const QString loginKey = state.Investor.snapshot()->login;
+    QStringList columns;
+    for (const KeyColumn& k : kKeyColumns) columns << QStringLiteral("c%1").arg(k.column);
+    db::Query q(connection, QStringLiteral("Select %1 from %2 where c1=? order by id")
+                                .arg(columns.join(QStringLiteral(", ")),
+                                     db::Schema::physicalName(QStringLiteral("Investors"))));
+    q.bind(loginKey);
+    q.exec();
+    std::array<QString, kKeyColumns.size()> values;
+    const bool found = q.next();
+    if (found)
+        for (size_t i = 0; i < kKeyColumns.size(); ++i) values[i] = q.text(static_cast<int>(i));
+
+    KeysStatus status = found ? KeysStatus::Loaded : KeysStatus::NoRow;
+    state.Investor.update([&](RInvestor& investor) {
+        if (investor.login != loginKey) {
+            status = KeysStatus::Stale;
+            return;
+        }
+        for (size_t i = 0; i < kKeyColumns.size(); ++i) investor.*(kKeyColumns[i].field) = values[i];
+    });
+    return status;
+}
+
+KeysStatus Investor_Keys() {
+    return Investor_Keys(ProgramState::current(), db::Database::instance().CON_4);
+}
+
+// ---- Candle charts -------------------------------------------------------------------
+
+QColor CandleColour(double open, double close) { return open >= close ? kCandleDown : kCandleUp; }
+
+TCandleSeries::TCandleSeries(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPFinancial(keyAxis, valueAxis) {
+    setChartStyle(QCPFinancial::csCandlestick);
+    setTwoColored(false);
+}
+
+void TCandleSeries::setPoints(const QList<CandlePoint>& points) {
+    points_ = points;
+    QVector<double> keys, open, high, low, close;
+    for (const CandlePoint& p : points_) {
+        keys << p.time;
+        open << p.open;
+        high << p.high;
+        low << p.low;
+        close << p.close;
+    }
+    setData(keys, open, high, low, close);
+}
+
+void TCandleSeries::draw(QCPPainter* painter) {
+    if (!keyAxis() || !valueAxis()) return;
+    applyDefaultAntialiasingHint(painter);
+    const double half = width() / 2;
+    for (const CandlePoint& p : points_) {
+        painter->setPen(QPen(p.colour, 1));
+        painter->setBrush(p.colour);
+        painter->drawLine(QLineF(coordsToPixels(p.time, p.high), coordsToPixels(p.time, p.low)));
+        const QRectF body(coordsToPixels(p.time - half, p.open), coordsToPixels(p.time + half, p.close));
+        painter->drawRect(body.normalized());
+    }
+}
+
+TVolumeSeries::TVolumeSeries(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPBars(keyAxis, valueAxis) {}
+
+void TVolumeSeries::setPoints(const QList<VolumePoint>& points) {
+    points_ = points;
+    QVector<double> keys, values;
+    for (const VolumePoint& p : points_) {
+        keys << p.time;
+        values << p.volume;
+    }
+    setData(keys, values);
+}
+
+void TVolumeSeries::draw(QCPPainter* painter) {
+    if (!keyAxis() || !valueAxis()) return;
+    applyDefaultAntialiasingHint(painter);
+    const double half = width() / 2;
+    for (const VolumePoint& p : points_) {
+        painter->setPen(QPen(p.colour, 1));
+        painter->setBrush(p.colour);
+        const QRectF bar(coordsToPixels(p.time - half, baseValue()), coordsToPixels(p.time + half, p.volume));
+        painter->drawRect(bar.normalized());
+    }
+}
+
+namespace {
+
+struct CandleText {
+    QString datePart, timePart;
+};
+
+CandleText splitStartsAt(const QString& startsAt) {
+    const qsizetype t = startsAt.indexOf(QLatin1Char('T'));
+    if (t < 0) return {startsAt, {}};
+    const qsizetype z = startsAt.indexOf(QLatin1Char('Z'), t + 1);
+    return {startsAt.left(t), z < 0 ? startsAt.mid(t + 1) : startsAt.mid(t + 1, z - t - 1)};
+}
+
+std::optional<QTime> timeOfDay(const QString& text) {
+    static const QRegularExpression re(QStringLiteral(R"(^(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,9}))?)?$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const int ms = m.captured(4).isEmpty() ? 0 : m.captured(4).left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    const QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), ms);
+    if (!t.isValid()) return std::nullopt;
+    return t;
+}
+
+// The candle's seconds length by interval name (for the width of a candle).
+double intervalSeconds(const QString& interval) {
+    if (interval == QLatin1StringView("MINUTE_1")) return 60;
+    if (interval == QLatin1StringView("MINUTE_5")) return 300;
+    if (interval == QLatin1StringView("HOUR_1")) return 3600;
+    if (interval == QLatin1StringView("DAY_1")) return 86400;
+    return 60;
+}
+
+std::optional<double> chartPrice(const QString& text, qint64 factor) {
+    try {
+        const Decimal d = MyStrToFloat(text) * Decimal(factor);
+        return d.toDouble();
+    } catch (const ConversionError&) {
+    } catch (const std::overflow_error&) {
+    }
+    return std::nullopt;
+}
+
+enum class LabelStyle { ByInterval, DateAndTime };
+
+struct CandleRead {
+    CandlePoint candle;
+    VolumePoint volume;
+};
+
+// One candle read for a chart; nullopt when a part cannot be read.
+std::optional<CandleRead> readCandle(const TCandle& c, const QString& interval, LabelStyle style, qint64 factor,
+                                     bool withVolume) {
+    const auto time = CandleTime(c.startsAt);
+    const auto open = chartPrice(c.open, factor), high = chartPrice(c.high, factor), low = chartPrice(c.low, factor),
+               close = chartPrice(c.close, factor);
+    if (!time || !open || !high || !low || !close) return std::nullopt;
+    const CandleText text = splitStartsAt(c.startsAt);
+    QString label;
+    if (style == LabelStyle::DateAndTime)
+        label = text.datePart + QLatin1Char(' ') + text.timePart;
+    else
+        label = interval == QLatin1StringView("DAY_1") ? text.datePart : text.timePart;
+    CandleRead r;
+    r.candle = {*time, *open, *high, *low, *close, label, CandleColour(*open, *close)};
+    if (withVolume) {
+        const auto volume = chartPrice(c.Volume, 1);
+        if (!volume) return std::nullopt;
+        r.volume = {*time, *volume, label, r.candle.colour};
+    }
+    return r;
+}
+
+// The last 10 pages of a list (all of it when the page size is not positive).
+template <class T>
+void keepLastPages(QList<T>& list, int pointsPerPage) {
+    if (pointsPerPage <= 0) return;
+    const qsizetype limit = static_cast<qsizetype>(pointsPerPage) * 10;
+    if (list.size() > limit) list.remove(0, list.size() - limit);
+}
+
+TCandleSeries* newCandleSeries(QCustomPlot* chart, const QString& interval, const QList<CandlePoint>& points) {
+    auto* series = new TCandleSeries(chart->xAxis, chart->yAxis);
+    series->setWidth(intervalSeconds(interval) * 0.7);
+    series->setPoints(points);
+    return series;
+}
+
+}  // namespace
+
+std::optional<double> CandleTime(const QString& startsAt) {
+    const CandleText text = splitStartsAt(startsAt);
+    const QString& d = text.datePart;
+    if (d.size() < 10) return std::nullopt;
+    bool okY = false, okM = false, okD = false;
+    const QDate date(d.mid(0, 4).toInt(&okY), d.mid(5, 2).toInt(&okM), d.mid(8, 2).toInt(&okD));
+    if (!okY || !okM || !okD || !date.isValid()) return std::nullopt;
+    const auto time = timeOfDay(text.timePart);
+    if (!time) return std::nullopt;
+    return QDateTime(date, *time, Qt::UTC).toMSecsSinceEpoch() / 1000.0;
+}
+
+TCandleSeries* PrintCandle3(const TCandles& candles, QCustomPlot* chart, const QString& interval, int pointsPerPage) {
+    if (!chart) return nullptr;
+    QList<CandlePoint> points;
+    for (const TCandle& c : candles)
+        if (const auto r = readCandle(c, interval, LabelStyle::ByInterval, 1, false)) points << r->candle;
+    keepLastPages(points, pointsPerPage);
+    return newCandleSeries(chart, interval, points);
+}
+
+RMixSeries PrintCandle2(const TCandles& candles, QCustomPlot* chart, const QString& interval, int pointsPerPage) {
+    if (!chart) return {};
+    QList<CandlePoint> points;
+    QList<VolumePoint> volumes;
+    for (const TCandle& c : candles) {
+        if (const auto r = readCandle(c, interval, LabelStyle::ByInterval, 1, true)) {
+            points << r->candle;
+            volumes << r->volume;
+        }
+    }
+    keepLastPages(points, pointsPerPage);
+    keepLastPages(volumes, pointsPerPage);
+    RMixSeries mix;
+    mix.candle = newCandleSeries(chart, interval, points);
+    mix.bar = new TVolumeSeries(chart->xAxis, chart->yAxis);
+    mix.bar->setWidth(intervalSeconds(interval) * 0.7);
+    mix.bar->setPoints(volumes);
+    return mix;
+}
+
+TCandleSeries* PrintCandle(const TCandles& candles, QCustomPlot* chart, const QString& interval, int pointsPerPage,
+                           const std::function<bool()>& satoshiSwitch, int& Satoshi_pom) {
+    const QPointer<QCustomPlot> guard(chart);
+    if (!chart) return nullptr;
+    QList<CandlePoint> points;
+    for (const TCandle& c : candles) {
+        QCoreApplication::processEvents();
+        if (!guard) return nullptr;
+        Satoshi_pom = satoshiSwitch && satoshiSwitch() ? 100000000 : 1;
+        if (const auto r = readCandle(c, interval, LabelStyle::DateAndTime, Satoshi_pom, false)) points << r->candle;
+    }
+    keepLastPages(points, pointsPerPage);
+    return newCandleSeries(chart, interval, points);
+}

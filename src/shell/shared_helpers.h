@@ -1,0 +1,136 @@
+#pragma once
+// Helpers of the main window that windows of every product call:
+//  - the unwrapping of the logged-in investor's main key pair (GetAp, GetSr)
+//    and the reload of the investor's fourteen wrapped keys (Investor_Keys);
+//  - chart series built from exchange candles (PrintCandle3, PrintCandle2,
+//    PrintCandle) on the project's chart library.
+//
+// The number, day-index, key-unwrapping and Base64 helpers live in core
+// (numeric.h, keys.h, memo_text.h), the per-coin helpers in
+// exchange/coin_helpers.h and the investor's pictures in
+// core/investor_pictures.h.
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "exchange/exchange_records.h"
+
+#include <qcustomplot.h>
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// ---- Keys ----------------------------------------------------------------------------
+
+// The plain main key and secret (Investor.AK, Investor.SR) of `investor`,
+// unwrapped with its own prefix; empty when the wrapped key is empty.
+QString GetAp(const RInvestor& investor);
+QString GetSr(const RInvestor& investor);
+// The same for the logged-in investor (ProgramState::current()). Calling both
+// may pair a key and a secret of two different loads when a reload runs in
+// between; GetApSr() takes both from one record.
+QString GetAp();
+QString GetSr();
+ApiKeyPair GetApSr();
+
+enum class KeysStatus {
+    Loaded,   // the investor's row was found: the fourteen fields hold its columns
+    NoRow,    // no row for the login key: the fourteen fields are now empty
+    Stale,    // another investor logged in meanwhile: nothing was changed
+};
+
+// Reloads the fourteen wrapped keys of the logged-in investor of `state` from
+// the investor's row (selected by the login key) over `connection`, and
+// stores them, as stored, in one step, so that a reader never pairs a key of
+// one load with the secret of another. A statement that fails after the
+// retry throws db::DbError.
+KeysStatus Investor_Keys(ProgramState& state, const db::ConnectionPtr& connection);
+// Over the main connection (window thread).
+KeysStatus Investor_Keys();
+
+// ---- Candle charts -------------------------------------------------------------------
+
+// Colours of a candle: red when it closed at or below its opening, otherwise teal.
+QColor CandleColour(double open, double close);
+inline const QColor kCandleDown = QColor(0xFF, 0x00, 0x00);
+inline const QColor kCandleUp = QColor(0x37, 0xBF, 0xBD);
+
+// One candle as a chart point: its start (seconds since 1970-01-01 UTC, the
+// chart library's date-time key), the four prices, the axis label and colour.
+struct CandlePoint {
+    double time = 0;
+    double open = 0, high = 0, low = 0, close = 0;
+    QString label;
+    QColor colour;
+};
+
+// One volume bar.
+struct VolumePoint {
+    double time = 0;
+    double volume = 0;
+    QString label;
+    QColor colour;
+};
+
+// A candle series whose candles each keep their own colour and label. The
+// chart's data container holds the same prices (for ranges and rescaling).
+class TCandleSeries : public QCPFinancial {
+public:
+    TCandleSeries(QCPAxis* keyAxis, QCPAxis* valueAxis);
+    // Replaces the candles (in the order given).
+    void setPoints(const QList<CandlePoint>& points);
+    const QList<CandlePoint>& points() const { return points_; }
+    int count() const { return static_cast<int>(points_.size()); }
+
+protected:
+    void draw(QCPPainter* painter) override;
+
+private:
+    QList<CandlePoint> points_;
+};
+
+// A bar series whose bars each keep their own colour and label.
+class TVolumeSeries : public QCPBars {
+public:
+    TVolumeSeries(QCPAxis* keyAxis, QCPAxis* valueAxis);
+    void setPoints(const QList<VolumePoint>& points);
+    const QList<VolumePoint>& points() const { return points_; }
+    int count() const { return static_cast<int>(points_.size()); }
+
+protected:
+    void draw(QCPPainter* painter) override;
+
+private:
+    QList<VolumePoint> points_;
+};
+
+// The result of PrintCandle2.
+struct RMixSeries {
+    TCandleSeries* candle = nullptr;
+    TVolumeSeries* bar = nullptr;
+};
+
+// The candle's start as a chart key: the date part before the first "T"
+// (year characters 1-4, month 6-7, day 9-10) and the time of day between the
+// "T" and the first "Z". nullopt when the text does not hold a valid date and
+// time.
+std::optional<double> CandleTime(const QString& startsAt);
+
+// The new series are created on `chart` (which owns them) on its bottom and
+// left axes, the candles in list order, at most the last 10 x
+// `pointsPerPage` of them (all of them when `pointsPerPage` is 0 or less).
+// The label is the date part for "DAY_1" and the time part otherwise. A
+// candle whose time or prices cannot be read is left out. Window thread only.
+TCandleSeries* PrintCandle3(const TCandles& candles, QCustomPlot* chart, const QString& interval, int pointsPerPage);
+// The same and, from the same candles, a bar series of their volume with the
+// same labels, colours and limit.
+RMixSeries PrintCandle2(const TCandles& candles, QCustomPlot* chart, const QString& interval, int pointsPerPage);
+// As PrintCandle3, but lets the window thread process pending events before
+// each candle, reads `satoshiSwitch` before each candle, sets `Satoshi_pom`
+// to 100000000 while it is on and to 1 otherwise and multiplies the four
+// prices by it, and labels every candle with the date part, a blank and the
+// time part. Gives nullptr when the chart goes away meanwhile.
+TCandleSeries* PrintCandle(const TCandles& candles, QCustomPlot* chart, const QString& interval, int pointsPerPage,
+                           const std::function<bool()>& satoshiSwitch, int& Satoshi_pom);
