@@ -303,7 +303,8 @@ public:
     QString text(const QString& column) const;
     int columnCount() const;
     int rowsAffected() const;
-    // The id of the row just inserted by this statement on this connection.
+    // The id of the row just inserted by this statement on this connection
+    // (embedded database only; portable code uses InsertRow).
     QVariant lastInsertId() const;
     void close();
 

@@ -343,7 +343,7 @@ TEST_F(DatabaseTest, NewConnectionBelongsToTheCallingThread) {
     EXPECT_FALSE(database.NewConnection6());
     runFlag = true;
 
-    int rows = -1;
+    int rows = -1, curve = -1;
     QString error;
     db::ConnectionPtr made;
     QThread* worker = QThread::create([&] {
@@ -352,6 +352,12 @@ TEST_F(DatabaseTest, NewConnectionBelongsToTheCallingThread) {
             db::Query q(made, QStringLiteral("select count(*) from %1").arg(db::Schema::physicalName(QStringLiteral("Markets"))));
             q.exec();
             if (q.next()) rows = q.value(0).toInt();
+            // The second catalog; its retry rebuilds with the second catalog's values.
+            const auto second = database.NewConnection6();
+            second->close();
+            db::Query c(second, QStringLiteral("select count(*) from Krivka_BTC"));
+            c.exec();
+            if (c.next()) curve = c.value(0).toInt();
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
@@ -361,6 +367,7 @@ TEST_F(DatabaseTest, NewConnectionBelongsToTheCallingThread) {
     delete worker;
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_GT(rows, 0);
+    EXPECT_EQ(curve, 240);
     // Another thread may not run statements on it.
     db::Query q(made, QStringLiteral("select 1"));
     EXPECT_THROW(q.exec(), db::DbError);
