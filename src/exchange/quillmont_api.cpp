@@ -1,6 +1,7 @@
 #include "exchange/quillmont_api.h"
 
 #include "core/cipher.h"
+#include "core/keys.h"
 #include "exchange/exchange_json.h"
 #include "platform/codepage.h"
 #include "platform/config.h"
@@ -179,13 +180,9 @@ QString TQuillmontApi::CodeDatumCas(const QString& timestamp, const QString& Tim
     return exchange::ConvertTimestamp(timestamp, MyStrToInt(Decipher(TimeZoneDiff).trimmed()));
 }
 
-QString TQuillmontApi::UNIXTimeInMilliseconds() { return QString::number(platform::Now().toMSecsSinceEpoch()); }
+QString TQuillmontApi::UNIXTimeInMilliseconds() { return ::UNIXTimeInMilliseconds(); }
 
-QString TQuillmontApi::GetKey2(const QString& prefix, const QString& CodedKey) {
-    const QString k = XorKey();
-    const QString p = Decipher(prefix, k);
-    return Decipher(Decipher(CodedKey, p + k), k);
-}
+QString TQuillmontApi::GetKey2(const QString& prefix, const QString& CodedKey) { return ::GetKey2(prefix, CodedKey); }
 
 QString TQuillmontApi::WithdrawalControlLite(const TCurrency& Currency) const {
     return exchange::WithdrawalRules(Currency, sc.coinTypes(), exchange::WithdrawalRuleMode::Lenient);
@@ -295,6 +292,17 @@ bool TQuillmontApi::readObject(const Answer& answer, Fill fill) {
     }
 }
 
+template <class List, class Add>
+List TQuillmontApi::readList(const HttpRequest& request, Reading reading, Add add, bool retryOnce) {
+    List list;
+    if (!online()) return list;
+    const Answer a = execute(request, 200, retryOnce);
+    if (!a.ok) return list;
+    if (!forEachElement(a, [&](const Element& e) { return add(e, list); }) && reading == Reading::Unguarded)
+        return List();
+    return list;
+}
+
 // ---- Account ----------------------------------------------------------------
 
 namespace {
@@ -306,18 +314,13 @@ void fillBalance(const Element& e, TBalance& b) {
 }
 
 TBalances TQuillmontApi::GetBalances(const QString& ak, const QString& sc) {
-    TBalances list;
-    if (!online()) return list;
-    const Answer a = execute(SignedRequest("GET", endpoints_.balances, nullptr, {}, ak, sc), 200);
-    if (!a.ok) return list;
-    if (!forEachElement(a, [&](const Element& e) {
-            TBalance b;
-            fillBalance(e, b);
-            list.Add(b);
-            return true;
-        }))
-        return TBalances();
-    return list;
+    return readList<TBalances>(SignedRequest("GET", endpoints_.balances, nullptr, {}, ak, sc), Reading::Unguarded,
+                               [](const Element& e, TBalances& list) {
+                                   TBalance b;
+                                   fillBalance(e, b);
+                                   list.Add(b);
+                                   return true;
+                               });
 }
 
 TBalance TQuillmontApi::GetBalance_fast(const QString& ak, const QString& sc, const QString& Symbol) {
@@ -335,39 +338,30 @@ TBalance TQuillmontApi::GetBalance_fast(const QString& ak, const QString& sc, co
 }
 
 TBalances TQuillmontApi::GetBalances_2(const QString& px2, const QString& ak2, const QString& sc2) {
-    TBalances list;
-    if (!online()) return list;
-    const QString key = GetKey2(px2, ak2);
-    const QString secret = GetKey2(px2, sc2);
-    const Answer a = execute(SignedRequest("GET", endpoints_.balances, nullptr, {}, key, secret), 200);
-    if (!a.ok) return list;
-    if (!forEachElement(a, [&](const Element& e) {
-            if (amount(e.required(QLatin1StringView("available"))).isNegative()) return true;
-            TBalance b;
-            fillBalance(e, b);
-            list.Add(b);
-            return true;
-        }))
-        return TBalances();
-    return list;
+    const ApiKeyPair keys = UnwrapKeyPair(px2, ak2, sc2);
+    return readList<TBalances>(SignedRequest("GET", endpoints_.balances, nullptr, {}, keys.key, keys.secret),
+                               Reading::Unguarded, [](const Element& e, TBalances& list) {
+                                   if (amount(e.required(QLatin1StringView("available"))).isNegative()) return true;
+                                   TBalance b;
+                                   fillBalance(e, b);
+                                   list.Add(b);
+                                   return true;
+                               });
 }
 
 TAddresses TQuillmontApi::GetAddresses(const QString& API, const QString& sec) {
-    TAddresses list;
-    if (!online()) return list;
-    const Answer a = execute(SignedRequest("GET", endpoints_.addresses, nullptr, {}, API, sec), 200);
-    if (!a.ok) return list;
-    if (!forEachElement(a, [&](const Element& e) {
+    TAddresses list = readList<TAddresses>(
+        SignedRequest("GET", endpoints_.addresses, nullptr, {}, API, sec), Reading::Unguarded,
+        [](const Element& e, TAddresses& found) {
             if (e.required(QLatin1StringView("cryptoAddress")).isEmpty()) return true;
             TAddress ad;
             ad.Status = e.textTest(QLatin1StringView("status"));
             ad.currencySymbol = e.textTest(QLatin1StringView("currencySymbol"));
             ad.cryptoAddress = e.textTest(QLatin1StringView("cryptoAddress"));
             ad.cryptoAddressTag = e.textTest(QLatin1StringView("cryptoAddressTag"));
-            list.Add(ad);
+            found.Add(ad);
             return true;
-        }))
-        return TAddresses();
+        });
     std::stable_sort(list.Items().begin(), list.Items().end(),
                      [](const TAddress& x, const TAddress& y) { return x.currencySymbol < y.currencySymbol; });
     return list;
@@ -397,25 +391,28 @@ TAddress TQuillmontApi::GenerateAddress(const QString& ak, const QString& sc, co
     return TAddress();
 }
 
+namespace {
+// The fields of a deposit both deposit lists read (every one required).
+template <class Deposit>
+Deposit readDeposit(const Element& e, TimeZone& tz) {
+    Deposit d;
+    d.ID = e.member(QLatin1StringView("id"));
+    d.currencySymbol = e.required(QLatin1StringView("currencySymbol"));
+    d.quantity = e.required(QLatin1StringView("quantity"));
+    d.confirmations = e.required(QLatin1StringView("confirmations"));
+    d.updatedAt = tz.local(e.required(QLatin1StringView("updatedAt")));
+    d.Status = e.required(QLatin1StringView("status"));
+    return d;
+}
+}
+
 TOpenDeposits TQuillmontApi::GetOpenDeposits(const QString& ak, const QString& sc, const QString& TimeZoneDiff) {
-    TOpenDeposits list;
-    if (!online()) return list;
-    const Answer a = execute(SignedRequest("GET", endpoints_.openDeposits, nullptr, {}, ak, sc), 200);
-    if (!a.ok) return list;
     TimeZone tz(TimeZoneDiff);
-    if (!forEachElement(a, [&](const Element& e) {
-            TOpenDeposit d;
-            d.ID = e.member(QLatin1StringView("id"));
-            d.currencySymbol = e.required(QLatin1StringView("currencySymbol"));
-            d.quantity = e.required(QLatin1StringView("quantity"));
-            d.confirmations = e.required(QLatin1StringView("confirmations"));
-            d.updatedAt = tz.local(e.required(QLatin1StringView("updatedAt")));
-            d.Status = e.required(QLatin1StringView("status"));
-            list.Add(d);
-            return true;
-        }))
-        return TOpenDeposits();
-    return list;
+    return readList<TOpenDeposits>(SignedRequest("GET", endpoints_.openDeposits, nullptr, {}, ak, sc),
+                                   Reading::Unguarded, [&](const Element& e, TOpenDeposits& list) {
+                                       list.Add(readDeposit<TOpenDeposit>(e, tz));
+                                       return true;
+                                   });
 }
 
 namespace {
@@ -427,76 +424,61 @@ QList<QPair<QByteArray, QByteArray>> paging(const QString& next, const QString& 
 TClosedDeposits TQuillmontApi::GetClosedDeposits(const QString& ak2, const QString& sc2, const QString& nextPageToken,
                                                  const QString& previousPageToken, const QString& pageSize,
                                                  const QString& TimeZoneDiff) {
-    TClosedDeposits list;
-    if (!online()) return list;
-    const Answer a = execute(SignedRequest("GET", endpoints_.closedDeposits, nullptr,
-                                           paging(nextPageToken, previousPageToken, pageSize), ak2, sc2),
-                             200);
-    if (!a.ok) return list;
     TimeZone tz(TimeZoneDiff);
-    if (!forEachElement(a, [&](const Element& e) {
-            TClosedDeposit d;
-            d.ID = e.member(QLatin1StringView("id"));
-            d.currencySymbol = e.required(QLatin1StringView("currencySymbol"));
-            d.quantity = e.required(QLatin1StringView("quantity"));
-            d.confirmations = e.required(QLatin1StringView("confirmations"));
-            d.updatedAt = tz.local(e.required(QLatin1StringView("updatedAt")));
-            d.Status = e.required(QLatin1StringView("status"));
-            d.completedAt = tz.local(e.required(QLatin1StringView("completedAt")));
-            list.Add(d);
-            return true;
-        }))
-        return TClosedDeposits();
-    return list;
+    return readList<TClosedDeposits>(SignedRequest("GET", endpoints_.closedDeposits, nullptr,
+                                                   paging(nextPageToken, previousPageToken, pageSize), ak2, sc2),
+                                     Reading::Unguarded, [&](const Element& e, TClosedDeposits& list) {
+                                         TClosedDeposit d = readDeposit<TClosedDeposit>(e, tz);
+                                         d.completedAt = tz.local(e.required(QLatin1StringView("completedAt")));
+                                         list.Add(d);
+                                         return true;
+                                     });
+}
+
+namespace {
+// The fields of a withdrawal that the withdrawal lists and the withdrawal
+// answer read: by text test, or (closed withdrawals) required.
+enum class WithdrawalKeys { TextTest, Required };
+template <class Withdrawal>
+void readWithdrawal(const Element& e, TimeZone& tz, WithdrawalKeys keys, Withdrawal& w) {
+    auto text = [&](const char* key) {
+        const QLatin1StringView k(key);
+        return keys == WithdrawalKeys::Required ? e.required(k) : e.textTest(k);
+    };
+    w.ID = e.member(QLatin1StringView("id"));
+    w.currencySymbol = text("currencySymbol");
+    w.quantity = text("quantity");
+    w.Status = text("status");
+    w.completedAt = tz.local(text("completedAt"));
+    w.cryptoAddress = text("cryptoAddress");
+    w.cryptoAddressTag = e.member(QLatin1StringView("cryptoAddressTag"));
+}
 }
 
 TOpenWithdrawals TQuillmontApi::GetOpenWithdrawals(const QString& ak, const QString& sc,
                                                    const QString& TimeZoneDiff) {
-    TOpenWithdrawals list;
-    if (!online()) return list;
-    const Answer a = execute(SignedRequest("GET", endpoints_.openWithdrawals, nullptr, {}, ak, sc), 200);
-    if (!a.ok) return list;
     TimeZone tz(TimeZoneDiff);
-    if (!forEachElement(a, [&](const Element& e) {
-            TOpenWithdrawal w;
-            w.ID = e.member(QLatin1StringView("id"));
-            w.currencySymbol = e.textTest(QLatin1StringView("currencySymbol"));
-            w.quantity = e.textTest(QLatin1StringView("quantity"));
-            w.Status = e.textTest(QLatin1StringView("status"));
-            w.completedAt = tz.local(e.textTest(QLatin1StringView("completedAt")));
-            w.cryptoAddress = e.textTest(QLatin1StringView("cryptoAddress"));
-            w.cryptoAddressTag = e.member(QLatin1StringView("cryptoAddressTag"));
-            list.Add(w);
-            return true;
-        }))
-        return TOpenWithdrawals();
-    return list;
+    return readList<TOpenWithdrawals>(SignedRequest("GET", endpoints_.openWithdrawals, nullptr, {}, ak, sc),
+                                      Reading::Unguarded, [&](const Element& e, TOpenWithdrawals& list) {
+                                          TOpenWithdrawal w;
+                                          readWithdrawal(e, tz, WithdrawalKeys::TextTest, w);
+                                          list.Add(w);
+                                          return true;
+                                      });
 }
 
 TClosedWithdrawals TQuillmontApi::GetClosedWithdrawals(const QString& ak2, const QString& sc2,
                                                        const QString& nextPageToken, const QString& previousPageToken,
                                                        const QString& pageSize, const QString& TimeZoneDiff) {
-    TClosedWithdrawals list;
-    if (!online()) return list;
-    const Answer a = execute(SignedRequest("GET", endpoints_.closedWithdrawals, nullptr,
-                                           paging(nextPageToken, previousPageToken, pageSize), ak2, sc2),
-                             200);
-    if (!a.ok) return list;
     TimeZone tz(TimeZoneDiff);
-    if (!forEachElement(a, [&](const Element& e) {
-            TClosedWithdrawal w;
-            w.ID = e.member(QLatin1StringView("id"));
-            w.currencySymbol = e.required(QLatin1StringView("currencySymbol"));
-            w.quantity = e.required(QLatin1StringView("quantity"));
-            w.Status = e.required(QLatin1StringView("status"));
-            w.completedAt = tz.local(e.required(QLatin1StringView("completedAt")));
-            w.cryptoAddress = e.required(QLatin1StringView("cryptoAddress"));
-            w.cryptoAddressTag = e.member(QLatin1StringView("cryptoAddressTag"));
-            list.Add(w);
-            return true;
-        }))
-        return TClosedWithdrawals();
-    return list;
+    return readList<TClosedWithdrawals>(SignedRequest("GET", endpoints_.closedWithdrawals, nullptr,
+                                                      paging(nextPageToken, previousPageToken, pageSize), ak2, sc2),
+                                        Reading::Unguarded, [&](const Element& e, TClosedWithdrawals& list) {
+                                            TClosedWithdrawal w;
+                                            readWithdrawal(e, tz, WithdrawalKeys::Required, w);
+                                            list.Add(w);
+                                            return true;
+                                        });
 }
 
 TPostWithdrawal TQuillmontApi::WithDrawal(const QString& currencySymbol, const QString& quantity,
@@ -526,15 +508,7 @@ TPostWithdrawal TQuillmontApi::WithDrawal(const QString& currencySymbol, const Q
     TimeZone tz(TimeZoneDiff);
     TPostWithdrawal read;
     read.vysledok = true;
-    if (readObject(a, [&](const Element& e) {
-            read.ID = e.member(QLatin1StringView("id"));
-            read.currencySymbol = e.textTest(QLatin1StringView("currencySymbol"));
-            read.quantity = e.textTest(QLatin1StringView("quantity"));
-            read.Status = e.textTest(QLatin1StringView("status"));
-            read.completedAt = tz.local(e.textTest(QLatin1StringView("completedAt")));
-            read.cryptoAddress = e.textTest(QLatin1StringView("cryptoAddress"));
-            read.cryptoAddressTag = e.member(QLatin1StringView("cryptoAddressTag"));
-        }))
+    if (readObject(a, [&](const Element& e) { readWithdrawal(e, tz, WithdrawalKeys::TextTest, read); }))
         return read;
     return result;
 }
@@ -595,12 +569,10 @@ CallStatus TQuillmontApi::CancelAllOpenOrders(const QString& ak2, const QString&
 }
 
 TOpenOrders TQuillmontApi::GetOpenOrders(const QString& ak2, const QString& sc2, const QString& TimeZoneDiff) {
-    TOpenOrders list;
-    if (!online()) return list;
-    const Answer a = execute(SignedRequest("GET", endpoints_.openOrders, nullptr, {}, ak2, sc2), 200);
-    if (!a.ok) return list;
     TimeZone tz(TimeZoneDiff);
-    if (!forEachElement(a, [&](const Element& e) {
+    return readList<TOpenOrders>(
+        SignedRequest("GET", endpoints_.openOrders, nullptr, {}, ak2, sc2), Reading::Unguarded,
+        [&](const Element& e, TOpenOrders& list) {
             TOpenOrder o;
             o.OrderUuid = e.required(QLatin1StringView("id"));
             o.MarketSymbol = e.required(QLatin1StringView("marketSymbol"));
@@ -615,24 +587,20 @@ TOpenOrders TQuillmontApi::GetOpenOrders(const QString& ak2, const QString& sc2,
             o.TimeInForce = e.required(QLatin1StringView("timeInForce"));
             list.Add(o);
             return true;
-        }))
-        return TOpenOrders();
-    return list;
+        });
 }
 
 TClosedOrders TQuillmontApi::GetClosedOrders(const QString& ak2, const QString& sc2, const QString& nextPageToken,
                                              const QString& previousPageToken, const QString& pageSize,
                                              const QString& startDate, const QString& endDate,
                                              const QString& TimeZoneDiff) {
-    TClosedOrders list;
-    if (!online()) return list;
     auto headers = paging(nextPageToken, previousPageToken, pageSize);
     headers.append(exchange::Header{"startDate", ansi(startDate)});
     headers.append(exchange::Header{"endDate", ansi(endDate)});
-    const Answer a = execute(SignedRequest("GET", endpoints_.closedOrders, nullptr, headers, ak2, sc2), 200);
-    if (!a.ok) return list;
     TimeZone tz(TimeZoneDiff);
-    if (!forEachElement(a, [&](const Element& e) {
+    return readList<TClosedOrders>(
+        SignedRequest("GET", endpoints_.closedOrders, nullptr, headers, ak2, sc2), Reading::Unguarded,
+        [&](const Element& e, TClosedOrders& list) {
             TClosedOrder o;
             o.ID = e.required(QLatin1StringView("id"));
             o.MarketSymbol = e.required(QLatin1StringView("marketSymbol"));
@@ -653,9 +621,7 @@ TClosedOrders TQuillmontApi::GetClosedOrders(const QString& ak2, const QString& 
             o.ClosedAt = tz.local(e.required(QLatin1StringView("closedAt")));
             list.Add(o);
             return true;
-        }))
-        return TClosedOrders();
-    return list;
+        });
 }
 
 // ---- Market data ----------------------------------------------------------------
@@ -695,42 +661,32 @@ const QString kNA = QStringLiteral("N/A");
 }
 
 TCurrencies TQuillmontApi::GetCurrencies() {
-    TCurrencies list;
-    if (!online()) return list;
-    const Answer a = execute(PublicRequest(endpoints_.currencies), 200);
-    if (!a.ok) return list;
-    if (!forEachElement(a, [&](const Element& e) {
-            if (!e.textContains(kSymbol)) return true;
-            TCurrency c;
-            fillCurrencyCommon(e, c);
-            c.prohibitedIn = kNA;
-            c.baseAddress = e.textTest(QLatin1StringView("baseAddress"));
-            c.associatedTermsOfService = kNA;
-            c.tags = kNA;
-            list.Add(c);
-            return true;
-        }))
-        return TCurrencies();
-    return list;
+    return readList<TCurrencies>(PublicRequest(endpoints_.currencies), Reading::Unguarded,
+                                 [](const Element& e, TCurrencies& list) {
+                                     if (!e.textContains(kSymbol)) return true;
+                                     TCurrency c;
+                                     fillCurrencyCommon(e, c);
+                                     c.prohibitedIn = kNA;
+                                     c.baseAddress = e.textTest(QLatin1StringView("baseAddress"));
+                                     c.associatedTermsOfService = kNA;
+                                     c.tags = kNA;
+                                     list.Add(c);
+                                     return true;
+                                 });
 }
 
 TCurrencies TQuillmontApi::GetCurrenciesOnlyWithdrawable() {
-    TCurrencies list;
-    if (!online()) return list;
-    const Answer a = execute(PublicRequest(endpoints_.currencies), 200);
-    if (!a.ok) return list;
     const auto markers = sc.coinTypes();
-    if (!forEachElement(a, [&](const Element& e) {
-            if (!e.textContains(kSymbol)) return true;
-            TCurrency c;
-            fillCurrencyCommon(e, c);
-            if (exchange::WithdrawalRules(c, markers, exchange::WithdrawalRuleMode::Strict) ==
-                QLatin1StringView("true"))
-                list.Add(c);
-            return true;
-        }))
-        return TCurrencies();
-    return list;
+    return readList<TCurrencies>(PublicRequest(endpoints_.currencies), Reading::Unguarded,
+                                 [&](const Element& e, TCurrencies& list) {
+                                     if (!e.textContains(kSymbol)) return true;
+                                     TCurrency c;
+                                     fillCurrencyCommon(e, c);
+                                     if (exchange::WithdrawalRules(c, markers, exchange::WithdrawalRuleMode::Strict) ==
+                                         QLatin1StringView("true"))
+                                         list.Add(c);
+                                     return true;
+                                 });
 }
 
 TCurrency TQuillmontApi::GetCurrency_fast(const QString& Symbol) {
@@ -755,11 +711,7 @@ TCurrency TQuillmontApi::GetCurrency_fast(const QString& Symbol) {
 }
 
 TMarkets TQuillmontApi::GetMarkets() {
-    TMarkets list;
-    if (!online()) return list;
-    const Answer a = execute(PublicRequest(endpoints_.markets), 200);
-    if (!a.ok) return list;
-    forEachElement(a, [&](const Element& e) {  // guarded: keeps what was read
+    return readList<TMarkets>(PublicRequest(endpoints_.markets), Reading::Guarded, [](const Element& e, TMarkets& list) {
         TMarket m;
         m.Symbol = e.textTest(kSymbol);
         m.BaseCurrencySymbol = e.textTest(QLatin1StringView("baseCurrencySymbol"));
@@ -775,21 +727,15 @@ TMarkets TQuillmontApi::GetMarkets() {
         list.Add(m);
         return true;
     });
-    return list;
 }
 
 TMarkets TQuillmontApi::GetMarketsAll() {
-    TMarkets list;
-    if (!online()) return list;
-    const Answer a = execute(PublicRequest(endpoints_.markets), 200);
-    if (!a.ok) return list;
-    forEachElement(a, [&](const Element& e) {
+    return readList<TMarkets>(PublicRequest(endpoints_.markets), Reading::Guarded, [](const Element& e, TMarkets& list) {
         TMarket m;
         fillMarketShort(e, m);
         list.Add(m);
         return true;
     });
-    return list;
 }
 
 TMarket TQuillmontApi::GetMarket_Fast(const QString& Symbol) {
@@ -807,18 +753,13 @@ TMarket TQuillmontApi::GetMarket_Fast(const QString& Symbol) {
 }
 
 TTickers TQuillmontApi::GetTickers() {
-    TTickers list;
-    if (!online()) return list;
-    const Answer a = execute(PublicRequest(endpoints_.tickers), 200);
-    if (!a.ok) return list;
-    forEachElement(a, [&](const Element& e) {
+    return readList<TTickers>(PublicRequest(endpoints_.tickers), Reading::Guarded, [](const Element& e, TTickers& list) {
         if (!e.textContains(kSymbol)) return true;
         TTicker t;
         fillTicker(e, t);
         list.Add(t);
         return true;
     });
-    return list;
 }
 
 TTickers TQuillmontApi::GetTickers2() { return GetTickers(); }
@@ -858,41 +799,35 @@ TDailyInfo TQuillmontApi::DailyInfo(const QString& market, const QString& TimeZo
 }
 
 TMarketSummaries TQuillmontApi::GetMarketSummaries(const QString& TimeZoneDiff) {
-    TMarketSummaries list;
-    if (!online()) return list;
-    const Answer a = execute(PublicRequest(endpoints_.marketSummaries), 200);
-    if (!a.ok) return list;
     TimeZone tz(TimeZoneDiff);
-    forEachElement(a, [&](const Element& e) {
-        if (!e.textContains(kSymbol)) return true;
-        TMarketSummary s;
-        s.Symbol = e.textTest(kSymbol);
-        s.high = amount(e.textTest(QLatin1StringView("high")));
-        s.low = amount(e.textTest(QLatin1StringView("low")));
-        s.Volume = amount(e.textTest(QLatin1StringView("volume")));
-        s.quoteVolume = amount(e.textTest(QLatin1StringView("quoteVolume")));
-        s.percentChange = amount(e.textTest(QLatin1StringView("percentChange")));
-        s.updatedAt = tz.local(e.textTest(QLatin1StringView("updatedAt")));
-        list.Add(s);
-        return true;
-    });
-    return list;
+    return readList<TMarketSummaries>(
+        PublicRequest(endpoints_.marketSummaries), Reading::Guarded, [&](const Element& e, TMarketSummaries& list) {
+            if (!e.textContains(kSymbol)) return true;
+            TMarketSummary s;
+            s.Symbol = e.textTest(kSymbol);
+            s.high = amount(e.textTest(QLatin1StringView("high")));
+            s.low = amount(e.textTest(QLatin1StringView("low")));
+            s.Volume = amount(e.textTest(QLatin1StringView("volume")));
+            s.quoteVolume = amount(e.textTest(QLatin1StringView("quoteVolume")));
+            s.percentChange = amount(e.textTest(QLatin1StringView("percentChange")));
+            s.updatedAt = tz.local(e.textTest(QLatin1StringView("updatedAt")));
+            list.Add(s);
+            return true;
+        });
 }
 
 TCandles TQuillmontApi::GetRecentCandles(const QString& MarketSymbol, const QString& candleInterval,
                                          const QString& candleType) {
-    TCandles list;
     status_ = CallStatus::Ok;
     if (MarketSymbol == QLatin1StringView("-")) {
         fail(CallStatus::NotSent, QStringLiteral("No market"));
-        return list;
+        return TCandles();
     }
-    if (!online()) return list;
     const QString url = endpoints_.marketPrefix + pathPart(MarketSymbol.toLower()) + QStringLiteral("/candles/") +
                         pathPart(candleType) + QLatin1Char('/') + pathPart(candleInterval) + QStringLiteral("/recent");
-    const Answer a = execute(PublicRequest(url), 200, /*retryOnce=*/true);
-    if (!a.ok) return list;
-    if (!forEachElement(a, [&](const Element& e) {
+    return readList<TCandles>(
+        PublicRequest(url), Reading::Unguarded,
+        [](const Element& e, TCandles& list) {
             TCandle c;
             c.startsAt = e.textTest(QLatin1StringView("startsAt"));
             c.open = e.textTest(QLatin1StringView("open"));
@@ -903,9 +838,8 @@ TCandles TQuillmontApi::GetRecentCandles(const QString& MarketSymbol, const QStr
             c.quoteVolume = e.textTest(QLatin1StringView("quoteVolume"));
             list.Add(c);
             return true;
-        }))
-        return TCandles();
-    return list;
+        },
+        /*retryOnce=*/true);
 }
 
 TAccount TQuillmontApi::Account(const QString& ak, const QString& sc, const QString& /*Symbol*/) {

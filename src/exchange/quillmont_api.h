@@ -169,6 +169,13 @@ private:
     // Reads an object answer; a reading error sets BadAnswer and gives false.
     template <class Fill>
     bool readObject(const Answer& answer, Fill fill);
+    // Reading errors of a list: keep what was read (guarded operations) or
+    // give an empty list (unguarded ones).
+    enum class Reading { Guarded, Unguarded };
+    // One list operation: offline or refused gives an empty list; otherwise
+    // `add(element, list)` reads each element in order (false stops the walk).
+    template <class List, class Add>
+    List readList(const exchange::HttpRequest& request, Reading reading, Add add, bool retryOnce = false);
 
     exchange::Endpoints endpoints_;
     exchange::HttpSettings http_;
