@@ -303,6 +303,26 @@ List TQuillmontApi::readList(const HttpRequest& request, Reading reading, Add ad
     return list;
 }
 
+template <class Record, class Fill>
+Record TQuillmontApi::readFirst(const HttpRequest& request, Fill fill) {
+    Record result;
+    if (!online()) return result;
+    const Answer a = execute(request, 200);
+    if (!a.ok) return result;
+    if (!forEachElement(a, [&](const Element& e) { return fill(e, result); })) return Record();
+    return result;
+}
+
+template <class Record, class Fill>
+Record TQuillmontApi::readRecord(const HttpRequest& request, Fill fill) {
+    Record result;
+    if (!online()) return result;
+    const Answer a = execute(request, 200);
+    if (!a.ok) return result;
+    if (!readObject(a, [&](const Element& e) { fill(e, result); })) return Record();
+    return result;
+}
+
 // ---- Account ----------------------------------------------------------------
 
 namespace {
@@ -324,17 +344,12 @@ TBalances TQuillmontApi::GetBalances(const QString& ak, const QString& sc) {
 }
 
 TBalance TQuillmontApi::GetBalance_fast(const QString& ak, const QString& sc, const QString& Symbol) {
-    TBalance result;
-    if (!online()) return result;
-    const Answer a = execute(SignedRequest("GET", endpoints_.balances, nullptr, {}, ak, sc), 200);
-    if (!a.ok) return result;
-    if (!forEachElement(a, [&](const Element& e) {
-            if (e.required(QLatin1StringView("currencySymbol")) != Symbol) return true;
-            fillBalance(e, result);
-            return false;
-        }))
-        return TBalance();
-    return result;
+    return readFirst<TBalance>(SignedRequest("GET", endpoints_.balances, nullptr, {}, ak, sc),
+                               [&](const Element& e, TBalance& result) {
+                                   if (e.required(QLatin1StringView("currencySymbol")) != Symbol) return true;
+                                   fillBalance(e, result);
+                                   return false;
+                               });
 }
 
 TBalances TQuillmontApi::GetBalances_2(const QString& px2, const QString& ak2, const QString& sc2) {
@@ -690,24 +705,18 @@ TCurrencies TQuillmontApi::GetCurrenciesOnlyWithdrawable() {
 }
 
 TCurrency TQuillmontApi::GetCurrency_fast(const QString& Symbol) {
-    TCurrency result;
-    if (!online()) return result;
-    const Answer a = execute(PublicRequest(endpoints_.currencies), 200);
-    if (!a.ok) return result;
-    if (!forEachElement(a, [&](const Element& e) {
-            if (!e.textContains(kSymbol)) return true;
-            if (e.required(kSymbol) != Symbol) return true;
-            result.Symbol = e.textTest(kSymbol);
-            result.Name = e.textTest(QLatin1StringView("name"));
-            result.CoinType = e.textTest(QLatin1StringView("coinType"));
-            result.Status = e.textTest(QLatin1StringView("status"));
-            result.Notice = e.textTest(QLatin1StringView("notice"));
-            result.LogoUrl = e.textTest(QLatin1StringView("logoUrl"));
-            result.TxFee = e.textTest(QLatin1StringView("txFee"));
-            return false;
-        }))
-        return TCurrency();
-    return result;
+    return readFirst<TCurrency>(PublicRequest(endpoints_.currencies), [&](const Element& e, TCurrency& result) {
+        if (!e.textContains(kSymbol)) return true;
+        if (e.required(kSymbol) != Symbol) return true;
+        result.Symbol = e.textTest(kSymbol);
+        result.Name = e.textTest(QLatin1StringView("name"));
+        result.CoinType = e.textTest(QLatin1StringView("coinType"));
+        result.Status = e.textTest(QLatin1StringView("status"));
+        result.Notice = e.textTest(QLatin1StringView("notice"));
+        result.LogoUrl = e.textTest(QLatin1StringView("logoUrl"));
+        result.TxFee = e.textTest(QLatin1StringView("txFee"));
+        return false;
+    });
 }
 
 TMarkets TQuillmontApi::GetMarkets() {
@@ -739,17 +748,11 @@ TMarkets TQuillmontApi::GetMarketsAll() {
 }
 
 TMarket TQuillmontApi::GetMarket_Fast(const QString& Symbol) {
-    TMarket result;
-    if (!online()) return result;
-    const Answer a = execute(PublicRequest(endpoints_.markets), 200);
-    if (!a.ok) return result;
-    if (!forEachElement(a, [&](const Element& e) {
-            if (e.required(kSymbol) != Symbol) return true;
-            fillMarketShort(e, result);
-            return false;
-        }))
-        return TMarket();
-    return result;
+    return readFirst<TMarket>(PublicRequest(endpoints_.markets), [&](const Element& e, TMarket& result) {
+        if (e.required(kSymbol) != Symbol) return true;
+        fillMarketShort(e, result);
+        return false;
+    });
 }
 
 TTickers TQuillmontApi::GetTickers() {
@@ -765,27 +768,18 @@ TTickers TQuillmontApi::GetTickers() {
 TTickers TQuillmontApi::GetTickers2() { return GetTickers(); }
 
 TTicker TQuillmontApi::GetTicker_fast(const QString& Symbol) {
-    TTicker result;
-    if (!online()) return result;
-    const Answer a = execute(PublicRequest(endpoints_.tickers), 200);
-    if (!a.ok) return result;
-    if (!forEachElement(a, [&](const Element& e) {
-            if (e.required(kSymbol) != Symbol) return true;
-            fillTicker(e, result);
-            return false;
-        }))
-        return TTicker();
-    return result;
+    return readFirst<TTicker>(PublicRequest(endpoints_.tickers), [&](const Element& e, TTicker& result) {
+        if (e.required(kSymbol) != Symbol) return true;
+        fillTicker(e, result);
+        return false;
+    });
 }
 
 TDailyInfo TQuillmontApi::DailyInfo(const QString& market, const QString& TimeZoneDiff) {
-    TDailyInfo result;
-    if (!online()) return result;
-    const Answer a = execute(
-        PublicRequest(endpoints_.marketPrefix + pathPart(market.toLower()) + QStringLiteral("/summary")), 200);
-    if (!a.ok) return result;
     TimeZone tz(TimeZoneDiff);
-    if (!readObject(a, [&](const Element& e) {
+    return readRecord<TDailyInfo>(
+        PublicRequest(endpoints_.marketPrefix + pathPart(market.toLower()) + QStringLiteral("/summary")),
+        [&](const Element& e, TDailyInfo& result) {
             result.Symbol = e.textTest(kSymbol);
             result.high = e.textTest(QLatin1StringView("high"));
             result.low = e.textTest(QLatin1StringView("low"));
@@ -793,9 +787,7 @@ TDailyInfo TQuillmontApi::DailyInfo(const QString& market, const QString& TimeZo
             result.quoteVolume = e.textTest(QLatin1StringView("quoteVolume"));
             result.percentChange = e.textTest(QLatin1StringView("percentChange"));
             result.updatedAt = tz.local(e.textTest(QLatin1StringView("updatedAt")));
-        }))
-        return TDailyInfo();
-    return result;
+        });
 }
 
 TMarketSummaries TQuillmontApi::GetMarketSummaries(const QString& TimeZoneDiff) {
@@ -843,30 +835,20 @@ TCandles TQuillmontApi::GetRecentCandles(const QString& MarketSymbol, const QStr
 }
 
 TAccount TQuillmontApi::Account(const QString& ak, const QString& sc, const QString& /*Symbol*/) {
-    TAccount result;
-    if (!online()) return result;
-    const Answer a = execute(SignedRequest("GET", endpoints_.account, nullptr, {}, ak, sc), 200);
-    if (!a.ok) return result;
-    if (!readObject(a, [&](const Element& e) {
-            result.subaccountId = e.member(QLatin1StringView("subaccountId"));
-            result.accountId = e.textTest(QLatin1StringView("accountId"));
-            result.actionsNeeded = e.textTest(QLatin1StringView("actionsNeeded"));
-        }))
-        return TAccount();
-    return result;
+    return readRecord<TAccount>(SignedRequest("GET", endpoints_.account, nullptr, {}, ak, sc),
+                                [](const Element& e, TAccount& result) {
+                                    result.subaccountId = e.member(QLatin1StringView("subaccountId"));
+                                    result.accountId = e.textTest(QLatin1StringView("accountId"));
+                                    result.actionsNeeded = e.textTest(QLatin1StringView("actionsNeeded"));
+                                });
 }
 
 TAccountVolume TQuillmontApi::GetAccountVolume(const QString& APIKEY, const QString& SECRET) {
-    TAccountVolume result;
-    if (!online()) return result;
-    const Answer a = execute(SignedRequest("GET", endpoints_.accountVolume, nullptr, {}, APIKEY, SECRET), 200);
-    if (!a.ok) return result;
-    if (!readObject(a, [&](const Element& e) {
-            const QString updated = e.required(QLatin1StringView("updated"));
-            const QString volume = e.required(QLatin1StringView("volume30days"));
-            if (!updated.isEmpty()) result.updated = updated;
-            if (!volume.isEmpty()) result.volume30days = volume;
-        }))
-        return TAccountVolume();
-    return result;
+    return readRecord<TAccountVolume>(SignedRequest("GET", endpoints_.accountVolume, nullptr, {}, APIKEY, SECRET),
+                                      [](const Element& e, TAccountVolume& result) {
+                                          const QString updated = e.required(QLatin1StringView("updated"));
+                                          const QString volume = e.required(QLatin1StringView("volume30days"));
+                                          if (!updated.isEmpty()) result.updated = updated;
+                                          if (!volume.isEmpty()) result.volume30days = volume;
+                                      });
 }
