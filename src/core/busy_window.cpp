@@ -1,0 +1,48 @@
+#include "core/busy_window.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QShowEvent>
+
+TForm58::TForm58(QWidget* parent) : platform::WindowBase(QStringLiteral("Form58"), parent) {
+    setClientSize(118, 116);
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(4, 4, 4, 4);
+    auto* picture = new QLabel(QStringLiteral("Please wait"), body());
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setAlignment(Qt::AlignCenter);
+    setDraggable(picture);
+    column->addWidget(picture, 1);
+    Label1 = new platform::ClickLabel(QStringLiteral("Label1"), QStringLiteral("X"), body(), platform::ClickLabel::Hover::None);
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont f = Label1->font();
+    f.setBold(true);
+    Label1->setFont(f);
+    QPalette p = Label1->palette();
+    p.setColor(QPalette::WindowText, platform::tealColor());
+    Label1->setPalette(p);
+    column->addWidget(Label1);
+    connect(Label1, &platform::ClickLabel::clicked, this, &QWidget::close);
+}
+
+void TForm58::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;
+    body()->setAutoFillBackground(true);
+    QPalette p = body()->palette();
+    p.setColor(QPalette::Window, QColor(254, 91, 91));
+    body()->setPalette(p);
+    centreOnScreen();
+    QCoreApplication::processEvents();
+}
+
+BusyScope::BusyScope(TForm58* busy) : busy_(busy) {
+    if (!busy_) return;
+    busy_->show();
+    QCoreApplication::processEvents();
+}
+
+BusyScope::~BusyScope() {
+    if (busy_) busy_->close();
+}

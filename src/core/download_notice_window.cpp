@@ -1,0 +1,26 @@
+#include "core/download_notice_window.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+
+TForm100::TForm100(QWidget* parent) : platform::WindowBase(QStringLiteral("Form100"), parent) {
+    setClientSize(150, 148);
+    auto* column = new QVBoxLayout(body());
+    auto* picture = new QLabel(QStringLiteral("\u21e9"), body());
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setAlignment(Qt::AlignCenter);
+    QFont big = picture->font();
+    big.setPointSize(28);
+    picture->setFont(big);
+    auto* line = new QLabel(QStringLiteral("Downloading new version"), body());
+    line->setObjectName(QStringLiteral("Label1"));
+    line->setAlignment(Qt::AlignCenter);
+    line->setWordWrap(true);
+    auto* product = new QLabel(QStringLiteral("Quillmont"), body());
+    product->setObjectName(QStringLiteral("Label2"));
+    product->setAlignment(Qt::AlignCenter);
+    for (QLabel* l : {picture, line, product}) {
+        setDraggable(l);
+        column->addWidget(l);
+    }
+}
