@@ -218,6 +218,14 @@ QJsonObject addressJson(const Address& a) {
     return j;
 }
 
+// A list of records as the exchange answers it.
+template <class T>
+QJsonArray toJsonArray(const QList<T>& items, QJsonObject (*toJson)(const T&)) {
+    QJsonArray out;
+    for (const T& item : items) out.append(toJson(item));
+    return out;
+}
+
 int indexBySymbol(const QJsonArray& list, const QString& symbol) {
     for (int i = 0; i < list.size(); ++i)
         if (list[i].toObject().value(QStringLiteral("symbol")).toString().compare(symbol, Qt::CaseInsensitive) == 0)
@@ -516,37 +524,27 @@ bool Exchange::fillOrder(const QString& key, const QString& id) {
 
 QJsonArray Exchange::openOrders(const QString& key) const {
     QMutexLocker lock(&mutex_);
-    QJsonArray out;
-    for (const Order& o : state_->accounts.value(key).open) out.append(orderJson(o));
-    return out;
+    return toJsonArray(state_->accounts.value(key).open, orderJson);
 }
 
 QJsonArray Exchange::closedOrders(const QString& key) const {
     QMutexLocker lock(&mutex_);
-    QJsonArray out;
-    for (const Order& o : state_->accounts.value(key).closed) out.append(orderJson(o));
-    return out;
+    return toJsonArray(state_->accounts.value(key).closed, orderJson);
 }
 
 QJsonArray Exchange::withdrawals(const QString& key) const {
     QMutexLocker lock(&mutex_);
-    QJsonArray out;
-    for (const Withdrawal& w : state_->accounts.value(key).withdrawals) out.append(withdrawalJson(w));
-    return out;
+    return toJsonArray(state_->accounts.value(key).withdrawals, withdrawalJson);
 }
 
 QJsonArray Exchange::deposits(const QString& key) const {
     QMutexLocker lock(&mutex_);
-    QJsonArray out;
-    for (const Deposit& d : state_->accounts.value(key).deposits) out.append(depositJson(d));
-    return out;
+    return toJsonArray(state_->accounts.value(key).deposits, depositJson);
 }
 
 QJsonArray Exchange::addresses(const QString& key) const {
     QMutexLocker lock(&mutex_);
-    QJsonArray out;
-    for (const Address& a : state_->accounts.value(key).addresses) out.append(addressJson(a));
-    return out;
+    return toJsonArray(state_->accounts.value(key).addresses, addressJson);
 }
 
 void Exchange::setTicker(const QString& market, const Decimal& last, const Decimal& bid, const Decimal& ask) {
@@ -846,9 +844,7 @@ HttpResponse Exchange::route(const HttpRequest& request, const QStringList& seg,
     // ---- deposit addresses ----
     if (first == QLatin1String("addresses") && n == 1) {
         if (methodIs("GET")) {
-            QJsonArray out;
-            for (const Address& ad : a.addresses) out.append(addressJson(ad));
-            return answer(200, out);
+            return answer(200, toJsonArray(a.addresses, addressJson));
         }
         if (!methodIs("POST")) return notAllowed;
         const QString symbol = member(body, QStringLiteral("currencySymbol")).toUpper();
@@ -926,11 +922,7 @@ HttpResponse Exchange::route(const HttpRequest& request, const QStringList& seg,
     // ---- orders ----
     if (first == QLatin1String("orders")) {
         if (n == 2 && is(1, "open")) {
-            if (methodIs("GET")) {
-                QJsonArray out;
-                for (const Order& o : a.open) out.append(orderJson(o));
-                return answer(200, out);
-            }
+            if (methodIs("GET")) return answer(200, toJsonArray(a.open, orderJson));
             if (!methodIs("DELETE")) return notAllowed;
             QJsonArray out;
             while (!a.open.isEmpty()) {
