@@ -151,3 +151,44 @@ TEST_F(InvestorTable, LookupsTakeTheFirstMatchAndMissingRowsGiveNothing) {
 }
 
 } // namespace
+
+// ---- The development database's demo investor ------------------------------------
+
+#include "core/settings.h"
+#include "support/test_database.h"
+
+namespace {
+
+TEST(DemoInvestor, LoadsWithItsKeysProviderAndFiatPermissions) {
+    testing_support::TestDatabase fixture;
+    db::Database database;
+    fixture.configure(database);
+    const db::ConnectionPtr conn = database.OpenBootstrap();
+    ASSERT_TRUE(conn && conn->isOpen());
+
+    const auto r = investor::loadInvestor(conn, investor::loginKey("Demo"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(investor::investorKey(*r), Encipher("1_demo"));
+    EXPECT_EQ(Decipher(r->Mail), "demo@localhost");
+    EXPECT_EQ(r->MyReferalCode, "DEMO0001");
+    EXPECT_EQ(r->IsVerified, Encipher("true"));
+    EXPECT_EQ(r->password_EXT, r->password);   // no safe-box extension
+    EXPECT_TRUE(r->SF_EXT.isEmpty());
+
+    // The login's provider and fiat steps over the seeded settings.
+    QList<settings::Row> rows;
+    db::Query q(conn, QStringLiteral("Select c1,c2,c3 from %1").arg(db::SettingsTableName()));
+    q.exec();
+    while (q.next()) rows.append({q.text(0), q.text(1), q.text(2)});
+    ROptions o;
+    const auto applied = settings::applyRows(o, rows, settings::Pass::Startup);
+    EXPECT_TRUE(applied.malformed.isEmpty()) << applied.malformed.join(',').toStdString();
+    settings::applyProviderRows(o, rows, r->Provider);
+    EXPECT_EQ(Decipher(o.C_Name), "Quillmont Capital Ltd.");
+    RInvestor logged = *r;
+    settings::applyFiatPermissions(o, logged);
+    EXPECT_EQ(logged.CanFIATDeposit, Encipher("true"));
+    EXPECT_EQ(logged.CanFIATWithdraw, Encipher("true"));
+}
+
+} // namespace
