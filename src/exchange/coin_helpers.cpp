@@ -112,14 +112,10 @@ Decimal CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount,
 // ---- Deposit address ------------------------------------------------------------------
 
 RAddress PickAddress(const TAddresses& addresses, const QString& Currency) {
-    const int n = addresses.Count();
-    auto matches = [&](int i) { return addresses[i].currencySymbol.compare(Currency, Qt::CaseInsensitive) == 0; };
-    for (int front = 0, back = n - 1; front <= back; ++front, --back) {
-        for (int i : {front, back}) {
-            if (matches(i)) return {addresses[i].cryptoAddress, addresses[i].cryptoAddressTag};
-        }
-    }
-    return {};
+    const int i = addresses.FindFromBothEnds(
+        [&](const TAddress& a) { return a.currencySymbol.compare(Currency, Qt::CaseInsensitive) == 0; });
+    if (i < 0) return {};
+    return {addresses[i].cryptoAddress, addresses[i].cryptoAddressTag};
 }
 
 RAddress PrintAddress(const QString& ap, const QString& sc, const QString& Currency) {

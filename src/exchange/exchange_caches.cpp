@@ -3,18 +3,8 @@
 #include "exchange/quillmont_api.h"
 
 TTicker TTickerList::GetTicker(const QString& aSymbol) const {
-    TTicker found;
-    bool hit = false;
-    const int n = Count();
-    for (int lo = 0, hi = n - 1; lo <= hi && !hit; ++lo, --hi) {
-        if (items_[lo].Symbol == aSymbol) {
-            found = items_[lo];
-            hit = true;
-        } else if (hi != lo && items_[hi].Symbol == aSymbol) {
-            found = items_[hi];
-            hit = true;
-        }
-    }
+    const int i = FindFromBothEnds([&](const TTicker& t) { return t.Symbol == aSymbol; });
+    TTicker found = i < 0 ? TTicker{} : items_.at(i);
     if (found.BidRate.isEmpty()) found.BidRate = QStringLiteral("0");
     if (found.AskRate.isEmpty()) found.AskRate = QStringLiteral("0");
     return found;

@@ -27,12 +27,8 @@ TBalance TBalances::Balance(const QString& aCurrency) const {
 }
 
 TCurrency TCurrencies::GetCurrency(const QString& aSymbol) const {
-    const int n = Count();
-    for (int i = 0; i < n; ++i) {
-        if (items_.at(i).Symbol == aSymbol) return items_.at(i);
-        if (items_.at(n - 1 - i).Symbol == aSymbol) return items_.at(n - 1 - i);
-    }
-    return TCurrency{};
+    const int i = FindFromBothEnds([&](const TCurrency& c) { return c.Symbol == aSymbol; });
+    return i < 0 ? TCurrency{} : items_.at(i);
 }
 
 TAddress TAddresses::GetAddress(const QString& aSymbol) const {

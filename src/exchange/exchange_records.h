@@ -124,6 +124,16 @@ public:
     QList<T>& Items() { return items_; }
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
+    // The index of the first element that `matches`, visiting the positions
+    // 0, n-1, 1, n-2, ... (the front one first in each step); -1 when none.
+    template <class Pred>
+    int FindFromBothEnds(Pred matches) const {
+        for (int front = 0, back = Count() - 1; front <= back; ++front, --back) {
+            if (matches(items_.at(front))) return front;
+            if (back != front && matches(items_.at(back))) return back;
+        }
+        return -1;
+    }
 
 protected:
     // The last element whose key equals `key`, or an empty record.
