@@ -4,11 +4,12 @@
 #include "core/investor.h"
 #include "core/program_state.h"
 #include "core/schema.h"
+#include "core/worker.h"
 #include "platform/registry.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
+
+#include <stdexcept>
 
 namespace settings {
 
@@ -303,32 +304,25 @@ LoadResult reloadPass(ProgramState& state, db::Database& database) {
 
 namespace {
 
-class TLoad_OptionsThread final : public QThread {
+// Worker 48: one reload pass under the worker pattern (run flag, guard,
+// slot, count and list, failure report).
+class TLoad_OptionsThread final : public workers::Worker {
 public:
-    TLoad_OptionsThread(ProgramState& state, db::Database& database) : state_(state), database_(database) {}
+    explicit TLoad_OptionsThread(workers::WorkerEnv env) : workers::Worker(workers::Process::LoadOptions, env) {}
 
 protected:
-    void run() override {
-        if (!state_.CanStart()) return;
-        if (!database_.ConnectionForThread()) return;
-        WorkerScope scope(state_, 48, QStringLiteral("TLoad_OptionsThread"), this);
-        const LoadResult r = reloadPass(state_, database_);
-        if (r.status == LoadStatus::Failed) reportWorkerFailure(state_, 48);
+    void Execute() override {
+        const LoadResult r = reloadPass(env_.S(), env_.Db());
+        if (r.status != LoadStatus::Loaded) throw std::runtime_error(r.error.toStdString());
     }
-
-private:
-    ProgramState& state_;
-    db::Database& database_;
 };
 
 } // namespace
 
 QThread* Load_Options(ProgramState& state, db::Database& database) {
     if (!state.CanStart()) return nullptr;
-    auto* worker = new TLoad_OptionsThread(state, database);
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
-    return worker;
+    auto* worker = new TLoad_OptionsThread(workers::WorkerEnv{&state, &database});
+    return workers::Worker::Launch(worker) ? worker : nullptr;
 }
 
 bool CheckMaintanence(const db::ConnectionPtr& connection) {
