@@ -118,16 +118,27 @@ TEST(MarketRows, MinimumTradeSizeAndAlert) {
     EXPECT_EQ(GetMinTradeSize(TDBMarketList{}, true, "ETH", "BTC"), Decimal());
 }
 
-TTickers tickers(std::initializer_list<std::array<const char*, 3>> rows) {
-    TTickers t;
+// A list of records with three text fields, one row each.
+template <class List>
+List listOf(std::initializer_list<std::array<const char*, 3>> rows, QString List::value_type::* first,
+            QString List::value_type::* second, QString List::value_type::* third) {
+    List list;
     for (const auto& r : rows) {
-        TTicker x;
-        x.Symbol = QString::fromLatin1(r[0]);
-        x.BidRate = QString::fromLatin1(r[1]);
-        x.AskRate = QString::fromLatin1(r[2]);
-        t.Add(x);
+        typename List::value_type item;
+        item.*first = QString::fromLatin1(r[0]);
+        item.*second = QString::fromLatin1(r[1]);
+        item.*third = QString::fromLatin1(r[2]);
+        list.Add(item);
     }
-    return t;
+    return list;
+}
+
+TTickers tickers(std::initializer_list<std::array<const char*, 3>> rows) {
+    return listOf<TTickers>(rows, &TTicker::Symbol, &TTicker::BidRate, &TTicker::AskRate);
+}
+
+TAddresses addresses(std::initializer_list<std::array<const char*, 3>> rows) {
+    return listOf<TAddresses>(rows, &TAddress::currencySymbol, &TAddress::cryptoAddress, &TAddress::cryptoAddressTag);
 }
 
 TEST(CalculateAmount, ConvertsThroughBtcWithTheFeeOnEachLeg) {
@@ -166,18 +177,6 @@ TEST(CalculateAmount, ConvertsThroughBtcWithTheFeeOnEachLeg) {
     // A value beyond the decimal range gives 0 instead of failing.
     const TTickers tiny = tickers({{"BIG-BTC", "1", "0.000000000000000001"}});
     EXPECT_EQ(CALCULATE_Ammount(tiny, "BTC", D("100000000000"), "BIG", D("0")), Decimal());
-}
-
-TAddresses addresses(std::initializer_list<std::array<const char*, 3>> rows) {
-    TAddresses list;
-    for (const auto& r : rows) {
-        TAddress a;
-        a.currencySymbol = QString::fromLatin1(r[0]);
-        a.cryptoAddress = QString::fromLatin1(r[1]);
-        a.cryptoAddressTag = QString::fromLatin1(r[2]);
-        list.Add(a);
-    }
-    return list;
 }
 
 TEST(PickAddress, MatchesIgnoringCaseFromBothEndsInTurn) {
