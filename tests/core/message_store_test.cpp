@@ -23,24 +23,24 @@ using testing_support::TestDatabase;
 
 namespace {
 
-QString messagesTable() { return db::Schema::physicalName(QStringLiteral("Messages")); }
+QString msTestTable() { return db::Schema::physicalName(QStringLiteral("Messages")); }
 
 // Every column of one row (NULL columns are null QVariants).
-QSqlRecord readRow(QSqlDatabase& check, qint64 id) {
+QSqlRecord msReadRow(QSqlDatabase& check, qint64 id) {
     QSqlQuery q(check);
-    q.prepare(QStringLiteral("select * from %1 where id=?").arg(messagesTable()));
+    q.prepare(QStringLiteral("select * from %1 where id=?").arg(msTestTable()));
     q.addBindValue(id);
     if (!q.exec() || !q.next()) return {};
     return q.record();
 }
 
-int rowCount(QSqlDatabase& check) {
+int msRowCount(QSqlDatabase& check) {
     QSqlQuery q(check);
-    q.exec(QStringLiteral("select count(*) from %1").arg(messagesTable()));
+    q.exec(QStringLiteral("select count(*) from %1").arg(msTestTable()));
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-MessageStore::Notice notice(const QString& subject, bool mayReply = false, const QString& attachment = {}) {
+MessageStore::Notice msNotice(const QString& subject, bool mayReply = false, const QString& attachment = {}) {
     return {QStringLiteral("17_alice"), subject, QStringLiteral("Dear Alice\r\n\r\nLine & more\r\n"), mayReply, attachment};
 }
 
@@ -58,11 +58,11 @@ protected:
 
 TEST_F(MessageStoreTest, NoticeCopyIsOneCompleteRowFromAdmin) {
     MessagesTable store(database);
-    ASSERT_EQ(store.SendMessage(notice(QStringLiteral("Quillmont withdraw confirmation"), true)),
+    ASSERT_EQ(store.SendMessage(msNotice(QStringLiteral("Quillmont withdraw confirmation"), true)),
               MessageStore::Status::Stored);
     ASSERT_GT(store.lastId(), 0);
     QSqlDatabase check = testDb.open();
-    const QSqlRecord r = readRow(check, store.lastId());
+    const QSqlRecord r = msReadRow(check, store.lastId());
     ASSERT_FALSE(r.isEmpty());
     EXPECT_EQ(Decipher(r.value("c1").toString()), QStringLiteral("admin"));
     EXPECT_EQ(Decipher(r.value("c2").toString()), QStringLiteral("17_alice"));
@@ -84,9 +84,9 @@ TEST_F(MessageStoreTest, NoticeCopyIsOneCompleteRowFromAdmin) {
 
 TEST_F(MessageStoreTest, ReplySwitchOffStoresFalse) {
     MessagesTable store(database);
-    ASSERT_EQ(store.SendMessage(notice(QStringLiteral("s"), false)), MessageStore::Status::Stored);
+    ASSERT_EQ(store.SendMessage(msNotice(QStringLiteral("s"), false)), MessageStore::Status::Stored);
     QSqlDatabase check = testDb.open();
-    EXPECT_EQ(Decipher(readRow(check, store.lastId()).value("c8").toString()), QStringLiteral("false"));
+    EXPECT_EQ(Decipher(msReadRow(check, store.lastId()).value("c8").toString()), QStringLiteral("false"));
 }
 
 TEST_F(MessageStoreTest, ConcurrentClientsEachGetTheirOwnRows) {
@@ -107,7 +107,7 @@ TEST_F(MessageStoreTest, ConcurrentClientsEachGetTheirOwnRows) {
                 client.OpenWorkingConnections();
                 MessagesTable store(client);
                 for (int i = 0; i < kRows; ++i) {
-                    const auto status = store.SendMessage(notice(QStringLiteral("client%1-%2").arg(who).arg(i)));
+                    const auto status = store.SendMessage(msNotice(QStringLiteral("client%1-%2").arg(who).arg(i)));
                     if (status != MessageStore::Status::Stored) throw std::runtime_error("not stored");
                     results[who].ids << store.lastId();
                 }
@@ -135,12 +135,12 @@ TEST_F(MessageStoreTest, ConcurrentClientsEachGetTheirOwnRows) {
             const qint64 id = results[who].ids[i];
             EXPECT_FALSE(seen.contains(id)) << "id " << id << " handed out twice";
             seen.insert(id);
-            const QSqlRecord r = readRow(check, id);
+            const QSqlRecord r = msReadRow(check, id);
             EXPECT_EQ(Decipher(r.value("c5").toString()), QStringLiteral("client%1-%2").arg(who).arg(i));
             EXPECT_EQ(DecodeWideString(r.value("c6").toString()), QStringLiteral("Dear Alice\n\nLine & more\n"));
         }
     }
-    EXPECT_EQ(rowCount(check), 2 * kRows);
+    EXPECT_EQ(msRowCount(check), 2 * kRows);
 }
 
 TEST_F(MessageStoreTest, PictureIsStoredAsBase64OfTheFileAndBadFilesStoreNothing) {
@@ -154,43 +154,43 @@ TEST_F(MessageStoreTest, PictureIsStoredAsBase64OfTheFileAndBadFilesStoreNothing
     const QByteArray bytes = f.readAll();
 
     MessagesTable store(database);
-    ASSERT_EQ(store.SendMessage(notice(QStringLiteral("pic"), false, png)), MessageStore::Status::Stored);
+    ASSERT_EQ(store.SendMessage(msNotice(QStringLiteral("pic"), false, png)), MessageStore::Status::Stored);
     QSqlDatabase check = testDb.open();
-    const QSqlRecord r = readRow(check, store.lastId());
+    const QSqlRecord r = msReadRow(check, store.lastId());
     EXPECT_EQ(FromBase64Lines(r.value("c7").toString()), bytes);
     EXPECT_TRUE(r.isNull("c13"));
 
-    const int before = rowCount(check);
+    const int before = msRowCount(check);
     const QString text = dir.filePath(QStringLiteral("not-a-picture.png"));
     QFile t(text);
     ASSERT_TRUE(t.open(QIODevice::WriteOnly));
     t.write("plain text");
     t.close();
     for (const QString& bad : {text, dir.filePath(QStringLiteral("missing.jpeg"))})
-        EXPECT_EQ(store.SendMessage(notice(QStringLiteral("x"), false, bad)), MessageStore::Status::Failed) << bad.toStdString();
-    EXPECT_EQ(rowCount(check), before);
+        EXPECT_EQ(store.SendMessage(msNotice(QStringLiteral("x"), false, bad)), MessageStore::Status::Failed) << bad.toStdString();
+    EXPECT_EQ(msRowCount(check), before);
 }
 
 TEST_F(MessageStoreTest, WithoutConnectionNothingIsStored) {
     MessagesTable store(database);
     fakes().internet.setOnline(false);
-    EXPECT_EQ(store.SendMessage(notice(QStringLiteral("offline"))), MessageStore::Status::NoConnection);
+    EXPECT_EQ(store.SendMessage(msNotice(QStringLiteral("offline"))), MessageStore::Status::NoConnection);
     fakes().internet.setOnline(true);
     QSqlDatabase check = testDb.open();
-    EXPECT_EQ(rowCount(check), 0);
+    EXPECT_EQ(msRowCount(check), 0);
 }
 
 TEST_F(MessageStoreTest, TicketAcknowledgementIsAThreadOfItsOwn) {
     MessagesTable store(database);
     // Another row first, so the acknowledgement's id is not 1.
-    ASSERT_EQ(store.SendMessage(notice(QStringLiteral("first"))), MessageStore::Status::Stored);
+    ASSERT_EQ(store.SendMessage(msNotice(QStringLiteral("first"))), MessageStore::Status::Stored);
     MessageStore::TicketAcknowledgement ack{QStringLiteral("17_alice"), QStringLiteral("Quillmont request received"),
                                             QStringLiteral("Dear Alice\r\n"), Encipher(QStringLiteral("Alice")),
                                             Encipher(QStringLiteral("Smith")), QStringLiteral("0a0b0c")};
     ASSERT_EQ(store.StoreTicketAcknowledgement(ack), MessageStore::Status::Stored);
     const qint64 id = store.lastId();
     QSqlDatabase check = testDb.open();
-    const QSqlRecord r = readRow(check, id);
+    const QSqlRecord r = msReadRow(check, id);
     EXPECT_EQ(Decipher(r.value("c1").toString()), QStringLiteral("Support Center"));
     EXPECT_EQ(Decipher(r.value("c2").toString()), QStringLiteral("17_alice"));
     EXPECT_EQ(Decipher(r.value("c5").toString()), QStringLiteral("Quillmont request received"));
@@ -220,7 +220,7 @@ TEST_F(MessageStoreTest, StoreWindowTakesItsControlsAndLimitsTheirLength) {
     EXPECT_TRUE(window.Edit1->text().isEmpty());
     EXPECT_TRUE(window.Memo6->toPlainText().isEmpty());
     QSqlDatabase check = testDb.open();
-    const QSqlRecord r = readRow(check, window.store().lastId());
+    const QSqlRecord r = msReadRow(check, window.store().lastId());
     EXPECT_EQ(Decipher(r.value("c2").toString()), QStringLiteral("3_bob"));
     EXPECT_EQ(Decipher(r.value("c5").toString()), QStringLiteral("Quillmont primary password control"));
     EXPECT_EQ(DecodeWideString(r.value("c6").toString()), QStringLiteral("Body & text"));

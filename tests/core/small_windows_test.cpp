@@ -23,7 +23,7 @@ namespace {
 // Presses the keys named in `script` on the keyboard window: single
 // characters are character keys by their lower face; "Shift", "Caps",
 // "Space" and "Back" are the other keys.
-void press(TForm71& kb, const QStringList& script) {
+void swPress(TForm71& kb, const QStringList& script) {
     for (const QString& k : script) {
         platform::ClickLabel* key = nullptr;
         if (k == QLatin1String("Shift")) key = kb.ShiftLeft;
@@ -38,7 +38,7 @@ void press(TForm71& kb, const QStringList& script) {
 
 // The events the system delivers for a double click: press, release,
 // double click, release.
-void doubleClick(QWidget* w) {
+void swDoubleClick(QWidget* w) {
     const QPointF at(w->width() / 2.0, w->height() / 2.0);
     const QPointF global = w->mapToGlobal(at);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
@@ -50,10 +50,10 @@ void doubleClick(QWidget* w) {
 }
 
 // Collects the activity-log sentences for the test's lifetime.
-struct LogCapture {
+struct SwLogCapture {
     QStringList lines;
-    LogCapture() { platform::setActivityLogger([this](const QString& s) { lines << s; }); }
-    ~LogCapture() { platform::setActivityLogger(nullptr); }
+    SwLogCapture() { platform::setActivityLogger([this](const QString& s) { lines << s; }); }
+    ~SwLogCapture() { platform::setActivityLogger(nullptr); }
 };
 
 } // namespace
@@ -79,7 +79,7 @@ TEST(OnScreenKeyboard, TypingRules) {
     for (const auto& c : cases) {
         TForm71 kb;
         kb.Reset();
-        press(kb, c.keys);
+        swPress(kb, c.keys);
         EXPECT_EQ(kb.typedText(), c.text) << c.name;
         EXPECT_EQ(kb.Label55->text(), c.text) << c.name;
         EXPECT_EQ(kb.Label56->text(), c.text) << c.name;
@@ -90,11 +90,11 @@ TEST(OnScreenKeyboard, KeyboardHasItsFiftyThreeKeysAndShowsFaces) {
     TForm71 kb;
     EXPECT_EQ(kb.characterKeys.size(), 47);
     EXPECT_EQ(kb.key(QStringLiteral("7"))->text(), QStringLiteral("7"));
-    press(kb, {"Shift"});
+    swPress(kb, {"Shift"});
     EXPECT_EQ(kb.key(QStringLiteral("7"))->text(), QStringLiteral("&"));
     EXPECT_EQ(kb.key(QStringLiteral("q"))->text(), QStringLiteral("Q"));
     EXPECT_TRUE(kb.ShiftRight->font().bold());
-    press(kb, {"q"});
+    swPress(kb, {"q"});
     EXPECT_EQ(kb.key(QStringLiteral("q"))->text(), QStringLiteral("q"));
     EXPECT_FALSE(kb.ShiftLeft->font().bold());
 }
@@ -103,11 +103,11 @@ TEST(OnScreenKeyboard, MaskedDisplayFollowsEveryKey) {
     TForm71 kb;
     kb.IsPasswd = true;
     kb.Reset();
-    press(kb, {"p", "Shift", "7"});
+    swPress(kb, {"p", "Shift", "7"});
     EXPECT_EQ(kb.Label56->text(), QStringLiteral("**"));
-    press(kb, {"Space"});
+    swPress(kb, {"Space"});
     EXPECT_EQ(kb.Label56->text(), QStringLiteral("***"));
-    press(kb, {"Back", "Back"});
+    swPress(kb, {"Back", "Back"});
     EXPECT_EQ(kb.Label56->text(), QStringLiteral("*"));
     EXPECT_EQ(kb.typedText(), QStringLiteral("p"));
 }
@@ -115,9 +115,9 @@ TEST(OnScreenKeyboard, MaskedDisplayFollowsEveryKey) {
 TEST(OnScreenKeyboard, DoubleClickCountsAsTwoPresses) {
     TForm71 kb;
     kb.show();
-    doubleClick(kb.Space);
+    swDoubleClick(kb.Space);
     EXPECT_EQ(kb.typedText(), QStringLiteral("  "));
-    doubleClick(kb.Backspace);
+    swDoubleClick(kb.Backspace);
     EXPECT_EQ(kb.typedText(), QString());
     kb.close();
 }
@@ -125,13 +125,13 @@ TEST(OnScreenKeyboard, DoubleClickCountsAsTwoPresses) {
 TEST(OnScreenKeyboard, AskStartsEmptyAndReturnsWhatWasTyped) {
     TForm71 kb;
     kb.Reset();
-    press(kb, {"Caps", "o", "l", "d"});
+    swPress(kb, {"Caps", "o", "l", "d"});
     fakes().dialogs.setModalHandler([&](QDialog* d) {
         EXPECT_EQ(d, &kb);
         EXPECT_TRUE(kb.IsPasswd);
         EXPECT_EQ(kb.typedText(), QString());                             // a fresh start
         EXPECT_EQ(kb.key(QStringLiteral("a"))->text(), QStringLiteral("a"));   // lower faces
-        press(kb, {"n", "Shift", "7", "w"});
+        swPress(kb, {"n", "Shift", "7", "w"});
         kb.Enter->click();
         return int(QDialog::Accepted);
     });
@@ -161,7 +161,7 @@ TEST(ConnectionAlert, MonitorWritesTheLinesAndIconsOpenTheAlert) {
 }
 
 TEST(ConnectionAlert, ShowingIsLogged) {
-    LogCapture log;
+    SwLogCapture log;
     TForm54 alert;
     alert.show();
     alert.Label28->click();
@@ -170,7 +170,7 @@ TEST(ConnectionAlert, ShowingIsLogged) {
 }
 
 TEST(ReasonAlerts, CollectOneReasonPerLineUntilCleared) {
-    LogCapture log;
+    SwLogCapture log;
     TForm98 withdraw;
     TForm155 deposit;
     for (ReasonAlertWindow* alert : {static_cast<ReasonAlertWindow*>(&withdraw), static_cast<ReasonAlertWindow*>(&deposit)}) {

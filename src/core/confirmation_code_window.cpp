@@ -1,0 +1,263 @@
+#include "core/confirmation_code_window.h"
+
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/code_mail.h"
+#include "core/onscreen_keyboard_window.h"
+#include "core/program_state.h"
+#include "platform/codepage.h"
+#include "platform/seams.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHash>
+#include <QLabel>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <openssl/evp.h>
+
+// ---------------------------------------------------------------- the check
+
+QString PasswordDigest(const QString& login, const QString& password) {
+    const QByteArray bytes = platform::CodePage::current().fromUnicode(login.toLower() + password);
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), out, &length, EVP_sha512(), nullptr) != 1) return {};
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), int(length)).toHex());
+}
+
+bool ConfirmationMatches(const QString& typedCode, const QString& currentCode, const QString& storedLogin,
+                         const QString& password, const QString& storedDigest) {
+    if (typedCode.isEmpty()) return false;
+    if (!CodeMatches(typedCode, currentCode)) return false;
+    if (storedDigest.isEmpty()) return false;
+    return PasswordDigest(Decipher(storedLogin), password) == storedDigest;
+}
+
+// ------------------------------------------------------ waiting operations
+
+namespace confirmation {
+
+namespace {
+QHash<QString, Operation>& operations() {
+    static QHash<QString, Operation> table;   // window thread only
+    return table;
+}
+} // namespace
+
+void RegisterOperation(const QString& toOpen, Operation operation) { operations().insert(toOpen, std::move(operation)); }
+
+const Operation* FindOperation(const QString& toOpen) {
+    auto it = operations().constFind(toOpen);
+    return it == operations().constEnd() ? nullptr : &it.value();
+}
+
+void ClearOperations() { operations().clear(); }
+
+} // namespace confirmation
+
+// --------------------------------------------------- the shared code entry
+
+namespace {
+const QString kCodeEntryPasswordMark = QStringLiteral("*..*..*");
+}
+
+CodeEntryWindow::CodeEntryWindow(const QString& componentName, ProgramState& state, QWidget* parent)
+    : platform::WindowBase(componentName, parent), state_(state) {
+    using platform::ClickLabel;
+    setClientSize(641, 300);
+    setClosePredicate([this] { return ClosePriznak; });
+    auto* column = new QVBoxLayout(body());
+
+    auto* sent = new QLabel(QStringLiteral("We send confirmation e-mail on"), body());
+    Label2 = new QLabel(body());
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::PlainText);
+    auto* write = new QLabel(QStringLiteral("Please, write code from e-mail"), body());
+    column->addWidget(sent);
+    column->addWidget(Label2);
+    column->addWidget(write);
+
+    auto* keys = new QHBoxLayout;
+    for (int d = 0; d <= 9; ++d) {
+        auto* key = new ClickLabel(QStringLiteral("Label%1").arg(10 + d), QString::number(d), body(), ClickLabel::Hover::Key);
+        key->setAlignment(Qt::AlignCenter);
+        key->setMinimumSize(36, 30);
+        connect(key, &ClickLabel::clicked, this, [this, d] { pressDigit(d); });
+        digitKeys << key;
+        keys->addWidget(key);
+    }
+    column->addLayout(keys);
+
+    auto* typed = new QHBoxLayout;
+    Label8 = new QLabel(body());
+    Label8->setObjectName(QStringLiteral("Label8"));
+    Label8->setTextFormat(Qt::PlainText);
+    Image1 = new ClickLabel(QStringLiteral("Image1"), QStringLiteral("\u232b"), body());
+    Image1->setToolTip(QStringLiteral("Clear"));
+    connect(Image1, &ClickLabel::clicked, this, &CodeEntryWindow::Image1Click);
+    typed->addWidget(Label8, 1);
+    typed->addWidget(Image1);
+    column->addLayout(typed);
+
+    auto* password = new QHBoxLayout;
+    password->addWidget(new QLabel(QStringLiteral("Secondary password"), body()));
+    Image3 = new ClickLabel(QStringLiteral("Image3"), QStringLiteral("\u2328"), body());
+    Image3->setToolTip(QStringLiteral("Keyboard"));
+    Image4 = new ClickLabel(QStringLiteral("Image4"), QStringLiteral("\u2715"), body());
+    Image4->setToolTip(QStringLiteral("Clear"));
+    Label6 = new QLabel(body());
+    Label6->setObjectName(QStringLiteral("Label6"));
+    connect(Image3, &ClickLabel::clicked, this, &CodeEntryWindow::Image3Click);
+    connect(Image4, &ClickLabel::clicked, this, &CodeEntryWindow::Image4Click);
+    password->addWidget(Image3);
+    password->addWidget(Image4);
+    password->addWidget(Label6, 1);
+    column->addLayout(password);
+
+    column->addStretch(1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    Image17 = new ClickLabel(QStringLiteral("Image17"), QStringLiteral("\u2715"), body());
+    Label29 = new ClickLabel(QStringLiteral("Label29"), QStringLiteral("Cancel"), body());
+    Image17->setHoverTarget(Label29);   // "Cancel" turns bold and teal over either
+    connect(Image17, &ClickLabel::clicked, this, &CodeEntryWindow::Cancel);
+    connect(Label29, &ClickLabel::clicked, this, &CodeEntryWindow::Cancel);
+    bottom->addWidget(Image17);
+    bottom->addWidget(Label29);
+    column->addLayout(bottom);
+
+    ProgressBar1 = new QProgressBar(body());
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, kCountdown);
+    ProgressBar1->setValue(kCountdown);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setMaximumHeight(4);
+    column->addWidget(ProgressBar1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &CodeEntryWindow::Timer1Timer);
+}
+
+TForm71* CodeEntryWindow::keyboard() const {
+    if (keyboard_) return keyboard_;
+    return platform::forms().get<TForm71>();
+}
+
+void CodeEntryWindow::pressDigit(int digit) {
+    if (digit < 0 || digit > 9) return;
+    Label8->setText(Label8->text() + QString::number(digit));
+    Control();
+}
+
+void CodeEntryWindow::Image1Click() { Label8->clear(); }
+
+void CodeEntryWindow::Image3Click() {
+    TForm71* kb = keyboard();
+    if (!kb) return;
+    const QString typed = TForm71::Ask(kb, true);
+    kb->Reset();   // the keyboard keeps no copy of the password
+    setPassword(typed);
+}
+
+void CodeEntryWindow::setPassword(const QString& password) {
+    psw = password;
+    Label6->setText(psw.isEmpty() ? QString() : kCodeEntryPasswordMark);
+    Control();
+}
+
+void CodeEntryWindow::Image4Click() {
+    psw.clear();
+    Label6->clear();
+}
+
+void CodeEntryWindow::Cancel() { cancelled(); }
+
+void CodeEntryWindow::Timer1Timer() {
+    try {
+        ProgressBar1->setValue(ProgressBar1->value() - 1);
+        if (ProgressBar1->value() <= 0) {
+            Timer1->stop();
+            timedOut();
+        }
+    } catch (...) {
+        // A failed tick is ignored; the next one tries again.
+    }
+}
+
+bool CodeEntryWindow::Matches() const {
+    const auto investor = state_.Investor.snapshot();
+    return ConfirmationMatches(Label8->text(), state_.Code2.get(), investor->login, psw, investor->secondary_password);
+}
+
+void CodeEntryWindow::startCountdown() {
+    ProgressBar1->setValue(kCountdown);
+    Timer1->start();
+}
+
+void CodeEntryWindow::clearInput() {
+    psw.clear();
+    Label6->clear();
+    Label8->clear();
+}
+
+void CodeEntryWindow::closeNow() {
+    Timer1->stop();
+    ClosePriznak = true;
+    close();
+}
+
+// ----------------------------------------------------- the code window
+
+TForm52::TForm52(ProgramState& state, QWidget* parent) : CodeEntryWindow(QStringLiteral("Form52"), state, parent) {}
+
+bool TForm52::Control() {
+    if (!Matches()) return false;   // a wrong code is not reported
+    const QString operation = toOpen;
+    closeNow();
+    if (const auto* op = confirmation::FindOperation(operation); op && op->run) op->run();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void TForm52::showEvent(QShowEvent* e) {
+    CodeEntryWindow::showEvent(e);
+    if (e->spontaneous()) return;
+    clearInput();
+    ClosePriznak = false;
+    ProgressBar1->setValue(kCountdown);
+    QCoreApplication::processEvents();
+    startCountdown();
+}
+
+void TForm52::closeEvent(QCloseEvent* e) {
+    CodeEntryWindow::closeEvent(e);
+    if (!e->isAccepted()) return;
+    Timer1->stop();
+    clearInput();
+    if (const auto* op = confirmation::FindOperation(toOpen); op && op->onClose) op->onClose();
+}
+
+void TForm52::cancelled() {
+    if (const auto* op = confirmation::FindOperation(toOpen); op && op->onCancel) op->onCancel();
+    closeNow();
+}
+
+void TForm52::timedOut() { closeNow(); }
+
+void OpenCodeWindow(TForm52* window, const QString& toOpen, const std::function<void()>& sendCodeMail, TForm58* busy) {
+    if (!window) return;
+    ProgramState& state = window->programState();
+    window->Label2->setText(CodeMail(Decipher(state.Investor.snapshot()->Mail)));
+    {
+        BusyScope scope(busy ? busy : platform::forms().get<TForm58>());
+        if (sendCodeMail) sendCodeMail();
+    }
+    window->toOpen = toOpen;
+    window->show();
+}

@@ -1,0 +1,97 @@
+#include "core/unlock_window.h"
+
+#include "core/cipher.h"
+#include "core/code_mail.h"
+#include "core/program_state.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHash>
+#include <QLabel>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace unlock {
+
+namespace {
+struct Registry {
+    QHash<QString, std::function<void(bool)>> boxes;
+    std::function<void()> restart;
+};
+Registry& registry() {
+    static Registry r;   // window thread only
+    return r;
+}
+} // namespace
+
+void RegisterBox(const QString& priznak, std::function<void(bool checked)> setChecked) {
+    registry().boxes.insert(priznak, std::move(setChecked));
+}
+
+void SetTimersRestart(std::function<void()> restart) { registry().restart = std::move(restart); }
+
+void Clear() {
+    registry().boxes.clear();
+    registry().restart = nullptr;
+}
+
+} // namespace unlock
+
+TForm45::TForm45(ProgramState& state, QWidget* parent) : CodeEntryWindow(QStringLiteral("Form45"), state, parent) {}
+
+void TForm45::setOpenerBox(bool checked) const {
+    const auto& boxes = unlock::registry().boxes;
+    if (auto it = boxes.constFind(Priznak); it != boxes.constEnd() && it.value()) it.value()(checked);
+}
+
+void TForm45::restartTimers() {
+    if (unlock::registry().restart) unlock::registry().restart();
+}
+
+bool TForm45::Control() {
+    setOpenerBox(false);
+    if (!Matches()) return false;
+    closeNow();
+    restartTimers();
+    if (GeneralUnlock) setOpenerBox(true);
+    return true;
+}
+
+void TForm45::showEvent(QShowEvent* e) {
+    CodeEntryWindow::showEvent(e);
+    if (e->spontaneous()) return;
+    ClosePriznak = false;
+    setOpenerBox(false);
+    clearInput();
+    startCountdown();
+}
+
+void TForm45::closeEvent(QCloseEvent* e) {
+    CodeEntryWindow::closeEvent(e);
+    if (!e->isAccepted()) return;
+    Timer1->stop();
+    psw.clear();
+    Label6->clear();
+}
+
+void TForm45::cancelled() {
+    setOpenerBox(false);
+    restartTimers();
+    closeNow();
+}
+
+void TForm45::timedOut() {
+    restartTimers();
+    closeNow();
+}
+
+void OpenUnlockDialog(TForm45* dialog, const QString& priznak, const std::function<void()>& sendCodeMail) {
+    if (!dialog) return;
+    dialog->Priznak = priznak;
+    dialog->Label2->setText(CodeMail(Decipher(dialog->programState().Investor.snapshot()->Mail)));
+    dialog->GeneralUnlock = true;
+    dialog->show();
+    QCoreApplication::processEvents();
+    if (sendCodeMail) sendCodeMail();
+}
