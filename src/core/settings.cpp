@@ -203,15 +203,15 @@ QString installationCodeFor(int n) { return Encipher(QStringLiteral("Installatio
 
 // ---- Loading ------------------------------------------------------------------
 
-namespace {
-
-QList<Row> readAllRows(const db::ConnectionPtr& connection) {
+QList<Row> readRows(const db::ConnectionPtr& connection) {
     db::Query q(connection, QStringLiteral("Select c1,c2,c3 from %1").arg(db::SettingsTableName()));
     q.exec();
     QList<Row> rows;
     while (q.next()) rows.append({q.text(0), q.text(1), q.text(2)});
     return rows;
 }
+
+namespace {
 
 // Inserts the counter row with the cipher of "0" unless one exists already
 // (a concurrent start may have inserted it a moment ago).
@@ -232,7 +232,7 @@ LoadResult loadInto(const db::ConnectionPtr& connection, ROptions& options, Pass
         return result;
     }
     try {
-        const QList<Row> rows = readAllRows(connection);
+        const QList<Row> rows = readRows(connection);
         ROptions next = options;
         next.InstallationNum = -1;
         const ApplyResult applied = applyRows(next, rows, pass);
@@ -252,7 +252,8 @@ LoadResult loadInto(const db::ConnectionPtr& connection, ROptions& options, Pass
     return result;
 }
 
-LoadResult Load_Options2(ProgramState& state, const db::ConnectionPtr& connection, db::Database& database) {
+LoadResult Load_Options2(ProgramState& state, const db::ConnectionPtr& given, db::Database& database) {
+    const db::ConnectionPtr connection = given ? given : database.NewConnection();
     ROptions options = state.Options.get();
     LoadResult result = loadInto(connection, options, Pass::Startup);
     if (result.status == LoadStatus::Loaded) {
@@ -274,7 +275,7 @@ LoadResult reloadPass(ProgramState& state, db::Database& database) {
     // see either the previous or the new settings, never a mixture.
     QList<Row> rows;
     try {
-        rows = readAllRows(connection);
+        rows = readRows(connection);
     } catch (const db::DbError& e) {
         result.status = LoadStatus::Failed;
         result.error = e.message();

@@ -181,13 +181,18 @@ struct LoadResult {
     QString error;
 };
 
+// Every row of the settings table ("Select c1,c2,c3"), in the server's order;
+// the login reads the provider rows from it. A second failure throws db::DbError.
+QList<Row> readRows(const db::ConnectionPtr& connection);
+
 // Reads every row of the settings table over `connection` and applies them
 // to `options` (only when the statement succeeded). When no "InsNum" row
 // exists it is inserted with the cipher of "0" and InstallationNum becomes 0.
 LoadResult loadInto(const db::ConnectionPtr& connection, ROptions& options, Pass pass);
 
-// Start-up load (Load_Options2) over the bootstrap connection: applies into
-// state.Options and hands DBTimeout to the database manager.
+// Start-up load (Load_Options2) over the bootstrap connection (a new private
+// connection when none is given): applies into state.Options and hands
+// DBTimeout and the working connection's values to the database manager.
 LoadResult Load_Options2(ProgramState& state, const db::ConnectionPtr& connection, db::Database& database);
 
 // The reload worker (process 48). Runs only while the run flag is set and the
