@@ -1,5 +1,6 @@
 #include "shell/login_window.h"
 
+#include "core/activity_log.h"
 #include "core/database.h"
 #include "platform/seams.h"
 
@@ -51,6 +52,11 @@ TForm1::TForm1(ProgramState& state, db::Database& database, QWidget* parent)
     layout->addWidget(Label16);
 }
 
+TForm1::~TForm1() {
+    platform::setActivityLogger({});
+    RefreshTimers.Stop();
+}
+
 TForm1* TForm1::instance() { return platform::forms().get<TForm1>(); }
 
 StartStatus TForm1::FormCreate() {
@@ -61,6 +67,10 @@ StartStatus TForm1::FormCreate() {
     if (status != StartStatus::Ready) return status;
     Fmt2 = QLocale::system();
     placeFromRegistry();
+    // Every window's sentences go to the activity log from now on.
+    platform::setActivityLogger([env = workers::WorkerEnv{&S, &Db}](const QString& sentence) {
+        activity::InsertLog(sentence, env);
+    });
     return status;
 }
 
@@ -81,6 +91,8 @@ ShowStatus TForm1::FormShow() {
         break;
     case ShowStatus::Ready:
         MaintenanceLabel->hide();
+        // Once per run; only while the maintenance switch is off.
+        if (!RefreshTimers.started()) RefreshTimers.Start(Caches, workers::WorkerEnv{&S, &Db});
         break;
     }
     return status;

@@ -8,6 +8,7 @@
 // window's timer shows this window, whose showing runs FormShow().
 #include "core/numeric.h"
 #include "core/program_state.h"
+#include "exchange/exchange_caches.h"
 #include "exchange/exchange_records.h"
 #include "platform/registry.h"
 #include "platform/window_base.h"
@@ -16,9 +17,6 @@
 #include <QString>
 
 class QLabel;
-
-// The ticker cache of the main window (element TTicker, look-up GetTicker).
-using TTickerList = TTickers;
 
 namespace db { class Database; }
 
@@ -45,17 +43,25 @@ class TForm1 : public platform::WindowBase {
     Q_OBJECT
 public:
     TForm1(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // The program-wide state (Options, DB, sc, Investor, caches, workers...).
     ProgramState& S;
     db::Database& Db;
 
     // The caches of exchange types, refilled by the refresh workers while
-    // windows read them (snapshot() / replace()).
-    Shared<TCurrencies> CurrencyList;
-    Shared<TCurrencies> CurrencyListWithdrawable;
-    Shared<TTickerList> TickerList;
-    Shared<TMarkets> MarketList;
+    // windows read them (snapshot() / replace()). Their one home is
+    // exchange::ExchangeCaches; these name the process's caches.
+    exchange::ExchangeCaches& Caches = exchange::ExchangeCaches::current();
+    Shared<TCurrencies>& CurrencyList = Caches.CurrencyList;
+    Shared<TCurrencies>& CurrencyListWithdrawable = Caches.CurrencyListWithdrawable;
+    Shared<TTickerList>& TickerList = Caches.TickerList;
+    Shared<TMarkets>& MarketList = Caches.MarketList;
+    // The six refresh workers (DBMarketTimer, TickerTimer, MarketTimer,
+    // ServerDateTimeTimer, CurrencyTimer, BannedTimer): started once per run
+    // by a showing that finds the maintenance switch off; told to end when
+    // this window is destroyed.
+    exchange::RefreshWorkers RefreshTimers;
 
     // Window-thread fields.
     QString pp;                 // enciphered primary password typed at registration
