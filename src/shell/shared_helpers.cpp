@@ -139,6 +139,17 @@ void TVolumeSeries::draw(QCPPainter* painter) {
     }
 }
 
+void AttachCandleLabels(QCPAxis* keyAxis, const TCandleSeries& series, int maxLabels) {
+    if (!keyAxis) return;
+    QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
+    const int n = series.count();
+    if (n > 0 && maxLabels > 0) {
+        const int step = (n + maxLabels - 1) / maxLabels;
+        for (int i = 0; i < n; i += step) ticker->addTick(series.points()[i].time, series.points()[i].label);
+    }
+    keyAxis->setTicker(ticker);
+}
+
 namespace {
 
 struct CandleText {

@@ -106,6 +106,10 @@ private:
     QList<VolumePoint> points_;
 };
 
+// Shows the candles' labels on `keyAxis` (a text ticker): at most
+// `maxLabels` of them, evenly spread from the first candle on.
+void AttachCandleLabels(QCPAxis* keyAxis, const TCandleSeries& series, int maxLabels = 10);
+
 // The result of PrintCandle2.
 struct RMixSeries {
     TCandleSeries* candle = nullptr;

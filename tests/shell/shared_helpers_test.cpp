@@ -280,6 +280,14 @@ TEST_F(CandleCharts, CandleSeriesKeepsPricesLabelsColoursAndTheLastTenPages) {
     EXPECT_EQ(s->data()->at(0)->open, 200);
     EXPECT_EQ(s->data()->at(1199)->close, 100 + 1299 + 5);
 
+    // Every 120th label on the axis: ten of them, from the first candle kept.
+    AttachCandleLabels(chart.xAxis, *s, 10);
+    const auto ticker = chart.xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+    ASSERT_TRUE(ticker);
+    ASSERT_EQ(ticker->ticks().size(), 10);
+    EXPECT_EQ(ticker->ticks().value(first.time), QStringLiteral("08:20:00"));
+    EXPECT_EQ(ticker->ticks().value(s->points()[120].time), QStringLiteral("18:20:00"));
+
     // No page size: nothing is dropped.
     EXPECT_EQ(PrintCandle3(candles, &chart, QStringLiteral("MINUTE_5"), 0)->count(), 1300);
     chart.rescaleAxes();
