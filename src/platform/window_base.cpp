@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
@@ -315,6 +316,10 @@ MenuEntry makeMenuEntry(QWidget* parent, const QString& imageName, const QString
     e.image = new ClickLabel(imageName, QString(), parent, ClickLabel::Hover::None);
     e.image->setPixmap(QPixmap::fromImage(entryImage()));
     e.caption = new ClickLabel(labelName, text, parent, ClickLabel::Hover::Caption);
+    // Room for the bold hover look, so the menu does not shift under the mouse.
+    QFont bold = e.caption->font();
+    bold.setBold(true);
+    e.caption->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(text) + 6);
     e.image->setHoverTarget(e.caption);
     QObject::connect(e.image, &ClickLabel::clicked, e.caption, &ClickLabel::clicked);
     if (layout) {

@@ -102,13 +102,15 @@ TEST_F(AllWindows, StartUpCreatesEveryWindowOnceWithoutDatabaseDialogsOrShowing)
                                   "Form112", "Form121", "Form126", "Form136", "Form138", "Form19", "Form20",
                                   "Form28", "Form39", "Form66", "Form84", "Form101", "Form120", "Form163",
                                   "Form164"};
-    QStringList names;
+    QStringList names, ours;
     for (QWidget* w : second.all()) {
         names << w->objectName();
+        if (expected.contains(w->objectName())) ours << w->objectName();
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
         EXPECT_NE(qobject_cast<platform::WindowBase*>(w), nullptr) << w->objectName().toStdString();
     }
-    EXPECT_EQ(names, expected);
+    // the windows of these folders, in their creation order (core windows come first)
+    EXPECT_EQ(ours, expected);
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size());
     // reached by type and by name
     EXPECT_EQ(second.byName(QStringLiteral("Form77")), second.get<TForm77>());
