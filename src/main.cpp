@@ -1,6 +1,8 @@
 // The Quillmont investor client.
 #include <QApplication>
 
+#include <cstdlib>
+
 #include "core/database.h"
 #include "core/numeric.h"
 #include "core/program_state.h"
@@ -66,6 +68,10 @@ int main(int argc, char** argv) {
         rc = QApplication::exec();
     }
     state.setCanStart(false);
+    // A worker that still runs after the close request's wait (a hung
+    // statement) must not keep the process alive or be destroyed running:
+    // end the process here, as the shut-down step does.
+    if (state.PocetVlaken.load() > 0 || state.ThreadList.size() > 0) std::_Exit(rc);
     platform::forms().clear();
     database.CON_4.reset();
     database.CON_6.reset();
