@@ -74,13 +74,15 @@ WorkerId::WorkerId(int n, QString text, bool reports) : number(n), slotText(std:
 namespace {
 std::atomic<int> g_firstWait{2000};
 std::atomic<int> g_period{60000};
+std::atomic<int> g_shortPeriod{5000};
 }
 
-WorkerTiming CurrentTiming() { return {g_firstWait.load(), g_period.load()}; }
+WorkerTiming CurrentTiming() { return {g_firstWait.load(), g_period.load(), g_shortPeriod.load()}; }
 
 void SetTiming(const WorkerTiming& timing) {
     g_firstWait.store(qMax(0, timing.firstWaitMs));
     g_period.store(qMax(0, timing.periodMs));
+    g_shortPeriod.store(qMax(0, timing.shortPeriodMs));
 }
 
 // ---- Window thread hand-off ---------------------------------------------------

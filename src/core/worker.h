@@ -107,6 +107,7 @@ struct WorkerId {
 struct WorkerTiming {
     int firstWaitMs = 2000;   // from the loop's start to its first pass
     int periodMs = 60000;     // from one pass's start of sleep to the next pass
+    int shortPeriodMs = 5000; // the period of the 5-second loops (public chat refresh)
 };
 WorkerTiming CurrentTiming();
 void SetTiming(const WorkerTiming& timing);
