@@ -5,6 +5,8 @@
 // destroys them in reverse order when it is cleared.
 #include "analytics/analytics_windows.h"
 #include "consumer_account/consumer_account_windows.h"
+#include "core/core_windows.h"
+#include "core/program_state.h"
 #include "funds/funds_windows.h"
 #include "onboarding/onboarding_windows.h"
 #include "products/products_windows.h"
@@ -12,6 +14,7 @@
 #include "trading/trading_windows.h"
 
 inline void registerAllWindows(platform::Forms& forms, db::Database& database) {
+    registerCoreWindows(forms, ProgramState::current(), database);
     registerHubWindow(forms, database);
     registerAnalyticsWindows(forms, database);
     registerTradingWindows(forms, database);

@@ -6,6 +6,17 @@
 #include "analytics/screen_layout_toolbar_window.h"
 #include "analytics/tax_advisor_window.h"
 #include "shell/product_hub_window.h"
+#include "analytics/trading_chart_options_frame.h"
+#include "core/cipher.h"
+#include "core/confirmation_code_window.h"
+#include "core/program_state.h"
+#include "core/unlock_window.h"
+#include "funds/automated_trading_withdrawal_window.h"
+#include "platform/seams.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalBlocker>
 
 void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
     TForm6* at = forms.create<TForm6>();
@@ -14,4 +25,35 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm145>();
     forms.create<TForm151>();
     database.registerWindow(db::ConnectionWindow::AutomatedTrading, connectionHooks(at, &TForm6::Image6, false));
+
+    // The withdrawals that wait behind the confirmation code window.
+    confirmation::Operation profit;
+    profit.run = [&forms] {
+        TForm49* w = forms.get<TForm49>();
+        if (!w) return;
+        if (TForm6* at = forms.get<TForm6>()) w->Coin = at->CoinGen;
+        platform::ExecModal(w);
+    };
+    // A cancelled code returns the window's switch to its state before the command.
+    profit.onCancel = [&forms] {
+        TForm6* at = forms.get<TForm6>();
+        TForm49* w = forms.get<TForm49>();
+        if (at && w) at->ToggleSwitch1->setChecked(w->AfterClose == QLatin1String("tssOn"));
+    };
+    confirmation::RegisterOperation(QStringLiteral("form49"), profit);
+    confirmation::RegisterOperation(QStringLiteral("frame461"), {[&forms] {
+        TForm102* w = forms.get<TForm102>();
+        if (!w) return;
+        w->Select_Frame(QStringLiteral("frame461"));
+        const QString coin = Decipher(ProgramState::current().Options.snapshot()->FeeCurrency);
+        w->Frame461->Label6->setText(QStringLiteral("We use ") + coin +
+                                     QStringLiteral(" as preferred withdrawal cryptocurrency"));
+    }, {}, {}});
+    // The unlock dialog sets the options window's box without running its command.
+    unlock::RegisterBox(QStringLiteral("102"), [&forms](bool checked) {
+        if (TForm102* w = forms.get<TForm102>()) {
+            const QSignalBlocker quiet(w->CheckBox1);
+            w->CheckBox1->setChecked(checked);
+        }
+    });
 }

@@ -9,6 +9,11 @@
 #include "funds/safe_box_withdrawal_window.h"
 #include "funds/swap_balance_withdrawal_window.h"
 #include "shell/product_hub_window.h"
+#include "core/confirmation_code_window.h"
+#include "platform/seams.h"
+#include "trading/free_trading_window.h"
+
+#include <QTimer>
 
 void registerFundsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm49>();
@@ -20,4 +25,25 @@ void registerFundsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm137>();
     forms.create<TForm158>();
     database.registerWindow(db::ConnectionWindow::Fees, connectionHooks(fees, &TForm51::Image38, true));
+
+    // The withdrawal windows that wait behind the confirmation code window.
+    auto showModal = [&forms](auto* tag) {
+        using W = std::remove_pointer_t<decltype(tag)>;
+        return [&forms] {
+            if (W* w = forms.get<W>()) platform::ExecModal(w);
+        };
+    };
+    confirmation::Operation ft{showModal(static_cast<TForm86*>(nullptr)), {}, {}};
+    // The free-trading window stopped its refresh timers before asking.
+    ft.onClose = [&forms] {
+        if (TForm77* w = forms.get<TForm77>()) {
+            w->Timer1->start();
+            w->Timer2->start();
+        }
+    };
+    confirmation::RegisterOperation(QStringLiteral("form86"), ft);
+    confirmation::RegisterOperation(QStringLiteral("form114"), {showModal(static_cast<TForm114*>(nullptr)), {}, {}});
+    confirmation::RegisterOperation(QStringLiteral("form127"), {showModal(static_cast<TForm127*>(nullptr)), {}, {}});
+    confirmation::RegisterOperation(QStringLiteral("form137"), {showModal(static_cast<TForm137*>(nullptr)), {}, {}});
+    confirmation::RegisterOperation(QStringLiteral("form75"), {showModal(static_cast<TForm75*>(nullptr)), {}, {}});
 }

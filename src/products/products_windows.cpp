@@ -11,6 +11,7 @@
 #include "products/swap_balance_window.h"
 #include "products/swap_request_confirmation_window.h"
 #include "shell/product_hub_window.h"
+#include "core/confirmation_code_window.h"
 
 void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm72>();
@@ -31,4 +32,15 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     database.registerWindow(ConnectionWindow::DepositDistribution, connectionHooks(dd, &TForm126::Image38, true));
     database.registerWindow(ConnectionWindow::SafeBox, connectionHooks(sf, &TForm136::Image38, true));
     database.registerWindow(ConnectionWindow::Partners, connectionHooks(partners, &TForm93::Image38, true));
+
+    // The requests that wait behind the confirmation code window.
+    confirmation::RegisterOperation(QStringLiteral("SB"), {[&forms] {
+        if (auto* w = forms.get<TForm93>()) w->InsertRequest();
+    }, {}, {}});
+    confirmation::RegisterOperation(QStringLiteral("SB2"), {[&forms] {
+        if (auto* w = forms.get<TForm111>()) w->RequestConfirm();
+    }, {}, {}});
+    confirmation::RegisterOperation(QStringLiteral("DD"), {[&forms] {
+        if (auto* w = forms.get<TForm121>()) w->InsertRequest();
+    }, {}, {}});
 }

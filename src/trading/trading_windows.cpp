@@ -4,6 +4,11 @@
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
 #include "trading/free_trading_window.h"
+#include "core/unlock_window.h"
+
+#include <QCheckBox>
+#include <QSignalBlocker>
+#include <QTimer>
 
 #include <QPointer>
 
@@ -15,4 +20,17 @@ void registerTradingWindows(platform::Forms& forms, db::Database& database) {
         if (auto* fees = qobject_cast<QDialog*>(forms.byName(QStringLiteral("Form88")))) platform::ExecModal(fees);
     };
     database.registerWindow(db::ConnectionWindow::FreeTrading, connectionHooks(ft.data(), &TForm77::Image6, false));
+
+    // The unlock dialog sets the "Unlock withdrawals" box without running its
+    // command, and restarts the refresh timers the window stopped before asking.
+    unlock::RegisterBox(QStringLiteral("77"), [ft](bool checked) {
+        if (!ft) return;
+        const QSignalBlocker quiet(ft->CheckBox16);
+        ft->CheckBox16->setChecked(checked);
+    });
+    unlock::SetTimersRestart([ft] {
+        if (!ft) return;
+        ft->Timer1->start();
+        ft->Timer2->start();
+    });
 }
