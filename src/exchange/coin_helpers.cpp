@@ -68,17 +68,6 @@ QString GetMarketAlert(const QString& mainC, const QString& quoteC) {
 
 // ---- Conversion between coins -------------------------------------------------------
 
-namespace {
-
-// A ticker rate; missing, empty or unreadable text reads 0.
-Decimal coinHelperRate(const QString& text) {
-    if (text.trimmed().isEmpty()) return {};
-    const auto d = Decimal::parse(text.trimmed());
-    return d && !d->isNegative() ? *d : Decimal();
-}
-
-}  // namespace
-
 Decimal CALCULATE_Ammount(const TTickers& tickers, const QString& Sell_Coin, const Decimal& Sell_ammount,
                           const QString& Buy_Coin, const Decimal& Fee) {
     const QString btc = QStringLiteral("BTC");
@@ -89,10 +78,10 @@ Decimal CALCULATE_Ammount(const TTickers& tickers, const QString& Sell_Coin, con
         // Sell leg: the amount's value in BTC.
         const Decimal a = sell == btc
             ? Sell_ammount
-            : coinHelperRate(tickers.GetTicker(sell + QStringLiteral("-BTC")).BidRate) * Sell_ammount * e;
+            : exchange::RateOf(tickers.GetTicker(sell + QStringLiteral("-BTC")).BidRate) * Sell_ammount * e;
         // Buy leg: BTC is the sell leg's value itself.
         if (buy == btc) return a;
-        const Decimal ask = coinHelperRate(tickers.GetTicker(buy + QStringLiteral("-BTC")).AskRate);
+        const Decimal ask = exchange::RateOf(tickers.GetTicker(buy + QStringLiteral("-BTC")).AskRate);
         if (ask.isZero()) return {};
         return (a / ask) * e;
     } catch (const std::overflow_error&) {

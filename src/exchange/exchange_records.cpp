@@ -106,12 +106,11 @@ QString WithdrawalRules(const TCurrency& currency, const CoinTypeMarkers& marker
     return WithdrawalRules(currency.Status, currency.CoinType, currency.Notice, markers, mode, wording);
 }
 
-namespace {
-Decimal rate(const QString& text) {
-    if (text.isEmpty()) return Decimal();
-    const auto d = Decimal::parse(text.trimmed());
-    return d ? *d : Decimal();
-}
+Decimal RateOf(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return Decimal();
+    const auto d = Decimal::parse(t);
+    return d && !d->isNegative() ? *d : Decimal();
 }
 
 Decimal AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePercent, const QString& fiat,
@@ -124,9 +123,9 @@ Decimal AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePer
             if (c == QLatin1StringView("BTC"))
                 sum += h.amount;
             else
-                sum += f * h.amount * rate(tickers.GetTicker(c + QStringLiteral("-BTC")).BidRate);
+                sum += f * h.amount * RateOf(tickers.GetTicker(c + QStringLiteral("-BTC")).BidRate);
         }
-        const Decimal fiatBid = rate(tickers.GetTicker(QStringLiteral("BTC-") + fiat.toUpper()).BidRate);
+        const Decimal fiatBid = RateOf(tickers.GetTicker(QStringLiteral("BTC-") + fiat.toUpper()).BidRate);
         return (f * sum * fiatBid).roundHalfEven(2);
     } catch (const std::exception&) {
         return Decimal();  // amounts beyond the decimal range: no value rather than a wrong one

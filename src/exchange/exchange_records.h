@@ -265,6 +265,10 @@ QString WithdrawalRules(const QString& Status, const QString& CoinType, const QS
 QString WithdrawalRules(const TCurrency& currency, const CoinTypeMarkers& markers, WithdrawalRuleMode mode,
                         PooledWording wording = PooledWording::Client);
 
+// ---- Rates ---------------------------------------------------------------------
+// A ticker rate ("." decimal text); empty, unreadable or negative text reads 0.
+Decimal RateOf(const QString& text);
+
 // ---- Account value -----------------------------------------------------------
 struct Holding {
     QString currency;
