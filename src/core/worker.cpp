@@ -115,6 +115,8 @@ BodyStatus RunBody(const WorkerEnv& env, const WorkerId& id, QThread* thread, co
         WorkerScope scope(state, id.number, id.slotText, thread);
         if (work) work();
         return BodyStatus::Done;
+    } catch (const Stopping&) {
+        return BodyStatus::NotRunning;
     } catch (...) {
         // Nothing escapes a worker body; the report is the failure's only trace.
     }
@@ -146,7 +148,7 @@ void Worker::run() {
 
 db::ConnectionPtr Worker::NewConnection() const {
     db::ConnectionPtr c = env_.Db().NewConnection();
-    if (!c) throw db::DbError(QStringLiteral("no connection while the program is stopping"));
+    if (!c) throw Stopping{};
     return c;
 }
 
@@ -214,7 +216,7 @@ void LoopingWorker::run() {
 
 db::ConnectionPtr LoopingWorker::NewConnection() const {
     db::ConnectionPtr c = env_.Db().NewConnection();
-    if (!c) throw db::DbError(QStringLiteral("no connection while the program is stopping"));
+    if (!c) throw Stopping{};
     return c;
 }
 

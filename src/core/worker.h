@@ -132,6 +132,10 @@ struct WorkerEnv {
     db::Database& Db() const { return *database; }
 };
 
+// Thrown inside a body when the program stops under it (no connection is
+// given any more): the body ends silently, without a failure report.
+struct Stopping {};
+
 enum class BodyStatus {
     Done,        // the work ran to its end
     NotRunning,  // the run flag is off: nothing was done
@@ -165,8 +169,8 @@ protected:
     virtual void Execute() = 0;
     void run() override;
 
-    // A private main-catalog connection of this thread (throws DbError when
-    // none can be made, which fails the body).
+    // A private main-catalog connection of this thread (throws Stopping once
+    // the run flag is off).
     db::ConnectionPtr NewConnection() const;
 
     WorkerEnv env_;

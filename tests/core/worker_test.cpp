@@ -111,6 +111,11 @@ TEST_F(WorkerFixture, BodyDoesNothingWithoutRunFlagOrGuard) {
     EXPECT_EQ(RunBody(env(), Process::InsertLog, nullptr, [&] { ran = true; }), BodyStatus::NoGuard);
     EXPECT_FALSE(ran);
     EXPECT_EQ(state.PocetVlaken.load(), 0);
+    // A program stopping under a running body ends it silently too.
+    testing_support::fakes().internet.setOnline(true);
+    EXPECT_EQ(RunBody(env(), Process::InsertLog, nullptr, [] { throw Stopping{}; }), BodyStatus::NotRunning);
+    EXPECT_EQ(state.PocetVlaken.load(), 0);
+    QCoreApplication::processEvents();
     // A failed guard is silent.
     EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty());
 }
