@@ -27,6 +27,8 @@ namespace {
 
 // The first market row of base and quote coin, if any.
 std::optional<RDBMarket> coinHelperMarketRow(const TDBMarketList& rows, const QString& mainC, const QString& quoteC) {
+    // An empty coin names no market (the look-up would take it as "any").
+    if (mainC.isEmpty() || quoteC.isEmpty()) return std::nullopt;
     const RDBMarket row = refresh::GetDBMarket(rows, mainC, quoteC, {}, {}, {});
     if (row.c1.isEmpty()) return std::nullopt;  // the empty record
     return row;

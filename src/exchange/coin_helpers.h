@@ -32,7 +32,7 @@ QString WithdrawalControl(const QString& Symbol);
 
 // The minimum trade size (c4) of the first market row of base `mainC` and
 // quote `quoteC`; 0 when the connection guard failed (`connected` false), no
-// row matches, or c4 is empty or not a number.
+// row matches (an empty coin matches none), or c4 is empty or not a number.
 Decimal GetMinTradeSize(const TDBMarketList& rows, bool connected, const QString& mainC, const QString& quoteC);
 // The same over the cached market rows after the window guard
 // (db::Database::CheckConnection); window thread only.

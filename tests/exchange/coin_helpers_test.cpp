@@ -108,6 +108,8 @@ TEST(MarketRows, MinimumTradeSizeAndAlert) {
         {"BAD", "BTC", true, "0", ""},       // unreadable c4
         {"XRP", "BTC", true, "0", "OFFLINE"},  // not cached
         {"eth", "BTC", true, "0", "OFFLINE"},  // exact and case-sensitive
+        {"", "BTC", true, "0", "OFFLINE"},     // an empty coin is no market
+        {"ETH", "", true, "0", "OFFLINE"},
         {"ETH", "BTC", false, "0", "OFFLINE"},  // the connection guard failed
     };
     for (const auto& c : cases) {
