@@ -217,6 +217,9 @@ void CodeEntryWindow::closeNow() {
 TForm52::TForm52(ProgramState& state, QWidget* parent) : CodeEntryWindow(QStringLiteral("Form52"), state, parent) {}
 
 bool TForm52::Control() {
+    // A window that already ended (a password typed while the countdown ran
+    // out) runs nothing.
+    if (ClosePriznak) return false;
     if (!Matches()) return false;   // a wrong code is not reported
     const QString operation = toOpen;
     closeNow();

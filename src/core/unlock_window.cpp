@@ -50,6 +50,7 @@ void TForm45::restartTimers() {
 }
 
 bool TForm45::Control() {
+    if (ClosePriznak) return false;   // the dialog already ended
     setOpenerBox(false);
     if (!Matches()) return false;
     closeNow();

@@ -195,6 +195,38 @@ TEST_F(CodeWindowTest, CountdownClosesTheWindowAtItsLimitAndRestartsOnTheNextSho
     EXPECT_EQ(runs, 0);
 }
 
+TEST_F(CodeWindowTest, PasswordTypedAfterTheTimeOutRunsNothing) {
+    TForm52 w(state);
+    w.setKeyboard(&keyboard);
+    w.toOpen = QStringLiteral("form86");
+    w.show();
+    cwTypeDigits(w, QStringLiteral("4711"));
+    // The countdown runs out while the keyboard is open.
+    fakes().dialogs.setModalHandler([&](QDialog*) {
+        for (int i = 0; i < CodeEntryWindow::kCountdown; ++i) w.Timer1Timer();
+        cwTypeOn(keyboard, kCwPassword);
+        return int(QDialog::Accepted);
+    });
+    w.Image3->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(runs, 0);
+
+    TForm45 d(state);
+    d.setKeyboard(&keyboard);
+    QList<bool> box;
+    unlock::RegisterBox(QStringLiteral("77"), [&](bool checked) { box << checked; });
+    fakes().dialogs.setModalHandler([&](QDialog*) {
+        for (int i = 0; i < CodeEntryWindow::kCountdown; ++i) d.Timer1Timer();
+        cwTypeOn(keyboard, kCwPassword);
+        return int(QDialog::Accepted);
+    });
+    OpenUnlockDialog(&d, QStringLiteral("77"), {});
+    cwTypeDigits(d, QStringLiteral("4711"));
+    d.Image3->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(box.contains(true));
+}
+
 TEST_F(CodeWindowTest, OpenerSendsTheCodeUnderTheBusyWindowAndNamesTheOperation) {
     TForm52 w(state);
     w.setKeyboard(&keyboard);
