@@ -1,5 +1,6 @@
 #include "onboarding/legislative_toolbar_window.h"
 
+#include "core/activity_log.h"
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
 
@@ -28,6 +29,10 @@ TForm120::TForm120(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         close();
     });
     connect(Image12, &platform::ClickLabel::clicked, this, &TForm120::Image12Click);
+    // The banned-country check shows the icon exactly while the investor is marked.
+    activity::SetBannedIconHook([self = QPointer<TForm120>(this)](bool visible) {
+        if (self) self->Image12->setVisible(visible);
+    });
     connect(Image4, &platform::ClickLabel::clicked, this, [this] {
         if (activateTaxAdvisor) activateTaxAdvisor();
     });
