@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QHash>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QTimer>
@@ -252,6 +253,19 @@ void TForm52::cancelled() {
 }
 
 void TForm52::timedOut() { closeNow(); }
+
+std::function<void()> CodeMailFor(ProgramState& state, TForm3& sender, CodeMailKind kind) {
+    QPointer<TForm3> to(&sender);
+    return [&state, to, kind] {
+        if (!to) return;
+        try {
+            SendCodeMail(kind, *to, MailAccountFrom(*state.Options.snapshot()), MailRecipientFrom(*state.Investor.snapshot()),
+                         [&state](const QString& code) { state.Code2.replace(code); });
+        } catch (const std::exception&) {
+            // The mail is lost; the window still waits for a code.
+        }
+    };
+}
 
 void OpenCodeWindow(TForm52* window, const QString& toOpen, const std::function<void()>& sendCodeMail, TForm58* busy) {
     if (!window) return;

@@ -12,6 +12,8 @@
 #include <functional>
 
 class ProgramState;
+class TForm3;
+enum class CodeMailKind;
 class QProgressBar;
 class QTimer;
 class TForm58;
@@ -135,3 +137,9 @@ protected:
 // busy window, names the waiting operation and shows the code window.
 void OpenCodeWindow(TForm52* window, const QString& toOpen, const std::function<void()>& sendCodeMail,
                     TForm58* busy = nullptr);
+
+// The sending step an opener passes: the code mail of `kind` to the logged-in
+// investor through `sender`, with the sending account of the current
+// settings; the new code goes into Code2 before anything is sent. A failure
+// of the sending is ignored (the code is set all the same).
+std::function<void()> CodeMailFor(ProgramState& state, TForm3& sender, CodeMailKind kind);

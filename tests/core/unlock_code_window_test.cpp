@@ -2,6 +2,8 @@
 // the secondary password must both match, in either order, before the
 // waiting operation runs or the withdrawals are unlocked.
 #include "core/cipher.h"
+#include "core/code_mail.h"
+#include "core/mail.h"
 #include "core/confirmation_code_window.h"
 #include "core/onscreen_keyboard_window.h"
 #include "core/program_state.h"
@@ -9,6 +11,10 @@
 #include "support/fake_seams.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -302,4 +308,49 @@ TEST_F(CodeWindowTest, UnlockCancelAndTimeOutLeaveTheBoxUnchecked) {
     EXPECT_EQ(restarts, 2);
     EXPECT_EQ(box.last(), false);
     EXPECT_FALSE(box.contains(true));
+}
+
+TEST_F(CodeWindowTest, TheMailedCodeIsTheOneTheWindowAccepts) {
+    QTemporaryDir outbox;
+    TForm3 sender;
+    MailTransport transport;
+    transport.outboxDir = outbox.path();
+    sender.setTransport(transport);
+    bool mayRun = false;
+    sender.setHooks({[&] { return mayRun; }, [] { return false; }, {}, {}});
+    ROptions options;
+    options.ml = Encipher(QStringLiteral("service@quillmont.test"));
+    options.hs = Encipher(QStringLiteral("account-password"));
+    state.Options.replace(options);
+    RInvestor investor = state.Investor.get();
+    investor.name = Encipher(QStringLiteral("Alice"));
+    investor.Surname = Encipher(QStringLiteral("Smith"));
+    state.Investor.replace(investor);
+    TForm52 w(state);
+    w.setKeyboard(&keyboard);
+
+    // Not running: nothing is sent, but the code is replaced all the same.
+    OpenCodeWindow(&w, QStringLiteral("form86"), CodeMailFor(state, sender, CodeMailKind::Withdrawal));
+    const QString unsent = state.Code2.get();
+    EXPECT_NE(unsent, QStringLiteral("4711"));
+    EXPECT_TRUE(QDir(outbox.path()).entryList(QDir::Files).isEmpty());
+    w.Label29->click();
+
+    mayRun = true;
+    QSignalSpy done(&sender, &TForm3::mailDone);
+    OpenCodeWindow(&w, QStringLiteral("form86"), CodeMailFor(state, sender, CodeMailKind::Withdrawal));
+    ASSERT_TRUE(done.wait(30000));
+    const QString code = state.Code2.get();
+    EXPECT_NE(code, unsent);
+    const QStringList files = QDir(outbox.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile mail(QDir(outbox.path()).filePath(files.first()));
+    ASSERT_TRUE(mail.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mail.readAll().contains(("Code : " + code).toLatin1()));
+    cwTypeDigits(w, unsent);
+    enterPassword(w, kCwPassword);
+    EXPECT_EQ(runs, 0);
+    w.Image1->click();
+    cwTypeDigits(w, code);
+    EXPECT_EQ(runs, 1);
 }
