@@ -16,7 +16,17 @@
 #include <QLocale>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
+class QCustomPlot;
+class QImage;
+class TCandleSeries;
+struct RAddress;
+struct RMixSeries;
+struct LoadedPicture;
+enum class KeysStatus;
+enum class PictureStatus;
 
 namespace db { class Database; }
 
@@ -88,6 +98,30 @@ public:
     // Every showing: connections, names and markers, attempt limiter,
     // installation code, maintenance switch (messages shown here).
     ShowStatus FormShow();
+
+    // ---- Shared helpers over this window's state and caches (defined in
+    // shell/shared_helpers.cpp; the free functions of exchange/coin_helpers.h,
+    // shell/shared_helpers.h and core/investor_pictures.h do the work) ----
+    QString WithdrawalControl(const QString& Symbol) const;
+    Decimal GetMinTradeSize(const QString& mainC, const QString& quoteC);
+    QString GetMarketAlert(const QString& mainC, const QString& quoteC);
+    Decimal CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
+                              const Decimal& Fee) const;
+    RAddress PrintAddress(const QString& ap, const QString& sc, const QString& Currency) const;
+    QString GetAp() const;
+    QString GetSr() const;
+    KeysStatus Investor_Keys();
+    TCandleSeries* PrintCandle3(const TCandles& candles, QCustomPlot* chart, const QString& interval,
+                                int pointsPerPage) const;
+    RMixSeries PrintCandle2(const TCandles& candles, QCustomPlot* chart, const QString& interval,
+                            int pointsPerPage) const;
+    // Reads the "charts in SATOSHI" switch through `satoshiSwitch` and keeps
+    // the factor in Satoshi_pom.
+    TCandleSeries* PrintCandle(const TCandles& candles, QCustomPlot* chart, const QString& interval, int pointsPerPage,
+                               const std::function<bool()>& satoshiSwitch);
+    PictureStatus InsertPictureToDb(const QString& login, const QString& DBColumn, const QString& FilePath);
+    PictureStatus InsertPictureToDb2(const QString& login, const QString& DBColumn, const QImage& Image);
+    LoadedPicture LoadPictureFromDB(const QString& login, const QString& DBColumn);
 
     QLabel* Label16 = nullptr;   // status line ("Quillmont is shutting down")
     QLabel* MaintenanceLabel = nullptr;

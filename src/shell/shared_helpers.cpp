@@ -1,6 +1,9 @@
 #include "shell/shared_helpers.h"
 
+#include "core/investor_pictures.h"
 #include "core/schema.h"
+#include "exchange/coin_helpers.h"
+#include "shell/login_window.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -293,4 +296,61 @@ TCandleSeries* PrintCandle(const TCandles& candles, QCustomPlot* chart, const QS
     }
     keepLastPages(points, pointsPerPage);
     return newCandleSeries(chart, interval, points);
+}
+
+// ---- The main window's forms of the helpers -------------------------------------------
+
+QString TForm1::WithdrawalControl(const QString& Symbol) const {
+    return ::WithdrawalControl(*Caches.CurrencyList.snapshot(), *S.sc.snapshot(), Symbol);
+}
+
+Decimal TForm1::GetMinTradeSize(const QString& mainC, const QString& quoteC) {
+    const bool connected = Db.CheckConnection() == 1;
+    return ::GetMinTradeSize(*S.DBMarketList.snapshot(), connected, mainC, quoteC);
+}
+
+QString TForm1::GetMarketAlert(const QString& mainC, const QString& quoteC) {
+    const bool connected = Db.CheckConnection() == 1;
+    return ::GetMarketAlert(*S.DBMarketList.snapshot(), connected, mainC, quoteC);
+}
+
+Decimal TForm1::CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
+                                  const Decimal& Fee) const {
+    return ::CALCULATE_Ammount(Sell_Coin, Sell_ammount, Buy_Coin, Fee);
+}
+
+RAddress TForm1::PrintAddress(const QString& ap, const QString& sc, const QString& Currency) const {
+    return ::PrintAddress(ap, sc, Currency);
+}
+
+QString TForm1::GetAp() const { return ::GetAp(*S.Investor.snapshot()); }
+QString TForm1::GetSr() const { return ::GetSr(*S.Investor.snapshot()); }
+
+KeysStatus TForm1::Investor_Keys() { return ::Investor_Keys(S, Db.CON_4); }
+
+TCandleSeries* TForm1::PrintCandle3(const TCandles& candles, QCustomPlot* chart, const QString& interval,
+                                    int pointsPerPage) const {
+    return ::PrintCandle3(candles, chart, interval, pointsPerPage);
+}
+
+RMixSeries TForm1::PrintCandle2(const TCandles& candles, QCustomPlot* chart, const QString& interval,
+                                int pointsPerPage) const {
+    return ::PrintCandle2(candles, chart, interval, pointsPerPage);
+}
+
+TCandleSeries* TForm1::PrintCandle(const TCandles& candles, QCustomPlot* chart, const QString& interval,
+                                   int pointsPerPage, const std::function<bool()>& satoshiSwitch) {
+    return ::PrintCandle(candles, chart, interval, pointsPerPage, satoshiSwitch, Satoshi_pom);
+}
+
+PictureStatus TForm1::InsertPictureToDb(const QString& login, const QString& DBColumn, const QString& FilePath) {
+    return ::InsertPictureToDb(Db, login, DBColumn, FilePath);
+}
+
+PictureStatus TForm1::InsertPictureToDb2(const QString& login, const QString& DBColumn, const QImage& Image) {
+    return ::InsertPictureToDb2(Db, login, DBColumn, Image);
+}
+
+LoadedPicture TForm1::LoadPictureFromDB(const QString& login, const QString& DBColumn) {
+    return ::LoadPictureFromDB(Db, login, DBColumn);
 }

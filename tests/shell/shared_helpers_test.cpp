@@ -5,6 +5,9 @@
 #include "core/cipher.h"
 #include "core/investor_pictures.h"
 #include "core/schema.h"
+#include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
+#include "shell/login_window.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
 
@@ -109,6 +112,53 @@ TEST_F(InvestorKeysReload, ReplacesTheFourteenKeysFromTheRowOrEmptiesThem) {
     EXPECT_TRUE(empty->SC_SF_ReadTrade.isEmpty());
     EXPECT_TRUE(empty->AK_FT_ReadTrade.isEmpty());
     EXPECT_EQ(empty->name, QStringLiteral("kept"));
+}
+
+using MainWindowHelpers = DevelopmentDatabase;
+
+TEST_F(MainWindowHelpers, WorkOnTheWindowsOwnStateAndCaches) {
+    exchange::ExchangeCaches caches;
+    exchange::ExchangeCaches::setCurrent(&caches);
+    ProgramState state;
+    {
+        TForm1 main(state, database);
+        TCurrencies currencies;
+        TCurrency btc;
+        btc.Symbol = QStringLiteral("BTC");
+        btc.Status = QStringLiteral("ONLINE");
+        currencies.Add(btc);
+        caches.CurrencyList.replace(currencies);
+        EXPECT_EQ(main.WithdrawalControl(QStringLiteral("BTC")), QStringLiteral("true"));
+        EXPECT_EQ(main.WithdrawalControl(QStringLiteral("ETH")), QStringLiteral("Currency is not online"));
+
+        RDBMarket row;
+        row.c1 = QStringLiteral("ETH-BTC");
+        row.c2 = QStringLiteral("ETH");
+        row.c3 = QStringLiteral("BTC");
+        row.c4 = QStringLiteral("0.015");
+        state.DBMarketList.replace(TDBMarketList{row});
+        EXPECT_EQ(main.GetMinTradeSize(QStringLiteral("ETH"), QStringLiteral("BTC")), *Decimal::parse(u"0.015"));
+        EXPECT_EQ(main.GetMarketAlert(QStringLiteral("ETH"), QStringLiteral("BTC")), QString());
+
+        RInvestor investor;
+        investor.login = investor::loginKey(QStringLiteral("main.window"));
+        investor.prefix = Encipher(QStringLiteral("77"));
+        state.Investor.replace(investor);
+        insertInvestor(QStringLiteral("main.window"), {{87, WrapKey(investor.prefix, QStringLiteral("ak-plain"))}});
+        EXPECT_EQ(main.Investor_Keys(), KeysStatus::Loaded);
+        EXPECT_EQ(main.GetAp(), QStringLiteral("ak-plain"));
+        EXPECT_EQ(main.LoadPictureFromDB(investor.login, QStringLiteral("c53")).status, PictureStatus::Empty);
+
+        QCustomPlot chart;
+        TCandles candles;
+        TCandle c;
+        c.startsAt = QStringLiteral("2024-03-05T14:00:00Z");
+        c.open = c.high = c.low = c.close = QStringLiteral("0.00000001");
+        candles.Add(c);
+        ASSERT_NE(main.PrintCandle(candles, &chart, QStringLiteral("MINUTE_5"), 60, [] { return true; }), nullptr);
+        EXPECT_EQ(main.Satoshi_pom, 100000000);
+    }
+    exchange::ExchangeCaches::setCurrent(nullptr);
 }
 
 // ---- Pictures --------------------------------------------------------------------------
