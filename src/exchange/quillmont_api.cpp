@@ -304,16 +304,6 @@ List TQuillmontApi::readList(const HttpRequest& request, Reading reading, Add ad
 }
 
 template <class Record, class Fill>
-Record TQuillmontApi::readFirst(const HttpRequest& request, Fill fill) {
-    Record result;
-    if (!online()) return result;
-    const Answer a = execute(request, 200);
-    if (!a.ok) return result;
-    if (!forEachElement(a, [&](const Element& e) { return fill(e, result); })) return Record();
-    return result;
-}
-
-template <class Record, class Fill>
 Record TQuillmontApi::readRecord(const HttpRequest& request, Fill fill) {
     Record result;
     if (!online()) return result;
@@ -344,7 +334,7 @@ TBalances TQuillmontApi::GetBalances(const QString& ak, const QString& sc) {
 }
 
 TBalance TQuillmontApi::GetBalance_fast(const QString& ak, const QString& sc, const QString& Symbol) {
-    return readFirst<TBalance>(SignedRequest("GET", endpoints_.balances, nullptr, {}, ak, sc),
+    return readList<TBalance>(SignedRequest("GET", endpoints_.balances, nullptr, {}, ak, sc), Reading::Unguarded,
                                [&](const Element& e, TBalance& result) {
                                    if (e.required(QLatin1StringView("currencySymbol")) != Symbol) return true;
                                    fillBalance(e, result);
@@ -705,7 +695,8 @@ TCurrencies TQuillmontApi::GetCurrenciesOnlyWithdrawable() {
 }
 
 TCurrency TQuillmontApi::GetCurrency_fast(const QString& Symbol) {
-    return readFirst<TCurrency>(PublicRequest(endpoints_.currencies), [&](const Element& e, TCurrency& result) {
+    return readList<TCurrency>(PublicRequest(endpoints_.currencies), Reading::Unguarded,
+                         [&](const Element& e, TCurrency& result) {
         if (!e.textContains(kSymbol)) return true;
         if (e.required(kSymbol) != Symbol) return true;
         result.Symbol = e.textTest(kSymbol);
@@ -748,7 +739,8 @@ TMarkets TQuillmontApi::GetMarketsAll() {
 }
 
 TMarket TQuillmontApi::GetMarket_Fast(const QString& Symbol) {
-    return readFirst<TMarket>(PublicRequest(endpoints_.markets), [&](const Element& e, TMarket& result) {
+    return readList<TMarket>(PublicRequest(endpoints_.markets), Reading::Unguarded,
+                         [&](const Element& e, TMarket& result) {
         if (e.required(kSymbol) != Symbol) return true;
         fillMarketShort(e, result);
         return false;
@@ -768,7 +760,8 @@ TTickers TQuillmontApi::GetTickers() {
 TTickers TQuillmontApi::GetTickers2() { return GetTickers(); }
 
 TTicker TQuillmontApi::GetTicker_fast(const QString& Symbol) {
-    return readFirst<TTicker>(PublicRequest(endpoints_.tickers), [&](const Element& e, TTicker& result) {
+    return readList<TTicker>(PublicRequest(endpoints_.tickers), Reading::Unguarded,
+                         [&](const Element& e, TTicker& result) {
         if (e.required(kSymbol) != Symbol) return true;
         fillTicker(e, result);
         return false;

@@ -174,12 +174,9 @@ private:
     enum class Reading { Guarded, Unguarded };
     // One list operation: offline or refused gives an empty list; otherwise
     // `add(element, list)` reads each element in order (false stops the walk).
+    // `List` may be a single record that `add` fills from the matching element.
     template <class List, class Add>
     List readList(const exchange::HttpRequest& request, Reading reading, Add add, bool retryOnce = false);
-    // One record out of a list answer: `fill(element, record)` returns false
-    // once it has filled the record. Offline, refused or unreadable: an empty record.
-    template <class Record, class Fill>
-    Record readFirst(const exchange::HttpRequest& request, Fill fill);
     // One record from an object answer; offline, refused or unreadable: an empty record.
     template <class Record, class Fill>
     Record readRecord(const exchange::HttpRequest& request, Fill fill);
