@@ -168,3 +168,18 @@ ShowStatus prepareShow(ProgramState& state, db::Database& database, const platfo
     }
     return ShowStatus::Ready;
 }
+
+ShutdownView shutdownView(const ProgramState& state) {
+    ShutdownView view;
+    QString last;
+    int k = 0;
+    for (const auto& [number, name] : state.VlaknoList.occupied()) {
+        Q_UNUSED(name);
+        ++k;
+        view.lines.append(QStringLiteral("Process : %1.%2").arg(k).arg(number));
+        last = QString::number(number);
+    }
+    view.listed = k > 0;
+    view.status = QStringLiteral("Quillmont is shutting down [%1.%2]").arg(state.PocetVlaken.load()).arg(last);
+    return view;
+}

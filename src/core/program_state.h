@@ -230,3 +230,15 @@ enum class ShowStatus {
 // prepares the remembered-logins count, tests the attempt limiter, assigns
 // the installation code (once per user) and checks the maintenance switch.
 ShowStatus prepareShow(ProgramState& state, db::Database& database, const platform::Registry& registry);
+
+// ---- Shut-down -------------------------------------------------------------------
+
+// What the close request shows while it waits for running workers: one line
+// "Process : k.N" per occupied slot N (k counts from 1), and the status text
+// "Quillmont is shutting down [<count>.<last listed N>]".
+struct ShutdownView {
+    QStringList lines;
+    QString status;
+    bool listed = false;   // at least one slot is occupied
+};
+ShutdownView shutdownView(const ProgramState& state);

@@ -3,6 +3,8 @@
 #include "core/activity_log.h"
 #include "core/database.h"
 #include "platform/seams.h"
+#include "shell/splash_window.h"
+#include "shell/tasks_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,11 +46,14 @@ TForm1::TForm1(ProgramState& state, db::Database& database, QWidget* parent)
     layout->addWidget(MaintenanceLabel);
     layout->addStretch();
 
-    Label16 = new QLabel(kShuttingDown, body());
-    Label16->setObjectName(QStringLiteral("Label16"));
+    Label16 = new platform::ClickLabel(QStringLiteral("Label16"), kShuttingDown, body());
     Label16->setAlignment(Qt::AlignCenter);
-    Label16->setStyleSheet(QStringLiteral("color: white;"));
     Label16->hide();
+    Tasks = std::make_unique<TForm21>();
+    connect(Label16, &platform::ClickLabel::clicked, this, [this] {
+        Tasks->show();
+        Tasks->raise();
+    });
     layout->addWidget(Label16);
 }
 
@@ -116,19 +121,26 @@ void TForm1::closeEvent(QCloseEvent* e) {
     }
     closing_ = true;
     Label16->setText(kShuttingDown);
+    Label16->setEnabled(false);
     Label16->show();
-    // From now on no worker starts; wait, letting window messages run, until
-    // the running ones have ended, at most the database time-out.
+    // From now on no worker starts and looping workers end at their next
+    // sleep. Wait, letting window messages run, until the running ones have
+    // ended, at most the database time-out (then the process ends anyway).
     S.setCanStart(false);
     const int limitMs = qMax(1, S.Options.snapshot()->DBTimeout) * 1000;
     QElapsedTimer waited;
     waited.start();
     while (S.PocetVlaken.load() > 0 && waited.elapsed() < limitMs) {
-        Label16->setText(QStringLiteral("%1 [%2]").arg(kShuttingDown).arg(S.PocetVlaken.load()));
+        const ShutdownView view = shutdownView(S);
+        Tasks->setLines(view.lines);
+        Label16->setEnabled(view.listed);
+        Label16->setText(view.status);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
     }
     storePosition();
+    Tasks->close();
+    if (auto* splash = platform::forms().get<TForm154>()) splash->close();
     platform::WindowBase::closeEvent(e);
     closing_ = false;
     if (e->isAccepted()) QCoreApplication::quit();

@@ -16,9 +16,12 @@
 #include <QLocale>
 #include <QString>
 
+#include <memory>
+
 #include <functional>
 
 class QLabel;
+class TForm21;
 class QCustomPlot;
 class QImage;
 class TCandleSeries;
@@ -123,7 +126,11 @@ public:
     PictureStatus InsertPictureToDb2(const QString& login, const QString& DBColumn, const QImage& Image);
     LoadedPicture LoadPictureFromDB(const QString& login, const QString& DBColumn);
 
-    QLabel* Label16 = nullptr;   // status line ("Quillmont is shutting down")
+    // Status line while shutting down ("Quillmont is shutting down [...]");
+    // enabled while a worker is listed, a click then shows the tasks window.
+    platform::ClickLabel* Label16 = nullptr;
+    // The tasks window listing the workers that still run.
+    std::unique_ptr<TForm21> Tasks;
     QLabel* MaintenanceLabel = nullptr;
 
     static QString caption() { return QStringLiteral("Investor"); }

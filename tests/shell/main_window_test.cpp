@@ -7,12 +7,17 @@
 #include "platform/registry.h"
 #include "shell/login_window.h"
 #include "shell/splash_window.h"
+#include "shell/tasks_window.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QSettings>
 #include <QSqlQuery>
+#include <QTimer>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +93,44 @@ TEST_F(MainWindow, OfflineCreationClosesTheWindowWhenShown) {
     EXPECT_EQ(main.FormCreate(), StartStatus::Offline);
     EXPECT_TRUE(main.CloseIt);
     EXPECT_FALSE(state.CanStart());
+}
+
+TEST(ShutdownView, ListsOccupiedSlotsAndTheLastNumber) {
+    ProgramState state;
+    EXPECT_EQ(shutdownView(state).status, "Quillmont is shutting down [0.]");
+    EXPECT_FALSE(shutdownView(state).listed);
+    WorkerScope a(state, 67, "Form1.TInsertLogThread.Insert", nullptr);
+    WorkerScope b(state, 67, "Form1.TInsertLogThread.Insert", nullptr);
+    WorkerScope c(state, 48, "TLoad_OptionsThread", nullptr);
+    const ShutdownView v = shutdownView(state);
+    EXPECT_EQ(v.lines, (QStringList{"Process : 1.48", "Process : 2.67"}));
+    EXPECT_EQ(v.status, "Quillmont is shutting down [3.67]");
+    EXPECT_TRUE(v.listed);
+}
+
+TEST_F(MainWindow, CloseWaitsForRunningWorkersListingThem) {
+    TForm1 main(state, database);
+    ASSERT_EQ(main.FormCreate(), StartStatus::Ready);
+    auto worker = std::make_unique<WorkerScope>(state, 48, "TLoad_OptionsThread", nullptr);
+    QString statusWhileWaiting;
+    QStringList tasksWhileWaiting;
+    bool labelEnabled = false;
+    QTimer::singleShot(300, [&] {
+        statusWhileWaiting = main.Label16->text();
+        tasksWhileWaiting = main.Tasks->lines();
+        labelEnabled = main.Label16->isEnabled();
+        worker.reset();   // the worker ends
+    });
+    main.show();
+    EXPECT_TRUE(main.close());
+    EXPECT_FALSE(state.CanStart());   // no worker starts any more
+    EXPECT_EQ(statusWhileWaiting, "Quillmont is shutting down [1.48]");
+    EXPECT_EQ(tasksWhileWaiting, QStringList{"Process : 1.48"});
+    EXPECT_TRUE(labelEnabled);
+    // The position is written for the next start.
+    const platform::Registry reg(QStringLiteral("Form1"));
+    QSettings store(QStringLiteral("Quillmont"), QStringLiteral("QuillmontClient"));
+    EXPECT_TRUE(store.contains(reg.valueName("Left")));
 }
 
 } // namespace
