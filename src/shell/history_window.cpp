@@ -523,4 +523,6 @@ bool TForm161::eventFilter(QObject* watched, QEvent* e) {
     return false;
 }
 
-void registerHistoryWindow(platform::Forms& forms) { forms.create<TForm161>(); }
+void registerHistoryWindow(platform::Forms& forms, db::Database& database) {
+    forms.create<TForm161>(ProgramState::current(), database);
+}

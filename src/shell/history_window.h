@@ -159,4 +159,4 @@ private:
 };
 
 // Creates the history window in `forms` (it follows no connection state).
-void registerHistoryWindow(platform::Forms& forms);
+void registerHistoryWindow(platform::Forms& forms, db::Database& database);

@@ -242,6 +242,8 @@ void TForm140::build() {
     bottom->addWidget(CheckBox1);
     Label9 = new platform::ClickLabel(QStringLiteral("Label9"), QStringLiteral("Freeze"), body());
     bottom->addWidget(Label9);
+    // "Nick" toggles "Freeze" too, so its hover look shows on "Freeze".
+    Label12->setHoverTarget(Label9);
     column->addLayout(bottom);
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch(1);
@@ -469,4 +471,6 @@ void TForm140::CopyReferralCode() {
     Image5->setVisible(true);
 }
 
-void registerPublicChatWindow(platform::Forms& forms) { forms.create<TForm140>(); }
+void registerPublicChatWindow(platform::Forms& forms, db::Database& database) {
+    forms.create<TForm140>(ProgramState::current(), database);
+}

@@ -123,4 +123,4 @@ private:
 };
 
 // Creates the public chat window in `forms` (it follows no connection state).
-void registerPublicChatWindow(platform::Forms& forms);
+void registerPublicChatWindow(platform::Forms& forms, db::Database& database);
