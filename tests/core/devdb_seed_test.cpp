@@ -18,7 +18,7 @@ using testing_support::TestDatabase;
 
 namespace {
 
-QMap<QString, QString> settings(QSqlDatabase d) {
+QMap<QString, QString> storedSettings(QSqlDatabase d) {
     QMap<QString, QString> out;
     QSqlQuery q(d);
     EXPECT_TRUE(q.exec(QStringLiteral("select c1, c2 from %1").arg(db::SettingsTableName())));
@@ -58,7 +58,7 @@ TEST(DevDatabase, EveryRegisteredTableExistsWithItsColumns) {
 TEST(DevDatabase, SettingsHoldEveryKeyEnciphered) {
     const QDateTime now(QDate(2026, 3, 7), QTime(9, 5, 4));
     TestDatabase t(now);
-    const auto s = settings(t.open());
+    const auto s = storedSettings(t.open());
     const QStringList keys = {
         "E1", "E3", "E5", "E6", "E7", "NB2", "NB3", "M_TS3", "M_TS4", "M_TS6", "M_TS8", "M_E12", "M_E16", "M_TS7",
         "NB6", "NB5", "NB10", "M_TS9", "M_NB1", "M_NB11", "M_TS12", "M_TS13", "M_TS11", "M_TS15", "M_TS16", "M_E29",
@@ -90,7 +90,7 @@ TEST(DevDatabase, SettingsHoldEveryKeyEnciphered) {
 
     QSqlDatabase d = t.open();
     devdb::WriteClock(d, QDateTime(QDate(2027, 12, 31), QTime(23, 59, 58)));
-    const auto after = settings(d);
+    const auto after = storedSettings(d);
     EXPECT_EQ(Decipher(after["S_DT1"]), QStringLiteral("2027"));
     EXPECT_EQ(Decipher(after["S_DT6"]), QStringLiteral("58"));
     EXPECT_EQ(after.size(), s.size());
