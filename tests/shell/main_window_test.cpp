@@ -133,4 +133,21 @@ TEST_F(MainWindow, CloseWaitsForRunningWorkersListingThem) {
     EXPECT_TRUE(store.contains(reg.valueName("Left")));
 }
 
+TEST_F(MainWindow, CreationPlacesTheWindowWhereTheLastCloseLeftIt) {
+    {
+        TForm1 first(state, database);
+        ASSERT_EQ(first.FormCreate(), StartStatus::Ready);
+        first.show();
+        platform::moveVisibleTo(&first, QPoint(40, 30));
+        first.close();
+    }
+    const platform::Registry reg(QStringLiteral("Form1"));
+    EXPECT_EQ(reg.RegReadInt("Left"), 40);
+    EXPECT_EQ(reg.RegReadInt("Top"), 30);
+    ProgramState next;
+    TForm1 second(next, database);
+    ASSERT_EQ(second.FormCreate(), StartStatus::Ready);
+    EXPECT_EQ(platform::visibleGeometry(&second).topLeft(), QPoint(40, 30));
+}
+
 } // namespace
