@@ -337,4 +337,23 @@ TEST_F(PublicChat, LongMessagesShowWholeAndTheWindowKeepsItsMinimumSize) {
     EXPECT_GE(w.height(), 400);
 }
 
+TEST_F(PublicChat, AFailedRefreshKeepsTheListAndIsReportedUnderProcess13) {
+    workers::SetTiming({10, 60000, 40});
+    demo.state.Options.update([](ROptions& o) { o.ThreadErrors = "tssOn"; });
+    insertWithId(1, "kept");
+    TForm140 w(demo.state, demo.database);
+    w.show();
+    ASSERT_EQ(w.Messages().size(), 1);
+    QSqlQuery q(fixture.open());
+    ASSERT_TRUE(q.exec(QStringLiteral("alter table %1 rename to chat_gone").arg(table())));
+    ASSERT_TRUE(WaitFor([] { return testing_support::fakes().dialogs.texts().contains("Process #13 error"); }));
+    // The window's own refresh fails quietly; the list keeps its messages.
+    w.Refresh();
+    EXPECT_EQ(texts(w.Messages()), QStringList{"kept"});
+    // The worker goes on and picks the table up again.
+    ASSERT_TRUE(q.exec(QStringLiteral("alter table chat_gone rename to %1").arg(table())));
+    insertWithId(2, "back");
+    ASSERT_TRUE(WaitFor([&] { return w.Messages().size() == 2; }));
+}
+
 } // namespace public_chat_test
