@@ -1,0 +1,137 @@
+#include "shell/calculator_window.h"
+
+#include "core/database.h"
+#include "core/program_state.h"
+#include "core/refresh_workers.h"
+#include "exchange/quillmont_api.h"
+#include "shell/calculator.h"
+#include "shell/utilities_toolbar_window.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QSignalBlocker>
+
+namespace {
+TTickers freshTickers() {
+    TQuillmontApi api;
+    TTickers tickers = api.GetTickers();
+    if (api.lastStatus() != exchange::CallStatus::Ok) return {};
+    return tickers;
+}
+} // namespace
+
+TForm108::TForm108(QWidget* parent) : TForm108(ProgramState::current(), db::Database::instance(), parent) {}
+
+TForm108::TForm108(ProgramState& state, db::Database& database, QWidget* parent)
+    : platform::WindowBase(QStringLiteral("Form108"), parent), state_(state), database_(database), tickers_(freshTickers) {
+    setWindowTitle(QStringLiteral("Calculator"));
+    setOpeningLog(QStringLiteral("Calculator window opened"));
+    setClientSize(360, 260);
+    build();
+}
+
+void TForm108::build() {
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(10, 6, 10, 6);
+    Label1 = new QLabel(QStringLiteral("Calculator"), body());
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    setDraggable(Label1);
+    column->addWidget(Label1);
+
+    auto* grid = new QGridLayout;
+    column->addLayout(grid);
+    const auto caption = [&](int row, const QString& text) { grid->addWidget(new QLabel(text, body()), row, 0); };
+
+    caption(0, QStringLiteral("Market"));
+    ComboBox4 = new QComboBox(body());
+    ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
+    ComboBox4->addItems(calculator::MarketChoices());
+    ComboBox4->setCurrentIndex(0);
+    grid->addWidget(ComboBox4, 0, 1, 1, 2);
+
+    caption(1, QStringLiteral("Sell quantity"));
+    NumberBox1 = new QLineEdit(QStringLiteral("0"), body());
+    NumberBox1->setObjectName(QStringLiteral("NumberBox1"));
+    // Digits with "." or "," and at most 8 decimals.
+    NumberBox1->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^\\d{0,12}([.,]\\d{0,8})?$")), NumberBox1));
+    grid->addWidget(NumberBox1, 1, 1);
+    Image22 = new platform::ClickLabel(QStringLiteral("Image22"), QStringLiteral("\u2715"), body());
+    Image22->setToolTip(QStringLiteral("Clear"));
+    grid->addWidget(Image22, 1, 2);
+
+    caption(2, QStringLiteral("Sell currency"));
+    ComboBox1 = new QComboBox(body());
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    grid->addWidget(ComboBox1, 2, 1, 1, 2);
+
+    caption(3, QStringLiteral("Buy currency"));
+    ComboBox2 = new QComboBox(body());
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    grid->addWidget(ComboBox2, 3, 1, 1, 2);
+
+    caption(4, QStringLiteral("Buy quantity"));
+    Label9 = new QLabel(QStringLiteral("0"), body());
+    Label9->setObjectName(QStringLiteral("Label9"));
+    Label9->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(Label9, 4, 1, 1, 2);
+
+    column->addStretch(1);
+    CloseEntry = platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"),
+                                         QStringLiteral("Close"), column);
+
+    connect(ComboBox4, &QComboBox::currentTextChanged, this, [this] { Print_Markets(); });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { Recompute(); });
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { Recompute(); });
+    connect(NumberBox1, &QLineEdit::textChanged, this, [this] { Recompute(); });
+    connect(Image22, &platform::ClickLabel::clicked, this, [this] { NumberBox1->setText(QStringLiteral("0")); });
+    connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, [this] { close(); });
+}
+
+void TForm108::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;
+    if (auto* toolbar = platform::forms().get<TForm141>()) platform::PlaceOnPosition(this, toolbar);
+    Print_Markets();
+}
+
+void TForm108::Print_Markets() {
+    if (database_.CheckConnection() != 1) return;
+    const QStringList currencies =
+        calculator::CurrenciesQuotedIn(*state_.DBMarketList.snapshot(), ComboBox4->currentText());
+    if (currencies.isEmpty()) return;
+    {
+        const QSignalBlocker b1(ComboBox1);
+        const QSignalBlocker b2(ComboBox2);
+        ComboBox1->clear();
+        ComboBox2->clear();
+        ComboBox1->addItems(currencies);
+        ComboBox2->addItems(currencies);
+        ComboBox1->setCurrentIndex(0);
+        ComboBox2->setCurrentIndex(-1);
+    }
+    Recompute();
+    {
+        const QSignalBlocker b2(ComboBox2);
+        ComboBox2->setCurrentIndex(currencies.size() > 1 ? 1 : -1);
+    }
+    Recompute();
+}
+
+void TForm108::Recompute() {
+    const std::optional<Decimal> quantity = calculator::QuantityFromText(NumberBox1->text());
+    const std::optional<Decimal> fee = calculator::FeeFromSetting(state_.Options.snapshot()->BTFee);
+    const QString sell = ComboBox1->currentText();
+    const QString buy = ComboBox2->currentText();
+    if (!quantity || !fee || sell.isEmpty() || buy.isEmpty()) {
+        Label9->setText(QStringLiteral("0"));
+        return;
+    }
+    const TTickers tickers = tickers_ ? tickers_() : TTickers{};
+    Label9->setText(calculator::ResultText(calculator::Convert(tickers, sell, *quantity, buy, *fee)));
+}

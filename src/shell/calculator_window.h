@@ -1,0 +1,52 @@
+#pragma once
+// The calculator TForm108 (heading "Calculator"): the value of a sell
+// quantity of one currency in another, at fresh exchange prices after the
+// exchange fee of each leg. The currencies offered are the base currencies
+// of the cached market rows quoted in the chosen market ("BTC", "ETH", "EUR",
+// "USD"). The rules live in shell/calculator.h.
+#include "exchange/exchange_records.h"
+#include "platform/window_base.h"
+
+#include <functional>
+
+class ProgramState;
+class QComboBox;
+class QLineEdit;
+namespace db { class Database; }
+
+class TForm108 : public platform::WindowBase {
+    Q_OBJECT
+public:
+    TForm108(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
+    explicit TForm108(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;       // heading "Calculator"
+    QLineEdit* NumberBox1 = nullptr;  // "Sell quantity" (up to 8 decimals)
+    QComboBox* ComboBox1 = nullptr;   // "Sell currency"
+    QComboBox* ComboBox2 = nullptr;   // "Buy currency"
+    QComboBox* ComboBox4 = nullptr;   // "Market": BTC, ETH, EUR, USD
+    QLabel* Label9 = nullptr;         // the result under "Buy quantity"
+    platform::ClickLabel* Image22 = nullptr;  // quantity := 0
+    platform::MenuEntry CloseEntry;           // Image17 / Label29 "Close"
+
+    // Fills both currency lists from the cached market rows quoted in the
+    // market list's text (when the connection guard passes and at least one
+    // row matches; otherwise the lists stay as they were).
+    void Print_Markets();
+    // Recomputes the result label from the quantity and the two currencies.
+    void Recompute();
+
+    // Where the prices come from (default: one fresh ticker request of the
+    // exchange per computation; an unanswered request gives no prices).
+    void setTickerSource(std::function<TTickers()> source) { tickers_ = std::move(source); }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void build();
+
+    ProgramState& state_;
+    db::Database& database_;
+    std::function<TTickers()> tickers_;
+};

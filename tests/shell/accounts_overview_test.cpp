@@ -1,0 +1,347 @@
+// The accounts overview: the valuations over balances and tickers, the detail
+// rows, and the whole overview of the demo investor's seven accounts against
+// the sandbox exchange and the wallet table of a development database.
+#include "shell/accounts_overview.h"
+#include "shell/accounts_overview_window.h"
+
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "platform/config.h"
+#include "support/fake_seams.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_config.h"
+#include "support/test_database.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using overview::ValueStatus;
+
+namespace overview_test {
+
+Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+
+TTickers tickers(std::initializer_list<std::pair<const char*, const char*>> bids) {
+    TTickers t;
+    for (const auto& [symbol, bid] : bids) {
+        TTicker k;
+        k.Symbol = QString::fromLatin1(symbol);
+        k.BidRate = QString::fromLatin1(bid);
+        k.AskRate = QString::fromLatin1(bid);
+        t.Add(k);
+    }
+    return t;
+}
+
+TBalances balances(std::initializer_list<std::pair<const char*, const char*>> amounts) {
+    TBalances b;
+    for (const auto& [currency, amount] : amounts) {
+        TBalance x;
+        x.Currency = QString::fromLatin1(currency);
+        x.Available = x.Balance = D(amount);
+        b.Add(x);
+    }
+    return b;
+}
+
+TEST(AutomatedTradingValue, CoinsThroughBtcLessTheFeeAndBtcAtItsOwnAmount) {
+    const TTickers t = tickers({{"ETH-BTC", "0.05"}, {"BTC-USD", "90000"}, {"BTC-EUR", "80000"}});
+    const auto r = overview::Calculate_AccountBalance(
+        {{"BTC", D("0.5")}, {"eth", D("2")}, {"NOC", D("100")}}, t);  // NOC has no market
+    const Decimal btc = D("0.5") + D("2") * D("0.05") * D("0.9975");
+    EXPECT_EQ(r.inEUR, (D("80000") * D("0.9975") * btc).roundTo(2));
+    EXPECT_EQ(r.inEUR, D("47860.05"));
+    EXPECT_EQ(r.inUSD, (D("90000") * D("0.9975") * btc).roundTo(2));
+    // No price for the fiat: 0, not a failure.
+    EXPECT_EQ(overview::Calculate_AccountBalance({{"BTC", D("1")}}, TTickers{}).inUSD, Decimal());
+}
+
+TEST(ExchangeAccountValue, RulesPerCurrencyForBothBankCurrencies) {
+    const TTickers t = tickers({{"ETH-BTC", "0.05"}, {"BTC-EUR", "80000"}, {"BTC-USD", "90000"}, {"USD-EUR", "0.9"}});
+    const struct {
+        const char* bank;
+        TBalances held;
+        const char* expected;
+    } cases[] = {
+        {"EUR", balances({{"BTC", "0.5"}}), "40000"},
+        {"eur", balances({{"EUR", "12.345"}}), "12.35"},             // rounded to 2 decimals
+        {"EUR", balances({{"USD", "100"}}), "90"},                   // the other fiat times USD-EUR
+        {"USD", balances({{"EUR", "90"}}), "100"},                   // divided by it
+        {"EUR", balances({{"ETH", "2"}, {"BTC", "0.1"}}), "16000"},  // coins through BTC, no fee
+        {"EUR", balances({{"BTXCRD", "1000"}, {"NOC", "5"}}), "0"},  // credit token and coin without market
+        {"CHF", balances({{"CHF", "10"}, {"BTC", "1"}}), "10"},      // no BTC-CHF price: BTC adds nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(overview::Calc(c.held, t, QString::fromLatin1(c.bank)), D(c.expected)) << c.bank << " " << c.expected;
+    // Without a USD-EUR price the other fiat adds nothing (and never divides by zero).
+    EXPECT_EQ(overview::Calc(balances({{"EUR", "90"}, {"USD", "1"}}), tickers({}), "USD"), D("1"));
+}
+
+TEST(OverviewDetailRows, ZeroBalanceFilterSearchAndCreditToken) {
+    const TBalances held = balances({{"BTC", "0.5"}, {"ETH", "0"}, {"BTXCRD", "7"}, {"USDT", "12.50"}, {"TET", "-1"}});
+    const auto currencies = [](const QList<QStringList>& rows) {
+        QStringList out;
+        for (const QStringList& r : rows) out << r.value(0);
+        return out;
+    };
+    EXPECT_EQ(currencies(overview::DetailRows(held, false, {})), (QStringList{"BTC", "USDT"}));
+    EXPECT_EQ(currencies(overview::DetailRows(held, true, {})), (QStringList{"BTC", "ETH", "USDT", "TET"}));
+    EXPECT_EQ(currencies(overview::DetailRows(held, true, "et")), (QStringList{"ETH", "TET"}));
+    EXPECT_EQ(currencies(overview::DetailRows(held, false, "xcrd")), QStringList{});
+    EXPECT_EQ(overview::DetailRows(held, false, "usdt").value(0), (QStringList{"USDT", "12.5"}));
+}
+
+// ---- The demo investor against the sandbox ---------------------------------------------
+
+testing_support::SandboxExchange* sandbox = nullptr;
+
+// The [sandbox] account of the configuration: key, secret and balances.
+struct DemoAccount {
+    QString key, secret;
+    QMap<QString, QString> balances;
+};
+DemoAccount demoAccount(int n) {
+    const platform::Config& c = platform::Config::current();
+    DemoAccount a;
+    a.key = c.text(QStringLiteral("sandbox/account%1_key").arg(n), {});
+    a.secret = c.text(QStringLiteral("sandbox/account%1_secret").arg(n), {});
+    for (const QString& pair : c.text(QStringLiteral("sandbox/account%1_balances").arg(n), {}).split(' ', Qt::SkipEmptyParts))
+        a.balances.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    return a;
+}
+
+class DemoOverview : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sandbox = new testing_support::SandboxExchange;
+        sandbox->start();
+    }
+    static void TearDownTestSuite() {
+        delete sandbox;
+        sandbox = nullptr;
+        platform::Config::setCurrent(testing_support::testConfig());
+    }
+    void SetUp() override {
+        sandbox->reset();
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        for (int n = 1; n <= 7; ++n) {
+            const DemoAccount a = demoAccount(n);
+            ASSERT_FALSE(a.key.isEmpty());
+            keys[n] = a.key;
+            sandbox->addAccount(a.key, a.secret, a.balances);
+        }
+        QMap<QString, QString> values = sandbox->configValues();
+        values.insert("bootstrap/driver", "sqlite");
+        values.insert("bootstrap/server", fixture->dir());
+        platform::Config::setCurrent(testing_support::testConfigWith(values));
+        fixture->configure(database);
+        database.OpenWorkingConnections();
+        ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen());
+        formNamesAndMarkers(state);
+
+        auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
+        ASSERT_TRUE(demo);
+        // The demo investor's wrapped pairs of the sandbox accounts (account n per product).
+        const struct {
+            int account;
+            QString RInvestor::*ak;
+            QString RInvestor::*sc;
+        } pairs[] = {{7, &RInvestor::AK, &RInvestor::SR},
+                     {6, &RInvestor::AK_RS_ROnly, &RInvestor::SC_RS_ROnly},
+                     {1, &RInvestor::AK_FT_ReadTrade, &RInvestor::SC_FT_ReadTrade},
+                     {5, &RInvestor::AK_SF_ReadTrade, &RInvestor::SC_SF_ReadTrade},
+                     {3, &RInvestor::AK_SB_ReadTrade, &RInvestor::SC_SB_ReadTrade},
+                     {4, &RInvestor::AK_DD_ReadTrade, &RInvestor::SC_DD_ReadTrade},
+                     {2, &RInvestor::AK_CA_ReadTrade, &RInvestor::SC_CA_ReadTrade}};
+        for (const auto& p : pairs) {
+            const DemoAccount a = demoAccount(p.account);
+            (*demo).*p.ak = WrapKey(demo->prefix, a.key);
+            (*demo).*p.sc = WrapKey(demo->prefix, a.secret);
+        }
+        state.Investor.replace(*demo);
+        ASSERT_EQ(Decipher(demo->BankCurrency), "EUR");
+
+        ex().setTicker("BTC-EUR", D("80000"), D("80000"), D("80100"));
+        ex().setTicker("ETH-BTC", D("0.05"), D("0.05"), D("0.051"));
+        ex().setTicker("LTC-BTC", D("0.001"), D("0.001"), D("0.0011"));
+        ex().setTicker("ADA-BTC", D("0.00001"), D("0.00001"), D("0.000011"));
+        ex().setTicker("USD-EUR", D("0.9"), D("0.9"), D("0.91"));
+
+        // The service's wallet rows of the automated-trading account.
+        const QString owner = investor::investorKey(*demo);
+        const std::pair<const char*, const char*> wallets[] = {{"BTC", "0.5"}, {"ETH", "2"}, {"NOC", "100"}};
+        for (const auto& [coin, amount] : wallets)
+            db::InsertRow(database.CON_4, state.DB.Wallets,
+                          {{"c3", Encipher(coin)}, {"c5", Encipher(amount)}, {"c9", owner}});
+        db::InsertRow(database.CON_4, state.DB.Wallets,
+                      {{"c3", Encipher("BTC")}, {"c5", Encipher("9")}, {"c9", Encipher("someone_else")}});
+    }
+    void TearDown() override {
+        testing_support::fakes().internet.setOnline(true);
+        database.releaseConnections();
+        fixture.reset();
+    }
+    static sandbox::Exchange& ex() { return sandbox->exchange(); }
+    overview::OverviewInput input(std::array<bool, 7> active = {true, true, true, true, true, true, true}) {
+        overview::OverviewInput in;
+        in.investor = *state.Investor.snapshot();
+        in.active = active;
+        in.walletTable = state.DB.Wallets;
+        in.connection = database.CON_4;
+        return in;
+    }
+    int balanceRequests() const {
+        int n = 0;
+        for (const auto& r : sandbox->requests())
+            if (r.path == sandbox->path("balances")) ++n;
+        return n;
+    }
+
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    db::Database database;
+    ProgramState state;
+    QString keys[8];
+};
+
+// Account n of the configuration per AppIdx (see the [sandbox] section).
+// The values with BTC-EUR 80000, ETH-BTC 0.05, LTC-BTC 0.001, ADA-BTC 0.00001, USD-EUR 0.9:
+const struct {
+    int appIdx;
+    const char* value;
+} kDemoValues[] = {
+    {overview::AutomatedTrading, "47860.05"},    // wallets: 0.5 BTC + 2 ETH (+ a coin without market)
+    {overview::RegularSaving, "920"},            // 0.01 BTC + 120 EUR
+    {overview::FreeTrading, "81260"},            // 0.75 BTC, 4.2 ETH, 12 LTC, 2500 ADA, 1500 EUR
+    {overview::SafeBox, "24000"},                // 0.3 BTC
+    {overview::SwapBalance, "12000"},            // 0.1 BTC + 1 ETH
+    {overview::DepositDistribution, "1600"},     // 0.02 BTC
+    {overview::ConsumerAccount, "6670"},         // 0.05 BTC + 2400 EUR + 300 USD
+};
+
+TEST_F(DemoOverview, ValuesTheSevenAccountsFromTheExchangeAndTheWallets) {
+    sandbox->clearRequests();
+    const overview::OverviewValues v = overview::LoadValues(input());
+    for (const auto& c : kDemoValues) {
+        const overview::AccountValue& a = v.accounts[size_t(c.appIdx - 1)];
+        EXPECT_EQ(a.status, ValueStatus::Valued) << overview::ProductCaption(c.appIdx).toStdString();
+        EXPECT_EQ(a.value, D(c.value)) << overview::ProductCaption(c.appIdx).toStdString();
+    }
+    ASSERT_TRUE(v.total());
+    EXPECT_EQ(*v.total(), D("174310.05"));
+    // One balance request per exchange account; the automated trading comes from the wallets.
+    EXPECT_EQ(balanceRequests(), 6);
+
+    // Inactive accounts count "0.00" and ask the exchange nothing.
+    sandbox->clearRequests();
+    const overview::OverviewValues some = overview::LoadValues(input({false, true, false, true, true, true, true}));
+    EXPECT_EQ(some.accounts[0].status, ValueStatus::Inactive);
+    EXPECT_EQ(overview::ValueText(some.accounts[0]), QString("0.00"));
+    EXPECT_EQ(*some.total(), D("174310.05") - D("47860.05") - D("81260"));
+    EXPECT_EQ(balanceRequests(), 5);
+
+    // All inactive: seven "0.00", total 0, no request.
+    sandbox->clearRequests();
+    const overview::OverviewValues none = overview::LoadValues(input({}));
+    EXPECT_EQ(*none.total(), Decimal());
+    EXPECT_TRUE(sandbox->requests().isEmpty());
+}
+
+TEST_F(DemoOverview, AnAccountThatCannotBeReadIsUnavailableNotZero) {
+    ex().removeAccount(keys[1]);  // the free-trading pair is refused
+    overview::OverviewValues v = overview::LoadValues(input());
+    EXPECT_EQ(v.accounts[overview::FreeTrading - 1].status, ValueStatus::Unavailable);
+    EXPECT_EQ(overview::ValueText(v.accounts[overview::FreeTrading - 1]), QString("n/a"));
+    EXPECT_EQ(v.accounts[overview::SafeBox - 1].value, D("24000"));
+    EXPECT_FALSE(v.total());
+
+    // Without prices nothing can be valued.
+    sandbox->setTrap(sandbox->path("markets/tickers"), testing_support::SandboxTrap::answer(500));
+    v = overview::LoadValues(input());
+    for (const auto& a : v.accounts) EXPECT_EQ(a.status, ValueStatus::Unavailable);
+    sandbox->clearTraps();
+
+    // A wallet balance that is not a number, or no database connection.
+    db::InsertRow(database.CON_4, state.DB.Wallets,
+                  {{"c3", Encipher("ETH")}, {"c5", Encipher("1,5x")}, {"c9", investor::investorKey(*state.Investor.snapshot())}});
+    EXPECT_EQ(overview::LoadValues(input()).accounts[0].status, ValueStatus::Unavailable);
+    overview::OverviewInput noDb = input();
+    noDb.connection = nullptr;
+    EXPECT_EQ(overview::LoadValues(noDb).accounts[0].status, ValueStatus::Unavailable);
+
+    // A bank currency the automated trading cannot value keeps its label.
+    RInvestor chf = *state.Investor.snapshot();
+    chf.BankCurrency = Encipher("CHF");
+    state.Investor.replace(chf);
+    const overview::OverviewValues c = overview::LoadValues(input());
+    EXPECT_EQ(c.accounts[0].status, ValueStatus::UnsupportedCurrency);
+    EXPECT_FALSE(overview::ValueText(c.accounts[0]));
+}
+
+TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
+    TForm143 w(state, database);
+    // The hub marks the regular saving inactive and disables the safe box.
+    w.Products[overview::RegularSaving - 1].marker->show();
+    w.Products[overview::SafeBox - 1].entry.setEnabled(false);
+    ex().setBalance(keys[1], "XRP", Decimal(), Decimal());
+    ex().setBalance(keys[1], "BTXCRD", D("5"), D("5"));
+
+    w.show();
+    EXPECT_EQ(w.Products[overview::AutomatedTrading - 1].value->text(), "47860.05");
+    EXPECT_EQ(w.Products[overview::RegularSaving - 1].value->text(), "0.00");
+    EXPECT_EQ(w.Products[overview::FreeTrading - 1].value->text(), "81260");
+    EXPECT_EQ(w.Products[overview::SafeBox - 1].value->text(), "0.00");
+    EXPECT_EQ(w.Label18->text(), MyFloatToStr(D("174310.05") - D("920") - D("24000")));
+    ASSERT_EQ(w.Series1->count(), 7);
+    EXPECT_EQ(w.Series1->slices().at(2)->value(), 81260.0);
+    EXPECT_EQ(w.Series1->slices().at(1)->value(), 0.0);
+    EXPECT_TRUE(w.Timer1->isActive());
+
+    // The free-trading balances, without zero balances and the credit token.
+    const auto shown = [&] {
+        QStringList out;
+        if (!w.StringGrid1->isVisibleTo(&w)) return out;
+        for (int r = 0; r < w.StringGrid1->rowCount(); ++r) out << w.StringGrid1->item(r, 0)->text();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(w.AppIdx, overview::FreeTrading);
+    EXPECT_EQ(w.Label28->text(), "Free trading");
+    EXPECT_EQ(shown(), (QStringList{"ADA", "BTC", "ETH", "EUR", "LTC"}));
+    w.Label26->click();  // "Zero balance"
+    EXPECT_TRUE(w.CheckBox1->isChecked());
+    EXPECT_EQ(shown(), (QStringList{"ADA", "BTC", "ETH", "EUR", "LTC", "XRP"}));
+    w.SearchBox1->setText("t");  // takes effect at the next listing
+    EXPECT_EQ(shown().size(), 6);
+    w.Image13->click();
+    EXPECT_EQ(shown(), (QStringList{"BTC", "ETH", "LTC"}));
+    w.SearchBox1->setText("nothing");
+    w.Image13->click();
+    EXPECT_TRUE(shown().isEmpty());  // no row: the grid is hidden
+    w.Image15->click();              // clears the search
+    EXPECT_EQ(shown().size(), 6);
+
+    // Selecting another account lists its balances.
+    w.SelectProduct(overview::DepositDistribution);
+    EXPECT_EQ(w.Label28->text(), "Deposit distribution");
+    EXPECT_EQ(shown(), QStringList{"BTC"});
+
+    // A refresh follows new balances; closing stops the timer.
+    ex().setBalance(keys[4], "BTC", D("0.04"), D("0.04"));
+    w.Timer1Timer();
+    EXPECT_EQ(w.Products[overview::DepositDistribution - 1].value->text(), "3200");
+    w.close();
+    EXPECT_FALSE(w.Timer1->isActive());
+}
+
+} // namespace overview_test
