@@ -1,0 +1,174 @@
+#include "shell/account_settings.h"
+
+#include "core/cipher.h"
+#include "core/code_mail.h"
+#include "core/confirmation_code_window.h"
+#include "core/database.h"
+#include "core/investor_pictures.h"
+
+#include <QFileInfo>
+
+namespace account_settings {
+
+Verification VerificationOf(const QString& storedIsVerified, const QString& enciphTrue) {
+    if (!storedIsVerified.isEmpty() && storedIsVerified == enciphTrue) return Verification::Verified;
+    const QString plain = Decipher(storedIsVerified);
+    if (plain == QLatin1String("false")) return Verification::Request;
+    if (plain == QLatin1String("waiting")) return Verification::Waiting;
+    return Verification::Other;
+}
+
+ProfileLines ProfileFor(const RInvestor& i) {
+    ProfileLines p;
+    if (Decipher(i.AccountType) == QLatin1String("company")) {
+        p.line1 = QStringLiteral("Company : ") + Decipher(i.Company.name) + QStringLiteral(", ") + Decipher(i.Company.Form);
+        p.line2 = QStringLiteral("Registration number : ") + Decipher(i.Company.RegistrationNumber);
+    } else {
+        p.line1 = QStringLiteral("Name : ") + Decipher(i.name);
+        p.line2 = QStringLiteral("Surname : ") + Decipher(i.Surname);
+    }
+    p.login = QStringLiteral("Login : ") + Decipher(i.login);
+    p.mail = QStringLiteral("Mail : ") + CodeMail(Decipher(i.Mail));
+    p.mobile = QStringLiteral("Mobile : ") + Decipher(i.Mobile);
+    p.address = QStringLiteral("Address : ") + Decipher(i.Address);
+    p.country = QStringLiteral("Country : ") + Decipher(i.Country);
+    p.referralCode = i.MyReferalCode.isEmpty() ? QStringLiteral("N/A") : i.MyReferalCode;
+    return p;
+}
+
+bool CurrentPasswordsMatch(const RInvestor& i, const QString& primary, const QString& secondary,
+                           const QString& answer) {
+    if (i.password.isEmpty() || i.secondary_password.isEmpty() || i.Answer.isEmpty()) return false;
+    const QString login = Decipher(i.login).toLower();
+    return PasswordDigest(login, primary) == i.password && PasswordDigest(login, secondary) == i.secondary_password &&
+           Encipher(answer.toLower()) == i.Answer;
+}
+
+QStringList NewPasswordErrors(const NewPasswords& t) {
+    QStringList out;
+    if (t.primary.isEmpty()) out << QStringLiteral("Primary password can not be empty");
+    if (t.secondary.isEmpty()) out << QStringLiteral("Secondary password can not be empty");
+    if (t.question.isEmpty()) out << QStringLiteral("Security question can not be empty");
+    if (t.answer.isEmpty()) out << QStringLiteral("Security answer can not be empty");
+    if (t.primary != t.primaryRetype) out << QStringLiteral("Primary password and Retype do not match");
+    if (t.secondary != t.secondaryRetype) out << QStringLiteral("Secondary password and Retype do not match");
+    return out;
+}
+
+StoredPasswords StoredFormsFor(const RInvestor& i, const NewPasswords& t) {
+    const QString login = Decipher(i.login).toLower();
+    const QString extension = i.SF_EXT.isEmpty() ? QString() : Decipher(i.SF_EXT);
+    return {PasswordDigest(login, t.primary), PasswordDigest(login, t.primary + extension),
+            PasswordDigest(login, t.secondary), Encipher(t.question), Encipher(t.answer.toLower())};
+}
+
+WriteStatus UpdatePasswords(db::Database& database, const QString& table, RInvestor& investor,
+                            const NewPasswords& typed) {
+    if (database.CheckConnection() != 1) return WriteStatus::NoConnection;
+    if (!NewPasswordErrors(typed).isEmpty()) return WriteStatus::Invalid;
+    const StoredPasswords s = StoredFormsFor(investor, typed);
+    try {
+        const std::optional<qint64> id = investor::findInvestorId(database.CON_4, investor.login);
+        if (!id) return WriteStatus::NotFound;
+        db::Query q(database.CON_4,
+                    QStringLiteral("update %1 set c2=?, c162=?, c32=?, c30=?, c31=? where id=?").arg(table));
+        q.bind(s.c2).bind(s.c162).bind(s.c32).bind(s.c30).bind(s.c31).bind(*id);
+        q.exec();
+        if (q.rowsAffected() <= 0) return WriteStatus::NotFound;
+    } catch (const db::DbError&) {
+        return WriteStatus::Failed;
+    }
+    investor.password = s.c2;
+    investor.password_EXT = s.c162;
+    investor.secondary_password = s.c32;
+    investor.question = s.c30;
+    investor.Answer = s.c31;
+    return WriteStatus::Stored;
+}
+
+PinState ReadPin(db::Database& database, const QString& table, const QString& loginKey) {
+    if (database.CheckConnection() != 1) return {WriteStatus::NoConnection, false};
+    try {
+        db::Query q(database.CON_4, QStringLiteral("select c91,c1 from %1 where c1=? order by id").arg(table));
+        q.bind(loginKey);
+        q.exec();
+        if (!q.next()) return {WriteStatus::NotFound, false};
+        return {WriteStatus::Stored, !q.text(0).isEmpty()};
+    } catch (const db::DbError&) {
+        return {WriteStatus::Failed, false};
+    }
+}
+
+WriteStatus UpdatePin(db::Database& database, const QString& table, const QString& loginKey, const QString& pin) {
+    if (database.CheckConnection() != 1) return WriteStatus::NoConnection;
+    if (pin.isEmpty() || pin.size() > kMaxFieldLength) return WriteStatus::Invalid;
+    try {
+        db::Query q(database.CON_4, QStringLiteral("update %1 set c91=? where c1=?").arg(table));
+        q.bind(Encipher(pin)).bind(loginKey);
+        q.exec();
+        return q.rowsAffected() > 0 ? WriteStatus::Stored : WriteStatus::NotFound;
+    } catch (const db::DbError&) {
+        return WriteStatus::Failed;
+    }
+}
+
+bool WithinSizeLimit(qint64 bytes, const Decimal& maxMegabytes) {
+    if (maxMegabytes <= Decimal(0)) return true;
+    // bytes / 2^20 <= limit, compared exactly in bytes.
+    const Decimal limitBytes = maxMegabytes * Decimal(1048576);
+    return Decimal(bytes) <= limitBytes;
+}
+
+PhotoStatus UploadPhoto(db::Database& database, const QString& loginKey, const QString& path,
+                        const Decimal& maxMegabytes) {
+    if (path.isEmpty()) return PhotoStatus::NoFile;
+    if (database.CheckConnection() != 1) return PhotoStatus::NoConnection;
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) return PhotoStatus::NotAPicture;
+    const QString suffix = info.suffix().toLower();
+    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg") && suffix != QLatin1String("png"))
+        return PhotoStatus::NotAPicture;
+    try {
+        if (!WithinSizeLimit(info.size(), maxMegabytes)) return PhotoStatus::TooLarge;
+    } catch (const std::exception&) {
+        return PhotoStatus::TooLarge;  // a size beyond any amount the limit can hold
+    }
+    try {
+        switch (InsertPictureToDb(database, loginKey, QStringLiteral("c53"), path)) {
+        case PictureStatus::Stored: return PhotoStatus::Stored;
+        case PictureStatus::NoRow: return PhotoStatus::NotFound;
+        case PictureStatus::NoConnection: return PhotoStatus::NoConnection;
+        default: return PhotoStatus::NotAPicture;
+        }
+    } catch (const db::DbError&) {
+        return PhotoStatus::Failed;
+    }
+}
+
+QString FailureMessage(WriteStatus status, const QString& what) {
+    switch (status) {
+    case WriteStatus::Stored:
+    case WriteStatus::Invalid: return {};
+    case WriteStatus::NoConnection: return QStringLiteral("Internet connection failed. Can not ") + what;
+    case WriteStatus::NotFound: return QStringLiteral("Account not found. Can not ") + what;
+    case WriteStatus::Failed: return QStringLiteral("Database error. Can not ") + what;
+    }
+    return {};
+}
+
+QString PhotoMessage(PhotoStatus status, const Decimal& maxMegabytes) {
+    switch (status) {
+    case PhotoStatus::Stored: return QStringLiteral("New photo uploaded");
+    case PhotoStatus::NoFile: return QStringLiteral("Please, select photo You want to upload");
+    case PhotoStatus::TooLarge:
+        return QStringLiteral("Photo file is more than ") + maxMegabytes.toString() +
+               QStringLiteral(" MB. Take smaller file");
+    case PhotoStatus::NotAPicture: return QStringLiteral("Selected file is not a JPEG or PNG picture");
+    case PhotoStatus::NoConnection: return FailureMessage(WriteStatus::NoConnection, QStringLiteral("upload photo"));
+    case PhotoStatus::NotFound: return FailureMessage(WriteStatus::NotFound, QStringLiteral("upload photo"));
+    case PhotoStatus::Failed: return FailureMessage(WriteStatus::Failed, QStringLiteral("upload photo"));
+    }
+    return {};
+}
+
+} // namespace account_settings

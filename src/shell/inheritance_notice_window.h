@@ -1,0 +1,40 @@
+#pragma once
+// The inheritance notice (TForm61, from "Inheritance" on the login window):
+// how survivors apply for an inheritance withdrawal. Created on demand,
+// owned by the main window, shown while the main window is hidden; "Close"
+// returns to the login window and disposes of the notice.
+#include "platform/window_base.h"
+
+class ProgramState;
+struct ROptions;
+
+class TForm61 : public platform::WindowBase {
+    Q_OBJECT
+public:
+    explicit TForm61(ProgramState& state, QWidget* parent = nullptr);
+
+    QLabel* CompanyLabel = nullptr;           // the provider's name
+    QLabel* AddressLines[4] = {};             // the provider's address
+    QLabel* Recommendation = nullptr;         // "We recommend <coin> for transfer"
+    platform::ClickLabel* Image16 = nullptr;  // close icon
+    platform::ClickLabel* Label28 = nullptr;  // "Close"
+
+    // Fills the provider-dependent lines from the settings.
+    void FormShow();
+    // "Close": back to the login window; the notice is disposed of.
+    void Close();
+
+    // The lines FormShow writes (company, four address lines, recommendation).
+    static QStringList ProviderLines(const ROptions& options);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    ProgramState& state_;
+};
+
+// "Inheritance": a new notice, shown.
+bool OpenInheritanceNotice();
+// The notice now shown (null when none).
+TForm61* CurrentInheritanceNotice();

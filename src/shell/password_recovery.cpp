@@ -1,0 +1,156 @@
+#include "shell/password_recovery.h"
+
+#include "core/cipher.h"
+#include "core/confirmation_code_window.h"
+#include "core/database.h"
+#include "core/investor.h"
+
+#include <QTimer>
+
+namespace recovery {
+
+namespace {
+
+bool guard(db::Database& database) { return database.CheckConnection() == 1; }
+
+std::function<void()>& returnStep() {
+    static std::function<void()> step;  // window thread only
+    return step;
+}
+
+} // namespace
+
+LoginLookup LookUpLogin(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
+                        const QString& typedLogin) {
+    record.login = investor::loginKey(typedLogin);
+    LoginLookup out;
+    if (!guard(database)) return out;
+    try {
+        db::Query q(database.CON_4, QStringLiteral("select c1,c5 from %1 where c1=? order by id").arg(investorsTable));
+        q.bind(record.login);
+        q.exec();
+        while (q.next()) {
+            if (out.pocet == 0) {
+                out.c1 = q.text(0);
+                out.c5 = q.text(1);
+            }
+            ++out.pocet;
+        }
+        out.status = LookupStatus::Done;
+    } catch (const db::DbError&) {
+        out = LoginLookup{LookupStatus::Failed, 0, {}, {}};
+    }
+    return out;
+}
+
+bool LoginMailMatches(const LoginLookup& lookup, RRecoveryPassword& record, const QString& typedMail) {
+    record.Mail = Encipher(typedMail);
+    return lookup.status == LookupStatus::Done && lookup.pocet > 0 && !record.login.isEmpty() &&
+           lookup.c1 == record.login && !typedMail.isEmpty() && lookup.c5 == record.Mail;
+}
+
+CheckStatus CheckSecondaryPassword(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
+                                   const QString& typed) {
+    if (!guard(database)) return CheckStatus::NoConnection;
+    record.Secondary_Passsword = PasswordDigest(Decipher(record.login).toLower(), typed);
+    try {
+        db::Query q(database.CON_4, QStringLiteral("select c32 from %1 where c1=? order by id").arg(investorsTable));
+        q.bind(record.login);
+        q.exec();
+        if (!q.next()) return CheckStatus::Mismatch;
+        const QString stored = q.text(0);
+        return !stored.isEmpty() && stored == record.Secondary_Passsword ? CheckStatus::Match : CheckStatus::Mismatch;
+    } catch (const db::DbError&) {
+        return CheckStatus::Failed;
+    }
+}
+
+SecurityQuestion LoadSecurityQuestion(db::Database& database, const QString& investorsTable,
+                                      const RRecoveryPassword& record) {
+    SecurityQuestion out;
+    if (!guard(database)) return out;
+    try {
+        db::Query q(database.CON_4, QStringLiteral("select c30,c31 from %1 where c1=? order by id").arg(investorsTable));
+        q.bind(record.login);
+        q.exec();
+        out.status = LookupStatus::Done;
+        if (q.next()) {
+            out.found = true;
+            out.question = Decipher(q.text(0));
+            out.storedAnswer = q.text(1);
+        }
+    } catch (const db::DbError&) {
+        out = SecurityQuestion{LookupStatus::Failed, false, {}, {}};
+    }
+    return out;
+}
+
+bool AnswerMatches(const QString& typed, const QString& storedAnswer) {
+    if (typed.isEmpty() || storedAnswer.isEmpty()) return false;
+    const QString typedForm = Encipher(typed.toLower());
+    return !typedForm.isEmpty() && typedForm == storedAnswer;
+}
+
+QStringList NewPasswordErrors(const QString& password, const QString& retype) {
+    QStringList out;
+    if (password.isEmpty()) out << QStringLiteral("Primary password can not be empty");
+    if (password != retype) out << QStringLiteral("Primary password and Retype do not match");
+    return out;
+}
+
+NewDigests DigestsFor(const QString& loginKey, const QString& password, const QString& storedExtension) {
+    const QString login = Decipher(loginKey).toLower();
+    const QString extension = storedExtension.isEmpty() ? QString() : Decipher(storedExtension);
+    return {PasswordDigest(login, password), PasswordDigest(login, password + extension)};
+}
+
+StoreStatus StoreNewPrimaryPassword(db::Database& database, const QString& investorsTable,
+                                    const RRecoveryPassword& record, const QString& password, const QString& retype) {
+    if (!guard(database)) return StoreStatus::NoConnection;
+    if (!NewPasswordErrors(password, retype).isEmpty()) return StoreStatus::Invalid;
+    const QString login = Decipher(record.login).toLower();
+    if (PasswordDigest(login, password) == record.Secondary_Passsword) return StoreStatus::SameAsSecondary;
+    try {
+        db::Query find(database.CON_4,
+                       QStringLiteral("select id,c163 from %1 where c1=? order by id").arg(investorsTable));
+        find.bind(record.login);
+        find.exec();
+        if (!find.next()) return StoreStatus::NotFound;
+        const QVariant id = find.value(0);
+        const NewDigests digests = DigestsFor(record.login, password, find.text(1));
+        find.close();
+        db::Query update(database.CON_4, QStringLiteral("update %1 set c2=?, c162=? where id=?").arg(investorsTable));
+        update.bind(digests.c2).bind(digests.c162).bind(id);
+        update.exec();
+        return update.rowsAffected() > 0 ? StoreStatus::Stored : StoreStatus::NotFound;
+    } catch (const db::DbError&) {
+        return StoreStatus::Failed;
+    }
+}
+
+QString StoreMessage(StoreStatus status) {
+    switch (status) {
+    case StoreStatus::Stored: return QStringLiteral("Primary password updated");
+    case StoreStatus::Invalid: return {};
+    case StoreStatus::SameAsSecondary: return QStringLiteral("Primary and secondary password can not be the same");
+    case StoreStatus::NotFound: return QStringLiteral("Account not found. Primary password was not updated");
+    case StoreStatus::NoConnection: return QStringLiteral("Internet connection failed. Can not update primary password");
+    case StoreStatus::Failed: return QStringLiteral("Database error. Primary password was not updated");
+    }
+    return {};
+}
+
+void SetReturnToLogin(std::function<void()> step) { returnStep() = std::move(step); }
+
+void ReturnToLogin() {
+    if (returnStep()) {
+        returnStep()();
+        return;
+    }
+    TForm1* main = TForm1::instance();
+    if (!main) return;
+    main->show();
+    if (auto* timer = main->findChild<QTimer*>(QStringLiteral("Timer1"))) timer->start();
+}
+
+} // namespace recovery

@@ -1,0 +1,106 @@
+#pragma once
+// The rules of the password recovery chain (login and mail, secondary
+// password, security answer, new primary password), kept apart from the four
+// windows so tests drive them without clicking. Every statement runs on the
+// main connection after the connection guard, with bound values and the
+// one-retry rule.
+//
+// A recovered password replaces the old one for good: the primary digest c2
+// and the safe-box digest c162 (new password followed by the investor's
+// safe-box extension c163) are rewritten by one statement, so neither the old
+// password nor the old password with the extension logs in afterwards.
+#include "shell/login_window.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace db { class Database; }
+
+namespace recovery {
+
+enum class LookupStatus {
+    Done,          // the statement ran (rows may be 0)
+    NoConnection,  // the connection guard failed: nothing was read
+    Failed,        // the statement failed twice
+};
+
+// Step 1: the rows found for the typed login and the first row's c1 and c5.
+struct LoginLookup {
+    LookupStatus status = LookupStatus::NoConnection;
+    int pocet = 0;
+    QString c1, c5;
+};
+// Sets `record.login` to the login key of the typed login (lower-cased) and
+// looks the key up in the investors table.
+LoginLookup LookUpLogin(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
+                        const QString& typedLogin);
+// Sets `record.Mail` to the cipher of the typed address (as typed) and tells
+// whether the looked-up row has both that login key and that address.
+bool LoginMailMatches(const LoginLookup& lookup, RRecoveryPassword& record, const QString& typedMail);
+
+enum class CheckStatus {
+    Match,
+    Mismatch,      // also: no row for the login
+    NoConnection,
+    Failed,
+};
+
+// Step 2: the digest of the login and the typed secondary password (kept in
+// `record.Secondary_Passsword`) against c32.
+CheckStatus CheckSecondaryPassword(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
+                                   const QString& typed);
+
+// Step 3: the security question (deciphered c30) and the stored answer (c31).
+struct SecurityQuestion {
+    LookupStatus status = LookupStatus::NoConnection;
+    bool found = false;
+    QString question;
+    QString storedAnswer;
+};
+SecurityQuestion LoadSecurityQuestion(db::Database& database, const QString& investorsTable,
+                                      const RRecoveryPassword& record);
+// The cipher of the lower-cased typed answer equals the stored answer; an
+// empty answer never matches.
+bool AnswerMatches(const QString& typed, const QString& storedAnswer);
+
+// Step 4: the messages of the new-password checks, in the order shown
+// ("Primary password can not be empty", "Primary password and Retype do not
+// match"); empty when both pass.
+QStringList NewPasswordErrors(const QString& password, const QString& retype);
+
+enum class StoreStatus {
+    Stored,           // c2 and c162 hold the new password's digests
+    Invalid,          // empty or not equal to its retype: nothing stored
+    SameAsSecondary,  // equals the secondary password: nothing stored
+    NotFound,         // no row has the login key: nothing stored
+    NoConnection,     // the connection guard failed: nothing stored
+    Failed,           // a statement failed twice: nothing stored
+};
+
+// The digests the new primary password gives: c2 of the login and the
+// password, c162 of the login, the password and the deciphered extension.
+struct NewDigests {
+    QString c2, c162;
+};
+NewDigests DigestsFor(const QString& loginKey, const QString& password, const QString& storedExtension);
+
+// Checks the new password (without messages) and replaces c2 and c162 of
+// the investor's row in one statement.
+StoreStatus StoreNewPrimaryPassword(db::Database& database, const QString& investorsTable,
+                                    const RRecoveryPassword& record, const QString& password, const QString& retype);
+
+// The message a window shows for a store status (empty for Invalid, whose
+// messages come from NewPasswordErrors).
+QString StoreMessage(StoreStatus status);
+
+// ---- Return to the login window ------------------------------------------------
+
+// What a window of the chain does when it ends: shows the main window and
+// re-enables its 180-second login timer. The login window registers its own
+// step at start-up; without one, the main window is shown and its timer
+// named "Timer1" (when it has one) is started.
+void SetReturnToLogin(std::function<void()> step);
+void ReturnToLogin();
+
+} // namespace recovery

@@ -1,0 +1,284 @@
+// Password recovery over the development database: the four-window chain
+// from login and address to the new primary password, what the new password
+// replaces (both the primary and the safe-box digest), the refusals of each
+// step, cancelling, and the inheritance notice.
+#include "core/cipher.h"
+#include "core/confirmation_code_window.h"
+#include "core/database.h"
+#include "core/program_state.h"
+#include "platform/window_base.h"
+#include "shell/inheritance_notice_window.h"
+#include "shell/password_recovery.h"
+#include "shell/password_recovery_windows.h"
+#include "support/fake_seams.h"
+#include "support/test_database.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+
+#include <deque>
+
+#include <gtest/gtest.h>
+
+namespace password_recovery_test {
+
+using recovery::StoreStatus;
+
+class Recovery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::fakes().reset();
+        testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(18, 0)));
+        fixture.configure(database);
+        database.OpenWorkingConnections();
+        state.setCanStart(true);
+        formNamesAndMarkers(state);
+        platform::setActivityLogger([this](const QString& s) { logged << s; });
+        recovery::SetReturnToLogin([this] { ++returned; });
+        env.state = &state;
+        env.database = &database;
+        env.record = &record;
+        env.keyboard = [this](bool) {
+            if (typed.empty()) return QString();
+            const QString t = typed.front();
+            typed.pop_front();
+            return t;
+        };
+    }
+    void TearDown() override {
+        if (QWidget* w = recovery::CurrentChainWindow()) w->deleteLater();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        recovery::SetReturnToLogin(nullptr);
+        platform::setActivityLogger(nullptr);
+        database.releaseConnections();
+    }
+
+    template <class W>
+    W* current() {
+        return qobject_cast<W*>(recovery::CurrentChainWindow());
+    }
+    QStringList row(const QString& columns) {
+        QSqlQuery q(fixture.open());
+        q.prepare(QStringLiteral("select %1 from %2 where c1=?").arg(columns, state.DB.Investors));
+        q.addBindValue(Encipher(QStringLiteral("demo")));
+        EXPECT_TRUE(q.exec());
+        QStringList out;
+        if (q.next())
+            for (int i = 0; i < columns.count(QLatin1Char(',')) + 1; ++i) out << q.value(i).toString();
+        return out;
+    }
+    void setColumn(const QString& column, const QString& value) {
+        QSqlQuery q(fixture.open());
+        q.prepare(QStringLiteral("update %1 set %2=? where c1=?").arg(state.DB.Investors, column));
+        q.addBindValue(value);
+        q.addBindValue(Encipher(QStringLiteral("demo")));
+        ASSERT_TRUE(q.exec());
+    }
+    QString digest(const QString& password) { return PasswordDigest(QStringLiteral("demo"), password); }
+
+    // Runs the chain up to the new-password window.
+    TForm17* reachNewPasswordWindow(const QString& login = QStringLiteral("DEMO")) {
+        EXPECT_TRUE(recovery::OpenPasswordRecovery(env));
+        auto* w14 = current<TForm14>();
+        if (!w14) return nullptr;
+        typed.push_back(login);
+        w14->Image1->click();
+        w14->Edit2->setText(QStringLiteral("demo@localhost"));
+        auto* w15 = current<TForm15>();
+        if (!w15) return nullptr;
+        w15->Edit1->setText(QStringLiteral("Second-2026!"));
+        auto* w16 = current<TForm16>();
+        if (!w16) return nullptr;
+        EXPECT_EQ(w16->Label2->text(), QStringLiteral("Name of the demo city?"));
+        w16->Edit1->setText(QStringLiteral("VIENNA"));  // answers are not case-sensitive
+        return current<TForm17>();
+    }
+    StoreStatus submit(TForm17* w, const QString& password, const QString& retype) {
+        w->Edit1->setText(password);
+        w->Edit2->setText(retype);
+        return w->Continue();
+    }
+
+    testing_support::TestDatabase fixture;
+    db::Database database;
+    ProgramState state;
+    RRecoveryPassword record;
+    recovery::ChainEnv env;
+    std::deque<QString> typed;
+    QStringList logged;
+    int returned = 0;
+};
+
+TEST_F(Recovery, ForgottenPasswordIsReplacedForGood) {
+    TForm17* w = reachNewPasswordWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(submit(w, QStringLiteral("Fresh-Pass-9"), QStringLiteral("Fresh-Pass-9")), StoreStatus::Stored);
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{QStringLiteral("Primary password updated")});
+    EXPECT_EQ(returned, 1);
+    EXPECT_EQ(recovery::CurrentChainWindow(), nullptr);
+
+    // The login accepts a digest equal to c2 or c162: only the new password passes.
+    const QStringList stored = row(QStringLiteral("c2,c162,c32"));
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0], digest(QStringLiteral("Fresh-Pass-9")));
+    EXPECT_EQ(stored[1], digest(QStringLiteral("Fresh-Pass-9")));
+    for (const QString& d : {stored[0], stored[1]}) EXPECT_NE(d, digest(QStringLiteral("Demo-2026!")));
+    EXPECT_EQ(stored[2], digest(QStringLiteral("Second-2026!")));  // untouched
+
+    EXPECT_TRUE(logged.contains(QStringLiteral("Recovery password (Login, Mail) procedure successfull")));
+    EXPECT_TRUE(logged.contains(QStringLiteral("Recovery password (Secondary) procedure successful")));
+    EXPECT_TRUE(logged.contains(QStringLiteral("New primary password procedure successful")));
+    EXPECT_TRUE(record.Secondary_Passsword.isEmpty()) << "the secondary digest does not outlive the chain";
+}
+
+TEST_F(Recovery, SafeBoxDigestFollowsTheNewPasswordWithItsExtension) {
+    setColumn(QStringLiteral("c163"), Encipher(QStringLiteral("-box7")));
+    setColumn(QStringLiteral("c162"), digest(QStringLiteral("Demo-2026!-box7")));
+    TForm17* w = reachNewPasswordWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(submit(w, QStringLiteral("Fresh-Pass-9"), QStringLiteral("Fresh-Pass-9")), StoreStatus::Stored);
+    const QStringList stored = row(QStringLiteral("c2,c162"));
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0], digest(QStringLiteral("Fresh-Pass-9")));
+    EXPECT_EQ(stored[1], digest(QStringLiteral("Fresh-Pass-9-box7")));
+    EXPECT_NE(stored[1], digest(QStringLiteral("Demo-2026!-box7")));
+}
+
+TEST_F(Recovery, LoginAndAddressMustBothMatch) {
+    struct Case {
+        const char* login;
+        const char* mail;
+        bool advances;
+    };
+    const Case cases[] = {
+        {"Demo", "demo@localhost", true},    // the login key is lower-cased
+        {"demo", "DEMO@localhost", false},   // the address is compared as typed
+        {"nobody", "demo@localhost", false}, // no row: nothing ever matches
+        {"demo", "demo@localhos", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
+        auto* w = current<TForm14>();
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->Edit2->isEnabled()) << "the address waits for the login";
+        typed.push_back(QString::fromLatin1(c.login));
+        w->Image1->click();
+        EXPECT_TRUE(w->Edit2->isEnabled());
+        EXPECT_EQ(w->pocet, QString::fromLatin1(c.login) == QLatin1String("nobody") ? 0 : 1);
+        w->Edit2->setText(QString::fromLatin1(c.mail));
+        EXPECT_EQ(current<TForm15>() != nullptr, c.advances) << c.login << " " << c.mail;
+        EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty()) << "wrong entries give no message";
+        recovery::CurrentChainWindow()->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(Recovery, WrongSecondaryPasswordWaitsAndOnlyTheFirstAnswerCounts) {
+    ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
+    typed.push_back(QStringLiteral("demo"));
+    current<TForm14>()->Image1->click();
+    current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
+    auto* w15 = current<TForm15>();
+    ASSERT_NE(w15, nullptr);
+    w15->Edit1->setText(QStringLiteral("Demo-2026!"));  // the primary password is not the secondary
+    EXPECT_EQ(current<TForm15>(), w15);
+    w15->Edit1->setText(QStringLiteral("Second-2026!"));
+    auto* w16 = current<TForm16>();
+    ASSERT_NE(w16, nullptr);
+    w16->Edit1->setText(QStringLiteral("prague"));
+    EXPECT_FALSE(w16->AcceptsAnswer());
+    EXPECT_TRUE(w16->WrongLabel->isVisibleTo(w16));
+    w16->Edit1->setText(QStringLiteral("vienna"));
+    EXPECT_EQ(current<TForm16>(), w16) << "after a wrong answer the chain must start again";
+}
+
+TEST_F(Recovery, RefusedNewPasswordsStoreNothing) {
+    TForm17* w = reachNewPasswordWindow();
+    ASSERT_NE(w, nullptr);
+    const QStringList before = row(QStringLiteral("c2,c162"));
+    auto& dialogs = testing_support::fakes().dialogs;
+    struct Case {
+        const char* password;
+        const char* retype;
+        StoreStatus status;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"", "", StoreStatus::Invalid, {QStringLiteral("Primary password can not be empty")}},
+        {"", "x",
+         StoreStatus::Invalid,
+         {QStringLiteral("Primary password can not be empty"), QStringLiteral("Primary password and Retype do not match")}},
+        {"Fresh-1", "Fresh-2", StoreStatus::Invalid, {QStringLiteral("Primary password and Retype do not match")}},
+        {"Second-2026!", "Second-2026!", StoreStatus::SameAsSecondary,
+         {QStringLiteral("Primary and secondary password can not be the same")}},
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        EXPECT_EQ(submit(w, QString::fromUtf8(c.password), QString::fromUtf8(c.retype)), c.status) << c.password;
+        EXPECT_EQ(dialogs.texts(), c.messages) << c.password;
+    }
+    // Offline: a failure message and no success.
+    dialogs.clear();
+    testing_support::fakes().internet.setOnline(false);
+    EXPECT_EQ(submit(w, QStringLiteral("Fresh-Pass-9"), QStringLiteral("Fresh-Pass-9")), StoreStatus::NoConnection);
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Internet connection failed. Can not update primary password")});
+    testing_support::fakes().internet.setOnline(true);
+    EXPECT_EQ(row(QStringLiteral("c2,c162")), before);
+    EXPECT_EQ(current<TForm17>(), w) << "the window stays for another try";
+    EXPECT_EQ(returned, 0);
+}
+
+TEST_F(Recovery, FailingStatementIsReportedNotSuccess) {
+    RRecoveryPassword r;
+    r.login = Encipher(QStringLiteral("demo"));
+    EXPECT_EQ(recovery::StoreNewPrimaryPassword(database, QStringLiteral("qzMissingTable"), r, QStringLiteral("a"),
+                                                QStringLiteral("a")),
+              StoreStatus::Failed);
+    r.login = Encipher(QStringLiteral("nobody"));
+    EXPECT_EQ(recovery::StoreNewPrimaryPassword(database, state.DB.Investors, r, QStringLiteral("a"), QStringLiteral("a")),
+              StoreStatus::NotFound);
+    EXPECT_FALSE(recovery::StoreMessage(StoreStatus::Failed).isEmpty());
+    EXPECT_NE(recovery::StoreMessage(StoreStatus::Failed), recovery::StoreMessage(StoreStatus::Stored));
+}
+
+TEST_F(Recovery, CancelReturnsToTheLoginWindowFromEveryStep) {
+    ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
+    current<TForm14>()->Label29->click();
+    EXPECT_EQ(returned, 1);
+    EXPECT_EQ(recovery::CurrentChainWindow(), nullptr);
+    EXPECT_TRUE(logged.contains(QStringLiteral("Recovery password (Login, Mail) procedure cancelled")));
+
+    TForm17* w = reachNewPasswordWindow();
+    ASSERT_NE(w, nullptr);
+    w->Image17->click();
+    EXPECT_EQ(returned, 2);
+    EXPECT_TRUE(logged.contains(QStringLiteral("New primary password procedure cancelled")));
+    EXPECT_EQ(row(QStringLiteral("c2")), QStringList{digest(QStringLiteral("Demo-2026!"))});
+}
+
+TEST_F(Recovery, InheritanceNoticeShowsTheProviderAndReturns) {
+    state.Options.update([](ROptions& o) {
+        o.C_Name = Encipher(QStringLiteral("Quillmont Services Ltd"));
+        o.C_Add1 = Encipher(QStringLiteral("Line one"));
+        o.C_Add4 = Encipher(QStringLiteral("Line four"));
+        o.FeeCurrency = Encipher(QStringLiteral("USDT"));
+    });
+    const QStringList lines = TForm61::ProviderLines(*state.Options.snapshot());
+    EXPECT_EQ(lines.value(0), QStringLiteral("Quillmont Services Ltd"));
+    EXPECT_EQ(lines.value(1), QStringLiteral("Line one"));
+    EXPECT_EQ(lines.value(4), QStringLiteral("Line four"));
+    EXPECT_EQ(lines.value(5), QStringLiteral("We recommend USDT for transfer"));
+
+    auto* notice = new TForm61(state);
+    notice->show();
+    EXPECT_EQ(notice->Recommendation->text(), QStringLiteral("We recommend USDT for transfer"));
+    notice->Label28->click();
+    EXPECT_EQ(returned, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace password_recovery_test
