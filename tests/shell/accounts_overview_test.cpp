@@ -3,6 +3,9 @@
 // the sandbox exchange and the wallet table of a development database.
 #include "shell/accounts_overview.h"
 #include "shell/accounts_overview_window.h"
+#include "shell/calculator_window.h"
+#include "shell/product_hub_window.h"
+#include "shell/utilities_toolbar_window.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -10,6 +13,7 @@
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "platform/config.h"
+#include "platform/window_base.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
@@ -342,6 +346,81 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
     EXPECT_EQ(w.Products[overview::DepositDistribution - 1].value->text(), "3200");
     w.close();
     EXPECT_FALSE(w.Timer1->isActive());
+}
+
+TEST_F(DemoOverview, UtilitiesToolbarGatesItsCommandsAndClosesOnlyThroughItsOwnClose) {
+    QStringList log;
+    platform::setActivityLogger([&log](const QString& sentence) { log << sentence; });
+    platform::Forms& forms = platform::forms();
+    auto* hub = forms.create<TForm73>();
+    auto* book = forms.create<platform::WindowBase>(QStringLiteral("Form158"));  // stands in for the address book
+    registerUtilityWindows(forms, database);
+    auto* toolbar = forms.get<TForm141>();
+    auto* preview = forms.get<TForm143>();
+    auto* calculatorWindow = forms.get<TForm108>();
+    ASSERT_TRUE(toolbar && preview && calculatorWindow);
+    // The windows were made for the program's state: point them at this test's.
+    forms.clear();
+    hub = forms.create<TForm73>();
+    book = forms.create<platform::WindowBase>(QStringLiteral("Form158"));
+    toolbar = forms.create<TForm141>(state, database);
+    preview = forms.create<TForm143>(state, database);
+    calculatorWindow = forms.create<TForm108>(state, database);
+
+    hub->hide();
+    toolbar->show();
+    EXPECT_TRUE(log.contains("Utilities toolbar opened"));
+
+    // An unverified investor: nothing opens, nothing is said or logged.
+    RInvestor unverified = *state.Investor.snapshot();
+    unverified.IsVerified = Encipher("false");
+    state.Investor.replace(unverified);
+    log.clear();
+    testing_support::fakes().dialogs.clear();
+    toolbar->AllAccounts.caption->click();
+    toolbar->AddressBook.image->click();
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_FALSE(book->isVisible());
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty());
+
+    // Verified: both open; offline they do not.
+    unverified.IsVerified = state.sc.snapshot()->TR;
+    state.Investor.replace(unverified);
+    testing_support::fakes().internet.setOnline(false);
+    toolbar->AllAccounts.caption->click();
+    EXPECT_FALSE(preview->isVisible());
+    testing_support::fakes().internet.setOnline(true);
+    toolbar->AllAccounts.image->click();
+    toolbar->AddressBook.caption->click();
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(book->isVisible());
+    EXPECT_TRUE(log.contains("Utilities toolbar - All accounts command"));
+    EXPECT_TRUE(log.contains("All account preview window opened"));
+    EXPECT_TRUE(log.contains("Utilities toolbar - Address book command"));
+    EXPECT_EQ(preview->Products[overview::FreeTrading - 1].value->text(), "81260");
+
+    // The calculator's icon logs its command, its caption does not.
+    log.clear();
+    toolbar->Calculator.caption->click();
+    EXPECT_TRUE(calculatorWindow->isVisible());
+    EXPECT_FALSE(log.contains("Utilities toolbar - Calculator command"));
+    toolbar->Calculator.image->click();
+    EXPECT_TRUE(log.contains("Utilities toolbar - Calculator command"));
+
+    // Only its own "Close" closes the toolbar, and the hub comes back.
+    toolbar->close();
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_FALSE(hub->isVisible());
+    hub->ShowProcedure = 1;
+    toolbar->CloseEntry.caption->click();
+    EXPECT_FALSE(toolbar->isVisible());
+    EXPECT_TRUE(hub->isVisible());
+    EXPECT_EQ(hub->ShowProcedure, 0);
+    EXPECT_TRUE(log.contains("Utilities toolbar - Close command"));
+
+    forms.clear();
+    platform::setActivityLogger({});
 }
 
 } // namespace overview_test
