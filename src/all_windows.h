@@ -10,6 +10,7 @@
 #include "funds/funds_windows.h"
 #include "onboarding/onboarding_windows.h"
 #include "products/products_windows.h"
+#include "settings_wiring.h"
 #include "shell/product_hub_window.h"
 #include "trading/trading_windows.h"
 
@@ -22,4 +23,5 @@ inline void registerAllWindows(platform::Forms& forms, db::Database& database) {
     registerConsumerAccountWindows(forms, database);
     registerProductsWindows(forms, database);
     registerOnboardingWindows(forms, database);
+    registerSettingsWindows(forms, database);
 }

@@ -1,0 +1,65 @@
+#pragma once
+// Start-up wiring of the account settings window: its creation, and the
+// identity-verification pages of the registration subsystem that it hosts
+// (ID documents, bank account, origin of funds, questionnaire and the selfie
+// capture), each reset as the window brings it to the front.
+#include "core/program_state.h"
+#include "onboarding/bank_account_page.h"
+#include "onboarding/id_document_page.h"
+#include "onboarding/origin_of_funds_page.h"
+#include "onboarding/questionnaire_page.h"
+#include "onboarding/selfie_capture_frame.h"
+#include "platform/seams.h"
+#include "platform/window_base.h"
+#include "shell/account_settings_window.h"
+
+#include <QPointer>
+
+inline SettingsVerificationPages makeSettingsVerificationPages(QWidget* parent,
+                                                               std::function<void(const QString&)> selectFrame) {
+    auto* id = new TFrame23(parent);
+    auto* bank = new TFrame65(parent);
+    auto* funds = new TFrame26(parent);
+    auto* questionnaire = new TFrame166(parent);
+    auto* capture = new TFrame167(QStringLiteral("Frame1671"), parent);
+    for (VerificationPage* page : std::initializer_list<VerificationPage*>{id, bank, funds, questionnaire})
+        page->selectFrame = selectFrame;
+    SettingsVerificationPages p;
+    p.pages = {{QStringLiteral("frame231"), id},
+               {QStringLiteral("frame651"), bank},
+               {QStringLiteral("frame261"), funds},
+               {QStringLiteral("frame1661"), questionnaire},
+               {QStringLiteral("frame1671"), capture}};
+    QPointer<TFrame23> idp(id);
+    QPointer<TFrame65> bankp(bank);
+    QPointer<TFrame26> fundsp(funds);
+    QPointer<TFrame166> questionnairep(questionnaire);
+    QPointer<TFrame167> capturep(capture);
+    p.beforeFront = [=](const QString& frame) {
+        if (frame == QLatin1String("frame231") && idp) idp->Reset(platform::Now());
+        if (frame == QLatin1String("frame651") && bankp) {
+            const auto options = ProgramState::current().Options.snapshot();
+            bankp->Reset(options->CanRegisterUSDAccount, options->CanRegisterEURAccount);
+        }
+        if (frame == QLatin1String("frame261") && fundsp) fundsp->Reset();
+        if (frame == QLatin1String("frame1671") && capturep) {
+            capturep->Panel1->show();
+            capturep->FormShow();
+        }
+    };
+    p.afterFront = [=](const QString& frame) {
+        if (frame == QLatin1String("frame1661") && questionnairep) questionnairep->Show();
+    };
+    p.selectPassport = [=] {
+        if (idp) idp->Label5Click();
+    };
+    p.cameraOff = [=] {
+        if (capturep) capturep->WCamera1.Active = false;
+    };
+    return p;
+}
+
+inline void registerSettingsWindows(platform::Forms& forms, db::Database& database) {
+    SetVerificationPagesFactory(&makeSettingsVerificationPages);
+    registerAccountSettingsWindow(forms, database);
+}
