@@ -103,6 +103,7 @@ void TForm143::build() {
     Series1 = new QPieSeries(this);
     Series1->setObjectName(QStringLiteral("Series1"));
     auto* chart = new QChart;
+    chart->setTheme(QChart::ChartThemeDark);
     chart->addSeries(Series1);
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
@@ -157,10 +158,10 @@ void TForm143::build() {
     StringGrid1->setVisible(false);
     details->addWidget(StringGrid1, 1);
     auto* nav = new QHBoxLayout;
-    Image16 = makeButton(QStringLiteral("Image16"), QStringLiteral("\u23ee"), QStringLiteral("First"), body());
-    Image12 = makeButton(QStringLiteral("Image12"), QStringLiteral("\u25c0"), QStringLiteral("Previous"), body());
-    Image18 = makeButton(QStringLiteral("Image18"), QStringLiteral("\u25b6"), QStringLiteral("Next"), body());
-    Image19 = makeButton(QStringLiteral("Image19"), QStringLiteral("\u23ed"), QStringLiteral("Last"), body());
+    Image16 = makeButton(QStringLiteral("Image16"), QStringLiteral("\u00ab"), QStringLiteral("First"), body());
+    Image12 = makeButton(QStringLiteral("Image12"), QStringLiteral("\u2039"), QStringLiteral("Previous"), body());
+    Image18 = makeButton(QStringLiteral("Image18"), QStringLiteral("\u203a"), QStringLiteral("Next"), body());
+    Image19 = makeButton(QStringLiteral("Image19"), QStringLiteral("\u00bb"), QStringLiteral("Last"), body());
     nav->addStretch(1);
     for (auto* b : {Image16, Image12, Image18, Image19}) nav->addWidget(b);
     nav->addStretch(1);
@@ -249,11 +250,16 @@ void TForm143::Load() {
     }
 
     Series1->clear();
+    bool anyValue = false;
     for (const overview::PiePoint& p : overview::PiePoints(last_)) {
+        anyValue = anyValue || p.value > 0;
         QPieSlice* slice = Series1->append(p.label, p.value);
         slice->setLabel(p.label + QStringLiteral(": ") + MyFloatToStr(p.value));
         slice->setLabelVisible(p.value > 0);
+        slice->setLabelColor(Qt::white);
     }
+    // A pie of nothing but zero shares draws no slices, only a stray line.
+    Series1->setVisible(anyValue);
     const std::optional<Decimal> total = last_.total();
     Label18->setText(total ? MyFloatToStr(*total) : QStringLiteral("n/a"));
 }
