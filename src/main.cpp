@@ -11,6 +11,7 @@
 #include "platform/seams.h"
 #include "platform/window_base.h"
 #include "all_windows.h"
+#include "login_wiring.h"
 #include "shell/login_window.h"
 #include "shell/product_hub_window.h"
 #include "shell/splash_window.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     } else {
         // The other windows exist from here until the end of the run.
         registerAllWindows(platform::forms(), database);
+        registerLoginWiring(platform::forms());
         setProductAccessProvider([&state] {
             const auto investor = state.Investor.snapshot();
             return ProductAccess{investor->Banned, investor->CA_IsFeePaid != QLatin1String("false")};

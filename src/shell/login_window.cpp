@@ -3,6 +3,7 @@
 #include "core/activity_log.h"
 #include "core/database.h"
 #include "platform/seams.h"
+#include "shell/login_window_cards.h"
 #include "shell/splash_window.h"
 #include "shell/tasks_window.h"
 
@@ -37,6 +38,8 @@ TForm1::TForm1(ProgramState& state, db::Database& database, QWidget* parent)
     title->setStyleSheet(QStringLiteral("color: white; font-size: 20pt;"));
     layout->addStretch();
     layout->addWidget(title);
+    Login = new TLoginCards(*this);
+    layout->addWidget(Login);
 
     MaintenanceLabel = new QLabel(kMaintenanceText, body());
     MaintenanceLabel->setObjectName(QStringLiteral("Label30"));
@@ -100,6 +103,7 @@ ShowStatus TForm1::FormShow() {
         if (!RefreshTimers.started()) RefreshTimers.Start(Caches, workers::WorkerEnv{&S, &Db});
         break;
     }
+    if (Login) Login->PrepareShowing(status);
     return status;
 }
 

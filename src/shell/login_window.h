@@ -21,6 +21,7 @@
 #include <functional>
 
 class QLabel;
+class TLoginCards;
 class TForm21;
 class QCustomPlot;
 class QImage;
@@ -125,6 +126,10 @@ public:
     PictureStatus InsertPictureToDb(const QString& login, const QString& DBColumn, const QString& FilePath);
     PictureStatus InsertPictureToDb2(const QString& login, const QString& DBColumn, const QImage& Image);
     LoadedPicture LoadPictureFromDB(const QString& login, const QString& DBColumn);
+
+    // The captcha and login cards with the 180-second login window
+    // (shell/login_window_cards.h); prepared by every showing.
+    TLoginCards* Login = nullptr;
 
     // Status line while shutting down ("Quillmont is shutting down [...]");
     // enabled while a worker is listed, a click then shows the tasks window.

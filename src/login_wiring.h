@@ -1,0 +1,45 @@
+#pragma once
+// Start-up wiring of the login: the windows of higher layers that the login
+// window and the login-code window open, and the program's mail sender (its
+// run flag, worker guard and bookkeeping; the sending account and the
+// [mail] transport, SMTP host or outbox folder). Called once by main after
+// every window exists.
+#include "analytics/automated_trading_options_window.h"
+#include "consumer_account/consumer_account_window.h"
+#include "core/program_state.h"
+#include "onboarding/policy_window.h"
+#include "onboarding/verification_accepted_window.h"
+#include "onboarding/verification_refused_window.h"
+#include "platform/seams.h"
+#include "platform/window_base.h"
+#include "shell/login_flow.h"
+#include "trading/free_trading_window.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+inline void registerLoginWiring(platform::Forms& forms) {
+    // Created now, so the first code mail finds it ready.
+    (void)login::MailSender();
+    login::UpdateLoginHooks([&forms](login::LoginHooks& h) {
+        h.openPolicy = [&forms] {
+            if (auto* policy = forms.get<TForm164>()) {
+                policy->priznak = QStringLiteral("F89");
+                platform::ExecModal(policy);
+            }
+        };
+        h.showVerificationAccepted = [&forms] {
+            if (auto* w = forms.get<TForm101>()) platform::ExecModal(w);
+        };
+        h.showVerificationRefused = [&forms] {
+            if (auto* w = forms.get<TForm39>()) platform::ExecModal(w);
+        };
+        h.clearUnlockCheckBoxes = [&forms] {
+            if (auto* w = forms.get<TForm102>(); w && w->CheckBox1) w->CheckBox1->setChecked(false);
+            if (auto* w = forms.get<TForm77>(); w && w->CheckBox16) w->CheckBox16->setChecked(false);
+        };
+        h.setAutoTradeIndicator = [&forms](bool visible) {
+            if (auto* w = forms.get<TForm94>(); w && w->Image9) w->Image9->setVisible(visible);
+        };
+    });
+}

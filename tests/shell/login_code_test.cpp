@@ -1,0 +1,352 @@
+// A whole login of the demo investor: captcha, password, the code mailed
+// through a loopback SMTP server over STARTTLS and read back from the
+// captured message, the login-code window, the login record and the entry
+// to the hub; plus the notices, the countdown and "Cancel".
+#include "core/cipher.h"
+#include "core/code_mail.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/mail.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "core/worker.h"
+#include "platform/registry.h"
+#include "shell/login_code_window.h"
+#include "shell/login_flow.h"
+#include "shell/login_window.h"
+#include "shell/login_window_cards.h"
+#include "support/fake_seams.h"
+#include "support/mail_peers.h"
+#include "support/test_database.h"
+#include "support/tls_cert.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::fakes;
+
+// ---- A loopback HTTPS geolocation service ------------------------------------------
+
+class LoginGeoListener : public QTcpServer {
+public:
+    std::function<void(qintptr)> onIncoming;
+protected:
+    void incomingConnection(qintptr fd) override { onIncoming(fd); }
+};
+
+class LoginGeoPeer {
+public:
+    LoginGeoPeer(const testing_support::TestCertificate& cert, QByteArray body) : cert_(cert), body_(std::move(body)) {
+        thread_.start();
+        ctx_ = new QObject;
+        ctx_->moveToThread(&thread_);
+        QMetaObject::invokeMethod(ctx_, [this] {
+            server_ = new LoginGeoListener;
+            server_->onIncoming = [this](qintptr fd) { accept(fd); };
+            server_->listen(QHostAddress::LocalHost, 0);
+            port_ = server_->serverPort();
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~LoginGeoPeer() {
+        QMetaObject::invokeMethod(ctx_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+        delete ctx_;
+    }
+    QString url() const { return QStringLiteral("https://localhost:%1/json").arg(port_); }
+
+private:
+    void accept(qintptr fd) {
+        auto* s = new QSslSocket(server_);
+        if (!s->setSocketDescriptor(fd)) {
+            delete s;
+            return;
+        }
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificate(QSslCertificate(cert_.certPem));
+        conf.setPrivateKey(QSslKey(cert_.keyPem, QSsl::Ec));
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        s->setSslConfiguration(conf);
+        QObject::connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(s, &QIODevice::readyRead, s, [this, s, buffer] {
+            buffer->append(s->readAll());
+            if (!buffer->contains("\r\n\r\n")) return;
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+            s->disconnectFromHost();
+        });
+        s->startServerEncryption();
+    }
+
+    testing_support::TestCertificate cert_;
+    QByteArray body_;
+    QThread thread_;
+    QObject* ctx_ = nullptr;
+    LoginGeoListener* server_ = nullptr;
+    quint16 port_ = 0;
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Runs a worker to its end on its own thread while the window thread keeps
+// serving its synchronised calls.
+bool runWorker(workers::Worker* w) {
+    w->start();
+    while (!w->wait(10)) QCoreApplication::processEvents();
+    delete w;
+    return true;
+}
+
+class LoginCode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* v : {"p1", "p2", "p3", "p6", "l1", "l2"}) reg.remove(QString::fromLatin1(v));
+        cert = testing_support::makeTestCertificate(dir.path());
+        QMap<QString, QString> values;
+        for (const QString& k : fixture.config().keys()) values.insert(k, fixture.config().text(k));
+        values.insert(QStringLiteral("geolocation/url"), QStringLiteral("https://127.0.0.1:9/json"));
+        platform::Config::setCurrent(platform::Config::fromValues(values, fixture.config().baseDir()));
+        fixture.configure(database);
+        database.setRunFlag([this] { return state.CanStart(); });
+
+        transport.smtpHost = QStringLiteral("127.0.0.1");
+        transport.caFile = cert.caFile;
+        transport.timeoutSeconds = 15;
+        sender.setTransport(transport);
+        sender.setHooks(login::ProgramMailHooks(state, database));
+        login::SetMailSender(&sender);
+    }
+    void TearDown() override {
+        login::SetMailSender(nullptr);
+        database.CON_4.reset();
+        database.CON_6.reset();
+        for (const char* v : {"p1", "p2", "p3", "p6", "l1", "l2"}) reg.remove(QString::fromLatin1(v));
+    }
+
+    // The main window started and shown, the mail account pointed at `smtp`.
+    void start(TForm1& main, quint16 smtpPort) {
+        ASSERT_EQ(main.FormCreate(), StartStatus::Ready);
+        ASSERT_EQ(main.FormShow(), ShowStatus::Ready);
+        state.Options.update([&](ROptions& o) {
+            o.SMTP = Encipher(QString::number(smtpPort));
+            o.IMAPdeleteMails = false;
+        });
+        main.Login->CloseRequest = [this] { ++closeRequests; };
+        main.Login->ExitStep = [this] { ++exitSteps; };
+        TForm9* code = main.Login->Form9;
+        code->CloseProgram = [this] { ++closeRequests; };
+        code->LaunchWorker = runWorker;
+        code->OpenHub = [this] { ++hubOpened; };
+    }
+    // Captcha, login and password: the code window opens and the code is mailed.
+    void passwordStep(TForm1& main) {
+        TLoginCards& cards = *main.Login;
+        for (const QChar c : cards.Captcha.value()) cards.DigitClick(c.digitValue());
+        ASSERT_TRUE(cards.loginCommandsEnabled());
+        cards.LoginTyped(QStringLiteral("Demo"));
+        cards.PasswordTyped(QStringLiteral("Demo-2026!"));
+        ASSERT_EQ(cards.login(), login::PasswordStatus::Accepted);
+    }
+    QString codeFrom(const testing_support::CapturedMail& mail) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Code : (\\d+)")).match(QString::fromUtf8(mail.data));
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+    QSqlQuery investorRow() {
+        QSqlQuery q(fixture.open());
+        q.prepare(QStringLiteral("select c51,c20,c21,c29 from %1 where c1=?").arg(db::Schema::physicalName("Investors")));
+        q.addBindValue(investor::loginKey("demo"));
+        EXPECT_TRUE(q.exec() && q.next());
+        return q;
+    }
+
+    QTemporaryDir dir;
+    testing_support::TestCertificate cert;
+    testing_support::TestDatabase fixture;
+    db::Database database;
+    ProgramState state;
+    TForm3 sender;
+    MailTransport transport;
+    const platform::Registry reg{QStringLiteral("Form1")};
+    int closeRequests = 0, exitSteps = 0, hubOpened = 0;
+};
+
+TEST_F(LoginCode, DemoInvestorLogsInWithTheMailedCodeAndReachesTheHub) {
+    testing_support::SmtpPeer smtp(cert);
+    // "readme" occurs only inside another value: the field stays "N/A".
+    LoginGeoPeer geo(cert, R"({"ip":"203.0.113.9","hostname":"h.example","city":"Graz","country":"AT",)"
+                           R"("org":"readme networks","timezone":"Europe/Vienna"})");
+    TForm1 main(state, database);
+    start(main, smtp.port());
+    TForm9* code = main.Login->Form9;
+    code->Geolocation = geo::Request{geo.url(), cert.caFile, 10000};
+
+    passwordStep(main);
+    EXPECT_TRUE(code->isVisible());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(main.Login->Timer1->isActive());
+    EXPECT_EQ(code->Label2->text(), "d**o@localhost");
+    EXPECT_TRUE(main.psw.isEmpty());
+    EXPECT_EQ(state.Investor.snapshot()->Is_SF_Open, state.sc.snapshot()->FL);
+
+    ASSERT_TRUE(waitFor([&] { return smtp.mails().size() == 1; }));
+    const testing_support::CapturedMail mail = smtp.mails().first();
+    EXPECT_TRUE(mail.overTls);
+    EXPECT_EQ(mail.rcptTo, QStringList{"demo@localhost"});
+    EXPECT_TRUE(mail.data.contains("Subject: Quillmont login confirmation"));
+    const QString typed = codeFrom(mail);
+    ASSERT_EQ(typed.size(), 6);
+    EXPECT_EQ(state.Code2.get(), typed);
+
+    // A wrong digit first: never reported; cleared with Image1.
+    code->Label7Click((typed.at(0).digitValue() + 1) % 10);
+    EXPECT_EQ(hubOpened, 0);
+    code->Image1Click();
+    EXPECT_TRUE(code->Label8->text().isEmpty());
+    for (int i = 0; i < typed.size() - 1; ++i) code->Label7Click(typed.at(i).digitValue());
+    EXPECT_EQ(hubOpened, 0);
+    EXPECT_EQ(code->Control(), TForm9::CodeStatus::NoMatch);
+    code->Label7Click(typed.back().digitValue());
+    EXPECT_EQ(hubOpened, 1);
+    EXPECT_FALSE(code->isVisible());
+    EXPECT_FALSE(code->Timer1->isActive());
+    EXPECT_TRUE(state.Code2.get().isEmpty());   // used once
+
+    // The row and the login record.
+    QSqlQuery row = investorRow();
+    EXPECT_FALSE(row.value(0).toString().isEmpty());
+    EXPECT_EQ(Decipher(row.value(1).toString()), "203.0.113.9");
+    EXPECT_EQ(Decipher(row.value(2).toString()), "h.example");
+    EXPECT_EQ(Decipher(row.value(3).toString()), "N/A");
+    QSqlQuery act(fixture.open());
+    act.prepare(QStringLiteral("select c1,c3,c5,c6 from %1 where c4=?").arg(db::Schema::physicalName("Activity")));
+    act.addBindValue(Encipher("login"));
+    ASSERT_TRUE(act.exec() && act.next());
+    EXPECT_EQ(act.value(0).toString(), investor::loginKey("demo"));
+    EXPECT_EQ(Decipher(act.value(1).toString()), "AT");
+    EXPECT_EQ(Decipher(act.value(2).toString()), "203.0.113.9");
+    EXPECT_EQ(act.value(3).toString(), state.Options.snapshot()->InstallCode);
+    EXPECT_FALSE(act.next());
+    EXPECT_FALSE(state.Investor.snapshot()->timestamp.isEmpty());
+
+    // The successful-login notice.
+    ASSERT_TRUE(waitFor([&] { return smtp.mails().size() == 2; }));
+    const QByteArray notice = smtp.mails().at(1).data;
+    EXPECT_TRUE(notice.contains("This is to notify you of a successful login to your account."));
+    EXPECT_TRUE(notice.contains("IP address : 203.0.113.9"));
+    EXPECT_EQ(closeRequests, 0);
+    EXPECT_EQ(exitSteps, 0);
+}
+
+TEST_F(LoginCode, NoticesFollowTheInvestorsStates) {
+    RInvestor inv;
+    RShortCuts sc;
+    sc.TR = Encipher("true");
+    sc.FL = Encipher("false");
+    inv.IsVerified = Encipher("confirm_true");
+    inv.AutomatedTradingActivated = Encipher("confirm_true");
+    inv.lite = sc.TR;
+    inv.medium = sc.FL;
+    inv.profi = sc.TR;   // the last match wins
+    login::LoginNotices n = login::NoticesFor(inv, sc);
+    EXPECT_TRUE(n.verificationAccepted);
+    EXPECT_FALSE(n.verificationRefused);
+    EXPECT_EQ(n.automatedTradingText,
+              "In accordance with the business strategy, your BTC balance will be divided into 150 cryptocurrencies");
+    inv.lite = inv.profi = sc.FL;
+    inv.IsVerified = Encipher("confirm_false");
+    n = login::NoticesFor(inv, sc);
+    EXPECT_EQ(n.automatedTradingText,
+              "In accordance with the business strategy, your BTC balance will be divided into  cryptocurrencies");
+    EXPECT_FALSE(n.verificationAccepted);
+    EXPECT_TRUE(n.verificationRefused);
+    inv.AutomatedTradingActivated = Encipher("true");
+    EXPECT_FALSE(login::NoticesFor(inv, sc).automatedTradingStarted);
+}
+
+TEST_F(LoginCode, CancelReturnsToTheLoginAndTheCountdownClosesTheProgram) {
+    testing_support::SmtpPeer smtp(cert);
+    TForm1 main(state, database);
+    start(main, smtp.port());
+    TForm9* code = main.Login->Form9;
+    passwordStep(main);
+    ASSERT_TRUE(code->isVisible());
+    EXPECT_EQ(code->ProgressBar1->value(), 120);
+    EXPECT_TRUE(code->Timer1->isActive());
+
+    code->Cancel();
+    EXPECT_FALSE(code->isVisible());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(main.Login->Timer1->isActive());
+    // The showing prepares a fresh captcha card.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(main.Login->CardPanel->currentWidget(), main.Login->Card1);
+
+    passwordStep(main);
+    ASSERT_TRUE(code->isVisible());
+    for (int i = 0; i < 119; ++i) code->Timer1Timer();
+    EXPECT_EQ(closeRequests, 0);
+    code->Timer1Timer();
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_FALSE(code->Timer1->isActive());
+    EXPECT_EQ(hubOpened, 0);
+    ASSERT_TRUE(waitFor([&] { return smtp.mails().size() == 2; }));
+}
+
+TEST_F(LoginCode, RecordKeepsTheNewest99LoginsOfTheInvestor) {
+    database.OpenWorkingConnections();
+    state.setCanStart(true);
+    formNamesAndMarkers(state);
+    const QString table = db::Schema::physicalName("Activity");
+    const QString key = investor::loginKey("demo");
+    {
+        QSqlQuery q(fixture.open());
+        for (int i = 0; i < 130; ++i) {
+            q.prepare(QStringLiteral("insert into %1 (c1,c4) values (?,?)").arg(table));
+            q.addBindValue(key);
+            q.addBindValue(Encipher(i % 5 == 0 ? "false" : "login"));
+            ASSERT_TRUE(q.exec());
+        }
+    }
+    RInvestor inv;
+    inv.login = key;
+    login::RecordLogin(state, database, database.CON_4, inv);
+    QSqlQuery count(fixture.open());
+    count.prepare(QStringLiteral("select c4, count(*) from %1 where c1=? group by c4").arg(table));
+    count.addBindValue(key);
+    ASSERT_TRUE(count.exec());
+    QMap<QString, int> kinds;
+    while (count.next()) kinds[Decipher(count.value(0).toString())] = count.value(1).toInt();
+    EXPECT_EQ(kinds.value("login"), 99);
+    EXPECT_EQ(kinds.value("false"), 26);   // other outcomes are not touched
+}
+
+} // namespace
