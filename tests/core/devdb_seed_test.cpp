@@ -1,6 +1,7 @@
 // The development database: tables under their physical names, the seeded
 // settings, server clock and demo investor, and the quillmont-devdb tool.
 #include "core/cipher.h"
+#include "core/keys.h"
 #include "core/schema.h"
 #include "devdb/seed.h"
 #include "support/test_database.h"
@@ -122,6 +123,14 @@ TEST(DevDatabase, DemoInvestorIsVerifiedWithDigestPasswords) {
     EXPECT_EQ(Decipher(q.value(QStringLiteral("c52")).toString()), QStringLiteral("false"));
     EXPECT_EQ(Decipher(q.value(QStringLiteral("c54")).toString()), demo.investorNumber);
     EXPECT_EQ(Decipher(q.value(QStringLiteral("c5")).toString()), demo.mail);
+    // Product key pairs unwrap, under the investor's prefix, to the sandbox exchange's demo accounts.
+    const QString prefix = q.value(QStringLiteral("c69")).toString();
+    for (const auto& [account, column] : {std::pair{1, 103}, {2, 168}, {6, 101}, {7, 87}}) {
+        const ApiKeyPair pair = UnwrapKeyPair(prefix, q.value(QStringLiteral("c%1").arg(column)).toString(),
+                                              q.value(QStringLiteral("c%1").arg(column + 1)).toString());
+        EXPECT_EQ(pair.key, t.config().text(QStringLiteral("sandbox/account%1_key").arg(account))) << column;
+        EXPECT_EQ(pair.secret, t.config().text(QStringLiteral("sandbox/account%1_secret").arg(account))) << column;
+    }
     EXPECT_FALSE(q.next());
 
     // The fee view writes through to the investor row.

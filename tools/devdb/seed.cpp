@@ -1,4 +1,5 @@
 #include "devdb/seed.h"
+#include "core/keys.h"
 
 #include "core/cipher.h"
 #include "core/sql_dialect.h"
@@ -175,6 +176,19 @@ void seedInvestor(QSqlDatabase& database, const QDateTime& now) {
     set(174, QStringLiteral("0"));
     set(175, E(QStringLiteral("1")));
     set(177, E(QStringLiteral("Quillmont")));
+    // The product key pairs, wrapped under the investor's prefix: the demo
+    // accounts of the sandbox exchange ([sandbox] accountN_key/_secret), so a
+    // newcomer's signed requests reach them. Left empty when not configured.
+    const platform::Config& config = platform::Config::current();
+    static constexpr struct { int account, keyColumn; } kPairs[] = {
+        {1, 103}, {2, 168}, {3, 139}, {4, 147}, {5, 155}, {6, 101}, {7, 87}};
+    for (const auto& pair : kPairs) {
+        const QString key = config.text(QStringLiteral("sandbox/account%1_key").arg(pair.account), {});
+        const QString secret = config.text(QStringLiteral("sandbox/account%1_secret").arg(pair.account), {});
+        if (key.isEmpty() || secret.isEmpty()) continue;
+        set(pair.keyColumn, WrapKey(c[69], key));
+        set(pair.keyColumn + 1, WrapKey(c[69], secret));
+    }
     QList<QPair<QString, QVariant>> values;
     for (int i = 1; i <= columns; ++i) values.append({QStringLiteral("c%1").arg(i), c[i]});
     insertRow(database, db::Schema::physicalName(QStringLiteral("Investors")), values);
