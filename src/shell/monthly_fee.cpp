@@ -1,0 +1,168 @@
+#include "shell/monthly_fee.h"
+
+#include "core/cipher.h"
+#include "core/code_mail.h"
+#include "core/keys.h"
+#include "core/message_store.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "core/server_clock.h"
+#include "core/worker.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+#include "shell/activation.h"
+
+namespace monthlyfee {
+
+namespace {
+std::optional<int> storedNumber(const QString& stored) {
+    const QString plain = Decipher(stored).trimmed();
+    if (plain.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const int v = plain.toInt(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+} // namespace
+
+bool isCurrent(const QString& storedMonth, const QString& storedYear, int serverYear, int serverMonth) {
+    const auto month = storedNumber(storedMonth);
+    const auto year = storedNumber(storedYear);
+    if (!month || !year) return false;
+    return *year * 12 + *month >= serverYear * 12 + serverMonth;
+}
+
+Stamp readStamp(db::Database& database, const db::ConnectionPtr& connection) {
+    Stamp s;
+    const serverclock::ClockParts parts = serverclock::ClockFromRows(serverclock::ReadSettingsRows(connection));
+    Q_UNUSED(database);
+    s.date = serverclock::DateText(parts).value_or(QString());
+    s.time = serverclock::TimeText(parts).value_or(QString());
+    s.day = parts.day;
+    s.month = parts.month;
+    s.year = parts.year;
+    return s;
+}
+
+QPair<int, int> serverYearMonth(const db::ConnectionPtr& connection) {
+    const serverclock::ClockParts parts = serverclock::ClockFromRows(serverclock::ReadSettingsRows(connection));
+    return {MyStrToInt(parts.year), MyStrToInt(parts.month)};
+}
+
+QList<QPair<QString, QVariant>> feeRequestRow(const ROptions& options, const RInvestor& investor, const QString& coin,
+                                              const Decimal& amount, const Stamp& stamp, const QString& address,
+                                              const QString& tag) {
+    const QString F = amount.toString();
+    const QString e;
+    QList<QPair<QString, QVariant>> row;
+    auto put = [&row](int column, const QVariant& value) { row.append({QStringLiteral("c%1").arg(column), value}); };
+    put(1, investor.login);
+    put(2, Encipher(coin));
+    put(3, Encipher(F));
+    put(4, options.Default_Address);
+    put(5, options.Default_Tag);
+    put(6, e);
+    put(7, e);
+    put(8, Encipher(stamp.date));
+    put(9, Encipher(stamp.time));
+    put(10, Encipher(QStringLiteral("pending")));
+    put(11, Encipher(Decipher(investor.login) + QLatin1Char('_') + stamp.date + QLatin1Char('_') + stamp.time +
+                     QLatin1Char('_') + F));
+    put(12, Encipher(stamp.month + QLatin1Char('/') + stamp.year));
+    put(13, Encipher(investor.MyReferalCode));
+    put(14, e);
+    put(15, e);
+    put(16, Encipher(QStringLiteral("Daily solutions monthly fee ") + stamp.time + QStringLiteral(", ") + stamp.date));
+    put(17, e);
+    put(18, Encipher(QStringLiteral("Quillmont")));
+    put(19, options.Quillmont_ReferalCode);
+    put(20, Encipher(QStringLiteral("once")));
+    for (int c = 21; c <= 27; ++c) put(c, e);
+    put(28, Encipher(QStringLiteral("-1")));
+    bool ok = false;
+    const qlonglong day = DateToIndex2(stamp.year, stamp.month, stamp.day).toLongLong(&ok);
+    put(29, ok ? QVariant(day) : QVariant(0));
+    put(30, Encipher(QStringLiteral("Daily solutions monthly fee ")));
+    put(31, Encipher(QStringLiteral("false")));
+    put(32, Encipher(address));
+    put(33, Encipher(tag));
+    put(52, Encipher(QStringLiteral("true")));
+    return row;
+}
+
+RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connection) {
+    ProgramState& state = *env.state;
+    RequestResult r;
+    // At most one request until the fee-requested check clears the flag again.
+    bool ask = false;
+    state.Investor.update([&](RInvestor& inv) {
+        ask = inv.CA_IsFeeRequest == QLatin1String("false");
+        if (ask) inv.CA_IsFeeRequest = QStringLiteral("true");
+    });
+    if (!ask) {
+        r.status = RequestStatus::AlreadyAsked;
+        return r;
+    }
+    const auto options = state.Options.snapshot();
+    const auto investor = state.Investor.snapshot();
+    const QString coin = Decipher(options->FeeCurrency);
+    const QString coinUpper = coin.toUpper();
+    const Decimal fiat = activation::numberOr0(Decipher(options->CA_FeeQuantity));
+    r.amount = activation::CALCULATE_Ammount(*options, *investor, *env.caches->TickerList.snapshot(), coin, fiat);
+    if (r.amount <= Decimal()) {
+        r.status = RequestStatus::NoPrice;
+        return r;
+    }
+    const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
+    TQuillmontApi api;
+    if (api.GetBalance_fast(pair.key, pair.secret, coinUpper).Available < r.amount) {
+        r.status = RequestStatus::InsufficientBalance;
+        return r;
+    }
+    const Stamp stamp = readStamp(*env.database, connection);
+    if (!stamp.complete()) {
+        r.status = RequestStatus::NoServerClock;
+        return r;
+    }
+    try {
+        {
+            db::Query q(connection, QStringLiteral("update %1 set c166=?, c167=? where c1=?").arg(db::FeeViewName()));
+            q.bind(Encipher(stamp.month)).bind(Encipher(stamp.year)).bind(investor->login);
+            q.exec();
+        }
+        state.Investor.update([](RInvestor& inv) { inv.CA_IsFeePaid = QStringLiteral("true"); });
+        if (env.hideFeeWarning) workers::RunOnWindowThread(env.hideFeeWarning);
+
+        const QString orders = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+        {
+            db::Query q(connection, QStringLiteral("select id from %1 where c1=? and c10=? and c12=?").arg(orders));
+            q.bind(investor->login)
+                .bind(Encipher(QStringLiteral("pending")))
+                .bind(Encipher(stamp.month + QLatin1Char('/') + stamp.year));
+            q.exec();
+            if (q.next()) {
+                r.status = RequestStatus::AlreadyPending;
+                return r;
+            }
+        }
+        const TAddress address = api.GetAddresses(pair.key, pair.secret).GetAddress(coin);
+        r.rowId = db::InsertRow(connection, orders,
+                                feeRequestRow(*options, *investor, coin, r.amount, stamp, address.cryptoAddress,
+                                              address.cryptoAddressTag));
+    } catch (const db::DbError&) {
+        r.status = RequestStatus::Failed;
+        return r;
+    }
+    r.status = RequestStatus::Requested;
+    if (env.mailer) {
+        MessagesTable store(*env.database);
+        const NoticeMailer mailer{store, *env.mailer, MailAccountFrom(*options)};
+        WithDrawalConfirmation4_Mail(mailer, Decipher(investor->id) + QLatin1Char('_') + Decipher(investor->login),
+                                     Decipher(investor->name), Decipher(investor->Surname), Decipher(investor->Mail),
+                                     QString(), Decipher(options->Default_Address), Decipher(options->Default_Tag),
+                                     coin, r.amount.toString());
+    }
+    return r;
+}
+
+} // namespace monthlyfee

@@ -1,0 +1,74 @@
+#pragma once
+// The consumer account's monthly fee: whether the fee of the server's month
+// is paid or requested (the fee checks of the heartbeat), and the fee request
+// itself (worker 60): the request month in the investor's row, one pending
+// consumer-account order of the fee per month, and the notice mail.
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/numeric.h"
+#include "core/settings.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class ProgramState;
+class TForm3;
+namespace exchange { class ExchangeCaches; }
+
+namespace monthlyfee {
+
+// True when the stored month and year (enciphered, as in the investor's row)
+// are the server's month or later. The comparison is on year x 12 + month,
+// so a fee paid for January of the next year counts as paid in December.
+// An empty or unreadable month or year gives false.
+bool isCurrent(const QString& storedMonth, const QString& storedYear, int serverYear, int serverMonth);
+
+// The server clock as the fee row carries it (plain texts).
+struct Stamp {
+    QString date, time, day, month, year;
+    bool complete() const { return !date.isEmpty() && !time.isEmpty() && !month.isEmpty() && !year.isEmpty(); }
+};
+// Read over `connection` (any thread); incomplete when a part is missing.
+Stamp readStamp(db::Database& database, const db::ConnectionPtr& connection);
+
+// The server's year and month read over `connection` (0 when missing).
+QPair<int, int> serverYearMonth(const db::ConnectionPtr& connection);
+
+// The columns of the fee order (c1..c33 and c52); the amount is written with
+// "." whatever the user's locale; c29 is the server day index as a number.
+QList<QPair<QString, QVariant>> feeRequestRow(const ROptions& options, const RInvestor& investor, const QString& coin,
+                                              const Decimal& amount, const Stamp& stamp, const QString& address,
+                                              const QString& tag);
+
+enum class RequestStatus {
+    Requested,            // the request month was recorded and the fee order stored (mail handed off)
+    AlreadyPending,       // the request month was recorded; an order of this month was already pending
+    AlreadyAsked,         // CA_IsFeeRequest was not "false": nothing done
+    NoPrice,              // the fee converts to 0 (a price is missing): nothing written
+    InsufficientBalance,  // the consumer account holds less than the fee: nothing written
+    NoServerClock,        // the server clock could not be read: nothing written
+    Failed,               // a statement failed twice
+};
+
+struct RequestResult {
+    RequestStatus status = RequestStatus::Failed;
+    Decimal amount;
+    qint64 rowId = 0;
+};
+
+// What the request needs beyond the program state.
+struct RequestEnv {
+    ProgramState* state = nullptr;
+    db::Database* database = nullptr;
+    exchange::ExchangeCaches* caches = nullptr;
+    TForm3* mailer = nullptr;                    // nullptr: no notice mail
+    std::function<void()> hideFeeWarning;        // on the window thread
+};
+
+// The fee request on the calling thread over `connection` (a worker's own).
+RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connection);
+
+} // namespace monthlyfee

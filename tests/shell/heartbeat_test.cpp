@@ -1,0 +1,371 @@
+// The hub's heartbeat: its rhythm, pause and resumption, the checks that
+// follow the database between passes, the account control's forced
+// log-outs, and the monthly-fee request.
+#include "core/mail.h"
+#include "core/memo_text.h"
+#include "core/server_clock.h"
+#include "shell/account_control.h"
+#include "shell/delisting_window.h"
+#include "shell/heartbeat.h"
+#include "shell/login_flow.h"
+#include "shell/monthly_fee.h"
+
+#include "hub_fixture.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace heartbeattests {
+
+using hubtest::HubFixture;
+using hubtest::WaitFor;
+
+const auto E = [](const QString& s) { return Encipher(s); };
+
+// ---- Rules ------------------------------------------------------------------------------------
+
+TEST(MonthlyFeeRule, ComparesYearAndMonthTogether) {
+    struct Case { const char* month; const char* year; int serverYear, serverMonth; bool current; };
+    const Case cases[] = {
+        {"5", "2026", 2026, 5, true},    {"4", "2026", 2026, 5, false},  {"", "2026", 2026, 5, false},
+        {"5", "", 2026, 5, false},       {"1", "2027", 2026, 12, true},  {"12", "2026", 2027, 1, false},
+        {"6", "2025", 2026, 5, false},   {"x", "2026", 2026, 5, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(monthlyfee::isCurrent(E(QString::fromLatin1(c.month)), E(QString::fromLatin1(c.year)), c.serverYear,
+                                        c.serverMonth),
+                  c.current)
+            << c.month << "/" << c.year << " at " << c.serverMonth << "/" << c.serverYear;
+}
+
+TEST(AccountControlRule, SpecialAttentionAndStates) {
+    EXPECT_EQ(accountcontrol::specialAttentionCaption(QStringLiteral("0")), QStringLiteral("Special Attention"));
+    EXPECT_EQ(accountcontrol::specialAttentionCaption(QStringLiteral("7")), QStringLiteral("Special Attention [ 7 ]"));
+    EXPECT_EQ(accountcontrol::specialAttentionCaption(QStringLiteral("10")), QStringLiteral("Special Attention [ 10 ]"));
+    EXPECT_EQ(accountcontrol::specialAttentionCaption(QStringLiteral("11")), QStringLiteral("Special Attention [ >10 ]"));
+
+    RInvestor inv;
+    inv.password = QStringLiteral("digest-1");
+    accountcontrol::AccountRow row{QStringLiteral("login"), QStringLiteral("digest-1"), E(QStringLiteral("confirm_true")),
+                                   E(QStringLiteral("false")), E(QStringLiteral("confirm_true")),
+                                   E(QStringLiteral("BannedCountry")), E(QStringLiteral("3"))};
+    auto a = accountcontrol::decide(row, inv);
+    EXPECT_FALSE(a.passwordChanged);
+    EXPECT_FALSE(a.blocked);
+    EXPECT_FALSE(a.maintenance);
+    EXPECT_TRUE(a.bannedCountry);
+    EXPECT_TRUE(a.automatedTradingNotice);
+    EXPECT_EQ(a.verification, accountcontrol::VerificationNotice::Accepted);
+    row.c2 = QStringLiteral("digest-2");
+    row.c52 = E(QStringLiteral("true"));
+    row.c136 = E(QStringLiteral("maintanence"));
+    a = accountcontrol::decide(row, inv);
+    EXPECT_TRUE(a.passwordChanged);
+    EXPECT_TRUE(a.blocked);
+    EXPECT_TRUE(a.maintenance);
+    EXPECT_FALSE(a.bannedCountry);
+}
+
+TEST(DelistingRule, ListsRemovedCoinsWithTheServiceName) {
+    TCurrencies list;
+    auto add = [&](const char* symbol, const char* notice) {
+        TCurrency c;
+        c.Symbol = QString::fromLatin1(symbol);
+        c.Notice = QString::fromLatin1(notice);
+        list.Add(c);
+    };
+    add("BTC", "");
+    add("OLD", "SANDBOX will be REMOVED on Friday; sandbox support ends");
+    add("LOW", "Trading is Removal pending");
+    add("ETH", "Wallet maintenance");
+    const TRemovalList r = heartbeat::delistingNotices(list, QStringLiteral("Sandbox"));
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].name, QStringLiteral("OLD"));
+    EXPECT_EQ(r[0].notice, QStringLiteral("Quillmont will be REMOVED on Friday; Quillmont support ends"));
+    EXPECT_EQ(r[1].name, QStringLiteral("LOW"));
+    EXPECT_TRUE(heartbeat::delistingNotices(TCurrencies{}, QStringLiteral("Sandbox")).isEmpty());
+}
+
+// ---- With a hub -------------------------------------------------------------------------------
+
+class Heartbeat : public HubFixture {
+protected:
+    void SetUp() override {
+        HubFixture::SetUp();
+        saved = workers::CurrentTiming();
+        ASSERT_TRUE(outbox.isValid());
+        MailTransport t;
+        t.outboxDir = outbox.path();
+        mailer.setTransport(t);
+        mailer.setHooks(login::ProgramMailHooks(state, database));
+        state.Options.update([](ROptions& o) { o.ml = Encipher(QStringLiteral("service@example.test")); });
+        state.Investor.update([](RInvestor& r) {
+            r.Mail = Encipher(QStringLiteral("jana@example.test"));
+            r.CA_IsFeeRequest = QStringLiteral("false");
+        });
+    }
+    void TearDown() override {
+        if (auto hb = heartbeat::current()) hb->stop();
+        hb.reset();
+        WaitFor([&] { return state.PocetVlaken.load() == 0; }, 10000);
+        workers::SetTiming(saved);
+        HubFixture::TearDown();
+    }
+
+public:
+    void exec(const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery q(fixture->open());
+        q.prepare(sql);
+        for (const QVariant& v : values) q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << sql.toStdString() << " " << q.lastError().text().toStdString();
+    }
+    void setColumn(const QString& column, const QVariant& value) {
+        exec(QStringLiteral("update %1 set %2=? where c1=?").arg(db::Schema::physicalName(QStringLiteral("Investors")), column),
+             {value, investor::loginKey(QStringLiteral("payer"))});
+    }
+    void setServerMonth(int year, int month) {
+        for (const auto& [key, value] : {std::pair{QStringLiteral("S_DT1"), year}, std::pair{QStringLiteral("S_DT2"), month}})
+            exec(QStringLiteral("update %1 set c2=? where c1=?").arg(db::SettingsTableName()),
+                 {Encipher(QString::number(value)), key});
+    }
+    int mails(const QString& subjectPart) const {
+        int n = 0;
+        for (const QString& f : QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files)) {
+            QFile file(QDir(outbox.path()).filePath(f));
+            if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(subjectPart)) ++n;
+        }
+        return n;
+    }
+    std::shared_ptr<heartbeat::Heartbeat> makeHeartbeat(TForm73* hub) {
+        hb = std::make_shared<heartbeat::Heartbeat>(heartbeat::hubHost(hub, forms, database),
+                                                    workers::WorkerEnv{&state, &database}, &caches, &mailer);
+        return hb;
+    }
+    // A stand-in of the automated-trading window with the controls the control changes.
+    QWidget* automatedTradingWindow() {
+        struct Form6 : platform::WindowBase {
+            Form6() : platform::WindowBase(QStringLiteral("Form6")) {
+                (new QLabel(this))->setObjectName(QStringLiteral("Label26"));
+                (new QLabel(this))->setObjectName(QStringLiteral("Image23"));
+                (new QLabel(this))->setObjectName(QStringLiteral("Label39"));
+            }
+        };
+        return forms.create<Form6>();
+    }
+
+    workers::WorkerTiming saved;
+    QTemporaryDir outbox;
+    TForm3 mailer;
+    std::shared_ptr<heartbeat::Heartbeat> hb;
+};
+
+TEST_F(Heartbeat, FirstPassAboutOneSecondAfterTheHubThenPausedAndResumedWithOneWorker) {
+    workers::SetTiming({2000, 400, 5000});
+    TForm73* hub = makeHub();
+    heartbeat::registerHeartbeat(forms, database);
+    auto beat = heartbeat::current();
+    ASSERT_TRUE(beat);
+    QElapsedTimer shown;
+    shown.start();
+    hub->ShowProcedure = 1;
+    hub->show();
+    ASSERT_TRUE(WaitFor([&] { return beat->loop() && beat->loop()->passes() >= 1; }, 5000))
+        << (beat->loop() ? beat->loop()->loops() : -1) << " T10=" << hub->T10enabled.load();
+    EXPECT_GE(shown.elapsed(), 900);
+    EXPECT_EQ(hub->Timer10.data(), beat->loop());
+
+    // Between passes the checks follow the database and the caches.
+    const QString key = investor::investorKey(*state.Investor.snapshot());
+    exec(QStringLiteral("insert into %1 (c1,c2,c12) values (?,?,?)").arg(db::Schema::physicalName(QStringLiteral("Messages"))),
+         {E(QStringLiteral("admin")), key, state.sc.snapshot()->TR});
+    exec(QStringLiteral("insert into %1 (c1,c2) values (?,?)").arg(db::Schema::physicalName(QStringLiteral("PartnersRequests"))),
+         {QStringLiteral("OTHER001"), QStringLiteral("PAY00001")});
+    exec(QStringLiteral("insert into %1 (c1,c2,c3) values (?,?,?)").arg(db::Schema::physicalName(QStringLiteral("Partners"))),
+         {E(QStringLiteral("My partner")), QStringLiteral("OTHER001"), investor::loginKey(QStringLiteral("payer"))});
+    TCurrencies currencies = *caches.CurrencyList.snapshot();
+    TCurrency old;
+    old.Symbol = QStringLiteral("OLD");
+    old.Notice = QStringLiteral("Sandbox will REMOVE this coin");
+    currencies.Add(old);
+    caches.CurrencyList.replace(currencies);
+    EXPECT_TRUE(WaitFor([&] {
+        return hub->Image8->isVisibleTo(hub) && hub->Image10->isVisibleTo(hub) && hub->Image11->isVisibleTo(hub) &&
+               state.PartnerList.snapshot()->size() == 1;
+    }, 5000)) << hub->Image8->isVisibleTo(hub) << hub->Image10->isVisibleTo(hub) << hub->Image11->isVisibleTo(hub)
+               << state.PartnerList.snapshot()->size() << " passes " << beat->loop()->passes();
+    EXPECT_EQ(hub->NewMessagesCount, 1);
+    ASSERT_EQ(state.RemovalList.snapshot()->size(), 1);
+    EXPECT_EQ(state.RemovalList.snapshot()->at(0).notice, QStringLiteral("Quillmont will REMOVE this coin"));
+    // No paid month yet: the fee warning shows; a paid month hides it.
+    EXPECT_TRUE(WaitFor([&] { return hub->Form133->Image12->isVisibleTo(hub->Form133); }, 5000));
+    setColumn(QStringLiteral("c115"), E(QStringLiteral("12")));
+    setColumn(QStringLiteral("c116"), E(QStringLiteral("2026")));
+    EXPECT_TRUE(WaitFor([&] { return !hub->Form133->Image12->isVisibleTo(hub->Form133); }, 5000));
+    exec(QStringLiteral("update %1 set c12=?").arg(db::Schema::physicalName(QStringLiteral("Messages"))),
+         {state.sc.snapshot()->FL});
+    EXPECT_TRUE(WaitFor([&] { return !hub->Image8->isVisibleTo(hub); }, 5000));
+
+    // Logged out: the loop keeps its rhythm without passes.
+    hub->T10enabled = 0;
+    QThread::msleep(50);
+    const int passes = beat->loop()->passes();
+    const int loops = beat->loop()->loops();
+    WaitFor([] { return false; }, 1000);
+    EXPECT_EQ(beat->loop()->passes(), passes);
+    EXPECT_GT(beat->loop()->loops(), loops);
+    // The next login resumes the same worker.
+    QThread* first = beat->loop();
+    hub->hide();
+    hub->ShowProcedure = 1;
+    hub->show();
+    EXPECT_TRUE(WaitFor([&] { return beat->loop()->passes() > passes; }, 5000));
+    EXPECT_EQ(beat->loop(), first);
+}
+
+TEST_F(Heartbeat, NoPassWhileOffline) {
+    workers::SetTiming({2000, 300, 5000});
+    TForm73* hub = makeHub();
+    auto beat = makeHeartbeat(hub);
+    hub->T10enabled = 1;
+    testing_support::fakes().internet.setOnline(false);
+    ASSERT_TRUE(beat->start());
+    WaitFor([] { return false; }, 1000);
+    EXPECT_GE(beat->loop()->loops(), 2);
+    EXPECT_EQ(beat->loop()->passes(), 0);
+    EXPECT_TRUE(state.PartnerList.snapshot()->isEmpty());
+}
+
+struct ControlCase {
+    const char* name;
+    std::function<void(Heartbeat&)> prepare;
+    QStringList messages;
+    int logOuts;
+    bool withdrawVisible;
+    int passwordMails;
+};
+
+TEST_F(Heartbeat, AccountControlLogsOutForPasswordBlockAndMaintenance) {
+    TForm73* hub = makeHub();
+    QWidget* form6 = automatedTradingWindow();
+    auto beat = makeHeartbeat(hub);
+    int logOuts = 0;
+    hubLinks().returnToLogin = [&] { ++logOuts; };
+    state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
+    const ControlCase cases[] = {
+        {"all well", [](Heartbeat& t) { t.setColumn(QStringLiteral("c2"), QStringLiteral("digest-at-login")); }, {}, 0,
+         true, 0},
+        {"password changed elsewhere",
+         [](Heartbeat& t) { t.setColumn(QStringLiteral("c2"), QStringLiteral("new-digest")); },
+         {accountcontrol::passwordChangedText()}, 1, true, 1},
+        {"blocked",
+         [](Heartbeat& t) {
+             t.setColumn(QStringLiteral("c2"), QStringLiteral("digest-at-login"));
+             t.setColumn(QStringLiteral("c52"), E(QStringLiteral("true")));
+         },
+         {accountcontrol::blockedText()}, 1, true, 0},
+        {"maintenance",
+         [](Heartbeat& t) {
+             t.setColumn(QStringLiteral("c52"), E(QStringLiteral("false")));
+             t.setColumn(QStringLiteral("c136"), E(QStringLiteral("maintanence")));
+         },
+         {}, 1, true, 0},
+        {"banned country",
+         [](Heartbeat& t) { t.setColumn(QStringLiteral("c136"), E(QStringLiteral("BannedCountry"))); }, {}, 0, false, 0},
+    };
+    for (const ControlCase& c : cases) {
+        c.prepare(*this);
+        testing_support::fakes().dialogs.clear();
+        logOuts = 0;
+        const int mailsBefore = mails(QStringLiteral("Quillmont"));
+        beat->accountControlBody(database.NewConnection());
+        EXPECT_EQ(testing_support::fakes().dialogs.texts(), c.messages) << c.name;
+        EXPECT_EQ(logOuts, c.logOuts) << c.name;
+        EXPECT_EQ(form6->findChild<QWidget*>(QStringLiteral("Image23"))->isVisibleTo(form6), c.withdrawVisible) << c.name;
+        if (c.passwordMails) {
+            EXPECT_TRUE(WaitFor([&] { return mails(QStringLiteral("Quillmont")) > mailsBefore; })) << c.name;
+        }
+    }
+    // The control's other steps ran in the same pass.
+    EXPECT_EQ(form6->findChild<QLabel*>(QStringLiteral("Label26"))->text(), QStringLiteral("Special Attention [  ]"));
+}
+
+TEST_F(Heartbeat, MonthlyFeeRequestedOncePerMonthAcrossTheYearBoundary) {
+    TForm73* hub = makeHub();
+    auto beat = makeHeartbeat(hub);
+    setServerMonth(2026, 12);
+    auto conn = database.NewConnection();
+    const QString orders = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+
+    // Too little on the consumer account: nothing is written.
+    ex.addAccount(hubtest::kCaKey, hubtest::kCaSecret, {{QStringLiteral("XRP"), QStringLiteral("3")}});
+    EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::InsufficientBalance);
+    EXPECT_EQ(feeRows(), 0);
+    EXPECT_EQ(investorColumn(QStringLiteral("payer"), QStringLiteral("c166")), QString());
+
+    ex.addAccount(hubtest::kCaKey, hubtest::kCaSecret, {{QStringLiteral("XRP"), QStringLiteral("100")}});
+    state.Investor.update([](RInvestor& r) { r.CA_IsFeeRequest = QStringLiteral("false"); });
+    const auto first = beat->feeRequestBody(conn);
+    ASSERT_EQ(first.status, monthlyfee::RequestStatus::Requested);
+    EXPECT_EQ(first.amount.toString(), QStringLiteral("25"));
+    EXPECT_EQ(feeRows(), 1);
+    EXPECT_EQ(Decipher(investorColumn(QStringLiteral("payer"), QStringLiteral("c166"))), QStringLiteral("12"));
+    EXPECT_EQ(Decipher(investorColumn(QStringLiteral("payer"), QStringLiteral("c167"))), QStringLiteral("2026"));
+    {
+        QSqlQuery q(fixture->open());
+        q.exec(QStringLiteral("select c3, c10, c12, c52 from %1").arg(orders));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(Decipher(q.value(0).toString()), QStringLiteral("25"));
+        EXPECT_EQ(Decipher(q.value(1).toString()), QStringLiteral("pending"));
+        EXPECT_EQ(Decipher(q.value(2).toString()), QStringLiteral("12/2026"));
+        EXPECT_EQ(Decipher(q.value(3).toString()), QStringLiteral("true"));
+    }
+    EXPECT_TRUE(WaitFor([&] { return mails(QStringLiteral("Quillmont")) >= 1; }));
+    EXPECT_EQ(state.Investor.snapshot()->CA_IsFeePaid, QStringLiteral("true"));
+
+    // The same pass again asks nothing; the fee-requested check finds this month requested.
+    EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::AlreadyAsked);
+    beat->feeBody(conn, heartbeat::FeeCheck::Requested);
+    EXPECT_EQ(state.Investor.snapshot()->CA_IsFeeRequest, QStringLiteral("true"));
+    // A flag cleared while this month's order is pending: no second row.
+    state.Investor.update([](RInvestor& r) { r.CA_IsFeeRequest = QStringLiteral("false"); });
+    EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::AlreadyPending);
+    EXPECT_EQ(feeRows(), 1);
+
+    // January: the check clears the flag and one new request follows.
+    setServerMonth(2027, 1);
+    beat->feeBody(conn, heartbeat::FeeCheck::Requested);
+    EXPECT_EQ(state.Investor.snapshot()->CA_IsFeeRequest, QStringLiteral("false"));
+    EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::Requested);
+    EXPECT_EQ(feeRows(), 2);
+    beat->feeBody(conn, heartbeat::FeeCheck::Requested);
+    EXPECT_EQ(state.Investor.snapshot()->CA_IsFeeRequest, QStringLiteral("true"));
+
+    // A missing price converts the fee to 0: nothing is requested or written.
+    caches.TickerList.replace(TTickerList{});
+    setServerMonth(2027, 2);
+    state.Investor.update([](RInvestor& r) { r.CA_IsFeeRequest = QStringLiteral("false"); });
+    EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::NoPrice);
+    EXPECT_EQ(feeRows(), 2);
+    EXPECT_EQ(Decipher(investorColumn(QStringLiteral("payer"), QStringLiteral("c166"))), QStringLiteral("1"));
+}
+
+TEST_F(Heartbeat, DelistingWindowShowsTheListOrHidesItsGrid) {
+    forms.create<TForm135>();
+    auto* w = forms.get<TForm135>();
+    state.RemovalList.replace({});
+    w->show();
+    EXPECT_FALSE(w->StringGrid1->isVisibleTo(w));
+    EXPECT_TRUE(logged.contains(QStringLiteral("Cryptocurrencies delisting window opened")));
+    w->close();
+    state.RemovalList.replace({RRemoval{QStringLiteral("OLD"), QStringLiteral("Quillmont removes it")}});
+    w->show();
+    ASSERT_TRUE(w->StringGrid1->isVisibleTo(w));
+    ASSERT_EQ(w->StringGrid1->rowCount(), 1);
+    EXPECT_EQ(w->StringGrid1->item(0, 1)->text(), QStringLiteral("Quillmont removes it"));
+}
+
+} // namespace heartbeattests
