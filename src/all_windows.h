@@ -8,6 +8,7 @@
 #include "core/core_windows.h"
 #include "core/program_state.h"
 #include "funds/funds_windows.h"
+#include "hub_wiring.h"
 #include "onboarding/onboarding_windows.h"
 #include "products/products_windows.h"
 #include "settings_wiring.h"
@@ -24,4 +25,5 @@ inline void registerAllWindows(platform::Forms& forms, db::Database& database) {
     registerProductsWindows(forms, database);
     registerOnboardingWindows(forms, database);
     registerSettingsWindows(forms, database);
+    wireHubWindows(forms, database);
 }
