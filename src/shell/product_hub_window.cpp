@@ -5,8 +5,28 @@
 #include "shell/history_window.h"
 #include "shell/public_chat_window.h"
 
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/investor.h"
+#include "exchange/exchange_caches.h"
+#include "platform/seams.h"
+#include "shell/activation.h"
+#include "shell/fees_window.h"
+#include "shell/individual_options.h"
+#include "shell/login_window.h"
+#include "shell/product_menu_windows.h"
+#include "shell/product_states.h"
+
 #include <QBoxLayout>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
 #include <QMutex>
+#include <QScreen>
+#include <QShowEvent>
+#include <QThread>
+#include <QTimer>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -56,25 +76,135 @@ ProductWindowFrame buildProductWindowFrame(platform::WindowBase* window) {
     return f;
 }
 
+HubLinks& hubLinks() {
+    static HubLinks links;
+    return links;
+}
+
+using products::MenuProduct;
+using products::Product;
+
 TForm73::TForm73(QWidget* parent) : platform::WindowBase(QStringLiteral("Form73"), parent) {
     setClientSize(742, 127);
+    setClosePredicate([this] { return ClosePriznak == 1; });
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
-    column->addStretch(1);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(6, 2, 6, 2);
-    Label27 = new QLabel(QStringLiteral("Investor name"), body());
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(6, 6, 6, 0);
+    auto command = [this, row](const char* image, const char* label, const char* text) {
+        auto* cell = new QVBoxLayout;
+        platform::MenuEntry e = platform::makeMenuEntry(body(), QString::fromLatin1(image), QString::fromLatin1(label),
+                                                        QString::fromLatin1(text));
+        e.caption->setAlignment(Qt::AlignCenter);
+        e.caption->setWordWrap(true);
+        cell->addWidget(e.image, 0, Qt::AlignHCenter);
+        cell->addWidget(e.caption);
+        row->addLayout(cell);
+        return e;
+    };
+    investmentSolutions = command("Image2", "Label1", "Investment solutions");
+    dailySolutions = command("Image1", "Label2", "Daily solutions");
+    businessSolutions = command("Image3", "Label5", "Business solutions");
+    partners = command("Image15", "Label18", "Quillmont partners");
+    Image10 = platform::makeWarningIcon(QStringLiteral("Image10"), body(), QStringLiteral("Partner requests"));
+    Image10->setCursor(Qt::PointingHandCursor);
+    row->addWidget(Image10, 0, Qt::AlignTop);
+    messages = command("Image6", "Label11", "Messages");
+    Image8 = platform::makeWarningIcon(QStringLiteral("Image8"), body(), QStringLiteral("New messages"));
+    Image8->setCursor(Qt::PointingHandCursor);
+    row->addWidget(Image8, 0, Qt::AlignTop);
+    Image14 = new platform::ClickLabel(QStringLiteral("Image14"), QStringLiteral("Chat"), body(),
+                                       platform::ClickLabel::Hover::Caption);
+    Image14->setToolTip(QStringLiteral("Public chat"));
+    row->addWidget(Image14, 0, Qt::AlignTop);
+    utilities = command("Image22", "Label29", "Utilities");
+    optionsCommand = command("Image5", "Label13", "Options");
+    legislative = command("Image7", "Label12", "Legislative and safety");
+    hideToTray = command("Image16", "Label20", "Hide to tray icon");
+    logout = command("Image4", "Label14", "Logout");
+    column->addLayout(row, 1);
+
+    auto* bar = new QFrame(body());
+    bar->setObjectName(QStringLiteral("Panel1"));
+    bar->setFixedHeight(24);
+    bar->setAutoFillBackground(true);
+    QPalette p = bar->palette();
+    p.setColor(QPalette::Window, platform::tealColor().darker(160));
+    bar->setPalette(p);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(6, 0, 6, 0);
+    Label27 = new QLabel(QStringLiteral("Investor name"), bar);
     Label27->setObjectName(QStringLiteral("Label27"));
     Label27->setAlignment(Qt::AlignCenter);
-    Image13 = new platform::ConnectionIcon(QStringLiteral("Image13"), body(), QStringLiteral("Connection"));
-    Image12 = platform::makeWarningIcon(QStringLiteral("Image12"), body(), QStringLiteral("Verify account"));
-    Image17 = platform::makeWarningIcon(QStringLiteral("Image17"), body(), QStringLiteral("Verify account"));
-    bar->addWidget(Image13);
-    bar->addWidget(Label27, 1);
-    bar->addWidget(Image12);
-    bar->addWidget(Image17);
-    column->addLayout(bar);
+    QFont f = Label27->font();
+    f.setBold(true);
+    Label27->setFont(f);
+    ToggleSwitch1 = new platform::ToggleSwitch(QStringLiteral("ToggleSwitch1"), bar, true);
+    ToggleSwitch1->hide();
+    Image13 = new platform::ConnectionIcon(QStringLiteral("Image13"), bar, QStringLiteral("Connection"));
+    Image11 = platform::makeWarningIcon(QStringLiteral("Image11"), bar, QStringLiteral("Delisting"));
+    Image12 = platform::makeWarningIcon(QStringLiteral("Image12"), bar, QStringLiteral("Verify account"));
+    Image17 = platform::makeWarningIcon(QStringLiteral("Image17"), bar, QStringLiteral("Verify account"));
+    for (QWidget* icon : {static_cast<QWidget*>(Image11), static_cast<QWidget*>(Image12),
+                          static_cast<QWidget*>(Image17)})
+        icon->setCursor(Qt::PointingHandCursor);
+    barRow->addWidget(Image13);
+    barRow->addWidget(Image11);
+    barRow->addWidget(Label27, 1);
+    barRow->addWidget(Image12);
+    barRow->addWidget(Image17);
+    column->addWidget(bar);
     setDraggable(Label27);
+    setDraggable(bar);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    Timer1->setSingleShot(false);
+    connect(Timer1, &QTimer::timeout, this, &TForm73::Timer1Timer);
+
+    connect(investmentSolutions.caption, &platform::ClickLabel::clicked, this, &TForm73::InvestmentSolutionsCommand);
+    connect(dailySolutions.caption, &platform::ClickLabel::clicked, this, &TForm73::DailySolutionsCommand);
+    connect(businessSolutions.caption, &platform::ClickLabel::clicked, this, &TForm73::BusinessSolutionsCommand);
+    connect(partners.caption, &platform::ClickLabel::clicked, this, &TForm73::PartnersCommand);
+    connect(messages.caption, &platform::ClickLabel::clicked, this, &TForm73::MessagesCommand);
+    connect(Image8, &platform::ClickLabel::clicked, this, &TForm73::MessagesCommand);
+    connect(Image14, &platform::ClickLabel::clicked, this, &TForm73::PublicChatCommand);
+    connect(utilities.caption, &platform::ClickLabel::clicked, this, &TForm73::UtilitiesCommand);
+    connect(optionsCommand.caption, &platform::ClickLabel::clicked, this, &TForm73::OptionsCommand);
+    connect(legislative.caption, &platform::ClickLabel::clicked, this, &TForm73::LegislativeCommand);
+    connect(hideToTray.caption, &platform::ClickLabel::clicked, this, &TForm73::HideToTrayCommand);
+    connect(logout.caption, &platform::ClickLabel::clicked, this, &TForm73::Image4Click);
+    connect(Image10, &platform::ClickLabel::clicked, this, &TForm73::Image10Click);
+    connect(Image12, &platform::ClickLabel::clicked, this, &TForm73::Image12Click);
+    connect(Image17, &platform::ClickLabel::clicked, this, &TForm73::Image17Click);
+    connect(Image11, &platform::ClickLabel::clicked, this, &TForm73::Image11Click);
+    connect(ToggleSwitch1, &QAbstractButton::toggled, this, &TForm73::ToggleSwitch1Click);
+}
+
+TForm73::~TForm73() {
+    T10enabled = 0;
+    if (Timer10) Timer10->requestInterruption();
+}
+
+void TForm73::setContext(platform::Forms* forms, db::Database* database) {
+    forms_ = forms;
+    database_ = database;
+}
+
+platform::Forms& TForm73::forms() const { return forms_ ? *forms_ : platform::forms(); }
+db::Database& TForm73::database() const { return database_ ? *database_ : db::Database::instance(); }
+
+QList<platform::MenuEntry> TForm73::commands() const {
+    return {investmentSolutions, dailySolutions, businessSolutions, partners, messages,
+            utilities, optionsCommand, legislative, hideToTray, logout};
+}
+
+QWidget* TForm73::window(const QString& name) const { return forms().byName(name); }
+
+bool TForm73::verified() const {
+    const auto investor = ProgramState::current().Investor.snapshot();
+    const auto sc = ProgramState::current().sc.snapshot();
+    return !sc->TR.isEmpty() && investor->IsVerified == sc->TR;
 }
 
 void TForm73::ShowAgain() {
@@ -84,8 +214,421 @@ void TForm73::ShowAgain() {
     activateWindow();
 }
 
+void TForm73::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (!e->spontaneous() && ShowProcedure == 1) FormShow();
+}
+
+void TForm73::closeEvent(QCloseEvent* e) {
+    platform::WindowBase::closeEvent(e);
+    if (e->isAccepted()) T10enabled = 0;
+}
+
+void TForm73::place() {
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                          : QRect(0, 0, 1280, 800);
+    const QRect own = platform::visibleGeometry(this);
+    platform::moveVisibleTo(this, {screen.width() / 2 - own.width() / 2, screen.height() - own.height() - 50});
+}
+
+// ---- Hub start -----------------------------------------------------------------------------
+
+void TForm73::FormShow() {
+    ShowProcedure = 0;
+    ProgramState& state = ProgramState::current();
+    platform::logActivity(QStringLiteral("Quillmont main toolbar opened"));
+    const auto investor = state.Investor.snapshot();
+    Too_Glob = investor::investorKey(*investor);
+    QString first, second;
+    if (investor->Company.name.isEmpty()) {
+        first = Decipher(investor->name);
+        second = Decipher(investor->Surname);
+    } else {
+        first = Decipher(investor->Company.name);
+        second = Decipher(investor->Company.Form);
+    }
+    Label27->setText(QStringLiteral("Quillmont investor : ") + first + QLatin1Char(' ') + second);
+    if (hubLinks().setTrayHint) hubLinks().setTrayHint(first + QLatin1Char(' ') + second);
+    ClosePriznak = 0;
+    state.Investor.update([](RInvestor& r) { r.TradeTimeStamp = platform::Now(); });
+    if (investor->Banned) platform::ShowInfo(QStringLiteral("You are from banned country. Withdrawals are disabled."));
+    const QString verification = Decipher(investor->IsVerified);
+    Image12->setVisible(verification == QLatin1String("false"));
+    Image17->setVisible(verification == QLatin1String("waiting"));
+    ShowProductStates();
+    Load_Individual_Options();
+    RefreshApp();
+    Timer1->start();
+    place();
+    if (investor->SafetyRulesTimeStamp.isEmpty())
+        if (auto* rules = qobject_cast<QDialog*>(window(QStringLiteral("Form163")))) platform::ExecModal(rules);
+}
+
+void TForm73::Timer1Timer() {
+    Timer1->stop();
+    T10enabled = 1;
+    if (!ProgramState::current().CanStart()) return;
+    if (Timer10 && Timer10->isRunning()) return;  // a worker of an earlier login resumes
+    if (hubLinks().startHeartbeat) Timer10 = hubLinks().startHeartbeat();
+}
+
+void TForm73::ShowProductStates() {
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    const products::ProductDisplay d =
+        products::productDisplay(*investor, state.sc.snapshot()->TR, products::feeExemptLoginKey());
+    products::applyProductDisplay(d, forms());
+}
+
+void TForm73::RefreshApp() {
+    ProgramState& state = ProgramState::current();
+    const auto options = state.Options.snapshot();
+    const auto investor = state.Investor.snapshot();
+    for (MenuProduct p : products::kMenuProducts) {
+        const products::ControlRef ref = products::stateLabelOf(p);
+        QWidget* w = window(ref.window);
+        if (auto* label = w ? w->findChild<QLabel*>(ref.name) : nullptr)
+            label->setText(products::availability(p, *options, *investor));
+    }
+}
+
+// ---- Opening products ------------------------------------------------------------------------
+
+void TForm73::open(MenuProduct product) {
+    if (database().CheckConnection() != 1) return;
+    if (!verified()) {
+        platform::ShowInfo(QStringLiteral("Can not open ") + products::productWord(product) +
+                           QStringLiteral(" now. Your account is not verified"));
+        return;
+    }
+    const products::ControlRef ref = products::stateLabelOf(product);
+    QWidget* menu = window(ref.window);
+    auto* label = menu ? menu->findChild<QLabel*>(ref.name) : nullptr;
+    // Only a label that RefreshApp set to "enabled" opens the product.
+    if (!label || label->text() != QLatin1String("enabled")) {
+        platform::ShowInfo(QStringLiteral("Application disabled"));
+        return;
+    }
+    const bool feeProduct = product == MenuProduct::FT || product == MenuProduct::CA || product == MenuProduct::SF;
+    const bool modal = product == MenuProduct::SB || product == MenuProduct::DD;
+    if (feeProduct && ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false") &&
+        hubLinks().withdrawCAFeeRequest)
+        hubLinks().withdrawCAFeeRequest();
+    if (modal && Form134) Form134->hide();
+    static const QMap<MenuProduct, QString> windows{
+        {MenuProduct::FT, QStringLiteral("Form77")}, {MenuProduct::CA, QStringLiteral("Form94")},
+        {MenuProduct::SF, QStringLiteral("Form136")}, {MenuProduct::RS, QStringLiteral("Form74")},
+        {MenuProduct::AT, QStringLiteral("Form6")},   {MenuProduct::SB, QStringLiteral("Form109")},
+        {MenuProduct::DD, QStringLiteral("Form121")}};
+    QWidget* target = window(windows.value(product));
+    if (!target) return;
+    {
+        BusyScope busy(forms().get<TForm58>());
+        QCoreApplication::processEvents();
+        if (!modal) target->show();
+    }
+    if (modal)
+        if (auto* dialog = qobject_cast<QDialog*>(target)) platform::ExecModal(dialog);
+}
+
+void TForm73::Open_FT() { open(MenuProduct::FT); }
+void TForm73::Open_CA() { open(MenuProduct::CA); }
+void TForm73::Open_SF() { open(MenuProduct::SF); }
+void TForm73::Open_RS() { open(MenuProduct::RS); }
+void TForm73::Open_AT() { open(MenuProduct::AT); }
+void TForm73::Open_SB() { open(MenuProduct::SB); }
+void TForm73::Open_DD() { open(MenuProduct::DD); }
+
+// ---- Individual options ----------------------------------------------------------------------
+
+void TForm73::Load_Individual_Options() {
+    if (database().CheckConnection() != 1) return;
+    const auto investor = ProgramState::current().Investor.snapshot();
+    options::LoadedOptions loaded;
+    try {
+        loaded = options::interpretOptions(options::readOptions(database().CON_4, investor::investorKey(*investor)));
+    } catch (const db::DbError&) {
+        return;  // the defaults stay; the next showing tries again
+    }
+    if (TForm1* main = TForm1::instance()) {
+        main->IndOptions.FT_MainLayer_Start = Encipher(loaded.ftMainLayerStart);
+        main->IndOptions.FT_MainLayer_End = Encipher(loaded.ftMainLayerEnd);
+        if (!loaded.mainToolbar.isEmpty()) main->IndOptions.Main_Toolbar = Encipher(loaded.mainToolbar);
+    }
+    if (!loaded.mainToolbar.isEmpty()) ToggleSwitch1->setChecked(loaded.mainToolbar == QLatin1String("tssON"));
+    if (hubLinks().applyAutomatedTradingOption)
+        for (const options::OptionRow& r : loaded.automatedTrading) hubLinks().applyAutomatedTradingOption(r.key, r.value);
+    if (hubLinks().applyChartPlacement)
+        hubLinks().applyChartPlacement(options::percentOr(loaded.ftMainLayerStart, 0),
+                                       options::percentOr(loaded.ftMainLayerEnd, 100));
+}
+
+void TForm73::Update_Individual_Option(const QString& key, const QString& value) {
+    const auto investor = ProgramState::current().Investor.snapshot();
+    try {
+        options::Update_Individual_Option(database(), investor::investorKey(*investor), key, value);
+    } catch (const db::DbError&) {
+        // Not stored; the switch keeps its state for this run.
+    }
+}
+
+void TForm73::ToggleSwitch1Click() {
+    Update_Individual_Option(QStringLiteral("F73.TS1"),
+                             ToggleSwitch1->isChecked() ? QStringLiteral("tssON") : QStringLiteral("tssOFF"));
+    ToolbarSettings();
+}
+
+void TForm73::ToolbarSettings() {
+    const bool on = ToggleSwitch1->isChecked();
+    for (const platform::MenuEntry& e : commands()) e.caption->setVisible(on);
+    setClientSize(742, on ? 120 : 90);
+    place();
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+void TForm73::InvestmentSolutionsCommand() {
+    if (!verified()) return;
+    platform::logActivity(QStringLiteral("Quillmont main toolbar - Investment solutions command"));
+    hide();
+    if (Form132) Form132->show();
+}
+
+void TForm73::DailySolutionsCommand() {
+    if (!verified()) return;
+    platform::logActivity(QStringLiteral("Quillmont main toolbar - Daily solutions command"));
+    hide();
+    if (Form133) Form133->show();
+}
+
+void TForm73::BusinessSolutionsCommand() {
+    if (!verified()) return;
+    platform::logActivity(QStringLiteral("Quillmont main toolbar - Business solutions command"));
+    if (Form134) Form134->ToPosition1();
+    hide();
+    if (Form134) Form134->show();
+}
+
+void TForm73::PartnersCommand() {
+    if (database().CheckConnection() != 1 || !verified()) return;
+    platform::logActivity(QStringLiteral("Quillmont main toolbar - Quillmont partners command"));
+    if (QWidget* w = window(QStringLiteral("Form93"))) w->show();
+}
+
+void TForm73::MessagesCommand() {
+    if (database().CheckConnection() != 1 || !verified()) return;
+    platform::logActivity(QStringLiteral("Quillmont main toolbar - Messages command"));
+    TForm58* busy = forms().get<TForm58>();
+    if (busy) busy->show();
+    QCoreApplication::processEvents();
+    if (database().CheckConnection() != 1) return;  // the busy window stays up
+    if (busy) busy->close();
+    if (QWidget* w = window(QStringLiteral("Form34"))) w->show();
+}
+
+void TForm73::PublicChatCommand() {
+    if (database().CheckConnection() != 1 || !verified()) return;
+    platform::logActivity(QStringLiteral("Quillmont main toolbar - Public chat command"));
+    QWidget* chat = window(QStringLiteral("Form140"));
+    if (!chat) return;
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                          : QRect(0, 0, 1280, 800);
+    if (auto* w = qobject_cast<platform::WindowBase*>(chat)) w->setClientSize(400, screen.height() - 50);
+    platform::moveVisibleTo(chat, {0, 0});
+    chat->show();
+}
+
+void TForm73::UtilitiesCommand() {
+    if (!verified()) return;
+    platform::logActivity(QStringLiteral("Quillmont main toolbar - Utilities command"));
+    hide();
+    if (QWidget* w = window(QStringLiteral("Form141"))) w->show();
+}
+
+void TForm73::OptionsCommand() {
+    if (database().CheckConnection() != 1) {
+        platform::ShowError(QStringLiteral("Internet connection failed. Can not open Options"));
+        return;
+    }
+    platform::logActivity(QStringLiteral("Quillmont main toolbar - Options command"));
+    if (QWidget* w = window(QStringLiteral("Form7"))) w->show();
+}
+
+void TForm73::LegislativeCommand() {
+    platform::logActivity(QStringLiteral("Quillmont main toolbar - Legislative and safety command"));
+    hide();
+    if (QWidget* w = window(QStringLiteral("Form120"))) w->show();
+}
+
+void TForm73::HideToTrayCommand() {
+    platform::logActivity(QStringLiteral("Quillmont main toolbar - Hide to tray icon command"));
+    if (hubLinks().minimise) hubLinks().minimise();
+    else showMinimized();
+}
+
+void TForm73::Image10Click() {
+    if (!verified()) {
+        platform::ShowInfo(QStringLiteral("Your account is not verified"));
+        return;
+    }
+    if (hubLinks().preparePartnerRequests) hubLinks().preparePartnerRequests();
+    if (auto* w = qobject_cast<QDialog*>(window(QStringLiteral("Form138")))) platform::ExecModal(w);
+}
+
+void TForm73::Image12Click() {
+    if (database().CheckConnection() != 1) return;
+    if (hubLinks().openVerification) hubLinks().openVerification();
+}
+
+void TForm73::Image17Click() { platform::ShowInfo(QStringLiteral("Your verification request has been send. Please wait")); }
+
+void TForm73::Image11Click() {
+    if (QWidget* w = window(QStringLiteral("Form135"))) w->show();
+}
+
+void TForm73::ShowFeesWindow() {
+    if (Form88) platform::ExecModal(Form88);
+}
+
+// ---- Log-out ----------------------------------------------------------------------------------
+
+QStringList TForm73::logOutWindows() {
+    return {QStringLiteral("Form7"),   QStringLiteral("Form6"),   QStringLiteral("Form74"),  QStringLiteral("Form77"),
+            QStringLiteral("Form94"),  QStringLiteral("Form34"),  QStringLiteral("Form51"),  QStringLiteral("Form82"),
+            QStringLiteral("Form84"),  QStringLiteral("Form93"),  QStringLiteral("Form108"), QStringLiteral("Form19"),
+            QStringLiteral("Form20"),  QStringLiteral("Form28"),  QStringLiteral("Form135"), QStringLiteral("Form136"),
+            QStringLiteral("Form140"), QStringLiteral("Form143"), QStringLiteral("Form145"), QStringLiteral("Form141"),
+            QStringLiteral("Form151"), QStringLiteral("Form161")};
+}
+
+void TForm73::closeInvestorWindows() {
+    if (hubLinks().setTrayHint) hubLinks().setTrayHint(QStringLiteral("Quillmont"));
+    ClosePriznak = 1;
+    if (hubLinks().uncheckUnlockBoxes) hubLinks().uncheckUnlockBoxes();
+    for (const QString& name : logOutWindows()) {
+        const auto closer = hubLinks().closers.value(name);
+        if (closer) closer();
+        else if (QWidget* w = window(name)) w->close();
+    }
+}
+
+void TForm73::Image4Click() {
+    platform::logActivity(QStringLiteral("Quillmont main toolbar - Logout command"));
+    closeInvestorWindows();
+    LogOut();
+}
+
+void TForm73::ForcedLogOut() {
+    closeInvestorWindows();
+    LogOut();
+}
+
+void TForm73::LogOut() {
+    T10enabled = 0;
+    QTimer::singleShot(0, this, [this] { close(); });
+    if (hubLinks().returnToLogin) hubLinks().returnToLogin();
+    else if (TForm1* main = TForm1::instance()) main->show();
+}
+
+// ---- Product activation ------------------------------------------------------------------------
+
+namespace {
+QString noConnectionText() { return QStringLiteral("Internet connection failed. Can not activate product"); }
+QString notSentText() { return QStringLiteral("Product activation request has not been sent. Try again later"); }
+} // namespace
+
+bool TForm73::ActivateProduct(const QString& stateColumn) {
+    const auto product = products::productOfColumn(stateColumn);
+    if (!product) return false;
+    const activation::RequestResult r =
+        activation::requestWithoutFee(ProgramState::current(), database(), *product);
+    if (r.status != activation::RequestStatus::Requested) return false;
+    products::hideMarkers(*product, forms());
+    return true;
+}
+
+activation::RequestResult TForm73::WithdrawProductActivationFeeRequest(const QString& stateColumn,
+                                                                        const Decimal& required) {
+    const auto product = products::productOfColumn(stateColumn);
+    if (!product) return {};
+    const activation::RequestResult r = activation::requestWithFee(
+        ProgramState::current(), database(), exchange::ExchangeCaches::current(), *product, required);
+    if (r.status == activation::RequestStatus::Requested) products::hideMarkers(*product, forms());
+    return r;
+}
+
+void TForm73::activate(Product product) {
+    ProgramState& state = ProgramState::current();
+    const activation::Command& command = activation::commandOf(product);
+    const QString column = products::stateColumn(product);
+    const auto investor = state.Investor.snapshot();
+    auto regularSavingSettings = [&] {
+        if (product == Product::RS && hubLinks().openRegularSavingSettings)
+            hubLinks().openRegularSavingSettings(Decipher(investor->BankCurrency).toUpper());
+    };
+    if (products::isFeeExempt(*investor)) {
+        if (!platform::Ask(QStringLiteral("Are You sure You want to activate this financial product ?"))) return;
+        if (!ActivateProduct(column)) {
+            platform::ShowError(database().CheckConnection() == 1 ? notSentText() : noConnectionText());
+            return;
+        }
+        platform::ShowInfo(command.finalMessage);
+        regularSavingSettings();
+        return;
+    }
+    const activation::Quote quote = activation::quoteActivation(state, exchange::ExchangeCaches::current(), product);
+    if (!platform::Ask(QStringLiteral("Are You sure You want to activate this financial product ? Activation fee ") +
+                       MyFloatToStr(quote.required) + QLatin1Char(' ') + quote.coinUpper +
+                       QStringLiteral(" will be withdrawn from Your Consumer account")))
+        return;
+    const QString insufficient =
+        QStringLiteral("Insufficient ") + quote.coinUpper + QStringLiteral(" balance on Your Consumer account. Can not continue");
+    if (quote.required >= quote.available) {
+        platform::ShowError(insufficient);
+        return;
+    }
+    if (product == Product::AT) {
+        AT_Confirm = 0;
+        if (hubLinks().chooseProgram && hubLinks().chooseProgram()) AT_Confirm = 1;
+        if (AT_Confirm != 1) return;  // no program chosen: nothing is queued
+    }
+    activation::RequestResult r;
+    {
+        BusyScope busy(forms().get<TForm58>());
+        QCoreApplication::processEvents();
+        r = WithdrawProductActivationFeeRequest(column, quote.required);
+    }
+    switch (r.status) {
+    case activation::RequestStatus::Requested:
+        platform::ShowInfo(command.finalMessage);
+        regularSavingSettings();
+        return;
+    case activation::RequestStatus::NoConnection: platform::ShowError(noConnectionText()); return;
+    case activation::RequestStatus::InsufficientBalance: platform::ShowError(insufficient); return;
+    default: platform::ShowError(notSentText()); return;
+    }
+}
+
+void TForm73::Activate_AT() { activate(Product::AT); }
+void TForm73::Activate_RS() { activate(Product::RS); }
+void TForm73::Activate_FT() { activate(Product::FT); }
+void TForm73::Activate_CA() { activate(Product::CA); }
+void TForm73::Activate_SF() { activate(Product::SF); }
+void TForm73::Activate_SB() { activate(Product::SB); }
+void TForm73::Activate_DD() { activate(Product::DD); }
+void TForm73::Activate_TaxAdvisor() { activate(Product::TaxAdvisor); }
+
 void registerHubWindow(platform::Forms& forms, db::Database& database) {
     TForm73* hub = forms.create<TForm73>();
+    hub->setContext(&forms, &database);
+    hub->Form132 = forms.create<TForm132>();
+    hub->Form133 = forms.create<TForm133>();
+    hub->Form134 = forms.create<TForm134>();
+    hub->Form88 = forms.create<TForm88>();
+    for (ProductMenuBase* menu : {static_cast<ProductMenuBase*>(hub->Form132.data()),
+                                  static_cast<ProductMenuBase*>(hub->Form133.data()),
+                                  static_cast<ProductMenuBase*>(hub->Form134.data())})
+        menu->hub = hub;
     database.registerWindow(db::ConnectionWindow::Hub, connectionHooks(hub, &TForm73::Image13, false));
     // The shell windows the hub and the utilities toolbar open.
     registerHistoryWindow(forms, database);

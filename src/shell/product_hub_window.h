@@ -5,9 +5,13 @@
 #include "core/database.h"
 #include "platform/window_base.h"
 
+#include <QMap>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
+
+#include "core/numeric.h"
 
 class QBoxLayout;
 class QStackedWidget;
@@ -34,16 +38,77 @@ struct ProductWindowFrame {
 };
 ProductWindowFrame buildProductWindowFrame(platform::WindowBase* window);
 
+class TForm88;
+class TForm132;
+class TForm133;
+class TForm134;
+class QThread;
+class QTimer;
+
+namespace products { enum class Product; enum class MenuProduct; }
+namespace activation { struct RequestResult; }
+
+// What the hub does to windows of the layers above it (registered at
+// start-up by the owner of the windows; an unset link does nothing).
+struct HubLinks {
+    // Log-out: the "Unlock withdrawals" boxes of the free-trading and the
+    // automated-trading options windows are cleared.
+    std::function<void()> uncheckUnlockBoxes;
+    // How a window of the log-out list closes when plain closing is not
+    // enough (its own close command), by component name ("Form77").
+    QMap<QString, std::function<void()>> closers;
+    // The automated-trading program choice (shown modally); true when the
+    // investor confirmed a program.
+    std::function<bool()> chooseProgram;
+    // The regular-savings configuration window, with the bank currency.
+    std::function<void(const QString& bankCurrencyUpper)> openRegularSavingSettings;
+    // Options of the automated-trading windows ("OB", "NB1", "TS2", "TS3").
+    std::function<void(const QString& key, const QString& value)> applyAutomatedTradingOption;
+    // The free-trading chart's main layer (percent) and points per page.
+    std::function<void(int startPercent, int endPercent)> applyChartPlacement;
+    // Starts the heartbeat worker; returns its thread (nullptr: not started).
+    std::function<QThread*()> startHeartbeat;
+    // The monthly-fee request of the consumer account.
+    std::function<void()> withdrawCAFeeRequest;
+    // Back to the login card with a fresh login window: attempt counter
+    // "0", 180-second timer restarted, progress 180, main window shown.
+    std::function<void()> returnToLogin;
+    // The tray icon's hint.
+    std::function<void(const QString&)> setTrayHint;
+    // Minimises the application.
+    std::function<void()> minimise;
+    // Account settings with the identity-verification page.
+    std::function<void()> openVerification;
+    // Prepares the partner-requests window for requests addressed to the investor.
+    std::function<void()> preparePartnerRequests;
+};
+HubLinks& hubLinks();
+
 class TForm73 : public platform::WindowBase {
     Q_OBJECT
 public:
     explicit TForm73(QWidget* parent = nullptr);
+    ~TForm73() override;
+
+    // The windows and the database the hub works with (default: the
+    // program's holder and manager).
+    void setContext(platform::Forms* forms, db::Database* database);
+    platform::Forms& forms() const;
+    db::Database& database() const;
 
     // 1 makes the hub's next showing run the hub start (set by the login-code
     // window); the windows that hide the hub set 0 before showing it again.
     int ShowProcedure = 0;
     // Set to 1 by the program choice window when the investor confirmed.
     int AT_Confirm = 0;
+    // The hub closes only while this is 1.
+    int ClosePriznak = 0;
+    // The heartbeat does its passes only while this is 1.
+    std::atomic<int> T10enabled{0};
+    // The running heartbeat worker.
+    QPointer<QThread> Timer10;
+    // The investor key of the logged-in investor.
+    QString Too_Glob;
     // Unread messages counted by the heartbeat.
     int NewMessagesCount = 0;
 
@@ -52,12 +117,112 @@ public:
     platform::ConnectionIcon* Image13 = nullptr;
     platform::ClickLabel* Image12 = nullptr;
     platform::ClickLabel* Image17 = nullptr;
+    platform::ClickLabel* Image11 = nullptr;  // "Delisting"
     // The investor's name in the status bar.
     QLabel* Label27 = nullptr;
+    // The toolbar-caption switch (never shown; starts on).
+    platform::ToggleSwitch* ToggleSwitch1 = nullptr;
+    // Badges: unread messages (over Messages), partner requests.
+    platform::ClickLabel* Image8 = nullptr;
+    platform::ClickLabel* Image10 = nullptr;
+    // Public chat.
+    platform::ClickLabel* Image14 = nullptr;
+    // The ten commands, in their row order.
+    platform::MenuEntry investmentSolutions;  // Image2 / Label1
+    platform::MenuEntry dailySolutions;       // Image1 / Label2
+    platform::MenuEntry businessSolutions;    // Image3 / Label5
+    platform::MenuEntry partners;             // Image15 / Label18
+    platform::MenuEntry messages;             // Image6 / Label11
+    platform::MenuEntry utilities;            // Image22 / Label29
+    platform::MenuEntry optionsCommand;       // Image5 / Label13
+    platform::MenuEntry legislative;          // Image7 / Label12
+    platform::MenuEntry hideToTray;           // Image16 / Label20
+    platform::MenuEntry logout;               // Image4 / Label14
+    QList<platform::MenuEntry> commands() const;
+    // 1-second start timer of the heartbeat.
+    QTimer* Timer1 = nullptr;
+
+    QPointer<TForm132> Form132;
+    QPointer<TForm133> Form133;
+    QPointer<TForm134> Form134;
+    QPointer<TForm88> Form88;
 
     // What a window that hid the hub does when it closes: ShowProcedure := 0,
     // the hub becomes visible and comes to the front.
     void ShowAgain();
+
+    // The hub start (runs on showing while ShowProcedure is 1).
+    void FormShow();
+    // Applies the product states to every window that shows product tiles.
+    void ShowProductStates();
+    // The seven menu state labels ("enabled"/"disabled").
+    void RefreshApp();
+    void Open_FT();
+    void Open_CA();
+    void Open_SF();
+    void Open_RS();
+    void Open_AT();
+    void Open_SB();
+    void Open_DD();
+    void Load_Individual_Options();
+    void Update_Individual_Option(const QString& key, const QString& value);
+    void ToolbarSettings();
+    void ToggleSwitch1Click();
+
+    // Commands.
+    void InvestmentSolutionsCommand();
+    void DailySolutionsCommand();
+    void BusinessSolutionsCommand();
+    void PartnersCommand();
+    void MessagesCommand();
+    void PublicChatCommand();
+    void UtilitiesCommand();
+    void OptionsCommand();
+    void LegislativeCommand();
+    void HideToTrayCommand();
+    void Image10Click();  // partner-request badge
+    void Image12Click();  // verify account
+    void Image17Click();  // verification requested
+    void Image11Click();  // delisting notice
+    void ShowFeesWindow();
+
+    // "Logout": log line, then the investor's windows closed and LogOut.
+    void Image4Click();
+    // The forced log-out of the account control (no log line).
+    void ForcedLogOut();
+    // Back to the login card (the caller closed the investor's windows).
+    void LogOut();
+    // The windows the log-out closes, in order (component names).
+    static QStringList logOutWindows();
+
+    // Product activation.
+    void Activate_AT();
+    void Activate_RS();
+    void Activate_FT();
+    void Activate_CA();
+    void Activate_SF();
+    void Activate_SB();
+    void Activate_DD();
+    void Activate_TaxAdvisor();
+    // Marks the product "pending" (no fee) and hides its lock markers; true when stored.
+    bool ActivateProduct(const QString& stateColumn);
+    // Queues the fee row and marks the product in one transaction, then hides its markers.
+    activation::RequestResult WithdrawProductActivationFeeRequest(const QString& stateColumn, const Decimal& required);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void activate(products::Product product);
+    void open(products::MenuProduct product);
+    bool verified() const;
+    QWidget* window(const QString& name) const;
+    void closeInvestorWindows();
+    void place();
+    void Timer1Timer();
+    platform::Forms* forms_ = nullptr;
+    db::Database* database_ = nullptr;
 };
 
 // The connection-guard callbacks of a window: its connection-problem icon
@@ -83,6 +248,6 @@ db::ConnectionWindowHooks connectionHooks(W* window, platform::ConnectionIcon* W
     return h;
 }
 
-// Creates the hub in `forms` and registers its connection icon with the
-// connection guard.
+// Creates the hub, its three product menus and the fees window in `forms`
+// and registers the hub's connection icon with the connection guard.
 void registerHubWindow(platform::Forms& forms, db::Database& database);

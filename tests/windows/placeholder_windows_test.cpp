@@ -249,11 +249,10 @@ TEST_F(AllWindows, FreeTradingMembersUsedByTheFoundation) {
     platform::setActivityLogger([&](const QString& s) { log << s; });
     int modal = 0;
     fakes().dialogs.setModalHandler([&](QDialog*) { return ++modal; });
-    ft->Label56Click();  // no fees window registered yet: only the log
-    forms.create<platform::WindowBase>(QStringLiteral("Form88"));
+    ft->Label56Click();  // the hub's fees window, shown modally each time
     ft->monthlyFee.image->click();
     EXPECT_EQ(log, QStringList({"Free trading - Monthly fee command", "Free trading - Monthly fee command"}));
-    EXPECT_EQ(modal, 1);
+    EXPECT_EQ(modal, 2);
 }
 
 TEST(ChartPlacement, StoredOptionValuesOrDefaults) {
@@ -340,14 +339,16 @@ TEST(ProductToolbarPlacement, OverTheMenuOrRaisedNearTheScreenBottom) {
 }
 
 TEST_F(AllWindows, ToolbarsCloseOnlyThroughTheirCommandAndBringTheMenuBack) {
-    auto* menu = forms.create<platform::WindowBase>(QStringLiteral("Form134"));
+    // The hub's Business solutions menu.
+    auto* menu = qobject_cast<platform::WindowBase*>(forms.byName(QStringLiteral("Form134")));
+    ASSERT_NE(menu, nullptr);
     menu->setClientSize(330, 121);
     platform::moveVisibleTo(menu, QPoint(600, 300));
-    QStringList log;
-    platform::setActivityLogger([&](const QString& s) { log << s; });
     auto* sb = forms.get<TForm109>();
     menu->show();
     menu->hide();  // the menu hides itself before opening the toolbar
+    QStringList log;
+    platform::setActivityLogger([&](const QString& s) { log << s; });
     sb->show();
     EXPECT_EQ(log, QStringList{"Swap balance toolbar opened"});
     EXPECT_EQ(platform::visibleGeometry(sb).topLeft(), QPoint(600 + 165 - 371, 300));

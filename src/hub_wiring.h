@@ -1,0 +1,142 @@
+#pragma once
+// What the product hub (shell) does to the windows of the layers above it:
+// their own close commands at log-out, the "Unlock withdrawals" boxes, the
+// program choice of automated trading, the regular-savings configuration,
+// the options of the automated-trading windows and of the free-trading
+// chart, the partner-requests window and the tax-advisor activation.
+// Called once after every window exists (registerAllWindows).
+#include "analytics/automated_trading_options_window.h"
+#include "analytics/automated_trading_window.h"
+#include "analytics/program_choice_window.h"
+#include "analytics/screen_layout_toolbar_window.h"
+#include "analytics/trading_chart_options_frame.h"
+#include "consumer_account/consumer_account_window.h"
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "onboarding/legislative_toolbar_window.h"
+#include "platform/seams.h"
+#include "products/partner_requests_window.h"
+#include "products/regular_saving_settings_window.h"
+#include "products/regular_saving_window.h"
+#include "products/safe_box_window.h"
+#include "shell/product_hub_window.h"
+#include "trading/free_trading_window.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+inline void wireHubWindows(platform::Forms& forms, db::Database& database) {
+    TForm73* hub = forms.get<TForm73>();
+    if (!hub) return;
+    HubLinks& links = hubLinks();
+    auto closer = [&forms](auto* tag, auto method) {
+        using W = std::remove_pointer_t<decltype(tag)>;
+        return [&forms, method] {
+            if (W* w = forms.get<W>()) (w->*method)();
+        };
+    };
+    links.closers[QStringLiteral("Form6")] = closer(static_cast<TForm6*>(nullptr), &TForm6::Image14Click);
+    links.closers[QStringLiteral("Form74")] = closer(static_cast<TForm74*>(nullptr), &TForm74::Image4Click);
+    links.closers[QStringLiteral("Form77")] = closer(static_cast<TForm77*>(nullptr), &TForm77::CloseWindow);
+    links.closers[QStringLiteral("Form94")] = closer(static_cast<TForm94*>(nullptr), &TForm94::Label140Click);
+    links.closers[QStringLiteral("Form136")] = closer(static_cast<TForm136*>(nullptr), &TForm136::Label53Click);
+    links.closers[QStringLiteral("Form145")] = [&forms] {
+        if (TForm145* w = forms.get<TForm145>()) {
+            w->Close_Layout();
+            w->close();
+        }
+    };
+    links.uncheckUnlockBoxes = [&forms] {
+        if (TForm102* w = forms.get<TForm102>()) {
+            const QSignalBlocker quiet(w->CheckBox1);
+            w->CheckBox1->setChecked(false);
+        }
+        if (TForm77* w = forms.get<TForm77>()) {
+            const QSignalBlocker quiet(w->CheckBox16);
+            w->CheckBox16->setChecked(false);
+        }
+    };
+
+    // The program choice: "Continue" stores the chosen tier (c70..c72 of the
+    // investor's row, after the connection guard) and confirms.
+    if (TForm64* choice = forms.get<TForm64>()) {
+        QPointer<TForm73> h(hub);
+        if (!choice->storeChoice) {
+            choice->storeChoice = [&database] {
+                if (database.CheckConnection() != 1) return false;
+                ProgramState& state = ProgramState::current();
+                const RInvestor& n = state.NewInvestor;
+                try {
+                    db::Query q(database.CON_4, QStringLiteral("update %1 set c70=?, c71=?, c72=? where c1=?")
+                                                    .arg(db::Schema::physicalName(QStringLiteral("Investors"))));
+                    q.bind(n.lite).bind(n.medium).bind(n.profi).bind(state.Investor.snapshot()->login);
+                    q.exec();
+                } catch (const db::DbError&) {
+                    return false;
+                }
+                return true;
+            };
+        }
+        links.chooseProgram = [&forms, h] {
+            TForm64* w = forms.get<TForm64>();
+            if (!w || !h) return false;
+            const auto store = w->storeChoice;
+            bool confirmed = false;
+            w->storeChoice = [store, &confirmed] {
+                if (store && !store()) return false;
+                confirmed = true;
+                return true;
+            };
+            platform::ExecModal(w);
+            w->storeChoice = store;
+            if (confirmed) h->AT_Confirm = 1;
+            return confirmed;
+        };
+    }
+    links.openRegularSavingSettings = [&forms](const QString& currency) {
+        if (TForm72* w = forms.get<TForm72>()) {
+            w->Label41->setText(currency);
+            platform::ExecModal(w);
+        }
+    };
+    links.applyAutomatedTradingOption = [&forms](const QString& key, const QString& value) {
+        TForm102* options = forms.get<TForm102>();
+        TFrame47* frame = options ? options->Frame471 : nullptr;
+        if (key == QLatin1String("TS3")) {
+            if (TForm6* at = forms.get<TForm6>()) at->ToggleSwitch3->setChecked(value == QLatin1String("tssON"));
+            return;
+        }
+        if (!frame) return;
+        if (key == QLatin1String("OB")) {
+            frame->UpdateDB = 0;  // the frame does not write the value back
+            if (value == QLatin1String("by_profit")) frame->RadioButton1->setChecked(true);
+            else frame->RadioButton2->setChecked(true);
+        } else if (key == QLatin1String("NB1")) {
+            bool ok = false;
+            const double v = value.toDouble(&ok);
+            if (ok) frame->NumberBox1->setValue(qRound(v));
+        } else if (key == QLatin1String("TS2")) {
+            frame->ToggleSwitch2->setChecked(value == QLatin1String("tssON"));
+        }
+    };
+    links.applyChartPlacement = [&forms](int start, int end) {
+        TForm77* ft = forms.get<TForm77>();
+        if (!ft) return;
+        TForm102* options = forms.get<TForm102>();
+        const int points = options && options->Frame471 ? options->Frame471->NumberBox1->value() : 60;
+        ft->setChartPlacement(chartPlacementFrom(start, end, points));
+    };
+    links.preparePartnerRequests = [&forms] {
+        if (TForm138* w = forms.get<TForm138>()) w->PrepareRequestsForMe();
+    };
+    if (TForm120* legislative = forms.get<TForm120>()) {
+        QPointer<TForm73> h(hub);
+        legislative->activateTaxAdvisor = [h] {
+            if (h) h->Activate_TaxAdvisor();
+        };
+    }
+}

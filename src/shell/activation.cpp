@@ -1,0 +1,266 @@
+#include "shell/activation.h"
+
+#include "core/cipher.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "core/server_clock.h"
+#include "exchange/quillmont_api.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace activation {
+
+using products::Product;
+
+const Command& commandOf(Product p) {
+    static const QString wait = QStringLiteral("Product activation request has been sent. Wait a moment please");
+    static const Command commands[] = {
+        {Product::AT, &ROptions::ProductActivation_FeeQuantity, wait},
+        {Product::FT, &ROptions::ProductActivation_FeeQuantity, wait},
+        {Product::CA, &ROptions::ProductActivation_FeeQuantity, wait},
+        {Product::RS, &ROptions::ProductActivation_FeeQuantity,
+         QStringLiteral("Product activation request has been sent. Please, specify details of regular savings")},
+        {Product::SB, &ROptions::SwapBalance_FeeQuantity, QStringLiteral("Product activation request has been sent.")},
+        {Product::DD, &ROptions::DD_FeeQuantity, QStringLiteral("Product activation request has been sent.")},
+        {Product::TaxAdvisor, &ROptions::ProductActivation_FeeQuantity, wait},
+        {Product::SF, &ROptions::ProductActivation_FeeQuantity, wait},
+    };
+    for (const Command& c : commands)
+        if (c.product == p) return c;
+    return commands[0];
+}
+
+Decimal numberOr0(const QString& text) {
+    try {
+        return MyStrToFloat(text);
+    } catch (const ConversionError&) {
+        return {};
+    }
+}
+
+Decimal CALCULATE_Ammount(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
+                          const QString& coin, const Decimal& amount) {
+    try {
+        const Decimal k = (Decimal(100) - numberOr0(Decipher(options.BTFee))) / Decimal(100);
+        const Decimal p1 =
+            numberOr0(tickers.GetTicker(QStringLiteral("BTC-") + Decipher(investor.BankCurrency).toUpper()).AskRate);
+        const Decimal b = p1.isZero() ? Decimal() : amount / p1 * k;
+        const Decimal p2 = numberOr0(tickers.GetTicker(coin + QStringLiteral("-BTC")).AskRate);
+        const Decimal r = p2.isZero() ? Decimal() : k * (b / p2);
+        return RoundTo(r, -12);
+    } catch (const std::exception&) {
+        return {};  // out of range: no conversion
+    }
+}
+
+Decimal TxFeeOf(const TCurrencies& currencies, const QString& coinUpper) {
+    return numberOr0(currencies.GetCurrency(coinUpper).TxFee);
+}
+
+Decimal RequiredAmount(const Decimal& fee, const Decimal& txFee) {
+    const Decimal floor = txFee * Decimal(4);
+    return fee < floor ? floor : fee;
+}
+
+QList<QPair<QString, QVariant>> activationFeeRow(const ROptions& options, const RInvestor& investor,
+                                                 const QString& coin, const Decimal& amount,
+                                                 const ServerStamp& stamp, const QString& stateColumn) {
+    const QString F = MyFloatToStr(amount);
+    const QString e;  // empty columns
+    QList<QPair<QString, QVariant>> row;
+    auto put = [&row](int column, const QVariant& value) { row.append({QStringLiteral("c%1").arg(column), value}); };
+    put(1, investor.login);
+    put(2, Encipher(coin));
+    put(3, Encipher(F));
+    put(4, options.Default_Address);
+    put(5, options.Default_Tag);
+    put(6, e);
+    put(7, e);
+    put(8, Encipher(stamp.date));
+    put(9, Encipher(stamp.time));
+    put(10, Encipher(QStringLiteral("pending")));
+    put(11, Encipher(Decipher(investor.login) + QLatin1Char('_') + stamp.date + QLatin1Char('_') + stamp.time +
+                     QLatin1Char('_') + F));
+    put(12, Encipher(stamp.month + QLatin1Char('/') + stamp.year));
+    put(13, Encipher(investor.MyReferalCode));
+    put(14, e);
+    put(15, e);
+    put(16, Encipher(QStringLiteral("Product activation fee ") + stamp.time + QStringLiteral(", ") + stamp.date));
+    put(17, e);
+    put(18, Encipher(QStringLiteral("Quillmont")));
+    put(19, options.Quillmont_ReferalCode);
+    put(20, Encipher(QStringLiteral("once")));
+    for (int c = 21; c <= 27; ++c) put(c, e);
+    put(28, Encipher(QStringLiteral("-1")));
+    bool ok = false;
+    const qlonglong day = stamp.dayIndex.toLongLong(&ok);
+    put(29, ok ? QVariant(day) : QVariant(0));
+    put(30, Encipher(QStringLiteral("Product activation fee ")));
+    put(31, Encipher(QStringLiteral("false")));
+    put(50, Encipher(stateColumn));
+    return row;
+}
+
+namespace {
+
+// One attempt of the transaction; false with `error` set when anything failed
+// (the transaction is then rolled back). `noRow` tells that the investor's
+// row was not found.
+bool attempt(const db::ConnectionPtr& connection, const QString& loginKey, Product product,
+             const std::optional<QList<QPair<QString, QVariant>>>& feeRow, bool* noRow, QString* error) {
+    *noRow = false;
+    QSqlDatabase h;
+    try {
+        h = connection->handle();
+    } catch (const db::DbError& e) {
+        *error = e.message();
+        return false;
+    }
+    if (!h.isOpen() && !h.open()) {
+        *error = h.lastError().text();
+        return false;
+    }
+    if (!h.transaction()) {
+        *error = h.lastError().text();
+        return false;
+    }
+    auto fail = [&](const QSqlQuery& q) {
+        *error = q.lastError().text();
+        h.rollback();
+        return false;
+    };
+    if (feeRow) {
+        QStringList columns, marks;
+        for (const auto& [column, value] : *feeRow) {
+            columns << column;
+            marks << QStringLiteral("?");
+        }
+        QSqlQuery ins(h);
+        ins.prepare(QStringLiteral("insert into %1 (%2) values(%3)")
+                        .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal")), columns.join(QLatin1Char(',')),
+                             marks.join(QLatin1Char(','))));
+        for (const auto& [column, value] : *feeRow) ins.addBindValue(value);
+        if (!ins.exec()) return fail(ins);
+    }
+    QSqlQuery up(h);
+    up.prepare(QStringLiteral("update %1 set %2=? where c1=?")
+                   .arg(db::Schema::physicalName(QStringLiteral("Investors")), products::stateColumn(product)));
+    up.addBindValue(Encipher(QStringLiteral("pending")));
+    up.addBindValue(loginKey);
+    if (!up.exec()) return fail(up);
+    if (up.numRowsAffected() < 1) {
+        *noRow = true;
+        h.rollback();
+        return false;
+    }
+    if (!h.commit()) {
+        *error = h.lastError().text();
+        h.rollback();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+WriteStatus writeActivation(db::Database& database, const db::ConnectionPtr& connection, const QString& loginKey,
+                            Product product, const std::optional<QList<QPair<QString, QVariant>>>& feeRow,
+                            QString* error) {
+    if (!connection || loginKey.isEmpty()) return WriteStatus::Failed;
+    QString why;
+    bool noRow = false;
+    for (int run = 0; run < 2; ++run) {
+        if (attempt(connection, loginKey, product, feeRow, &noRow, &why)) return WriteStatus::Written;
+        if (noRow) return WriteStatus::NoInvestor;
+        if (run == 0) database.rebuild(connection);
+    }
+    if (error) *error = why;
+    return WriteStatus::Failed;
+}
+
+namespace {
+
+RequestStatus fromWrite(WriteStatus w) {
+    switch (w) {
+    case WriteStatus::Written: return RequestStatus::Requested;
+    case WriteStatus::NoInvestor: return RequestStatus::NoInvestor;
+    case WriteStatus::Failed: break;
+    }
+    return RequestStatus::Failed;
+}
+
+Decimal caBalance(const RInvestor& investor, const QString& coinUpper) {
+    const ApiKeyPair pair = UnwrapKeyPair(investor.prefix, investor.AK_CA_ReadTrade, investor.SC_CA_ReadTrade);
+    TQuillmontApi api;
+    return api.GetBalance_fast(pair.key, pair.secret, coinUpper).Available;
+}
+
+} // namespace
+
+Quote quoteActivation(ProgramState& state, exchange::ExchangeCaches& caches, Product product) {
+    const auto options = state.Options.snapshot();
+    const auto investor = state.Investor.snapshot();
+    Quote q;
+    q.coin = Decipher(options->FeeCurrency);
+    q.coinUpper = q.coin.toUpper();
+    const Decimal fiat = numberOr0(Decipher((*options).*commandOf(product).feeSetting));
+    q.fee = CALCULATE_Ammount(*options, *investor, *caches.TickerList.snapshot(), q.coin, fiat);
+    q.available = caBalance(*investor, q.coinUpper);
+    q.required = RequiredAmount(q.fee, TxFeeOf(*caches.CurrencyList.snapshot(), q.coinUpper));
+    return q;
+}
+
+RequestResult requestWithFee(ProgramState& state, db::Database& database, exchange::ExchangeCaches& caches,
+                             Product product, const Decimal& required) {
+    RequestResult r;
+    if (database.CheckConnection() != 1) {
+        r.status = RequestStatus::NoConnection;
+        return r;
+    }
+    const auto options = state.Options.snapshot();
+    const auto investor = state.Investor.snapshot();
+    const QString coin = Decipher(options->FeeCurrency);
+    const QString coinUpper = coin.toUpper();
+    const Decimal available = caBalance(*investor, coinUpper);
+    r.amount = RequiredAmount(required, TxFeeOf(*caches.CurrencyList.snapshot(), coinUpper));
+    if (r.amount <= Decimal()) {
+        r.status = RequestStatus::NoPrice;
+        return r;
+    }
+    if (r.amount > available) {
+        r.status = RequestStatus::InsufficientBalance;
+        return r;
+    }
+    ServerStamp stamp;
+    try {
+        stamp.date = serverclock::ServerDate_2(database, database.CON_4);
+        stamp.time = serverclock::ServerTime_2(database, database.CON_4);
+        stamp.month = serverclock::ServerMonth(database);
+        stamp.year = serverclock::ServerYear(database);
+        stamp.dayIndex = DateToIndex2(stamp.year, stamp.month, serverclock::ServerDay(database));
+    } catch (const std::exception&) {
+        stamp = {};
+    }
+    if (!stamp.complete()) {
+        r.status = RequestStatus::NoServerClock;
+        return r;
+    }
+    const auto row = activationFeeRow(*options, *investor, coin, r.amount, stamp, products::stateColumn(product));
+    r.status = fromWrite(writeActivation(database, database.CON_4, investor->login, product, row, &r.error));
+    return r;
+}
+
+RequestResult requestWithoutFee(ProgramState& state, db::Database& database, Product product) {
+    RequestResult r;
+    if (database.CheckConnection() != 1) {
+        r.status = RequestStatus::NoConnection;
+        return r;
+    }
+    const auto investor = state.Investor.snapshot();
+    r.status = fromWrite(writeActivation(database, database.CON_4, investor->login, product, std::nullopt, &r.error));
+    return r;
+}
+
+} // namespace activation

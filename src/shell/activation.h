@@ -1,0 +1,109 @@
+#pragma once
+// Product activation: the activation fee (a fiat amount converted into the
+// fee coin), the floor of four withdrawal fees of that coin, the fee row of
+// the consumer-account orders table that the service executes, and the
+// "pending" state of the product in the investor's row.
+//
+// The fee row and the state are written in one transaction on one
+// connection: either both are stored or neither is.
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/numeric.h"
+#include "core/settings.h"
+#include "exchange/exchange_caches.h"
+#include "shell/product_states.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class ProgramState;
+
+namespace activation {
+
+// What an activation command uses: the product, its fee setting and the
+// message shown after the request.
+struct Command {
+    products::Product product;
+    QString ROptions::* feeSetting;
+    QString finalMessage;
+};
+const Command& commandOf(products::Product p);
+
+// A number of the settings or of the exchange: 0 when empty or unreadable.
+Decimal numberOr0(const QString& text);
+
+// The fiat amount `amount` converted into `coin` over the cached tickers:
+// k = (100 - BTFee) / 100; b = amount / ask("BTC-" + bank currency) * k;
+// r = k * b / ask(coin + "-BTC"); a missing or zero price gives 0; the
+// result is rounded to 12 decimals.
+Decimal CALCULATE_Ammount(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
+                          const QString& coin, const Decimal& amount);
+// The withdrawal fee of the coin (its cached currency's TxFee; 0 when unknown).
+Decimal TxFeeOf(const TCurrencies& currencies, const QString& coinUpper);
+// The fee, raised to four withdrawal fees when it is less.
+Decimal RequiredAmount(const Decimal& fee, const Decimal& txFee);
+
+// The server clock as the fee row carries it (plain texts).
+struct ServerStamp {
+    QString date, time, month, year, dayIndex;
+    bool complete() const { return !date.isEmpty() && !time.isEmpty() && !month.isEmpty() && !year.isEmpty(); }
+};
+
+// Columns and values of the activation-fee row (c1..c31 and c50); c29 is an
+// integer, every amount is written with "." whatever the user's locale.
+QList<QPair<QString, QVariant>> activationFeeRow(const ROptions& options, const RInvestor& investor,
+                                                 const QString& coin, const Decimal& amount,
+                                                 const ServerStamp& stamp, const QString& stateColumn);
+
+enum class WriteStatus {
+    Written,     // everything asked for was stored
+    NoInvestor,  // the investor's row was not found: nothing stored
+    Failed,      // the database refused twice: nothing stored
+};
+
+// Writes the fee row (when given) and the product's "pending" state in one
+// transaction on `connection`; on a failure the transaction is rolled back,
+// the connection rebuilt and the whole transaction run once more.
+WriteStatus writeActivation(db::Database& database, const db::ConnectionPtr& connection, const QString& loginKey,
+                            products::Product product,
+                            const std::optional<QList<QPair<QString, QVariant>>>& feeRow, QString* error = nullptr);
+
+enum class RequestStatus {
+    Requested,            // fee row (unless exempt) and state stored
+    NoConnection,         // the connection guard failed: nothing stored
+    InsufficientBalance,  // the fresh balance does not cover the amount: nothing stored
+    NoPrice,              // the fee converts to nothing (no prices, no withdrawal fee): nothing stored
+    NoServerClock,        // the server clock could not be read: nothing stored
+    NoInvestor,           // the investor's row is missing: nothing stored
+    Failed,               // the database refused: nothing stored
+};
+
+struct RequestResult {
+    RequestStatus status = RequestStatus::Failed;
+    Decimal amount;  // the amount queued (after the floor)
+    QString error;
+};
+
+// The paid request (WithdrawProductActivationFeeRequest + ActivateProduct):
+// guard, fresh balance of the fee coin on the consumer account, the floor
+// applied again, then fee row and state in one transaction on the main
+// connection.
+RequestResult requestWithFee(ProgramState& state, db::Database& database, exchange::ExchangeCaches& caches,
+                             products::Product product, const Decimal& required);
+// The fee-exempt request: only the state.
+RequestResult requestWithoutFee(ProgramState& state, db::Database& database, products::Product product);
+
+// The quote shown before the question: fee, required amount and balance.
+struct Quote {
+    QString coin;        // deciphered fee currency as held
+    QString coinUpper;
+    Decimal fee;         // converted fee
+    Decimal required;    // after the floor
+    Decimal available;   // consumer account's available balance (0 when unreadable)
+};
+Quote quoteActivation(ProgramState& state, exchange::ExchangeCaches& caches, products::Product product);
+
+} // namespace activation

@@ -1,0 +1,200 @@
+#include "shell/fees_window.h"
+
+#include "core/cipher.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+#include "platform/config.h"
+#include "shell/activation.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QShowEvent>
+#include <QThread>
+
+namespace fees {
+
+FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches) {
+    const auto options = state.Options.snapshot();
+    const auto investor = state.Investor.snapshot();
+    FeesView v;
+    v.coin = Decipher(options->FeeCurrency);
+    const QString quantity = Decipher(options->CA_FeeQuantity);
+    v.feeText = quantity + QLatin1Char(' ') + Decipher(investor->BankCurrency);
+    const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
+    TQuillmontApi api;
+    v.available = api.GetBalance_fast(pair.key, pair.secret, v.coin).Available;
+    v.fee = activation::CALCULATE_Ammount(*options, *investor, *caches.TickerList.snapshot(), v.coin,
+                                          activation::numberOr0(quantity));
+    v.recommended = v.fee * Decimal(2);
+    v.shortfall = v.fee > v.available;
+    return v;
+}
+
+PollLimits pollLimits() {
+    const platform::Config& c = platform::Config::current();
+    PollLimits l;
+    l.attempts = qBound(1, c.integer(QStringLiteral("fees_window/poll_attempts"), l.attempts), 120);
+    l.pauseMs = qBound(0, c.integer(QStringLiteral("fees_window/poll_pause_ms"), l.pauseMs), 10000);
+    return l;
+}
+
+} // namespace fees
+
+TForm88::TForm88(QWidget* parent) : platform::WindowBase(QStringLiteral("Form88"), parent) {
+    setClientSize(532, 608);
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(16, 12, 16, 12);
+    auto label = [this, column](const QString& name, const QString& text) {
+        auto* l = new QLabel(text, body());
+        l->setObjectName(name);
+        l->setWordWrap(true);
+        column->addWidget(l);
+        return l;
+    };
+    label(QStringLiteral("Label1"), QStringLiteral("Monthly fee"));
+    Label2 = label(QStringLiteral("Label2"), QStringLiteral("xxx XRP"));
+    Label5 = label(QStringLiteral("Label5"), QStringLiteral("transfered as XRP"));
+    label(QStringLiteral("Label3"), QStringLiteral("Paid at"));
+    label(QStringLiteral("Label4"),
+          QStringLiteral("the first start of Free Trading / Consumer account  / Safe box application in a month"));
+    label(QStringLiteral("Label15"), QStringLiteral("or on the first execution of a payment order"));
+    label(QStringLiteral("Label6"), QStringLiteral("Current balance"));
+    Label7 = label(QStringLiteral("Label7"), QStringLiteral("xxx XRP"));
+    label(QStringLiteral("Label8"), QStringLiteral("Recommended balance"));
+    Label9 = label(QStringLiteral("Label9"), QStringLiteral("xxx XRP"));
+    Image1 = platform::makeWarningIcon(QStringLiteral("Image1"), body());
+    column->addWidget(Image1);
+    Label10 = label(QStringLiteral("Label10"), QStringLiteral("There is not enough balance to pay monthly fee."));
+    Label16 = label(QStringLiteral("Label16"), QStringLiteral("Functions of the application are limited without paying a fee."));
+    Label14 = label(QStringLiteral("Label14"), QStringLiteral("You can sell another cryptocurrencies and buy "));
+    Label11 = label(QStringLiteral("Label11"), QStringLiteral("or deposit recommended balance to Your"));
+    Label12 = label(QStringLiteral("Label12"), QStringLiteral("Address"));
+    auto* addressRow = new QHBoxLayout;
+    Label18 = new QLabel(body());
+    Label18->setObjectName(QStringLiteral("Label18"));
+    Label18->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Image16 = new platform::ClickLabel(QStringLiteral("Image16"), QStringLiteral("Copy"), body());
+    Image5 = new QLabel(QStringLiteral("Copied"), body());
+    Image5->setObjectName(QStringLiteral("Image5"));
+    addressRow->addWidget(Label18, 1);
+    addressRow->addWidget(Image16);
+    addressRow->addWidget(Image5);
+    column->addLayout(addressRow);
+    Label13 = label(QStringLiteral("Label13"), QStringLiteral("Address Tag"));
+    auto* tagRow = new QHBoxLayout;
+    Label17 = new QLabel(body());
+    Label17->setObjectName(QStringLiteral("Label17"));
+    Label17->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Image3 = new platform::ClickLabel(QStringLiteral("Image3"), QStringLiteral("Copy"), body());
+    Image2 = new QLabel(QStringLiteral("Copied"), body());
+    Image2->setObjectName(QStringLiteral("Image2"));
+    tagRow->addWidget(Label17, 1);
+    tagRow->addWidget(Image3);
+    tagRow->addWidget(Image2);
+    column->addLayout(tagRow);
+    ActivityIndicator1 = new QLabel(QStringLiteral("Waiting for the deposit address..."), body());
+    ActivityIndicator1->setObjectName(QStringLiteral("ActivityIndicator1"));
+    ActivityIndicator1->hide();
+    column->addWidget(ActivityIndicator1);
+    column->addStretch(1);
+    closeCommand = platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label30"),
+                                           QStringLiteral("Close"), column);
+    connect(closeCommand.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+    connect(Image16, &platform::ClickLabel::clicked, this, &TForm88::Image16Click);
+    connect(Image3, &platform::ClickLabel::clicked, this, &TForm88::Image3Click);
+    Image5->hide();
+    Image2->hide();
+}
+
+void TForm88::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TForm88::setShortfallVisible(bool on) {
+    for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Label10), static_cast<QWidget*>(Label11),
+                       static_cast<QWidget*>(Label12), static_cast<QWidget*>(Label18), static_cast<QWidget*>(Image16),
+                       static_cast<QWidget*>(Label13), static_cast<QWidget*>(Label17), static_cast<QWidget*>(Image3),
+                       static_cast<QWidget*>(Label14), static_cast<QWidget*>(Label16)})
+        w->setVisible(on);
+}
+
+void TForm88::fillAddress(const TAddresses& addresses, const QString& coinUpper) {
+    const TAddress a = addresses.GetAddress(coinUpper);
+    Label18->setText(a.cryptoAddress);
+    Label17->setText(a.cryptoAddressTag);
+    Image5->hide();
+    Image2->hide();
+}
+
+void TForm88::FormShow() {
+    platform::logActivity(QStringLiteral("Monthly fee #F88 window opened"));
+    if (reloadSettings) reloadSettings();
+    body()->setAutoFillBackground(true);
+    QPalette p = body()->palette();
+    p.setColor(QPalette::Window, QColor(0x12, 0x30, 0x30));
+    body()->setPalette(p);
+
+    Label18->clear();
+    Label17->clear();
+    Image5->hide();
+    Image2->hide();
+    setShortfallVisible(false);
+
+    ProgramState& state = ProgramState::current();
+    const fees::FeesView v = fees::computeFeesView(state, exchange::ExchangeCaches::current());
+    const QString coinUpper = v.coin.toUpper();
+    Label2->setText(v.feeText);
+    Label5->setText(QStringLiteral("transfered as ") + v.coin);
+    Label7->setText(MyFloatToStr(v.available) + QLatin1Char(' ') + v.coin);
+    Label9->setText(MyFloatToStr(v.recommended) + QLatin1Char(' ') + v.coin);
+    Label14->setText(QStringLiteral("You can sell another cryptocurrencies and buy ") + coinUpper);
+    if (!v.shortfall) return;
+
+    setShortfallVisible(true);
+    const auto investor = state.Investor.snapshot();
+    const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
+    TQuillmontApi api;
+    fillAddress(api.GetAddresses(pair.key, pair.secret), coinUpper);
+    if (!Label18->text().isEmpty()) return;
+
+    // No address for the coin yet: ask for one and wait for it, keeping the window responsive.
+    api.GenerateAddress(pair.key, pair.secret, coinUpper, true);
+    ActivityIndicator1->show();
+    const fees::PollLimits limits = fees::pollLimits();
+    for (int i = 0; i < limits.attempts && Label18->text().isEmpty() && isVisible(); ++i) {
+        QElapsedTimer pause;
+        pause.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (pause.elapsed() < limits.pauseMs) QThread::msleep(10);
+        } while (pause.elapsed() < limits.pauseMs);
+        TQuillmontApi poll;
+        fillAddress(poll.GetAddresses(pair.key, pair.secret), coinUpper);
+    }
+    ActivityIndicator1->hide();
+    if (Label17->text().isEmpty()) {
+        Label13->hide();
+        Label17->hide();
+        Image3->hide();
+    }
+}
+
+void TForm88::Image16Click() {
+    platform::logActivity(QStringLiteral("Monthly fee #F88 - Address to clipboard command"));
+    QApplication::clipboard()->setText(Label18->text());
+    Image5->show();
+    Image2->hide();
+}
+
+void TForm88::Image3Click() {
+    platform::logActivity(QStringLiteral("Monthly fee #F88 - Address Tag to clipboard command"));
+    QApplication::clipboard()->setText(Label17->text());
+    Image5->hide();
+    Image2->show();
+}

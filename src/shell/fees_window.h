@@ -1,0 +1,80 @@
+#pragma once
+// The "Fees" window (TForm88): the consumer account's monthly fee in fiat,
+// the coin it is paid in, the account's balance of that coin, a recommended
+// balance (twice the fee) and, when the balance does not cover the fee, a
+// deposit address of the consumer account for that coin (generated and
+// awaited when the account has none yet).
+#include "core/numeric.h"
+#include "exchange/exchange_records.h"
+#include "platform/window_base.h"
+
+#include <functional>
+
+class ProgramState;
+class QMovie;
+namespace exchange { struct ExchangeCaches; }
+
+namespace fees {
+
+// What the window shows, computed without the window.
+struct FeesView {
+    QString feeText;          // Label2: fee quantity + " " + bank currency
+    QString coin;             // deciphered fee currency as held
+    Decimal fee;              // converted fee
+    Decimal available;        // consumer account's available balance (0 when unreadable)
+    Decimal recommended;      // 2 x fee
+    bool shortfall = false;   // the balance does not cover the fee
+};
+FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches);
+
+// How long the window waits for a generated address: attempts and the pause
+// between them (configuration "fees_window/poll_attempts", "poll_pause_ms").
+struct PollLimits {
+    int attempts = 10;
+    int pauseMs = 1000;
+};
+PollLimits pollLimits();
+
+} // namespace fees
+
+class TForm88 : public platform::WindowBase {
+    Q_OBJECT
+public:
+    explicit TForm88(QWidget* parent = nullptr);
+
+    QLabel* Label2 = nullptr;   // fee in fiat
+    QLabel* Label5 = nullptr;   // "transfered as " + coin
+    QLabel* Label7 = nullptr;   // current balance
+    QLabel* Label9 = nullptr;   // recommended balance
+    QLabel* Label14 = nullptr;  // "You can sell another cryptocurrencies and buy " + coin
+    QLabel* Label18 = nullptr;  // deposit address
+    QLabel* Label17 = nullptr;  // address tag
+    QLabel* Label13 = nullptr;  // "Address Tag"
+    QLabel* Image1 = nullptr;   // warning picture
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* Label16 = nullptr;
+    platform::ClickLabel* Image16 = nullptr;  // copy the address
+    platform::ClickLabel* Image3 = nullptr;   // copy the tag
+    QLabel* Image5 = nullptr;                 // address copied mark
+    QLabel* Image2 = nullptr;                 // tag copied mark
+    QLabel* ActivityIndicator1 = nullptr;     // shown while an address is awaited
+    platform::MenuEntry closeCommand;         // Image17 / Label30 "Close"
+
+    // The whole showing (also run by showEvent): settings reload, fee,
+    // balance, address.
+    void FormShow();
+    void Image16Click();
+    void Image3Click();
+
+    // Reloads the service settings (the main window registers its Load_Options).
+    std::function<void()> reloadSettings;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void setShortfallVisible(bool on);
+    void fillAddress(const TAddresses& addresses, const QString& coinUpper);
+};
