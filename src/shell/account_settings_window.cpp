@@ -89,7 +89,7 @@ TFrame8::TFrame8(QWidget* parent) : QWidget(parent) {
     code->addWidget(ReferalCode);
     CopyCode = platform::makeMenuEntry(this, QStringLiteral("Image3"), QStringLiteral("Label11"),
                                        QStringLiteral("Copy referal code"), code);
-    CopyConfirmation = settings_ui::makeLabel(this, QStringLiteral("Image4"), QString(QChar(0x2713)));
+    CopyConfirmation = settings_ui::makeLabel(this, QStringLiteral("Image9"), QString(QChar(0x2713)));
     CopyConfirmation->hide();
     code->addWidget(CopyConfirmation);
     code->addStretch(1);
