@@ -1,0 +1,252 @@
+#include "shell/messages.h"
+
+#include "core/cipher.h"
+#include "core/memo_text.h"
+#include "core/message_store.h"
+#include "core/schema.h"
+#include "core/server_clock.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+
+namespace messages {
+
+namespace {
+QString table() { return db::Schema::physicalName(QStringLiteral("Messages")); }
+
+const char* kColumns = "id,c1,c2,c3,c4,c5,c6,c8,c9,c10,c11,c12,c13,c14,c15,c16,c17,c18,c19,c20";
+
+MessageRow rowOf(const db::Query& q) {
+    MessageRow r;
+    r.id = q.value(0).toLongLong();
+    QString* texts[] = {&r.c1, &r.c2, &r.c3, &r.c4, &r.c5, &r.c6, &r.c8, &r.c9, &r.c10, &r.c11,
+                        &r.c12, &r.c13, &r.c14, &r.c15, &r.c16, &r.c17, &r.c18};
+    for (int i = 0; i < 17; ++i) *texts[i] = q.text(i + 1);
+    const QVariant thread = q.value(18);
+    bool ok = false;
+    const qint64 root = thread.toLongLong(&ok);
+    if (!thread.isNull() && ok) r.c19 = root;
+    r.c20 = q.text(19);
+    return r;
+}
+
+QList<MessageRow> readRows(db::Query& q) {
+    q.exec();
+    QList<MessageRow> rows;
+    while (q.next()) rows.append(rowOf(q));
+    return rows;
+}
+} // namespace
+
+QList<MessageRow> loadList(const db::ConnectionPtr& connection, Mode mode, bool onlyOpen, const QString& too,
+                           const QString& tr) {
+    QString where;
+    QVariantList values;
+    switch (mode) {
+    case Mode::Received:
+        where = QStringLiteral("c2=? and (c18 is null or c18<>?)");
+        values = {too, tr};
+        break;
+    case Mode::Sent:
+        where = QStringLiteral("c1=? and (c18 is null or c18<>?)");
+        values = {too, tr};
+        break;
+    case Mode::SupportCenter:
+        where = QStringLiteral("(c1=? or c2=?) and c18=?");
+        values = {too, too, tr};
+        if (onlyOpen) {
+            where += QStringLiteral(" and (c20 is null or c20<>?)");
+            values << tr;
+        }
+        break;
+    }
+    db::Query q(connection);
+    q.prepare(QStringLiteral("select %1 from %2 where %3 order by id desc").arg(QLatin1String(kColumns), table(), where));
+    q.bindAll(values);
+    return readRows(q);
+}
+
+bool passesSearch(const MessageRow& row, const QString& search) {
+    if (search.isEmpty()) return true;
+    const QString s = search.toLower();
+    for (const QString* c : {&row.c1, &row.c2, &row.c8, &row.c3})
+        if (Decipher(*c).toLower().contains(s)) return true;
+    return false;
+}
+
+QList<MessageRow> loadThread(const db::ConnectionPtr& connection, std::optional<qint64> root) {
+    if (!root) return {};
+    db::Query q(connection);
+    q.prepare(QStringLiteral("select %1 from %2 where c19=? order by id desc").arg(QLatin1String(kColumns), table()));
+    q.bind(*root);
+    return readRows(q);
+}
+
+std::optional<Body> loadBody(const db::ConnectionPtr& connection, qint64 id) {
+    db::Query q(connection);
+    q.prepare(QStringLiteral("select id,c6,c5,c4,c3,c1 from %1 where id=?").arg(table()));
+    q.bind(id);
+    q.exec();
+    if (!q.next()) return std::nullopt;
+    Body b;
+    b.text = DecodeWideString(q.text(1));
+    b.subject = Decipher(q.text(2));
+    b.time = Decipher(q.text(3));
+    b.date = Decipher(q.text(4));
+    b.author = Decipher(q.text(5));
+    return b;
+}
+
+void markRead(const db::ConnectionPtr& connection, qint64 id, const QString& fl) {
+    db::Query q(connection);
+    q.prepare(QStringLiteral("update %1 set c12=? where id=?").arg(table()));
+    q.bind(fl).bind(id);
+    q.exec();
+}
+
+int countUnread(const db::ConnectionPtr& connection, const QString& too, const QString& tr) {
+    db::Query q(connection);
+    q.prepare(QStringLiteral("select count(c2) from %1 where c12=? and c2=?").arg(table()));
+    q.bind(tr).bind(too);
+    q.exec();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+QString partyName(const MessageRow& row, const QString& too) {
+    const bool received = row.c1 != too;
+    const QString first = Decipher(received ? row.c14 : row.c16);
+    const QString second = Decipher(received ? row.c15 : row.c17);
+    QString name = (first + QLatin1Char(' ') + second).trimmed();
+    if (name.isEmpty() && received) name = Decipher(row.c1);   // notice copies carry no names
+    return name.toUpper();
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+AttachmentCheck checkAttachment(const QString& path, const Decimal& maxMegabytes) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) return AttachmentCheck::Missing;
+    const Decimal size = Decimal::fromInt(info.size()) / Decimal::fromInt(1048576);
+    if (size > maxMegabytes) return AttachmentCheck::TooLarge;
+    if (!StoredPictureText(path)) return AttachmentCheck::NotAPicture;
+    return AttachmentCheck::Ok;
+}
+
+QString attachmentTooLargeText(const Decimal& maxMegabytes) {
+    return QStringLiteral("Attachment file is more than ") + maxMegabytes.toString() +
+           QStringLiteral(" MB. Take smaller file");
+}
+
+SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connection, const RInvestor& investor,
+                        const Outgoing& m, const QString& tr, const Decimal& maxMegabytes) {
+    SendResult r;
+    // The picture is read first: a missing or oversized file stores nothing.
+    QVariant picture;
+    if (!m.attachment.isEmpty()) {
+        if (checkAttachment(m.attachment, maxMegabytes) != AttachmentCheck::Ok) {
+            r.status = SendStatus::AttachmentRefused;
+            return r;
+        }
+        const auto text = StoredPictureText(m.attachment);
+        if (!text) {
+            r.status = SendStatus::AttachmentRefused;
+            return r;
+        }
+        picture = *text;
+    }
+    if (!connection) {
+        r.status = SendStatus::NoConnection;
+        return r;
+    }
+    QSqlDatabase h;
+    try {
+        const QString date = serverclock::ServerDate_2(database, connection);
+        const QString time = serverclock::ServerTime_2(database, connection);
+        h = connection->handle();
+        if (!h.isOpen() && !h.open()) throw db::DbError(h.lastError().text());
+        if (!h.transaction()) throw db::DbError(h.lastError().text());
+        // The memo text of the body: lines joined by CR LF, the quote as further lines.
+        QString body = m.text;
+        if (!m.quote.isEmpty()) body += QLatin1Char('\n') + m.quote;
+        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        body.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        QList<QPair<QString, QVariant>> row{
+            {QStringLiteral("c1"), investor::investorKey(investor)},
+            {QStringLiteral("c2"), Encipher(m.too)},
+            {QStringLiteral("c3"), Encipher(date)},
+            {QStringLiteral("c4"), Encipher(time)},
+            {QStringLiteral("c5"), Encipher(LimitMessageText(m.subject))},
+            {QStringLiteral("c6"), EncodeWideString(body)},
+            {QStringLiteral("c8"), Encipher(QStringLiteral("true"))},
+            {QStringLiteral("c9"), investor.id},
+            {QStringLiteral("c10"), investor.login},
+            {QStringLiteral("c12"), tr},
+            {QStringLiteral("c14"), Encipher(m.fn)},
+            {QStringLiteral("c15"), Encipher(m.fs)},
+            {QStringLiteral("c16"), Encipher(m.tn)},
+            {QStringLiteral("c17"), Encipher(m.ts)},
+            {QStringLiteral("c18"), Encipher(m.isTicket)},
+        };
+        if (!picture.isNull()) {
+            row.append({QStringLiteral("c7"), picture});
+            row.append({QStringLiteral("c13"), tr});
+        }
+        r.id = db::InsertRow(connection, table(), row);
+        const qint64 root = m.parentId.value_or(r.id);
+        {
+            db::Query q(connection, QStringLiteral("update %1 set c11=?, c19=? where id=?").arg(table()));
+            q.bind(Encipher(QString::number(r.id))).bind(root).bind(r.id);
+            q.exec();
+        }
+        if (m.closeTicket && m.parentId) {
+            db::Query q(connection, QStringLiteral("update %1 set c8=?, c20=? where c19=?").arg(table()));
+            q.bind(Encipher(QStringLiteral("false"))).bind(Encipher(QStringLiteral("true"))).bind(*m.parentId);
+            q.exec();
+        }
+        if (!h.commit()) throw db::DbError(h.lastError().text());
+        r.status = SendStatus::Stored;
+    } catch (const std::exception&) {
+        if (h.isValid()) h.rollback();
+        r.status = SendStatus::Failed;
+        r.id = 0;
+    }
+    return r;
+}
+
+int deleteThread(const db::ConnectionPtr& connection, qint64 root) {
+    db::Query q(connection, QStringLiteral("delete from %1 where c19=?").arg(table()));
+    q.bind(root);
+    q.exec();
+    return q.rowsAffected();
+}
+
+int deleteAllReceived(const db::ConnectionPtr& connection, const QString& too, const QString& tr) {
+    db::Query q(connection, QStringLiteral("delete from %1 where c2=? and (c18 is null or c18<>?)").arg(table()));
+    q.bind(too).bind(tr);
+    q.exec();
+    return q.rowsAffected();
+}
+
+QString replyQuote(const QString& author, const QString& subject, const QString& date, const QString& time,
+                   const QString& text) {
+    return QStringList{QString(), QStringLiteral("--- Previous message ---"), QString(),
+                       QStringLiteral("From : ") + author, QStringLiteral("Subject : ") + subject,
+                       QStringLiteral("Date : ") + date + QLatin1Char(' ') + time, QString(),
+                       QStringLiteral("Text :"), QString(), text}
+        .join(QStringLiteral("\r\n"));
+}
+
+QString closeTicketQuote(const QString& author, const QString& text) {
+    return QStringList{QString(), QStringLiteral("--- Quillmont message ---"), QString(),
+                       QStringLiteral("Thank you for your feedback. It will help us to improve our internal processes "
+                                      "and provide our services in better quality.") + author,
+                       QString(), text}
+        .join(QStringLiteral("\r\n"));
+}
+
+QString feedbackSubject(int rating, const QString& subject) {
+    return QStringLiteral("Feedback rate %1/10 : ").arg(rating) + subject;
+}
+
+} // namespace messages

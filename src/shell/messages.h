@@ -1,0 +1,98 @@
+#pragma once
+// Messages and support tickets: the rows of the Messages table as the
+// messages window lists them, the thread and body loads, marking read,
+// storing an investor's message (new, reply, ticket closing), deleting, and
+// the attachment rules. Plain functions over a connection; the windows
+// (messages_window.h, message_editor_window.h, message_preview_window.h)
+// only call them.
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/numeric.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace messages {
+
+enum class Mode { Received, Sent, SupportCenter };
+
+// One row as stored (ciphered columns stay ciphered; c6 is Base64 memo text).
+struct MessageRow {
+    qint64 id = 0;
+    QString c1, c2, c3, c4, c5, c6, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, c18;
+    std::optional<qint64> c19;   // thread id (none on notice copies)
+    QString c20;
+};
+
+// The list of a mode for the investor key `too` (stored form), newest first.
+// Received: rows to the investor that are not ticket rows, notice copies
+// (no ticket flag) included. Sent: the investor's own rows that are not
+// ticket rows. Support Center: ticket rows the investor sent or received;
+// with `onlyOpen` only those of threads not closed.
+QList<MessageRow> loadList(const db::ConnectionPtr& connection, Mode mode, bool onlyOpen, const QString& too,
+                           const QString& tr);
+// The search filter: the lower-cased text occurs in deciphered c1, c2, c8 or c3.
+bool passesSearch(const MessageRow& row, const QString& search);
+// Every row of thread `root`, newest first (empty when the row has no thread).
+QList<MessageRow> loadThread(const db::ConnectionPtr& connection, std::optional<qint64> root);
+
+struct Body {
+    QString text;      // decoded body
+    QString subject, date, time, author;   // deciphered
+};
+std::optional<Body> loadBody(const db::ConnectionPtr& connection, qint64 id);
+// Marks a row read (c12 := fl).
+void markRead(const db::ConnectionPtr& connection, qint64 id, const QString& fl);
+// Unread rows to `too` (the hub's badge counts the same rows).
+int countUnread(const db::ConnectionPtr& connection, const QString& too, const QString& tr);
+
+// The name shown for a row: the other party's names in capitals.
+QString partyName(const MessageRow& row, const QString& too);
+
+// ---- Writing ------------------------------------------------------------------------------
+
+enum class AttachmentCheck { Ok, TooLarge, Missing, NotAPicture };
+// The file's size in MB must not exceed `maxMegabytes`; a missing file or
+// one that is not a JPEG/PNG picture is refused.
+AttachmentCheck checkAttachment(const QString& path, const Decimal& maxMegabytes);
+QString attachmentTooLargeText(const Decimal& maxMegabytes);
+
+struct Outgoing {
+    QString too;                   // plain recipient: investor key or "admin"
+    QString fn, fs, tn, ts;        // sender and recipient names (plain)
+    QString isTicket;              // "true" or empty
+    QString subject;
+    QString text;                  // typed text
+    QString quote;                 // appended as a further line (may be empty)
+    QString attachment;            // picture path or empty
+    std::optional<qint64> parentId;   // thread to continue; none: a new thread
+    bool closeTicket = false;      // close the thread `parentId`
+};
+
+enum class SendStatus { Stored, NoConnection, AttachmentRefused, Failed };
+struct SendResult {
+    SendStatus status = SendStatus::Failed;
+    qint64 id = 0;
+};
+// Stores one message of `investor` (a complete row, its thread id set in the
+// same transaction); closing a ticket also sets c8 "false" and c20 "true" on
+// every row of the thread. Nothing is stored when the attachment cannot be
+// read, and a failure leaves no row behind.
+SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connection, const RInvestor& investor,
+                        const Outgoing& message, const QString& tr, const Decimal& maxMegabytes);
+
+// Deletes thread `root` for both parties; the rows deleted.
+int deleteThread(const db::ConnectionPtr& connection, qint64 root);
+// Deletes every received row that is not a ticket row (notice copies included).
+int deleteAllReceived(const db::ConnectionPtr& connection, const QString& too, const QString& tr);
+
+// The hidden quotes of a reply and of a ticket closing.
+QString replyQuote(const QString& author, const QString& subject, const QString& date, const QString& time,
+                   const QString& text);
+QString closeTicketQuote(const QString& author, const QString& text);
+// The subject of a ticket closing.
+QString feedbackSubject(int rating, const QString& subject);
+
+} // namespace messages

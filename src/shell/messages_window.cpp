@@ -1,0 +1,434 @@
+#include "shell/messages_window.h"
+
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/program_state.h"
+#include "core/worker.h"
+#include "platform/seams.h"
+#include "shell/heartbeat.h"
+#include "shell/message_editor_window.h"
+#include "shell/message_preview_window.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSlider>
+#include <QTimer>
+
+namespace {
+
+QString tr_() { return ProgramState::current().sc.snapshot()->TR; }
+
+// A window-thread load registered as a worker for the time it runs.
+template <class F>
+void asWorker(db::Database& database, workers::Process process, F&& work) {
+    ProgramState& state = ProgramState::current();
+    if (!state.CanStart() || !database.ConnectionForThread()) return;
+    WorkerScope scope(state, workers::Number(process), workers::SlotText(process), nullptr);
+    work();
+}
+
+platform::ClickLabel* command(QWidget* parent, QBoxLayout* row, const QString& name, const QString& text) {
+    auto* l = new platform::ClickLabel(name, text, parent);
+    row->addWidget(l);
+    return l;
+}
+
+} // namespace
+
+TForm34::TForm34(db::Database& database, QWidget* parent)
+    : platform::WindowBase(QStringLiteral("Form34"), parent), database_(database) {
+    setWindowFlag(Qt::Window, true);
+    setClientSize(1100, 680);
+    setMinimumSize(1000, 600);
+    setOpeningLog(QStringLiteral("Messages window opened"));
+    body()->setStyleSheet(QStringLiteral("background-color: rgb(0, 64, 64); color: white;"));
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(10, 8, 10, 8);
+
+    auto* toolbar = new QHBoxLayout;
+    auto* closeCmd = command(body(), toolbar, QStringLiteral("Label1"), QStringLiteral("Close"));
+    Label10 = command(body(), toolbar, QStringLiteral("Label10"), QStringLiteral("Delete all received"));
+    auto* newCmd = command(body(), toolbar, QStringLiteral("Label2"), QStringLiteral("New message"));
+    Edit1 = new QLineEdit(body());
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    toolbar->addWidget(Edit1);
+    auto* searchCmd = command(body(), toolbar, QStringLiteral("Image9"), QStringLiteral("Search"));
+    auto* clearCmd = command(body(), toolbar, QStringLiteral("Image10"), QStringLiteral("Clear"));
+    RadioButton1 = new QRadioButton(QStringLiteral("Received"), body());
+    RadioButton2 = new QRadioButton(QStringLiteral("Sent"), body());
+    RadioButton3 = new QRadioButton(QStringLiteral("Support Center"), body());
+    RadioButton1->setChecked(true);
+    CheckBox1 = new QCheckBox(QStringLiteral("Only open tickets"), body());
+    CheckBox1->hide();
+    for (QWidget* w : {static_cast<QWidget*>(RadioButton1), static_cast<QWidget*>(RadioButton2),
+                       static_cast<QWidget*>(RadioButton3), static_cast<QWidget*>(CheckBox1)})
+        toolbar->addWidget(w);
+    toolbar->addStretch(1);
+    column->addLayout(toolbar);
+
+    auto* panes = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("Messages"), body()));
+    ListBox1 = new QListWidget(body());
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    left->addWidget(ListBox1, 1);
+    auto* deleteCmd = command(body(), left, QStringLiteral("Image11"), QStringLiteral("Delete"));
+    panes->addLayout(left, 3);
+
+    MessageView = new QWidget(body());
+    auto* view = new QVBoxLayout(MessageView);
+    Label3 = new QLabel(QStringLiteral("Subject :"), MessageView);
+    Label4 = new QLabel(QStringLiteral("From : "), MessageView);
+    Label5 = new QLabel(QStringLiteral("To :"), MessageView);
+    Label6 = new QLabel(QStringLiteral("Date : "), MessageView);
+    for (QLabel* l : {Label3, Label4, Label5, Label6}) view->addWidget(l);
+    auto* actions = new QHBoxLayout;
+    Label7 = command(MessageView, actions, QStringLiteral("Label7"), QStringLiteral("Reply"));
+    Label8 = command(MessageView, actions, QStringLiteral("Label8"), QStringLiteral("Close ticket"));
+    Label9 = command(MessageView, actions, QStringLiteral("Label9"), QStringLiteral("Open attachment"));
+    actions->addStretch(1);
+    view->addLayout(actions);
+    Memo1 = new QPlainTextEdit(MessageView);
+    Memo1->setReadOnly(true);
+    view->addWidget(Memo1, 1);
+    panes->addWidget(MessageView, 4);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("Timeline"), body()));
+    ListBox2 = new QListWidget(body());
+    ListBox2->setObjectName(QStringLiteral("ListBox2"));
+    right->addWidget(ListBox2, 1);
+    panes->addLayout(right, 3);
+    column->addLayout(panes, 1);
+    const QString dark = QStringLiteral("background-color: #302924; color: white;");  // 3156260
+    for (QWidget* w : {static_cast<QWidget*>(ListBox1), static_cast<QWidget*>(ListBox2), static_cast<QWidget*>(Memo1)})
+        w->setStyleSheet(dark);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(60000);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        try {
+            if (database_.CheckConnection() == 1) Load_Messagges(Too);
+        } catch (const std::exception&) {
+        }
+    });
+    connect(closeCmd, &platform::ClickLabel::clicked, this, &QWidget::close);
+    connect(Label10, &platform::ClickLabel::clicked, this, &TForm34::DeleteAllReceived);
+    connect(newCmd, &platform::ClickLabel::clicked, this, &TForm34::NewMessage);
+    connect(searchCmd, &platform::ClickLabel::clicked, this, &TForm34::Search);
+    connect(clearCmd, &platform::ClickLabel::clicked, Edit1, &QLineEdit::clear);
+    connect(deleteCmd, &platform::ClickLabel::clicked, this, [this] { DeleteThread(ListBox1->currentRow()); });
+    connect(Label7, &platform::ClickLabel::clicked, this, &TForm34::Reply);
+    connect(Label8, &platform::ClickLabel::clicked, this, &TForm34::CloseTicket);
+    connect(Label9, &platform::ClickLabel::clicked, this, &TForm34::OpenAttachment);
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { SetMode(messages::Mode::Received); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { SetMode(messages::Mode::Sent); });
+    connect(RadioButton3, &QRadioButton::clicked, this, [this] { SetMode(messages::Mode::SupportCenter); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { SetMode(messages::Mode::SupportCenter); });
+    connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (database_.CheckConnection() == 1) Load_History(ListBox1->row(item));
+    });
+    connect(ListBox2, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (database_.CheckConnection() == 1) OpenMessage(ListBox2->row(item));
+    });
+}
+
+messages::Mode TForm34::mode() const {
+    if (RadioButton2->isChecked()) return messages::Mode::Sent;
+    if (RadioButton3->isChecked()) return messages::Mode::SupportCenter;
+    return messages::Mode::Received;
+}
+
+void TForm34::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TForm34::closeEvent(QCloseEvent* e) {
+    platform::WindowBase::closeEvent(e);
+    if (e->isAccepted()) Timer1->stop();
+}
+
+void TForm34::FormShow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("Form73") && w->isVisible()) {
+            platform::PlaceOnPosition(this, w);
+            break;
+        }
+    Too = investor::investorKey(*ProgramState::current().Investor.snapshot());
+    MessagesTable = ProgramState::current().DB.Messages;
+    if (database_.CheckConnection() == 1) {
+        Memo1->clear();
+        Label9->hide();
+        try {
+            Load_Messagges(Too);
+        } catch (const std::exception&) {
+        }
+        Timer1->start();
+    }
+    if (QWidget* busy = platform::forms().byName(QStringLiteral("Form58"))) busy->close();
+}
+
+void TForm34::showRows() {
+    ListBox1->clear();
+    const QString tr = tr_();
+    for (const messages::MessageRow& r : rows_) {
+        QString text = messages::partyName(r, Too) + QLatin1Char('\n') + Decipher(r.c5) + QLatin1Char('\n') +
+                       Decipher(r.c3) + QStringLiteral(", ") + Decipher(r.c4);
+        if (r.c20 != tr) text += QStringLiteral("   Open");
+        if (!r.c13.isEmpty()) text += QStringLiteral("   [attachment]");
+        auto* item = new QListWidgetItem(text, ListBox1);
+        item->setSizeHint(QSize(0, 60));
+        QFont f = item->font();
+        f.setBold(r.c12 == tr);
+        item->setFont(f);
+        item->setForeground(QColor(Qt::cyan));
+    }
+}
+
+void TForm34::Load_Messagges(const QString& too) {
+    if (database_.CheckConnection() != 1) return;
+    const QString tr = tr_();
+    QList<messages::MessageRow> all;
+    try {
+        all = messages::loadList(database_.CON_4, mode(), CheckBox1->isChecked(), too, tr);
+    } catch (const db::DbError&) {
+        return;
+    }
+    const int previous = ListBox1->currentRow();
+    rows_.clear();
+    const QString search = searching_ ? Edit1->text() : QString();
+    for (const auto& r : all)
+        if (messages::passesSearch(r, search)) rows_.append(r);
+    showRows();
+    const bool any = !rows_.isEmpty();
+    if (!any) {
+        ListBox2->clear();
+        thread_.clear();
+    }
+    for (QWidget* w : {static_cast<QWidget*>(MessageView), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
+                       static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label7)})
+        w->setVisible(any);
+    Label10->setVisible(any && mode() == messages::Mode::Received);
+    if (!any) return;
+    int select = previous >= 0 && previous < rows_.size() ? previous : 0;
+    if (!OpenMessageID) select = 0;
+    else
+        for (int i = 0; i < rows_.size(); ++i)
+            if (rows_[i].id == *OpenMessageID) select = i;
+    ListBox1->setCurrentRow(select);
+    Load_History(select);
+}
+
+void TForm34::Load_History(int index) {
+    if (index < 0 || index >= rows_.size()) return;
+    const messages::MessageRow listRow = rows_[index];
+    asWorker(database_, workers::Process::LoadMessageHistory, [&] {
+        try {
+            // A row outside any thread (a notice copy) is its own timeline.
+            thread_ = listRow.c19 ? messages::loadThread(database_.CON_4, listRow.c19) : QList<messages::MessageRow>{listRow};
+        } catch (const db::DbError&) {
+            thread_.clear();
+        }
+    });
+    ListBox2->clear();
+    const QString tr = tr_();
+    int open = -1;
+    for (int i = 0; i < thread_.size(); ++i) {
+        const auto& r = thread_[i];
+        QString text = QStringLiteral("From : ") + Decipher(r.c14) + QLatin1Char(' ') + Decipher(r.c15) +
+                       QLatin1Char('\n') + Decipher(r.c3) + QStringLiteral(", ") + Decipher(r.c4);
+        if (!r.c13.isEmpty()) text += QStringLiteral("   [attachment]");
+        auto* item = new QListWidgetItem(text, ListBox2);
+        item->setSizeHint(QSize(0, 60));
+        QFont f = item->font();
+        f.setBold(r.c12 == tr);
+        item->setFont(f);
+        if (r.id == listRow.id) open = i;
+    }
+    if (open < 0) return;   // the row went meanwhile: nothing to open
+    ListBox2->setCurrentRow(open);
+    OpenMessage(open);
+}
+
+void TForm34::OpenMessage(int index) {
+    if (index < 0 || index >= thread_.size()) return;
+    const messages::MessageRow row = thread_[index];
+    const QString tr = tr_();
+    OpenMessageID = row.id;
+    Label3->setText(Decipher(row.c5));
+    hasAttachment = !row.c13.isEmpty();
+    Label9->setVisible(hasAttachment);
+    if (hasAttachment && Preview) Preview->id = row.id;
+    asWorker(database_, workers::Process::LoadMessageDetails, [&] {
+        try {
+            const db::ConnectionPtr c = database_.NewConnection();
+            if (!c) return;
+            if (const auto b = messages::loadBody(c, row.id)) {
+                Memo1->setPlainText(b->text);
+                Subject = b->subject;
+                Datum = b->date;
+                Cas = b->time;
+                Author = b->author;
+            }
+            c->close();
+        } catch (const db::DbError&) {
+        }
+    });
+    Label4->setText(QStringLiteral("From : ") + Decipher(row.c14) + QLatin1Char(' ') + Decipher(row.c15));
+    Label5->setText(QStringLiteral("To : ") + Decipher(row.c16) + QLatin1Char(' ') + Decipher(row.c17));
+    Label6->setText(QStringLiteral("Date : ") + Decipher(row.c3) + QLatin1Char(' ') + Decipher(row.c4));
+    if (Editor) {
+        Editor->ReplyTo = Decipher(row.c1);
+        Editor->ReplyName = Decipher(row.c14);
+        Editor->ReplySurname = Decipher(row.c15);
+    }
+    Label7->setVisible(row.c1 != Too && row.c8 == tr);
+    const int listIndex = ListBox1->currentRow();
+    Label8->setVisible(mode() == messages::Mode::SupportCenter && listIndex >= 0 && listIndex < rows_.size() &&
+                       rows_[listIndex].c20 != tr);
+    if (row.c1 != Too && database_.CheckConnection() == 1) {
+        try {
+            messages::markRead(database_.CON_4, row.id, ProgramState::current().sc.snapshot()->FL);
+        } catch (const db::DbError&) {
+            return;
+        }
+        if (row.c12 == tr) {
+            if (auto hb = heartbeat::current()) hb->NewMessagesCount();
+            Load_Messagges(Too);
+        }
+    }
+}
+
+void TForm34::SetMode(messages::Mode m) {
+    if (database_.CheckConnection() != 1) {
+        platform::ShowError(QStringLiteral("Internet connection failed. Can not read messages"));
+        return;
+    }
+    RadioButton1->setChecked(m == messages::Mode::Received);
+    RadioButton2->setChecked(m == messages::Mode::Sent);
+    RadioButton3->setChecked(m == messages::Mode::SupportCenter);
+    CheckBox1->setVisible(m == messages::Mode::SupportCenter);
+    OpenMessageID.reset();
+    Load_Messagges(Too);
+}
+
+void TForm34::Search() {
+    if (database_.CheckConnection() != 1) return;
+    searching_ = !searching_;
+    Memo1->clear();
+    Label9->hide();
+    Load_Messagges(Too);
+}
+
+void TForm34::Reply() {
+    if (!Editor || !OpenMessageID) return;
+    const messages::MessageRow* opened = nullptr;
+    for (const auto& r : thread_)
+        if (r.id == *OpenMessageID) opened = &r;
+    if (!opened) return;
+    Editor->isClosedTicket = false;
+    Editor->isReply = true;
+    platform::logActivity(QStringLiteral("Messages - Reply command"));
+    // A reply stays in its kind: a ticket row's answer is a ticket row, a
+    // partner message's answer is not.
+    Editor->isTicket = opened->c18 == tr_() ? QStringLiteral("true") : QString();
+    Editor->Label1->setText(QStringLiteral("Reply message"));
+    Editor->Edit1->setText(Subject);
+    Editor->ParentID = opened->c19;
+    Editor->Memo1->clear();
+    Editor->Memo2->setPlainText(messages::replyQuote(Author, Subject, Datum, Cas, Memo1->toPlainText()));
+    platform::ExecModal(Editor);
+}
+
+void TForm34::CloseTicket() {
+    if (!Editor || !OpenMessageID) return;
+    const messages::MessageRow* opened = nullptr;
+    for (const auto& r : thread_)
+        if (r.id == *OpenMessageID) opened = &r;
+    if (!opened) return;
+    Editor->isClosedTicket = true;
+    Editor->isReply = false;
+    Editor->MailSubject = Subject;
+    Editor->TrackBar1->setValue(5);
+    Editor->Label9->setText(QStringLiteral("5/10"));
+    platform::logActivity(QStringLiteral("Messages - Close ticket command"));
+    Editor->Label1->setText(QStringLiteral("Close ticket"));
+    Editor->Edit1->setText(messages::feedbackSubject(5, Subject));
+    Editor->ParentID = opened->c19;
+    Editor->Memo1->clear();
+    Editor->Memo2->setPlainText(messages::closeTicketQuote(Author, Memo1->toPlainText()));
+    platform::ExecModal(Editor);
+}
+
+void TForm34::NewMessage() {
+    if (!Editor || database_.CheckConnection() != 1) return;
+    platform::logActivity(QStringLiteral("Messages - New message command"));
+    Editor->isReply = false;
+    Editor->isClosedTicket = false;
+    Editor->ParentID.reset();
+    Editor->isTicket.clear();
+    platform::ExecModal(Editor);
+}
+
+void TForm34::DeleteThread(int index) {
+    if (index < 0 || index >= rows_.size() || database_.CheckConnection() != 1) return;
+    if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected message and history ???"))) return;
+    ListBox1->setCurrentRow(index);
+    const messages::MessageRow row = rows_[index];
+    try {
+        if (row.c19) {
+            messages::deleteThread(database_.CON_4, *row.c19);
+        } else {
+            db::Query q(database_.CON_4, QStringLiteral("delete from %1 where id=?").arg(MessagesTable));
+            q.bind(row.id);
+            q.exec();
+        }
+    } catch (const db::DbError&) {
+        return;
+    }
+    if (OpenMessageID && (*OpenMessageID == row.c19.value_or(-1) || *OpenMessageID == row.id)) OpenMessageID.reset();
+    if (auto hb = heartbeat::current()) hb->NewMessagesCount();
+    Load_Messagges(Too);
+}
+
+void TForm34::DeleteAllReceived() {
+    if (!platform::Ask(QStringLiteral("Are You sure You want to delete all received messages ???"))) return;
+    platform::logActivity(QStringLiteral("Messages - Delete all messages command"));
+    if (database_.CheckConnection() != 1) return;
+    try {
+        messages::deleteAllReceived(database_.CON_4, Too, tr_());
+    } catch (const db::DbError&) {
+        return;
+    }
+    // The badge is counted again: unread ticket rows stay listed and counted.
+    if (auto hb = heartbeat::current()) hb->NewMessagesCount();
+    platform::ShowInfo(QStringLiteral("All received messages deleted"));
+    Load_Messagges(Too);
+}
+
+void TForm34::OpenAttachment() {
+    platform::logActivity(QStringLiteral("Messages - Open attachment command"));
+    if (!Preview || !OpenMessageID) return;
+    Preview->id = *OpenMessageID;
+    platform::ExecModal(Preview);
+}
+
+void registerMessagesWindows(platform::Forms& forms, db::Database& database) {
+    TForm34* w = forms.create<TForm34>(database);
+    w->Editor = forms.create<TForm57>(database);
+    w->Preview = forms.create<TForm35>(database);
+    QPointer<TForm34> window(w);
+    w->Editor->afterSend = [window] {
+        if (window) window->Load_Messagges(window->Too);
+    };
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The messages window (TForm34, "Messages"): received and sent messages and
+// support tickets, the search, the thread timeline, the message view with
+// reply, ticket closing and the attachment preview, deleting, and the
+// 60-second refresh. Opened, not modally, by the hub's "Messages" command.
+#include "platform/window_base.h"
+#include "shell/messages.h"
+
+#include <QList>
+#include <optional>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QRadioButton;
+class QTimer;
+class TForm57;
+class TForm35;
+
+namespace db { class Database; }
+
+class TForm34 : public platform::WindowBase {
+    Q_OBJECT
+public:
+    TForm34(db::Database& database, QWidget* parent = nullptr);
+
+    QString Too;                          // the investor key (stored form)
+    QString MessagesTable;
+    std::optional<qint64> OpenMessageID;  // kept across openings
+    bool hasAttachment = false;
+    QString Subject, Datum, Cas, Author;  // of the opened message (deciphered)
+
+    QRadioButton* RadioButton1 = nullptr;  // "Received"
+    QRadioButton* RadioButton2 = nullptr;  // "Sent"
+    QRadioButton* RadioButton3 = nullptr;  // "Support Center"
+    QCheckBox* CheckBox1 = nullptr;        // "Only open tickets"
+    QLineEdit* Edit1 = nullptr;            // search
+    QListWidget* ListBox1 = nullptr;       // messages
+    QListWidget* ListBox2 = nullptr;       // timeline
+    QPlainTextEdit* Memo1 = nullptr;       // message text
+    QLabel* Label3 = nullptr;              // subject
+    QLabel* Label4 = nullptr;              // "From : "
+    QLabel* Label5 = nullptr;              // "To :"
+    QLabel* Label6 = nullptr;              // "Date : "
+    platform::ClickLabel* Label7 = nullptr;   // "Reply"
+    platform::ClickLabel* Label8 = nullptr;   // "Close ticket"
+    platform::ClickLabel* Label9 = nullptr;   // "Open attachment"
+    platform::ClickLabel* Label10 = nullptr;  // "Delete all received"
+    QWidget* MessageView = nullptr;
+    QTimer* Timer1 = nullptr;              // 60-second refresh
+
+    // The rows of the list (as shown, after the search) and of the timeline.
+    const QList<messages::MessageRow>& listRows() const { return rows_; }
+    const QList<messages::MessageRow>& threadRows() const { return thread_; }
+    messages::Mode mode() const;
+
+    void FormShow();
+    void Load_Messagges(const QString& too);
+    // The thread of list row `index` (process 78), opening the list row's message.
+    void Load_History(int index);
+    // Opens timeline row `index` (body load, process 24; marks it read).
+    void OpenMessage(int index);
+    void SetMode(messages::Mode mode);
+    void Search();
+    void Reply();
+    void CloseTicket();
+    void NewMessage();
+    void DeleteThread(int index);
+    void DeleteAllReceived();
+    void OpenAttachment();
+
+    TForm57* Editor = nullptr;
+    TForm35* Preview = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void showRows();
+    db::Database& database_;
+    QList<messages::MessageRow> rows_;
+    QList<messages::MessageRow> thread_;
+    bool searching_ = false;
+};
+
+// Creates the messages window, the editor and the preview in `forms`.
+namespace platform { class Forms; }
+void registerMessagesWindows(platform::Forms& forms, db::Database& database);

@@ -1,0 +1,287 @@
+// Messages and support tickets: a support ticket with its acknowledgement, a
+// partner message and its reply, closing a ticket with a rating, notice
+// copies in the received list, the unread badge against the lists, and the
+// attachment rules.
+#include "core/mail.h"
+#include "core/memo_text.h"
+#include "core/message_store.h"
+#include "shell/heartbeat.h"
+#include "shell/login_flow.h"
+#include "shell/message_editor_window.h"
+#include "shell/message_preview_window.h"
+#include "shell/messages.h"
+#include "shell/messages_window.h"
+
+#include "hub_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSqlError>
+#include <QTemporaryDir>
+
+namespace messagestests {
+
+using hubtest::HubFixture;
+using hubtest::WaitFor;
+using messages::Mode;
+
+class Messages : public HubFixture {
+protected:
+    void SetUp() override {
+        HubFixture::SetUp();
+        ASSERT_TRUE(files.isValid());
+        MailTransport t;
+        t.outboxDir = files.filePath(QStringLiteral("outbox"));
+        mailer.setTransport(t);
+        mailer.setHooks(login::ProgramMailHooks(state, database));
+        login::SetMailSender(&mailer);
+        state.Options.update([](ROptions& o) {
+            o.ml = Encipher(QStringLiteral("service@example.test"));
+            o.MaxFileSize = *Decimal::parse(u"1");
+        });
+        state.Investor.update([](RInvestor& r) { r.Mail = Encipher(QStringLiteral("jana@example.test")); });
+        // A partner: an investor row found by the partner's referral code.
+        exec(QStringLiteral("insert into %1 (c1,c3,c4,c54,c89) values (?,?,?,?,?)").arg(table("Investors")),
+             {investor::loginKey(QStringLiteral("petr")), Encipher(QStringLiteral("Petr")), Encipher(QStringLiteral("Dvorak")),
+              Encipher(QStringLiteral("9")), QStringLiteral("PET00009")});
+        state.PartnerList.replace({RPartner1{QStringLiteral("1"), Encipher(QStringLiteral("Petr D.")),
+                                             QStringLiteral("PET00009"), investor::loginKey(QStringLiteral("payer")), {}, {}}});
+        registerMessagesWindows(forms, database);
+        w = forms.get<TForm34>();
+        me = investor::investorKey(*state.Investor.snapshot());
+        partnerKey = Encipher(QStringLiteral("9_petr"));
+    }
+    void TearDown() override {
+        login::SetMailSender(nullptr);
+        WaitFor([&] { return state.PocetVlaken.load() == 0; }, 10000);
+        HubFixture::TearDown();
+    }
+
+    static QString table(const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); }
+    void exec(const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery q(fixture->open());
+        q.prepare(sql);
+        for (const QVariant& v : values) q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << sql.toStdString() << " " << q.lastError().text().toStdString();
+    }
+    QList<messages::MessageRow> list(Mode mode, bool onlyOpen = false) {
+        return messages::loadList(database.CON_4, mode, onlyOpen, me, state.sc.snapshot()->TR);
+    }
+    // Sends from the editor as the messages window opens it.
+    messages::SendStatus send(int recipient, const QString& subject, const QString& text) {
+        TForm57* e = w->Editor;
+        e->FormShow();
+        e->ComboBox1->setCurrentIndex(recipient);
+        e->Edit1->setText(subject);
+        e->Memo1->setPlainText(text);
+        return e->Send();
+    }
+    int mails() const {
+        return QDir(files.filePath(QStringLiteral("outbox"))).entryList({QStringLiteral("*.eml")}, QDir::Files).size();
+    }
+    int unreadListed() {
+        int n = 0;
+        const QString tr = state.sc.snapshot()->TR;
+        for (Mode m : {Mode::Received, Mode::SupportCenter})
+            for (const auto& r : list(m))
+                if (r.c12 == tr && r.c2 == me) ++n;
+        return n;
+    }
+
+    QTemporaryDir files;
+    TForm3 mailer;
+    TForm34* w = nullptr;
+    QString me, partnerKey;
+};
+
+TEST_F(Messages, SupportTicketIsStoredAcknowledgedAndListedUnderSupportCenter) {
+    w->show();
+    EXPECT_EQ(send(0, QStringLiteral("Cannot withdraw"), QStringLiteral("Please help")), messages::SendStatus::Stored);
+    const auto tickets = list(Mode::SupportCenter);
+    ASSERT_EQ(tickets.size(), 2);   // the ticket and its acknowledgement
+    const auto& ticket = tickets[1].c1 == me ? tickets[1] : tickets[0];
+    EXPECT_EQ(Decipher(ticket.c2), QStringLiteral("admin"));
+    EXPECT_EQ(Decipher(ticket.c16) + Decipher(ticket.c17), QStringLiteral("SupportCenter"));
+    EXPECT_EQ(ticket.c19, ticket.id);
+    EXPECT_EQ(DecodeWideString(ticket.c6), QStringLiteral("Please help"));
+    EXPECT_TRUE(list(Mode::Sent).isEmpty());
+    EXPECT_TRUE(WaitFor([&] { return mails() == 1; }));
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains(QStringLiteral("Message sent")));
+    // The acknowledgement is unread, listed, and counted.
+    EXPECT_EQ(messages::countUnread(database.CON_4, me, state.sc.snapshot()->TR), 1);
+    EXPECT_EQ(unreadListed(), 1);
+
+    // Closing with a rating of 7 closes every row of the thread.
+    w->SetMode(Mode::SupportCenter);
+    for (int i = 0; i < w->listRows().size(); ++i)
+        if (w->listRows()[i].id == ticket.id) {
+            w->ListBox1->setCurrentRow(i);
+            w->Load_History(i);
+        }
+    ASSERT_TRUE(w->Label8->isVisibleTo(w));
+    w->CloseTicket();
+    TForm57* e = w->Editor;
+    e->FormShow();
+    e->TrackBar1->setValue(7);
+    EXPECT_EQ(e->Edit1->text(), QStringLiteral("Feedback rate 7/10 : Cannot withdraw"));
+    e->Memo1->setPlainText(QStringLiteral("Solved, thanks"));
+    testing_support::fakes().dialogs.clear();
+    ASSERT_EQ(e->Send(), messages::SendStatus::Stored);
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains(
+        QStringLiteral("Thank you for your feedback. Your ticket is closed")));
+    for (const auto& r : messages::loadThread(database.CON_4, ticket.id)) {
+        EXPECT_EQ(Decipher(r.c20), QStringLiteral("true"));
+        EXPECT_EQ(Decipher(r.c8), QStringLiteral("false"));
+    }
+    EXPECT_EQ(messages::loadThread(database.CON_4, ticket.id).size(), 2);
+    EXPECT_EQ(mails(), 1);   // a closing is not acknowledged
+    const auto open = list(Mode::SupportCenter, true);
+    EXPECT_TRUE(std::none_of(open.begin(), open.end(), [&](const auto& r) { return r.c19 == ticket.id; }));
+}
+
+TEST_F(Messages, PartnerMessageReplyAndReadMarks) {
+    w->show();
+    ASSERT_EQ(send(1, QStringLiteral("Lunch"), QStringLiteral("Tomorrow?")), messages::SendStatus::Stored);
+    const auto sent = list(Mode::Sent);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].c2, partnerKey);
+    EXPECT_EQ(Decipher(sent[0].c18), QString());
+    EXPECT_EQ(messages::partyName(sent[0], me), QStringLiteral("PETR DVORAK"));
+    EXPECT_EQ(mails(), 0);   // no acknowledgement for a partner message
+
+    // The partner answers in the thread; the investor opens and replies.
+    const qint64 root = sent[0].id;
+    exec(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c8,c12,c14,c15,c16,c17,c18,c19) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+             .arg(table("Messages")),
+         {partnerKey, me, Encipher(QStringLiteral("12.12.2026")), Encipher(QStringLiteral("19:40:00")),
+          Encipher(QStringLiteral("Lunch")), EncodeWideString(QStringLiteral("Yes, at noon")), state.sc.snapshot()->TR,
+          state.sc.snapshot()->TR, Encipher(QStringLiteral("Petr")), Encipher(QStringLiteral("Dvorak")),
+          Encipher(QStringLiteral("Jana")), Encipher(QStringLiteral("Novak")), QString(), root});
+    EXPECT_EQ(unreadListed(), 1);
+    w->SetMode(Mode::Received);
+    ASSERT_EQ(w->listRows().size(), 1);
+    EXPECT_EQ(w->Memo1->toPlainText(), QStringLiteral("Yes, at noon"));
+    EXPECT_EQ(messages::countUnread(database.CON_4, me, state.sc.snapshot()->TR), 0);   // opened: read
+    ASSERT_TRUE(w->Label7->isVisibleTo(w));
+    w->Reply();
+    TForm57* e = w->Editor;
+    e->FormShow();
+    EXPECT_EQ(e->Edit1->text(), QStringLiteral("Lunch"));
+    e->Memo1->setPlainText(QStringLiteral("See you"));
+    ASSERT_EQ(e->Send(), messages::SendStatus::Stored);
+    const auto thread = messages::loadThread(database.CON_4, root);
+    ASSERT_EQ(thread.size(), 3);
+    EXPECT_EQ(thread[0].c2, partnerKey);
+    EXPECT_EQ(Decipher(thread[0].c18), QString());   // still a partner conversation
+    const QString body = DecodeWideString(thread[0].c6).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_TRUE(body.startsWith(QStringLiteral("See you\n\n--- Previous message ---\n\nFrom : 9_petr\nSubject : Lunch")))
+        << body.toStdString();
+    EXPECT_TRUE(DecodeWideString(thread[0].c6).endsWith(QStringLiteral("Yes, at noon")));
+    EXPECT_TRUE(list(Mode::SupportCenter).isEmpty());
+
+    // Deleting the thread removes it for both sides.
+    testing_support::fakes().dialogs.answerNext(true);
+    w->SetMode(Mode::Sent);
+    w->DeleteThread(0);
+    EXPECT_TRUE(messages::loadThread(database.CON_4, root).isEmpty());
+}
+
+TEST_F(Messages, NoticeCopiesAreListedOpenedAndCountedAlike) {
+    MessagesTable store(database);
+    ASSERT_EQ(store.SendMessage({Decipher(state.Investor.snapshot()->id) + QStringLiteral("_payer"),
+                                 QStringLiteral("Withdrawal done"), QStringLiteral("Your withdrawal was sent"), false, {}}),
+              MessageStore::Status::Stored);
+    EXPECT_EQ(messages::countUnread(database.CON_4, me, state.sc.snapshot()->TR), 1);
+    EXPECT_EQ(unreadListed(), 1);
+    // Opening it (a row outside any thread) shows it and marks it read.
+    w->show();
+    ASSERT_EQ(w->listRows().size(), 1);
+    EXPECT_EQ(w->threadRows().size(), 1);
+    EXPECT_EQ(w->Memo1->toPlainText(), QStringLiteral("Your withdrawal was sent"));
+    EXPECT_FALSE(w->Label7->isVisibleTo(w));   // no reply to this copy
+    EXPECT_EQ(messages::countUnread(database.CON_4, me, state.sc.snapshot()->TR), 0);
+    EXPECT_TRUE(state.VlaknoList.at(78).isEmpty());
+    EXPECT_TRUE(state.VlaknoList.at(24).isEmpty());
+    // "Delete all received" removes it.
+    testing_support::fakes().dialogs.answerNext(true);
+    w->DeleteAllReceived();
+    EXPECT_TRUE(list(Mode::Received).isEmpty());
+}
+
+TEST_F(Messages, SearchMatchesSenderRecipientReplyFlagOrDate) {
+    messages::MessageRow r;
+    r.c1 = Encipher(QStringLiteral("9_petr"));
+    r.c2 = me;
+    r.c8 = Encipher(QStringLiteral("true"));
+    r.c3 = Encipher(QStringLiteral("12.12.2026"));
+    EXPECT_TRUE(messages::passesSearch(r, QStringLiteral("PETR")));
+    EXPECT_TRUE(messages::passesSearch(r, QStringLiteral("true")));
+    EXPECT_TRUE(messages::passesSearch(r, QStringLiteral("12.2026")));
+    EXPECT_FALSE(messages::passesSearch(r, QStringLiteral("anna")));
+    EXPECT_TRUE(messages::passesSearch(r, QString()));
+}
+
+TEST_F(Messages, AttachmentsAreCheckedWhenChosenAndAgainBeforeStoring) {
+    const QString picture = files.filePath(QStringLiteral("p.png"));
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(picture, "PNG"));
+    TForm57* e = w->Editor;
+    e->FormShow();
+    EXPECT_TRUE(e->ChooseAttachment(picture));
+    EXPECT_FALSE(e->ChooseAttachment(files.filePath(QStringLiteral("missing.png"))));
+    EXPECT_TRUE(e->Edit2->text().isEmpty());
+    state.Options.update([](ROptions& o) { o.MaxFileSize = *Decimal::parse(u"0.000001"); });
+    EXPECT_FALSE(e->ChooseAttachment(picture));
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains(
+        QStringLiteral("Attachment file is more than 0.000001 MB. Take smaller file")));
+    state.Options.update([](ROptions& o) { o.MaxFileSize = *Decimal::parse(u"1"); });
+
+    // Chosen, then gone before sending: nothing is stored.
+    const QString gone = files.filePath(QStringLiteral("gone.png"));
+    ASSERT_TRUE(img.save(gone, "PNG"));
+    e->ComboBox1->setCurrentIndex(1);
+    ASSERT_TRUE(e->ChooseAttachment(gone));
+    QFile::remove(gone);
+    e->Edit1->setText(QStringLiteral("Photo"));
+    e->Memo1->setPlainText(QStringLiteral("Look"));
+    EXPECT_EQ(e->Send(), messages::SendStatus::AttachmentRefused);
+    EXPECT_TRUE(list(Mode::Sent).isEmpty());
+
+    // With the file present the row carries it and the preview shows it.
+    ASSERT_TRUE(e->ChooseAttachment(picture));
+    EXPECT_EQ(e->Send(), messages::SendStatus::Stored);
+    const auto sent = list(Mode::Sent);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].c13, state.sc.snapshot()->TR);
+    w->Preview->id = sent[0].id;
+    ASSERT_TRUE(w->Preview->FormShow());
+    EXPECT_EQ(w->Preview->picture().size(), QSize(40, 30));
+    const QString saved = files.filePath(QStringLiteral("saved.jpeg"));
+    ASSERT_TRUE(w->Preview->SaveTo(saved));
+    QFile a(picture), b(saved);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());   // a PNG stays PNG data
+}
+
+TEST_F(Messages, SendRefusesEmptyFieldsAndWorksOnlyOnline) {
+    TForm57* e = w->Editor;
+    e->FormShow();
+    EXPECT_EQ(e->Send(), messages::SendStatus::Failed);
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(),
+              (QStringList{QStringLiteral("Please, fill subject of message"), QStringLiteral("Please, fill text of message")}));
+    testing_support::fakes().dialogs.clear();
+    testing_support::fakes().internet.setOnline(false);
+    EXPECT_EQ(send(0, QStringLiteral("S"), QStringLiteral("T")), messages::SendStatus::NoConnection);
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(),
+              QStringList{QStringLiteral("Internet connection failed. Can not send message")});
+}
+
+} // namespace messagestests
