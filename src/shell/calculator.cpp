@@ -86,7 +86,10 @@ std::optional<Decimal> FeeFromSetting(const QString& storedFee) {
 
 std::optional<Decimal> QuantityFromText(const QString& text) {
     try {
-        const Decimal q = MyStrToFloat(text);
+        // The quantity box takes "," as well as "." whatever the locale.
+        QString plain = text;
+        plain.replace(QLatin1Char(','), QLatin1Char('.'));
+        const Decimal q = MyStrToFloat(plain);
         if (q.isNegative()) return std::nullopt;
         return q;
     } catch (const ConversionError&) {

@@ -50,8 +50,9 @@ QString ResultText(const Conversion& conversion);
 // it does not decipher to a number.
 std::optional<Decimal> FeeFromSetting(const QString& storedFee);
 
-// The sell quantity typed by the investor: empty text is 0; text that is
-// not a number, or a negative number, gives nullopt.
+// The sell quantity typed by the investor ("." or "," as decimal point):
+// empty text is 0; text that is not a number, or a negative number, gives
+// nullopt.
 std::optional<Decimal> QuantityFromText(const QString& text);
 
 } // namespace calculator

@@ -96,6 +96,7 @@ TEST(CalculatorConversion, GoesThroughBtcWithTheFeeOnEachTradingLeg) {
 TEST(CalculatorInput, QuantityFeeAndCurrencyLists) {
     EXPECT_EQ(calculator::QuantityFromText(""), Decimal());
     EXPECT_EQ(calculator::QuantityFromText("1.25"), D("1.25"));
+    EXPECT_EQ(calculator::QuantityFromText("1,25"), D("1.25"));
     EXPECT_FALSE(calculator::QuantityFromText("-1"));
     EXPECT_FALSE(calculator::QuantityFromText("1.2.3"));
     EXPECT_EQ(calculator::FeeFromSetting(Encipher("0.25")), D("0.25"));
