@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/database.h"
+#include "core/forced_update.h"
 #include "core/numeric.h"
 #include "core/program_state.h"
 #include "platform/codepage.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillmont"));
     QApplication::setApplicationName(QStringLiteral("QuillmontClient"));
+    QApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
     platform::installRealSeams();
     try {
         const QString path = platform::Config::locate(QApplication::arguments());
@@ -68,6 +70,10 @@ int main(int argc, char** argv) {
         splash->setMainWindow(mainWindow);
         if (!splash->Timer1->isActive()) splash->Timer1->start();
         rc = QApplication::exec();
+        // Exit step: the verified setup of a forced update starts now, when
+        // this is the only running instance.
+        update::StartSetupAtExit(mainWindow->NewVersionMark,
+                                 update::UpdateSettings::fromConfig(platform::Config::current()));
     }
     state.setCanStart(false);
     // A worker that still runs after the close request's wait (a hung

@@ -2,6 +2,8 @@
 
 #include "core/activity_log.h"
 #include "core/database.h"
+#include "core/forced_update.h"
+#include "platform/config.h"
 #include "platform/seams.h"
 #include "shell/login_window_cards.h"
 #include "shell/splash_window.h"
@@ -87,6 +89,17 @@ ShowStatus TForm1::FormShow() {
     psw.clear();
     const platform::Registry reg = registry();
     const ShowStatus status = prepareShow(S, Db, reg);
+    // Version check: a forced new version ends the run here (its verified
+    // setup starts at the exit); so does a failed download of it.
+    if (status != ShowStatus::TooManyAttempts) {
+        if (const auto forced = CheckNewVersion()) {
+            if (forced->status == update::UpdateStatus::Failed) {
+                showMinimized();
+                close();
+            }
+            return status;
+        }
+    }
     switch (status) {
     case ShowStatus::TooManyAttempts:
         platform::ShowInfo(kAttemptsText);
@@ -105,6 +118,18 @@ ShowStatus TForm1::FormShow() {
     }
     if (Login) Login->PrepareShowing(status);
     return status;
+}
+
+std::optional<update::UpdateOutcome> TForm1::CheckNewVersion() {
+    update::UpdateHooks hooks;
+    hooks.closeProgram = [this] {
+        showMinimized();
+        close();
+    };
+    const auto outcome = update::CheckNewVersion(*S.Options.snapshot(), QCoreApplication::applicationVersion(),
+                                                 update::UpdateSettings::fromConfig(platform::Config::current()), hooks);
+    if (outcome && outcome->newVersionMark) NewVersionMark = true;
+    return outcome;
 }
 
 void TForm1::showEvent(QShowEvent* e) {

@@ -17,12 +17,14 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include <functional>
 
 class QLabel;
 class TLoginCards;
 class TForm21;
+namespace update { struct UpdateOutcome; }
 class QCustomPlot;
 class QImage;
 class TCandleSeries;
@@ -102,6 +104,11 @@ public:
     // Every showing: connections, names and markers, attempt limiter,
     // installation code, maintenance switch (messages shown here).
     ShowStatus FormShow();
+    // The forced-update check of the showing and of the heartbeat: when the
+    // service forces another version, downloads its verified setup (only
+    // instance) and closes the program, setting NewVersionMark; a failure is
+    // shown. nullopt when no update is forced (the run goes on).
+    std::optional<update::UpdateOutcome> CheckNewVersion();
 
     // ---- Shared helpers over this window's state and caches (defined in
     // shell/shared_helpers.cpp; the free functions of exchange/coin_helpers.h,
