@@ -188,8 +188,10 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
     connect(Label27, &ClickLabel::clicked, this, &TLoginCards::Inheritance);
 
     // ---- Window
-    Label12 = cardsLabel(this, QStringLiteral("Label12"), QStringLiteral("Connection failed"), kCardsWaitStyle);
+    Label12 = new ClickLabel(QStringLiteral("Label12"), QStringLiteral("Connection failed"), this, ClickLabel::Hover::None);
+    Label12->setStyleSheet(kCardsWaitStyle);
     Label12->hide();
+    connect(Label12, &ClickLabel::clicked, this, [] { platform::openConnectionAlert(); });
     outer->addWidget(Label12);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -252,12 +254,21 @@ void TLoginCards::PrepareShowing(ShowStatus status) {
     Label8->hide();
     Timer2->stop();
     setLoginCommandsEnabled(false);
-    const bool open = NewInvestors();
-    Image11->setVisible(open);
-    Label4->setVisible(open);
+    newInvestorsOpen_ = NewInvestors();
+    Image11->setVisible(newInvestorsOpen_);
+    Label4->setVisible(newInvestorsOpen_);
     StartLoginWindow();
     setKeypadEnabled(status != ShowStatus::Maintenance);
     ShowCaptcha();
+}
+
+bool TLoginCards::LoginWindowActive() const { return Timer1->isActive(); }
+
+void TLoginCards::SetLoginControlsVisible(bool ok) {
+    Label12->setVisible(!ok);
+    CardPanel->setVisible(ok);
+    Image11->setVisible(ok && newInvestorsOpen_);
+    Label4->setVisible(ok && newInvestorsOpen_);
 }
 
 bool TLoginCards::loginCommandsEnabled() const { return Label15->isEnabled(); }

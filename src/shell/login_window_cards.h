@@ -61,7 +61,7 @@ public:
     platform::ClickLabel* Label27 = nullptr;
 
     // ---- Window ----
-    QLabel* Label12 = nullptr;                    // "Connection failed"
+    platform::ClickLabel* Label12 = nullptr;      // "Connection failed": opens the connection alert
     platform::ClickLabel* Image8 = nullptr;       // exit
     QProgressBar* ProgressBar1 = nullptr;         // 0..180
     QTimer* Timer1 = nullptr;                     // the 180-second login window
@@ -111,6 +111,12 @@ public:
     void Timer1Timer();
     void Timer5Timer();
 
+    // For the connection monitor: whether the login window runs, and the
+    // visibility of the login controls by the connection state ("New
+    // account" only while the registrations switch is open).
+    bool LoginWindowActive() const;
+    void SetLoginControlsVisible(bool ok);
+
     bool loginCommandsEnabled() const;
     bool keypadEnabled() const;
 
@@ -130,4 +136,5 @@ private:
     void exitStep();
 
     TForm1& main_;
+    bool newInvestorsOpen_ = false;
 };

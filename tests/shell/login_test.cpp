@@ -281,6 +281,14 @@ TEST_F(LoginDb, NewAccountFollowsTheInfoSwitch) {
     EXPECT_FALSE(main.Login->NewInvestors());
     main.FormShow();
     EXPECT_TRUE(main.Login->Label4->isHidden());
+    // The connection monitor does not reopen it while registrations are closed.
+    main.Login->SetLoginControlsVisible(false);
+    EXPECT_FALSE(main.Login->Label12->isHidden());
+    EXPECT_TRUE(main.Login->CardPanel->isHidden());
+    main.Login->SetLoginControlsVisible(true);
+    EXPECT_TRUE(main.Login->Label12->isHidden());
+    EXPECT_FALSE(main.Login->CardPanel->isHidden());
+    EXPECT_TRUE(main.Login->Label4->isHidden());
     QSqlQuery q(fixture.open());
     ASSERT_TRUE(q.exec(QStringLiteral("delete from %1").arg(info)));
     EXPECT_FALSE(main.Login->NewInvestors());
