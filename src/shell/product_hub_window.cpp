@@ -14,8 +14,10 @@
 #include "shell/fees_window.h"
 #include "shell/individual_options.h"
 #include "shell/login_window.h"
+#include "shell/login_window_cards.h"
 #include "shell/product_menu_windows.h"
 #include "shell/product_states.h"
+#include "shell/utilities_toolbar_window.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -505,6 +507,8 @@ void TForm73::closeInvestorWindows() {
     if (hubLinks().setTrayHint) hubLinks().setTrayHint(QStringLiteral("Quillmont"));
     ClosePriznak = 1;
     if (hubLinks().uncheckUnlockBoxes) hubLinks().uncheckUnlockBoxes();
+    // The utilities toolbar closes only through its own command.
+    if (TForm141* toolbar = forms().get<TForm141>()) toolbar->ClosePriznak = 1;
     for (const QString& name : logOutWindows()) {
         const auto closer = hubLinks().closers.value(name);
         if (closer) closer();
@@ -526,8 +530,19 @@ void TForm73::ForcedLogOut() {
 void TForm73::LogOut() {
     T10enabled = 0;
     QTimer::singleShot(0, this, [this] { close(); });
-    if (hubLinks().returnToLogin) hubLinks().returnToLogin();
-    else if (TForm1* main = TForm1::instance()) main->show();
+    if (hubLinks().returnToLogin) {
+        hubLinks().returnToLogin();
+        return;
+    }
+    // A fresh login window on the login card: attempt counter "0", the
+    // 180-second timer and its bar restarted, the main window shown.
+    if (TForm1* main = TForm1::instance()) {
+        if (main->Login) {
+            main->Login->Label9->setText(QStringLiteral("0"));
+            main->Login->StartLoginWindow();
+        }
+        main->show();
+    }
 }
 
 // ---- Product activation ------------------------------------------------------------------------
@@ -633,4 +648,5 @@ void registerHubWindow(platform::Forms& forms, db::Database& database) {
     // The shell windows the hub and the utilities toolbar open.
     registerHistoryWindow(forms, database);
     registerPublicChatWindow(forms, database);
+    registerUtilityWindows(forms, database);
 }

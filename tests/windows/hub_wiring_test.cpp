@@ -1,0 +1,96 @@
+// The hub over the windows of every subsystem as the program creates them:
+// the product-state display reaches the markers and entries of the menus,
+// the accounts overview, the address book and the legislative toolbar by
+// name, and the log-out runs the windows' own close commands.
+#include "all_windows.h"
+#include "core/cipher.h"
+#include "core/investor.h"
+#include "shell/product_states.h"
+#include "support/fake_seams.h"
+
+#include <QCheckBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace hubwiring {
+
+class HubWiring : public ::testing::Test {
+protected:
+    void SetUp() override { registerAllWindows(forms, database); }
+    void TearDown() override {
+        hubLinks() = HubLinks{};
+        database.clearWindows();
+        forms.clear();
+    }
+    platform::Forms forms;
+    db::Database database;
+};
+
+TEST_F(HubWiring, EveryMarkerAndEntryOfTheDisplayExists) {
+    for (products::Product p : products::kAllProducts) {
+        const products::ProductControls c = products::controlsOf(p);
+        for (const auto& refs : {c.markers, c.entries})
+            for (const products::ControlRef& r : refs) {
+                QWidget* w = forms.byName(r.window);
+                ASSERT_NE(w, nullptr) << r.window.toStdString();
+                EXPECT_NE(w->findChild<QWidget*>(r.name), nullptr) << r.window.toStdString() << "." << r.name.toStdString();
+            }
+    }
+    for (products::MenuProduct p : products::kMenuProducts) {
+        const products::ControlRef r = products::stateLabelOf(p);
+        EXPECT_NE(forms.byName(r.window)->findChild<QLabel*>(r.name), nullptr) << r.name.toStdString();
+    }
+
+    // A verified investor who never requested anything: all 22 markers shown.
+    RInvestor investor;
+    investor.IsVerified = QStringLiteral("T");
+    investor.Is_SF_Open = QStringLiteral("T");
+    investor.CA_IsFeePaid = QStringLiteral("true");
+    products::applyProductDisplay(products::productDisplay(investor, QStringLiteral("T"), {}), forms);
+    int shown = 0;
+    for (products::Product p : products::kAllProducts)
+        for (const products::ControlRef& r : products::controlsOf(p).markers)
+            shown += !forms.byName(r.window)->findChild<QWidget*>(r.name)->isHidden();
+    EXPECT_EQ(shown, 22);
+    products::hideMarkers(products::Product::CA, forms);
+    EXPECT_TRUE(forms.byName(QStringLiteral("Form158"))->findChild<QWidget*>(QStringLiteral("Image33"))->isHidden());
+}
+
+TEST_F(HubWiring, LogOutRunsTheWindowsOwnCloseCommandsAndLocksWithdrawals) {
+    auto* ft = forms.get<TForm77>();
+    ft->show();
+    ft->Timer1->start();
+    ft->Timer2->start();
+    ft->CheckBox16->setChecked(true);
+    auto* options = forms.get<TForm102>();
+    options->CheckBox1->setChecked(true);
+    auto* hub = forms.get<TForm73>();
+    bool returned = false;
+    hubLinks().returnToLogin = [&] { returned = true; };
+    hub->Image4Click();
+    EXPECT_FALSE(ft->isVisible());
+    EXPECT_FALSE(ft->Timer1->isActive());
+    EXPECT_FALSE(ft->Timer2->isActive());
+    EXPECT_FALSE(ft->CheckBox16->isChecked());
+    EXPECT_FALSE(options->CheckBox1->isChecked());
+    EXPECT_TRUE(returned);
+}
+
+TEST_F(HubWiring, TaxAdvisorMarkerStartsTheHubsActivation) {
+    auto* legislative = forms.byName(QStringLiteral("Form120"));
+    auto* marker = legislative->findChild<platform::ClickLabel*>(QStringLiteral("Image4"));
+    ASSERT_NE(marker, nullptr);
+    ProgramState state;
+    ProgramState::setCurrent(&state);
+    RInvestor exempt;
+    exempt.login = investor::loginKey(QStringLiteral("qmfees"));
+    state.Investor.replace(exempt);
+    testing_support::fakes().dialogs.answerNext(false);
+    marker->click();  // the activation asks; No ends it
+    EXPECT_EQ(testing_support::fakes().dialogs.questions(),
+              QStringList{QStringLiteral("Are You sure You want to activate this financial product ?")});
+    ProgramState::setCurrent(nullptr);
+}
+
+} // namespace hubwiring
