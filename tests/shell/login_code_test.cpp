@@ -21,7 +21,9 @@
 #include "support/tls_cert.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -264,6 +266,37 @@ TEST_F(LoginCode, DemoInvestorLogsInWithTheMailedCodeAndReachesTheHub) {
     EXPECT_TRUE(notice.contains("IP address : 203.0.113.9"));
     EXPECT_EQ(closeRequests, 0);
     EXPECT_EQ(exitSteps, 0);
+}
+
+TEST_F(LoginCode, WithoutSmtpHostTheCodeCanBeReadFromTheOutboxFolder) {
+    QTemporaryDir outbox;
+    ASSERT_TRUE(outbox.isValid());
+    QMap<QString, QString> values;
+    const platform::Config current = platform::Config::current();
+    for (const QString& k : current.keys()) values.insert(k, current.text(k));
+    values.insert(QStringLiteral("mail/smtp_host"), QString());
+    values.insert(QStringLiteral("mail/outbox"), outbox.path());
+    platform::Config::setCurrent(platform::Config::fromValues(values, current.baseDir()));
+    // The program's sender: configured transport, the program's hooks.
+    TForm3 programSender;
+    programSender.setHooks(login::ProgramMailHooks(state, database));
+    login::SetMailSender(&programSender);
+
+    TForm1 main(state, database);
+    start(main, 25);
+    passwordStep(main);
+    ASSERT_TRUE(waitFor([&] { return !QDir(outbox.path()).entryList({"*.eml"}, QDir::Files).isEmpty(); }));
+    const QStringList files = QDir(outbox.path()).entryList({"*.eml"}, QDir::Files);
+    QFile file(QDir(outbox.path()).filePath(files.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    testing_support::CapturedMail mail;
+    mail.data = file.readAll();
+    const QString typed = codeFrom(mail);
+    ASSERT_FALSE(typed.isEmpty());
+    TForm9* code = main.Login->Form9;
+    for (const QChar c : typed) code->Label7Click(c.digitValue());
+    EXPECT_EQ(hubOpened, 1);
+    ASSERT_TRUE(waitFor([&] { return state.PocetVlaken.load() == 0; }));
 }
 
 TEST_F(LoginCode, NoticesFollowTheInvestorsStates) {
