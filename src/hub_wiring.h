@@ -15,12 +15,14 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "core/schema.h"
+#include "core/settings.h"
 #include "onboarding/legislative_toolbar_window.h"
 #include "platform/seams.h"
 #include "products/partner_requests_window.h"
 #include "products/regular_saving_settings_window.h"
 #include "products/regular_saving_window.h"
 #include "products/safe_box_window.h"
+#include "shell/fees_window.h"
 #include "shell/product_hub_window.h"
 #include "trading/free_trading_window.h"
 
@@ -130,6 +132,8 @@ inline void wireHubWindows(platform::Forms& forms, db::Database& database) {
         const int points = options && options->Frame471 ? options->Frame471->NumberBox1->value() : 60;
         ft->setChartPlacement(chartPlacementFrom(start, end, points));
     };
+    // The fees window reloads the service settings each time it is shown.
+    if (hub->Form88) hub->Form88->reloadSettings = [&database] { settings::Load_Options(ProgramState::current(), database); };
     links.preparePartnerRequests = [&forms] {
         if (TForm138* w = forms.get<TForm138>()) w->PrepareRequestsForMe();
     };
