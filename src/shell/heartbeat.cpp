@@ -34,6 +34,7 @@ QString table(const char* logical) { return db::Schema::physicalName(QString::fr
 
 std::mutex g_currentMutex;
 std::weak_ptr<Heartbeat> g_current;
+std::function<void()> g_versionCheck;
 } // namespace
 
 // ---- Rules -----------------------------------------------------------------------------------
@@ -386,6 +387,11 @@ std::shared_ptr<Heartbeat> current() {
     return g_current.lock();
 }
 
+void setVersionCheck(std::function<void()> check) {
+    std::lock_guard lock(g_currentMutex);
+    g_versionCheck = std::move(check);
+}
+
 Host hubHost(TForm73* hubWindow, platform::Forms& forms, db::Database& database) {
     QPointer<TForm73> hub(hubWindow);
     platform::Forms* f = &forms;
@@ -401,6 +407,14 @@ Host hubHost(TForm73* hubWindow, platform::Forms& forms, db::Database& database)
     h.setDelistingIcon = [hub](bool on) { if (hub) hub->Image11->setVisible(on); };
     h.setFeeWarning = [hub](bool on) {
         if (hub && hub->Form133 && hub->Form133->Image12) hub->Form133->Image12->setVisible(on);
+    };
+    h.checkNewVersion = [] {
+        std::function<void()> check;
+        {
+            std::lock_guard lock(g_currentMutex);
+            check = g_versionCheck;
+        }
+        if (check) check();
     };
     h.refreshApp = [hub] { if (hub) hub->RefreshApp(); };
     h.showProductStates = [hub] { if (hub) hub->ShowProductStates(); };
@@ -430,7 +444,9 @@ namespace {
 // Ends the heartbeat with the hub that owns it.
 class HeartbeatHolder final : public QObject {
 public:
-    HeartbeatHolder(std::shared_ptr<Heartbeat> hb, QObject* parent) : QObject(parent), hb_(std::move(hb)) {}
+    HeartbeatHolder(std::shared_ptr<Heartbeat> hb, QObject* parent) : QObject(parent), hb_(std::move(hb)) {
+        setObjectName(QStringLiteral("heartbeat"));
+    }
     ~HeartbeatHolder() override {
         hb_->stop();
         std::lock_guard lock(g_currentMutex);
@@ -444,7 +460,7 @@ private:
 
 void registerHeartbeat(platform::Forms& forms, db::Database& database) {
     TForm73* hub = forms.get<TForm73>();
-    if (!hub) return;
+    if (!hub || hub->findChild<QObject*>(QStringLiteral("heartbeat"), Qt::FindDirectChildrenOnly)) return;
     forms.create<TForm135>();
     forms.create<TForm29>(database);
     auto hb = std::make_shared<Heartbeat>(hubHost(hub, forms, database),

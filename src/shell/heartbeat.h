@@ -165,12 +165,15 @@ private:
 // The program's heartbeat (nullptr before registration).
 std::shared_ptr<Heartbeat> current();
 
+// The forced-update check of the pass (the start-up registers it; none by default).
+void setVersionCheck(std::function<void()> check);
+
 // The host over the hub and the windows of `forms` (found by name).
 Host hubHost(TForm73* hub, platform::Forms& forms, db::Database& database);
 
 // Creates the heartbeat of the hub in `forms` (registerHubWindow first), the
 // delisting and automated-trading notices, and links the hub's heartbeat
-// start and monthly-fee request to it.
+// start and monthly-fee request to it. A second call changes nothing.
 void registerHeartbeat(platform::Forms& forms, db::Database& database);
 
 } // namespace heartbeat

@@ -5,6 +5,7 @@
 #include "core/memo_text.h"
 #include "core/server_clock.h"
 #include "shell/account_control.h"
+#include "shell/automated_trading_notice_window.h"
 #include "shell/delisting_window.h"
 #include "shell/heartbeat.h"
 #include "shell/login_flow.h"
@@ -168,6 +169,8 @@ TEST_F(Heartbeat, FirstPassAboutOneSecondAfterTheHubThenPausedAndResumedWithOneW
     TForm73* hub = makeHub();
     heartbeat::registerHeartbeat(forms, database);
     auto beat = heartbeat::current();
+    heartbeat::registerHeartbeat(forms, database);   // a second registration changes nothing
+    EXPECT_EQ(heartbeat::current(), beat);
     ASSERT_TRUE(beat);
     QElapsedTimer shown;
     shown.start();
@@ -205,6 +208,10 @@ TEST_F(Heartbeat, FirstPassAboutOneSecondAfterTheHubThenPausedAndResumedWithOneW
     setColumn(QStringLiteral("c115"), E(QStringLiteral("12")));
     setColumn(QStringLiteral("c116"), E(QStringLiteral("2026")));
     EXPECT_TRUE(WaitFor([&] { return !hub->Form133->Image12->isVisibleTo(hub->Form133); }, 5000));
+    // A product requested elsewhere: its lock marker goes.
+    EXPECT_TRUE(hub->Form133->Image2->isVisibleTo(hub->Form133));
+    setColumn(QStringLiteral("c171"), E(QStringLiteral("pending")));
+    EXPECT_TRUE(WaitFor([&] { return !hub->Form133->Image2->isVisibleTo(hub->Form133); }, 5000));
     exec(QStringLiteral("update %1 set c12=?").arg(db::Schema::physicalName(QStringLiteral("Messages"))),
          {state.sc.snapshot()->FL});
     EXPECT_TRUE(WaitFor([&] { return !hub->Image8->isVisibleTo(hub); }, 5000));
@@ -366,6 +373,22 @@ TEST_F(Heartbeat, DelistingWindowShowsTheListOrHidesItsGrid) {
     ASSERT_TRUE(w->StringGrid1->isVisibleTo(w));
     ASSERT_EQ(w->StringGrid1->rowCount(), 1);
     EXPECT_EQ(w->StringGrid1->item(0, 1)->text(), QStringLiteral("Quillmont removes it"));
+}
+
+} // namespace heartbeattests
+
+namespace heartbeattests {
+
+TEST_F(Heartbeat, AutomatedTradingNoticeContinueMarksTheProductOnlyOnline) {
+    auto* notice = forms.create<TForm29>(database);
+    setColumn(QStringLiteral("c132"), E(QStringLiteral("confirm_true")));
+    testing_support::fakes().internet.setOnline(false);
+    EXPECT_EQ(notice->Continue(), NoticeConfirmStatus::NoConnection);
+    EXPECT_EQ(Decipher(investorColumn(QStringLiteral("payer"), QStringLiteral("c132"))), QStringLiteral("confirm_true"));
+    testing_support::fakes().internet.setOnline(true);
+    EXPECT_EQ(notice->Continue(), NoticeConfirmStatus::Stored);
+    EXPECT_EQ(investorColumn(QStringLiteral("payer"), QStringLiteral("c132")), state.sc.snapshot()->TR);
+    EXPECT_EQ(state.Investor.snapshot()->AutomatedTradingActivated, state.sc.snapshot()->TR);
 }
 
 } // namespace heartbeattests
