@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 const QString kCardsWaitStyle = QStringLiteral("color: #ff5b5b;");      // colour value 5987327
 const QString kCardsBarStyle = QStringLiteral("QProgressBar::chunk { background-color: #37bfbd; }");  // 12435255
@@ -361,9 +363,13 @@ void TLoginCards::Timer2Timer() {
 
 login::PasswordStatus TLoginCards::login() {
     using login::PasswordStatus;
+    // A second click while the first login still runs does nothing.
+    if (loggingIn_) return PasswordStatus::Incomplete;
     if (main_.Db.CheckConnection() != 1) return PasswordStatus::NoConnection;
     const QString loginText = ComboBox2->currentText();
     if (loginText.isEmpty() || main_.psw.isEmpty()) return PasswordStatus::Incomplete;
+    loggingIn_ = true;
+    const std::shared_ptr<void> done(nullptr, [this](void*) { loggingIn_ = false; });
     Label11->setText(QStringLiteral("Please wait"));
     QCoreApplication::processEvents();
 

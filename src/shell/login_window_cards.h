@@ -137,4 +137,5 @@ private:
 
     TForm1& main_;
     bool newInvestorsOpen_ = false;
+    bool loggingIn_ = false;   // a login runs (window messages run meanwhile)
 };
