@@ -351,6 +351,12 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
 TEST_F(DemoOverview, UtilitiesToolbarGatesItsCommandsAndClosesOnlyThroughItsOwnClose) {
     QStringList log;
     platform::setActivityLogger([&log](const QString& sentence) { log << sentence; });
+    struct Cleanup {
+        ~Cleanup() {
+            platform::forms().clear();
+            platform::setActivityLogger(nullptr);
+        }
+    } cleanup;
     platform::Forms& forms = platform::forms();
     auto* hub = forms.create<TForm73>();
     auto* book = forms.create<platform::WindowBase>(QStringLiteral("Form158"));  // stands in for the address book
@@ -418,9 +424,6 @@ TEST_F(DemoOverview, UtilitiesToolbarGatesItsCommandsAndClosesOnlyThroughItsOwnC
     EXPECT_TRUE(hub->isVisible());
     EXPECT_EQ(hub->ShowProcedure, 0);
     EXPECT_TRUE(log.contains("Utilities toolbar - Close command"));
-
-    forms.clear();
-    platform::setActivityLogger({});
 }
 
 } // namespace overview_test
