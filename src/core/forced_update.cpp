@@ -204,6 +204,15 @@ DownloadResult DownloadSetup(const UpdateSettings& settings) {
         r.error = QStringLiteral("no internet connection");
         return r;
     }
+    const QString noKey = QStringLiteral("the update signing key %1 cannot be read, so a new version cannot be "
+                                         "checked; nothing is kept or started")
+                              .arg(QDir::toNativeSeparators(settings.publicKeyFile));
+    // Without a usable key no download could ever be kept: do not fetch one.
+    if (VerifyDetachedSignature({}, {}, settings.publicKeyFile) == SignatureStatus::NoKey) {
+        r.status = DownloadStatus::NoPublicKey;
+        r.error = noKey;
+        return r;
+    }
     const UpdateFetch setup = updateGet(settings.url, settings.caFile, settings.maxBytes, settings.timeoutMs);
     if (setup.status != DownloadStatus::Stored) {
         r.status = setup.status;
@@ -228,9 +237,7 @@ DownloadResult DownloadSetup(const UpdateSettings& settings) {
     case SignatureStatus::NoKey:
     case SignatureStatus::UnsupportedKey:
         r.status = DownloadStatus::NoPublicKey;
-        r.error = QStringLiteral("the update signing key %1 cannot be read, so the downloaded setup cannot be "
-                                 "checked; it was deleted and will not be started")
-                      .arg(QDir::toNativeSeparators(settings.publicKeyFile));
+        r.error = noKey;
         return r;
     }
     // The signature first: a setup on disk is never newer than its signature.

@@ -432,6 +432,13 @@ TEST_F(ForcedUpdateTest, TransferFailuresKeepTheOlderSetupAndNameTheCause) {
         EXPECT_EQ(f.readAll(), QByteArray("older setup"));
         EXPECT_EQ(folderFiles(), QStringList({"quillmont_setup.exe", "quillmont_setup.exe.sig"}));
     }
+    // Without a usable signing key nothing is even requested.
+    const qsizetype before = host->requests().size();
+    update::UpdateSettings keyless = settings;
+    keyless.publicKeyFile.clear();
+    EXPECT_EQ(update::DownloadSetup(keyless).status, DownloadStatus::NoPublicKey);
+    EXPECT_EQ(host->requests().size(), before);
+
     // A failed transfer is a plain message box with the reason.
     settings.url = host->url("/missing.exe");
     const auto outcome = update::RunForcedUpdate(settings, hooks(1));
