@@ -12,7 +12,9 @@
 #include "onboarding/verification_refused_window.h"
 #include "platform/seams.h"
 #include "platform/window_base.h"
+#include "shell/inheritance_notice_window.h"
 #include "shell/login_flow.h"
+#include "shell/password_recovery_windows.h"
 #include "trading/free_trading_window.h"
 
 #include <QCheckBox>
@@ -22,6 +24,8 @@ inline void registerLoginWiring(platform::Forms& forms) {
     // Created now, so the first code mail finds it ready.
     (void)login::MailSender();
     login::UpdateLoginHooks([&forms](login::LoginHooks& h) {
+        if (!h.openRecovery) h.openRecovery = [] { return recovery::OpenPasswordRecovery(); };
+        if (!h.openInheritance) h.openInheritance = [] { return OpenInheritanceNotice(); };
         h.openPolicy = [&forms] {
             if (auto* policy = forms.get<TForm164>()) {
                 policy->priznak = QStringLiteral("F89");

@@ -215,12 +215,15 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
     });
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(kLoginSeconds * 1000);
     connect(Timer1, &QTimer::timeout, this, &TLoginCards::Timer1Timer);
     Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
     connect(Timer2, &QTimer::timeout, this, &TLoginCards::Timer2Timer);
     Timer5 = new QTimer(this);
+    Timer5->setObjectName(QStringLiteral("Timer5"));
     Timer5->setInterval(1000);
     connect(Timer5, &QTimer::timeout, this, &TLoginCards::Timer5Timer);
 

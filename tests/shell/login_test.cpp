@@ -407,6 +407,8 @@ TEST_F(LoginDb, LoginWindowRunsOutAfter180Seconds) {
     TLoginCards& cards = *main.Login;
     EXPECT_TRUE(cards.Timer1->isActive());
     EXPECT_EQ(cards.Timer1->interval(), 180000);
+    // Windows returning to the login find the login window's timer by name.
+    EXPECT_EQ(main.findChild<QTimer*>(QStringLiteral("Timer1")), cards.Timer1);
     EXPECT_EQ(cards.ProgressBar1->value(), 180);
     for (int i = 0; i < 200; ++i) cards.Timer5Timer();
     EXPECT_EQ(cards.ProgressBar1->value(), 1);
