@@ -86,6 +86,22 @@ HubLinks& hubLinks() {
 using products::MenuProduct;
 using products::Product;
 
+namespace {
+// Passes the enter and leave events of a gated command's icon and caption to the hub.
+class GatedHover : public QObject {
+public:
+    GatedHover(TForm73* hub, platform::ClickLabel* caption) : QObject(hub), hub_(hub), caption_(caption) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Enter) hub_->GatedCaptionHover(caption_, true);
+        else if (e->type() == QEvent::Leave) hub_->GatedCaptionHover(caption_, false);
+        return false;
+    }
+private:
+    TForm73* hub_;
+    platform::ClickLabel* caption_;
+};
+} // namespace
+
 TForm73::TForm73(QWidget* parent) : platform::WindowBase(QStringLiteral("Form73"), parent) {
     setClientSize(742, 127);
     setClosePredicate([this] { return ClosePriznak == 1; });
@@ -181,6 +197,35 @@ TForm73::TForm73(QWidget* parent) : platform::WindowBase(QStringLiteral("Form73"
     connect(Image17, &platform::ClickLabel::clicked, this, &TForm73::Image17Click);
     connect(Image11, &platform::ClickLabel::clicked, this, &TForm73::Image11Click);
     connect(ToggleSwitch1, &QAbstractButton::toggled, this, &TForm73::ToggleSwitch1Click);
+    for (const platform::MenuEntry& e :
+         {investmentSolutions, dailySolutions, businessSolutions, partners, messages, utilities}) {
+        e.caption->setHoverStyle(platform::ClickLabel::Hover::None);
+        auto* filter = new GatedHover(this, e.caption);
+        e.image->installEventFilter(filter);
+        e.caption->installEventFilter(filter);
+    }
+}
+
+
+void TForm73::GatedCaptionHover(platform::ClickLabel* caption, bool entering) {
+    if (!caption) return;
+    if (!entering) {
+        platform::CaptionHoverOff(caption);
+        return;
+    }
+    if (verified()) {
+        platform::CaptionHoverOn(caption);
+        return;
+    }
+    // The same style-sheet form as the shared look, in regular silver.
+    QVariant base = caption->property("qmBaseStyle");
+    if (!base.isValid()) {
+        base = caption->styleSheet();
+        caption->setProperty("qmBaseStyle", base);
+    }
+    QString css = base.toString().trimmed();
+    if (!css.isEmpty() && !css.endsWith(QLatin1Char(';'))) css += QLatin1Char(';');
+    caption->setStyleSheet(css + QStringLiteral("color: #c0c0c0; font-weight: normal;"));
 }
 
 TForm73::~TForm73() {

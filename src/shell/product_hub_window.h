@@ -185,6 +185,10 @@ public:
     void Image17Click();  // verification requested
     void Image11Click();  // delisting notice
     void ShowFeesWindow();
+    // Hover look of the captions that need a verified investor (partners,
+    // messages, utilities, the three menus): bold teal when verified,
+    // regular silver otherwise; leaving restores regular white.
+    void GatedCaptionHover(platform::ClickLabel* caption, bool entering);
 
     // "Logout": log line, then the investor's windows closed and LogOut.
     void Image4Click();

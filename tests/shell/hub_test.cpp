@@ -230,6 +230,19 @@ TEST_F(Hub, VerificationIconsFollowTheState) {
     }
 }
 
+TEST_F(Hub, GatedCaptionsTurnSilverForAnUnverifiedInvestor) {
+    TForm73* hub = makeHub();
+    platform::ClickLabel* caption = hub->partners.caption;
+    hub->GatedCaptionHover(caption, true);
+    EXPECT_TRUE(caption->styleSheet().contains(QStringLiteral("bold")));
+    setInvestor([](RInvestor& r) { r.IsVerified = Encipher(QStringLiteral("false")); });
+    hub->GatedCaptionHover(caption, true);
+    EXPECT_TRUE(caption->styleSheet().contains(QStringLiteral("#c0c0c0")));
+    EXPECT_FALSE(caption->styleSheet().contains(QStringLiteral("bold")));
+    hub->GatedCaptionHover(caption, false);
+    EXPECT_TRUE(caption->styleSheet().contains(QStringLiteral("#ffffff")));
+}
+
 // ---- Individual options ------------------------------------------------------------------------
 
 TEST_F(Hub, OptionsAreUpsertedByKeyAndOwnerAndApplied) {
