@@ -2,7 +2,8 @@
 // Start-up wiring of the account settings window: its creation, and the
 // identity-verification pages of the registration subsystem that it hosts
 // (ID documents, bank account, origin of funds, questionnaire and the selfie
-// capture), each reset as the window brings it to the front.
+// capture), each reset as the window brings it to the front. Also the login
+// window's "Forgot password" and "Inheritance" and the way back from them.
 #include "core/program_state.h"
 #include "onboarding/bank_account_page.h"
 #include "onboarding/id_document_page.h"
@@ -12,6 +13,11 @@
 #include "platform/seams.h"
 #include "platform/window_base.h"
 #include "shell/account_settings_window.h"
+#include "shell/inheritance_notice_window.h"
+#include "shell/login_flow.h"
+#include "shell/login_window.h"
+#include "shell/login_window_cards.h"
+#include "shell/password_recovery_windows.h"
 
 #include <QPointer>
 
@@ -59,7 +65,23 @@ inline SettingsVerificationPages makeSettingsVerificationPages(QWidget* parent,
     return p;
 }
 
+// The recovery chain and the inheritance notice open from the login window
+// and return to it: the main window is shown and its login window restarts.
+inline void registerRecoveryWiring() {
+    login::UpdateLoginHooks([](login::LoginHooks& h) {
+        h.openRecovery = [] { return recovery::OpenPasswordRecovery(); };
+        h.openInheritance = [] { return OpenInheritanceNotice(); };
+    });
+    recovery::SetReturnToLogin([] {
+        TForm1* main = TForm1::instance();
+        if (!main) return;
+        main->show();
+        if (main->Login) main->Login->ResumeLoginWindow();
+    });
+}
+
 inline void registerSettingsWindows(platform::Forms& forms, db::Database& database) {
     SetVerificationPagesFactory(&makeSettingsVerificationPages);
     registerAccountSettingsWindow(forms, database);
+    registerRecoveryWiring();
 }

@@ -12,6 +12,7 @@
 #include "support/fake_seams.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -58,6 +59,33 @@ TEST(AccountSettingsPages, WizardRunsThroughTheRegisteredPages) {
     }
     SetVerificationPagesFactory(nullptr);
     ProgramState::setCurrent(previous);
+}
+
+TEST(AccountSettingsPages, LoginCommandsOpenRecoveryAndInheritance) {
+    registerRecoveryWiring();
+    const login::LoginHooks hooks = login::CurrentLoginHooks();
+    ASSERT_TRUE(hooks.openRecovery && hooks.openInheritance);
+    EXPECT_TRUE(hooks.openRecovery());
+    auto* chain = dynamic_cast<TForm14*>(recovery::CurrentChainWindow());
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->Edit2->text(), QStringLiteral("@"));
+    EXPECT_TRUE(chain->Edit1->text().isEmpty());
+    chain->Label29->click();  // back to the login window (none in this test)
+    EXPECT_EQ(recovery::CurrentChainWindow(), nullptr);
+
+    EXPECT_TRUE(hooks.openInheritance());
+    TForm61* notice = CurrentInheritanceNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    notice->Label28->click();
+    EXPECT_EQ(CurrentInheritanceNotice(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    login::UpdateLoginHooks([](login::LoginHooks& h) {
+        h.openRecovery = nullptr;
+        h.openInheritance = nullptr;
+    });
+    recovery::SetReturnToLogin(nullptr);
 }
 
 } // namespace account_settings_pages_test
