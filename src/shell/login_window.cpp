@@ -1,4 +1,5 @@
 #include "shell/login_window.h"
+#include "core/connection_alert_window.h"
 
 #include "core/activity_log.h"
 #include "core/database.h"
@@ -89,6 +90,7 @@ ShowStatus TForm1::FormShow() {
     psw.clear();
     const platform::Registry reg = registry();
     const ShowStatus status = prepareShow(S, Db, reg);
+    StartConnectionMonitor();
     // Version check: a forced new version ends the run here (its verified
     // setup starts at the exit); so does a failed download of it.
     if (status != ShowStatus::TooManyAttempts) {
@@ -118,6 +120,20 @@ ShowStatus TForm1::FormShow() {
     }
     if (Login) Login->PrepareShowing(status);
     return status;
+}
+
+void TForm1::StartConnectionMonitor() {
+    if (Timer3) return;  // once per run
+    Monitor = std::make_unique<db::ConnectionMonitor>(Db);
+    if (auto* alert = platform::forms().get<TForm54>()) ConnectAlertToMonitor(*Monitor, alert);
+    Monitor->loginWindowActive = [this] { return Login && Login->LoginWindowActive(); };
+    Monitor->setLoginControlsVisible = [this](bool ok) {
+        if (Login) Login->SetLoginControlsVisible(ok);
+    };
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(1000);
+    connect(Timer3, &QTimer::timeout, this, [this] { Monitor->tick(); });
+    Timer3->start();
 }
 
 std::optional<update::UpdateOutcome> TForm1::CheckNewVersion() {

@@ -6,6 +6,8 @@
 //
 // Start-up: main() calls FormCreate() before anything is shown; the splash
 // window's timer shows this window, whose showing runs FormShow().
+#include <QTimer>
+#include "core/connection_monitor.h"
 #include "core/numeric.h"
 #include "core/program_state.h"
 #include "exchange/exchange_caches.h"
@@ -144,6 +146,13 @@ public:
     // The tasks window listing the workers that still run.
     std::unique_ptr<TForm21> Tasks;
     QLabel* MaintenanceLabel = nullptr;
+
+    // The one-second connection monitor (its Timer3): started by the first
+    // showing, runs to the end of the process; writes the connection alert's
+    // lines and, while the login window is active, shows or hides its controls.
+    QTimer* Timer3 = nullptr;
+    std::unique_ptr<db::ConnectionMonitor> Monitor;
+    void StartConnectionMonitor();
 
     static QString caption() { return QStringLiteral("Investor"); }
     // The program's main window (created by main through platform::forms()).

@@ -150,4 +150,26 @@ TEST_F(MainWindow, CreationPlacesTheWindowWhereTheLastCloseLeftIt) {
     EXPECT_EQ(platform::visibleGeometry(&second).topLeft(), QPoint(40, 30));
 }
 
+
+TEST_F(MainWindow, ShowingStartsTheOneSecondConnectionMonitorOnce) {
+    TForm1 main(state, database);
+    ASSERT_EQ(main.FormCreate(), StartStatus::Ready);
+    main.FormShow();
+    ASSERT_NE(main.Timer3, nullptr);
+    QTimer* const timer = main.Timer3;
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 1000);
+    main.FormShow();
+    EXPECT_EQ(main.Timer3, timer);
+
+    EXPECT_TRUE(main.Monitor->tick().ok);
+    testing_support::fakes().internet.setOnline(false);
+    const db::MonitorStatus offline = main.Monitor->tick();
+    EXPECT_FALSE(offline.ok);
+    EXPECT_EQ(offline.localLine, "Localhost internet connection : failed");
+    EXPECT_TRUE(offline.serverLine.isEmpty());
+    testing_support::fakes().internet.setOnline(true);
+    EXPECT_TRUE(main.Monitor->tick().ok);
+}
+
 } // namespace
