@@ -13,6 +13,7 @@
 #include "platform/window_base.h"
 #include "all_windows.h"
 #include "login_wiring.h"
+#include "shell/heartbeat.h"
 #include "shell/login_window.h"
 #include "shell/product_hub_window.h"
 #include "shell/splash_window.h"
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
         // The other windows exist from here until the end of the run.
         registerAllWindows(platform::forms(), database);
         registerLoginWiring(platform::forms());
+        // The heartbeat repeats the showing's version check.
+        heartbeat::setVersionCheck([] {
+            if (auto* main = TForm1::instance()) main->CheckNewVersion();
+        });
         setProductAccessProvider([&state] {
             const auto investor = state.Investor.snapshot();
             return ProductAccess{investor->Banned, investor->CA_IsFeePaid != QLatin1String("false")};
