@@ -7,6 +7,7 @@
 #include "core/investor.h"
 #include "shell/product_states.h"
 #include "support/fake_seams.h"
+#include "support/test_database.h"
 
 #include <QCheckBox>
 #include <QTimer>
@@ -90,6 +91,39 @@ TEST_F(HubWiring, TaxAdvisorMarkerStartsTheHubsActivation) {
     marker->click();  // the activation asks; No ends it
     EXPECT_EQ(testing_support::fakes().dialogs.questions(),
               QStringList{QStringLiteral("Are You sure You want to activate this financial product ?")});
+    ProgramState::setCurrent(nullptr);
+}
+
+TEST_F(HubWiring, OpenCommandsShowTheProductWindowsTheirWay) {
+    testing_support::TestDatabase fixture;
+    fixture.configure(database);
+    database.OpenWorkingConnections();
+    ProgramState state;
+    ProgramState::setCurrent(&state);
+    formNamesAndMarkers(state);
+    RInvestor r;
+    r.IsVerified = state.sc.snapshot()->TR;
+    r.CA_IsFeePaid = QStringLiteral("true");
+    r.AK_SB_ReadTrade = r.AK_FT_ReadTrade = QStringLiteral("wrapped");
+    state.Investor.replace(r);
+    state.Options.update([](ROptions& o) { o.SwapBalance = o.FreeTrading = QStringLiteral("true"); });
+    auto* hub = forms.get<TForm73>();
+    hub->RefreshApp();
+    QStringList modal;
+    testing_support::fakes().dialogs.setModalHandler([&](QDialog* d) {
+        modal << d->objectName();
+        return 0;
+    });
+    QWidget* menu = forms.byName(QStringLiteral("Form134"));
+    menu->show();
+    hub->Open_SB();  // modal, over the Business solutions menu, which hides
+    EXPECT_EQ(modal, QStringList{QStringLiteral("Form109")});
+    EXPECT_TRUE(menu->isHidden());
+    hub->Open_FT();  // not modal
+    EXPECT_TRUE(forms.get<TForm77>()->isVisible());
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty());
+    forms.get<TForm77>()->CloseWindow();
+    database.releaseConnections();
     ProgramState::setCurrent(nullptr);
 }
 
