@@ -10,6 +10,7 @@
 #include "core/investor.h"
 #include "exchange/exchange_caches.h"
 #include "platform/seams.h"
+#include "shell/account_settings_window.h"
 #include "shell/activation.h"
 #include "shell/fees_window.h"
 #include "shell/individual_options.h"
@@ -525,6 +526,7 @@ void TForm73::Image10Click() {
 void TForm73::Image12Click() {
     if (database().CheckConnection() != 1) return;
     if (hubLinks().openVerification) hubLinks().openVerification();
+    else if (TForm7* settings = forms().get<TForm7>()) settings->VerifyAccount();
 }
 
 void TForm73::Image17Click() { platform::ShowInfo(QStringLiteral("Your verification request has been send. Please wait")); }
