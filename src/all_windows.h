@@ -12,12 +12,15 @@
 #include "onboarding/onboarding_windows.h"
 #include "products/products_windows.h"
 #include "settings_wiring.h"
+#include "shell/heartbeat.h"
+#include "shell/messages_window.h"
 #include "shell/product_hub_window.h"
 #include "trading/trading_windows.h"
 
 inline void registerAllWindows(platform::Forms& forms, db::Database& database) {
     registerCoreWindows(forms, ProgramState::current(), database);
     registerHubWindow(forms, database);
+    registerMessagesWindows(forms, database);
     registerAnalyticsWindows(forms, database);
     registerTradingWindows(forms, database);
     registerFundsWindows(forms, database);
@@ -26,4 +29,6 @@ inline void registerAllWindows(platform::Forms& forms, db::Database& database) {
     registerOnboardingWindows(forms, database);
     registerSettingsWindows(forms, database);
     wireHubWindows(forms, database);
+    // After the hub's links are filled: the heartbeat adds its own.
+    heartbeat::registerHeartbeat(forms, database);
 }

@@ -5,6 +5,7 @@
 #include "all_windows.h"
 #include "core/cipher.h"
 #include "core/investor.h"
+#include "shell/messages_window.h"
 #include "shell/product_states.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
@@ -27,6 +28,12 @@ protected:
     platform::Forms forms;
     db::Database database;
 };
+
+TEST_F(HubWiring, HeartbeatAndMessagesAreWiredAtStartUp) {
+    // The hub's start timer reaches the heartbeat, and its "Messages" command finds its window.
+    EXPECT_TRUE(static_cast<bool>(hubLinks().startHeartbeat));
+    EXPECT_NE(forms.get<TForm34>(), nullptr);
+}
 
 TEST_F(HubWiring, EveryMarkerAndEntryOfTheDisplayExists) {
     for (products::Product p : products::kAllProducts) {
