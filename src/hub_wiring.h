@@ -23,9 +23,11 @@
 #include "products/regular_saving_window.h"
 #include "products/safe_box_window.h"
 #include "shell/fees_window.h"
+#include "shell/login_window.h"
 #include "shell/product_hub_window.h"
 #include "trading/free_trading_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -35,6 +37,13 @@ inline void wireHubWindows(platform::Forms& forms, db::Database& database) {
     TForm73* hub = forms.get<TForm73>();
     if (!hub) return;
     HubLinks& links = hubLinks();
+    links.setTrayHint = [](const QString& hint) {
+        if (TForm1* main = TForm1::instance()) main->SetTrayHint(hint);
+    };
+    links.minimise = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) w->showMinimized();
+    };
     auto closer = [&forms](auto* tag, auto method) {
         using W = std::remove_pointer_t<decltype(tag)>;
         return [&forms, method] {

@@ -56,6 +56,11 @@ TForm1::TForm1(ProgramState& state, db::Database& database, QWidget* parent)
     Label16->setAlignment(Qt::AlignCenter);
     Label16->hide();
     Tasks = std::make_unique<TForm21>();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
+        connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this] { TrayIcon1Click(); });
+        TrayIcon1->show();
+    }
     connect(Label16, &platform::ClickLabel::clicked, this, [this] {
         Tasks->show();
         Tasks->raise();
@@ -86,6 +91,7 @@ StartStatus TForm1::FormCreate() {
 }
 
 ShowStatus TForm1::FormShow() {
+    SetTrayHint(QStringLiteral("Quillmont"));
     pp.clear();
     psw.clear();
     const platform::Registry reg = registry();
@@ -120,6 +126,18 @@ ShowStatus TForm1::FormShow() {
     }
     if (Login) Login->PrepareShowing(status);
     return status;
+}
+
+void TForm1::TrayIcon1Click() {
+    if (auto* splash = platform::forms().get<TForm154>()) splash->priznak = QStringLiteral("1");
+    // Restore the application: the windows it shows come back from the tray.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isMinimized()) w->showNormal();
+    if (QWidget* active = QApplication::activeWindow()) active->raise();
+}
+
+void TForm1::SetTrayHint(const QString& hint) {
+    if (TrayIcon1) TrayIcon1->setToolTip(hint);
 }
 
 void TForm1::StartConnectionMonitor() {

@@ -6,6 +6,7 @@
 //
 // Start-up: main() calls FormCreate() before anything is shown; the splash
 // window's timer shows this window, whose showing runs FormShow().
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include "core/connection_monitor.h"
 #include "core/numeric.h"
@@ -150,6 +151,13 @@ public:
     // The one-second connection monitor (its Timer3): started by the first
     // showing, runs to the end of the process; writes the connection alert's
     // lines and, while the login window is active, shows or hides its controls.
+    // The tray icon, always visible; its hint is "Quillmont" while the main
+    // window shows. A click marks the splash (priznak "1") and restores the
+    // application. Absent where the desktop has no tray.
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    void TrayIcon1Click();
+    void SetTrayHint(const QString& hint);
+
     QTimer* Timer3 = nullptr;
     std::unique_ptr<db::ConnectionMonitor> Monitor;
     void StartConnectionMonitor();

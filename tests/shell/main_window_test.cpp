@@ -5,6 +5,7 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "platform/registry.h"
+#include "platform/window_base.h"
 #include "shell/login_window.h"
 #include "shell/splash_window.h"
 #include "shell/tasks_window.h"
@@ -170,6 +171,18 @@ TEST_F(MainWindow, ShowingStartsTheOneSecondConnectionMonitorOnce) {
     EXPECT_TRUE(offline.serverLine.isEmpty());
     testing_support::fakes().internet.setOnline(true);
     EXPECT_TRUE(main.Monitor->tick().ok);
+}
+
+
+TEST_F(MainWindow, TrayClickMarksTheSplashAndRestoresTheWindows) {
+    auto* splash = platform::forms().create<TForm154>(state);
+    TForm1 main(state, database);
+    main.show();
+    main.showMinimized();
+    main.TrayIcon1Click();
+    EXPECT_EQ(splash->priznak, "1");
+    EXPECT_FALSE(main.isMinimized());
+    platform::forms().clear();
 }
 
 } // namespace
