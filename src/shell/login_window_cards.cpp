@@ -127,7 +127,9 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
     ComboBox2 = new QComboBox(Card2);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(false);
-    ComboBox2->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView { selection-background-color: #008080; }"));
+    // Teal field, so the (possibly empty) list stands out on the black card.
+    ComboBox2->setStyleSheet(QStringLiteral("QComboBox { background-color: #008080; color: white; min-height: 22px; }"
+                                            " QComboBox QAbstractItemView { selection-background-color: #008080; }"));
     Image3 = new ClickLabel(QStringLiteral("Image3"), QStringLiteral("\u2328"), Card2);
     Image3->setToolTip(QStringLiteral("Login"));
     Image12 = new ClickLabel(QStringLiteral("Image12"), QStringLiteral("\u2716"), Card2);
