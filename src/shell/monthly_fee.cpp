@@ -11,6 +11,7 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "shell/activation.h"
+#include "shell/service_fee_row.h"
 
 namespace monthlyfee {
 
@@ -52,41 +53,13 @@ QPair<int, int> serverYearMonth(const db::ConnectionPtr& connection) {
 QList<QPair<QString, QVariant>> feeRequestRow(const ROptions& options, const RInvestor& investor, const QString& coin,
                                               const Decimal& amount, const Stamp& stamp, const QString& address,
                                               const QString& tag) {
-    const QString F = amount.toString();
-    const QString e;
-    QList<QPair<QString, QVariant>> row;
-    auto put = [&row](int column, const QVariant& value) { row.append({QStringLiteral("c%1").arg(column), value}); };
-    put(1, investor.login);
-    put(2, Encipher(coin));
-    put(3, Encipher(F));
-    put(4, options.Default_Address);
-    put(5, options.Default_Tag);
-    put(6, e);
-    put(7, e);
-    put(8, Encipher(stamp.date));
-    put(9, Encipher(stamp.time));
-    put(10, Encipher(QStringLiteral("pending")));
-    put(11, Encipher(Decipher(investor.login) + QLatin1Char('_') + stamp.date + QLatin1Char('_') + stamp.time +
-                     QLatin1Char('_') + F));
-    put(12, Encipher(stamp.month + QLatin1Char('/') + stamp.year));
-    put(13, Encipher(investor.MyReferalCode));
-    put(14, e);
-    put(15, e);
-    put(16, Encipher(QStringLiteral("Daily solutions monthly fee ") + stamp.time + QStringLiteral(", ") + stamp.date));
-    put(17, e);
-    put(18, Encipher(QStringLiteral("Quillmont")));
-    put(19, options.Quillmont_ReferalCode);
-    put(20, Encipher(QStringLiteral("once")));
-    for (int c = 21; c <= 27; ++c) put(c, e);
-    put(28, Encipher(QStringLiteral("-1")));
-    bool ok = false;
-    const qlonglong day = DateToIndex2(stamp.year, stamp.month, stamp.day).toLongLong(&ok);
-    put(29, ok ? QVariant(day) : QVariant(0));
-    put(30, Encipher(QStringLiteral("Daily solutions monthly fee ")));
-    put(31, Encipher(QStringLiteral("false")));
-    put(32, Encipher(address));
-    put(33, Encipher(tag));
-    put(52, Encipher(QStringLiteral("true")));
+    QList<QPair<QString, QVariant>> row = ServiceFeeRow(
+        options, investor, coin, amount,
+        {stamp.date, stamp.time, stamp.month, stamp.year, DateToIndex2(stamp.year, stamp.month, stamp.day)},
+        QStringLiteral("Daily solutions monthly fee "));
+    row.append({QStringLiteral("c32"), Encipher(address)});
+    row.append({QStringLiteral("c33"), Encipher(tag)});
+    row.append({QStringLiteral("c52"), Encipher(QStringLiteral("true"))});
     return row;
 }
 
