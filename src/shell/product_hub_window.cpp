@@ -116,9 +116,17 @@ TForm73::TForm73(QWidget* parent) : platform::WindowBase(QStringLiteral("Form73"
                                                         QString::fromLatin1(text));
         e.caption->setAlignment(Qt::AlignCenter);
         e.caption->setWordWrap(true);
+        // The captions wrap under their pictures: room for the widest word in
+        // the bold hover look, not for the whole caption on one line.
+        QFont bold = e.caption->font();
+        bold.setBold(true);
+        int widest = 0;
+        for (const QString& word : QString::fromLatin1(text).split(QLatin1Char(' ')))
+            widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(word));
+        e.caption->setMinimumWidth(widest + 6);
         cell->addWidget(e.image, 0, Qt::AlignHCenter);
         cell->addWidget(e.caption);
-        row->addLayout(cell);
+        row->addLayout(cell, 1);
         return e;
     };
     investmentSolutions = command("Image2", "Label1", "Investment solutions");
