@@ -10,20 +10,15 @@
 #include "core/sql_dialect.h"
 #include "core/worker.h"
 #include "support/fake_seams.h"
+#include "support/https_json_peer.h"
 #include "support/test_database.h"
 #include "support/tls_cert.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslSocket>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -43,88 +38,6 @@ bool WaitFor(Pred done, int ms = 10000) {
     }
     return true;
 }
-
-// ---- A loopback HTTPS geolocation service ------------------------------------------
-
-class GeoListener : public QTcpServer {
-public:
-    std::function<void(qintptr)> onIncoming;
-protected:
-    void incomingConnection(qintptr fd) override { onIncoming(fd); }
-};
-
-class GeoPeer {
-public:
-    explicit GeoPeer(const testing_support::TestCertificate& cert) : cert_(cert) {
-        thread_.start();
-        ctx_ = new QObject;
-        ctx_->moveToThread(&thread_);
-        QMetaObject::invokeMethod(ctx_, [this] {
-            server_ = new GeoListener;
-            server_->onIncoming = [this](qintptr fd) { accept(fd); };
-            server_->listen(QHostAddress::LocalHost, 0);
-            port_ = server_->serverPort();
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~GeoPeer() {
-        QMetaObject::invokeMethod(ctx_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-        delete ctx_;
-    }
-    void answer(int status, const QByteArray& body) {
-        QMutexLocker l(&mutex_);
-        status_ = status;
-        body_ = body;
-    }
-    QByteArray lastRequest() const {
-        QMutexLocker l(&mutex_);
-        return last_;
-    }
-    QString url() const { return QStringLiteral("https://localhost:%1/json").arg(port_); }
-
-private:
-    void accept(qintptr fd) {
-        auto* s = new QSslSocket(server_);
-        if (!s->setSocketDescriptor(fd)) {
-            delete s;
-            return;
-        }
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.setLocalCertificate(QSslCertificate(cert_.certPem));
-        conf.setPrivateKey(QSslKey(cert_.keyPem, QSsl::Ec));
-        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
-        s->setSslConfiguration(conf);
-        QObject::connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(s, &QIODevice::readyRead, s, [this, s, buffer] {
-            buffer->append(s->readAll());
-            if (!buffer->contains("\r\n\r\n")) return;
-            QByteArray body;
-            int status;
-            {
-                QMutexLocker l(&mutex_);
-                last_ = *buffer;
-                body = body_;
-                status = status_;
-            }
-            s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-                     QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-            s->disconnectFromHost();
-        });
-        s->startServerEncryption();
-    }
-
-    testing_support::TestCertificate cert_;
-    QThread thread_;
-    QObject* ctx_ = nullptr;
-    GeoListener* server_ = nullptr;
-    quint16 port_ = 0;
-    mutable QMutex mutex_;
-    int status_ = 200;
-    QByteArray body_;
-    QByteArray last_;
-};
 
 const QByteArray kFullAnswer = R"({"ip":"203.0.113.7","hostname":"host.example","city":"Vienna","region":"Vienna",
 "country":"AT","loc":"48.2,16.37","org":"AS0 Example","postal":"1010","timezone":"Europe/Vienna","readme":"r"})";
@@ -260,7 +173,7 @@ class GeoFixture : public ActivityDb {
 protected:
     QTemporaryDir certDir;
     testing_support::TestCertificate cert = testing_support::makeTestCertificate(certDir.path());
-    GeoPeer peer{cert};
+    testing_support::HttpsJsonPeer peer{cert};
     geo::Request request() const { return {peer.url(), cert.caFile, 5000}; }
 };
 

@@ -16,6 +16,7 @@
 #include "shell/login_window.h"
 #include "shell/login_window_cards.h"
 #include "support/fake_seams.h"
+#include "support/https_json_peer.h"
 #include "support/mail_peers.h"
 #include "support/test_database.h"
 #include "support/tls_cert.h"
@@ -24,16 +25,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslSocket>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -43,68 +38,6 @@
 namespace {
 
 using testing_support::fakes;
-
-// ---- A loopback HTTPS geolocation service ------------------------------------------
-
-class LoginGeoListener : public QTcpServer {
-public:
-    std::function<void(qintptr)> onIncoming;
-protected:
-    void incomingConnection(qintptr fd) override { onIncoming(fd); }
-};
-
-class LoginGeoPeer {
-public:
-    LoginGeoPeer(const testing_support::TestCertificate& cert, QByteArray body) : cert_(cert), body_(std::move(body)) {
-        thread_.start();
-        ctx_ = new QObject;
-        ctx_->moveToThread(&thread_);
-        QMetaObject::invokeMethod(ctx_, [this] {
-            server_ = new LoginGeoListener;
-            server_->onIncoming = [this](qintptr fd) { accept(fd); };
-            server_->listen(QHostAddress::LocalHost, 0);
-            port_ = server_->serverPort();
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~LoginGeoPeer() {
-        QMetaObject::invokeMethod(ctx_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-        delete ctx_;
-    }
-    QString url() const { return QStringLiteral("https://localhost:%1/json").arg(port_); }
-
-private:
-    void accept(qintptr fd) {
-        auto* s = new QSslSocket(server_);
-        if (!s->setSocketDescriptor(fd)) {
-            delete s;
-            return;
-        }
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.setLocalCertificate(QSslCertificate(cert_.certPem));
-        conf.setPrivateKey(QSslKey(cert_.keyPem, QSsl::Ec));
-        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
-        s->setSslConfiguration(conf);
-        QObject::connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(s, &QIODevice::readyRead, s, [this, s, buffer] {
-            buffer->append(s->readAll());
-            if (!buffer->contains("\r\n\r\n")) return;
-            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                     QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
-            s->disconnectFromHost();
-        });
-        s->startServerEncryption();
-    }
-
-    testing_support::TestCertificate cert_;
-    QByteArray body_;
-    QThread thread_;
-    QObject* ctx_ = nullptr;
-    LoginGeoListener* server_ = nullptr;
-    quint16 port_ = 0;
-};
 
 bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     QElapsedTimer t;
@@ -204,7 +137,7 @@ protected:
 TEST_F(LoginCode, DemoInvestorLogsInWithTheMailedCodeAndReachesTheHub) {
     testing_support::SmtpPeer smtp(cert);
     // "readme" occurs only inside another value: the field stays "N/A".
-    LoginGeoPeer geo(cert, R"({"ip":"203.0.113.9","hostname":"h.example","city":"Graz","country":"AT",)"
+    testing_support::HttpsJsonPeer geo(cert, R"({"ip":"203.0.113.9","hostname":"h.example","city":"Graz","country":"AT",)"
                            R"("org":"readme networks","timezone":"Europe/Vienna"})");
     TForm1 main(state, database);
     start(main, smtp.port());
