@@ -157,28 +157,28 @@ QString odbcValue(const QString& v) {
 
 DriverSpec AdaptConnectionString(const QString& filled, const AdapterSettings& settings) {
     const auto attrs = ParseConnectionString(filled);
-    DriverSpec spec;
-    spec.driver = settings.driver;
-    spec.catalog = attrs.value(QStringLiteral("initial catalog"));
-    spec.server = attrs.value(QStringLiteral("data source"));
+    DriverSpec params;
+    params.driver = settings.driver;
+    params.catalog = attrs.value(QStringLiteral("initial catalog"));
+    params.server = attrs.value(QStringLiteral("data source"));
     const QString user = attrs.value(QStringLiteral("user id"));
     const QString password = attrs.value(QStringLiteral("password"));
     if (settings.driver == Driver::Sqlite) {
-        spec.qtDriver = QStringLiteral("QSQLITE");
-        if (!spec.catalog.isEmpty() && !spec.server.isEmpty()) {
-            const QString folder = QDir::isAbsolutePath(spec.server)
-                                       ? spec.server
-                                       : settings.baseFolder + QLatin1Char('/') + spec.server;
-            spec.databaseName = QDir::cleanPath(folder + QLatin1Char('/') + spec.catalog + QStringLiteral(".sqlite"));
+        params.qtDriver = QStringLiteral("QSQLITE");
+        if (!params.catalog.isEmpty() && !params.server.isEmpty()) {
+            const QString folder = QDir::isAbsolutePath(params.server)
+                                       ? params.server
+                                       : settings.baseFolder + QLatin1Char('/') + params.server;
+            params.databaseName = QDir::cleanPath(folder + QLatin1Char('/') + params.catalog + QStringLiteral(".sqlite"));
         }
         // Busy time-out in milliseconds; "no time-out" waits a long time.
         const qint64 ms = settings.timeoutSeconds > 0 ? qint64(settings.timeoutSeconds) * 1000 : 600000;
-        spec.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMin<qint64>(ms, INT_MAX));
-        return spec;
+        params.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMin<qint64>(ms, INT_MAX));
+        return params;
     }
-    spec.qtDriver = QStringLiteral("QODBC");
-    if (spec.server.isEmpty() || spec.catalog.isEmpty()) return spec;
-    QString host = spec.server, port;
+    params.qtDriver = QStringLiteral("QODBC");
+    if (params.server.isEmpty() || params.catalog.isEmpty()) return params;
+    QString host = params.server, port;
     const qsizetype comma = host.indexOf(QLatin1Char(','));
     if (comma >= 0) {
         port = host.mid(comma + 1).trimmed();
@@ -186,16 +186,16 @@ DriverSpec AdaptConnectionString(const QString& filled, const AdapterSettings& s
     }
     QString cs = QStringLiteral("DRIVER={%1};SERVER=%2;").arg(settings.odbcDriver, odbcValue(host));
     if (!port.isEmpty()) cs += QStringLiteral("PORT=%1;").arg(odbcValue(port));
-    cs += QStringLiteral("DATABASE=%1;").arg(odbcValue(spec.catalog));
+    cs += QStringLiteral("DATABASE=%1;").arg(odbcValue(params.catalog));
     if (!user.isEmpty()) cs += QStringLiteral("UID=%1;").arg(odbcValue(user));
     if (!password.isEmpty()) cs += QStringLiteral("PWD=%1;").arg(odbcValue(password));
     cs += QStringLiteral("Encryption=%1;ClientCharset=UTF-8;").arg(
         settings.odbcEncryption.isEmpty() ? QStringLiteral("require") : settings.odbcEncryption);
-    spec.databaseName = cs;
+    params.databaseName = cs;
     if (settings.timeoutSeconds > 0)
-        spec.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
+        params.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
                                   .arg(settings.timeoutSeconds);
-    return spec;
+    return params;
 }
 
 // ---- Connection -------------------------------------------------------------
@@ -258,24 +258,24 @@ void Connection::removeQt() {
     if (!name.isEmpty() && QCoreApplication::instance()) QSqlDatabase::removeDatabase(name);
 }
 
-void Connection::rebuild(const DriverSpec& spec, bool emptyString) {
+void Connection::rebuild(const DriverSpec& params, bool emptyString) {
     removeQt();
     const QString name = QStringLiteral("qm-db-%1").arg(++connectionCounter);
     QString error;
     bool opened = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(spec.qtDriver, name);
-        db.setDatabaseName(spec.databaseName);
-        if (!spec.userName.isEmpty()) db.setUserName(spec.userName);
-        if (!spec.password.isEmpty()) db.setPassword(spec.password);
-        db.setConnectOptions(spec.connectOptions);
-        if (emptyString || spec.databaseName.isEmpty()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(params.qtDriver, name);
+        db.setDatabaseName(params.databaseName);
+        if (!params.userName.isEmpty()) db.setUserName(params.userName);
+        if (!params.password.isEmpty()) db.setPassword(params.password);
+        db.setConnectOptions(params.connectOptions);
+        if (emptyString || params.databaseName.isEmpty()) {
             error = QStringLiteral("No connection string");
         } else if (!db.isValid()) {
-            error = QStringLiteral("The database driver %1 is not available").arg(spec.qtDriver);
-        } else if (spec.driver == Driver::Sqlite && !QFileInfo(spec.databaseName).isFile()) {
+            error = QStringLiteral("The database driver %1 is not available").arg(params.qtDriver);
+        } else if (params.driver == Driver::Sqlite && !QFileInfo(params.databaseName).isFile()) {
             // A missing catalog is a server that does not answer, never a new empty file.
-            error = QStringLiteral("The catalog %1 is not available").arg(spec.catalog);
+            error = QStringLiteral("The catalog %1 is not available").arg(params.catalog);
         } else {
             opened = db.open();
             if (!opened) error = db.lastError().text();
@@ -283,7 +283,7 @@ void Connection::rebuild(const DriverSpec& spec, bool emptyString) {
     }
     std::lock_guard l(mutex_);
     qtName_ = name;
-    spec_ = spec;
+    spec_ = params;
     lastError_ = error;
     thread_ = QThread::currentThread();
     open_ = opened;
@@ -417,13 +417,13 @@ void Database::rebuild(const ConnectionPtr& connection) {
     if (!connection) return;
     prepareOdbc();
     const Target t = connection->target();
-    const DriverSpec spec = driverSpec(t);
+    const DriverSpec params = driverSpec(t);
     bool empty;
     {
         std::lock_guard l(mutex_);
         empty = (t == Target::Second ? CS6 : CS4).isEmpty();
     }
-    connection->rebuild(spec, empty);
+    connection->rebuild(params, empty);
     ++rebuilds_;
 }
 

@@ -95,7 +95,7 @@ struct AdapterSettings {
 // password ignored). ODBC: DRIVER={driver};SERVER;PORT;DATABASE;UID;PWD;
 // Encryption=require (certificate verification via the generated FreeTDS
 // configuration, see Database::prepareOdbc). Never throws; an empty or
-// unusable string gives a spec that will not open.
+// unusable string gives parameters that will not open.
 DriverSpec AdaptConnectionString(const QString& filled, const AdapterSettings& settings);
 
 // ---- Connection -------------------------------------------------------------
@@ -121,7 +121,7 @@ public:
 private:
     friend class Database;
     Connection(Database* owner, Target target);
-    void rebuild(const DriverSpec& spec, bool emptyString);
+    void rebuild(const DriverSpec& params, bool emptyString);
     void removeQt();
 
     Database* owner_;

@@ -106,12 +106,12 @@ TEST(ConnectionString, OdbcAdapterRequiresEncryptionAndQuotesValues) {
                                                     QStringLiteral("db.example,14330"),
                                                     db::PasswordKeyword() + db::QuoteConnectionValue(QStringLiteral("a;b}c")),
                                                     db::UserKeyword() + QStringLiteral("svc"));
-    const db::DriverSpec spec = db::AdaptConnectionString(filled, s);
-    EXPECT_EQ(spec.qtDriver, QStringLiteral("QODBC"));
-    EXPECT_EQ(spec.databaseName, QStringLiteral("DRIVER={FreeTDS};SERVER=db.example;PORT=14330;DATABASE=invest;"
+    const db::DriverSpec params = db::AdaptConnectionString(filled, s);
+    EXPECT_EQ(params.qtDriver, QStringLiteral("QODBC"));
+    EXPECT_EQ(params.databaseName, QStringLiteral("DRIVER={FreeTDS};SERVER=db.example;PORT=14330;DATABASE=invest;"
                                                 "UID=svc;PWD={a;b}}c};Encryption=require;ClientCharset=UTF-8;"));
-    EXPECT_FALSE(spec.databaseName.contains(QStringLiteral("Trust"), Qt::CaseInsensitive));
-    EXPECT_TRUE(spec.connectOptions.contains(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15")));
+    EXPECT_FALSE(params.databaseName.contains(QStringLiteral("Trust"), Qt::CaseInsensitive));
+    EXPECT_TRUE(params.connectOptions.contains(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15")));
 }
 
 // ---- Table names and the registry ---------------------------------------------
@@ -457,9 +457,9 @@ TEST(OdbcConnection, AsksForEncryptionWithAVerifiedCertificate) {
     db::Database database;
     database.configure(config);
     database.setTimeout(2);
-    const db::DriverSpec spec = database.driverSpec(db::Target::Bootstrap);
-    EXPECT_TRUE(spec.databaseName.contains(QStringLiteral("Encryption=require")));
-    EXPECT_TRUE(spec.databaseName.contains(QStringLiteral("SERVER=127.0.0.1;PORT=1;")));
+    const db::DriverSpec params = database.driverSpec(db::Target::Bootstrap);
+    EXPECT_TRUE(params.databaseName.contains(QStringLiteral("Encryption=require")));
+    EXPECT_TRUE(params.databaseName.contains(QStringLiteral("SERVER=127.0.0.1;PORT=1;")));
     // Nothing listens there: the connection stays closed, silently.
     const auto c = database.OpenBootstrap();
     EXPECT_FALSE(c->isOpen());
