@@ -1,22 +1,10 @@
 #pragma once
 // The deposit-distribution account window (TForm126).
-#include "platform/window_base.h"
+#include "products/partner_account_window.h"
 
-class QStackedWidget;
-
-class TForm126 : public platform::WindowBase {
+class TForm126 : public PartnerAccountWindow {
 public:
-    explicit TForm126(QWidget* parent = nullptr);
-
-    QStackedWidget* CardPanel1 = nullptr;
-    // "Trader", "Balance", "Open orders", "Deposits", "Minimal deposit ",
+    // Menu: "Trader", "Balance", "Open orders", "Deposits", "Minimal deposit ",
     // "EUR", "Withdrawals".
-    platform::MenuEntries menu;
-    platform::ClickLabel* warningIcon = nullptr;  // shown while the investor is banned
-    platform::ConnectionIcon* Image38 = nullptr;
-
-    // Enables the card panel and the entries; for a banned investor the
-    // entries stay disabled and the warning icon shows.
-    void EnableControls();
-    void DisableControls();
+    explicit TForm126(QWidget* parent = nullptr);
 };

@@ -28,8 +28,8 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm138>();
     using db::ConnectionWindow;
     database.registerWindow(ConnectionWindow::RegularSavings, connectionHooks(rs, &TForm74::Image13, true));
-    database.registerWindow(ConnectionWindow::SwapBalance, connectionHooks(sb, &TForm112::Image38, true));
-    database.registerWindow(ConnectionWindow::DepositDistribution, connectionHooks(dd, &TForm126::Image38, true));
+    database.registerWindow(ConnectionWindow::SwapBalance, connectionHooks<PartnerAccountWindow>(sb, &PartnerAccountWindow::Image38, true));
+    database.registerWindow(ConnectionWindow::DepositDistribution, connectionHooks<PartnerAccountWindow>(dd, &PartnerAccountWindow::Image38, true));
     database.registerWindow(ConnectionWindow::SafeBox, connectionHooks(sf, &TForm136::Image38, true));
     database.registerWindow(ConnectionWindow::Partners, connectionHooks(partners, &TForm93::Image38, true));
 
