@@ -49,6 +49,13 @@ ProductMenuBase::Tile ProductMenuBase::addTile(const QString& image, const QStri
     return t;
 }
 
+void ProductMenuBase::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);  // logs the opening
+    if (e->spontaneous()) return;
+    ClosePriznak = 0;
+    prepareShowing();
+}
+
 void ProductMenuBase::ToPosition1() {
     if (!hub) return;
     platform::moveVisibleTo(this, menuPosition(platform::visibleGeometry(hub), visibleGeometry(this).width()));
@@ -70,6 +77,7 @@ void ProductMenuBase::closeEvent(QCloseEvent* e) {
 TForm132::TForm132(QWidget* parent)
     : ProductMenuBase(QStringLiteral("Form132"), QStringLiteral("Investment solutions"), 330, parent) {
     closeLog_ = QStringLiteral("Investment solutions toolbar - Close command");
+    setOpeningLog(QStringLiteral("Investment solutions toolbar opened"));
     Tile at = addTile(QStringLiteral("Image14"), QStringLiteral("Label21"), QStringLiteral("Automated trading"),
                       QStringLiteral("Settings"), QStringLiteral("Image1"), QStringLiteral("Label6"));
     Tile rs = addTile(QStringLiteral("Image17"), QStringLiteral("Label22"), QStringLiteral("Regular saving"),
@@ -96,19 +104,12 @@ TForm132::TForm132(QWidget* parent)
     });
 }
 
-void TForm132::showEvent(QShowEvent* e) {
-    platform::WindowBase::showEvent(e);
-    if (e->spontaneous()) return;
-    platform::logActivity(QStringLiteral("Investment solutions toolbar opened"));
-    ClosePriznak = 0;
-    ToPosition1();
-}
-
 // ---- Daily solutions ------------------------------------------------------------------------
 
 TForm133::TForm133(QWidget* parent)
     : ProductMenuBase(QStringLiteral("Form133"), QStringLiteral("Daily solutions"), 334, parent) {
     closeLog_ = QStringLiteral("Daily solutions toolbar - Close command");
+    setOpeningLog(QStringLiteral("Daily solutions toolbar window opened"));
     Tile ca = addTile(QStringLiteral("Image14"), QStringLiteral("Label21"), QStringLiteral("Consumer account"),
                       QStringLiteral("Settings"), QStringLiteral("Image5"), QStringLiteral("Label17"));
     Tile ft = addTile(QStringLiteral("Image1"), QStringLiteral("Label12"), QStringLiteral("Free trading"),
@@ -154,19 +155,12 @@ void TForm133::Image12Click() {
     if (hub) hub->ShowFeesWindow();
 }
 
-void TForm133::showEvent(QShowEvent* e) {
-    platform::WindowBase::showEvent(e);
-    if (e->spontaneous()) return;
-    platform::logActivity(QStringLiteral("Daily solutions toolbar window opened"));
-    ClosePriznak = 0;
-    ToPosition1();
-}
-
 // ---- Business solutions -------------------------------------------------------------------
 
 TForm134::TForm134(QWidget* parent)
     : ProductMenuBase(QStringLiteral("Form134"), QStringLiteral("Business solutions"), 330, parent) {
     closeLog_ = QStringLiteral("Business solutions toolbar - Close command");
+    setOpeningLog(QStringLiteral("Business solutions toolbar window opened"));
     Tile sb = addTile(QStringLiteral("Image14"), QStringLiteral("Label21"), QStringLiteral("Swap balance"),
                       QStringLiteral("Settings"), QStringLiteral("Image5"), QStringLiteral("Label32"));
     Tile dd = addTile(QStringLiteral("Image17"), QStringLiteral("Label22"), QStringLiteral("Deposit distribution"),
@@ -203,10 +197,3 @@ TForm134::TForm134(QWidget* parent)
     });
 }
 
-void TForm134::showEvent(QShowEvent* e) {
-    platform::WindowBase::showEvent(e);
-    if (e->spontaneous()) return;
-    platform::logActivity(QStringLiteral("Business solutions toolbar window opened"));
-    ClosePriznak = 0;
-    Priznak2 = 0;
-}

@@ -41,6 +41,10 @@ protected:
     Tile addTile(const QString& image, const QString& label, const QString& caption, const QString& hint,
                  const QString& marker, const QString& stateLabel);
     void closeEvent(QCloseEvent* e) override;
+    // Every showing (after the opening log): ClosePriznak 0, then prepareShowing().
+    void showEvent(QShowEvent* e) override;
+    // What a showing does besides: places the menu over the hub.
+    virtual void prepareShowing() { ToPosition1(); }
     // Whether closing brings the hub back.
     virtual bool returnsToHub() const { return true; }
     QString closeLog_;
@@ -57,8 +61,6 @@ public:
     platform::ClickLabel* Image2 = nullptr;  // RS lock marker
     QLabel* Label6 = nullptr;  // AT state
     QLabel* Label5 = nullptr;  // RS state
-protected:
-    void showEvent(QShowEvent* e) override;
 };
 
 class TForm133 : public ProductMenuBase {
@@ -77,8 +79,6 @@ public:
     // The monthly-fee warning (hint "Messages"): opens the fees window.
     platform::ClickLabel* Image12 = nullptr;
     void Image12Click();
-protected:
-    void showEvent(QShowEvent* e) override;
 };
 
 class TForm134 : public ProductMenuBase {
@@ -94,6 +94,7 @@ public:
     // 0 just shown, 1 a product was opened from it, 2 closed by its "Close".
     int Priznak2 = 0;
 protected:
-    void showEvent(QShowEvent* e) override;
+    // A showing starts over (Priznak2 0) and keeps the menu where it is.
+    void prepareShowing() override { Priznak2 = 0; }
     bool returnsToHub() const override { return Priznak2 == 2; }
 };
