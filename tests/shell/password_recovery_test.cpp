@@ -60,22 +60,9 @@ protected:
     W* current() {
         return qobject_cast<W*>(recovery::CurrentChainWindow());
     }
-    QStringList row(const QString& columns) {
-        QSqlQuery q(fixture.open());
-        q.prepare(QStringLiteral("select %1 from %2 where c1=?").arg(columns, state.DB.Investors));
-        q.addBindValue(Encipher(QStringLiteral("demo")));
-        EXPECT_TRUE(q.exec());
-        QStringList out;
-        if (q.next())
-            for (int i = 0; i < columns.count(QLatin1Char(',')) + 1; ++i) out << q.value(i).toString();
-        return out;
-    }
+    QStringList row(const QString& columns) { return fixture.investorColumns(QStringLiteral("demo"), columns); }
     void setColumn(const QString& column, const QString& value) {
-        QSqlQuery q(fixture.open());
-        q.prepare(QStringLiteral("update %1 set %2=? where c1=?").arg(state.DB.Investors, column));
-        q.addBindValue(value);
-        q.addBindValue(Encipher(QStringLiteral("demo")));
-        ASSERT_TRUE(q.exec());
+        ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), column, value));
     }
     QString digest(const QString& password) { return PasswordDigest(QStringLiteral("demo"), password); }
 

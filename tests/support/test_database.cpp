@@ -1,5 +1,6 @@
 #include "support/test_database.h"
 
+#include "core/cipher.h"
 #include "devdb/seed.h"
 #include "platform/seams.h"
 #include "support/test_config.h"
@@ -56,6 +57,26 @@ void TestDatabase::configure(db::Database& database) const {
     TestDatabase& self = const_cast<TestDatabase&>(*this);
     database.setMainParameters(self.storedSetting(QStringLiteral("E1")), self.storedSetting(QStringLiteral("E3")),
                                self.storedSetting(QStringLiteral("M_E12")), self.storedSetting(QStringLiteral("M_E16")));
+}
+
+QStringList TestDatabase::investorColumns(const QString& login, const QString& columns) {
+    QSqlQuery q(open());
+    q.prepare(QStringLiteral("select %1 from %2 where c1=?")
+                  .arg(columns, db::Schema::physicalName(QStringLiteral("Investors"))));
+    q.addBindValue(Encipher(login));
+    QStringList out;
+    if (q.exec() && q.next())
+        for (int i = 0; i < columns.count(QLatin1Char(',')) + 1; ++i) out << q.value(i).toString();
+    return out;
+}
+
+bool TestDatabase::setInvestorColumn(const QString& login, const QString& column, const QString& value) {
+    QSqlQuery q(open());
+    q.prepare(QStringLiteral("update %1 set %2=? where c1=?")
+                  .arg(db::Schema::physicalName(QStringLiteral("Investors")), column));
+    q.addBindValue(value);
+    q.addBindValue(Encipher(login));
+    return q.exec();
 }
 
 } // namespace testing_support

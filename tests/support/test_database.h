@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -39,6 +40,12 @@ public:
 
     // The seeded value of a settings key (enciphered, as stored).
     QString storedSetting(const QString& key);
+
+    // Columns of an investor's row (login plain; `columns` e.g. "c2,c162"),
+    // as stored; empty when there is no such row.
+    QStringList investorColumns(const QString& login, const QString& columns);
+    // Writes one column of an investor's row (value as stored).
+    bool setInvestorColumn(const QString& login, const QString& column, const QString& value);
 
 private:
     QTemporaryDir dir_;
