@@ -8,7 +8,11 @@
 #include "onboarding/bank_account_page.h"
 #include "onboarding/id_document_page.h"
 #include "onboarding/selfie_capture_frame.h"
-#include "settings_wiring.h"
+#include "app/settings_wiring.h"
+#include "shell/inheritance_notice_window.h"
+#include "shell/login_flow.h"
+#include "shell/login_window.h"
+#include "shell/password_recovery_windows.h"
 #include "support/fake_seams.h"
 
 #include <QComboBox>

@@ -1,9 +1,5 @@
-#pragma once
-// Start-up wiring of the login: the windows of higher layers that the login
-// window and the login-code window open, and the program's mail sender (its
-// run flag, worker guard and bookkeeping; the sending account and the
-// [mail] transport, SMTP host or outbox folder). Called once by main after
-// every window exists.
+#include "app/login_wiring.h"
+
 #include "analytics/automated_trading_options_window.h"
 #include "consumer_account/consumer_account_window.h"
 #include "core/program_state.h"
@@ -20,7 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 
-inline void registerLoginWiring(platform::Forms& forms) {
+void registerLoginWiring(platform::Forms& forms) {
     // Created now, so the first code mail finds it ready.
     (void)login::MailSender();
     login::UpdateLoginHooks([&forms](login::LoginHooks& h) {

@@ -2,7 +2,7 @@
 // registered with the connection guard in the order it needs, controls that
 // follow the connection and the investor's access, and the members the
 // foundation relies on.
-#include "all_windows.h"
+#include "app/all_windows.h"
 
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"

@@ -2,7 +2,7 @@
 // and the unlock dialog at start-up: after the mailed code and the secondary
 // password match, the named withdrawal window opens, the options page shows,
 // and the unlock boxes are set; a cancel or a wrong input leaves them alone.
-#include "all_windows.h"
+#include "app/all_windows.h"
 
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"

@@ -2,7 +2,8 @@
 // the product-state display reaches the markers and entries of the menus,
 // the accounts overview, the address book and the legislative toolbar by
 // name, and the log-out runs the windows' own close commands.
-#include "all_windows.h"
+#include "app/all_windows.h"
+#include "shell/product_hub_window.h"
 #include "core/cipher.h"
 #include "core/investor.h"
 #include "shell/messages_window.h"

@@ -1,10 +1,5 @@
-#pragma once
-// What the product hub (shell) does to the windows of the layers above it:
-// their own close commands at log-out, the "Unlock withdrawals" boxes, the
-// program choice of automated trading, the regular-savings configuration,
-// the options of the automated-trading windows and of the free-trading
-// chart, the partner-requests window and the tax-advisor activation.
-// Called once after every window exists (registerAllWindows).
+#include "app/hub_wiring.h"
+
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"
 #include "analytics/program_choice_window.h"
@@ -33,7 +28,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-inline void wireHubWindows(platform::Forms& forms, db::Database& database) {
+void wireHubWindows(platform::Forms& forms, db::Database& database) {
     TForm73* hub = forms.get<TForm73>();
     if (!hub) return;
     HubLinks& links = hubLinks();

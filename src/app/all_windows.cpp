@@ -1,23 +1,20 @@
-#pragma once
-// Start-up creation of the windows of every subsystem above the core, and
-// their registration with the connection guard. The program calls
-// registerAllWindows once, after the main window exists; the holder
-// destroys them in reverse order when it is cleared.
+#include "app/all_windows.h"
+
 #include "analytics/analytics_windows.h"
 #include "consumer_account/consumer_account_windows.h"
 #include "core/core_windows.h"
 #include "core/program_state.h"
 #include "funds/funds_windows.h"
-#include "hub_wiring.h"
+#include "app/hub_wiring.h"
 #include "onboarding/onboarding_windows.h"
 #include "products/products_windows.h"
-#include "settings_wiring.h"
+#include "app/settings_wiring.h"
 #include "shell/heartbeat.h"
 #include "shell/messages_window.h"
 #include "shell/product_hub_window.h"
 #include "trading/trading_windows.h"
 
-inline void registerAllWindows(platform::Forms& forms, db::Database& database) {
+void registerAllWindows(platform::Forms& forms, db::Database& database) {
     registerCoreWindows(forms, ProgramState::current(), database);
     registerHubWindow(forms, database);
     registerMessagesWindows(forms, database);

@@ -1,9 +1,5 @@
-#pragma once
-// Start-up wiring of the account settings window: its creation, and the
-// identity-verification pages of the registration subsystem that it hosts
-// (ID documents, bank account, origin of funds, questionnaire and the selfie
-// capture), each reset as the window brings it to the front. Also the login
-// window's "Forgot password" and "Inheritance" and the way back from them.
+#include "app/settings_wiring.h"
+
 #include "core/program_state.h"
 #include "onboarding/bank_account_page.h"
 #include "onboarding/id_document_page.h"
@@ -21,7 +17,7 @@
 
 #include <QPointer>
 
-inline SettingsVerificationPages makeSettingsVerificationPages(QWidget* parent,
+SettingsVerificationPages makeSettingsVerificationPages(QWidget* parent,
                                                                std::function<void(const QString&)> selectFrame) {
     auto* id = new TFrame23(parent);
     auto* bank = new TFrame65(parent);
@@ -67,7 +63,7 @@ inline SettingsVerificationPages makeSettingsVerificationPages(QWidget* parent,
 
 // The recovery chain and the inheritance notice open from the login window
 // and return to it: the main window is shown and its login window restarts.
-inline void registerRecoveryWiring() {
+void registerRecoveryWiring() {
     login::UpdateLoginHooks([](login::LoginHooks& h) {
         h.openRecovery = [] { return recovery::OpenPasswordRecovery(); };
         h.openInheritance = [] { return OpenInheritanceNotice(); };
@@ -80,7 +76,7 @@ inline void registerRecoveryWiring() {
     });
 }
 
-inline void registerSettingsWindows(platform::Forms& forms, db::Database& database) {
+void registerSettingsWindows(platform::Forms& forms, db::Database& database) {
     SetVerificationPagesFactory(&makeSettingsVerificationPages);
     registerAccountSettingsWindow(forms, database);
     registerRecoveryWiring();
