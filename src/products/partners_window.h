@@ -21,4 +21,13 @@ public:
     // with the selected partner. Returns whether a request was stored;
     // nothing is stored until the partner requests are built on this window.
     bool InsertRequest();
+
+    // 1 while the deposit-distribution schema uses the window to pick
+    // partners (set by the schema, cleared by the request toolbar's Close).
+    int isDDRequest = 0;
+    // Refills the partners grid from the investor's partner list (called
+    // after a new partner request is written). The grid is built with the
+    // partner requests; until then it counts the refills.
+    void Start() { ++startCount; }
+    int startCount = 0;
 };

@@ -23,14 +23,18 @@ ProductToolbar::ProductToolbar(const QString& componentName, const QString& open
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(60000);
     setClosePredicate([this] { return ClosePriznak == 1; });
-    auto* row = new QHBoxLayout(body());
-    row->addStretch(1);
-    auto* closeCommand = new platform::ClickLabel(QStringLiteral("CloseLabel"), QStringLiteral("Close"), body());
-    row->addWidget(closeCommand, 0, Qt::AlignBottom);
-    connect(closeCommand, &platform::ClickLabel::clicked, this, [this] {
-        ClosePriznak = 1;
-        close();
-    });
+    column = new QVBoxLayout(body());
+    commandRow = new QHBoxLayout;
+    column->addLayout(commandRow);
+    commandRow->addStretch(1);
+    closeCommand = new platform::ClickLabel(QStringLiteral("CloseLabel"), QStringLiteral("Close"), body());
+    commandRow->addWidget(closeCommand, 0, Qt::AlignBottom);
+    connect(closeCommand, &platform::ClickLabel::clicked, this, [this] { CloseCommand(); });
+}
+
+void ProductToolbar::CloseCommand() {
+    ClosePriznak = 1;
+    close();
 }
 
 void ProductToolbar::showEvent(QShowEvent* e) {

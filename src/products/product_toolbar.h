@@ -6,6 +6,8 @@
 #include <functional>
 
 class QTimer;
+class QHBoxLayout;
+class QVBoxLayout;
 
 // Where a toolbar of `size` opens over the menu at `menu`: the menu's top
 // edge, or, when 50 pixels or less would remain below the toolbar on a
@@ -24,6 +26,14 @@ public:
     QTimer* Timer1 = nullptr;
     // The Business solutions menu under the toolbar (registered by its owner).
     std::function<QWidget*()> businessMenu;
+    // The row of commands (a toolbar adds its entries before the stretch)
+    // and the Close caption at its end.
+    QHBoxLayout* commandRow = nullptr;
+    QVBoxLayout* column = nullptr;
+    platform::ClickLabel* closeCommand = nullptr;
+
+    // "Close": allows closing and closes.
+    virtual void CloseCommand();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -10,8 +10,15 @@
 #include "products/swap_balance_toolbar_window.h"
 #include "products/swap_balance_window.h"
 #include "products/swap_request_confirmation_window.h"
+#include "products/new_partner_request_window.h"
+#include "products/swap_request_details_window.h"
+#include "shell/login_flow.h"
 #include "shell/product_hub_window.h"
+#include "core/busy_window.h"
+#include "core/code_mail.h"
 #include "core/confirmation_code_window.h"
+#include "core/connection_alert_window.h"
+#include "core/program_state.h"
 
 void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm72>();
@@ -19,13 +26,35 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     TForm93* partners = forms.create<TForm93>();
     // The toolbars open over the Business solutions menu, looked up when shown.
     auto businessMenu = [&forms] { return forms.byName(QStringLiteral("Form134")); };
-    forms.create<TForm109>()->businessMenu = businessMenu;
-    forms.create<TForm111>();
+    TForm109* sbToolbar = forms.create<TForm109>();
+    sbToolbar->businessMenu = businessMenu;
+    TForm111* sbConfirmation = forms.create<TForm111>();
     TForm112* sb = forms.create<TForm112>();
-    forms.create<TForm121>()->businessMenu = businessMenu;
+    TForm121* ddToolbar = forms.create<TForm121>();
+    ddToolbar->businessMenu = businessMenu;
     TForm126* dd = forms.create<TForm126>();
     TForm136* sf = forms.create<TForm136>();
     forms.create<TForm138>();
+    TForm92* partnerRequest = forms.create<TForm92>();
+    TForm110* sbDetails = forms.create<TForm110>();
+
+    // What the request toolbars and their dialogs reach of other windows.
+    ProgramState& state = ProgramState::current();
+    auto* codeWindow = forms.get<TForm52>();
+    auto* busy = forms.get<TForm58>();
+    ddToolbar->Form93 = partners;
+    ddToolbar->Form126 = dd;
+    ddToolbar->Form52 = codeWindow;
+    ddToolbar->Form58 = busy;
+    ddToolbar->Form54 = forms.get<TForm54>();
+    ddToolbar->sendCodeMail = [&state] { CodeMailFor(state, login::MailSender(), CodeMailKind::DepositDistribution)(); };
+    sbToolbar->Form110 = sbDetails;
+    sbConfirmation->Form109 = sbToolbar;
+    sbConfirmation->Form52 = codeWindow;
+    sbConfirmation->Form58 = busy;
+    sbConfirmation->sendCodeMail = [&state] { CodeMailFor(state, login::MailSender(), CodeMailKind::SwapBalance)(); };
+    partnerRequest->Form93 = partners;
+    partnerRequest->Form58 = busy;
     using db::ConnectionWindow;
     database.registerWindow(ConnectionWindow::RegularSavings, connectionHooks(rs, &TForm74::Image13, true));
     database.registerWindow(ConnectionWindow::SwapBalance, connectionHooks<PartnerAccountWindow>(sb, &PartnerAccountWindow::Image38, true));

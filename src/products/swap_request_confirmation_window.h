@@ -1,12 +1,39 @@
 #pragma once
-// The swap-balance request confirmation window (TForm111).
+// The partner's confirmation of a swap-balance request (TForm111): Continue
+// only while the statement is ticked, then the code window ("SB2"); after the
+// code matched, RequestConfirm moves the request to "for_confirm".
+#include "core/busy_window.h"
+#include "core/confirmation_code_window.h"
 #include "platform/window_base.h"
+#include "products/partners_window.h"
+#include "products/partner_request_store.h"
+#include "products/swap_balance_toolbar_window.h"
+
+#include <QPointer>
+#include <functional>
+
+class QCheckBox;
 
 class TForm111 : public platform::WindowBase {
+    Q_OBJECT
 public:
     explicit TForm111(QWidget* parent = nullptr);
-    // Run after a matched code for "SB2": marks the current request "for_confirm".
-    // Returns whether the request was stored; nothing is stored until the
-    // swap-balance requests are built on this window.
-    bool RequestConfirm() { return false; }
+
+    QCheckBox* CheckBox1 = nullptr;
+    platform::ClickLabel* Label1 = nullptr;  // the statement (toggles the box)
+    platform::MenuEntry ContinueEntry;       // Image16 / Label28
+    platform::MenuEntry CancelEntry;         // Image17 / Label29
+
+    // Set at registration (tests set their own).
+    QPointer<TForm109> Form109;
+    QPointer<TForm52> Form52;
+    QPointer<TForm58> Form58;
+    std::function<void()> sendCodeMail;  // the "SB2" code mail
+
+    void OK();
+    // Run after a matched code for "SB2".
+    sbreq::Status RequestConfirm();
+
+protected:
+    void showEvent(QShowEvent* e) override;
 };

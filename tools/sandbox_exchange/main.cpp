@@ -52,6 +52,42 @@ QMap<QString, QString> parseBalances(const QString& text) {
     return out;
 }
 
+// The text of a list value whole (QSettings splits unquoted values at commas).
+QString wholeText(const QSettings& ini, const QString& name) {
+    const QVariant v = ini.value(name);
+    return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+}
+
+// The starting state of an account beyond its balances:
+//   accountN_addresses  "BTC:address ETH:address XRP:address:tag" (blank-separated)
+//   accountN_deposits   "BTC=0.01@2026-12-01T10:00:00Z ETH=0.5" completed deposits,
+//                       with their completion time (UTC) when given; not credited
+//                       again (the balances already hold them)
+//   accountN_open_deposits "LTC=2" deposits still waiting for confirmations
+void addStartingState(sandbox::Exchange& exchange, const QSettings& ini, const QString& prefix, const QString& key) {
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    for (const QString& part : wholeText(ini, prefix + QStringLiteral("addresses")).split(separators, Qt::SkipEmptyParts)) {
+        const QStringList f = part.split(QLatin1Char(':'));
+        if (f.size() >= 2) exchange.addAddress(key, f[0].toUpper(), f[1], f.size() > 2 ? f[2] : QString());
+    }
+    for (const bool completed : {true, false}) {
+        const QString name = prefix + (completed ? QStringLiteral("deposits") : QStringLiteral("open_deposits"));
+        for (const QString& part : wholeText(ini, name).split(separators, Qt::SkipEmptyParts)) {
+            const qsizetype eq = part.indexOf(QLatin1Char('='));
+            if (eq <= 0) continue;
+            const QString rest = part.mid(eq + 1);
+            const qsizetype at = rest.indexOf(QLatin1Char('@'));
+            const auto quantity = Decimal::parse(at < 0 ? rest : rest.left(at));
+            if (!quantity) continue;
+            const QDateTime when = at < 0 ? QDateTime() : QDateTime::fromString(rest.mid(at + 1), Qt::ISODate);
+            const QString currency = part.left(eq).toUpper();
+            const Decimal before = exchange.total(key, currency), available = exchange.available(key, currency);
+            exchange.addDeposit(key, currency, *quantity, completed, completed ? 6 : 1, when);
+            if (completed) exchange.setBalance(key, currency, before, available);
+        }
+    }
+}
+
 // Moves every ticker by a small random step (demo mode only).
 void nudgeTickers(sandbox::Exchange& exchange) {
     for (const auto& v : exchange.tickers()) {
@@ -113,6 +149,7 @@ int main(int argc, char** argv) {
             const QString text = balances.typeId() == QMetaType::QStringList ? balances.toStringList().join(QLatin1Char(','))
                                                                            : balances.toString();
             exchange.addAccount(key, secret, parseBalances(text));
+            addStartingState(exchange, ini, prefix, key);
             ++accounts;
         }
     }

@@ -389,7 +389,7 @@ void Exchange::addAddress(const QString& key, const QString& currency, const QSt
 }
 
 QString Exchange::addDeposit(const QString& key, const QString& currency, const Decimal& quantity, bool completed,
-                             int confirmations) {
+                             int confirmations, const QDateTime& completedAt) {
     QMutexLocker lock(&mutex_);
     State& s = *state_;
     auto it = s.accounts.find(key);
@@ -400,7 +400,7 @@ QString Exchange::addDeposit(const QString& key, const QString& currency, const 
     d.quantity = quantity;
     d.confirmations = confirmations;
     d.status = completed ? QStringLiteral("COMPLETED") : QStringLiteral("PENDING");
-    d.updatedAt = s.now();
+    d.updatedAt = completed && completedAt.isValid() ? completedAt.toUTC() : s.now();
     if (completed) {
         d.completedAt = d.updatedAt;
         Balance& b = s.balance(*it, currency);

@@ -167,10 +167,10 @@ public:
     // Adds a deposit address (an empty address is a requested, not yet provisioned one).
     void addAddress(const QString& key, const QString& currency, const QString& address,
                     const QString& tag = {}, const QString& status = QStringLiteral("PROVISIONED"));
-    // Adds a deposit; a completed one ("COMPLETED") is credited to the balance.
-    // Returns its id.
+    // Adds a deposit; a completed one ("COMPLETED") is credited to the balance
+    // and completed at `completedAt` (invalid: now). Returns its id.
     QString addDeposit(const QString& key, const QString& currency, const Decimal& quantity,
-                       bool completed, int confirmations = 6);
+                       bool completed, int confirmations = 6, const QDateTime& completedAt = {});
     // Adds a withdrawal as the exchange shows it (status "PENDING", "COMPLETED"...). Returns its id.
     QString addWithdrawal(const QString& key, const QString& currency, const Decimal& quantity,
                           const QString& address, const QString& status, const QString& tag = {});

@@ -1,0 +1,95 @@
+#include "products/dialog_parts.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace parts {
+
+QLabel* addTitle(QWidget* parent, QBoxLayout* layout, const QString& name, const QString& text) {
+    auto* title = new QLabel(text, parent);
+    title->setObjectName(name);
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 2);
+    title->setFont(f);
+    if (layout) layout->addWidget(title);
+    return title;
+}
+
+QTableWidget* makeGrid(QWidget* parent, const QString& name, const QStringList& headers) {
+    auto* grid = new QTableWidget(0, int(headers.size()), parent);
+    grid->setObjectName(name);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    bool anyHeader = false;
+    for (const QString& h : headers) anyHeader = anyHeader || !h.isEmpty();
+    if (anyHeader) grid->setHorizontalHeaderLabels(headers);
+    else grid->horizontalHeader()->hide();
+    return grid;
+}
+
+void fillGrid(QTableWidget* grid, const QList<QStringList>& rows) {
+    grid->clearContents();
+    grid->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size() && c < grid->columnCount(); ++c)
+            grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+}
+
+QList<QStringList> gridRows(const QTableWidget* grid) {
+    QList<QStringList> out;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QTableWidgetItem* item = grid->item(r, c);
+            row << (item ? item->text() : QString());
+        }
+        out << row;
+    }
+    return out;
+}
+
+int selectedRow(const QTableWidget* grid) {
+    const auto rows = grid->selectionModel() ? grid->selectionModel()->selectedRows() : QModelIndexList{};
+    return rows.isEmpty() ? grid->currentRow() : rows.first().row();
+}
+
+void selectRow(QTableWidget* grid, int row) {
+    grid->clearSelection();
+    if (row >= 0 && row < grid->rowCount()) {
+        grid->setCurrentCell(row, 0);
+        grid->selectRow(row);
+    }
+}
+
+QLabel* makePanel(QWidget* parent, const QString& name, const QString& text) {
+    auto* panel = new QLabel(text, parent);
+    panel->setObjectName(name);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setMinimumHeight(24);
+    setPanelLook(panel, PanelLook::Grey);
+    return panel;
+}
+
+void setPanelLook(QLabel* panel, PanelLook look) {
+    const bool teal = look == PanelLook::Teal;
+    panel->setProperty("look", teal ? QStringLiteral("teal") : QStringLiteral("grey"));
+    panel->setStyleSheet(teal ? QStringLiteral("background-color: rgb(0,128,128); color: white;")
+                              : QStringLiteral("background-color: rgb(128,128,128); color: white;"));
+}
+
+bool isTeal(const QLabel* panel) { return panel->property("look").toString() == QLatin1String("teal"); }
+
+QLabel* makeMarker(QWidget* parent, const QString& name) {
+    auto* marker = new QLabel(parent);
+    marker->setObjectName(name);
+    marker->setFixedSize(10, 10);
+    marker->setStyleSheet(QStringLiteral("background-color: rgb(55,191,189); border-radius: 5px;"));
+    marker->hide();
+    return marker;
+}
+
+} // namespace parts

@@ -1,0 +1,69 @@
+#include "products/request_details_window.h"
+
+#include "products/deposit_distribution_toolbar_window.h"
+#include "products/dialog_parts.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QTimer>
+
+TForm124::TForm124(TForm121& owner)
+    : platform::WindowBase(QStringLiteral("Form124"), &owner, platform::WindowFrame::Framed), owner_(owner) {
+    setWindowTitle(QStringLiteral("Deposit distribution request details"));
+    setClientSize(790, 460);
+    auto* column = new QVBoxLayout(body());
+    auto* form = new QFormLayout;
+    auto value = [&](const char* name, const char* caption) {
+        auto* l = new QLabel(body());
+        l->setObjectName(QString::fromLatin1(name));
+        form->addRow(QString::fromLatin1(caption), l);
+        return l;
+    };
+    Label7 = value("Label7", "Request from");
+    Label8 = value("Label8", "Date");
+    Label9 = value("Label9", "Time");
+    Label10 = value("Label10", "State");
+    Label11 = value("Label11", "Expected deposit");
+    column->addLayout(form);
+    StringGrid1 = parts::makeGrid(body(), QStringLiteral("StringGrid1"),
+                                  {QString(), QStringLiteral("Name"), QStringLiteral("State"), QStringLiteral("% from deposit")});
+    StringGrid1->setColumnWidth(0, 0);
+    StringGrid1->setColumnWidth(1, 305);
+    StringGrid1->setColumnWidth(2, 305);
+    StringGrid1->setColumnWidth(3, 135);
+    column->addWidget(StringGrid1, 1);
+    auto* commands = new QHBoxLayout;
+    commands->addStretch(1);
+    CloseEntry = platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"), QStringLiteral("Close"), commands);
+    column->addLayout(commands);
+    connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+}
+
+void TForm124::Fill(const dd::LoadedRequest& loaded) {
+    if (loaded.detailsFilled) {
+        Label7->setText(loaded.from);
+        Label8->setText(loaded.date);
+        Label9->setText(loaded.time);
+        Label10->setText(loaded.state);
+        Label11->setText(loaded.expected);
+    }
+    QList<QStringList> rows;
+    for (const dd::DetailRow& r : loaded.rows) rows << QStringList{r.id, r.name, r.state, r.share};
+    parts::fillGrid(StringGrid1, rows);
+}
+
+void TForm124::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;
+    platform::logActivity(QStringLiteral("Deposit distribution request details window opened"));
+    centreOnScreen();
+    owner_.Timer1Timer();
+}
+
+void TForm124::closeEvent(QCloseEvent* e) {
+    platform::WindowBase::closeEvent(e);
+    if (e->isAccepted()) owner_.Timer1->start();
+}

@@ -1,0 +1,33 @@
+#include "products/swap_request_details_window.h"
+
+#include "products/dialog_parts.h"
+
+#include <QBoxLayout>
+#include <QFormLayout>
+
+TForm110::TForm110(QWidget* parent) : platform::WindowBase(QStringLiteral("Form110"), parent) {
+    setWindowTitle(QStringLiteral("Swap balance request details"));
+    setOpeningLog(QStringLiteral("Swap balance request details window opened"));
+    setClientSize(480, 260);
+    auto* column = new QVBoxLayout(body());
+    parts::addTitle(body(), column, QStringLiteral("Label1"), QStringLiteral("Swap balance request details"));
+    auto* form = new QFormLayout;
+    auto value = [&](const char* name, const char* caption) {
+        auto* l = new QLabel(body());
+        l->setObjectName(QString::fromLatin1(name));
+        form->addRow(QString::fromLatin1(caption), l);
+        return l;
+    };
+    Label6 = value("Label6", "Request from");
+    Label7 = value("Label7", "Request to");
+    Label8 = value("Label8", "Date");
+    Label9 = value("Label9", "Time");
+    Label10 = value("Label10", "State");
+    column->addLayout(form);
+    column->addStretch(1);
+    auto* commands = new QHBoxLayout;
+    commands->addStretch(1);
+    CloseEntry = platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"), QStringLiteral("Close"), commands);
+    column->addLayout(commands);
+    connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+}
