@@ -6,6 +6,7 @@
 // toolbar), and a deposit-distribution account of his own at the sandbox,
 // whose pair is wrapped into his row.
 #include "core/cipher.h"
+#include "core/confirmation_code_window.h"
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/keys.h"
@@ -168,11 +169,12 @@ protected:
     void addInvestor(const Person& p) {
         QSqlQuery q(fixture->open());
         const QString prefix = Encipher(p.prefix);
-        q.prepare(QStringLiteral("insert into %1 (c1,c3,c4,c5,c69,c89,c146,c147,c148,c153) values (?,?,?,?,?,?,?,?,?,?)")
+        q.prepare(QStringLiteral("insert into %1 (c1,c3,c4,c5,c69,c89,c146,c147,c148,c153,c32) values (?,?,?,?,?,?,?,?,?,?,?)")
                       .arg(db::Schema::physicalName("Investors")));
         for (const QVariant& v : QVariantList{Encipher(p.login), Encipher(p.name), Encipher(p.surname),
                                               Encipher(p.login + "@localhost"), prefix, p.code, Encipher("true"),
-                                              WrapKey(prefix, p.key), WrapKey(prefix, p.secret), Encipher("true")})
+                                              WrapKey(prefix, p.key), WrapKey(prefix, p.secret), Encipher("true"),
+                                              PasswordDigest(p.login, secondaryPassword(p))})
             q.addBindValue(v);
         ASSERT_TRUE(q.exec()) << q.lastQuery().toStdString();
     }
@@ -203,6 +205,7 @@ protected:
         return out;
     }
 
+    static QString secondaryPassword(const Person& p) { return p.name + QStringLiteral("-2nd!"); }
     static QString login(const Person& p) { return Encipher(p.login); }
 
     static inline testing_support::SandboxExchange* sandbox = nullptr;
