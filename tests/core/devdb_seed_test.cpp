@@ -146,6 +146,66 @@ TEST(DevDatabase, DemoInvestorIsVerifiedWithDigestPasswords) {
     EXPECT_EQ(Decipher(back.value(0).toString()), QStringLiteral("4"));
 }
 
+namespace {
+
+QList<QStringList> rowsOf(QSqlDatabase d, const QString& sql) {
+    QSqlQuery q(d);
+    EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    QList<QStringList> out;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i) row << q.value(i).toString();
+        out << row;
+    }
+    return out;
+}
+
+QString table(const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); }
+
+} // namespace
+
+TEST(DevDatabase, DemoPartnersShareDepositDistributionRequestsAndEnsureAddsThemOnce) {
+    TestDatabase t;
+    QSqlDatabase d = t.open();
+    auto states = [&] {
+        QStringList out;
+        for (const auto& r : rowsOf(d, QStringLiteral("select c1,c2,c4 from %1 order by id").arg(table("DDPartners"))))
+            out << Decipher(r[0]) + ":" + Decipher(r[1]) + ":" + Decipher(r[2]);
+        return out;
+    };
+    const auto requests = rowsOf(d, QStringLiteral("select id,c1,c5 from %1 order by id").arg(table("DDRequests")));
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(Decipher(requests[0][2]), "ready");
+    EXPECT_EQ(Decipher(requests[1][1]), "paula");
+    EXPECT_EQ(Decipher(requests[1][2]), "pending");
+    const QString done = requests[0][0], pending = requests[1][0];
+    EXPECT_EQ(states(), (QStringList{done + ":paula:done", done + ":demo:done", pending + ":paula:ready",
+                                     pending + ":oskar:ready", pending + ":demo:pending"}));
+    // Links both ways between the three; the product is active for each, with
+    // a deposit-distribution pair of a sandbox account of his own.
+    EXPECT_EQ(rowsOf(d, QStringLiteral("select id from %1").arg(table("Partners"))).size(), 6);
+    for (const auto& [login, account] : {std::pair{"demo", 4}, std::pair{"paula", 8}, std::pair{"oskar", 9}}) {
+        const QStringList c = t.investorColumns(QString::fromLatin1(login), QStringLiteral("c69,c146,c147,c148,c153"));
+        ASSERT_EQ(c.size(), 5) << login;
+        EXPECT_EQ(Decipher(c[1]), "true") << login;
+        EXPECT_EQ(UnwrapKeyPair(c[0], c[2], c[3]).key, t.config().text(QStringLiteral("sandbox/account%1_key").arg(account)));
+    }
+
+    // A database of an older version: no partners yet, and what the demo did.
+    rowsOf(d, QStringLiteral("delete from %1").arg(table("DDPartners")));
+    rowsOf(d, QStringLiteral("delete from %1").arg(table("DDRequests")));
+    rowsOf(d, QStringLiteral("delete from %1").arg(table("Partners")));
+    rowsOf(d, QStringLiteral("delete from %1 where c1 in ('%2','%3')").arg(table("Investors"), Encipher("paula"), Encipher("oskar")));
+    rowsOf(d, QStringLiteral("drop table %1").arg(table("PublicChat")));
+    ASSERT_TRUE(t.setInvestorColumn("demo", "c164", Encipher("Nick of demo")));
+    devdb::Upgrade(t.dir(), QDateTime::currentDateTime());
+    devdb::Upgrade(t.dir(), QDateTime::currentDateTime());
+    EXPECT_EQ(states().size(), 5);
+    EXPECT_EQ(rowsOf(d, QStringLiteral("select id from %1").arg(table("Partners"))).size(), 6);
+    EXPECT_EQ(rowsOf(d, QStringLiteral("select id from %1").arg(table("PublicChat"))).size(), 0);
+    EXPECT_EQ(t.investorColumns("demo", "c164"), QStringList{Encipher("Nick of demo")});
+}
+
 TEST(DevDatabase, HistoryAndCurveTablesAreFormedByTheirRules) {
     TestDatabase t;
     const auto& demo = devdb::Demo();

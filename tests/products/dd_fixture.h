@@ -115,6 +115,9 @@ protected:
         sandbox->exchange().addAddress(Alice().key, "ETH", "0xalice");
         sandbox->addAccount(Bob().key, Bob().secret, {});
 
+        // The three investors of these tests start without requests.
+        for (const char* t : {"DDRequests", "DDPartners"})
+            fixture->open().exec(QStringLiteral("delete from %1").arg(db::Schema::physicalName(QString::fromLatin1(t))));
         for (const Person* p : {&Alice(), &Bob()}) addInvestor(*p);
         const QString demoPrefix = fixture->investorColumns("demo", "c69").value(0);
         fixture->setInvestorColumn("demo", "c146", Encipher("true"));

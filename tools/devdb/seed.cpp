@@ -128,8 +128,21 @@ void seedSettings(QSqlDatabase& database, const QDateTime& now) {
                    {QStringLiteral("c3"), r.value3.isEmpty() ? QString() : E(r.value3)}});
 }
 
-void seedInvestor(QSqlDatabase& database, const QDateTime& now) {
+// One investor row as the registration and verification leave it.
+struct Profile {
+    QString login, password, secondaryPassword, mail, name, surname, number, referralCode, prefix, street;
+    // The sandbox accounts of its product pairs: account number per key column.
+    QList<QPair<int, int>> pairs;
+};
+
+Profile DemoProfile() {
     const DemoAccount& d = Demo();
+    return {d.login, d.password, d.secondaryPassword, d.mail, QStringLiteral("Demo"), QStringLiteral("Investor"),
+            d.investorNumber, d.referralCode, QStringLiteral("4821"), QStringLiteral("1 Demo Street, Vienna"),
+            {{1, 103}, {2, 168}, {3, 139}, {4, 147}, {5, 155}, {6, 101}, {7, 87}}};
+}
+
+void seedInvestor(QSqlDatabase& database, const QDateTime& now, const Profile& d = DemoProfile()) {
     const auto def = db::Schema::find(QStringLiteral("Investors"));
     const int columns = def ? def->columns : 183;
     QVector<QString> c(columns + 1);   // 1-based
@@ -138,10 +151,10 @@ void seedInvestor(QSqlDatabase& database, const QDateTime& now) {
     const QString na = E(QStringLiteral("N/A"));
     set(1, E(login));
     set(2, PasswordDigest(login, d.password));
-    set(3, E(QStringLiteral("Demo")));
-    set(4, E(QStringLiteral("Investor")));
+    set(3, E(d.name));
+    set(4, E(d.surname));
     set(5, E(d.mail.toLower()));
-    set(6, E(QStringLiteral("1 Demo Street, Vienna")));
+    set(6, E(d.street));
     set(7, E(QStringLiteral("Austria")));
     set(8, E(QStringLiteral("+43 1 000000")));
     set(9, E(QStringLiteral("new")));
@@ -156,11 +169,11 @@ void seedInvestor(QSqlDatabase& database, const QDateTime& now) {
     set(49, E(date));
     set(50, E(date));
     set(52, E(QStringLiteral("false")));
-    set(54, E(d.investorNumber));
+    set(54, E(d.number));
     set(56, E(QStringLiteral("true")));
     set(57, E(QStringLiteral("-")));
     set(62, E(QStringLiteral("false")));
-    set(69, E(QStringLiteral("4821")));
+    set(69, E(d.prefix));
     set(70, E(QStringLiteral("true")));
     set(71, E(QStringLiteral("false")));
     set(72, E(QStringLiteral("false")));
@@ -180,18 +193,121 @@ void seedInvestor(QSqlDatabase& database, const QDateTime& now) {
     // accounts of the sandbox exchange ([sandbox] accountN_key/_secret), so a
     // newcomer's signed requests reach them. Left empty when not configured.
     const platform::Config& config = platform::Config::current();
-    static constexpr struct { int account, keyColumn; } kPairs[] = {
-        {1, 103}, {2, 168}, {3, 139}, {4, 147}, {5, 155}, {6, 101}, {7, 87}};
-    for (const auto& pair : kPairs) {
-        const QString key = config.text(QStringLiteral("sandbox/account%1_key").arg(pair.account), {});
-        const QString secret = config.text(QStringLiteral("sandbox/account%1_secret").arg(pair.account), {});
+    for (const auto& [account, keyColumn] : d.pairs) {
+        const QString key = config.text(QStringLiteral("sandbox/account%1_key").arg(account), {});
+        const QString secret = config.text(QStringLiteral("sandbox/account%1_secret").arg(account), {});
         if (key.isEmpty() || secret.isEmpty()) continue;
-        set(pair.keyColumn, WrapKey(c[69], key));
-        set(pair.keyColumn + 1, WrapKey(c[69], secret));
+        set(keyColumn, WrapKey(c[69], key));
+        set(keyColumn + 1, WrapKey(c[69], secret));
     }
     QList<QPair<QString, QVariant>> values;
     for (int i = 1; i <= columns; ++i) values.append({QStringLiteral("c%1").arg(i), c[i]});
     insertRow(database, db::Schema::physicalName(QStringLiteral("Investors")), values);
+}
+
+// The two partners of the demo investor and their deposit-distribution
+// requests: each partner's deposit-distribution pair is a sandbox account of
+// its own ([sandbox] account8, account9).
+Profile PartnerProfile(int n) {
+    if (n == 1)
+        return {QStringLiteral("paula"), QStringLiteral("Paula-2026!"), QStringLiteral("Second-2026!"),
+                QStringLiteral("paula@localhost"), QStringLiteral("Paula"), QStringLiteral("Partner"), QStringLiteral("2"),
+                QStringLiteral("PAULA001"), QStringLiteral("3377"), QStringLiteral("2 Partner Lane, Graz"), {{8, 147}}};
+    return {QStringLiteral("oskar"), QStringLiteral("Oskar-2026!"), QStringLiteral("Second-2026!"),
+            QStringLiteral("oskar@localhost"), QStringLiteral("Oskar"), QStringLiteral("Second"), QStringLiteral("3"),
+            QStringLiteral("OSKAR001"), QStringLiteral("5931"), QStringLiteral("3 Second Road, Linz"), {{9, 147}}};
+}
+
+bool investorExists(QSqlDatabase& database, const QString& login) {
+    QSqlQuery q(database);
+    q.prepare(QStringLiteral("select id from %1 where c1=?").arg(db::Schema::physicalName(QStringLiteral("Investors"))));
+    q.addBindValue(E(login));
+    return q.exec() && q.next();
+}
+
+qint64 insertReturningId(QSqlDatabase& database, const QString& table, const QList<QPair<QString, QVariant>>& values) {
+    QStringList columns;
+    QVariantList v;
+    for (const auto& p : values) {
+        columns << p.first;
+        v << p.second;
+    }
+    QSqlQuery q(database);
+    if (!q.prepare(db::dialect::InsertReturningId(db::Driver::Sqlite, table, columns)))
+        throw SeedError(("cannot prepare insert into " + table).toStdString());
+    for (const QVariant& x : v) q.addBindValue(x);
+    if (!q.exec()) throw SeedError(("cannot insert into " + table + ": " + q.lastError().text()).toStdString());
+    if (q.next()) return q.value(0).toLongLong();
+    return q.lastInsertId().toLongLong();
+}
+
+void seedDepositDistribution(QSqlDatabase& database, const QDateTime& now) {
+    const Profile partners[] = {PartnerProfile(1), PartnerProfile(2)};
+    if (investorExists(database, partners[0].login)) return;   // seeded before
+    for (const Profile& p : partners) seedInvestor(database, now, p);
+    const Profile demo = DemoProfile();
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    const QList<const Profile*> all{&demo, &partners[0], &partners[1]};
+    // The product is active for all three, with its code mails.
+    for (const Profile* p : all)
+        run(database, QStringLiteral("update %1 set c146=?, c153=? where c1=?").arg(investors),
+            {E(QStringLiteral("true")), E(QStringLiteral("true")), E(p->login)});
+    // Partner links both ways between every two of them.
+    const QString links = db::Schema::physicalName(QStringLiteral("Partners"));
+    for (const Profile* a : all)
+        for (const Profile* b : all) {
+            if (a == b) continue;
+            insertRow(database, links,
+                      {{QStringLiteral("c1"), E(b->name + QLatin1Char(' ') + b->surname)},
+                       {QStringLiteral("c2"), b->referralCode},
+                       {QStringLiteral("c3"), E(a->login)},
+                       {QStringLiteral("c4"), E(QStringLiteral("false"))},
+                       {QStringLiteral("c5"), a->referralCode},
+                       {QStringLiteral("c6"), QString()}});
+        }
+    const QString requests = db::Schema::physicalName(QStringLiteral("DDRequests"));
+    const QString rows = db::Schema::physicalName(QStringLiteral("DDPartners"));
+    const Profile& owner = partners[0];
+    const QString ownerName = owner.name + QLatin1Char(' ') + owner.surname;
+    auto request = [&](const QDateTime& at, const char* state, const char* amount, const char* coin) {
+        return insertReturningId(database, requests,
+                                 {{QStringLiteral("c1"), E(owner.login)},
+                                  {QStringLiteral("c2"), E(at.toString(QStringLiteral("dd.MM.yyyy")))},
+                                  {QStringLiteral("c3"), E(at.toString(QStringLiteral("hh:mm:ss")))},
+                                  {QStringLiteral("c4"), at.toString(QStringLiteral("yyyyMMdd")).toLongLong()},
+                                  {QStringLiteral("c5"), E(QString::fromLatin1(state))},
+                                  {QStringLiteral("c6"), E(ownerName)},
+                                  {QStringLiteral("c7"), E(QString::fromLatin1(amount))},
+                                  {QStringLiteral("c8"), E(QString::fromLatin1(coin))},
+                                  {QStringLiteral("c9"), E(QStringLiteral("-1"))},
+                                  {QStringLiteral("c10"), E(QStringLiteral("-1"))},
+                                  {QStringLiteral("c11"), QString()},
+                                  {QStringLiteral("c12"), QString()},
+                                  {QStringLiteral("c13"), E(QStringLiteral("-1"))}});
+    };
+    auto participant = [&](qint64 id, const QDateTime& at, const Profile& p, const char* share, const char* state) {
+        insertRow(database, rows,
+                  {{QStringLiteral("c1"), E(QString::number(id))},
+                   {QStringLiteral("c2"), E(p.login)},
+                   {QStringLiteral("c3"), E(QString::fromLatin1(share))},
+                   {QStringLiteral("c4"), E(QString::fromLatin1(state))},
+                   {QStringLiteral("c5"), E(p.name + QLatin1Char(' ') + p.surname)},
+                   {QStringLiteral("c6"), p.referralCode},
+                   {QStringLiteral("c7"), E(at.toString(QStringLiteral("dd.MM.yyyy")))},
+                   {QStringLiteral("c8"), E(at.toString(QStringLiteral("hh:mm:ss")))},
+                   {QStringLiteral("c9"), E(ownerName)}});
+    };
+    // An older distribution the service has carried out.
+    const QDateTime older = now.addDays(-20);
+    const qint64 done = request(older, "ready", "0.4", "BTC");
+    participant(done, older, owner, "0", "done");
+    participant(done, older, demo, "30", "done");
+    // The current one: the second partner confirmed, the demo investor not yet.
+    const QDateTime recent = now.addSecs(-3600);
+    const qint64 pending = request(recent, "pending", "0.8", "ETH");
+    participant(pending, recent, owner, "0", "ready");
+    participant(pending, recent, partners[1], "40", "ready");
+    participant(pending, recent, demo, "58.5", "pending");
 }
 
 // Curve tables of a few coins in the second catalog: xx 1..240, yy a price.
@@ -400,6 +516,7 @@ Catalogs Init(const QString& dir, const QDateTime& now) {
         seedMarkets(main.database);
         seedBanned(main.database);
         seedInvestor(main.database, now);
+        seedDepositDistribution(main.database, now);
         // The demo investor's balance-history table (rows are the service's).
         if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
             const DemoAccount& d = Demo();
@@ -415,6 +532,32 @@ Catalogs Init(const QString& dir, const QDateTime& now) {
         seedCurves(second.database);
     }
     return files;
+}
+
+void Upgrade(const QString& dir, const QDateTime& now) {
+    const Catalogs files = CatalogFiles(dir);
+    for (const auto& [file, catalog] : {std::pair{files.mainFile, db::Catalog::Main}, std::pair{files.secondFile, db::Catalog::Second}}) {
+        if (!QFile::exists(file)) continue;
+        Opened opened(file);
+        QSqlDatabase& database = opened.database;
+        if (!database.transaction()) throw SeedError("cannot start a transaction");
+        try {
+            // Tables registered since the catalog was made.
+            const QStringList present = database.tables(QSql::AllTables);
+            const QString investors = db::CipheredTableName(QStringLiteral("Investors"));
+            for (const db::TableDef& def : db::Schema::tables()) {
+                if (def.catalog != catalog || def.rule == db::NameRule::Template) continue;
+                const QString name = physicalName(def);
+                if (name.isEmpty() || present.contains(name, Qt::CaseInsensitive)) continue;
+                for (const QString& sql : CreateStatements(def, name, investors)) run(database, sql);
+            }
+            if (catalog == db::Catalog::Main) seedDepositDistribution(database, now);
+        } catch (...) {
+            database.rollback();
+            throw;
+        }
+        if (!database.commit()) throw SeedError(("cannot commit: " + database.lastError().text()).toStdString());
+    }
 }
 
 void RunTick(const QString& dir, const std::atomic<bool>& stop) {

@@ -50,6 +50,11 @@ Catalogs CatalogFiles(const QString& dir);
 // `now` is the server clock written into S_DT1..S_DT7. Throws SeedError.
 Catalogs Init(const QString& dir, const QDateTime& now);
 
+// Brings an existing development database up to date without touching what
+// the investor did: creates the tables registered since, and adds the demo
+// partners and their deposit-distribution requests when they are missing.
+void Upgrade(const QString& dir, const QDateTime& now);
+
 // Statement creating one registered table (or view) under `physical`.
 QStringList CreateStatements(const db::TableDef& def, const QString& physical, const QString& investorsTable);
 
