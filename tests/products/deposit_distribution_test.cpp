@@ -177,7 +177,13 @@ TEST_F(DepositDistribution, NewRequestRunsOnlyAfterTheCodeAndTheSecondaryPasswor
     EXPECT_EQ(demo.toolbar->commandStates(), (CommandStates{false, true, false, false, true}));
     EXPECT_EQ(demo.toolbar->Label1->text(), "Deposit distribution [new request in preparation]");
     EXPECT_EQ(demo.toolbar->Panel1->text(), "New request");
-    demo.toolbar->CloseCommand();
+    // Close ends the partners window's deposit-distribution mode.
+    TForm93 partnersWindow;
+    partnersWindow.isDDRequest = 1;
+    demo.toolbar->Form93 = &partnersWindow;
+    demo.toolbar->CloseEntry.caption->click();
+    EXPECT_EQ(partnersWindow.isDDRequest, 0);
+    EXPECT_FALSE(demo.toolbar->isVisible());
 }
 
 TEST_F(DepositDistribution, RowsHoldTheBaselineAndEveryColumnAsWritten) {
@@ -330,6 +336,24 @@ TEST_F(DepositDistribution, CancellingFollowsThePartyAndTheState) {
 }
 
 TEST_F(DepositDistribution, TheOwnerCancelsARequestWithItsRowsWhileNotReady) {
+    // In preparation: a participant leaves, then the owner drops the request.
+    const qint64 draft = createRequest();
+    demo.pass();
+    demo.toolbar->Form122->show();
+    typeShare(50);
+    EXPECT_EQ(demo.toolbar->Form122->InsertPartner(Alice().code), dd::Status::Stored);
+    demo.toolbar->Form122->close();
+    alice.pass();
+    EXPECT_EQ(alice.toolbar->commandStates(), (CommandStates{false, false, false, false, true}));
+    EXPECT_EQ(alice.toolbar->CancelRequest(), dd::Status::Stored);
+    EXPECT_EQ(participantStates(draft), QStringList{"ready"});
+    demo.pass();
+    EXPECT_EQ(demo.toolbar->CancelRequest(), dd::Status::Stored);
+    EXPECT_EQ(requestState(draft), "");
+    EXPECT_TRUE(participantStates(draft).isEmpty());
+    demo.idle();
+    alice.idle();
+
     const qint64 id = pendingRequest();
     alice.pass();
     // The owner's pending request goes with every participant row.
@@ -358,16 +382,33 @@ TEST_F(DepositDistribution, TheOwnerCancelsARequestWithItsRowsWhileNotReady) {
     alice.toolbar->Form128->close();
 }
 
-TEST_F(DepositDistribution, FailedExchangeReadsCreateNothing) {
+TEST_F(DepositDistribution, FailedReadsKeepWhatWasLoadedAndCreateNothing) {
+    const qint64 id = pendingRequest();
+    // A pass without a connection only shows the icon; the request and the
+    // pair stay as the last good pass left them.
+    fixture->setInvestorColumn("alice", "c147", QStringLiteral("changed"));
+    fakes().internet.setOnline(false);
+    alice.pass();
+    EXPECT_FALSE(alice.toolbar->Image14->isHidden());
+    EXPECT_EQ(alice.toolbar->request.requestId(), QString::number(id));
+    EXPECT_EQ(alice.toolbar->commandStates(), (CommandStates{false, false, true, true, true}));
+    EXPECT_NE(alice.state.Investor.snapshot()->AK_DD_ReadTrade, "changed");
+    fakes().internet.setOnline(true);
+    alice.pass();
+    EXPECT_TRUE(alice.toolbar->Image14->isHidden());
+    EXPECT_EQ(alice.state.Investor.snapshot()->AK_DD_ReadTrade, "changed");
+
+    EXPECT_EQ(demo.toolbar->CancelRequest(), dd::Status::Stored);
+    demo.idle();
     demo.pass();
-    const RInvestor before = *demo.state.Investor.snapshot();
+    const qsizetype before = fakes().dialogs.texts().size();
+    const RInvestor keysBefore = *demo.state.Investor.snapshot();
     // Closed deposits unreadable: no request over deposits not seen.
     sandbox->setTrap(sandbox->path("deposits/closed") + "*", testing_support::SandboxTrap::answer(500));
     EXPECT_EQ(createRequest(), 0);
-    EXPECT_FALSE(fakes().dialogs.texts().contains(
-        "Deposit distribution request sended. Click Distribution settings icon. "));
-    EXPECT_TRUE(fakes().dialogs.texts().last().startsWith("Can not read deposits"));
-    EXPECT_EQ(demo.state.Investor.snapshot()->AK_DD_ReadTrade, before.AK_DD_ReadTrade);
+    EXPECT_EQ(fakes().dialogs.texts().mid(before),
+              QStringList{"Can not read deposits of Your deposit distribution account. Request was not created"});
+    EXPECT_EQ(demo.state.Investor.snapshot()->AK_DD_ReadTrade, keysBefore.AK_DD_ReadTrade);
     sandbox->clearTraps();
 
     // The specification refuses without an answer, and over an open deposit.
