@@ -277,6 +277,12 @@ TEST_F(SandboxServerTest, AddressesWithdrawalsAndDeposits) {
     EXPECT_EQ(call("GET", "deposits/closed").json().array().size(), 1);
     EXPECT_EQ(call("GET", "deposits/open").json().array().size(), 1);
     EXPECT_EQ(total("BTC"), dec("1.25"));  // only the completed one is credited
+    // A deposit completed in the past carries its own completion time, newest first.
+    ex->exchange().addDeposit("k1", "ETH", dec("2"), true, 6, QDateTime(QDate(2026, 11, 28), QTime(9, 15), Qt::UTC));
+    const QJsonArray closed = call("GET", "deposits/closed").json().array();
+    ASSERT_EQ(closed.size(), 2);
+    EXPECT_EQ(closed[0]["currencySymbol"].toString(), "ETH");
+    EXPECT_TRUE(closed[0]["completedAt"].toString().startsWith("2026-11-28T09:15:00")) << closed[0]["completedAt"].toString().toStdString();
 }
 
 TEST_F(SandboxServerTest, PublicMarketDataNeedsNoKey) {
