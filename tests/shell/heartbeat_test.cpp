@@ -418,12 +418,14 @@ TEST_F(Heartbeat, AFeeRowThatCannotBeStoredLeavesNoMonthMarks) {
     auto beat = makeHeartbeat(hub);
     setServerMonth(2026, 12);
     state.Investor.update([](RInvestor& r) { r.CA_IsFeePaid = QStringLiteral("false"); });
+    state.Options.update([](ROptions& o) { o.ThreadErrors = QStringLiteral("tssOn"); });
     hub->Form133->Image12->show();
     exec(QStringLiteral("create trigger refuse before insert on %1 begin select raise(abort, 'refused'); end")
              .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal"))));
     auto conn = database.NewConnection();
     EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::Failed);
     QCoreApplication::processEvents();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{QStringLiteral("Process #60 error")});
     EXPECT_EQ(feeRows(), 0);
     EXPECT_EQ(investorColumn(QStringLiteral("payer"), QStringLiteral("c166")), QString());
     EXPECT_EQ(investorColumn(QStringLiteral("payer"), QStringLiteral("c167")), QString());
