@@ -69,8 +69,7 @@ int main(int argc, char** argv) {
             if (auto* main = TForm1::instance()) main->CheckNewVersion();
         });
         setProductAccessProvider([&state] {
-            const auto investor = state.Investor.snapshot();
-            return ProductAccess{investor->Banned, investor->CA_IsFeePaid != QLatin1String("false")};
+            return productAccessOf(*state.Investor.snapshot());
         });
         splash->setMainWindow(mainWindow);
         if (!splash->Timer1->isActive()) splash->Timer1->start();

@@ -113,6 +113,8 @@ bool isActive(const QString& productState, const QString& enciphTrue) {
     return !enciphTrue.isEmpty() && productState == enciphTrue;
 }
 
+bool monthlyFeePaid(const RInvestor& record) { return record.CA_IsFeePaid != QLatin1String("false"); }
+
 void storeColumns(RInvestor& record, const QList<int>& columns, const QStringList& values) {
     for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i) {
         if (columns[i] == kPhotoColumn) {

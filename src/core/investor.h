@@ -164,6 +164,10 @@ QString loginKey(const QString& login);
 QString investorKey(const RInvestor& record);
 // A product state counts as active exactly when it holds the enciphered "true".
 bool isActive(const QString& productState, const QString& enciphTrue);
+// The consumer account's monthly fee counts as paid unless CA_IsFeePaid is the
+// plain "false" (so the flag still empty after a login limits nothing until
+// the fee check has run). The one definition every reader uses.
+bool monthlyFeePaid(const RInvestor& record);
 
 // Stores the columns of one result row (values by column number) into the record.
 // Column 53 is decoded from Base64 into ProfilePhoto when present.

@@ -132,7 +132,8 @@ QList<QStringList> DetailRows(const TBalances& balances, bool showZero, const QS
 
 std::optional<QString> ValueText(const AccountValue& v) {
     switch (v.status) {
-    case ValueStatus::Inactive: return QStringLiteral("0.00");
+    case ValueStatus::Inactive:
+    case ValueStatus::NoKeysYet: return QStringLiteral("0.00");
     case ValueStatus::Valued: return MyFloatToStr(v.value);
     case ValueStatus::Unavailable: return QStringLiteral("n/a");
     case ValueStatus::UnsupportedCurrency: return std::nullopt;
@@ -178,6 +179,14 @@ OverviewValues LoadValues(const OverviewInput& input) {
     for (int i = 1; i <= kAccounts; ++i) {
         AccountValue& v = out.accounts[size_t(i - 1)];
         if (!input.active[size_t(i - 1)]) continue;
+        if (i != AutomatedTrading) {
+            // Requested but without a key pair yet: the account holds nothing.
+            const RKey key = KeyOf(input.investor, i);
+            if (key.ak.isEmpty() && key.sc.isEmpty()) {
+                v.status = ValueStatus::NoKeysYet;
+                continue;
+            }
+        }
         v.status = ValueStatus::Unavailable;
         if (!tickers) continue;
         try {

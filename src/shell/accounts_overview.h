@@ -14,7 +14,8 @@
 //    BTC result through "BTC-<bank>"; rounded to 2 decimals. The exchange's
 //    own credit token "BTXCRD" never counts and is never listed.
 //  - A market without a price adds nothing; an account whose data could not
-//    be read is "unavailable", never shown as worth 0.
+//    be read is "unavailable", never shown as worth 0. A requested exchange
+//    account whose key pair the service has not made yet holds nothing: 0.00.
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/keys.h"
@@ -94,6 +95,7 @@ QList<QStringList> DetailRows(const TBalances& balances, bool showZero, const QS
 enum class ValueStatus {
     Inactive,             // the product is not active: "0.00"
     Valued,               // value holds the account's worth
+    NoKeysYet,            // requested, but the service has not made its key pair yet: "0.00"
     Unavailable,          // the exchange or the database gave no (complete) answer
     UnsupportedCurrency,  // automated trading with a bank currency other than USD/EUR
 };

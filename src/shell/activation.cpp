@@ -48,6 +48,8 @@ Decimal CALCULATE_Ammount(const ROptions& options, const RInvestor& investor, co
         const Decimal p1 =
             numberOr0(tickers.GetTicker(QStringLiteral("BTC-") + Decipher(investor.BankCurrency).toUpper()).AskRate);
         const Decimal b = p1.isZero() ? Decimal() : amount / p1 * k;
+        // Bitcoin itself has no market against bitcoin: the first leg's amount is the fee.
+        if (coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0) return RoundTo(b, -12);
         const Decimal p2 = numberOr0(tickers.GetTicker(coin + QStringLiteral("-BTC")).AskRate);
         const Decimal r = p2.isZero() ? Decimal() : k * (b / p2);
         return RoundTo(r, -12);

@@ -37,8 +37,9 @@ Decimal numberOr0(const QString& text);
 
 // The fiat amount `amount` converted into `coin` over the cached tickers:
 // k = (100 - BTFee) / 100; b = amount / ask("BTC-" + bank currency) * k;
-// r = k * b / ask(coin + "-BTC"); a missing or zero price gives 0; the
-// result is rounded to 12 decimals.
+// r = k * b / ask(coin + "-BTC"); with the coin BTC (any case) r = b, the
+// first leg's amount; a missing or zero price gives 0; the result is rounded
+// to 12 decimals.
 Decimal CALCULATE_Ammount(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
                           const QString& coin, const Decimal& amount);
 // The withdrawal fee of the coin (its cached currency's TxFee; 0 when unknown).
@@ -52,8 +53,8 @@ struct ServerStamp {
     bool complete() const { return !date.isEmpty() && !time.isEmpty() && !month.isEmpty() && !year.isEmpty(); }
 };
 
-// Columns and values of the activation-fee row (c1..c31 and c50); c29 is an
-// integer, every amount is written with "." whatever the user's locale.
+// Columns and values of the activation-fee row (c1..c31 and c50); c28 and
+// c29 are integers, every amount is written with "." whatever the user's locale.
 QList<QPair<QString, QVariant>> activationFeeRow(const ROptions& options, const RInvestor& investor,
                                                  const QString& coin, const Decimal& amount,
                                                  const ServerStamp& stamp, const QString& stateColumn);

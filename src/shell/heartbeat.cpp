@@ -377,6 +377,10 @@ monthlyfee::RequestResult Heartbeat::feeRequestBody(const db::ConnectionPtr& con
     e.hideFeeWarning = [this] { if (host_.setFeeWarning) host_.setFeeWarning(false); };
     const monthlyfee::RequestResult r = monthlyfee::requestFee(e, connection);
     lastFeeRequest_.store(r.status);
+    // Nothing was stored: reported like any failed worker ("Process #60 error"
+    // when the service switches reports on); the next request tries again.
+    if (r.status == monthlyfee::RequestStatus::Failed)
+        reportWorkerFailure(env_.S(), int(Process::WithdrawCAFeeRequest));
     return r;
 }
 

@@ -190,8 +190,9 @@ bool NewInvestorsOpen(db::Database& database, const QString& infoTable) {
 LoadStatus LoadInvestor(ProgramState& state, db::Database& database, const QString& login, bool matchedExtension) {
     if (database.CheckConnection() != 1) return LoadStatus::NoConnection;
     try {
-        std::optional<RInvestor> loaded =
-            investor::loadInvestor(database.CON_4, investor::loginKey(login), state.Investor.get());
+        // Every login starts from an empty record: nothing of the previous
+        // investor's session (banned state, fee flags, ...) carries over.
+        std::optional<RInvestor> loaded = investor::loadInvestor(database.CON_4, investor::loginKey(login), RInvestor{});
         if (!loaded) return LoadStatus::NotFound;
         const auto sc = state.sc.snapshot();
         loaded->Is_SF_Open = matchedExtension && !loaded->SF_EXT.isEmpty() ? sc->TR : sc->FL;

@@ -149,8 +149,8 @@ enum class LoadStatus {
     Failed,        // a statement failed twice
 };
 
-// Loads the investor of `login` after a successful check: the five load
-// groups (fields not loaded keep their values), Is_SF_Open, the fiat
+// Loads the investor of `login` after a successful check into an empty
+// record: the five load groups (fields not loaded stay empty), Is_SF_Open, the fiat
 // permissions and the provider's company and bank values of Options.
 LoadStatus LoadInvestor(ProgramState& state, db::Database& database, const QString& login, bool matchedExtension);
 

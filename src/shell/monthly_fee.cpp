@@ -7,11 +7,15 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/server_clock.h"
+#include "core/sql_dialect.h"
 #include "core/worker.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "shell/activation.h"
 #include "shell/service_fee_row.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 namespace monthlyfee {
 
@@ -63,6 +67,71 @@ QList<QPair<QString, QVariant>> feeRequestRow(const ROptions& options, const RIn
     return row;
 }
 
+namespace {
+
+// One attempt of the request's transaction on `connection`: the month marks
+// (c166/c167 of the investor's row) and, when given, the fee order. False
+// with everything rolled back when a statement failed.
+bool attemptRequest(const db::ConnectionPtr& connection, const QString& loginKey, const Stamp& stamp,
+                    const std::optional<QList<QPair<QString, QVariant>>>& row, qint64* rowId) {
+    QSqlDatabase h;
+    try {
+        h = connection->handle();
+    } catch (const db::DbError&) {
+        return false;
+    }
+    if (!h.isOpen() && !h.open()) return false;
+    if (!h.transaction()) return false;
+    auto fail = [&h] {
+        h.rollback();
+        return false;
+    };
+    QSqlQuery marks(h);
+    marks.prepare(QStringLiteral("update %1 set c166=?, c167=? where c1=?").arg(db::FeeViewName()));
+    marks.addBindValue(Encipher(stamp.month));
+    marks.addBindValue(Encipher(stamp.year));
+    marks.addBindValue(loginKey);
+    if (!marks.exec()) return fail();
+    if (row) {
+        QStringList columns;
+        for (const auto& [column, value] : *row) columns << column;
+        const db::Driver driver = connection->driver();
+        QSqlQuery ins(h);
+        ins.prepare(db::dialect::InsertReturningId(driver, db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
+                                                   columns));
+        for (const auto& [column, value] : *row) ins.addBindValue(value);
+        if (!ins.exec()) return fail();
+        QVariant id;
+        if (db::dialect::InsertYieldsIdRow(driver)) {
+            if (ins.next()) id = ins.value(0);
+        } else {
+            id = ins.lastInsertId();
+        }
+        bool ok = false;
+        *rowId = id.toLongLong(&ok);
+        if (!ok) return fail();
+        ins.finish();
+    }
+    if (!h.commit()) return fail();
+    return true;
+}
+
+} // namespace
+
+bool writeRequest(db::Database& database, const db::ConnectionPtr& connection, const QString& loginKey,
+                  const Stamp& stamp, const std::optional<QList<QPair<QString, QVariant>>>& row, qint64* rowId) {
+    if (!connection || loginKey.isEmpty()) return false;
+    qint64 id = 0;
+    for (int run = 0; run < 2; ++run) {
+        if (attemptRequest(connection, loginKey, stamp, row, &id)) {
+            if (rowId) *rowId = id;
+            return true;
+        }
+        if (run == 0) database.rebuild(connection);
+    }
+    return false;
+}
+
 RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connection) {
     ProgramState& state = *env.state;
     RequestResult r;
@@ -97,33 +166,39 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
         r.status = RequestStatus::NoServerClock;
         return r;
     }
+    const QString orders = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    bool pending = false;
+    std::optional<QList<QPair<QString, QVariant>>> row;
     try {
-        {
-            db::Query q(connection, QStringLiteral("update %1 set c166=?, c167=? where c1=?").arg(db::FeeViewName()));
-            q.bind(Encipher(stamp.month)).bind(Encipher(stamp.year)).bind(investor->login);
-            q.exec();
-        }
-        state.Investor.update([](RInvestor& inv) { inv.CA_IsFeePaid = QStringLiteral("true"); });
-        if (env.hideFeeWarning) workers::RunOnWindowThread(env.hideFeeWarning);
-
-        const QString orders = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
-        {
-            db::Query q(connection, QStringLiteral("select id from %1 where c1=? and c10=? and c12=?").arg(orders));
-            q.bind(investor->login)
-                .bind(Encipher(QStringLiteral("pending")))
-                .bind(Encipher(stamp.month + QLatin1Char('/') + stamp.year));
-            q.exec();
-            if (q.next()) {
-                r.status = RequestStatus::AlreadyPending;
-                return r;
-            }
-        }
-        const TAddress address = api.GetAddresses(pair.key, pair.secret).GetAddress(coin);
-        r.rowId = db::InsertRow(connection, orders,
-                                feeRequestRow(*options, *investor, coin, r.amount, stamp, address.cryptoAddress,
-                                              address.cryptoAddressTag));
+        // Only a pending monthly-fee order (c52 marks it) of this month counts:
+        // an activation fee queued this month is no monthly fee.
+        db::Query q(connection,
+                    QStringLiteral("select id from %1 where c1=? and c10=? and c12=? and c52=?").arg(orders));
+        q.bind(investor->login)
+            .bind(Encipher(QStringLiteral("pending")))
+            .bind(Encipher(stamp.month + QLatin1Char('/') + stamp.year))
+            .bind(Encipher(QStringLiteral("true")));
+        q.exec();
+        pending = q.next();
     } catch (const db::DbError&) {
         r.status = RequestStatus::Failed;
+        return r;
+    }
+    if (!pending) {
+        const TAddress address = api.GetAddresses(pair.key, pair.secret).GetAddress(coin);
+        row = feeRequestRow(*options, *investor, coin, r.amount, stamp, address.cryptoAddress, address.cryptoAddressTag);
+    }
+    // The month marks and the fee order are stored together or not at all: a
+    // month marked as requested without its order would keep the products
+    // limited until the next month.
+    if (!writeRequest(*env.database, connection, investor->login, stamp, row, &r.rowId)) {
+        r.status = RequestStatus::Failed;
+        return r;
+    }
+    state.Investor.update([](RInvestor& inv) { inv.CA_IsFeePaid = QStringLiteral("true"); });
+    if (env.hideFeeWarning) workers::RunOnWindowThread(env.hideFeeWarning);
+    if (pending) {
+        r.status = RequestStatus::AlreadyPending;
         return r;
     }
     r.status = RequestStatus::Requested;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class ProgramState;
 class TForm3;
@@ -43,14 +44,22 @@ QList<QPair<QString, QVariant>> feeRequestRow(const ROptions& options, const RIn
                                               const Decimal& amount, const Stamp& stamp, const QString& address,
                                               const QString& tag);
 
+// Stores the request month (c166/c167 of the investor's row) and, when given,
+// the fee order in one transaction on `connection`: both or nothing. On a
+// failure the transaction is rolled back, the connection rebuilt and the
+// whole transaction run once more. `rowId` receives the new order's id.
+bool writeRequest(db::Database& database, const db::ConnectionPtr& connection, const QString& loginKey,
+                  const Stamp& stamp, const std::optional<QList<QPair<QString, QVariant>>>& row,
+                  qint64* rowId = nullptr);
+
 enum class RequestStatus {
-    Requested,            // the request month was recorded and the fee order stored (mail handed off)
+    Requested,            // the request month and the fee order stored together (mail handed off)
     AlreadyPending,       // the request month was recorded; an order of this month was already pending
     AlreadyAsked,         // CA_IsFeeRequest was not "false": nothing done
     NoPrice,              // the fee converts to 0 (a price is missing): nothing written
     InsufficientBalance,  // the consumer account holds less than the fee: nothing written
     NoServerClock,        // the server clock could not be read: nothing written
-    Failed,               // a statement failed twice
+    Failed,               // a statement failed twice: nothing written, the fee stays unpaid
 };
 
 struct RequestResult {

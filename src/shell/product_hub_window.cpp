@@ -57,8 +57,11 @@ ProductAccess currentProductAccess() {
     }
     if (f) return f();
     // The logged-in investor as the workers last saw it.
-    const auto investor = ProgramState::current().Investor.snapshot();
-    return ProductAccess{investor->Banned, investor->CA_IsFeePaid == QLatin1String("true")};
+    return productAccessOf(*ProgramState::current().Investor.snapshot());
+}
+
+ProductAccess productAccessOf(const RInvestor& investor) {
+    return ProductAccess{investor.Banned, investor::monthlyFeePaid(investor)};
 }
 
 ProductWindowFrame buildProductWindowFrame(platform::WindowBase* window) {
@@ -367,7 +370,7 @@ void TForm73::open(MenuProduct product) {
     }
     const bool feeProduct = product == MenuProduct::FT || product == MenuProduct::CA || product == MenuProduct::SF;
     const bool modal = product == MenuProduct::SB || product == MenuProduct::DD;
-    if (feeProduct && ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false") &&
+    if (feeProduct && !investor::monthlyFeePaid(*ProgramState::current().Investor.snapshot()) &&
         hubLinks().withdrawCAFeeRequest)
         hubLinks().withdrawCAFeeRequest();
     if (modal && Form134) Form134->hide();

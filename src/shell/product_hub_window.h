@@ -3,6 +3,7 @@
 // This class holds the members that the foundation and the product windows
 // use; the hub's commands, start and heartbeat are built on it.
 #include "core/database.h"
+#include "core/investor.h"
 #include "platform/window_base.h"
 
 #include <QMap>
@@ -28,6 +29,8 @@ struct ProductAccess {
 // another owner can register its own provider.
 void setProductAccessProvider(std::function<ProductAccess()> provider);
 ProductAccess currentProductAccess();
+// The access of an investor record (investor::monthlyFeePaid for the fee).
+ProductAccess productAccessOf(const RInvestor& investor);
 
 // The common frame of a product window: the side menu (entries added to
 // `menu`) beside the card panel, and a status row for its icons.

@@ -115,7 +115,7 @@ ProductDisplay productDisplay(const RInvestor& investor, const QString& tr, cons
         sf = ProductLook{false, false};  // logged in without the safe-box password
     } else if (Decipher(investor.SafeBoxActivated).isEmpty()) {
         sf = ProductLook{true, false};
-    } else if (investor.CA_IsFeePaid != QLatin1String("false")) {
+    } else if (investor::monthlyFeePaid(investor)) {
         sf = ProductLook{false, true};
     } else if (!exemptLoginKey.isEmpty() && investor.login == exemptLoginKey) {
         sf = ProductLook{false, true};

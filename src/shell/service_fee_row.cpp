@@ -31,7 +31,7 @@ QList<QPair<QString, QVariant>> ServiceFeeRow(const ROptions& options, const RIn
     put(19, options.Quillmont_ReferalCode);
     put(20, Encipher(QStringLiteral("once")));
     for (int c = 21; c <= 27; ++c) put(c, e);
-    put(28, Encipher(QStringLiteral("-1")));
+    put(28, QVariant(qlonglong(-1)));  // an integer column: -1 marks a once-only order
     bool ok = false;
     const qlonglong day = stamp.dayIndex.toLongLong(&ok);
     put(29, ok ? QVariant(day) : QVariant(0));

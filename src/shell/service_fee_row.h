@@ -20,7 +20,8 @@ struct FeeRowStamp {
 // Columns c1..c31 of a service-fee order of `amount` of `coin`, pending, once,
 // to the default address. `description` (e.g. "Product activation fee ") goes
 // into c30 and, followed by the time and date, into c16. The amount is written
-// with "." whatever the user's locale.
+// with "." whatever the user's locale. c28 (the integer -1 of a once-only
+// order) and c29 (the server day index) are integers, the rest text.
 QList<QPair<QString, QVariant>> ServiceFeeRow(const ROptions& options, const RInvestor& investor,
                                               const QString& coin, const Decimal& amount,
                                               const FeeRowStamp& stamp, const QString& description);

@@ -292,6 +292,36 @@ TEST_F(DemoOverview, AnAccountThatCannotBeReadIsUnavailableNotZero) {
     EXPECT_FALSE(overview::ValueText(c.accounts[0]));
 }
 
+TEST_F(DemoOverview, ARequestedAccountWithoutKeysYetIsZeroNotUnavailable) {
+    // Swap balance requested (active) but the service has not made its key pair yet.
+    RInvestor pending = *state.Investor.snapshot();
+    pending.AK_SB_ReadTrade.clear();
+    pending.SC_SB_ReadTrade.clear();
+    state.Investor.replace(pending);
+    sandbox->clearRequests();
+    overview::OverviewValues v = overview::LoadValues(input());
+    EXPECT_EQ(v.accounts[overview::SwapBalance - 1].status, ValueStatus::NoKeysYet);
+    EXPECT_EQ(overview::ValueText(v.accounts[overview::SwapBalance - 1]), QString("0.00"));
+    EXPECT_TRUE(v.accounts[overview::SwapBalance - 1].value.isZero());
+    ASSERT_TRUE(v.total());
+    EXPECT_EQ(*v.total(), D("174310.05") - D("12000"));
+    EXPECT_EQ(balanceRequests(), 5);  // nothing asked for the account without keys
+
+    // Without prices the key-less account is still worth nothing, the others unavailable.
+    sandbox->setTrap(sandbox->path("markets/tickers"), testing_support::SandboxTrap::answer(500));
+    v = overview::LoadValues(input());
+    EXPECT_EQ(v.accounts[overview::SwapBalance - 1].status, ValueStatus::NoKeysYet);
+    EXPECT_EQ(v.accounts[overview::FreeTrading - 1].status, ValueStatus::Unavailable);
+    sandbox->clearTraps();
+
+    // A stored pair that cannot be unwrapped is a failed read, not "no keys".
+    pending.AK_SB_ReadTrade = QStringLiteral("not-a-wrapped-key");
+    pending.SC_SB_ReadTrade = QStringLiteral("not-a-wrapped-key");
+    state.Investor.replace(pending);
+    v = overview::LoadValues(input());
+    EXPECT_EQ(v.accounts[overview::SwapBalance - 1].status, ValueStatus::Unavailable);
+}
+
 TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
     TForm143 w(state, database);
     // The hub marks the regular saving inactive and disables the safe box.

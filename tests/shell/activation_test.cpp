@@ -4,6 +4,8 @@
 #include "shell/activation.h"
 
 #include "hub_fixture.h"
+#include "shell/login_flow.h"
+#include "shell/monthly_fee.h"
 
 #include <QSqlRecord>
 
@@ -45,6 +47,24 @@ TEST(ActivationFee, ConvertsFiatThroughBitcoinTakingTheTradingFeeOnEachLeg) {
                                                         *Decimal::parse(QString::fromLatin1(c.amount)));
         EXPECT_EQ(r.toString(), QString::fromLatin1(c.expected)) << c.btFee << " " << c.btcEur << " " << c.xrpBtc;
     }
+}
+
+TEST(ActivationFee, WithBitcoinAsTheFeeCoinTheFirstLegIsTheFee) {
+    ROptions o;
+    RInvestor i;
+    i.BankCurrency = Encipher(QStringLiteral("EUR"));
+    o.BTFee = Encipher(QStringLiteral("0.25"));
+    // No "BTC-BTC" market: 100 EUR at 40000 EUR per bitcoin, less the fee once.
+    for (const char* coin : {"BTC", "btc"})
+        EXPECT_EQ(activation::CALCULATE_Ammount(o, i, tickers(QStringLiteral("40000"), QStringLiteral("0.00001")),
+                                                QString::fromLatin1(coin), Decimal(100))
+                      .toString(),
+                  QStringLiteral("0.00249375"))
+            << coin;
+    // Without the bitcoin price there is still nothing to convert with.
+    EXPECT_TRUE(activation::CALCULATE_Ammount(o, i, tickers(QStringLiteral("0"), QStringLiteral("0.00001")),
+                                              QStringLiteral("BTC"), Decimal(100))
+                    .isZero());
 }
 
 TEST(ActivationFee, NeverFallsBelowFourWithdrawalFees) {
@@ -93,8 +113,16 @@ TEST_F(ActivationRequest, WritesTheFeeRowAndThePendingStateTogether) {
     EXPECT_EQ(dec(18), QStringLiteral("Quillmont"));
     EXPECT_EQ(col(19), QStringLiteral("QUILLMONT"));
     EXPECT_EQ(dec(20), QStringLiteral("once"));
-    EXPECT_EQ(dec(28), QStringLiteral("-1"));
+    EXPECT_EQ(q.value(QStringLiteral("c28")).toLongLong(), -1);
     EXPECT_EQ(q.value(QStringLiteral("c29")).toLongLong(), 20261212);
+    // Integers, not text that happens to read as a number.
+    QSqlQuery types(fixture->open());
+    ASSERT_TRUE(types.exec(QStringLiteral("select typeof(c28), typeof(c29), typeof(c36) from %1")
+                               .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal")))));
+    ASSERT_TRUE(types.next());
+    EXPECT_EQ(types.value(0).toString(), QStringLiteral("integer"));
+    EXPECT_EQ(types.value(1).toString(), QStringLiteral("integer"));
+    EXPECT_EQ(types.value(2).toString(), QStringLiteral("null"));
     EXPECT_EQ(dec(30), QStringLiteral("Product activation fee "));
     EXPECT_EQ(dec(31), QStringLiteral("false"));
     EXPECT_EQ(dec(50), QStringLiteral("c138"));
@@ -215,6 +243,121 @@ TEST_F(ActivationCommand, AutomatedTradingQueuesOnlyAfterTheProgramChoice) {
     EXPECT_EQ(investorColumn(QStringLiteral("payer"), QStringLiteral("c132")), Encipher(QStringLiteral("pending")));
     EXPECT_EQ(testing_support::fakes().dialogs.texts().last(),
               QStringLiteral("Product activation request has been sent. Wait a moment please"));
+}
+
+// ---- The demo investor against the sandbox, fee coin BTC -----------------------------------
+
+// The development database as seeded (the service's settings: fee coin BTC),
+// the demo investor logged in, and the sandbox exchange holding the demo
+// accounts of the configuration with its own market data.
+class DemoActivation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30)));
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        ex.start();
+        const platform::Config& c = platform::Config::current();
+        for (int n = 1; n <= 7; ++n) {
+            QMap<QString, QString> balances;
+            for (const QString& pair : c.text(QStringLiteral("sandbox/account%1_balances").arg(n), {}).split(' ', Qt::SkipEmptyParts))
+                balances.insert(pair.section('=', 0, 0), pair.section('=', 1));
+            ex.addAccount(c.text(QStringLiteral("sandbox/account%1_key").arg(n), {}),
+                          c.text(QStringLiteral("sandbox/account%1_secret").arg(n), {}), balances);
+        }
+        caKey = c.text(QStringLiteral("sandbox/account2_key"), {});
+        ASSERT_FALSE(caKey.isEmpty());
+        QMap<QString, QString> values = ex.configValues();
+        values.insert(QStringLiteral("bootstrap/driver"), QStringLiteral("sqlite"));
+        values.insert(QStringLiteral("bootstrap/server"), fixture->dir());
+        platform::Config::setCurrent(testing_support::testConfigWith(values));
+        fixture->configure(database);
+        database.OpenWorkingConnections();
+        ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen());
+
+        ProgramState::setCurrent(&state);
+        exchange::ExchangeCaches::setCurrent(&caches);
+        state.setCanStart(true);
+        formNamesAndMarkers(state);
+        ROptions options;
+        ASSERT_EQ(settings::loadInto(database.CON_4, options, settings::Pass::Startup).status, settings::LoadStatus::Loaded);
+        state.Options.replace(options);
+        ASSERT_EQ(Decipher(options.FeeCurrency), QStringLiteral("BTC"));
+        const login::PasswordCheck check =
+            login::CheckPassword(database, state.DB.Investors, QStringLiteral("demo"), QStringLiteral("Demo-2026!"));
+        ASSERT_EQ(check.status, login::PasswordStatus::Accepted);
+        ASSERT_EQ(login::LoadInvestor(state, database, QStringLiteral("demo"), check.matchedExtension),
+                  login::LoadStatus::Loaded);
+        exchange::RefreshTickers(caches);
+        exchange::RefreshCurrencies(caches);
+    }
+    void TearDown() override {
+        forms.clear();
+        database.clearWindows();
+        database.releaseConnections();
+        exchange::ExchangeCaches::setCurrent(nullptr);
+        ProgramState::setCurrent(nullptr);
+        platform::Config::setCurrent(fixture->config());
+        fixture.reset();
+    }
+    QStringList feeRowsOf(const QString& login) {
+        QSqlQuery q(fixture->open());
+        q.prepare(QStringLiteral("select c2, c3, c50, c52, typeof(c28) from %1 where c1=? order by id")
+                      .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal"))));
+        q.addBindValue(investor::loginKey(login));
+        QStringList rows;
+        if (q.exec())
+            while (q.next())
+                rows << QStringList{Decipher(q.value(0).toString()), Decipher(q.value(1).toString()),
+                                    Decipher(q.value(2).toString()), Decipher(q.value(3).toString()),
+                                    q.value(4).toString()}
+                            .join(QLatin1Char(' '));
+        return rows;
+    }
+
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    testing_support::SandboxExchange ex;
+    db::Database database;
+    ProgramState state;
+    exchange::ExchangeCaches caches;
+    platform::Forms forms;
+    QString caKey;
+};
+
+TEST_F(DemoActivation, ActivatesFreeTradingAndRequestsTheMonthlyFeeInBitcoin) {
+    registerHubWindow(forms, database);
+    TForm73* hub = forms.get<TForm73>();
+    hub->RefreshApp();
+    hub->ShowProductStates();
+    ASSERT_FALSE(hub->Form133->Image2->isHidden());  // free trading never requested
+
+    // 150 EUR at the sandbox's 86043 EUR per bitcoin, less the 0.0025 % trading fee
+    // once: above the floor of four withdrawal fees (4 x 0.0003 BTC).
+    hub->Activate_FT();
+    EXPECT_EQ(testing_support::fakes().dialogs.questions(),
+              QStringList{QStringLiteral("Are You sure You want to activate this financial product ? Activation fee "
+                                         "0.001743270806 BTC will be withdrawn from Your Consumer account")});
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(),
+              QStringList{QStringLiteral("Product activation request has been sent. Wait a moment please")});
+    EXPECT_EQ(feeRowsOf(QStringLiteral("demo")), QStringList{QStringLiteral("BTC 0.001743270806 c171  integer")});
+    EXPECT_EQ(fixture->investorColumns(QStringLiteral("demo"), QStringLiteral("c171")),
+              QStringList{Encipher(QStringLiteral("pending"))});
+    EXPECT_TRUE(hub->Form133->Image2->isHidden());
+
+    // The monthly fee of 10 EUR, in bitcoin, from the consumer account.
+    ex.exchange().addAddress(caKey, QStringLiteral("BTC"), QStringLiteral("bc1qdemoconsumer"));
+    state.Investor.update([](RInvestor& r) {
+        r.CA_IsFeeRequest = QStringLiteral("false");
+        r.CA_IsFeePaid = QStringLiteral("false");
+    });
+    monthlyfee::RequestEnv env;
+    env.state = &state;
+    env.database = &database;
+    env.caches = &caches;
+    const monthlyfee::RequestResult fee = monthlyfee::requestFee(env, database.NewConnection());
+    ASSERT_EQ(fee.status, monthlyfee::RequestStatus::Requested);
+    EXPECT_EQ(fee.amount.toString(), QStringLiteral("0.000116218054"));
+    EXPECT_EQ(feeRowsOf(QStringLiteral("demo")).value(1), QStringLiteral("BTC 0.000116218054  true integer"));
+    EXPECT_EQ(state.Investor.snapshot()->CA_IsFeePaid, QStringLiteral("true"));
 }
 
 } // namespace activationtest

@@ -360,6 +360,89 @@ TEST_F(Heartbeat, MonthlyFeeRequestedOncePerMonthAcrossTheYearBoundary) {
     EXPECT_EQ(Decipher(investorColumn(QStringLiteral("payer"), QStringLiteral("c166"))), QStringLiteral("1"));
 }
 
+TEST_F(Heartbeat, MonthlyFeeRowCarriesEveryColumn) {
+    TForm73* hub = makeHub();
+    auto beat = makeHeartbeat(hub);
+    setServerMonth(2026, 12);
+    ex.exchange().addAddress(hubtest::kCaKey, QStringLiteral("XRP"), QStringLiteral("rConsumerDeposit"),
+                             QStringLiteral("4242"));
+    auto conn = database.NewConnection();
+    ASSERT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::Requested);
+
+    QSqlQuery q(fixture->open());
+    const QString orders = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    ASSERT_TRUE(q.exec(QStringLiteral("select *, typeof(c28), typeof(c29), typeof(c36) from %1").arg(orders)));
+    ASSERT_TRUE(q.next());
+    const auto col = [&](int n) { return q.value(QStringLiteral("c%1").arg(n)).toString(); };
+    const auto dec = [&](int n) { return Decipher(col(n)); };
+    const QString date = dec(8), time = dec(9);
+    ASSERT_FALSE(date.isEmpty());
+    ASSERT_FALSE(time.isEmpty());
+    const QString fee = QStringLiteral("Daily solutions monthly fee ");
+    const struct {
+        int column;
+        QString plain;
+    } text[] = {
+        {2, "XRP"},
+        {3, "25"},
+        {10, "pending"},
+        {11, "payer_" + date + "_" + time + "_25"},
+        {12, "12/2026"},
+        {13, "PAY00001"},
+        {16, fee + time + ", " + date},
+        {18, "Quillmont"},
+        {20, "once"},
+        {30, fee},
+        {31, "false"},
+        {32, "rConsumerDeposit"},
+        {33, "4242"},
+        {52, "true"},
+    };
+    for (const auto& t : text) EXPECT_EQ(dec(t.column), t.plain) << "c" << t.column;
+    EXPECT_EQ(col(1), investor::loginKey(QStringLiteral("payer")));
+    EXPECT_EQ(col(4), Encipher(QStringLiteral("rServiceFeeAddress")));   // as held
+    EXPECT_EQ(col(5), Encipher(QStringLiteral("77")));
+    EXPECT_EQ(col(19), QStringLiteral("QUILLMONT"));
+    for (int empty : {6, 7, 14, 15, 17, 21, 22, 23, 24, 25, 26, 27}) EXPECT_TRUE(col(empty).isEmpty()) << "c" << empty;
+    // The integer columns hold integers: -1 (once-only) and the server day index.
+    EXPECT_EQ(q.value(53).toString(), QStringLiteral("integer"));
+    EXPECT_EQ(q.value(QStringLiteral("c28")).toLongLong(), -1);
+    EXPECT_EQ(q.value(54).toString(), QStringLiteral("integer"));
+    EXPECT_EQ(q.value(QStringLiteral("c29")).toLongLong(), 20261212);
+    EXPECT_EQ(q.value(55).toString(), QStringLiteral("null"));
+    EXPECT_FALSE(q.next());
+}
+
+TEST_F(Heartbeat, AFeeRowThatCannotBeStoredLeavesNoMonthMarks) {
+    TForm73* hub = makeHub();
+    auto beat = makeHeartbeat(hub);
+    setServerMonth(2026, 12);
+    state.Investor.update([](RInvestor& r) { r.CA_IsFeePaid = QStringLiteral("false"); });
+    state.Options.update([](ROptions& o) { o.ThreadErrors = QStringLiteral("tssOn"); });
+    hub->Form133->Image12->show();
+    exec(QStringLiteral("create trigger refuse before insert on %1 begin select raise(abort, 'refused'); end")
+             .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal"))));
+    auto conn = database.NewConnection();
+    EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::Failed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{QStringLiteral("Process #60 error")});
+    EXPECT_EQ(feeRows(), 0);
+    EXPECT_EQ(investorColumn(QStringLiteral("payer"), QStringLiteral("c166")), QString());
+    EXPECT_EQ(investorColumn(QStringLiteral("payer"), QStringLiteral("c167")), QString());
+    EXPECT_EQ(state.Investor.snapshot()->CA_IsFeePaid, QStringLiteral("false"));  // still limited
+    EXPECT_FALSE(hub->Form133->Image12->isHidden());
+    EXPECT_EQ(mails(QStringLiteral("Quillmont")), 0);
+
+    // The next check finds this month not requested, so the next request runs.
+    exec(QStringLiteral("drop trigger refuse"));
+    beat->feeBody(conn, heartbeat::FeeCheck::Requested);
+    EXPECT_EQ(state.Investor.snapshot()->CA_IsFeeRequest, QStringLiteral("false"));
+    EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::Requested);
+    EXPECT_EQ(feeRows(), 1);
+    EXPECT_EQ(Decipher(investorColumn(QStringLiteral("payer"), QStringLiteral("c166"))), QStringLiteral("12"));
+    EXPECT_EQ(state.Investor.snapshot()->CA_IsFeePaid, QStringLiteral("true"));
+}
+
 TEST_F(Heartbeat, DelistingWindowShowsTheListOrHidesItsGrid) {
     forms.create<TForm135>();
     auto* w = forms.get<TForm135>();

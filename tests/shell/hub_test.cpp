@@ -1,6 +1,7 @@
 // The product hub: the hub start, the product states in the menus, the open
 // gates and their refusals, the individual options, the product menus and
 // the log-out; the fees window.
+#include "core/busy_window.h"
 #include "shell/fees_window.h"
 #include "shell/individual_options.h"
 #include "shell/product_states.h"
@@ -134,6 +135,204 @@ TEST_F(Hub, OpenGatesAndRefusalsPerSituation) {
     EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty());
     EXPECT_EQ(hub->Form133->Label7->text(), QStringLiteral("enabled"));
     (void)tr;
+}
+
+// "Fee paid" means one thing everywhere: anything but the plain "false",
+// so the flag still empty after a login limits nothing until the check ran.
+TEST_F(Hub, MonthlyFeeCountsAsPaidUnlessTheFlagIsFalse) {
+    setProductAccessProvider(nullptr);
+    const struct {
+        const char* flag;
+        bool paid;
+    } cases[] = {{"", true}, {"true", true}, {"false", false}};
+    for (const auto& c : cases) {
+        setInvestor([&](RInvestor& r) { r.CA_IsFeePaid = QString::fromLatin1(c.flag); });
+        const RInvestor inv = *state.Investor.snapshot();
+        EXPECT_EQ(investor::monthlyFeePaid(inv), c.paid) << c.flag;
+        EXPECT_EQ(productAccessOf(inv).monthlyFeePaid, c.paid) << c.flag;   // the program's provider
+        EXPECT_EQ(currentProductAccess().monthlyFeePaid, c.paid) << c.flag;  // the default one
+    }
+    setInvestor([](RInvestor& r) { r.Banned = true; });
+    EXPECT_TRUE(productAccessOf(*state.Investor.snapshot()).banned);
+    EXPECT_TRUE(currentProductAccess().banned);
+}
+
+// A stand-in of a window the hub opens by name (the real one lives in a higher layer).
+template <int N>
+struct StandIn : platform::WindowBase {
+    explicit StandIn(const QString& name) : platform::WindowBase(name) {}
+};
+
+// Every open command and every toolbar command over the investor's situations:
+// the refusal text (exactly), the window it opens, the fee request, the log.
+TEST_F(Hub, CommandGatesAndRefusalTextsPerInvestorState) {
+    TForm73* hub = makeHub();
+    const QStringList names{"Form77", "Form94", "Form136", "Form74", "Form6", "Form109", "Form121",
+                            "Form93", "Form34", "Form140", "Form141", "Form7", "Form120"};
+    QWidget* stand[13];
+    stand[0] = forms.create<StandIn<0>>(names[0]);
+    stand[1] = forms.create<StandIn<1>>(names[1]);
+    stand[2] = forms.create<StandIn<2>>(names[2]);
+    stand[3] = forms.create<StandIn<3>>(names[3]);
+    stand[4] = forms.create<StandIn<4>>(names[4]);
+    stand[5] = forms.create<StandIn<5>>(names[5]);
+    stand[6] = forms.create<StandIn<6>>(names[6]);
+    stand[7] = forms.create<StandIn<7>>(names[7]);
+    stand[8] = forms.create<StandIn<8>>(names[8]);
+    stand[9] = forms.create<StandIn<9>>(names[9]);
+    stand[10] = forms.create<StandIn<10>>(names[10]);
+    stand[11] = forms.create<StandIn<11>>(names[11]);
+    stand[12] = forms.create<StandIn<12>>(names[12]);
+    // The shell's own windows (chat, utilities) are the real ones: the first of a name.
+    for (int i = 0; i < 13; ++i) stand[i] = forms.byName(names[i]);
+    QStringList modal;
+    const std::function<int(QDialog*)> recordModal = [&](QDialog* d) {
+        modal << d->objectName();
+        return 0;
+    };
+    auto opened = [&]() {
+        QStringList r;
+        for (QWidget* w : stand)
+            if (w->isVisible()) r << w->objectName();
+        r << modal;
+        return r;
+    };
+
+    struct Command {
+        const char* name;
+        void (TForm73::*run)();
+        const char* window;        // what it opens when every gate passes
+        const char* refusalWord;   // the product word of the unverified refusal; nullptr: a toolbar command
+        bool needsConnection;
+        bool gatedByVerification;
+        bool feeProduct;
+        const char* log;           // toolbar commands only
+    };
+    const Command commands[] = {
+        {"Open_FT", &TForm73::Open_FT, "Form77", "Free Trading", true, true, true, nullptr},
+        {"Open_CA", &TForm73::Open_CA, "Form94", "Consumer Account", true, true, true, nullptr},
+        {"Open_SF", &TForm73::Open_SF, "Form136", "Safe Box", true, true, true, nullptr},
+        {"Open_RS", &TForm73::Open_RS, "Form74", "Regular Saving", true, true, false, nullptr},
+        {"Open_AT", &TForm73::Open_AT, "Form6", "Automated Trading", true, true, false, nullptr},
+        {"Open_SB", &TForm73::Open_SB, "Form109", "Swap Balance", true, true, false, nullptr},
+        {"Open_DD", &TForm73::Open_DD, "Form121", "Deposit Distribution", true, true, false, nullptr},
+        {"Partners", &TForm73::PartnersCommand, "Form93", nullptr, true, true, false,
+         "Quillmont main toolbar - Quillmont partners command"},
+        {"Messages", &TForm73::MessagesCommand, "Form34", nullptr, true, true, false,
+         "Quillmont main toolbar - Messages command"},
+        {"Public chat", &TForm73::PublicChatCommand, "Form140", nullptr, true, true, false,
+         "Quillmont main toolbar - Public chat command"},
+        {"Utilities", &TForm73::UtilitiesCommand, "Form141", nullptr, false, true, false,
+         "Quillmont main toolbar - Utilities command"},
+        {"Options", &TForm73::OptionsCommand, "Form7", nullptr, true, false, false,
+         "Quillmont main toolbar - Options command"},
+        {"Legislative", &TForm73::LegislativeCommand, "Form120", nullptr, false, false, false,
+         "Quillmont main toolbar - Legislative and safety command"},
+    };
+    enum class State { Normal, Unverified, Offline, Banned, FeeUnpaid, FeeNotCheckedYet, ProductNeverRequested,
+                       ProductPending, SwitchedOff, NoKeyPair };
+    const struct {
+        const char* name;
+        State state;
+    } states[] = {{"verified", State::Normal},
+                  {"unverified", State::Unverified},
+                  {"offline", State::Offline},
+                  {"banned", State::Banned},
+                  {"fee unpaid", State::FeeUnpaid},
+                  {"fee not checked yet", State::FeeNotCheckedYet},
+                  {"product never requested", State::ProductNeverRequested},
+                  {"product pending", State::ProductPending},
+                  {"product switched off", State::SwitchedOff},
+                  {"no key pair", State::NoKeyPair}};
+
+    for (const Command& c : commands) {
+        for (const auto& st : states) {
+            const std::string where = std::string(c.name) + " / " + st.name;
+            state.Investor.replace(investor(QStringLiteral("payer")));
+            state.Options.update([](ROptions& o) {
+                for (QString ROptions::* s : {&ROptions::RegularSaving, &ROptions::AutomatedTrading, &ROptions::FreeTrading,
+                                              &ROptions::ConsumerAccount, &ROptions::SwapBalance, &ROptions::DD, &ROptions::SF})
+                    o.*s = QStringLiteral("true");
+            });
+            switch (st.state) {
+            case State::Normal: break;
+            case State::Unverified:
+                setInvestor([](RInvestor& r) { r.IsVerified = Encipher(QStringLiteral("false")); });
+                break;
+            case State::Offline: testing_support::fakes().internet.setOnline(false); break;
+            case State::Banned: setInvestor([](RInvestor& r) { r.Banned = true; }); break;
+            case State::FeeUnpaid: setInvestor([](RInvestor& r) { r.CA_IsFeePaid = QStringLiteral("false"); }); break;
+            case State::FeeNotCheckedYet: setInvestor([](RInvestor& r) { r.CA_IsFeePaid.clear(); }); break;
+            case State::ProductNeverRequested: break;  // the fixture's investor requested nothing
+            case State::ProductPending:
+                setInvestor([](RInvestor& r) {
+                    for (QString RInvestor::* f : {&RInvestor::FreeTradingActivated, &RInvestor::ConsumerAccountActivated,
+                                                   &RInvestor::SafeBoxActivated, &RInvestor::RegularSavingsActivated,
+                                                   &RInvestor::AutomatedTradingActivated, &RInvestor::SwapBalanceActivated,
+                                                   &RInvestor::DepositDistributionActivated})
+                        r.*f = Encipher(QStringLiteral("pending"));
+                });
+                break;
+            case State::SwitchedOff:
+                state.Options.update([](ROptions& o) {
+                    for (QString ROptions::* s : {&ROptions::RegularSaving, &ROptions::AutomatedTrading, &ROptions::FreeTrading,
+                                                  &ROptions::ConsumerAccount, &ROptions::SwapBalance, &ROptions::DD, &ROptions::SF})
+                        o.*s = QStringLiteral("false");
+                });
+                break;
+            case State::NoKeyPair:
+                setInvestor([](RInvestor& r) {
+                    for (QString RInvestor::* k : {&RInvestor::AK, &RInvestor::AK_RS_ROnly, &RInvestor::AK_FT_ReadTrade,
+                                                   &RInvestor::AK_SF_ReadTrade, &RInvestor::AK_SB_ReadTrade,
+                                                   &RInvestor::AK_DD_ReadTrade, &RInvestor::AK_CA_ReadTrade})
+                        r.*k = QString();
+                });
+                break;
+            }
+            hub->RefreshApp();
+            for (QWidget* w : stand) w->hide();
+            if (auto* busy = forms.get<TForm58>()) busy->hide();
+            modal.clear();
+            logged.clear();
+            testing_support::fakes().dialogs.clear();
+            testing_support::fakes().dialogs.setModalHandler(recordModal);
+            int feeRequests = 0;
+            hubLinks().withdrawCAFeeRequest = [&] { ++feeRequests; };
+
+            (hub->*c.run)();
+
+            // What the investor should meet.
+            QStringList messages, windows, logs;
+            int fees = 0;
+            const bool online = st.state != State::Offline;
+            const bool verified = st.state != State::Unverified;
+            const bool isOpen = c.refusalWord != nullptr;
+            const bool unavailable = st.state == State::SwitchedOff || st.state == State::NoKeyPair;
+            if (!online && c.needsConnection) {
+                if (QString::fromLatin1(c.name) == QLatin1String("Options"))
+                    messages << QStringLiteral("Internet connection failed. Can not open Options");
+            } else if (!verified && c.gatedByVerification) {
+                if (isOpen)
+                    messages << QStringLiteral("Can not open ") + QString::fromLatin1(c.refusalWord) +
+                                    QStringLiteral(" now. Your account is not verified");
+            } else if (isOpen && unavailable) {
+                messages << QStringLiteral("Application disabled");
+            } else {
+                windows << QString::fromLatin1(c.window);
+                if (c.log) logs << QString::fromLatin1(c.log);
+                if (c.feeProduct && st.state == State::FeeUnpaid) fees = 1;
+            }
+            EXPECT_EQ(testing_support::fakes().dialogs.texts(), messages) << where;
+            EXPECT_EQ(opened(), windows) << where;
+            EXPECT_EQ(feeRequests, fees) << where;
+            QStringList commandLogs;
+            for (const QString& l : logged)
+                if (l.startsWith(QStringLiteral("Quillmont main toolbar - "))) commandLogs << l;
+            EXPECT_EQ(commandLogs, logs) << where;
+            testing_support::fakes().internet.setOnline(true);
+        }
+    }
+    testing_support::fakes().dialogs.setModalHandler(nullptr);
 }
 
 TEST_F(Hub, MenusShowMarkersAndEntriesForTheInvestorsStates) {

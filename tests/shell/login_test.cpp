@@ -252,14 +252,45 @@ TEST_F(LoginDb, LoadingSetsSafeBoxStateFiatPermissionsAndProviderValues) {
     ASSERT_EQ(login::LoadInvestor(state, database, "demo", box.matchedExtension), login::LoadStatus::Loaded);
     EXPECT_EQ(state.Investor.snapshot()->Is_SF_Open, state.sc.snapshot()->TR);
 
-    // Another bank currency and another provider leave the earlier values.
+    // Another bank currency sets no fiat permission (nothing carries over from
+    // the previous login); another provider leaves the earlier company values.
     setInvestorColumn(77, Encipher("CHF"));
     setInvestorColumn(177, Encipher("Elsewhere Ltd"));
     state.Options.update([](ROptions& o) { o.C_Name = "kept"; });
     ASSERT_EQ(login::LoadInvestor(state, database, "demo", false), login::LoadStatus::Loaded);
     inv = state.Investor.snapshot();
-    EXPECT_EQ(inv->CanFIATDeposit, Encipher("true"));
+    EXPECT_TRUE(inv->CanFIATDeposit.isEmpty());
+    EXPECT_TRUE(inv->CanFIATWithdraw.isEmpty());
     EXPECT_EQ(state.Options.snapshot()->C_Name, "kept");
+}
+
+TEST_F(LoginDb, EveryLoginStartsFromAnEmptyInvestorRecord) {
+    // What the previous investor's session left in the record: fields the
+    // login does not load (banned state, fee flags and months, mails set by
+    // product windows, the trade time stamp).
+    RInvestor previous;
+    previous.login = Encipher("someone-else");
+    previous.Banned = true;
+    previous.CA_IsFeePaid = "false";
+    previous.CA_IsFeeRequest = "true";
+    previous.CA_Fee_Month = Encipher("11");
+    previous.SB_Mail = Encipher("previous@example.test");
+    previous.inheritance_password = "digest-of-someone-else";
+    previous.TradeTimeStamp = QDateTime(QDate(2026, 12, 1), QTime(8, 0));
+    state.Investor.replace(previous);
+
+    const login::PasswordCheck plain = login::CheckPassword(database, state.DB.Investors, "demo", "Demo-2026!");
+    ASSERT_EQ(plain.status, login::PasswordStatus::Accepted);
+    ASSERT_EQ(login::LoadInvestor(state, database, "demo", plain.matchedExtension), login::LoadStatus::Loaded);
+    const auto inv = state.Investor.snapshot();
+    EXPECT_EQ(Decipher(inv->login), "demo");
+    EXPECT_FALSE(inv->Banned);
+    EXPECT_TRUE(inv->CA_IsFeePaid.isEmpty());
+    EXPECT_TRUE(inv->CA_IsFeeRequest.isEmpty());
+    EXPECT_TRUE(inv->CA_Fee_Month.isEmpty());
+    EXPECT_TRUE(inv->SB_Mail.isEmpty());
+    EXPECT_TRUE(inv->inheritance_password.isEmpty());
+    EXPECT_FALSE(inv->TradeTimeStamp.isValid());
 }
 
 TEST_F(LoginDb, NewAccountFollowsTheInfoSwitch) {

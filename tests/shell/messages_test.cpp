@@ -215,6 +215,38 @@ TEST_F(Messages, NoticeCopiesAreListedOpenedAndCountedAlike) {
     EXPECT_TRUE(list(Mode::Received).isEmpty());
 }
 
+TEST_F(Messages, DeleteAllReceivedTouchesOnlyThisInvestorsNonTicketMessages) {
+    // Two investors on one database, each with received notices; the
+    // investor also has a received support-ticket message.
+    MessagesTable store(database);
+    const QString payer = Decipher(state.Investor.snapshot()->id) + QStringLiteral("_payer");
+    for (const QString& to : {payer, payer, QStringLiteral("9_petr"), QStringLiteral("9_petr")})
+        ASSERT_EQ(store.SendMessage({to, QStringLiteral("Notice"), QStringLiteral("Text"), false, {}}),
+                  MessageStore::Status::Stored);
+    const QString tr = state.sc.snapshot()->TR;
+    exec(QStringLiteral("insert into %1 (c1,c2,c5,c18,c19) values (?,?,?,?,0)").arg(table("Messages")),
+         {partnerKey, me, Encipher(QStringLiteral("Ticket answer")), tr});
+    const auto countFor = [&](const QString& recipient) {
+        QSqlQuery q(fixture->open());
+        q.prepare(QStringLiteral("select count(*) from %1 where c2=?").arg(table("Messages")));
+        q.addBindValue(recipient);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    };
+    ASSERT_EQ(countFor(me), 3);
+    ASSERT_EQ(countFor(partnerKey), 2);
+
+    w->show();
+    testing_support::fakes().dialogs.answerNext(true);
+    w->DeleteAllReceived();
+    EXPECT_EQ(countFor(me), 1);          // the ticket message stays
+    EXPECT_EQ(countFor(partnerKey), 2);  // the other investor's messages are untouched
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains(QStringLiteral("All received messages deleted")));
+
+    // The other investor's own "Delete all received" removes only theirs.
+    EXPECT_EQ(messages::deleteAllReceived(database.CON_4, partnerKey, tr), 2);
+    EXPECT_EQ(countFor(me), 1);
+}
+
 TEST_F(Messages, SearchMatchesSenderRecipientReplyFlagOrDate) {
     messages::MessageRow r;
     r.c1 = Encipher(QStringLiteral("9_petr"));
