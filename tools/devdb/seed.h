@@ -50,6 +50,11 @@ Catalogs CatalogFiles(const QString& dir);
 // `now` is the server clock written into S_DT1..S_DT7. Throws SeedError.
 Catalogs Init(const QString& dir, const QDateTime& now);
 
+// Brings an existing development database in `dir` up to the current seed
+// without touching what is there: adds the markets rows and demo rows it
+// lacks. Returns the number of rows added. Throws SeedError.
+int Upgrade(const QString& dir);
+
 // Statement creating one registered table (or view) under `physical`.
 QStringList CreateStatements(const db::TableDef& def, const QString& physical, const QString& investorsTable);
 
