@@ -607,6 +607,8 @@ void TForm77::FormShow() {
     // 17
     Timer1Timer();
     startTimers();
+    // The order tab in front shows its list.
+    showOrdersTab(OrdersPages->currentIndex());
     // 19
     if (forms_)
         if (auto* busy = forms_->get<TForm58>()) busy->close();
