@@ -319,6 +319,7 @@ void TForm77::buildOrderPanel() {
     PageControl1 = new QTabWidget(body());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setFixedWidth(300);
+    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab{padding:3px 5px;}"));
 
     auto* ticket = new QWidget;
     auto* tv = new QVBoxLayout(ticket);

@@ -231,6 +231,7 @@ void seedInvestor(QSqlDatabase& database, const QDateTime& now) {
     set(172, QStringLiteral("0"));
     set(173, QStringLiteral("0"));
     set(174, QStringLiteral("0"));
+    set(171, E(QStringLiteral("true")));   // free trading activated
     set(175, E(QStringLiteral("1")));
     set(177, E(QStringLiteral("Quillmont")));
     // The product key pairs, wrapped under the investor's prefix: the demo
@@ -484,6 +485,14 @@ int Upgrade(const QString& dir) {
     try {
         added += seedMarkets(main.database);
         added += seedPendingWithdrawal(main.database);
+        // Free trading activated for the demo investor unless it has a state.
+        QSqlQuery q(main.database);
+        q.prepare(QStringLiteral("update %1 set c171=? where c1=? and (c171 is null or c171='')")
+                      .arg(db::Schema::physicalName(QStringLiteral("Investors"))));
+        q.addBindValue(E(QStringLiteral("true")));
+        q.addBindValue(E(Demo().login.toLower()));
+        if (!q.exec()) throw SeedError(("cannot update the demo investor: " + q.lastError().text()).toStdString());
+        added += q.numRowsAffected();
     } catch (...) {
         main.database.rollback();
         throw;
