@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -259,7 +260,7 @@ void TForm77::buildLeftColumn(QWidget* column) {
     tabs->setObjectName(QStringLiteral("ListTabs"));
     tabs->setTabPosition(QTabWidget::South);
     tabs->setFixedHeight(85);
-    tabs->setStyleSheet(QStringLiteral("QTabWidget::pane{background:rgb(25,29,34);}"));
+    tabs->setStyleSheet(QStringLiteral("QTabWidget::pane{background:rgb(25,29,34);} QTabBar::tab{padding:2px 4px;}"));
     // "Market": the quote ring.
     auto* market = new QWidget;
     auto* mh = new QHBoxLayout(market);
@@ -528,7 +529,8 @@ void TForm77::setChartPlacement(const ChartPlacement& placement) {
 
 void TForm77::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    FormShow();
+    // A window restored by the window system is not shown anew.
+    if (!e->spontaneous()) FormShow();
 }
 
 void TForm77::FormShow() {

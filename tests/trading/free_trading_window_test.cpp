@@ -64,10 +64,28 @@ TEST_F(FreeTradingWindow, ShowingSelectsTheFirstRecommendedMarket) {
 TEST_F(FreeTradingWindow, WithNoRowsTheMarketStaysTheFeeCoinAgainstBtc) {
     QSqlQuery q(fixture->open());
     ASSERT_TRUE(q.exec(QStringLiteral("delete from %1").arg(db::Schema::physicalName(QStringLiteral("Markets")))));
+    setInvestor([](RInvestor& r) { r.Banned = true; });
     showWindow();
     EXPECT_EQ(ft->ControlList1->count(), 0);
     EXPECT_EQ(ft->MarketName, QStringLiteral("BTC-BTC"));
     EXPECT_EQ(ft->ControlListCount, -1);
+    // Banned: the commands are off from the start and the deposit alert says
+    // why until a selection replaces the line.
+    EXPECT_FALSE(ft->deposit.caption->isEnabled());
+    EXPECT_FALSE(ft->Label68->isEnabled());
+    EXPECT_FALSE(ft->fiatBar.caption->isEnabled());
+    EXPECT_FALSE(ft->Image24->isHidden());
+    EXPECT_EQ(forms.get<TForm155>()->Reasons(), QStringList{"You are from banned contry"});
+}
+
+TEST_F(FreeTradingWindow, DailyHighInTheUsersNotationLowWithAPoint) {
+    const QChar before = DecimalSeparator();
+    SetDecimalSeparator(QLatin1Char(','));
+    showWindow();
+    SetDecimalSeparator(before);
+    // ADA-BTC: high 0.00000727, low 0.00000689 in the sandbox's summary.
+    EXPECT_TRUE(ft->InfoHigh->text().contains(QLatin1Char(','))) << ft->InfoHigh->text().toStdString();
+    EXPECT_TRUE(ft->InfoLow->text().contains(QLatin1Char('.'))) << ft->InfoLow->text().toStdString();
 }
 
 TEST_F(FreeTradingWindow, ListsFollowModeQuoteAndBankCurrency) {
