@@ -4,7 +4,6 @@
 #include "core/cipher.h"
 #include "core/code_mail.h"
 #include "core/confirmation_code_window.h"
-#include "core/connection_alert_window.h"
 #include "core/database.h"
 #include "core/deposit_alert_window.h"
 #include "core/investor.h"
@@ -367,6 +366,7 @@ void TForm77::buildOrderPanel() {
     auto* unlockRow = new QHBoxLayout;
     CheckBox16 = new QCheckBox(funds);
     CheckBox16->setObjectName(QStringLiteral("CheckBox16"));
+    CheckBox16->installEventFilter(this);
     Label48 = new platform::ClickLabel(QStringLiteral("Label48"), QStringLiteral("Unlock withdrawals"), funds);
     unlockRow->addWidget(CheckBox16);
     unlockRow->addWidget(Label48, 1);
@@ -484,7 +484,7 @@ void TForm77::buildBottomBar(QWidget* bar) {
     // The caption runs the same command as the picture (makeMenuEntry forwards it).
     connect(monthlyFee.caption, &platform::ClickLabel::clicked, this, &TForm77::Label56Click);
     connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &TForm77::CloseWindow);
-    connect(Image6, &platform::ClickLabel::clicked, this, &TForm77::Image6Click);
+    // Image6 opens the connection alert itself (platform::ConnectionIcon).
 }
 
 // ============================================================================ environment
@@ -878,6 +878,9 @@ void TForm77::Edit1Click() { Edit1->clear(); }
 
 bool TForm77::eventFilter(QObject* watched, QEvent* e) {
     if (watched == Edit1 && e->type() == QEvent::MouseButtonPress) Edit1Click();
+    // The box beside "Unlock withdrawals" gives its caption the hover look.
+    if (watched == CheckBox16 && e->type() == QEvent::Enter) platform::CaptionHoverOn(Label48);
+    if (watched == CheckBox16 && e->type() == QEvent::Leave) platform::CaptionHoverOff(Label48);
     return platform::WindowBase::eventFilter(watched, e);
 }
 
@@ -1136,14 +1139,7 @@ void TForm77::Label52Click() {
     if (TForm80* holdings = forms_ ? forms_->get<TForm80>() : nullptr) platform::ExecModal(holdings);
 }
 
-void TForm77::Image6Click() {
-    if (auto* alert = forms_ ? forms_->get<TForm54>() : nullptr) {
-        alert->setStyleSheet(QStringLiteral("background:rgb(255,91,91);"));
-        alert->Label2->setStyleSheet(QStringLiteral("color:white;"));
-        alert->Label4->setStyleSheet(QStringLiteral("color:white;"));
-        platform::ExecModal(alert);
-    }
-}
+void TForm77::Image6Click() { Image6->click(); }
 
 void TForm77::Image15Click() { OrdersRow->setFixedHeight(OrdersRow->height() == 20 ? 230 : 20); }
 

@@ -212,7 +212,7 @@ public:
     void Image25Click();  // monthly fee
     void Label56Click();
     void Label52Click();  // balance
-    void Image6Click();   // connection alert
+    void Image6Click();   // connection alert (the icon opens it)
     void Image15Click();
     void Image38Click();
     void infoIconClick(platform::ClickLabel* icon);

@@ -362,3 +362,28 @@ TEST_F(FreeTradingWindow, OrderListsCancelAndTheActiveTab) {
     EXPECT_EQ(requestsTo(QStringLiteral("orders/closed")), 1);
     EXPECT_EQ(requestsTo(QStringLiteral("orders/open")), 0);
 }
+
+TEST_F(FreeTradingWindow, InfoIconsTellWhyOrOpenTheirWindows) {
+    showWindow();
+    ft->ComboBox1->setCurrentIndex(2);  // All
+    ft->ComboBox1Change();
+    ASSERT_TRUE(select(QStringLiteral("DOGE")));
+    clearMessages();
+    ft->Image8->click();
+    ft->Image12->click();
+    ft->Image24->click();
+    ft->Image1->click();
+    ft->Image6->click();
+    EXPECT_EQ(fakes().dialogs.texts(),
+              QStringList{"Wallet notice : Deposits and withdrawals are temporarily OFFLINE for wallet maintenance"});
+    EXPECT_EQ(modals, (QStringList{"Form98", "Form155", "Form142", "Form54"}));
+
+    ASSERT_TRUE(select(QStringLiteral("XLM")));
+    clearMessages();
+    ft->Image14->click();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{"Deposit and withdrawal for this cryptocurrency is disabled."});
+    ASSERT_TRUE(select(QStringLiteral("BSV")));
+    clearMessages();
+    ft->Image5->click();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{"Market is offline"});
+}
