@@ -5,6 +5,7 @@
 #include "core/core_windows.h"
 #include "core/program_state.h"
 #include "funds/funds_windows.h"
+#include "app/free_trading_wiring.h"
 #include "app/hub_wiring.h"
 #include "onboarding/onboarding_windows.h"
 #include "products/products_windows.h"
@@ -26,6 +27,7 @@ void registerAllWindows(platform::Forms& forms, db::Database& database) {
     registerOnboardingWindows(forms, database);
     registerSettingsWindows(forms, database);
     wireHubWindows(forms, database);
+    wireFreeTradingWindow(forms, database);
     // After the hub's links are filled: the heartbeat adds its own.
     heartbeat::registerHeartbeat(forms, database);
 }

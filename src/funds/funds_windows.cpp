@@ -3,6 +3,8 @@
 #include "funds/address_book_window.h"
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/blockchain_fees_window.h"
+#include "funds/crypto_deposit_window.h"
+#include "funds/fiat_deposit_window.h"
 #include "funds/deposit_distribution_withdrawal_window.h"
 #include "funds/free_trading_withdrawal_window.h"
 #include "funds/regular_saving_withdrawal_window.h"
@@ -19,6 +21,17 @@ void registerFundsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm49>();
     TForm51* fees = forms.create<TForm51>();
     forms.create<TForm75>();
+    // The deposit windows restart the free-trading timers when they close
+    // after its commands opened them (account "FT").
+    auto restartFreeTrading = [&forms](const QString& priznak) {
+        if (priznak != QLatin1String("FT")) return;
+        if (TForm77* w = forms.get<TForm77>()) {
+            w->Timer1->start();
+            w->Timer2->start();
+        }
+    };
+    forms.create<TForm81>()->onClosed = restartFreeTrading;
+    forms.create<TForm83>()->onClosed = restartFreeTrading;
     forms.create<TForm86>();
     forms.create<TForm114>();
     forms.create<TForm127>();

@@ -1,11 +1,43 @@
 #include "trading/free_trading_window.h"
 
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/code_mail.h"
+#include "core/confirmation_code_window.h"
+#include "core/database.h"
+#include "core/deposit_alert_window.h"
 #include "core/investor.h"
+#include "core/keys.h"
 #include "core/program_state.h"
+#include "core/unlock_window.h"
+#include "core/withdrawal_alert_window.h"
+#include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+#include "platform/seams.h"
+#include "shell/heartbeat.h"
+#include "shell/login_flow.h"
+#include "trading/holdings_window.h"
+#include "trading/market_checks.h"
+#include "trading/market_list.h"
+#include "trading/order_lists.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
+
+using namespace trading;
 
 ChartPlacement chartPlacementFrom(int startPercent, int endPercent, int pointsPerPage) {
     ChartPlacement p;
@@ -17,32 +49,475 @@ ChartPlacement chartPlacementFrom(int startPercent, int endPercent, int pointsPe
     return p;
 }
 
-TForm77::TForm77(QWidget* parent) : platform::WindowBase(QStringLiteral("Form77"), parent) {
-    setClientSize(1200, 760);
+namespace {
+
+const QColor kDark(25, 29, 34);
+const QColor kTeal(55, 191, 189);
+const QColor kRed(255, 91, 91);
+const QColor kMaroon(128, 0, 0);
+
+// Roles of the list rows.
+enum Role { CoinRole = Qt::UserRole + 1, NameRole, OfflineRole, NoticeRole, NoTransferRole };
+
+// One market row: the coin in bold, the coin name in silver below it, and
+// the offline, notice and no-transfer marks as small coloured dots.
+class MarketRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {150, 35}; }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        p->save();
+        const bool lit = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+        p->fillRect(option.rect, lit ? kTeal : kDark);
+        QFont bold = option.font;
+        bold.setBold(true);
+        p->setFont(bold);
+        p->setPen(Qt::white);
+        const QRect r = option.rect.adjusted(8, 2, -30, -2);
+        p->drawText(QRect(r.left(), r.top(), r.width(), r.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                    index.data(CoinRole).toString());
+        QFont small = option.font;
+        small.setPointSizeF(option.font.pointSizeF() * 0.85);
+        p->setFont(small);
+        p->setPen(QColor(192, 192, 192));
+        p->drawText(QRect(r.left(), r.top() + r.height() / 2, r.width(), r.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                    index.data(NameRole).toString());
+        int x = option.rect.right() - 10;
+        p->setRenderHint(QPainter::Antialiasing);
+        const QPair<int, QColor> marks[] = {
+            {OfflineRole, QColor(255, 60, 60)}, {NoticeRole, QColor(255, 200, 0)}, {NoTransferRole, QColor(160, 160, 160)}};
+        for (const auto& [role, colour] : marks) {
+            if (!index.data(role).toBool()) continue;
+            p->setBrush(colour);
+            p->setPen(Qt::NoPen);
+            p->drawEllipse(QPoint(x, option.rect.center().y()), 3, 3);
+            x -= 9;
+        }
+        p->restore();
+    }
+};
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+platform::ClickLabel* makeArrow(QWidget* parent, const QString& name, const QString& text) {
+    auto* a = new platform::ClickLabel(name, text, parent);
+    a->setFixedWidth(18);
+    a->setAlignment(Qt::AlignCenter);
+    return a;
+}
+
+QTableWidget* makeGrid(QWidget* parent, const QString& name, int defaultWidth) {
+    auto* g = new QTableWidget(0, 8, parent);
+    g->setObjectName(name);
+    g->setHorizontalHeaderLabels(orderHeaders());
+    g->horizontalHeader()->setDefaultSectionSize(defaultWidth);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(20);
+    g->setShowGrid(false);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setStyleSheet(QStringLiteral("QTableWidget{background:black;color:white;font:8pt 'Tahoma';}"
+                                    "QHeaderView::section{background:grey;color:white;}"));
+    return g;
+}
+
+void fillGrid(QTableWidget* grid, const QList<QStringList>& rows) {
+    grid->clearContents();
+    grid->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size() && c < grid->columnCount(); ++c)
+            grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    grid->setVisible(!rows.isEmpty());
+    if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
+}
+
+void setWidths(QTableWidget* grid, bool closed) {
+    grid->setColumnWidth(0, qMax(40, firstColumnWidth(grid->width())));
+    for (int c : {1, 2, 5}) grid->setColumnWidth(c, 82);
+    if (closed)
+        for (int c : {3, 4, 6, 7}) grid->setColumnWidth(c, 111);
+}
+
+} // namespace
+
+// ============================================================================ construction
+
+TForm77::TForm77(QWidget* parent) : platform::WindowBase(QStringLiteral("Form77"), parent, platform::WindowFrame::Framed) {
+    setWindowTitle(QStringLiteral("Free trading"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
+    setSizeGripEnabled(true);
+    setClientSize(1200, 750);
+    setMinimumSize(1200, 750);
+    setOpeningLog(QStringLiteral("Free trading window opened"));
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(30000);
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(60000);
+    connect(Timer1, &QTimer::timeout, this, &TForm77::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TForm77::Timer2Timer);
 
-    auto* column = new QVBoxLayout(body());
-    auto* status = new QHBoxLayout;
-    Image6 = new platform::ConnectionIcon(QStringLiteral("Image6"), body());
-    status->addWidget(Image6);
-    status->addStretch(1);
-    column->addLayout(status);
-    auto* unlock = new QHBoxLayout;
-    CheckBox16 = new QCheckBox(QStringLiteral("Unlock withdrawals"), body());
+    auto* row = new QHBoxLayout(body());
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* left = new QFrame(body());
+    left->setObjectName(QStringLiteral("LeftColumn"));
+    left->setFixedWidth(160);
+    buildLeftColumn(left);
+    row->addWidget(left);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    auto* chart = new QFrame(body());
+    chart->setObjectName(QStringLiteral("ChartArea"));
+    chart->setStyleSheet(QStringLiteral("#ChartArea{background:black;}"));
+    auto* chartIcons = new QHBoxLayout(chart);
+    Image5 = platform::makeWarningIcon(QStringLiteral("Image5"), chart, QStringLiteral("Market is offline"));
+    Image7 = platform::makeWarningIcon(QStringLiteral("Image7"), chart, QStringLiteral("Market notice"));
+    Image8 = platform::makeWarningIcon(QStringLiteral("Image8"), chart, QStringLiteral("Wallet notice"));
+    Image14 = platform::makeWarningIcon(QStringLiteral("Image14"), chart, QStringLiteral("Deposit and withdrawal disabled"));
+    for (auto* icon : {Image5, Image7, Image8, Image14}) {
+        chartIcons->addWidget(icon, 0, Qt::AlignTop);
+        connect(icon, &platform::ClickLabel::clicked, this, [this, icon] { infoIconClick(icon); });
+    }
+    chartIcons->addStretch(1);
+    top->addWidget(chart, 1);
+    Image38 = new platform::ClickLabel(QStringLiteral("Image38"), QStringLiteral("<>"), body());
+    connect(Image38, &platform::ClickLabel::clicked, this, &TForm77::Image38Click);
+    top->addWidget(Image38, 0, Qt::AlignTop);
+    buildOrderPanel();
+    top->addWidget(PageControl1);
+    right->addLayout(top, 1);
+    buildOrders();
+    right->addWidget(OrdersRow);
+    auto* bar = new QFrame(body());
+    bar->setObjectName(QStringLiteral("BottomBar"));
+    bar->setFixedHeight(40);
+    buildBottomBar(bar);
+    right->addWidget(bar);
+    row->addLayout(right, 1);
+}
+
+TForm77::~TForm77() = default;
+
+void TForm77::buildLeftColumn(QWidget* column) {
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    auto* header = new QFrame(column);
+    header->setObjectName(QStringLiteral("MarketHeader"));
+    header->setFixedHeight(70);
+    header->setStyleSheet(QStringLiteral("#MarketHeader{background:rgb(25,29,34);}"));
+    auto* hv = new QVBoxLayout(header);
+    hv->setContentsMargins(6, 4, 6, 4);
+    auto* titleRow = new QHBoxLayout;
+    Label1 = makeLabel(header, QStringLiteral("Label1"));
+    QFont big = Label1->font();
+    big.setPointSize(13);
+    big.setBold(true);
+    Label1->setFont(big);
+    Label1->setStyleSheet(QStringLiteral("color:white;"));
+    titleRow->addWidget(Label1, 1);
+    Image6 = new platform::ConnectionIcon(QStringLiteral("Image6"), header);
+    titleRow->addWidget(Image6, 0, Qt::AlignTop | Qt::AlignRight);
+    hv->addLayout(titleRow);
+    auto* prices = new QHBoxLayout;
+    Panel2 = new QFrame(header);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Label20 = makeLabel(Panel2, QStringLiteral("Label20"));
+    Label20->setStyleSheet(QStringLiteral("color:rgb(255,91,91);"));
+    (new QHBoxLayout(Panel2))->addWidget(Label20);
+    Panel3 = new QFrame(header);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Label22 = makeLabel(Panel3, QStringLiteral("Label22"));
+    Label22->setStyleSheet(QStringLiteral("color:rgb(55,191,189);"));
+    (new QHBoxLayout(Panel3))->addWidget(Label22);
+    for (QFrame* f : {Panel2, Panel3}) f->layout()->setContentsMargins(0, 0, 0, 0);
+    prices->addWidget(Panel2);
+    prices->addWidget(Panel3);
+    hv->addLayout(prices);
+    v->addWidget(header);
+
+    ControlList1 = new QListWidget(column);
+    ControlList1->setObjectName(QStringLiteral("ControlList1"));
+    ControlList1->setItemDelegate(new MarketRowDelegate(ControlList1));
+    ControlList1->setMouseTracking(true);
+    ControlList1->setStyleSheet(QStringLiteral("QListWidget{background:rgb(25,29,34);border:none;}"));
+    connect(ControlList1, &QListWidget::itemClicked, this, [this] { ControlList1ItemClick(); });
+    v->addWidget(ControlList1, 1);
+
+    auto* tabs = new QTabWidget(column);
+    tabs->setObjectName(QStringLiteral("ListTabs"));
+    tabs->setTabPosition(QTabWidget::South);
+    tabs->setFixedHeight(85);
+    tabs->setStyleSheet(QStringLiteral("QTabWidget::pane{background:rgb(25,29,34);} QTabBar::tab{padding:2px 4px;}"));
+    // "Market": the quote ring.
+    auto* market = new QWidget;
+    auto* mh = new QHBoxLayout(market);
+    ComboBox4 = new QComboBox(market);
+    ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
+    ComboBox4->addItems(quoteNames());
+    ComboBox4->hide();
+    Image47 = makeArrow(market, QStringLiteral("Image47"), QStringLiteral("<"));
+    Label93 = makeLabel(market, QStringLiteral("Label93"), quoteNames().first());
+    Label93->setAlignment(Qt::AlignCenter);
+    Image27 = makeArrow(market, QStringLiteral("Image27"), QStringLiteral(">"));
+    mh->addWidget(Image47);
+    mh->addWidget(Label93, 1);
+    mh->addWidget(Image27);
+    connect(Image47, &platform::ClickLabel::clicked, this, [this] { stepQuote(-1); });
+    connect(Image27, &platform::ClickLabel::clicked, this, [this] { stepQuote(1); });
+    tabs->addTab(market, QStringLiteral("Market"));
+    // "Search".
+    auto* search = new QWidget;
+    auto* sh = new QHBoxLayout(search);
+    Edit1 = new QLineEdit(kSearchPlaceholder, search);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->installEventFilter(this);
+    Image20 = new platform::ClickLabel(QStringLiteral("Image20"), QStringLiteral("Go"), search);
+    Image22 = new platform::ClickLabel(QStringLiteral("Image22"), QStringLiteral("Reset"), search);
+    sh->addWidget(Edit1, 1);
+    sh->addWidget(Image20);
+    sh->addWidget(Image22);
+    connect(Image20, &platform::ClickLabel::clicked, this, &TForm77::Image20Click);
+    connect(Image22, &platform::ClickLabel::clicked, this, &TForm77::Image22Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TForm77::Image20Click);
+    tabs->addTab(search, QStringLiteral("Search"));
+    // "Show": the list-mode ring and the restrictions pop-up.
+    auto* show = new QWidget;
+    auto* wh = new QHBoxLayout(show);
+    ComboBox1 = new QComboBox(show);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems(listModeNames());
+    ComboBox1->hide();
+    Image49 = makeArrow(show, QStringLiteral("Image49"), QStringLiteral("<"));
+    Label21 = makeLabel(show, QStringLiteral("Label21"), listModeNames().first());
+    Label21->setAlignment(Qt::AlignCenter);
+    Image48 = makeArrow(show, QStringLiteral("Image48"), QStringLiteral(">"));
+    Image1 = new platform::ClickLabel(QStringLiteral("Image1"), QStringLiteral("Info"), show);
+    wh->addWidget(Image49);
+    wh->addWidget(Label21, 1);
+    wh->addWidget(Image48);
+    wh->addWidget(Image1);
+    connect(Image49, &platform::ClickLabel::clicked, this, [this] { stepListMode(-1); });
+    connect(Image48, &platform::ClickLabel::clicked, this, [this] { stepListMode(1); });
+    connect(Image1, &platform::ClickLabel::clicked, this, [this] { infoIconClick(Image1); });
+    tabs->addTab(show, QStringLiteral("Show"));
+    v->addWidget(tabs);
+}
+
+void TForm77::buildOrderPanel() {
+    PageControl1 = new QTabWidget(body());
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setFixedWidth(300);
+    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab{padding:3px 5px;}"));
+
+    auto* ticket = new QWidget;
+    auto* tv = new QVBoxLayout(ticket);
+    auto pair = [&](QLabel*& caption, const QString& cName, QLabel*& value, const QString& vName) {
+        caption = makeLabel(ticket, cName);
+        value = makeLabel(ticket, vName);
+        tv->addWidget(caption);
+        tv->addWidget(value);
+    };
+    auto* coinRow = new QHBoxLayout;
+    Label36 = makeLabel(ticket, QStringLiteral("Label36"));
+    Label34 = makeLabel(ticket, QStringLiteral("Label34"), QStringLiteral("BTC"));
+    coinRow->addWidget(Label36);
+    coinRow->addStretch(1);
+    coinRow->addWidget(Label34);
+    tv->addLayout(coinRow);
+    pair(Label42, QStringLiteral("Label42"), Label44, QStringLiteral("Label44"));
+    pair(Label43, QStringLiteral("Label43"), Label45, QStringLiteral("Label45"));
+    Label42->setText(QStringLiteral("Available BTC for buying"));
+    Label43->setText(QStringLiteral("Available for selling"));
+    tv->addStretch(1);
+    PageControl1->addTab(ticket, QStringLiteral("Buy - Sell"));
+
+    auto* funds = new QWidget;
+    auto* fv = new QVBoxLayout(funds);
+    deposit = platform::makeMenuEntry(funds, QStringLiteral("Image33"), QStringLiteral("Label67"), QStringLiteral("Deposit"));
+    auto* depositRow = new QHBoxLayout;
+    depositRow->addWidget(deposit.image);
+    depositRow->addWidget(deposit.caption, 1);
+    fv->addLayout(depositRow);
+    auto* withdrawRow = new QHBoxLayout;
+    Image35 = new platform::ClickLabel(QStringLiteral("Image35"), QString(), funds);
+    Image35->setPixmap(deposit.image->pixmap());
+    Label68 = new platform::ClickLabel(QStringLiteral("Label68"), QStringLiteral("Withdraw"), funds);
+    Image35->setHoverTarget(Label68);
+    withdrawRow->addWidget(Image35);
+    withdrawRow->addWidget(Label68, 1);
+    fv->addLayout(withdrawRow);
+    fiatCard = platform::makeMenuEntry(funds, QStringLiteral("Image34"), QStringLiteral("Label69"), QString());
+    auto* fiatRow = new QHBoxLayout;
+    fiatRow->addWidget(fiatCard.image);
+    fiatRow->addWidget(fiatCard.caption, 1);
+    fv->addLayout(fiatRow);
+    auto* unlockRow = new QHBoxLayout;
+    CheckBox16 = new QCheckBox(funds);
     CheckBox16->setObjectName(QStringLiteral("CheckBox16"));
-    unlock->addWidget(CheckBox16);
-    unlock->addStretch(1);
-    column->addLayout(unlock);
-    monthlyFee = platform::makeMenuEntry(body(), QStringLiteral("Image25"), QStringLiteral("Label56"),
-                                         QStringLiteral("Monthly fee"), column);
-    column->addStretch(1);
+    CheckBox16->installEventFilter(this);
+    Label48 = new platform::ClickLabel(QStringLiteral("Label48"), QStringLiteral("Unlock withdrawals"), funds);
+    unlockRow->addWidget(CheckBox16);
+    unlockRow->addWidget(Label48, 1);
+    fv->addLayout(unlockRow);
+    auto* alerts = new QHBoxLayout;
+    Image9 = platform::makeWarningIcon(QStringLiteral("Image9"), funds, QStringLiteral("Fee is not paid"));
+    Image12 = platform::makeWarningIcon(QStringLiteral("Image12"), funds, QStringLiteral("Can not withdraw selected cryptocurrency"));
+    Image24 = platform::makeWarningIcon(QStringLiteral("Image24"), funds, QStringLiteral("Can not deposit selected cryptocurrency"));
+    for (auto* icon : {Image9, Image12, Image24}) {
+        alerts->addWidget(icon);
+        connect(icon, &platform::ClickLabel::clicked, this, [this, icon] { infoIconClick(icon); });
+    }
+    alerts->addStretch(1);
+    fv->addLayout(alerts);
+    fv->addStretch(1);
+    connect(deposit.caption, &platform::ClickLabel::clicked, this, &TForm77::Label67Click);
+    connect(Label68, &platform::ClickLabel::clicked, this, &TForm77::Label68Click);
+    connect(fiatCard.caption, &platform::ClickLabel::clicked, this, &TForm77::Label69Click);
+    connect(Label48, &platform::ClickLabel::clicked, this, &TForm77::Label48Click);
+    connect(CheckBox16, &QCheckBox::clicked, this, &TForm77::CheckBox16MouseUp);
+    PageControl1->addTab(funds, QStringLiteral("Deposit - Withdraw"));
+
+    auto* chartConfig = new QWidget;
+    (new QVBoxLayout(chartConfig))->addStretch(1);
+    PageControl1->addTab(chartConfig, QStringLiteral("Chart configuration"));
+
+    auto* info = new QWidget;
+    auto* iv = new QVBoxLayout(info);
+    auto infoPair = [&](const QString& caption, QLabel*& value, const QString& name) {
+        iv->addWidget(makeLabel(info, name + QStringLiteral("Caption"), caption));
+        value = makeLabel(info, name);
+        value->setStyleSheet(QStringLiteral("color:white;font-weight:bold;"));
+        iv->addWidget(value);
+    };
+    infoPair(QStringLiteral("24H high"), InfoHigh, QStringLiteral("InfoHigh"));
+    infoPair(QStringLiteral("24H low"), InfoLow, QStringLiteral("InfoLow"));
+    infoPair(QStringLiteral("24H volume"), InfoVolume, QStringLiteral("InfoVolume"));
+    infoPair(QStringLiteral("Status"), Label59, QStringLiteral("Label59"));
+    infoPair(QStringLiteral("24H change"), InfoChange, QStringLiteral("InfoChange"));
+    infoPair(QStringLiteral("Updated At"), InfoUpdatedAt, QStringLiteral("InfoUpdatedAt"));
+    infoPair(QStringLiteral("Min trade size"), Label61, QStringLiteral("Label61"));
+    Label24 = makeLabel(info, QStringLiteral("Label24"), QStringLiteral("BTC free balance"));
+    iv->addWidget(Label24);
+    Label23 = makeLabel(info, QStringLiteral("Label23"));
+    Label23->setStyleSheet(QStringLiteral("color:white;font-weight:bold;"));
+    iv->addWidget(Label23);
+    iv->addStretch(1);
+    PageControl1->addTab(info, QStringLiteral("Info"));
+}
+
+void TForm77::buildOrders() {
+    OrdersRow = new QFrame(body());
+    OrdersRow->setObjectName(QStringLiteral("OrdersRow"));
+    OrdersRow->setFixedHeight(230);
+    auto* v = new QVBoxLayout(OrdersRow);
+    v->setContentsMargins(0, 0, 0, 0);
+    OrdersPages = new QTabWidget(OrdersRow);
+    OrdersPages->setObjectName(QStringLiteral("OrdersPages"));
+
+    auto* open = new QWidget;
+    auto* ov = new QVBoxLayout(open);
+    ov->setContentsMargins(0, 0, 0, 0);
+    auto* openBar = new QHBoxLayout;
+    cancelOrder = platform::makeMenuEntry(open, QStringLiteral("Image23"), QStringLiteral("Label51"),
+                                          QStringLiteral("Cancel selected open order"), openBar);
+    Image13 = new platform::ClickLabel(QStringLiteral("Image13"), QString(), open);
+    Image13->setPixmap(cancelOrder.image->pixmap());
+    Label54 = new platform::ClickLabel(QStringLiteral("Label54"), QStringLiteral("Refresh"), open);
+    Image13->setHoverTarget(Label54);
+    openBar->addSpacing(20);
+    openBar->addWidget(Image13);
+    openBar->addWidget(Label54);
+    openBar->addStretch(1);
+    ov->addLayout(openBar);
+    StringGrid1 = makeGrid(open, QStringLiteral("StringGrid1"), 122);
+    ov->addWidget(StringGrid1, 1);
+    OrdersPages->addTab(open, QStringLiteral("Open orders"));
+
+    auto* closed = new QWidget;
+    auto* cv = new QVBoxLayout(closed);
+    cv->setContentsMargins(0, 0, 0, 0);
+    auto* closedBar = new QHBoxLayout;
+    refreshClosed = platform::makeMenuEntry(closed, QStringLiteral("Image4"), QStringLiteral("Label55"),
+                                            QStringLiteral("Refresh"), closedBar);
+    closedBar->addStretch(1);
+    cv->addLayout(closedBar);
+    StringGrid2 = makeGrid(closed, QStringLiteral("StringGrid2"), 109);
+    cv->addWidget(StringGrid2, 1);
+    OrdersPages->addTab(closed, QStringLiteral("Closed orders"));
+    v->addWidget(OrdersPages);
+
+    connect(cancelOrder.caption, &platform::ClickLabel::clicked, this, &TForm77::Label51Click);
+    connect(Label54, &platform::ClickLabel::clicked, this, &TForm77::Label54Click);
+    connect(Image13, &platform::ClickLabel::clicked, this, &TForm77::Image13Click);
+    connect(refreshClosed.caption, &platform::ClickLabel::clicked, this, &TForm77::Label55Click);
+    connect(StringGrid1, &QTableWidget::itemSelectionChanged, this, &TForm77::StringGrid1Click);
+    connect(OrdersPages, &QTabWidget::currentChanged, this, [this](int index) { showOrdersTab(index); });
+    cancelOrder.setEnabled(false);
+}
+
+void TForm77::buildBottomBar(QWidget* bar) {
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(6, 0, 6, 0);
+    Image15 = new platform::ClickLabel(QStringLiteral("Image15"), QStringLiteral("Orders"), bar);
+    connect(Image15, &platform::ClickLabel::clicked, this, &TForm77::Image15Click);
+    h->addWidget(Image15);
+    h->addStretch(1);
+    fiatBar = platform::makeMenuEntry(bar, QStringLiteral("Image10"), QStringLiteral("Label62"), QString(), h);
+    balance = platform::makeMenuEntry(bar, QStringLiteral("Image26"), QStringLiteral("Label52"), QStringLiteral("Balance"), h);
+    monthlyFee = platform::makeMenuEntry(bar, QStringLiteral("Image25"), QStringLiteral("Label56"),
+                                         QStringLiteral("Monthly fee"), h);
+    closeEntry = platform::makeMenuEntry(bar, QStringLiteral("Image21"), QStringLiteral("Label53"), QStringLiteral("Close"), h);
+    connect(fiatBar.caption, &platform::ClickLabel::clicked, this, &TForm77::Label69Click);
+    connect(balance.caption, &platform::ClickLabel::clicked, this, &TForm77::Label52Click);
     // The caption runs the same command as the picture (makeMenuEntry forwards it).
     connect(monthlyFee.caption, &platform::ClickLabel::clicked, this, &TForm77::Label56Click);
+    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &TForm77::CloseWindow);
+    // Image6 opens the connection alert itself (platform::ConnectionIcon).
+}
+
+// ============================================================================ environment
+
+void TForm77::setEnvironment(platform::Forms* forms, db::Database* database) {
+    forms_ = forms;
+    database_ = database;
+}
+
+db::Database& TForm77::database() const { return database_ ? *database_ : db::Database::instance(); }
+
+QWidget* TForm77::formNamed(const QString& name) const { return forms_ ? forms_->byName(name) : nullptr; }
+
+QString TForm77::ftKey() const {
+    const auto inv = ProgramState::current().Investor.snapshot();
+    return GetKey(inv->prefix, inv->AK_FT_ReadTrade);
+}
+
+QString TForm77::ftSecret() const {
+    const auto inv = ProgramState::current().Investor.snapshot();
+    return GetKey(inv->prefix, inv->SC_FT_ReadTrade);
+}
+
+QString TForm77::feeCoin() const { return Decipher(ProgramState::current().Options.snapshot()->FeeCurrency); }
+
+void TForm77::startTimers() {
+    Timer1->start();
+    Timer2->start();
+}
+
+void TForm77::stopTimers() {
+    Timer1->stop();
+    Timer2->stop();
 }
 
 void TForm77::setChartPlacement(const ChartPlacement& placement) {
@@ -50,10 +525,601 @@ void TForm77::setChartPlacement(const ChartPlacement& placement) {
     emit chartPlacementChanged();
 }
 
+// ============================================================================ showing and closing
+
+void TForm77::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    // A window restored by the window system is not shown anew.
+    if (!e->spontaneous()) FormShow();
+}
+
+void TForm77::FormShow() {
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    resize(qMax(width(), 1200), qMax(height(), 750));
+    if (QWidget* menu = formNamed(QStringLiteral("Form133")); menu && menu->isVisible()) platform::PlaceOnPosition(this, menu);
+    Edit1->setText(kSearchPlaceholder);
+    filterOn_ = false;
+    ComboBox4->setCurrentIndex(0);
+    Label93->setText(ComboBox4->currentText());
+    ComboBox1->setCurrentIndex(0);
+    Label21->setText(ComboBox1->currentText());
+    TA_Indicator_Count = 12;
+    CheckBox_Pom = true;
+    ChartOnMouse = true;
+    Working = false;
+    // 6, 7: banned investor, bank currency.
+    const QString bankCurrency = Decipher(investor->BankCurrency);
+    if (investor->Banned) {
+        fiatCard.setEnabled(false);
+        fiatBar.setEnabled(false);
+        deposit.setEnabled(false);
+        Label68->setEnabled(false);
+        Image35->setEnabled(false);
+        Image24->show();
+        if (forms_) {
+            if (auto* alert = forms_->get<TForm155>()) alert->AddReason(QStringLiteral("You are from banned contry"));
+        }
+    } else {
+        fiatCard.setEnabled(true);
+        fiatBar.setEnabled(true);
+    }
+    fiatCard.caption->setText(bankCurrency);
+    fiatBar.caption->setText(bankCurrency);
+    // 8: ticket side look.
+    Label42->setStyleSheet(QStringLiteral("color:white;"));
+    Label44->setStyleSheet(QStringLiteral("color:white;"));
+    Label44->setEnabled(true);
+    Label43->setStyleSheet(QStringLiteral("color:silver;"));
+    Label45->setStyleSheet(QStringLiteral("color:silver;"));
+    Label45->setEnabled(false);
+    TimeInterval = QStringLiteral("MINUTE_5");
+    PageControl1->setCurrentIndex(0);
+    ClosedOrders = true;
+    OpenOrders = false;
+    // 11, 12: provisional market, list load.
+    marketBaseCurrency = feeCoin();
+    marketQuoteCurrency = ComboBox4->currentText();
+    MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+    applyQuoteCaptions(marketQuoteCurrency);
+    ControlListCount = -1;
+    Print_Markets();
+    // 13
+    if (!rows_.isEmpty()) {
+        ControlList1->setCurrentRow(0);
+        ControlListPosition = 0;
+        const RDBMarket row = rows_.first();
+        marketBaseCurrency = row.c2;
+        ControlListCount = int(rows_.size());
+        Label59->setText(row.c5);
+        Label61->setText(row.c4);
+        setSelectionIcons(row);
+        Image8->setVisible(!row.c9.isEmpty());
+    }
+    // 14: points per page of the automated-trading chart settings.
+    if (links.pointsPerPage) {
+        ChartPlacement p = DBChart1;
+        p.maxPointsPerPage = qMax(1, links.pointsPerPage());
+        setChartPlacement(p);
+    }
+    // 15
+    Edit1->setText(kSearchPlaceholder);
+    MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+    Label36->setText(marketBaseCurrency.toUpper());
+    Label43->setText(QStringLiteral("Available ") + marketBaseCurrency.toUpper() + QStringLiteral(" for selling"));
+    // 17
+    Timer1Timer();
+    startTimers();
+    // The order tab in front shows its list.
+    showOrdersTab(OrdersPages->currentIndex());
+    // 19
+    if (forms_)
+        if (auto* busy = forms_->get<TForm58>()) busy->close();
+}
+
+void TForm77::setSelectionIcons(const RDBMarket& row) {
+    const QString tr = ProgramState::current().sc.snapshot()->TR;
+    Image5->setVisible(marketOfflineExactly(row));
+    Image7->setVisible(!row.c8.isEmpty());
+    Image14->setVisible(row.c10 != tr);
+}
+
 void TForm77::CloseWindow() {
-    Timer1->stop();
-    Timer2->stop();
+    stopTimers();
     close();
+}
+
+void TForm77::closeEvent(QCloseEvent* e) {
+    platform::WindowBase::closeEvent(e);
+    if (!e->isAccepted()) return;
+    stopTimers();
+    for (const QString& name : {QStringLiteral("Form82"), QStringLiteral("Form93")})
+        if (QWidget* w = formNamed(name)) w->close();
+}
+
+void TForm77::resizeEvent(QResizeEvent* e) {
+    platform::WindowBase::resizeEvent(e);
+    if (StringGrid1 && StringGrid2) {
+        const int w = firstColumnWidth(StringGrid2->width());
+        StringGrid1->setColumnWidth(0, qMax(40, w));
+        StringGrid2->setColumnWidth(0, qMax(40, w));
+    }
+}
+
+void TForm77::mousePressEvent(QMouseEvent* e) {
+    stopTimers();
+    platform::WindowBase::mousePressEvent(e);
+}
+
+void TForm77::mouseReleaseEvent(QMouseEvent* e) {
+    platform::WindowBase::mouseReleaseEvent(e);
+    startTimers();
+}
+
+void TForm77::DisableControls() {
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Image20, Image22, ControlList1}) w->setEnabled(false);
+}
+
+void TForm77::EnableControls() {
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Image20, Image22, ControlList1}) w->setEnabled(true);
+}
+
+// ============================================================================ timers
+
+void TForm77::Timer1Timer() {
+    if (database().CheckConnection() != 1) return;
+    const RDBMarket row = currentRow();
+    if (row.c5.toLower() != QLatin1String("online")) return;
+    Get_Ask_Bid();
+    const QString free = Get_Free_MarketBase_Balance();
+    Label23->setText(free);
+    Label44->setText(free);
+}
+
+void TForm77::Timer2Timer() {
+    if (database().CheckConnection() != 1) return;
+    ChartOnMouse = false;
+    marketQuoteCurrency = ComboBox4->currentText();
+    Print_Markets();
+    MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+    Fill_DailyInfo(MarketName);
+    ShowOpenOrders();
+    ShowClosedOrders();
+    Timer1Timer();
+    ChartOnMouse = true;
+}
+
+// ============================================================================ market list
+
+RDBMarket TForm77::currentRow() const {
+    const int i = ControlList1->currentRow();
+    return i >= 0 && i < rows_.size() ? rows_.at(i) : RDBMarket{};
+}
+
+void TForm77::fillList() {
+    rows_ = filterOn_ ? filterRows(allRows_, Edit1->text()) : allRows_;
+    const QString tr = ProgramState::current().sc.snapshot()->TR;
+    const QSignalBlocker quiet(ControlList1);
+    ControlList1->clear();
+    for (const RDBMarket& r : rows_) {
+        auto* item = new QListWidgetItem(ControlList1);
+        item->setData(CoinRole, r.c2.toUpper());
+        item->setData(NameRole, r.c6.toUpper());
+        item->setData(OfflineRole, rowOffline(r));
+        item->setData(NoticeRole, !r.c8.isEmpty());
+        item->setData(NoTransferRole, r.c10 != tr);
+        item->setText(r.c2.toUpper());
+    }
+}
+
+void TForm77::Print_Markets() {
+    if (database().CheckConnection() != 1) return;
+    ProgramState& state = ProgramState::current();
+    const QString bank = Decipher(state.Investor.snapshot()->BankCurrency);
+    const auto query = marketListQuery(static_cast<ListMode>(qMax(0, ComboBox1->currentIndex())), ComboBox4->currentText(),
+                                       bank, state.sc.snapshot()->TR, db::Schema::physicalName(QStringLiteral("Markets")));
+    try {
+        allRows_ = query ? loadMarketRows(database().CON_4, *query) : QList<RDBMarket>{};
+    } catch (const db::DbError&) {
+        return;  // the list stays as it was
+    }
+    fillList();
+    const int count = int(rows_.size());
+    switch (afterReload(count, ControlListCount)) {
+    case Reselect::Nothing:
+        return;
+    case Reselect::Keep:
+        ControlList1->setCurrentRow(qBound(0, ControlListPosition, count - 1));
+        break;
+    case Reselect::SelectFirst:
+        ControlList1->setCurrentRow(0);
+        ControlListPosition = 0;
+        marketBaseCurrency = rows_.first().c2;
+        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+        ControlListCount = count;
+        ControlList1ItemClick();
+        break;
+    }
+    // 10: the fee icon.
+    Image9->hide();
+    const auto investor = state.Investor.snapshot();
+    if (investor->CA_IsFeePaid == QLatin1String("false") &&
+        currentRow().c2.compare(feeCoin(), Qt::CaseInsensitive) != 0)
+        Image9->show();
+}
+
+void TForm77::ControlList1ItemClick() {
+    if (database().CheckConnection() != 1) return;
+    stopTimers();
+    DisableControls();
+    ProgramState& state = ProgramState::current();
+    const RDBMarket row = currentRow();
+    const TCurrency currency = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(row.c2);
+    marketBaseCurrency = row.c2;
+    marketQuoteCurrency = ComboBox4->currentText();
+    MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+    ControlListPosition = qMax(0, ControlList1->currentRow());
+    Label59->setText(row.c5);
+    Label61->setText(row.c4);
+    Panel2->setVisible(!marketOfflineExactly(row));
+    Panel3->setVisible(!marketOfflineExactly(row));
+    Fill_DailyInfo(MarketName);
+    Timer1Timer();
+    // 7
+    Image5->setVisible(marketOfflineExactly(row));
+    Image7->setVisible(!row.c8.isEmpty());
+    Image9->hide();
+    Image12->hide();
+    Image8->hide();
+    TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr;
+    TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr;
+    if (withdrawAlert) withdrawAlert->ClearReasons();
+    if (depositAlert) depositAlert->ClearReasons();
+
+    const auto investor = state.Investor.snapshot();
+    const auto options = state.Options.snapshot();
+    const auto sc = state.sc.snapshot();
+    SelectionInput in;
+    in.row = row;
+    in.currency = currency;
+    in.markers = {sc->Memo, sc->PingPong, sc->Pooled};
+    in.tr = sc->TR;
+    in.banned = investor->Banned;
+    in.feeUnpaid = investor->CA_IsFeePaid == QLatin1String("false");
+    in.balanceText = Label45->text();
+    const QString fee = feeCoin().toUpper();
+    const bool connected = true;  // checked above
+    in.feeMinimum = [&]() -> std::optional<FeeMinimum> {
+        auto number = [](const QString& text) {
+            try {
+                return MyStrToFloat(text);
+            } catch (const ConversionError&) {
+                return Decimal();
+            }
+        };
+        const auto rows = state.DBMarketList.snapshot();
+        const TCurrency feeCurrency = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(fee);
+        TQuillmontApi api;
+        const TTickers tickers = api.GetTickers();  // one ticker list for every step
+        const Decimal btFee = number(Decipher(options->BTFee));
+        FeeMinimumInput f;
+        f.txFee = number(currency.TxFee);
+        f.feePercent = number(Decipher(options->FT_Withdrawal_Fee));
+        f.minTradeBtc = GetMinTradeSize(*rows, connected, row.c2, QStringLiteral("BTC"));
+        f.feeCoinMinTrade = FT_FeeCurrency_MinTradeSize(*rows, connected, fee);
+        f.feeCoinTxFee = number(feeCurrency.TxFee);
+        const QString coin = row.c2.toUpper();
+        f.convert = [&tickers, coin, fee, btFee](const Decimal& amount) {
+            return CALCULATE_Ammount(tickers, coin, amount, fee, btFee);
+        };
+        return feeMinimum(f);
+    };
+    const SelectionChecks checks = runSelectionChecks(in);
+    deposit.setEnabled(checks.depositEnabled);
+    Label68->setEnabled(checks.withdrawEnabled);
+    Image35->setEnabled(checks.withdrawEnabled);
+    fiatCard.setEnabled(checks.fiatEnabled);
+    fiatBar.setEnabled(checks.fiatEnabled);
+    Image24->setVisible(checks.depositAlert);
+    Image12->setVisible(checks.withdrawAlert);
+    Image9->setVisible(checks.feeIcon);
+    Image8->setVisible(checks.walletNotice);
+    if (withdrawAlert)
+        for (const QString& r : checks.withdrawReasons) withdrawAlert->AddReason(r);
+    if (depositAlert)
+        for (const QString& r : checks.depositReasons) depositAlert->AddReason(r);
+    // 10 (also for a banned investor: the list and the timers are released).
+    Image14->setVisible(row.c10 != sc->TR);
+    EnableControls();
+    startTimers();
+}
+
+void TForm77::applyQuoteCaptions(const QString& quote) {
+    Label24->setText(quote + QStringLiteral(" free balance"));
+    Label42->setText(QStringLiteral("Available ") + quote + QStringLiteral(" for buying"));
+    Label34->setText(quote);
+}
+
+void TForm77::stepQuote(int step) {
+    ComboBox4->setCurrentIndex(ringStep(ComboBox4->currentIndex(), ComboBox4->count(), step));
+    Label93->setText(ComboBox4->currentText());
+    ComboBox4Change();
+}
+
+void TForm77::stepListMode(int step) {
+    ComboBox1->setCurrentIndex(ringStep(ComboBox1->currentIndex(), ComboBox1->count(), step));
+    Label21->setText(ComboBox1->currentText());
+    ComboBox1Change();
+}
+
+void TForm77::ComboBox1Change() { Print_Markets(); }
+
+void TForm77::ComboBox4Change() {
+    if (searchActive(Edit1->text())) Image22Click();
+    marketQuoteCurrency = ComboBox4->currentText();
+    applyQuoteCaptions(marketQuoteCurrency);
+    Print_Markets();
+    if (rows_.isEmpty()) return;
+    ControlList1->setCurrentRow(0);
+    ControlListPosition = 0;
+    marketBaseCurrency = rows_.first().c2;
+    MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+    ControlListCount = int(rows_.size());
+    Label59->setText(rows_.first().c5);
+    Label61->setText(rows_.first().c4);
+    Fill_DailyInfo(MarketName);
+    Get_Ask_Bid();
+    const QString free = Get_Free_MarketBase_Balance();
+    Label23->setText(free);
+    Label44->setText(free);
+}
+
+void TForm77::Edit1Click() { Edit1->clear(); }
+
+bool TForm77::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Edit1 && e->type() == QEvent::MouseButtonPress) Edit1Click();
+    // The box beside "Unlock withdrawals" gives its caption the hover look.
+    if (watched == CheckBox16 && e->type() == QEvent::Enter) platform::CaptionHoverOn(Label48);
+    if (watched == CheckBox16 && e->type() == QEvent::Leave) platform::CaptionHoverOff(Label48);
+    return platform::WindowBase::eventFilter(watched, e);
+}
+
+void TForm77::Image20Click() {
+    if (database().CheckConnection() != 1) return;
+    filterOn_ = searchActive(Edit1->text());
+    Print_Markets();
+    marketQuoteCurrency = ComboBox4->currentText();
+    ControlListPosition = qMax(0, ControlList1->currentRow());
+    const QString coin = currentRow().c2;
+    marketBaseCurrency = coin;
+    if (!coin.isEmpty()) {
+        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+        ControlListCount = int(rows_.size());
+    } else {
+        platform::ShowInfo(QStringLiteral("Cryptocurrency not found"));
+        Image22Click();
+    }
+}
+
+void TForm77::Image22Click() {
+    Edit1->setText(kSearchPlaceholder);
+    ControlList1->setCurrentRow(0);
+    ControlListPosition = 0;
+    Image20Click();
+}
+
+// ============================================================================ info and prices
+
+void TForm77::Fill_DailyInfo(const QString& market) {
+    const auto options = ProgramState::current().Options.snapshot();
+    TQuillmontApi api;
+    const TDailyInfo info = api.DailyInfo(market, options->TimeZoneDiff);
+    Label1->setText(market.toUpper());
+    auto number = [](const QString& text) -> std::optional<Decimal> {
+        try {
+            return RoundTo(MyStrToFloat(text), -12);
+        } catch (const ConversionError&) {
+            return std::nullopt;
+        }
+    };
+    const auto high = number(info.high);
+    const auto low = number(info.low);
+    InfoHigh->setText(high ? FloatToStr(*high) : QString());
+    InfoLow->setText(low ? MyFloatToStr(*low) : QString());
+    InfoVolume->setText(info.Volume);
+    InfoChange->setText(info.percentChange);
+    const QString coin = marketBaseCurrency.toUpper();
+    Label36->setText(coin);
+    Label43->setText(QStringLiteral("Available ") + coin + QStringLiteral(" for selling"));
+    const TBalance b = api.GetBalance_fast(ftKey(), ftSecret(), coin);
+    Label45->setText(MyFloatToStr(b.Available));
+    if (!info.percentChange.isEmpty()) {
+        const auto change = number(info.percentChange);
+        const bool down = change && change->isNegative();
+        InfoChange->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg((down ? kMaroon : kTeal).name()));
+    }
+    InfoUpdatedAt->setText(info.updatedAt);
+}
+
+void TForm77::Get_Ask_Bid() {
+    if (currentRow().c5.toLower() != QLatin1String("online")) return;
+    TQuillmontApi api;
+    const TTicker t = api.GetTicker_fast(MarketName.toUpper());
+    Label20->setText(FormatFixed(exchange::RateOf(t.AskRate), 8));
+    Label22->setText(FormatFixed(exchange::RateOf(t.BidRate), 8));
+}
+
+QString TForm77::Get_Free_MarketBase_Balance() {
+    const QString quote = marketQuoteCurrency.toUpper();
+    Label24->setText(quote + QStringLiteral(" free balance"));
+    TQuillmontApi api;
+    return FormatFixed(api.GetBalance_fast(ftKey(), ftSecret(), quote).Available, 8);
+}
+
+// ============================================================================ orders
+
+void TForm77::showOrdersTab(int index) {
+    OpenOrders = index == 0;
+    ClosedOrders = index == 1;
+    if (OpenOrders) ShowOpenOrders();
+    else ShowClosedOrders();
+}
+
+void TForm77::ShowOpenOrders() {
+    if (!OpenOrders) return;
+    OpenOrder_UUID.Clear();
+    TQuillmontApi api;
+    const TOpenOrders orders = api.GetOpenOrders(ftKey(), ftSecret(), ProgramState::current().Options.snapshot()->TimeZoneDiff);
+    QList<QStringList> rows;
+    for (const TOpenOrder& o : orders) {
+        OpenOrder_UUID.Add(o.OrderUuid);
+        rows << openOrderRow(o);
+    }
+    fillGrid(StringGrid1, rows);
+    setWidths(StringGrid1, false);
+    StringGrid1Click();
+}
+
+void TForm77::ShowClosedOrders() {
+    if (!ClosedOrders) return;
+    const YearRange range = closedOrdersRange(platform::Now().date().year());
+    TQuillmontApi api;
+    const TClosedOrders orders =
+        api.GetClosedOrders(ftKey(), ftSecret(), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("100"), range.start,
+                            range.end, ProgramState::current().Options.snapshot()->TimeZoneDiff);
+    QList<QStringList> rows;
+    for (const TClosedOrder& o : orders) rows << closedOrderRow(o);
+    fillGrid(StringGrid2, rows);
+    setWidths(StringGrid2, true);
+}
+
+void TForm77::StringGrid1Click() {
+    const int row = StringGrid1->currentRow();
+    cancelOrder.setEnabled(row >= 0 && row < OpenOrder_UUID.Count() && StringGrid1->rowCount() > 0);
+}
+
+void TForm77::Label51Click() {
+    if (database().CheckConnection() != 1) return;
+    const int row = StringGrid1->currentRow();
+    if (row < 0 || row >= OpenOrder_UUID.Count()) return;
+    platform::logActivity(QStringLiteral("Free trading - Cancel selected open order command"));
+    TQuillmontApi api;
+    api.CancelUIDOpenOrder(OpenOrder_UUID[row], ftKey(), ftSecret());
+    ShowOpenOrders();
+    ShowClosedOrders();
+}
+
+void TForm77::Label54Click() {
+    platform::logActivity(QStringLiteral("Free trading - Refresh open orders command"));
+    ShowOpenOrders();
+}
+
+void TForm77::Image13Click() { ShowOpenOrders(); }
+
+void TForm77::Label55Click() {
+    platform::logActivity(QStringLiteral("Free trading - Refresh closed orders command"));
+    ShowClosedOrders();
+}
+
+// ============================================================================ commands
+
+void TForm77::Label67Click() {
+    ProgramState& state = ProgramState::current();
+    if (state.Investor.snapshot()->IsVerified != state.sc.snapshot()->TR) {
+        platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue"));
+        return;
+    }
+    platform::logActivity(QStringLiteral("Free trading - Deposit crypto command"));
+    stopTimers();
+    const QString coin = marketBaseCurrency.toUpper();
+    if (coin == QLatin1String("EUR") || coin == QLatin1String("USD")) {
+        platform::ShowInfo(QStringLiteral("Select cryptocurrency please"));
+        return;
+    }
+    if (links.openCryptoDeposit) links.openCryptoDeposit(coin);
+}
+
+void TForm77::Label68Click() {
+    if (database().CheckConnection() != 1) {
+        platform::ShowError(QStringLiteral("Internet connection failed. Can not withdraw"));
+        return;
+    }
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    if (investor->IsVerified != state.sc.snapshot()->TR) {
+        platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue."));
+        return;
+    }
+    if (Decipher(state.Options.snapshot()->GeneralWith) != QLatin1String("tssOn")) {
+        platform::ShowInfo(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later."));
+        return;
+    }
+    platform::logActivity(QStringLiteral("Free trading - Withdraw command"));
+    const QString coin = marketBaseCurrency.toUpper();
+    bool pending = false;
+    try {
+        pending = hasPendingWithdrawal(database().CON_4, db::Schema::physicalName(QStringLiteral("FTWithdrawal")),
+                                       investor->login, coin);
+    } catch (const db::DbError& e) {
+        platform::ShowError(e.message());
+        return;
+    }
+    if (pending) {
+        platform::ShowError(QStringLiteral("There is another Your pending cryptocurrency withdrawal request. You can not "
+                                           "insert more than one request on one cryptocurrency"));
+        return;
+    }
+    stopTimers();
+    if (links.setWithdrawalCoin) links.setWithdrawalCoin(coin);
+    if (CheckBox16->isChecked()) {
+        if (links.openWithdrawal) links.openWithdrawal();
+        return;
+    }
+    TForm52* code = forms_ ? forms_->get<TForm52>() : nullptr;
+    OpenCodeWindow(code, QStringLiteral("form86"), CodeMailFor(state, login::MailSender(), CodeMailKind::Withdrawal),
+                   forms_ ? forms_->get<TForm58>() : nullptr);
+}
+
+void TForm77::Label69Click() {
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    if (investor->CanFIATDeposit != Encipher(QStringLiteral("true"))) {
+        platform::ShowInfo(QStringLiteral("Fiat deposit is not allowed at this time"));
+        return;
+    }
+    if (investor->IsVerified != state.sc.snapshot()->TR) {
+        platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue"));
+        return;
+    }
+    if (investor->AK_FT_ReadTrade.isEmpty()) {
+        platform::ShowInfo(QStringLiteral("Try again later. Product configuration is not complete"));
+        return;
+    }
+    platform::logActivity(QStringLiteral("Free trading - Fiat deposit command"));
+    const QString bank = Decipher(investor->BankCurrency);
+    TQuillmontApi api;
+    const TAddresses addresses = api.GetAddresses(ftKey(), ftSecret());
+    const QString address = addresses.GetAddress(bank).cryptoAddress;
+    stopTimers();
+    const QString message = fiatDepositMessage(Decipher(investor->login), bank, address);
+    if (links.openFiatDeposit) links.openFiatDeposit(fiatCard.caption->text().toUpper(), message);
+}
+
+void TForm77::Label48Click() {
+    CheckBox16->setChecked(!CheckBox16->isChecked());
+    CheckBox16MouseUp();
+}
+
+void TForm77::CheckBox16MouseUp() {
+    if (database().CheckConnection() != 1) {
+        CheckBox16->setChecked(false);
+        return;
+    }
+    if (!CheckBox16->isChecked()) return;
+    stopTimers();
+    ProgramState& state = ProgramState::current();
+    OpenUnlockDialog(forms_ ? forms_->get<TForm45>() : nullptr, QStringLiteral("77"),
+                     CodeMailFor(state, login::MailSender(), CodeMailKind::Withdrawal));
 }
 
 void TForm77::Image25Click() {
@@ -63,14 +1129,96 @@ void TForm77::Image25Click() {
 
 void TForm77::Label56Click() { Image25Click(); }
 
+void TForm77::Label52Click() {
+    if (database().CheckConnection() != 1) {
+        platform::ShowError(QStringLiteral("Internet connection failed"));
+        return;
+    }
+    platform::logActivity(QStringLiteral("Free trading - Balance command"));
+    stopTimers();
+    if (TForm80* holdings = forms_ ? forms_->get<TForm80>() : nullptr) platform::ExecModal(holdings);
+}
+
+void TForm77::Image6Click() { Image6->click(); }
+
+void TForm77::Image15Click() { OrdersRow->setFixedHeight(OrdersRow->height() == 20 ? 230 : 20); }
+
+void TForm77::Image38Click() {
+    const bool collapse = PageControl1->width() == 300;
+    PageControl1->setFixedWidth(collapse ? 20 : 300);
+    PageControl1->setTabPosition(collapse ? QTabWidget::West : QTabWidget::North);
+}
+
+void TForm77::infoIconClick(platform::ClickLabel* icon) {
+    const RDBMarket row = currentRow();
+    const QString word = heartbeat::delistingWord();
+    if (icon == Image5) platform::ShowInfo(QStringLiteral("Market is offline"));
+    else if (icon == Image7) platform::ShowInfo(QStringLiteral("Market notice : ") + serviceNotice(row.c8, word));
+    else if (icon == Image8) platform::ShowInfo(QStringLiteral("Wallet notice : ") + serviceNotice(row.c9, word));
+    else if (icon == Image9) platform::ShowInfo(QStringLiteral("Fee is not paid. Withdrawal is disabled"));
+    else if (icon == Image14) platform::ShowInfo(QStringLiteral("Deposit and withdrawal for this cryptocurrency is disabled."));
+    else if (icon == Image12) {
+        if (auto* w = forms_ ? forms_->get<TForm98>() : nullptr) platform::ExecModal(w);
+    } else if (icon == Image24) {
+        if (auto* w = forms_ ? forms_->get<TForm155>() : nullptr) platform::ExecModal(w);
+    } else if (icon == Image1) {
+        if (auto* w = forms_ ? forms_->get<TForm142>() : nullptr) platform::ExecModal(w);
+    }
+}
+
 LayerStoreStatus TForm77::Set_Layout_Visible(int index, bool value, int axisIndex) {
-    db::Database& database = db::Database::instance();
-    if (database.CheckConnection() != 1) return LayerStoreStatus::NoConnection;
+    db::Database& db = database();
+    if (db.CheckConnection() != 1) return LayerStoreStatus::NoConnection;
     try {
-        writeChartLayer(database.CON_4, investor::investorKey(ProgramState::current().Investor.get()),
+        writeChartLayer(db.CON_4, investor::investorKey(ProgramState::current().Investor.get()),
                         ChartLayer{index, value, axisIndex});
         return LayerStoreStatus::Stored;
     } catch (const db::DbError&) {
         return LayerStoreStatus::Failed;
     }
+}
+
+// ============================================================================ restrictions pop-up
+
+TForm142::TForm142(QWidget* parent) : platform::WindowBase(QStringLiteral("Form142"), parent) {
+    setClientSize(520, 520);
+    body()->setStyleSheet(QStringLiteral("background:rgb(18,48,48);"));
+    auto* v = new QVBoxLayout(body());
+    auto heading = [&](const QString& text) {
+        auto* l = new QLabel(text, body());
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        v->addWidget(l);
+    };
+    auto line = [&](const QString& text) {
+        auto* l = new QLabel(text, body());
+        l->setWordWrap(true);
+        v->addWidget(l);
+    };
+    heading(QStringLiteral("Withdrawal and deposit restrictions"));
+    for (const char* t : {"Quillmont does not support following deposits and withdrawals.", "ETH contracts",
+                          "STELLAR contracts", "MEMO contracts", "PINGPONG contracts", "POOLED contracts",
+                          "Corresponding cryptocurrencies are therefore limited only for trading. It is not possible to "
+                          "deposit and withdraw."})
+        line(QString::fromLatin1(t));
+    heading(QStringLiteral("Recommended cryptocurrencies"));
+    line(QStringLiteral("For a better overview, we have prepared a list of cryptocurrencies that we recommend"));
+    const QPair<const char*, const char*> criteria[] = {{"Blockchain withdrawal fee", "from 0.01 do 0.5 USD (EUR)"},
+                                                        {"Minimal withdrawal quantity", "< 10 USD (EUR)"},
+                                                        {"BID price in BTC market", "> 0.00001000 x/BTC"},
+                                                        {"ASK BID spread", "< 10 %"},
+                                                        {"Blockchain confirmations", "< 500"}};
+    for (const auto& [name, value] : criteria) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(QString::fromLatin1(name), body()), 1);
+        row->addWidget(new QLabel(QString::fromLatin1(value), body()));
+        v->addLayout(row);
+    }
+    v->addStretch(1);
+    auto* bar = new QHBoxLayout;
+    bar->addStretch(1);
+    closeEntry = platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"), QStringLiteral("Close"), bar);
+    v->addLayout(bar);
+    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &QDialog::close);
 }

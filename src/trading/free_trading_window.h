@@ -1,14 +1,33 @@
 #pragma once
-// The free-trading window (TForm77): market list, candle charts and order
-// entry of the free-trading account. This class holds what the hub, the
-// code window, the unlock dialog and the connection guard use of it.
+// The free-trading window (TForm77, "Free trading"): the investor's desk for
+// the free-trading account. Market list on the left, chart and order panel
+// on the right, the open and closed orders below, a bottom bar.
+//
+// The rules live beside it: trading/market_list.h (which rows, search,
+// rings), trading/market_checks.h (deposit and withdrawal checks, fee
+// minimum, notices) and trading/order_lists.h (order rows, pending request).
+// Windows of higher layers (deposit, withdrawal, automated-trading options)
+// are reached through the links the composition root fills.
+#include "core/program_state.h"
+#include "exchange/exchange_records.h"
 #include "platform/window_base.h"
 #include "trading/chart_layers.h"
 
+#include <QStringList>
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTabWidget;
+class QTableWidget;
 class QTimer;
+class TForm80;
+class TForm142;
+namespace db { class Database; }
 
 // The three chart properties the hub's option loader sets: the left axis's
 // start and end positions (whole percent of the chart height) and the
@@ -22,31 +41,182 @@ struct ChartPlacement {
 // fall back to the defaults (0, 100) so the axis never collapses.
 ChartPlacement chartPlacementFrom(int startPercent, int endPercent, int pointsPerPage);
 
+// What the window needs of the layers above it (filled at start-up).
+struct FreeTradingLinks {
+    // The crypto deposit window for `coin` (account "FT"), shown modally.
+    std::function<void(const QString& coin)> openCryptoDeposit;
+    // The fiat deposit window: its caption label and message to recipient.
+    std::function<void(const QString& currency, const QString& message)> openFiatDeposit;
+    // Sets the coin of the free-trading withdrawal window.
+    std::function<void(const QString& coin)> setWithdrawalCoin;
+    // Shows the free-trading withdrawal window modally.
+    std::function<void()> openWithdrawal;
+    // The "Points per page" value of the automated-trading chart settings.
+    std::function<int()> pointsPerPage;
+};
+
 class TForm77 : public platform::WindowBase {
     Q_OBJECT
 public:
     explicit TForm77(QWidget* parent = nullptr);
+    ~TForm77() override;
 
-    // Price refresh (30 s) and list refresh (60 s); stopped while a code
-    // window or the unlock dialog is open, restarted by them.
+    // Where the window finds the shared dialogs and the connection guard
+    // (default: the program's).
+    void setEnvironment(platform::Forms* forms, db::Database* database);
+    FreeTradingLinks links;
+
+    // ---- Fields --------------------------------------------------------------------
+    TOpenOrdersList OpenOrder_UUID;
+    QString marketQuoteCurrency;
+    QString marketBaseCurrency;
+    QString MarketName;
+    bool OpenOrders = false;
+    bool ClosedOrders = false;
+    int ControlListPosition = 0;
+    int ControlListCount = -1;
+    QString TimeInterval = QStringLiteral("MINUTE_5");
+    bool Working = false;
+    int TA_Indicator_Count = 12;
+    int TA_Indicator = 0;
+    int Axis_Index = 0;
+    bool CheckBox_Pom = true;
+    bool ChartOnMouse = true;
+    QString TimeInForce;
+
+    // ---- Controls other windows touch ----------------------------------------------
+    // Price refresh (30 s) and list refresh (60 s).
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     // The box beside "Unlock withdrawals": checked only after the unlock
     // dialog matched; cleared at every login and log-out.
     QCheckBox* CheckBox16 = nullptr;
-    // The connection-problem icon.
     platform::ConnectionIcon* Image6 = nullptr;
-    // The "Monthly fee" command (picture Image25, caption Label56).
+    // "Monthly fee" (picture Image25, caption Label56).
     platform::MenuEntry monthlyFee;
     // The main chart's placement (set by the hub's option loader).
     ChartPlacement DBChart1;
     void setChartPlacement(const ChartPlacement& placement);
 
-    // Stops both timers and closes the window.
+    // ---- Market header and list ----------------------------------------------------
+    QLabel* Label1 = nullptr;     // market symbol
+    QFrame* Panel2 = nullptr;     // ask
+    QLabel* Label20 = nullptr;
+    QFrame* Panel3 = nullptr;     // bid
+    QLabel* Label22 = nullptr;
+    QListWidget* ControlList1 = nullptr;
+    QComboBox* ComboBox4 = nullptr;  // quote (hidden)
+    QLabel* Label93 = nullptr;
+    platform::ClickLabel* Image47 = nullptr;  // previous quote
+    platform::ClickLabel* Image27 = nullptr;  // next quote
+    QComboBox* ComboBox1 = nullptr;  // list mode (hidden)
+    QLabel* Label21 = nullptr;
+    platform::ClickLabel* Image49 = nullptr;  // previous mode
+    platform::ClickLabel* Image48 = nullptr;  // next mode
+    QLineEdit* Edit1 = nullptr;
+    platform::ClickLabel* Image20 = nullptr;  // search
+    platform::ClickLabel* Image22 = nullptr;  // reset
+    platform::ClickLabel* Image1 = nullptr;   // restrictions pop-up
+
+    // ---- Chart icons -------------------------------------------------------------
+    platform::ClickLabel* Image5 = nullptr;   // market offline
+    platform::ClickLabel* Image7 = nullptr;   // market notice
+    platform::ClickLabel* Image8 = nullptr;   // wallet notice
+    platform::ClickLabel* Image14 = nullptr;  // deposit and withdrawal disabled
+
+    // ---- Order panel ---------------------------------------------------------------
+    QTabWidget* PageControl1 = nullptr;  // "Buy - Sell", "Deposit - Withdraw", "Chart configuration", "Info"
+    platform::ClickLabel* Image38 = nullptr;  // collapse the order panel
+    QLabel* Label34 = nullptr;  // quote currency of the ticket
+    QLabel* Label36 = nullptr;  // coin of the ticket
+    QLabel* Label42 = nullptr;  // "Available <quote> for buying"
+    QLabel* Label43 = nullptr;  // "Available <coin> for selling"
+    QLabel* Label44 = nullptr;  // quote free balance
+    QLabel* Label45 = nullptr;  // coin free balance
+    // "Deposit - Withdraw"
+    platform::MenuEntry deposit;      // Image33, Label67
+    platform::ClickLabel* Label68 = nullptr;  // "Withdraw"
+    platform::ClickLabel* Image35 = nullptr;  // hover only
+    platform::MenuEntry fiatCard;     // Image34, Label69 (bank currency)
+    platform::ClickLabel* Label48 = nullptr;  // "Unlock withdrawals"
+    platform::ClickLabel* Image9 = nullptr;   // fee not paid
+    platform::ClickLabel* Image12 = nullptr;  // withdrawal alerts
+    platform::ClickLabel* Image24 = nullptr;  // deposit alerts
+    // "Info"
+    QLabel* Label23 = nullptr;  // quote free balance
+    QLabel* Label24 = nullptr;  // "<quote> free balance"
+    QLabel* Label59 = nullptr;  // status
+    QLabel* Label61 = nullptr;  // min trade size
+    QLabel* InfoHigh = nullptr;
+    QLabel* InfoLow = nullptr;
+    QLabel* InfoVolume = nullptr;
+    QLabel* InfoChange = nullptr;
+    QLabel* InfoUpdatedAt = nullptr;
+
+    // ---- Orders ----------------------------------------------------------------------
+    QTabWidget* OrdersPages = nullptr;  // "Open orders", "Closed orders"
+    QFrame* OrdersRow = nullptr;
+    QTableWidget* StringGrid1 = nullptr;  // open
+    QTableWidget* StringGrid2 = nullptr;  // closed
+    platform::MenuEntry cancelOrder;      // Image23, Label51
+    platform::ClickLabel* Label54 = nullptr;  // "Refresh" open
+    platform::ClickLabel* Image13 = nullptr;
+    platform::MenuEntry refreshClosed;    // Image4, Label55
+
+    // ---- Bottom bar ------------------------------------------------------------------
+    platform::MenuEntry closeEntry;   // Image21, Label53
+    platform::MenuEntry balance;      // Image26, Label52
+    platform::MenuEntry fiatBar;      // Image10, Label62
+    platform::ClickLabel* Image15 = nullptr;  // collapse the order lists
+
+    // ---- Operations ------------------------------------------------------------------
+    void FormShow();
     void CloseWindow();
-    // "Monthly fee": logs the command and shows the fees window modally.
-    void Image25Click();
+    void LogOut() { CloseWindow(); }
+    void DisableControls();
+    void EnableControls();
+    void Timer1Timer();
+    void Timer2Timer();
+
+    void Print_Markets();
+    void ControlList1ItemClick();
+    void ComboBox4Change();
+    void ComboBox1Change();
+    void stepQuote(int step);
+    void stepListMode(int step);
+    void Edit1Click();
+    void Image20Click();
+    void Image22Click();
+    // The shown rows (after the search filter) and the current one.
+    const QList<RDBMarket>& shownRows() const { return rows_; }
+    RDBMarket currentRow() const;
+
+    void Fill_DailyInfo(const QString& market);
+    void Get_Ask_Bid();
+    QString Get_Free_MarketBase_Balance();
+
+    void ShowOpenOrders();
+    void ShowClosedOrders();
+    void StringGrid1Click();
+    void Label51Click();
+    void Label54Click();
+    void Image13Click();
+    void Label55Click();
+    void showOrdersTab(int index);  // 0 open, 1 closed
+
+    void Label67Click();  // deposit
+    void Label68Click();  // withdraw
+    void Label69Click();  // fiat deposit
+    void Label48Click();  // unlock (toggles the box)
+    void CheckBox16MouseUp();
+    void Image25Click();  // monthly fee
     void Label56Click();
+    void Label52Click();  // balance
+    void Image6Click();   // connection alert (the icon opens it)
+    void Image15Click();
+    void Image38Click();
+    void infoIconClick(platform::ClickLabel* icon);
+
     // Shows the fees window (registered by the hub's owner).
     std::function<void()> showFeesWindow;
 
@@ -56,4 +226,42 @@ public:
 
 signals:
     void chartPlacementChanged();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void buildLeftColumn(QWidget* column);
+    void buildOrderPanel();
+    void buildOrders();
+    void buildBottomBar(QWidget* bar);
+    void fillList();
+    void startTimers();
+    void stopTimers();
+    void setSelectionIcons(const RDBMarket& row);
+    void applyQuoteCaptions(const QString& quote);
+    QWidget* formNamed(const QString& name) const;
+    db::Database& database() const;
+    QString ftKey() const;
+    QString ftSecret() const;
+    QString feeCoin() const;
+
+    platform::Forms* forms_ = nullptr;
+    db::Database* database_ = nullptr;
+    QList<RDBMarket> allRows_;
+    QList<RDBMarket> rows_;
+    bool filterOn_ = false;
+};
+
+// The restrictions pop-up of the market list.
+class TForm142 : public platform::WindowBase {
+    Q_OBJECT
+public:
+    explicit TForm142(QWidget* parent = nullptr);
+    platform::MenuEntry closeEntry;  // Image17, Label29
 };

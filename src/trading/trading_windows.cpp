@@ -1,19 +1,28 @@
 #include "trading/trading_windows.h"
 
 #include "core/database.h"
+#include "core/unlock_window.h"
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
 #include "trading/free_trading_window.h"
-#include "core/unlock_window.h"
+#include "trading/holdings_window.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include <QPointer>
-
 void registerTradingWindows(platform::Forms& forms, db::Database& database) {
     QPointer<TForm77> ft = forms.create<TForm77>();
+    ft->setEnvironment(&forms, &database);
+    forms.create<TForm142>();
+    TForm80* holdings = forms.create<TForm80>();
+    // The holdings window restarts the refresh timers the Balance command stopped.
+    holdings->onClosed = [ft] {
+        if (!ft) return;
+        ft->Timer1->start();
+        ft->Timer2->start();
+    };
     // The fees window belongs to the hub's product activation; it is looked
     // up when the command runs, so creation order does not matter.
     ft->showFeesWindow = [&forms] {

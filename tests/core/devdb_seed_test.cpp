@@ -264,3 +264,34 @@ TEST(DevDatabaseTool, InitAndTickKeepTheClockCurrent) {
     EXPECT_EQ(tick.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tick.exitCode(), 0);
 }
+
+TEST(DevDatabase, UpgradeAddsMissingSeedRowsAndKeepsTheInvestorsOwn) {
+    TestDatabase t;
+    const QString markets = db::Schema::physicalName(QStringLiteral("Markets"));
+    const QString requests = db::Schema::physicalName(QStringLiteral("FTWithdrawal"));
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    auto count = [&](const QString& sql) {
+        QSqlQuery q(t.open());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    const int seeded = count(QStringLiteral("select count(*) from %1").arg(markets));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where c10='%2'").arg(requests, Encipher(QStringLiteral("pending")))), 1);
+    EXPECT_EQ(devdb::Upgrade(t.dir()), 0);  // a current database stays as it is
+
+    // An older database: fewer markets, no request, no product state; the
+    // investor changed a market notice of its own and the name.
+    {
+        QSqlQuery q(t.open());
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from %1 where c3<>'BTC'").arg(markets)));
+        ASSERT_TRUE(q.exec(QStringLiteral("update %1 set c8='kept' where c1='ETH-BTC'").arg(markets)));
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from %1").arg(requests)));
+        ASSERT_TRUE(q.exec(QStringLiteral("update %1 set c171='', c3='%2'").arg(investors, Encipher(QStringLiteral("Renamed")))));
+    }
+    EXPECT_GT(devdb::Upgrade(t.dir()), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(markets)), seeded);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where c1='ETH-BTC' and c8='kept'").arg(markets)), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(requests)), 1);
+    EXPECT_EQ(t.investorColumns(QStringLiteral("demo"), QStringLiteral("c3,c171")),
+              (QStringList{Encipher(QStringLiteral("Renamed")), Encipher(QStringLiteral("true"))}));
+}

@@ -131,6 +131,14 @@ protected:
         QSqlQuery q(d);
         ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
     }
+    // The number of rows the seed wrote into the markets table.
+    int seededMarkets() {
+        QSqlDatabase d = testDb.open();
+        QSqlQuery q(d);
+        if (!q.exec(QStringLiteral("select count(*) from %1").arg(db::Schema::physicalName(QStringLiteral("Markets")))) || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
 
     static SandboxExchange* sandbox;
     testing_support::TestDatabase testDb;
@@ -161,7 +169,7 @@ TEST_F(RefreshCaches, AllSixFillAfterTheFirstWaitAndRefreshOnTheNextPeriod) {
     }));
     EXPECT_GE(since.elapsed(), 90);
     const TDBMarketList markets = state.DBMarketList.get();
-    EXPECT_EQ(markets.size(), 7);
+    EXPECT_EQ(markets.size(), seededMarkets());
     EXPECT_TRUE(std::is_sorted(markets.begin(), markets.end(),
                                [](const RDBMarket& a, const RDBMarket& b) { return a.c2 < b.c2; }));
     EXPECT_EQ(markets.first().c10, state.sc.get().TR);
@@ -189,6 +197,8 @@ TEST_F(RefreshCaches, FailureTable) {
     ASSERT_EQ(exchange::RefreshTickers(caches), PassResult::Replaced);
     ASSERT_EQ(refresh::RefreshDBMarkets(state, database.CON_4), refresh::PassResult::Replaced);
     ASSERT_EQ(refresh::RefreshBannedCountries(state, database.CON_4), refresh::PassResult::Replaced);
+    const int rows = seededMarkets();
+    ASSERT_GT(rows, 0);
     const int markets = caches.MarketList.get().Count();
     ASSERT_GT(markets, 0);
     ASSERT_FALSE(caches.TickerList.get().isEmpty());
@@ -208,14 +218,14 @@ TEST_F(RefreshCaches, FailureTable) {
     exec(QStringLiteral("delete from %1").arg(state.DB.Markets));
     exec(QStringLiteral("delete from %1").arg(state.DB.BannedCountries));
     EXPECT_EQ(refresh::RefreshDBMarkets(state, database.CON_4), refresh::PassResult::Kept);
-    EXPECT_EQ(state.DBMarketList.get().size(), 7);
+    EXPECT_EQ(state.DBMarketList.get().size(), rows);
     refresh::RefreshBannedCountries(state, database.CON_4);
     EXPECT_TRUE(state.BannedList.get().isEmpty());
 
     // A statement that fails twice fails the pass and leaves the cache.
     exec(QStringLiteral("drop table %1").arg(state.DB.Markets));
     EXPECT_THROW(refresh::RefreshDBMarkets(state, database.CON_4), db::DbError);
-    EXPECT_EQ(state.DBMarketList.get().size(), 7);
+    EXPECT_EQ(state.DBMarketList.get().size(), rows);
 }
 
 TEST_F(RefreshCaches, AFailingPassIsReportedAndTheLoopGoesOn) {

@@ -1,7 +1,8 @@
 // quillmont-devdb: the development database.
 //   quillmont-devdb [--config PATH] init [DIR]   create and seed both catalogs (replacing them)
 //   quillmont-devdb [--config PATH] ensure [DIR] the same when the main catalog is missing; otherwise
-//                                                adds what newer versions seed (tables, demo partners)
+//                                                adds what newer versions seed (tables, rows it lacks),
+//                                                keeping every other row
 //   quillmont-devdb [--config PATH] tick [DIR]   keep the server clock current (until SIGTERM/SIGINT)
 // DIR defaults to the bootstrap server folder of the configuration.
 #include "devdb/seed.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
         const QString command = args.at(0);
         const QString dir = args.size() > 1 ? args.at(1) : config.path(QStringLiteral("bootstrap/server"));
         if (command == QLatin1String("ensure") && QFile::exists(devdb::CatalogFiles(dir).mainFile)) {
-            devdb::Upgrade(dir, QDateTime::currentDateTime());
+            if (const int added = devdb::Upgrade(dir)) QTextStream(stdout) << "upgraded: " << added << " rows added\n";
             return 0;
         }
         if (command == QLatin1String("init") || command == QLatin1String("ensure")) {

@@ -87,26 +87,83 @@ void createTables(QSqlDatabase& database, db::Catalog catalog) {
     }
 }
 
-void seedMarkets(QSqlDatabase& database) {
-    const QString table = db::Schema::physicalName(QStringLiteral("Markets"));
+// The markets table as the service writes it, matching the sandbox
+// exchange's markets: all four quotes, several recommended for EUR and USD
+// investors, and rows for every mark and check of the free-trading list (an
+// OFFLINE market whose notice names the exchange, a wallet notice with the
+// offline sentence, a coin whose transfers are disabled, STELLAR, memo and
+// contract coins, a coin whose minimal withdrawal is above the demo balance).
+struct SeedMarket {
+    const char *base, *quote, *min, *status, *name, *marketNotice, *walletNotice;
+    bool enabled, eur, usd;
+};
+const SeedMarket kMarkets[] = {
+    {"ETH", "BTC", "0.001", "online", "Ethereum", "", "", true, true, true},
+    {"LTC", "BTC", "0.01", "online", "Litecoin", "", "", true, false, true},
+    {"XRP", "BTC", "1", "online", "Ripple", "", "", true, true, false},
+    {"ADA", "BTC", "1", "online", "Cardano", "", "", true, true, false},
+    {"BTC", "EUR", "0.0001", "online", "Bitcoin", "", "", true, true, false},
+    {"BTC", "USD", "0.0001", "online", "Bitcoin", "", "", true, false, true},
+    {"ETH", "EUR", "0.001", "online", "Ethereum", "", "", true, true, false},
+    {"DOGE", "BTC", "100", "online", "Dogecoin", "",
+     "Deposits and withdrawals are temporarily OFFLINE for wallet maintenance", true, true, false},
+    {"XLM", "BTC", "50", "online", "Lumen", "", "", false, true, false},
+    {"DOT", "BTC", "1", "online", "Polkadot", "", "", true, true, true},
+    {"BSV", "BTC", "0.1", "OFFLINE", "Bitcoin SV", "Sandbox US has delisted BSV; SANDBOX us support ends soon", "",
+     true, true, false},
+    {"LINK", "BTC", "1", "online", "Chainlink", "", "", true, false, false},
+    {"SOL", "BTC", "0.05", "online", "Solana", "", "", true, true, true},
+    {"LTC", "ETH", "0.1", "online", "Litecoin", "", "", true, true, false},
+    {"ADA", "ETH", "20", "online", "Cardano", "", "", true, true, true},
+    {"LINK", "ETH", "1", "online", "Chainlink", "", "", true, false, false},
+    {"ETH", "USD", "0.005", "online", "Ethereum", "", "", true, false, true},
+    {"LTC", "USD", "0.05", "online", "Litecoin", "", "", true, false, true},
+};
+
+QList<QPair<QString, QVariant>> marketRow(const SeedMarket& m) {
     const QString tr = E(QStringLiteral("true")), fl = E(QStringLiteral("false"));
-    struct M { const char* base; const char* quote; const char* min; const char* name; bool eur, usd; };
-    const M markets[] = {
-        {"ETH", "BTC", "0.001", "Ethereum", true, true},  {"LTC", "BTC", "0.01", "Litecoin", false, true},
-        {"XRP", "BTC", "1", "Ripple", false, false},      {"ADA", "BTC", "1", "Cardano", true, false},
-        {"BTC", "EUR", "0.0001", "Bitcoin", true, false}, {"BTC", "USD", "0.0001", "Bitcoin", false, true},
-        {"ETH", "EUR", "0.001", "Ethereum", true, false},
-    };
-    for (const M& m : markets) {
-        const QString base = QString::fromLatin1(m.base), quote = QString::fromLatin1(m.quote);
-        insertRow(database, table,
-                  {{QStringLiteral("c1"), base + QLatin1Char('-') + quote}, {QStringLiteral("c2"), base},
-                   {QStringLiteral("c3"), quote}, {QStringLiteral("c4"), QString::fromLatin1(m.min)},
-                   {QStringLiteral("c5"), QStringLiteral("online")}, {QStringLiteral("c6"), QString::fromLatin1(m.name)},
-                   {QStringLiteral("c7"), QString()}, {QStringLiteral("c8"), QString()}, {QStringLiteral("c9"), QString()},
-                   {QStringLiteral("c10"), tr}, {QStringLiteral("c11"), m.eur ? tr : fl},
-                   {QStringLiteral("c12"), m.usd ? tr : fl}, {QStringLiteral("c13"), QString()}});
+    const QString base = QString::fromLatin1(m.base), quote = QString::fromLatin1(m.quote);
+    return {{QStringLiteral("c1"), base + QLatin1Char('-') + quote}, {QStringLiteral("c2"), base},
+            {QStringLiteral("c3"), quote}, {QStringLiteral("c4"), QString::fromLatin1(m.min)},
+            {QStringLiteral("c5"), QString::fromLatin1(m.status)}, {QStringLiteral("c6"), QString::fromLatin1(m.name)},
+            {QStringLiteral("c7"), QString()}, {QStringLiteral("c8"), QString::fromLatin1(m.marketNotice)},
+            {QStringLiteral("c9"), QString::fromLatin1(m.walletNotice)}, {QStringLiteral("c10"), m.enabled ? tr : fl},
+            {QStringLiteral("c11"), m.eur ? tr : fl}, {QStringLiteral("c12"), m.usd ? tr : fl},
+            {QStringLiteral("c13"), QString()}};
+}
+
+// Adds the rows of kMarkets whose symbol (c1) the table lacks; returns how many.
+int seedMarkets(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("Markets"));
+    int added = 0;
+    for (const SeedMarket& m : kMarkets) {
+        QSqlQuery q(database);
+        q.prepare(QStringLiteral("select count(*) from %1 where c1=?").arg(table));
+        q.addBindValue(QString::fromLatin1(m.base) + QLatin1Char('-') + QString::fromLatin1(m.quote));
+        if (!q.exec() || !q.next()) throw SeedError(("cannot read " + table).toStdString());
+        if (q.value(0).toInt() > 0) continue;
+        insertRow(database, table, marketRow(m));
+        ++added;
     }
+    return added;
+}
+
+// The demo investor's pending free-trading withdrawal of ADA (as the
+// withdrawal window writes it), unless the investor has a request of ADA.
+int seedPendingWithdrawal(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("FTWithdrawal"));
+    const QString login = E(Demo().login.toLower());
+    QSqlQuery q(database);
+    q.prepare(QStringLiteral("select count(*) from %1 where c1=? and c2=?").arg(table));
+    q.addBindValue(login);
+    q.addBindValue(E(QStringLiteral("ADA")));
+    if (!q.exec() || !q.next()) throw SeedError(("cannot read " + table).toStdString());
+    if (q.value(0).toInt() > 0) return 0;
+    insertRow(database, table,
+              {{QStringLiteral("c1"), login}, {QStringLiteral("c2"), E(QStringLiteral("ADA"))},
+               {QStringLiteral("c3"), E(QStringLiteral("100"))}, {QStringLiteral("c4"), E(QStringLiteral("addr1sandboxdemo"))},
+               {QStringLiteral("c5"), QString()}, {QStringLiteral("c10"), E(QStringLiteral("pending"))}});
+    return 1;
 }
 
 void seedBanned(QSqlDatabase& database) {
@@ -187,6 +244,7 @@ void seedInvestor(QSqlDatabase& database, const QDateTime& now, const Profile& d
     set(172, QStringLiteral("0"));
     set(173, QStringLiteral("0"));
     set(174, QStringLiteral("0"));
+    set(171, E(QStringLiteral("true")));   // free trading activated
     set(175, E(QStringLiteral("1")));
     set(177, E(QStringLiteral("Quillmont")));
     // The product key pairs, wrapped under the investor's prefix: the demo
@@ -519,6 +577,7 @@ Catalogs Init(const QString& dir, const QDateTime& now) {
         seedBanned(main.database);
         seedInvestor(main.database, now);
         seedDepositDistribution(main.database, now);
+        seedPendingWithdrawal(main.database);
         // The demo investor's balance-history table (rows are the service's).
         if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
             const DemoAccount& d = Demo();
@@ -536,8 +595,10 @@ Catalogs Init(const QString& dir, const QDateTime& now) {
     return files;
 }
 
-void Upgrade(const QString& dir, const QDateTime& now) {
+int Upgrade(const QString& dir, const QDateTime& now) {
     const Catalogs files = CatalogFiles(dir);
+    if (!QFile::exists(files.mainFile)) throw SeedError(("no catalog " + files.mainFile).toStdString());
+    int added = 0;
     for (const auto& [file, catalog] : {std::pair{files.mainFile, db::Catalog::Main}, std::pair{files.secondFile, db::Catalog::Second}}) {
         if (!QFile::exists(file)) continue;
         Opened opened(file);
@@ -552,14 +613,28 @@ void Upgrade(const QString& dir, const QDateTime& now) {
                 const QString name = physicalName(def);
                 if (name.isEmpty() || present.contains(name, Qt::CaseInsensitive)) continue;
                 for (const QString& sql : CreateStatements(def, name, investors)) run(database, sql);
+                ++added;
             }
-            if (catalog == db::Catalog::Main) seedDepositDistribution(database, now);
+            if (catalog == db::Catalog::Main) {
+                seedDepositDistribution(database, now);
+                added += seedMarkets(database);
+                added += seedPendingWithdrawal(database);
+                // Free trading activated for the demo investor unless it has a state.
+                QSqlQuery q(database);
+                q.prepare(QStringLiteral("update %1 set c171=? where c1=? and (c171 is null or c171='')")
+                              .arg(db::Schema::physicalName(QStringLiteral("Investors"))));
+                q.addBindValue(E(QStringLiteral("true")));
+                q.addBindValue(E(Demo().login.toLower()));
+                if (!q.exec()) throw SeedError(("cannot update the demo investor: " + q.lastError().text()).toStdString());
+                added += q.numRowsAffected();
+            }
         } catch (...) {
             database.rollback();
             throw;
         }
         if (!database.commit()) throw SeedError(("cannot commit: " + database.lastError().text()).toStdString());
     }
+    return added;
 }
 
 void RunTick(const QString& dir, const std::atomic<bool>& stop) {

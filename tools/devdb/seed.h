@@ -50,10 +50,12 @@ Catalogs CatalogFiles(const QString& dir);
 // `now` is the server clock written into S_DT1..S_DT7. Throws SeedError.
 Catalogs Init(const QString& dir, const QDateTime& now);
 
-// Brings an existing development database up to date without touching what
-// the investor did: creates the tables registered since, and adds the demo
-// partners and their deposit-distribution requests when they are missing.
-void Upgrade(const QString& dir, const QDateTime& now);
+// Brings an existing development database in `dir` up to the current seed
+// without touching what the investor did: creates the tables registered
+// since, and adds the seed rows it lacks (markets, demo rows, the demo
+// partners and their deposit-distribution requests). Returns the number of
+// tables and rows added. Throws SeedError.
+int Upgrade(const QString& dir, const QDateTime& now = QDateTime::currentDateTime());
 
 // Statement creating one registered table (or view) under `physical`.
 QStringList CreateStatements(const db::TableDef& def, const QString& physical, const QString& investorsTable);

@@ -7,13 +7,18 @@
 //
 // Accounts come from the configuration's [sandbox] section (account1_key,
 // account1_secret, account1_balances "BTC=0.5 EUR=1000", account2_... up to
-// account32_...; its "port" is used when --port is not given) and/or from a
-// JSON file [{"key": ..., "secret": ..., "balances": {"BTC": "1"}}]; secrets
+// account32_..., and account<N>_state, a JSON file of the account's deposit
+// addresses and orders relative to the market data's folder; its "port" is
+// used when --port is not given) and/or from a JSON file [{"key": ...,
+// "secret": ..., "balances": {"BTC": "1"}, "addresses": ..., "openOrders":
+// ..., "closedOrders": ...}] (see Exchange::loadAccountState); secrets
 // are never taken from the command line. With --live the tickers move a
 // little every few seconds so that the client's markets look alive.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -150,6 +155,20 @@ int main(int argc, char** argv) {
                                                                            : balances.toString();
             exchange.addAccount(key, secret, parseBalances(text));
             addStartingState(exchange, ini, prefix, key);
+            // The account's starting state (addresses, open and closed
+            // orders): a JSON file, relative to the market data's folder.
+            const QString statePath = ini.value(prefix + QStringLiteral("state")).toString();
+            if (!statePath.isEmpty()) {
+                const QString file = QDir::isAbsolutePath(statePath)
+                                         ? statePath
+                                         : QFileInfo(p.value(QStringLiteral("data"))).dir().filePath(statePath);
+                QString e;
+                const QByteArray data = readFile(file, &e);
+                if (!e.isEmpty()) return fail(e);
+                const QJsonDocument doc = QJsonDocument::fromJson(data);
+                if (!doc.isObject()) return fail(QStringLiteral("%1 is not a JSON object").arg(file));
+                if (QString error = exchange.loadAccountState(key, doc.object()); !error.isEmpty()) return fail(error);
+            }
             ++accounts;
         }
     }
@@ -168,6 +187,7 @@ int main(int argc, char** argv) {
             const QString secret = o.value(QStringLiteral("secret")).toString();
             if (key.isEmpty() || secret.isEmpty()) return fail(QStringLiteral("an account lacks its key or secret"));
             exchange.addAccount(key, secret, balances);
+            if (QString error = exchange.loadAccountState(key, o); !error.isEmpty()) return fail(error);
             ++accounts;
         }
     }

@@ -414,6 +414,100 @@ QString Exchange::addDeposit(const QString& key, const QString& currency, const 
     return d.id;
 }
 
+QString Exchange::addOrder(const QString& key, const OrderSeed& seed) {
+    QMutexLocker lock(&mutex_);
+    State& s = *state_;
+    auto it = s.accounts.find(key);
+    if (it == s.accounts.end()) return {};
+    Order o;
+    o.id = s.newId();
+    o.market = seed.market;
+    o.direction = seed.direction;
+    o.type = seed.type;
+    o.timeInForce = seed.timeInForce;
+    o.quantity = seed.quantity;
+    o.fill = seed.fill;
+    o.commission = seed.commission;
+    o.proceeds = seed.proceeds;
+    o.limit = seed.limit;
+    o.createdAt = seed.createdAt.isValid() ? seed.createdAt : s.now();
+    o.closedAt = seed.closedAt;
+    o.updatedAt = o.closedAt.isValid() ? o.closedAt : o.createdAt;
+    if (o.closedAt.isValid()) {
+        o.status = QStringLiteral("CLOSED");
+        it->closed.append(o);
+        std::stable_sort(it->closed.begin(), it->closed.end(),
+                         [](const Order& a, const Order& b) { return a.closedAt > b.closedAt; });
+    } else {
+        o.status = QStringLiteral("OPEN");
+        it->open.append(o);
+    }
+    return o.id;
+}
+
+QString Exchange::loadAccountState(const QString& key, const QJsonObject& state) {
+    if (!hasAccount(key)) return QStringLiteral("no account %1").arg(key);
+    const QDateTime now = this->now().toUTC();
+    auto timeOf = [&](const QJsonObject& o, const QString& name, bool* ok) -> QDateTime {
+        *ok = true;
+        const QJsonValue v = o.value(name);
+        if (v.isUndefined()) return {};
+        QString text = v.toString();
+        text.replace(QStringLiteral("thisYear"), QString::number(now.date().year()));
+        text.replace(QStringLiteral("lastYear"), QString::number(now.date().year() - 1));
+        const QDateTime t = parseTime(text);
+        if (!t.isValid()) *ok = false;
+        return t > now ? now : t;
+    };
+    auto amount = [](const QJsonObject& o, const QString& name) {
+        return Decimal::parse(o.value(name).toString()).value_or(Decimal());
+    };
+    const QJsonObject addresses = state.value(QStringLiteral("addresses")).toObject();
+    for (auto it = addresses.begin(); it != addresses.end(); ++it) {
+        if (it.value().isObject()) {
+            const QJsonObject a = it.value().toObject();
+            addAddress(key, it.key().toUpper(), a.value(QStringLiteral("address")).toString(),
+                       a.value(QStringLiteral("tag")).toString());
+        } else {
+            addAddress(key, it.key().toUpper(), it.value().toString());
+        }
+    }
+    for (const char* list : {"openOrders", "closedOrders"}) {
+        const bool closed = QLatin1String(list) == QLatin1String("closedOrders");
+        for (const QJsonValue& v : state.value(QLatin1String(list)).toArray()) {
+            const QJsonObject o = v.toObject();
+            OrderSeed seed;
+            seed.market = o.value(QStringLiteral("market")).toString();
+            if (seed.market.isEmpty()) return QStringLiteral("an order lacks its market");
+            seed.direction = o.value(QStringLiteral("direction")).toString(seed.direction);
+            seed.type = o.value(QStringLiteral("type")).toString(seed.type);
+            seed.timeInForce = o.value(QStringLiteral("timeInForce")).toString(
+                seed.type == QLatin1String("LIMIT") ? seed.timeInForce : QStringLiteral("IMMEDIATE_OR_CANCEL"));
+            seed.quantity = amount(o, QStringLiteral("quantity"));
+            seed.fill = amount(o, QStringLiteral("fill"));
+            seed.commission = amount(o, QStringLiteral("commission"));
+            seed.proceeds = amount(o, QStringLiteral("proceeds"));
+            if (o.contains(QStringLiteral("limit"))) seed.limit = amount(o, QStringLiteral("limit"));
+            bool ok = true;
+            seed.createdAt = timeOf(o, QStringLiteral("createdAt"), &ok);
+            if (!ok) return QStringLiteral("bad createdAt of an order of %1").arg(seed.market);
+            if (o.contains(QStringLiteral("daysAgo"))) {
+                const QDateTime t = now.addDays(-o.value(QStringLiteral("daysAgo")).toInt());
+                if (!seed.createdAt.isValid()) seed.createdAt = t;
+                if (closed) seed.closedAt = t;
+            }
+            if (closed && !seed.closedAt.isValid()) {
+                seed.closedAt = timeOf(o, QStringLiteral("closedAt"), &ok);
+                if (!ok || !seed.closedAt.isValid()) return QStringLiteral("a closed order of %1 lacks closedAt").arg(seed.market);
+            }
+            if (!seed.createdAt.isValid()) seed.createdAt = closed ? seed.closedAt : now;
+            if (seed.createdAt > seed.closedAt && closed) seed.createdAt = seed.closedAt;
+            addOrder(key, seed);
+        }
+    }
+    return {};
+}
+
 QString Exchange::addWithdrawal(const QString& key, const QString& currency, const Decimal& quantity,
                                 const QString& address, const QString& status, const QString& tag) {
     QMutexLocker lock(&mutex_);

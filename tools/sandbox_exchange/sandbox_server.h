@@ -126,6 +126,18 @@ QByteArray hmacSha512Hex(const QByteArray& key, const QByteArray& data);
 QJsonArray syntheticCandles(const QString& market, const QString& interval, double anchor, double last,
                             int precision, const QDateTime& now);
 
+// An order placed into an account's starting state (no reservation, no
+// settlement): open while `closedAt` is invalid, else closed at that time.
+struct OrderSeed {
+    QString market;
+    QString direction = QStringLiteral("BUY");
+    QString type = QStringLiteral("LIMIT");
+    QString timeInForce = QStringLiteral("GOOD_TIL_CANCELLED");
+    Decimal quantity, fill, commission, proceeds;
+    std::optional<Decimal> limit;
+    QDateTime createdAt, closedAt;
+};
+
 class Exchange {
 public:
     struct Options {
@@ -174,6 +186,16 @@ public:
     // Adds a withdrawal as the exchange shows it (status "PENDING", "COMPLETED"...). Returns its id.
     QString addWithdrawal(const QString& key, const QString& currency, const Decimal& quantity,
                           const QString& address, const QString& status, const QString& tag = {});
+    // Adds an order as it stands (see OrderSeed). Returns its id (empty for an unknown key).
+    QString addOrder(const QString& key, const OrderSeed& seed);
+    // An account's starting state from JSON: {"addresses": {"BTC": "addr" or
+    // {"address":, "tag":}}, "openOrders": [order], "closedOrders": [order]};
+    // an order is {"market", "direction", "type", "timeInForce", "quantity",
+    // "fill", "limit", "commission", "proceeds", "createdAt", "closedAt"},
+    // times either absolute UTC text or "thisYear-MM-DDThh:mm:ssZ" /
+    // "lastYear-..." (a time of this year still to come counts as now), or
+    // "daysAgo": N. Returns an error text, empty on success.
+    QString loadAccountState(const QString& key, const QJsonObject& state);
     // Completes (or cancels) an open withdrawal; false if there is none with that id.
     bool finishWithdrawal(const QString& key, const QString& id, bool completed = true);
     // Fills an open limit order completely at its limit; false if none open with that id.

@@ -1,0 +1,52 @@
+#include "app/free_trading_wiring.h"
+
+#include "analytics/automated_trading_options_window.h"
+#include "analytics/trading_chart_options_frame.h"
+#include "funds/crypto_deposit_window.h"
+#include "funds/fiat_deposit_window.h"
+#include "funds/free_trading_withdrawal_window.h"
+#include "platform/seams.h"
+#include "trading/free_trading_window.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+void wireFreeTradingWindow(platform::Forms& forms, db::Database&) {
+    TForm77* ft = forms.get<TForm77>();
+    if (!ft) return;
+    FreeTradingLinks& links = ft->links;
+    links.openCryptoDeposit = [&forms](const QString& coin) {
+        if (TForm81* w = forms.get<TForm81>()) {
+            w->priznak = QStringLiteral("FT");
+            w->Label1->setText(coin);
+            w->Button4->setVisible(true);
+            platform::ExecModal(w);
+        }
+    };
+    links.openFiatDeposit = [&forms](const QString& currency, const QString& message) {
+        if (TForm83* w = forms.get<TForm83>()) {
+            w->Label1->setText(currency);
+            w->RichEdit1->clear();
+            w->RichEdit1->appendPlainText(message);
+            w->priznak = QStringLiteral("FT");
+            platform::ExecModal(w);
+        }
+    };
+    links.setWithdrawalCoin = [&forms](const QString& coin) {
+        if (TForm86* w = forms.get<TForm86>()) w->Coin = coin;
+    };
+    // The withdrawal window restarts the timers the Withdraw command stopped.
+    links.openWithdrawal = [&forms] {
+        if (TForm86* w = forms.get<TForm86>()) platform::ExecModal(w);
+        if (TForm77* ft = forms.get<TForm77>()) {
+            ft->Timer1->start();
+            ft->Timer2->start();
+        }
+    };
+    links.pointsPerPage = [&forms] {
+        TForm102* options = forms.get<TForm102>();
+        return options && options->Frame471 ? options->Frame471->NumberBox1->value() : 60;
+    };
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The deposit and withdrawal checks the free-trading window runs when a
+// market is selected, the minimal withdrawal with the service fee in the
+// fee coin, and the notices shown with the service's own name.
+#include "core/numeric.h"
+#include "core/program_state.h"
+#include "exchange/exchange_records.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace trading {
+
+inline const QString kOfflineSentence = QStringLiteral("Deposits and withdrawals are temporarily offline");
+
+// The withdrawal rules of one currency record with the client's wording
+// ("true" or the message of the last failing rule; an empty record is
+// "Currency is not online").
+QString WithdrawalControlLite(const TCurrency& currency, const exchange::CoinTypeMarkers& markers);
+
+// The minimum trade size (c4) of the cached row of `symbol` (upper-cased)
+// against BTC; 0 when the guard failed, no row matches or c4 is no number.
+Decimal FT_FeeCurrency_MinTradeSize(const TDBMarketList& rows, bool connected, const QString& symbol);
+
+// The exchange's notice with the service's name: every occurrence of `word`
+// + " US" (any case) becomes "Quillmont", then every remaining `word`.
+QString serviceNotice(const QString& notice, const QString& word);
+
+// What the fee minimum needs to know of the coin and the fee coin.
+struct FeeMinimumInput {
+    Decimal txFee;            // t: blockchain fee of the coin
+    Decimal feePercent;       // p: the service's withdrawal fee in percent
+    Decimal minTradeBtc;      // s: minimum trade size of the coin against BTC (0: no market)
+    Decimal feeCoinMinTrade;  // u: minimum trade size of the fee coin against BTC
+    Decimal feeCoinTxFee;     // blockchain fee of the fee coin (b = 4 x it)
+    // k: `fee` of the coin converted into the fee coin.
+    std::function<Decimal(const Decimal& fee)> convert;
+};
+// Steps the fee up by RoundTo(s / 10, -8) until its value in the fee coin
+// reaches the fee coin's minimum trade size and then its minimal withdrawal.
+inline constexpr int kFeeStepLimit = 10000;
+struct FeeMinimum {
+    Decimal total;  // t + fee + 4 t
+    Decimal fee;
+    int steps = 0;
+};
+// nullopt when the steps cannot reach the minimum: the step is 0, the
+// converted fee stays 0, or kFeeStepLimit steps did not reach it.
+std::optional<FeeMinimum> feeMinimum(const FeeMinimumInput& in);
+
+// Everything a selection looks at.
+struct SelectionInput {
+    RDBMarket row;
+    TCurrency currency;            // empty when the coin is not cached
+    exchange::CoinTypeMarkers markers;
+    QString tr;                    // enciphered "true"
+    bool banned = false;
+    bool feeUnpaid = false;        // the consumer-account monthly fee is unpaid
+    QString balanceText;           // the coin's free balance as shown (Label45)
+    // The fee minimum of check f; nullopt when it could not be computed.
+    std::function<std::optional<FeeMinimum>()> feeMinimum;
+};
+
+// What the selection shows.
+struct SelectionChecks {
+    bool banned = false;
+    bool depositEnabled = true;     // Label67, Image33
+    bool withdrawEnabled = true;    // Label68, Image35
+    bool fiatEnabled = true;        // Label69, Image34, Label62, Image10
+    bool feeIcon = false;           // Image9
+    bool withdrawAlert = false;     // Image12
+    bool depositAlert = false;      // Image24
+    bool walletNotice = false;      // Image8
+    QStringList withdrawReasons;    // TForm98
+    QStringList depositReasons;     // TForm155
+};
+SelectionChecks runSelectionChecks(const SelectionInput& in);
+
+} // namespace trading

@@ -1,0 +1,54 @@
+#include "trading/order_lists.h"
+
+#include "core/cipher.h"
+#include "core/numeric.h"
+
+namespace trading {
+
+const QStringList& orderHeaders() {
+    static const QStringList h = {QStringLiteral("CeatedAt"),     QStringLiteral("Market"),   QStringLiteral("Direction"),
+                                  QStringLiteral("Quantity"),     QStringLiteral("FillQuantity"), QStringLiteral("% filled"),
+                                  QStringLiteral("Commission"),   QStringLiteral("Proceeds")};
+    return h;
+}
+
+QString fillPercent(const QString& quantity, const QString& fillQuantity) {
+    if (quantity.isEmpty() || fillQuantity.isEmpty()) return {};
+    try {
+        const Decimal q = MyStrToFloat(quantity);
+        if (q.isZero()) return {};
+        const Decimal f = MyStrToFloat(fillQuantity);
+        return MyFloatToStr(RoundTo(f * 100 / q, -2)) + QStringLiteral(" %");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QStringList openOrderRow(const TOpenOrder& o) {
+    return {o.createdAt, o.MarketSymbol, o.Direction, o.quantity, o.FillQuantity,
+            fillPercent(o.quantity, o.FillQuantity), o.Commission, o.Proceeds};
+}
+
+QStringList closedOrderRow(const TClosedOrder& o) {
+    return {o.createdAt, o.MarketSymbol, o.Direction, o.quantity, o.FillQuantity,
+            fillPercent(o.quantity, o.FillQuantity), o.Commission, o.Proceeds};
+}
+
+YearRange closedOrdersRange(int year) {
+    const QString y = QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+    return {y + QStringLiteral("-01-01T00:00:01Z"), y + QStringLiteral("-12-31T23:59:59Z")};
+}
+
+bool hasPendingWithdrawal(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+                          const QString& coin) {
+    db::Query q(connection, QStringLiteral("select c1 from %1 where c1=? and c10=? and c2=?").arg(table));
+    q.bind(loginKey).bind(Encipher(QStringLiteral("pending"))).bind(Encipher(coin));
+    q.exec();
+    return q.next();
+}
+
+QString fiatDepositMessage(const QString& login, const QString& bankCurrency, const QString& address) {
+    return Encipher(QStringLiteral("FT_") + login + QLatin1Char('_') + bankCurrency + QLatin1Char('_') + address);
+}
+
+} // namespace trading

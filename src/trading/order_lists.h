@@ -1,0 +1,39 @@
+#pragma once
+// The rows of the free-trading window's open and closed order grids, and the
+// window of the closed orders (the current calendar year).
+#include "core/database.h"
+#include "exchange/exchange_records.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace trading {
+
+const QStringList& orderHeaders();
+
+// RoundTo(fill x 100 / quantity, -2) with "." and " %"; empty when either
+// text is empty or no number, or the quantity is 0.
+QString fillPercent(const QString& quantity, const QString& fillQuantity);
+
+QStringList openOrderRow(const TOpenOrder& order);
+QStringList closedOrderRow(const TClosedOrder& order);
+
+// startDate and endDate of the closed orders of `year`.
+struct YearRange {
+    QString start, end;
+};
+YearRange closedOrdersRange(int year);
+
+// Width of column 0 of both grids for a grid `gridWidth` pixels wide.
+inline int firstColumnWidth(int gridWidth) { return 162 + (gridWidth - 904); }
+
+// Whether the investor (login key `loginKey`) has a pending request for
+// `coin` (upper-case) in the free-trading withdrawal table `table`. A
+// statement that fails twice throws db::DbError.
+bool hasPendingWithdrawal(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+                          const QString& coin);
+
+// The message to recipient of a fiat deposit of the free-trading account.
+QString fiatDepositMessage(const QString& login, const QString& bankCurrency, const QString& address);
+
+} // namespace trading
