@@ -282,6 +282,9 @@ protected:
         ASSERT_EQ(settings::loadInto(database.CON_4, options, settings::Pass::Startup).status, settings::LoadStatus::Loaded);
         state.Options.replace(options);
         ASSERT_EQ(Decipher(options.FeeCurrency), QStringLiteral("BTC"));
+        // The seed has free trading activated for the demo: start from an
+        // investor who never requested it.
+        ASSERT_TRUE(fixture->setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c171"), QString()));
         const login::PasswordCheck check =
             login::CheckPassword(database, state.DB.Investors, QStringLiteral("demo"), QStringLiteral("Demo-2026!"));
         ASSERT_EQ(check.status, login::PasswordStatus::Accepted);
