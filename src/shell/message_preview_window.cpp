@@ -9,7 +9,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScrollBar>
@@ -109,7 +108,8 @@ bool TForm35::SaveTo(const QString& path) {
 }
 
 void TForm35::save() {
-    QString path = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("JPEG (*.jpeg)"));
+    QString path = platform::ChooseFile(platform::FileChoice::Save, QStringLiteral("Save attachment"),
+                                        QStringLiteral("JPEG (*.jpeg)"));
     if (path.isEmpty()) return;
     if (!path.contains(QLatin1Char('.'))) path += QStringLiteral(".jpeg");
     if (!SaveTo(path)) platform::ShowError(QStringLiteral("Attachment has not been saved"));
