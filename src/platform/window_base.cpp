@@ -194,6 +194,7 @@ IconLabel::IconLabel(const QString& componentName, const QString& text, QWidget*
 }
 
 void IconLabel::setIcon(const QString& key, int pixelSize) {
+    iconKey_ = key;
     iconName_ = iconFor(key);
     iconSize_ = pixelSize;
     setText(QString());

@@ -96,6 +96,7 @@ public:
     // the label's text is cleared. `pixelSize` is the icon's size.
     void setIcon(const QString& key, int pixelSize = 24);
     QString iconName() const { return iconName_; }
+    QString iconKey() const { return iconKey_; }
     bool isLit() const { return lit_; }
     void setLit(bool lit);
     // A colour of its own for the normal state (warning signs); hover and
@@ -106,7 +107,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
 private:
-    QString iconName_;
+    QString iconKey_, iconName_;
     int iconSize_ = 24;
     bool lit_ = false;
     QColor colour_;

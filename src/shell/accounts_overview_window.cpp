@@ -75,7 +75,8 @@ void TForm143::build() {
         ProductRow& p = Products[size_t(i)];
         p.entry = platform::makeMenuEntry(body(), QString::fromLatin1(n.image), QString::fromLatin1(n.caption),
                                           overview::ProductCaption(i + 1));
-        p.marker = platform::makeWarningIcon(QString::fromLatin1(n.marker), body(), QStringLiteral("Not active"));
+        p.marker = platform::makeWarningIcon(QString::fromLatin1(n.marker), body(), QStringLiteral("Not active"),
+                                             QString::fromLatin1(platform::symbol::kLockMarker));
         p.value = new QLabel(QStringLiteral("0.00"), body());
         p.value->setObjectName(QString::fromLatin1(n.value));
         p.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
