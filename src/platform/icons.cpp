@@ -52,7 +52,7 @@ const IconMapping kIconTable[] = {
     {"Utilities", "build"},
     {"Options", "settings"},
     {"Legislative and safety", "gavel"},
-    {"Hide to tray icon", "minimize"},
+    {"Hide to tray icon", "visibility_off"},
     {"Logout", "logout"},
     // ---- products
     {"Free trading", "candlestick_chart"},
@@ -125,6 +125,8 @@ const IconMapping kIconTable[] = {
     {"Close ticket", "task_alt"},
     {"Copy referal code", "content_copy"},
     {"Copy", "content_copy"},
+    {"Copy to clipboard", "content_copy"},
+    {"Save attachment", "save_alt"},
     // ---- settings and account
     {"Settings", "settings"},
     {"Profile", "person"},

@@ -395,6 +395,11 @@ bool PictureLabel::eventFilter(QObject* watched, QEvent* e) {
     if (watched == caption_) {
         if (e->type() == QEvent::Enter) setLit(isEnabled());
         else if (e->type() == QEvent::Leave || e->type() == QEvent::Hide) setLit(false);
+        if (follows_) {
+            if (e->type() == QEvent::ShowToParent) show();
+            else if (e->type() == QEvent::HideToParent) hide();
+            else if (e->type() == QEvent::EnabledChange) setEnabled(caption_->isEnabled());
+        }
     }
     return QLabel::eventFilter(watched, e);
 }

@@ -159,6 +159,9 @@ public:
     // Runs the caption's command as a click on the picture would.
     void click();
     void clearHover();
+    // The picture is shown, hidden, enabled and disabled with its caption
+    // (for windows that switch only the caption of a command).
+    void setFollowsCaption(bool on) { follows_ = on; }
 protected:
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
@@ -172,6 +175,7 @@ private:
     QPointer<ClickLabel> caption_;
     bool pressed_ = false;
     bool hovered_ = false;
+    bool follows_ = false;
 };
 
 // A picture and its caption that run one command: the entries of the

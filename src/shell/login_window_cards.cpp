@@ -132,6 +132,10 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
     // Teal field, so the (possibly empty) list stands out on the black card.
     ComboBox2->setStyleSheet(QStringLiteral("QComboBox { background-color: #008080; color: white; min-height: 22px; }"
                                             " QComboBox QAbstractItemView { selection-background-color: #008080; }"));
+    // The login field: a click opens the remembered logins; the keyboard
+    // picture beside it types a new one.
+    ComboBox2->setCursor(Qt::PointingHandCursor);
+    ComboBox2->setToolTip(QStringLiteral("Login"));
     Image3 = platform::makePicture(QStringLiteral("Image3"), QString::fromLatin1(platform::symbol::kKeyboard), Card2,
                                    QStringLiteral("Login"));
     Image12 = platform::makePicture(QStringLiteral("Image12"), QString::fromLatin1(platform::symbol::kClear), Card2,
@@ -149,6 +153,7 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
     passwordField->setToolTip(QStringLiteral("Password"));
     passwordField->setStyleSheet(QStringLiteral("QLabel { background-color: #242930; border: 1px solid #37bfbd;"
                                                 " border-radius: 3px; padding: 3px 5px; min-height: 16px; }"));
+    passwordField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     Label28 = passwordField;
     Image5 = platform::makePicture(QStringLiteral("Image5"), QString::fromLatin1(platform::symbol::kKeyboard), Card2,
                                    QStringLiteral("Password"));

@@ -39,9 +39,11 @@ TForm35::TForm35(db::Database& database, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     auto* strip = new QHBoxLayout;
     auto add = [&](const QString& name, const QString& text) {
-        auto* l = new platform::ClickLabel(name, text, body());
-        strip->addWidget(l);
-        return l;
+        const platform::MenuEntry e = platform::makeMenuEntry(body(), QStringLiteral("Icon") + name, name, text);
+        e.image->setFollowsCaption(true);
+        strip->addWidget(e.image);
+        strip->addWidget(e.caption);
+        return e.caption;
     };
     auto* closeCmd = add(QStringLiteral("Label1"), QStringLiteral("Close"));
     auto* copyCmd = add(QStringLiteral("Label2"), QStringLiteral("Copy to clipboard"));
