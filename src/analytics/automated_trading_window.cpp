@@ -45,9 +45,10 @@ TForm6::TForm6(QWidget* parent) : platform::WindowBase(QStringLiteral("Form6"), 
     auto* attention = new QHBoxLayout;
     Label26 = new QLabel(specialAttentionCaption(0), body());
     Label26->setObjectName(QStringLiteral("Label26"));
-    Image23 = new platform::ClickLabel(QStringLiteral("Image23"), QString(), body(), platform::ClickLabel::Hover::None);
-    Label39 = new platform::ClickLabel(QStringLiteral("Label39"), QStringLiteral("Withdraw selected"), body());
-    Image23->setHoverTarget(Label39);
+    const platform::MenuEntry withdraw = platform::makeMenuEntry(body(), QStringLiteral("Image23"),
+                                                                 QStringLiteral("Label39"), QStringLiteral("Withdraw selected"));
+    Image23 = withdraw.image;
+    Label39 = withdraw.caption;
     attention->addWidget(Label26);
     attention->addStretch(1);
     attention->addWidget(Image23);

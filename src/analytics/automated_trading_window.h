@@ -23,7 +23,7 @@ public:
     QString CoinGen;
     // "Special Attention" caption, its icon, and "Withdraw selected".
     QLabel* Label26 = nullptr;
-    platform::ClickLabel* Image23 = nullptr;
+    platform::PictureLabel* Image23 = nullptr;
     platform::ClickLabel* Label39 = nullptr;
     QLabel* initialBalance = nullptr;
     QLabel* chartTitle = nullptr;

@@ -98,8 +98,8 @@ CodeEntryWindow::CodeEntryWindow(const QString& componentName, ProgramState& sta
     Label8 = new QLabel(body());
     Label8->setObjectName(QStringLiteral("Label8"));
     Label8->setTextFormat(Qt::PlainText);
-    Image1 = new ClickLabel(QStringLiteral("Image1"), QStringLiteral("\u232b"), body());
-    Image1->setToolTip(QStringLiteral("Clear"));
+    Image1 = platform::makePicture(QStringLiteral("Image1"), QString::fromLatin1(platform::symbol::kBackspace), body(),
+                                   QStringLiteral("Clear"));
     connect(Image1, &ClickLabel::clicked, this, &CodeEntryWindow::Image1Click);
     typed->addWidget(Label8, 1);
     typed->addWidget(Image1);
@@ -107,10 +107,10 @@ CodeEntryWindow::CodeEntryWindow(const QString& componentName, ProgramState& sta
 
     auto* password = new QHBoxLayout;
     password->addWidget(new QLabel(QStringLiteral("Secondary password"), body()));
-    Image3 = new ClickLabel(QStringLiteral("Image3"), QStringLiteral("\u2328"), body());
-    Image3->setToolTip(QStringLiteral("Keyboard"));
-    Image4 = new ClickLabel(QStringLiteral("Image4"), QStringLiteral("\u2715"), body());
-    Image4->setToolTip(QStringLiteral("Clear"));
+    Image3 = platform::makePicture(QStringLiteral("Image3"), QString::fromLatin1(platform::symbol::kKeyboard), body(),
+                                   QStringLiteral("Keyboard"));
+    Image4 = platform::makePicture(QStringLiteral("Image4"), QString::fromLatin1(platform::symbol::kClear), body(),
+                                   QStringLiteral("Clear"));
     Label6 = new QLabel(body());
     Label6->setObjectName(QStringLiteral("Label6"));
     connect(Image3, &ClickLabel::clicked, this, &CodeEntryWindow::Image3Click);
@@ -123,10 +123,10 @@ CodeEntryWindow::CodeEntryWindow(const QString& componentName, ProgramState& sta
     column->addStretch(1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    Image17 = new ClickLabel(QStringLiteral("Image17"), QStringLiteral("\u2715"), body());
-    Label29 = new ClickLabel(QStringLiteral("Label29"), QStringLiteral("Cancel"), body());
-    Image17->setHoverTarget(Label29);   // "Cancel" turns bold and teal over either
-    connect(Image17, &ClickLabel::clicked, this, &CodeEntryWindow::Cancel);
+    const platform::MenuEntry cancel =
+        platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"), QStringLiteral("Cancel"));
+    Image17 = cancel.image;
+    Label29 = cancel.caption;
     connect(Label29, &ClickLabel::clicked, this, &CodeEntryWindow::Cancel);
     bottom->addWidget(Image17);
     bottom->addWidget(Label29);

@@ -71,7 +71,7 @@ public:
     platform::ClickLabel* Image4 = nullptr;      // forgets the typed password
     QLabel* Label6 = nullptr;                    // "*..*..*" while a password is held
     platform::ClickLabel* Label29 = nullptr;     // "Cancel"
-    platform::ClickLabel* Image17 = nullptr;
+    platform::PictureLabel* Image17 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QTimer* Timer1 = nullptr;                    // the 1-second countdown
 

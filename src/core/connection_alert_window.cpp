@@ -42,17 +42,16 @@ TForm54::TForm54(QWidget* parent) : platform::WindowBase(QStringLiteral("Form54"
     column->addStretch(1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    Image16 = new platform::ClickLabel(QStringLiteral("Image16"), QStringLiteral("\u2715"), body());
-    Label28 = new platform::ClickLabel(QStringLiteral("Label28"), QStringLiteral("Close"), body());
-    Image16->setHoverTarget(Label28);
+    const platform::MenuEntry close =
+        platform::makeMenuEntry(body(), QStringLiteral("Image16"), QStringLiteral("Label28"), QStringLiteral("Close"));
+    Image16 = close.image;
+    Label28 = close.caption;
     bottom->addWidget(Image16);
     bottom->addWidget(Label28);
     column->addLayout(bottom);
     // Under the mouse "Close" turns bold; its white colour stays.
-    for (auto* w : {Label28, Image16}) {
-        w->setHoverStyle(platform::ClickLabel::Hover::None);
-        connect(w, &platform::ClickLabel::clicked, this, &QWidget::close);
-    }
+    Label28->setHoverStyle(platform::ClickLabel::Hover::None);
+    connect(Label28, &platform::ClickLabel::clicked, this, &QWidget::close);
     new BoldOnHover(Label28, {Label28, Image16});
 }
 

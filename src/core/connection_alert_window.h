@@ -25,7 +25,7 @@ public:
     QLabel* Label2 = nullptr;   // local internet connection
     QLabel* Label4 = nullptr;   // server connection (empty while offline)
     platform::ClickLabel* Label28 = nullptr;  // "Close"
-    platform::ClickLabel* Image16 = nullptr;
+    platform::PictureLabel* Image16 = nullptr;
 
     // Writes both lines (shown or not).
     void setStatus(const QString& localLine, const QString& serverLine);

@@ -6,12 +6,8 @@
 TForm100::TForm100(QWidget* parent) : platform::WindowBase(QStringLiteral("Form100"), parent) {
     setClientSize(150, 148);
     auto* column = new QVBoxLayout(body());
-    auto* picture = new QLabel(QStringLiteral("\u21e9"), body());
-    picture->setObjectName(QStringLiteral("Image1"));
-    picture->setAlignment(Qt::AlignCenter);
-    QFont big = picture->font();
-    big.setPointSize(28);
-    picture->setFont(big);
+    auto* picture = new platform::IconLabel(QStringLiteral("Image1"), QString(), body());
+    picture->setIcon(QStringLiteral("Download"), 40);
     auto* line = new QLabel(QStringLiteral("Downloading new version"), body());
     line->setObjectName(QStringLiteral("Label1"));
     line->setAlignment(Qt::AlignCenter);
@@ -19,7 +15,7 @@ TForm100::TForm100(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     auto* product = new QLabel(QStringLiteral("Quillmont"), body());
     product->setObjectName(QStringLiteral("Label2"));
     product->setAlignment(Qt::AlignCenter);
-    for (QLabel* l : {picture, line, product}) {
+    for (QLabel* l : {static_cast<QLabel*>(picture), line, product}) {
         setDraggable(l);
         column->addWidget(l);
     }

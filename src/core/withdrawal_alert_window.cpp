@@ -27,13 +27,14 @@ ReasonAlertWindow::ReasonAlertWindow(const QString& componentName, const QString
     column->addWidget(RichEdit1, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    Image17 = new platform::ClickLabel(QStringLiteral("Image17"), QStringLiteral("\u2715"), body());
-    Label29 = new platform::ClickLabel(QStringLiteral("Label29"), QStringLiteral("Close"), body());
-    Image17->setHoverTarget(Label29);
+    const platform::MenuEntry close =
+        platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"), QStringLiteral("Close"));
+    Image17 = close.image;
+    Label29 = close.caption;
     bottom->addWidget(Image17);
     bottom->addWidget(Label29);
     column->addLayout(bottom);
-    for (auto* w : {Label29, Image17}) connect(w, &platform::ClickLabel::clicked, this, &QWidget::close);
+    connect(Label29, &platform::ClickLabel::clicked, this, &QWidget::close);
 }
 
 void ReasonAlertWindow::ClearReasons() { RichEdit1->clear(); }
@@ -51,7 +52,6 @@ TForm98::TForm98(QWidget* parent)
     setOpeningLog(QStringLiteral("Withdrawal alert #F98 window opened"));
     // Under the mouse "Close" turns bold; its colour stays.
     Label29->setHoverStyle(platform::ClickLabel::Hover::None);
-    Image17->setHoverStyle(platform::ClickLabel::Hover::None);
     new BoldOnHover(Label29, {Label29, Image17});
 }
 

@@ -17,7 +17,7 @@ public:
 
     QPlainTextEdit* RichEdit1 = nullptr;
     platform::ClickLabel* Label29 = nullptr;  // "Close"
-    platform::ClickLabel* Image17 = nullptr;
+    platform::PictureLabel* Image17 = nullptr;
 
     // Empties the box (a product window does this on every coin selection).
     void ClearReasons();

@@ -5,9 +5,9 @@
 
 namespace {
 QLabel* marker(const QString& name, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setText(QStringLiteral("\U0001F512"));
+    auto* l = new platform::IconLabel(name, QString(), parent);
+    l->setIcon(QString::fromLatin1(platform::symbol::kLockMarker), 18);
+    l->setIconColour(platform::toggleOnColor());
     l->setToolTip(QStringLiteral("Not activated"));
     return l;
 }

@@ -14,7 +14,8 @@ TForm120::TForm120(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     auto* row = new QHBoxLayout(body());
     taxAdvisor = platform::makeMenuEntry(body(), QStringLiteral("Image3"), QStringLiteral("Label3"),
                                          QStringLiteral("Tax advisor"), row);
-    Image4 = platform::makeWarningIcon(QStringLiteral("Image4"), body(), QStringLiteral("Activate"));
+    Image4 = platform::makeWarningIcon(QStringLiteral("Image4"), body(), QStringLiteral("Activate"),
+                                       QString::fromLatin1(platform::symbol::kLockMarker));
     Image4->setCursor(Qt::PointingHandCursor);
     Image4->show();
     row->addWidget(Image4);

@@ -1,7 +1,8 @@
 #include "platform/seams.h"
 
 #include <QDialog>
-#include <QMessageBox>
+#include <QFileDialog>
+#include "platform/message_box.h"
 #include <QNetworkInterface>
 #include <QApplication>
 #include <openssl/rand.h>
@@ -33,18 +34,19 @@ public:
 class WidgetDialogs final : public Dialogs {
 public:
     void message(MessageKind kind, const QString& text) override {
-        QWidget* parent = QApplication::activeWindow();
-        switch (kind) {
-        case MessageKind::Information: QMessageBox::information(parent, QString(), text); break;
-        case MessageKind::Warning: QMessageBox::warning(parent, QString(), text); break;
-        case MessageKind::Error: QMessageBox::critical(parent, QString(), text); break;
-        }
+        MessageBoxWindow box(kind, text, false, QApplication::activeWindow());
+        box.exec();
     }
     bool ask(const QString& text) override {
-        return QMessageBox::question(QApplication::activeWindow(), QString(), text,
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        MessageBoxWindow box(std::nullopt, text, true, QApplication::activeWindow());
+        return box.exec() == QDialog::Accepted;
     }
     int exec(QDialog* dialog) override { return dialog->exec(); }
+    QString chooseFile(FileChoice kind, const QString& title, const QString& filter) override {
+        QWidget* parent = QApplication::activeWindow();
+        return kind == FileChoice::Open ? QFileDialog::getOpenFileName(parent, title, QString(), filter)
+                                        : QFileDialog::getSaveFileName(parent, title, QString(), filter);
+    }
 };
 
 class SecureRandom final : public Randomness {
@@ -86,6 +88,9 @@ bool IsOnline() { return seams().internet->isOnline(); }
 void ShowMessage(MessageKind kind, const QString& text) { seams().dialogs->message(kind, text); }
 bool Ask(const QString& text) { return seams().dialogs->ask(text); }
 int ExecModal(QDialog* dialog) { return seams().dialogs->exec(dialog); }
+QString ChooseFile(FileChoice kind, const QString& title, const QString& filter) {
+    return seams().dialogs->chooseFile(kind, title, filter);
+}
 quint64 RandomBelow(quint64 bound) { return seams().random->below(bound); }
 
 } // namespace platform

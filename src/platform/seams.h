@@ -27,6 +27,7 @@ public:
 };
 
 enum class MessageKind { Information, Warning, Error };
+enum class FileChoice { Open, Save };
 
 class Dialogs {
 public:
@@ -37,6 +38,9 @@ public:
     virtual bool ask(const QString& text) = 0;
     // Shows a window modally and returns its result code.
     virtual int exec(QDialog* dialog) = 0;
+    // The file dialog: a file to open or a name to save under (empty when
+    // the user cancelled). `filter` is in the form "JPEG (*.jpg);;PNG (*.png)".
+    virtual QString chooseFile(FileChoice kind, const QString& title, const QString& filter) = 0;
 };
 
 class Randomness {
@@ -66,6 +70,7 @@ inline void ShowError(const QString& text) { ShowMessage(MessageKind::Error, tex
 inline void ShowInfo(const QString& text) { ShowMessage(MessageKind::Information, text); }
 bool Ask(const QString& text);
 int ExecModal(QDialog* dialog);
+QString ChooseFile(FileChoice kind, const QString& title, const QString& filter);
 quint64 RandomBelow(quint64 bound);
 
 } // namespace platform

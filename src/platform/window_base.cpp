@@ -1,6 +1,7 @@
 #include "platform/window_base.h"
 
 #include "platform/config.h"
+#include "platform/icons.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -188,9 +189,57 @@ void openConnectionAlert() {
 
 // ------------------------------------------------------------- controls
 
-ClickLabel::ClickLabel(const QString& componentName, const QString& text, QWidget* parent, Hover hover)
-    : QLabel(text, parent), hover_(hover) {
+IconLabel::IconLabel(const QString& componentName, const QString& text, QWidget* parent) : QLabel(text, parent) {
     setObjectName(componentName);
+}
+
+void IconLabel::setIcon(const QString& key, int pixelSize) {
+    iconKey_ = key;
+    iconName_ = iconFor(key);
+    iconSize_ = pixelSize;
+    setText(QString());
+    updateGeometry();
+    update();
+}
+
+void IconLabel::setLit(bool lit) {
+    if (lit_ == lit) return;
+    lit_ = lit;
+    if (!iconName_.isEmpty()) update();
+}
+
+void IconLabel::setIconColour(const QColor& colour) {
+    colour_ = colour;
+    update();
+}
+
+QSize IconLabel::sizeHint() const {
+    if (iconName_.isEmpty()) return QLabel::sizeHint();
+    return {iconSize_ + 4, iconSize_ + 4};
+}
+
+QSize IconLabel::minimumSizeHint() const {
+    if (iconName_.isEmpty()) return QLabel::minimumSizeHint();
+    return sizeHint();
+}
+
+void IconLabel::paintEvent(QPaintEvent* e) {
+    if (iconName_.isEmpty()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    const IconState state = !isEnabled() ? IconState::Disabled : lit_ ? IconState::Hover : IconState::Normal;
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(iconFont(iconSize_));
+    p.setPen(state == IconState::Normal && colour_.isValid() ? colour_ : iconColour(state));
+    QRect target(QPoint(0, 0), QSize(iconSize_, iconSize_));
+    target.moveCenter(rect().center());
+    p.drawText(target, Qt::AlignCenter, iconName_);
+}
+
+ClickLabel::ClickLabel(const QString& componentName, const QString& text, QWidget* parent, Hover hover)
+    : IconLabel(componentName, text, parent), hover_(hover) {
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -206,6 +255,7 @@ void ClickLabel::enterEvent(QEnterEvent* e) {
     QLabel::enterEvent(e);
     if (!isEnabled()) return;
     hovered_ = true;
+    setLit(true);
     auto* t = target();
     auto* ct = qobject_cast<ClickLabel*>(t);
     const Hover look = (ct && ct != this) ? ct->hover_ : hover_;
@@ -215,6 +265,11 @@ void ClickLabel::enterEvent(QEnterEvent* e) {
 
 void ClickLabel::leaveEvent(QEvent* e) {
     QLabel::leaveEvent(e);
+    clearHover();
+}
+
+void ClickLabel::clearHover() {
+    setLit(false);
     if (!hovered_) return;
     hovered_ = false;
     auto* t = target();
@@ -222,6 +277,17 @@ void ClickLabel::leaveEvent(QEvent* e) {
     const Hover look = (ct && ct != this) ? ct->hover_ : hover_;
     if (look == Hover::Key) LabelMouseLeave(t);
     else if (look == Hover::Caption) CaptionHoverOff(t);
+}
+
+void ClickLabel::hideEvent(QHideEvent* e) {
+    QLabel::hideEvent(e);
+    pressed_ = false;
+    // The mouse cannot leave a hidden label: take any hover look off now,
+    // also one a window applied itself (as the hub does for gated commands).
+    const bool wasHovered = hovered_;
+    clearHover();
+    if (wasHovered && hover_ == Hover::None && !hoverTarget_ && property("qmBaseStyle").isValid())
+        CaptionHoverOff(this);
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent* e) {
@@ -247,11 +313,95 @@ void ClickLabel::changeEvent(QEvent* e) {
     QLabel::changeEvent(e);
     if (e->type() == QEvent::EnabledChange && !isEnabled()) {
         pressed_ = false;
-        if (hovered_) {
-            QEvent leave(QEvent::Leave);
-            leaveEvent(&leave);
+        clearHover();
+    }
+}
+
+PictureLabel::PictureLabel(const QString& componentName, ClickLabel* caption, QWidget* parent)
+    : IconLabel(componentName, QString(), parent), caption_(caption) {
+    setCursor(Qt::PointingHandCursor);
+    // The picture lights up while its caption is under the mouse too.
+    if (caption) caption->installEventFilter(this);
+}
+
+void PictureLabel::click() {
+    if (isEnabled() && caption_) caption_->click();
+}
+
+void PictureLabel::hover(bool on) {
+    if (!caption_) return;
+    const ClickLabel::Hover look = caption_->hoverStyle();
+    if (look == ClickLabel::Hover::Key) on ? LabelMouseEnter(caption_) : LabelMouseLeave(caption_);
+    else if (look == ClickLabel::Hover::Caption) on ? CaptionHoverOn(caption_) : CaptionHoverOff(caption_);
+}
+
+void PictureLabel::enterEvent(QEnterEvent* e) {
+    QLabel::enterEvent(e);
+    if (!isEnabled()) return;
+    hovered_ = true;
+    setLit(true);
+    hover(true);
+}
+
+void PictureLabel::leaveEvent(QEvent* e) {
+    QLabel::leaveEvent(e);
+    clearHover();
+}
+
+void PictureLabel::clearHover() {
+    setLit(false);
+    if (!hovered_) return;
+    hovered_ = false;
+    hover(false);
+    // A look the window applied itself to a caption without its own hover look.
+    if (caption_ && caption_->hoverStyle() == ClickLabel::Hover::None && caption_->property("qmBaseStyle").isValid())
+        CaptionHoverOff(caption_);
+}
+
+void PictureLabel::hideEvent(QHideEvent* e) {
+    QLabel::hideEvent(e);
+    pressed_ = false;
+    clearHover();
+}
+
+void PictureLabel::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && isEnabled()) {
+        pressed_ = true;
+        e->accept();  // a command's picture never drags its window
+        return;
+    }
+    QLabel::mousePressEvent(e);
+}
+
+void PictureLabel::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && pressed_) {
+        pressed_ = false;
+        e->accept();
+        if (rect().contains(e->position().toPoint())) click();
+        return;
+    }
+    QLabel::mouseReleaseEvent(e);
+}
+
+void PictureLabel::changeEvent(QEvent* e) {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange && !isEnabled()) {
+        pressed_ = false;
+        clearHover();
+    }
+}
+
+bool PictureLabel::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == caption_) {
+        if (e->type() == QEvent::Enter) setLit(isEnabled());
+        else if (e->type() == QEvent::Leave || e->type() == QEvent::Hide) setLit(false);
+        if (follows_) {
+            if (e->type() == QEvent::ShowToParent) show();
+            else if (e->type() == QEvent::HideToParent) hide();
+            else if (e->type() == QEvent::EnabledChange) setEnabled(caption_->isEnabled());
         }
     }
+    return QLabel::eventFilter(watched, e);
 }
 
 void MenuEntry::setEnabled(bool on) const {
@@ -263,65 +413,37 @@ bool MenuEntry::isEnabled() const {
     return (!image || image->isEnabled()) && (!caption || caption->isEnabled());
 }
 
-namespace {
+void MenuEntry::setVisible(bool on) const {
+    if (image) image->setVisible(on);
+    if (caption) caption->setVisible(on);
+}
 
-// Small pictures drawn once per process (QImage outlives the application
-// object safely; pixmaps are made from them per control).
-QImage drawIcon(const QColor& fill, QChar mark, bool triangle) {
-    QImage img(24, 24, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    if (triangle) {
-        QPainterPath path;
-        path.moveTo(12, 2);
-        path.lineTo(23, 22);
-        path.lineTo(1, 22);
-        path.closeSubpath();
-        p.drawPath(path);
-    } else {
-        p.drawEllipse(QRectF(1, 1, 22, 22));
+int reservedCaptionWidth(const QLabel* caption, int lines) {
+    QFont bold = caption->font();
+    bold.setBold(true);
+    const QFontMetrics m(bold);
+    const QString text = caption->text();
+    int width = m.horizontalAdvance(text);
+    if (lines >= 2) {
+        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 1; i < words.size(); ++i) {
+            const int first = m.horizontalAdvance(words.mid(0, i).join(QLatin1Char(' ')));
+            const int second = m.horizontalAdvance(words.mid(i).join(QLatin1Char(' ')));
+            width = std::min(width, std::max(first, second));
+        }
     }
-    if (!mark.isNull()) {
-        QFont f = p.font();
-        f.setBold(true);
-        f.setPixelSize(15);
-        p.setFont(f);
-        p.setPen(triangle ? Qt::black : Qt::white);
-        p.drawText(QRect(0, triangle ? 5 : 1, 24, 22), Qt::AlignCenter, QString(mark));
-    }
-    return img;
+    return width + 8;
 }
-
-const QImage& connectionImage() {
-    static const QImage img = drawIcon(QColor(220, 50, 47), QLatin1Char('!'), false);
-    return img;
-}
-const QImage& warningImage() {
-    static const QImage img = drawIcon(toggleOnColor(), QLatin1Char('!'), true);
-    return img;
-}
-const QImage& entryImage() {
-    static const QImage img = drawIcon(QColor(0, 128, 128), QChar(), false);
-    return img;
-}
-
-} // namespace
 
 MenuEntry makeMenuEntry(QWidget* parent, const QString& imageName, const QString& labelName,
-                        const QString& text, QBoxLayout* layout) {
+                        const QString& text, QBoxLayout* layout, const QString& iconKey) {
     MenuEntry e;
-    e.image = new ClickLabel(imageName, QString(), parent, ClickLabel::Hover::None);
-    e.image->setPixmap(QPixmap::fromImage(entryImage()));
     e.caption = new ClickLabel(labelName, text, parent, ClickLabel::Hover::Caption);
+    e.image = new PictureLabel(imageName, e.caption, parent);
+    const QString key = !iconKey.isEmpty() ? iconKey : text;
+    e.image->setIcon(iconFor(key).isEmpty() ? QString::fromLatin1(symbol::kCommand) : key);
     // Room for the bold hover look, so the menu does not shift under the mouse.
-    QFont bold = e.caption->font();
-    bold.setBold(true);
-    e.caption->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(text) + 6);
-    e.image->setHoverTarget(e.caption);
-    QObject::connect(e.image, &ClickLabel::clicked, e.caption, &ClickLabel::clicked);
+    e.caption->setMinimumWidth(reservedCaptionWidth(e.caption));
     if (layout) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
@@ -330,6 +452,14 @@ MenuEntry makeMenuEntry(QWidget* parent, const QString& imageName, const QString
         layout->addLayout(row);
     }
     return e;
+}
+
+ClickLabel* makePicture(const QString& componentName, const QString& iconKey, QWidget* parent, const QString& hint,
+                        int pixelSize) {
+    auto* l = new ClickLabel(componentName, QString(), parent, ClickLabel::Hover::None);
+    l->setIcon(iconKey, pixelSize);
+    if (!hint.isEmpty()) l->setToolTip(hint);
+    return l;
 }
 
 void MenuEntries::setEnabled(bool on) const {
@@ -399,16 +529,19 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 
 ConnectionIcon::ConnectionIcon(const QString& componentName, QWidget* parent, const QString& hint)
     : ClickLabel(componentName, QString(), parent, Hover::None) {
-    setPixmap(QPixmap::fromImage(connectionImage()));
+    setIcon(QString::fromLatin1(symbol::kConnection), 20);
+    setIconColour(QColor(220, 50, 47));
     setToolTip(hint);
     setFixedSize(24, 24);
     hide();
     connect(this, &ClickLabel::clicked, this, [] { openConnectionAlert(); });
 }
 
-ClickLabel* makeWarningIcon(const QString& componentName, QWidget* parent, const QString& hint) {
+ClickLabel* makeWarningIcon(const QString& componentName, QWidget* parent, const QString& hint,
+                            const QString& iconKey) {
     auto* icon = new ClickLabel(componentName, QString(), parent, ClickLabel::Hover::None);
-    icon->setPixmap(QPixmap::fromImage(warningImage()));
+    icon->setIcon(iconKey.isEmpty() ? QString::fromLatin1(symbol::kWarning) : iconKey, 20);
+    icon->setIconColour(toggleOnColor());
     icon->setFixedSize(24, 24);
     icon->setCursor(Qt::ArrowCursor);
     if (!hint.isEmpty()) icon->setToolTip(hint);

@@ -10,6 +10,8 @@
 // Controls go into body(), never directly into the window: the window may
 // keep a transparent margin around the body to paint its shadow.
 #include <QAbstractButton>
+#include <QColor>
+#include "platform/icons.h"
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -83,9 +85,38 @@ void openConnectionAlert();
 
 // ------------------------------------------------------------- controls
 
+// A label that can show a picture of the icon table (platform/icons.h) in
+// the colours of the look: teal, lighter teal while lit (under the mouse),
+// grey when disabled. Without a picture it is a plain label.
+class IconLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit IconLabel(const QString& componentName, const QString& text = {}, QWidget* parent = nullptr);
+    // Shows the icon that the table maps `key` (a caption or a symbol key) to;
+    // the label's text is cleared. `pixelSize` is the icon's size.
+    void setIcon(const QString& key, int pixelSize = 24);
+    QString iconName() const { return iconName_; }
+    QString iconKey() const { return iconKey_; }
+    bool isLit() const { return lit_; }
+    void setLit(bool lit);
+    // A colour of its own for the normal state (warning signs); hover and
+    // disabled keep the look's colours.
+    void setIconColour(const QColor& colour);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+protected:
+    void paintEvent(QPaintEvent* e) override;
+private:
+    QString iconKey_, iconName_;
+    int iconSize_ = 24;
+    bool lit_ = false;
+    QColor colour_;
+};
+
 // A label that runs a command when clicked (press and release over it) and
 // takes the hover look. An icon label can pass its hover look to its caption.
-class ClickLabel : public QLabel {
+// Its hover look is cleared whenever it is hidden (with its window or alone).
+class ClickLabel : public IconLabel {
     Q_OBJECT
 public:
     enum class Hover { Caption, Key, None };
@@ -94,13 +125,18 @@ public:
     // Hovering this label shows the hover look on `caption` instead.
     void setHoverTarget(QWidget* caption) { hoverTarget_ = caption; }
     void setHoverStyle(Hover hover) { hover_ = hover; }
+    Hover hoverStyle() const { return hover_; }
+    bool isHovered() const { return hovered_; }
     // Runs the click as the user would (the label must be enabled).
     void click();
+    // Removes the hover look (as if the mouse had left).
+    void clearHover();
 signals:
     void clicked();
 protected:
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -112,18 +148,62 @@ private:
     bool hovered_ = false;
 };
 
+// The picture of a command: it has no click signal of its own. A click on it
+// runs its caption's command (the caption's ClickLabel::clicked is the one
+// signal of the command), and hovering it shows the caption's hover look.
+class PictureLabel : public IconLabel {
+    Q_OBJECT
+public:
+    PictureLabel(const QString& componentName, ClickLabel* caption, QWidget* parent = nullptr);
+    ClickLabel* caption() const { return caption_; }
+    // Runs the caption's command as a click on the picture would.
+    void click();
+    void clearHover();
+    // The picture is shown, hidden, enabled and disabled with its caption
+    // (for windows that switch only the caption of a command).
+    void setFollowsCaption(bool on) { follows_ = on; }
+protected:
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+private:
+    void hover(bool on);
+    QPointer<ClickLabel> caption_;
+    bool pressed_ = false;
+    bool hovered_ = false;
+    bool follows_ = false;
+};
+
 // A picture and its caption that run one command: the entries of the
-// product menus and side menus. Enabling or disabling an entry changes both.
+// product menus and side menus. Connect the command to caption's
+// ClickLabel::clicked only; the picture forwards its clicks there. Enabling
+// or disabling an entry changes both.
 struct MenuEntry {
-    ClickLabel* image = nullptr;
+    PictureLabel* image = nullptr;
     ClickLabel* caption = nullptr;
     void setEnabled(bool on) const;
     bool isEnabled() const;
+    void setVisible(bool on) const;
 };
-// Creates an entry (icon named `imageName`, caption `labelName` with `text`)
-// in `parent`; when `layout` is given both are added to it, icon first.
+// Creates an entry (picture named `imageName`, caption `labelName` with `text`)
+// in `parent`; the picture is the icon table's for `text` (or for
+// `iconKey` when given). When `layout` is given both are added to it,
+// picture first.
 MenuEntry makeMenuEntry(QWidget* parent, const QString& imageName, const QString& labelName,
-                        const QString& text, QBoxLayout* layout = nullptr);
+                        const QString& text, QBoxLayout* layout = nullptr, const QString& iconKey = {});
+// The room a caption needs so that its bold hover look never changes its
+// size: its width on one line (or, with `lines` = 2, the narrowest split into
+// two lines) in bold, plus a small margin.
+int reservedCaptionWidth(const QLabel* caption, int lines = 1);
+
+// A single clickable picture of the icon table (keyboard and clear keys,
+// paging arrows, the exit button), with a tool tip.
+ClickLabel* makePicture(const QString& componentName, const QString& iconKey, QWidget* parent,
+                        const QString& hint = {}, int pixelSize = 22);
 
 // A group of menu entries made from their captions (component names
 // "Image"/"Label" + the caption's letters and digits), enabled together.
@@ -159,8 +239,11 @@ public:
                    const QString& hint = QStringLiteral("Internet connection problem"));
 };
 
-// A small warning icon (banned investor, unpaid fee), hidden at start.
-ClickLabel* makeWarningIcon(const QString& componentName, QWidget* parent, const QString& hint = {});
+// A small warning icon (banned investor, unpaid fee), hidden at start. The
+// picture is the icon table's for `iconKey` (the warning sign by default;
+// symbol::kLockMarker for the markers of products not yet active).
+ClickLabel* makeWarningIcon(const QString& componentName, QWidget* parent, const QString& hint = {},
+                            const QString& iconKey = {});
 
 // --------------------------------------------------------------- windows
 

@@ -12,7 +12,6 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,12 +51,10 @@ QLineEdit* addFieldRow(QWidget* page, QGridLayout* grid, int row, const QString&
     edit->setFocusPolicy(Qt::NoFocus);
     if (masked) edit->setEchoMode(QLineEdit::Password);
     grid->addWidget(edit, row, 1);
-    auto* key = new platform::ClickLabel(name + QStringLiteral("Keyboard"), QStringLiteral("\u2328"), page,
-                                         platform::ClickLabel::Hover::Key);
-    key->setToolTip(QStringLiteral("Keyboard"));
-    auto* clear = new platform::ClickLabel(name + QStringLiteral("Clear"), QStringLiteral("\u2716"), page,
-                                           platform::ClickLabel::Hover::Key);
-    clear->setToolTip(QStringLiteral("Clear"));
+    auto* key = platform::makePicture(name + QStringLiteral("Keyboard"), QString::fromLatin1(platform::symbol::kKeyboard),
+                                      page, QStringLiteral("Keyboard"));
+    auto* clear = platform::makePicture(name + QStringLiteral("Clear"), QString::fromLatin1(platform::symbol::kClear),
+                                        page, QStringLiteral("Clear"));
     QObject::connect(clear, &platform::ClickLabel::clicked, edit, &QLineEdit::clear);
     grid->addWidget(key, row, 2);
     grid->addWidget(clear, row, 3);
@@ -89,7 +86,9 @@ TFrame8::TFrame8(QWidget* parent) : QWidget(parent) {
     code->addWidget(ReferalCode);
     CopyCode = platform::makeMenuEntry(this, QStringLiteral("Image3"), QStringLiteral("Label11"),
                                        QStringLiteral("Copy referal code"), code);
-    CopyConfirmation = settings_ui::makeLabel(this, QStringLiteral("Image9"), QString(QChar(0x2713)));
+    auto* copied = new platform::IconLabel(QStringLiteral("Image9"), QString(), this);
+    copied->setIcon(QString::fromLatin1(platform::symbol::kConfirmed), 18);
+    CopyConfirmation = copied;
     CopyConfirmation->hide();
     code->addWidget(CopyConfirmation);
     code->addStretch(1);
@@ -163,9 +162,8 @@ TFrame70::TFrame70(QWidget* parent) : QWidget(parent) {
     Edit1->setReadOnly(true);
     Edit1->setFocusPolicy(Qt::NoFocus);
     field->addWidget(Edit1, 1);
-    ClearKey = new platform::ClickLabel(QStringLiteral("Image2"), QStringLiteral("\u2716"), this,
-                                        platform::ClickLabel::Hover::Key);
-    ClearKey->setToolTip(QStringLiteral("Clear"));
+    ClearKey = platform::makePicture(QStringLiteral("Image2"), QString::fromLatin1(platform::symbol::kClear), this,
+                                     QStringLiteral("Clear"));
     field->addWidget(ClearKey);
     column->addLayout(field);
     auto* pad = new QGridLayout;
@@ -207,9 +205,9 @@ TForm7::TForm7(ProgramState& state, db::Database& database, QWidget* parent)
     setClientSize(860, 520);
     keyboard = [](bool isPasswd) { return TForm71::Ask(platform::forms().get<TForm71>(), isPasswd); };
     choosePhotoFile = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("New photo"), {},
-                                            QStringLiteral("All (*.jpg *.jpeg *.png);;Portable Network Graphics "
-                                                           "(*.png);;JPEG Image File (*.jpeg *.jpg)"));
+        return platform::ChooseFile(platform::FileChoice::Open, QStringLiteral("New photo"),
+                                    QStringLiteral("All (*.jpg *.jpeg *.png);;Portable Network Graphics "
+                                                   "(*.png);;JPEG Image File (*.jpeg *.jpg)"));
     };
     build();
 }
@@ -250,14 +248,11 @@ void TForm7::build() {
     auto* identity = new QHBoxLayout;
     IdentityEntry = entry(QStringLiteral("3"), QStringLiteral("Identity verification"), identity);
     Image12 = platform::makeWarningIcon(QStringLiteral("Image12"), body(), QStringLiteral("Verify account"));
-    Image4 = new platform::ClickLabel(QStringLiteral("Image4"), QString(QChar(0x2714)), body(),
-                                      platform::ClickLabel::Hover::None);
-    Image4->setToolTip(QStringLiteral("Verify account"));
-    Image4->setStyleSheet(QStringLiteral("color: #37bfbd;"));
+    Image4 = platform::makePicture(QStringLiteral("Image4"), QString::fromLatin1(platform::symbol::kConfirmed), body(),
+                                   QStringLiteral("Verify account"), 20);
     Image4->hide();
-    Image17 = new platform::ClickLabel(QStringLiteral("Image17"), QString(QChar(0x231B)), body(),
-                                       platform::ClickLabel::Hover::None);
-    Image17->setToolTip(QStringLiteral("Verify account"));
+    Image17 = platform::makePicture(QStringLiteral("Image17"), QString::fromLatin1(platform::symbol::kWaiting), body(),
+                                    QStringLiteral("Verify account"), 20);
     Image17->hide();
     identity->addWidget(Image12);
     identity->addWidget(Image4);

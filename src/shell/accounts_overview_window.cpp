@@ -35,12 +35,8 @@ const RowNames kRowNames[overview::kAccounts] = {
     {"Image21", "Label31", "Image20", "Label29"},
 };
 
-platform::ClickLabel* makeButton(const QString& name, const QString& symbol, const QString& hint, QWidget* parent) {
-    auto* l = new platform::ClickLabel(name, symbol, parent);
-    l->setAlignment(Qt::AlignCenter);
-    l->setMinimumWidth(24);
-    l->setToolTip(hint);
-    return l;
+platform::ClickLabel* makeButton(const QString& name, const char* symbol, const QString& hint, QWidget* parent) {
+    return platform::makePicture(name, QString::fromLatin1(symbol), parent, hint);
 }
 
 } // namespace
@@ -79,7 +75,8 @@ void TForm143::build() {
         ProductRow& p = Products[size_t(i)];
         p.entry = platform::makeMenuEntry(body(), QString::fromLatin1(n.image), QString::fromLatin1(n.caption),
                                           overview::ProductCaption(i + 1));
-        p.marker = platform::makeWarningIcon(QString::fromLatin1(n.marker), body(), QStringLiteral("Not active"));
+        p.marker = platform::makeWarningIcon(QString::fromLatin1(n.marker), body(), QStringLiteral("Not active"),
+                                             QString::fromLatin1(platform::symbol::kLockMarker));
         p.value = new QLabel(QStringLiteral("0.00"), body());
         p.value->setObjectName(QString::fromLatin1(n.value));
         p.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -124,8 +121,8 @@ void TForm143::build() {
     SearchBox1 = new QLineEdit(body());
     SearchBox1->setObjectName(QStringLiteral("SearchBox1"));
     SearchBox1->setPlaceholderText(QStringLiteral("Search"));
-    Image13 = makeButton(QStringLiteral("Image13"), QStringLiteral("\u21bb"), QStringLiteral("Refresh"), body());
-    Image15 = makeButton(QStringLiteral("Image15"), QStringLiteral("\u2715"), QStringLiteral("Clear"), body());
+    Image13 = makeButton(QStringLiteral("Image13"), platform::symbol::kCaptcha, QStringLiteral("Refresh"), body());
+    Image15 = makeButton(QStringLiteral("Image15"), platform::symbol::kClear, QStringLiteral("Clear"), body());
     search->addWidget(SearchBox1, 1);
     search->addWidget(Image13);
     search->addWidget(Image15);
@@ -158,10 +155,10 @@ void TForm143::build() {
     StringGrid1->setVisible(false);
     details->addWidget(StringGrid1, 1);
     auto* nav = new QHBoxLayout;
-    Image16 = makeButton(QStringLiteral("Image16"), QStringLiteral("\u00ab"), QStringLiteral("First"), body());
-    Image12 = makeButton(QStringLiteral("Image12"), QStringLiteral("\u2039"), QStringLiteral("Previous"), body());
-    Image18 = makeButton(QStringLiteral("Image18"), QStringLiteral("\u203a"), QStringLiteral("Next"), body());
-    Image19 = makeButton(QStringLiteral("Image19"), QStringLiteral("\u00bb"), QStringLiteral("Last"), body());
+    Image16 = makeButton(QStringLiteral("Image16"), platform::symbol::kFirst, QStringLiteral("First"), body());
+    Image12 = makeButton(QStringLiteral("Image12"), platform::symbol::kPrevious, QStringLiteral("Previous"), body());
+    Image18 = makeButton(QStringLiteral("Image18"), platform::symbol::kNext, QStringLiteral("Next"), body());
+    Image19 = makeButton(QStringLiteral("Image19"), platform::symbol::kLast, QStringLiteral("Last"), body());
     nav->addStretch(1);
     for (auto* b : {Image16, Image12, Image18, Image19}) nav->addWidget(b);
     nav->addStretch(1);

@@ -38,7 +38,6 @@ TForm29::TForm29(db::Database& database, QWidget* parent)
                                                            QStringLiteral("Continue"), row);
     Image1 = go.image;
     Label7 = go.caption;
-    connect(Image1, &platform::ClickLabel::clicked, this, [this] { Continue(); });
     connect(Label7, &platform::ClickLabel::clicked, this, [this] { Continue(); });
     column->addLayout(row);
 }

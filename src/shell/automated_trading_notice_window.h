@@ -16,7 +16,7 @@ public:
     explicit TForm29(db::Database& database, QWidget* parent = nullptr);
 
     QLabel* Label6 = nullptr;                 // the deposit split sentence
-    platform::ClickLabel* Image1 = nullptr;   // "Continue" icon
+    platform::PictureLabel* Image1 = nullptr;  // "Continue" picture
     platform::ClickLabel* Label7 = nullptr;   // "Continue"
 
     // "Continue": unless the connection guard passes nothing happens and the

@@ -61,8 +61,8 @@ void TForm108::build() {
     NumberBox1->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^\\d{0,12}([.,]\\d{0,8})?$")), NumberBox1));
     grid->addWidget(NumberBox1, 1, 1);
-    Image22 = new platform::ClickLabel(QStringLiteral("Image22"), QStringLiteral("\u2715"), body());
-    Image22->setToolTip(QStringLiteral("Clear"));
+    Image22 = platform::makePicture(QStringLiteral("Image22"), QString::fromLatin1(platform::symbol::kClear), body(),
+                                    QStringLiteral("Clear"));
     grid->addWidget(Image22, 1, 2);
 
     caption(2, QStringLiteral("Sell currency"));

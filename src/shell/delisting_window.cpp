@@ -42,7 +42,6 @@ TForm135::TForm135(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("Label2"), QStringLiteral("Close"), row);
     Image1 = close.image;
     Label2 = close.caption;
-    connect(Image1, &platform::ClickLabel::clicked, this, &QWidget::close);
     connect(Label2, &platform::ClickLabel::clicked, this, &QWidget::close);
     column->addLayout(row);
 }

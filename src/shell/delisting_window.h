@@ -14,7 +14,7 @@ public:
 
     // Name and notice of every delisted currency (hidden while the list is empty).
     QTableWidget* StringGrid1 = nullptr;
-    platform::ClickLabel* Image1 = nullptr;   // close icon
+    platform::PictureLabel* Image1 = nullptr;  // close picture
     platform::ClickLabel* Label2 = nullptr;   // "Close"
 
     // Fills the grid from RemovalList and places the window above the hub.

@@ -53,11 +53,8 @@ void appendRow(QTableWidget* grid, const QStringList& columns) {
         grid->setItem(r, c, new QTableWidgetItem(columns.at(c)));
 }
 
-platform::ClickLabel* makeImage(const QString& name, const QString& symbol, QWidget* parent) {
-    auto* l = new platform::ClickLabel(name, symbol, parent);
-    l->setAlignment(Qt::AlignCenter);
-    l->setMinimumWidth(24);
-    return l;
+platform::ClickLabel* makeImage(const QString& name, const char* symbol, const QString& hint, QWidget* parent) {
+    return platform::makePicture(name, QString::fromLatin1(symbol), parent, hint);
 }
 
 QLabel* detail(QGridLayout* grid, int row, const QString& heading, const QString& valueName, QWidget* parent) {
@@ -209,10 +206,10 @@ void TForm161::build() {
     Panel4->setObjectName(QStringLiteral("Panel4"));
     auto* nav1 = new QHBoxLayout(Panel4);
     nav1->setContentsMargins(0, 0, 0, 0);
-    Image5 = history_ui::makeImage(QStringLiteral("Image5"), QStringLiteral("|<"), Panel4);
-    Image6 = history_ui::makeImage(QStringLiteral("Image6"), QStringLiteral("<"), Panel4);
-    Image1 = history_ui::makeImage(QStringLiteral("Image1"), QStringLiteral(">"), Panel4);
-    Image8 = history_ui::makeImage(QStringLiteral("Image8"), QStringLiteral(">|"), Panel4);
+    Image5 = history_ui::makeImage(QStringLiteral("Image5"), platform::symbol::kFirst, QStringLiteral("First"), Panel4);
+    Image6 = history_ui::makeImage(QStringLiteral("Image6"), platform::symbol::kPrevious, QStringLiteral("Previous"), Panel4);
+    Image1 = history_ui::makeImage(QStringLiteral("Image1"), platform::symbol::kNext, QStringLiteral("Next"), Panel4);
+    Image8 = history_ui::makeImage(QStringLiteral("Image8"), platform::symbol::kLast, QStringLiteral("Last"), Panel4);
     for (auto* i : {Image5, Image6, Image1, Image8}) nav1->addWidget(i);
     Panel4->setVisible(false);
     bar1->addWidget(Panel4);
@@ -230,7 +227,7 @@ void TForm161::build() {
     Edit1 = new QLineEdit(Card1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaximumWidth(160);
-    Image2 = history_ui::makeImage(QStringLiteral("Image2"), QStringLiteral("Search"), Card1);
+    Image2 = history_ui::makeImage(QStringLiteral("Image2"), "Search", QStringLiteral("Search"), Card1);
     for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, Label2, DatePicker1, CheckBox2, Label3, Edit1, Image2})
         bar1->addWidget(w);
     c1->addLayout(bar1);
@@ -253,10 +250,10 @@ void TForm161::build() {
     Panel14->setObjectName(QStringLiteral("Panel14"));
     auto* nav2 = new QHBoxLayout(Panel14);
     nav2->setContentsMargins(0, 0, 0, 0);
-    Image4 = history_ui::makeImage(QStringLiteral("Image4"), QStringLiteral("|<"), Panel14);
-    Image9 = history_ui::makeImage(QStringLiteral("Image9"), QStringLiteral("<"), Panel14);
-    Image10 = history_ui::makeImage(QStringLiteral("Image10"), QStringLiteral(">"), Panel14);
-    Image12 = history_ui::makeImage(QStringLiteral("Image12"), QStringLiteral(">|"), Panel14);
+    Image4 = history_ui::makeImage(QStringLiteral("Image4"), platform::symbol::kFirst, QStringLiteral("First"), Panel14);
+    Image9 = history_ui::makeImage(QStringLiteral("Image9"), platform::symbol::kPrevious, QStringLiteral("Previous"), Panel14);
+    Image10 = history_ui::makeImage(QStringLiteral("Image10"), platform::symbol::kNext, QStringLiteral("Next"), Panel14);
+    Image12 = history_ui::makeImage(QStringLiteral("Image12"), platform::symbol::kLast, QStringLiteral("Last"), Panel14);
     for (auto* i : {Image4, Image9, Image10, Image12}) nav2->addWidget(i);
     Panel14->setVisible(false);
     bar2->addWidget(Panel14);

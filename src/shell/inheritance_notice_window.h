@@ -16,7 +16,7 @@ public:
     QLabel* CompanyLabel = nullptr;           // the provider's name
     QLabel* AddressLines[4] = {};             // the provider's address
     QLabel* Recommendation = nullptr;         // "We recommend <coin> for transfer"
-    platform::ClickLabel* Image16 = nullptr;  // close icon
+    platform::PictureLabel* Image16 = nullptr;  // close picture
     platform::ClickLabel* Label28 = nullptr;  // "Close"
 
     // Fills the provider-dependent lines from the settings.

@@ -52,8 +52,8 @@ TForm9::TForm9(ProgramState& state, db::Database& database, QWidget* parent)
     auto* entry = new QHBoxLayout;
     Label8 = codeCaption(body(), QStringLiteral("Label8"), QString());
     Label8->setStyleSheet(QStringLiteral("font-size: 16pt;"));
-    Image1 = new ClickLabel(QStringLiteral("Image1"), QStringLiteral("\u232B"), body());
-    Image1->setToolTip(QStringLiteral("Clear"));
+    Image1 = platform::makePicture(QStringLiteral("Image1"), QString::fromLatin1(platform::symbol::kBackspace), body(),
+                                   QStringLiteral("Clear"));
     entry->addStretch();
     entry->addWidget(Label8);
     entry->addWidget(Image1);
@@ -91,16 +91,16 @@ TForm9::TForm9(ProgramState& state, db::Database& database, QWidget* parent)
     column->addWidget(Label6);
 
     auto* bottom = new QHBoxLayout;
-    Image17 = new ClickLabel(QStringLiteral("Image17"), QStringLiteral("\u2716"), body());
-    Label29 = new ClickLabel(QStringLiteral("Label29"), QStringLiteral("Cancel"), body());
-    Image17->setHoverTarget(Label29);
+    const platform::MenuEntry cancel =
+        platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"), QStringLiteral("Cancel"));
+    Image17 = cancel.image;
+    Label29 = cancel.caption;
     bottom->addStretch();
     bottom->addWidget(Image17);
     bottom->addWidget(Label29);
     column->addLayout(bottom);
 
     connect(Image1, &ClickLabel::clicked, this, &TForm9::Image1Click);
-    connect(Image17, &ClickLabel::clicked, this, &TForm9::Cancel);
     connect(Label29, &ClickLabel::clicked, this, &TForm9::Cancel);
 
     Timer1 = new QTimer(this);

@@ -35,7 +35,7 @@ public:
     // The digit buttons "0" to "9" (Label7, Label13, Label17..Label24).
     QList<platform::ClickLabel*> DigitButtons;
     platform::ClickLabel* Image1 = nullptr;   // clears Label8
-    platform::ClickLabel* Image17 = nullptr;  // "Cancel" icon
+    platform::PictureLabel* Image17 = nullptr;  // "Cancel" picture
     platform::ClickLabel* Label29 = nullptr;  // "Cancel"
     QProgressBar* ProgressBar1 = nullptr;     // 0..120
     QTimer* Timer1 = nullptr;                 // countdown tick, 1000 ms

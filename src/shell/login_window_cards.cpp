@@ -39,15 +39,18 @@ QLabel* cardsLabel(QWidget* parent, const QString& name, const QString& text, co
     return l;
 }
 
-platform::ClickLabel* cardsCommand(QWidget* parent, QBoxLayout* row, const QString& imageName, const QString& icon,
-                                   const QString& labelName, const QString& text, platform::ClickLabel** image) {
-    auto* i = new platform::ClickLabel(imageName, icon, parent);
-    auto* l = new platform::ClickLabel(labelName, text, parent);
-    i->setHoverTarget(l);
-    row->addWidget(i);
-    row->addWidget(l);
-    *image = i;
-    return l;
+// A command of the cards: its picture and caption side by side, kept
+// together and apart from the next command.
+platform::ClickLabel* cardsCommand(QWidget* parent, QBoxLayout* row, const QString& imageName,
+                                   const QString& labelName, const QString& text, platform::PictureLabel** image) {
+    const platform::MenuEntry e = platform::makeMenuEntry(parent, imageName, labelName, text);
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(4);
+    pair->addWidget(e.image);
+    pair->addWidget(e.caption);
+    row->addLayout(pair);
+    *image = e.image;
+    return e.caption;
 }
 } // namespace
 
@@ -111,11 +114,10 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
     c1->addLayout(counterRow);
     auto* newCaptchaRow = new QHBoxLayout;
     newCaptchaRow->addStretch();
-    Label14 = cardsCommand(Card1, newCaptchaRow, QStringLiteral("Image9"), QStringLiteral("\u21BB"),
-                           QStringLiteral("Label14"), QStringLiteral("New captcha"), &Image9);
+    Label14 = cardsCommand(Card1, newCaptchaRow, QStringLiteral("Image9"), QStringLiteral("Label14"),
+                           QStringLiteral("New captcha"), &Image9);
     newCaptchaRow->addStretch();
     c1->addLayout(newCaptchaRow);
-    connect(Image9, &ClickLabel::clicked, this, &TLoginCards::NewCaptcha);
     connect(Label14, &ClickLabel::clicked, this, &TLoginCards::NewCaptcha);
     CardPanel->addWidget(Card1);
 
@@ -130,20 +132,33 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
     // Teal field, so the (possibly empty) list stands out on the black card.
     ComboBox2->setStyleSheet(QStringLiteral("QComboBox { background-color: #008080; color: white; min-height: 22px; }"
                                             " QComboBox QAbstractItemView { selection-background-color: #008080; }"));
-    Image3 = new ClickLabel(QStringLiteral("Image3"), QStringLiteral("\u2328"), Card2);
-    Image3->setToolTip(QStringLiteral("Login"));
-    Image12 = new ClickLabel(QStringLiteral("Image12"), QStringLiteral("\u2716"), Card2);
-    Image12->setToolTip(QStringLiteral("Remove"));
+    // The login field: a click opens the remembered logins; the keyboard
+    // picture beside it types a new one.
+    ComboBox2->setCursor(Qt::PointingHandCursor);
+    ComboBox2->setToolTip(QStringLiteral("Login"));
+    Image3 = platform::makePicture(QStringLiteral("Image3"), QString::fromLatin1(platform::symbol::kKeyboard), Card2,
+                                   QStringLiteral("Login"));
+    Image12 = platform::makePicture(QStringLiteral("Image12"), QString::fromLatin1(platform::symbol::kClear), Card2,
+                                    QStringLiteral("Remove"));
     loginRow->addWidget(ComboBox2, 1);
     loginRow->addWidget(Image3);
     loginRow->addWidget(Image12);
     c2->addLayout(loginRow);
 
     auto* passwordRow = new QHBoxLayout;
-    Label28 = cardsLabel(Card2, QStringLiteral("Label28"), QString());
-    Image5 = new ClickLabel(QStringLiteral("Image5"), QStringLiteral("\u2328"), Card2);
-    Image5->setToolTip(QStringLiteral("Password"));
-    Image7 = new ClickLabel(QStringLiteral("Image7"), QStringLiteral("\u232B"), Card2);
+    // The password field: a framed box like the login field; a click on it
+    // opens the keyboard as its keyboard picture does.
+    auto* passwordField = new ClickLabel(QStringLiteral("Label28"), QString(), Card2, ClickLabel::Hover::None);
+    passwordField->setTextFormat(Qt::PlainText);
+    passwordField->setToolTip(QStringLiteral("Password"));
+    passwordField->setStyleSheet(QStringLiteral("QLabel { background-color: #242930; border: 1px solid #37bfbd;"
+                                                " border-radius: 3px; padding: 3px 5px; min-height: 16px; }"));
+    passwordField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    Label28 = passwordField;
+    Image5 = platform::makePicture(QStringLiteral("Image5"), QString::fromLatin1(platform::symbol::kKeyboard), Card2,
+                                   QStringLiteral("Password"));
+    Image7 = platform::makePicture(QStringLiteral("Image7"), QString::fromLatin1(platform::symbol::kBackspace), Card2,
+                                   QStringLiteral("Clear"));
     passwordRow->addWidget(cardsLabel(Card2, QStringLiteral("Label29"), QStringLiteral("Password")));
     passwordRow->addWidget(Label28, 1);
     passwordRow->addWidget(Image5);
@@ -152,8 +167,8 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
 
     auto* loginCommandRow = new QHBoxLayout;
     loginCommandRow->addStretch();
-    Label15 = cardsCommand(Card2, loginCommandRow, QStringLiteral("Image10"), QStringLiteral("\u279C"),
-                           QStringLiteral("Label15"), QStringLiteral("Login"), &Image10);
+    Label15 = cardsCommand(Card2, loginCommandRow, QStringLiteral("Image10"), QStringLiteral("Label15"),
+                           QStringLiteral("Login"), &Image10);
     Label7 = cardsLabel(Card2, QStringLiteral("Label7"), QStringLiteral("1"), kCardsWaitStyle);
     Label8 = cardsLabel(Card2, QStringLiteral("Label8"), QStringLiteral(" / 3"), kCardsWaitStyle);
     loginCommandRow->addWidget(Label7);
@@ -165,12 +180,16 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
     c2->addWidget(Label11);
 
     auto* otherRow = new QHBoxLayout;
-    Label4 = cardsCommand(Card2, otherRow, QStringLiteral("Image11"), QStringLiteral("+"), QStringLiteral("Label4"),
+    // Three commands, each picture beside its own caption, with room between them.
+    otherRow->setSpacing(18);
+    otherRow->addStretch(1);
+    Label4 = cardsCommand(Card2, otherRow, QStringLiteral("Image11"), QStringLiteral("Label4"),
                           QStringLiteral("New account"), &Image11);
-    Label26 = cardsCommand(Card2, otherRow, QStringLiteral("Image6"), QStringLiteral("?"), QStringLiteral("Label26"),
+    Label26 = cardsCommand(Card2, otherRow, QStringLiteral("Image6"), QStringLiteral("Label26"),
                            QStringLiteral("Forgot password"), &Image6);
-    Label27 = cardsCommand(Card2, otherRow, QStringLiteral("Image13"), QStringLiteral("\u2696"),
-                           QStringLiteral("Label27"), QStringLiteral("Inheritance"), &Image13);
+    Label27 = cardsCommand(Card2, otherRow, QStringLiteral("Image13"), QStringLiteral("Label27"),
+                           QStringLiteral("Inheritance"), &Image13);
+    otherRow->addStretch(1);
     c2->addLayout(otherRow);
     CardPanel->addWidget(Card2);
 
@@ -180,15 +199,12 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
     connect(Image5, &ClickLabel::clicked, this, [this] {
         PasswordTyped(TForm71::Ask(platform::forms().get<TForm71>(), true));
     });
+    connect(passwordField, &ClickLabel::clicked, Image5, &ClickLabel::click);
     connect(Image7, &ClickLabel::clicked, this, &TLoginCards::ClearPassword);
     connect(Image12, &ClickLabel::clicked, this, &TLoginCards::RemoveSelectedLogin);
-    connect(Image10, &ClickLabel::clicked, this, [this] { login(); });
     connect(Label15, &ClickLabel::clicked, this, [this] { login(); });
-    connect(Image11, &ClickLabel::clicked, this, &TLoginCards::NewAccount);
     connect(Label4, &ClickLabel::clicked, this, &TLoginCards::NewAccount);
-    connect(Image6, &ClickLabel::clicked, this, &TLoginCards::ForgotPassword);
     connect(Label26, &ClickLabel::clicked, this, &TLoginCards::ForgotPassword);
-    connect(Image13, &ClickLabel::clicked, this, &TLoginCards::Inheritance);
     connect(Label27, &ClickLabel::clicked, this, &TLoginCards::Inheritance);
 
     // ---- Window
@@ -207,8 +223,8 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
     outer->addWidget(ProgressBar1);
     auto* exitRow = new QHBoxLayout;
     exitRow->addStretch();
-    Image8 = new ClickLabel(QStringLiteral("Image8"), QStringLiteral("\u23FB"), this);
-    Image8->setToolTip(QStringLiteral("Exit"));
+    Image8 = platform::makePicture(QStringLiteral("Image8"), QString::fromLatin1(platform::symbol::kExit), this,
+                                   QStringLiteral("Exit"));
     exitRow->addWidget(Image8);
     outer->addLayout(exitRow);
     connect(Image8, &ClickLabel::clicked, this, [this] {
@@ -282,7 +298,8 @@ bool TLoginCards::loginCommandsEnabled() const { return Label15->isEnabled(); }
 bool TLoginCards::keypadEnabled() const { return !DigitButtons.isEmpty() && DigitButtons.first()->isEnabled(); }
 
 void TLoginCards::setLoginCommandsEnabled(bool on) {
-    for (auto* c : {Image10, Label15, Image11, Label4, Image6, Label26, Image13, Label27}) c->setEnabled(on);
+    for (QWidget* c : std::initializer_list<QWidget*>{Image10, Label15, Image11, Label4, Image6, Label26, Image13, Label27})
+        c->setEnabled(on);
 }
 
 void TLoginCards::setKeypadEnabled(bool on) {

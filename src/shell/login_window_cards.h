@@ -38,7 +38,7 @@ public:
     QLabel* Label9 = nullptr;                     // captcha counter
     QLabel* Label10 = nullptr;                    // " / 3"
     QLabel* Label3 = nullptr;                     // wait line
-    platform::ClickLabel* Image9 = nullptr;       // "New captcha" icon
+    platform::PictureLabel* Image9 = nullptr;     // "New captcha" icon
     platform::ClickLabel* Label14 = nullptr;      // "New captcha"
 
     // ---- Login card ----
@@ -48,16 +48,16 @@ public:
     QLabel* Label28 = nullptr;                    // password mask
     platform::ClickLabel* Image5 = nullptr;       // keyboard for the password
     platform::ClickLabel* Image7 = nullptr;       // clear the password
-    platform::ClickLabel* Image10 = nullptr;      // "Login" icon
+    platform::PictureLabel* Image10 = nullptr;    // "Login" icon
     platform::ClickLabel* Label15 = nullptr;      // "Login"
     QLabel* Label7 = nullptr;                     // try counter
     QLabel* Label8 = nullptr;                     // " / 3"
     QLabel* Label11 = nullptr;                    // "Please wait"
-    platform::ClickLabel* Image11 = nullptr;      // "New account"
+    platform::PictureLabel* Image11 = nullptr;    // "New account"
     platform::ClickLabel* Label4 = nullptr;
-    platform::ClickLabel* Image6 = nullptr;       // "Forgot password"
+    platform::PictureLabel* Image6 = nullptr;     // "Forgot password"
     platform::ClickLabel* Label26 = nullptr;
-    platform::ClickLabel* Image13 = nullptr;      // "Inheritance"
+    platform::PictureLabel* Image13 = nullptr;    // "Inheritance"
     platform::ClickLabel* Label27 = nullptr;
 
     // ---- Window ----

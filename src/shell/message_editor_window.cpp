@@ -10,7 +10,6 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,19 +80,15 @@ TForm57::TForm57(db::Database& database, QWidget* parent)
                                                              QStringLiteral("Send"), row);
     column->addLayout(row);
     connect(attach.caption, &platform::ClickLabel::clicked, this, &TForm57::pickAttachment);
-    connect(attach.image, &platform::ClickLabel::clicked, this, &TForm57::pickAttachment);
     connect(clear.caption, &platform::ClickLabel::clicked, this, [this] {
         platform::logActivity(QStringLiteral("Messages #F57 - Clear command"));
         Edit2->clear();
     });
-    connect(clear.image, &platform::ClickLabel::clicked, Edit2, &QLineEdit::clear);
     connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
         platform::logActivity(QStringLiteral("Messages #F57 - Cancel command"));
         close();
     });
-    connect(cancel.image, &platform::ClickLabel::clicked, this, &QWidget::close);
     connect(send.caption, &platform::ClickLabel::clicked, this, [this] { Send(); });
-    connect(send.image, &platform::ClickLabel::clicked, this, [this] { Send(); });
 }
 
 void TForm57::showEvent(QShowEvent* e) {
@@ -147,8 +142,8 @@ void TForm57::TrackBar1Change() {
 
 void TForm57::pickAttachment() {
     Edit2->clear();
-    const QString path = QFileDialog::getOpenFileName(
-        this, QString(), QString(),
+    const QString path = platform::ChooseFile(
+        platform::FileChoice::Open, QStringLiteral("Attachment"),
         QStringLiteral("JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Portable Network Graphics (*.png)"));
     if (path.isEmpty()) return;
     platform::logActivity(QStringLiteral("Messages #F57 - Attachment command"));

@@ -9,7 +9,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScrollBar>
@@ -40,9 +39,11 @@ TForm35::TForm35(db::Database& database, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     auto* strip = new QHBoxLayout;
     auto add = [&](const QString& name, const QString& text) {
-        auto* l = new platform::ClickLabel(name, text, body());
-        strip->addWidget(l);
-        return l;
+        const platform::MenuEntry e = platform::makeMenuEntry(body(), QStringLiteral("Icon") + name, name, text);
+        e.image->setFollowsCaption(true);
+        strip->addWidget(e.image);
+        strip->addWidget(e.caption);
+        return e.caption;
     };
     auto* closeCmd = add(QStringLiteral("Label1"), QStringLiteral("Close"));
     auto* copyCmd = add(QStringLiteral("Label2"), QStringLiteral("Copy to clipboard"));
@@ -109,7 +110,8 @@ bool TForm35::SaveTo(const QString& path) {
 }
 
 void TForm35::save() {
-    QString path = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("JPEG (*.jpeg)"));
+    QString path = platform::ChooseFile(platform::FileChoice::Save, QStringLiteral("Save attachment"),
+                                        QStringLiteral("JPEG (*.jpeg)"));
     if (path.isEmpty()) return;
     if (!path.contains(QLatin1Char('.'))) path += QStringLiteral(".jpeg");
     if (!SaveTo(path)) platform::ShowError(QStringLiteral("Attachment has not been saved"));

@@ -36,10 +36,13 @@ void asWorker(db::Database& database, workers::Process process, F&& work) {
     work();
 }
 
+// A command with its picture; the caption (named `name`) carries the command.
 platform::ClickLabel* command(QWidget* parent, QBoxLayout* row, const QString& name, const QString& text) {
-    auto* l = new platform::ClickLabel(name, text, parent);
-    row->addWidget(l);
-    return l;
+    const platform::MenuEntry e = platform::makeMenuEntry(parent, QStringLiteral("Icon") + name, name, text);
+    e.image->setFollowsCaption(true);
+    row->addWidget(e.image);
+    row->addWidget(e.caption);
+    return e.caption;
 }
 
 } // namespace

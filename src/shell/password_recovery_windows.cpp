@@ -85,10 +85,10 @@ QLineEdit* RecoveryWindowBase::addKeyboardField(const QString& caption, const QS
         edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     }
     row->addWidget(edit, 1);
-    auto* key = new platform::ClickLabel(keyName, QStringLiteral("\u2328"), body(), platform::ClickLabel::Hover::Key);
-    key->setToolTip(QStringLiteral("Keyboard"));
-    auto* clear = new platform::ClickLabel(clearName, QStringLiteral("\u2716"), body(), platform::ClickLabel::Hover::Key);
-    clear->setToolTip(QStringLiteral("Clear"));
+    auto* key = platform::makePicture(keyName, QString::fromLatin1(platform::symbol::kKeyboard), body(),
+                                      QStringLiteral("Keyboard"));
+    auto* clear = platform::makePicture(clearName, QString::fromLatin1(platform::symbol::kClear), body(),
+                                        QStringLiteral("Clear"));
     row->addWidget(key);
     row->addWidget(clear);
     column_->addLayout(row);
@@ -121,7 +121,7 @@ void RecoveryWindowBase::finish() {
 }
 
 void RecoveryWindowBase::addCommands(const QString& continueImage, const QString& continueLabel,
-                                     platform::ClickLabel** image, platform::ClickLabel** label) {
+                                     platform::PictureLabel** image, platform::ClickLabel** label) {
     column_->addStretch(1);
     auto* row = new QHBoxLayout;
     if (image && label) {

@@ -47,7 +47,7 @@ public:
     RecoveryWindowBase(const QString& componentName, const QString& title, recovery::ChainEnv env,
                        QWidget* parent);
 
-    platform::ClickLabel* Image17 = nullptr;  // cancel icon
+    platform::PictureLabel* Image17 = nullptr;  // cancel picture
     platform::ClickLabel* Label29 = nullptr;  // "Cancel"
     QLabel* TitleLabel = nullptr;
 
@@ -65,7 +65,7 @@ protected:
     // Ends this window without a successor.
     void finish();
     // The bottom row: an optional "Continue" entry and "Cancel".
-    void addCommands(const QString& continueImage, const QString& continueLabel, platform::ClickLabel** image,
+    void addCommands(const QString& continueImage, const QString& continueLabel, platform::PictureLabel** image,
                      platform::ClickLabel** label);
     // The connection guard.
     bool guard() const;
@@ -141,7 +141,7 @@ public:
     explicit TForm17(recovery::ChainEnv env, QWidget* parent = nullptr);
     QLineEdit* Edit1 = nullptr;  // new password
     QLineEdit* Edit2 = nullptr;  // retype
-    platform::ClickLabel* Image5 = nullptr;
+    platform::PictureLabel* Image5 = nullptr;
     platform::ClickLabel* Label3 = nullptr;  // "Continue"
     void FormShow();
     // "Continue": checks, stores and returns to the login window on success.

@@ -117,18 +117,18 @@ TForm73::TForm73(QWidget* parent) : platform::WindowBase(QStringLiteral("Form73"
         auto* cell = new QVBoxLayout;
         platform::MenuEntry e = platform::makeMenuEntry(body(), QString::fromLatin1(image), QString::fromLatin1(label),
                                                         QString::fromLatin1(text));
-        e.caption->setAlignment(Qt::AlignCenter);
+        e.caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         e.caption->setWordWrap(true);
-        // The captions wrap under their pictures: room for the widest word in
-        // the bold hover look, not for the whole caption on one line.
+        // A caption takes at most two lines under its picture. Its size is
+        // fixed to what the bold hover look needs, so hovering neither widens
+        // the hub nor re-wraps the captions.
+        e.caption->setFixedWidth(platform::reservedCaptionWidth(e.caption, 2));
         QFont bold = e.caption->font();
         bold.setBold(true);
-        int widest = 0;
-        for (const QString& word : QString::fromLatin1(text).split(QLatin1Char(' ')))
-            widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(word));
-        e.caption->setMinimumWidth(widest + 6);
+        e.caption->setFixedHeight(2 * QFontMetrics(bold).lineSpacing() + 4);
         cell->addWidget(e.image, 0, Qt::AlignHCenter);
-        cell->addWidget(e.caption);
+        cell->addWidget(e.caption, 0, Qt::AlignHCenter);
+        cell->addStretch(1);
         row->addLayout(cell, 1);
         return e;
     };
@@ -136,17 +136,18 @@ TForm73::TForm73(QWidget* parent) : platform::WindowBase(QStringLiteral("Form73"
     dailySolutions = command("Image1", "Label2", "Daily solutions");
     businessSolutions = command("Image3", "Label5", "Business solutions");
     partners = command("Image15", "Label18", "Quillmont partners");
-    Image10 = platform::makeWarningIcon(QStringLiteral("Image10"), body(), QStringLiteral("Partner requests"));
+    Image10 = platform::makeWarningIcon(QStringLiteral("Image10"), body(), QStringLiteral("Partner requests"),
+                                        QStringLiteral("Partner requests"));
     Image10->setCursor(Qt::PointingHandCursor);
     row->addWidget(Image10, 0, Qt::AlignTop);
     messages = command("Image6", "Label11", "Messages");
-    Image8 = platform::makeWarningIcon(QStringLiteral("Image8"), body(), QStringLiteral("New messages"));
+    Image8 = platform::makeWarningIcon(QStringLiteral("Image8"), body(), QStringLiteral("New messages"),
+                                       QStringLiteral("New messages"));
     Image8->setCursor(Qt::PointingHandCursor);
     row->addWidget(Image8, 0, Qt::AlignTop);
-    Image14 = new platform::ClickLabel(QStringLiteral("Image14"), QStringLiteral("Chat"), body(),
-                                       platform::ClickLabel::Hover::Caption);
+    chat = command("Image14", "LabelChat", "Chat");
+    Image14 = chat.image;
     Image14->setToolTip(QStringLiteral("Public chat"));
-    row->addWidget(Image14, 0, Qt::AlignTop);
     utilities = command("Image22", "Label29", "Utilities");
     optionsCommand = command("Image5", "Label13", "Options");
     legislative = command("Image7", "Label12", "Legislative and safety");
@@ -198,7 +199,7 @@ TForm73::TForm73(QWidget* parent) : platform::WindowBase(QStringLiteral("Form73"
     connect(partners.caption, &platform::ClickLabel::clicked, this, &TForm73::PartnersCommand);
     connect(messages.caption, &platform::ClickLabel::clicked, this, &TForm73::MessagesCommand);
     connect(Image8, &platform::ClickLabel::clicked, this, &TForm73::MessagesCommand);
-    connect(Image14, &platform::ClickLabel::clicked, this, &TForm73::PublicChatCommand);
+    connect(chat.caption, &platform::ClickLabel::clicked, this, &TForm73::PublicChatCommand);
     connect(utilities.caption, &platform::ClickLabel::clicked, this, &TForm73::UtilitiesCommand);
     connect(optionsCommand.caption, &platform::ClickLabel::clicked, this, &TForm73::OptionsCommand);
     connect(legislative.caption, &platform::ClickLabel::clicked, this, &TForm73::LegislativeCommand);
@@ -254,7 +255,7 @@ platform::Forms& TForm73::forms() const { return forms_ ? *forms_ : platform::fo
 db::Database& TForm73::database() const { return database_ ? *database_ : db::Database::instance(); }
 
 QList<platform::MenuEntry> TForm73::commands() const {
-    return {investmentSolutions, dailySolutions, businessSolutions, partners, messages,
+    return {investmentSolutions, dailySolutions, businessSolutions, partners, messages, chat,
             utilities, optionsCommand, legislative, hideToTray, logout};
 }
 

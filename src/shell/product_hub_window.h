@@ -129,13 +129,14 @@ public:
     platform::ClickLabel* Image8 = nullptr;
     platform::ClickLabel* Image10 = nullptr;
     // Public chat.
-    platform::ClickLabel* Image14 = nullptr;
+    platform::PictureLabel* Image14 = nullptr;
     // The ten commands, in their row order.
     platform::MenuEntry investmentSolutions;  // Image2 / Label1
     platform::MenuEntry dailySolutions;       // Image1 / Label2
     platform::MenuEntry businessSolutions;    // Image3 / Label5
     platform::MenuEntry partners;             // Image15 / Label18
     platform::MenuEntry messages;             // Image6 / Label11
+    platform::MenuEntry chat;                 // Image14 / LabelChat
     platform::MenuEntry utilities;            // Image22 / Label29
     platform::MenuEntry optionsCommand;       // Image5 / Label13
     platform::MenuEntry legislative;          // Image7 / Label12

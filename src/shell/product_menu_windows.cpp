@@ -36,7 +36,8 @@ ProductMenuBase::Tile ProductMenuBase::addTile(const QString& image, const QStri
     auto* top = new QHBoxLayout;
     t.entry = platform::makeMenuEntry(body(), image, label, caption);
     if (!hint.isEmpty()) t.entry.image->setToolTip(hint);
-    t.marker = platform::makeWarningIcon(marker, body(), QStringLiteral("Activate"));
+    t.marker = platform::makeWarningIcon(marker, body(), QStringLiteral("Activate"),
+                                         QString::fromLatin1(platform::symbol::kLockMarker));
     t.marker->setCursor(Qt::PointingHandCursor);
     top->addWidget(t.entry.image);
     top->addWidget(t.marker, 0, Qt::AlignTop);

@@ -184,8 +184,9 @@ void TForm140::build() {
     header->addWidget(Label5);
     Image1 = new platform::ClickLabel(QStringLiteral("Image1"), QStringLiteral("Copy"), body());
     header->addWidget(Image1);
-    Image5 = new QLabel(QString(QChar(0x2713)), body());
-    Image5->setObjectName(QStringLiteral("Image5"));
+    auto* copied = new platform::IconLabel(QStringLiteral("Image5"), QString(), body());
+    copied->setIcon(QString::fromLatin1(platform::symbol::kConfirmed), 18);
+    Image5 = copied;
     Image5->setVisible(false);
     header->addWidget(Image5);
     header->addStretch(1);

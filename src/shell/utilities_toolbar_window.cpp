@@ -62,11 +62,8 @@ void TForm141::build() {
     History = entry("Image5", "Label5", QStringLiteral("History"));
     CloseEntry = entry("Image7", "Label15", QStringLiteral("Close"));
 
-    // The calculator's icon logs, its caption does not: two handlers.
-    QObject::disconnect(Calculator.image, &platform::ClickLabel::clicked, Calculator.caption,
-                        &platform::ClickLabel::clicked);
-    connect(Calculator.image, &platform::ClickLabel::clicked, this, &TForm141::Image1Click);
-    connect(Calculator.caption, &platform::ClickLabel::clicked, this, &TForm141::Label12Click);
+    // One command for the picture and the caption: it logs and opens the calculator.
+    connect(Calculator.caption, &platform::ClickLabel::clicked, this, &TForm141::Image1Click);
     connect(AllAccounts.caption, &platform::ClickLabel::clicked, this, &TForm141::AllAccountsClick);
     connect(Fees.caption, &platform::ClickLabel::clicked, this, &TForm141::FeesClick);
     connect(Questionnare.caption, &platform::ClickLabel::clicked, this, &TForm141::Image17Click);

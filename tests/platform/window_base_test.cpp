@@ -5,6 +5,7 @@
 #include "support/fake_seams.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPointer>
@@ -142,7 +143,56 @@ TEST(ClickLabels, IconPassesHoverToCaptionAndDisabledLabelsDoNothing) {
     EXPECT_FALSE(entry.isEnabled());
     EXPECT_FALSE(entry.image->isEnabled());
     entry.caption->click();
+    entry.image->click();
     EXPECT_EQ(clicks, 2);
+}
+
+// The picture of a command has no click signal a window could wire a second time.
+template <class T>
+concept HasClickedSignal = requires { &T::clicked; };
+static_assert(HasClickedSignal<ClickLabel>);
+static_assert(!HasClickedSignal<PictureLabel>);
+
+TEST(ClickLabels, HoverLookGoesWhenTheWindowHidesUnderTheMouse) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    const MenuEntry entry = makeMenuEntry(&window, QStringLiteral("Image1"), QStringLiteral("Label1"),
+                                          QStringLiteral("Messages"), column);
+    auto* single = new ClickLabel(QStringLiteral("Label2"), QStringLiteral("Close"), &window);
+    column->addWidget(single);
+    window.show();
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(entry.image, &enter);
+    QApplication::sendEvent(single, &enter);
+    entry.caption->ensurePolished();
+    single->ensurePolished();
+    ASSERT_TRUE(entry.caption->font().bold());
+    ASSERT_TRUE(single->font().bold());
+    EXPECT_TRUE(entry.image->isLit());
+    window.hide();  // no leave event comes: the window went away under the mouse
+    entry.caption->ensurePolished();
+    single->ensurePolished();
+    EXPECT_FALSE(entry.caption->font().bold());
+    EXPECT_FALSE(single->font().bold());
+    EXPECT_FALSE(entry.image->isLit());
+}
+
+TEST(ClickLabels, CaptionsKeepTheirSizeUnderTheBoldHoverLook) {
+    QWidget host;
+    const MenuEntry entry = makeMenuEntry(&host, QStringLiteral("Image1"), QStringLiteral("Label1"),
+                                          QStringLiteral("Fees & Mininamal withdrawals"));
+    const int before = entry.caption->minimumSizeHint().width();
+    CaptionHoverOn(entry.caption);
+    entry.caption->ensurePolished();
+    EXPECT_LE(entry.caption->sizeHint().width(), entry.caption->minimumWidth());
+    EXPECT_EQ(entry.caption->minimumSizeHint().width(), before);
+    // Two lines: the narrowest split of the caption, never one word per line.
+    QLabel hub(QStringLiteral("Hide to tray icon"));
+    QFont bold = hub.font();
+    bold.setBold(true);
+    const QFontMetrics m(bold);
+    EXPECT_GE(reservedCaptionWidth(&hub, 2), m.horizontalAdvance(QStringLiteral("tray icon")));
+    EXPECT_LT(reservedCaptionWidth(&hub, 2), m.horizontalAdvance(QStringLiteral("Hide to tray icon")));
 }
 
 TEST(Toggles, StateWordsAndYellowWhenOn) {

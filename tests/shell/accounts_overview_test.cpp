@@ -436,13 +436,13 @@ TEST_F(DemoOverview, UtilitiesToolbarGatesItsCommandsAndClosesOnlyThroughItsOwnC
     EXPECT_TRUE(log.contains("Utilities toolbar - Address book command"));
     EXPECT_EQ(preview->Products[overview::FreeTrading - 1].value->text(), "81260");
 
-    // The calculator's icon logs its command, its caption does not.
+    // The calculator's picture and caption are one command: it logs once.
     log.clear();
     toolbar->Calculator.caption->click();
     EXPECT_TRUE(calculatorWindow->isVisible());
-    EXPECT_FALSE(log.contains("Utilities toolbar - Calculator command"));
+    EXPECT_EQ(log.count("Utilities toolbar - Calculator command"), 1);
     toolbar->Calculator.image->click();
-    EXPECT_TRUE(log.contains("Utilities toolbar - Calculator command"));
+    EXPECT_EQ(log.count("Utilities toolbar - Calculator command"), 2);
 
     // Only its own "Close" closes the toolbar, and the hub comes back.
     toolbar->close();

@@ -442,6 +442,38 @@ TEST_F(Hub, GatedCaptionsTurnSilverForAnUnverifiedInvestor) {
     EXPECT_TRUE(caption->styleSheet().contains(QStringLiteral("#ffffff")));
 }
 
+TEST_F(Hub, HoverNeitherWidensTheHubNorRewrapsAndGoesWhenTheHubHides) {
+    TForm73* hub = makeHub();
+    hub->show();
+    QApplication::processEvents();
+    const QSize hubSize = hub->size();
+    QList<QRect> before;
+    for (const platform::MenuEntry& e : hub->commands()) {
+        ASSERT_NE(e.image, nullptr) << e.caption->text().toStdString();  // "Chat" too has its picture
+        EXPECT_FALSE(e.image->iconName().isEmpty()) << e.caption->text().toStdString();
+        before << e.caption->geometry();
+    }
+    // "Chat" sits in the row of commands, at the height of the others.
+    EXPECT_EQ(hub->chat.image->geometry().top(), hub->messages.image->geometry().top());
+    // Two lines at most: "Hide to tray icon" is not one word per line.
+    const QFontMetrics m(hub->hideToTray.caption->font());
+    EXPECT_GE(hub->hideToTray.caption->width(), m.horizontalAdvance(QStringLiteral("tray icon")));
+    for (const platform::MenuEntry& e : hub->commands()) platform::CaptionHoverOn(e.caption);
+    QApplication::processEvents();
+    EXPECT_EQ(hub->size(), hubSize);
+    int i = 0;
+    for (const platform::MenuEntry& e : hub->commands()) {
+        e.caption->ensurePolished();
+        EXPECT_EQ(e.caption->geometry(), before.at(i++)) << e.caption->text().toStdString();
+    }
+    // Hidden under the mouse: the caption does not stay bold teal.
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(hub->chat.caption, &enter);
+    EXPECT_TRUE(hub->chat.caption->styleSheet().contains(QStringLiteral("bold")));
+    hub->hide();
+    EXPECT_FALSE(hub->chat.caption->styleSheet().contains(QStringLiteral("bold")));
+}
+
 // ---- Individual options ------------------------------------------------------------------------
 
 TEST_F(Hub, OptionsAreUpsertedByKeyAndOwnerAndApplied) {

@@ -30,6 +30,16 @@ int FakeDialogs::exec(QDialog* dialog) {
     { QMutexLocker l(&mutex_); h = modal_; }
     return h ? h(dialog) : 0;
 }
+QString FakeDialogs::chooseFile(platform::FileChoice, const QString& title, const QString&) {
+    QMutexLocker l(&mutex_);
+    fileChoices_.append(title);
+    if (files_.empty()) return {};
+    const QString f = files_.front();
+    files_.pop_front();
+    return f;
+}
+QStringList FakeDialogs::fileChoices() const { QMutexLocker l(&mutex_); return fileChoices_; }
+void FakeDialogs::chooseNext(const QString& path) { QMutexLocker l(&mutex_); files_.push_back(path); }
 QList<FakeDialogs::Shown> FakeDialogs::messages() const { QMutexLocker l(&mutex_); return messages_; }
 QStringList FakeDialogs::texts() const {
     QMutexLocker l(&mutex_);
@@ -45,6 +55,8 @@ void FakeDialogs::clear() {
     messages_.clear();
     questions_.clear();
     answers_.clear();
+    fileChoices_.clear();
+    files_.clear();
     modal_ = nullptr;
 }
 

@@ -38,11 +38,15 @@ public:
     void message(platform::MessageKind kind, const QString& text) override;
     bool ask(const QString& text) override;
     int exec(QDialog* dialog) override;
+    // Records the title; answers from a queue (default: cancelled, empty).
+    QString chooseFile(platform::FileChoice kind, const QString& title, const QString& filter) override;
 
     QList<Shown> messages() const;
     QStringList texts() const;      // message texts, in order
     QStringList questions() const;
     void answerNext(bool yes);
+    QStringList fileChoices() const;  // titles of the file dialogs shown, in order
+    void chooseNext(const QString& path);
     void setModalHandler(std::function<int(QDialog*)> handler);
     void clear();
 private:
@@ -50,6 +54,8 @@ private:
     QList<Shown> messages_;
     QStringList questions_;
     std::deque<bool> answers_;
+    QStringList fileChoices_;
+    std::deque<QString> files_;
     std::function<int(QDialog*)> modal_;
 };
 
