@@ -62,6 +62,11 @@ public:
     }
 };
 
+class EventLoopProgram final : public Program {
+public:
+    void end(int code) override { QCoreApplication::exit(code); }
+};
+
 } // namespace
 
 Seams& seams() {
@@ -74,11 +79,13 @@ void installRealSeams() {
     static SystemInternet internet;
     static WidgetDialogs dialogs;
     static SecureRandom random;
+    static EventLoopProgram program;
     Seams& s = seams();
     s.clock = &clock;
     s.internet = &internet;
     s.dialogs = &dialogs;
     s.random = &random;
+    s.program = &program;
 }
 
 QDateTime Now() { return seams().clock->now(); }
@@ -87,5 +94,8 @@ void ShowMessage(MessageKind kind, const QString& text) { seams().dialogs->messa
 bool Ask(const QString& text) { return seams().dialogs->ask(text); }
 int ExecModal(QDialog* dialog) { return seams().dialogs->exec(dialog); }
 quint64 RandomBelow(quint64 bound) { return seams().random->below(bound); }
+void EndProgram(int code) {
+    if (seams().program) seams().program->end(code);
+}
 
 } // namespace platform

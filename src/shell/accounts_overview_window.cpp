@@ -13,6 +13,8 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -105,7 +107,10 @@ void TForm143::build() {
     auto* chart = new QChart;
     chart->setTheme(QChart::ChartThemeDark);
     chart->addSeries(Series1);
-    chart->legend()->hide();
+    // The legend names every account with a value; small slices carry no label.
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setLabelColor(Qt::white);
+    chart->legend()->setBackgroundVisible(false);
     chart->setBackgroundVisible(false);
     chart->setMargins(QMargins(0, 0, 0, 0));
     auto* view = new QChartView(chart, body());
@@ -253,15 +258,24 @@ void TForm143::Load() {
     bool anyValue = false;
     for (const overview::PiePoint& p : overview::PiePoints(last_)) {
         anyValue = anyValue || p.value > 0;
-        QPieSlice* slice = Series1->append(p.label, p.value);
-        slice->setLabel(p.label + QStringLiteral(": ") + MyFloatToStr(p.value));
-        slice->setLabelVisible(p.value > 0);
-        slice->setLabelColor(Qt::white);
+        QPieSlice* slice = Series1->append(p.legend, p.value);
+        slice->setLabelVisible(false);
+    }
+    // The legend takes the slices' names; a large slice shows its share on itself.
+    const QList<QPieSlice*> slices = Series1->slices();
+    const QList<overview::PiePoint> points = overview::PiePoints(last_);
+    QList<QLegendMarker*> markers = Series1->chart()->legend()->markers(Series1);
+    for (int i = 0; i < slices.size() && i < points.size(); ++i) {
+        if (i < markers.size()) markers[i]->setVisible(points[i].value > 0);
+        slices[i]->setLabel(QString::number(qRound(points[i].share * 100)) + QStringLiteral(" %"));
+        slices[i]->setLabelPosition(QPieSlice::LabelInsideHorizontal);
+        slices[i]->setLabelColor(Qt::white);
+        slices[i]->setLabelVisible(points[i].labelOnSlice);
     }
     // A pie of nothing but zero shares draws no slices, only a stray line.
     Series1->setVisible(anyValue);
     const std::optional<Decimal> total = last_.total();
-    Label18->setText(total ? MyFloatToStr(*total) : QStringLiteral("n/a"));
+    Label18->setText(total ? overview::MoneyText(*total) : QStringLiteral("n/a"));
 }
 
 void TForm143::Details() {

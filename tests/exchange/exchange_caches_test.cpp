@@ -161,7 +161,7 @@ TEST_F(RefreshCaches, AllSixFillAfterTheFirstWaitAndRefreshOnTheNextPeriod) {
     }));
     EXPECT_GE(since.elapsed(), 90);
     const TDBMarketList markets = state.DBMarketList.get();
-    EXPECT_EQ(markets.size(), 7);
+    EXPECT_EQ(markets.size(), 8);
     EXPECT_TRUE(std::is_sorted(markets.begin(), markets.end(),
                                [](const RDBMarket& a, const RDBMarket& b) { return a.c2 < b.c2; }));
     EXPECT_EQ(markets.first().c10, state.sc.get().TR);
@@ -208,14 +208,14 @@ TEST_F(RefreshCaches, FailureTable) {
     exec(QStringLiteral("delete from %1").arg(state.DB.Markets));
     exec(QStringLiteral("delete from %1").arg(state.DB.BannedCountries));
     EXPECT_EQ(refresh::RefreshDBMarkets(state, database.CON_4), refresh::PassResult::Kept);
-    EXPECT_EQ(state.DBMarketList.get().size(), 7);
+    EXPECT_EQ(state.DBMarketList.get().size(), 8);
     refresh::RefreshBannedCountries(state, database.CON_4);
     EXPECT_TRUE(state.BannedList.get().isEmpty());
 
     // A statement that fails twice fails the pass and leaves the cache.
     exec(QStringLiteral("drop table %1").arg(state.DB.Markets));
     EXPECT_THROW(refresh::RefreshDBMarkets(state, database.CON_4), db::DbError);
-    EXPECT_EQ(state.DBMarketList.get().size(), 7);
+    EXPECT_EQ(state.DBMarketList.get().size(), 8);
 }
 
 TEST_F(RefreshCaches, AFailingPassIsReportedAndTheLoopGoesOn) {

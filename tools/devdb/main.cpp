@@ -1,6 +1,6 @@
 // quillmont-devdb: the development database.
 //   quillmont-devdb [--config PATH] init [DIR]   create and seed both catalogs (replacing them)
-//   quillmont-devdb [--config PATH] ensure [DIR] the same, only when the main catalog is missing
+//   quillmont-devdb [--config PATH] ensure [DIR] bring the catalogs up to the current seed, keeping what they hold
 //   quillmont-devdb [--config PATH] tick [DIR]   keep the server clock current (until SIGTERM/SIGINT)
 // DIR defaults to the bootstrap server folder of the configuration.
 #include "devdb/seed.h"
@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
         if (args.isEmpty() || args.size() > 2) return usage();
         const QString command = args.at(0);
         const QString dir = args.size() > 1 ? args.at(1) : config.path(QStringLiteral("bootstrap/server"));
-        if (command == QLatin1String("ensure") && QFile::exists(devdb::CatalogFiles(dir).mainFile)) return 0;
+        if (command == QLatin1String("ensure") && QFile::exists(devdb::CatalogFiles(dir).mainFile)) {
+            devdb::Ensure(dir, QDateTime::currentDateTime());
+            return 0;
+        }
         if (command == QLatin1String("init") || command == QLatin1String("ensure")) {
             const devdb::Catalogs files = devdb::Init(dir, QDateTime::currentDateTime());
             const devdb::DemoAccount& d = devdb::Demo();

@@ -50,6 +50,13 @@ Catalogs CatalogFiles(const QString& dir);
 // `now` is the server clock written into S_DT1..S_DT7. Throws SeedError.
 Catalogs Init(const QString& dir, const QDateTime& now);
 
+// Brings the catalogs in `dir` up to the current seed without losing what
+// is stored: creates them when missing, adds missing tables and columns and
+// the seed's missing rows (settings keys, markets, the demo investor, its
+// wallets, coin prices, curves); rows that exist, whatever the investor or
+// the service changed in them, stay as they are. Throws SeedError.
+Catalogs Ensure(const QString& dir, const QDateTime& now);
+
 // Statement creating one registered table (or view) under `physical`.
 QStringList CreateStatements(const db::TableDef& def, const QString& physical, const QString& investorsTable);
 
