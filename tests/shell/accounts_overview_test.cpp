@@ -342,6 +342,8 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
     EXPECT_EQ(w.Series1->slices().at(2)->label(), "54 %");
     EXPECT_TRUE(w.Series1->slices().at(2)->isLabelVisible());
     EXPECT_FALSE(w.Series1->slices().at(5)->isLabelVisible());   // deposit distribution, about 1 %
+    EXPECT_TRUE(w.Legend1->text().contains("Deposit distribution: 1600.00"));
+    EXPECT_FALSE(w.Legend1->text().contains("Regular saving"));   // no value, no legend line
     EXPECT_TRUE(w.Timer1->isActive());
 
     // The free-trading balances, without zero balances and the credit token.
