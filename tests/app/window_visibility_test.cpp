@@ -25,6 +25,7 @@
 #include "shell/password_recovery_windows.h"
 #include "shell/product_hub_window.h"
 #include "shell/product_menu_windows.h"
+#include "shell/utilities_toolbar_window.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_database.h"
@@ -193,6 +194,9 @@ protected:
             << what.toStdString() << ": no window is showing and the program runs on";
     }
     bool endedOnPurpose() const { return fakes().program.ends() > 0; }
+    // Logs the demo investor in and runs every command of the hub and of the
+    // three menus, each from the hub alone on the screen (the log-out last).
+    void sweepHub();
 
     // Back to a window of the program as the only one showing.
     void only(QWidget* window) {
@@ -319,7 +323,7 @@ TEST_F(ProgramWindows, RecoveryChainNeverLeavesTheInvestorWithoutAWindow) {
     EXPECT_EQ(recovery::CurrentChainWindow(), nullptr);
 }
 
-TEST_F(ProgramWindows, HubAndMenuCommandsLeaveAWindowOrEndTheProgramOnPurpose) {
+void ProgramWindows::sweepHub() {
     TLoginCards& cards = *main->Login;
     backToLoginCard();
     cards.LoginTyped(QStringLiteral("demo"));
@@ -363,11 +367,31 @@ TEST_F(ProgramWindows, HubAndMenuCommandsLeaveAWindowOrEndTheProgramOnPurpose) {
                 [&] { c->click(); });
         }
     }
+    // The utilities toolbar the hub opens, and each of its commands.
+    auto* utilities = platform::forms().get<TForm141>();
+    ASSERT_NE(utilities, nullptr);
+    only(hub);
+    run("hub - Utilities", [&] { hub->utilities.caption->click(); });
+    for (platform::ClickLabel* c : commandsOf(utilities)) {
+        only(utilities);
+        run(QStringLiteral("utilities - ") + c->objectName() + QStringLiteral(" ") + c->text(), [&] { c->click(); });
+    }
     ASSERT_FALSE(logout.isEmpty());
     only(hub);
     run("hub - Logout", [&] { logout.first()->click(); });
     EXPECT_TRUE(main->isVisible());
     EXPECT_FALSE(hub->isVisible());
+}
+
+
+TEST_F(ProgramWindows, HubAndMenuCommandsLeaveAWindowOrEndTheProgramOnPurpose) { sweepHub(); }
+
+TEST_F(ProgramWindows, ProductWindowsOfAnInvestorWithEveryProductLeaveAWindow) {
+    // Every product requested: the menus' product entries open their windows.
+    for (const char* column : {"c132", "c133", "c171", "c134", "c138", "c146", "c154"})
+        ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QString::fromLatin1(column),
+                                              Encipher(QStringLiteral("true"))));
+    sweepHub();
 }
 
 } // namespace visibility
