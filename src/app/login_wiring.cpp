@@ -13,8 +13,19 @@
 #include "shell/password_recovery_windows.h"
 #include "trading/free_trading_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QSet>
+
+namespace {
+QSet<QWidget*> shownWindows() {
+    QSet<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) shown.insert(w);
+    return shown;
+}
+} // namespace
 
 void registerLoginWiring(platform::Forms& forms) {
     // Created now, so the first code mail finds it ready.
@@ -23,10 +34,16 @@ void registerLoginWiring(platform::Forms& forms) {
         if (!h.openRecovery) h.openRecovery = [] { return recovery::OpenPasswordRecovery(); };
         if (!h.openInheritance) h.openInheritance = [] { return OpenInheritanceNotice(); };
         h.openPolicy = [&forms] {
-            if (auto* policy = forms.get<TForm164>()) {
-                policy->priznak = QStringLiteral("F89");
-                platform::ExecModal(policy);
-            }
+            auto* policy = forms.get<TForm164>();
+            if (!policy) return false;
+            // Whatever "I accept" opens is a window that was not showing before.
+            const QSet<QWidget*> before = shownWindows();
+            policy->priznak = QStringLiteral("F89");
+            platform::ExecModal(policy);
+            const QSet<QWidget*> after = shownWindows();
+            for (QWidget* w : after)
+                if (w != policy && !before.contains(w)) return true;
+            return false;
         };
         h.showVerificationAccepted = [&forms] {
             if (auto* w = forms.get<TForm101>()) platform::ExecModal(w);

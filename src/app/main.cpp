@@ -13,6 +13,7 @@
 #include "platform/window_base.h"
 #include "app/all_windows.h"
 #include "app/login_wiring.h"
+#include "app/program_run.h"
 #include "shell/heartbeat.h"
 #include "shell/login_window.h"
 #include "shell/product_hub_window.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("QuillmontClient"));
     QApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
     platform::installRealSeams();
+    prepareApplication(app);
     try {
         const QString path = platform::Config::locate(QApplication::arguments());
         platform::Config::setCurrent(platform::Config::load(path));

@@ -64,6 +64,11 @@ public:
     }
 };
 
+class EventLoopProgram final : public Program {
+public:
+    void end(int code) override { QCoreApplication::exit(code); }
+};
+
 } // namespace
 
 Seams& seams() {
@@ -76,11 +81,13 @@ void installRealSeams() {
     static SystemInternet internet;
     static WidgetDialogs dialogs;
     static SecureRandom random;
+    static EventLoopProgram program;
     Seams& s = seams();
     s.clock = &clock;
     s.internet = &internet;
     s.dialogs = &dialogs;
     s.random = &random;
+    s.program = &program;
 }
 
 QDateTime Now() { return seams().clock->now(); }
@@ -92,5 +99,8 @@ QString ChooseFile(FileChoice kind, const QString& title, const QString& filter)
     return seams().dialogs->chooseFile(kind, title, filter);
 }
 quint64 RandomBelow(quint64 bound) { return seams().random->below(bound); }
+void EndProgram(int code) {
+    if (seams().program) seams().program->end(code);
+}
 
 } // namespace platform

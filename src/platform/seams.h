@@ -1,7 +1,7 @@
 #pragma once
 // Every effect outside the program's own logic passes through one of these
 // seams: the clock, the internet-connection state, message boxes and
-// questions, modal windows, and randomness. The program installs the real
+// questions, modal windows, randomness, and the end of the run. The program installs the real
 // ones at start; tests install their own (tests/support/fake_seams.h), so no
 // test ever blocks on a dialog or depends on the machine's clock or network.
 #include <QDateTime>
@@ -50,11 +50,22 @@ public:
     virtual quint64 below(quint64 bound) = 0;
 };
 
+// The end of the run. The application does not quit when its last window
+// closes (a hidden window's child may be the only one showing); the run ends
+// only where the program ends it on purpose, through this seam.
+class Program {
+public:
+    virtual ~Program() = default;
+    // Leaves the event loop with `code` as the program's exit code.
+    virtual void end(int code) = 0;
+};
+
 struct Seams {
     Clock* clock = nullptr;
     Internet* internet = nullptr;
     Dialogs* dialogs = nullptr;
     Randomness* random = nullptr;
+    Program* program = nullptr;
 };
 
 // The installed seams (the real ones unless a test replaced them).
@@ -72,5 +83,6 @@ bool Ask(const QString& text);
 int ExecModal(QDialog* dialog);
 QString ChooseFile(FileChoice kind, const QString& title, const QString& filter);
 quint64 RandomBelow(quint64 bound);
+void EndProgram(int code = 0);
 
 } // namespace platform

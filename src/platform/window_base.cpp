@@ -534,7 +534,10 @@ ConnectionIcon::ConnectionIcon(const QString& componentName, QWidget* parent, co
     setToolTip(hint);
     setFixedSize(24, 24);
     hide();
-    connect(this, &ClickLabel::clicked, this, [] { openConnectionAlert(); });
+    connect(this, &ClickLabel::clicked, this, [this] {
+        if (opener_) opener_();
+        else openConnectionAlert();
+    });
 }
 
 ClickLabel* makeWarningIcon(const QString& componentName, QWidget* parent, const QString& hint,

@@ -237,6 +237,11 @@ class ConnectionIcon : public ClickLabel {
 public:
     ConnectionIcon(const QString& componentName, QWidget* parent,
                    const QString& hint = QStringLiteral("Internet connection problem"));
+    // A window that opens the alert its own way replaces the opening here
+    // (connecting to clicked() as well would open the alert twice).
+    void setOpener(std::function<void()> open) { opener_ = std::move(open); }
+private:
+    std::function<void()> opener_;
 };
 
 // A small warning icon (banned investor, unpaid fee), hidden at start. The

@@ -190,7 +190,7 @@ void TForm121::build() {
     Image14 = new platform::ConnectionIcon(QStringLiteral("Image14"), body());
     commandRow->addWidget(Image14);
     // Opens the alert in its red look.
-    connect(Image14, &platform::ClickLabel::clicked, this, [this] {
+    Image14->setOpener([this] {
         if (!Form54) return;
         Form54->setStyleSheet(QStringLiteral("background-color: rgb(255,92,91);"));  // 5987327 as RGB
         if (Form54->Label2) Form54->Label2->setStyleSheet(QStringLiteral("color: white;"));

@@ -512,7 +512,9 @@ account_settings::WriteStatus TForm7::UpdatePassword() {
     RInvestor record = *state_.Investor.snapshot();
     const WriteStatus status = account_settings::UpdatePasswords(database_, state_.DB.Investors, record, typed);
     if (status == WriteStatus::Invalid) {
-        for (const QString& e : account_settings::NewPasswordErrors(typed)) platform::ShowError(e);
+        // One box: the first check that fails, in the checks' order.
+        const QStringList errors = account_settings::NewPasswordErrors(typed);
+        if (!errors.isEmpty()) platform::ShowError(errors.first());
         return status;
     }
     if (status != WriteStatus::Stored) {

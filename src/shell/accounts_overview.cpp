@@ -134,7 +134,7 @@ std::optional<QString> ValueText(const AccountValue& v) {
     switch (v.status) {
     case ValueStatus::Inactive:
     case ValueStatus::NoKeysYet: return QStringLiteral("0.00");
-    case ValueStatus::Valued: return MyFloatToStr(v.value);
+    case ValueStatus::Valued: return MoneyText(v.value);
     case ValueStatus::Unavailable: return QStringLiteral("n/a");
     case ValueStatus::UnsupportedCurrency: return std::nullopt;
     }
@@ -223,10 +223,25 @@ OverviewValues LoadValues(const OverviewInput& input) {
     return out;
 }
 
+QString MoneyText(const Decimal& value) { return FormatFixed(value, 2); }
+
 QList<PiePoint> PiePoints(const OverviewValues& values) {
     QList<PiePoint> points;
-    for (const AccountValue& a : values.accounts)
-        points.append({a.appIdx, a.status == ValueStatus::Valued ? a.value.toDouble() : 0.0, ProductCaption(a.appIdx)});
+    double sum = 0;
+    for (const AccountValue& a : values.accounts) {
+        PiePoint p;
+        p.x = a.appIdx;
+        const bool valued = a.status == ValueStatus::Valued;
+        p.value = valued ? qMax(0.0, a.value.toDouble()) : 0.0;
+        p.label = ProductCaption(a.appIdx);
+        p.legend = p.label + QStringLiteral(": ") + MoneyText(valued ? a.value : Decimal());
+        sum += p.value;
+        points.append(p);
+    }
+    for (PiePoint& p : points) {
+        p.share = sum > 0 ? p.value / sum : 0.0;
+        p.labelOnSlice = p.value > 0 && p.share >= kSliceLabelShare;
+    }
     return points;
 }
 

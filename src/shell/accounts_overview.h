@@ -136,8 +136,16 @@ struct PiePoint {
     int x = 0;
     double value = 0;
     QString label;
+    QString legend;          // caption and value: "Free trading: 81260.00"
+    double share = 0;        // of the sum of the points, 0..1
+    bool labelOnSlice = false;  // share large enough for a label on the slice itself
 };
-// The seven points (x 1..7, the product captions) from the values shown.
+// The seven points (x 1..7, the product captions) from the values shown. A
+// slice of at least kSliceLabelShare of the pie carries its share as a
+// label; every point with a value is named in the legend beside the pie.
 QList<PiePoint> PiePoints(const OverviewValues& values);
+constexpr double kSliceLabelShare = 0.08;
+// The value labels' and the total's one format: two decimals, "." as separator.
+QString MoneyText(const Decimal& value);
 
 } // namespace overview

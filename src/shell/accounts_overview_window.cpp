@@ -102,6 +102,8 @@ void TForm143::build() {
     auto* chart = new QChart;
     chart->setTheme(QChart::ChartThemeDark);
     chart->addSeries(Series1);
+    // The legend under the pie names every account with a value; small
+    // slices carry no label of their own.
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
     chart->setMargins(QMargins(0, 0, 0, 0));
@@ -110,7 +112,14 @@ void TForm143::build() {
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumSize(260, 260);
     view->setStyleSheet(QStringLiteral("background: transparent"));
-    row->addWidget(view, 1);
+    auto* pieColumn = new QVBoxLayout;
+    pieColumn->addWidget(view, 1);
+    Legend1 = new QLabel(body());
+    Legend1->setObjectName(QStringLiteral("Legend1"));
+    Legend1->setTextFormat(Qt::RichText);
+    Legend1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    pieColumn->addWidget(Legend1);
+    row->addLayout(pieColumn, 1);
 
     // The balances of one account.
     auto* details = new QVBoxLayout;
@@ -250,15 +259,26 @@ void TForm143::Load() {
     bool anyValue = false;
     for (const overview::PiePoint& p : overview::PiePoints(last_)) {
         anyValue = anyValue || p.value > 0;
-        QPieSlice* slice = Series1->append(p.label, p.value);
-        slice->setLabel(p.label + QStringLiteral(": ") + MyFloatToStr(p.value));
-        slice->setLabelVisible(p.value > 0);
+        QPieSlice* slice = Series1->append(QString::number(qRound(p.share * 100)) + QStringLiteral(" %"), p.value);
+        slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
         slice->setLabelColor(Qt::white);
+        slice->setLabelVisible(p.labelOnSlice);
     }
+    // The legend: a swatch of the slice's colour and "caption: value" per account with a value.
+    QString legend = QStringLiteral("<table cellspacing=\"3\">");
+    const QList<QPieSlice*> slices = Series1->slices();
+    const QList<overview::PiePoint> points = overview::PiePoints(last_);
+    for (int i = 0; i < slices.size() && i < points.size(); ++i) {
+        if (points[i].value <= 0) continue;
+        legend += QStringLiteral("<tr><td bgcolor=\"%1\">&nbsp;&nbsp;&nbsp;</td><td>%2</td></tr>")
+                      .arg(slices[i]->color().name(), points[i].legend.toHtmlEscaped());
+    }
+    legend += QStringLiteral("</table>");
+    Legend1->setText(anyValue ? legend : QString());
     // A pie of nothing but zero shares draws no slices, only a stray line.
     Series1->setVisible(anyValue);
     const std::optional<Decimal> total = last_.total();
-    Label18->setText(total ? MyFloatToStr(*total) : QStringLiteral("n/a"));
+    Label18->setText(total ? overview::MoneyText(*total) : QStringLiteral("n/a"));
 }
 
 void TForm143::Details() {

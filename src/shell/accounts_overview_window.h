@@ -58,6 +58,7 @@ public:
     platform::ClickLabel* Image19 = nullptr;     // last row
     platform::MenuEntry CloseEntry;              // Image7 / Label15
     QPieSeries* Series1 = nullptr;
+    QLabel* Legend1 = nullptr;  // under the pie: colour and "caption: value" of each account with a value
     QTimer* Timer1 = nullptr;
 
     // The account whose balances the grid shows (1..7).

@@ -13,6 +13,18 @@ QStringList ActivityRow::columns() const {
 
 QStringList LoginRow::columns() const { return {when, place, kind}; }
 
+QString LoginPlace(const QString& country, const QString& address) {
+    QStringList parts;
+    for (const QString& p : {country.trimmed(), address.trimmed()})
+        if (!p.isEmpty()) parts << p;
+    return parts.join(QStringLiteral(", "));
+}
+
+QString LoginKindText(const QString& storedKind) {
+    if (storedKind == QLatin1String("false")) return QStringLiteral("Failed login attempt");
+    return storedKind;
+}
+
 QStringList HeadingRow() {
     return {QStringLiteral("Date"), QStringLiteral("IP address"), QStringLiteral("Activity")};
 }
@@ -83,8 +95,8 @@ void ReadLogins(const db::ConnectionPtr& connection, const QString& table, const
         ++count;
         LoginRow r;
         r.when = Decipher(q.text(QStringLiteral("c2")));
-        r.place = Decipher(q.text(QStringLiteral("c3"))) + QStringLiteral(", ") + Decipher(q.text(QStringLiteral("c5")));
-        r.kind = Decipher(q.text(QStringLiteral("c4")));
+        r.place = LoginPlace(Decipher(q.text(QStringLiteral("c3"))), Decipher(q.text(QStringLiteral("c5"))));
+        r.kind = LoginKindText(Decipher(q.text(QStringLiteral("c4"))));
         if (row && !row(r)) break;
     }
 }

@@ -45,12 +45,19 @@ struct ActivityRow {
 // One row of the login grid, deciphered.
 struct LoginRow {
     QString when;   // column 0: date and time as stored
-    QString place;  // column 1: country + ", " + IP address
-    QString kind;   // column 2: the kind of entry ("login", "false", ...)
+    QString place;  // column 1: country + ", " + IP address (LoginPlace)
+    QString kind;   // column 2: the kind of entry in words (LoginKindText)
 
     QStringList columns() const;
     bool operator==(const LoginRow&) const = default;
 };
+
+// Column 1 of a login row: country and IP address joined by ", ", or the
+// one that is known, or nothing.
+QString LoginPlace(const QString& country, const QString& address);
+// Column 2 of a login row: the stored kind, a failed attempt ("false") in
+// words.
+QString LoginKindText(const QString& storedKind);
 
 // The heading row of both grids.
 QStringList HeadingRow();

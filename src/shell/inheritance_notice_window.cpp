@@ -2,6 +2,7 @@
 
 #include "core/cipher.h"
 #include "core/program_state.h"
+#include "core/settings.h"
 #include "shell/login_window.h"
 #include "shell/password_recovery.h"
 
@@ -82,8 +83,28 @@ QStringList TForm61::ProviderLines(const ROptions& o) {
             QStringLiteral("We recommend ") + Decipher(o.FeeCurrency) + QStringLiteral(" for transfer")};
 }
 
+ROptions TForm61::NoticeOptions(const ROptions& options, const db::ConnectionPtr& connection) {
+    ROptions shown = options;
+    const bool hasAddress = !options.C_Add1.isEmpty() || !options.C_Add2.isEmpty() || !options.C_Add3.isEmpty() ||
+                            !options.C_Add4.isEmpty();
+    if (hasAddress || !connection) return shown;
+    try {
+        ROptions provider = options;
+        settings::applyProviderRows(provider, settings::readRows(connection), Encipher(QStringLiteral("Quillmont")));
+        shown.C_Add1 = provider.C_Add1;
+        shown.C_Add2 = provider.C_Add2;
+        shown.C_Add3 = provider.C_Add3;
+        shown.C_Add4 = provider.C_Add4;
+    } catch (const std::exception&) {
+        // Without the settings the lines stay as the options hold them.
+    }
+    return shown;
+}
+
 void TForm61::FormShow() {
-    const QStringList lines = ProviderLines(*state_.Options.snapshot());
+    db::Database& database = db::Database::instance();
+    const db::ConnectionPtr connection = database.CheckConnection() == 1 ? database.CON_4 : nullptr;
+    const QStringList lines = ProviderLines(NoticeOptions(*state_.Options.snapshot(), connection));
     CompanyLabel->setText(lines.value(0));
     for (int i = 0; i < 4; ++i) AddressLines[i]->setText(lines.value(i + 1));
     Recommendation->setText(lines.value(5));

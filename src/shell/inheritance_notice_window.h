@@ -5,6 +5,8 @@
 // returns to the login window and disposes of the notice.
 #include "platform/window_base.h"
 
+#include "core/database.h"
+
 class ProgramState;
 struct ROptions;
 
@@ -26,6 +28,11 @@ public:
 
     // The lines FormShow writes (company, four address lines, recommendation).
     static QStringList ProviderLines(const ROptions& options);
+    // The options the notice shows: `options` as they are when they hold the
+    // logged-in investor's provider address; before any login, the operating
+    // company's address rows ("Quillmont") of the settings read over
+    // `connection` (unchanged without a connection or rows).
+    static ROptions NoticeOptions(const ROptions& options, const db::ConnectionPtr& connection);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -210,8 +210,10 @@ private:
 // What the login needs of windows in higher layers. Unset hooks do nothing
 // (a command whose window does not exist yet opens nothing).
 struct LoginHooks {
-    // "New account": the policy window with priznak "F89", modally.
-    std::function<void()> openPolicy;
+    // "New account": the policy window with priznak "F89", modally; true
+    // when the registration it leads to now shows a window (the login window
+    // then hides), false when the chain opened nothing (it stays).
+    std::function<bool()> openPolicy;
     // "Forgot password" and "Inheritance": true when a window was shown.
     std::function<bool()> openRecovery;
     std::function<bool()> openInheritance;

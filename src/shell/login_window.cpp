@@ -206,7 +206,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
     if (auto* splash = platform::forms().get<TForm154>()) splash->close();
     platform::WindowBase::closeEvent(e);
     closing_ = false;
-    if (e->isAccepted()) QCoreApplication::quit();
+    if (e->isAccepted()) platform::EndProgram(0);
 }
 
 void TForm1::placeFromRegistry() {

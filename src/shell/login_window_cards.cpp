@@ -28,6 +28,8 @@ namespace {
 const QString kCardsWaitStyle = QStringLiteral("color: #ff5b5b;");      // colour value 5987327
 const QString kCardsBarStyle = QStringLiteral("QProgressBar::chunk { background-color: #37bfbd; }");  // 12435255
 const QString kCardsPasswordMark = QStringLiteral("*..*..*");
+// Both counters read "n / 3".
+constexpr int kCounterLimit = 3;
 const char* const kCardsDigitNames[10] = {"Label5",  "Label13", "Label17", "Label18", "Label19",
                                           "Label20", "Label21", "Label22", "Label23", "Label24"};
 
@@ -313,7 +315,8 @@ void TLoginCards::setKeypadEnabled(bool on) {
 void TLoginCards::ShowCaptcha() {
     CardPanel->setCurrentWidget(Card1);
     const login::CaptchaGate::Next next = Captcha.next();
-    Label9->setText(QString::number(Captcha.counter()));
+    // The counter reads at most its limit, also while the program closes.
+    Label9->setText(QString::number(qMin(Captcha.counter(), kCounterLimit)));
     if (Captcha.counter() == 3) {
         Label9->show();
         Label10->show();
@@ -451,7 +454,7 @@ void TLoginCards::showCodeWindow() {
 void TLoginCards::failedTry(const QString& loginText) {
     activity::UpdateUserActivity(main_.S, main_.Db, loginText, QStringLiteral("false"));
     const login::PasswordTries::After after = Tries.failed();
-    Label7->setText(QString::number(Tries.shown()));
+    Label7->setText(QString::number(qMin(Tries.shown(), kCounterLimit)));
     Label11->clear();
     platform::ShowInfo(QStringLiteral("Incorrect login or password"));
     ClearPassword();
@@ -512,7 +515,9 @@ void TLoginCards::NewAccount() {
     }
     const login::LoginHooks hooks = login::CurrentLoginHooks();
     if (!hooks.openPolicy) return;
-    hooks.openPolicy();
+    // The countdown runs while the policy is read; a registration that
+    // shows nothing leaves the investor on this window, its countdown going.
+    if (!hooks.openPolicy()) return;
     StopLoginWindow();
     main_.hide();
 }
@@ -575,5 +580,5 @@ void TLoginCards::exitStep() {
         return;
     }
     main_.S.setCanStart(false);
-    QCoreApplication::exit(0);
+    platform::EndProgram(0);
 }

@@ -128,7 +128,7 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     connect(Label10, &platform::ClickLabel::clicked, this, &TForm34::DeleteAllReceived);
     connect(newCmd, &platform::ClickLabel::clicked, this, &TForm34::NewMessage);
     connect(searchCmd, &platform::ClickLabel::clicked, this, &TForm34::Search);
-    connect(clearCmd, &platform::ClickLabel::clicked, Edit1, &QLineEdit::clear);
+    connect(clearCmd, &platform::ClickLabel::clicked, this, &TForm34::ClearSearch);
     connect(deleteCmd, &platform::ClickLabel::clicked, this, [this] { DeleteThread(ListBox1->currentRow()); });
     connect(Label7, &platform::ClickLabel::clicked, this, &TForm34::Reply);
     connect(Label8, &platform::ClickLabel::clicked, this, &TForm34::CloseTicket);
@@ -167,6 +167,9 @@ void TForm34::FormShow() {
             platform::PlaceOnPosition(this, w);
             break;
         }
+    // Each showing starts with every row listed.
+    Edit1->clear();
+    search_.clear();
     Too = investor::investorKey(*ProgramState::current().Investor.snapshot());
     MessagesTable = ProgramState::current().DB.Messages;
     if (database_.CheckConnection() == 1) {
@@ -209,9 +212,8 @@ void TForm34::Load_Messagges(const QString& too) {
     }
     const int previous = ListBox1->currentRow();
     rows_.clear();
-    const QString search = searching_ ? Edit1->text() : QString();
     for (const auto& r : all)
-        if (messages::passesSearch(r, search)) rows_.append(r);
+        if (messages::passesSearch(r, search_)) rows_.append(r);
     showRows();
     const bool any = !rows_.isEmpty();
     if (!any) {
@@ -327,7 +329,17 @@ void TForm34::SetMode(messages::Mode m) {
 
 void TForm34::Search() {
     if (database_.CheckConnection() != 1) return;
-    searching_ = !searching_;
+    search_ = Edit1->text();
+    Memo1->clear();
+    Label9->hide();
+    Load_Messagges(Too);
+}
+
+void TForm34::ClearSearch() {
+    Edit1->clear();
+    if (search_.isEmpty()) return;
+    search_.clear();
+    if (database_.CheckConnection() != 1) return;
     Memo1->clear();
     Label9->hide();
     Load_Messagges(Too);

@@ -62,7 +62,11 @@ public:
     // Opens timeline row `index` (body load, process 24; marks it read).
     void OpenMessage(int index);
     void SetMode(messages::Mode mode);
+    // "Search" lists the rows matching the search box's text (all rows
+    // for an empty box); "Clear" empties the box and lists all rows. The
+    // search applies until the next search, clear or showing.
     void Search();
+    void ClearSearch();
     void Reply();
     void CloseTicket();
     void NewMessage();
@@ -82,7 +86,7 @@ private:
     db::Database& database_;
     QList<messages::MessageRow> rows_;
     QList<messages::MessageRow> thread_;
-    bool searching_ = false;
+    QString search_;   // the search text the list is filtered by
 };
 
 // Creates the messages window, the editor and the preview in `forms`.

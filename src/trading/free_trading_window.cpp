@@ -358,7 +358,8 @@ void TForm77::buildOrderPanel() {
     withdrawRow->addWidget(Image35);
     withdrawRow->addWidget(Label68, 1);
     fv->addLayout(withdrawRow);
-    fiatCard = platform::makeMenuEntry(funds, QStringLiteral("Image34"), QStringLiteral("Label69"), QString());
+    fiatCard = platform::makeMenuEntry(funds, QStringLiteral("Image34"), QStringLiteral("Label69"), QString(), nullptr,
+                                       QStringLiteral("EUR deposit"));
     auto* fiatRow = new QHBoxLayout;
     fiatRow->addWidget(fiatCard.image);
     fiatRow->addWidget(fiatCard.caption, 1);
@@ -474,7 +475,8 @@ void TForm77::buildBottomBar(QWidget* bar) {
     connect(Image15, &platform::ClickLabel::clicked, this, &TForm77::Image15Click);
     h->addWidget(Image15);
     h->addStretch(1);
-    fiatBar = platform::makeMenuEntry(bar, QStringLiteral("Image10"), QStringLiteral("Label62"), QString(), h);
+    fiatBar = platform::makeMenuEntry(bar, QStringLiteral("Image10"), QStringLiteral("Label62"), QString(), h,
+                                      QStringLiteral("EUR deposit"));
     balance = platform::makeMenuEntry(bar, QStringLiteral("Image26"), QStringLiteral("Label52"), QStringLiteral("Balance"), h);
     monthlyFee = platform::makeMenuEntry(bar, QStringLiteral("Image25"), QStringLiteral("Label56"),
                                          QStringLiteral("Monthly fee"), h);
@@ -895,10 +897,12 @@ void TForm77::Image20Click() {
     if (!coin.isEmpty()) {
         MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
         ControlListCount = int(rows_.size());
-    } else {
+    } else if (filterOn_) {
+        // Nothing matches the search: say so and list every market again.
         platform::ShowInfo(QStringLiteral("Cryptocurrency not found"));
         Image22Click();
     }
+    // Without a search an empty list stays empty (no market to select).
 }
 
 void TForm77::Image22Click() {

@@ -7,6 +7,9 @@
 #include "support/test_database.h"
 
 #include <QCryptographicHash>
+#include <QSet>
+#include "support/test_config.h"
+#include "platform/config.h"
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -294,4 +297,86 @@ TEST(DevDatabase, UpgradeAddsMissingSeedRowsAndKeepsTheInvestorsOwn) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(requests)), 1);
     EXPECT_EQ(t.investorColumns(QStringLiteral("demo"), QStringLiteral("c3,c171")),
               (QStringList{Encipher(QStringLiteral("Renamed")), Encipher(QStringLiteral("true"))}));
+}
+
+// An older demo database the investor used: the tables, keys and rows a later
+// seed adds are missing, and the investor changed a password, the mobile
+// number and sent a message; the service moved a portfolio position.
+TEST(DevDatabase, EnsureBringsAnOldDatabaseUpToTheSeedKeepingWhatChanged) {
+    TestDatabase t;
+    platform::Config::setCurrent(testing_support::testConfigWith(
+        {{QStringLiteral("bootstrap/driver"), QStringLiteral("sqlite")},
+         {QStringLiteral("bootstrap/server"), t.dir()},
+         {QStringLiteral("sandbox/account7_balances"), QStringLiteral("BTC=1.2 ETH=8 SOL=40 EUR=500")}}));
+    const auto& demo = devdb::Demo();
+    const QString owner = Encipher(demo.investorNumber + QStringLiteral("_") + demo.login);
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    const QString wallets = db::Schema::physicalName(QStringLiteral("Wallets"));
+    const QString currencies = db::Schema::physicalName(QStringLiteral("Currencies"));
+    const QString layouts = db::Schema::physicalName(QStringLiteral("Layouts"));
+    const QString messages = db::Schema::physicalName(QStringLiteral("Messages"));
+    const QString newDigest = devdb::PasswordDigest(demo.login, QStringLiteral("Changed-2026!"));
+    {
+        QSqlDatabase d = t.open();
+        QSqlQuery q(d);
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from %1").arg(wallets)));
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from %1").arg(currencies)));
+        ASSERT_TRUE(q.exec(QStringLiteral("drop table %1").arg(layouts)));
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from %1 where c1='M_E20'").arg(db::SettingsTableName())));
+        ASSERT_TRUE(q.exec(QStringLiteral("update %1 set c2='%2', c8='%3', c103=null")
+                               .arg(investors, newDigest, Encipher(QStringLiteral("+43 699 1")))));
+        q.prepare(QStringLiteral("insert into %1 (c1, c2, c5) values (?, ?, ?)").arg(messages));
+        q.addBindValue(owner);
+        q.addBindValue(Encipher(QStringLiteral("1_support")));
+        q.addBindValue(Encipher(QStringLiteral("Hello")));
+        ASSERT_TRUE(q.exec());
+        q.prepare(QStringLiteral("insert into %1 (c3, c5, c9) values (?, ?, ?)").arg(wallets));
+        q.addBindValue(Encipher(QStringLiteral("ETH")));
+        q.addBindValue(Encipher(QStringLiteral("3")));
+        q.addBindValue(owner);
+        ASSERT_TRUE(q.exec());
+        QSqlQuery c(t.open(db::Catalog::Second));
+        ASSERT_TRUE(c.exec(QStringLiteral("drop table Krivka_ETH")));
+    }
+
+    for (int run = 0; run < 2; ++run) {   // a second run changes nothing
+        devdb::Ensure(t.dir(), QDateTime(QDate(2026, 12, 12), QTime(20, 0)));
+        QSqlDatabase d = t.open();
+        QSqlQuery q(d);
+        ASSERT_TRUE(q.exec(QStringLiteral("select c3, c5 from %1 where c9='%2'").arg(wallets, owner)));
+        QMap<QString, QString> held;
+        while (q.next()) {
+            const QString coin = Decipher(q.value(0).toString());
+            EXPECT_FALSE(held.contains(coin)) << coin.toStdString();
+            held.insert(coin, Decipher(q.value(1).toString()));
+        }
+        EXPECT_EQ(held, (QMap<QString, QString>{{"BTC", "1.2"}, {"ETH", "3"}, {"SOL", "40"}, {"EUR", "500"}}));
+
+        // A price for every coin of the markets and the wallets.
+        QSet<QString> coins;
+        ASSERT_TRUE(q.exec(QStringLiteral("select c2, c3 from %1").arg(db::Schema::physicalName(QStringLiteral("Markets")))));
+        while (q.next()) coins << q.value(0).toString() << q.value(1).toString();
+        for (const QString& coin : held.keys()) coins << coin;
+        for (const QString& coin : coins) {
+            q.prepare(QStringLiteral("select count(*), max(Ask) from %1 where Coin=?").arg(currencies));
+            q.addBindValue(coin);
+            ASSERT_TRUE(q.exec() && q.next());
+            EXPECT_EQ(q.value(0).toInt(), 1) << coin.toStdString();
+            EXPECT_FALSE(q.value(1).toString().isEmpty()) << coin.toStdString();
+        }
+
+        EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from %1").arg(layouts)));
+        EXPECT_EQ(storedSettings(d).value(QStringLiteral("M_E20")), Encipher(QStringLiteral("Austria")));
+        q.prepare(QStringLiteral("select c2, c8, c103 from %1 where c1=?").arg(investors));
+        q.addBindValue(Encipher(demo.login.toLower()));
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(q.value(0).toString(), newDigest);
+        EXPECT_EQ(Decipher(q.value(1).toString()), QStringLiteral("+43 699 1"));
+        EXPECT_FALSE(q.next());   // still one demo investor
+        ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from %1").arg(messages)) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+        QSqlQuery c(t.open(db::Catalog::Second));
+        ASSERT_TRUE(c.exec(QStringLiteral("select count(*) from Krivka_ETH")) && c.next());
+        EXPECT_EQ(c.value(0).toInt(), 240);
+    }
 }

@@ -201,15 +201,23 @@ TEST_F(AccountSettings, TwoStepPasswordChangeRewritesEveryDigest) {
     for (QLineEdit* e : window->Frame131->fields()) EXPECT_TRUE(e->text().isEmpty());
 }
 
-TEST_F(AccountSettings, NewPasswordChecksReportEveryFailureInTurn) {
-    fillNew({"", "x", "", "y", "", ""});
-    EXPECT_EQ(window->UpdatePassword(), WriteStatus::Invalid);
-    EXPECT_EQ(messages(), (QStringList{QStringLiteral("Primary password can not be empty"),
-                                       QStringLiteral("Secondary password can not be empty"),
-                                       QStringLiteral("Security question can not be empty"),
-                                       QStringLiteral("Security answer can not be empty"),
-                                       QStringLiteral("Primary password and Retype do not match"),
-                                       QStringLiteral("Secondary password and Retype do not match")}));
+TEST_F(AccountSettings, NewPasswordChecksReportTheFirstFailureOnly) {
+    // The checks in their order; each form fails from its row on.
+    const std::vector<std::pair<account_settings::NewPasswords, QString>> cases = {
+        {{"", "", "", "", "", ""}, "Primary password can not be empty"},
+        {{"", "x", "", "y", "", ""}, "Primary password can not be empty"},
+        {{"P", "P", "", "", "", ""}, "Secondary password can not be empty"},
+        {{"P", "P", "S", "S", "", ""}, "Security question can not be empty"},
+        {{"P", "P", "S", "S", "Q?", ""}, "Security answer can not be empty"},
+        {{"P", "x", "S", "y", "Q?", "A"}, "Primary password and Retype do not match"},
+        {{"P", "P", "S", "y", "Q?", "A"}, "Secondary password and Retype do not match"},
+    };
+    for (const auto& [form, first] : cases) {
+        testing_support::fakes().dialogs.clear();
+        fillNew(form);
+        EXPECT_EQ(window->UpdatePassword(), WriteStatus::Invalid);
+        EXPECT_EQ(messages(), QStringList{first}) << first.toStdString();
+    }
     EXPECT_EQ(row(QStringLiteral("c2")), QStringList{digest(QStringLiteral("Demo-2026!"))});
 }
 

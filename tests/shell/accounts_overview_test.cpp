@@ -20,7 +20,9 @@
 #include "support/test_database.h"
 
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QTableWidget>
@@ -182,8 +184,12 @@ protected:
         ex().setTicker("ADA-BTC", D("0.00001"), D("0.00001"), D("0.000011"));
         ex().setTicker("USD-EUR", D("0.9"), D("0.9"), D("0.91"));
 
-        // The service's wallet rows of the automated-trading account.
+        // The service's wallet rows of the automated-trading account (in place of the seeded ones).
         const QString owner = investor::investorKey(*demo);
+        {
+            QSqlQuery clear(fixture->open());
+            ASSERT_TRUE(clear.exec(QStringLiteral("delete from %1").arg(state.DB.Wallets)));
+        }
         const std::pair<const char*, const char*> wallets[] = {{"BTC", "0.5"}, {"ETH", "2"}, {"NOC", "100"}};
         for (const auto& [coin, amount] : wallets)
             db::InsertRow(database.CON_4, state.DB.Wallets,
@@ -261,6 +267,28 @@ TEST_F(DemoOverview, ValuesTheSevenAccountsFromTheExchangeAndTheWallets) {
     EXPECT_TRUE(sandbox->requests().isEmpty());
 }
 
+TEST(OverviewPie, LegendNamesEveryValueAndSmallSlicesCarryNoLabel) {
+    overview::OverviewValues v;
+    const char* values[] = {"0", "50", "900", "0", "40", "10", "0"};
+    for (int i = 0; i < overview::kAccounts; ++i) {
+        v.accounts[size_t(i)].appIdx = i + 1;
+        v.accounts[size_t(i)].status = ValueStatus::Valued;
+        v.accounts[size_t(i)].value = D(values[i]);
+    }
+    v.accounts[3].status = ValueStatus::Inactive;
+    const QList<overview::PiePoint> p = overview::PiePoints(v);
+    ASSERT_EQ(p.size(), overview::kAccounts);
+    EXPECT_EQ(p[2].legend, "Free trading: 900.00");
+    EXPECT_EQ(p[0].legend, "Automated trading: 0.00");
+    EXPECT_EQ(p[3].legend, "Safe box: 0.00");
+    EXPECT_DOUBLE_EQ(p[2].share, 0.9);
+    EXPECT_TRUE(p[2].labelOnSlice);
+    EXPECT_FALSE(p[1].labelOnSlice);   // 5 %
+    EXPECT_FALSE(p[0].labelOnSlice);
+    EXPECT_EQ(overview::MoneyText(D("0")), "0.00");
+    EXPECT_EQ(overview::MoneyText(D("47860.054")), "47860.05");
+}
+
 TEST_F(DemoOverview, AnAccountThatCannotBeReadIsUnavailableNotZero) {
     ex().removeAccount(keys[1]);  // the free-trading pair is refused
     overview::OverviewValues v = overview::LoadValues(input());
@@ -332,13 +360,20 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
 
     w.show();
     EXPECT_EQ(w.Products[overview::AutomatedTrading - 1].value->text(), "47860.05");
+    for (const auto& p : w.Products) EXPECT_TRUE(p.value->text().contains(QRegularExpression("^\\d+\\.\\d\\d$"))) << p.value->text().toStdString();
     EXPECT_EQ(w.Products[overview::RegularSaving - 1].value->text(), "0.00");
-    EXPECT_EQ(w.Products[overview::FreeTrading - 1].value->text(), "81260");
+    EXPECT_EQ(w.Products[overview::FreeTrading - 1].value->text(), "81260.00");
     EXPECT_EQ(w.Products[overview::SafeBox - 1].value->text(), "0.00");
-    EXPECT_EQ(w.Label18->text(), MyFloatToStr(D("174310.05") - D("920") - D("24000")));
+    EXPECT_EQ(w.Label18->text(), "149390.05");
     ASSERT_EQ(w.Series1->count(), 7);
     EXPECT_EQ(w.Series1->slices().at(2)->value(), 81260.0);
     EXPECT_EQ(w.Series1->slices().at(1)->value(), 0.0);
+    // Small slices are named only in the legend; large ones show their share.
+    EXPECT_EQ(w.Series1->slices().at(2)->label(), "54 %");
+    EXPECT_TRUE(w.Series1->slices().at(2)->isLabelVisible());
+    EXPECT_FALSE(w.Series1->slices().at(5)->isLabelVisible());   // deposit distribution, about 1 %
+    EXPECT_TRUE(w.Legend1->text().contains("Deposit distribution: 1600.00"));
+    EXPECT_FALSE(w.Legend1->text().contains("Regular saving"));   // no value, no legend line
     EXPECT_TRUE(w.Timer1->isActive());
 
     // The free-trading balances, without zero balances and the credit token.
@@ -373,7 +408,7 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
     // A refresh follows new balances; closing stops the timer.
     ex().setBalance(keys[4], "BTC", D("0.04"), D("0.04"));
     w.Timer1Timer();
-    EXPECT_EQ(w.Products[overview::DepositDistribution - 1].value->text(), "3200");
+    EXPECT_EQ(w.Products[overview::DepositDistribution - 1].value->text(), "3200.00");
     w.close();
     EXPECT_FALSE(w.Timer1->isActive());
 }
@@ -434,7 +469,7 @@ TEST_F(DemoOverview, UtilitiesToolbarGatesItsCommandsAndClosesOnlyThroughItsOwnC
     EXPECT_TRUE(log.contains("Utilities toolbar - All accounts command"));
     EXPECT_TRUE(log.contains("All account preview window opened"));
     EXPECT_TRUE(log.contains("Utilities toolbar - Address book command"));
-    EXPECT_EQ(preview->Products[overview::FreeTrading - 1].value->text(), "81260");
+    EXPECT_EQ(preview->Products[overview::FreeTrading - 1].value->text(), "81260.00");
 
     // The calculator's picture and caption are one command: it logs once.
     log.clear();

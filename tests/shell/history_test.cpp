@@ -169,6 +169,18 @@ TEST_F(History, LoginListHoldsTheNewestHundredOfTheInvestor) {
     EXPECT_TRUE(history::LoadLogins(database.CON_4, state.DB.Activity, Encipher(QStringLiteral("nobody"))).isEmpty());
 }
 
+TEST(HistoryColumns, LoginRowsReadAsWords) {
+    struct Case { const char* country; const char* address; const char* place; };
+    const Case places[] = {{"Czechia", "10.0.0.6", "Czechia, 10.0.0.6"},
+                           {"", "", ""},
+                           {"Czechia", "", "Czechia"},
+                           {"", "10.0.0.6", "10.0.0.6"}};
+    for (const Case& c : places) EXPECT_EQ(history::LoginPlace(c.country, c.address), c.place) << c.place;
+    EXPECT_EQ(history::LoginKindText("false"), "Failed login attempt");
+    EXPECT_EQ(history::LoginKindText("login"), "login");
+    EXPECT_EQ(history::LoginKindText("registration"), "registration");
+}
+
 TEST(HistoryColumns, WidthsShareTheUsableWidth) {
     EXPECT_EQ(history::ActivityColumnWidths(415), (QList<int>{100, 100, 200, 0, 0, 0, 0}));
     EXPECT_EQ(history::LoginColumnWidths(315), (QList<int>{99, 99, 99}));

@@ -366,6 +366,7 @@ TEST_F(LoginDb, CaptchaCardOpensTheLoginCardAndLocksOnWrongEntries) {
     cards.NewCaptcha();
     cards.Timer2Timer();
     EXPECT_EQ(closeRequests, 1);
+    EXPECT_EQ(cards.Label9->text(), "3");   // never more than its limit
     EXPECT_TRUE(fakes().dialogs.texts().contains("Suspicious activity detected. Can not continue."));
 }
 
@@ -386,6 +387,7 @@ TEST_F(LoginDb, ThreeWrongPasswordsCloseTheProgramAndAreRecorded) {
             EXPECT_FALSE(cards.Label7->isHidden());   // reads 3 / 3
         }
     }
+    EXPECT_EQ(cards.Label7->text(), "3");   // never more than its limit
     EXPECT_EQ(fakes().dialogs.texts().count("Incorrect login or password"), 3);
     EXPECT_EQ(activityRows("false"), 3);
     // Nothing happens without a password.
@@ -475,7 +477,7 @@ TEST_F(LoginDb, NewAccountOfflineIsRefusedAndCommandsWithoutWindowsStay) {
     int policies = 0;
     login::LoginHooks saved = login::CurrentLoginHooks();
     login::SetLoginHooks({});
-    login::UpdateLoginHooks([&](login::LoginHooks& h) { h.openPolicy = [&] { ++policies; }; });
+    login::UpdateLoginHooks([&](login::LoginHooks& h) { h.openPolicy = [&] { ++policies; return true; }; });
     fakes().internet.setOnline(false);
     main.Login->NewAccount();
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{"Database server is currently offline. Please, try again later"});
@@ -483,6 +485,14 @@ TEST_F(LoginDb, NewAccountOfflineIsRefusedAndCommandsWithoutWindowsStay) {
     main.Login->NewAccount();
     EXPECT_EQ(policies, 1);
     EXPECT_FALSE(main.Login->Timer1->isActive());
+    // A registration that shows nothing leaves the login window and its countdown.
+    main.show();
+    main.Login->StartLoginWindow();
+    login::UpdateLoginHooks([&](login::LoginHooks& h) { h.openPolicy = [&] { ++policies; return false; }; });
+    main.Login->NewAccount();
+    EXPECT_EQ(policies, 2);
+    EXPECT_TRUE(main.Login->Timer1->isActive());
+    EXPECT_FALSE(main.isHidden());
     // No recovery window registered: nothing happens, the countdown goes on.
     main.Login->StartLoginWindow();
     main.Login->ForgotPassword();

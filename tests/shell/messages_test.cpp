@@ -193,6 +193,41 @@ TEST_F(Messages, PartnerMessageReplyAndReadMarks) {
     EXPECT_TRUE(messages::loadThread(database.CON_4, root).isEmpty());
 }
 
+TEST_F(Messages, SearchFiltersByTheBoxAndClearListsAllAgain) {
+    w->show();
+    ASSERT_EQ(send(1, QStringLiteral("Lunch"), QStringLiteral("Tomorrow?")), messages::SendStatus::Stored);
+    ASSERT_EQ(send(1, QStringLiteral("Dinner"), QStringLiteral("Friday?")), messages::SendStatus::Stored);
+    exec(QStringLiteral("update %1 set c3=? where id=(select min(id) from %1)").arg(table("Messages")),
+         {Encipher(QStringLiteral("3.11.2026"))});
+    w->SetMode(Mode::Sent);
+    ASSERT_EQ(w->listRows().size(), 2);
+
+    // The same search twice filters the same way; another text filters anew.
+    w->Edit1->setText(QStringLiteral("11.2026"));
+    for (int i = 0; i < 2; ++i) {
+        w->Search();
+        ASSERT_EQ(w->listRows().size(), 1);
+        EXPECT_EQ(Decipher(w->listRows()[0].c3), QStringLiteral("3.11.2026"));
+    }
+    w->Edit1->setText(QStringLiteral("1999"));
+    w->Search();
+    EXPECT_TRUE(w->listRows().isEmpty());
+    // Clear empties the box and lists every row.
+    w->ClearSearch();
+    EXPECT_TRUE(w->Edit1->text().isEmpty());
+    EXPECT_EQ(w->listRows().size(), 2);
+    // An empty box lists everything; nothing of a search outlives the window.
+    w->Search();
+    EXPECT_EQ(w->listRows().size(), 2);
+    w->Edit1->setText(QStringLiteral("11.2026"));
+    w->Search();
+    ASSERT_EQ(w->listRows().size(), 1);
+    w->close();
+    w->show();
+    EXPECT_TRUE(w->Edit1->text().isEmpty());
+    EXPECT_EQ(w->listRows().size(), 2);
+}
+
 TEST_F(Messages, NoticeCopiesAreListedOpenedAndCountedAlike) {
     MessagesTable store(database);
     ASSERT_EQ(store.SendMessage({Decipher(state.Investor.snapshot()->id) + QStringLiteral("_payer"),

@@ -260,6 +260,16 @@ TEST_F(Recovery, InheritanceNoticeShowsTheProviderAndReturns) {
     EXPECT_EQ(lines.value(4), QStringLiteral("Line four"));
     EXPECT_EQ(lines.value(5), QStringLiteral("We recommend USDT for transfer"));
 
+    // Before any login the address comes from the operating company's settings rows.
+    const ROptions shown = TForm61::NoticeOptions(ROptions{}, database.CON_4);
+    const QStringList seeded = TForm61::ProviderLines(shown);
+    EXPECT_EQ(seeded.mid(1, 4), (QStringList{Decipher(fixture.storedSetting("M_E17")), Decipher(fixture.storedSetting("M_E18")),
+                                             Decipher(fixture.storedSetting("M_E19")), Decipher(fixture.storedSetting("M_E20"))}));
+    EXPECT_FALSE(seeded.value(1).isEmpty());
+    // A logged-in investor's provider address stays.
+    EXPECT_EQ(TForm61::NoticeOptions(*state.Options.snapshot(), database.CON_4).C_Add1, Encipher(QStringLiteral("Line one")));
+    EXPECT_TRUE(TForm61::NoticeOptions(ROptions{}, nullptr).C_Add1.isEmpty());
+
     auto* notice = new TForm61(state);
     notice->show();
     EXPECT_EQ(notice->Recommendation->text(), QStringLiteral("We recommend USDT for transfer"));

@@ -73,6 +73,7 @@ void Fakes::reset() {
     clock.reset();
     internet.setOnline(true);
     dialogs.clear();
+    program.clear();
 }
 
 Fakes& fakes() {

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace testing_support {
 
@@ -70,11 +71,23 @@ private:
     quint64 counter_ = 0;
 };
 
+// Records the program's own ends of the run instead of leaving the event loop.
+class FakeProgram final : public platform::Program {
+public:
+    void end(int code) override { codes_.push_back(code); }
+    int ends() const { return int(codes_.size()); }
+    int lastCode() const { return codes_.empty() ? -1 : codes_.back(); }
+    void clear() { codes_.clear(); }
+private:
+    std::vector<int> codes_;
+};
+
 struct Fakes {
     FakeClock clock;
     FakeInternet internet;
     FakeDialogs dialogs;
     FakeRandom random;
+    FakeProgram program;
     // Restores every fake to its default (online, real time, no messages).
     void reset();
 };

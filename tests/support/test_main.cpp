@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     s.internet = &f.internet;
     s.dialogs = &f.dialogs;
     s.random = &f.random;
+    s.program = &f.program;
     platform::Config::setCurrent(testing_support::testConfig());
     platform::CodePage::setCurrent(QStringLiteral("windows-1252"));
 

@@ -1,8 +1,6 @@
 // quillmont-devdb: the development database.
 //   quillmont-devdb [--config PATH] init [DIR]   create and seed both catalogs (replacing them)
-//   quillmont-devdb [--config PATH] ensure [DIR] the same when the main catalog is missing; otherwise
-//                                                adds what newer versions seed (tables, rows it lacks),
-//                                                keeping every other row
+//   quillmont-devdb [--config PATH] ensure [DIR] bring the catalogs up to the current seed, keeping what they hold
 //   quillmont-devdb [--config PATH] tick [DIR]   keep the server clock current (until SIGTERM/SIGINT)
 // DIR defaults to the bootstrap server folder of the configuration.
 #include "devdb/seed.h"
@@ -42,7 +40,7 @@ int main(int argc, char** argv) {
         const QString command = args.at(0);
         const QString dir = args.size() > 1 ? args.at(1) : config.path(QStringLiteral("bootstrap/server"));
         if (command == QLatin1String("ensure") && QFile::exists(devdb::CatalogFiles(dir).mainFile)) {
-            if (const int added = devdb::Upgrade(dir)) QTextStream(stdout) << "upgraded: " << added << " rows added\n";
+            devdb::Ensure(dir, QDateTime::currentDateTime());
             return 0;
         }
         if (command == QLatin1String("init") || command == QLatin1String("ensure")) {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -75,6 +76,56 @@ void insertRow(QSqlDatabase& database, const QString& table, const QList<QPair<Q
     run(database, db::dialect::InsertReturningId(db::Driver::Sqlite, table, columns), v);
 }
 
+// Inserts the row unless a row with the same values in `keyColumns` (the
+// first values of `values`) exists already; true when it inserted.
+bool insertMissing(QSqlDatabase& database, const QString& table, const QList<QPair<QString, QVariant>>& values,
+                   int keyColumns = 1) {
+    QStringList where;
+    QVariantList keys;
+    for (int i = 0; i < keyColumns && i < values.size(); ++i) {
+        where << values[i].first + QStringLiteral("=?");
+        keys << values[i].second;
+    }
+    QSqlQuery q(database);
+    q.prepare(QStringLiteral("select count(*) from %1 where %2").arg(table, where.join(QStringLiteral(" and "))));
+    for (const QVariant& v : keys) q.addBindValue(v);
+    if (!q.exec() || !q.next()) throw SeedError(("cannot read " + table + ": " + q.lastError().text()).toStdString());
+    if (q.value(0).toLongLong() > 0) return false;
+    insertRow(database, table, values);
+    return true;
+}
+
+bool objectExists(QSqlDatabase& database, const QString& name) {
+    QSqlQuery q(database);
+    q.prepare(QStringLiteral("select count(*) from sqlite_master where name=?"));
+    q.addBindValue(name);
+    if (!q.exec() || !q.next()) throw SeedError(("cannot read the catalog: " + q.lastError().text()).toStdString());
+    return q.value(0).toLongLong() > 0;
+}
+
+// Creates a registered table that is missing, and adds the columns an
+// older layout of an existing table lacks (rows stay as they are).
+void ensureTable(QSqlDatabase& database, const db::TableDef& def, const QString& physical, const QString& investors) {
+    if (!objectExists(database, physical)) {
+        for (const QString& sql : CreateStatements(def, physical, investors)) run(database, sql);
+        return;
+    }
+    if (def.view) return;
+    QSqlQuery q(database);
+    if (!q.exec(QStringLiteral("pragma table_info(%1)").arg(physical)))
+        throw SeedError(("cannot read the columns of " + physical).toStdString());
+    QSet<QString> present;
+    while (q.next()) present.insert(q.value(1).toString().toLower());
+    for (int i = 1; i <= def.columns; ++i) {
+        const QString column = def.columnName(i);
+        if (present.contains(column.toLower())) continue;
+        run(database, QStringLiteral("alter table %1 add column %2 %3")
+                          .arg(physical, column,
+                               def.isInteger(i) ? db::dialect::IntegerType(db::Driver::Sqlite)
+                                                : db::dialect::TextType(db::Driver::Sqlite)));
+    }
+}
+
 void createTables(QSqlDatabase& database, db::Catalog catalog) {
     const QString investors = db::CipheredTableName(QStringLiteral("Investors"));
     const auto tables = db::Schema::tables();
@@ -82,7 +133,7 @@ void createTables(QSqlDatabase& database, db::Catalog catalog) {
     for (int pass = 0; pass < 2; ++pass) {
         for (const db::TableDef& def : tables) {
             if (def.catalog != catalog || def.rule == db::NameRule::Template || def.view != (pass == 1)) continue;
-            for (const QString& sql : CreateStatements(def, physicalName(def), investors)) run(database, sql);
+            ensureTable(database, def, physicalName(def), investors);
         }
     }
 }
@@ -169,18 +220,18 @@ int seedPendingWithdrawal(QSqlDatabase& database) {
 void seedBanned(QSqlDatabase& database) {
     const QString table = db::Schema::physicalName(QStringLiteral("BannedCountries"));
     for (const char* c : {"North Korea", "Iran", "Syria"})
-        insertRow(database, table, {{QStringLiteral("c1"), QString::fromLatin1(c)}});
+        insertMissing(database, table, {{QStringLiteral("c1"), QString::fromLatin1(c)}});
 }
 
 void seedInfo(QSqlDatabase& database) {
-    insertRow(database, db::Schema::physicalName(QStringLiteral("Info")),
+    insertMissing(database, db::Schema::physicalName(QStringLiteral("Info")),
               {{QStringLiteral("prvok"), E(QStringLiteral("NewInvestors"))}, {QStringLiteral("status"), E(QStringLiteral("true"))}});
 }
 
 void seedSettings(QSqlDatabase& database, const QDateTime& now) {
     const QString table = db::SettingsTableName();
     for (const SettingRow& r : SettingsRows(now))
-        insertRow(database, table,
+        insertMissing(database, table,
                   {{QStringLiteral("c1"), r.key}, {QStringLiteral("c2"), E(r.value)},
                    {QStringLiteral("c3"), r.value3.isEmpty() ? QString() : E(r.value3)}});
 }
@@ -260,7 +311,76 @@ void seedInvestor(QSqlDatabase& database, const QDateTime& now, const Profile& d
     }
     QList<QPair<QString, QVariant>> values;
     for (int i = 1; i <= columns; ++i) values.append({QStringLiteral("c%1").arg(i), c[i]});
-    insertRow(database, db::Schema::physicalName(QStringLiteral("Investors")), values);
+    const QString table = db::Schema::physicalName(QStringLiteral("Investors"));
+    if (insertMissing(database, table, values)) return;
+    // The demo investor exists: what the investor changed stays; a column the
+    // current seed fills and the row never held (a later seed's key pair,
+    // say) is filled.
+    for (int i = 2; i <= columns; ++i) {
+        if (c[i].isEmpty()) continue;
+        run(database, QStringLiteral("update %1 set c%2=? where c1=? and (c%2 is null or c%2='')").arg(table).arg(i),
+            {c[i], c[1]});
+    }
+}
+
+// The demo investor's automated-trading portfolio as the service keeps it:
+// one Wallets row per coin of the sandbox's automated-trading account
+// ([sandbox] account7_balances), so the overview values what the exchange
+// holds. A coin the investor's portfolio holds already keeps its row.
+void seedWallets(QSqlDatabase& database) {
+    const DemoAccount& d = Demo();
+    const QString owner = E(d.investorNumber + QLatin1Char('_') + d.login.toLower());
+    const QString table = db::Schema::physicalName(QStringLiteral("Wallets"));
+    const QStringList balances = config().text(QStringLiteral("sandbox/account7_balances"), {})
+                                     .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QSqlQuery held(database);
+    held.prepare(QStringLiteral("select c3 from %1 where c9=?").arg(table));
+    held.addBindValue(owner);
+    if (!held.exec()) throw SeedError(("cannot read " + table + ": " + held.lastError().text()).toStdString());
+    QSet<QString> coins;
+    while (held.next()) coins.insert(Decipher(held.value(0).toString()).trimmed().toUpper());
+    int index = 0;
+    for (const QString& entry : balances) {
+        ++index;
+        const QString coin = entry.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
+        const QString amount = entry.section(QLatin1Char('='), 1).trimmed();
+        if (coin.isEmpty() || amount.isEmpty() || coins.contains(coin)) continue;
+        insertRow(database, table,
+                  {{QStringLiteral("c1"), E(QStringLiteral("demo-wallet-") + coin)}, {QStringLiteral("c2"), QString()},
+                   {QStringLiteral("c3"), E(coin)}, {QStringLiteral("c4"), E(QString::number(index))},
+                   {QStringLiteral("c5"), E(amount)}, {QStringLiteral("c6"), QString()}, {QStringLiteral("c7"), QString()},
+                   {QStringLiteral("c8"), 0.0}, {QStringLiteral("c9"), owner}, {QStringLiteral("c10"), QString()}});
+    }
+}
+
+// The service's coin table: a price (ask and bid in BTC, as the sandbox
+// exchange quotes them) for every coin the seed names.
+void seedCurrencies(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("Currencies"));
+    struct C { const char* coin; const char* name; const char* ask; const char* bid; };
+    static constexpr C coins[] = {
+        {"BTC", "Bitcoin", "1", "1"},
+        {"ETH", "Ethereum", "0.03551775", "0.03548225"},
+        {"LTC", "Litecoin", "0.00098049", "0.00097951"},
+        {"XRP", "Ripple", "0.00002351", "0.00002349"},
+        {"ADA", "Cardano", "0.00000710", "0.00000710"},
+        {"SOL", "Solana", "0.00155078", "0.00154922"},
+        {"EUR", "Euro", "0.00001163", "0.00001162"},
+        {"USD", "US dollar", "0.00001087", "0.00001086"},
+        {"DOGE", "Dogecoin", "0.00000170", "0.00000170"},
+        {"XLM", "Lumen", "0.00000290", "0.00000290"},
+        {"DOT", "Polkadot", "0.00005803", "0.00005797"},
+        {"BSV", "Bitcoin SV", "0.00045022", "0.00044978"},
+        {"LINK", "Chainlink", "0.00016508", "0.00016492"},
+    };
+    int index = 0;
+    for (const C& c : coins)
+        insertMissing(database, table,
+                      {{QStringLiteral("Coin"), QString::fromLatin1(c.coin)}, {QStringLiteral("Popis"), QString::fromLatin1(c.name)},
+                       {QStringLiteral("Indexx"), QString::number(++index)}, {QStringLiteral("IsActive"), QStringLiteral("true")},
+                       {QStringLiteral("Spread"), QStringLiteral("0")}, {QStringLiteral("percentChange"), QStringLiteral("0")},
+                       {QStringLiteral("Ask"), QString::fromLatin1(c.ask)}, {QStringLiteral("Bid"), QString::fromLatin1(c.bid)},
+                       {QStringLiteral("Alert"), QString()}});
 }
 
 // The two partners of the demo investor and their deposit-distribution
@@ -373,9 +493,10 @@ void seedCurves(QSqlDatabase& database) {
     const auto def = db::Schema::find(QStringLiteral("Krivka"));
     if (!def) return;
     if (!database.transaction()) throw SeedError("cannot start a transaction");
-    const QPair<const char*, double> coins[] = {{"BTC", 42000.0}, {"ETH", 2300.0}, {"LTC", 70.0}};
+    const QPair<const char*, double> coins[] = {{"BTC", 42000.0}, {"ETH", 2300.0}, {"LTC", 70.0}, {"SOL", 130.0}};
     for (const auto& [coin, start] : coins) {
         const QString table = db::CurveTableName(QString::fromLatin1(coin));
+        if (objectExists(database, table)) continue;
         for (const QString& sql : CreateStatements(*def, table, {})) run(database, sql);
         for (int x = 1; x <= 240; ++x) {
             // A gentle deterministic wave around the start price, 2 decimals.
@@ -561,28 +682,36 @@ void WriteClock(QSqlDatabase& database, const QDateTime& now) {
     if (!database.commit()) throw SeedError(("cannot write the clock: " + database.lastError().text()).toStdString());
 }
 
-Catalogs Init(const QString& dir, const QDateTime& now) {
-    if (!QDir().mkpath(dir)) throw SeedError(("cannot create folder " + dir).toStdString());
-    const Catalogs files = CatalogFiles(dir);
-    removeCatalog(files.mainFile);
-    removeCatalog(files.secondFile);
+namespace {
+
+// Brings both catalogs in `files` to the current seed: missing tables and
+// columns, and the seed's rows that are missing; existing rows stay.
+void seedCatalogs(const Catalogs& files, const QDateTime& now) {
     {
         Opened main(files.mainFile);
         run(main.database, QStringLiteral("PRAGMA journal_mode=WAL"));
         if (!main.database.transaction()) throw SeedError("cannot start a transaction");
-        createTables(main.database, db::Catalog::Main);
-        seedSettings(main.database, now);
-        seedInfo(main.database);
-        seedMarkets(main.database);
-        seedBanned(main.database);
-        seedInvestor(main.database, now);
-        seedDepositDistribution(main.database, now);
-        seedPendingWithdrawal(main.database);
-        // The demo investor's balance-history table (rows are the service's).
-        if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
-            const DemoAccount& d = Demo();
-            for (const QString& sql : CreateStatements(*history, db::BalanceHistoryTableName(d.investorNumber, d.login.toLower()), {}))
-                run(main.database, sql);
+        try {
+            createTables(main.database, db::Catalog::Main);
+            seedSettings(main.database, now);
+            seedInfo(main.database);
+            seedMarkets(main.database);
+            seedBanned(main.database);
+            seedInvestor(main.database, now);
+            seedDepositDistribution(main.database, now);
+            seedPendingWithdrawal(main.database);
+            seedWallets(main.database);
+            seedCurrencies(main.database);
+            // The demo investor's balance-history table (rows are the service's).
+            if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
+                const DemoAccount& d = Demo();
+                const QString table = db::BalanceHistoryTableName(d.investorNumber, d.login.toLower());
+                if (!objectExists(main.database, table))
+                    for (const QString& sql : CreateStatements(*history, table, {})) run(main.database, sql);
+            }
+        } catch (...) {
+            main.database.rollback();
+            throw;
         }
         if (!main.database.commit()) throw SeedError(("cannot commit: " + main.database.lastError().text()).toStdString());
     }
@@ -592,49 +721,48 @@ Catalogs Init(const QString& dir, const QDateTime& now) {
         createTables(second.database, db::Catalog::Second);
         seedCurves(second.database);
     }
+}
+
+} // namespace
+
+Catalogs Init(const QString& dir, const QDateTime& now) {
+    if (!QDir().mkpath(dir)) throw SeedError(("cannot create folder " + dir).toStdString());
+    const Catalogs files = CatalogFiles(dir);
+    removeCatalog(files.mainFile);
+    removeCatalog(files.secondFile);
+    seedCatalogs(files, now);
     return files;
 }
+
+Catalogs Ensure(const QString& dir, const QDateTime& now) {
+    if (!QDir().mkpath(dir)) throw SeedError(("cannot create folder " + dir).toStdString());
+    const Catalogs files = CatalogFiles(dir);
+    seedCatalogs(files, now);
+    return files;
+}
+
+namespace {
+// Tables plus rows of every table of both catalogs in `files`.
+int contentCount(const Catalogs& files) {
+    int n = 0;
+    for (const QString& file : {files.mainFile, files.secondFile}) {
+        if (!QFile::exists(file)) continue;
+        Opened opened(file);
+        for (const QString& table : opened.database.tables(QSql::Tables)) {
+            QSqlQuery q(opened.database);
+            if (q.exec(QStringLiteral("select count(*) from \"%1\"").arg(table)) && q.next()) n += 1 + q.value(0).toInt();
+        }
+    }
+    return n;
+}
+} // namespace
 
 int Upgrade(const QString& dir, const QDateTime& now) {
     const Catalogs files = CatalogFiles(dir);
     if (!QFile::exists(files.mainFile)) throw SeedError(("no catalog " + files.mainFile).toStdString());
-    int added = 0;
-    for (const auto& [file, catalog] : {std::pair{files.mainFile, db::Catalog::Main}, std::pair{files.secondFile, db::Catalog::Second}}) {
-        if (!QFile::exists(file)) continue;
-        Opened opened(file);
-        QSqlDatabase& database = opened.database;
-        if (!database.transaction()) throw SeedError("cannot start a transaction");
-        try {
-            // Tables registered since the catalog was made.
-            const QStringList present = database.tables(QSql::AllTables);
-            const QString investors = db::CipheredTableName(QStringLiteral("Investors"));
-            for (const db::TableDef& def : db::Schema::tables()) {
-                if (def.catalog != catalog || def.rule == db::NameRule::Template) continue;
-                const QString name = physicalName(def);
-                if (name.isEmpty() || present.contains(name, Qt::CaseInsensitive)) continue;
-                for (const QString& sql : CreateStatements(def, name, investors)) run(database, sql);
-                ++added;
-            }
-            if (catalog == db::Catalog::Main) {
-                seedDepositDistribution(database, now);
-                added += seedMarkets(database);
-                added += seedPendingWithdrawal(database);
-                // Free trading activated for the demo investor unless it has a state.
-                QSqlQuery q(database);
-                q.prepare(QStringLiteral("update %1 set c171=? where c1=? and (c171 is null or c171='')")
-                              .arg(db::Schema::physicalName(QStringLiteral("Investors"))));
-                q.addBindValue(E(QStringLiteral("true")));
-                q.addBindValue(E(Demo().login.toLower()));
-                if (!q.exec()) throw SeedError(("cannot update the demo investor: " + q.lastError().text()).toStdString());
-                added += q.numRowsAffected();
-            }
-        } catch (...) {
-            database.rollback();
-            throw;
-        }
-        if (!database.commit()) throw SeedError(("cannot commit: " + database.lastError().text()).toStdString());
-    }
-    return added;
+    const int before = contentCount(files);
+    Ensure(dir, now);
+    return contentCount(files) - before;
 }
 
 void RunTick(const QString& dir, const std::atomic<bool>& stop) {

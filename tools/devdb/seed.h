@@ -50,11 +50,15 @@ Catalogs CatalogFiles(const QString& dir);
 // `now` is the server clock written into S_DT1..S_DT7. Throws SeedError.
 Catalogs Init(const QString& dir, const QDateTime& now);
 
-// Brings an existing development database in `dir` up to the current seed
-// without touching what the investor did: creates the tables registered
-// since, and adds the seed rows it lacks (markets, demo rows, the demo
-// partners and their deposit-distribution requests). Returns the number of
-// tables and rows added. Throws SeedError.
+// Brings the catalogs in `dir` up to the current seed without losing what
+// is stored: creates them when missing, adds missing tables and columns and
+// the seed's missing rows (settings keys, markets, the demo investor, its
+// wallets, coin prices, curves); rows that exist, whatever the investor or
+// the service changed in them, stay as they are. Throws SeedError.
+Catalogs Ensure(const QString& dir, const QDateTime& now);
+
+// Ensure, counting what it added: the number of tables and rows the
+// catalogs gained (0 for a database already at the current seed).
 int Upgrade(const QString& dir, const QDateTime& now = QDateTime::currentDateTime());
 
 // Statement creating one registered table (or view) under `physical`.
