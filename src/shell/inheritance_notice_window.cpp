@@ -2,6 +2,7 @@
 
 #include "core/cipher.h"
 #include "core/program_state.h"
+#include "platform/config.h"
 #include "shell/login_window.h"
 #include "shell/password_recovery.h"
 
@@ -43,7 +44,7 @@ TForm61::TForm61(ProgramState& state, QWidget* parent)
                            "that supervises the inheritance proceedings. Only the written request of the survivors is "
                            "not accepted. The payment of the funds requires a written instruction from the court sent "
                            "to the address: "));
-    CompanyLabel = inheritance_ui::addLine(body(), column, QStringLiteral("Quillmont"), QStringLiteral("Label3"));
+    CompanyLabel = inheritance_ui::addLine(body(), column, CompanyCaption(), QStringLiteral("Label3"));
     CompanyLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
     inheritance_ui::addLine(body(), column, QStringLiteral("as provider of Quillmont"));
     for (int i = 0; i < 4; ++i) AddressLines[i] = inheritance_ui::addLine(body(), column, {}, QStringLiteral("Address%1").arg(i + 1));
@@ -82,9 +83,13 @@ QStringList TForm61::ProviderLines(const ROptions& o) {
             QStringLiteral("We recommend ") + Decipher(o.FeeCurrency) + QStringLiteral(" for transfer")};
 }
 
+QString TForm61::CompanyCaption() {
+    return platform::Config::current().text(QStringLiteral("inheritance_notice/company_caption"),
+                                            QStringLiteral("Quillmont"));
+}
+
 void TForm61::FormShow() {
     const QStringList lines = ProviderLines(*state_.Options.snapshot());
-    CompanyLabel->setText(lines.value(0));
     for (int i = 0; i < 4; ++i) AddressLines[i]->setText(lines.value(i + 1));
     Recommendation->setText(lines.value(5));
 }
