@@ -8,6 +8,7 @@
 #include "hub_fixture.h"
 
 #include "core/busy_window.h"
+#include "shell/messages_window.h"
 #include <QTimer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -141,6 +142,7 @@ TEST_F(Hub, OpenGatesAndRefusalsPerSituation) {
 TEST_F(Hub, MessagesCommandNeverLeavesTheBusyWindowUp) {
     TForm73* hub = makeHub();
     if (!forms.get<TForm58>()) forms.create<TForm58>();
+    registerMessagesWindows(forms, database);
     TForm58* busy = forms.get<TForm58>();
     QWidget* messages = forms.byName(QStringLiteral("Form34"));
     ASSERT_NE(messages, nullptr);
