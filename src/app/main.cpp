@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/config.h"
 #include "platform/seams.h"
+#include "platform/version.h"
 #include "platform/window_base.h"
 #include "app/all_windows.h"
 #include "app/login_wiring.h"
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillmont"));
     QApplication::setApplicationName(QStringLiteral("QuillmontClient"));
-    QApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
+    QApplication::setApplicationVersion(platform::RunningVersion());
     platform::installRealSeams();
     prepareApplication(app);
     try {

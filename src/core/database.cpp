@@ -2,6 +2,7 @@
 
 #include "core/cipher.h"
 #include "core/sql_dialect.h"
+#include "core/statement_timeout.h"
 #include "platform/config.h"
 #include "platform/seams.h"
 
@@ -17,8 +18,8 @@
 
 namespace db {
 
-DbError::DbError(const QString& message, const QString& sql)
-    : std::runtime_error(message.toStdString()), message_(message), sql_(sql) {}
+DbError::DbError(const QString& message, const QString& sql, bool timedOut)
+    : std::runtime_error(message.toStdString()), message_(message), sql_(sql), timedOut_(timedOut) {}
 
 // ---- Connection-string template ------------------------------------------
 
@@ -193,6 +194,9 @@ DriverSpec AdaptConnectionString(const QString& filled, const AdapterSettings& s
         settings.odbcEncryption.isEmpty() ? QStringLiteral("require") : settings.odbcEncryption);
     params.databaseName = cs;
     if (settings.timeoutSeconds > 0)
+        // Qt's ODBC connect options know the login and connection time-outs;
+        // the statement time-out is a statement attribute, set on every
+        // prepared statement (StatementDeadline).
         params.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
                                   .arg(settings.timeoutSeconds);
     return params;
@@ -335,6 +339,8 @@ void Database::configure(const platform::Config& config) {
     if (bootstrapAdapter_.driver == Driver::Odbc) {
         odbcConfigPending_ = true;
     }
+    const int configured = config.integer(QStringLiteral("bootstrap/statement_timeout"), 30);
+    configuredTimeoutMs_.store(configured > 0 ? configured * 1000 : 30000);
 }
 
 void Database::setMainParameters(const QString& storedCatalog, const QString& storedServer,
@@ -346,7 +352,19 @@ void Database::setMainParameters(const QString& storedCatalog, const QString& st
     mainPassword_ = Decipher(storedPassword);
 }
 
-void Database::setTimeout(int seconds) { timeout_.store(qMax(0, seconds)); }
+void Database::setTimeout(int seconds) { setTimeoutMs(seconds > 0 && seconds < INT_MAX / 1000 ? seconds * 1000 : 0); }
+
+void Database::setTimeoutMs(int milliseconds) { timeoutMs_.store(qMax(0, milliseconds)); }
+
+int Database::statementTimeoutMs() const {
+    const int set = timeoutMs_.load();
+    return set > 0 ? set : configuredTimeoutMs_.load();
+}
+
+void Database::setStatementObserver(std::function<void(const QString&, int)> observer) {
+    std::lock_guard l(mutex_);
+    observer_ = std::move(observer);
+}
 
 void Database::setRunFlag(std::function<bool()> canStart) {
     std::lock_guard l(mutex_);
@@ -378,7 +396,7 @@ DriverSpec Database::driverSpec(Target target) const {
         std::lock_guard l(mutex_);
         s = target == Target::Main ? adapter_ : bootstrapAdapter_;
     }
-    s.timeoutSeconds = timeout_.load();
+    s.timeoutSeconds = timeout();
     return AdaptConnectionString(filled, s);
 }
 
@@ -620,8 +638,9 @@ Query& Query::bindAll(const QVariantList& values) {
     return *this;
 }
 
-bool Query::runOnce(QString* error) {
+bool Query::runOnce(QString* error, int attempt) {
     query_.reset();
+    timedOut_ = false;
     if (!connection_) {
         *error = QStringLiteral("No database connection");
         return false;
@@ -632,25 +651,38 @@ bool Query::runOnce(QString* error) {
         *error = why.isEmpty() ? QStringLiteral("The database connection is not open") : why;
         return false;
     }
+    Database* owner = connection_->owner();
+    if (owner) {
+        std::function<void(const QString&, int)> observer;
+        {
+            std::lock_guard l(owner->mutex_);
+            observer = owner->observer_;
+        }
+        if (observer) observer(sql_, attempt);
+    }
+    // The statement's time limit covers preparing (which may wait for a
+    // lock as well) and running it.
+    const StatementDeadline deadline(h, owner ? owner->statementTimeoutMs() : 0);
+    const bool sqlite = connection_->driver() == Driver::Sqlite;
+    auto fail = [&](const QSqlError& e) {
+        *error = e.text();
+        timedOut_ = deadline.expired() || IsTimeoutError(sqlite, e.nativeErrorCode(), e.text());
+        return false;
+    };
     query_ = std::make_unique<QSqlQuery>(h);
     query_->setForwardOnly(true);
-    if (!query_->prepare(sql_)) {
-        *error = query_->lastError().text();
-        return false;
-    }
+    if (!query_->prepare(sql_)) return fail(query_->lastError());
+    deadline.applyTo(*query_);
     for (const QVariant& v : positional_) query_->addBindValue(v);
     for (const auto& [name, v] : named_) query_->bindValue(name, v);
-    if (!query_->exec()) {
-        *error = query_->lastError().text();
-        return false;
-    }
+    if (!query_->exec()) return fail(query_->lastError());
     return true;
 }
 
 void Query::exec() {
     retries_ = 0;
     QString error;
-    if (runOnce(&error)) return;
+    if (runOnce(&error, 1)) return;
     // Retry rule: rebuild the statement's own connection once and run again.
     query_.reset();
     if (!connection_) throw DbError(error, sql_);
@@ -661,9 +693,9 @@ void Query::exec() {
     case Target::Bootstrap: owner->rebuild(connection_); break;
     }
     retries_ = 1;
-    if (!runOnce(&error)) {
+    if (!runOnce(&error, 2)) {
         query_.reset();
-        throw DbError(error, sql_);
+        throw DbError(error, sql_, timedOut_);
     }
 }
 

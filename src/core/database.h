@@ -36,11 +36,15 @@ class Database;
 // connection was used from a thread that does not own it).
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message, const QString& sql = {});
+    explicit DbError(const QString& message, const QString& sql = {}, bool timedOut = false);
     QString message() const { return message_; }
     QString sql() const { return sql_; }   // the statement text (bound values are never included)
+    // The last attempt ran into the statement time-out (a lock it waited
+    // for, or a statement interrupted at its time limit).
+    bool timedOut() const { return timedOut_; }
 private:
     QString message_, sql_;
+    bool timedOut_ = false;
 };
 
 enum class Driver { Sqlite, Odbc };
@@ -87,7 +91,9 @@ struct AdapterSettings {
     QString odbcEncryption = QStringLiteral("require");
     // SQLite: relative server folders are resolved against this folder.
     QString baseFolder;
-    int timeoutSeconds = 0;   // 0 = no time-out
+    // Login, connection and (SQLite) busy time-out; 0 = none. The Database
+    // always passes its statement time-out here.
+    int timeoutSeconds = 0;
     static AdapterSettings fromConfig(const platform::Config& config);
 };
 
@@ -181,9 +187,21 @@ public:
     // E1 catalog, E3 server, M_E12 user, M_E16 password. Deciphered here.
     void setMainParameters(const QString& storedCatalog, const QString& storedServer,
                            const QString& storedUser, const QString& storedPassword);
-    // Command time-out of every statement (Options.DBTimeout, seconds; 0 = none).
+    // Time-out of every statement: Options.DBTimeout (seconds) once the
+    // settings are loaded; before that, or when it is 0 or less, the
+    // configuration's [bootstrap] statement_timeout (seconds, 30 when absent).
+    // A statement that reaches it fails and is retried once like any other
+    // failed statement. Takes effect from the next statement.
     void setTimeout(int seconds);
-    int timeout() const { return timeout_.load(); }
+    // The same in milliseconds (0 or less: back to the configuration's value).
+    void setTimeoutMs(int milliseconds);
+    // The time-out in force, in milliseconds and in whole seconds (rounded up).
+    int statementTimeoutMs() const;
+    int timeout() const { return (statementTimeoutMs() + 999) / 1000; }
+    // Diagnostics: called before every run of a statement on a connection of
+    // this manager, with the statement text and the attempt (1, or 2 for
+    // the retry). Nothing is called when unset.
+    void setStatementObserver(std::function<void(const QString& sql, int attempt)> observer);
     // The run flag (CanStart): NewConnection gives nullptr while it is false.
     void setRunFlag(std::function<bool()> canStart);
 
@@ -265,7 +283,10 @@ private:
     AdapterSettings bootstrapAdapter_;
     QString bootCatalog_, bootServer_, bootUser_, bootPassword_, secondCatalog_;
     QString mainCatalog_, mainServer_, mainUser_, mainPassword_;
-    std::atomic<int> timeout_{0};
+    std::atomic<int> timeoutMs_{0};
+    std::atomic<int> configuredTimeoutMs_{30000};
+    std::function<void(const QString&, int)> observer_;
+    friend class Query;
     std::function<bool()> canStart_;
     std::function<ConnectionPtr(int, const ConnectionBuilder&)> bookkeeping_;
     QString netState_;
@@ -314,7 +335,7 @@ public:
     int retries() const { return retries_; }
 
 private:
-    bool runOnce(QString* error);
+    bool runOnce(QString* error, int attempt);
 
     ConnectionPtr connection_;
     QString sql_;
@@ -322,6 +343,7 @@ private:
     QList<QPair<QString, QVariant>> named_;
     std::unique_ptr<QSqlQuery> query_;
     int retries_ = 0;
+    bool timedOut_ = false;
 };
 
 // Inserts one row (column -> value) and returns the new row's id, read from

@@ -10,6 +10,7 @@
 #include "platform/window_base.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -257,6 +258,23 @@ DownloadResult DownloadSetup(const UpdateSettings& settings) {
 bool IsForcedUpdateDue(const ROptions& options, const QString& runningVersion) {
     if (options.Version_c2 == runningVersion) return false;
     return Decipher(options.ForceNewVersion) == QLatin1String("tssOn");
+}
+
+QString IsNewVersion(const ROptions& options, const QString& runningVersion, const QLocale& locale) {
+    if (options.Version_c2 == runningVersion) return QStringLiteral("-1");
+    // Day, month and year joined by "." (read as dd/mm/yyyy).
+    const QStringList parts = options.Version_c3.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 3) return {};
+    int values[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok || parts[i].trimmed().startsWith(QLatin1Char('-')) || parts[i].trimmed().startsWith(QLatin1Char('+')))
+            return {};
+    }
+    const QDate released(values[2], values[1], values[0]);
+    if (!released.isValid() || values[2] < 1) return {};
+    return locale.toString(released.addMonths(1), QLocale::ShortFormat);
 }
 
 UpdateOutcome RunForcedUpdate(const UpdateSettings& settings, const UpdateHooks& hooks) {

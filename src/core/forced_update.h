@@ -9,6 +9,7 @@
 //   quillmont_setup.exe.sig   its detached signature (Ed25519, or RSA-PSS
 //                             over SHA-256), checked again before every start
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -75,6 +76,12 @@ DownloadResult DownloadSetup(const UpdateSettings& settings);
 // True when the settings name another version than the running one and the
 // forced-update switch deciphers to "tssOn".
 bool IsForcedUpdateDue(const ROptions& options, const QString& runningVersion);
+
+// When the settings name another version than the running one: the day one
+// month after that version's release date (Options.Version_c3, day, month
+// and year joined by "."), as a short date text of `locale`; an unreadable
+// release date gives an empty text. The same version: "-1".
+QString IsNewVersion(const ROptions& options, const QString& runningVersion, const QLocale& locale = QLocale());
 
 // The parts of the forced update that belong to windows and processes.
 // Empty members take their defaults.

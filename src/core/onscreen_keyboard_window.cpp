@@ -25,7 +25,7 @@ const QList<QList<VirtualKeyboard::Key>>& VirtualKeyboard::rows() {
     static const QList<QList<VirtualKeyboard::Key>> table = [] {
         QList<QList<VirtualKeyboard::Key>> r;
         r << QList<VirtualKeyboard::Key>{okw_key("`", "~"), okw_key("1", "!"), okw_key("2", "@"), okw_key("3", "#"), okw_key("4", "$"), okw_key("5", "%"), okw_key("6", "^"),
-                        okw_key("7", "&"), okw_key("8", "*"), okw_key("9", "("), okw_key("0", ")"), okw_key("-", "_"), okw_key("=", "+")};
+                        okw_key("7", "&&"), okw_key("8", "*"), okw_key("9", "("), okw_key("0", ")"), okw_key("-", "_"), okw_key("=", "+")};
         r << okw_letters("qwertyuiop") + QList<VirtualKeyboard::Key>{okw_key("[", "{"), okw_key("]", "}"), okw_key("\\", "|")};
         r << okw_letters("asdfghjkl") + QList<VirtualKeyboard::Key>{okw_key(";", ":"), okw_key("'", "\"")};
         r << okw_letters("zxcvbnm") + QList<VirtualKeyboard::Key>{okw_key(",", "<"), okw_key(".", ">"), okw_key("/", "?")};
@@ -60,6 +60,12 @@ QString VirtualKeyboard::face(int index) const {
     return shiftedFaces_ ? keys()[index].shifted : keys()[index].lower;
 }
 
+QString VirtualKeyboard::shown(const QString& typed) {
+    QString out = typed;
+    out.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return out;
+}
+
 void VirtualKeyboard::pressCharacter(int index) {
     text_ += face(index);
     if (shift_) {
@@ -86,7 +92,7 @@ void VirtualKeyboard::pressCapsLock() {
 }
 
 QString VirtualKeyboard::display(bool masked) const {
-    return masked ? QString(text_.size(), QLatin1Char('*')) : text_;
+    return masked ? QString(text_.size(), QLatin1Char('*')) : shown(text_);
 }
 
 // ------------------------------------------------------------------ window
@@ -182,7 +188,7 @@ platform::ClickLabel* TForm71::key(const QString& lower) const {
 }
 
 void TForm71::refresh() {
-    for (int i = 0; i < characterKeys.size(); ++i) characterKeys[i]->setText(keyboard_.face(i));
+    for (int i = 0; i < characterKeys.size(); ++i) characterKeys[i]->setText(VirtualKeyboard::shown(keyboard_.face(i)));
     auto bold = [](QWidget* w, bool on) {
         QFont f = w->font();
         f.setBold(on);

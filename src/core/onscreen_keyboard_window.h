@@ -3,8 +3,10 @@
 // typed with the mouse instead of the system keyboard. The typing rules live
 // in VirtualKeyboard, which tests drive without clicking.
 //
-// Every key face is the real character it types: the shifted "7" types one
-// "&". Faces are shown as plain text, so "&" needs no escaping anywhere.
+// The shifted "7" types the two characters "&&" (stored password digests
+// were made from that text) and its key shows one "&"; the display line
+// shows each "&&" as one "&" too, while a masked display has one "*" per
+// typed character.
 #include "platform/window_base.h"
 
 #include <QList>
@@ -41,9 +43,13 @@ public:
     bool isCapsLock() const { return capsLock_; }
     // Whether the keys currently show their shifted faces.
     bool showsShiftedFaces() const { return shiftedFaces_; }
+    // The characters a key types with its current face.
     QString face(int index) const;
+    // How typed text is shown on a key face or the display line: "&&" as "&".
+    static QString shown(const QString& typed);
     QString text() const { return text_; }
-    // The display line: the text, or one "*" per character when `masked`.
+    // The display line: the text as shown, or one "*" per typed character
+    // when `masked`.
     QString display(bool masked) const;
 
 private:

@@ -12,14 +12,14 @@
 #include "onboarding/verification_refused_window.h"
 #include "shell/product_hub_window.h"
 
-void registerOnboardingWindows(platform::Forms& forms, db::Database&) {
+void registerOnboardingWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm19>();
     forms.create<TForm20>();
     forms.create<TForm28>();
-    forms.create<TForm39>();
+    forms.create<TForm39>(database, forms);
     forms.create<TForm66>();
     forms.create<TForm84>();
-    forms.create<TForm101>();
+    forms.create<TForm101>(database, forms);
     forms.create<TForm120>()->hub = forms.get<TForm73>();
     forms.create<TForm163>();
     forms.create<TForm164>();

@@ -1,6 +1,8 @@
 #include "platform/registry.h"
 
 #include <QSettings>
+#include <QVariant>
+#include <optional>
 
 namespace platform {
 
@@ -11,6 +13,24 @@ constexpr QLatin1StringView kIntPrefix("int:");
 constexpr QLatin1StringView kTextPrefix("sz:");
 }
 
+namespace {
+
+// The stored text of a value, or nullopt when the value is not one text (a
+// list, for example, from a hand-edited settings file).
+std::optional<QString> storedText(const QVariant& v) {
+    if (v.typeId() == QMetaType::QStringList || v.typeId() == QMetaType::QVariantList) return std::nullopt;
+    if (!v.canConvert<QString>()) return std::nullopt;
+    return v.toString();
+}
+
+std::optional<int> asInteger(const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+} // namespace
+
 int Registry::RegReadInt(const QString& meno) const {
     QSettings s = store();
     const QString name = valueName(meno);
@@ -18,21 +38,24 @@ int Registry::RegReadInt(const QString& meno) const {
         s.setValue(name, QString(kIntPrefix) + QStringLiteral("0"));
         return 0;
     }
-    const QString raw = s.value(name).toString();
-    bool ok = false;
-    const int v = raw.startsWith(kIntPrefix) ? raw.mid(kIntPrefix.size()).toInt(&ok) : 0;
-    if (!ok) throw RegistryTypeError("registry value " + name.toStdString() + " is not an integer");
-    return v;
+    std::optional<int> value;
+    if (const auto raw = storedText(s.value(name))) {
+        if (raw->startsWith(kIntPrefix)) value = asInteger(raw->mid(kIntPrefix.size()));
+        else if (!raw->startsWith(kTextPrefix)) value = asInteger(*raw);   // untagged: by its content
+    }
+    // A value that cannot be read as an integer reads as a missing one, but
+    // stays stored as it is (the next write of that value replaces it).
+    return value.value_or(0);
 }
 
 QString Registry::RegReadString(const QString& meno) const {
     QSettings s = store();
     const QString name = valueName(meno);
     if (!s.contains(name)) return QStringLiteral("0");
-    const QString raw = s.value(name).toString();
-    if (!raw.startsWith(kTextPrefix))
-        throw RegistryTypeError("registry value " + name.toStdString() + " is not a text");
-    return raw.mid(kTextPrefix.size());
+    const auto raw = storedText(s.value(name));
+    if (!raw || raw->startsWith(kIntPrefix)) return QStringLiteral("0");   // cannot be read as a text
+    if (raw->startsWith(kTextPrefix)) return raw->mid(kTextPrefix.size());
+    return *raw;   // untagged: the text itself
 }
 
 void Registry::RegWriteInt(const QString& meno, int hodnota) const {

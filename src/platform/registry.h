@@ -4,21 +4,19 @@
 // "Quillmont", application "QuillmontClient". Value names are the owning
 // window's component name, ".", and the value's own name ("Form1.Left").
 #include <QString>
-#include <stdexcept>
 
 namespace platform {
-
-class RegistryTypeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Registry {
 public:
     explicit Registry(QString component = QStringLiteral("Form1")) : component_(std::move(component)) {}
 
+    // Values are kept with a type tag. A value without the tag (written by
+    // hand or by another program) is read by its content; a value that
+    // cannot be read as the type asked for reads as a missing one (and is
+    // left as it is stored). The readers never throw.
+    //
     // The integer value; a missing value is written as 0 and 0 is returned.
-    // A stored value that is not an integer throws RegistryTypeError.
     int RegReadInt(const QString& meno) const;
     // The text value; a missing value reads "0" and nothing is written.
     QString RegReadString(const QString& meno) const;

@@ -21,18 +21,33 @@ QString specialAttentionCaption(const QString& value) {
     return QStringLiteral("Special Attention [ ") + value + QStringLiteral(" ]");
 }
 
+namespace {
+// One check of the control: a value it cannot read skips that check alone.
+template <class Check>
+void runCheck(Check&& check) {
+    try {
+        check();
+    } catch (const std::exception&) {
+    }
+}
+} // namespace
+
 Actions decide(const AccountRow& row, const RInvestor& investor) {
     Actions a;
-    a.specialAttention = specialAttentionCaption(Decipher(row.c137));
-    a.passwordChanged = row.c2 != investor.password;
-    a.blocked = Decipher(row.c52) == QLatin1String("true");
-    const QString verification = Decipher(row.c33);
-    if (verification == QLatin1String("confirm_true")) a.verification = VerificationNotice::Accepted;
-    else if (verification == QLatin1String("confirm_false")) a.verification = VerificationNotice::Refused;
-    a.automatedTradingNotice = Decipher(row.c132) == QLatin1String("confirm_true");
-    const QString state = Decipher(row.c136);
-    a.maintenance = state == QLatin1String("maintanence");
-    a.bannedCountry = state == QLatin1String("BannedCountry");
+    runCheck([&] { a.specialAttention = specialAttentionCaption(Decipher(row.c137)); });
+    runCheck([&] { a.passwordChanged = row.c2 != investor.password; });
+    runCheck([&] { a.blocked = Decipher(row.c52) == QLatin1String("true"); });
+    runCheck([&] {
+        const QString verification = Decipher(row.c33);
+        if (verification == QLatin1String("confirm_true")) a.verification = VerificationNotice::Accepted;
+        else if (verification == QLatin1String("confirm_false")) a.verification = VerificationNotice::Refused;
+    });
+    runCheck([&] { a.automatedTradingNotice = Decipher(row.c132) == QLatin1String("confirm_true"); });
+    runCheck([&] {
+        const QString state = Decipher(row.c136);
+        a.maintenance = state == QLatin1String("maintanence");
+        a.bannedCountry = state == QLatin1String("BannedCountry");
+    });
     return a;
 }
 

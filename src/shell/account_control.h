@@ -22,7 +22,9 @@ enum class VerificationNotice { None, Accepted, Refused };
 
 // What the control does, in this order.
 struct Actions {
-    QString specialAttention;          // caption of the automated-trading window's label
+    // Caption of the automated-trading window's label; empty when the count
+    // cannot be read (the caption then stays as it is).
+    std::optional<QString> specialAttention;
     bool passwordChanged = false;      // mail, message, log-out
     bool blocked = false;              // message, log-out
     VerificationNotice verification = VerificationNotice::None;
@@ -35,7 +37,8 @@ struct Actions {
 // for the deciphered value v.
 QString specialAttentionCaption(const QString& value);
 
-// The decision for `row` against the investor loaded at login.
+// The decision for `row` against the investor loaded at login. Each check
+// stands on its own: a value one check cannot read skips only that check.
 Actions decide(const AccountRow& row, const RInvestor& investor);
 
 inline QString passwordChangedText() {

@@ -1,4 +1,5 @@
 #include "shell/account_settings_window.h"
+#include "platform/version.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -194,6 +195,12 @@ TFrame32::TFrame32(QWidget* parent) : QWidget(parent) {
                                             "cryptocurrency investment service."));
     text->setWordWrap(true);
     column->addWidget(text);
+    auto* versionRow = new QHBoxLayout;
+    versionRow->addWidget(settings_ui::makeLabel(this, {}, QStringLiteral("Version :")));
+    Label9 = settings_ui::makeLabel(this, QStringLiteral("Label9"), platform::RunningVersion());
+    versionRow->addWidget(Label9);
+    versionRow->addStretch(1);
+    column->addLayout(versionRow);
     column->addStretch(1);
 }
 

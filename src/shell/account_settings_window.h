@@ -95,6 +95,8 @@ class TFrame32 : public QWidget {
     Q_OBJECT
 public:
     explicit TFrame32(QWidget* parent = nullptr);
+    // The running version (the main window copies its own at every showing).
+    QLabel* Label9 = nullptr;
 };
 
 class TForm7 : public platform::WindowBase {

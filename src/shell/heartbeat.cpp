@@ -298,7 +298,8 @@ void Heartbeat::accountControlBody(const db::ConnectionPtr& connection) {
         loggedOut = true;
         if (host_.forcedLogOut) host_.forcedLogOut();
     };
-    onWindow([&] { if (host_.setSpecialAttention) host_.setSpecialAttention(a.specialAttention); });
+    if (a.specialAttention)
+        onWindow([&] { if (host_.setSpecialAttention) host_.setSpecialAttention(*a.specialAttention); });
     if (a.passwordChanged) {
         if (mailer_) {
             MessagesTable store(env_.Db());

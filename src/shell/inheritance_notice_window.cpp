@@ -3,6 +3,7 @@
 #include "core/cipher.h"
 #include "core/program_state.h"
 #include "core/settings.h"
+#include "platform/config.h"
 #include "shell/login_window.h"
 #include "shell/password_recovery.h"
 
@@ -44,7 +45,7 @@ TForm61::TForm61(ProgramState& state, QWidget* parent)
                            "that supervises the inheritance proceedings. Only the written request of the survivors is "
                            "not accepted. The payment of the funds requires a written instruction from the court sent "
                            "to the address: "));
-    CompanyLabel = inheritance_ui::addLine(body(), column, QStringLiteral("Quillmont"), QStringLiteral("Label3"));
+    CompanyLabel = inheritance_ui::addLine(body(), column, CompanyCaption(), QStringLiteral("Label3"));
     CompanyLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
     inheritance_ui::addLine(body(), column, QStringLiteral("as provider of Quillmont"));
     for (int i = 0; i < 4; ++i) AddressLines[i] = inheritance_ui::addLine(body(), column, {}, QStringLiteral("Address%1").arg(i + 1));
@@ -83,6 +84,11 @@ QStringList TForm61::ProviderLines(const ROptions& o) {
             QStringLiteral("We recommend ") + Decipher(o.FeeCurrency) + QStringLiteral(" for transfer")};
 }
 
+QString TForm61::CompanyCaption() {
+    return platform::Config::current().text(QStringLiteral("inheritance_notice/company_caption"),
+                                            QStringLiteral("Quillmont"));
+}
+
 ROptions TForm61::NoticeOptions(const ROptions& options, const db::ConnectionPtr& connection) {
     ROptions shown = options;
     const bool hasAddress = !options.C_Add1.isEmpty() || !options.C_Add2.isEmpty() || !options.C_Add3.isEmpty() ||
@@ -105,7 +111,6 @@ void TForm61::FormShow() {
     db::Database& database = db::Database::instance();
     const db::ConnectionPtr connection = database.CheckConnection() == 1 ? database.CON_4 : nullptr;
     const QStringList lines = ProviderLines(NoticeOptions(*state_.Options.snapshot(), connection));
-    CompanyLabel->setText(lines.value(0));
     for (int i = 0; i < 4; ++i) AddressLines[i]->setText(lines.value(i + 1));
     Recommendation->setText(lines.value(5));
 }

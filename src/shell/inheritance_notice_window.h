@@ -15,7 +15,7 @@ class TForm61 : public platform::WindowBase {
 public:
     explicit TForm61(ProgramState& state, QWidget* parent = nullptr);
 
-    QLabel* CompanyLabel = nullptr;           // the provider's name
+    QLabel* CompanyLabel = nullptr;           // the operating company (a fixed caption)
     QLabel* AddressLines[4] = {};             // the provider's address
     QLabel* Recommendation = nullptr;         // "We recommend <coin> for transfer"
     platform::PictureLabel* Image16 = nullptr;  // close picture
@@ -26,7 +26,11 @@ public:
     // "Close": back to the login window; the notice is disposed of.
     void Close();
 
-    // The lines FormShow writes (company, four address lines, recommendation).
+    // The operating company's name: a fixed caption of the installation
+    // ([inheritance_notice] company_caption), never taken from the settings.
+    static QString CompanyCaption();
+    // The provider lines of the settings (company, four address lines,
+    // recommendation); FormShow writes all but the company.
     static QStringList ProviderLines(const ROptions& options);
     // The options the notice shows: `options` as they are when they hold the
     // logged-in investor's provider address; before any login, the operating

@@ -84,8 +84,7 @@ TForm9::TForm9(ProgramState& state, db::Database& database, QWidget* parent)
     setDraggable(ProgressBar1);
     column->addWidget(ProgressBar1);
 
-    Label5 = codeCaption(body(), QStringLiteral("Label5"),
-                     QStringLiteral("Please check that mails from the Quillmont service are not marked as spam"));
+    Label5 = codeCaption(body(), QStringLiteral("Label5"), SpamHintText(QString()));
     Label6 = codeCaption(body(), QStringLiteral("Label6"), QStringLiteral("do not reply on this email"));
     column->addWidget(Label5);
     column->addWidget(Label6);
@@ -116,9 +115,17 @@ void TForm9::showEvent(QShowEvent* e) {
     FormShow();
 }
 
+QString TForm9::SpamHintText(const QString& senderAddress) {
+    const QString sender = senderAddress.trimmed();
+    if (sender.isEmpty())
+        return QStringLiteral("Please check that mails from the Quillmont service are not marked as spam");
+    return QStringLiteral("Please check that mails from ") + sender + QStringLiteral(" are not marked as spam");
+}
+
 void TForm9::FormShow() {
     setCancelEnabled(true);
     QCoreApplication::processEvents();
+    Label5->setText(SpamHintText(MailAccountFrom(*S.Options.snapshot()).user));
     Label5->setStyleSheet(QString::fromLatin1(kCodeHintStyle));
     Label6->setStyleSheet(QString::fromLatin1(kCodeHintStyle));
     setDigitsEnabled(true);

@@ -29,7 +29,7 @@ public:
     QLabel* Label2 = nullptr;  // the masked address
     QLabel* Label3 = nullptr;  // "Please, write code from e-mail"
     QLabel* Label4 = nullptr;  // "Time to automated close of application"
-    QLabel* Label5 = nullptr;  // spam hint
+    QLabel* Label5 = nullptr;  // spam hint naming the sender address
     QLabel* Label6 = nullptr;  // "do not reply on this email"
     QLabel* Label8 = nullptr;  // the digits typed so far
     // The digit buttons "0" to "9" (Label7, Label13, Label17..Label24).
@@ -42,7 +42,10 @@ public:
 
     static constexpr int kSeconds = 120;
 
-    // Showing: enables the commands and digits, fills the bar, starts Timer1.
+    // The spam hint for the service's sender address (the sending account).
+    static QString SpamHintText(const QString& senderAddress);
+    // Showing: names the sender in the spam hint, enables the commands and
+    // digits, fills the bar, starts Timer1.
     void FormShow();
     // A digit button: appends the digit, then Control().
     void Label7Click(int digit);

@@ -36,13 +36,7 @@ CaptchaGate::Next CaptchaGate::next() {
 
 CaptchaGate::Check CaptchaGate::check(const QString& typed, bool online, const platform::Registry& registry) {
     if (typed.size() > kMaxLength) return Check::TooLong;
-    try {
-        countAttempt(registry, platform::Now().time().hour());
-    } catch (const platform::RegistryTypeError&) {
-        // A damaged counter is rewritten from this hour on.
-        registry.RegWriteInt(QStringLiteral("p1"), platform::Now().time().hour());
-        registry.RegWriteInt(QStringLiteral("p2"), 1);
-    }
+    countAttempt(registry, platform::Now().time().hour());
     if (typed.isEmpty()) return Check::Empty;
     if (value_.isEmpty() || typed != value_) {
         if (typed.size() == 4 && !value_.contains(typed, Qt::CaseInsensitive)) return Check::Lockout;
@@ -110,24 +104,17 @@ PasswordCheck CheckPassword(db::Database& database, const QString& investorsTabl
 RememberedLogins::RememberedLogins(const platform::Registry& registry) : registry_(registry) {}
 
 int RememberedLogins::count() const {
-    try {
-        bool ok = false;
-        const int n = Decipher(registry_.RegReadString(QStringLiteral("p6"))).toInt(&ok);
-        return ok && n > 0 ? qMin(n, kMaxEntries) : 0;
-    } catch (const platform::RegistryTypeError&) {
-        return 0;
-    }
+    bool ok = false;
+    const int n = Decipher(registry_.RegReadString(QStringLiteral("p6"))).toInt(&ok);
+    return ok && n > 0 ? qMin(n, kMaxEntries) : 0;
 }
 
 QStringList RememberedLogins::list() const {
     QStringList out;
     const int n = count();
     for (int i = 1; i <= n; ++i) {
-        try {
-            const QString login = Decipher(registry_.RegReadString(entryName(i)));
-            if (!login.isEmpty()) out << login;
-        } catch (const platform::RegistryTypeError&) {
-        }
+        const QString login = Decipher(registry_.RegReadString(entryName(i)));
+        if (!login.isEmpty()) out << login;
     }
     return out;
 }
@@ -146,13 +133,7 @@ bool RememberedLogins::removeAt(int index) const {
     const int k = index + 1;
     if (k < 1 || k > n) return false;
     for (int i = k; i < n; ++i) {
-        QString next;
-        try {
-            next = registry_.RegReadString(entryName(i + 1));
-        } catch (const platform::RegistryTypeError&) {
-            next = Encipher(QString());
-        }
-        registry_.RegWriteString(entryName(i), next);
+        registry_.RegWriteString(entryName(i), registry_.RegReadString(entryName(i + 1)));
     }
     registry_.remove(entryName(n));
     registry_.RegWriteString(QStringLiteral("p6"), Encipher(QString::number(n - 1)));

@@ -6,6 +6,8 @@
 #include "core/forced_update.h"
 #include "platform/config.h"
 #include "platform/seams.h"
+#include "platform/version.h"
+#include "shell/account_settings_window.h"
 #include "shell/login_window_cards.h"
 #include "shell/splash_window.h"
 #include "shell/tasks_window.h"
@@ -66,6 +68,13 @@ TForm1::TForm1(ProgramState& state, db::Database& database, QWidget* parent)
         Tasks->raise();
     });
     layout->addWidget(Label16);
+
+    Label29 = new QLabel(platform::RunningVersion(), body());
+    Label29->setObjectName(QStringLiteral("Label29"));
+    Label29->setAlignment(Qt::AlignRight);
+    Label29->setStyleSheet(QStringLiteral("color: gray;"));
+    setDraggable(Label29);
+    layout->addWidget(Label29);
 }
 
 TForm1::~TForm1() {
@@ -92,6 +101,8 @@ StartStatus TForm1::FormCreate() {
 
 ShowStatus TForm1::FormShow() {
     SetTrayHint(QStringLiteral("Quillmont"));
+    if (auto* settingsWindow = platform::forms().get<TForm7>(); settingsWindow && settingsWindow->Frame321)
+        settingsWindow->Frame321->Label9->setText(Label29->text());
     pp.clear();
     psw.clear();
     const platform::Registry reg = registry();
@@ -160,7 +171,7 @@ std::optional<update::UpdateOutcome> TForm1::CheckNewVersion() {
         showMinimized();
         close();
     };
-    const auto outcome = update::CheckNewVersion(*S.Options.snapshot(), QCoreApplication::applicationVersion(),
+    const auto outcome = update::CheckNewVersion(*S.Options.snapshot(), platform::RunningVersion(),
                                                  update::UpdateSettings::fromConfig(platform::Config::current()), hooks);
     if (outcome && outcome->newVersionMark) NewVersionMark = true;
     return outcome;

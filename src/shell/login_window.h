@@ -147,6 +147,9 @@ public:
     // The tasks window listing the workers that still run.
     std::unique_ptr<TForm21> Tasks;
     QLabel* MaintenanceLabel = nullptr;
+    // The running version (platform::RunningVersion); every showing copies
+    // it to the About page of the settings window.
+    QLabel* Label29 = nullptr;
 
     // The one-second connection monitor (its Timer3): started by the first
     // showing, runs to the end of the process; writes the connection alert's

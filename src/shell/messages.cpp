@@ -67,6 +67,10 @@ QList<MessageRow> loadList(const db::ConnectionPtr& connection, Mode mode, bool 
     return readRows(q);
 }
 
+bool offersCloseTicket(const MessageRow& listRow, const QString& too, const QString& tr) {
+    return !tr.isEmpty() && listRow.c1 == too && listRow.c18 == tr && listRow.c20 != tr && listRow.c19.has_value();
+}
+
 bool passesSearch(const MessageRow& row, const QString& search) {
     if (search.isEmpty()) return true;
     const QString s = search.toLower();

@@ -48,6 +48,12 @@ void markRead(const db::ConnectionPtr& connection, qint64 id, const QString& fl)
 // Unread rows to `too` (the hub's badge counts the same rows).
 int countUnread(const db::ConnectionPtr& connection, const QString& too, const QString& tr);
 
+// Whether "Close ticket" is offered for the selected list row: a ticket
+// row the investor `too` opened (acknowledgements and answers of the
+// support side, listed under Support Center too, are not tickets of their
+// own) whose thread is still open.
+bool offersCloseTicket(const MessageRow& listRow, const QString& too, const QString& tr);
+
 // The name shown for a row: the other party's names in capitals.
 QString partyName(const MessageRow& row, const QString& too);
 

@@ -300,7 +300,7 @@ void TForm34::OpenMessage(int index) {
     Label7->setVisible(row.c1 != Too && row.c8 == tr);
     const int listIndex = ListBox1->currentRow();
     Label8->setVisible(mode() == messages::Mode::SupportCenter && listIndex >= 0 && listIndex < rows_.size() &&
-                       rows_[listIndex].c20 != tr);
+                       messages::offersCloseTicket(rows_[listIndex], Too, tr));
     if (row.c1 != Too && database_.CheckConnection() == 1) {
         try {
             messages::markRead(database_.CON_4, row.id, ProgramState::current().sc.snapshot()->FL);
@@ -366,11 +366,16 @@ void TForm34::Reply() {
 }
 
 void TForm34::CloseTicket() {
-    if (!Editor || !OpenMessageID) return;
+    if (!Editor || !OpenMessageID || mode() != messages::Mode::SupportCenter) return;
+    // Only the investor's own ticket is closed: the thread of the selected list row.
+    const int listIndex = ListBox1->currentRow();
+    if (listIndex < 0 || listIndex >= rows_.size() ||
+        !messages::offersCloseTicket(rows_[listIndex], Too, tr_()))
+        return;
     const messages::MessageRow* opened = nullptr;
     for (const auto& r : thread_)
         if (r.id == *OpenMessageID) opened = &r;
-    if (!opened) return;
+    if (!opened || opened->c19 != rows_[listIndex].c19) return;
     Editor->isClosedTicket = true;
     Editor->isReply = false;
     Editor->MailSubject = Subject;

@@ -481,8 +481,10 @@ void TForm73::MessagesCommand() {
     TForm58* busy = forms().get<TForm58>();
     if (busy) busy->show();
     QCoreApplication::processEvents();
-    if (database().CheckConnection() != 1) return;  // the busy window stays up
+    const bool connected = database().CheckConnection() == 1;
+    // The busy window goes in either case: left up, nothing would close it.
     if (busy) busy->close();
+    if (!connected) return;
     if (QWidget* w = window(QStringLiteral("Form34"))) w->show();
 }
 

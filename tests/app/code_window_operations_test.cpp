@@ -29,7 +29,8 @@ protected:
     platform::Forms forms;
     db::Database database;
     QStringList modals;
-    QString password = QStringLiteral("Second&Pass");
+    // As the keyboard types it: its shifted "7" gives "&&".
+    QString password = QStringLiteral("Second&&Pass");
 
     void SetUp() override {
         RInvestor investor;
@@ -43,12 +44,13 @@ protected:
             w->setKeyboard(forms.get<TForm71>());
         fakes().dialogs.setModalHandler([this](QDialog* d) {
             if (auto* kb = qobject_cast<TForm71*>(d)) {
-                // The password typed key by key; "&" is Shift + "7".
-                for (const QChar ch : password) {
-                    const QString c(ch);
+                // The password typed key by key; "&&" is Shift + "7".
+                for (qsizetype i = 0; i < password.size(); ++i) {
+                    const QString c(password[i]);
                     if (c == QLatin1String("&")) {
                         kb->ShiftLeft->click();
                         kb->key(QStringLiteral("7"))->click();
+                        ++i;
                     } else if (c != c.toLower()) {
                         kb->ShiftLeft->click();
                         kb->key(c.toLower())->click();

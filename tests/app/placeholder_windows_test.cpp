@@ -19,7 +19,6 @@
 #include "onboarding/id_document_page.h"
 #include "onboarding/legislative_toolbar_window.h"
 #include "onboarding/policy_window.h"
-#include "onboarding/verification_accepted_window.h"
 #include "platform/window_base.h"
 #include "products/deposit_distribution_window.h"
 #include "products/partner_requests_window.h"
@@ -405,21 +404,7 @@ TEST_F(AllWindows, PolicyWindowClosesOnlyByAcceptingAndOpensRegistrationForF89) 
     EXPECT_EQ(opened, 1);
 }
 
-TEST_F(AllWindows, NoticesStayOpenWhenNothingWasStored) {
-    auto* notice = forms.get<TForm101>();
-    QStringList log;
-    platform::setActivityLogger([&](const QString& s) { log << s; });
-    bool stored = false;
-    notice->store = [&] { return stored; };
-    notice->show();
-    EXPECT_EQ(log, QStringList{"Identity verification #F101 opened"});
-    notice->closeCommand.caption->click();
-    EXPECT_TRUE(notice->isVisible());
-    stored = true;
-    notice->closeCommand.image->click();
-    EXPECT_FALSE(notice->isVisible());
-    EXPECT_EQ(notice->result(), int(QDialog::Accepted));
-
+TEST_F(AllWindows, ProgramChoiceStaysOpenWhenNothingWasStored) {
     auto* choice = forms.get<TForm64>();
     choice->storeChoice = [] { return false; };
     choice->show();

@@ -6,11 +6,13 @@
 #include "core/database.h"
 #include "core/schema.h"
 #include "core/sql_dialect.h"
+#include "core/statement_timeout.h"
 #include "support/fake_seams.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
 
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -291,9 +293,18 @@ TEST_F(DatabaseTest, FailedStatementSucceedsAfterOneRebuild) {
 TEST_F(DatabaseTest, SecondFailureReachesTheCaller) {
     database.OpenWorkingConnections();
     const int before = database.rebuildCount();
+    QList<int> attempts;
+    database.setStatementObserver([&](const QString&, int attempt) { attempts << attempt; });
     db::Query bad(database.CON_4, QStringLiteral("select c1 from qz_no_such_table"));
-    EXPECT_THROW(bad.exec(), db::DbError);
+    try {
+        bad.exec();
+        FAIL() << "no error";
+    } catch (const db::DbError& e) {
+        EXPECT_FALSE(e.timedOut());
+    }
     EXPECT_EQ(database.rebuildCount(), before + 1);   // exactly one rebuild
+    EXPECT_EQ(attempts, (QList<int>{1, 2}));           // and never a third run
+    database.setStatementObserver(nullptr);
 
     // The server is gone: the rebuild cannot open either.
     QFile::rename(testDb.mainFile(), testDb.mainFile() + QStringLiteral(".away"));
@@ -307,6 +318,72 @@ TEST_F(DatabaseTest, SecondFailureReachesTheCaller) {
     }
     // Execute_SQL_4 asks the guard first, which now gives 0.
     EXPECT_EQ(database.Execute_SQL_4(QStringLiteral("select 1")), db::ExecStatus::NoConnection);
+}
+
+TEST_F(DatabaseTest, StatementBlockedByAnotherWriterTimesOutIsRetriedOnceThenFails) {
+    database.OpenWorkingConnections();
+    database.setTimeoutMs(100);
+    QList<int> attempts;
+    database.setStatementObserver([&](const QString&, int attempt) { attempts << attempt; });
+    // Another client holds the write lock and does not let go.
+    QSqlDatabase other = testDb.open();
+    QSqlQuery lock(other);
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    ASSERT_TRUE(lock.exec(QStringLiteral("insert into %1 (c1,c2) values ('Other','1')").arg(settingsTable())));
+
+    db::Query q(database.CON_4, QStringLiteral("insert into %1 (c1,c2) values (?,?)").arg(settingsTable()));
+    q.bind(QStringLiteral("Mine")).bind(QStringLiteral("2"));
+    try {
+        q.exec();
+        FAIL() << "the blocked statement succeeded";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.timedOut()) << e.message().toStdString();
+    }
+    EXPECT_EQ(attempts, (QList<int>{1, 2}));
+    EXPECT_EQ(q.retries(), 1);
+    // Reading is not blocked by the writer meanwhile.
+    db::Query read(database.CON_4, QStringLiteral("select count(*) from %1").arg(settingsTable()));
+    EXPECT_NO_THROW(read.exec());
+
+    // Once the lock is gone the same statement runs.
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    attempts.clear();
+    EXPECT_NO_THROW(q.exec());
+    EXPECT_EQ(attempts, QList<int>{1});
+    database.setStatementObserver(nullptr);
+}
+
+TEST_F(DatabaseTest, LongStatementIsInterruptedAtItsTimeLimit) {
+    database.OpenWorkingConnections();
+    database.setTimeoutMs(100);
+    db::Query q(database.CON_4, QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n "
+                                               "where i < 2000000000) select count(*) from n"));
+    try {
+        q.exec();
+        FAIL() << "the statement ran to its end";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.timedOut()) << e.message().toStdString();
+    }
+    EXPECT_EQ(q.retries(), 1);
+    // The next statement on the same connection has its own time.
+    db::Query next(database.CON_4, QStringLiteral("select 1"));
+    EXPECT_NO_THROW(next.exec());
+}
+
+TEST_F(DatabaseTest, StatementTimeOutComesFromTheSettingsOrTheConfiguration) {
+    EXPECT_EQ(database.statementTimeoutMs(), 30000);   // [bootstrap] statement_timeout of the configuration
+    database.setTimeout(7);                             // Options.DBTimeout
+    EXPECT_EQ(database.statementTimeoutMs(), 7000);
+    EXPECT_EQ(database.timeout(), 7);
+    database.setTimeout(0);                             // 0: the configuration's value again
+    EXPECT_EQ(database.statementTimeoutMs(), 30000);
+    database.setTimeoutMs(1500);
+    EXPECT_EQ(database.timeout(), 2);                   // whole seconds, rounded up
+    EXPECT_EQ(db::OdbcTimeoutSeconds(1500), 2);
+    EXPECT_EQ(db::OdbcTimeoutSeconds(1), 1);
+    EXPECT_EQ(db::OdbcTimeoutSeconds(0), 0);
+    // The SQLite connection waits for locks as long as a statement may take.
+    EXPECT_EQ(database.driverSpec(db::Target::Main).connectOptions, QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
 }
 
 TEST_F(DatabaseTest, ExecuteWithBoundValuesKeepsQuotesAsData) {
@@ -456,14 +533,22 @@ TEST(OdbcConnection, AsksForEncryptionWithAVerifiedCertificate) {
          {QStringLiteral("bootstrap/odbc_ca_file"), QStringLiteral("system")}});
     db::Database database;
     database.configure(config);
+    // Without the settings' time-out the configuration's one holds.
+    EXPECT_EQ(database.driverSpec(db::Target::Bootstrap).connectOptions,
+              QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30;SQL_ATTR_CONNECTION_TIMEOUT=30"));
     database.setTimeout(2);
     const db::DriverSpec params = database.driverSpec(db::Target::Bootstrap);
+    EXPECT_EQ(params.connectOptions, QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=2;SQL_ATTR_CONNECTION_TIMEOUT=2"));
     EXPECT_TRUE(params.databaseName.contains(QStringLiteral("Encryption=require")));
     EXPECT_TRUE(params.databaseName.contains(QStringLiteral("SERVER=127.0.0.1;PORT=1;")));
     // Nothing listens there: the connection stays closed, silently.
     const auto c = database.OpenBootstrap();
     EXPECT_FALSE(c->isOpen());
     EXPECT_FALSE(c->lastError().isEmpty());
+    // The statement time-out is set on the ODBC driver's statements (the
+    // driver is recognised by its class).
+    ASSERT_TRUE(c->handle().driver());
+    EXPECT_TRUE(c->handle().driver()->inherits("QODBCDriver"));
     QFile conf(qEnvironmentVariable("FREETDSCONF"));
     ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(conf.readAll());

@@ -291,6 +291,30 @@ TEST(ForcedUpdateSignature, IsDueOnlyForAnotherVersionWithTheSwitchOn) {
     EXPECT_TRUE(fakes().dialogs.texts().isEmpty());
 }
 
+TEST(NewVersion, OneMonthAfterTheReleaseOfAnotherVersion) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    struct Case {
+        const char* published;
+        const char* released;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"2026.2.0", "1.1.2026", german.toString(QDate(2026, 2, 1), QLocale::ShortFormat)},
+        {"2026.2.0", "31.1.2026", german.toString(QDate(2026, 2, 28), QLocale::ShortFormat)},   // end of month
+        {"2026.2.0", "15.12.2025", german.toString(QDate(2026, 1, 15), QLocale::ShortFormat)},  // into the next year
+        {"2026.2.0", "30.2.2026", QString()},                                                   // no such day
+        {"2026.2.0", "", QString()},
+        {"2026.2.0", "1/1/2026", QString()},
+        {"0.1", "1.1.2026", QStringLiteral("-1")},   // the running version
+    };
+    for (const Case& c : cases) {
+        ROptions o;
+        o.Version_c2 = QString::fromLatin1(c.published);
+        o.Version_c3 = QString::fromLatin1(c.released);
+        EXPECT_EQ(update::IsNewVersion(o, QStringLiteral("0.1"), german), c.expected) << c.released;
+    }
+}
+
 TEST_F(ForcedUpdateTest, SignedSetupIsKeptAndStartedAtExitOfTheOnlyInstance) {
     const QByteArray setup = QByteArray("#!/bin/sh\necho setup\n") + QByteArray(300000, 'x');
     publishSigned(setup);

@@ -176,6 +176,21 @@ TEST_F(StartOfRun, SeededDatabaseStartsAndKeepsItsInstallationCode) {
     EXPECT_EQ(registry.RegReadInt("p2"), 2);
 }
 
+TEST_F(StartOfRun, RegistryValuesWithoutTheTypeTagNeverEndTheStart) {
+    testing_support::fakes().clock.set(QDateTime(QDate(2026, 3, 5), QTime(10, 30)));
+    QSettings store(QStringLiteral("Quillmont"), QStringLiteral("QuillmontClient"));
+    store.setValue(registry.valueName("p1"), QStringLiteral("ten"));           // unreadable: as missing
+    store.setValue(registry.valueName("p2"), QStringLiteral("5"));
+    store.setValue(registry.valueName("p3"), Encipher("InstallationCode_9"));  // untagged text
+    store.setValue(registry.valueName("p6"), QStringList{"a", "b"});           // unreadable: as missing
+    store.sync();
+    ASSERT_EQ(beginRun(state, database, registry), StartStatus::Ready);
+    EXPECT_EQ(registry.RegReadInt("p1"), 10);
+    EXPECT_EQ(registry.RegReadInt("p2"), 1);   // a new hour: the count starts again
+    ASSERT_EQ(prepareShow(state, database, registry), ShowStatus::Ready);
+    EXPECT_EQ(state.Options.snapshot()->InstallCode, Encipher("InstallationCode_9"));
+}
+
 TEST_F(StartOfRun, MaintenanceAndTheAttemptLimiterStopTheLogin) {
     testing_support::fakes().clock.set(QDateTime(QDate(2026, 3, 5), QTime(10, 30)));
     setSetting("TS1", "tssOn");

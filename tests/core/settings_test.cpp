@@ -13,11 +13,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <functional>
 
 using settings::Pass;
 using settings::Row;
@@ -228,6 +230,127 @@ TEST_F(SettingsDb, StartupLoadFillsOptionsAndCreatesTheCounterOnce) {
     EXPECT_EQ(counterRows(), 1);
     settings::Load_Options2(state, boot, database);
     EXPECT_EQ(counterRows(), 1);
+}
+
+// Every key of the settings table, the field it fills and the form the value
+// takes there, written out here on its own (not taken from the loader's
+// table), and checked through the start-up load over a real table.
+TEST_F(SettingsDb, EveryKeyFillsItsFieldInItsFormThroughTheLoad) {
+    enum class K { AsStored, Deciphered, ProductSwitch, CipheredFlag, OnOff, Integer, Number };
+    struct Entry {
+        const char* key;
+        K kind;
+        std::function<QString(const ROptions&)> get;
+    };
+#define QM_F(f) [](const ROptions& o) { return QVariant::fromValue(o.f).toString(); }
+    const Entry keys[] = {
+        {"E1", K::AsStored, QM_F(initialCatalog)},         {"E3", K::AsStored, QM_F(ServerDataSource)},
+        {"E5", K::AsStored, QM_F(BaseURL)},                {"E6", K::AsStored, QM_F(ml)},
+        {"E7", K::AsStored, QM_F(hs)},                     {"NB2", K::AsStored, QM_F(NB2)},
+        {"NB3", K::AsStored, QM_F(NB3)},                   {"M_TS3", K::AsStored, QM_F(ForceNewVersion)},
+        {"M_TS4", K::AsStored, QM_F(ForceMinPeriod)},      {"M_TS6", K::AsStored, QM_F(HideFiatCurrencies)},
+        {"M_TS8", K::AsStored, QM_F(HideFiatSalesCost)},   {"M_E12", K::AsStored, QM_F(SQL_U)},
+        {"M_E16", K::AsStored, QM_F(SQL_P)},               {"M_TS7", K::AsStored, QM_F(DeUnUs)},
+        {"NB6", K::AsStored, QM_F(Share)},                 {"NB5", K::AsStored, QM_F(Fees)},
+        {"NB10", K::AsStored, QM_F(NotLowerThan)},         {"M_TS9", K::AsStored, QM_F(GeneralWith)},
+        {"M_NB1", K::AsStored, QM_F(ReferalDiscount)},     {"M_NB11", K::AsStored, QM_F(InvitingDiscount)},
+        {"M_TS12", K::ProductSwitch, QM_F(RegularSaving)}, {"M_TS13", K::ProductSwitch, QM_F(AutomatedTrading)},
+        {"M_TS11", K::ProductSwitch, QM_F(FreeTrading)},   {"M_TS15", K::ProductSwitch, QM_F(ConsumerAccount)},
+        {"M_TS16", K::ProductSwitch, QM_F(SwapBalance)},   {"M_E29", K::AsStored, QM_F(MinTradeSize)},
+        {"M_NB13", K::AsStored, QM_F(RS_Deposit_Fee)},     {"M_NB14", K::AsStored, QM_F(RS_Withdrawal_Fee)},
+        {"M_TS14", K::CipheredFlag, QM_F(RS_ForceMinPeriod)},
+        {"M_NB15", K::AsStored, QM_F(RS_MinWithdrawalPeriod)},
+        {"M_E30", K::AsStored, QM_F(BTFee)},               {"M_E9", K::AsStored, QM_F(FeeCurrency)},
+        {"M_NB16", K::AsStored, QM_F(CA_FeeQuantity)},     {"M_NB17", K::AsStored, QM_F(CA_FeeDay)},
+        {"M_E33", K::AsStored, QM_F(Default_Address)},     {"M_E34", K::AsStored, QM_F(Default_Tag)},
+        {"M_E35", K::AsStored, QM_F(Quillmont_ReferalCode)},
+        {"M_NB18", K::AsStored, QM_F(FT_Withdrawal_Fee)},  {"M_NB19", K::AsStored, QM_F(FT_Withdrawal_Fee_minBTCeq)},
+        {"M_NB20", K::AsStored, QM_F(ProductActivation_FeeQuantity)},
+        {"M_NB7", K::AsStored, QM_F(SwapBalance_FeeQuantity)},
+        {"InsNum", K::Integer, QM_F(InstallationNum)},
+        {"M_NB8", K::AsStored, QM_F(SB_Withdrawal_Fee)},   {"M_NB9", K::AsStored, QM_F(SB_Withdrawal_Fee_minBTCeq)},
+        {"M_TS17", K::ProductSwitch, QM_F(DD)},            {"M_NB12", K::AsStored, QM_F(DD_FeeQuantity)},
+        {"M_NB21", K::AsStored, QM_F(DD_Withdrawal_Fee)},  {"M_NB22", K::AsStored, QM_F(DD_Withdrawal_Fee_minBTCeq)},
+        {"M_TS18", K::ProductSwitch, QM_F(SF)},            {"M_E10", K::AsStored, QM_F(SMTP)},
+        {"M_E8", K::AsStored, QM_F(IMAP)},                 {"M_E11", K::AsStored, QM_F(IMAPhost)},
+        {"M_TS19", K::OnOff, QM_F(IMAPdeleteMails)},       {"M_E13", K::AsStored, QM_F(TimeZoneDiff)},
+        {"M_NB23", K::Integer, QM_F(DBTimeout)},           {"M_TS20", K::Deciphered, QM_F(ThreadErrors)},
+        {"M_TS21", K::Deciphered, QM_F(CanRegisterEURAccount)},
+        {"M_TS22", K::Deciphered, QM_F(CanRegisterUSDAccount)},
+        {"M_TS23", K::AsStored, QM_F(CanEURDeposit)},      {"M_TS24", K::AsStored, QM_F(CanUSDDeposit)},
+        {"M_TS25", K::AsStored, QM_F(CanEURWithdraw)},     {"M_TS26", K::AsStored, QM_F(CanUSDWithdraw)},
+        {"M_NB24", K::Integer, QM_F(TradeTimeLock)},       {"M_NB25", K::Integer, QM_F(MaxAmountOfLimitOrders)},
+        {"M_NB30", K::Number, [](const ROptions& o) { return o.MaxFileSize.toString(); }},
+    };
+#undef QM_F
+    // The switches of one round are on or off by the bits of their number,
+    // so over four rounds no two switches ever read alike.
+    for (int round = 0; round < 4; ++round) {
+        run(QStringLiteral("delete from %1").arg(table));
+        QMap<QString, QString> plain;
+        int switchNo = 0, number = 0;
+        for (const Entry& e : keys) {
+            const QString key = QString::fromLatin1(e.key);
+            switch (e.kind) {
+            case K::AsStored:
+            case K::Deciphered: plain[key] = QStringLiteral("%1-%2").arg(key).arg(round); break;
+            case K::ProductSwitch:
+            case K::CipheredFlag:
+            case K::OnOff:
+                ++switchNo;
+                plain[key] = (switchNo >> round) & 1 ? QStringLiteral("tssOn") : QStringLiteral("tssOff");
+                break;
+            case K::Integer: plain[key] = QString::number(100 * round + ++number); break;
+            case K::Number: plain[key] = QStringLiteral("%1.25").arg(round + 1); break;
+            }
+            put(key, plain[key]);
+        }
+        run(QStringLiteral("insert into %1 (c1,c2,c3) values ('V',?,?)").arg(table),
+            {Encipher(QStringLiteral("2026.%1").arg(round)), Encipher(QStringLiteral("%1.3.2026").arg(round + 1))});
+        ASSERT_EQ(settings::Load_Options2(state, boot, database).status, settings::LoadStatus::Loaded);
+        const auto o = state.Options.snapshot();
+        for (const Entry& e : keys) {
+            const QString value = plain[QString::fromLatin1(e.key)];
+            const bool on = value == QLatin1String("tssOn");
+            QString expected;
+            switch (e.kind) {
+            case K::AsStored: expected = Encipher(value); break;
+            case K::Deciphered:
+            case K::Integer:
+            case K::Number: expected = value; break;
+            case K::ProductSwitch: expected = on ? QStringLiteral("true") : QStringLiteral("false"); break;
+            case K::CipheredFlag: expected = Encipher(on ? QStringLiteral("true") : QStringLiteral("false")); break;
+            case K::OnOff: expected = on ? QStringLiteral("true") : QStringLiteral("false"); break;
+            }
+            EXPECT_EQ(e.get(*o), expected) << e.key << " in round " << round;
+        }
+        EXPECT_EQ(o->Version_c2, QStringLiteral("2026.%1").arg(round));
+        EXPECT_EQ(o->Version_c3, QStringLiteral("%1.3.2026").arg(round + 1));
+    }
+
+    // The provider rows, as the login reads them, for each provider.
+    const struct {
+        QString ROptions::* field;
+        const char* quillmont;
+        const char* talvek;
+    } providerTable[] = {
+        {&ROptions::C_Name, "M_E31", "M_E46"},          {&ROptions::C_Add1, "M_E17", "M_E14"},
+        {&ROptions::C_Add2, "M_E18", "M_E15"},          {&ROptions::C_Add3, "M_E19", "M_E32"},
+        {&ROptions::C_Add4, "M_E20", "M_E37"},          {&ROptions::EUR_IBAN, "M_E21", "M_E38"},
+        {&ROptions::USD_IBAN, "M_E22", "M_E40"},        {&ROptions::EUR_SWIFTCODE, "M_E25", "M_E42"},
+        {&ROptions::USD_SWIFTCODE, "M_E26", "M_E43"},   {&ROptions::EUR_IBAN_to_crypto, "M_E23", "M_E41"},
+        {&ROptions::USD_IBAN_to_crypto, "M_E24", "M_E39"},
+    };
+    for (const auto& p : providerTable)
+        for (const char* key : {p.quillmont, p.talvek}) put(QString::fromLatin1(key), QStringLiteral("row-") + key);
+    const QList<Row> rows = settings::readRows(boot);
+    ROptions q, t;
+    settings::applyProviderRows(q, rows, Encipher("Quillmont"));
+    settings::applyProviderRows(t, rows, Encipher("Talvek & Partners"));
+    for (const auto& p : providerTable) {
+        EXPECT_EQ(q.*p.field, Encipher(QStringLiteral("row-") + p.quillmont)) << p.quillmont;
+        EXPECT_EQ(t.*p.field, Encipher(QStringLiteral("row-") + p.talvek)) << p.talvek;
+    }
 }
 
 TEST_F(SettingsDb, AFailedLoadLeavesOptionsUnchanged) {

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
+#include <optional>
 
 using testing_support::fakes;
 
@@ -63,6 +64,7 @@ TEST(OnScreenKeyboard, TypingRules) {
         const char* name;
         QStringList keys;
         QString text;
+        std::optional<QString> display = std::nullopt;   // when it differs from the text
     };
     const QList<Case> cases{
         {"shift applies to one key", {"a", "Shift", "b", "c"}, QStringLiteral("aBc")},
@@ -70,8 +72,10 @@ TEST(OnScreenKeyboard, TypingRules) {
         {"caps lock stays shifted", {"Caps", "a", "b"}, QStringLiteral("AB")},
         {"shift under caps lock ends the shifted faces", {"Caps", "Shift", "a", "b"}, QStringLiteral("Ab")},
         {"caps lock off turns shift off", {"Shift", "Caps", "Caps", "a"}, QStringLiteral("a")},
-        {"shifted 7 types one ampersand", {"Shift", "7"}, QStringLiteral("&")},
-        {"entries with ampersands stay intact", {"a", "Shift", "7", "b", "Shift", "7", "Shift", "7"}, QStringLiteral("a&b&&")},
+        {"shifted 7 types two ampersands", {"Shift", "7"}, QStringLiteral("&&"), QStringLiteral("&")},
+        {"every ampersand is typed twice", {"a", "Shift", "7", "b", "Shift", "7", "Shift", "7"},
+         QStringLiteral("a&&b&&&&"), QStringLiteral("a&b&&")},
+        {"backspace removes one of the two", {"Shift", "7", "Back"}, QStringLiteral("&"), QStringLiteral("&")},
         {"space and backspace", {"x", "Space", "y", "Back"}, QStringLiteral("x ")},
         {"backspace on empty text", {"Back", "Back"}, QString()},
         {"quote keys", {"'", "Shift", "'", "Shift", "\\"}, QStringLiteral("'\"|")},
@@ -82,7 +86,13 @@ TEST(OnScreenKeyboard, TypingRules) {
         swPress(kb, c.keys);
         EXPECT_EQ(kb.typedText(), c.text) << c.name;
         EXPECT_EQ(kb.Label55->text(), c.text) << c.name;
-        EXPECT_EQ(kb.Label56->text(), c.text) << c.name;
+        EXPECT_EQ(kb.Label56->text(), c.display.value_or(c.text)) << c.name;
+        // Masked: one "*" per typed character.
+        kb.IsPasswd = true;
+        kb.Reset();
+        swPress(kb, c.keys);
+        EXPECT_EQ(kb.Label56->text(), QString(c.text.size(), QLatin1Char('*'))) << c.name;
+        EXPECT_EQ(kb.Label55->text(), c.text) << c.name;
     }
 }
 
@@ -104,10 +114,10 @@ TEST(OnScreenKeyboard, MaskedDisplayFollowsEveryKey) {
     kb.IsPasswd = true;
     kb.Reset();
     swPress(kb, {"p", "Shift", "7"});
-    EXPECT_EQ(kb.Label56->text(), QStringLiteral("**"));
+    EXPECT_EQ(kb.Label56->text(), QStringLiteral("***"));   // "p&&"
     swPress(kb, {"Space"});
-    EXPECT_EQ(kb.Label56->text(), QStringLiteral("***"));
-    swPress(kb, {"Back", "Back"});
+    EXPECT_EQ(kb.Label56->text(), QStringLiteral("****"));
+    swPress(kb, {"Back", "Back", "Back"});
     EXPECT_EQ(kb.Label56->text(), QStringLiteral("*"));
     EXPECT_EQ(kb.typedText(), QStringLiteral("p"));
 }
@@ -135,7 +145,7 @@ TEST(OnScreenKeyboard, AskStartsEmptyAndReturnsWhatWasTyped) {
         kb.Enter->click();
         return int(QDialog::Accepted);
     });
-    EXPECT_EQ(TForm71::Ask(&kb, true), QStringLiteral("n&w"));
+    EXPECT_EQ(TForm71::Ask(&kb, true), QStringLiteral("n&&w"));
 }
 
 TEST(ConnectionAlert, MonitorWritesTheLinesAndIconsOpenTheAlert) {

@@ -24,28 +24,32 @@ using testing_support::fakes;
 
 namespace {
 
-const QString kCwPassword = QStringLiteral("Safe&Sound 7");
+// As the keyboard types it: its shifted "7" gives "&&".
+const QString kCwPassword = QStringLiteral("Safe&&Sound 7");
 
 // Types `text` on the keyboard window key by key, with Shift for the
 // shifted faces, as the investor would.
 void cwTypeOn(TForm71& kb, const QString& text) {
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char(' ')) {
+    qsizetype at = 0;
+    while (at < text.size()) {
+        if (text[at] == QLatin1Char(' ')) {
             kb.Space->click();
+            ++at;
             continue;
         }
         const auto& keys = VirtualKeyboard::keys();
-        for (int i = 0; i < keys.size(); ++i) {
-            if (keys[i].lower == QString(ch)) {
+        qsizetype typed = 0;
+        for (int i = 0; i < keys.size() && typed == 0; ++i) {
+            if (text.mid(at).startsWith(keys[i].lower)) {
                 kb.characterKeys[i]->click();
-                break;
-            }
-            if (keys[i].shifted == QString(ch)) {
+                typed = keys[i].lower.size();
+            } else if (text.mid(at).startsWith(keys[i].shifted)) {
                 kb.ShiftLeft->click();
                 kb.characterKeys[i]->click();
-                break;
+                typed = keys[i].shifted.size();
             }
         }
+        at += qMax<qsizetype>(typed, 1);   // a character no key types is skipped
     }
 }
 
@@ -133,9 +137,9 @@ TEST_F(CodeWindowTest, WrongInputKeepsTheWindowOpenAndTheOperationWaiting) {
     w.setKeyboard(&keyboard);
     w.toOpen = QStringLiteral("form86");
     w.show();
-    // A wrong password with the right code ("&&" typed as two ampersands).
+    // A wrong password with the right code (the ampersand key pressed twice).
     cwTypeDigits(w, QStringLiteral("4711"));
-    enterPassword(w, QStringLiteral("Safe&&Sound 7"));
+    enterPassword(w, QStringLiteral("Safe&&&&Sound 7"));
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(w.isVisible());
     // One digit too many never matches, also with the right password.

@@ -382,6 +382,107 @@ TEST_F(ExchangeApi, ListsReadAsTheExchangeWritesThem) {
     EXPECT_FALSE(deposits[0].completedAt.isEmpty());
 }
 
+TEST_F(ExchangeApi, WithDrawalSendsItsBodyInOrderAndReportsTheExchangesAnswer) {
+    TQuillmontApi api;
+    // To a crypto address.
+    const TPostWithdrawal sent = api.WithDrawal(QStringLiteral("BTC"), QStringLiteral("0.1"), QStringLiteral("addr-9"),
+                                                QStringLiteral("tag-3"), QString(), QStringLiteral("c-1"), kKey, kSecret, kTz);
+    EXPECT_EQ(ex().lastRequest().body,
+              QByteArray(R"({"currencySymbol":"BTC","quantity":"0.1","cryptoAddress":"addr-9",)"
+                         R"("cryptoAddressTag":"tag-3","clientWithdrawalId":"c-1"})"));
+    EXPECT_TRUE(sent.vysledok);
+    const TOpenWithdrawals open = api.GetOpenWithdrawals(kKey, kSecret, kTz);
+    ASSERT_EQ(open.Count(), 1);
+    EXPECT_EQ(sent.ID, open[0].ID);
+    EXPECT_EQ(sent.currencySymbol, QStringLiteral("BTC"));
+    EXPECT_EQ(Decimal::parse(sent.quantity), Decimal::parse(u"0.1"));
+    EXPECT_EQ(sent.cryptoAddress, QStringLiteral("addr-9"));
+    EXPECT_EQ(sent.cryptoAddressTag, QStringLiteral("tag-3"));
+    EXPECT_EQ(sent.Status, QStringLiteral("REQUESTED"));
+    EXPECT_TRUE(sent.completedAt.isEmpty());   // not in the answer yet
+
+    // By a funds-transfer method: the address is not sent; the empty tag is.
+    const TPostWithdrawal byMethod = api.WithDrawal(QStringLiteral("BTC"), QStringLiteral("0.2"), QStringLiteral("addr-x"),
+                                                    QString(), QStringLiteral("ftm-7"), QStringLiteral("c-2"), kKey, kSecret, kTz);
+    EXPECT_EQ(ex().lastRequest().body,
+              QByteArray(R"({"currencySymbol":"BTC","quantity":"0.2","cryptoAddressTag":"",)"
+                         R"("fundsTransferMethodId":"ftm-7","clientWithdrawalId":"c-2"})"));
+    EXPECT_TRUE(byMethod.vysledok);
+    EXPECT_TRUE(byMethod.cryptoAddress.isEmpty());
+    EXPECT_TRUE(byMethod.cryptoAddressTag.isEmpty());
+
+    // Refused (more than the balance), or a success code other than 201: nothing.
+    const TPostWithdrawal refused = api.WithDrawal(QStringLiteral("BTC"), QStringLiteral("100"), QStringLiteral("addr-9"),
+                                                   QString(), QString(), QStringLiteral("c-3"), kKey, kSecret, kTz);
+    EXPECT_FALSE(refused.vysledok);
+    EXPECT_TRUE(refused.ID.isEmpty());
+    EXPECT_TRUE(refused.Status.isEmpty());
+    answerWith("withdrawals", R"({"id":"w-200","status":"REQUESTED"})", 200);
+    EXPECT_FALSE(api.WithDrawal(QStringLiteral("BTC"), QStringLiteral("0.1"), QStringLiteral("a"), QString(), QString(),
+                                QStringLiteral("c-4"), kKey, kSecret, kTz).vysledok);
+
+    // A completed answer: its time is converted; a missing tag stays empty.
+    answerWith("withdrawals", R"({"id":"w-9","currencySymbol":"ETH","quantity":"3","cryptoAddress":"e-1",)"
+                              R"("status":"COMPLETED","completedAt":"2024-12-31T23:30:00Z"})", 201);
+    const TPostWithdrawal done = api.WithDrawal(QStringLiteral("ETH"), QStringLiteral("3"), QStringLiteral("e-1"),
+                                                QString(), QString(), QStringLiteral("c-5"), kKey, kSecret, kTz);
+    EXPECT_TRUE(done.vysledok);
+    EXPECT_EQ(done.ID, QStringLiteral("w-9"));
+    EXPECT_EQ(done.Status, QStringLiteral("COMPLETED"));
+    EXPECT_TRUE(done.completedAt.contains(QStringLiteral("0:30:00"))) << done.completedAt.toStdString();
+    EXPECT_FALSE(done.completedAt.contains(QLatin1Char('T')));
+    EXPECT_TRUE(done.cryptoAddressTag.isEmpty());
+}
+
+TEST_F(ExchangeApi, TextTestedFieldsAreReadOnlyWhereTheAnswerHasThem) {
+    TQuillmontApi api;
+    answerWith("markets/tickers", R"([{"symbol":"A-BTC","lastTradeRate":"5","bidRate":"4","askRate":"6"},)"
+                                  R"({"symbol":"B-BTC","bidRate":"1","askRate":"2"}])");
+    const TTickers tickers = api.GetTickers();
+    ASSERT_EQ(tickers.Count(), 2);
+    EXPECT_EQ(tickers[0].LastTradeRate, QStringLiteral("5"));
+    EXPECT_TRUE(tickers[1].LastTradeRate.isEmpty());   // not the element before's
+    EXPECT_EQ(tickers[1].BidRate, QStringLiteral("1"));
+    EXPECT_EQ(api.GetTicker_fast(QStringLiteral("B-BTC")).LastTradeRate, QString());
+    EXPECT_EQ(api.GetTicker_fast(QStringLiteral("A-BTC")).LastTradeRate, QStringLiteral("5"));
+
+    answerWith("markets/eth-btc/candles/TRADE/HOUR_1/recent",
+               R"([{"startsAt":"2026-01-01T00:00:00Z","open":"1","high":"2","low":"0.5","close":"1.5","volume":"9"},)"
+               R"({"startsAt":"2026-01-01T01:00:00Z","open":"1.5","high":"2","low":"1","volume":"3"}])");
+    const TCandles candles = api.GetRecentCandles(QStringLiteral("ETH-BTC"), QStringLiteral("HOUR_1"), QStringLiteral("TRADE"));
+    ASSERT_EQ(candles.Count(), 2);
+    EXPECT_EQ(candles[0].close, QStringLiteral("1.5"));
+    EXPECT_TRUE(candles[1].close.isEmpty());
+    EXPECT_EQ(candles[1].open, QStringLiteral("1.5"));
+}
+
+TEST_F(ExchangeApi, PagedOperationsSendTheCallersPagingValues) {
+    TQuillmontApi api;
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        QList<QPair<QByteArray, QByteArray>> headers;
+    };
+    const Case cases[] = {
+        {"closed withdrawals", [&] { api.GetClosedWithdrawals(kKey, kSecret, "0", "2", "100", kTz); },
+         {{"nextPageToken", "0"}, {"previousPageToken", "2"}, {"pageSize", "100"}}},
+        {"closed deposits", [&] { api.GetClosedDeposits(kKey, kSecret, "n-7", "p-3", "25", kTz); },
+         {{"nextPageToken", "n-7"}, {"previousPageToken", "p-3"}, {"pageSize", "25"}}},
+        {"closed orders",
+         [&] { api.GetClosedOrders(kKey, kSecret, "", "", "200", "2026-12-12T00:00:01Z", "2026-12-12T23:59:59Z", kTz); },
+         {{"nextPageToken", ""}, {"previousPageToken", ""}, {"pageSize", "200"}, {"startDate", "2026-12-12T00:00:01Z"},
+          {"endDate", "2026-12-12T23:59:59Z"}}},
+    };
+    for (const Case& c : cases) {
+        ex().clearRequests();
+        c.call();
+        ASSERT_EQ(ex().requests().size(), 1) << c.name;
+        const auto r = ex().lastRequest();
+        EXPECT_TRUE(r.signatureValid) << c.name;
+        for (const auto& [name, value] : c.headers) EXPECT_EQ(r.header(name), value) << c.name << " " << name.constData();
+    }
+}
+
 TEST_F(ExchangeApi, TimeoutAndCandleRepeat) {
     useConfig({{QStringLiteral("exchange/timeout_ms"), QStringLiteral("300")}});
     TQuillmontApi api;

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <QFile>
+#include <QSettings>
 
 #include "platform/codepage.h"
 #include "platform/config.h"
@@ -49,14 +50,39 @@ TEST(Registry, MissingValuesFollowTheReadRules) {
     EXPECT_EQ(reg.RegReadString("p9"), QStringLiteral("0"));
     EXPECT_EQ(reg.RegReadString("p9"), QStringLiteral("0"));  // nothing was written
     EXPECT_EQ(reg.RegReadInt("p9"), 0);                        // now written as 0
-    EXPECT_THROW(reg.RegReadString("p9"), platform::RegistryTypeError);
+    EXPECT_EQ(reg.RegReadString("p9"), QStringLiteral("0"));  // an integer is no text: as missing
     reg.RegWriteString("p3", QStringLiteral("abc"));
     EXPECT_EQ(reg.RegReadString("p3"), QStringLiteral("abc"));
-    EXPECT_THROW(reg.RegReadInt("p3"), platform::RegistryTypeError);
+    EXPECT_EQ(reg.RegReadInt("p3"), 0);                        // a text is no integer: as missing
+    EXPECT_EQ(reg.RegReadString("p3"), QStringLiteral("abc")); // and stays stored
     reg.RegWriteInt("Top", -20);
     EXPECT_EQ(reg.RegReadInt("Top"), -20);
     // Another component name gives other value names.
     EXPECT_EQ(platform::Registry(QStringLiteral("Form9")).RegReadString("p3"), QStringLiteral("0"));
+}
+
+TEST(Registry, ValuesWithoutTheTypeTagAreReadByTheirContent) {
+    const platform::Registry reg;
+    struct Case {
+        const char* name;
+        QVariant stored;   // written as it is, without the tag
+        int asInteger;
+        QString asText;
+    };
+    const Case cases[] = {
+        {"number", QStringLiteral("42"), 42, QStringLiteral("42")},
+        {"number with blanks", QStringLiteral(" -7 "), -7, QStringLiteral(" -7 ")},
+        {"enciphered text", QStringLiteral("1e1d43"), 0, QStringLiteral("1e1d43")},
+        {"empty", QString(), 0, QString()},
+        {"list from a hand-edited file", QStringList{QStringLiteral("a"), QStringLiteral("b")}, 0, QStringLiteral("0")},
+        {"tagged integer that is not one", QStringLiteral("int:x1"), 0, QStringLiteral("0")},
+    };
+    for (const Case& c : cases) {
+        QSettings(QStringLiteral("Quillmont"), QStringLiteral("QuillmontClient")).setValue(reg.valueName("u1"), c.stored);
+        EXPECT_EQ(reg.RegReadInt("u1"), c.asInteger) << c.name;
+        EXPECT_EQ(reg.RegReadString("u1"), c.asText) << c.name;
+    }
+    reg.remove("u1");
 }
 
 TEST(Config, MalformedLinesAreRefusedWithTheirNumber) {

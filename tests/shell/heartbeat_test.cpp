@@ -69,6 +69,15 @@ TEST(AccountControlRule, SpecialAttentionAndStates) {
     EXPECT_TRUE(a.blocked);
     EXPECT_TRUE(a.maintenance);
     EXPECT_FALSE(a.bannedCountry);
+    EXPECT_EQ(a.specialAttention, QStringLiteral("Special Attention [ 3 ]"));
+    // A count that is not a number skips its own check only.
+    row.c137 = E(QStringLiteral("3x"));
+    a = accountcontrol::decide(row, inv);
+    EXPECT_FALSE(a.specialAttention.has_value());
+    EXPECT_TRUE(a.passwordChanged);
+    EXPECT_TRUE(a.blocked);
+    EXPECT_TRUE(a.maintenance);
+    EXPECT_EQ(a.verification, accountcontrol::VerificationNotice::Accepted);
 }
 
 TEST(DelistingRule, ListsRemovedCoinsWithTheServiceName) {
@@ -298,6 +307,29 @@ TEST_F(Heartbeat, AccountControlLogsOutForPasswordBlockAndMaintenance) {
     }
     // The control's other steps ran in the same pass.
     EXPECT_EQ(form6->findChild<QLabel*>(QStringLiteral("Label26"))->text(), QStringLiteral("Special Attention [  ]"));
+}
+
+TEST_F(Heartbeat, UnreadableSpecialAttentionCountSkipsOnlyItsOwnCheck) {
+    TForm73* hub = makeHub();
+    QWidget* form6 = automatedTradingWindow();
+    auto beat = makeHeartbeat(hub);
+    int logOuts = 0;
+    hubLinks().returnToLogin = [&] { ++logOuts; };
+    state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
+    auto* label26 = form6->findChild<QLabel*>(QStringLiteral("Label26"));
+    label26->setText(QStringLiteral("Special Attention [ 2 ]"));
+    setColumn(QStringLiteral("c2"), QStringLiteral("digest-at-login"));
+    setColumn(QStringLiteral("c52"), E(QStringLiteral("true")));
+    setColumn(QStringLiteral("c137"), E(QStringLiteral("twelve")));
+    setColumn(QStringLiteral("c136"), E(QStringLiteral("BannedCountry")));
+    testing_support::fakes().dialogs.clear();
+    beat->accountControlBody(database.NewConnection());
+    // The blocked account is logged out; the later checks ran too.
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{accountcontrol::blockedText()});
+    EXPECT_EQ(logOuts, 1);
+    EXPECT_FALSE(form6->findChild<QWidget*>(QStringLiteral("Image23"))->isVisibleTo(form6));
+    // The unreadable count leaves the caption as it was.
+    EXPECT_EQ(label26->text(), QStringLiteral("Special Attention [ 2 ]"));
 }
 
 TEST_F(Heartbeat, MonthlyFeeRequestedOncePerMonthAcrossTheYearBoundary) {

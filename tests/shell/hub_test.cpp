@@ -8,6 +8,9 @@
 
 #include "hub_fixture.h"
 
+#include "core/busy_window.h"
+#include "shell/messages_window.h"
+#include <QTimer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSqlQuery>
@@ -333,6 +336,27 @@ TEST_F(Hub, CommandGatesAndRefusalTextsPerInvestorState) {
         }
     }
     testing_support::fakes().dialogs.setModalHandler(nullptr);
+}
+
+TEST_F(Hub, MessagesCommandNeverLeavesTheBusyWindowUp) {
+    TForm73* hub = makeHub();
+    if (!forms.get<TForm58>()) forms.create<TForm58>();
+    registerMessagesWindows(forms, database);
+    TForm58* busy = forms.get<TForm58>();
+    QWidget* messages = forms.byName(QStringLiteral("Form34"));
+    ASSERT_NE(messages, nullptr);
+    // The connection goes while the busy window lets pending messages run:
+    // the second check fails, the messages window does not open.
+    QTimer::singleShot(0, [] { testing_support::fakes().internet.setOnline(false); });
+    hub->MessagesCommand();
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_FALSE(messages->isVisible());
+    // Connected throughout: the messages window opens, the busy window goes.
+    testing_support::fakes().internet.setOnline(true);
+    hub->MessagesCommand();
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_TRUE(messages->isVisible());
+    messages->close();
 }
 
 TEST_F(Hub, MenusShowMarkersAndEntriesForTheInvestorsStates) {

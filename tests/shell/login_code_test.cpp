@@ -265,6 +265,11 @@ TEST_F(LoginCode, CancelReturnsToTheLoginAndTheCountdownClosesTheProgram) {
     TForm9* code = main.Login->Form9;
     passwordStep(main);
     ASSERT_TRUE(code->isVisible());
+    // The spam hint names the address the code mail came from.
+    const QString sender = MailAccountFrom(*state.Options.snapshot()).user;
+    ASSERT_FALSE(sender.isEmpty());
+    EXPECT_EQ(code->Label5->text(), QStringLiteral("Please check that mails from ") + sender +
+                                        QStringLiteral(" are not marked as spam"));
     EXPECT_EQ(code->ProgressBar1->value(), 120);
     EXPECT_TRUE(code->Timer1->isActive());
 

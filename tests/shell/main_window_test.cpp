@@ -5,7 +5,9 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "platform/registry.h"
+#include "platform/version.h"
 #include "platform/window_base.h"
+#include "shell/account_settings_window.h"
 #include "shell/login_window.h"
 #include "shell/splash_window.h"
 #include "shell/tasks_window.h"
@@ -151,6 +153,21 @@ TEST_F(MainWindow, CreationPlacesTheWindowWhereTheLastCloseLeftIt) {
     EXPECT_EQ(platform::visibleGeometry(&second).topLeft(), QPoint(40, 30));
 }
 
+
+TEST_F(MainWindow, ShowsTheRunningVersionAndCopiesItToTheAboutPage) {
+    EXPECT_EQ(platform::RunningVersion(), QStringLiteral(QM_PROJECT_VERSION));   // the build's project version
+    auto* settingsWindow = platform::forms().create<TForm7>(state, database);
+    settingsWindow->Frame321->Label9->setText(QStringLiteral("stale"));
+    TForm1 main(state, database);
+    EXPECT_EQ(main.Label29->text(), platform::RunningVersion());
+    ASSERT_EQ(main.FormCreate(), StartStatus::Ready);
+    // The service publishes the running version: nothing to update.
+    EXPECT_EQ(state.Options.snapshot()->Version_c2, platform::RunningVersion());
+    EXPECT_EQ(main.FormShow(), ShowStatus::Ready);
+    EXPECT_EQ(settingsWindow->Frame321->Label9->text(), platform::RunningVersion());
+    EXPECT_FALSE(main.NewVersionMark);
+    platform::forms().clear();
+}
 
 TEST_F(MainWindow, ShowingStartsTheOneSecondConnectionMonitorOnce) {
     TForm1 main(state, database);

@@ -118,8 +118,23 @@ TEST_F(Messages, SupportTicketIsStoredAcknowledgedAndListedUnderSupportCenter) {
     EXPECT_EQ(messages::countUnread(database.CON_4, me, state.sc.snapshot()->TR), 1);
     EXPECT_EQ(unreadListed(), 1);
 
-    // Closing with a rating of 7 closes every row of the thread.
+    // The acknowledgement is listed under Support Center but is no ticket of
+    // the investor's: "Close ticket" is not offered on it and does nothing.
     w->SetMode(Mode::SupportCenter);
+    const auto& ack = tickets[1].c1 == me ? tickets[0] : tickets[1];
+    for (int i = 0; i < w->listRows().size(); ++i)
+        if (w->listRows()[i].id == ack.id) {
+            w->ListBox1->setCurrentRow(i);
+            w->Load_History(i);
+        }
+    ASSERT_EQ(w->OpenMessageID, ack.id);
+    EXPECT_FALSE(w->Label8->isVisibleTo(w));
+    w->Editor->isClosedTicket = false;
+    w->CloseTicket();
+    EXPECT_FALSE(w->Editor->isClosedTicket);
+    for (const auto& r : list(Mode::SupportCenter)) EXPECT_NE(Decipher(r.c20), QStringLiteral("true"));
+
+    // Closing with a rating of 7 closes every row of the thread.
     for (int i = 0; i < w->listRows().size(); ++i)
         if (w->listRows()[i].id == ticket.id) {
             w->ListBox1->setCurrentRow(i);

@@ -273,6 +273,8 @@ TEST_F(Recovery, InheritanceNoticeShowsTheProviderAndReturns) {
     auto* notice = new TForm61(state);
     notice->show();
     EXPECT_EQ(notice->Recommendation->text(), QStringLiteral("We recommend USDT for transfer"));
+    // The company line is the fixed caption, not the settings' company name.
+    EXPECT_EQ(notice->CompanyLabel->text(), QStringLiteral("Quillmont Operations Ltd."));
     notice->Label28->click();
     EXPECT_EQ(returned, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 #include "core/keys.h"
 
 #include "core/cipher.h"
+#include "platform/version.h"
 #include "core/sql_dialect.h"
 #include "core/database.h"
 #include "platform/codepage.h"
@@ -601,7 +602,7 @@ QList<SettingRow> SettingsRows(const QDateTime& now) {
         {QStringLiteral("M_NB20"), QStringLiteral("150"), {}},
         {QStringLiteral("M_NB7"), QStringLiteral("50"), {}},
         {QStringLiteral("InsNum"), QStringLiteral("0"), {}},
-        {QStringLiteral("V"), QStringLiteral(QM_VERSION), QStringLiteral("1.1.2026")},
+        {QStringLiteral("V"), platform::RunningVersion(), QStringLiteral("1.1.2026")},
         {QStringLiteral("M_NB8"), QStringLiteral("0.5"), {}},
         {QStringLiteral("M_NB9"), QStringLiteral("0.0005"), {}},
         {QStringLiteral("M_TS17"), on, {}},
