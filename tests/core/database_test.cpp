@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/schema.h"
 #include "core/sql_dialect.h"
+#include "support/threads.h"
 #include "support/fake_seams.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
@@ -346,7 +347,7 @@ TEST_F(DatabaseTest, NewConnectionBelongsToTheCallingThread) {
     int rows = -1, curve = -1;
     QString error;
     db::ConnectionPtr made;
-    QThread* worker = QThread::create([&] {
+    QThread* worker = testing_support::startThread([&] {
         try {
             made = database.NewConnection();
             db::Query q(made, QStringLiteral("select count(*) from %1").arg(db::Schema::physicalName(QStringLiteral("Markets"))));
@@ -362,9 +363,7 @@ TEST_F(DatabaseTest, NewConnectionBelongsToTheCallingThread) {
             error = QString::fromUtf8(e.what());
         }
     });
-    worker->start();
-    ASSERT_TRUE(worker->wait(30000));
-    delete worker;
+    ASSERT_TRUE(testing_support::joinThread(worker, 30000));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_GT(rows, 0);
     EXPECT_EQ(curve, 240);

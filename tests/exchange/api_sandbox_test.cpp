@@ -3,6 +3,7 @@
 #include "core/cipher.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
+#include "support/threads.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
@@ -482,13 +483,11 @@ TEST_F(ExchangeApi, ClosedDepositsTree) {
 }
 
 TEST_F(ExchangeApi, GenerateAddressFromAWorkerShowsOnTheWindowThread) {
-    QThread* worker = QThread::create([] {
+    QThread* worker = testing_support::startThread([] {
         TQuillmontApi api;
         api.GenerateAddress(kKey, kSecret, QStringLiteral("eth"), true);
     });
-    worker->start();
-    while (!worker->wait(10)) QCoreApplication::processEvents();
-    delete worker;
+    ASSERT_TRUE(testing_support::joinThread(worker, 60000, true));
     ASSERT_EQ(testing_support::fakes().dialogs.texts().size(), 1);
     EXPECT_TRUE(testing_support::fakes().dialogs.texts()[0].startsWith(QStringLiteral("New deposit address for ETH")));
 }
