@@ -85,8 +85,9 @@ HandOffTarget* windowTarget(QCoreApplication* app) {
 } // namespace
 
 bool HandOffTarget::event(QEvent* e) {
-    if (e->type() != handOffType()) return QObject::event(e);
+    // Before the event is read at all: it was built by the giving thread.
     QM_HANDOFF_ACQUIRE(e);
+    if (e->type() != handOffType()) return QObject::event(e);
     static_cast<HandOffEvent*>(e)->run();
     return true;
 }
