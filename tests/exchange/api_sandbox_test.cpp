@@ -384,9 +384,11 @@ TEST_F(ExchangeApi, ListsReadAsTheExchangeWritesThem) {
 }
 
 TEST_F(ExchangeApi, TimeoutAndCandleRepeat) {
-    useConfig({{QStringLiteral("exchange/timeout_ms"), QStringLiteral("300")}});
+    // Time-out and delays far enough apart that a loaded or sanitizer-built
+    // run still answers an undelayed request within the time-out.
+    useConfig({{QStringLiteral("exchange/timeout_ms"), QStringLiteral("1500")}});
     TQuillmontApi api;
-    SandboxTrap slow = SandboxTrap::delay(1500);
+    SandboxTrap slow = SandboxTrap::delay(4000);
     ex().setTrap(ex().path(QStringLiteral("balances")), slow);
     EXPECT_EQ(api.GetBalances(kKey, kSecret).Count(), 0);
     EXPECT_EQ(api.lastStatus(), CallStatus::TransportFailed);
@@ -398,7 +400,7 @@ TEST_F(ExchangeApi, TimeoutAndCandleRepeat) {
 
     const QString candles = ex().path(QStringLiteral("markets/eth-btc/candles/TRADE/HOUR_1/recent"));
     // A time-out (which libcurl never repeats by itself) on the first attempt only.
-    SandboxTrap once = SandboxTrap::delay(1000);
+    SandboxTrap once = SandboxTrap::delay(4000);
     once.times = 1;
     ex().setTrap(candles, once);
     EXPECT_GT(api.GetRecentCandles(QStringLiteral("ETH-BTC"), QStringLiteral("HOUR_1"), QStringLiteral("TRADE")).Count(), 0);
@@ -412,7 +414,7 @@ TEST_F(ExchangeApi, TimeoutAndCandleRepeat) {
     EXPECT_EQ(ex().requests().size(), 2);
 
     ex().clearRequests();
-    ex().setTrap(candles, SandboxTrap::delay(1000));
+    ex().setTrap(candles, SandboxTrap::delay(4000));
     EXPECT_EQ(api.GetRecentCandles(QStringLiteral("ETH-BTC"), QStringLiteral("HOUR_1"), QStringLiteral("TRADE")).Count(), 0);
     EXPECT_EQ(api.lastStatus(), CallStatus::TransportFailed);
     EXPECT_EQ(ex().requests().size(), 2);
