@@ -15,12 +15,15 @@
 #include "app/all_windows.h"
 #include "app/login_wiring.h"
 #include "app/program_run.h"
+#include "app/worker_wiring.h"
 #include "shell/heartbeat.h"
 #include "shell/login_window.h"
 #include "shell/product_hub_window.h"
 #include "shell/splash_window.h"
 
 namespace {
+bool workersDone(const ProgramState& state) { return state.PocetVlaken.load() == 0 && state.ThreadList.size() == 0; }
+
 const QString kOffline = QStringLiteral("Connection failed. Try again later");
 const QString kNoDatabase = QStringLiteral("Database provider is not installed. Application will be closed");
 }
@@ -50,6 +53,7 @@ int main(int argc, char** argv) {
     db::Database& database = db::Database::instance();
     database.configure(platform::Config::current());
     database.setRunFlag([&state] { return state.CanStart(); });
+    registerWorkerWiring(state, database);
 
     // The splash first (it shows itself), then the main window; both live in
     // the program's window holder until the end of the run.
@@ -84,12 +88,14 @@ int main(int argc, char** argv) {
     }
     state.setCanStart(false);
     // A worker that still runs after the close request's wait (a hung
-    // statement) must not keep the process alive or be destroyed running:
-    // end the process here, as the shut-down step does.
-    if (state.PocetVlaken.load() > 0 || state.ThreadList.size() > 0) std::_Exit(rc);
+    // statement, a mail in flight) must not keep the process alive, be
+    // destroyed running, or lose CON_4 and the program state under it: end
+    // the process here, as the shut-down step does. Every worker is counted
+    // from before it starts until its last touch of the state, and none
+    // starts any more, so a count of 0 stays 0.
+    if (!workersDone(state)) std::_Exit(rc);
     platform::forms().clear();
-    database.CON_4.reset();
-    database.CON_6.reset();
+    database.releaseConnections();
     ProgramState::setCurrent(nullptr);
     return rc;
 }

@@ -1,4 +1,5 @@
 #include "core/code_mail.h"
+#include "platform/window_thread.h"
 
 #include "core/cipher.h"
 #include "core/investor.h"
@@ -87,9 +88,7 @@ QString cm_noticeBody(const QString& name, const QString& surname, const QString
 
 MessageStore::Status cm_storeOnWindowThread(MessageStore& store, const MessageStore::Notice& notice) {
     MessageStore::Status status = MessageStore::Status::Failed;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) return store.SendMessage(notice);
-    QMetaObject::invokeMethod(app, [&] { status = store.SendMessage(notice); }, Qt::BlockingQueuedConnection);
+    platform::RunOnWindowThread([&] { status = store.SendMessage(notice); });
     return status;
 }
 

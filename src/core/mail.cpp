@@ -2,12 +2,14 @@
 
 #include "platform/config.h"
 #include "platform/seams.h"
+#include "platform/thread_sanitizer.h"
+#include "platform/window_thread.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
@@ -392,7 +394,7 @@ ImapCleaner& ImapCleaner::shared() {
 }
 
 void ImapCleaner::disconnect() {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
     curl_ = nullptr;
     connectedKey_.clear();
@@ -450,13 +452,13 @@ bool ImapCleaner::connectLocked(const MailAccount& account, const MailTransport&
 
 bool ImapCleaner::IMAPConnect(const MailAccount& account, const MailTransport& transport) {
     if (!account.deleteAfterSend) return false;
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     return connectLocked(account, transport);
 }
 
 CleanupStatus ImapCleaner::CleanUp(const MailAccount& account, const MailTransport& transport) {
     if (!account.deleteAfterSend) return CleanupStatus::NotAsked;
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     if (!curl_ || connectedKey_ != ml_imapKey(account)) {
         if (!connectLocked(account, transport)) return CleanupStatus::ConnectFailed;
     }
@@ -512,44 +514,50 @@ TSendThread::TSendThread(const MailMessage& message, const MailAccount& account,
 }
 
 void TSendThread::run() {
+    QM_MARK_THREAD_END(this);
     SendOutcome outcome;
     outcome.send = SendStatus::NotRunning;
-    if (hooks_.mayRun && !hooks_.mayRun()) {
-        emit done(outcome);
-        return;
+    if (!hooks_.mayRun || hooks_.mayRun()) {
+        outcome = RunSendJob(message_, account_, transport_, imap_);
+        if (outcome.failed() && hooks_.reportErrors && hooks_.reportErrors())
+            platform::PostToWindowThread([] { platform::ShowError(QStringLiteral("Process #23 error")); });
     }
-    if (hooks_.enter) hooks_.enter(ProcessNumber, QStringLiteral("Form3.TSendThread"));
-    outcome = RunSendJob(message_, account_, transport_, imap_);
-    // The slot and the count are released whatever happened, so shut-down
-    // never waits for a worker that has already ended.
-    if (hooks_.leave) hooks_.leave(ProcessNumber);
-    if (outcome.failed() && hooks_.reportErrors && hooks_.reportErrors()) {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [] { platform::ShowError(QStringLiteral("Process #23 error")); },
-                                      Qt::QueuedConnection);
-    }
-    emit done(outcome);
+    // The outcome is announced on the window thread (the thread object lives
+    // there), so what this thread did is handed over with it.
+    platform::PostToWindowThread([self = QPointer<TSendThread>(this), outcome] {
+        if (self) emit self->done(outcome);
+    });
+    // The slot, the count and the list entry taken by Gmail go last, whatever
+    // happened: shut-down waits for them, and nothing of the program is
+    // touched after them.
+    if (hooks_.leave) hooks_.leave(ProcessNumber, this);
+}
+
+bool TSendThread::event(QEvent* e) {
+    // The deferred deletion after finished: everything run() did is seen.
+    if (e->type() == QEvent::DeferredDelete) QM_HANDOFF_ACQUIRE(this);
+    return QThread::event(e);
 }
 
 TForm3::TForm3(QObject* parent) : QObject(parent) {}
 
 void TForm3::setHooks(const MailHooks& hooks) {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     hooks_ = hooks;
 }
 
 void TForm3::setTransport(const MailTransport& transport) {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     transport_ = transport;
 }
 
 MailTransport TForm3::transport() const {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     return transport_ ? *transport_ : MailTransport::fromConfig(platform::Config::current());
 }
 
 MailHooks TForm3::hooksCopy() const {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     MailHooks h = hooks_;
     if (!h.mayRun) h.mayRun = [] { return platform::IsOnline(); };
     return h;
@@ -559,7 +567,7 @@ TForm3::HandOff TForm3::Gmail(const MailAccount& account, const QString& totarge
                               const QString& body, const QString& att) {
     const MailHooks h = hooksCopy();
     if (!h.mayRun()) return HandOff::NotRunning;
-    if (h.enter) h.enter(ProcessNumber, QStringLiteral("Form3.Gmail"));
+    if (h.enter) h.enter(ProcessNumber, QStringLiteral("Form3.Gmail"), nullptr);
     HandOff result = HandOff::NotRunning;
     if (h.mayRun()) {
         MailMessage m{account.user, totarget, subject, body, att};
@@ -568,9 +576,12 @@ TForm3::HandOff TForm3::Gmail(const MailAccount& account, const QString& totarge
         if (QCoreApplication* app = QCoreApplication::instance()) t->moveToThread(app->thread());
         connect(t, &TSendThread::done, this, &TForm3::mailDone);
         connect(t, &QThread::finished, t, &QObject::deleteLater);
+        // Counted and listed before it starts, while this hand-off still
+        // counts itself: the count never drops to 0 between the two.
+        if (h.enter) h.enter(TSendThread::ProcessNumber, QStringLiteral("Form3.TSendThread"), t);
         t->start();
         result = HandOff::Started;
     }
-    if (h.leave) h.leave(ProcessNumber);
+    if (h.leave) h.leave(ProcessNumber, nullptr);
     return result;
 }

@@ -9,7 +9,7 @@
 // the thin worker around it and TForm3::Gmail the fire-and-forget entry the
 // windows call.
 #include <QDateTime>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -102,7 +102,7 @@ public:
 private:
     bool connectLocked(const MailAccount& account, const MailTransport& transport);
     bool command(const QString& url, const QString& request, QByteArray* answer);
-    QMutex mutex_;
+    std::mutex mutex_;
     void* curl_ = nullptr;
     QString connectedKey_;   // host, port and user of the kept connection
 };
@@ -126,14 +126,19 @@ SendOutcome RunSendJob(const MailMessage& message, const MailAccount& account, c
 // What the mail worker needs of the program: the run flag and worker guard,
 // the worker bookkeeping, and whether failures are reported. The main window
 // installs them at start-up; the defaults only ask for an internet connection.
+// `enter` takes the slot, counts the worker and lists its thread (nullptr:
+// none); `leave` undoes all three, lowering the count last.
 struct MailHooks {
-    std::function<bool()> mayRun;                      // CanStart is 1 and ConnectionForThread passes
-    std::function<bool()> reportErrors;                // Options.ThreadErrors is "tssOn"
-    std::function<void(int, const QString&)> enter;    // process number, slot text
-    std::function<void(int)> leave;
+    std::function<bool()> mayRun;                                // CanStart is 1 and ConnectionForThread passes
+    std::function<bool()> reportErrors;                          // Options.ThreadErrors is "tssOn"
+    std::function<void(int, const QString&, QThread*)> enter;    // process number, slot text, thread
+    std::function<void(int, QThread*)> leave;                    // process number, thread
 };
 
 // One mail on its own thread (process number 23). Frees itself when done.
+// TForm3::Gmail counts and lists it before it starts; run() releases both as
+// its very last step, after the outcome and the failure report are handed
+// over, so a count of 0 means no mail is in flight.
 class TSendThread : public QThread {
     Q_OBJECT
 public:
@@ -144,6 +149,7 @@ signals:
     void done(SendOutcome outcome);
 protected:
     void run() override;
+    bool event(QEvent* e) override;
 private:
     MailMessage message_;
     MailAccount account_;
@@ -175,7 +181,7 @@ signals:
 
 private:
     MailHooks hooksCopy() const;
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     MailHooks hooks_;
     std::optional<MailTransport> transport_;
 };

@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "platform/config.h"
 #include "platform/seams.h"
+#include "platform/window_thread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -84,17 +85,17 @@ void ThreadRegistry::forEach(const std::function<void(QThread*)>& visit) const {
 
 // ---- WorkerScope ------------------------------------------------------------------
 
-WorkerScope::WorkerScope(ProgramState& state, int number, const QString& name, QThread* thread)
-    : state_(state), number_(number), thread_(thread) {
+WorkerScope::WorkerScope(ProgramState& state, int number, const QString& name, QThread* thread, bool counted)
+    : state_(state), number_(number), thread_(counted ? nullptr : thread), counted_(counted) {
+    if (!counted_) state_.PocetVlaken.fetch_add(1);
     state_.VlaknoList.take(number_, name);
-    state_.PocetVlaken.fetch_add(1);
     if (thread_) state_.ThreadList.add(thread_);
 }
 
 WorkerScope::~WorkerScope() {
-    state_.VlaknoList.release(number_);
-    state_.PocetVlaken.fetch_sub(1);
     if (thread_) state_.ThreadList.remove(thread_);
+    state_.VlaknoList.release(number_);
+    if (!counted_) state_.PocetVlaken.fetch_sub(1);
 }
 
 QString workerFailureText(int number) { return QStringLiteral("Process #%1 error").arg(number); }
@@ -102,13 +103,12 @@ QString workerFailureText(int number) { return QStringLiteral("Process #%1 error
 void reportWorkerFailure(ProgramState& state, int number) {
     if (state.Options.snapshot()->ThreadErrors != QLatin1String("tssOn")) return;
     const QString text = workerFailureText(number);
-    auto* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
+    if (platform::OnWindowThread()) {
         platform::ShowError(text);
         return;
     }
     // The report is shown by the window thread; the worker does not wait.
-    QMetaObject::invokeMethod(app, [text] { platform::ShowError(text); }, Qt::QueuedConnection);
+    platform::PostToWindowThread([text] { platform::ShowError(text); });
 }
 
 void formNamesAndMarkers(ProgramState& state) {

@@ -14,14 +14,13 @@
 #include "core/settings.h"
 
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <set>
 
 class QThread;
@@ -177,10 +176,14 @@ private:
 };
 
 // A worker's registration for the time of its body: takes its slot, counts
-// itself in PocetVlaken and lists its thread; the destructor undoes all three.
+// itself in PocetVlaken and lists its thread (nullptr lists nothing); the
+// destructor undoes all three, lowering the count last, so that a count of 0
+// means no body reaches the program state any more. `counted`: the worker was
+// counted (and listed) before it started and stays counted after the scope;
+// the scope then holds only the slot.
 class WorkerScope {
 public:
-    WorkerScope(ProgramState& state, int number, const QString& name, QThread* thread);
+    WorkerScope(ProgramState& state, int number, const QString& name, QThread* thread, bool counted = false);
     ~WorkerScope();
     WorkerScope(const WorkerScope&) = delete;
     WorkerScope& operator=(const WorkerScope&) = delete;
@@ -189,6 +192,7 @@ private:
     ProgramState& state_;
     int number_;
     QThread* thread_;
+    bool counted_;
 };
 
 // The failure report of worker N ("Process #N error"), shown only when the

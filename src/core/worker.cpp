@@ -1,6 +1,8 @@
 #include "core/worker.h"
 
 #include "core/database.h"
+#include "platform/thread_sanitizer.h"
+#include "platform/window_thread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -87,32 +89,25 @@ void SetTiming(const WorkerTiming& timing) {
 
 // ---- Window thread hand-off ---------------------------------------------------
 
-bool OnWindowThread() {
-    QCoreApplication* app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
-}
+bool OnWindowThread() { return platform::OnWindowThread(); }
 
-void RunOnWindowThread(const std::function<void()>& call) {
-    if (!call) return;
-    if (OnWindowThread()) {
-        call();
-        return;
-    }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), call, Qt::BlockingQueuedConnection);
-}
+void RunOnWindowThread(const std::function<void()>& call) { platform::RunOnWindowThread(call); }
 
 // ---- Body ---------------------------------------------------------------------
 
 WorkerEnv WorkerEnv::current() { return {&ProgramState::current(), &db::Database::instance()}; }
 
-BodyStatus RunBody(const WorkerEnv& env, const WorkerId& id, QThread* thread, const std::function<void()>& work) {
+namespace {
+BodyStatus runCounted(const WorkerEnv& env, const WorkerId& id, QThread* thread, bool counted,
+                      const std::function<void()>& work) {
     ProgramState& state = env.S();
     if (!state.CanStart()) return BodyStatus::NotRunning;
+    // Slot, count and list entry are held until the failure report has been
+    // handed over: shut-down never sees 0 while the body still reaches the
+    // program state.
+    WorkerScope scope(state, id.number, id.slotText, thread, counted);
     try {
         if (!env.Db().ConnectionForThread()) return BodyStatus::NoGuard;
-        // Slot, count and list entry live exactly as long as this scope,
-        // whichever way the work ends.
-        WorkerScope scope(state, id.number, id.slotText, thread);
         if (work) work();
         return BodyStatus::Done;
     } catch (const Stopping&) {
@@ -123,6 +118,26 @@ BodyStatus RunBody(const WorkerEnv& env, const WorkerId& id, QThread* thread, co
     if (id.reportsFailure) reportWorkerFailure(state, id.number);
     return BodyStatus::Failed;
 }
+} // namespace
+
+BodyStatus RunBody(const WorkerEnv& env, const WorkerId& id, QThread* thread, const std::function<void()>& work) {
+    return runCounted(env, id, thread, false, work);
+}
+
+std::function<db::ConnectionPtr(int, const std::function<db::ConnectionPtr()>&)>
+ConnectionBookkeeping(ProgramState& state) {
+    return [&state](int process, const std::function<db::ConnectionPtr()>& build) -> db::ConnectionPtr {
+        const WorkerId id(process == Number(Process::NewConnection6) ? Process::NewConnection6 : Process::NewConnection);
+        if (!state.CanStart()) return nullptr;
+        WorkerScope scope(state, id.number, id.slotText, nullptr);
+        try {
+            return build ? build() : nullptr;
+        } catch (...) {
+            reportWorkerFailure(state, id.number);
+            throw;
+        }
+    };
+}
 
 // ---- Worker -------------------------------------------------------------------
 
@@ -130,10 +145,17 @@ Worker::Worker(WorkerId id, WorkerEnv env) : env_(env), id_(std::move(id)) {}
 
 bool Worker::Launch(Worker* worker) {
     if (!worker) return false;
-    if (!worker->env_.S().CanStart()) {
+    ProgramState& state = worker->env_.S();
+    if (!state.CanStart()) {
         delete worker;
         return false;
     }
+    // Counted and listed from before it starts until the end of its body, so
+    // that shut-down, which waits for the count, never ends the program
+    // between the start and the body. run() undoes both.
+    state.PocetVlaken.fetch_add(1);
+    state.ThreadList.add(worker);
+    worker->launched_ = true;
     // Freed by the window thread's event loop once it has ended, whichever
     // thread launched it (a launching worker may have no event loop).
     if (QCoreApplication* app = QCoreApplication::instance()) worker->moveToThread(app->thread());
@@ -143,7 +165,26 @@ bool Worker::Launch(Worker* worker) {
 }
 
 void Worker::run() {
-    status_.store(RunBody(env_, id_, this, [this] { Execute(); }));
+    QM_MARK_THREAD_END(this);
+    if (!launched_) {
+        // Started without Launch: counted for the time of the body only.
+        WorkerScope scope(env_.S(), 0, QString(), this);
+        status_.store(runCounted(env_, id_, nullptr, true, [this] { Execute(); }));
+        Ended(status_.load());
+        return;
+    }
+    ProgramState& state = env_.S();
+    status_.store(runCounted(env_, id_, nullptr, true, [this] { Execute(); }));
+    Ended(status_.load());
+    // The last touch of the program state.
+    state.ThreadList.remove(this);
+    state.PocetVlaken.fetch_sub(1);
+}
+
+bool Worker::event(QEvent* e) {
+    // The deferred deletion after finished: everything run() did is seen.
+    if (e->type() == QEvent::DeferredDelete) QM_HANDOFF_ACQUIRE(this);
+    return QThread::event(e);
 }
 
 db::ConnectionPtr Worker::NewConnection() const {
@@ -160,6 +201,7 @@ LoopingWorker::LoopingWorker(WorkerId loop, WorkerId pass, WorkerEnv env)
 LoopingWorker::~LoopingWorker() {
     requestStop();
     wait();
+    QM_HANDOFF_ACQUIRE(this);
 }
 
 void LoopingWorker::requestStop() {
@@ -196,6 +238,7 @@ BodyStatus LoopingWorker::Timer() {
 }
 
 void LoopingWorker::run() {
+    QM_MARK_THREAD_END(this);
     for (;;) {
         const WorkerTiming t = CurrentTiming();
         const int period = interval > 0 ? interval : t.periodMs;

@@ -148,6 +148,15 @@ enum class BodyStatus {
 // thread to list (nullptr lists nothing).
 BodyStatus RunBody(const WorkerEnv& env, const WorkerId& id, QThread* thread, const std::function<void()>& work);
 
+// The bookkeeping of building a private connection (db::Database::
+// setConnectionBookkeeping): process 3 (main catalog) or 2 (second catalog)
+// takes its slot and counts for the time of the build, on the calling thread,
+// which its own body lists already (a thread is listed once). A build that
+// throws is reported as "Process #3 error" (or #2) under the ThreadErrors
+// switch and the error goes on to the caller.
+std::function<db::ConnectionPtr(int process, const std::function<db::ConnectionPtr()>& build)>
+ConnectionBookkeeping(ProgramState& state);
+
 // ---- Worker threads ------------------------------------------------------------
 
 // A short-lived worker: one body, then the thread ends and (when launched
@@ -167,7 +176,11 @@ public:
 protected:
     // The work of the body (on the worker thread).
     virtual void Execute() = 0;
-    void run() override;
+    // After the body, whatever its status, while the worker still counts (on
+    // the worker thread). Anything a worker does after its body goes here.
+    virtual void Ended(BodyStatus) {}
+    void run() final;
+    bool event(QEvent* e) override;
 
     // A private main-catalog connection of this thread (throws Stopping once
     // the run flag is off).
@@ -178,6 +191,7 @@ protected:
 private:
     WorkerId id_;
     std::atomic<BodyStatus> status_{BodyStatus::NotRunning};
+    bool launched_ = false;   // counted and listed by Launch, released by run()
 };
 
 // A looping worker: the loop body (its own number) wraps each pass body.

@@ -1,4 +1,5 @@
 #include "exchange/exchange_caches.h"
+#include "platform/thread_sanitizer.h"
 
 #include "exchange/quillmont_api.h"
 
@@ -89,7 +90,10 @@ void RefreshWorkers::Stop() {
     for (auto* w : all)
         if (w) w->requestStop();
     for (auto* w : all)
-        if (w) w->wait();
+        if (w) {
+            w->wait();
+            QM_HANDOFF_ACQUIRE(w);
+        }
 }
 
 } // namespace exchange

@@ -1,4 +1,5 @@
 #include "exchange/quillmont_api.h"
+#include "platform/window_thread.h"
 
 #include "core/cipher.h"
 #include "core/keys.h"
@@ -155,12 +156,7 @@ const QByteArray kAccept = "application/json, text/plain; q=0.9, text/html;q=0";
 const QByteArray kAcceptCharset = "UTF-8, *;q=0.8";
 
 void showOnWindowThread(platform::MessageKind kind, const QString& text) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        platform::ShowMessage(kind, text);
-        return;
-    }
-    QMetaObject::invokeMethod(app, [kind, text] { platform::ShowMessage(kind, text); }, Qt::BlockingQueuedConnection);
+    platform::RunOnWindowThread([kind, &text] { platform::ShowMessage(kind, text); });
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "platform/codepage.h"
 
 #include <stdexcept>
-#include <QMutex>
+#include <mutex>
 
 namespace platform {
 
@@ -61,19 +61,19 @@ QString CodePage::toUnicode(const QByteArray& bytes) const {
 }
 
 namespace {
-QMutex pageMutex;
+std::mutex pageMutex;
 CodePage* currentPage = nullptr;
 }
 
 const CodePage& CodePage::current() {
-    QMutexLocker lock(&pageMutex);
+    std::lock_guard lock(pageMutex);
     if (!currentPage) currentPage = new CodePage();
     return *currentPage;
 }
 
 void CodePage::setCurrent(const QString& name) {
     auto* page = new CodePage(name);
-    QMutexLocker lock(&pageMutex);
+    std::lock_guard lock(pageMutex);
     delete currentPage;  // set once at start-up, before any worker runs
     currentPage = page;
 }

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QMutex>
+#include <mutex>
 
 namespace platform {
 
@@ -99,17 +99,17 @@ QString Config::path(const QString& key, const QString& fallback) const {
 }
 
 namespace {
-QMutex currentMutex;
+std::mutex currentMutex;
 Config currentConfig;
 }
 
 const Config& Config::current() {
-    QMutexLocker lock(&currentMutex);
+    std::lock_guard lock(currentMutex);
     return currentConfig;
 }
 
 void Config::setCurrent(const Config& config) {
-    QMutexLocker lock(&currentMutex);
+    std::lock_guard lock(currentMutex);
     currentConfig = config;
 }
 

@@ -13,7 +13,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QMutex>
+#include <mutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -145,8 +145,8 @@ void PlaceOnPosition(QWidget* mainForm, const QWidget* fixedForm) {
 // ----------------------------------------------- callbacks of higher layers
 
 namespace {
-QMutex& callbackMutex() {
-    static QMutex m;
+std::mutex& callbackMutex() {
+    static std::mutex m;
     return m;
 }
 std::function<void(const QString&)>& loggerSlot() {
@@ -160,28 +160,28 @@ std::function<void()>& alertSlot() {
 } // namespace
 
 void setActivityLogger(std::function<void(const QString&)> logger) {
-    QMutexLocker l(&callbackMutex());
+    std::lock_guard l(callbackMutex());
     loggerSlot() = std::move(logger);
 }
 
 void logActivity(const QString& sentence) {
     std::function<void(const QString&)> f;
     {
-        QMutexLocker l(&callbackMutex());
+        std::lock_guard l(callbackMutex());
         f = loggerSlot();
     }
     if (f) f(sentence);
 }
 
 void setConnectionAlertOpener(std::function<void()> opener) {
-    QMutexLocker l(&callbackMutex());
+    std::lock_guard l(callbackMutex());
     alertSlot() = std::move(opener);
 }
 
 void openConnectionAlert() {
     std::function<void()> f;
     {
-        QMutexLocker l(&callbackMutex());
+        std::lock_guard l(callbackMutex());
         f = alertSlot();
     }
     if (f) f();

@@ -1,4 +1,5 @@
 #include "shell/heartbeat.h"
+#include "platform/thread_sanitizer.h"
 
 #include "core/activity_log.h"
 #include "core/cipher.h"
@@ -121,6 +122,7 @@ void waitFor(QThread* thread) {
     } else {
         thread->wait();
     }
+    QM_HANDOFF_ACQUIRE(thread);
 }
 } // namespace
 
@@ -141,6 +143,7 @@ bool TTimer10Thread::sleepFor(int ms) {
 }
 
 void TTimer10Thread::run() {
+    QM_MARK_THREAD_END(this);
     const workers::WorkerEnv env = heartbeat_.env();
     for (;;) {
         if (isInterruptionRequested()) return;
@@ -173,9 +176,8 @@ public:
 
 protected:
     void Execute() override { body_(NewConnection()); }
-    void run() override {
-        workers::Worker::run();
-        if (status() == workers::BodyStatus::NoGuard && noGuard_) noGuard_();
+    void Ended(workers::BodyStatus status) override {
+        if (status == workers::BodyStatus::NoGuard && noGuard_) noGuard_();
     }
 
 private:

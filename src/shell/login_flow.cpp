@@ -327,11 +327,14 @@ MailHooks ProgramMailHooks(ProgramState& state, db::Database& database) {
     MailHooks h;
     h.mayRun = [&state, &database] { return state.CanStart() && database.ConnectionForThread(); };
     h.reportErrors = [&state] { return ReportsThreadErrors(*state.Options.snapshot()); };
-    h.enter = [&state](int number, const QString& text) {
-        state.VlaknoList.take(number, text);
+    h.enter = [&state](int number, const QString& text, QThread* thread) {
         state.PocetVlaken.fetch_add(1);
+        state.VlaknoList.take(number, text);
+        if (thread) state.ThreadList.add(thread);
     };
-    h.leave = [&state](int number) {
+    // The count goes last: nothing of the state is touched after it.
+    h.leave = [&state](int number, QThread* thread) {
+        if (thread) state.ThreadList.remove(thread);
         state.VlaknoList.release(number);
         state.PocetVlaken.fetch_sub(1);
     };

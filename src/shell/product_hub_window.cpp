@@ -25,7 +25,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QMutex>
+#include <mutex>
 #include <QScreen>
 #include <QShowEvent>
 #include <QThread>
@@ -34,8 +34,8 @@
 #include <QStackedWidget>
 
 namespace {
-QMutex& accessMutex() {
-    static QMutex m;
+std::mutex& accessMutex() {
+    static std::mutex m;
     return m;
 }
 std::function<ProductAccess()>& accessProvider() {
@@ -45,14 +45,14 @@ std::function<ProductAccess()>& accessProvider() {
 } // namespace
 
 void setProductAccessProvider(std::function<ProductAccess()> provider) {
-    QMutexLocker l(&accessMutex());
+    std::lock_guard l(accessMutex());
     accessProvider() = std::move(provider);
 }
 
 ProductAccess currentProductAccess() {
     std::function<ProductAccess()> f;
     {
-        QMutexLocker l(&accessMutex());
+        std::lock_guard l(accessMutex());
         f = accessProvider();
     }
     if (f) return f();

@@ -1,4 +1,5 @@
 #include "shell/public_chat_window.h"
+#include "platform/thread_sanitizer.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -165,6 +166,7 @@ TForm140::~TForm140() {
     for (auto& w : stopping_) {
         w->requestStop();
         while (!w->wait(10)) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QM_HANDOFF_ACQUIRE(w.get());
     }
     stopping_.clear();
 }
@@ -305,7 +307,11 @@ void TForm140::hideEvent(QHideEvent* e) {
 void TForm140::StartWorker() {
     StopWorker();
     // Workers stopped earlier that have ended by now are freed.
-    std::erase_if(stopping_, [](const std::unique_ptr<TTimer1Thread>& w) { return w->isFinished(); });
+    std::erase_if(stopping_, [](const std::unique_ptr<TTimer1Thread>& w) {
+        if (!w->isFinished()) return false;
+        QM_HANDOFF_ACQUIRE(w.get());
+        return true;
+    });
     t1_ = std::make_unique<TTimer1Thread>(this, workers::WorkerEnv{&state_, &database_});
     t1_->start();
 }

@@ -7,6 +7,7 @@
 #include "core/schema.h"
 #include "core/sql_dialect.h"
 #include "core/statement_timeout.h"
+#include "support/threads.h"
 #include "support/fake_seams.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
@@ -423,7 +424,7 @@ TEST_F(DatabaseTest, NewConnectionBelongsToTheCallingThread) {
     int rows = -1, curve = -1;
     QString error;
     db::ConnectionPtr made;
-    QThread* worker = QThread::create([&] {
+    QThread* worker = testing_support::startThread([&] {
         try {
             made = database.NewConnection();
             db::Query q(made, QStringLiteral("select count(*) from %1").arg(db::Schema::physicalName(QStringLiteral("Markets"))));
@@ -439,9 +440,7 @@ TEST_F(DatabaseTest, NewConnectionBelongsToTheCallingThread) {
             error = QString::fromUtf8(e.what());
         }
     });
-    worker->start();
-    ASSERT_TRUE(worker->wait(30000));
-    delete worker;
+    ASSERT_TRUE(testing_support::joinThread(worker, 30000));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_GT(rows, 0);
     EXPECT_EQ(curve, 240);

@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMutex>
+#include <mutex>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -61,11 +61,11 @@ public:
         SSL_CTX_free(ctx_);
     }
     void publish(const QString& path, const QByteArray& body) {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         files_[path] = body;
     }
     QStringList requests() const {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         return requests_;
     }
     QString url(const QString& path) const { return QStringLiteral("https://localhost:%1%2").arg(port_).arg(path); }
@@ -98,7 +98,7 @@ private:
         const QString path = words.size() > 1 ? QString::fromLatin1(words[1]) : QString();
         QByteArray answer;
         {
-            QMutexLocker lock(&mutex_);
+            std::lock_guard lock(mutex_);
             requests_ << path;
             const auto it = files_.find(path);
             if (it != files_.end())
@@ -120,7 +120,7 @@ private:
     quint16 port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     std::map<QString, QByteArray> files_;
     QStringList requests_;
 };

@@ -7,17 +7,25 @@
 #include "core/mail.h"
 #include "core/investor.h"
 #include "core/settings.h"
+#include "support/threads.h"
 #include "support/fake_seams.h"
 #include "support/mail_peers.h"
 #include "support/tls_cert.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using testing_support::CapturedMail;
 using testing_support::ImapPeer;
@@ -71,6 +79,8 @@ QString decodeEncodedWords(const QString& header) {
     return QString::fromUtf8(utf8);
 }
 
+bool OnWorkerThread() { return QThread::currentThread() != QCoreApplication::instance()->thread(); }
+
 class RecordingStore : public MessageStore {
 public:
     Status answer = Status::Stored;
@@ -85,6 +95,72 @@ public:
     Status StoreTicketAcknowledgement(const TicketAcknowledgement& a) override {
         acks << a;
         return answer;
+    }
+};
+
+// Waits for `done`, letting the window thread's events run meanwhile.
+template <class Pred>
+bool waitUntil(Pred done, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// A point where a worker thread stops until the test lets it go on.
+class Gate {
+public:
+    // On the worker: announces the arrival and waits for go().
+    void pass() {
+        std::unique_lock l(mutex_);
+        arrived_ = true;
+        changed_.notify_all();
+        changed_.wait(l, [this] { return open_; });
+    }
+    bool waitForArrival(int ms = 30000) {
+        std::unique_lock l(mutex_);
+        return changed_.wait_for(l, std::chrono::milliseconds(ms), [this] { return arrived_; });
+    }
+    void go() {
+        std::lock_guard l(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool arrived_ = false;
+    bool open_ = false;
+};
+
+// The worker bookkeeping as the program keeps it: a count and a thread list.
+struct Bookkeeping {
+    std::atomic<int> count{0};
+    std::mutex mutex;
+    QSet<QThread*> threads;
+
+    void install(MailHooks& hooks) {
+        hooks.enter = [this](int, const QString&, QThread* t) {
+            ++count;
+            std::lock_guard l(mutex);
+            if (t) threads.insert(t);
+        };
+        hooks.leave = [this](int, QThread* t) {
+            {
+                std::lock_guard l(mutex);
+                if (t) threads.remove(t);
+            }
+            --count;
+        };
+    }
+    int listed() {
+        std::lock_guard l(mutex);
+        return static_cast<int>(threads.size());
     }
 };
 
@@ -262,12 +338,24 @@ TEST_F(MailTest, CodeMailGoesThroughStartTlsWithSubjectBodyAndCode) {
     account.smtpPort = smtp.port();
     TForm3 form;
     form.setTransport(transport);
+    // Entered on the calling thread, left on the calling and the send thread.
+    std::mutex listsMutex;
     QList<int> entered, left;
     MailHooks hooks;
     hooks.mayRun = [] { return true; };
-    hooks.enter = [&](int n, const QString&) { entered << n; };
-    hooks.leave = [&](int n) { left << n; };
+    hooks.enter = [&](int n, const QString&, QThread*) {
+        std::lock_guard l(listsMutex);
+        entered << n;
+    };
+    hooks.leave = [&](int n, QThread*) {
+        std::lock_guard l(listsMutex);
+        left << n;
+    };
     form.setHooks(hooks);
+    const auto lists = [&] {
+        std::lock_guard l(listsMutex);
+        return std::pair{entered, left};
+    };
 
     QString code2;
     QSignalSpy spy(&form, &TForm3::mailDone);
@@ -278,8 +366,10 @@ TEST_F(MailTest, CodeMailGoesThroughStartTlsWithSubjectBodyAndCode) {
     ASSERT_TRUE(spy.wait(30000));
     EXPECT_EQ(spy.first().first().value<SendOutcome>().send, SendStatus::Sent);
     EXPECT_EQ(code2, r.code);
-    EXPECT_EQ(entered, (QList<int>{22, 23}));
-    EXPECT_EQ(left, (QList<int>{22, 23}));
+    // The send worker leaves last, after its outcome was handed over.
+    ASSERT_TRUE(waitUntil([&] { return lists().second.size() == 2; }));
+    EXPECT_EQ(lists().first, (QList<int>{22, 23}));
+    EXPECT_EQ(lists().second, (QList<int>{22, 23}));
 
     const QList<CapturedMail> mails = smtp.mails();
     ASSERT_EQ(mails.size(), 1);
@@ -299,6 +389,53 @@ TEST_F(MailTest, CodeMailGoesThroughStartTlsWithSubjectBodyAndCode) {
     const qsizetype tlsAt = cmds.indexOf(QStringLiteral("STARTTLS"));
     ASSERT_GE(tlsAt, 0);
     for (qsizetype i = 0; i < tlsAt; ++i) EXPECT_TRUE(cmds[i].startsWith(QStringLiteral("EHLO"))) << cmds[i].toStdString();
+}
+
+// Shut-down ends the program once the count is 0, so the count must cover
+// the send worker from before it starts until after its last step: the
+// check of the run flag on the worker thread, the failure report and the
+// outcome.
+TEST_F(MailTest, SendWorkerCountsFromBeforeItStartsUntilItsLastStep) {
+    quint16 closedPort = 0;
+    {
+        SmtpPeer gone(cert);
+        closedPort = gone.port();
+    }
+    account.smtpPort = closedPort;   // the send fails fast: no connection
+    TForm3 form;
+    form.setTransport(transport);
+    Bookkeeping books;
+    Gate beforeSend, atReport;
+    MailHooks hooks;
+    hooks.mayRun = [&] {
+        if (!OnWorkerThread()) return true;
+        beforeSend.pass();
+        return true;
+    };
+    hooks.reportErrors = [&] {
+        atReport.pass();
+        return false;
+    };
+    books.install(hooks);
+    form.setHooks(hooks);
+
+    QSignalSpy spy(&form, &TForm3::mailDone);
+    ASSERT_EQ(form.Gmail(account, QStringLiteral("x@example.test"), QStringLiteral("s"), QStringLiteral("b"), QString()),
+              TForm3::HandOff::Started);
+    // Gmail has returned; the send worker has not decided to run yet.
+    ASSERT_TRUE(beforeSend.waitForArrival());
+    EXPECT_EQ(books.count.load(), 1);
+    EXPECT_EQ(books.listed(), 1);
+    beforeSend.go();
+    // The send has failed; the worker is about to report it.
+    ASSERT_TRUE(atReport.waitForArrival());
+    EXPECT_EQ(books.count.load(), 1);
+    EXPECT_EQ(books.listed(), 1);
+    atReport.go();
+    ASSERT_TRUE(spy.wait(30000));
+    EXPECT_EQ(spy.first().first().value<SendOutcome>().send, SendStatus::NoConnection);
+    ASSERT_TRUE(waitUntil([&] { return books.count.load() == 0; }));
+    EXPECT_EQ(books.listed(), 0);
 }
 
 TEST_F(MailTest, LinesStartingWithADotArriveIntact) {
@@ -612,15 +749,14 @@ TEST_F(MailTest, NoticeFromAWorkerStoresOnTheWindowThread) {
     NoticeMailer mailer{store, form, account};
     NoticeMailResult r;
     QSignalSpy spy(&form, &TForm3::mailDone);
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    QThread* worker = testing_support::startThread([&] {
         r = WithDrawalConfirmation3_Mail(mailer, QStringLiteral("1_a"), QStringLiteral("A"), QStringLiteral("B"),
                                          QStringLiteral("a@example.test"), QString(), QStringLiteral("x"), QString(),
                                          QStringLiteral("eth"), QStringLiteral("1"), QStringLiteral("0.1"),
                                          QStringLiteral("0.01"));
-    }));
-    worker->start();
+    });
     ASSERT_TRUE(spy.wait(30000));
-    worker->wait();
+    ASSERT_TRUE(testing_support::joinThread(worker));
     ASSERT_EQ(store.onWindowThread.size(), 1);
     EXPECT_TRUE(store.onWindowThread[0]);
     EXPECT_EQ(spy.first().first().value<SendOutcome>().send, SendStatus::WrittenToOutbox);

@@ -6,6 +6,7 @@
 #include "core/message_store.h"
 #include "core/message_store_window.h"
 #include "core/schema.h"
+#include "support/threads.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
 
@@ -117,14 +118,10 @@ TEST_F(MessageStoreTest, ConcurrentClientsEachGetTheirOwnRows) {
             }
         };
     };
-    QThread* a = QThread::create(body(0));
-    QThread* b = QThread::create(body(1));
-    a->start();
-    b->start();
-    ASSERT_TRUE(a->wait(120000));
-    ASSERT_TRUE(b->wait(120000));
-    delete a;
-    delete b;
+    QThread* a = testing_support::startThread(body(0));
+    QThread* b = testing_support::startThread(body(1));
+    ASSERT_TRUE(testing_support::joinThread(a, 120000));
+    ASSERT_TRUE(testing_support::joinThread(b, 120000));
 
     QSqlDatabase check = testDb.open();
     QSet<qint64> seen;

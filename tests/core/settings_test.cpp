@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "platform/config.h"
 #include "platform/registry.h"
+#include "support/threads.h"
 #include "support/test_config.h"
 
 #include <QCoreApplication>
@@ -447,14 +448,10 @@ TEST_F(SettingsDb, ConcurrentFirstStartsNeverShareANumber) {
         codes[t] = own.Options.snapshot()->InstallCode;
         c->close();
     };
-    QThread* a = QThread::create(body, 0);
-    QThread* b = QThread::create(body, 1);
-    a->start();
-    b->start();
-    ASSERT_TRUE(a->wait(60000));
-    ASSERT_TRUE(b->wait(60000));
-    delete a;
-    delete b;
+    QThread* a = testing_support::startThread([&] { body(0); });
+    QThread* b = testing_support::startThread([&] { body(1); });
+    ASSERT_TRUE(testing_support::joinThread(a));
+    ASSERT_TRUE(testing_support::joinThread(b));
 
     QSet<int> all;
     for (const auto& list : got)

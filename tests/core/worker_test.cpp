@@ -181,6 +181,75 @@ TEST_F(WorkerFixture, LaunchedWorkersShareTheirSlotAndFreeThemselves) {
     EXPECT_FALSE(Worker::Launch(new LambdaWorker(Process::InsertLog, env(), work)));
 }
 
+// A worker that records the bookkeeping after its body.
+class EndingWorker final : public Worker {
+public:
+    EndingWorker(WorkerEnv env, std::function<void()> work) : Worker(Process::InsertLog, env), work_(std::move(work)) {}
+    std::atomic<int> countAfterBody{-1};
+    std::atomic<bool> listedAfterBody{false};
+protected:
+    void Execute() override { work_(); }
+    void Ended(BodyStatus) override {
+        countAfterBody = env_.S().PocetVlaken.load();
+        listedAfterBody = env_.S().ThreadList.contains(this);
+    }
+private:
+    std::function<void()> work_;
+};
+
+// Shut-down ends the program once the count is 0: a launched worker counts
+// and is listed from the moment it is launched until after its last step.
+TEST_F(WorkerFixture, LaunchedWorkerCountsFromItsLaunchUntilAfterItsLastStep) {
+    std::atomic<bool> release{false};
+    auto* w = new EndingWorker(env(), [&] {
+        while (!release.load()) QThread::msleep(1);
+        throw std::runtime_error("statement failed twice");
+    });
+    QPointer<QThread> alive = w;
+    ASSERT_TRUE(Worker::Launch(w));
+    EXPECT_EQ(state.PocetVlaken.load(), 1);
+    EXPECT_TRUE(state.ThreadList.contains(w));
+    release = true;
+    ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
+    EXPECT_EQ(state.PocetVlaken.load(), 0);
+    EXPECT_EQ(state.ThreadList.size(), 0);
+    EXPECT_TRUE(state.VlaknoList.occupied().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{"Process #67 error"});
+}
+
+TEST_F(WorkerFixture, BuildingAConnectionCountsAsProcess3Or2AndReportsItsFailure) {
+    const auto bookkeeping = ConnectionBookkeeping(state);
+    for (const auto& [process, slot] : {std::pair{3, "TNewConnectionThread"}, std::pair{2, "TNewConnection6Thread"}}) {
+        int countInside = -1;
+        QString slotInside;
+        const db::ConnectionPtr built = bookkeeping(process, [&] {
+            countInside = state.PocetVlaken.load();
+            slotInside = state.VlaknoList.at(process);
+            return database.NewConnection();
+        });
+        EXPECT_TRUE(built);
+        EXPECT_EQ(countInside, 1) << process;
+        EXPECT_EQ(slotInside, QString::fromLatin1(slot));
+        EXPECT_EQ(state.PocetVlaken.load(), 0);
+        EXPECT_TRUE(state.VlaknoList.occupied().isEmpty());
+    }
+    testing_support::fakes().dialogs.clear();
+    EXPECT_THROW(bookkeeping(2, []() -> db::ConnectionPtr { throw std::runtime_error("no driver"); }),
+                 std::runtime_error);
+    EXPECT_EQ(state.PocetVlaken.load(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{"Process #2 error"});
+    // Once the program stops nothing is built.
+    state.setCanStart(false);
+    bool called = false;
+    EXPECT_FALSE(bookkeeping(3, [&] {
+        called = true;
+        return db::ConnectionPtr();
+    }));
+    EXPECT_FALSE(called);
+}
+
 TEST_F(WorkerFixture, WindowChangesRunOnTheWindowThreadAndTheWorkerWaits) {
     QThread* main = QCoreApplication::instance()->thread();
     std::atomic<bool> sawWindowThread{false}, afterCall{false};

@@ -3,6 +3,7 @@
 #include "core/cipher.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
+#include "support/threads.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
@@ -484,9 +485,11 @@ TEST_F(ExchangeApi, PagedOperationsSendTheCallersPagingValues) {
 }
 
 TEST_F(ExchangeApi, TimeoutAndCandleRepeat) {
-    useConfig({{QStringLiteral("exchange/timeout_ms"), QStringLiteral("300")}});
+    // Time-out and delays far enough apart that a loaded or sanitizer-built
+    // run still answers an undelayed request within the time-out.
+    useConfig({{QStringLiteral("exchange/timeout_ms"), QStringLiteral("1500")}});
     TQuillmontApi api;
-    SandboxTrap slow = SandboxTrap::delay(1500);
+    SandboxTrap slow = SandboxTrap::delay(4000);
     ex().setTrap(ex().path(QStringLiteral("balances")), slow);
     EXPECT_EQ(api.GetBalances(kKey, kSecret).Count(), 0);
     EXPECT_EQ(api.lastStatus(), CallStatus::TransportFailed);
@@ -498,7 +501,7 @@ TEST_F(ExchangeApi, TimeoutAndCandleRepeat) {
 
     const QString candles = ex().path(QStringLiteral("markets/eth-btc/candles/TRADE/HOUR_1/recent"));
     // A time-out (which libcurl never repeats by itself) on the first attempt only.
-    SandboxTrap once = SandboxTrap::delay(1000);
+    SandboxTrap once = SandboxTrap::delay(4000);
     once.times = 1;
     ex().setTrap(candles, once);
     EXPECT_GT(api.GetRecentCandles(QStringLiteral("ETH-BTC"), QStringLiteral("HOUR_1"), QStringLiteral("TRADE")).Count(), 0);
@@ -512,7 +515,7 @@ TEST_F(ExchangeApi, TimeoutAndCandleRepeat) {
     EXPECT_EQ(ex().requests().size(), 2);
 
     ex().clearRequests();
-    ex().setTrap(candles, SandboxTrap::delay(1000));
+    ex().setTrap(candles, SandboxTrap::delay(4000));
     EXPECT_EQ(api.GetRecentCandles(QStringLiteral("ETH-BTC"), QStringLiteral("HOUR_1"), QStringLiteral("TRADE")).Count(), 0);
     EXPECT_EQ(api.lastStatus(), CallStatus::TransportFailed);
     EXPECT_EQ(ex().requests().size(), 2);
@@ -583,13 +586,11 @@ TEST_F(ExchangeApi, ClosedDepositsTree) {
 }
 
 TEST_F(ExchangeApi, GenerateAddressFromAWorkerShowsOnTheWindowThread) {
-    QThread* worker = QThread::create([] {
+    QThread* worker = testing_support::startThread([] {
         TQuillmontApi api;
         api.GenerateAddress(kKey, kSecret, QStringLiteral("eth"), true);
     });
-    worker->start();
-    while (!worker->wait(10)) QCoreApplication::processEvents();
-    delete worker;
+    ASSERT_TRUE(testing_support::joinThread(worker, 60000, true));
     ASSERT_EQ(testing_support::fakes().dialogs.texts().size(), 1);
     EXPECT_TRUE(testing_support::fakes().dialogs.texts()[0].startsWith(QStringLiteral("New deposit address for ETH")));
 }

@@ -11,6 +11,7 @@
 #include "core/schema.h"
 #include "core/worker.h"
 #include "platform/registry.h"
+#include "platform/thread_sanitizer.h"
 #include "shell/login_code_window.h"
 #include "shell/login_flow.h"
 #include "shell/login_window.h"
@@ -55,6 +56,7 @@ bool waitFor(const std::function<bool()>& done, int ms = 30000) {
 bool runWorker(workers::Worker* w) {
     w->start();
     while (!w->wait(10)) QCoreApplication::processEvents();
+    QM_HANDOFF_ACQUIRE(w);
     delete w;
     return true;
 }
@@ -80,6 +82,8 @@ protected:
         login::SetMailSender(&sender);
     }
     void TearDown() override {
+        // No mail worker may outlive the state and the connections it counts in.
+        EXPECT_TRUE(waitFor([this] { return state.PocetVlaken.load() == 0 && state.ThreadList.size() == 0; }));
         login::SetMailSender(nullptr);
         database.CON_4.reset();
         database.CON_6.reset();
@@ -230,6 +234,26 @@ TEST_F(LoginCode, WithoutSmtpHostTheCodeCanBeReadFromTheOutboxFolder) {
     for (const QChar c : typed) code->Label7Click(c.digitValue());
     EXPECT_EQ(hubOpened, 1);
     ASSERT_TRUE(waitFor([&] { return state.PocetVlaken.load() == 0; }));
+}
+
+// Shut-down ends the program once the count is 0: a mail in flight counts
+// and its thread is listed until the send worker has ended.
+TEST_F(LoginCode, MailInFlightKeepsTheCountAndTheThreadListed) {
+    testing_support::SmtpPeer smtp(cert);
+    TForm1 main(state, database);
+    start(main, smtp.port());
+    smtp.holdNextMail();
+    passwordStep(main);   // mails the login code
+    ASSERT_TRUE(smtp.waitUntilHeld());
+    EXPECT_GE(state.PocetVlaken.load(), 1);
+    EXPECT_GE(state.ThreadList.size(), 1);
+    EXPECT_EQ(state.VlaknoList.at(23), "Form3.TSendThread");
+    EXPECT_TRUE(shutdownView(state).listed);
+    smtp.releaseHeld();
+    ASSERT_TRUE(waitFor([&] { return state.PocetVlaken.load() == 0; }));
+    EXPECT_EQ(state.ThreadList.size(), 0);
+    EXPECT_TRUE(state.VlaknoList.occupied().isEmpty());
+    EXPECT_EQ(smtp.mails().size(), 1);
 }
 
 TEST_F(LoginCode, NoticesFollowTheInvestorsStates) {

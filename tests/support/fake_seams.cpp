@@ -3,22 +3,22 @@
 namespace testing_support {
 
 QDateTime FakeClock::now() const {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     return fixed_.isValid() ? fixed_ : QDateTime::currentDateTime();
 }
-void FakeClock::set(const QDateTime& t) { QMutexLocker l(&mutex_); fixed_ = t; }
+void FakeClock::set(const QDateTime& t) { std::lock_guard l(mutex_); fixed_ = t; }
 void FakeClock::advance(qint64 seconds) {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     fixed_ = (fixed_.isValid() ? fixed_ : QDateTime::currentDateTime()).addSecs(seconds);
 }
-void FakeClock::reset() { QMutexLocker l(&mutex_); fixed_ = {}; }
+void FakeClock::reset() { std::lock_guard l(mutex_); fixed_ = {}; }
 
 void FakeDialogs::message(platform::MessageKind kind, const QString& text) {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     messages_.append({kind, text});
 }
 bool FakeDialogs::ask(const QString& text) {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     questions_.append(text);
     if (answers_.empty()) return true;
     const bool a = answers_.front();
@@ -27,31 +27,31 @@ bool FakeDialogs::ask(const QString& text) {
 }
 int FakeDialogs::exec(QDialog* dialog) {
     std::function<int(QDialog*)> h;
-    { QMutexLocker l(&mutex_); h = modal_; }
+    { std::lock_guard l(mutex_); h = modal_; }
     return h ? h(dialog) : 0;
 }
 QString FakeDialogs::chooseFile(platform::FileChoice, const QString& title, const QString&) {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     fileChoices_.append(title);
     if (files_.empty()) return {};
     const QString f = files_.front();
     files_.pop_front();
     return f;
 }
-QStringList FakeDialogs::fileChoices() const { QMutexLocker l(&mutex_); return fileChoices_; }
-void FakeDialogs::chooseNext(const QString& path) { QMutexLocker l(&mutex_); files_.push_back(path); }
-QList<FakeDialogs::Shown> FakeDialogs::messages() const { QMutexLocker l(&mutex_); return messages_; }
+QStringList FakeDialogs::fileChoices() const { std::lock_guard l(mutex_); return fileChoices_; }
+void FakeDialogs::chooseNext(const QString& path) { std::lock_guard l(mutex_); files_.push_back(path); }
+QList<FakeDialogs::Shown> FakeDialogs::messages() const { std::lock_guard l(mutex_); return messages_; }
 QStringList FakeDialogs::texts() const {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     QStringList t;
     for (const auto& m : messages_) t << m.text;
     return t;
 }
-QStringList FakeDialogs::questions() const { QMutexLocker l(&mutex_); return questions_; }
-void FakeDialogs::answerNext(bool yes) { QMutexLocker l(&mutex_); answers_.push_back(yes); }
-void FakeDialogs::setModalHandler(std::function<int(QDialog*)> handler) { QMutexLocker l(&mutex_); modal_ = std::move(handler); }
+QStringList FakeDialogs::questions() const { std::lock_guard l(mutex_); return questions_; }
+void FakeDialogs::answerNext(bool yes) { std::lock_guard l(mutex_); answers_.push_back(yes); }
+void FakeDialogs::setModalHandler(std::function<int(QDialog*)> handler) { std::lock_guard l(mutex_); modal_ = std::move(handler); }
 void FakeDialogs::clear() {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     messages_.clear();
     questions_.clear();
     answers_.clear();
@@ -61,13 +61,13 @@ void FakeDialogs::clear() {
 }
 
 quint64 FakeRandom::below(quint64 bound) {
-    QMutexLocker l(&mutex_);
+    std::lock_guard l(mutex_);
     quint64 v;
     if (!queued_.empty()) { v = queued_.front(); queued_.pop_front(); }
     else v = counter_++;
     return bound ? v % bound : 0;
 }
-void FakeRandom::queue(quint64 v) { QMutexLocker l(&mutex_); queued_.push_back(v); }
+void FakeRandom::queue(quint64 v) { std::lock_guard l(mutex_); queued_.push_back(v); }
 
 void Fakes::reset() {
     clock.reset();

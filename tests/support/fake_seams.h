@@ -4,7 +4,7 @@
 #include "platform/seams.h"
 
 #include <QStringList>
-#include <QMutex>
+#include <mutex>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -19,7 +19,7 @@ public:
     // Back to following the real clock.
     void reset();
 private:
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     QDateTime fixed_;
 };
 
@@ -51,7 +51,7 @@ public:
     void setModalHandler(std::function<int(QDialog*)> handler);
     void clear();
 private:
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     QList<Shown> messages_;
     QStringList questions_;
     std::deque<bool> answers_;
@@ -66,7 +66,7 @@ public:
     // Queue values to return next (taken modulo bound); otherwise counts up.
     void queue(quint64 v);
 private:
-    QMutex mutex_;
+    std::mutex mutex_;
     std::deque<quint64> queued_;
     quint64 counter_ = 0;
 };

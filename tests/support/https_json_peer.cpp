@@ -1,7 +1,8 @@
 #include "support/https_json_peer.h"
+#include "platform/window_thread.h"
 
 #include <QMetaObject>
-#include <QMutex>
+#include <mutex>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -25,10 +26,10 @@ protected:
 struct HttpsJsonPeer::Impl {
     TestCertificate cert;
     QThread thread;
-    QObject* ctx = nullptr;
+    platform::HandOffTarget* ctx = nullptr;
     QTcpServer* server = nullptr;
     quint16 port = 0;
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     int status = 200;
     QByteArray body;
     QByteArray last;
@@ -52,7 +53,7 @@ struct HttpsJsonPeer::Impl {
             QByteArray answerBody;
             int answerStatus;
             {
-                QMutexLocker l(&mutex);
+                std::lock_guard l(mutex);
                 last = *buffer;
                 answerBody = body;
                 answerStatus = status;
@@ -72,34 +73,34 @@ HttpsJsonPeer::HttpsJsonPeer(const TestCertificate& cert, QByteArray body, int s
     d_->body = std::move(body);
     d_->status = status;
     d_->thread.start();
-    d_->ctx = new QObject;
+    d_->ctx = new platform::HandOffTarget;
     d_->ctx->moveToThread(&d_->thread);
     Impl* d = d_.get();
-    QMetaObject::invokeMethod(d->ctx, [d] {
+    platform::RunOn(d->ctx, [d] {
         auto* listener = new JsonListener;
         listener->onIncoming = [d](qintptr fd) { d->accept(fd); };
         d->server = listener;
         d->server->listen(QHostAddress::LocalHost, 0);
         d->port = d->server->serverPort();
-    }, Qt::BlockingQueuedConnection);
+    });
 }
 
 HttpsJsonPeer::~HttpsJsonPeer() {
     Impl* d = d_.get();
-    QMetaObject::invokeMethod(d->ctx, [d] { delete d->server; }, Qt::BlockingQueuedConnection);
+    platform::RunOn(d->ctx, [d] { delete d->server; });
     d->thread.quit();
     d->thread.wait();
     delete d->ctx;
 }
 
 void HttpsJsonPeer::answer(int status, const QByteArray& body) {
-    QMutexLocker l(&d_->mutex);
+    std::lock_guard l(d_->mutex);
     d_->status = status;
     d_->body = body;
 }
 
 QByteArray HttpsJsonPeer::lastRequest() const {
-    QMutexLocker l(&d_->mutex);
+    std::lock_guard l(d_->mutex);
     return d_->last;
 }
 

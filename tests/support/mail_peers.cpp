@@ -1,8 +1,10 @@
 #include "support/mail_peers.h"
+#include "platform/window_thread.h"
 
 #include <QHostAddress>
-#include <QMutex>
-#include <QMutexLocker>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <QPointer>
 #include <QSet>
 #include <QSslCertificate>
@@ -31,18 +33,18 @@ class MpLoop {
 public:
     void start(const std::function<void(MpListener*)>& setup) {
         thread_.start();
-        ctx_ = new QObject;
+        ctx_ = new platform::HandOffTarget;
         ctx_->moveToThread(&thread_);
         bool ok = false;
-        QMetaObject::invokeMethod(ctx_, [&] {
+        platform::RunOn(ctx_, [&] {
             server_ = new MpListener;
             setup(server_);
             ok = server_->listen(QHostAddress::LocalHost, 0);
             port_ = server_->serverPort();
-        }, Qt::BlockingQueuedConnection);
+        });
         if (!ok) throw std::runtime_error("loopback mail peer cannot listen");
     }
-    void run(const std::function<void()>& f) { QMetaObject::invokeMethod(ctx_, f, Qt::BlockingQueuedConnection); }
+    void run(const std::function<void()>& f) { platform::RunOn(ctx_, f); }
     void stop() {
         if (!ctx_) return;
         run([this] { delete server_; server_ = nullptr; });
@@ -55,7 +57,7 @@ public:
     quint16 port() const { return port_; }
 private:
     QThread thread_;
-    QObject* ctx_ = nullptr;
+    platform::HandOffTarget* ctx_ = nullptr;
     MpListener* server_ = nullptr;
     quint16 port_ = 0;
 };
@@ -99,13 +101,17 @@ using namespace mail_peer_detail;
 // =================================================================== SMTP
 
 struct SmtpPeer::State {
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     TestCertificate cert;
     Options options;
     QList<CapturedMail> mails;
     QStringList commands, replies;
     int connections = 0;
     int tlsSessions = 0;
+    // holdNextMail(): armed, then held while the transaction waits.
+    bool holdArmed = false;
+    bool held = false;
+    std::condition_variable holdChanged;
 };
 
 struct SmtpPeer::Runner {
@@ -130,7 +136,7 @@ struct MpSmtpSession {
 
     void reply(const QByteArray& text) {
         {
-            QMutexLocker l(&st->mutex);
+            std::lock_guard l(st->mutex);
             for (const QByteArray& line : text.split('\n'))
                 if (!line.isEmpty()) st->replies << QString::fromUtf8(line).trimmed();
         }
@@ -166,8 +172,15 @@ struct MpSmtpSession {
                 current.overTls = tls;
                 current.authUser = authedUser;
                 {
-                    QMutexLocker l(&st->mutex);
+                    std::unique_lock l(st->mutex);
                     st->mails << current;
+                    if (st->holdArmed) {
+                        // The peer's own thread waits; the client waits for the reply.
+                        st->held = true;
+                        st->holdChanged.notify_all();
+                        st->holdChanged.wait(l, [this] { return !st->holdArmed; });
+                        st->held = false;
+                    }
                 }
                 current = CapturedMail{};
                 data.clear();
@@ -181,7 +194,7 @@ struct MpSmtpSession {
             const Auth a = auth;
             auth = Auth::None;
             {
-                QMutexLocker l(&st->mutex);
+                std::lock_guard l(st->mutex);
                 st->commands << QStringLiteral("<auth data>");
             }
             if (line == "*") { reply("501 5.7.0 Authentication cancelled\r\n"); return; }
@@ -199,7 +212,7 @@ struct MpSmtpSession {
         const QString verb = text.section(QLatin1Char(' '), 0, 0).toUpper();
         const QString arg = text.section(QLatin1Char(' '), 1);
         {
-            QMutexLocker l(&st->mutex);
+            std::lock_guard l(st->mutex);
             st->commands << (verb == QLatin1String("AUTH") ? QStringLiteral("AUTH ") + arg.section(QLatin1Char(' '), 0, 0)
                                                            : text);
         }
@@ -286,7 +299,7 @@ SmtpPeer::SmtpPeer(const TestCertificate& cert, const Options& options)
             QSslSocket* s = mpAcceptTls(server, fd, st->cert);
             if (!s) return;
             {
-                QMutexLocker l(&st->mutex);
+                std::lock_guard l(st->mutex);
                 ++st->connections;
             }
             auto* session = new MpSmtpSession;
@@ -298,7 +311,7 @@ SmtpPeer::SmtpPeer(const TestCertificate& cert, const Options& options)
                 session->tls = true;
                 session->upgrading = false;
                 {
-                    QMutexLocker l(&session->st->mutex);
+                    std::lock_guard l(session->st->mutex);
                     ++session->st->tlsSessions;
                 }
                 session->onReadyRead();
@@ -311,14 +324,34 @@ SmtpPeer::SmtpPeer(const TestCertificate& cert, const Options& options)
     });
 }
 
-SmtpPeer::~SmtpPeer() { runner_->loop.stop(); }
+SmtpPeer::~SmtpPeer() {
+    releaseHeld();
+    runner_->loop.stop();
+}
 
 quint16 SmtpPeer::port() const { return runner_->loop.port(); }
-QList<CapturedMail> SmtpPeer::mails() const { QMutexLocker l(&state_->mutex); return state_->mails; }
-int SmtpPeer::connections() const { QMutexLocker l(&state_->mutex); return state_->connections; }
-int SmtpPeer::tlsSessions() const { QMutexLocker l(&state_->mutex); return state_->tlsSessions; }
-QStringList SmtpPeer::commands() const { QMutexLocker l(&state_->mutex); return state_->commands; }
-QStringList SmtpPeer::replies() const { QMutexLocker l(&state_->mutex); return state_->replies; }
+
+void SmtpPeer::holdNextMail() {
+    std::lock_guard l(state_->mutex);
+    state_->holdArmed = true;
+}
+
+bool SmtpPeer::waitUntilHeld(int ms) const {
+    std::unique_lock l(state_->mutex);
+    return state_->holdChanged.wait_for(l, std::chrono::milliseconds(ms), [this] { return state_->held; });
+}
+
+void SmtpPeer::releaseHeld() {
+    std::lock_guard l(state_->mutex);
+    state_->holdArmed = false;
+    state_->holdChanged.notify_all();
+}
+
+QList<CapturedMail> SmtpPeer::mails() const { std::lock_guard l(state_->mutex); return state_->mails; }
+int SmtpPeer::connections() const { std::lock_guard l(state_->mutex); return state_->connections; }
+int SmtpPeer::tlsSessions() const { std::lock_guard l(state_->mutex); return state_->tlsSessions; }
+QStringList SmtpPeer::commands() const { std::lock_guard l(state_->mutex); return state_->commands; }
+QStringList SmtpPeer::replies() const { std::lock_guard l(state_->mutex); return state_->replies; }
 
 // =================================================================== IMAP
 
@@ -335,7 +368,7 @@ struct MpMailbox {
 } // namespace mail_peer_detail
 
 struct ImapPeer::State {
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     TestCertificate cert;
     QString user, password;
     QMap<QString, MpMailbox> boxes;
@@ -477,7 +510,7 @@ struct MpImapSession {
             byUid = true;
             cmd = args.takeFirst().toUpper();
         }
-        QMutexLocker l(&st->mutex);
+        std::lock_guard l(st->mutex);
         if (cmd == QLatin1String("CAPABILITY")) {
             send(QStringLiteral("* CAPABILITY IMAP4rev1"));
             send(tag + QStringLiteral(" OK CAPABILITY completed"));
@@ -563,7 +596,7 @@ ImapPeer::ImapPeer(const TestCertificate& cert, const QString& user, const QStri
             QSslSocket* s = mpAcceptTls(server, fd, st->cert);
             if (!s) return;
             {
-                QMutexLocker l(&st->mutex);
+                std::lock_guard l(st->mutex);
                 ++st->connections;
             }
             runner->sockets << s;
@@ -588,21 +621,21 @@ ImapPeer::~ImapPeer() { runner_->loop.stop(); }
 quint16 ImapPeer::port() const { return runner_->loop.port(); }
 
 void ImapPeer::addMailbox(const QString& name, int count, quint32 firstUid) {
-    QMutexLocker l(&state_->mutex);
+    std::lock_guard l(state_->mutex);
     MpMailbox& b = state_->boxes[name];
     b.nextUid = std::max(b.nextUid, firstUid);
     for (int i = 0; i < count; ++i) b.messages << MpImapMessage{b.nextUid++, {}};
 }
 
 QList<quint32> ImapPeer::uids(const QString& mailbox) const {
-    QMutexLocker l(&state_->mutex);
+    std::lock_guard l(state_->mutex);
     QList<quint32> out;
     for (const MpImapMessage& m : state_->boxes.value(mailbox).messages) out << m.uid;
     return out;
 }
 
 QList<quint32> ImapPeer::deletedUids(const QString& mailbox) const {
-    QMutexLocker l(&state_->mutex);
+    std::lock_guard l(state_->mutex);
     QList<quint32> out;
     for (const MpImapMessage& m : state_->boxes.value(mailbox).messages)
         if (m.flags.contains(QStringLiteral("\\Deleted"))) out << m.uid;
@@ -610,14 +643,14 @@ QList<quint32> ImapPeer::deletedUids(const QString& mailbox) const {
 }
 
 QList<quint32> ImapPeer::expungedUids(const QString& mailbox) const {
-    QMutexLocker l(&state_->mutex);
+    std::lock_guard l(state_->mutex);
     return state_->boxes.value(mailbox).expunged;
 }
 
-QStringList ImapPeer::selected() const { QMutexLocker l(&state_->mutex); return state_->selected; }
-int ImapPeer::connections() const { QMutexLocker l(&state_->mutex); return state_->connections; }
-int ImapPeer::logins() const { QMutexLocker l(&state_->mutex); return state_->logins; }
-int ImapPeer::failedLogins() const { QMutexLocker l(&state_->mutex); return state_->failedLogins; }
+QStringList ImapPeer::selected() const { std::lock_guard l(state_->mutex); return state_->selected; }
+int ImapPeer::connections() const { std::lock_guard l(state_->mutex); return state_->connections; }
+int ImapPeer::logins() const { std::lock_guard l(state_->mutex); return state_->logins; }
+int ImapPeer::failedLogins() const { std::lock_guard l(state_->mutex); return state_->failedLogins; }
 
 void ImapPeer::dropConnections() {
     Runner* runner = runner_.get();

@@ -43,6 +43,13 @@ public:
     QStringList commands() const; // every command line received (AUTH payloads hidden)
     QStringList replies() const;  // every reply line sent
 
+    // Holds the next mail transaction after its data has arrived: the
+    // server answers it only after releaseHeld() (or when it ends), so the
+    // client's send stays in flight meanwhile.
+    void holdNextMail();
+    bool waitUntilHeld(int ms = 30000) const;
+    void releaseHeld();
+
     struct State;
 private:
     std::shared_ptr<State> state_;

@@ -1,4 +1,5 @@
 #include "support/sandbox_exchange.h"
+#include "platform/window_thread.h"
 
 #include <QMetaObject>
 #include <QTemporaryDir>
@@ -17,7 +18,7 @@ struct SandboxExchange::Impl {
     QTemporaryDir dir;
     TestCertificate cert;
     QThread thread;
-    QObject* context = nullptr;        // lives on the server thread
+    platform::HandOffTarget* context = nullptr;   // lives on the server thread
     sandbox::Server* server = nullptr;  // created, run and deleted on the server thread
     quint16 port = 0;
     QString basePath = QStringLiteral("/v3");
@@ -38,22 +39,19 @@ void SandboxExchange::start() {
     if (d->cert.caFile.isEmpty()) d->cert = makeTestCertificate(d->dir.path(), QStringLiteral("localhost"));
     d->thread.setObjectName(QStringLiteral("sandbox-exchange"));
     d->thread.start();
-    d->context = new QObject;
+    d->context = new platform::HandOffTarget;
     d->context->moveToThread(&d->thread);
     QString error;
-    QMetaObject::invokeMethod(
-        d->context,
-        [this, &error] {
-            d->server = new sandbox::Server(d->exchange);
-            error = d->server->start(d->cert.certPem, d->cert.keyPem, 0);
-            if (error.isEmpty()) {
-                d->port = d->server->port();
-            } else {
-                delete d->server;
-                d->server = nullptr;
-            }
-        },
-        Qt::BlockingQueuedConnection);
+    platform::RunOn(d->context, [this, &error] {
+        d->server = new sandbox::Server(d->exchange);
+        error = d->server->start(d->cert.certPem, d->cert.keyPem, 0);
+        if (error.isEmpty()) {
+            d->port = d->server->port();
+        } else {
+            delete d->server;
+            d->server = nullptr;
+        }
+    });
     if (!error.isEmpty()) {
         stop();
         throw std::runtime_error("sandbox exchange: " + error.toStdString());
@@ -62,13 +60,10 @@ void SandboxExchange::start() {
 
 void SandboxExchange::stop() {
     if (!d->thread.isRunning()) return;
-    QMetaObject::invokeMethod(
-        d->context,
-        [this] {
-            delete d->server;
-            d->server = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
+    platform::RunOn(d->context, [this] {
+        delete d->server;
+        d->server = nullptr;
+    });
     d->thread.quit();
     d->thread.wait();
     delete d->context;  // its thread has finished

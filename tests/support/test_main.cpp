@@ -11,6 +11,16 @@
 #include "support/fake_seams.h"
 #include "support/test_config.h"
 
+// Options of the sanitizer builds (-DQM_SANITIZE=...): the defaults of every
+// test program, so that a test run by hand behaves as under CTest. The
+// variables TSAN_OPTIONS and UBSAN_OPTIONS still override them.
+extern "C" {
+const char* __tsan_default_options() {
+    return "suppressions=" QM_TSAN_SUPPRESSIONS ":second_deadlock_stack=1:history_size=4";
+}
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+}
+
 namespace {
 class ResetFakes : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { testing_support::fakes().reset(); }

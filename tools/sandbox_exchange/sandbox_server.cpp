@@ -305,7 +305,7 @@ QString Exchange::loadMarketData(const QByteArray& data) {
             return QStringLiteral("market data lacks the array \"%1\"").arg(QLatin1String(name));
     std::optional<Decimal> rate = Decimal::parse(o.value(QStringLiteral("commissionRate")).toString(QStringLiteral("0.0025")));
     if (!rate || rate->isNegative()) return QStringLiteral("commissionRate is not a number");
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     State& s = *state_;
     s.marketData = data;
     s.currencies = o.value(QStringLiteral("currencies")).toArray();
@@ -331,17 +331,17 @@ QString Exchange::loadMarketDataFile(const QString& path) {
 }
 
 void Exchange::setClock(std::function<QDateTime()> clock) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     state_->clock = std::move(clock);
 }
 
 QDateTime Exchange::now() const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return state_->now();
 }
 
 void Exchange::addAccount(const QString& key, const QString& secret, const QMap<QString, QString>& balances) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     Account a;
     a.secret = secret;
     for (auto it = balances.begin(); it != balances.end(); ++it) {
@@ -352,37 +352,37 @@ void Exchange::addAccount(const QString& key, const QString& secret, const QMap<
 }
 
 bool Exchange::hasAccount(const QString& key) const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return state_->accounts.contains(key);
 }
 
 void Exchange::removeAccount(const QString& key) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     state_->accounts.remove(key);
 }
 
 void Exchange::setBalance(const QString& key, const QString& currency, const Decimal& total, const Decimal& available) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     auto it = state_->accounts.find(key);
     if (it == state_->accounts.end()) return;
     state_->balance(*it, currency) = {total, available};
 }
 
 Decimal Exchange::total(const QString& key, const QString& currency) const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     const auto it = state_->accounts.constFind(key);
     return it == state_->accounts.cend() ? Decimal() : it->balances.value(currency.toUpper()).total;
 }
 
 Decimal Exchange::available(const QString& key, const QString& currency) const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     const auto it = state_->accounts.constFind(key);
     return it == state_->accounts.cend() ? Decimal() : it->balances.value(currency.toUpper()).available;
 }
 
 void Exchange::addAddress(const QString& key, const QString& currency, const QString& address, const QString& tag,
                           const QString& status) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     auto it = state_->accounts.find(key);
     if (it == state_->accounts.end()) return;
     it->addresses.append({currency, address, tag, status});
@@ -390,7 +390,7 @@ void Exchange::addAddress(const QString& key, const QString& currency, const QSt
 
 QString Exchange::addDeposit(const QString& key, const QString& currency, const Decimal& quantity, bool completed,
                              int confirmations, const QDateTime& completedAt) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     State& s = *state_;
     auto it = s.accounts.find(key);
     if (it == s.accounts.end()) return {};
@@ -415,7 +415,7 @@ QString Exchange::addDeposit(const QString& key, const QString& currency, const 
 }
 
 QString Exchange::addOrder(const QString& key, const OrderSeed& seed) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     State& s = *state_;
     auto it = s.accounts.find(key);
     if (it == s.accounts.end()) return {};
@@ -510,7 +510,7 @@ QString Exchange::loadAccountState(const QString& key, const QJsonObject& state)
 
 QString Exchange::addWithdrawal(const QString& key, const QString& currency, const Decimal& quantity,
                                 const QString& address, const QString& status, const QString& tag) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     State& s = *state_;
     auto it = s.accounts.find(key);
     if (it == s.accounts.end()) return {};
@@ -532,7 +532,7 @@ QString Exchange::addWithdrawal(const QString& key, const QString& currency, con
 }
 
 bool Exchange::finishWithdrawal(const QString& key, const QString& id, bool completed) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     State& s = *state_;
     auto it = s.accounts.find(key);
     if (it == s.accounts.end()) return false;
@@ -601,7 +601,7 @@ void release(Account& a, Order& o, const QDateTime& now) {
 }  // namespace
 
 bool Exchange::fillOrder(const QString& key, const QString& id) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     State& s = *state_;
     auto it = s.accounts.find(key);
     if (it == s.accounts.end()) return false;
@@ -617,32 +617,32 @@ bool Exchange::fillOrder(const QString& key, const QString& id) {
 }
 
 QJsonArray Exchange::openOrders(const QString& key) const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return toJsonArray(state_->accounts.value(key).open, orderJson);
 }
 
 QJsonArray Exchange::closedOrders(const QString& key) const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return toJsonArray(state_->accounts.value(key).closed, orderJson);
 }
 
 QJsonArray Exchange::withdrawals(const QString& key) const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return toJsonArray(state_->accounts.value(key).withdrawals, withdrawalJson);
 }
 
 QJsonArray Exchange::deposits(const QString& key) const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return toJsonArray(state_->accounts.value(key).deposits, depositJson);
 }
 
 QJsonArray Exchange::addresses(const QString& key) const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return toJsonArray(state_->accounts.value(key).addresses, addressJson);
 }
 
 void Exchange::setTicker(const QString& market, const Decimal& last, const Decimal& bid, const Decimal& ask) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     State& s = *state_;
     const int i = indexBySymbol(s.tickers, market);
     QJsonObject t = i < 0 ? QJsonObject{{QStringLiteral("symbol"), market}} : s.tickers[i].toObject();
@@ -654,25 +654,25 @@ void Exchange::setTicker(const QString& market, const Decimal& last, const Decim
 }
 
 void Exchange::putCurrency(const QJsonObject& currency) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     const int i = indexBySymbol(state_->currencies, currency.value(QStringLiteral("symbol")).toString());
     if (i < 0) state_->currencies.append(currency);
     else state_->currencies[i] = currency;
 }
 
 void Exchange::putMarket(const QJsonObject& market) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     const int i = indexBySymbol(state_->markets, market.value(QStringLiteral("symbol")).toString());
     if (i < 0) state_->markets.append(market);
     else state_->markets[i] = market;
 }
 
-QJsonArray Exchange::currencies() const { QMutexLocker lock(&mutex_); return state_->currencies; }
-QJsonArray Exchange::markets() const { QMutexLocker lock(&mutex_); return state_->markets; }
-QJsonArray Exchange::tickers() const { QMutexLocker lock(&mutex_); return state_->tickers; }
+QJsonArray Exchange::currencies() const { std::lock_guard lock(mutex_); return state_->currencies; }
+QJsonArray Exchange::markets() const { std::lock_guard lock(mutex_); return state_->markets; }
+QJsonArray Exchange::tickers() const { std::lock_guard lock(mutex_); return state_->tickers; }
 
 void Exchange::setTrap(const QString& path, const Trap& trap) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     auto& traps = state_->traps;
     traps.erase(std::remove_if(traps.begin(), traps.end(),
                                [&](const auto& t) { return t.first == path && t.second.method == trap.method; }),
@@ -681,30 +681,30 @@ void Exchange::setTrap(const QString& path, const Trap& trap) {
 }
 
 void Exchange::clearTrap(const QString& path) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     auto& traps = state_->traps;
     traps.erase(std::remove_if(traps.begin(), traps.end(), [&](const auto& t) { return t.first == path; }), traps.end());
 }
 
 void Exchange::clearTraps() {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     state_->traps.clear();
 }
 
 QList<RecordedRequest> Exchange::requests() const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return state_->records;
 }
 
 void Exchange::clearRequests() {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     state_->records.clear();
 }
 
 void Exchange::reset() {
     QByteArray data;
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         state_->accounts.clear();
         state_->traps.clear();
         state_->records.clear();
@@ -714,7 +714,7 @@ void Exchange::reset() {
 }
 
 QJsonObject Exchange::snapshot() const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     QJsonObject accounts;
     for (auto it = state_->accounts.cbegin(); it != state_->accounts.cend(); ++it) {
         QJsonArray balances, open, closed, deps, wds, addrs;
@@ -754,7 +754,7 @@ HttpResponse Exchange::handle(const HttpRequest& request, const QByteArray& sche
         return handleControl(request, path);
     }
 
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     RecordedRequest record;
     record.method = request.method;
     record.url = url;

@@ -32,7 +32,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -243,7 +243,7 @@ private:
     HttpResponse route(const HttpRequest& request, const QStringList& segments, detail::Account* account);
     HttpResponse placeOrder(detail::Account& account, const QJsonObject& body);
     HttpResponse handleControl(const HttpRequest& request, const QString& path);
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     std::unique_ptr<State> state_;
     Options options_;
 };

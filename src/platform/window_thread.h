@@ -1,0 +1,38 @@
+#pragma once
+// Hand-offs from one thread to another, above all from workers to the
+// window thread.
+//
+// RunOnWindowThread runs a call on the window thread and waits until it has
+// finished; on the window thread itself (or without an application object)
+// it runs at once. PostToWindowThread queues a call and returns at once.
+// RunOn and PostTo do the same for the thread of a HandOffTarget (a server
+// of the tests on a thread of its own, for example).
+//
+// Every hand-off is marked for ThreadSanitizer (platform/thread_sanitizer.h):
+// everything the giving thread did before the hand-off is seen by the call,
+// and, for the blocking forms, everything the call did is seen by the giving
+// thread afterwards. Use these instead of QMetaObject::invokeMethod across
+// threads, whose hand-off the sanitizer cannot see.
+#include <QObject>
+
+#include <functional>
+
+namespace platform {
+
+// An object whose thread runs the calls handed to it.
+class HandOffTarget : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool event(QEvent* e) override;
+};
+
+void RunOn(HandOffTarget* target, const std::function<void()>& call);
+void PostTo(HandOffTarget* target, std::function<void()> call);
+
+bool OnWindowThread();
+void RunOnWindowThread(const std::function<void()>& call);
+void PostToWindowThread(std::function<void()> call);
+
+} // namespace platform

@@ -1,0 +1,67 @@
+// Hand-offs to the window thread and to a thread of its own: where the call
+// runs, that the blocking form returns after it, and that queued calls keep
+// their order.
+#include "platform/window_thread.h"
+#include "support/threads.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+TEST(WindowThread, BlockingCallRunsThereAndReturnsAfterItQueuedCallsKeepTheirOrder) {
+    QThread* window = QCoreApplication::instance()->thread();
+    QThread* ranOn = nullptr;
+    int value = 0;
+    QList<int> order;   // appended on the window thread only
+    std::atomic<bool> afterCall{false};
+    QThread* worker = testing_support::startThread([&] {
+        platform::RunOnWindowThread([&] {
+            ranOn = QThread::currentThread();
+            value = 42;
+        });
+        afterCall = value == 42;
+        for (int i = 1; i <= 3; ++i) platform::PostToWindowThread([&order, i] { order << i; });
+    });
+    ASSERT_TRUE(testing_support::joinThread(worker, 30000, true));
+    EXPECT_EQ(ranOn, window);
+    EXPECT_TRUE(afterCall);
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (QList<int>{1, 2, 3}));
+
+    // On the window thread the blocking form runs at once.
+    bool direct = false;
+    platform::RunOnWindowThread([&] { direct = true; });
+    EXPECT_TRUE(direct);
+}
+
+TEST(WindowThread, CallsReachTheThreadOfATarget) {
+    QThread server;
+    server.start();
+    auto* target = new platform::HandOffTarget;
+    target->moveToThread(&server);
+    QThread* ranOn = nullptr;
+    platform::RunOn(target, [&] { ranOn = QThread::currentThread(); });
+    EXPECT_EQ(ranOn, &server);
+    platform::RunOn(target, [target] { target->deleteLater(); });
+    server.quit();
+    ASSERT_TRUE(server.wait(30000));
+}
+
+} // namespace
