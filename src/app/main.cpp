@@ -13,6 +13,7 @@
 #include "platform/window_base.h"
 #include "app/all_windows.h"
 #include "app/login_wiring.h"
+#include "app/onboarding_wiring.h"
 #include "shell/heartbeat.h"
 #include "shell/login_window.h"
 #include "shell/product_hub_window.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
         // The other windows exist from here until the end of the run.
         registerAllWindows(platform::forms(), database);
         registerLoginWiring(platform::forms());
+        registerOnboardingWiring(platform::forms());
         // The heartbeat repeats the showing's version check.
         heartbeat::setVersionCheck([] {
             if (auto* main = TForm1::instance()) main->CheckNewVersion();

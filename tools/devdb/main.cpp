@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
         if (args.isEmpty() || args.size() > 2) return usage();
         const QString command = args.at(0);
         const QString dir = args.size() > 1 ? args.at(1) : config.path(QStringLiteral("bootstrap/server"));
-        if (command == QLatin1String("ensure") && QFile::exists(devdb::CatalogFiles(dir).mainFile)) return 0;
+        if (command == QLatin1String("ensure") && QFile::exists(devdb::CatalogFiles(dir).mainFile)) {
+            devdb::Upgrade(dir);
+            return 0;
+        }
         if (command == QLatin1String("init") || command == QLatin1String("ensure")) {
             const devdb::Catalogs files = devdb::Init(dir, QDateTime::currentDateTime());
             const devdb::DemoAccount& d = devdb::Demo();

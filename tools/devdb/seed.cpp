@@ -111,8 +111,20 @@ void seedMarkets(QSqlDatabase& database) {
 
 void seedBanned(QSqlDatabase& database) {
     const QString table = db::Schema::physicalName(QStringLiteral("BannedCountries"));
+    // Spelled as in the registration forms' country list.
     for (const char* c : {"North Korea", "Iran", "Syria"})
         insertRow(database, table, {{QStringLiteral("c1"), QString::fromLatin1(c)}});
+}
+
+// An address that reached the registration mail limit (blocked example).
+void seedMailRequests(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("MailRequest"));
+    const QString mail = E(QStringLiteral("blocked@localhost"));
+    QSqlQuery q(database);
+    q.prepare(QStringLiteral("select mail from %1 where mail=?").arg(table));
+    q.addBindValue(mail);
+    if (q.exec() && q.next()) return;
+    insertRow(database, table, {{QStringLiteral("mail"), mail}, {QStringLiteral("requestcount"), E(QStringLiteral("10"))}});
 }
 
 void seedInfo(QSqlDatabase& database) {
@@ -253,7 +265,14 @@ QStringList CreateStatements(const db::TableDef& def, const QString& physical, c
     if (def.hasId) cols << IdentityColumn(d);
     for (int i = 1; i <= def.columns; ++i)
         cols << def.columnName(i) + QLatin1Char(' ') + (def.isInteger(i) ? IntegerType(d) : TextType(d));
-    return {QStringLiteral("create table %1 (%2)").arg(physical, cols.join(QStringLiteral(", ")))};
+    QStringList out{QStringLiteral("create table %1 (%2)").arg(physical, cols.join(QStringLiteral(", ")))};
+    if (def.logical == QLatin1String("Investors")) {
+        // One account per login key and per address (rows without either are not indexed).
+        for (const char* c : {"c1", "c5"})
+            out << QStringLiteral("create unique index %1_%2_unique on %1 (%2) where %2 is not null and %2 <> ''")
+                       .arg(physical, QLatin1String(c));
+    }
+    return out;
 }
 
 QList<SettingRow> SettingsRows(const QDateTime& now) {
@@ -399,6 +418,7 @@ Catalogs Init(const QString& dir, const QDateTime& now) {
         seedInfo(main.database);
         seedMarkets(main.database);
         seedBanned(main.database);
+        seedMailRequests(main.database);
         seedInvestor(main.database, now);
         // The demo investor's balance-history table (rows are the service's).
         if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
@@ -415,6 +435,15 @@ Catalogs Init(const QString& dir, const QDateTime& now) {
         seedCurves(second.database);
     }
     return files;
+}
+
+void Upgrade(const QString& dir) {
+    const Catalogs files = CatalogFiles(dir);
+    if (!QFile::exists(files.mainFile)) throw SeedError(("no catalog " + files.mainFile).toStdString());
+    Opened main(files.mainFile);
+    if (!main.database.transaction()) throw SeedError("cannot start a transaction");
+    seedMailRequests(main.database);
+    if (!main.database.commit()) throw SeedError(("cannot commit: " + main.database.lastError().text()).toStdString());
 }
 
 void RunTick(const QString& dir, const std::atomic<bool>& stop) {

@@ -50,6 +50,10 @@ Catalogs CatalogFiles(const QString& dir);
 // `now` is the server clock written into S_DT1..S_DT7. Throws SeedError.
 Catalogs Init(const QString& dir, const QDateTime& now);
 
+// Brings an existing development database up to the current seed without
+// touching what the investor did: adds missing example rows. Throws SeedError.
+void Upgrade(const QString& dir);
+
 // Statement creating one registered table (or view) under `physical`.
 QStringList CreateStatements(const db::TableDef& def, const QString& physical, const QString& investorsTable);
 
