@@ -127,6 +127,50 @@ void seedMailRequests(QSqlDatabase& database) {
     insertRow(database, table, {{QStringLiteral("mail"), mail}, {QStringLiteral("requestcount"), E(QStringLiteral("10"))}});
 }
 
+// The demo's trades for the tax advisor (only when it has none yet): two
+// years of 372 days, a sale matched across two purchases, a sale exactly
+// matching a purchase, and a loss year.
+void seedCashFlow(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("CashFlow"));
+    const QString owner = E(Demo().login.toLower());
+    QSqlQuery q(database);
+    q.prepare(QStringLiteral("select count(*) from %1 where c1=?").arg(table));
+    q.addBindValue(owner);
+    if (q.exec() && q.next() && q.value(0).toInt() > 0) return;
+    const int y2025 = 2024 * 372;   // first day of the year 2025
+    const struct {
+        const char* coin;
+        const char* qty;
+        const char* price;
+        const char* fiat;
+        const char* perOne;
+        int day;
+    } rows[] = {
+        {"BTC", "1.0", "0.00004", "-25000", "-25000", y2025 + 12},
+        {"BTC", "2.0", "0.000025", "-80000", "-40000", y2025 + 72},
+        {"ETH", "2.0", "0.0005", "-4000", "-2000", y2025 + 172},
+        {"ETH", "2.0", "1", "4400", "2200", y2025 + 272},
+        {"BTC", "1.5", "1", "67500", "45000", y2025 + 371},
+        {"BTC", "1.5", "1", "45000", "30000", y2025 + 372},
+    };
+    for (const auto& r : rows)
+        insertRow(database, table,
+                  {{QStringLiteral("c1"), owner}, {QStringLiteral("c2"), E(QStringLiteral("trade"))},
+                   {QStringLiteral("c3"), E(QStringLiteral("automated"))}, {QStringLiteral("c4"), E(QLatin1String(r.coin))},
+                   {QStringLiteral("c5"), E(QLatin1String(r.qty))}, {QStringLiteral("c6"), E(QLatin1String(r.price))},
+                   {QStringLiteral("c7"), QString()}, {QStringLiteral("c8"), E(QLatin1String(r.fiat))},
+                   {QStringLiteral("c9"), E(QLatin1String(r.perOne))}, {QStringLiteral("c10"), r.day},
+                   {QStringLiteral("c11"), E(QStringLiteral("EUR"))}});
+}
+
+// The tax advisor active for the demo (when the column is still empty).
+void activateDemoTaxAdvisor(QSqlDatabase& database) {
+    run(database,
+        QStringLiteral("update %1 set c165=? where c1=? and (c165 is null or c165='')")
+            .arg(db::Schema::physicalName(QStringLiteral("Investors"))),
+        {E(QStringLiteral("true")), E(Demo().login.toLower())});
+}
+
 void seedInfo(QSqlDatabase& database) {
     insertRow(database, db::Schema::physicalName(QStringLiteral("Info")),
               {{QStringLiteral("prvok"), E(QStringLiteral("NewInvestors"))}, {QStringLiteral("status"), E(QStringLiteral("true"))}});
@@ -420,6 +464,8 @@ Catalogs Init(const QString& dir, const QDateTime& now) {
         seedBanned(main.database);
         seedMailRequests(main.database);
         seedInvestor(main.database, now);
+        seedCashFlow(main.database);
+        activateDemoTaxAdvisor(main.database);
         // The demo investor's balance-history table (rows are the service's).
         if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
             const DemoAccount& d = Demo();
@@ -443,6 +489,8 @@ void Upgrade(const QString& dir) {
     Opened main(files.mainFile);
     if (!main.database.transaction()) throw SeedError("cannot start a transaction");
     seedMailRequests(main.database);
+    seedCashFlow(main.database);
+    activateDemoTaxAdvisor(main.database);
     if (!main.database.commit()) throw SeedError(("cannot commit: " + main.database.lastError().text()).toStdString());
 }
 
