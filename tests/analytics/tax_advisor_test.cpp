@@ -136,6 +136,9 @@ protected:
         inv.Mail = Encipher(QStringLiteral("demo@localhost"));
         inv.BankCurrency = Encipher(QStringLiteral("EUR"));
         state.Investor.replace(inv);
+        // The window's own rows only (the demo's seeded trades are removed).
+        QSqlQuery clear(fixture.open());
+        ASSERT_TRUE(clear.exec(QStringLiteral("delete from %1").arg(state.DB.CashFlow)));
         sender.setHooks(login::ProgramMailHooks(state, database));
         window.state = &state;
         window.database = &database;

@@ -4,10 +4,14 @@
 #include "core/cipher.h"
 #include "core/sql_dialect.h"
 #include "core/database.h"
+#include "core/investor_pictures.h"
 #include "platform/codepage.h"
 #include "platform/config.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -161,6 +165,33 @@ void seedCashFlow(QSqlDatabase& database) {
                    {QStringLiteral("c7"), QString()}, {QStringLiteral("c8"), E(QLatin1String(r.fiat))},
                    {QStringLiteral("c9"), E(QLatin1String(r.perOne))}, {QStringLiteral("c10"), r.day},
                    {QStringLiteral("c11"), E(QStringLiteral("EUR"))}});
+}
+
+// Small generated JPEGs for the demo's identity pictures (front and back of
+// the ID, selfie, bank statement), stored where the columns are still empty.
+void seedDemoPictures(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("Investors"));
+    const struct {
+        const char* column;
+        QRgb colour;
+    } pictures[] = {{"c34", qRgb(70, 110, 160)}, {"c35", qRgb(90, 140, 110)}, {"c36", qRgb(170, 130, 90)},
+                    {"c80", qRgb(150, 150, 160)}};
+    for (const auto& p : pictures) {
+        QImage image(240, 150, QImage::Format_RGB32);
+        image.fill(p.colour);
+        {
+            QPainter painter(&image);
+            painter.fillRect(16, 16, 70, 90, QColor(235, 235, 235));
+            for (int line = 0; line < 5; ++line) painter.fillRect(100, 24 + line * 20, 120 - line * 12, 8, QColor(40, 40, 40));
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "JPG", 80)) return;  // no JPEG writer here: the sheet shows its notice
+        run(database,
+            QStringLiteral("update %1 set %2=? where c1=? and (%2 is null or %2='')").arg(table, QLatin1String(p.column)),
+            {PictureText(bytes), E(Demo().login.toLower())});
+    }
 }
 
 // The tax advisor active for the demo (when the column is still empty).
@@ -466,6 +497,7 @@ Catalogs Init(const QString& dir, const QDateTime& now) {
         seedInvestor(main.database, now);
         seedCashFlow(main.database);
         activateDemoTaxAdvisor(main.database);
+        seedDemoPictures(main.database);
         // The demo investor's balance-history table (rows are the service's).
         if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
             const DemoAccount& d = Demo();
@@ -491,6 +523,7 @@ void Upgrade(const QString& dir) {
     seedMailRequests(main.database);
     seedCashFlow(main.database);
     activateDemoTaxAdvisor(main.database);
+    seedDemoPictures(main.database);
     if (!main.database.commit()) throw SeedError(("cannot commit: " + main.database.lastError().text()).toStdString());
 }
 
