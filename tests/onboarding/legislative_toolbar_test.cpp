@@ -8,6 +8,8 @@
 #include "onboarding/banned_countries_window.h"
 #include "onboarding/legislative_toolbar_window.h"
 #include "onboarding/policy_window.h"
+#include "onboarding/privacy_policy_window.h"
+#include "onboarding/risk_disclosure_window.h"
 #include "onboarding/safety_rules_window.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
@@ -142,6 +144,21 @@ TEST_F(Legislative, SafetyRulesAreConfirmedOnEveryCloseOnlyWhenStored) {
               QStringLiteral("Safety rules confirmated : ") + Decipher(stored) + QStringLiteral(" in Quillmont timezone"));
     rules->closeEntry.caption->click();
     EXPECT_EQ(rules->lastStore, ConfirmStatus::Stored);
+}
+
+TEST_F(Legislative, LegalTextsOpenAboveTheToolbarWithTheirLogs) {
+    auto* risk = forms.create<TForm19>();
+    auto* privacy = forms.create<TForm20>();
+    toolbar->show();
+    logged.clear();
+    toolbar->risk.caption->click();
+    toolbar->privacy.caption->click();
+    EXPECT_TRUE(risk->isVisible());
+    EXPECT_TRUE(privacy->isVisible());
+    EXPECT_EQ(logged, (QStringList{"Legislative toolbar - Risk disclosure command", "Open Risk disclosure window",
+                                   "Legislative toolbar - Privacy policy command", "Open Privacy policy window"}));
+    EXPECT_TRUE(risk->RichEdit1->toPlainText().startsWith(QStringLiteral("Risk Disclosure")));
+    EXPECT_TRUE(privacy->RichEdit1->toPlainText().contains(QStringLiteral("Changes to this policy")));
 }
 
 } // namespace legislative_toolbar_test
