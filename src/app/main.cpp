@@ -16,6 +16,7 @@
 #include "app/login_wiring.h"
 #include "app/program_run.h"
 #include "app/worker_wiring.h"
+#include "app/onboarding_wiring.h"
 #include "shell/heartbeat.h"
 #include "shell/login_window.h"
 #include "shell/product_hub_window.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
         // The other windows exist from here until the end of the run.
         registerAllWindows(platform::forms(), database);
         registerLoginWiring(platform::forms());
+        registerOnboardingWiring(platform::forms());
         // The heartbeat repeats the showing's version check.
         heartbeat::setVersionCheck([] {
             if (auto* main = TForm1::instance()) main->CheckNewVersion();

@@ -1,15 +1,54 @@
 #include "onboarding/privacy_policy_window.h"
 
+#include "platform/seams.h"
+
 #include <QBoxLayout>
+#include <QShowEvent>
+#include <QTextBrowser>
 
 TForm20::TForm20(QWidget* parent) : platform::WindowBase(QStringLiteral("Form20"), parent) {
-    setClientSize(480, 320);
+    setClientSize(620, 520);
     auto* column = new QVBoxLayout(body());
-    auto* title = new QLabel(QStringLiteral("Privacy policy"), body());
-    title->setObjectName(QStringLiteral("Title"));
-    column->addWidget(title);
-    column->addStretch(1);
-    auto* closeCommand = new platform::ClickLabel(QStringLiteral("CloseLabel"), QStringLiteral("Close"), body());
-    column->addWidget(closeCommand, 0, Qt::AlignRight);
-    connect(closeCommand, &platform::ClickLabel::clicked, this, &QWidget::close);
+    RichEdit1 = new QTextBrowser(body());
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setStyleSheet(QStringLiteral("QTextBrowser { background: rgb(36,41,48); }"));
+    // Operator wording on the fixed topics.
+    const QList<QPair<QString, QString>> sections{
+        {QStringLiteral("Purpose"),
+         QStringLiteral("This policy explains which personal data Quillmont collects from its clients, why, and how the data are protected.")},
+        {QStringLiteral("Links to other websites"),
+         QStringLiteral("The application and our messages may link to other websites. Their owners' privacy practices apply there, not this policy.")},
+        {QStringLiteral("Key definitions"),
+         QStringLiteral("Personal data are any information about an identified or identifiable person. Processing means any operation on personal data, such as collecting, storing or deleting them.")},
+        {QStringLiteral("Personal data we collect"),
+         QStringLiteral("Identity and contact data, identity document and selfie pictures, bank account data, the data of your company, your answers to the investor questionnaire, your transactions and the technical data of your logins such as IP address and location.")},
+        {QStringLiteral("How we collect personal data"),
+         QStringLiteral("You give us the data during registration, identity verification and use of the application; technical data are recorded when you log in and give instructions.")},
+        {QStringLiteral("How we use personal data"),
+         QStringLiteral("To open and run your account, to verify your identity and meet our legal obligations against money laundering, to execute your instructions, to protect your account and to inform you about it.")},
+        {QStringLiteral("Disclosures of personal data"),
+         QStringLiteral("We disclose personal data only where the law requires it, to the authorities entitled to ask, and to service providers bound by confidentiality who help us run the service.")},
+        {QStringLiteral("Data security"),
+         QStringLiteral("Stored data are protected by encryption and access controls; passwords are stored one-way and cannot be read by anybody.")},
+        {QStringLiteral("Changes to this policy"),
+         QStringLiteral("We may change this policy. The current version is always available in the application.")},
+    };
+    QString html = QStringLiteral("<h2>Privacy Policy</h2>");
+    for (const auto& [heading, text] : sections)
+        html += QStringLiteral("<h3>") + heading.toHtmlEscaped() + QStringLiteral("</h3><p>") + text.toHtmlEscaped() +
+                QStringLiteral("</p>");
+    RichEdit1->setHtml(html);
+    column->addWidget(RichEdit1, 1);
+    closeEntry = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("CloseLabel"),
+                                         QStringLiteral("Close"), column);
+    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+}
+
+void TForm20::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;
+    platform::logActivity(QStringLiteral("Open Privacy policy window"));
+    if (QWidget* toolbar = platform::forms().byName(QStringLiteral("Form120")); toolbar && toolbar->isVisible())
+        platform::PlaceOnPosition(this, toolbar);
+    RichEdit1->moveCursor(QTextCursor::Start);
 }

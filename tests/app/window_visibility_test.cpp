@@ -15,6 +15,8 @@
 #include "core/onscreen_keyboard_window.h"
 #include "core/program_state.h"
 #include "onboarding/policy_window.h"
+#include "onboarding/registration_type_window.h"
+#include "app/onboarding_wiring.h"
 #include "platform/registry.h"
 #include "platform/window_base.h"
 #include "shell/inheritance_notice_window.h"
@@ -113,6 +115,7 @@ protected:
         ASSERT_EQ(main->FormCreate(), StartStatus::Ready);
         registerAllWindows(platform::forms(), database());
         registerLoginWiring(platform::forms());
+        registerOnboardingWiring(platform::forms());
         MailTransport transport;
         transport.outboxDir = outbox.path();
         mailer.setTransport(transport);
@@ -260,7 +263,12 @@ TEST_F(ProgramWindows, LoginWindowCommandsLeaveAWindowOrEndTheProgramOnPurpose) 
     run("remove the remembered login", [&] { cards.Image12->click(); });
 
     backToLoginCard();
-    run("New account (no registration window opens)", [&] { cards.Label4->click(); });
+    run("New account", [&] { cards.Label4->click(); });
+    TForm89* kind = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* k = qobject_cast<TForm89*>(w); k && k->isVisible()) kind = k;
+    ASSERT_NE(kind, nullptr) << "the registration chain opens";
+    run("Cancel registration", [&] { kind->Cancel(); });
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(cards.Timer1->isActive());
 

@@ -380,3 +380,36 @@ TEST(DevDatabase, EnsureBringsAnOldDatabaseUpToTheSeedKeepingWhatChanged) {
         EXPECT_EQ(c.value(0).toInt(), 240);
     }
 }
+
+TEST(DevDatabase, UpgradeAddsTheRegistrationAndTaxExamplesWithoutTouchingTheInvestor) {
+    TestDatabase t;
+    const QString cashFlow = db::Schema::physicalName(QStringLiteral("CashFlow"));
+    const QString mailRequest = db::Schema::physicalName(QStringLiteral("MailRequest"));
+    auto count = [&](const QString& table) {
+        QSqlQuery q(t.open());
+        return q.exec(QStringLiteral("select count(*) from %1").arg(table)) && q.next() ? q.value(0).toInt() : -1;
+    };
+    EXPECT_EQ(count(cashFlow), 6);
+    EXPECT_EQ(count(mailRequest), 1);
+    // An older database: no examples, and what the investor changed since.
+    {
+        QSqlQuery q(t.open());
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from %1").arg(cashFlow)));
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from %1").arg(mailRequest)));
+    }
+    ASSERT_TRUE(t.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c165"), QString()));
+    ASSERT_TRUE(t.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c3"), Encipher(QStringLiteral("Renamed"))));
+    devdb::Upgrade(t.dir());
+    EXPECT_EQ(count(cashFlow), 6);
+    EXPECT_EQ(count(mailRequest), 1);
+    const QStringList demo = t.investorColumns(QStringLiteral("demo"), QStringLiteral("c3,c165"));
+    EXPECT_EQ(demo, (QStringList{Encipher(QStringLiteral("Renamed")), Encipher(QStringLiteral("true"))}));
+    devdb::Upgrade(t.dir());
+    EXPECT_EQ(count(cashFlow), 6) << "a second upgrade adds nothing";
+    // One account per login and per address.
+    QSqlQuery q(t.open());
+    q.prepare(QStringLiteral("insert into %1 (c1,c5) values(?,?)").arg(db::Schema::physicalName(QStringLiteral("Investors"))));
+    q.addBindValue(QStringLiteral("x"));
+    q.addBindValue(Encipher(QStringLiteral("demo@localhost")));
+    EXPECT_FALSE(q.exec());
+}

@@ -5,10 +5,14 @@
 #include "platform/version.h"
 #include "core/sql_dialect.h"
 #include "core/database.h"
+#include "core/investor_pictures.h"
 #include "platform/codepage.h"
 #include "platform/config.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QFile>
 #include <QSet>
 #include <QSqlError>
@@ -220,8 +224,91 @@ int seedPendingWithdrawal(QSqlDatabase& database) {
 
 void seedBanned(QSqlDatabase& database) {
     const QString table = db::Schema::physicalName(QStringLiteral("BannedCountries"));
+    // Spelled as in the registration forms' country list.
     for (const char* c : {"North Korea", "Iran", "Syria"})
         insertMissing(database, table, {{QStringLiteral("c1"), QString::fromLatin1(c)}});
+}
+
+// An address that reached the registration mail limit (blocked example).
+void seedMailRequests(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("MailRequest"));
+    const QString mail = E(QStringLiteral("blocked@localhost"));
+    QSqlQuery q(database);
+    q.prepare(QStringLiteral("select mail from %1 where mail=?").arg(table));
+    q.addBindValue(mail);
+    if (q.exec() && q.next()) return;
+    insertRow(database, table, {{QStringLiteral("mail"), mail}, {QStringLiteral("requestcount"), E(QStringLiteral("10"))}});
+}
+
+// The demo's trades for the tax advisor (only when it has none yet): two
+// years of 372 days, a sale matched across two purchases, a sale exactly
+// matching a purchase, and a loss year.
+void seedCashFlow(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("CashFlow"));
+    const QString owner = E(Demo().login.toLower());
+    QSqlQuery q(database);
+    q.prepare(QStringLiteral("select count(*) from %1 where c1=?").arg(table));
+    q.addBindValue(owner);
+    if (q.exec() && q.next() && q.value(0).toInt() > 0) return;
+    const int y2025 = 2024 * 372;   // first day of the year 2025
+    const struct {
+        const char* coin;
+        const char* qty;
+        const char* price;
+        const char* fiat;
+        const char* perOne;
+        int day;
+    } rows[] = {
+        {"BTC", "1.0", "0.00004", "-25000", "-25000", y2025 + 12},
+        {"BTC", "2.0", "0.000025", "-80000", "-40000", y2025 + 72},
+        {"ETH", "2.0", "0.0005", "-4000", "-2000", y2025 + 172},
+        {"ETH", "2.0", "1", "4400", "2200", y2025 + 272},
+        {"BTC", "1.5", "1", "67500", "45000", y2025 + 371},
+        {"BTC", "1.5", "1", "45000", "30000", y2025 + 372},
+    };
+    for (const auto& r : rows)
+        insertRow(database, table,
+                  {{QStringLiteral("c1"), owner}, {QStringLiteral("c2"), E(QStringLiteral("trade"))},
+                   {QStringLiteral("c3"), E(QStringLiteral("automated"))}, {QStringLiteral("c4"), E(QLatin1String(r.coin))},
+                   {QStringLiteral("c5"), E(QLatin1String(r.qty))}, {QStringLiteral("c6"), E(QLatin1String(r.price))},
+                   {QStringLiteral("c7"), QString()}, {QStringLiteral("c8"), E(QLatin1String(r.fiat))},
+                   {QStringLiteral("c9"), E(QLatin1String(r.perOne))}, {QStringLiteral("c10"), r.day},
+                   {QStringLiteral("c11"), E(QStringLiteral("EUR"))}});
+}
+
+// Small generated JPEGs for the demo's identity pictures (front and back of
+// the ID, selfie, bank statement), stored where the columns are still empty.
+void seedDemoPictures(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("Investors"));
+    const struct {
+        const char* column;
+        QRgb colour;
+    } pictures[] = {{"c34", qRgb(70, 110, 160)}, {"c35", qRgb(90, 140, 110)}, {"c36", qRgb(170, 130, 90)},
+                    {"c80", qRgb(150, 150, 160)}};
+    for (const auto& p : pictures) {
+        QImage image(240, 150, QImage::Format_RGB32);
+        image.fill(p.colour);
+        {
+            QPainter painter(&image);
+            painter.fillRect(16, 16, 70, 90, QColor(235, 235, 235));
+            for (int line = 0; line < 5; ++line) painter.fillRect(100, 24 + line * 20, 120 - line * 12, 8, QColor(40, 40, 40));
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "JPG", 80)) return;  // no JPEG writer here: the sheet shows its notice
+        run(database,
+            QStringLiteral("update %1 set %2=? where c1=? and (%2 is null or %2='')").arg(table, QLatin1String(p.column)),
+            {PictureText(bytes), E(Demo().login.toLower())});
+    }
+}
+
+// The tax advisor active for the demo (when the column is still empty).
+void activateDemoTaxAdvisor(QSqlDatabase& database) {
+    run(database,
+        QStringLiteral("update %1 set c165=? where c1=? and (c165 is null or c165='')")
+            .arg(db::Schema::physicalName(QStringLiteral("Investors"))),
+        {E(QStringLiteral("true")), E(Demo().login.toLower())});
 }
 
 void seedInfo(QSqlDatabase& database) {
@@ -549,7 +636,14 @@ QStringList CreateStatements(const db::TableDef& def, const QString& physical, c
     if (def.hasId) cols << IdentityColumn(d);
     for (int i = 1; i <= def.columns; ++i)
         cols << def.columnName(i) + QLatin1Char(' ') + (def.isInteger(i) ? IntegerType(d) : TextType(d));
-    return {QStringLiteral("create table %1 (%2)").arg(physical, cols.join(QStringLiteral(", ")))};
+    QStringList out{QStringLiteral("create table %1 (%2)").arg(physical, cols.join(QStringLiteral(", ")))};
+    if (def.logical == QLatin1String("Investors")) {
+        // One account per login key and per address (rows without either are not indexed).
+        for (const char* c : {"c1", "c5"})
+            out << QStringLiteral("create unique index %1_%2_unique on %1 (%2) where %2 is not null and %2 <> ''")
+                       .arg(physical, QLatin1String(c));
+    }
+    return out;
 }
 
 QList<SettingRow> SettingsRows(const QDateTime& now) {
@@ -698,7 +792,11 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedInfo(main.database);
             seedMarkets(main.database);
             seedBanned(main.database);
+            seedMailRequests(main.database);
             seedInvestor(main.database, now);
+            seedCashFlow(main.database);
+            activateDemoTaxAdvisor(main.database);
+            seedDemoPictures(main.database);
             seedDepositDistribution(main.database, now);
             seedPendingWithdrawal(main.database);
             seedWallets(main.database);

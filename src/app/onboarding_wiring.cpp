@@ -1,0 +1,37 @@
+#include "app/onboarding_wiring.h"
+
+#include "core/database.h"
+#include "core/ip_details.h"
+#include "core/onscreen_keyboard_window.h"
+#include "core/program_state.h"
+#include "onboarding/registration_chain.h"
+#include "platform/config.h"
+#include "platform/window_base.h"
+#include "shell/login_flow.h"
+#include "shell/login_window.h"
+#include "shell/login_window_cards.h"
+
+void registerOnboardingWiring(platform::Forms& forms) {
+    registration::ChainLinks& links = registration::Links();
+    links.forms = &forms;
+    links.state = &ProgramState::current();
+    links.database = &db::Database::instance();
+    links.owner = TForm1::instance();
+    links.keyboard = [&forms](bool isPasswd) { return TForm71::Ask(forms.get<TForm71>(), isPasswd); };
+    links.sender = [] { return &login::MailSender(); };
+    links.fetchLocation = []() -> std::optional<QByteArray> {
+        const geo::Answer a = geo::Fetch(geo::RequestFromConfig());
+        if (!a.transferred || a.status != 200) return std::nullopt;
+        return a.body;
+    };
+    links.sanctionsUrl = platform::Config::current().text(QStringLiteral("registration/sanctions_url"));
+    links.returnToLogin = [] {
+        TForm1* main = TForm1::instance();
+        if (!main) return;
+        main->show();
+        if (main->Login) main->Login->ResumeLoginWindow();
+    };
+    links.finished = [] {
+        if (TForm1* main = TForm1::instance()) main->show();
+    };
+}

@@ -1,0 +1,142 @@
+#include "onboarding/registration_chain.h"
+
+#include "core/database.h"
+#include "core/program_state.h"
+#include "onboarding/consent_window.h"
+#include "onboarding/inheritance_password_window.h"
+#include "onboarding/personal_registration_window.h"
+#include "onboarding/secondary_password_window.h"
+#include "onboarding/security_question_window.h"
+#include "platform/seams.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace registration {
+
+ChainLinks& Links() {
+    static ChainLinks links;
+    return links;
+}
+
+platform::Forms& ChainForms() { return Links().forms ? *Links().forms : platform::forms(); }
+
+void ResetRecord() {
+    if (Links().state) Links().state->NewInvestor = RInvestor{};
+}
+
+void ForgetPasswords() {
+    platform::Forms& forms = ChainForms();
+    if (auto* w = forms.get<TForm2>()) w->ForgetPasswords();
+    if (auto* w = forms.get<TForm10>()) w->ForgetPasswords();
+    if (auto* w = forms.get<TForm60>()) w->ForgetPasswords();
+    if (auto* w = forms.get<TForm11>()) w->ForgetPasswords();
+}
+
+void CancelToLogin() {
+    ForgetPasswords();
+    if (Links().returnToLogin) Links().returnToLogin();
+}
+
+void CopySanctionsAddress() {
+    const QString url = Links().sanctionsUrl;
+    if (QClipboard* c = QGuiApplication::clipboard()) c->setText(url);
+    platform::ShowInfo(QStringLiteral("Visit ") + url + QStringLiteral(" to list blocked countries. URL copied to clipboard"));
+}
+
+ChainWindow::ChainWindow(const QString& componentName, const QString& title, QWidget* parent, int width, int height)
+    : platform::WindowBase(componentName, parent) {
+    setWindowFlag(Qt::Window, true);
+    setClientSize(width, height);
+    column_ = new QVBoxLayout(body());
+    column_->setContentsMargins(16, 12, 16, 12);
+    column_->setSpacing(5);
+    TitleLabel = new QLabel(title, body());
+    TitleLabel->setObjectName(QStringLiteral("Label4"));
+    TitleLabel->setStyleSheet(QStringLiteral("font-size: 13pt; font-weight: bold;"));
+    column_->addWidget(TitleLabel);
+    commands_ = new QHBoxLayout;
+}
+
+QLineEdit* ChainWindow::addKeyboardField(const QString& caption, const QString& name, bool masked, bool isPasswd,
+                                         const std::function<void(const QString&)>& typed,
+                                         const std::function<void()>& cleared) {
+    column_->addWidget(new QLabel(caption, body()));
+    auto* row = new QHBoxLayout;
+    auto* edit = new QLineEdit(body());
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    if (masked) edit->setEchoMode(QLineEdit::Password);
+    row->addWidget(edit, 1);
+    auto* key = new platform::ClickLabel(name + QStringLiteral("Keyboard"), QStringLiteral("keyboard"), body());
+    auto* clear = new platform::ClickLabel(name + QStringLiteral("Clear"), QStringLiteral("clear"), body());
+    row->addWidget(key);
+    row->addWidget(clear);
+    column_->addLayout(row);
+    connect(key, &platform::ClickLabel::clicked, this, [edit, isPasswd, typed] {
+        if (!Links().keyboard) return;
+        const QString text = Links().keyboard(isPasswd);
+        edit->setText(text);
+        if (typed) typed(text);
+    });
+    connect(clear, &platform::ClickLabel::clicked, this, [edit, cleared] {
+        edit->clear();
+        if (cleared) cleared();
+    });
+    return edit;
+}
+
+QLineEdit* ChainWindow::addEdit(const QString& caption, const QString& name) {
+    column_->addWidget(new QLabel(caption, body()));
+    auto* edit = new QLineEdit(body());
+    edit->setObjectName(name);
+    column_->addWidget(edit);
+    return edit;
+}
+
+QLabel* ChainWindow::addText(const QString& text) {
+    auto* l = new QLabel(text, body());
+    l->setWordWrap(true);
+    column_->addWidget(l);
+    return l;
+}
+
+platform::MenuEntry ChainWindow::addCommand(const QString& caption, const QString& imageName,
+                                            const QString& labelName) {
+    if (!commands_->parent()) {
+        column_->addStretch(1);
+        column_->addLayout(commands_);
+    }
+    return platform::makeMenuEntry(body(), imageName, labelName, caption, commands_);
+}
+
+bool ChainWindow::showAll(const QList<QPair<QString, bool>>& messages) {
+    for (const auto& [text, information] : messages)
+        platform::ShowMessage(information ? platform::MessageKind::Information : platform::MessageKind::Error, text);
+    return messages.isEmpty();
+}
+
+void ChainWindow::handOver() {
+    handedOver_ = true;
+    close();
+}
+
+void ChainWindow::showEvent(QShowEvent* e) {
+    handedOver_ = false;
+    platform::WindowBase::showEvent(e);
+}
+
+void ChainWindow::closeEvent(QCloseEvent* e) {
+    platform::WindowBase::closeEvent(e);
+    if (!e->isAccepted() || handedOver_) return;
+    handedOver_ = true;
+    CancelToLogin();
+}
+
+bool ChainWindow::guard() const { return Links().database && Links().database->CheckConnection() == 1; }
+
+} // namespace registration

@@ -1,0 +1,92 @@
+#pragma once
+// What the windows of the registration chain share: the links to the rest of
+// the program (filled by the composition root at start-up, by tests with
+// their own), the common frame of a chain window, and the ways back to the
+// login window. Every way out of the chain (a cancel, the end, a failure)
+// goes back through `returnToLogin` or `finished`.
+#include "platform/window_base.h"
+
+#include <QByteArray>
+#include <functional>
+#include <optional>
+
+class ProgramState;
+class QBoxLayout;
+class QLineEdit;
+class QVBoxLayout;
+class TForm3;
+namespace db { class Database; }
+
+namespace registration {
+
+struct ChainLinks {
+    ProgramState* state = nullptr;
+    db::Database* database = nullptr;
+    // Shows the on-screen keyboard modally (masked when `isPasswd`) and returns its text.
+    std::function<QString(bool isPasswd)> keyboard;
+    // The program's mail sender.
+    std::function<TForm3*()> sender;
+    // The location of the registering connection: the body of a status-200
+    // answer, nothing otherwise.
+    std::function<std::optional<QByteArray>()> fetchLocation;
+    // Back to the login window with a fresh login period (cancels).
+    std::function<void()> returnToLogin;
+    // Back to the login window after the new row, its login timer off.
+    std::function<void()> finished;
+    // The owner of the windows created on demand (the main window).
+    QWidget* owner = nullptr;
+    // The sanctions-programme page and its message.
+    QString sanctionsUrl;
+    // The holder of the chain's windows (default: the program's).
+    platform::Forms* forms = nullptr;
+};
+ChainLinks& Links();
+platform::Forms& ChainForms();
+
+// Starts a registration: empties the record the chain fills, so nothing of an
+// earlier registration (or of the program choice made before) lands in the new row.
+void ResetRecord();
+// Empties every password field of the chain's windows (also the record's
+// plain values): called when the chain ends or is cancelled.
+void ForgetPasswords();
+// Cancel: forget the passwords, then back to the login window (fresh period).
+void CancelToLogin();
+
+// "Active sanctions program": the configured address to the clipboard and the message.
+void CopySanctionsAddress();
+
+// The frame of a chain window: a title, a column for the controls, keyboard fields.
+class ChainWindow : public platform::WindowBase {
+    Q_OBJECT
+public:
+    ChainWindow(const QString& componentName, const QString& title, QWidget* parent, int width = 460,
+                int height = 420);
+    QLabel* TitleLabel = nullptr;
+
+protected:
+    // Closes the window passing the registration on (no return to the login
+    // window). Any other close of a shown chain window is a cancel.
+    void handOver();
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+    // A read-only field filled from the keyboard: keyboard picture and clear picture.
+    QLineEdit* addKeyboardField(const QString& caption, const QString& name, bool masked, bool isPasswd,
+                                const std::function<void(const QString&)>& typed,
+                                const std::function<void()>& cleared);
+    QLineEdit* addEdit(const QString& caption, const QString& name);
+    QLabel* addText(const QString& text);
+    // A command entry (picture + caption) in the bottom row.
+    platform::MenuEntry addCommand(const QString& caption, const QString& imageName, const QString& labelName);
+    // Shows the messages in order; true when there was none.
+    static bool showAll(const QList<QPair<QString, bool>>& messages);
+    bool guard() const;
+
+    QVBoxLayout* column_ = nullptr;
+    QBoxLayout* commands_ = nullptr;
+
+private:
+    bool handedOver_ = false;
+};
+
+} // namespace registration

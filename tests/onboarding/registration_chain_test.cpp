@@ -1,0 +1,549 @@
+// The registration chain end to end, offscreen, over the development
+// database: the policy, type and consent windows, the company and personal
+// forms with the on-screen keyboard scripted, the code mail through the
+// outbox, the location from a loopback peer, the three password steps and the
+// new investor row; every way out of the chain returns to the login window.
+#include "core/cipher.h"
+#include "core/confirmation_code_window.h"
+#include "core/database.h"
+#include "core/ip_details.h"
+#include "core/mail.h"
+#include "core/onscreen_keyboard_window.h"
+#include "core/program_state.h"
+#include "onboarding/company_registration_window.h"
+#include "onboarding/consent_window.h"
+#include "onboarding/inheritance_password_window.h"
+#include "onboarding/onboarding_windows.h"
+#include "onboarding/personal_registration_window.h"
+#include "onboarding/policy_window.h"
+#include "onboarding/registration_code_window.h"
+#include "onboarding/registration_type_window.h"
+#include "onboarding/secondary_password_window.h"
+#include "onboarding/security_question_window.h"
+#include "shell/login_flow.h"
+#include "support/fake_seams.h"
+#include "support/https_json_peer.h"
+#include "support/test_database.h"
+#include "support/tls_cert.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <deque>
+
+#include <gtest/gtest.h>
+
+namespace registration_chain_test {
+
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Types `text` on the keyboard window with its own keys (Shift for the
+// shifted faces).
+void typeOn(TForm71* kb, const QString& text) {
+    const auto& keys = VirtualKeyboard::keys();
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char(' ')) {
+            kb->Space->click();
+            continue;
+        }
+        bool typed = false;
+        for (int i = 0; i < keys.size() && !typed; ++i) {
+            if (keys[i].lower == ch) {
+                kb->characterKeys[i]->click();
+                typed = true;
+            } else if (keys[i].shifted == ch) {
+                kb->ShiftLeft->click();
+                kb->characterKeys[i]->click();
+                typed = true;
+            }
+        }
+        ASSERT_TRUE(typed) << "no key for " << QString(ch).toStdString();
+    }
+}
+
+template <class W>
+W* visible() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
+
+class RegistrationChain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        testing_support::fakes().reset();
+        testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(18, 0)));
+        cert = testing_support::makeTestCertificate(dir.path());
+        geoPeer = std::make_unique<testing_support::HttpsJsonPeer>(
+            cert, QByteArray(R"({"ip":"203.0.113.7","city":"Graz","country":"AT","loc":"47.0,15.4"})"));
+        fixture.configure(database);
+        database.OpenWorkingConnections();
+        state.setCanStart(true);
+        formNamesAndMarkers(state);
+        state.Options.update([](ROptions& o) {
+            o.InstallCode = Encipher(QStringLiteral("QM-TEST-7"));
+            o.ml = Encipher(QStringLiteral("noreply@quillmont.test"));
+            o.CanRegisterEURAccount = QStringLiteral("tssOn");
+            o.CanRegisterUSDAccount = QStringLiteral("tssOff");
+        });
+        platform::setActivityLogger([this](const QString& s) { logged << s; });
+
+        forms.create<TForm71>();
+        registerOnboardingWindows(forms, database);
+        MailTransport transport;
+        transport.outboxDir = dir.filePath(QStringLiteral("outbox"));
+        QDir().mkpath(transport.outboxDir);
+        sender.setTransport(transport);
+        sender.setHooks(login::ProgramMailHooks(state, database));
+
+        registration::ChainLinks& l = registration::Links();
+        l = registration::ChainLinks{};
+        l.state = &state;
+        l.database = &database;
+        l.forms = &forms;
+        l.keyboard = [this](bool isPasswd) { return TForm71::Ask(forms.get<TForm71>(), isPasswd); };
+        l.sender = [this] { return &sender; };
+        l.fetchLocation = [this]() -> std::optional<QByteArray> {
+            geo::Request r;
+            r.url = geoPeer->url();
+            r.caFile = cert.caFile;
+            r.timeoutMs = 15000;
+            const geo::Answer a = geo::Fetch(r);
+            if (!a.transferred || a.status != 200) return std::nullopt;
+            return a.body;
+        };
+        l.returnToLogin = [this] { ++returned; };
+        l.finished = [this] { ++finished; };
+        l.sanctionsUrl = QStringLiteral("https://sanctions.example/list");
+
+        installModalHandler();
+    }
+    // The keyboard types the queued texts; other modal windows are shown.
+    void installModalHandler() {
+        testing_support::fakes().dialogs.setModalHandler([this](QDialog* d) {
+            if (auto* kb = qobject_cast<TForm71*>(d)) {
+                if (!typed.empty()) {
+                    typeOn(kb, typed.front());
+                    typed.pop_front();
+                }
+                return 0;
+            }
+            d->show();
+            return 0;
+        });
+    }
+    // Forgets the messages shown so far (the modal handler stays).
+    void clearMessages() {
+        testing_support::fakes().dialogs.clear();
+        installModalHandler();
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TForm89*>(w) || qobject_cast<TForm90*>(w)) w->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        waitFor([this] { return state.PocetVlaken.load() == 0; });
+        registration::Links() = registration::ChainLinks{};
+        platform::setActivityLogger(nullptr);
+        testing_support::fakes().dialogs.setModalHandler(nullptr);
+        database.clearWindows();
+        forms.clear();
+        database.releaseConnections();
+    }
+
+    // Policy accepted, type chosen, consent given: the next form is shown.
+    void start(const QString& type) {
+        auto* policy = forms.get<TForm164>();
+        policy->priznak = QStringLiteral("F89");
+        policy->show();
+        policy->acceptCommand->click();
+        ASSERT_FALSE(policy->isVisible());
+        auto* kind = visible<TForm89>();
+        ASSERT_NE(kind, nullptr);
+        (type == QLatin1String("Company") ? kind->company : kind->personal).caption->click();
+        auto* consent = forms.get<TForm152>();
+        ASSERT_TRUE(consent->isVisible());
+        EXPECT_FALSE(consent->continueEntry.caption->isEnabled());
+        consent->CheckBox1->setChecked(true);
+        consent->continueEntry.caption->click();
+        EXPECT_FALSE(consent->isVisible());
+    }
+    void fillCompany(TForm90* f) {
+        f->EditName->setText(QStringLiteral("Acme Trading"));
+        f->EditForm->setText(QStringLiteral("GmbH"));
+        f->EditBusinessType->setText(QStringLiteral("Wholesale"));
+        f->Memo1->setPlainText(QString(60, QLatin1Char('d')));
+        f->ComboIncorporation->setCurrentText(QStringLiteral("Austria"));
+        f->ComboOperating->setCurrentText(QStringLiteral("Germany"));
+        f->EditRegistrationNumber->setText(QStringLiteral("FN 123"));
+        f->SpinHolders->setValue(3);
+        f->EditHolder->setText(QStringLiteral("Ann Holder"));
+    }
+    void key(QWidget* w, const QString& field, const QString& text) {
+        typed.push_back(text);
+        auto* k = w->findChild<platform::ClickLabel*>(field + QStringLiteral("Keyboard"));
+        ASSERT_NE(k, nullptr) << field.toStdString();
+        k->click();
+    }
+    void fillPersonal(TForm2* f, const QString& login, const QString& mail) {
+        key(f, QStringLiteral("Edit1"), login);
+        key(f, QStringLiteral("Edit2"), QStringLiteral("Primary-1!"));
+        key(f, QStringLiteral("Edit3"), QStringLiteral("Primary-1!"));
+        f->EditName->setText(QStringLiteral("Nora"));
+        f->EditSurname->setText(QStringLiteral("Newman"));
+        f->ComboGender->setCurrentText(QStringLiteral("Female"));
+        key(f, QStringLiteral("Edit6"), mail);
+        f->EditMobile->setText(QStringLiteral("+43 660 1"));
+        f->EditAddress->setText(QStringLiteral("1 New Street"));
+        f->ComboCountry->setCurrentText(QStringLiteral("Austria"));
+    }
+    QString mailedCode() {
+        const QString outbox = dir.filePath(QStringLiteral("outbox"));
+        QString code;
+        waitFor([&] {
+            const QStringList files = QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Time);
+            if (files.size() <= mailsRead) return false;
+            QFile f(QDir(outbox).filePath(files.first()));
+            if (!f.open(QIODevice::ReadOnly)) return false;
+            lastMail = f.readAll();
+            const auto m = QRegularExpression(QStringLiteral("Code : (\\d+)")).match(QString::fromUtf8(lastMail));
+            if (!m.hasMatch()) return false;
+            code = m.captured(1);
+            return true;
+        });
+        ++mailsRead;
+        return code;
+    }
+    // From the code window to the end of the chain.
+    std::optional<registration::StoreStatus> finishChain(const QString& code) {
+        auto* codeWindow = forms.get<TForm4>();
+        EXPECT_TRUE(codeWindow->isVisible());
+        for (const QChar c : code) codeWindow->digits[c.digitValue()]->click();
+        auto* question = forms.get<TForm10>();
+        EXPECT_TRUE(question->isVisible());
+        if (!question->isVisible()) return std::nullopt;
+        question->EditQuestion->setText(QStringLiteral("First pet?"));
+        key(question, QStringLiteral("Edit2"), QStringLiteral("Rex Dog"));
+        key(question, QStringLiteral("Edit3"), QStringLiteral("Rex Dog"));
+        question->continueEntry.caption->click();
+        auto* heir = forms.get<TForm60>();
+        EXPECT_TRUE(heir->isVisible());
+        typed.push_back(QStringLiteral("Heir-22#"));
+        heir->KeyPassword->click();
+        typed.push_back(QStringLiteral("Heir-22#"));
+        heir->KeyRetype->click();
+        heir->continueEntry.caption->click();
+        auto* second = forms.get<TForm11>();
+        EXPECT_TRUE(second->isVisible());
+        key(second, QStringLiteral("Edit1"), QStringLiteral("Second-33$"));
+        key(second, QStringLiteral("Edit2"), QStringLiteral("Second-33$"));
+        return second->Label3Click();
+    }
+    // Every column of the row of `login` (c1..c183), as stored.
+    QMap<int, QString> row(const QString& login) {
+        QMap<int, QString> out;
+        QSqlQuery q(fixture.open());
+        q.prepare(QStringLiteral("select * from %1 where c1=?").arg(state.DB.Investors));
+        q.addBindValue(Encipher(login.toLower()));
+        if (!q.exec() || !q.next()) return out;
+        for (int n = 1; n <= 183; ++n) out.insert(n, q.value(QStringLiteral("c%1").arg(n)).toString());
+        return out;
+    }
+    QStringList activity(const QString& login) {
+        QSqlQuery q(fixture.open());
+        q.prepare(QStringLiteral("select c2,c3,c4,c5,c6 from %1 where c1=?").arg(state.DB.Activity));
+        q.addBindValue(Encipher(login.toLower()));
+        if (!q.exec() || !q.next()) return {};
+        QStringList out;
+        for (int i = 0; i < 5; ++i) out << q.value(i).toString();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    testing_support::TestCertificate cert;
+    std::unique_ptr<testing_support::HttpsJsonPeer> geoPeer;
+    testing_support::TestDatabase fixture;
+    db::Database database;
+    ProgramState state;
+    platform::Forms forms;
+    TForm3 sender;
+    std::deque<QString> typed;
+    QStringList logged;
+    QByteArray lastMail;
+    int mailsRead = 0;
+    int returned = 0;
+    int finished = 0;
+};
+
+TEST_F(RegistrationChain, PersonalAccountRegistersAndLogsIn) {
+    // An earlier program choice of this run must not reach the new row.
+    state.NewInvestor.lite = Encipher(QStringLiteral("true"));
+    state.NewInvestor.RegSave1 = Encipher(QStringLiteral("x"));
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Personal")));
+    auto* form = forms.get<TForm2>();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(form->TitleLabel->text(), "Personal registration");
+    EXPECT_EQ(form->EditMail->text(), "@");
+    ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("NoraN"), QStringLiteral("Nora@Example.org")));
+    EXPECT_EQ(form->EditLogin->text(), "NoraN");
+    ASSERT_TRUE(form->Continue());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->EditPassword->text().isEmpty()) << "no password text outlives the form";
+    EXPECT_EQ(forms.get<TForm4>()->LabelMail->text(), CodeMail(QStringLiteral("Nora@Example.org")));
+    const QString code = mailedCode();
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_TRUE(lastMail.contains("Quillmont new account registration"));
+    EXPECT_TRUE(lastMail.contains("Dear Nora Newman"));
+
+    // A wrong code does nothing; the code is valid however long it takes.
+    auto* codeWindow = forms.get<TForm4>();
+    codeWindow->digits[0]->click();
+    EXPECT_TRUE(codeWindow->isVisible());
+    codeWindow->ClearCode->click();
+    testing_support::fakes().clock.advance(600);
+    const auto status = finishChain(code);
+    ASSERT_EQ(status, registration::StoreStatus::Stored);
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains("Welcome to Quillmont. Log to Your new account."));
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(returned, 0);
+    EXPECT_EQ(Decipher(state.Investor.snapshot()->login), "noran");
+
+    const QMap<int, QString> r = row(QStringLiteral("noran"));
+    ASSERT_FALSE(r.isEmpty());
+    const QString digest = PasswordDigest(QStringLiteral("noran"), QStringLiteral("Primary-1!"));
+    EXPECT_EQ(r[2], digest);
+    EXPECT_EQ(r[162], digest);
+    EXPECT_EQ(r[3], Encipher(QStringLiteral("Nora")));
+    EXPECT_EQ(r[5], Encipher(QStringLiteral("nora@example.org")));
+    EXPECT_EQ(r[7], Encipher(QStringLiteral("Austria")));
+    EXPECT_EQ(r[9], Encipher(QStringLiteral("new")));
+    EXPECT_EQ(r[10], Encipher(QStringLiteral("203.0.113.7")));
+    EXPECT_EQ(r[12], Encipher(QStringLiteral("Graz")));
+    EXPECT_EQ(r[14], Encipher(QStringLiteral("AT")));
+    EXPECT_EQ(r[19], Encipher(QStringLiteral("N/A")));
+    EXPECT_EQ(r[30], Encipher(QStringLiteral("First pet?")));
+    EXPECT_EQ(r[31], Encipher(QStringLiteral("rex dog")));
+    EXPECT_EQ(r[32], PasswordDigest(QStringLiteral("noran"), QStringLiteral("Second-33$")));
+    EXPECT_EQ(r[33], Encipher(QStringLiteral("false")));
+    EXPECT_EQ(r[47], Encipher(QStringLiteral("Female")));
+    EXPECT_EQ(r[68], PasswordDigest(QStringLiteral("noran"), QStringLiteral("Heir-22#")));
+    EXPECT_EQ(Decipher(r[69]).size(), 4);
+    EXPECT_FALSE(r[48].isEmpty());
+    EXPECT_EQ(r[117], Encipher(QStringLiteral("personal")));
+    // Nothing else: no earlier program choice, no company data, no c89 or c163.
+    QSet<int> written{1, 2, 162, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                      30, 31, 32, 33, 47, 48, 68, 69, 117};
+    for (int n = 1; n <= 183; ++n)
+        if (!written.contains(n)) EXPECT_TRUE(r[n].isEmpty()) << "c" << n;
+
+    const QStringList a = activity(QStringLiteral("noran"));
+    ASSERT_EQ(a.size(), 5);
+    EXPECT_TRUE(Decipher(a[0]).startsWith(QStringLiteral("12.12.2026, "))) << Decipher(a[0]).toStdString();
+    EXPECT_EQ(a[1], Encipher(QStringLiteral("AT")));
+    EXPECT_EQ(a[2], Encipher(QStringLiteral("registration")));
+    EXPECT_EQ(a[3], Encipher(QStringLiteral("203.0.113.7")));
+    EXPECT_EQ(a[4], Encipher(QStringLiteral("QM-TEST-7")));
+
+    // The new login logs in with its password.
+    EXPECT_EQ(login::CheckPassword(database, state.DB.Investors, QStringLiteral("NORAN"), QStringLiteral("Primary-1!")).status,
+              login::PasswordStatus::Accepted);
+    EXPECT_TRUE(logged.contains(QStringLiteral("Confirmation e-mail procedure successful")));
+}
+
+TEST_F(RegistrationChain, CompanyAccountStoresTheCompanyAndAnAbandonedOneLeavesNothing) {
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Company")));
+    auto* company = visible<TForm90>();
+    ASSERT_NE(company, nullptr);
+    EXPECT_EQ(company->EditDate->text(), "DD.MM.YYYY");
+    fillCompany(company);
+    ASSERT_TRUE(company->NextStep());
+    auto* form = forms.get<TForm2>();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(form->TitleLabel->text(), "Significant control person (SCP)");
+    EXPECT_EQ(form->Label8->text(), "Company mail");
+    // Abandoned at the personal form.
+    form->cancel.caption->click();
+    EXPECT_EQ(returned, 1);
+
+    // A personal registration afterwards stores no company data.
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Personal")));
+    EXPECT_EQ(form->Label8->text(), "Mail");
+    ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("solo"), QStringLiteral("solo@example.org")));
+    ASSERT_TRUE(form->Continue());
+    ASSERT_EQ(finishChain(mailedCode()), registration::StoreStatus::Stored);
+    const QMap<int, QString> solo = row(QStringLiteral("solo"));
+    EXPECT_EQ(solo[117], Encipher(QStringLiteral("personal")));
+    for (int n = 118; n <= 129; ++n) EXPECT_TRUE(solo[n].isEmpty()) << "c" << n;
+
+    // And a company registration to the end.
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Company")));
+    company = visible<TForm90>();
+    ASSERT_NE(company, nullptr);
+    fillCompany(company);
+    ASSERT_TRUE(company->NextStep());
+    ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("acme"), QStringLiteral("ceo@acme.example")));
+    ASSERT_TRUE(form->Continue());
+    ASSERT_EQ(finishChain(mailedCode()), registration::StoreStatus::Stored);
+    const QMap<int, QString> acme = row(QStringLiteral("acme"));
+    EXPECT_EQ(acme[117], Encipher(QStringLiteral("company")));
+    EXPECT_EQ(acme[118], Encipher(QStringLiteral("Acme Trading")));
+    EXPECT_EQ(acme[120], QString());  // no website
+    EXPECT_EQ(acme[123], Encipher(QStringLiteral("Austria")));
+    EXPECT_EQ(acme[124], Encipher(QStringLiteral("Germany")));
+    EXPECT_EQ(acme[126], Encipher(QStringLiteral("DD.MM.YYYY")));
+    EXPECT_EQ(acme[128], Encipher(QStringLiteral("3")));
+    EXPECT_EQ(acme[129], Encipher(QStringLiteral("Ann Holder")));
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(returned, 1);
+}
+
+TEST_F(RegistrationChain, RefusalsComeInOrderAndARefusedSubmissionIsNotCounted) {
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Personal")));
+    auto* form = forms.get<TForm2>();
+    auto& dialogs = testing_support::fakes().dialogs;
+    // Forbidden words empty the field with their message.
+    clearMessages();
+    key(form, QStringLiteral("Edit1"), QStringLiteral("Admin7"));
+    EXPECT_TRUE(form->EditLogin->text().isEmpty());
+    form->EditSurname->setText(QStringLiteral("Groot"));
+    EXPECT_TRUE(form->EditSurname->text().isEmpty());
+    EXPECT_EQ(dialogs.texts(), (QStringList{"ADMIN is not allowed word", "ROOT is not allowed word"}));
+
+    // A banned country and an empty name: both messages.
+    clearMessages();
+    ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("fresh"), QStringLiteral("fresh@example.org")));
+    form->EditName->clear();
+    form->ComboCountry->setCurrentText(QStringLiteral("North Korea"));
+    EXPECT_FALSE(form->Continue());
+    EXPECT_EQ(dialogs.texts(), (QStringList{"North Korea is banned country. Can not continue", "Name can not be empty"}));
+    EXPECT_TRUE(form->isVisible());
+
+    // A login or address differing only in case.
+    clearMessages();
+    form->EditName->setText(QStringLiteral("Nora"));
+    form->ComboCountry->setCurrentText(QStringLiteral("Austria"));
+    key(form, QStringLiteral("Edit1"), QStringLiteral("DEMO"));
+    EXPECT_FALSE(form->Continue());
+    EXPECT_EQ(dialogs.texts(), QStringList{"Type another login and e-mail"});
+    clearMessages();
+    key(form, QStringLiteral("Edit1"), QStringLiteral("fresh"));
+    key(form, QStringLiteral("Edit6"), QStringLiteral("Demo@LOCALHOST"));
+    EXPECT_FALSE(form->Continue());
+    EXPECT_EQ(dialogs.texts(), QStringList{"Type another login and e-mail"});
+
+    // The blocked address of the demo (ten counted mails); the refused ones did not count.
+    clearMessages();
+    key(form, QStringLiteral("Edit6"), QStringLiteral("blocked@localhost"));
+    EXPECT_FALSE(form->Continue());
+    EXPECT_EQ(dialogs.texts(), QStringList{"E-mail was blocked by Quillmont"});
+    EXPECT_EQ(registration::MailRequest(database.CON_4, state.DB.MailRequest, QStringLiteral("fresh@example.org")), 0);
+    EXPECT_EQ(registration::MailRequest(database.CON_4, state.DB.MailRequest, QStringLiteral("blocked@localhost")), 10);
+
+    // An invalid referral code is dropped with its message, and the submission goes on.
+    clearMessages();
+    key(form, QStringLiteral("Edit6"), QStringLiteral("fresh@example.org"));
+    form->EditReferral->setText(QStringLiteral("DEMO0001"));  // the demo has no automated trading connected
+    ASSERT_TRUE(form->Continue());
+    EXPECT_EQ(dialogs.texts(), QStringList{"Referal code is not correct. Registration will continue without it"});
+    EXPECT_TRUE(form->EditReferral->text().isEmpty());
+    EXPECT_EQ(registration::MailRequest(database.CON_4, state.DB.MailRequest, QStringLiteral("fresh@example.org")), 1);
+    EXPECT_FALSE(mailedCode().isEmpty());
+    // Cancelling the code window goes back to the login window.
+    forms.get<TForm4>()->cancel.caption->click();
+    EXPECT_EQ(returned, 1);
+    EXPECT_TRUE(logged.contains(QStringLiteral("Confirmation e-mail procedure cancelled")));
+}
+
+TEST_F(RegistrationChain, EveryWayOutReturnsToTheLoginWindow) {
+    // The policy as a notice opens nothing.
+    auto* policy = forms.get<TForm164>();
+    policy->priznak = QStringLiteral("---");
+    policy->show();
+    policy->close();
+    EXPECT_TRUE(policy->isVisible()) << "closes only by I accept";
+    ASSERT_EQ(policy->StringGrid1->rowCount(), 12);
+    EXPECT_EQ(policy->StringGrid1->item(0, 2)->text(), "disabled");
+    policy->acceptImage->click();
+    EXPECT_FALSE(policy->isVisible());
+    EXPECT_EQ(visible<TForm89>(), nullptr);
+    EXPECT_TRUE(logged.contains(QStringLiteral("Quillmont policy window")));
+
+    // Cancel of the type window, of the consent, of the company form; the title bar close of a step.
+    policy->priznak = QStringLiteral("F89");
+    policy->show();
+    policy->Accept();
+    auto* kind = visible<TForm89>();
+    ASSERT_NE(kind, nullptr);
+    EXPECT_TRUE(kind->CheckBox1->isChecked());
+    EXPECT_FALSE(kind->CheckBox2->isChecked());
+    kind->cancel.caption->click();
+    EXPECT_EQ(returned, 1);
+
+    policy->show();
+    policy->Accept();
+    visible<TForm89>()->personal.caption->click();
+    forms.get<TForm152>()->cancel.caption->click();
+    EXPECT_EQ(returned, 2);
+
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Company")));
+    visible<TForm90>()->cancel.caption->click();
+    EXPECT_EQ(returned, 3);
+
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Personal")));
+    forms.get<TForm2>()->close();
+    EXPECT_EQ(returned, 4);
+    EXPECT_EQ(finished, 0);
+}
+
+TEST_F(RegistrationChain, LostConnectionBeforeTheRowGivesAnErrorAndNoRow) {
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Personal")));
+    auto* form = forms.get<TForm2>();
+    ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("late"), QStringLiteral("late@example.org")));
+    ASSERT_TRUE(form->Continue());
+    const QString code = mailedCode();
+    auto* second = forms.get<TForm11>();
+    // Break the Activity table's name so the write fails after the checks.
+    state.DB.Activity = QStringLiteral("missing_activity");
+    auto& dialogs = testing_support::fakes().dialogs;
+    clearMessages();
+    EXPECT_EQ(finishChain(code), registration::StoreStatus::Failed);
+    EXPECT_TRUE(second->isVisible()) << "the window stays open";
+    EXPECT_TRUE(row(QStringLiteral("late")).isEmpty());
+    EXPECT_FALSE(dialogs.texts().contains("Welcome to Quillmont. Log to Your new account."));
+    EXPECT_TRUE(state.Investor.snapshot()->login.isEmpty()) << "nothing copied";
+    EXPECT_EQ(finished, 0);
+
+    // Offline: "Continue" does nothing.
+    testing_support::fakes().internet.setOnline(false);
+    clearMessages();
+    EXPECT_EQ(second->Label3Click(), std::nullopt);
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    testing_support::fakes().internet.setOnline(true);
+    second->cancel.caption->click();
+    EXPECT_EQ(returned, 1);
+    EXPECT_TRUE(second->EditPassword->text().isEmpty());
+}
+
+} // namespace registration_chain_test
