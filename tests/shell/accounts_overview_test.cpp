@@ -182,8 +182,9 @@ protected:
         ex().setTicker("ADA-BTC", D("0.00001"), D("0.00001"), D("0.000011"));
         ex().setTicker("USD-EUR", D("0.9"), D("0.9"), D("0.91"));
 
-        // The service's wallet rows of the automated-trading account.
+        // The service's wallet rows of the automated-trading account (in place of the demo seed's).
         const QString owner = investor::investorKey(*demo);
+        db::Query(database.CON_4, QStringLiteral("delete from %1").arg(state.DB.Wallets)).exec();
         const std::pair<const char*, const char*> wallets[] = {{"BTC", "0.5"}, {"ETH", "2"}, {"NOC", "100"}};
         for (const auto& [coin, amount] : wallets)
             db::InsertRow(database.CON_4, state.DB.Wallets,
