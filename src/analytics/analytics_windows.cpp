@@ -2,7 +2,10 @@
 
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"
+#include "analytics/alert_window.h"
 #include "analytics/balance_details_window.h"
+#include "analytics/monthly_report_window.h"
+#include "analytics/special_attention_window.h"
 #include "analytics/trading_chart_options_frame.h"
 #include "core/busy_window.h"
 #include "core/code_mail.h"
@@ -33,7 +36,29 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
     TForm68* details = forms.create<TForm68>();
     database.registerWindow(db::ConnectionWindow::AutomatedTrading, connectionHooks(at, &TForm6::Image6, false));
 
+    TForm33* report = forms.create<TForm33>();
+    TForm36* special = forms.create<TForm36>();
+    TForm53* alert = forms.create<TForm53>();
+    special->owner = at;
+
     // What the automated-trading window opens.
+    at->openReport = [&forms, report, &database] {
+        report->busy = forms.get<TForm58>();
+        if (report->busy) report->busy->show();
+        if (database.CheckConnection() == 1) platform::ExecModal(report);
+        else if (report->busy) report->busy->close();
+    };
+    at->openSpecialAttention = [at, special] {
+        special->t1 = at->Timer1->isActive();
+        special->t4 = at->Timer4->isActive();
+        at->Timer1->stop();
+        at->Timer4->stop();
+        platform::ExecModal(special);
+    };
+    at->openAlert = [at, alert] {
+        alert->Label2->setText(at->Label40->text());
+        platform::ExecModal(alert);
+    };
     at->openDetails = [&forms, details] {
         details->busy = forms.get<TForm58>();
         if (details->busy) details->busy->show();

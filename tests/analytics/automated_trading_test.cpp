@@ -4,6 +4,8 @@
 #include "analytics/automated_trading.h"
 #include "analytics/automated_trading_window.h"
 #include "analytics/balance_details_window.h"
+#include "analytics/monthly_report_window.h"
+#include "analytics/special_attention_window.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -286,6 +288,45 @@ TEST_F(AutomatedTradingWindow, SelectedPositionChartAlertsAndDetails) {
     testing_support::fakes().internet.setOnline(false);
     window->Timer1Timer();
     EXPECT_FALSE(window->Label39->isVisible());
+}
+
+TEST_F(AutomatedTradingWindow, MonthlyReportAndSpecialAttention) {
+    // A company account: company lines, the two ID lines empty; fiat lines shown.
+    RInvestor i = *state.Investor.snapshot();
+    i.AccountType = Encipher("company");
+    i.Company.name = Encipher("Demo Holding");
+    i.Company.Form = Encipher("GmbH");
+    i.Company.RegistrationNumber = Encipher("FN 1234");
+    i.Company.TaxID = Encipher("ATU0001");
+    state.Investor.replace(i);
+    state.Options.update([](ROptions& o) { o.HideFiatCurrencies = Encipher("tssOff"); });
+    TForm33 report(state, database);
+    report.Investor_Details();
+    EXPECT_EQ(report.identity[5]->text(), QStringLiteral("Company : Demo Holding, GmbH"));
+    EXPECT_EQ(report.identity[7]->text(), QStringLiteral("Tax ID : ATU0001"));
+    EXPECT_TRUE(report.identity[8]->text().isEmpty());
+    EXPECT_TRUE(report.Usd->text().startsWith(QStringLiteral("Initial USD : 45000, Currently : ")));
+    EXPECT_FALSE(report.Usd->isHidden());
+    // This month's two rows: c4 0.0012 - 0.0004, c5 -0.0003 + 0.0021.
+    EXPECT_EQ(report.totals.total4, D("0.0008"));
+    EXPECT_EQ(report.totals.losses5, D("-0.0003"));
+    state.Options.update([](ROptions& o) { o.HideFiatCurrencies = Encipher("tssOn"); });
+    report.Investor_Details();
+    EXPECT_TRUE(report.Usd->isHidden());
+
+    // Special attention: two rows, the search reloads, closing gives the timers back.
+    TForm36 special(state, database);
+    special.owner = window.get();
+    special.t1 = true;
+    special.t4 = false;
+    special.show();
+    EXPECT_EQ(special.ControlList1->rowCount(), 2);
+    EXPECT_EQ(special.ControlList1->item(0, 1)->text(), QStringLiteral("< 42"));
+    special.Edit1->setText("lt");
+    EXPECT_EQ(special.ControlList1->rowCount(), 1);
+    special.close();
+    EXPECT_TRUE(window->Timer1->isActive());
+    EXPECT_FALSE(window->Timer4->isActive());
 }
 
 } // namespace at_test
