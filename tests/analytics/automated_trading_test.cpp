@@ -329,4 +329,56 @@ TEST_F(AutomatedTradingWindow, MonthlyReportAndSpecialAttention) {
     EXPECT_FALSE(window->Timer4->isActive());
 }
 
+TEST_F(AutomatedTradingWindow, WithdrawSelectedGatesInOrderThenTheProfitWindow) {
+    auto setSetting = [&](const char* key, const QString& value) {
+        db::Query q(database.CON_4, QStringLiteral("update %1 set c2=? where c1=?").arg(db::SettingsTableName()));
+        q.bind(Encipher(value)).bind(QString::fromLatin1(key));
+        q.exec();
+    };
+    RInvestor i = *state.Investor.snapshot();
+    i.Date_of_AT_Start = Encipher("20260131");
+    state.Investor.replace(i);
+    state.Options.update([](ROptions& o) { o.NB2 = Encipher("1"); });
+    setSetting("M_TS4", "tssOn");
+    setSetting("M_TS9", "tssOff");
+    setSetting("S_DT1", "2026");
+    setSetting("S_DT2", "2");
+    setSetting("S_DT3", "28");
+    QString recorded;
+    int opened = 0, codes = 0;
+    window->recordAfterClose = [&](const QString& v) { recorded = v; };
+    window->withdrawalControl = [](const QString&) { return QStringLiteral("Coin refused"); };
+    window->withdrawalsUnlocked = [] { return true; };
+    window->openProfitWithdrawal = [&] { ++opened; };
+    window->openProfitCode = [&] { ++codes; };
+    window->ToggleSwitch1->setChecked(true);
+    auto texts = [] {
+        QStringList out;
+        for (const auto& m : testing_support::fakes().dialogs.messages()) out << m.text;
+        testing_support::fakes().dialogs.clear();
+        return out;
+    };
+    testing_support::fakes().dialogs.clear();
+    window->WithdrawSelected();
+    EXPECT_EQ(texts(), (QStringList{"Too early for withdraw. Minimum 1 months from date of automated trading start.",
+                                    "Withdrawal is temporary disabled by administrator. Try again later", "Coin refused"}));
+    EXPECT_EQ(recorded, QStringLiteral("tssOn"));
+    EXPECT_TRUE(window->ToggleSwitch1->isChecked());
+    EXPECT_EQ(opened + codes, 0);
+
+    // 1 March, switch on, coin allowed: unlocked opens the profit window at once; locked asks for a code.
+    setSetting("S_DT2", "3");
+    setSetting("S_DT3", "1");
+    setSetting("M_TS9", "tssOn");
+    window->withdrawalControl = [](const QString&) { return QStringLiteral("true"); };
+    window->WithdrawSelected();
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(window->ToggleSwitch1->isChecked());   // back when the withdrawal window closes
+    window->withdrawalsUnlocked = [] { return false; };
+    window->WithdrawSelected();
+    EXPECT_EQ(codes, 1);
+    EXPECT_EQ(recorded, QStringLiteral("tssOff"));
+}
+
 } // namespace at_test
