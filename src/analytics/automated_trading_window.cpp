@@ -6,6 +6,7 @@
 #include "core/program_state.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
+#include "shell/individual_options.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -260,6 +261,10 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     connect(ToggleSwitch3, &QAbstractButton::toggled, this, [this](bool on) {
         for (int i = 0; i < DBChart5->itemCount(); ++i) DBChart5->item(i)->setVisible(on);
         DBChart5->replot();
+        // Stored only once the window has been shown (the hub's loader sets it before).
+        if (UpdateDB == 1)
+            options::Update_Individual_Option(database_, investor::investorKey(*state_.Investor.snapshot()), QStringLiteral("TS3"),
+                                              on ? QStringLiteral("tssON") : QStringLiteral("tssOFF"));
     });
     connect(Timer1, &QTimer::timeout, this, &TForm6::Timer1Timer);
     connect(Timer4, &QTimer::timeout, this, &TForm6::Timer4Timer);

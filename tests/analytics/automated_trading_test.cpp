@@ -228,6 +228,16 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
     EXPECT_FALSE(expected.inUSD.isZero());
     EXPECT_EQ(window->Label36->text(), FloatToStr(expected.inEUR));
 
+    // "Show labels" is stored as "TS3" once the window has been shown.
+    window->ToggleSwitch3->setChecked(true);
+    {
+        db::Query q(database.CON_4, QStringLiteral("select c2 from %1 where c1=? and c4=?").arg(db::IndividualOptionsTableName()));
+        q.bind(QStringLiteral("TS3")).bind(investor::investorKey(*state.Investor.snapshot()));
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(Decipher(q.text(0)), QStringLiteral("tssON"));
+    }
+
     // Search: "s" finds SOL, BSV, USDT.
     window->Edit1->setText("s");
     window->FilterWallets->click();
