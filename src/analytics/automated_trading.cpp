@@ -301,6 +301,18 @@ QList<QPair<QString, Decimal>> ReadCoinAsks(const db::ConnectionPtr& c, const QS
     return out;
 }
 
+// ---- Referral discounts ----------------------------------------------------------------------
+
+bool ConnectedReferral(const db::ConnectionPtr& c, const QString& investorsTable, const QString& column,
+                       const QString& code, const QString& trueMarker) {
+    if (code.isEmpty()) return false;
+    const QString col = column == QLatin1String("c90") ? QStringLiteral("c90") : QStringLiteral("c89");
+    db::Query q(c, QStringLiteral("Select %1, c62 from %2 where %1=? and c62=?").arg(col, investorsTable));
+    q.bind(code).bind(trueMarker);
+    q.exec();
+    return q.next();
+}
+
 // ---- Reports -----------------------------------------------------------------------------------
 
 QList<BalanceDetail> ReadBalanceDetails(const db::ConnectionPtr& c, const QString& table, const QString& investorKey) {

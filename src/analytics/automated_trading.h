@@ -161,6 +161,13 @@ QList<CoinAlert> ReadCoinAlerts(const db::ConnectionPtr& c, const QString& table
 // (coin, ask) of the coin table, at most 500 rows.
 QList<QPair<QString, Decimal>> ReadCoinAsks(const db::ConnectionPtr& c, const QString& table);
 
+// ---- Referral discounts -------------------------------------------------------------------
+
+// True when an investor whose column `column` ("c89" or "c90") equals `code`
+// has automated trading connected (c62 equal to `trueMarker`). Empty code: false, no query.
+bool ConnectedReferral(const db::ConnectionPtr& c, const QString& investorsTable, const QString& column,
+                       const QString& code, const QString& trueMarker);
+
 // ---- Reports ------------------------------------------------------------------------------
 
 struct BalanceDetail {

@@ -726,6 +726,29 @@ void TForm6::WithdrawSelected() {
     }
 }
 
+Decimal TForm6::Discount(const QString& ReferalCode) {
+    if (ReferalCode.isEmpty() || !connected()) return {};
+    try {
+        if (!at::ConnectedReferral(database_.CON_4, state_.DB.Investors, QStringLiteral("c89"), ReferalCode, state_.sc.snapshot()->TR))
+            return {};
+    } catch (const db::DbError&) {
+        return {};
+    }
+    return at::AmountOf(Decipher(state_.Options.snapshot()->ReferalDiscount));
+}
+
+Decimal TForm6::InvitingDiscount(const QString& ReferalCode) {
+    if (ReferalCode.isEmpty() || !connected()) return {};
+    if (state_.Investor.snapshot()->Automated_Trading_Connected != state_.sc.snapshot()->TR) return {};
+    try {
+        if (!at::ConnectedReferral(database_.CON_4, state_.DB.Investors, QStringLiteral("c90"), ReferalCode, state_.sc.snapshot()->TR))
+            return {};
+    } catch (const db::DbError&) {
+        return {};
+    }
+    return at::AmountOf(Decipher(state_.Options.snapshot()->InvitingDiscount));
+}
+
 void TForm6::LogOut() {
     Timer1->stop();
     Timer4->stop();

@@ -109,6 +109,10 @@ public:
     void MyPortfolio();
     void WithdrawSelected();
     void Label41Click();
+    // The referral discounts (per cent) of the referral window: 0 offline,
+    // for an empty code, or when no such investor has automated trading connected.
+    Decimal Discount(const QString& ReferalCode);
+    Decimal InvitingDiscount(const QString& ReferalCode);
     // The positions shown (after the search), in list order.
     const QList<at::Position>& positions() const { return shown_; }
     overview::RAccountBalance lastBalance() const { return balance_; }

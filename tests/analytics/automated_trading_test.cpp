@@ -294,6 +294,12 @@ TEST_F(AutomatedTradingWindow, SelectedPositionChartAlertsAndDetails) {
         if (coin == "SOL") EXPECT_EQ(details.StringGrid1->item(r, 1)->text(), QStringLiteral("33.5"));
     }
 
+    // Referral discount: the demo's own code belongs to an investor with automated trading connected.
+    state.Options.update([](ROptions& o) { o.ReferalDiscount = Encipher("10"); });
+    EXPECT_EQ(window->Discount("DEMO0001"), D("10"));
+    EXPECT_EQ(window->Discount("NOBODY01"), Decimal());
+    EXPECT_EQ(window->Discount(""), Decimal());
+
     // Offline: commands do nothing.
     testing_support::fakes().internet.setOnline(false);
     window->Timer1Timer();
