@@ -40,6 +40,7 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
     TForm36* special = forms.create<TForm36>();
     TForm53* alert = forms.create<TForm53>();
     special->owner = at;
+    at->busy = forms.get<TForm58>();
 
     // What the automated-trading window opens.
     at->openReport = [&forms, report, &database] {

@@ -1,5 +1,6 @@
 #include "analytics/automated_trading_window.h"
 
+#include "core/busy_window.h"
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/investor.h"
@@ -342,6 +343,7 @@ void TForm6::showEvent(QShowEvent* e) {
         Print_Wallets();
         Print_TradeHistory();
     }
+    if (busy) busy->close();
 }
 
 void TForm6::closeEvent(QCloseEvent* e) {

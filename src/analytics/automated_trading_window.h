@@ -16,6 +16,7 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 class ProgramState;
+class TForm58;
 namespace db { class Database; }
 
 class TForm6 : public platform::WindowBase {
@@ -77,6 +78,7 @@ public:
     QCustomPlot* DBChart5 = nullptr;       // my portfolio
     QWidget* portfolioButtons = nullptr;
 
+    TForm58* busy = nullptr;   // shown by the hub before opening this window; closed at show
     // Opens what lies above this layer (set by the analytics registration).
     std::function<void()> openReport, openDetails, openSpecialAttention, openAlert;
     std::function<void()> openOptions;           // modal TForm102; the caller restores the switch
