@@ -2,6 +2,15 @@
 
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"
+#include "analytics/alert_window.h"
+#include "analytics/balance_details_window.h"
+#include "analytics/monthly_report_window.h"
+#include "analytics/special_attention_window.h"
+#include "analytics/trading_chart_options_frame.h"
+#include "core/busy_window.h"
+#include "core/code_mail.h"
+#include "exchange/coin_helpers.h"
+#include "shell/login_flow.h"
 #include "analytics/program_choice_window.h"
 #include "analytics/screen_layout_toolbar_window.h"
 #include "analytics/tax_advisor_window.h"
@@ -24,7 +33,65 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm102>();
     forms.create<TForm145>();
     forms.create<TForm151>();
+    TForm68* details = forms.create<TForm68>();
     database.registerWindow(db::ConnectionWindow::AutomatedTrading, connectionHooks(at, &TForm6::Image6, false));
+
+    TForm33* report = forms.create<TForm33>();
+    TForm36* special = forms.create<TForm36>();
+    TForm53* alert = forms.create<TForm53>();
+    special->owner = at;
+    at->busy = forms.get<TForm58>();
+
+    // What the automated-trading window opens.
+    at->openReport = [&forms, report, &database] {
+        report->busy = forms.get<TForm58>();
+        if (report->busy) report->busy->show();
+        if (database.CheckConnection() == 1) platform::ExecModal(report);
+        else if (report->busy) report->busy->close();
+    };
+    at->openSpecialAttention = [at, special] {
+        special->t1 = at->Timer1->isActive();
+        special->t4 = at->Timer4->isActive();
+        at->Timer1->stop();
+        at->Timer4->stop();
+        platform::ExecModal(special);
+    };
+    at->openAlert = [at, alert] {
+        alert->Label2->setText(at->Label40->text());
+        platform::ExecModal(alert);
+    };
+    at->openDetails = [&forms, details] {
+        details->busy = forms.get<TForm58>();
+        if (details->busy) details->busy->show();
+        platform::ExecModal(details);
+    };
+    at->openOptions = [&forms] {
+        if (TForm102* w = forms.get<TForm102>()) platform::ExecModal(w);
+    };
+    at->profitOrder = [&forms] {
+        TForm102* w = forms.get<TForm102>();
+        return w && w->Frame471 && w->Frame471->RadioButton1->isChecked();
+    };
+    at->withdrawalsUnlocked = [&forms] {
+        TForm102* w = forms.get<TForm102>();
+        return w && w->CheckBox1->isChecked();
+    };
+    at->recordAfterClose = [&forms](const QString& state) {
+        if (TForm49* w = forms.get<TForm49>()) w->AfterClose = state;
+    };
+    at->withdrawalControl = [](const QString& coin) { return WithdrawalControl(coin); };
+    at->openProfitWithdrawal = [&forms, at] {
+        TForm49* w = forms.get<TForm49>();
+        if (!w) return;
+        w->Coin = at->CoinGen;
+        platform::ExecModal(w);
+    };
+    at->openProfitCode = [&forms] {
+        TForm52* code = forms.get<TForm52>();
+        if (!code) return;
+        OpenCodeWindow(code, QStringLiteral("form49"),
+                       CodeMailFor(ProgramState::current(), login::MailSender(), CodeMailKind::Withdrawal), forms.get<TForm58>());
+    };
 
     // The withdrawals that wait behind the confirmation code window.
     confirmation::Operation profit;

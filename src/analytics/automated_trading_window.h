@@ -1,34 +1,93 @@
 #pragma once
-// The automated trading window (TForm6): portfolio, profit history and trade
-// chart of the account the service trades. This class holds what the hub,
-// the heartbeat, the code window and the connection guard use of it.
+// The automated trading window (TForm6): portfolio, trade history, profit
+// chart, "My portfolio" chart, alerts and the account value of the account
+// the service trades. Rules and reads are in analytics/automated_trading.h.
+#include "analytics/automated_trading.h"
 #include "platform/window_base.h"
+#include "shell/accounts_overview.h"
 
+#include <functional>
+
+class QCustomPlot;
+class QCPGraph;
+class QLineEdit;
+class QProgressBar;
+class QTabWidget;
+class QTableWidget;
 class QTimer;
+class ProgramState;
+class TForm58;
+namespace db { class Database; }
 
 class TForm6 : public platform::WindowBase {
     Q_OBJECT
 public:
     explicit TForm6(QWidget* parent = nullptr);
+    TForm6(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
 
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer4 = nullptr;  // runs while ToggleSwitch1 is on
-    platform::ToggleSwitch* ToggleSwitch1 = nullptr;
-    // Marks of the trade series; set from the "TS3" option by the hub's loader.
+    QTimer* Timer1 = nullptr;  // connection watch, 60 s
+    QTimer* Timer4 = nullptr;  // refresh countdown, 1 s; runs while ToggleSwitch1 is on
+    platform::ToggleSwitch* ToggleSwitch1 = nullptr;   // "Refresh"
+    // "Show labels" of the "My portfolio" chart; set from the "TS3" option by the hub's loader.
     platform::ToggleSwitch* ToggleSwitch3 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;  // countdown 1..60
+    QProgressBar* ProgressBar2 = nullptr;  // "My portfolio" fill
     // 0 from creation until the window is first shown; the option writers
     // store only while it is 1.
     int UpdateDB = 0;
+    QString Balance0 = QStringLiteral("0");
+    double ProfitGen = 0;
+    QString newstr = QStringLiteral("id_login");
     // The coin selected in the window (read by the code window for "form49").
     QString CoinGen;
-    // "Special Attention" caption, its icon, and "Withdraw selected".
-    QLabel* Label26 = nullptr;
+    QString CanWithdraw = QStringLiteral("yes");
+    QString WithdrawalFee, DefaultWithdrawalFee, WithdrawalNetProfit;
+    QList<bool> EffectiveWith;   // index 1..500
+    QList<QString> Alerts;       // index 1..500
+
+    // "Special Attention" caption (a command), its icon, and "Withdraw selected".
+    platform::ClickLabel* Label26 = nullptr;
     platform::PictureLabel* Image23 = nullptr;
     platform::ClickLabel* Label39 = nullptr;
-    QLabel* initialBalance = nullptr;
+    QLabel* initialBalance = nullptr;   // Label4
+    QLabel* Label6 = nullptr;           // current balance
+    QLabel* Label7 = nullptr;           // profit split
+    QLabel* Label8 = nullptr;           // statistics
     QLabel* chartTitle = nullptr;
+    QLabel* Label34 = nullptr;          // USD
+    QLabel* Label36 = nullptr;          // EUR
+    QLabel* Label40 = nullptr;          // alert line
+    platform::ClickLabel* Label41 = nullptr;  // "Alert details"
     platform::ConnectionIcon* Image6 = nullptr;
-    platform::ClickLabel* Image14 = nullptr;  // close ("log out" of the window)
+    platform::ClickLabel* Image14 = nullptr;  // "Close" ("log out" of the window)
+    platform::ClickLabel* LabelReport = nullptr;
+    platform::ClickLabel* LabelDetails = nullptr;
+    platform::ClickLabel* LabelOptions = nullptr;
+    QLineEdit* Edit1 = nullptr;          // portfolio search
+    QLineEdit* Edit2 = nullptr;          // history search
+    QLineEdit* Edit3 = nullptr;          // alerts search
+    platform::ClickLabel* FilterWallets = nullptr;
+    platform::ClickLabel* FilterHistory = nullptr;
+    platform::ClickLabel* ClearSearch = nullptr;
+    QTableWidget* ControlList4 = nullptr;  // portfolio
+    QTableWidget* ControlList3 = nullptr;  // trade history
+    QTableWidget* ControlList5 = nullptr;  // details list
+    QTableWidget* ControlList6 = nullptr;  // alerts tab
+    QTabWidget* PageControl1 = nullptr;
+    QCustomPlot* DBChart4 = nullptr;       // profit history
+    QCustomPlot* DBChart5 = nullptr;       // my portfolio
+    QWidget* portfolioButtons = nullptr;
+
+    TForm58* busy = nullptr;   // shown by the hub before opening this window; closed at show
+    // Opens what lies above this layer (set by the analytics registration).
+    std::function<void()> openReport, openDetails, openSpecialAttention, openAlert;
+    std::function<void()> openOptions;           // modal TForm102; the caller restores the switch
+    std::function<bool()> withdrawalsUnlocked;   // TForm102.CheckBox1
+    std::function<void()> openProfitWithdrawal;  // TForm49 at once
+    std::function<void()> openProfitCode;        // code window for "form49" (mail sent)
+    std::function<void(const QString&)> recordAfterClose;   // TForm49.AfterClose
+    std::function<bool()> profitOrder;           // TFrame47.RadioButton1
+    std::function<QString(const QString&)> withdrawalControl;   // TForm1.WithdrawalControl
 
     // The window's own log-out: stops its timers, clears the balance labels
     // ("No data to show") and the chart title, and closes the window after
@@ -38,6 +97,41 @@ public:
     // The "Special Attention" caption for `count` items.
     static QString specialAttentionCaption(int count);
 
+    void EnableControls();
+    void DisableControls();
+    void Timer1Timer();
+    void Timer4Timer();
+    void Print_Wallets();
+    void Print_TradeHistory();
+    void EffectiveWithdrawAndAlerts();
+    void ControlList4ItemClick();
+    void Print_Chart(const QString& wallet, const QString& coin);
+    void Check_Alerts(const QString& coin);
+    void Load_Alerts();
+    void MyPortfolio();
+    void WithdrawSelected();
+    void Label41Click();
+    // The referral discounts (per cent) of the referral window: 0 offline,
+    // for an empty code, or when no such investor has automated trading connected.
+    Decimal Discount(const QString& ReferalCode);
+    Decimal InvitingDiscount(const QString& ReferalCode);
+    // The positions shown (after the search), in list order.
+    const QList<at::Position>& positions() const { return shown_; }
+    overview::RAccountBalance lastBalance() const { return balance_; }
+
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool connected();
+    Decimal share() const;
+    ProgramState& state_;
+    db::Database& database_;
+    QList<at::Position> shown_;
+    QList<at::CoinAlert> alertRows_;
+    overview::RAccountBalance balance_;
+    QCPGraph* line_ = nullptr;
+    QCPGraph* level_ = nullptr;
+    QCPGraph* points_ = nullptr;
 };

@@ -29,6 +29,7 @@ struct TableDef {
     QString logical;              // "Investors", "Markets", "Settings" ...
     int columns = 0;              // c1 .. cN (besides the integer key "id")
     QSet<int> integerColumns;     // column numbers (1-based) stored as integers
+    QSet<int> realColumns;        // column numbers (1-based) stored as floating-point numbers
     Catalog catalog = Catalog::Main;
     NameRule rule = NameRule::Cipher;
     QString cipherSource;         // text enciphered for the name; empty = logical
@@ -41,6 +42,7 @@ struct TableDef {
     QStringList columnNames;
 
     bool isInteger(int column) const { return integerColumns.contains(column); }
+    bool isReal(int column) const { return realColumns.contains(column); }
     // "c1" .. "cN", or the named column.
     QString columnName(int column) const {
         return columnNames.isEmpty() ? QStringLiteral("c%1").arg(column) : columnNames.value(column - 1);

@@ -42,7 +42,11 @@ QList<TableDef> BuiltinTables() {
     t << table(QStringLiteral("Activity"), 6);
     t << named(QStringLiteral("Info"), {QStringLiteral("prvok"), QStringLiteral("status")});
     t << named(QStringLiteral("MailRequest"), {QStringLiteral("mail"), QStringLiteral("requestcount")});
-    t << table(QStringLiteral("Wallets"), 10, {}, QStringLiteral("c8 holds a floating-point number"));
+    {
+        TableDef wallets = table(QStringLiteral("Wallets"), 10, {}, QStringLiteral("c8 holds a floating-point number"));
+        wallets.realColumns = {8};
+        t << wallets;
+    }
     t << table(QStringLiteral("SELL_Profits"), 7, {6});
     t << table(QStringLiteral("Messages"), 20, {19});
     t << table(QStringLiteral("Unfilled_Max"), 4);

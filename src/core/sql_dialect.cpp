@@ -23,6 +23,7 @@ bool InsertYieldsIdRow(Driver driver) { return driver == Driver::Odbc; }
 
 QString IntegerType(Driver driver) { return driver == Driver::Odbc ? QStringLiteral("bigint") : QStringLiteral("INTEGER"); }
 
+QString RealType(Driver driver) { return driver == Driver::Odbc ? QStringLiteral("float") : QStringLiteral("REAL"); }
 QString TextType(Driver driver) { return driver == Driver::Odbc ? QStringLiteral("nvarchar(max)") : QStringLiteral("TEXT"); }
 
 QString IdentityColumn(Driver driver) {

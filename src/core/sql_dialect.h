@@ -24,6 +24,7 @@ bool InsertYieldsIdRow(Driver driver);
 // Column type names for creating tables.
 QString IntegerType(Driver driver);
 QString TextType(Driver driver);
+QString RealType(Driver driver);
 QString IdentityColumn(Driver driver);   // "id ... primary key" with automatic numbering
 
 } // namespace dialect

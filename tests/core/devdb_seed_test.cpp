@@ -54,7 +54,7 @@ TEST(DevDatabase, EveryRegisteredTableExistsWithItsColumns) {
             EXPECT_EQ(columns.first(), QStringLiteral("id"));
         }
         for (int i = 1; i <= def.columns; ++i)
-            EXPECT_EQ(types.value(def.columnName(i)), def.isInteger(i) ? QStringLiteral("INTEGER") : QStringLiteral("TEXT"))
+            EXPECT_EQ(types.value(def.columnName(i)), def.isInteger(i) ? QStringLiteral("INTEGER") : def.isReal(i) ? QStringLiteral("REAL") : QStringLiteral("TEXT"))
                 << def.logical.toStdString() << " " << def.columnName(i).toStdString();
     }
 }

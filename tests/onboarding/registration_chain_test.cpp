@@ -464,7 +464,7 @@ TEST_F(RegistrationChain, RefusalsComeInOrderAndARefusedSubmissionIsNotCounted) 
     // An invalid referral code is dropped with its message, and the submission goes on.
     clearMessages();
     key(form, QStringLiteral("Edit6"), QStringLiteral("fresh@example.org"));
-    form->EditReferral->setText(QStringLiteral("DEMO0001"));  // the demo has no automated trading connected
+    form->EditReferral->setText(QStringLiteral("ZZZZ9999"));  // no investor has this code
     ASSERT_TRUE(form->Continue());
     EXPECT_EQ(dialogs.texts(), QStringList{"Referal code is not correct. Registration will continue without it"});
     EXPECT_TRUE(form->EditReferral->text().isEmpty());

@@ -596,6 +596,142 @@ void seedCurves(QSqlDatabase& database) {
     if (!database.commit()) throw SeedError("cannot commit the curve tables");
 }
 
+
+// The demo investor's automated-trading account as the service keeps it:
+// the investor's automated-trading columns, eight positions, their balance
+// history, trades, the coin table, alerts, positions under special attention
+// and sell-trade results. Added once (when the demo has no position yet).
+void seedAutomatedTrading(QSqlDatabase& database, const QDateTime& now) {
+    const DemoAccount& d = Demo();
+    const QString key = E(d.investorNumber + QLatin1Char('_') + d.login.toLower());
+    const QString wallets = db::Schema::physicalName(QStringLiteral("Wallets"));
+    {
+        QSqlQuery q(database);
+        q.prepare(QStringLiteral("select count(*) from %1 where c9=?").arg(wallets));
+        q.addBindValue(key);
+        if (q.exec() && q.next() && q.value(0).toInt() > 0) return;   // seeded before
+        // A wallet table made before c8 held numbers: made again while still empty.
+        q.finish();
+        QSqlQuery all(database);
+        const bool empty = all.exec(QStringLiteral("select count(*) from %1").arg(wallets)) && all.next() && all.value(0).toInt() == 0;
+        all.finish();
+        if (empty) {
+            run(database, QStringLiteral("drop table %1").arg(wallets));
+            for (const QString& sql : CreateStatements(*db::Schema::find(QStringLiteral("Wallets")), wallets, {})) run(database, sql);
+        }
+    }
+    const QDate today = now.date();
+    const QDate start = today.addMonths(-5);
+    run(database, QStringLiteral("update %1 set c59=?, c60=?, c61=?, c62=?, c63=?, c132=?, c135=? where c1=?")
+                      .arg(db::Schema::physicalName(QStringLiteral("Investors"))),
+        {E(QStringLiteral("0.5")), E(QStringLiteral("45000")), E(QStringLiteral("40000")), E(QStringLiteral("true")),
+         E(start.toString(QStringLiteral("d.M.yyyy"))), E(QStringLiteral("true")), E(start.toString(QStringLiteral("yyyyMMdd"))),
+         E(d.login.toLower())});
+
+    struct Pos { const char* coin; int index; const char* balance; double c8; QString c10; };
+    const Pos positions[] = {
+        {"BTC", 1, "0.45", 12.5, E(QStringLiteral("0.05"))},
+        {"ETH", 2, "3.2", 8.1, E(QStringLiteral("0.4"))},
+        {"LTC", 3, "15", -2.3, QString()},
+        {"ADA", 4, "5000", 3.7, E(QStringLiteral("NULL"))},
+        {"SOL", 5, "40", 22.0, E(QStringLiteral("6.5"))},
+        {"DOT", 6, "300", 1.2, E(QStringLiteral("10"))},
+        {"BSV", 7, "10", -8.4, E(QStringLiteral("1"))},
+        {"USDT", 8, "500", 0.0, QStringLiteral("NULL")},
+    };
+    int n = 0;
+    for (const Pos& p : positions) {
+        ++n;
+        insertRow(database, wallets,
+                  {{QStringLiteral("c1"), E(QStringLiteral("W%1").arg(n))}, {QStringLiteral("c3"), E(QString::fromLatin1(p.coin))},
+                   {QStringLiteral("c4"), E(QString::number(p.index))}, {QStringLiteral("c5"), E(QString::fromLatin1(p.balance))},
+                   {QStringLiteral("c8"), p.c8}, {QStringLiteral("c9"), key}, {QStringLiteral("c10"), p.c10}});
+    }
+
+    // Balance history: runs of equal balances, a "0" row, DOT without rows.
+    const QString history = db::BalanceHistoryTableName(d.investorNumber, d.login.toLower());
+    const QPair<int, QStringList> runs[] = {
+        {1, {"0.40", "0.40", "0.42", "0.42", "0.42", "0", "0.44", "0.43", "0.45"}},
+        {2, {"2.8", "2.9", "2.9", "3.0", "3.1", "3.05", "3.2"}},
+        {3, {"15.3", "15.3", "15"}},
+        {4, {"4800", "4900", "5000"}},
+        {5, {"33.5", "35", "34", "36.2", "38", "38", "40"}},
+        {7, {"9", "10"}},
+        {8, {"500"}},
+    };
+    for (const auto& [w, balances] : runs) {
+        for (int i = 0; i < balances.size(); ++i) {
+            const QDateTime at = now.addDays(-(balances.size() - i) * 9);
+            insertRow(database, history,
+                      {{QStringLiteral("c1"), E(at.date().toString(QStringLiteral("d.M.yyyy")))},
+                       {QStringLiteral("c2"), E(at.time().toString(QStringLiteral("HH:mm:ss")))},
+                       {QStringLiteral("c3"), E(QString::fromLatin1(positions[w - 1].coin))},
+                       {QStringLiteral("c4"), E(balances[i])},
+                       {QStringLiteral("c14"), E(QStringLiteral("W%1").arg(w))}});
+        }
+    }
+
+    // 150 trades, oldest first.
+    const QString trades = db::Schema::physicalName(QStringLiteral("TradeHistory"));
+    for (int i = 0; i < 150; ++i) {
+        const QDateTime at = now.addSecs(-qint64(150 - i) * 3 * 3600);
+        const Pos& p = positions[i % 8];
+        const QString amount = QStringLiteral("%1.%2").arg(i % 7).arg(100 + i, 3, 10, QLatin1Char('0'));
+        insertRow(database, trades,
+                  {{QStringLiteral("c1"), E(QString::fromLatin1(p.coin))}, {QStringLiteral("c3"), E(amount)},
+                   {QStringLiteral("c4"), E(at.date().toString(QStringLiteral("d.M.yyyy")))},
+                   {QStringLiteral("c5"), E(at.time().toString(QStringLiteral("HH:mm:ss")))}, {QStringLiteral("c6"), key}});
+    }
+
+    // The coin table of the sandbox coins (ask in BTC).
+    const QString currencies = db::Schema::physicalName(QStringLiteral("Currencies"));
+    const struct { const char* coin; const char* name; const char* ask; const char* alert; } coins[] = {
+        {"BTC", "Bitcoin", "1", ""}, {"ETH", "Ethereum", "0.0356", ""}, {"LTC", "Litecoin", "0.00098", "Network upgrade planned"},
+        {"ADA", "Cardano", "0.0000072", ""}, {"SOL", "Solana", "0.00155", ""}, {"DOT", "Polkadot", "0.000058", ""},
+        {"BSV", "Bitcoin SV", "0.00045", "Market is being delisted"}, {"USDT", "Tether", "", ""}, {"XRP", "Ripple", "0.0000236", ""},
+    };
+    int idx = 0;
+    for (const auto& c : coins) {
+        ++idx;
+        QSqlQuery exists(database);
+        exists.prepare(QStringLiteral("select count(*) from %1 where Coin=?").arg(currencies));
+        exists.addBindValue(QString::fromLatin1(c.coin));
+        if (exists.exec() && exists.next() && exists.value(0).toInt() > 0) continue;
+        insertRow(database, currencies,
+                  {{QStringLiteral("Coin"), QString::fromLatin1(c.coin)}, {QStringLiteral("Popis"), QString::fromLatin1(c.name)},
+                   {QStringLiteral("Indexx"), QString::number(idx)}, {QStringLiteral("IsActive"), QStringLiteral("true")},
+                   {QStringLiteral("Ask"), QString::fromLatin1(c.ask)}, {QStringLiteral("Bid"), QString::fromLatin1(c.ask)},
+                   {QStringLiteral("Alert"), QString::fromLatin1(c.alert)}});
+    }
+
+    // Alerts: BSV twice (the later one shows), LTC once.
+    const QString alerts = db::Schema::physicalName(QStringLiteral("Alerts"));
+    const QPair<int, const char*> alertRows[] = {{7, "Wallet maintenance"}, {3, "Network upgrade planned"}, {7, "Market is being delisted"}};
+    for (const auto& [i, text] : alertRows)
+        insertRow(database, alerts,
+                  {{QStringLiteral("c1"), E(QString::number(i))}, {QStringLiteral("c2"), E(QString::fromLatin1(positions[i - 1].coin))},
+                   {QStringLiteral("c3"), E(QString::fromLatin1(text))}});
+
+    // Two positions under special attention.
+    const QString unfilled = db::Schema::physicalName(QStringLiteral("Unfilled_Max"));
+    insertRow(database, unfilled, {{QStringLiteral("c1"), E(QStringLiteral("W5"))}, {QStringLiteral("c2"), E(QStringLiteral("SOL"))},
+                                   {QStringLiteral("c3"), E(QStringLiteral("42"))}, {QStringLiteral("c4"), key}});
+    insertRow(database, unfilled, {{QStringLiteral("c1"), E(QStringLiteral("W3"))}, {QStringLiteral("c2"), E(QStringLiteral("LTC"))},
+                                   {QStringLiteral("c3"), E(QStringLiteral("16"))}, {QStringLiteral("c4"), key}});
+
+    // Sell-trade results of this and of the previous month.
+    const QString sells = db::Schema::physicalName(QStringLiteral("SELL_Profits"));
+    const QDate previous = today.addMonths(-1);
+    const struct { QDate day; const char* a; const char* b; } results[] = {
+        {QDate(today.year(), today.month(), 1), "0.0012", "-0.0003"}, {today, "-0.0004", "0.0021"},
+        {QDate(previous.year(), previous.month(), 15), "0.0100", "0.0050"},
+    };
+    for (const auto& r : results)
+        insertRow(database, sells, {{QStringLiteral("c4"), E(QString::fromLatin1(r.a))}, {QStringLiteral("c5"), E(QString::fromLatin1(r.b))},
+                                    {QStringLiteral("c6"), r.day.year() * 10000 + r.day.month() * 100 + r.day.day()},
+                                    {QStringLiteral("c7"), key}});
+}
+
 QString two(int v) { return QString::number(v); }
 
 } // namespace
@@ -635,7 +771,7 @@ QStringList CreateStatements(const db::TableDef& def, const QString& physical, c
     QStringList cols;
     if (def.hasId) cols << IdentityColumn(d);
     for (int i = 1; i <= def.columns; ++i)
-        cols << def.columnName(i) + QLatin1Char(' ') + (def.isInteger(i) ? IntegerType(d) : TextType(d));
+        cols << def.columnName(i) + QLatin1Char(' ') + (def.isInteger(i) ? IntegerType(d) : def.isReal(i) ? RealType(d) : TextType(d));
     QStringList out{QStringLiteral("create table %1 (%2)").arg(physical, cols.join(QStringLiteral(", ")))};
     if (def.logical == QLatin1String("Investors")) {
         // One account per login key and per address (rows without either are not indexed).
@@ -799,8 +935,6 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedDemoPictures(main.database);
             seedDepositDistribution(main.database, now);
             seedPendingWithdrawal(main.database);
-            seedWallets(main.database);
-            seedCurrencies(main.database);
             // The demo investor's balance-history table (rows are the service's).
             if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
                 const DemoAccount& d = Demo();
@@ -808,6 +942,11 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
                 if (!objectExists(main.database, table))
                     for (const QString& sql : CreateStatements(*history, table, {})) run(main.database, sql);
             }
+            // The automated-trading portfolio with its history first; the
+            // wallets of the sandbox account then add the coins it lacks.
+            seedAutomatedTrading(main.database, now);
+            seedWallets(main.database);
+            seedCurrencies(main.database);
         } catch (...) {
             main.database.rollback();
             throw;

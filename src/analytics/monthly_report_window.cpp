@@ -1,0 +1,106 @@
+#include "analytics/monthly_report_window.h"
+
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/investor.h"
+#include "core/program_state.h"
+#include "exchange/quillmont_api.h"
+#include "platform/seams.h"
+
+#include <QBoxLayout>
+
+TForm33::TForm33(QWidget* parent) : TForm33(ProgramState::current(), db::Database::instance(), parent) {}
+
+TForm33::TForm33(ProgramState& state, db::Database& database, QWidget* parent)
+    : platform::WindowBase(QStringLiteral("Form33"), parent), state_(state), database_(database) {
+    setWindowTitle(QStringLiteral("Monthly report"));
+    setClientSize(800, 333);
+    setOpeningLog(QStringLiteral("Automated trading - Monthly report window opened"));
+    auto* columns = new QHBoxLayout(body());
+    auto* left = new QVBoxLayout;
+    for (int i = 0; i < 10; ++i) {
+        auto* l = new QLabel(body());
+        l->setObjectName(QStringLiteral("Identity%1").arg(i + 1));
+        identity << l;
+        left->addWidget(l);
+    }
+    left->addStretch(1);
+    columns->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("Select date "), body()));
+    right->addWidget(new QLabel(QStringLiteral("month only"), body()));
+    right->addWidget(new QLabel(QStringLiteral("Quillmont fees"), body()));
+    Share = new QLabel(body());
+    MonthlyFee = new QLabel(body());
+    NotLowerThan = new QLabel(body());
+    FiatHeading = new QLabel(QStringLiteral("USD, EUR report"), body());
+    Usd = new QLabel(body());
+    Eur = new QLabel(body());
+    Wait = new QLabel(QStringLiteral("Please wait, downloading data"), body());
+    for (QLabel* l : {Share, MonthlyFee, NotLowerThan, FiatHeading, Usd, Eur, Wait}) right->addWidget(l);
+    right->addStretch(1);
+    Label1 = new platform::ClickLabel(QStringLiteral("Label1"), QStringLiteral("Close"), body());
+    right->addWidget(Label1, 0, Qt::AlignRight);
+    columns->addLayout(right, 1);
+    Wait->hide();
+    connect(Label1, &platform::ClickLabel::clicked, this, &QWidget::close);
+}
+
+void TForm33::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    Investor_Details();
+    if (busy) busy->close();
+}
+
+void TForm33::Investor_Details() {
+    Wait->show();
+    const auto i = state_.Investor.snapshot();
+    const auto o = state_.Options.snapshot();
+    QStringList lines = {QStringLiteral("Name : ") + Decipher(i->name), QStringLiteral("Surname : ") + Decipher(i->Surname),
+                         QStringLiteral("Address : ") + Decipher(i->Address), QStringLiteral("Mobile : ") + Decipher(i->Mobile),
+                         QStringLiteral("Mail : ") + Decipher(i->Mail)};
+    if (Decipher(i->AccountType) == QLatin1String("company")) {
+        lines << QStringLiteral("Company : ") + Decipher(i->Company.name) + QStringLiteral(", ") + Decipher(i->Company.Form)
+              << QStringLiteral("Registration number : ") + Decipher(i->Company.RegistrationNumber)
+              << QStringLiteral("Tax ID : ") + Decipher(i->Company.TaxID) << QString() << QString();
+    } else {
+        lines << QStringLiteral("Date of Birth : ") + Decipher(i->DateOfBirth)
+              << QStringLiteral("Place of Birth : ") + Decipher(i->PlaceOfBirth) << QStringLiteral("ID type : ") + Decipher(i->ID_Type)
+              << QStringLiteral("ID number : ") + Decipher(i->ID_Number) << QStringLiteral("ID issued : ") + Decipher(i->ID_Issued);
+    }
+    for (int k = 0; k < identity.size(); ++k) identity[k]->setText(lines.value(k));
+    Share->setText(QStringLiteral("Share from profit : ") + Decipher(o->Share) + QStringLiteral(" %"));
+    MonthlyFee->setText(QStringLiteral("Monthly fee : ") + Decipher(o->Fees) + QStringLiteral(" % from BTC account equivalent"));
+    NotLowerThan->setText(QStringLiteral("Not lower than : ") + QString(Decipher(o->NotLowerThan)).replace(QLatin1Char('.'), DecimalSeparator()) +
+                          QStringLiteral(" BTC"));
+    PL_From_Sell_Trades();
+    Wait->hide();
+}
+
+void TForm33::PL_From_Sell_Trades() {
+    if (database_.CheckConnection() != 1) return;
+    const auto i = state_.Investor.snapshot();
+    const QString key = investor::investorKey(*i);
+    try {
+        totals = at::ReadSellTotals(database_.CON_4, state_.DB.SELL_Profits, key, platform::Now().date());
+    } catch (const db::DbError&) {
+        return;
+    }
+    const bool hide = Decipher(state_.Options.snapshot()->HideFiatCurrencies) == QLatin1String("tssOn");
+    FiatHeading->setVisible(!hide);
+    Usd->setVisible(!hide);
+    Eur->setVisible(!hide);
+    if (hide) return;
+    overview::WalletRead wallets;
+    try {
+        wallets = overview::ReadWallets(database_.CON_4, state_.DB.Wallets, key);
+    } catch (const db::DbError&) {
+        return;
+    }
+    TQuillmontApi api;
+    const overview::RAccountBalance b = overview::Calculate_AccountBalance(wallets.rows, api.GetTickers());
+    Usd->setText(QStringLiteral("Initial USD : ") + QString(Decipher(i->Initial_USD_Balance)).replace(QLatin1Char('.'), DecimalSeparator()) +
+                 QStringLiteral(", Currently : ") + FloatToStr(b.inUSD));
+    Eur->setText(QStringLiteral("Initial EUR : ") + QString(Decipher(i->Initial_EUR_Balance)).replace(QLatin1Char('.'), DecimalSeparator()) +
+                 QStringLiteral(", Currently : ") + FloatToStr(b.inEUR));
+}

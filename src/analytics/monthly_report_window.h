@@ -1,0 +1,42 @@
+#pragma once
+// The monthly report of the automated-trading account (TForm33): identity or
+// company lines, the service's fee terms, the account value in USD and EUR
+// against the initial investment and the month's sell-trade results.
+#include "analytics/automated_trading.h"
+#include "platform/window_base.h"
+#include "shell/accounts_overview.h"
+
+class ProgramState;
+class TForm58;
+namespace db { class Database; }
+
+class TForm33 : public platform::WindowBase {
+    Q_OBJECT
+public:
+    explicit TForm33(QWidget* parent = nullptr);
+    TForm33(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
+
+    // Identity lines 1..10, fee lines, the USD and EUR lines.
+    QList<QLabel*> identity;
+    QLabel* Share = nullptr;
+    QLabel* MonthlyFee = nullptr;
+    QLabel* NotLowerThan = nullptr;
+    QLabel* Usd = nullptr;
+    QLabel* Eur = nullptr;
+    QLabel* FiatHeading = nullptr;
+    QLabel* Wait = nullptr;
+    platform::ClickLabel* Label1 = nullptr;   // "Close"
+    TForm58* busy = nullptr;
+    // The month's totals (computed, not shown).
+    at::SellTotals totals;
+
+    void Investor_Details();
+    void PL_From_Sell_Trades();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    ProgramState& state_;
+    db::Database& database_;
+};

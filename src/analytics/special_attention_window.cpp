@@ -1,0 +1,135 @@
+#include "analytics/special_attention_window.h"
+
+#include "analytics/automated_trading.h"
+#include "analytics/automated_trading_window.h"
+#include "core/cipher.h"
+#include "core/investor.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <qcustomplot.h>
+
+TForm36::TForm36(QWidget* parent) : TForm36(ProgramState::current(), db::Database::instance(), parent) {}
+
+TForm36::TForm36(ProgramState& state, db::Database& database, QWidget* parent)
+    : platform::WindowBase(QStringLiteral("Form36"), parent), state_(state), database_(database) {
+    setWindowTitle(QStringLiteral("Special Attention"));
+    setClientSize(645, 464);
+    setOpeningLog(QStringLiteral("Automated trading - Special attention window opened"));
+    auto* column = new QVBoxLayout(body());
+    Label1 = new QLabel(QStringLiteral("In rare cases, the price of a cryptocurrency will change directly during a business "
+                                       "transaction. The real business conditions are different from the initial ones. This "
+                                       "can lead to financial loss."), body());
+    Label2 = new QLabel(QStringLiteral("Therefore, if such a situation arises, we give special attention to this part of your "
+                                       "investment portfolio. The aim is to eliminate the loss as soon as possible. "), body());
+    for (QLabel* l : {Label1, Label2}) {
+        l->setWordWrap(true);
+        column->addWidget(l);
+    }
+    Edit1 = new QLineEdit(body());
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setPlaceholderText(QStringLiteral("Search"));
+    column->addWidget(Edit1);
+    auto* row = new QHBoxLayout;
+    ControlList1 = new QTableWidget(0, 2, body());
+    ControlList1->setObjectName(QStringLiteral("ControlList1"));
+    ControlList1->setHorizontalHeaderLabels({QStringLiteral("Coin"), QStringLiteral("Balance")});
+    ControlList1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ControlList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ControlList1->verticalHeader()->hide();
+    row->addWidget(ControlList1, 1);
+    DBChart1 = new QCustomPlot(body());
+    DBChart1->setObjectName(QStringLiteral("DBChart1"));
+    DBChart1->plotLayout()->insertRow(0);
+    DBChart1->plotLayout()->addElement(0, 0, new QCPTextElement(DBChart1, QStringLiteral("Profit history")));
+    DBChart1->addGraph()->setPen(QPen(Qt::white, 2));
+    DBChart1->setBackground(QColor(0, 64, 64));
+    row->addWidget(DBChart1, 2);
+    column->addLayout(row, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    Label3 = new platform::ClickLabel(QStringLiteral("Label3"), QStringLiteral("Close"), body());
+    bottom->addWidget(Label3);
+    column->addLayout(bottom);
+
+    connect(Label3, &platform::ClickLabel::clicked, this, &QWidget::close);
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm36::Timer1Timer);
+    connect(ControlList1, &QTableWidget::cellClicked, this, [this](int r, int) {
+        if (r >= 0 && r < wallets_.size()) Print_Chart(wallets_[r], coins_[r]);
+    });
+}
+
+void TForm36::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    Timer1Timer();
+}
+
+void TForm36::closeEvent(QCloseEvent* e) {
+    platform::WindowBase::closeEvent(e);
+    if (e->isAccepted() && owner) {
+        if (t1) owner->Timer1->start();
+        else owner->Timer1->stop();
+        if (t4) owner->Timer4->start();
+        else owner->Timer4->stop();
+    }
+}
+
+void TForm36::Timer1Timer() {
+    if (database_.CheckConnection() != 1) return;
+    QList<at::Special> rows;
+    try {
+        rows = at::ReadSpecial(database_.CON_4, state_.DB.Unfilled_Max, investor::investorKey(*state_.Investor.snapshot()));
+    } catch (const db::DbError&) {
+        return;
+    }
+    wallets_.clear();
+    coins_.clear();
+    ControlList1->setRowCount(0);
+    for (const at::Special& s : rows) {
+        if (!at::Matches(Edit1->text(), {s.coin})) continue;
+        const int r = ControlList1->rowCount();
+        ControlList1->insertRow(r);
+        ControlList1->setItem(r, 0, new QTableWidgetItem(s.coin.toUpper()));
+        ControlList1->setItem(r, 1, new QTableWidgetItem(QStringLiteral("< ") + s.figure.toUpper()));
+        wallets_ << s.wallet;
+        coins_ << s.coin;
+    }
+    DBChart1->setVisible(!rows.isEmpty());
+    if (wallets_.isEmpty()) return;
+    ControlList1->selectRow(0);
+    Print_Chart(wallets_.first(), coins_.first());
+}
+
+void TForm36::Print_Chart(const QString& wallet, const QString& coin) {
+    if (database_.CheckConnection() != 1) return;
+    QCPGraph* line = DBChart1->graph(0);
+    line->data()->clear();
+    const auto investor = state_.Investor.snapshot();
+    QList<at::HistoryRow> rows;
+    try {
+        rows = at::ReadHistory(database_.CON_4, db::BalanceHistoryTableName(Decipher(investor->id), Decipher(investor->login)),
+                               wallet, coin, true);
+    } catch (const db::DbError&) {
+        return;
+    }
+    QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
+    Decimal prev;
+    int x = 0;
+    for (const at::HistoryRow& r : rows) {
+        const Decimal bal = at::AmountOf(r.balance);
+        if (bal == prev) continue;
+        ++x;
+        line->addData(x, bal.toDouble());
+        ticks->addTick(x, r.date);
+        prev = bal;
+    }
+    DBChart1->xAxis->setTicker(ticks);
+    DBChart1->rescaleAxes();
+    DBChart1->replot();
+}

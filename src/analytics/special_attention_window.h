@@ -1,0 +1,41 @@
+#pragma once
+// The special attention window (TForm36): the positions the service watches
+// after a price moved during a trade, with the balance line of the selected one.
+#include "platform/window_base.h"
+
+class QCustomPlot;
+class QLineEdit;
+class QTableWidget;
+class ProgramState;
+class TForm6;
+namespace db { class Database; }
+
+class TForm36 : public platform::WindowBase {
+    Q_OBJECT
+public:
+    explicit TForm36(QWidget* parent = nullptr);
+    TForm36(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
+
+    // The automated trading window's timers when this window was opened.
+    bool t1 = false, t4 = false;
+    TForm6* owner = nullptr;
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QTableWidget* ControlList1 = nullptr;
+    QCustomPlot* DBChart1 = nullptr;
+    platform::ClickLabel* Label3 = nullptr;  // "Close"
+
+    void Timer1Timer();
+    void Print_Chart(const QString& wallet, const QString& coin);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    ProgramState& state_;
+    db::Database& database_;
+    QStringList wallets_, coins_;
+};

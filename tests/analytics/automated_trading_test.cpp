@@ -1,0 +1,401 @@
+// The automated-trading window: the rules (history thinning, profit figures,
+// markers, the withdrawal rule and gates, the alert line) and the window
+// offscreen against the sandbox exchange and the seeded demo database.
+#include "analytics/automated_trading.h"
+#include "analytics/automated_trading_window.h"
+#include "analytics/balance_details_window.h"
+#include "analytics/monthly_report_window.h"
+#include "analytics/special_attention_window.h"
+
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "exchange/quillmont_api.h"
+#include "platform/config.h"
+#include "shell/accounts_overview.h"
+#include "support/fake_seams.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_config.h"
+#include "support/test_database.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace at_test {
+
+Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+
+QList<at::HistoryRow> rows(std::initializer_list<std::pair<qint64, const char*>> list) {
+    QList<at::HistoryRow> out;
+    for (const auto& [id, balance] : list) out << at::HistoryRow{id, QStringLiteral("d%1").arg(id), {}, QString::fromLatin1(balance)};
+    return out;
+}
+
+TEST(ProfitChart, ThinningDeletesTheFirstRowOfEachRunOverSuccessivePasses) {
+    // 1:A 2:A 3:A 4:B 5:B 6:A
+    QList<at::HistoryRow> table = rows({{1, "1"}, {2, "1"}, {3, "1"}, {4, "2"}, {5, "2"}, {6, "1"}});
+    const QList<QList<qint64>> expected = {{1, 4}, {2}, {}};
+    for (const QList<qint64>& deletions : expected) {
+        const at::ChartPass pass = at::PlotPass(table, D("0.2"));
+        EXPECT_EQ(pass.deletions, deletions);
+        EXPECT_EQ(pass.points.size(), 3);
+        table.removeIf([&](const at::HistoryRow& r) { return deletions.contains(r.id); });
+    }
+    EXPECT_EQ(table.size(), 3);
+}
+
+TEST(ProfitChart, FiguresAndLabels) {
+    const at::ChartPass p = at::PlotPass(rows({{1, "1"}, {2, "2"}, {3, "1"}}), D("0.4"));
+    EXPECT_EQ(p.rises, 2);
+    EXPECT_EQ(p.falls, 1);
+    EXPECT_EQ(p.efficiency(), QStringLiteral("66.67"));
+    EXPECT_EQ(p.profitPercent(), QStringLiteral("0"));
+    EXPECT_TRUE(at::ProfitLabel(p, D("0.4")).isEmpty());   // no profit: both labels empty
+    EXPECT_TRUE(at::StatisticsLabel(p).isEmpty());
+
+    const at::ChartPass up = at::PlotPass(rows({{1, "2"}, {2, "3"}}), D("0.2"));
+    EXPECT_EQ(up.profitPercent(), QStringLiteral("50"));
+    EXPECT_EQ(up.level, D("2.2"));
+    // The split prints the configured share and its complement.
+    EXPECT_TRUE(at::ProfitLabel(up, D("0.2")).contains(QStringLiteral("0.2 (20%) + ")));
+    EXPECT_TRUE(at::ProfitLabel(up, D("0.2")).contains(QStringLiteral("0.8 (80%)")));
+    EXPECT_TRUE(at::StatisticsLabel(up).contains(QStringLiteral("Efficiency : 100 %")));
+
+    // An initial balance of 0 never divides.
+    EXPECT_EQ(at::PlotPass(rows({{1, "0.0"}, {2, "1"}}), D("0.4")).profitPercent(), QStringLiteral("–"));
+    // Unchanging balance: one point, efficiency 100.
+    const at::ChartPass flat = at::PlotPass(rows({{1, "5"}, {2, "5"}}), D("0.4"));
+    EXPECT_EQ(flat.points.size(), 1);
+    EXPECT_EQ(flat.efficiency(), QStringLiteral("100"));
+}
+
+TEST(ProfitChart, DetailItemsNewestFirst) {
+    const auto items = at::DetailItems(rows({{3, "1.5"}, {2, "2"}, {1, "0"}}));
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].marker, -1);
+    EXPECT_EQ(items[0].percent, QStringLiteral("-25 %"));
+    EXPECT_EQ(items[1].percent, QStringLiteral("0 %"));   // previous balance 0
+    EXPECT_EQ(items[1].marker, 1);
+    EXPECT_EQ(items[2].profit, QStringLiteral("initial investment"));
+}
+
+TEST(WithdrawalRules, ProfitRuleMarkersAndNoProfit) {
+    at::WithdrawInput w;
+    w.share = D("0.4");
+    w.coin = "ETH";
+    w.feeCoin = "BTC";
+    w.coinFee = D("0.01");
+    w.feeCoinFee = D("0.0001");
+    w.feeBid = D("0");        // BTC: no market of its own, counts 1
+    w.coinAsk = D("0.05");
+    w.profit = D("0.1");      // share 0.04 < 0.05 coin fees; limit 0.0005 / 0.05 * 0.9975 = 0.009975
+    EXPECT_TRUE(at::Check_Withdraw(w));
+    w.profit = D("0.02");     // 0.008 below both
+    EXPECT_FALSE(at::Check_Withdraw(w));
+    w.coinAsk = D("0");       // no price: only the coin's own fees decide
+    w.profit = D("0.1");
+    EXPECT_FALSE(at::Check_Withdraw(w));
+    w.profit = D("0.2");
+    EXPECT_TRUE(at::Check_Withdraw(w));
+    w.profit = D("-1");
+    EXPECT_FALSE(at::Check_Withdraw(w));
+
+    at::MarkerInput m;
+    m.share = D("0.4");
+    m.coin = "BTC";
+    m.feeCoin = "BTC";
+    m.txFeeFee = D("0.0001");
+    m.txFeeCoin = D("0.0001");
+    m.profitCoin = D("0.0012");   // 0.00048 < 0.0005
+    EXPECT_FALSE(at::EffectiveMarker(m));
+    m.profitCoin = D("0.002");    // BTC fee coin and BTC position set a marker
+    EXPECT_TRUE(at::EffectiveMarker(m));
+    m.coin = "ETH";
+    m.coinBid = D("0.05");
+    m.feeAsk = D("0");
+    m.profitCoin = D("1");
+    EXPECT_TRUE(at::EffectiveMarker(m));
+    m.feeCoin = "LTC";            // fee coin without a price: no marker
+    EXPECT_FALSE(at::EffectiveMarker(m));
+
+    for (const QString& none : {QString(), QStringLiteral("NULL"), Encipher("NULL"), Encipher("-"), Encipher("")})
+        EXPECT_TRUE(at::NoProfit(none)) << none.toStdString();
+    EXPECT_FALSE(at::NoProfit(Encipher("0.5")));
+    EXPECT_EQ(at::ProfitOf(Encipher("0.5")), D("0.5"));
+    EXPECT_EQ(at::ProfitOf(Encipher("abc")), Decimal());
+}
+
+TEST(WithdrawalRules, PeriodsAndAlertLine) {
+    // 31 January + 1 month: refused on 28 February, allowed on 1 March.
+    EXPECT_TRUE(at::TooEarly("20260131", 1, 2026, 2, 28));
+    EXPECT_FALSE(at::TooEarly("20260131", 1, 2026, 3, 1));
+    EXPECT_TRUE(at::TooEarly("", 1, 2026, 3, 1));
+    EXPECT_FALSE(at::MarkerPeriodOver("20260115", 3, QDate(2026, 4, 14)));
+    EXPECT_TRUE(at::MarkerPeriodOver("20260115", 3, QDate(2026, 4, 15)));
+    EXPECT_FALSE(at::MarkerPeriodOver("garbage", 0, QDate(2026, 4, 15)));
+
+    TMarket market;
+    auto line = at::BuildAlertLine(QStringLiteral("Wallet OFFLINE at Sandbox"), market, QStringLiteral("Sandbox"));
+    EXPECT_EQ(line.text, QStringLiteral("Wallet OFFLINE at Blockchain. "));
+    EXPECT_EQ(line.canWithdraw, QStringLiteral("onlyDefault"));
+    market.Status = QStringLiteral("OFFLINE");
+    market.Notice = QStringLiteral("sandbox delisting");
+    line = at::BuildAlertLine({}, market, QStringLiteral("Sandbox"));
+    EXPECT_EQ(line.text, QStringLiteral("Market OFFLINE. Blockchain delisting"));
+    EXPECT_EQ(line.canWithdraw, QStringLiteral("no"));
+    EXPECT_EQ(at::MonthWindow(QDate(2028, 2, 10)), qMakePair(20280201, 20280229));
+}
+
+// ---- The window against the sandbox and the seeded demo -------------------------------------
+
+class AutomatedTradingWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sandbox = new testing_support::SandboxExchange;
+        sandbox->start();
+    }
+    static void TearDownTestSuite() {
+        delete sandbox;
+        sandbox = nullptr;
+        platform::Config::setCurrent(testing_support::testConfig());
+    }
+    void SetUp() override {
+        sandbox->reset();
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        QMap<QString, QString> values = sandbox->configValues();
+        values.insert("bootstrap/driver", "sqlite");
+        values.insert("bootstrap/server", fixture->dir());
+        values.insert("automated_trading/exchange_name", "Sandbox");
+        platform::Config::setCurrent(testing_support::testConfigWith(values));
+        fixture->configure(database);
+        database.OpenWorkingConnections();
+        ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen());
+        formNamesAndMarkers(state);
+        auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
+        ASSERT_TRUE(demo);
+        state.Investor.replace(*demo);
+        state.Options.update([](ROptions& o) {
+            o.Share = Encipher("20");
+            o.FeeCurrency = Encipher("BTC");
+            o.NB2 = Encipher("3");
+            o.ForceMinPeriod = Encipher("tssOff");
+            o.GeneralWith = Encipher("tssOn");
+        });
+        window = std::make_unique<TForm6>(state, database);
+    }
+    void TearDown() override {
+        window.reset();
+        testing_support::fakes().internet.setOnline(true);
+        database.releaseConnections();
+        fixture.reset();
+    }
+    QStringList column(QTableWidget* t, int c) {
+        QStringList out;
+        for (int r = 0; r < t->rowCount(); ++r) out << t->item(r, c)->text();
+        return out;
+    }
+    static inline testing_support::SandboxExchange* sandbox = nullptr;
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    db::Database database;
+    ProgramState state;
+    std::unique_ptr<TForm6> window;
+};
+
+TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
+    window->show();
+    // Newest position first (the sandbox account's EUR, seeded last); by
+    // profit when the option says so.
+    EXPECT_EQ(column(window->ControlList4, 0),
+              (QStringList{"EUR", "USDT", "BSV", "DOT", "SOL", "ADA", "LTC", "ETH", "BTC"}));
+    window->profitOrder = [] { return true; };
+    window->Print_Wallets();
+    EXPECT_EQ(column(window->ControlList4, 0),
+              (QStringList{"SOL", "BTC", "ETH", "ADA", "DOT", "USDT", "EUR", "LTC", "BSV"}));
+    // The newest 100 trades.
+    EXPECT_EQ(window->ControlList3->rowCount(), 100);
+    // The same value as the overview's valuation of the same wallets.
+    const auto wallets = overview::ReadWallets(database.CON_4, state.DB.Wallets, investor::investorKey(*state.Investor.snapshot()));
+    TQuillmontApi api;
+    const auto expected = overview::Calculate_AccountBalance(wallets.rows, api.GetTickers());
+    EXPECT_EQ(window->lastBalance().inUSD, expected.inUSD);
+    EXPECT_FALSE(expected.inUSD.isZero());
+    EXPECT_EQ(window->Label36->text(), FloatToStr(expected.inEUR));
+
+    // "Show labels" is stored as "TS3" once the window has been shown.
+    window->ToggleSwitch3->setChecked(true);
+    {
+        db::Query q(database.CON_4, QStringLiteral("select c2 from %1 where c1=? and c4=?").arg(db::IndividualOptionsTableName()));
+        q.bind(QStringLiteral("TS3")).bind(investor::investorKey(*state.Investor.snapshot()));
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(Decipher(q.text(0)), QStringLiteral("tssON"));
+    }
+
+    // Search: "s" finds SOL, BSV, USDT.
+    window->Edit1->setText("s");
+    window->FilterWallets->click();
+    EXPECT_EQ(column(window->ControlList4, 0), (QStringList{"SOL", "USDT", "BSV"}));
+    window->ClearSearch->click();
+    EXPECT_EQ(window->ControlList4->rowCount(), 9);
+
+    // Countdown: 58 steps down to 2, the next tick reloads.
+    window->ProgressBar1->setValue(60);
+    for (int i = 0; i < 58; ++i) window->Timer4Timer();
+    EXPECT_EQ(window->ProgressBar1->value(), 2);
+    window->Timer4Timer();
+    EXPECT_EQ(window->ProgressBar1->value(), 60);
+    // Close ends the reloads.
+    window->Image14->click();
+    EXPECT_FALSE(window->Timer4->isActive());
+    window->ProgressBar1->setValue(2);
+    window->Timer4Timer();
+    EXPECT_EQ(window->ProgressBar1->value(), 2);
+}
+
+TEST_F(AutomatedTradingWindow, SelectedPositionChartAlertsAndDetails) {
+    window->show();
+    auto select = [&](const QString& coin) {
+        const int row = int(column(window->ControlList4, 0).indexOf(coin));
+        ASSERT_GE(row, 0);
+        window->ControlList4->selectRow(row);
+    };
+    select("BSV");
+    EXPECT_TRUE(window->Label40->text().startsWith(QStringLiteral("  Market OFFLINE. ")));
+    EXPECT_EQ(window->CanWithdraw, QStringLiteral("no"));
+    EXPECT_FALSE(window->Label39->isEnabled());
+    EXPECT_EQ(window->Alerts[7], QStringLiteral("Market is being delisted"));   // the later row
+    select("SOL");
+    EXPECT_TRUE(window->Label40->text().contains(QStringLiteral("Blockchain")));
+    // BTC: 0.40 0.40 0.42 0.42 0.42 (0) 0.44 0.43 0.45: "0" never plotted nor listed.
+    select("BTC");
+    EXPECT_EQ(window->CoinGen, QStringLiteral("BTC"));
+    EXPECT_NEAR(window->ProfitGen, 0.05, 1e-12);
+    EXPECT_TRUE(window->chartTitle->text().startsWith(QStringLiteral("BTC 12.5 %")));
+    EXPECT_EQ(window->ControlList5->rowCount(), 6);   // 9 rows less the "0" row and two thinned
+    // A position without history shows no figures of the previous one.
+    select("DOT");
+    EXPECT_EQ(window->ProfitGen, 0);
+    EXPECT_EQ(window->initialBalance->text(), QStringLiteral("No data to show"));
+
+    TForm68 details(state, database);
+    details.Details();
+    ASSERT_EQ(details.StringGrid1->rowCount(), 9);
+    for (int r = 0; r < 9; ++r) {
+        const QString coin = details.StringGrid1->item(r, 0)->text();
+        if (coin == "ADA" || coin == "USDT" || coin == "LTC")   // "NULL", plain "NULL", empty
+            EXPECT_EQ(*Decimal::parse(details.StringGrid1->item(r, 1)->text()), *Decimal::parse(details.StringGrid1->item(r, 2)->text()));
+        if (coin == "SOL") EXPECT_EQ(details.StringGrid1->item(r, 1)->text(), QStringLiteral("33.5"));
+    }
+
+    // Referral discount: the demo's own code belongs to an investor with automated trading connected.
+    state.Options.update([](ROptions& o) { o.ReferalDiscount = Encipher("10"); });
+    EXPECT_EQ(window->Discount("DEMO0001"), D("10"));
+    EXPECT_EQ(window->Discount("NOBODY01"), Decimal());
+    EXPECT_EQ(window->Discount(""), Decimal());
+
+    // Offline: commands do nothing.
+    testing_support::fakes().internet.setOnline(false);
+    window->Timer1Timer();
+    EXPECT_FALSE(window->Label39->isVisible());
+}
+
+TEST_F(AutomatedTradingWindow, MonthlyReportAndSpecialAttention) {
+    // A company account: company lines, the two ID lines empty; fiat lines shown.
+    RInvestor i = *state.Investor.snapshot();
+    i.AccountType = Encipher("company");
+    i.Company.name = Encipher("Demo Holding");
+    i.Company.Form = Encipher("GmbH");
+    i.Company.RegistrationNumber = Encipher("FN 1234");
+    i.Company.TaxID = Encipher("ATU0001");
+    state.Investor.replace(i);
+    state.Options.update([](ROptions& o) { o.HideFiatCurrencies = Encipher("tssOff"); });
+    TForm33 report(state, database);
+    report.Investor_Details();
+    EXPECT_EQ(report.identity[5]->text(), QStringLiteral("Company : Demo Holding, GmbH"));
+    EXPECT_EQ(report.identity[7]->text(), QStringLiteral("Tax ID : ATU0001"));
+    EXPECT_TRUE(report.identity[8]->text().isEmpty());
+    EXPECT_TRUE(report.Usd->text().startsWith(QStringLiteral("Initial USD : 45000, Currently : ")));
+    EXPECT_FALSE(report.Usd->isHidden());
+    // This month's two rows: c4 0.0012 - 0.0004, c5 -0.0003 + 0.0021.
+    EXPECT_EQ(report.totals.total4, D("0.0008"));
+    EXPECT_EQ(report.totals.losses5, D("-0.0003"));
+    state.Options.update([](ROptions& o) { o.HideFiatCurrencies = Encipher("tssOn"); });
+    report.Investor_Details();
+    EXPECT_TRUE(report.Usd->isHidden());
+
+    // Special attention: two rows, the search reloads, closing gives the timers back.
+    TForm36 special(state, database);
+    special.owner = window.get();
+    special.t1 = true;
+    special.t4 = false;
+    special.show();
+    EXPECT_EQ(special.ControlList1->rowCount(), 2);
+    EXPECT_EQ(special.ControlList1->item(0, 1)->text(), QStringLiteral("< 42"));
+    special.Edit1->setText("lt");
+    EXPECT_EQ(special.ControlList1->rowCount(), 1);
+    special.close();
+    EXPECT_TRUE(window->Timer1->isActive());
+    EXPECT_FALSE(window->Timer4->isActive());
+}
+
+TEST_F(AutomatedTradingWindow, WithdrawSelectedGatesInOrderThenTheProfitWindow) {
+    auto setSetting = [&](const char* key, const QString& value) {
+        db::Query q(database.CON_4, QStringLiteral("update %1 set c2=? where c1=?").arg(db::SettingsTableName()));
+        q.bind(Encipher(value)).bind(QString::fromLatin1(key));
+        q.exec();
+    };
+    RInvestor i = *state.Investor.snapshot();
+    i.Date_of_AT_Start = Encipher("20260131");
+    state.Investor.replace(i);
+    state.Options.update([](ROptions& o) { o.NB2 = Encipher("1"); });
+    setSetting("M_TS4", "tssOn");
+    setSetting("M_TS9", "tssOff");
+    setSetting("S_DT1", "2026");
+    setSetting("S_DT2", "2");
+    setSetting("S_DT3", "28");
+    QString recorded;
+    int opened = 0, codes = 0;
+    window->recordAfterClose = [&](const QString& v) { recorded = v; };
+    window->withdrawalControl = [](const QString&) { return QStringLiteral("Coin refused"); };
+    window->withdrawalsUnlocked = [] { return true; };
+    window->openProfitWithdrawal = [&] { ++opened; };
+    window->openProfitCode = [&] { ++codes; };
+    window->ToggleSwitch1->setChecked(true);
+    auto texts = [] {
+        QStringList out;
+        for (const auto& m : testing_support::fakes().dialogs.messages()) out << m.text;
+        testing_support::fakes().dialogs.clear();
+        return out;
+    };
+    testing_support::fakes().dialogs.clear();
+    window->WithdrawSelected();
+    EXPECT_EQ(texts(), (QStringList{"Too early for withdraw. Minimum 1 months from date of automated trading start.",
+                                    "Withdrawal is temporary disabled by administrator. Try again later", "Coin refused"}));
+    EXPECT_EQ(recorded, QStringLiteral("tssOn"));
+    EXPECT_TRUE(window->ToggleSwitch1->isChecked());
+    EXPECT_EQ(opened + codes, 0);
+
+    // 1 March, switch on, coin allowed: unlocked opens the profit window at once; locked asks for a code.
+    setSetting("S_DT2", "3");
+    setSetting("S_DT3", "1");
+    setSetting("M_TS9", "tssOn");
+    window->withdrawalControl = [](const QString&) { return QStringLiteral("true"); };
+    window->WithdrawSelected();
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(window->ToggleSwitch1->isChecked());   // back when the withdrawal window closes
+    window->withdrawalsUnlocked = [] { return false; };
+    window->WithdrawSelected();
+    EXPECT_EQ(codes, 1);
+    EXPECT_EQ(recorded, QStringLiteral("tssOff"));
+}
+
+} // namespace at_test
