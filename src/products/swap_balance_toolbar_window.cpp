@@ -9,17 +9,12 @@
 #include "products/swap_request_details_window.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QShowEvent>
 #include <QTimer>
 
 namespace {
 
-QLabel* statusCell(QWidget* parent, QBoxLayout* row, const QString& name, const QString& caption) {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    row->addWidget(l);
-    return l;
-}
 
 void paintCell(QLabel* cell, bool done) {
     cell->setStyleSheet(done ? QStringLiteral("color: rgb(0,128,128); font-weight: bold;") : QStringLiteral("color: rgb(128,128,128);"));
@@ -37,24 +32,47 @@ TForm109::TForm109(ProgramState& state, db::Database& database, QWidget* parent)
     Title = new QLabel(QStringLiteral("Swap balance [no request]"), body());
     Title->setObjectName(QStringLiteral("Title"));
     column->insertWidget(0, Title);
-    auto* row = new QHBoxLayout;
-    commands = platform::makeMenuEntries(body(), row,
-                                         {QStringLiteral("New request"), QStringLiteral("Request info"),
-                                          QStringLiteral("Confirm request"), QStringLiteral("Cancel request"),
-                                          QStringLiteral("My balance"), QStringLiteral("Confirm my balance"),
-                                          QStringLiteral("Partner balance"), QStringLiteral("Confirm partner's balance"),
-                                          QStringLiteral("Request history")});
-    row->addStretch(1);
-    column->insertLayout(1, row);
-    auto* strip = new QHBoxLayout;
-    CellRequest = statusCell(body(), strip, QStringLiteral("CellRequest"), QStringLiteral("Request confirmation"));
-    strip->addWidget(new QLabel(QStringLiteral("My account"), body()));
-    CellMyOwn = statusCell(body(), strip, QStringLiteral("CellMyOwn"), QStringLiteral("My confirmation"));
-    CellPartnersCheckOfMe = statusCell(body(), strip, QStringLiteral("CellPartnersCheckOfMe"), QStringLiteral("Partner confirmation"));
-    strip->addWidget(new QLabel(QStringLiteral("Quillmont partner account"), body()));
-    CellPartnersOwn = statusCell(body(), strip, QStringLiteral("CellPartnersOwn"), QStringLiteral("Partner confirmation"));
-    CellMyCheckOfPartner = statusCell(body(), strip, QStringLiteral("CellMyCheckOfPartner"), QStringLiteral("My confirmation"));
-    strip->addStretch(1);
+    // Each command an icon over its caption, left to right after the warning icon.
+    const QStringList captions{QStringLiteral("New request"),       QStringLiteral("Request info"),
+                               QStringLiteral("Confirm request"),   QStringLiteral("Cancel request"),
+                               QStringLiteral("My balance"),        QStringLiteral("Confirm my balance"),
+                               QStringLiteral("Partner balance"),   QStringLiteral("Confirm partner's balance"),
+                               QStringLiteral("Request history")};
+    for (int i = 0; i < captions.size(); ++i) {
+        QString key;
+        for (const QChar ch : captions[i])
+            if (ch.isLetterOrNumber()) key += ch;
+        platform::MenuEntry e = platform::makeMenuEntry(body(), QStringLiteral("Image") + key, QStringLiteral("Label") + key,
+                                                        captions[i], nullptr);
+        e.caption->setWordWrap(true);
+        e.caption->setAlignment(Qt::AlignCenter);
+        e.caption->setMinimumWidth(0);
+        e.caption->setFixedWidth(56);
+        auto* cell = new QVBoxLayout;
+        cell->setSpacing(2);
+        cell->addWidget(e.image, 0, Qt::AlignHCenter);
+        cell->addWidget(e.caption, 0, Qt::AlignHCenter);
+        commandRow->insertLayout(1 + i, cell);
+        commands.entries.append(e);
+    }
+    // The status strip: group headings over their two cells.
+    auto* strip = new QGridLayout;
+    strip->setHorizontalSpacing(10);
+    strip->setVerticalSpacing(0);
+    auto cellAt = [&](int row, int col, const QString& name, const QString& caption, int span = 1) {
+        auto* l = new QLabel(caption, body());
+        l->setObjectName(name);
+        strip->addWidget(l, row, col, 1, span, Qt::AlignLeft);
+        return l;
+    };
+    CellRequest = cellAt(1, 0, QStringLiteral("CellRequest"), QStringLiteral("Request confirmation"));
+    cellAt(0, 1, QStringLiteral("MyAccountGroup"), QStringLiteral("My account"), 2);
+    CellMyOwn = cellAt(1, 1, QStringLiteral("CellMyOwn"), QStringLiteral("My confirmation"));
+    CellPartnersCheckOfMe = cellAt(1, 2, QStringLiteral("CellPartnersCheckOfMe"), QStringLiteral("Partner confirmation"));
+    cellAt(0, 3, QStringLiteral("PartnerAccountGroup"), QStringLiteral("Quillmont partner account"), 2);
+    CellPartnersOwn = cellAt(1, 3, QStringLiteral("CellPartnersOwn"), QStringLiteral("Partner confirmation"));
+    CellMyCheckOfPartner = cellAt(1, 4, QStringLiteral("CellMyCheckOfPartner"), QStringLiteral("My confirmation"));
+    strip->setColumnStretch(5, 1);
     column->addLayout(strip);
     using Command = void (TForm109::*)();
     const Command actions[] = {&TForm109::NewRequest,       &TForm109::RequestInfo,      &TForm109::ConfirmRequest,

@@ -9,6 +9,7 @@
 #include "products/partner_addresses.h"
 #include "products/partner_requests_window.h"
 #include "products/partners_window.h"
+#include "products/swap_balance_toolbar_window.h"
 #include "shell/heartbeat.h"
 
 #include <QComboBox>
@@ -268,6 +269,7 @@ TEST_F(PartnerLinks, WindowsLinkBothWaysAndTheReverseRequestIsAnsweredBothSided)
     EXPECT_TRUE(dialogs.texts().contains("You have confirmed a both-sided relationship."));
     EXPECT_EQ(heartbeat::readPartners(alice.database.CON_4, key(alice)).size(), 1);
     EXPECT_TRUE(demoWindow.StringGrid2->isHidden());
+    ASSERT_TRUE(WaitFor([&] { return demoWindow.runningWorkers() == 0; }));
 }
 
 TEST_F(PartnerLinks, SwapPickerListsActivePartnersAndStoresThePendingRequest) {
@@ -301,6 +303,7 @@ TEST_F(PartnerLinks, SwapPickerListsActivePartnersAndStoresThePendingRequest) {
     const auto row = rows(QStringLiteral("select c1,c2,c6 from %1").arg(demo.state.DB.SBRequests));
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row[0], (QStringList{key(demo), key(alice), Encipher("pending")}));
+    ASSERT_TRUE(WaitFor([&] { return window.runningWorkers() == 0; }));
 }
 
 TEST(PartnerAddresses, OnlyWithdrawableCryptoAddressesWithoutBrandMarkers) {
@@ -412,6 +415,61 @@ TEST_F(PartnerLinks, SwapCancelNeedsAPartyAndAnOpenState) {
     ASSERT_EQ(sbreq::RequestConfirm(alice.database.CON_4, table, QString::number(id), key(alice)), sbreq::Status::Stored);
     EXPECT_EQ(sbreq::Cancel(demo.database.CON_4, table, QString::number(id), key(demo)), sbreq::Status::Stored);
     EXPECT_FALSE(sbreq::LoadCurrent(demo.database.CON_4, table, key(demo)).found);
+}
+
+TEST_F(PartnerLinks, SwapToolbarsOfBothClientsShowTheRequestAndOnlyOneWritesReady) {
+    const QString table = demo.state.DB.SBRequests;
+    TForm109 demoPanel(demo.state, demo.database);
+    TForm109 alicePanel(alice.state, alice.database);
+    demoPanel.Timer1Timer();
+    EXPECT_EQ(demoPanel.Title->text(), "Swap balance [no request]");
+    qint64 id = 0;
+    ASSERT_EQ(sbreq::InsertRequest(demo.database.CON_4, table, demo.state.DB.Investors,
+                                   {key(demo), key(alice), "12.12.2026", "18:05:07", "20261212"}, &id),
+              sbreq::InsertStatus::Stored);
+    demoPanel.Timer1Timer();
+    alicePanel.Timer1Timer();
+    EXPECT_EQ(demoPanel.Title->text(), "Swap balance [new request]");
+    EXPECT_EQ(demoPanel.id_glob, QString::number(id));
+    EXPECT_FALSE(demoPanel.look().confirmRequest);
+    EXPECT_TRUE(alicePanel.look().confirmRequest);
+
+    // "Confirm my balance": not yet in confirmation mode, then the account reads.
+    clearDialogs();
+    demoPanel.ConfirmMyBalance();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{"Request is not in confirmation mode"});
+    ASSERT_EQ(sbreq::RequestConfirm(alice.database.CON_4, table, QString::number(id), key(alice)), sbreq::Status::Stored);
+    int statements = 0;
+    demoPanel.showOwnStatement = [&] { ++statements; };
+    demoPanel.openDeposits = [] { return std::optional<int>(2); };
+    demoPanel.openWithdrawals = [] { return std::optional<int>(1); };
+    clearDialogs();
+    demoPanel.ConfirmMyBalance();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(),
+              (QStringList{"You have open deposits. Can not continue", "You have open withdrawals. Can not continue"}));
+    demoPanel.openDeposits = [] { return std::optional<int>(); };
+    demoPanel.openWithdrawals = [] { return std::optional<int>(0); };
+    demoPanel.ConfirmMyBalance();
+    EXPECT_EQ(statements, 0);
+    demoPanel.openDeposits = [] { return std::optional<int>(0); };
+    demoPanel.ConfirmMyBalance();
+    EXPECT_EQ(statements, 1);
+
+    for (const char* column : {"c7", "c8", "c10", "c11"})
+        fixture->open().exec(QStringLiteral("update %1 set %2='%3' where id=%4").arg(table, QString::fromLatin1(column), Encipher("true")).arg(id));
+    int closed = 0;
+    alicePanel.closeAccountWindows = [&] { ++closed; };
+    demoPanel.closeAccountWindows = [&] { ++closed; };
+    alicePanel.Timer1Timer();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(alicePanel.Title->text(), "Swap balance [waiting for realisation]");
+    demoPanel.Timer1Timer();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(demoPanel.Title->text(), "Swap balance [waiting for realisation]");
+    EXPECT_FALSE(demoPanel.look().cancel);
+    clearDialogs();
+    demoPanel.MyBalance();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{"Swap balance is ready for execute. Open balance preview later"});
 }
 
 } // namespace
