@@ -16,6 +16,8 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QPointer>
 #include <QHeaderView>
@@ -139,10 +141,23 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     DetailsPanel->setObjectName(QStringLiteral("DetailsPanel"));
     auto* details = new QVBoxLayout(DetailsPanel);
     details->addWidget(new QLabel(QStringLiteral("Referal code"), DetailsPanel));
+    auto copyRow = [](QWidget* parent, QBoxLayout* into, QLineEdit* box, const QString& name, platform::ClickLabel*& copy,
+                      QLabel*& mark) {
+        auto* row = new QHBoxLayout;
+        box->setReadOnly(true);
+        box->setStyleSheet(QStringLiteral("background-color: rgb(36,41,48);"));
+        row->addWidget(box, 1);
+        copy = new platform::ClickLabel(name, QStringLiteral("Copy"), parent);
+        row->addWidget(copy);
+        mark = new QLabel(QStringLiteral("copied"), parent);
+        mark->setObjectName(name + QStringLiteral("Mark"));
+        mark->hide();
+        row->addWidget(mark);
+        into->addLayout(row);
+    };
     Edit3 = new QLineEdit(DetailsPanel);
     Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setReadOnly(true);
-    details->addWidget(Edit3);
+    copyRow(DetailsPanel, details, Edit3, QStringLiteral("CopyCode"), CopyCode, CodeMark);
     CheckBox3 = new QCheckBox(QStringLiteral("Can encash"), DetailsPanel);
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
     details->addWidget(CheckBox3);
@@ -163,14 +178,12 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     address->addWidget(new QLabel(QStringLiteral("Address"), AddressPanel));
     Edit4 = new QLineEdit(AddressPanel);
     Edit4->setObjectName(QStringLiteral("Edit4"));
-    Edit4->setReadOnly(true);
-    address->addWidget(Edit4);
+    copyRow(AddressPanel, address, Edit4, QStringLiteral("CopyAddress"), CopyAddress, AddressMark);
     TagLabel = new QLabel(QStringLiteral("Tag (Memo)"), AddressPanel);
     address->addWidget(TagLabel);
     Edit5 = new QLineEdit(AddressPanel);
     Edit5->setObjectName(QStringLiteral("Edit5"));
-    Edit5->setReadOnly(true);
-    address->addWidget(Edit5);
+    copyRow(AddressPanel, address, Edit5, QStringLiteral("CopyTag"), CopyTag, TagMark);
     AddressPanel->hide();
     details->addWidget(AddressPanel);
     details->addStretch(1);
@@ -260,6 +273,15 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { StringGrid1Click(); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    connect(CopyCode, &platform::ClickLabel::clicked, this, [this] {
+        CopyToClipboard(Edit3, CodeMark, QStringLiteral("Quillmont partners - My Quillmont partners - Referal code to clipboard command"));
+    });
+    connect(CopyAddress, &platform::ClickLabel::clicked, this, [this] {
+        CopyToClipboard(Edit4, AddressMark, QStringLiteral("Quillmont partners - My Quillmont partners - Address to clipboard command"));
+    });
+    connect(CopyTag, &platform::ClickLabel::clicked, this, [this] {
+        CopyToClipboard(Edit5, TagMark, QStringLiteral("Quillmont partners - My Quillmont partners - Address Tag to clipboard command"));
+    });
     CardPanel1->setCurrentWidget(PartnersList);
 }
 
@@ -416,6 +438,7 @@ void TForm93::StringGrid1Click() {
     const int r = StringGrid1->currentRow();
     if (r < 0) return;
     Row = r + 1;
+    for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->hide();
     Edit3->setText(cell(StringGrid1, r, 2));
     const bool encash = cell(StringGrid1, r, 3) == QStringLiteral("true");
     CheckBox3->setChecked(encash);
@@ -442,13 +465,21 @@ void TForm93::ApplyDetails(quint64 generation, const QString& code, const TAddre
     ComboBox1Change();
 }
 
+void TForm93::CopyToClipboard(QLineEdit* box, QLabel* mark, const QString& logLine) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(box->text());
+    platform::logActivity(logLine);
+    for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->setVisible(m == mark);
+}
+
 void TForm93::ComboBox1Change() {
+    for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->hide();
     const TAddress a = Addresses.GetAddress(ComboBox1->currentText());
     const bool any = !ComboBox1->currentText().isEmpty();
     Edit4->setText(any ? a.cryptoAddress : QString());
     const QString tag = any ? a.cryptoAddressTag : QString();
     Edit5->setText(tag);
     Edit5->setVisible(!tag.isEmpty());
+    CopyTag->setVisible(!tag.isEmpty());
     TagLabel->setVisible(!tag.isEmpty());
 }
 

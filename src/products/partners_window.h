@@ -56,6 +56,14 @@ public:
     QLineEdit* Edit4 = nullptr;      // "Address"
     QLineEdit* Edit5 = nullptr;      // "Tag (Memo)"
     QLabel* TagLabel = nullptr;
+    // Copy commands of the referral code, address and tag, and the marks
+    // showing which value was copied last.
+    platform::ClickLabel* CopyCode = nullptr;
+    platform::ClickLabel* CopyAddress = nullptr;
+    platform::ClickLabel* CopyTag = nullptr;
+    QLabel* CodeMark = nullptr;
+    QLabel* AddressMark = nullptr;
+    QLabel* TagMark = nullptr;
     // The selected partner's consumer-account deposit addresses.
     TAddresses Addresses;
 
@@ -99,6 +107,8 @@ public:
     // partner; only the newest started pass applies.
     void Details();
     void ComboBox1Change();
+    // Puts the box's text on the clipboard, logs and shows only its mark.
+    void CopyToClipboard(QLineEdit* box, QLabel* mark, const QString& logLine);
     // The worker's result, on the window thread.
     void ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QStringList& offered);
     int runningWorkers() const { return *running_; }

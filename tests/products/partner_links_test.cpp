@@ -12,7 +12,9 @@
 #include "products/swap_balance_toolbar_window.h"
 #include "shell/heartbeat.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -346,6 +348,10 @@ TEST_F(PartnerLinks, DetailsShowTheLastSelectedPartnersAddresses) {
     EXPECT_EQ(window.ComboBox1->count(), 1);
     EXPECT_EQ(window.ComboBox1->currentText(), "BTC");
     EXPECT_EQ(window.Edit4->text(), "bc1-bob");
+    window.CopyAddress->click();
+    EXPECT_FALSE(window.AddressMark->isHidden());
+    EXPECT_TRUE(window.CodeMark->isHidden());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "bc1-bob");
 }
 
 TEST_F(PartnerLinks, SwapPanelFollowsBothPartiesThroughTheConfirmationsToReady) {
