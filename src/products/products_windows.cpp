@@ -12,6 +12,7 @@
 #include "products/swap_request_confirmation_window.h"
 #include "products/new_partner_request_window.h"
 #include "products/swap_request_details_window.h"
+#include "products/swap_request_history_window.h"
 #include "shell/login_flow.h"
 #include "shell/product_hub_window.h"
 #include "core/busy_window.h"
@@ -56,6 +57,8 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     ddToolbar->Form54 = forms.get<TForm54>();
     ddToolbar->sendCodeMail = [&state] { CodeMailFor(state, login::MailSender(), CodeMailKind::DepositDistribution)(); };
     sbToolbar->Form110 = sbDetails;
+    TForm117* sbHistory = forms.create<TForm117>();
+    sbToolbar->showHistory = [sbHistory] { platform::ExecModal(sbHistory); };
     sbToolbar->Form93 = partners;
     sbToolbar->Form111 = sbConfirmation;
     sbConfirmation->Form109 = sbToolbar;

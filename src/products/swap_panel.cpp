@@ -90,4 +90,15 @@ QString ConfirmPartnerRefusal(const RRequest& r, Role role) {
     return {};
 }
 
+QList<HistoryRow> History(const db::ConnectionPtr& c, const QString& table, const QString& loginKey) {
+    db::Query q(c, QStringLiteral("select c16,c17,c3,c4,c6 from %1 where c1=? or c2=? order by id desc").arg(table));
+    q.bind(loginKey).bind(loginKey);
+    q.exec();
+    QList<HistoryRow> out;
+    while (q.next())
+        out << HistoryRow{Decipher(q.text(0)), Decipher(q.text(1)), Decipher(q.text(2)) + QLatin1Char(' ') + Decipher(q.text(3)),
+                          Decipher(q.text(4))};
+    return out;
+}
+
 } // namespace sbreq

@@ -47,4 +47,13 @@ Status Cancel(const db::ConnectionPtr& c, const QString& table, const QString& i
 // statement may open).
 QString ConfirmPartnerRefusal(const RRequest& r, Role role);
 
+// One row of the request history, deciphered: requester's and recipient's
+// names, date and time, state.
+struct HistoryRow {
+    QString from, too, when, state;
+};
+// Every request in which the investor is requester or recipient, newest
+// first (cancelled requests are gone; "done" ones stay).
+QList<HistoryRow> History(const db::ConnectionPtr& c, const QString& table, const QString& loginKey);
+
 } // namespace sbreq

@@ -10,6 +10,7 @@
 #include "products/partner_requests_window.h"
 #include "products/partners_window.h"
 #include "products/swap_balance_toolbar_window.h"
+#include "products/swap_request_history_window.h"
 #include "shell/heartbeat.h"
 
 #include <QClipboard>
@@ -421,6 +422,18 @@ TEST_F(PartnerLinks, SwapCancelNeedsAPartyAndAnOpenState) {
     ASSERT_EQ(sbreq::RequestConfirm(alice.database.CON_4, table, QString::number(id), key(alice)), sbreq::Status::Stored);
     EXPECT_EQ(sbreq::Cancel(demo.database.CON_4, table, QString::number(id), key(demo)), sbreq::Status::Stored);
     EXPECT_FALSE(sbreq::LoadCurrent(demo.database.CON_4, table, key(demo)).found);
+    // The history keeps "done" requests and none of the cancelled ones.
+    ASSERT_EQ(sbreq::InsertRequest(demo.database.CON_4, table, demo.state.DB.Investors,
+                                   {key(demo), key(alice), "13.12.2026", "09:00:00", "20261213"}, &id),
+              sbreq::InsertStatus::Stored);
+    fixture->open().exec(QStringLiteral("update %1 set c6='%2' where id=%3").arg(table, Encipher("done")).arg(id));
+    TForm117 history(alice.state, alice.database);
+    history.FormShow();
+    ASSERT_EQ(history.StringGrid1->rowCount(), 1);
+    EXPECT_EQ(history.StringGrid1->item(0, 0)->text(), "Demo Investor");
+    EXPECT_EQ(history.StringGrid1->item(0, 1)->text(), "Alice Baker");
+    EXPECT_EQ(history.StringGrid1->item(0, 2)->text(), "13.12.2026 09:00:00");
+    EXPECT_EQ(history.StringGrid1->item(0, 3)->text(), "done");
 }
 
 TEST_F(PartnerLinks, SwapToolbarsOfBothClientsShowTheRequestAndOnlyOneWritesReady) {
