@@ -133,6 +133,10 @@ const IconMapping kIconTable[] = {
     {"Back ID", "credit_card"},
     {"Account", "account_circle"},
     {"Bank", "account_balance"},
+    // ---- swap balance
+    {"Confirm my balance", "fact_check"},
+    {"Confirm partner's balance", "how_to_reg"},
+    {"Partner balance", "account_balance_wallet"},
     // ---- utilities
     {"Calculator", "calculate"},
     {"All accounts", "dashboard"},

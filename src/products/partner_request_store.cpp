@@ -23,7 +23,7 @@ namespace sbreq {
 
 RRequest LoadCurrent(const db::ConnectionPtr& c, const QString& table, const QString& loginKey) {
     RRequest r;
-    db::Query q(c, QStringLiteral("select id,c1,c2,c6,c7,c11 from %1 where (c1=? or c2=?) and c6<>? order by id desc").arg(table));
+    db::Query q(c, QStringLiteral("select id,c1,c2,c6,c7,c11,c8,c10,c3,c4 from %1 where (c1=? or c2=?) and c6<>? order by id desc").arg(table));
     q.bind(loginKey).bind(loginKey).bind(Encipher(QStringLiteral("done")));
     q.exec();
     if (!q.next()) return r;
@@ -34,8 +34,14 @@ RRequest LoadCurrent(const db::ConnectionPtr& c, const QString& table, const QSt
     r.stav = q.text(3);
     r.Account1_L1control = Decipher(q.text(4));
     r.Account2_L2control = Decipher(q.text(5));
+    r.Account1_L2control = Decipher(q.text(6));
+    r.Account2_L1control = Decipher(q.text(7));
+    r.datum = Decipher(q.text(8));
+    r.cas = Decipher(q.text(9));
     return r;
 }
+
+QString RRequest::state() const { return Decipher(stav); }
 
 QString FullNameOf(const db::ConnectionPtr& c, const QString& investorsTable, const QString& loginKey) {
     db::Query q(c, QStringLiteral("select c3,c4 from %1 where c1=?").arg(investorsTable));

@@ -31,9 +31,13 @@ struct RRequest {
     QString id;                  // plain digits
     QString from, too;           // login keys as stored
     QString stav;                // enciphered state
-    QString Account1_L1control;  // deciphered c7
-    QString Account2_L2control;  // deciphered c11
+    QString Account1_L1control;  // deciphered c7: the requester confirmed his own balance
+    QString Account2_L2control;  // deciphered c11: the recipient confirmed his own balance
+    QString Account1_L2control;  // deciphered c8: the recipient confirmed the requester's balance
+    QString Account2_L1control;  // deciphered c10: the requester confirmed the recipient's balance
+    QString datum, cas;          // deciphered c3, c4
     bool found = false;
+    QString state() const;       // deciphered c6
 };
 RRequest LoadCurrent(const db::ConnectionPtr& c, const QString& table, const QString& loginKey);
 // The deciphered name and surname of the investor with this login key.

@@ -1,15 +1,26 @@
 #include "products/partner_requests_window.h"
 
-#include <QBoxLayout>
-#include <QRadioButton>
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/program_state.h"
+#include "platform/seams.h"
 
-TForm138::TForm138(QWidget* parent) : platform::WindowBase(QStringLiteral("Form138"), parent) {
-    setClientSize(640, 420);
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QTableWidget>
+
+TForm138::TForm138(ProgramState& state, db::Database& database, QWidget* parent)
+    : platform::WindowBase(QStringLiteral("Form138"), parent), state_(state), database_(database) {
+    setWindowTitle(QStringLiteral("My Quillmont partners requests"));
+    setClientSize(800, 420);
     auto* column = new QVBoxLayout(body());
+    auto* heading = new QLabel(QStringLiteral("My Quillmont partners requests"), body());
+    column->addWidget(heading);
     auto* choice = new QHBoxLayout;
-    RadioButton1 = new QRadioButton(QStringLiteral("Requests for me"), body());
+    RadioButton1 = new QRadioButton(QStringLiteral("requests for me"), body());
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton2 = new QRadioButton(QStringLiteral("My requests"), body());
+    RadioButton2 = new QRadioButton(QStringLiteral("my requests"), body());
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     choice->addWidget(RadioButton1);
     choice->addWidget(RadioButton2);
@@ -18,7 +29,18 @@ TForm138::TForm138(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     Label1 = new QLabel(QStringLiteral("Request from"), body());
     Label1->setObjectName(QStringLiteral("Label1"));
     column->addWidget(Label1);
-    column->addStretch(1);
+    StringGrid1 = new QTableWidget(0, 10, body());
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    for (int i = 0; i <= 6; ++i) StringGrid1->setColumnHidden(i, true);
+    StringGrid1->setColumnWidth(7, 305);
+    StringGrid1->setColumnWidth(8, 305);
+    StringGrid1->setColumnWidth(9, 135);
+    column->addWidget(StringGrid1, 1);
     auto* commands = new QHBoxLayout;
     using platform::makeMenuEntry;
     remove = makeMenuEntry(body(), QStringLiteral("Image3"), QStringLiteral("Label8"), QStringLiteral("Delete"), commands);
@@ -27,9 +49,20 @@ TForm138::TForm138(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     commands->addStretch(1);
     auto* closeCommand = new platform::ClickLabel(QStringLiteral("CloseLabel"), QStringLiteral("Close"), body());
     commands->addWidget(closeCommand);
-    connect(closeCommand, &platform::ClickLabel::clicked, this, &QWidget::close);
+    connect(closeCommand, &platform::ClickLabel::clicked, this, [this] {
+        platform::logActivity(QStringLiteral("My Quillmont partners requests - Close command"));
+        close();
+    });
     column->addLayout(commands);
+    connect(remove.caption, &platform::ClickLabel::clicked, this, [this] { Delete(); });
+    connect(accept.caption, &platform::ClickLabel::clicked, this, [this] { Accept(); });
+    connect(reject.caption, &platform::ClickLabel::clicked, this, [this] { Reject(); });
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { FormShow(); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { FormShow(); });
+    RadioButton1->setChecked(true);
 }
+
+TForm138::TForm138(QWidget* parent) : TForm138(ProgramState::current(), db::Database::instance(), parent) {}
 
 void TForm138::PrepareRequestsForMe() {
     remove.image->hide();
@@ -40,4 +73,114 @@ void TForm138::PrepareRequestsForMe() {
     reject.caption->show();
     Label1->setText(QStringLiteral("Request from"));
     RadioButton1->setChecked(true);
+}
+
+bool TForm138::forMe() const { return !RadioButton2->isChecked(); }
+
+void TForm138::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    FormShow();
+}
+
+void TForm138::FormShow() {
+    if (database_.CheckConnection() != 1) return;
+    platform::logActivity(QStringLiteral("My Quillmont partners requests window opened"));
+    const bool mine = forMe();
+    Label1->setText(mine ? QStringLiteral("Request from") : QStringLiteral("Request to"));
+    StringGrid1->setHorizontalHeaderLabels(
+        {QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+         mine ? QStringLiteral("Request from") : QStringLiteral("Request to"),
+         mine ? QStringLiteral("Referal code of requester") : QStringLiteral("Referal code of partner"),
+         mine ? QStringLiteral("Could I encash ?") : QStringLiteral("Can encash ?")});
+    const partners::Tables t = partners::TablesOf(state_);
+    const auto investor = state_.Investor.snapshot();
+    QList<partners::RequestRow> rows;
+    QStringList names;
+    try {
+        rows = mine ? partners::RequestsForMe(database_.CON_4, t, investor->MyReferalCode)
+                    : partners::MyRequests(database_.CON_4, t, investor->login);
+        for (const auto& r : rows) names << (mine ? partners::InvDetails(database_.CON_4, t, r.c3).display : Decipher(r.c1));
+    } catch (const db::DbError&) {
+        return;
+    }
+    StringGrid1->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], mine ? r.c5 : r.c2, Decipher(r.c4)};
+        for (int c = 0; c < values.size(); ++c) StringGrid1->setItem(i, c, new QTableWidgetItem(values[c]));
+    }
+    const bool any = !rows.isEmpty();
+    StringGrid1->setVisible(any);
+    for (const platform::MenuEntry* e : {&accept, &reject}) {
+        e->image->setVisible(any && mine);
+        e->caption->setVisible(any && mine);
+    }
+    remove.image->setVisible(any && !mine);
+    remove.caption->setVisible(any && !mine);
+    if (any) StringGrid1->selectRow(0);
+}
+
+partners::RequestRow TForm138::selected() const {
+    const int r = StringGrid1->currentRow();
+    if (r < 0) return {};
+    auto text = [&](int c) {
+        const QTableWidgetItem* i = StringGrid1->item(r, c);
+        return i ? i->text() : QString();
+    };
+    return partners::RequestRow{text(0), text(1), text(2), text(3), text(4), text(5), text(6)};
+}
+
+void TForm138::Accept() {
+    platform::logActivity(QStringLiteral("My Quillmont partners requests - Accept command"));
+    if (database_.CheckConnection() != 1 || StringGrid1->currentRow() < 0) return;
+    if (!platform::Ask(QStringLiteral("Are You sure You want to accept selected request ?"))) return;
+    partners::RequestRow row;
+    partners::RInvDetails2 requester;
+    bool stored = false;
+    try {
+        stored = partners::Accept(database_.CON_4, partners::TablesOf(state_), selected().id,
+                                  state_.Investor.snapshot()->MyReferalCode, &row) == partners::Status::Stored;
+        if (stored) {
+            requester = partners::InvDetails(database_.CON_4, partners::TablesOf(state_), row.c3);
+            if (storeMessage) storeMessage(partners::DecisionMessage(true, requester, row));
+        }
+    } catch (const db::DbError&) {
+    }
+    FormShow();
+    if (checkPartnersRequest) checkPartnersRequest();
+    if (!stored) return;
+    if (!row.c6.isEmpty()) {
+        platform::ShowInfo(QStringLiteral("You have confirmed a both-sided relationship."));
+        return;
+    }
+    if (platform::Ask(QStringLiteral("You have confirmed a one-sided relationship. Do you want to activate it mutually?")) &&
+        openReverseRequest)
+        openReverseRequest(requester.display, row.c5);
+}
+
+void TForm138::Reject() {
+    platform::logActivity(QStringLiteral("My Quillmont partners requests - Reject command"));
+    if (database_.CheckConnection() != 1 || StringGrid1->currentRow() < 0) return;
+    if (!platform::Ask(QStringLiteral("Are You sure You want to reject selected request ?"))) return;
+    try {
+        partners::RequestRow row;
+        if (partners::Reject(database_.CON_4, partners::TablesOf(state_), selected().id,
+                             state_.Investor.snapshot()->MyReferalCode, &row) == partners::Status::Stored &&
+            storeMessage)
+            storeMessage(partners::DecisionMessage(false, partners::InvDetails(database_.CON_4, partners::TablesOf(state_), row.c3), row));
+    } catch (const db::DbError&) {
+    }
+    FormShow();
+    if (checkPartnersRequest) checkPartnersRequest();
+}
+
+void TForm138::Delete() {
+    platform::logActivity(QStringLiteral("My Quillmont partners requests - Delete command"));
+    if (database_.CheckConnection() != 1 || StringGrid1->currentRow() < 0) return;
+    if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected request ?"))) return;
+    try {
+        partners::DeleteOwn(database_.CON_4, partners::TablesOf(state_), selected().id, state_.Investor.snapshot()->login);
+    } catch (const db::DbError&) {
+    }
+    FormShow();
 }

@@ -1,12 +1,20 @@
 #pragma once
-// The partner-requests window (TForm138): requests addressed to the investor
-// ("Accept", "Reject") or made by the investor ("Delete").
+// The partner-requests window (TForm138, "My Quillmont partners requests"):
+// the requests addressed to the investor ("Accept", "Reject") or made by the
+// investor ("Delete"). Rules and statements: products/partner_links.h.
 #include "platform/window_base.h"
+#include "products/partner_links.h"
+
+#include <functional>
 
 class QRadioButton;
+class QTableWidget;
+class ProgramState;
+namespace db { class Database; }
 
 class TForm138 : public platform::WindowBase {
 public:
+    TForm138(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
     explicit TForm138(QWidget* parent = nullptr);
 
     platform::MenuEntry remove;  // Image3 / Label8 "Delete"
@@ -15,8 +23,28 @@ public:
     QLabel* Label1 = nullptr;    // list heading
     QRadioButton* RadioButton1 = nullptr;  // requests for me
     QRadioButton* RadioButton2 = nullptr;  // my requests
+    QTableWidget* StringGrid1 = nullptr;   // id, c1..c6 hidden; three visible columns
 
     // The requests addressed to the investor: "Delete" hidden, "Accept" and
     // "Reject" shown, heading "Request from", RadioButton1 checked.
     void PrepareRequestsForMe();
+    // Refills the grid for the checked mode.
+    void FormShow();
+    void Accept();
+    void Reject();
+    void Delete();
+
+    // Set by the registration (as for the partners window).
+    std::function<void(const partners::Message&)> storeMessage;
+    std::function<void()> checkPartnersRequest;
+    std::function<void(const QString&, const QString&)> openReverseRequest;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool forMe() const;
+    partners::RequestRow selected() const;
+    ProgramState& state_;
+    db::Database& database_;
 };

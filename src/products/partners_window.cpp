@@ -1,11 +1,109 @@
 #include "products/partners_window.h"
 
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/program_state.h"
+#include "platform/config.h"
+#include "platform/seams.h"
+#include "core/worker.h"
+#include "products/partner_addresses.h"
+#include "products/partner_request_store.h"
+#include "products/swap_requests.h"
+#include "core/numeric.h"
+#include "core/server_clock.h"
+#include "shell/heartbeat.h"
 #include "shell/product_hub_window.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
 
-TForm93::TForm93(QWidget* parent) : platform::WindowBase(QStringLiteral("Form93"), parent) {
+namespace {
+
+QTableWidget* makeGrid(QWidget* parent, const QString& name, int columns) {
+    auto* g = new QTableWidget(0, columns, parent);
+    g->setObjectName(name);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(30);
+    return g;
+}
+
+void setCell(QTableWidget* g, int row, int column, const QString& text) {
+    g->setItem(row, column, new QTableWidgetItem(text));
+}
+
+QString cell(const QTableWidget* g, int row, int column) {
+    const QTableWidgetItem* i = g->item(row, column);
+    return i ? i->text() : QString();
+}
+
+QWidget* card(QStackedWidget* stack, const QString& name, const QString& heading, QVBoxLayout*& column) {
+    auto* w = new QWidget(stack);
+    w->setObjectName(name);
+    column = new QVBoxLayout(w);
+    auto* title = new QLabel(heading, w);
+    title->setObjectName(name + QStringLiteral("Heading"));
+    column->addWidget(title);
+    stack->addWidget(w);
+    return w;
+}
+
+platform::ClickLabel* command(QWidget* parent, QBoxLayout* row, const QString& name, const QString& caption) {
+    auto* l = new platform::ClickLabel(name, caption, parent);
+    row->addWidget(l);
+    return l;
+}
+
+// Process 64: the partner's deposit addresses, read with his consumer-account
+// pair on a connection of its own; the result goes to the window thread.
+class TDetailsThread final : public workers::Worker {
+public:
+    TDetailsThread(TForm93* window, quint64 generation, QString code, std::shared_ptr<std::atomic<int>> running,
+                   workers::WorkerEnv env)
+        : workers::Worker({64, QStringLiteral("TDetailsThread.execute")}, env),
+          window_(window),
+          generation_(generation),
+          code_(std::move(code)),
+          running_(std::move(running)) {
+        ++*running_;
+    }
+    ~TDetailsThread() override { --*running_; }
+
+protected:
+    void Execute() override {
+        const db::ConnectionPtr c = NewConnection();
+        const partners::PartnerAddresses found = partners::LoadPartnerAddresses(c, env_.S().DB.Investors, code_);
+        QPointer<TForm93> w = window_;
+        const quint64 generation = generation_;
+        const QString code = code_;
+        workers::RunOnWindowThread([&] {
+            if (w) w->ApplyDetails(generation, code, found.addresses, found.offered);
+        });
+    }
+
+private:
+    QPointer<TForm93> window_;
+    quint64 generation_;
+    QString code_;
+    std::shared_ptr<std::atomic<int>> running_;
+};
+
+} // namespace
+
+TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
+    : platform::WindowBase(QStringLiteral("Form93"), parent), state_(state), database_(database) {
+    setWindowTitle(QStringLiteral("Quillmont partners"));
     setClientSize(1000, 640);
     const ProductWindowFrame frame = buildProductWindowFrame(this);
     CardPanel1 = frame.cardPanel;
@@ -16,15 +114,191 @@ TForm93::TForm93(QWidget* parent) : platform::WindowBase(QStringLiteral("Form93"
                                      {QStringLiteral("Partners"), QStringLiteral("New"), QStringLiteral("Requests for me"),
                                       QStringLiteral("My requests"), QStringLiteral("Invite friend"),
                                       QStringLiteral("Send swap balance request")});
+    action().image->hide();
+    action().caption->hide();
     frame.menu->addStretch(1);
     auto* closeCommand = new platform::ClickLabel(QStringLiteral("CloseLabel"), QStringLiteral("Close"), body());
     frame.menu->addWidget(closeCommand);
-    connect(closeCommand, &platform::ClickLabel::clicked, this, &QWidget::close);
+    connect(closeCommand, &platform::ClickLabel::clicked, this, [this] {
+        isSBRequest = 0;
+        isDDRequest = 0;
+        close();
+    });
+
+    // Partner list.
+    QVBoxLayout* col = nullptr;
+    PartnersList = card(CardPanel1, QStringLiteral("PartnersList"), QStringLiteral("My Quillmont partners"), col);
+    auto* filter = new QHBoxLayout;
+    CheckBox1 = new QCheckBox(QStringLiteral("Can encash only"), PartnersList);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    filter->addWidget(CheckBox1);
+    filter->addStretch(1);
+    col->addLayout(filter);
+    auto* listRow = new QHBoxLayout;
+    StringGrid1 = makeGrid(PartnersList, QStringLiteral("StringGrid1"), 4);
+    listRow->addWidget(StringGrid1, 1);
+    DetailsPanel = new QWidget(PartnersList);
+    DetailsPanel->setObjectName(QStringLiteral("DetailsPanel"));
+    auto* details = new QVBoxLayout(DetailsPanel);
+    details->addWidget(new QLabel(QStringLiteral("Referal code"), DetailsPanel));
+    auto copyRow = [](QWidget* parent, QBoxLayout* into, QLineEdit* box, const QString& name, platform::ClickLabel*& copy,
+                      QLabel*& mark) {
+        auto* row = new QHBoxLayout;
+        box->setReadOnly(true);
+        box->setStyleSheet(QStringLiteral("background-color: rgb(36,41,48);"));
+        row->addWidget(box, 1);
+        copy = new platform::ClickLabel(name, QStringLiteral("Copy"), parent);
+        row->addWidget(copy);
+        mark = new QLabel(QStringLiteral("copied"), parent);
+        mark->setObjectName(name + QStringLiteral("Mark"));
+        mark->hide();
+        row->addWidget(mark);
+        into->addLayout(row);
+    };
+    Edit3 = new QLineEdit(DetailsPanel);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    copyRow(DetailsPanel, details, Edit3, QStringLiteral("CopyCode"), CopyCode, CodeMark);
+    CheckBox3 = new QCheckBox(QStringLiteral("Can encash"), DetailsPanel);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    details->addWidget(CheckBox3);
+    Label12 = new QLabel(QStringLiteral("Quillmont partner can withdraw funds from Your account and will see Your name, surname "
+                                        "and company  in case of company account"),
+                         DetailsPanel);
+    Label12->setObjectName(QStringLiteral("Label12"));
+    Label12->setWordWrap(true);
+    Label12->hide();
+    details->addWidget(Label12);
+    AddressPanel = new QWidget(DetailsPanel);
+    AddressPanel->setObjectName(QStringLiteral("AddressPanel"));
+    auto* address = new QVBoxLayout(AddressPanel);
+    address->addWidget(new QLabel(QStringLiteral("Currency"), AddressPanel));
+    ComboBox1 = new QComboBox(AddressPanel);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    address->addWidget(ComboBox1);
+    address->addWidget(new QLabel(QStringLiteral("Address"), AddressPanel));
+    Edit4 = new QLineEdit(AddressPanel);
+    Edit4->setObjectName(QStringLiteral("Edit4"));
+    copyRow(AddressPanel, address, Edit4, QStringLiteral("CopyAddress"), CopyAddress, AddressMark);
+    TagLabel = new QLabel(QStringLiteral("Tag (Memo)"), AddressPanel);
+    address->addWidget(TagLabel);
+    Edit5 = new QLineEdit(AddressPanel);
+    Edit5->setObjectName(QStringLiteral("Edit5"));
+    copyRow(AddressPanel, address, Edit5, QStringLiteral("CopyTag"), CopyTag, TagMark);
+    AddressPanel->hide();
+    details->addWidget(AddressPanel);
+    details->addStretch(1);
+    listRow->addWidget(DetailsPanel, 1);
+    col->addLayout(listRow, 1);
+    ListToolBar = new QWidget(PartnersList);
+    auto* tools = new QHBoxLayout(ListToolBar);
+    Ascending = command(ListToolBar, tools, QStringLiteral("Ascending"), QStringLiteral("Ascending"));
+    Descending = command(ListToolBar, tools, QStringLiteral("Descending"), QStringLiteral("Descending"));
+    DeleteLinkCommand = command(ListToolBar, tools, QStringLiteral("DeletePartner"), QStringLiteral("Delete"));
+    tools->addStretch(1);
+    col->addWidget(ListToolBar);
+
+    // New request.
+    NewPartner = card(CardPanel1, QStringLiteral("NewPartner"), QStringLiteral("New Quillmont partner"), col);
+    col->addWidget(new QLabel(QStringLiteral("Name"), NewPartner));
+    Edit1 = new QLineEdit(NewPartner);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    col->addWidget(Edit1);
+    col->addWidget(new QLabel(QStringLiteral("Referal code"), NewPartner));
+    Edit2 = new QLineEdit(NewPartner);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    col->addWidget(Edit2);
+    CheckBox2 = new QCheckBox(QStringLiteral("Can encash"), NewPartner);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    col->addWidget(CheckBox2);
+    col->addStretch(1);
+    auto* send = new QHBoxLayout;
+    SendRequestCommand = command(NewPartner, send, QStringLiteral("SendRequest"), QStringLiteral("Send request"));
+    send->addStretch(1);
+    col->addLayout(send);
+
+    // Requests for me / my requests.
+    RequestsForMe = card(CardPanel1, QStringLiteral("RequestsForMe"), QStringLiteral("Requests for me"), col);
+    StringGrid2 = makeGrid(RequestsForMe, QStringLiteral("StringGrid2"), 10);
+    col->addWidget(StringGrid2, 1);
+    AcceptRejectPanel = new QWidget(RequestsForMe);
+    auto* ar = new QHBoxLayout(AcceptRejectPanel);
+    AcceptCommand = command(AcceptRejectPanel, ar, QStringLiteral("Accept"), QStringLiteral("Accept"));
+    RejectCommand = command(AcceptRejectPanel, ar, QStringLiteral("Reject"), QStringLiteral("Reject"));
+    ar->addStretch(1);
+    col->addWidget(AcceptRejectPanel);
+    Myrequest = card(CardPanel1, QStringLiteral("Myrequest"), QStringLiteral("My requests"), col);
+    StringGrid3 = makeGrid(Myrequest, QStringLiteral("StringGrid3"), 10);
+    col->addWidget(StringGrid3, 1);
+    DeletePanel = new QWidget(Myrequest);
+    auto* dp = new QHBoxLayout(DeletePanel);
+    DeleteRequestCommand = command(DeletePanel, dp, QStringLiteral("DeleteRequest"), QStringLiteral("Delete"));
+    dp->addStretch(1);
+    col->addWidget(DeletePanel);
+
+    // Invitation.
+    InviteFriend = card(CardPanel1, QStringLiteral("InviteFriend"), QStringLiteral("Invite friend"), col);
+    col->addWidget(new QLabel(QStringLiteral("Mail"), InviteFriend));
+    Edit6 = new QLineEdit(QStringLiteral("@"), InviteFriend);
+    Edit6->setObjectName(QStringLiteral("Edit6"));
+    col->addWidget(Edit6);
+    col->addWidget(new QLabel(QStringLiteral("Your name and surname will be displayed in invitation mail"), InviteFriend));
+    col->addStretch(1);
+    auto* inv = new QHBoxLayout;
+    SendInvitationCommand = command(InviteFriend, inv, QStringLiteral("SendInvitation"), QStringLiteral("Send invitation mail"));
+    inv->addStretch(1);
+    col->addLayout(inv);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(60000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    auto on = [this](platform::ClickLabel* l, void (TForm93::*f)()) {
+        connect(l, &platform::ClickLabel::clicked, this, [this, f] { (this->*f)(); });
+    };
+    on(menu.entries[0].caption, &TForm93::PartnersCard);
+    on(menu.entries[1].caption, &TForm93::NewCard);
+    on(menu.entries[2].caption, &TForm93::RequestsForMeCard);
+    on(menu.entries[3].caption, &TForm93::MyRequestsCard);
+    on(menu.entries[4].caption, &TForm93::InviteFriendCard);
+    on(menu.entries[5].caption, &TForm93::PickerAction);
+    on(Ascending, &TForm93::AtoZSort);
+    on(Descending, &TForm93::ZtoASort);
+    on(DeleteLinkCommand, &TForm93::DeleteSelectedPartner);
+    on(SendRequestCommand, &TForm93::Insert);
+    on(AcceptCommand, &TForm93::Accept);
+    on(RejectCommand, &TForm93::Reject);
+    on(DeleteRequestCommand, &TForm93::DeleteRequest);
+    on(SendInvitationCommand, &TForm93::Invitation_Mail);
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { Start(); });
+    connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
+    connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { StringGrid1Click(); });
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    connect(CopyCode, &platform::ClickLabel::clicked, this, [this] {
+        CopyToClipboard(Edit3, CodeMark, QStringLiteral("Quillmont partners - My Quillmont partners - Referal code to clipboard command"));
+    });
+    connect(CopyAddress, &platform::ClickLabel::clicked, this, [this] {
+        CopyToClipboard(Edit4, AddressMark, QStringLiteral("Quillmont partners - My Quillmont partners - Address to clipboard command"));
+    });
+    connect(CopyTag, &platform::ClickLabel::clicked, this, [this] {
+        CopyToClipboard(Edit5, TagMark, QStringLiteral("Quillmont partners - My Quillmont partners - Address Tag to clipboard command"));
+    });
+    CardPanel1->setCurrentWidget(PartnersList);
+}
+
+TForm93::TForm93(QWidget* parent) : TForm93(ProgramState::current(), db::Database::instance(), parent) {}
+
+bool TForm93::connected() { return database_.CheckConnection() == 1; }
+
+bool TForm93::verified(const QString& refusal) {
+    if (state_.Investor.snapshot()->IsVerified == state_.sc.snapshot()->TR) return true;
+    platform::ShowInfo(refusal);
+    return false;
 }
 
 void TForm93::EnableControls() {
     CardPanel1->setEnabled(true);
     menu.setEnabled(true);
+    if (currentProductAccess().banned) DisableControls();
 }
 
 void TForm93::DisableControls() {
@@ -32,4 +306,442 @@ void TForm93::DisableControls() {
     menu.setEnabled(false);
 }
 
-bool TForm93::InsertRequest() { return false; }
+void TForm93::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    platform::logActivity(QStringLiteral("Quillmont partners window opened"));
+    Row = 0;
+    Edit3->clear();
+    Label12->hide();
+    ListToolBar->setEnabled(true);
+    if (hubToolbar) {
+        if (QWidget* hub = hubToolbar()) platform::PlaceOnPosition(this, hub);
+    }
+    Start();
+    showCard(PartnersList);
+    Timer1->start();
+}
+
+void TForm93::closeEvent(QCloseEvent* e) {
+    isSBRequest = 0;
+    isDDRequest = 0;
+    Timer1->stop();
+    platform::WindowBase::closeEvent(e);
+}
+
+void TForm93::resizeEvent(QResizeEvent* e) {
+    platform::WindowBase::resizeEvent(e);
+    sizeColumns();
+}
+
+void TForm93::sizeColumns() {
+    StringGrid1->setColumnHidden(0, true);
+    StringGrid1->setColumnWidth(1, 285);
+    StringGrid1->setColumnHidden(2, true);
+    StringGrid1->setColumnHidden(3, true);
+    for (QTableWidget* g : {StringGrid2, StringGrid3}) {
+        for (int i = 0; i <= 6; ++i) g->setColumnHidden(i, true);
+        const double w = g->width() - 15;
+        g->setColumnWidth(7, qRound(w * 0.409));
+        g->setColumnWidth(8, qRound(w * 0.409));
+        g->setColumnWidth(9, qRound(w * 0.181));
+    }
+}
+
+void TForm93::showCard(QWidget* c) { CardPanel1->setCurrentWidget(c); }
+
+void TForm93::LoadPartners() {
+    if (!connected()) return;
+    try {
+        state_.PartnerList.replace(heartbeat::readPartners(database_.CON_4, state_.Investor.snapshot()->login));
+    } catch (const db::DbError&) {
+    }
+}
+
+void TForm93::Start() {
+    ++startCount;
+    if (!connected()) return;
+    const bool picker = isSBRequest == 1 || isDDRequest == 1;
+    action().image->setVisible(picker);
+    action().caption->setVisible(picker);
+    CheckBox1->setVisible(!picker);
+    if (picker) {
+        CheckBox1->setChecked(false);
+        action().caption->setText(isSBRequest == 1 ? QStringLiteral("Send swap balance request")
+                                                   : QStringLiteral("Add Quillmont partner to list"));
+    }
+    const partners::PickerMode mode = isSBRequest == 1   ? partners::PickerMode::SwapBalance
+                                      : isDDRequest == 1 ? partners::PickerMode::DepositDistribution
+                                                         : partners::PickerMode::List;
+    QList<partners::GridRow> rows;
+    try {
+        rows = partners::GridRows(database_.CON_4, partners::TablesOf(state_), *state_.PartnerList.snapshot(), mode,
+                                  CheckBox1->isChecked());
+    } catch (const db::DbError&) {
+        return;  // the grid stays as it was
+    }
+    partners::SortRows(rows, sort != QStringLiteral("ZA"));
+    fillGrid(rows);
+    Row = partners::ReselectRow(Row, int(rows.size()));
+    const bool any = !rows.isEmpty();
+    StringGrid1->setVisible(any);
+    DetailsPanel->setVisible(any);
+    ListToolBar->setVisible(any);
+    if (any) {
+        StringGrid1->selectRow(Row - 1);
+        StringGrid1Click();
+    }
+}
+
+void TForm93::fillGrid(const QList<partners::GridRow>& rows) {
+    StringGrid1->clear();
+    StringGrid1->setHorizontalHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Referal code"),
+                                            QStringLiteral("Can encash")});
+    StringGrid1->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        setCell(StringGrid1, i, 0, rows[i].id);
+        setCell(StringGrid1, i, 1, rows[i].name);
+        setCell(StringGrid1, i, 2, rows[i].code);
+        setCell(StringGrid1, i, 3, rows[i].canEncash);
+    }
+    sizeColumns();
+}
+
+QList<partners::GridRow> TForm93::gridRows() const {
+    QList<partners::GridRow> out;
+    for (int i = 0; i < StringGrid1->rowCount(); ++i)
+        out << partners::GridRow{cell(StringGrid1, i, 0), cell(StringGrid1, i, 1), cell(StringGrid1, i, 2), cell(StringGrid1, i, 3)};
+    return out;
+}
+
+void TForm93::AtoZSort() {
+    if (!connected()) return;
+    sort = QStringLiteral("AZ");
+    auto rows = gridRows();
+    partners::SortRows(rows, true);
+    fillGrid(rows);
+}
+
+void TForm93::ZtoASort() {
+    if (!connected()) return;
+    sort = QStringLiteral("ZA");
+    auto rows = gridRows();
+    partners::SortRows(rows, false);
+    fillGrid(rows);
+}
+
+QString TForm93::selectedCode() const {
+    const int r = StringGrid1->currentRow();
+    return r < 0 ? QString() : cell(StringGrid1, r, 2);
+}
+
+void TForm93::StringGrid1Click() {
+    const int r = StringGrid1->currentRow();
+    if (r < 0) return;
+    Row = r + 1;
+    for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->hide();
+    Edit3->setText(cell(StringGrid1, r, 2));
+    const bool encash = cell(StringGrid1, r, 3) == QStringLiteral("true");
+    CheckBox3->setChecked(encash);
+    Label12->setVisible(encash);
+    Edit4->clear();
+    Edit5->clear();
+    ComboBox1->clear();
+    Details();
+}
+
+void TForm93::Details() {
+    if (!state_.CanStart()) return;
+    workers::Worker::Launch(new TDetailsThread(this, ++detailsGeneration_, selectedCode(), running_,
+                                               workers::WorkerEnv{&state_, &database_}));
+}
+
+void TForm93::ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QStringList& offered) {
+    if (generation != detailsGeneration_ || code != selectedCode()) return;  // a newer selection wins
+    Addresses = addresses;
+    ComboBox1->clear();
+    AddressPanel->setVisible(!addresses.isEmpty());
+    ComboBox1->addItems(offered);
+    if (!offered.isEmpty()) ComboBox1->setCurrentIndex(0);
+    ComboBox1Change();
+}
+
+void TForm93::CopyToClipboard(QLineEdit* box, QLabel* mark, const QString& logLine) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(box->text());
+    platform::logActivity(logLine);
+    for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->setVisible(m == mark);
+}
+
+void TForm93::ComboBox1Change() {
+    for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->hide();
+    const TAddress a = Addresses.GetAddress(ComboBox1->currentText());
+    const bool any = !ComboBox1->currentText().isEmpty();
+    Edit4->setText(any ? a.cryptoAddress : QString());
+    const QString tag = any ? a.cryptoAddressTag : QString();
+    Edit5->setText(tag);
+    Edit5->setVisible(!tag.isEmpty());
+    CopyTag->setVisible(!tag.isEmpty());
+    TagLabel->setVisible(!tag.isEmpty());
+}
+
+void TForm93::CheckBox3Click() {
+    if (!connected()) return;
+    const int r = StringGrid1->currentRow();
+    if (r < 0) return;
+    const bool on = CheckBox3->isChecked();
+    try {
+        const partners::Status s = partners::SetCanEncash(database_.CON_4, partners::TablesOf(state_), cell(StringGrid1, r, 0),
+                                                          state_.Investor.snapshot()->login, on);
+        if (s == partners::Status::Stored) {
+            Label12->setVisible(on);
+            setCell(StringGrid1, r, 3, on ? QStringLiteral("true") : QStringLiteral("false"));
+        } else {
+            CheckBox3->setChecked(!on);
+        }
+    } catch (const db::DbError&) {
+        CheckBox3->setChecked(!on);
+    }
+    LoadPartners();
+}
+
+void TForm93::DeleteSelectedPartner() {
+    if (!connected()) return;
+    const int r = StringGrid1->currentRow();
+    if (r < 0 || !platform::Ask(QStringLiteral("Are You sure You want to delete selected partner ?"))) return;
+    platform::logActivity(QStringLiteral("Quillmont partners - My Quillmont partners - Delete selected command"));
+    try {
+        partners::DeleteLink(database_.CON_4, partners::TablesOf(state_), cell(StringGrid1, r, 0),
+                             state_.Investor.snapshot()->login);
+    } catch (const db::DbError&) {
+        return;
+    }
+    LoadPartners();
+    Start();
+}
+
+void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe) {
+    if (!connected()) return;
+    const partners::Tables t = partners::TablesOf(state_);
+    const auto investor = state_.Investor.snapshot();
+    QList<partners::RequestRow> rows;
+    QStringList names;
+    try {
+        rows = forMe ? partners::RequestsForMe(database_.CON_4, t, investor->MyReferalCode)
+                     : partners::MyRequests(database_.CON_4, t, investor->login);
+        for (const auto& r : rows)
+            names << (forMe ? partners::InvDetails(database_.CON_4, t, r.c3).display : Decipher(r.c1));
+    } catch (const db::DbError&) {
+        return;
+    }
+    grid->clear();
+    QStringList headers(7, QString());
+    headers << (forMe ? QStringList{QStringLiteral("Request from"), QStringLiteral("Referal code of requester"),
+                                    QStringLiteral("Could I encash ?")}
+                      : QStringList{QStringLiteral("Request to"), QStringLiteral("Referal code of partner"),
+                                    QStringLiteral("Can encash ?")});
+    grid->setHorizontalHeaderLabels(headers);
+    grid->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], forMe ? r.c5 : r.c2, Decipher(r.c4)};
+        for (int c = 0; c < values.size(); ++c) setCell(grid, i, c, values[c]);
+    }
+    grid->setVisible(!rows.isEmpty());
+    commands->setVisible(!rows.isEmpty());
+    if (!rows.isEmpty()) grid->selectRow(0);
+    sizeColumns();
+}
+
+void TForm93::RequestsToMe() { fillRequests(StringGrid2, AcceptRejectPanel, true); }
+void TForm93::MyRequests() { fillRequests(StringGrid3, DeletePanel, false); }
+
+void TForm93::Timer1Timer() {
+    if (CardPanel1->currentWidget() == RequestsForMe) RequestsToMe();
+    else if (CardPanel1->currentWidget() == Myrequest) MyRequests();
+}
+
+void TForm93::PartnersCard() {
+    if (!connected()) return;
+    platform::logActivity(QStringLiteral("Quillmont partners - Partners card active"));
+    Start();
+    showCard(PartnersList);
+}
+
+void TForm93::NewCard() {
+    if (!connected() || !verified(QStringLiteral("Can not insert new Quillmont partner. Your account is not verified"))) return;
+    platform::logActivity(QStringLiteral("Quillmont partners - New card active"));
+    Edit1->clear();
+    Edit2->clear();
+    showCard(NewPartner);
+}
+
+void TForm93::RequestsForMeCard() {
+    if (!connected() || !verified(QStringLiteral("Can not insert new Quillmont partner. Your account is not verified"))) return;
+    platform::logActivity(QStringLiteral("Quillmont partners - Requests for me card active"));
+    RequestsToMe();
+    showCard(RequestsForMe);
+}
+
+void TForm93::MyRequestsCard() {
+    if (!connected() || !verified(QStringLiteral("Can not insert new Quillmont partner. Your account is not verified"))) return;
+    platform::logActivity(QStringLiteral("Quillmont partners - My requests card active"));
+    MyRequests();
+    showCard(Myrequest);
+}
+
+void TForm93::InviteFriendCard() {
+    if (!connected() || !verified(QStringLiteral("Can not invite friend. Your account is not verified"))) return;
+    platform::logActivity(QStringLiteral("Quillmont partners - Invite friend card active"));
+    Edit6->setText(QStringLiteral("@"));
+    showCard(InviteFriend);
+}
+
+void TForm93::Insert() {
+    platform::logActivity(QStringLiteral("Quillmont partners - New Quillmont partner - Send request command"));
+    if (!connected()) return;
+    const QString name = Edit1->text();
+    const QString code = Edit2->text();
+    const auto investor = state_.Investor.snapshot();
+    const auto sc = state_.sc.snapshot();
+    try {
+        const bool exists = partnerreq::CodeExists(database_.CON_4, state_.DB.Investors, code);
+        const QStringList errors = partners::NewRequestErrors(name, code, exists);
+        for (const QString& e : errors) platform::ShowError(e);
+        if (!errors.isEmpty()) return;
+        partnerreq::Insert(database_.CON_4, state_.DB.PartnersRequests,
+                           {name, code, investor->login, CheckBox2->isChecked() ? sc->TR : sc->FL, investor->MyReferalCode, {}});
+    } catch (const db::DbError&) {
+        return;
+    }
+    Edit1->clear();
+    Edit2->clear();
+    platform::ShowInfo(QStringLiteral("New Quillmont partner request sended. Wait for confirmation."));
+}
+
+partners::RequestRow TForm93::selectedRequest(QTableWidget* grid) const {
+    const int r = grid->currentRow();
+    if (r < 0) return {};
+    return partners::RequestRow{cell(grid, r, 0), cell(grid, r, 1), cell(grid, r, 2), cell(grid, r, 3),
+                                cell(grid, r, 4), cell(grid, r, 5), cell(grid, r, 6)};
+}
+
+void TForm93::sendDecision(bool accepted, const partners::RequestRow& row) {
+    const auto requester = partners::InvDetails(database_.CON_4, partners::TablesOf(state_), row.c3);
+    if (storeMessage) storeMessage(partners::DecisionMessage(accepted, requester, row));
+}
+
+void TForm93::Accept() {
+    platform::logActivity(QStringLiteral("Quillmont partners - Requests for me - Accept command"));
+    if (!connected() || StringGrid2->currentRow() < 0) return;
+    if (!platform::Ask(QStringLiteral("Are You sure You want to accept selected request ?"))) return;
+    const auto investor = state_.Investor.snapshot();
+    partners::RequestRow row;
+    partners::RInvDetails2 requester;
+    try {
+        if (partners::Accept(database_.CON_4, partners::TablesOf(state_), selectedRequest(StringGrid2).id,
+                             investor->MyReferalCode, &row) != partners::Status::Stored) {
+            RequestsToMe();
+            return;
+        }
+        requester = partners::InvDetails(database_.CON_4, partners::TablesOf(state_), row.c3);
+        if (storeMessage) storeMessage(partners::DecisionMessage(true, requester, row));
+    } catch (const db::DbError&) {
+        RequestsToMe();
+        return;
+    }
+    RequestsToMe();
+    if (checkPartnersRequest) checkPartnersRequest();
+    LoadPartners();
+    Start();
+    if (!row.c6.isEmpty()) {
+        platform::ShowInfo(QStringLiteral("You have confirmed a both-sided relationship."));
+        return;
+    }
+    if (platform::Ask(QStringLiteral("You have confirmed a one-sided relationship. Do you want to activate it mutually?")) &&
+        openReverseRequest)
+        openReverseRequest(requester.display, row.c5);
+}
+
+void TForm93::Reject() {
+    platform::logActivity(QStringLiteral("Quillmont partners - Requests for me - Reject command"));
+    if (!connected() || StringGrid2->currentRow() < 0) return;
+    if (!platform::Ask(QStringLiteral("Are You sure You want to reject selected request ?"))) return;
+    partners::RequestRow row;
+    try {
+        if (partners::Reject(database_.CON_4, partners::TablesOf(state_), selectedRequest(StringGrid2).id,
+                             state_.Investor.snapshot()->MyReferalCode, &row) == partners::Status::Stored)
+            sendDecision(false, row);
+    } catch (const db::DbError&) {
+    }
+    hide();
+    show();
+    if (checkPartnersRequest) checkPartnersRequest();
+}
+
+void TForm93::DeleteRequest() {
+    platform::logActivity(QStringLiteral("Quillmont partners - My requests - Delete command"));
+    if (!connected() || StringGrid3->currentRow() < 0) return;
+    if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected request ?"))) return;
+    try {
+        partners::DeleteOwn(database_.CON_4, partners::TablesOf(state_), selectedRequest(StringGrid3).id,
+                            state_.Investor.snapshot()->login);
+    } catch (const db::DbError&) {
+    }
+    MyRequests();
+}
+
+void TForm93::Invitation_Mail() {
+    platform::logActivity(QStringLiteral("Quillmont partners - Invite friend - Send invitation mail command"));
+    const auto investor = state_.Investor.snapshot();
+    const QString name = Decipher(investor->name);
+    const QString surname = Decipher(investor->Surname);
+    const QString web = platform::Config::current().text(QStringLiteral("partners/web_address"), QString()).trimmed();
+    if (sendMail)
+        sendMail(Edit6->text(), partners::InvitationSubject(name, surname),
+                 partners::InvitationBody(Edit1->text(), name, surname, web));
+    platform::ShowInfo(QStringLiteral("Invitation mail sended. Thank you"));
+    Edit6->setText(QStringLiteral("@"));
+    Edit6->setFocus();
+}
+
+void TForm93::PickerAction() {
+    if (isSBRequest == 1) {
+        platform::logActivity(QStringLiteral("Quillmont partners - Send swap balance command"));
+        if (openSwapCode) openSwapCode();
+    } else if (isDDRequest == 1) {
+        platform::logActivity(QStringLiteral("Quillmont partners - Send deposit distribution command"));
+        if (addDDPartner) addDDPartner(selectedCode());
+    }
+}
+
+bool TForm93::InsertRequest() {
+    if (!connected()) return false;
+    const QString code = selectedCode();
+    const auto investor = state_.Investor.snapshot();
+    const db::ConnectionPtr c = database_.CON_4;
+    sbreq::InsertStatus status = sbreq::InsertStatus::NoConnection;
+    try {
+        const sbreq::RInvDetails partner = sbreq::InvestorDetails(c, state_.DB.Investors, code);
+        status = sbreq::CheckPartner(partner, state_.sc.snapshot()->TR);
+        if (status != sbreq::InsertStatus::Stored) {
+            platform::ShowInfo(sbreq::MessageOf(status));
+            return false;
+        }
+        const QString date = serverclock::ServerDate_2(database_, c);
+        const QStringList parts = date.split(QLatin1Char('.'));
+        sbreq::NewSwapRequest r{investor->login, partner.login, date, serverclock::ServerTime_2(database_, c),
+                                DateToIndex2(parts.value(2), parts.value(1), parts.value(0))};
+        status = sbreq::InsertRequest(c, state_.DB.SBRequests, state_.DB.Investors, r);
+    } catch (const db::DbError&) {
+        return false;
+    } catch (const ConversionError&) {
+        return false;  // an unreadable server clock stores nothing
+    }
+    if (status == sbreq::InsertStatus::Self) {
+        platform::ShowInfo(sbreq::MessageOf(status));
+        return false;
+    }
+    if (status == sbreq::InsertStatus::Stored && refreshSwapPanel) refreshSwapPanel();
+    platform::ShowInfo(sbreq::MessageOf(status));
+    close();
+    return status == sbreq::InsertStatus::Stored;
+}

@@ -1,33 +1,175 @@
 #pragma once
-// The partners window (TForm93): partner links by referral code and the
-// swap-balance requests made from them.
+// The partners window (TForm93, "Quillmont partners"): the investor's partner
+// links with a details panel, the partner link requests addressed to him and
+// his own, a new request and an invitation mail. It is also the partner
+// picker of the swap-balance panel (isSBRequest) and of the
+// deposit-distribution schema (isDDRequest). Rules and statements live in
+// products/partner_links.h and products/swap_requests.h.
 #include "platform/window_base.h"
+#include "exchange/exchange_records.h"
+#include "products/partner_links.h"
 
+#include <atomic>
+#include <memory>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
 class QStackedWidget;
+class QTableWidget;
+class QTimer;
+class ProgramState;
+namespace db { class Database; }
 
 class TForm93 : public platform::WindowBase {
 public:
+    TForm93(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
     explicit TForm93(QWidget* parent = nullptr);
 
     QStackedWidget* CardPanel1 = nullptr;
+    QWidget* PartnersList = nullptr;
+    QWidget* NewPartner = nullptr;
+    QWidget* RequestsForMe = nullptr;
+    QWidget* Myrequest = nullptr;
+    QWidget* InviteFriend = nullptr;
     // "Partners", "New", "Requests for me", "My requests", "Invite friend",
-    // "Send swap balance request".
+    // and the picker action (hidden in list mode).
     platform::MenuEntries menu;
+    platform::MenuEntry& action() { return menu.entries[5]; }
     platform::ConnectionIcon* Image38 = nullptr;
+
+    // Partner list card.
+    QTableWidget* StringGrid1 = nullptr;  // id, "Name", "Referal code", "Can encash"
+    QWidget* ListToolBar = nullptr;
+    platform::ClickLabel* Ascending = nullptr;
+    platform::ClickLabel* Descending = nullptr;
+    platform::ClickLabel* DeleteLinkCommand = nullptr;
+    QCheckBox* CheckBox1 = nullptr;  // "Can encash only"
+    QWidget* DetailsPanel = nullptr;
+    QLineEdit* Edit3 = nullptr;      // referral code
+    QCheckBox* CheckBox3 = nullptr;  // "Can encash"
+    QLabel* Label12 = nullptr;       // the warning under "Can encash"
+    QWidget* AddressPanel = nullptr;
+    QComboBox* ComboBox1 = nullptr;  // "Currency"
+    QLineEdit* Edit4 = nullptr;      // "Address"
+    QLineEdit* Edit5 = nullptr;      // "Tag (Memo)"
+    QLabel* TagLabel = nullptr;
+    // Copy commands of the referral code, address and tag, and the marks
+    // showing which value was copied last.
+    platform::ClickLabel* CopyCode = nullptr;
+    platform::ClickLabel* CopyAddress = nullptr;
+    platform::ClickLabel* CopyTag = nullptr;
+    QLabel* CodeMark = nullptr;
+    QLabel* AddressMark = nullptr;
+    QLabel* TagMark = nullptr;
+    // The selected partner's consumer-account deposit addresses.
+    TAddresses Addresses;
+
+    // New request card.
+    QLineEdit* Edit1 = nullptr;      // name
+    QLineEdit* Edit2 = nullptr;      // referral code
+    QCheckBox* CheckBox2 = nullptr;  // "Can encash"
+    platform::ClickLabel* SendRequestCommand = nullptr;
+
+    // Request cards.
+    QTableWidget* StringGrid2 = nullptr;  // requests for me
+    QTableWidget* StringGrid3 = nullptr;  // my requests
+    QWidget* AcceptRejectPanel = nullptr;
+    QWidget* DeletePanel = nullptr;
+    platform::ClickLabel* AcceptCommand = nullptr;
+    platform::ClickLabel* RejectCommand = nullptr;
+    platform::ClickLabel* DeleteRequestCommand = nullptr;
+
+    // Invitation card.
+    QLineEdit* Edit6 = nullptr;      // mail
+    platform::ClickLabel* SendInvitationCommand = nullptr;
+
+    QTimer* Timer1 = nullptr;
+
+    QString sort = QStringLiteral("AZ");
+    int isSBRequest = 0;
+    int isDDRequest = 0;
+    int Row = 0;
 
     void EnableControls();
     void DisableControls();
-    // Run after a matched code for "SB": creates the swap-balance request
-    // with the selected partner. Returns whether a request was stored;
-    // nothing is stored until the partner requests are built on this window.
+
+    // Reloads the investor's partner links into PartnerList.
+    void LoadPartners();
+    // Refills the partner grid from PartnerList for the current mode.
+    void Start();
+    void AtoZSort();
+    void ZtoASort();
+    void StringGrid1Click();
+    // Starts the partner details worker (process 64) for the selected
+    // partner; only the newest started pass applies.
+    void Details();
+    void ComboBox1Change();
+    // Puts the box's text on the clipboard, logs and shows only its mark.
+    void CopyToClipboard(QLineEdit* box, QLabel* mark, const QString& logLine);
+    // The worker's result, on the window thread.
+    void ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QStringList& offered);
+    int runningWorkers() const { return *running_; }
+    void CheckBox3Click();
+    void DeleteSelectedPartner();
+    void RequestsToMe();
+    void MyRequests();
+    void Timer1Timer();
+    // Card commands.
+    void PartnersCard();
+    void NewCard();
+    void RequestsForMeCard();
+    void MyRequestsCard();
+    void InviteFriendCard();
+    // Request commands.
+    void Insert();
+    void Accept();
+    void Reject();
+    void DeleteRequest();
+    void Invitation_Mail();
+    // The picker action: the swap-balance code (mode SB) or the partner added
+    // to the distribution schema (mode DD).
+    void PickerAction();
+    // Run after a matched code for "SB": stores the swap-balance request with
+    // the selected partner. Returns whether a request was stored.
     bool InsertRequest();
 
-    // 1 while the deposit-distribution schema uses the window to pick
-    // partners (set by the schema, cleared by the request toolbar's Close).
-    int isDDRequest = 0;
-    // Refills the partners grid from the investor's partner list (called
-    // after a new partner request is written). The grid is built with the
-    // partner requests; until then it counts the refills.
-    void Start() { ++startCount; }
+    // The selected partner's referral code ("" without a selection).
+    QString selectedCode() const;
+    QList<partners::GridRow> gridRows() const;
     int startCount = 0;
+
+    // Set by the registration: what the window reaches of other windows.
+    std::function<void(const partners::Message&)> storeMessage;     // TForm50.SendMessage
+    std::function<void()> checkPartnersRequest;                       // the hub's request count
+    std::function<bool(const QString&, const QString&, const QString&)> sendMail;  // to, subject, body
+    std::function<void()> openSwapCode;                               // mail the code, TForm52 with "SB"
+    std::function<void(const QString&)> addDDPartner;                 // TForm122 InsertPartner + PrintPartners
+    std::function<void()> refreshSwapPanel;                           // TForm109.Timer1Timer
+    std::function<void(const QString&, const QString&)> openReverseRequest;  // TForm92 with e4, e5
+    std::function<QWidget*()> hubToolbar;
+
+    ProgramState& programState() const { return state_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    bool connected();
+    bool verified(const QString& refusal);
+    void fillGrid(const QList<partners::GridRow>& rows);
+    void fillRequests(QTableWidget* grid, QWidget* commands, bool forMe);
+    partners::RequestRow selectedRequest(QTableWidget* grid) const;
+    void sendDecision(bool accepted, const partners::RequestRow& row);
+    void sizeColumns();
+    void showCard(QWidget* card);
+
+    ProgramState& state_;
+    db::Database& database_;
+    quint64 detailsGeneration_ = 0;
+    std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };

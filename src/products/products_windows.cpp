@@ -12,6 +12,7 @@
 #include "products/swap_request_confirmation_window.h"
 #include "products/new_partner_request_window.h"
 #include "products/swap_request_details_window.h"
+#include "products/swap_request_history_window.h"
 #include "shell/login_flow.h"
 #include "shell/product_hub_window.h"
 #include "core/busy_window.h"
@@ -19,6 +20,13 @@
 #include "core/confirmation_code_window.h"
 #include "core/connection_alert_window.h"
 #include "core/program_state.h"
+#include "core/cipher.h"
+#include "core/message_store_window.h"
+#include "platform/seams.h"
+#include "products/distribution_schema_window.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm72>();
@@ -34,7 +42,7 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     ddToolbar->businessMenu = businessMenu;
     TForm126* dd = forms.create<TForm126>();
     TForm136* sf = forms.create<TForm136>();
-    forms.create<TForm138>();
+    TForm138* partnerRequests = forms.create<TForm138>();
     TForm92* partnerRequest = forms.create<TForm92>();
     TForm110* sbDetails = forms.create<TForm110>();
 
@@ -49,12 +57,48 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     ddToolbar->Form54 = forms.get<TForm54>();
     ddToolbar->sendCodeMail = [&state] { CodeMailFor(state, login::MailSender(), CodeMailKind::DepositDistribution)(); };
     sbToolbar->Form110 = sbDetails;
+    TForm117* sbHistory = forms.create<TForm117>();
+    sbToolbar->showHistory = [sbHistory] { platform::ExecModal(sbHistory); };
+    sbToolbar->Form93 = partners;
+    sbToolbar->Form111 = sbConfirmation;
     sbConfirmation->Form109 = sbToolbar;
     sbConfirmation->Form52 = codeWindow;
     sbConfirmation->Form58 = busy;
     sbConfirmation->sendCodeMail = [&state] { CodeMailFor(state, login::MailSender(), CodeMailKind::SwapBalance)(); };
     partnerRequest->Form93 = partners;
     partnerRequest->Form58 = busy;
+    partners->hubToolbar = [&forms] { return forms.byName(QStringLiteral("Form73")); };
+    partners->refreshSwapPanel = [sbToolbar] { sbToolbar->Timer1Timer(); };
+    partners->openSwapCode = [&state, codeWindow, busy] {
+        OpenCodeWindow(codeWindow, QStringLiteral("SB"), CodeMailFor(state, login::MailSender(), CodeMailKind::SwapBalance), busy);
+    };
+    partners->addDDPartner = [ddToolbar](const QString& code) {
+        if (!ddToolbar->Form122) return;
+        ddToolbar->Form122->InsertPartner(code);
+        ddToolbar->Form122->PrintPartners();
+    };
+    partners->openReverseRequest = [partnerRequest, &state](const QString& name, const QString& code) {
+        partnerRequest->bothside = 1;
+        partnerRequest->e4 = name;
+        partnerRequest->e5 = code;
+        partnerRequest->c6 = state.sc.snapshot()->FL;
+        platform::ExecModal(partnerRequest);
+    };
+    partners->storeMessage = [&forms](const partners::Message& m) {
+        auto* store = forms.get<TForm50>();
+        if (!store) return;
+        store->Edit1->setText(m.subject);
+        store->Memo6->setPlainText(m.body);
+        store->ToggleSwitch1->setState(QStringLiteral("tssOff"));
+        store->Edit2->clear();
+        store->SendMessage(m.recipient);
+    };
+    partnerRequests->storeMessage = partners->storeMessage;
+    partnerRequests->openReverseRequest = partners->openReverseRequest;
+    partners->sendMail = [&state](const QString& to, const QString& subject, const QString& body) {
+        return login::MailSender().Gmail(MailAccountFrom(*state.Options.snapshot()), to, subject, body, QString()) ==
+               TForm3::HandOff::Started;
+    };
     using db::ConnectionWindow;
     database.registerWindow(ConnectionWindow::RegularSavings, connectionHooks(rs, &TForm74::Image13, true));
     database.registerWindow(ConnectionWindow::SwapBalance, connectionHooks<PartnerAccountWindow>(sb, &PartnerAccountWindow::Image38, true));

@@ -3,10 +3,25 @@
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/program_state.h"
+#include "platform/seams.h"
+#include "products/partners_window.h"
+#include "products/swap_request_confirmation_window.h"
 #include "products/swap_request_details_window.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
+#include <QShowEvent>
 #include <QTimer>
+
+namespace {
+
+
+void paintCell(QLabel* cell, bool done) {
+    cell->setStyleSheet(done ? QStringLiteral("color: rgb(0,128,128); font-weight: bold;") : QStringLiteral("color: rgb(128,128,128);"));
+    cell->setProperty("checked", done);
+}
+
+} // namespace
 
 TForm109::TForm109(ProgramState& state, db::Database& database, QWidget* parent)
     : ProductToolbar(QStringLiteral("Form109"), QStringLiteral("Swap balance toolbar opened"), parent),
@@ -14,27 +29,266 @@ TForm109::TForm109(ProgramState& state, db::Database& database, QWidget* parent)
       database_(database) {
     Image14 = new platform::ConnectionIcon(QStringLiteral("Image14"), body());
     commandRow->insertWidget(0, Image14);
+    Title = new QLabel(QStringLiteral("Swap balance [no request]"), body());
+    Title->setObjectName(QStringLiteral("Title"));
+    column->insertWidget(0, Title);
+    // Each command an icon over its caption, left to right after the warning icon.
+    const QStringList captions{QStringLiteral("New request"),       QStringLiteral("Request info"),
+                               QStringLiteral("Confirm request"),   QStringLiteral("Cancel request"),
+                               QStringLiteral("My balance"),        QStringLiteral("Confirm my balance"),
+                               QStringLiteral("Partner balance"),   QStringLiteral("Confirm partner's balance"),
+                               QStringLiteral("Request history")};
+    for (int i = 0; i < captions.size(); ++i) {
+        QString key;
+        for (const QChar ch : captions[i])
+            if (ch.isLetterOrNumber()) key += ch;
+        platform::MenuEntry e = platform::makeMenuEntry(body(), QStringLiteral("Image") + key, QStringLiteral("Label") + key,
+                                                        captions[i], nullptr);
+        e.caption->setWordWrap(true);
+        e.caption->setAlignment(Qt::AlignCenter);
+        e.caption->setMinimumWidth(0);
+        e.caption->setFixedWidth(56);
+        auto* cell = new QVBoxLayout;
+        cell->setSpacing(2);
+        cell->addWidget(e.image, 0, Qt::AlignHCenter);
+        cell->addWidget(e.caption, 0, Qt::AlignHCenter);
+        commandRow->insertLayout(1 + i, cell);
+        commands.entries.append(e);
+    }
+    // The status strip: group headings over their two cells.
+    auto* strip = new QGridLayout;
+    strip->setHorizontalSpacing(10);
+    strip->setVerticalSpacing(0);
+    auto cellAt = [&](int row, int col, const QString& name, const QString& caption, int span = 1) {
+        auto* l = new QLabel(caption, body());
+        l->setObjectName(name);
+        strip->addWidget(l, row, col, 1, span, Qt::AlignLeft);
+        return l;
+    };
+    CellRequest = cellAt(1, 0, QStringLiteral("CellRequest"), QStringLiteral("Request confirmation"));
+    cellAt(0, 1, QStringLiteral("MyAccountGroup"), QStringLiteral("My account"), 2);
+    CellMyOwn = cellAt(1, 1, QStringLiteral("CellMyOwn"), QStringLiteral("My confirmation"));
+    CellPartnersCheckOfMe = cellAt(1, 2, QStringLiteral("CellPartnersCheckOfMe"), QStringLiteral("Partner confirmation"));
+    cellAt(0, 3, QStringLiteral("PartnerAccountGroup"), QStringLiteral("Quillmont partner account"), 2);
+    CellPartnersOwn = cellAt(1, 3, QStringLiteral("CellPartnersOwn"), QStringLiteral("Partner confirmation"));
+    CellMyCheckOfPartner = cellAt(1, 4, QStringLiteral("CellMyCheckOfPartner"), QStringLiteral("My confirmation"));
+    strip->setColumnStretch(5, 1);
+    column->addLayout(strip);
+    using Command = void (TForm109::*)();
+    const Command actions[] = {&TForm109::NewRequest,       &TForm109::RequestInfo,      &TForm109::ConfirmRequest,
+                               &TForm109::CancelRequest,    &TForm109::MyBalance,        &TForm109::ConfirmMyBalance,
+                               &TForm109::PartnerBalance,   &TForm109::ConfirmPartnerBalance, &TForm109::RequestHistory};
+    for (int i = 0; i < 9; ++i)
+        connect(commands.entries[i].caption, &platform::ClickLabel::clicked, this, [this, f = actions[i]] { (this->*f)(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    apply(sbreq::LookOf({}, {}));
 }
 
 TForm109::TForm109(QWidget* parent) : TForm109(ProgramState::current(), db::Database::instance(), parent) {}
 
-void TForm109::Timer1Timer() {
-    if (database_.CheckConnection() != 1) {
+void TForm109::showEvent(QShowEvent* e) {
+    ProductToolbar::showEvent(e);
+    if (!e->spontaneous()) Timer1Timer();
+}
+
+bool TForm109::guard() {
+    const bool ok = database_.CheckConnection() == 1;
+    Image14->setVisible(!ok);
+    return ok;
+}
+
+bool TForm109::reload() {
+    try {
+        request = sbreq::LoadCurrent(database_.CON_4, state_.DB.SBRequests, state_.Investor.snapshot()->login);
+        if (request.found) id_glob = request.id;
+        return true;
+    } catch (const db::DbError&) {
         Image14->show();
-        return;
+        return false;
     }
-    Image14->hide();
+}
+
+void TForm109::apply(const sbreq::PanelLook& l) {
+    look_ = l;
+    Title->setText(l.title);
+    const bool enabled[] = {l.newRequest, l.requestInfo, l.confirmRequest, l.cancel, true,
+                            l.confirmMine, l.partnerBalance, l.confirmPartner, true};
+    for (int i = 0; i < 9; ++i) {
+        commands.entries[i].image->setEnabled(enabled[i]);
+        commands.entries[i].caption->setEnabled(enabled[i]);
+    }
+    commands.entries[2].caption->setProperty("marker", l.confirmRequestMarker);
+    commands.entries[5].caption->setProperty("marker", l.confirmMineMarker);
+    commands.entries[7].caption->setProperty("marker", l.confirmPartnerMarker);
+    paintCell(CellRequest, l.requestConfirmed);
+    paintCell(CellMyOwn, l.myOwn);
+    paintCell(CellPartnersCheckOfMe, l.partnersCheckOfMe);
+    paintCell(CellPartnersOwn, l.partnersOwn);
+    paintCell(CellMyCheckOfPartner, l.myCheckOfPartner);
+}
+
+void TForm109::Timer1Timer() {
+    if (!guard()) return;
+    const QString own = state_.Investor.snapshot()->login;
     const db::ConnectionPtr c = database_.CON_4;
     try {
-        request = sbreq::LoadCurrent(c, state_.DB.SBRequests, state_.Investor.snapshot()->login);
-        id_glob = request.id;
+        request = sbreq::LoadCurrent(c, state_.DB.SBRequests, own);
+        if (request.found) id_glob = request.id;
+        if (sbreq::ReadyDue(request) &&
+            sbreq::MarkReady(c, state_.DB.SBRequests, request.id, state_.sc.snapshot()->TR) == sbreq::Status::Stored) {
+            request.stav = Encipher(QStringLiteral("ready"));
+            if (closeAccountWindows) closeAccountWindows();
+        } else if (sbreq::ReadyDue(request)) {
+            request = sbreq::LoadCurrent(c, state_.DB.SBRequests, own);  // another client moved it
+        }
+        apply(sbreq::LookOf(request, own));
         if (Form110) {
             Form110->Label6->setText(request.found ? sbreq::FullNameOf(c, state_.DB.Investors, request.from) : QString());
             Form110->Label7->setText(request.found ? sbreq::FullNameOf(c, state_.DB.Investors, request.too) : QString());
-            Form110->Label10->setText(request.found ? Decipher(request.stav) : QString());
+            Form110->Label8->setText(request.datum);
+            Form110->Label9->setText(request.cas);
+            Form110->Label10->setText(request.found ? request.state() : QString());
         }
     } catch (const db::DbError&) {
         Image14->show();
     }
+}
+
+void TForm109::NewRequest() {
+    if (!guard()) return;
+    platform::logActivity(QStringLiteral("Swap balance toolbar - New request command"));
+    if (!reload()) return;
+    if (request.found) {
+        apply(sbreq::LookOf(request, state_.Investor.snapshot()->login));
+        return;
+    }
+    if (!Form93) return;
+    Form93->isSBRequest = 1;
+    Form93->show();
+    Form93->Start();
+}
+
+void TForm109::RequestInfo() {
+    if (!guard()) return;
+    platform::logActivity(QStringLiteral("Swap balance toolbar - Request info command"));
+    if (!reload()) return;
+    if (!request.found) {
+        commands.entries[1].caption->setEnabled(false);
+        return;
+    }
+    if (Form110) platform::ExecModal(Form110);
+}
+
+void TForm109::ConfirmRequest() {
+    if (!guard()) return;
+    platform::logActivity(QStringLiteral("Swap balance toolbar - Confirm request command"));
+    if (!reload()) return;
+    if (!request.found) {
+        commands.entries[2].caption->setEnabled(false);
+        return;
+    }
+    if (Form111) platform::ExecModal(Form111);
+}
+
+void TForm109::CancelRequest() {
+    if (!guard()) return;
+    platform::logActivity(QStringLiteral("Swap balance toolbar - Cancel request command"));
+    if (!reload()) return;
+    if (!request.found) {
+        commands.entries[3].caption->setEnabled(false);
+        return;
+    }
+    if (!platform::Ask(QStringLiteral("Are You sure You want to delete actual request ???"))) return;
+    sbreq::Status s = sbreq::Status::Changed;
+    try {
+        s = sbreq::Cancel(database_.CON_4, state_.DB.SBRequests, id_glob, state_.Investor.snapshot()->login);
+    } catch (const db::DbError&) {
+        Image14->show();
+        return;
+    }
+    Timer1Timer();
+    if (s == sbreq::Status::Stored) platform::ShowInfo(QStringLiteral("Request deleted"));
+}
+
+void TForm109::MyBalance() {
+    if (!guard()) return;
+    platform::logActivity(QStringLiteral("Swap balance toolbar - My balance command"));
+    if (request.found && request.state() == QStringLiteral("ready")) {
+        platform::ShowInfo(QStringLiteral("Swap balance is ready for execute. Open balance preview later"));
+        return;
+    }
+    if (showAccountWindow) showAccountWindow();
+}
+
+void TForm109::ConfirmMyBalance() {
+    if (!guard()) return;
+    platform::logActivity(QStringLiteral("Swap balance toolbar - Confirm my balance command"));
+    if (!reload()) return;
+    if (!request.found) {
+        commands.entries[5].caption->setEnabled(false);
+        return;
+    }
+    if (request.state() != QStringLiteral("for_confirm")) {
+        platform::ShowInfo(QStringLiteral("Request is not in confirmation mode"));
+        return;
+    }
+    // A failed read refuses: deposits not seen are not "no deposits".
+    const std::optional<int> deposits = openDeposits ? openDeposits() : std::optional<int>();
+    const std::optional<int> withdrawals = openWithdrawals ? openWithdrawals() : std::optional<int>();
+    if (!deposits || !withdrawals) {
+        platform::ShowInfo(QStringLiteral("Can not read Your swap balance account. Please, try again later"));
+        return;
+    }
+    if (*deposits > 0) platform::ShowInfo(QStringLiteral("You have open deposits. Can not continue"));
+    if (*withdrawals > 0) platform::ShowInfo(QStringLiteral("You have open withdrawals. Can not continue"));
+    if (*deposits > 0 || *withdrawals > 0) return;
+    const sbreq::Role role = sbreq::RoleOf(request, state_.Investor.snapshot()->login);
+    if (sbreq::OwnFlag(request, role).isEmpty() && showOwnStatement) showOwnStatement();
+}
+
+void TForm109::PartnerBalance() {
+    if (!guard()) return;
+    platform::logActivity(QStringLiteral("Swap balance toolbar - Partner balance command"));
+    if (!reload()) return;
+    if (!request.found) {
+        commands.entries[6].caption->setEnabled(false);
+        return;
+    }
+    if (request.state() != QStringLiteral("for_confirm")) {
+        platform::ShowInfo(QStringLiteral("Request is not in confirmation mode"));
+        return;
+    }
+    if (showPartnerAccount) showPartnerAccount();
+}
+
+void TForm109::ConfirmPartnerBalance() {
+    if (!guard()) return;
+    if (!reload()) return;
+    if (!request.found) {
+        commands.entries[7].caption->setEnabled(false);
+        return;
+    }
+    platform::logActivity(QStringLiteral("Swap balance toolbar - Confirm partner balance command"));
+    const QString refusal = sbreq::ConfirmPartnerRefusal(request, sbreq::RoleOf(request, state_.Investor.snapshot()->login));
+    if (!refusal.isEmpty()) {
+        platform::ShowInfo(refusal);
+        return;
+    }
+    if (showPartnerStatement) showPartnerStatement();
+}
+
+void TForm109::RequestHistory() {
+    if (!guard()) return;
+    platform::logActivity(QStringLiteral("Swap balance toolbar - Requests history command"));
+    if (showHistory) showHistory();
+}
+
+void TForm109::CloseCommand() {
+    platform::logActivity(QStringLiteral("Swap balance toolbar - Close command"));
+    if (Form93) {
+        Form93->isSBRequest = 0;
+        Form93->close();
+    }
+    if (Form110) Form110->close();
+    ProductToolbar::CloseCommand();
 }

@@ -227,7 +227,8 @@ TEST_F(AllWindows, EnableControlsFollowsBanAndMonthlyFee) {
         EXPECT_EQ(!dd->warningIcon->isHidden(), c.sbWarning);
         // windows without investor rules are not affected
         EXPECT_TRUE(forms.get<TForm51>()->menu.allEnabled());
-        EXPECT_TRUE(forms.get<TForm93>()->menu.allEnabled());
+        // the partners window is disabled for a banned investor only
+        EXPECT_EQ(forms.get<TForm93>()->menu.allEnabled(), !c.banned);
     }
 }
 

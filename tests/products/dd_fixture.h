@@ -116,7 +116,7 @@ protected:
         sandbox->addAccount(Bob().key, Bob().secret, {});
 
         // The three investors of these tests start without requests.
-        for (const char* t : {"DDRequests", "DDPartners"})
+        for (const char* t : {"DDRequests", "DDPartners", "PartnersRequests", "SBRequests"})
             fixture->open().exec(QStringLiteral("delete from %1").arg(db::Schema::physicalName(QString::fromLatin1(t))));
         for (const Person* p : {&Alice(), &Bob()}) addInvestor(*p);
         const QString demoPrefix = fixture->investorColumns("demo", "c69").value(0);

@@ -576,6 +576,73 @@ void seedDepositDistribution(QSqlDatabase& database, const QDateTime& now) {
     participant(pending, recent, demo, "58.5", "pending");
 }
 
+// Partner link requests and swap-balance requests: a third investor,
+// unverified and blocked; the swap-balance product active for the demo
+// investor and both partners; a request of the second partner to the demo
+// investor and one of the demo investor to the third; a swap of the demo
+// investor with the first partner awaiting the confirmations (the partner
+// confirmed his own balance) and an older one the service carried out.
+// Seeded once, with the third investor: later runs keep what the investors did.
+Profile ThirdProfile() {
+    return {QStringLiteral("tomas"), QStringLiteral("Tomas-2026!"), QStringLiteral("Second-2026!"),
+            QStringLiteral("tomas@localhost"), QStringLiteral("Tomas"), QStringLiteral("Third"), QStringLiteral("4"),
+            QStringLiteral("TOMAS001"), QStringLiteral("7412"), QStringLiteral("4 Third Street, Wels"), {}};
+}
+
+void seedPartnerRequests(QSqlDatabase& database, const QDateTime& now) {
+    const Profile third = ThirdProfile();
+    if (!investorExists(database, PartnerProfile(1).login) || investorExists(database, third.login)) return;
+    seedInvestor(database, now, third);
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    run(database, QStringLiteral("update %1 set c33=?, c52=? where c1=?").arg(investors),
+        {E(QStringLiteral("false")), E(QStringLiteral("true")), E(third.login)});
+    const Profile demo = DemoProfile();
+    const Profile paula = PartnerProfile(1);
+    const Profile oskar = PartnerProfile(2);
+    for (const Profile* p : {&demo, &paula, &oskar})
+        run(database, QStringLiteral("update %1 set c138=? where c1=?").arg(investors), {E(QStringLiteral("true")), E(p->login)});
+    // The demo investor lets the first partner encash.
+    run(database, QStringLiteral("update %1 set c4=? where c3=? and c2=?").arg(db::Schema::physicalName(QStringLiteral("Partners"))),
+        {E(QStringLiteral("true")), E(demo.login), paula.referralCode});
+    const QString requests = db::Schema::physicalName(QStringLiteral("PartnersRequests"));
+    auto request = [&](const Profile& from, const Profile& to, bool canEncash) {
+        insertRow(database, requests,
+                  {{QStringLiteral("c1"), E(to.name + QLatin1Char(' ') + to.surname)},
+                   {QStringLiteral("c2"), to.referralCode},
+                   {QStringLiteral("c3"), E(from.login)},
+                   {QStringLiteral("c4"), E(canEncash ? QStringLiteral("true") : QStringLiteral("false"))},
+                   {QStringLiteral("c5"), from.referralCode},
+                   {QStringLiteral("c6"), QString()}});
+    };
+    request(oskar, demo, false);
+    request(demo, third, true);
+    const QString swaps = db::Schema::physicalName(QStringLiteral("SBRequests"));
+    auto swap = [&](const QDateTime& at, const char* state, bool partnerConfirmed) {
+        const QString c1 = E(demo.login), c2 = E(paula.login), c6 = E(QString::fromLatin1(state));
+        const QString day = at.toString(QStringLiteral("yyyyMMdd"));
+        const QString yes = E(QStringLiteral("true"));
+        const bool done = qstrcmp(state, "done") == 0;
+        insertRow(database, swaps,
+                  {{QStringLiteral("c1"), c1},
+                   {QStringLiteral("c2"), c2},
+                   {QStringLiteral("c3"), E(at.toString(QStringLiteral("dd.MM.yyyy")))},
+                   {QStringLiteral("c4"), E(at.toString(QStringLiteral("hh:mm:ss")))},
+                   {QStringLiteral("c5"), day.toLongLong()},
+                   {QStringLiteral("c6"), c6},
+                   {QStringLiteral("c7"), done ? yes : QString()},
+                   {QStringLiteral("c8"), done ? yes : QString()},
+                   {QStringLiteral("c9"), done ? yes : QString()},
+                   {QStringLiteral("c10"), done ? yes : QString()},
+                   {QStringLiteral("c11"), done || partnerConfirmed ? yes : QString()},
+                   {QStringLiteral("c12"), done ? yes : QString()},
+                   {QStringLiteral("c13"), E(c1 + c2 + day + E(QStringLiteral("pending")))},
+                   {QStringLiteral("c16"), E(demo.name + QLatin1Char(' ') + demo.surname)},
+                   {QStringLiteral("c17"), E(paula.name + QLatin1Char(' ') + paula.surname)}});
+    };
+    swap(now.addDays(-30), "done", true);
+    swap(now.addSecs(-7200), "for_confirm", true);
+}
+
 // Curve tables of a few coins in the second catalog: xx 1..240, yy a price.
 void seedCurves(QSqlDatabase& database) {
     const auto def = db::Schema::find(QStringLiteral("Krivka"));
@@ -934,6 +1001,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             activateDemoTaxAdvisor(main.database);
             seedDemoPictures(main.database);
             seedDepositDistribution(main.database, now);
+            seedPartnerRequests(main.database, now);
             seedPendingWithdrawal(main.database);
             // The demo investor's balance-history table (rows are the service's).
             if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {

@@ -1,0 +1,27 @@
+#pragma once
+// The deposit addresses of a partner's consumer account that the partners
+// window offers: withdrawable currencies only, never EUR or USD, never an
+// address holding one of the two brand markers.
+#include "core/database.h"
+#include "exchange/exchange_records.h"
+
+#include <QStringList>
+
+namespace partners {
+
+// The currency symbols to list, as the exchange returned them, in address
+// order. `withdrawable` is matched by the upper-cased symbol.
+QStringList OfferedCurrencies(const TAddresses& addresses, const TCurrencies& withdrawable, const QString& brandMarker,
+                              const QString& addressMarker);
+
+// The partner's addresses read with his consumer-account pair (unwrapped for
+// the one call, from his row found by referral code). `ok` is false when the
+// row, the pair or the exchange read failed.
+struct PartnerAddresses {
+    TAddresses addresses;
+    QStringList offered;
+    bool ok = false;
+};
+PartnerAddresses LoadPartnerAddresses(const db::ConnectionPtr& c, const QString& investorsTable, const QString& referralCode);
+
+} // namespace partners
