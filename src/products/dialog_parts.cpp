@@ -1,6 +1,7 @@
 #include "products/dialog_parts.h"
 
 #include "platform/seams.h"
+#include "platform/table_rows.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -36,11 +37,7 @@ QTableWidget* makeGrid(QWidget* parent, const QString& name, const QStringList& 
 }
 
 void fillGrid(QTableWidget* grid, const QList<QStringList>& rows) {
-    grid->clearContents();
-    grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size() && c < grid->columnCount(); ++c)
-            grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    platform::fillTableRows(grid, rows);
 }
 
 QList<QStringList> gridRows(const QTableWidget* grid) {
