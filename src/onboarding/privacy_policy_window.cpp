@@ -1,19 +1,10 @@
 #include "onboarding/privacy_policy_window.h"
 
-#include "platform/seams.h"
+namespace {
 
-#include <QBoxLayout>
-#include <QShowEvent>
-#include <QTextBrowser>
-
-TForm20::TForm20(QWidget* parent) : platform::WindowBase(QStringLiteral("Form20"), parent) {
-    setClientSize(620, 520);
-    auto* column = new QVBoxLayout(body());
-    RichEdit1 = new QTextBrowser(body());
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setStyleSheet(QStringLiteral("QTextBrowser { background: rgb(36,41,48); }"));
-    // Operator wording on the fixed topics.
-    const QList<QPair<QString, QString>> sections{
+// Operator wording on the fixed topics.
+const QList<QPair<QString, QString>>& Sections() {
+    static const QList<QPair<QString, QString>> sections{
         {QStringLiteral("Purpose"),
          QStringLiteral("This policy explains which personal data Quillmont collects from its clients, why, and how the data are protected.")},
         {QStringLiteral("Links to other websites"),
@@ -33,22 +24,11 @@ TForm20::TForm20(QWidget* parent) : platform::WindowBase(QStringLiteral("Form20"
         {QStringLiteral("Changes to this policy"),
          QStringLiteral("We may change this policy. The current version is always available in the application.")},
     };
-    QString html = QStringLiteral("<h2>Privacy Policy</h2>");
-    for (const auto& [heading, text] : sections)
-        html += QStringLiteral("<h3>") + heading.toHtmlEscaped() + QStringLiteral("</h3><p>") + text.toHtmlEscaped() +
-                QStringLiteral("</p>");
-    RichEdit1->setHtml(html);
-    column->addWidget(RichEdit1, 1);
-    closeEntry = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("CloseLabel"),
-                                         QStringLiteral("Close"), column);
-    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+    return sections;
 }
 
-void TForm20::showEvent(QShowEvent* e) {
-    platform::WindowBase::showEvent(e);
-    if (e->spontaneous()) return;
-    platform::logActivity(QStringLiteral("Open Privacy policy window"));
-    if (QWidget* toolbar = platform::forms().byName(QStringLiteral("Form120")); toolbar && toolbar->isVisible())
-        platform::PlaceOnPosition(this, toolbar);
-    RichEdit1->moveCursor(QTextCursor::Start);
-}
+} // namespace
+
+TForm20::TForm20(QWidget* parent)
+    : DocumentWindow(QStringLiteral("Form20"), QStringLiteral("Privacy Policy"), Sections(),
+                     QStringLiteral("Open Privacy policy window"), parent) {}

@@ -1,19 +1,10 @@
 #include "onboarding/risk_disclosure_window.h"
 
-#include "platform/seams.h"
+namespace {
 
-#include <QBoxLayout>
-#include <QShowEvent>
-#include <QTextBrowser>
-
-TForm19::TForm19(QWidget* parent) : platform::WindowBase(QStringLiteral("Form19"), parent) {
-    setClientSize(620, 520);
-    auto* column = new QVBoxLayout(body());
-    RichEdit1 = new QTextBrowser(body());
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setStyleSheet(QStringLiteral("QTextBrowser { background: rgb(36,41,48); }"));
-    // Operator wording on the fixed topics.
-    const QList<QPair<QString, QString>> sections{
+// Operator wording on the fixed topics.
+const QList<QPair<QString, QString>>& Sections() {
+    static const QList<QPair<QString, QString>> sections{
         {QStringLiteral("General risk"),
          QStringLiteral("Cryptocurrency markets are unregulated, decentralised and highly volatile. The value of your holdings can fall to zero, and you should only invest what you can afford to lose.")},
         {QStringLiteral("Execution"),
@@ -31,22 +22,11 @@ TForm19::TForm19(QWidget* parent) : platform::WindowBase(QStringLiteral("Form19"
         {QStringLiteral("Past performance"),
          QStringLiteral("Past performance of any coin, product or strategy is no guarantee of future results.")},
     };
-    QString html = QStringLiteral("<h2>Risk Disclosure</h2>");
-    for (const auto& [heading, text] : sections)
-        html += QStringLiteral("<h3>") + heading.toHtmlEscaped() + QStringLiteral("</h3><p>") + text.toHtmlEscaped() +
-                QStringLiteral("</p>");
-    RichEdit1->setHtml(html);
-    column->addWidget(RichEdit1, 1);
-    closeEntry = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("CloseLabel"),
-                                         QStringLiteral("Close"), column);
-    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+    return sections;
 }
 
-void TForm19::showEvent(QShowEvent* e) {
-    platform::WindowBase::showEvent(e);
-    if (e->spontaneous()) return;
-    platform::logActivity(QStringLiteral("Open Risk disclosure window"));
-    if (QWidget* toolbar = platform::forms().byName(QStringLiteral("Form120")); toolbar && toolbar->isVisible())
-        platform::PlaceOnPosition(this, toolbar);
-    RichEdit1->moveCursor(QTextCursor::Start);
-}
+} // namespace
+
+TForm19::TForm19(QWidget* parent)
+    : DocumentWindow(QStringLiteral("Form19"), QStringLiteral("Risk Disclosure"), Sections(),
+                     QStringLiteral("Open Risk disclosure window"), parent) {}

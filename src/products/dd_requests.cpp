@@ -2,10 +2,8 @@
 
 #include "core/cipher.h"
 #include "core/keys.h"
+#include "core/transaction.h"
 #include "exchange/quillmont_api.h"
-
-#include <QSqlDatabase>
-#include <QSqlError>
 
 namespace dd {
 
@@ -13,32 +11,6 @@ namespace {
 
 QString E(const QString& s) { return Encipher(s); }
 QString D(const QString& s) { return Decipher(s); }
-
-// Runs `work` inside one transaction of `c`: committed when it returns true,
-// rolled back when it returns false or throws.
-template <class Work>
-bool InTransaction(const db::ConnectionPtr& c, Work work) {
-    QSqlDatabase h = c->handle();
-    if (!h.isOpen() && !h.open()) throw db::DbError(h.lastError().text());
-    if (!h.transaction()) throw db::DbError(h.lastError().text());
-    bool keep = false;
-    try {
-        keep = work();
-    } catch (...) {
-        h.rollback();
-        throw;
-    }
-    if (!keep) {
-        h.rollback();
-        return false;
-    }
-    if (!h.commit()) {
-        const QString e = h.lastError().text();
-        h.rollback();
-        throw db::DbError(e);
-    }
-    return true;
-}
 
 int Exec(const db::ConnectionPtr& c, const QString& sql, const QVariantList& values) {
     db::Query q(c, sql);
@@ -220,7 +192,7 @@ bool Store::ReadyCheck(const db::ConnectionPtr& c, const RRequest& r) const {
 qint64 Store::InsertRequest(const db::ConnectionPtr& c, const NewRequest& v) const {
     qint64 id = 0;
     const QString owner = E(v.ownerFullName);
-    InTransaction(c, [&] {
+    db::InTransaction(c, [&] {
         id = db::InsertRow(c, requests_,
                            {{QStringLiteral("c1"), login_},
                             {QStringLiteral("c2"), E(v.date)},
@@ -274,7 +246,7 @@ Status Store::InsertPartner(const db::ConnectionPtr& c, const RRequest& r, const
                             const Decimal& share, const QString& date, const QString& time,
                             const QString& ownerFullName) const {
     if (r.from != login_) return Status::Changed;
-    bool done = InTransaction(c, [&] {
+    bool done = db::InTransaction(c, [&] {
         if (!requestInState(c, r.requestId(), {StateText("null")})) return false;
         db::InsertRow(c, partners_,
                       {{QStringLiteral("c1"), r.IDPointer},
@@ -327,7 +299,7 @@ Status Store::Confirm(const db::ConnectionPtr& c, const RRequest& r) const {
     bool idOk = false;
     const qint64 id = r.requestId().toLongLong(&idOk);
     if (!idOk) return Status::Changed;
-    const bool done = InTransaction(c, [&] {
+    const bool done = db::InTransaction(c, [&] {
         const int n = Exec(c,
                            QStringLiteral("update %1 set c4=? where id=? and c2=? and c4=?"
                                           " and exists (select 1 from %2 where id=? and c5=?)")
@@ -356,7 +328,7 @@ Status Store::CancelRequest(const db::ConnectionPtr& c, const RRequest& r) const
     bool idOk = false;
     const qint64 id = r.requestId().toLongLong(&idOk);
     if (!idOk) return Status::Changed;
-    const bool done = InTransaction(c, [&] {
+    const bool done = db::InTransaction(c, [&] {
         const int n = Exec(c, QStringLiteral("delete from %1 where id=? and c1=? and c5 in (?,?)").arg(requests_),
                            {id, login_, StateText("null"), StateText("pending")});
         if (n == 0) return false;

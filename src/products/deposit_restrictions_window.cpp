@@ -20,9 +20,5 @@ TForm130::TForm130(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         column->addWidget(l);
     }
     column->addStretch(1);
-    auto* commands = new QHBoxLayout;
-    commands->addStretch(1);
-    CloseEntry = platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"), QStringLiteral("Close"), commands);
-    column->addLayout(commands);
-    connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+    CloseEntry = parts::addCloseCommand(this, column);
 }

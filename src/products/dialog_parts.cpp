@@ -1,6 +1,11 @@
 #include "products/dialog_parts.h"
 
+#include "platform/seams.h"
+#include "platform/table_rows.h"
+
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -32,11 +37,7 @@ QTableWidget* makeGrid(QWidget* parent, const QString& name, const QStringList& 
 }
 
 void fillGrid(QTableWidget* grid, const QList<QStringList>& rows) {
-    grid->clearContents();
-    grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size() && c < grid->columnCount(); ++c)
-            grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    platform::fillTableRows(grid, rows);
 }
 
 QList<QStringList> gridRows(const QTableWidget* grid) {
@@ -90,6 +91,54 @@ QLabel* makeMarker(QWidget* parent, const QString& name) {
     marker->setStyleSheet(QStringLiteral("background-color: rgb(55,191,189); border-radius: 5px;"));
     marker->hide();
     return marker;
+}
+
+QLabel* addValueRow(QWidget* parent, QFormLayout* form, const char* name, const char* caption) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    form->addRow(QString::fromLatin1(caption), l);
+    return l;
+}
+
+platform::MenuEntry addCloseCommand(platform::WindowBase* window, QBoxLayout* column) {
+    auto* commands = new QHBoxLayout;
+    commands->addStretch(1);
+    const platform::MenuEntry entry = platform::makeMenuEntry(window->body(), QStringLiteral("Image17"),
+                                                              QStringLiteral("Label29"), QStringLiteral("Close"), commands);
+    column->addLayout(commands);
+    QObject::connect(entry.caption, &platform::ClickLabel::clicked, window, &QWidget::close);
+    return entry;
+}
+
+ConfirmationBody addConfirmationBody(platform::WindowBase* window, QBoxLayout* column, QWidget* statement,
+                                     Qt::Alignment boxAlignment, const QString& logName,
+                                     std::function<void()> onContinue) {
+    QWidget* parent = window->body();
+    ConfirmationBody out;
+    auto* row = new QHBoxLayout;
+    out.box = new QCheckBox(parent);
+    out.box->setObjectName(QStringLiteral("CheckBox1"));
+    row->addWidget(out.box, 0, boxAlignment);
+    row->addWidget(statement, 1);
+    column->addLayout(row);
+    column->addStretch(1);
+    auto* commands = new QHBoxLayout;
+    commands->addStretch(1);
+    out.continueEntry = platform::makeMenuEntry(parent, QStringLiteral("Image16"), QStringLiteral("Label28"),
+                                                QStringLiteral("Continue"), commands);
+    out.cancelEntry = platform::makeMenuEntry(parent, QStringLiteral("Image17"), QStringLiteral("Label29"),
+                                              QStringLiteral("Cancel"), commands);
+    column->addLayout(commands);
+    QObject::connect(out.continueEntry.caption, &platform::ClickLabel::clicked, window,
+                     [logName, onContinue = std::move(onContinue)] {
+                         platform::logActivity(logName + QStringLiteral(" - Continue command"));
+                         onContinue();
+                     });
+    QObject::connect(out.cancelEntry.caption, &platform::ClickLabel::clicked, window, [window, logName] {
+        platform::logActivity(logName + QStringLiteral(" - Cancel command"));
+        window->close();
+    });
+    return out;
 }
 
 } // namespace parts

@@ -7,7 +7,11 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class QBoxLayout;
+class QCheckBox;
+class QFormLayout;
 class QTableWidget;
 
 namespace parts {
@@ -31,5 +35,24 @@ void setPanelLook(QLabel* panel, PanelLook look);
 bool isTeal(const QLabel* panel);
 // A small square marker beside a panel or a command, hidden at start.
 QLabel* makeMarker(QWidget* parent, const QString& name);
+
+// A value label named `name` added to `form` under `caption`.
+QLabel* addValueRow(QWidget* parent, QFormLayout* form, const char* name, const char* caption);
+// "Close" (Image17 / Label29) at the right of a new row under `column`; closes `window`.
+platform::MenuEntry addCloseCommand(platform::WindowBase* window, QBoxLayout* column);
+
+// The body of a confirmation dialog: a check box "CheckBox1" beside the
+// `statement` widget (the box aligned by `boxAlignment`), a stretch, then
+// "Continue" (Image16 / Label28) and "Cancel" (Image17 / Label29) at the right.
+// Each command logs "<logName> - Continue command" / "- Cancel command";
+// Continue then runs `onContinue`, Cancel closes `window`.
+struct ConfirmationBody {
+    QCheckBox* box = nullptr;
+    platform::MenuEntry continueEntry;
+    platform::MenuEntry cancelEntry;
+};
+ConfirmationBody addConfirmationBody(platform::WindowBase* window, QBoxLayout* column, QWidget* statement,
+                                     Qt::Alignment boxAlignment, const QString& logName,
+                                     std::function<void()> onContinue);
 
 } // namespace parts

@@ -1,9 +1,7 @@
 #include "products/partner_links.h"
 
 #include "core/cipher.h"
-
-#include <QSqlDatabase>
-#include <QSqlError>
+#include "core/transaction.h"
 
 namespace partners {
 
@@ -25,32 +23,6 @@ QList<RequestRow> Requests(const db::ConnectionPtr& c, const Tables& t, const ch
     return out;
 }
 
-// Runs `work` in one transaction of `c`: committed when it returns true,
-// rolled back when it returns false or throws.
-template <class Work>
-bool InTransaction(const db::ConnectionPtr& c, Work work) {
-    QSqlDatabase h = c->handle();
-    if (!h.isOpen() && !h.open()) throw db::DbError(h.lastError().text());
-    if (!h.transaction()) throw db::DbError(h.lastError().text());
-    bool keep = false;
-    try {
-        keep = work();
-    } catch (...) {
-        h.rollback();
-        throw;
-    }
-    if (!keep) {
-        h.rollback();
-        return false;
-    }
-    if (!h.commit()) {
-        const QString e = h.lastError().text();
-        h.rollback();
-        throw db::DbError(e);
-    }
-    return true;
-}
-
 // Deletes the request `id` whose `column` equals `value`; fills `removed`.
 Status DeleteRequest(const db::ConnectionPtr& c, const Tables& t, const QString& id, const char* column,
                      const QString& value, RequestRow* removed) {
@@ -58,7 +30,7 @@ Status DeleteRequest(const db::ConnectionPtr& c, const Tables& t, const QString&
     const qint64 n = IdOf(id, &ok);
     if (!ok) return Status::Changed;
     const QString col = QString::fromLatin1(column);
-    const bool done = InTransaction(c, [&] {
+    const bool done = db::InTransaction(c, [&] {
         db::Query read(c, QStringLiteral("select id,c1,c2,c3,c4,c5,c6 from %1 where id=? and %2=?").arg(t.requests, col));
         read.bind(n).bind(value);
         read.exec();
@@ -173,7 +145,7 @@ Status Accept(const db::ConnectionPtr& c, const Tables& t, const QString& id, co
     const qint64 n = IdOf(id, &ok);
     if (!ok) return Status::Changed;
     RequestRow row;
-    const bool done = InTransaction(c, [&] {
+    const bool done = db::InTransaction(c, [&] {
         db::Query read(c, QStringLiteral("select id,c1,c2,c3,c4,c5,c6 from %1 where id=? and c2=?").arg(t.requests));
         read.bind(n).bind(ownCode);
         read.exec();

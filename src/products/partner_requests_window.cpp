@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "platform/seams.h"
+#include "products/partner_acceptance.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -149,13 +150,7 @@ void TForm138::Accept() {
     FormShow();
     if (checkPartnersRequest) checkPartnersRequest();
     if (!stored) return;
-    if (!row.c6.isEmpty()) {
-        platform::ShowInfo(QStringLiteral("You have confirmed a both-sided relationship."));
-        return;
-    }
-    if (platform::Ask(QStringLiteral("You have confirmed a one-sided relationship. Do you want to activate it mutually?")) &&
-        openReverseRequest)
-        openReverseRequest(requester.display, row.c5);
+    partners::OfferReverseRequest(row, requester, openReverseRequest);
 }
 
 void TForm138::Reject() {

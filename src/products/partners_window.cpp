@@ -6,6 +6,7 @@
 #include "platform/config.h"
 #include "platform/seams.h"
 #include "core/worker.h"
+#include "products/partner_acceptance.h"
 #include "products/partner_addresses.h"
 #include "products/partner_request_store.h"
 #include "products/swap_requests.h"
@@ -652,13 +653,7 @@ void TForm93::Accept() {
     if (checkPartnersRequest) checkPartnersRequest();
     LoadPartners();
     Start();
-    if (!row.c6.isEmpty()) {
-        platform::ShowInfo(QStringLiteral("You have confirmed a both-sided relationship."));
-        return;
-    }
-    if (platform::Ask(QStringLiteral("You have confirmed a one-sided relationship. Do you want to activate it mutually?")) &&
-        openReverseRequest)
-        openReverseRequest(requester.display, row.c5);
+    partners::OfferReverseRequest(row, requester, openReverseRequest);
 }
 
 void TForm93::Reject() {

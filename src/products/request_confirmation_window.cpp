@@ -14,31 +14,16 @@ TForm125::TForm125(TForm121& owner) : platform::WindowBase(QStringLiteral("Form1
     setClientSize(520, 220);
     auto* column = new QVBoxLayout(body());
     parts::addTitle(body(), column, QStringLiteral("Title"), QStringLiteral("Request confirmation"));
-    auto* statement = new QHBoxLayout;
-    CheckBox1 = new QCheckBox(body());
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     Label1 = new QLabel(QStringLiteral(" I agree that this confirmation is irrevocable and the only way to cancel it is to cancel the "
                                        "entire transaction. But the last confirmation starts the whole transaction"),
                         body());
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
-    statement->addWidget(CheckBox1, 0, Qt::AlignTop);
-    statement->addWidget(Label1, 1);
-    column->addLayout(statement);
-    column->addStretch(1);
-    auto* commands = new QHBoxLayout;
-    commands->addStretch(1);
-    ContinueEntry = platform::makeMenuEntry(body(), QStringLiteral("Image16"), QStringLiteral("Label28"), QStringLiteral("Continue"), commands);
-    CancelEntry = platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"), QStringLiteral("Cancel"), commands);
-    column->addLayout(commands);
-    connect(ContinueEntry.caption, &platform::ClickLabel::clicked, this, [this] {
-        platform::logActivity(QStringLiteral("Request confirmation window #F125 - Continue command"));
-        Confirm();
-    });
-    connect(CancelEntry.caption, &platform::ClickLabel::clicked, this, [this] {
-        platform::logActivity(QStringLiteral("Request confirmation window #F125 - Cancel command"));
-        close();
-    });
+    const parts::ConfirmationBody confirmation = parts::addConfirmationBody(
+        this, column, Label1, Qt::AlignTop, QStringLiteral("Request confirmation window #F125"), [this] { Confirm(); });
+    CheckBox1 = confirmation.box;
+    ContinueEntry = confirmation.continueEntry;
+    CancelEntry = confirmation.cancelEntry;
 }
 
 void TForm125::showEvent(QShowEvent* e) {

@@ -16,12 +16,7 @@ TForm124::TForm124(TForm121& owner)
     setClientSize(790, 460);
     auto* column = new QVBoxLayout(body());
     auto* form = new QFormLayout;
-    auto value = [&](const char* name, const char* caption) {
-        auto* l = new QLabel(body());
-        l->setObjectName(QString::fromLatin1(name));
-        form->addRow(QString::fromLatin1(caption), l);
-        return l;
-    };
+    auto value = [&](const char* name, const char* caption) { return parts::addValueRow(body(), form, name, caption); };
     Label7 = value("Label7", "Request from");
     Label8 = value("Label8", "Date");
     Label9 = value("Label9", "Time");
@@ -35,11 +30,7 @@ TForm124::TForm124(TForm121& owner)
     StringGrid1->setColumnWidth(2, 305);
     StringGrid1->setColumnWidth(3, 135);
     column->addWidget(StringGrid1, 1);
-    auto* commands = new QHBoxLayout;
-    commands->addStretch(1);
-    CloseEntry = platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"), QStringLiteral("Close"), commands);
-    column->addLayout(commands);
-    connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+    CloseEntry = parts::addCloseCommand(this, column);
 }
 
 void TForm124::Fill(const dd::LoadedRequest& loaded) {

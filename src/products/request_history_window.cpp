@@ -15,11 +15,7 @@ TForm128::TForm128(TForm121& owner)
     StringGrid1 = parts::makeGrid(body(), QStringLiteral("StringGrid1"),
                                   {QStringLiteral("from"), QStringLiteral("% from deposit"), QStringLiteral("date"), QStringLiteral("state")});
     column->addWidget(StringGrid1, 1);
-    auto* commands = new QHBoxLayout;
-    commands->addStretch(1);
-    CloseEntry = platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"), QStringLiteral("Close"), commands);
-    column->addLayout(commands);
-    connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+    CloseEntry = parts::addCloseCommand(this, column);
 }
 
 void TForm128::showEvent(QShowEvent* e) {

@@ -4,6 +4,7 @@
 
 #include "core/confirmation_code_window.h"
 #include "core/program_state.h"
+#include "products/dialog_parts.h"
 #include "products/swap_balance_toolbar_window.h"
 
 #include <QBoxLayout>
@@ -14,30 +15,15 @@
 TForm111::TForm111(QWidget* parent) : platform::WindowBase(QStringLiteral("Form111"), parent) {
     setClientSize(480, 200);
     auto* column = new QVBoxLayout(body());
-    auto* statement = new QHBoxLayout;
-    CheckBox1 = new QCheckBox(body());
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     Label1 = new platform::ClickLabel(QStringLiteral("Label1"), QStringLiteral("I agree and confirm swap balance request"), body());
-    statement->addWidget(CheckBox1);
-    statement->addWidget(Label1, 1);
-    column->addLayout(statement);
-    column->addStretch(1);
-    auto* commands = new QHBoxLayout;
-    commands->addStretch(1);
-    ContinueEntry = platform::makeMenuEntry(body(), QStringLiteral("Image16"), QStringLiteral("Label28"), QStringLiteral("Continue"), commands);
-    CancelEntry = platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"), QStringLiteral("Cancel"), commands);
-    column->addLayout(commands);
+    const parts::ConfirmationBody confirmation = parts::addConfirmationBody(
+        this, column, Label1, {}, QStringLiteral("Swap balance confirmation window #F111"), [this] { OK(); });
+    CheckBox1 = confirmation.box;
+    ContinueEntry = confirmation.continueEntry;
+    CancelEntry = confirmation.cancelEntry;
     ContinueEntry.setEnabled(false);
     connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { ContinueEntry.setEnabled(on); });
     connect(Label1, &platform::ClickLabel::clicked, this, [this] { CheckBox1->toggle(); });
-    connect(ContinueEntry.caption, &platform::ClickLabel::clicked, this, [this] {
-        platform::logActivity(QStringLiteral("Swap balance confirmation window #F111 - Continue command"));
-        OK();
-    });
-    connect(CancelEntry.caption, &platform::ClickLabel::clicked, this, [this] {
-        platform::logActivity(QStringLiteral("Swap balance confirmation window #F111 - Cancel command"));
-        close();
-    });
 }
 
 void TForm111::showEvent(QShowEvent* e) {

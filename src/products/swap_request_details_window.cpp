@@ -12,12 +12,7 @@ TForm110::TForm110(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     auto* column = new QVBoxLayout(body());
     parts::addTitle(body(), column, QStringLiteral("Label1"), QStringLiteral("Swap balance request details"));
     auto* form = new QFormLayout;
-    auto value = [&](const char* name, const char* caption) {
-        auto* l = new QLabel(body());
-        l->setObjectName(QString::fromLatin1(name));
-        form->addRow(QString::fromLatin1(caption), l);
-        return l;
-    };
+    auto value = [&](const char* name, const char* caption) { return parts::addValueRow(body(), form, name, caption); };
     Label6 = value("Label6", "Request from");
     Label7 = value("Label7", "Request to");
     Label8 = value("Label8", "Date");
@@ -25,9 +20,5 @@ TForm110::TForm110(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     Label10 = value("Label10", "State");
     column->addLayout(form);
     column->addStretch(1);
-    auto* commands = new QHBoxLayout;
-    commands->addStretch(1);
-    CloseEntry = platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"), QStringLiteral("Close"), commands);
-    column->addLayout(commands);
-    connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+    CloseEntry = parts::addCloseCommand(this, column);
 }

@@ -15,6 +15,7 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
+#include "platform/table_rows.h"
 #include "shell/heartbeat.h"
 #include "shell/login_flow.h"
 #include "trading/holdings_window.h"
@@ -129,11 +130,7 @@ QTableWidget* makeGrid(QWidget* parent, const QString& name, int defaultWidth) {
 }
 
 void fillGrid(QTableWidget* grid, const QList<QStringList>& rows) {
-    grid->clearContents();
-    grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size() && c < grid->columnCount(); ++c)
-            grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    platform::fillTableRows(grid, rows);
     grid->setVisible(!rows.isEmpty());
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
 }

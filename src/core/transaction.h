@@ -1,0 +1,36 @@
+#pragma once
+// One database transaction around a piece of work.
+#include "core/database.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+namespace db {
+
+// Runs `work` inside one transaction of `c`: committed when it returns true,
+// rolled back when it returns false or throws. Returns whether it was committed.
+template <class Work>
+bool InTransaction(const ConnectionPtr& c, Work work) {
+    QSqlDatabase h = c->handle();
+    if (!h.isOpen() && !h.open()) throw DbError(h.lastError().text());
+    if (!h.transaction()) throw DbError(h.lastError().text());
+    bool keep = false;
+    try {
+        keep = work();
+    } catch (...) {
+        h.rollback();
+        throw;
+    }
+    if (!keep) {
+        h.rollback();
+        return false;
+    }
+    if (!h.commit()) {
+        const QString e = h.lastError().text();
+        h.rollback();
+        throw DbError(e);
+    }
+    return true;
+}
+
+} // namespace db

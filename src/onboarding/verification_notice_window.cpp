@@ -1,0 +1,38 @@
+#include "onboarding/verification_notice_window.h"
+
+#include "core/program_state.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+
+VerificationNoticeWindow::VerificationNoticeWindow(const QString& formName, const QString& openingLog,
+                                                   QSize clientSize, const QStringList& lines,
+                                                   verification::Decision decision, db::Database& database,
+                                                   platform::Forms& forms, QWidget* parent)
+    : platform::WindowBase(formName, parent), decision_(decision), database_(database), forms_(forms) {
+    setOpeningLog(openingLog);
+    setClientSize(clientSize.width(), clientSize.height());
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(20, 16, 20, 16);
+    for (const QString& text : lines) {
+        auto* l = new QLabel(text, body());
+        l->setWordWrap(true);
+        setDraggable(l);
+        column->addWidget(l);
+    }
+    column->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    closeCommand = platform::makeMenuEntry(body(), QStringLiteral("ImageClose"), QStringLiteral("LabelClose"),
+                                           QStringLiteral("Close"), row);
+    column->addLayout(row);
+    connect(closeCommand.caption, &platform::ClickLabel::clicked, this, &VerificationNoticeWindow::Confirm);
+}
+
+verification::DecisionStatus VerificationNoticeWindow::Confirm() {
+    const auto status = verification::StoreDecision(database_, ProgramState::current(), decision_);
+    if (status != verification::DecisionStatus::Stored) return status;
+    verification::ShowDecisionIcons(forms_, decision_);
+    accept();
+    return status;
+}

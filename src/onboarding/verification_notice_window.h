@@ -1,0 +1,27 @@
+#pragma once
+// The modal notice of the service's decision on the investor's identity
+// verification: the decision's lines of text and a "Close" command.
+#include "onboarding/verification_decision.h"
+#include "platform/window_base.h"
+
+#include <QStringList>
+
+class VerificationNoticeWindow : public platform::WindowBase {
+public:
+    // "Close" (label or picture): stores the final state (nothing while the
+    // connection guard fails: the notice then stays open), shows the
+    // verification icons of the settings window and the hub, and closes
+    // with the result OK.
+    verification::DecisionStatus Confirm();
+    platform::MenuEntry closeCommand;
+
+protected:
+    VerificationNoticeWindow(const QString& formName, const QString& openingLog, QSize clientSize,
+                             const QStringList& lines, verification::Decision decision, db::Database& database,
+                             platform::Forms& forms, QWidget* parent);
+
+private:
+    verification::Decision decision_;
+    db::Database& database_;
+    platform::Forms& forms_;
+};
