@@ -156,28 +156,16 @@ TEST(WithdrawalRules, PeriodsAndAlertLine) {
 
 // ---- The window against the sandbox and the seeded demo -------------------------------------
 
-class AutomatedTradingWindow : public ::testing::Test {
+class AutomatedTradingWindow : public testing_support::SandboxSuite {
 protected:
-    static void SetUpTestSuite() {
-        sandbox = new testing_support::SandboxExchange;
-        sandbox->start();
-    }
-    static void TearDownTestSuite() {
-        delete sandbox;
-        sandbox = nullptr;
-        platform::Config::setCurrent(testing_support::testConfig());
-    }
     void SetUp() override {
         sandbox->reset();
         fixture = std::make_unique<testing_support::TestDatabase>();
         QMap<QString, QString> values = sandbox->configValues();
-        values.insert("bootstrap/driver", "sqlite");
-        values.insert("bootstrap/server", fixture->dir());
+        values.insert(fixture->bootstrapValues());
         values.insert("automated_trading/exchange_name", "Sandbox");
         platform::Config::setCurrent(testing_support::testConfigWith(values));
-        fixture->configure(database);
-        database.OpenWorkingConnections();
-        ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen());
+        ASSERT_TRUE(fixture->connect(database));
         formNamesAndMarkers(state);
         auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
         ASSERT_TRUE(demo);
@@ -202,7 +190,6 @@ protected:
         for (int r = 0; r < t->rowCount(); ++r) out << t->item(r, c)->text();
         return out;
     }
-    static inline testing_support::SandboxExchange* sandbox = nullptr;
     std::unique_ptr<testing_support::TestDatabase> fixture;
     db::Database database;
     ProgramState state;

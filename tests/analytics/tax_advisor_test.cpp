@@ -123,10 +123,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         testing_support::fakes().reset();
-        fixture.configure(database);
-        database.OpenWorkingConnections();
-        state.setCanStart(true);
-        formNamesAndMarkers(state);
+        ASSERT_TRUE(fixture.connectClient(database, state));
         state.Options.update([](ROptions& o) { o.ml = Encipher(QStringLiteral("noreply@quillmont.test")); });
         RInvestor inv;
         inv.login = investor::loginKey(QStringLiteral("demo"));

@@ -16,9 +16,7 @@ using testing_support::TestDatabase;
 class ChartLayers : public ::testing::Test {
 protected:
     void SetUp() override {
-        testDb.configure(database);
-        database.OpenWorkingConnections();
-        ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen());
+        ASSERT_TRUE(testDb.connect(database));
     }
     int rows(const QString& investorKey) {
         QSqlQuery q(testDb.open());

@@ -31,6 +31,7 @@
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,17 +81,7 @@ void typeOn(TForm71* keyboard, const QString& text) {
     }
 }
 
-template <class Pred>
-bool waitFor(Pred done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 class ProgramWindows : public ::testing::Test {
 protected:
@@ -129,7 +120,7 @@ protected:
 
     void TearDown() override {
         state.setCanStart(false);
-        waitFor([&] { return state.PocetVlaken.load() == 0; }, 30000);
+        waitUntil([&] { return state.PocetVlaken.load() == 0; }, 30000);
         fakes().dialogs.clear();
         login::SetMailSender(nullptr);
         login::SetLoginHooks({});

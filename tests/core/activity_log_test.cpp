@@ -13,6 +13,7 @@
 #include "support/https_json_peer.h"
 #include "support/test_database.h"
 #include "support/tls_cert.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,17 +28,7 @@
 namespace activity_log_test {
 using namespace activity;
 
-template <class Pred>
-bool WaitFor(Pred done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 const QByteArray kFullAnswer = R"({"ip":"203.0.113.7","hostname":"host.example","city":"Vienna","region":"Vienna",
 "country":"AT","loc":"48.2,16.37","org":"AS0 Example","postal":"1010","timezone":"Europe/Vienna","readme":"r"})";
@@ -45,10 +36,7 @@ const QByteArray kFullAnswer = R"({"ip":"203.0.113.7","hostname":"host.example",
 class ActivityDb : public ::testing::Test {
 protected:
     void SetUp() override {
-        testDb.configure(database);
-        database.OpenWorkingConnections();
-        state.setCanStart(true);
-        formNamesAndMarkers(state);
+        ASSERT_TRUE(testDb.connectClient(database, state));
         state.Options.update([](ROptions& o) {
             o.ThreadErrors = "tssOn";
             o.InstallCode = Encipher("PC-1");
@@ -131,7 +119,7 @@ TEST_F(ActivityDb, LogRowCarriesTheServerClockAndPurgesOlderYears) {
 
 TEST_F(ActivityDb, ConcurrentLogWorkersShareSlot67AndAreCountedOut) {
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(InsertLog(QStringLiteral("Sentence %1").arg(i), env()));
-    ASSERT_TRUE(WaitFor([&] { return rows(state.DB.LogTable, "c8").size() == 4 && state.PocetVlaken.load() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return rows(state.DB.LogTable, "c8").size() == 4 && state.PocetVlaken.load() == 0; }));
     EXPECT_TRUE(state.VlaknoList.occupied().isEmpty());
     EXPECT_EQ(state.ThreadList.size(), 0);
 
@@ -238,7 +226,7 @@ TEST_F(ActivityDb, BannedCountryMarksOnlyAnExactMatchAndSetsTheIcon) {
         icon.reset();
         QPointer<QThread> w = new TIsFromBannedCountryThread(env());
         ASSERT_TRUE(workers::Worker::Launch(static_cast<workers::Worker*>(w.data())));
-        ASSERT_TRUE(WaitFor([&] { return w.isNull(); }));
+        ASSERT_TRUE(waitUntil([&] { return w.isNull(); }));
         EXPECT_EQ(state.Investor.get().Banned, c.banned) << c.country;
         EXPECT_EQ(icon, std::optional<bool>(c.banned)) << c.country;
         EXPECT_TRUE(onWindowThread);

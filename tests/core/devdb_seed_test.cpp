@@ -151,17 +151,7 @@ TEST(DevDatabase, DemoInvestorIsVerifiedWithDigestPasswords) {
 
 namespace {
 
-QList<QStringList> rowsOf(QSqlDatabase d, const QString& sql) {
-    QSqlQuery q(d);
-    EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-    QList<QStringList> out;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i) row << q.value(i).toString();
-        out << row;
-    }
-    return out;
-}
+using testing_support::rowsOf;
 
 QString table(const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); }
 

@@ -11,6 +11,7 @@
 #include "support/fake_seams.h"
 #include "support/mail_peers.h"
 #include "support/tls_cert.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,18 +99,7 @@ public:
     }
 };
 
-// Waits for `done`, letting the window thread's events run meanwhile.
-template <class Pred>
-bool waitUntil(Pred done, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 // A point where a worker thread stops until the test lets it go on.
 class Gate {

@@ -10,6 +10,7 @@
 #include "devdb/seed.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,17 +25,7 @@ namespace server_clock_test {
 using namespace serverclock;
 
 
-template <class Pred>
-bool WaitFor(Pred done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 const QDateTime kClock(QDate(2024, 3, 7), QTime(9, 5, 30));
 
@@ -64,10 +55,7 @@ TEST(ServerClockParts, RowsGiveDateAndTimeLaterRowWinsMissingPartIsZero) {
 class ServerClockDb : public ::testing::Test {
 protected:
     void SetUp() override {
-        testDb.configure(database);
-        database.OpenWorkingConnections();
-        state.setCanStart(true);
-        formNamesAndMarkers(state);
+        ASSERT_TRUE(testDb.connectClient(database, state));
     }
     void run(const QString& sql, const QVariantList& values = {}) {
         QSqlDatabase d = testDb.open();
@@ -118,7 +106,7 @@ TEST_F(ServerClockDb, WorkerReadsOverItsOwnConnectionAndHandsMainReadersToTheWin
         own.reset();
         done = true;
     });
-    ASSERT_TRUE(WaitFor([&] { return done.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(date, "07.03.2024");
     EXPECT_EQ(time, "09:05:30");
@@ -154,13 +142,13 @@ TEST_F(ServerClockDb, RefreshWorkerFillsAfterFirstWaitAndFollowsTheClock) {
     {
         refresh::TServerDateTimeTimerThread timer(workers::WorkerEnv{&state, &database});
         timer.start();
-        ASSERT_TRUE(WaitFor([&] { return !state.sc.get().ServerTime.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !state.sc.get().ServerTime.isEmpty(); }));
         EXPECT_EQ(Decipher(state.sc.get().ServerTime), "09:05:30");
         {
             QSqlDatabase d = testDb.open();
             devdb::WriteClock(d, QDateTime(QDate(2024, 3, 8), QTime(0, 0, 1)));
         }
-        ASSERT_TRUE(WaitFor([&] { return Decipher(state.sc.get().ServerDate) == "08.03.2024"; }));
+        ASSERT_TRUE(waitUntil([&] { return Decipher(state.sc.get().ServerDate) == "08.03.2024"; }));
         EXPECT_EQ(Decipher(state.sc.get().ServerTime), "00:00:01");
         timer.requestStop();
     }

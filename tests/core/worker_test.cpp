@@ -6,6 +6,7 @@
 #include "core/worker.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,18 +23,7 @@ namespace worker_test {
 using namespace workers;
 
 
-// Waits for `done`, letting the window thread's events run meanwhile.
-template <class Pred>
-bool WaitFor(Pred done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 class WorkerFixture : public ::testing::Test {
 protected:
@@ -166,12 +156,12 @@ TEST_F(WorkerFixture, LaunchedWorkersShareTheirSlotAndFreeThemselves) {
     QPointer<QThread> second = new LambdaWorker(Process::InsertLog, env(), work);
     ASSERT_TRUE(Worker::Launch(static_cast<Worker*>(first.data())));
     ASSERT_TRUE(Worker::Launch(static_cast<Worker*>(second.data())));
-    ASSERT_TRUE(WaitFor([&] { return inside.load() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return inside.load() == 2; }));
     EXPECT_EQ(state.PocetVlaken.load(), 2);
     EXPECT_EQ(state.ThreadList.size(), 2);
     EXPECT_EQ(state.VlaknoList.at(67), "Form1.TInsertLogThread.Insert");
     release = true;
-    ASSERT_TRUE(WaitFor([&] { return first.isNull() && second.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return first.isNull() && second.isNull(); }));
     EXPECT_EQ(state.PocetVlaken.load(), 0);
     EXPECT_EQ(state.ThreadList.size(), 0);
     EXPECT_TRUE(state.VlaknoList.occupied().isEmpty());
@@ -210,7 +200,7 @@ TEST_F(WorkerFixture, LaunchedWorkerCountsFromItsLaunchUntilAfterItsLastStep) {
     EXPECT_EQ(state.PocetVlaken.load(), 1);
     EXPECT_TRUE(state.ThreadList.contains(w));
     release = true;
-    ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
     EXPECT_EQ(state.PocetVlaken.load(), 0);
     EXPECT_EQ(state.ThreadList.size(), 0);
     EXPECT_TRUE(state.VlaknoList.occupied().isEmpty());
@@ -262,7 +252,7 @@ TEST_F(WorkerFixture, WindowChangesRunOnTheWindowThreadAndTheWorkerWaits) {
         afterCall = done;   // the call had finished when RunOnWindowThread returned
     });
     ASSERT_TRUE(Worker::Launch(static_cast<Worker*>(w.data())));
-    ASSERT_TRUE(WaitFor([&] { return w.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return w.isNull(); }));
     EXPECT_TRUE(sawWindowThread);
     EXPECT_TRUE(afterCall);
     // On the window thread itself the call runs at once.
@@ -281,7 +271,7 @@ TEST_F(WorkerFixture, LoopKeepsItsPeriodSurvivesFailuresAndStopsPromptly) {
         if (n == 2) throw std::runtime_error("exchange unreachable");
     });
     loop.start();
-    ASSERT_TRUE(WaitFor([&] { return loop.started.load() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return loop.started.load() >= 3; }));
     // The first pass follows the first wait, not at once.
     EXPECT_GE(firstAt.load(), 45);
     // The failed second pass was reported under the pass's number and the
@@ -291,7 +281,7 @@ TEST_F(WorkerFixture, LoopKeepsItsPeriodSurvivesFailuresAndStopsPromptly) {
 
     // A stop request cuts the current sleep short even with a long period.
     SetTiming({50, 60000});
-    ASSERT_TRUE(WaitFor([&] { return loop.started.load() >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return loop.started.load() >= 4; }));
     QElapsedTimer stopping;
     stopping.start();
     loop.requestStop();
@@ -306,11 +296,11 @@ TEST_F(WorkerFixture, LoopSkipsPassesWhileTheGuardFailsAndResumesAfterwards) {
     testing_support::fakes().internet.setOnline(false);
     CountingLoop loop(env(), [](int) {});
     loop.start();
-    ASSERT_TRUE(WaitFor([&] { return loop.passes() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return loop.passes() >= 2; }));
     EXPECT_EQ(loop.started.load(), 0);
     EXPECT_EQ(loop.lastPass(), BodyStatus::NoGuard);
     testing_support::fakes().internet.setOnline(true);
-    ASSERT_TRUE(WaitFor([&] { return loop.started.load() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return loop.started.load() >= 1; }));
     loop.requestStop();
     ASSERT_TRUE(loop.wait(5000));
 }
@@ -319,7 +309,7 @@ TEST_F(WorkerFixture, LoopEndsWhenTheProgramStops) {
     SetTiming({20, 60});
     CountingLoop loop(env(), [](int) {});
     loop.start();
-    ASSERT_TRUE(WaitFor([&] { return loop.started.load() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return loop.started.load() >= 1; }));
     state.setCanStart(false);
     ASSERT_TRUE(loop.wait(5000));
     EXPECT_EQ(state.PocetVlaken.load(), 0);

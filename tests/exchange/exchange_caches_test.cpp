@@ -12,6 +12,7 @@
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,17 +26,7 @@ namespace exchange_caches_test {
 using testing_support::SandboxExchange;
 using testing_support::SandboxTrap;
 
-template <class Pred>
-bool WaitFor(Pred done, int ms = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 TTicker Ticker(const char* symbol, const char* bid = "1", const char* ask = "2") {
     TTicker t;
@@ -100,27 +91,15 @@ TEST(MarketRowLookUp, FiltersOnEveryNonEmptyArgument) {
     EXPECT_EQ(refresh::GetDBMarket(state, "XRP", "BTC").c1, "XRP-BTC");
 }
 
-class RefreshCaches : public ::testing::Test {
+class RefreshCaches : public testing_support::SandboxSuite {
 protected:
-    static void SetUpTestSuite() {
-        sandbox = new SandboxExchange;
-        sandbox->start();
-    }
-    static void TearDownTestSuite() {
-        delete sandbox;
-        sandbox = nullptr;
-    }
     void SetUp() override {
         sandbox->reset();
         // The database fixture's catalogs and the sandbox's endpoints together.
         QMap<QString, QString> values = sandbox->configValues();
-        values.insert("bootstrap/driver", "sqlite");
-        values.insert("bootstrap/server", testDb.dir());
+        values.insert(testDb.bootstrapValues());
         platform::Config::setCurrent(testing_support::testConfigWith(values));
-        testDb.configure(database);
-        database.OpenWorkingConnections();
-        state.setCanStart(true);
-        formNamesAndMarkers(state);
+        ASSERT_TRUE(testDb.connectClient(database, state));
         previous = workers::CurrentTiming();
     }
     void TearDown() override { workers::SetTiming(previous); }
@@ -140,14 +119,12 @@ protected:
         return q.value(0).toInt();
     }
 
-    static SandboxExchange* sandbox;
     testing_support::TestDatabase testDb;
     db::Database database;
     ProgramState state;
     exchange::ExchangeCaches caches;
     workers::WorkerTiming previous;
 };
-SandboxExchange* RefreshCaches::sandbox = nullptr;
 
 TEST_F(RefreshCaches, AllSixFillAfterTheFirstWaitAndRefreshOnTheNextPeriod) {
     workers::SetTiming({100, 400});
@@ -161,7 +138,7 @@ TEST_F(RefreshCaches, AllSixFillAfterTheFirstWaitAndRefreshOnTheNextPeriod) {
     EXPECT_TRUE(caches.TickerList.get().isEmpty());
     EXPECT_TRUE(state.DBMarketList.get().isEmpty());
 
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return !state.DBMarketList.get().isEmpty() && !state.BannedList.get().isEmpty() &&
                !state.sc.get().ServerTime.isEmpty() && !caches.CurrencyList.get().isEmpty() &&
                !caches.CurrencyListWithdrawable.get().isEmpty() && !caches.MarketList.get().isEmpty() &&
@@ -180,7 +157,7 @@ TEST_F(RefreshCaches, AllSixFillAfterTheFirstWaitAndRefreshOnTheNextPeriod) {
     sandbox->exchange().setTicker("ETH-BTC", Decimal::parse(u"0.5").value(), Decimal::parse(u"0.49").value(),
                                   Decimal::parse(u"0.51").value());
     exec(QStringLiteral("insert into %1 (c1) values ('Atlantis')").arg(state.DB.BannedCountries));
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return Decimal::parse(caches.TickerList.get().GetTicker("ETH-BTC").BidRate) == Decimal::parse(u"0.49") &&
                state.BannedList.get().contains("Atlantis");
     })) << caches.TickerList.get().GetTicker("ETH-BTC").BidRate.toStdString() << " "
@@ -234,7 +211,7 @@ TEST_F(RefreshCaches, AFailingPassIsReportedAndTheLoopGoesOn) {
     exec(QStringLiteral("drop table %1").arg(state.DB.Markets));
     refresh::TDBMarketTimerThread timer(env());
     timer.start();
-    ASSERT_TRUE(WaitFor([&] { return timer.passes() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return timer.passes() >= 2; }));
     EXPECT_EQ(timer.lastPass(), workers::BodyStatus::Failed);
     QCoreApplication::processEvents();
     EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains("Process #12 error"));
@@ -243,7 +220,7 @@ TEST_F(RefreshCaches, AFailingPassIsReportedAndTheLoopGoesOn) {
                         "c7 text, c8 text, c9 text, c10 text, c11 text, c12 text, c13 text)")
              .arg(state.DB.Markets));
     exec(QStringLiteral("insert into %1 (c1,c2,c3) values ('ETH-BTC','ETH','BTC')").arg(state.DB.Markets));
-    ASSERT_TRUE(WaitFor([&] { return state.DBMarketList.get().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return state.DBMarketList.get().size() == 1; }));
     timer.requestStop();
     ASSERT_TRUE(timer.wait(5000));
     EXPECT_EQ(state.PocetVlaken.load(), 0);

@@ -21,10 +21,7 @@ class Sheet : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::fakes().reset();
-        fixture.configure(database);
-        database.OpenWorkingConnections();
-        state.setCanStart(true);
-        formNamesAndMarkers(state);
+        ASSERT_TRUE(fixture.connectClient(database, state));
         RInvestor inv;
         inv.login = investor::loginKey(QStringLiteral("demo"));
         inv.name = Encipher(QStringLiteral("Demo"));

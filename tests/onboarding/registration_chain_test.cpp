@@ -25,6 +25,7 @@
 #include "support/https_json_peer.h"
 #include "support/test_database.h"
 #include "support/tls_cert.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,16 +49,7 @@
 
 namespace registration_chain_test {
 
-bool waitFor(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 // Types `text` on the keyboard window with its own keys (Shift for the
 // shifted faces).
@@ -99,10 +91,7 @@ protected:
         cert = testing_support::makeTestCertificate(dir.path());
         geoPeer = std::make_unique<testing_support::HttpsJsonPeer>(
             cert, QByteArray(R"({"ip":"203.0.113.7","city":"Graz","country":"AT","loc":"47.0,15.4"})"));
-        fixture.configure(database);
-        database.OpenWorkingConnections();
-        state.setCanStart(true);
-        formNamesAndMarkers(state);
+        ASSERT_TRUE(fixture.connectClient(database, state));
         state.Options.update([](ROptions& o) {
             o.InstallCode = Encipher(QStringLiteral("QM-TEST-7"));
             o.ml = Encipher(QStringLiteral("noreply@quillmont.test"));
@@ -164,7 +153,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<TForm89*>(w) || qobject_cast<TForm90*>(w)) w->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        waitFor([this] { return state.PocetVlaken.load() == 0; });
+        waitUntil([this] { return state.PocetVlaken.load() == 0; });
         registration::Links() = registration::ChainLinks{};
         platform::setActivityLogger(nullptr);
         testing_support::fakes().dialogs.setModalHandler(nullptr);
@@ -222,7 +211,7 @@ protected:
     QString mailedCode() {
         const QString outbox = dir.filePath(QStringLiteral("outbox"));
         QString code;
-        waitFor([&] {
+        waitUntil([&] {
             const QStringList files = QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Time);
             if (files.size() <= mailsRead) return false;
             QFile f(QDir(outbox).filePath(files.first()));

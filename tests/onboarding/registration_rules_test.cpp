@@ -241,10 +241,7 @@ class RegistrationStore : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::fakes().reset();
-        fixture.configure(database);
-        database.OpenWorkingConnections();
-        state.setCanStart(true);
-        formNamesAndMarkers(state);
+        ASSERT_TRUE(fixture.connectClient(database, state));
     }
     void TearDown() override { database.releaseConnections(); }
     RInvestor record(const QString& login, const QString& mail) {

@@ -3,6 +3,7 @@
 // their order.
 #include "platform/window_thread.h"
 #include "support/threads.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,16 +15,7 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 TEST(WindowThread, BlockingCallRunsThereAndReturnsAfterItQueuedCallsKeepTheirOrder) {
     QThread* window = QCoreApplication::instance()->thread();

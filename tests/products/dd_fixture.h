@@ -18,6 +18,7 @@
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,17 +34,7 @@
 
 namespace ddtest {
 
-template <class Pred>
-bool WaitFor(Pred done, int ms = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 struct Person {
     QString login, name, surname, code, prefix, key, secret;
@@ -70,7 +61,7 @@ struct Client {
     std::unique_ptr<TForm121> toolbar;
 
     void idle() {
-        ASSERT_TRUE(WaitFor([this] { return !toolbar || toolbar->runningWorkers() == 0; }));
+        ASSERT_TRUE(waitUntil([this] { return !toolbar || toolbar->runningWorkers() == 0; }));
     }
     // One refresh pass, waited for.
     void pass() {
@@ -79,25 +70,15 @@ struct Client {
     }
 };
 
-class DDFixture : public ::testing::Test {
+class DDFixture : public testing_support::SandboxSuite {
 protected:
-    static void SetUpTestSuite() {
-        sandbox = new testing_support::SandboxExchange;
-        sandbox->start();
-    }
-    static void TearDownTestSuite() {
-        delete sandbox;
-        sandbox = nullptr;
-        platform::Config::setCurrent(testing_support::testConfig());
-    }
 
     void SetUp() override {
         testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(18, 5, 7)));
         sandbox->reset();
         fixture = std::make_unique<testing_support::TestDatabase>();
         QMap<QString, QString> values = sandbox->configValues();
-        values.insert("bootstrap/driver", "sqlite");
-        values.insert("bootstrap/server", fixture->dir());
+        values.insert(fixture->bootstrapValues());
         platform::Config::setCurrent(testing_support::testConfigWith(values));
 
         // The demo's account: addresses of three coins, two completed
@@ -183,17 +164,7 @@ protected:
     }
 
     // Rows of a statement as texts.
-    QList<QStringList> rows(const QString& sql) {
-        QSqlQuery q(fixture->open());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QList<QStringList> out;
-        while (q.next()) {
-            QStringList row;
-            for (int i = 0; i < q.record().count(); ++i) row << q.value(i).toString();
-            out << row;
-        }
-        return out;
-    }
+    QList<QStringList> rows(const QString& sql) { return testing_support::rowsOf(fixture->open(), sql); }
     QString requests() const { return demo.state.DB.DDRequests; }
     QString partners() const { return demo.state.DB.DDPartners; }
     QString requestState(qint64 id) {
@@ -211,7 +182,6 @@ protected:
     static QString secondaryPassword(const Person& p) { return p.name + QStringLiteral("-2nd!"); }
     static QString login(const Person& p) { return Encipher(p.login); }
 
-    static inline testing_support::SandboxExchange* sandbox = nullptr;
     std::unique_ptr<testing_support::TestDatabase> fixture;
     Client demo, alice, bob;
     QString newestDeposit;

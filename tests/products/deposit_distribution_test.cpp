@@ -160,7 +160,7 @@ TEST_F(DepositDistribution, NewRequestRunsOnlyAfterTheCodeAndTheSecondaryPasswor
     EXPECT_FALSE(modalsSeen.contains("Form129"));
 
     codeWindow.setPassword(devdb::Demo().secondaryPassword);
-    ASSERT_TRUE(WaitFor([&] { return modalsSeen.contains("Form129"); }));
+    ASSERT_TRUE(waitUntil([&] { return modalsSeen.contains("Form129"); }));
     demo.idle();
     // Withdrawable coins with an address only (ADA has none).
     EXPECT_EQ(offered, (QStringList{"BTC", "ETH", "LTC"}));
@@ -417,7 +417,7 @@ TEST_F(DepositDistribution, FailedReadsKeepWhatWasLoadedAndCreateNothing) {
         d->show();
         ++shown;
         // Refused: the dialog closes by itself.
-        EXPECT_TRUE(WaitFor([d] { return !d->isVisible(); }));
+        EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }));
         return 1;
     };
     sandbox->setTrap(sandbox->path("deposits/open") + "*", testing_support::SandboxTrap::answer(500));

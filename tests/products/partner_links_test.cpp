@@ -272,7 +272,7 @@ TEST_F(PartnerLinks, WindowsLinkBothWaysAndTheReverseRequestIsAnsweredBothSided)
     EXPECT_TRUE(dialogs.texts().contains("You have confirmed a both-sided relationship."));
     EXPECT_EQ(heartbeat::readPartners(alice.database.CON_4, key(alice)).size(), 1);
     EXPECT_TRUE(demoWindow.StringGrid2->isHidden());
-    ASSERT_TRUE(WaitFor([&] { return demoWindow.runningWorkers() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return demoWindow.runningWorkers() == 0; }));
 }
 
 TEST_F(PartnerLinks, SwapPickerListsActivePartnersAndStoresThePendingRequest) {
@@ -306,7 +306,7 @@ TEST_F(PartnerLinks, SwapPickerListsActivePartnersAndStoresThePendingRequest) {
     const auto row = rows(QStringLiteral("select c1,c2,c6 from %1").arg(demo.state.DB.SBRequests));
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row[0], (QStringList{key(demo), key(alice), Encipher("pending")}));
-    ASSERT_TRUE(WaitFor([&] { return window.runningWorkers() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return window.runningWorkers() == 0; }));
 }
 
 TEST(PartnerAddresses, OnlyWithdrawableCryptoAddressesWithoutBrandMarkers) {
@@ -342,7 +342,7 @@ TEST_F(PartnerLinks, DetailsShowTheLastSelectedPartnersAddresses) {
         window.StringGrid1->selectRow(i % 2);
         window.StringGrid1Click();
     }
-    ASSERT_TRUE(WaitFor([&] { return window.runningWorkers() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return window.runningWorkers() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(window.Edit3->text(), code(bob));
     EXPECT_FALSE(window.CheckBox3->isChecked());

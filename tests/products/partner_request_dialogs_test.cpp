@@ -146,7 +146,7 @@ TEST_F(PartnerRequestDialogs, SwapConfirmationMovesOnlyTheRecipientsPendingReque
     EXPECT_EQ(stateOf(id), "pending");
     for (const QChar d : QStringLiteral("731904")) codeWindow.pressDigit(d.digitValue());
     codeWindow.setPassword(secondaryPassword(Alice()));
-    ASSERT_TRUE(WaitFor([&] { return stateOf(id) == "for_confirm"; }));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(id) == "for_confirm"; }));
     EXPECT_EQ(fakes().dialogs.texts().last(), "Request accepted");
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(details.Label10->text(), "for_confirm");

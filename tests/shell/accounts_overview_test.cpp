@@ -110,8 +110,6 @@ TEST(OverviewDetailRows, ZeroBalanceFilterSearchAndCreditToken) {
 
 // ---- The demo investor against the sandbox ---------------------------------------------
 
-testing_support::SandboxExchange* sandbox = nullptr;
-
 // The [sandbox] account of the configuration: key, secret and balances.
 struct DemoAccount {
     QString key, secret;
@@ -127,17 +125,8 @@ DemoAccount demoAccount(int n) {
     return a;
 }
 
-class DemoOverview : public ::testing::Test {
+class DemoOverview : public testing_support::SandboxSuite {
 protected:
-    static void SetUpTestSuite() {
-        sandbox = new testing_support::SandboxExchange;
-        sandbox->start();
-    }
-    static void TearDownTestSuite() {
-        delete sandbox;
-        sandbox = nullptr;
-        platform::Config::setCurrent(testing_support::testConfig());
-    }
     void SetUp() override {
         sandbox->reset();
         fixture = std::make_unique<testing_support::TestDatabase>();
@@ -148,12 +137,9 @@ protected:
             sandbox->addAccount(a.key, a.secret, a.balances);
         }
         QMap<QString, QString> values = sandbox->configValues();
-        values.insert("bootstrap/driver", "sqlite");
-        values.insert("bootstrap/server", fixture->dir());
+        values.insert(fixture->bootstrapValues());
         platform::Config::setCurrent(testing_support::testConfigWith(values));
-        fixture->configure(database);
-        database.OpenWorkingConnections();
-        ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen());
+        ASSERT_TRUE(fixture->connect(database));
         formNamesAndMarkers(state);
 
         auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));

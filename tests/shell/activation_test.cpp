@@ -267,17 +267,11 @@ protected:
         caKey = c.text(QStringLiteral("sandbox/account2_key"), {});
         ASSERT_FALSE(caKey.isEmpty());
         QMap<QString, QString> values = ex.configValues();
-        values.insert(QStringLiteral("bootstrap/driver"), QStringLiteral("sqlite"));
-        values.insert(QStringLiteral("bootstrap/server"), fixture->dir());
+        values.insert(fixture->bootstrapValues());
         platform::Config::setCurrent(testing_support::testConfigWith(values));
-        fixture->configure(database);
-        database.OpenWorkingConnections();
-        ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen());
+        ASSERT_TRUE(fixture->connect(database));
 
-        ProgramState::setCurrent(&state);
-        exchange::ExchangeCaches::setCurrent(&caches);
-        state.setCanStart(true);
-        formNamesAndMarkers(state);
+        testing_support::makeClientCurrent(state, caches);
         ROptions options;
         ASSERT_EQ(settings::loadInto(database.CON_4, options, settings::Pass::Startup).status, settings::LoadStatus::Loaded);
         state.Options.replace(options);
@@ -297,8 +291,7 @@ protected:
         forms.clear();
         database.clearWindows();
         database.releaseConnections();
-        exchange::ExchangeCaches::setCurrent(nullptr);
-        ProgramState::setCurrent(nullptr);
+        testing_support::clearClientCurrent();
         platform::Config::setCurrent(fixture->config());
         fixture.reset();
     }

@@ -116,8 +116,6 @@ TEST(CalculatorInput, QuantityFeeAndCurrencyLists) {
 
 // ---- The window ----------------------------------------------------------------------
 
-testing_support::SandboxExchange* sandbox = nullptr;
-
 RDBMarket marketRow(const char* base, const char* quote) {
     RDBMarket r;
     r.c1 = QString::fromLatin1(base) + "-" + QString::fromLatin1(quote);
@@ -126,27 +124,15 @@ RDBMarket marketRow(const char* base, const char* quote) {
     return r;
 }
 
-class CalculatorWindow : public ::testing::Test {
+class CalculatorWindow : public testing_support::SandboxSuite {
 protected:
-    static void SetUpTestSuite() {
-        sandbox = new testing_support::SandboxExchange;
-        sandbox->start();
-    }
-    static void TearDownTestSuite() {
-        delete sandbox;
-        sandbox = nullptr;
-        platform::Config::setCurrent(testing_support::testConfig());
-    }
     void SetUp() override {
         sandbox->reset();
         fixture = std::make_unique<testing_support::TestDatabase>();
         QMap<QString, QString> values = sandbox->configValues();
-        values.insert("bootstrap/driver", "sqlite");
-        values.insert("bootstrap/server", fixture->dir());
+        values.insert(fixture->bootstrapValues());
         platform::Config::setCurrent(testing_support::testConfigWith(values));
-        fixture->configure(database);
-        database.OpenWorkingConnections();
-        ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen());
+        ASSERT_TRUE(fixture->connect(database));
 
         ex().setTicker("ETH-BTC", D("0.05"), D("0.05"), D("0.0625"));
         ex().setTicker("LTC-BTC", D("0.001"), D("0.001"), D("0.00125"));

@@ -23,7 +23,7 @@
 namespace heartbeattests {
 
 using hubtest::HubFixture;
-using hubtest::WaitFor;
+using hubtest::waitUntil;
 
 const auto E = [](const QString& s) { return Encipher(s); };
 
@@ -121,7 +121,7 @@ protected:
     void TearDown() override {
         if (auto hb = heartbeat::current()) hb->stop();
         hb.reset();
-        WaitFor([&] { return state.PocetVlaken.load() == 0; }, 10000);
+        waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000);
         workers::SetTiming(saved);
         HubFixture::TearDown();
     }
@@ -185,7 +185,7 @@ TEST_F(Heartbeat, FirstPassAboutOneSecondAfterTheHubThenPausedAndResumedWithOneW
     shown.start();
     hub->ShowProcedure = 1;
     hub->show();
-    ASSERT_TRUE(WaitFor([&] { return beat->loop() && beat->loop()->passes() >= 1; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return beat->loop() && beat->loop()->passes() >= 1; }, 5000))
         << (beat->loop() ? beat->loop()->loops() : -1) << " T10=" << hub->T10enabled.load();
     EXPECT_GE(shown.elapsed(), 900);
     EXPECT_EQ(hub->Timer10.data(), beat->loop());
@@ -204,7 +204,7 @@ TEST_F(Heartbeat, FirstPassAboutOneSecondAfterTheHubThenPausedAndResumedWithOneW
     old.Notice = QStringLiteral("Sandbox will REMOVE this coin");
     currencies.Add(old);
     caches.CurrencyList.replace(currencies);
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return hub->Image8->isVisibleTo(hub) && hub->Image10->isVisibleTo(hub) && hub->Image11->isVisibleTo(hub) &&
                state.PartnerList.snapshot()->size() == 1;
     }, 5000)) << hub->Image8->isVisibleTo(hub) << hub->Image10->isVisibleTo(hub) << hub->Image11->isVisibleTo(hub)
@@ -213,24 +213,24 @@ TEST_F(Heartbeat, FirstPassAboutOneSecondAfterTheHubThenPausedAndResumedWithOneW
     ASSERT_EQ(state.RemovalList.snapshot()->size(), 1);
     EXPECT_EQ(state.RemovalList.snapshot()->at(0).notice, QStringLiteral("Quillmont will REMOVE this coin"));
     // No paid month yet: the fee warning shows; a paid month hides it.
-    EXPECT_TRUE(WaitFor([&] { return hub->Form133->Image12->isVisibleTo(hub->Form133); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return hub->Form133->Image12->isVisibleTo(hub->Form133); }, 5000));
     setColumn(QStringLiteral("c115"), E(QStringLiteral("12")));
     setColumn(QStringLiteral("c116"), E(QStringLiteral("2026")));
-    EXPECT_TRUE(WaitFor([&] { return !hub->Form133->Image12->isVisibleTo(hub->Form133); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !hub->Form133->Image12->isVisibleTo(hub->Form133); }, 5000));
     // A product requested elsewhere: its lock marker goes.
     EXPECT_TRUE(hub->Form133->Image2->isVisibleTo(hub->Form133));
     setColumn(QStringLiteral("c171"), E(QStringLiteral("pending")));
-    EXPECT_TRUE(WaitFor([&] { return !hub->Form133->Image2->isVisibleTo(hub->Form133); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !hub->Form133->Image2->isVisibleTo(hub->Form133); }, 5000));
     exec(QStringLiteral("update %1 set c12=?").arg(db::Schema::physicalName(QStringLiteral("Messages"))),
          {state.sc.snapshot()->FL});
-    EXPECT_TRUE(WaitFor([&] { return !hub->Image8->isVisibleTo(hub); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !hub->Image8->isVisibleTo(hub); }, 5000));
 
     // Logged out: the loop keeps its rhythm without passes.
     hub->T10enabled = 0;
     QThread::msleep(50);
     const int passes = beat->loop()->passes();
     const int loops = beat->loop()->loops();
-    WaitFor([] { return false; }, 1000);
+    waitUntil([] { return false; }, 1000);
     EXPECT_EQ(beat->loop()->passes(), passes);
     EXPECT_GT(beat->loop()->loops(), loops);
     // The next login resumes the same worker.
@@ -238,7 +238,7 @@ TEST_F(Heartbeat, FirstPassAboutOneSecondAfterTheHubThenPausedAndResumedWithOneW
     hub->hide();
     hub->ShowProcedure = 1;
     hub->show();
-    EXPECT_TRUE(WaitFor([&] { return beat->loop()->passes() > passes; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return beat->loop()->passes() > passes; }, 5000));
     EXPECT_EQ(beat->loop(), first);
 }
 
@@ -249,7 +249,7 @@ TEST_F(Heartbeat, NoPassWhileOffline) {
     hub->T10enabled = 1;
     testing_support::fakes().internet.setOnline(false);
     ASSERT_TRUE(beat->start());
-    WaitFor([] { return false; }, 1000);
+    waitUntil([] { return false; }, 1000);
     EXPECT_GE(beat->loop()->loops(), 2);
     EXPECT_EQ(beat->loop()->passes(), 0);
     EXPECT_TRUE(state.PartnerList.snapshot()->isEmpty());
@@ -302,7 +302,7 @@ TEST_F(Heartbeat, AccountControlLogsOutForPasswordBlockAndMaintenance) {
         EXPECT_EQ(logOuts, c.logOuts) << c.name;
         EXPECT_EQ(form6->findChild<QWidget*>(QStringLiteral("Image23"))->isVisibleTo(form6), c.withdrawVisible) << c.name;
         if (c.passwordMails) {
-            EXPECT_TRUE(WaitFor([&] { return mails(QStringLiteral("Quillmont")) > mailsBefore; })) << c.name;
+            EXPECT_TRUE(waitUntil([&] { return mails(QStringLiteral("Quillmont")) > mailsBefore; })) << c.name;
         }
     }
     // The control's other steps ran in the same pass.
@@ -362,7 +362,7 @@ TEST_F(Heartbeat, MonthlyFeeRequestedOncePerMonthAcrossTheYearBoundary) {
         EXPECT_EQ(Decipher(q.value(2).toString()), QStringLiteral("12/2026"));
         EXPECT_EQ(Decipher(q.value(3).toString()), QStringLiteral("true"));
     }
-    EXPECT_TRUE(WaitFor([&] { return mails(QStringLiteral("Quillmont")) >= 1; }));
+    EXPECT_TRUE(waitUntil([&] { return mails(QStringLiteral("Quillmont")) >= 1; }));
     EXPECT_EQ(state.Investor.snapshot()->CA_IsFeePaid, QStringLiteral("true"));
 
     // The same pass again asks nothing; the fee-requested check finds this month requested.

@@ -12,6 +12,7 @@
 #include "shell/history_window.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -30,17 +31,7 @@ namespace history_test {
 using history::ActivityFilter;
 using history::ActivityRow;
 
-template <class Pred>
-bool WaitFor(Pred done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 struct LogEntry {
     QString login;  // plain login name
@@ -52,17 +43,14 @@ class History : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(18, 0)));
-        fixture.configure(database);
-        database.OpenWorkingConnections();
-        state.setCanStart(true);
-        formNamesAndMarkers(state);
+        ASSERT_TRUE(fixture.connectClient(database, state));
         state.Investor.update([](RInvestor& i) { i.login = Encipher(QStringLiteral("demo")); });
         platform::setActivityLogger([this](const QString& s) { logged << s; });
     }
     void TearDown() override {
         platform::setActivityLogger(nullptr);
         // Loads still running end before the database goes.
-        WaitFor([this] { return state.PocetVlaken.load() == 0; });
+        waitUntil([this] { return state.PocetVlaken.load() == 0; });
         QCoreApplication::processEvents();
         database.releaseConnections();
     }
@@ -115,7 +103,7 @@ protected:
     }
     // Waits for the newest activity load of the window to end.
     bool activityLoaded(const TForm161& w) {
-        return WaitFor([&] { return w.FinishedActivityLoad() == w.ActivityGeneration().current(); });
+        return waitUntil([&] { return w.FinishedActivityLoad() == w.ActivityGeneration().current(); });
     }
 
     testing_support::TestDatabase fixture;
@@ -262,13 +250,13 @@ TEST_F(History, LoginCardLoadsOnItsFirstClickAndHidesAnEmptyList) {
     w.LoginActivity.caption->click();
     EXPECT_EQ(w.CardPanel1->currentWidget(), w.Card2);
     EXPECT_TRUE(logged.contains("History window - Login activity card active"));
-    ASSERT_TRUE(WaitFor([&] { return w.FinishedLoginLoad() == w.LoginGeneration().current() && w.FinishedLoginLoad() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return w.FinishedLoginLoad() == w.LoginGeneration().current() && w.FinishedLoginLoad() > 0; }));
     EXPECT_FALSE(w.StringGrid1->isVisible());
     EXPECT_FALSE(w.Panel14->isVisible());
 
     for (int n = 1; n <= 3; ++n) addLogin(QStringLiteral("demo"), n);
     w.Refresh2.caption->click();
-    ASSERT_TRUE(WaitFor([&] { return w.FinishedLoginLoad() == w.LoginGeneration().current(); }));
+    ASSERT_TRUE(waitUntil([&] { return w.FinishedLoginLoad() == w.LoginGeneration().current(); }));
     EXPECT_TRUE(w.StringGrid1->isVisible());
     const auto rows = TForm161::GridRows(w.StringGrid1);
     ASSERT_EQ(rows.size(), 3);
@@ -312,7 +300,7 @@ TEST_F(History, NothingLoadsOfflineOrOnceTheProgramStops) {
     const QStringList before = gridTexts(w);
     testing_support::fakes().internet.setOnline(false);
     w.CheckBox1->setChecked(false);
-    WaitFor([&] { return false; }, 200);
+    waitUntil([&] { return false; }, 200);
     EXPECT_EQ(gridTexts(w), before);  // the grid keeps its contents
     testing_support::fakes().internet.setOnline(true);
     state.setCanStart(false);

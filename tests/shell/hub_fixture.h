@@ -12,10 +12,12 @@
 #include "platform/window_base.h"
 #include "shell/product_hub_window.h"
 #include "shell/product_menu_windows.h"
+#include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,17 +28,7 @@
 
 namespace hubtest {
 
-template <class Pred>
-bool WaitFor(Pred done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 inline const QString kCaKey = QStringLiteral("ca-key-0001");
 inline const QString kCaSecret = QStringLiteral("ca-secret-0001");
@@ -46,17 +38,12 @@ protected:
     void SetUp() override {
         testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30)));
         fixture = std::make_unique<testing_support::TestDatabase>();
-        fixture->configure(database);
-        database.OpenWorkingConnections();
-        ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen());
+        ASSERT_TRUE(fixture->connect(database));
         ex.start();
         ex.addAccount(kCaKey, kCaSecret, {{QStringLiteral("XRP"), QStringLiteral("100")}});
         platform::Config::setCurrent(testing_support::testConfigWith(ex.configValues()));
 
-        ProgramState::setCurrent(&state);
-        exchange::ExchangeCaches::setCurrent(&caches);
-        state.setCanStart(true);
-        formNamesAndMarkers(state);
+        testing_support::makeClientCurrent(state, caches);
         ROptions o;
         o.FeeCurrency = Encipher(QStringLiteral("XRP"));
         o.BTFee = Encipher(QStringLiteral("0"));
@@ -93,8 +80,7 @@ protected:
         testing_support::fakes().internet.setOnline(true);
         database.clearWindows();
         database.releaseConnections();
-        exchange::ExchangeCaches::setCurrent(nullptr);
-        ProgramState::setCurrent(nullptr);
+        testing_support::clearClientCurrent();
         platform::Config::setCurrent(fixture->config());
         fixture.reset();
     }

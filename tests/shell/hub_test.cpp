@@ -18,7 +18,7 @@
 namespace hubtests {
 
 using hubtest::HubFixture;
-using hubtest::WaitFor;
+using hubtest::waitUntil;
 using products::Product;
 
 // ---- Product states ------------------------------------------------------------------------
@@ -418,7 +418,7 @@ TEST_F(Hub, StartNamesTheInvestorPlacesMarkersAndStartsTheHeartbeatOnce) {
     EXPECT_EQ(hub->Too_Glob, investor::investorKey(*state.Investor.snapshot()));
     EXPECT_EQ(state.Investor.snapshot()->TradeTimeStamp, testing_support::fakes().clock.now());
     EXPECT_FALSE(hub->Form133->Image2->isHidden());  // free trading never requested
-    ASSERT_TRUE(WaitFor([&] { return hub->T10enabled.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return hub->T10enabled.load() == 1; }));
     EXPECT_EQ(heartbeats, 1);
 
     // Shown again by a menu: no second start.
@@ -431,7 +431,7 @@ TEST_F(Hub, StartNamesTheInvestorPlacesMarkersAndStartsTheHeartbeatOnce) {
     hub->hide();
     hub->ShowProcedure = 1;
     hub->show();
-    ASSERT_TRUE(WaitFor([&] { return hub->T10enabled.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return hub->T10enabled.load() == 1; }));
     EXPECT_EQ(heartbeats, 1);
     idle.quit();
     idle.wait();
@@ -616,7 +616,7 @@ TEST_F(Hub, LogOutClosesTheListedWindowsInOrderAndReturnsToALogin) {
     EXPECT_FALSE(forms.get<W500>()->isHidden());   // not in the list
     EXPECT_FALSE(hub->Form133->isHidden());        // the menus stay as they are
     EXPECT_EQ(hub->T10enabled.load(), 0);
-    ASSERT_TRUE(WaitFor([&] { return hub->isHidden(); }));
+    ASSERT_TRUE(waitUntil([&] { return hub->isHidden(); }));
 
     // The forced log-out does the same without the log line.
     logged.clear();
@@ -626,7 +626,7 @@ TEST_F(Hub, LogOutClosesTheListedWindowsInOrderAndReturnsToALogin) {
     hub->ForcedLogOut();
     EXPECT_FALSE(logged.contains(QStringLiteral("Quillmont main toolbar - Logout command")));
     EXPECT_TRUE(forms.get<W7>()->isHidden());
-    ASSERT_TRUE(WaitFor([&] { return hub->isHidden(); }));
+    ASSERT_TRUE(waitUntil([&] { return hub->isHidden(); }));
 }
 
 // ---- Fees window --------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "support/mail_peers.h"
 #include "support/test_database.h"
 #include "support/tls_cert.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,16 +41,7 @@ namespace {
 
 using testing_support::fakes;
 
-bool waitFor(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 // Runs a worker to its end on its own thread while the window thread keeps
 // serving its synchronised calls.
@@ -83,7 +75,7 @@ protected:
     }
     void TearDown() override {
         // No mail worker may outlive the state and the connections it counts in.
-        EXPECT_TRUE(waitFor([this] { return state.PocetVlaken.load() == 0 && state.ThreadList.size() == 0; }));
+        EXPECT_TRUE(waitUntil([this] { return state.PocetVlaken.load() == 0 && state.ThreadList.size() == 0; }));
         login::SetMailSender(nullptr);
         database.CON_4.reset();
         database.CON_6.reset();
@@ -156,7 +148,7 @@ TEST_F(LoginCode, DemoInvestorLogsInWithTheMailedCodeAndReachesTheHub) {
     EXPECT_TRUE(main.psw.isEmpty());
     EXPECT_EQ(state.Investor.snapshot()->Is_SF_Open, state.sc.snapshot()->FL);
 
-    ASSERT_TRUE(waitFor([&] { return smtp.mails().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return smtp.mails().size() == 1; }));
     const testing_support::CapturedMail mail = smtp.mails().first();
     EXPECT_TRUE(mail.overTls);
     EXPECT_EQ(mail.rcptTo, QStringList{"demo@localhost"});
@@ -197,7 +189,7 @@ TEST_F(LoginCode, DemoInvestorLogsInWithTheMailedCodeAndReachesTheHub) {
     EXPECT_FALSE(state.Investor.snapshot()->timestamp.isEmpty());
 
     // The successful-login notice.
-    ASSERT_TRUE(waitFor([&] { return smtp.mails().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return smtp.mails().size() == 2; }));
     const QByteArray notice = smtp.mails().at(1).data;
     EXPECT_TRUE(notice.contains("This is to notify you of a successful login to your account."));
     EXPECT_TRUE(notice.contains("IP address : 203.0.113.9"));
@@ -222,7 +214,7 @@ TEST_F(LoginCode, WithoutSmtpHostTheCodeCanBeReadFromTheOutboxFolder) {
     TForm1 main(state, database);
     start(main, 25);
     passwordStep(main);
-    ASSERT_TRUE(waitFor([&] { return !QDir(outbox.path()).entryList({"*.eml"}, QDir::Files).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !QDir(outbox.path()).entryList({"*.eml"}, QDir::Files).isEmpty(); }));
     const QStringList files = QDir(outbox.path()).entryList({"*.eml"}, QDir::Files);
     QFile file(QDir(outbox.path()).filePath(files.first()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -233,7 +225,7 @@ TEST_F(LoginCode, WithoutSmtpHostTheCodeCanBeReadFromTheOutboxFolder) {
     TForm9* code = main.Login->Form9;
     for (const QChar c : typed) code->Label7Click(c.digitValue());
     EXPECT_EQ(hubOpened, 1);
-    ASSERT_TRUE(waitFor([&] { return state.PocetVlaken.load() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }));
 }
 
 // Shut-down ends the program once the count is 0: a mail in flight counts
@@ -250,7 +242,7 @@ TEST_F(LoginCode, MailInFlightKeepsTheCountAndTheThreadListed) {
     EXPECT_EQ(state.VlaknoList.at(23), "Form3.TSendThread");
     EXPECT_TRUE(shutdownView(state).listed);
     smtp.releaseHeld();
-    ASSERT_TRUE(waitFor([&] { return state.PocetVlaken.load() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }));
     EXPECT_EQ(state.ThreadList.size(), 0);
     EXPECT_TRUE(state.VlaknoList.occupied().isEmpty());
     EXPECT_EQ(smtp.mails().size(), 1);
@@ -313,7 +305,7 @@ TEST_F(LoginCode, CancelReturnsToTheLoginAndTheCountdownClosesTheProgram) {
     EXPECT_EQ(closeRequests, 1);
     EXPECT_FALSE(code->Timer1->isActive());
     EXPECT_EQ(hubOpened, 0);
-    ASSERT_TRUE(waitFor([&] { return smtp.mails().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return smtp.mails().size() == 2; }));
 }
 
 TEST_F(LoginCode, RecordKeepsTheNewest99LoginsOfTheInvestor) {

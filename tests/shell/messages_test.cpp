@@ -29,7 +29,7 @@
 namespace messagestests {
 
 using hubtest::HubFixture;
-using hubtest::WaitFor;
+using hubtest::waitUntil;
 using messages::Mode;
 
 class Messages : public HubFixture {
@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override {
         login::SetMailSender(nullptr);
-        WaitFor([&] { return state.PocetVlaken.load() == 0; }, 10000);
+        waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000);
         HubFixture::TearDown();
     }
 
@@ -112,7 +112,7 @@ TEST_F(Messages, SupportTicketIsStoredAcknowledgedAndListedUnderSupportCenter) {
     EXPECT_EQ(ticket.c19, ticket.id);
     EXPECT_EQ(DecodeWideString(ticket.c6), QStringLiteral("Please help"));
     EXPECT_TRUE(list(Mode::Sent).isEmpty());
-    EXPECT_TRUE(WaitFor([&] { return mails() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return mails() == 1; }));
     EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains(QStringLiteral("Message sent")));
     // The acknowledgement is unread, listed, and counted.
     EXPECT_EQ(messages::countUnread(database.CON_4, me, state.sc.snapshot()->TR), 1);

@@ -31,10 +31,7 @@ protected:
     void SetUp() override {
         testing_support::fakes().reset();
         testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(18, 0)));
-        fixture.configure(database);
-        database.OpenWorkingConnections();
-        state.setCanStart(true);
-        formNamesAndMarkers(state);
+        ASSERT_TRUE(fixture.connectClient(database, state));
         platform::setActivityLogger([this](const QString& s) { logged << s; });
         recovery::SetReturnToLogin([this] { ++returned; });
         env.state = &state;

@@ -12,6 +12,7 @@
 #include "shell/public_chat_window.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -31,17 +32,7 @@ namespace public_chat_test {
 
 using chat::ChatMessage;
 
-template <class Pred>
-bool WaitFor(Pred done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 // One chatting client: its own program state and connection manager.
 struct Client {
@@ -55,10 +46,7 @@ protected:
         testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(18, 5, 7)));
         previousTiming = workers::CurrentTiming();
         for (Client* c : {&demo, &alice}) {
-            fixture.configure(c->database);
-            c->database.OpenWorkingConnections();
-            c->state.setCanStart(true);
-            formNamesAndMarkers(c->state);
+            ASSERT_TRUE(fixture.connectClient(c->database, c->state));
         }
         demo.state.Investor.update([](RInvestor& i) {
             i.login = Encipher(QStringLiteral("demo"));
@@ -274,14 +262,14 @@ TEST_F(PublicChat, WorkerRefreshesUntilFrozenAndSendingStillRefreshes) {
     ASSERT_NE(w.T1(), nullptr);
     EXPECT_TRUE(w.T1Enabled.load());
     insertWithId(1, "from elsewhere");
-    ASSERT_TRUE(WaitFor([&] { return w.Messages().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return w.Messages().size() == 1; }));
 
     // "Freeze" (its caption toggles the box) stops the periodic passes.
     w.Label9->click();
     EXPECT_TRUE(w.CheckBox1->isChecked());
     EXPECT_FALSE(w.T1Enabled.load());
     insertWithId(2, "while frozen");
-    WaitFor([] { return false; }, 300);
+    waitUntil([] { return false; }, 300);
     EXPECT_EQ(w.Messages().size(), 1);
     w.Memo1->setPlainText(QStringLiteral("mine"));
     EXPECT_EQ(w.Send(), chat::SendStatus::Sent);
@@ -292,9 +280,9 @@ TEST_F(PublicChat, WorkerRefreshesUntilFrozenAndSendingStillRefreshes) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.T1(), nullptr);
     EXPECT_FALSE(w.T1Enabled.load());
-    ASSERT_TRUE(WaitFor([&] { return demo.state.PocetVlaken.load() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return demo.state.PocetVlaken.load() == 0; }));
     insertWithId(10, "after close");
-    WaitFor([] { return false; }, 200);
+    waitUntil([] { return false; }, 200);
     EXPECT_EQ(w.Messages().size(), 3);
 }
 
@@ -346,14 +334,14 @@ TEST_F(PublicChat, AFailedRefreshKeepsTheListAndIsReportedUnderProcess13) {
     ASSERT_EQ(w.Messages().size(), 1);
     QSqlQuery q(fixture.open());
     ASSERT_TRUE(q.exec(QStringLiteral("alter table %1 rename to chat_gone").arg(table())));
-    ASSERT_TRUE(WaitFor([] { return testing_support::fakes().dialogs.texts().contains("Process #13 error"); }));
+    ASSERT_TRUE(waitUntil([] { return testing_support::fakes().dialogs.texts().contains("Process #13 error"); }));
     // The window's own refresh fails quietly; the list keeps its messages.
     w.Refresh();
     EXPECT_EQ(texts(w.Messages()), QStringList{"kept"});
     // The worker goes on and picks the table up again.
     ASSERT_TRUE(q.exec(QStringLiteral("alter table chat_gone rename to %1").arg(table())));
     insertWithId(2, "back");
-    ASSERT_TRUE(WaitFor([&] { return w.Messages().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return w.Messages().size() == 2; }));
 }
 
 } // namespace public_chat_test

@@ -49,9 +49,7 @@ TEST(InvestorKeyPair, UnwrapsTheMainPairWithTheInvestorsOwnPrefix) {
 class DevelopmentDatabase : public ::testing::Test {
 protected:
     void SetUp() override {
-        fixture.configure(database);
-        database.OpenWorkingConnections();
-        ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen());
+        ASSERT_TRUE(fixture.connect(database));
         table = db::Schema::physicalName(QStringLiteral("Investors"));
     }
     void TearDown() override {

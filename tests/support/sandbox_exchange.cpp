@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/seams.h"
+#include "support/test_config.h"
 #include "support/tls_cert.h"
 
 namespace testing_support {
@@ -122,5 +123,16 @@ SandboxRequest SandboxExchange::lastRequest() const {
 void SandboxExchange::clearRequests() { d->exchange.clearRequests(); }
 void SandboxExchange::reset() { d->exchange.reset(); }
 sandbox::Exchange& SandboxExchange::exchange() { return d->exchange; }
+
+void SandboxSuite::SetUpTestSuite() {
+    sandbox = new SandboxExchange;
+    sandbox->start();
+}
+
+void SandboxSuite::TearDownTestSuite() {
+    delete sandbox;
+    sandbox = nullptr;
+    platform::Config::setCurrent(testConfig());
+}
 
 }  // namespace testing_support

@@ -22,6 +22,8 @@
 
 #include "sandbox_exchange/sandbox_server.h"
 
+#include <gtest/gtest.h>
+
 namespace testing_support {
 
 using SandboxRequest = sandbox::RecordedRequest;
@@ -75,5 +77,15 @@ private:
 
 // The checked-in market data file.
 QString sandboxDataFile();
+
+// A test suite sharing one sandbox exchange: started before the suite's
+// first test and stopped after its last (each test resets it as it needs);
+// the end puts the test configuration back.
+class SandboxSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    static inline SandboxExchange* sandbox = nullptr;
+};
 
 }  // namespace testing_support

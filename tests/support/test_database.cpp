@@ -1,13 +1,17 @@
 #include "support/test_database.h"
 
 #include "core/cipher.h"
+#include "core/program_state.h"
 #include "devdb/seed.h"
 #include "platform/seams.h"
 #include "support/test_config.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 namespace testing_support {
 
@@ -59,6 +63,23 @@ void TestDatabase::configure(db::Database& database) const {
                                self.storedSetting(QStringLiteral("M_E12")), self.storedSetting(QStringLiteral("M_E16")));
 }
 
+bool TestDatabase::connect(db::Database& database) const {
+    configure(database);
+    database.OpenWorkingConnections();
+    return database.CON_4 && database.CON_4->isOpen();
+}
+
+bool TestDatabase::connectClient(db::Database& database, ProgramState& state) const {
+    const bool connected = connect(database);
+    state.setCanStart(true);
+    formNamesAndMarkers(state);
+    return connected;
+}
+
+QMap<QString, QString> TestDatabase::bootstrapValues() const {
+    return {{QStringLiteral("bootstrap/driver"), QStringLiteral("sqlite")}, {QStringLiteral("bootstrap/server"), dir()}};
+}
+
 QStringList TestDatabase::investorColumns(const QString& login, const QString& columns) {
     QSqlQuery q(open());
     q.prepare(QStringLiteral("select %1 from %2 where c1=?")
@@ -77,6 +98,18 @@ bool TestDatabase::setInvestorColumn(const QString& login, const QString& column
     q.addBindValue(value);
     q.addBindValue(Encipher(login));
     return q.exec();
+}
+
+QList<QStringList> rowsOf(QSqlDatabase d, const QString& sql) {
+    QSqlQuery q(d);
+    EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    QList<QStringList> out;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i) row << q.value(i).toString();
+        out << row;
+    }
+    return out;
 }
 
 } // namespace testing_support

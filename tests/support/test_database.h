@@ -8,11 +8,15 @@
 #include "platform/config.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+
+class ProgramState;
 
 namespace testing_support {
 
@@ -37,6 +41,15 @@ public:
     // Points a connection manager at this database, with the working
     // connection's values as the seeded settings hold them (enciphered).
     void configure(db::Database& database) const;
+    // configure() and opening the working connections: true when the main
+    // working connection is open.
+    bool connect(db::Database& database) const;
+    // The configuration values that point the program at this database
+    // ("bootstrap/driver", "bootstrap/server"), to merge into a test's own.
+    QMap<QString, QString> bootstrapValues() const;
+    // connect() and readying one investor's client on it: `state` may start
+    // workers and has the database objects' names and markers formed.
+    bool connectClient(db::Database& database, ProgramState& state) const;
 
     // The seeded value of a settings key (enciphered, as stored).
     QString storedSetting(const QString& key);
@@ -54,5 +67,9 @@ private:
     QString mainFile_, secondFile_;
     QStringList openNames_;
 };
+
+// The rows of a statement run on `d`, each as texts (a failing statement
+// fails the test and gives no rows).
+QList<QStringList> rowsOf(QSqlDatabase d, const QString& sql);
 
 } // namespace testing_support

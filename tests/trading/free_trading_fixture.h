@@ -15,10 +15,12 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "shell/login_flow.h"
+#include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 #include "trading/free_trading_window.h"
 #include "trading/trading_windows.h"
 
@@ -36,17 +38,7 @@
 
 namespace fttest {
 
-template <class Pred>
-bool WaitFor(Pred done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 inline const QString kFtKey = QStringLiteral("ft-key-0001");
 inline const QString kFtSecret = QStringLiteral("ft-secret-0001");
@@ -56,9 +48,7 @@ protected:
     void SetUp() override {
         testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30)));
         fixture = std::make_unique<testing_support::TestDatabase>();
-        fixture->configure(database);
-        database.OpenWorkingConnections();
-        ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen());
+        ASSERT_TRUE(fixture->connect(database));
         ex.start();
         ex.exchange().setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(19, 30), Qt::UTC); });
         ex.addAccount(kFtKey, kFtSecret,
@@ -72,10 +62,7 @@ protected:
         values.insert(QStringLiteral("mail/smtp_host"), QString());
         platform::Config::setCurrent(testing_support::testConfigWith(values));
 
-        ProgramState::setCurrent(&this->state);
-        exchange::ExchangeCaches::setCurrent(&caches);
-        this->state.setCanStart(true);
-        formNamesAndMarkers(this->state);
+        testing_support::makeClientCurrent(this->state, caches);
         ROptions o;
         o.FeeCurrency = Encipher(QStringLiteral("BTC"));
         o.BTFee = Encipher(QStringLiteral("0.25"));
@@ -117,8 +104,7 @@ protected:
         database.clearWindows();
         forms.clear();
         database.releaseConnections();
-        exchange::ExchangeCaches::setCurrent(nullptr);
-        ProgramState::setCurrent(nullptr);
+        testing_support::clearClientCurrent();
         platform::Config::setCurrent(fixture->config());
         fixture.reset();
         testing_support::fakes().clock.reset();

@@ -282,7 +282,7 @@ TEST_F(FreeTradingWindow, WithdrawMailsACodeOrOpensTheWindowWhenUnlocked) {
     EXPECT_EQ(code->toOpen, QStringLiteral("form86"));
     EXPECT_EQ(code->Label2->text(), QStringLiteral("d**o@localhost"));
     EXPECT_FALSE(ft->Timer1->isActive());
-    EXPECT_TRUE(WaitFor([&] { return outboxCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return outboxCount() == 1; }));
     code->close();
 }
 
@@ -299,7 +299,7 @@ TEST_F(FreeTradingWindow, UnlockNeedsTheConnectionAndAsksForACode) {
     EXPECT_EQ(dialog->Priznak, QStringLiteral("77"));
     EXPECT_FALSE(ft->CheckBox16->isChecked());  // ticked again only after a match
     EXPECT_FALSE(ft->Timer1->isActive());
-    EXPECT_TRUE(WaitFor([&] { return outboxCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return outboxCount() == 1; }));
     dialog->close();
 }
 
