@@ -13,7 +13,7 @@
 #include "exchange/quillmont_api.h"
 #include "products/deposit_notice_window.h"
 #include "products/deposit_restrictions_window.h"
-#include "products/deposit_specification_window.h"
+#include "products/expected_deposit_window.h"
 #include "products/dialog_parts.h"
 #include "products/distribution_schema_window.h"
 #include "products/partners_window.h"

@@ -8,7 +8,7 @@
 //
 // The request rules, SQL and states live in products/dd_requests.h. The
 // toolbar creates its dialogs (schema, provision, details, confirmation,
-// history, deposit specification, notice, restrictions) at its own creation.
+// history, expected deposit, notice, restrictions) at its own creation.
 #include "core/busy_window.h"
 #include "core/confirmation_code_window.h"
 #include "core/connection_alert_window.h"

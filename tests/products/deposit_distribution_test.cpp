@@ -10,7 +10,7 @@
 #include "devdb/seed.h"
 #include "products/dialog_parts.h"
 #include "exchange/quillmont_api.h"
-#include "products/deposit_specification_window.h"
+#include "products/expected_deposit_window.h"
 #include "products/distribution_schema_window.h"
 #include "products/provision_window.h"
 #include "products/request_confirmation_window.h"
@@ -32,7 +32,7 @@ using dd::CommandStates;
 class DepositDistribution : public DDFixture {
 protected:
     // The demo's request as the insert worker writes it (coin and amount as
-    // the specification dialog would set them).
+    // the expected-deposit dialog would set them).
     qint64 createRequest(const QString& coin = "ETH", const QString& amount = "0.5") {
         demo.toolbar->depcurrency = Encipher(coin);
         demo.toolbar->depamount = Encipher(amount);
@@ -411,7 +411,7 @@ TEST_F(DepositDistribution, FailedReadsKeepWhatWasLoadedAndCreateNothing) {
     EXPECT_EQ(demo.state.Investor.snapshot()->AK_DD_ReadTrade, keysBefore.AK_DD_ReadTrade);
     sandbox->clearTraps();
 
-    // The specification refuses without an answer, and over an open deposit.
+    // The expected-deposit dialog refuses without an answer, and over an open deposit.
     int shown = 0;
     modal["Form129"] = [&shown](QDialog* d) {
         d->show();

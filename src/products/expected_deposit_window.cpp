@@ -1,4 +1,4 @@
-#include "products/deposit_specification_window.h"
+#include "products/expected_deposit_window.h"
 
 #include "platform/seams.h"
 
