@@ -6,6 +6,8 @@
 #include "analytics/balance_details_window.h"
 #include "analytics/monthly_report_window.h"
 #include "analytics/special_attention_window.h"
+#include "analytics/at_withdrawal_request_page.h"
+#include "analytics/referral_program_window.h"
 #include "analytics/trading_chart_options_frame.h"
 #include "core/busy_window.h"
 #include "core/code_mail.h"
@@ -30,7 +32,8 @@
 void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
     TForm6* at = forms.create<TForm6>();
     forms.create<TForm64>();
-    forms.create<TForm102>();
+    TForm102* options = forms.create<TForm102>();
+    TForm69* referral = forms.create<TForm69>();
     forms.create<TForm145>();
     forms.create<TForm151>();
     TForm68* details = forms.create<TForm68>();
@@ -65,8 +68,29 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
         if (details->busy) details->busy->show();
         platform::ExecModal(details);
     };
-    at->openOptions = [&forms] {
-        if (TForm102* w = forms.get<TForm102>()) platform::ExecModal(w);
+    // The options window gives the "Refresh" switch back when it closes.
+    at->openOptions = [at, options] {
+        options->AfterClose = at->ToggleSwitch1->State();
+        at->ToggleSwitch1->setChecked(false);
+        platform::ExecModal(options);
+    };
+    options->restoreRefresh = [at](bool on) { at->ToggleSwitch1->setChecked(on); };
+    options->openReferral = [referral] { platform::ExecModal(referral); };
+    referral->discount = [at](const QString& code) { return at->Discount(code); };
+    referral->invitingDiscount = [at](const QString& code) { return at->InvitingDiscount(code); };
+    options->openWithdrawalCode = [&forms] {
+        if (TForm52* code = forms.get<TForm52>())
+            OpenCodeWindow(code, QStringLiteral("frame461"),
+                           CodeMailFor(ProgramState::current(), login::MailSender(), CodeMailKind::Withdrawal),
+                           forms.get<TForm58>());
+    };
+    options->openUnlockDialog = [&forms] {
+        OpenUnlockDialog(forms.get<TForm45>(), QStringLiteral("102"),
+                         CodeMailFor(ProgramState::current(), login::MailSender(), CodeMailKind::Withdrawal));
+    };
+    options->Frame471->busy = forms.get<TForm58>();
+    options->Frame471->reprintPortfolio = [at] {
+        if (at->isVisible()) at->Print_Wallets();
     };
     at->profitOrder = [&forms] {
         TForm102* w = forms.get<TForm102>();
@@ -109,12 +133,7 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
     };
     confirmation::RegisterOperation(QStringLiteral("form49"), profit);
     confirmation::RegisterOperation(QStringLiteral("frame461"), {[&forms] {
-        TForm102* w = forms.get<TForm102>();
-        if (!w) return;
-        w->Select_Frame(QStringLiteral("frame461"));
-        const QString coin = Decipher(ProgramState::current().Options.snapshot()->FeeCurrency);
-        w->Frame461->Label6->setText(QStringLiteral("We use ") + coin +
-                                     QStringLiteral(" as preferred withdrawal cryptocurrency"));
+        if (TForm102* w = forms.get<TForm102>()) w->ShowWithdrawalPage();
     }, {}, {}});
     // The unlock dialog sets the options window's box without running its command.
     unlock::RegisterBox(QStringLiteral("102"), [&forms](bool checked) {

@@ -6,6 +6,7 @@
 #include "funds/fiat_deposit_window.h"
 #include "funds/free_trading_withdrawal_window.h"
 #include "platform/seams.h"
+#include "shell/login_window.h"
 #include "trading/free_trading_window.h"
 
 #include <QLabel>
@@ -45,6 +46,20 @@ void wireFreeTradingWindow(platform::Forms& forms, db::Database&) {
             ft->Timer2->start();
         }
     };
+    // The "Update" command of the options page sets the chart's points per
+    // page, keeping its axis placement.
+    if (TForm102* options = forms.get<TForm102>()) {
+        options->Frame471->applyPointsPerPage = [&forms](int points) {
+            if (TForm77* w = forms.get<TForm77>()) {
+                ChartPlacement placement = w->DBChart1;
+                placement.maxPointsPerPage = points;
+                w->setChartPlacement(placement);
+            }
+        };
+        options->Frame471->applySatoshi = [](bool on) {
+            if (TForm1* main = TForm1::instance()) main->Satoshi_pom = on ? 100000000 : 1;
+        };
+    }
     links.pointsPerPage = [&forms] {
         TForm102* options = forms.get<TForm102>();
         return options && options->Frame471 ? options->Frame471->NumberBox1->value() : 60;

@@ -67,19 +67,20 @@ void wireHubWindows(platform::Forms& forms, db::Database& database) {
         }
     };
 
-    // The program choice: "Continue" stores the chosen tier (c70..c72 of the
-    // investor's row, after the connection guard) and confirms.
+    // The program choice: "Continue" stores the window's own choice (c70..c72
+    // of the investor's row, after the connection guard) and confirms. The
+    // registration record (NewInvestor) is not touched, so a later
+    // registration of the run stores none of it.
     if (TForm64* choice = forms.get<TForm64>()) {
         QPointer<TForm73> h(hub);
         if (!choice->storeChoice) {
-            choice->storeChoice = [&database] {
+            choice->storeChoice = [&database](const atopt::ProgramChoice& c) {
                 if (database.CheckConnection() != 1) return false;
                 ProgramState& state = ProgramState::current();
-                const RInvestor& n = state.NewInvestor;
                 try {
                     db::Query q(database.CON_4, QStringLiteral("update %1 set c70=?, c71=?, c72=? where c1=?")
                                                     .arg(db::Schema::physicalName(QStringLiteral("Investors"))));
-                    q.bind(n.lite).bind(n.medium).bind(n.profi).bind(state.Investor.snapshot()->login);
+                    q.bind(c.lite).bind(c.medium).bind(c.profi).bind(state.Investor.snapshot()->login);
                     q.exec();
                 } catch (const db::DbError&) {
                     return false;
@@ -90,17 +91,9 @@ void wireHubWindows(platform::Forms& forms, db::Database& database) {
         links.chooseProgram = [&forms, h] {
             TForm64* w = forms.get<TForm64>();
             if (!w || !h) return false;
-            const auto store = w->storeChoice;
-            bool confirmed = false;
-            w->storeChoice = [store, &confirmed] {
-                if (store && !store()) return false;
-                confirmed = true;
-                return true;
-            };
             platform::ExecModal(w);
-            w->storeChoice = store;
-            if (confirmed) h->AT_Confirm = 1;
-            return confirmed;
+            if (w->confirmed()) h->AT_Confirm = 1;
+            return w->confirmed();
         };
     }
     links.openRegularSavingSettings = [&forms](const QString& currency) {
@@ -108,6 +101,12 @@ void wireHubWindows(platform::Forms& forms, db::Database& database) {
             w->Label41->setText(currency);
             platform::ExecModal(w);
         }
+    };
+    // Each login starts from the defaults, with writing off, before the
+    // investor's stored rows are applied.
+    links.resetAutomatedTradingOptions = [&forms] {
+        TForm102* options = forms.get<TForm102>();
+        if (options && options->Frame471) options->Frame471->ResetToDefaults();
     };
     links.applyAutomatedTradingOption = [&forms](const QString& key, const QString& value) {
         TForm102* options = forms.get<TForm102>();
@@ -117,8 +116,9 @@ void wireHubWindows(platform::Forms& forms, db::Database& database) {
             return;
         }
         if (!frame) return;
+        frame->UpdateDB = 0;  // the frame does not write the values back
+        const QSignalBlocker a(frame->RadioButton1), b(frame->RadioButton2), c(frame->ToggleSwitch2), d(frame->NumberBox1);
         if (key == QLatin1String("OB")) {
-            frame->UpdateDB = 0;  // the frame does not write the value back
             if (value == QLatin1String("by_profit")) frame->RadioButton1->setChecked(true);
             else frame->RadioButton2->setChecked(true);
         } else if (key == QLatin1String("NB1")) {
@@ -127,6 +127,7 @@ void wireHubWindows(platform::Forms& forms, db::Database& database) {
             if (ok) frame->NumberBox1->setValue(qRound(v));
         } else if (key == QLatin1String("TS2")) {
             frame->ToggleSwitch2->setChecked(value == QLatin1String("tssON"));
+            if (frame->applySatoshi) frame->applySatoshi(frame->ToggleSwitch2->isChecked());
         }
     };
     links.applyChartPlacement = [&forms](int start, int end) {

@@ -182,6 +182,12 @@ const IconMapping kIconTable[] = {
     {"Inheritance", "balance"},
     {"Exit", "power_settings_new"},
     {"Download", "download"},
+    // ---- automated-trading options
+    {"Investment strategy", "speed"},
+    {"Initial investment", "account_balance_wallet"},
+    {"Cryptocurrencies", "list"},
+    {"Referal program", "group_add"},
+    {"Send withdrawal request", "send"},
     // ---- common commands
     {"Close", "close"},
     {"Cancel", "cancel"},

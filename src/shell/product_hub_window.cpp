@@ -402,6 +402,8 @@ void TForm73::Open_DD() { open(MenuProduct::DD); }
 // ---- Individual options ----------------------------------------------------------------------
 
 void TForm73::Load_Individual_Options() {
+    // The previous investor's choices never carry over to the next login.
+    if (hubLinks().resetAutomatedTradingOptions) hubLinks().resetAutomatedTradingOptions();
     if (database().CheckConnection() != 1) return;
     const auto investor = ProgramState::current().Investor.snapshot();
     options::LoadedOptions loaded;

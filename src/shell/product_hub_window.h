@@ -65,6 +65,9 @@ struct HubLinks {
     std::function<bool()> chooseProgram;
     // The regular-savings configuration window, with the bank currency.
     std::function<void(const QString& bankCurrencyUpper)> openRegularSavingSettings;
+    // Puts the automated-trading option controls to their defaults with
+    // writing off (run at the start of every option load).
+    std::function<void()> resetAutomatedTradingOptions;
     // Options of the automated-trading windows ("OB", "NB1", "TS2", "TS3").
     std::function<void(const QString& key, const QString& value)> applyAutomatedTradingOption;
     // The free-trading chart's main layer (percent) and points per page.

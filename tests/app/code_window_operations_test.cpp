@@ -6,6 +6,7 @@
 
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"
+#include "analytics/at_withdrawal_request_page.h"
 #include "analytics/trading_chart_options_frame.h"
 #include "core/cipher.h"
 #include "core/confirmation_code_window.h"

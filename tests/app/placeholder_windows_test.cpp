@@ -303,9 +303,9 @@ TEST_F(AllWindows, OptionsWindowPagesAndFrameDefaults) {
     EXPECT_TRUE(opt->Select_Frame(QStringLiteral("Frame461")));
     EXPECT_EQ(opt->pages->currentWidget(), opt->Frame461);
     EXPECT_FALSE(opt->Select_Frame(QStringLiteral("frame999")));
-    EXPECT_EQ(opt->pages->currentWidget(), opt->Frame461);
+    EXPECT_EQ(opt->currentPage(), nullptr);   // every page at the back
     EXPECT_TRUE(opt->Select_Frame(QStringLiteral("frame471")));
-    EXPECT_EQ(opt->Frame471->UpdateDB, 1);
+    EXPECT_EQ(opt->Frame471->UpdateDB, 0);    // only the "Options" command turns writing on
     EXPECT_EQ(TFrame47::clampPointsPerPage(5), 60);
     EXPECT_EQ(TFrame47::clampPointsPerPage(100), 100);
     EXPECT_EQ(TFrame47::clampPointsPerPage(999), 180);
@@ -407,12 +407,12 @@ TEST_F(AllWindows, PolicyWindowClosesOnlyByAcceptingAndOpensRegistrationForF89) 
 
 TEST_F(AllWindows, ProgramChoiceStaysOpenWhenNothingWasStored) {
     auto* choice = forms.get<TForm64>();
-    choice->storeChoice = [] { return false; };
+    choice->storeChoice = [](const atopt::ProgramChoice&) { return false; };
     choice->show();
     choice->close();
     choice->Label44Click();
     EXPECT_TRUE(choice->isVisible());
-    choice->storeChoice = [] { return true; };
+    choice->storeChoice = [](const atopt::ProgramChoice&) { return true; };
     choice->Label44Click();
     EXPECT_FALSE(choice->isVisible());
 }

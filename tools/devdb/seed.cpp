@@ -873,8 +873,8 @@ QList<SettingRow> SettingsRows(const QDateTime& now) {
         {QStringLiteral("NB5"), QStringLiteral("2"), {}},
         {QStringLiteral("NB10"), QStringLiteral("0.01"), {}},
         {QStringLiteral("M_TS9"), on, {}},
-        {QStringLiteral("M_NB1"), QStringLiteral("10"), {}},
-        {QStringLiteral("M_NB11"), QStringLiteral("5"), {}},
+        {QStringLiteral("M_NB1"), QStringLiteral("0.5"), {}},
+        {QStringLiteral("M_NB11"), QStringLiteral("0.2"), {}},
         {QStringLiteral("M_TS12"), on, {}},
         {QStringLiteral("M_TS13"), on, {}},
         {QStringLiteral("M_TS11"), on, {}},
@@ -961,6 +961,97 @@ QList<SettingRow> SettingsRows(const QDateTime& now) {
     return r;
 }
 
+// The automated-trading options window's demo content: the demo's strategy
+// figure (negative, shown as its absolute value), three recorded deposits,
+// a closed account request and a closed one-coin withdrawal (none pending),
+// a referring investor with automated trading connected and two investors
+// invited with the demo's code, one of them connected; the referral
+// discounts below the monthly fee. Each part only where missing.
+Profile ReferralProfile(int n) {
+    switch (n) {
+    case 0:
+        return {QStringLiteral("rita"), QStringLiteral("Rita-2026!"), QStringLiteral("Second-2026!"),
+                QStringLiteral("rita@localhost"), QStringLiteral("Rita"), QStringLiteral("Referrer"), QStringLiteral("5"),
+                QStringLiteral("RITA0001"), QStringLiteral("6203"), QStringLiteral("5 Referral Way, Salzburg"), {}};
+    case 1:
+        return {QStringLiteral("ivan"), QStringLiteral("Ivan-2026!"), QStringLiteral("Second-2026!"),
+                QStringLiteral("ivan@localhost"), QStringLiteral("Ivan"), QStringLiteral("Invited"), QStringLiteral("6"),
+                QStringLiteral("IVAN0001"), QStringLiteral("8156"), QStringLiteral("6 Invited Road, Innsbruck"), {}};
+    default:
+        return {QStringLiteral("ines"), QStringLiteral("Ines-2026!"), QStringLiteral("Second-2026!"),
+                QStringLiteral("ines@localhost"), QStringLiteral("Ines"), QStringLiteral("Invited"), QStringLiteral("7"),
+                QStringLiteral("INES0001"), QStringLiteral("9024"), QStringLiteral("7 Invited Road, Klagenfurt"), {}};
+    }
+}
+
+void seedAutomatedTradingOptions(QSqlDatabase& database, const QDateTime& now) {
+    const DemoAccount& d = Demo();
+    const QString login = E(d.login.toLower());
+    const QString key = E(d.investorNumber + QLatin1Char('_') + d.login.toLower());
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    run(database, QStringLiteral("update %1 set c58=? where c1=? and (c58 is null or c58='')").arg(investors),
+        {E(QStringLiteral("-35")), login});
+
+    auto countOf = [&](const QString& table) {
+        QSqlQuery q(database);
+        q.prepare(QStringLiteral("select count(*) from %1 where c1=?").arg(table));
+        q.addBindValue(key);
+        if (!q.exec() || !q.next()) throw SeedError(("cannot read " + table).toStdString());
+        return q.value(0).toInt();
+    };
+    const QDate today = now.date();
+    auto day = [](const QDate& date) { return E(date.toString(QStringLiteral("dd.MM.yyyy"))); };
+    const QString deposits = db::Schema::physicalName(QStringLiteral("Deposits"));
+    if (countOf(deposits) == 0) {
+        const struct { int daysAgo; const char* time; const char* coin; const char* amount; const char* address; } rows[] = {
+            {150, "09:12:40", "BTC", "0.25", "bc1qatdemo0deposit00000000000000000001"},
+            {120, "14:03:05", "EUR", "8000", "eur0atdemo0sandbox0reference0001"},
+            {30, "11:47:52", "ETH", "1.5", "0xatdemo000000000000000000000000000000e3"},
+        };
+        for (const auto& r : rows)
+            insertRow(database, deposits,
+                      {{QStringLiteral("c1"), key}, {QStringLiteral("c2"), day(today.addDays(-r.daysAgo))},
+                       {QStringLiteral("c3"), E(QLatin1String(r.time))}, {QStringLiteral("c4"), E(QLatin1String(r.coin))},
+                       {QStringLiteral("c5"), E(QLatin1String(r.amount))}, {QStringLiteral("c6"), E(QLatin1String(r.address))},
+                       {QStringLiteral("c7"), QString()}, {QStringLiteral("c8"), 0.0}, {QStringLiteral("c9"), QString()}});
+    }
+    const QString withdrawals = db::Schema::physicalName(QStringLiteral("Withdrawals"));
+    if (countOf(withdrawals) == 0) {
+        const QString closed = E(QStringLiteral("closed"));
+        const QString yes = E(QStringLiteral("true"));
+        const QString no = E(QStringLiteral("false"));
+        const struct { int daysAgo; const char* coin; const char* share; const char* paid; const char* address; } rows[] = {
+            {60, "account", "25", "0.012", "bc1qatdemo0payout000000000000000000001"},
+            {20, "SOL", "50", "0.0008", "bc1qatdemo0payout000000000000000000002"},
+        };
+        for (const auto& r : rows)
+            insertRow(database, withdrawals,
+                      {{QStringLiteral("c1"), key}, {QStringLiteral("c2"), day(today.addDays(-r.daysAgo + 2))},
+                       {QStringLiteral("c3"), E(QStringLiteral("10:00:00"))}, {QStringLiteral("c5"), E(QLatin1String(r.paid))},
+                       {QStringLiteral("c6"), E(QLatin1String(r.address))}, {QStringLiteral("c7"), E(QLatin1String(r.address))},
+                       {QStringLiteral("c8"), E(QString())}, {QStringLiteral("c16"), day(today.addDays(-r.daysAgo))},
+                       {QStringLiteral("c17"), E(QStringLiteral("08:30:00"))}, {QStringLiteral("c18"), E(QLatin1String(r.coin))},
+                       {QStringLiteral("c19"), E(QLatin1String(r.share))}, {QStringLiteral("c20"), no},
+                       {QStringLiteral("c21"), closed}, {QStringLiteral("c23"), yes}});
+    }
+    // The referrer and the two invited investors.
+    if (!investorExists(database, ReferralProfile(0).login)) {
+        for (int n = 0; n < 3; ++n) seedInvestor(database, now, ReferralProfile(n));
+        run(database, QStringLiteral("update %1 set c47=?, c62=? where c1=?").arg(investors),
+            {E(QStringLiteral("Female")), E(QStringLiteral("true")), E(ReferralProfile(0).login)});
+        run(database, QStringLiteral("update %1 set c47=?, c62=?, c90=? where c1=?").arg(investors),
+            {E(QStringLiteral("Male")), E(QStringLiteral("true")), d.referralCode, E(ReferralProfile(1).login)});
+        run(database, QStringLiteral("update %1 set c47=?, c62=?, c90=? where c1=?").arg(investors),
+            {E(QStringLiteral("Female")), E(QStringLiteral("false")), d.referralCode, E(ReferralProfile(2).login)});
+    }
+    run(database, QStringLiteral("update %1 set c90=? where c1=? and (c90 is null or c90='')").arg(investors),
+        {ReferralProfile(0).referralCode, login});
+    // Discounts of an older seed (10 and 5 against a fee of 2) come down below the fee.
+    const QString settings = db::SettingsTableName();
+    run(database, QStringLiteral("update %1 set c2=? where c1='M_NB1' and c2=?").arg(settings), {E(QStringLiteral("0.5")), E(QStringLiteral("10"))});
+    run(database, QStringLiteral("update %1 set c2=? where c1='M_NB11' and c2=?").arg(settings), {E(QStringLiteral("0.2")), E(QStringLiteral("5"))});
+}
+
 void WriteClock(QSqlDatabase& database, const QDateTime& now) {
     const QString table = db::SettingsTableName();
     const QDate d = now.date();
@@ -1015,6 +1106,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedAutomatedTrading(main.database, now);
             seedWallets(main.database);
             seedCurrencies(main.database);
+            seedAutomatedTradingOptions(main.database, now);
         } catch (...) {
             main.database.rollback();
             throw;

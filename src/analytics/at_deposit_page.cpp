@@ -1,0 +1,186 @@
+#include "analytics/at_deposit_page.h"
+
+#include "analytics/automated_trading_options.h"
+#include "core/cipher.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "core/settings.h"
+#include "exchange/quillmont_api.h"
+#include "platform/icons.h"
+#include "platform/seams.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace {
+QLineEdit* readOnlyBox(const QString& name, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    return e;
+}
+} // namespace
+
+TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent), ctx_(context) {
+    setObjectName(QStringLiteral("Frame381"));
+    auto* column = new QVBoxLayout(this);
+    atopt::addHeading(this, column, QStringLiteral("Deposit for automated trading"));
+    Label5 = new QLabel(QLatin1String(atopt::kDefaultMinimumDepositLine), this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    column->addWidget(Label5);
+    for (const char* text :
+         {"Please don't forget. We highly recommend do not make deposit during automated trading activities. All "
+          "deposits before the start of automatic trading are OK and marked as an initial deposit. All other deposits "
+          "are recorded by the system as profits.",
+          "We recommend sending one amount in excess of the minimum deposit. If the initial deposit does not exceed the "
+          "required amount, we will wait for the next deposit. Automatic trading will start.  It is not possible to "
+          "withdraw before the system starts. "}) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        l->setWordWrap(true);
+        column->addWidget(l);
+    }
+    PageControl1 = new QTabWidget(this);
+    column->addWidget(PageControl1, 1);
+
+    // A box with its copy picture and tick.
+    auto addCopyRow = [this](QGridLayout* grid, int row, const QString& caption, QLineEdit* box, QWidget* parent) {
+        grid->addWidget(new QLabel(caption, parent), row, 0);
+        grid->addWidget(box, row, 1);
+        auto* copy = platform::makePicture(QStringLiteral("ImageCopy%1").arg(copyPictures.size() + 1),
+                                           QLatin1String(platform::symbol::kCopy), parent, QStringLiteral("Copy"));
+        auto* tick = new platform::IconLabel(QStringLiteral("ImageTick%1").arg(ticks.size() + 1), {}, parent);
+        tick->setIcon(QLatin1String(platform::symbol::kConfirmed), 18);
+        tick->hide();
+        grid->addWidget(copy, row, 2);
+        grid->addWidget(tick, row, 3);
+        connect(copy, &platform::ClickLabel::clicked, this, [box, tick] {
+            QApplication::clipboard()->setText(box->text());
+            tick->show();
+        });
+        copyPictures << copy;
+        ticks << tick;
+    };
+
+    // Crypto tab.
+    auto* crypto = new QWidget;
+    auto* cryptoColumn = new QVBoxLayout(crypto);
+    Label2 = new QLabel(QStringLiteral("Default cryptocurrency : "), crypto);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    cryptoColumn->addWidget(Label2);
+    auto* cryptoGrid = new QGridLayout;
+    Edit3 = readOnlyBox(QStringLiteral("Edit3"), crypto);
+    Edit4 = readOnlyBox(QStringLiteral("Edit4"), crypto);
+    addCopyRow(cryptoGrid, 0, QStringLiteral("Deposit address"), Edit3, crypto);
+    addCopyRow(cryptoGrid, 1, QStringLiteral("Deposit TAG (do not forget)"), Edit4, crypto);
+    cryptoGrid->setColumnStretch(1, 1);
+    cryptoColumn->addLayout(cryptoGrid);
+    cryptoColumn->addStretch(1);
+    PageControl1->addTab(crypto, QStringLiteral("Crypto"));
+
+    // Fiat tab with its two inner tabs.
+    auto* fiat = new QWidget;
+    auto* fiatColumn = new QVBoxLayout(fiat);
+    PageControl2 = new QTabWidget(fiat);
+    fiatColumn->addWidget(PageControl2);
+    auto* account = new QWidget;
+    auto* accountStack = new QGridLayout(account);
+    // Behind the panels: the texts shown when a panel is hidden.
+    auto* notComplete = new QLabel(QStringLiteral("Try again later. Product configuration is not complete."), account);
+    notComplete->setObjectName(QStringLiteral("LabelNotComplete"));
+    accountStack->addWidget(notComplete, 0, 0, Qt::AlignTop);
+    Panel1 = new QWidget(account);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    accountStack->addWidget(Panel1, 0, 0);
+    auto* panel1Stack = new QGridLayout(Panel1);
+    auto* notAllowed = new QLabel(QStringLiteral("Fiat deposit is not allowed"), Panel1);
+    notAllowed->setObjectName(QStringLiteral("LabelNotAllowed"));
+    panel1Stack->addWidget(notAllowed, 0, 0, Qt::AlignTop);
+    Panel2 = new QWidget(Panel1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setAutoFillBackground(true);
+    panel1Stack->addWidget(Panel2, 0, 0);
+    auto* bankGrid = new QGridLayout(Panel2);
+    RichEdit2 = readOnlyBox(QStringLiteral("RichEdit2"), Panel2);
+    RichEdit3 = readOnlyBox(QStringLiteral("RichEdit3"), Panel2);
+    RichEdit1 = readOnlyBox(QStringLiteral("RichEdit1"), Panel2);
+    addCopyRow(bankGrid, 0, QStringLiteral("IBAN"), RichEdit2, Panel2);
+    addCopyRow(bankGrid, 1, QStringLiteral("SWIFT CODE"), RichEdit3, Panel2);
+    addCopyRow(bankGrid, 2, QStringLiteral("MESSAGE"), RichEdit1, Panel2);
+    information = platform::makePicture(QStringLiteral("ImageInformation"), QLatin1String(platform::symbol::kInformation),
+                                        Panel2, QStringLiteral("Information"));
+    bankGrid->addWidget(information, 2, 4);
+    bankGrid->setColumnStretch(1, 1);
+    bankGrid->setRowStretch(3, 1);
+    connect(information, &platform::ClickLabel::clicked, this,
+            [] { platform::ShowInfo(QStringLiteral("Without a message, it is not possible to credit your account")); });
+    PageControl2->addTab(account, QStringLiteral("Deposit account"));
+    auto* own = new QWidget;
+    auto* ownColumn = new QVBoxLayout(own);
+    for (int i = 0; i < 6; ++i) {
+        auto* l = new QLabel(own);
+        l->setObjectName(QStringLiteral("LabelBank%1").arg(i + 1));
+        ownColumn->addWidget(l);
+        ownBank << l;
+    }
+    ownColumn->addStretch(1);
+    PageControl2->addTab(own, QStringLiteral("My bank account"));
+    PageControl1->addTab(fiat, QStringLiteral("Fiat"));
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 0) TabSheet3Show();
+        else TabSheet4Show();
+    });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1 && PageControl2->currentIndex() == 1) TabSheet4Show();
+    });
+}
+
+void TFrame38::FillCrypto() {
+    ProgramState& s = ctx_.S();
+    const auto investor = s.Investor.snapshot();
+    const QString coin = Decipher(s.Options.snapshot()->FeeCurrency);
+    Label2->setText(QStringLiteral("Default cryptocurrency : ") + coin);
+    const QString key = GetKey(investor->prefix, investor->AK);
+    const QString secret = GetKey(investor->prefix, investor->SR);
+    TQuillmontApi api;
+    TAddress address = api.GetAddresses(key, secret).GetAddress(coin);
+    if (address.cryptoAddress.isEmpty() && !coin.isEmpty()) address = api.GenerateAddress(key, secret, coin, true);
+    Edit3->setText(address.cryptoAddress);
+    Edit4->setText(address.cryptoAddressTag);
+    for (platform::IconLabel* t : ticks) t->hide();
+    Panel2->setVisible(investor->CanFIATDeposit == Encipher(QStringLiteral("true")));
+}
+
+void TFrame38::TabSheet3Show() {
+    ProgramState& s = ctx_.S();
+    const auto investor = s.Investor.snapshot();
+    if (investor->AK.isEmpty()) {
+        Panel1->hide();
+        return;
+    }
+    Panel1->show();
+    RichEdit1->clear();
+    RichEdit2->clear();
+    RichEdit3->clear();
+    const QString currency = Decipher(investor->BankCurrency);
+    TQuillmontApi api;
+    const QString address =
+        api.GetAddresses(GetKey(investor->prefix, investor->AK), GetKey(investor->prefix, investor->SR)).GetAddress(currency).cryptoAddress;
+    const atopt::ServiceBankAccount bank = atopt::ServiceBankAccountFor(*s.Options.snapshot(), currency);
+    RichEdit2->setText(bank.iban);
+    RichEdit3->setText(bank.swift);
+    RichEdit1->setText(atopt::DepositReference(Decipher(investor->login), currency, address));
+}
+
+void TFrame38::TabSheet4Show() {
+    const auto investor = ctx_.S().Investor.snapshot();
+    const QString captions[] = {QStringLiteral("Name : "), QStringLiteral("Address : "), QStringLiteral("Currency : "),
+                                QStringLiteral("IBAN : "), QStringLiteral("SWIFT BIC code : "), QStringLiteral("Beneficiary : ")};
+    const QString values[] = {investor->BankName, investor->BankAddress, investor->BankCurrency,
+                              investor->BankIBAN, investor->BankSWIFTCODE, investor->BankBeneficiary};
+    for (int i = 0; i < 6; ++i) ownBank[i]->setText(captions[i] + Decipher(values[i]));
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The "Deposit for automated trading" page of the automated-trading options
+// window (TFrame38, hosted as Frame381): the deposit address of the service's
+// preferred cryptocurrency on the investor's main exchange account, and for
+// fiat money the service's bank account with the payment reference and the
+// investor's own bank account.
+#include "analytics/option_page_parts.h"
+
+class QLineEdit;
+class QTabWidget;
+
+class TFrame38 : public QWidget {
+public:
+    explicit TFrame38(atopt::PageContext context, QWidget* parent = nullptr);
+
+    QLabel* Label5 = nullptr;          // minimum deposit by tier
+    QTabWidget* PageControl1 = nullptr;   // "Crypto", "Fiat"
+    QTabWidget* PageControl2 = nullptr;   // "Deposit account", "My bank account"
+    QLabel* Label2 = nullptr;          // "Default cryptocurrency : " + symbol
+    QLineEdit* Edit3 = nullptr;        // deposit address
+    QLineEdit* Edit4 = nullptr;        // deposit tag
+    QWidget* Panel1 = nullptr;         // hidden: "Try again later. Product configuration is not complete."
+    QWidget* Panel2 = nullptr;         // hidden: "Fiat deposit is not allowed"
+    QLineEdit* RichEdit1 = nullptr;    // "MESSAGE" (payment reference)
+    QLineEdit* RichEdit2 = nullptr;    // "IBAN"
+    QLineEdit* RichEdit3 = nullptr;    // "SWIFT CODE"
+    platform::ClickLabel* information = nullptr;   // beside "MESSAGE"
+    QList<platform::ClickLabel*> copyPictures;    // address, tag, IBAN, SWIFT, message
+    QList<platform::IconLabel*> ticks;             // the tick beside each
+    QList<QLabel*> ownBank;            // "Name : " ... "Beneficiary : " lines
+
+    // Fills the crypto tab (address generated only when the account has none).
+    void FillCrypto();
+    void TabSheet3Show();
+    void TabSheet4Show();
+
+private:
+    atopt::PageContext ctx_;
+};

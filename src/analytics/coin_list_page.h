@@ -1,0 +1,27 @@
+#pragma once
+// The "Cryptocurrencies" page of the automated-trading options window
+// (TFrame63, hosted as Frame631): the coins the service trades, with a search.
+#include "analytics/automated_trading_options.h"
+#include "analytics/option_page_parts.h"
+
+class QLineEdit;
+class QListWidget;
+
+class TFrame63 : public QWidget {
+public:
+    explicit TFrame63(atopt::PageContext context, QWidget* parent = nullptr);
+    QLineEdit* Edit1 = nullptr;       // "Find"
+    QListWidget* ControlList1 = nullptr;
+    platform::ClickLabel* searchPicture = nullptr;
+    platform::ClickLabel* clearPicture = nullptr;
+    atopt::MovePictures moves;
+    // Reads `Currencies` and shows the rows that pass the filter (the filter
+    // applies from the first search on).
+    void Load_CryptoCurrencies();
+    void Search();
+    void ClearSearch();
+
+private:
+    atopt::PageContext ctx_;
+    bool filtered_ = false;
+};
