@@ -114,6 +114,22 @@ TEST(OptionRules, CoinSearchAndProgramChoice) {
     EXPECT_EQ(atopt::DepositTextOf(atopt::Program::Lite), QStringLiteral("5 000 USD"));
 }
 
+TEST(OptionRules, InitialInvestmentLinesWithAndWithoutRecordedValues) {
+    RInvestor none;
+    EXPECT_EQ(atopt::InitialInvestmentValues(none), (QStringList{"0.00000000", "0.00", "0.00", "no", "no"}));
+    RInvestor some;
+    some.Initial_BTC_Balance = Encipher(QStringLiteral("0.50000"));
+    some.Initial_USD_Balance = Encipher(QStringLiteral("45000.5"));
+    some.Automated_Trading_Connected = Encipher(QStringLiteral("true"));
+    some.Date_of_connection = Encipher(QStringLiteral("1.7.2026"));
+    const QStringList v = atopt::InitialInvestmentValues(some);
+    EXPECT_EQ(v[0], db::Database::ToReg(QStringLiteral("0.5")));
+    EXPECT_EQ(v[1], db::Database::ToReg(QStringLiteral("45000.5")));
+    EXPECT_EQ(v[2], QStringLiteral("0.00"));
+    EXPECT_EQ(v[3], QStringLiteral("yes"));
+    EXPECT_EQ(v[4], QStringLiteral("1.7.2026"));
+}
+
 TEST(OptionRules, KnobGaugeSpansThreeHundredDegrees) {
     KnobGauge g;
     g.setRange(0, 100);

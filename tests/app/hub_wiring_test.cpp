@@ -6,12 +6,19 @@
 #include "shell/product_hub_window.h"
 #include "core/cipher.h"
 #include "core/investor.h"
+#include "shell/individual_options.h"
 #include "shell/messages_window.h"
+#include "analytics/automated_trading_options_window.h"
+#include "analytics/trading_chart_options_frame.h"
+#include "trading/free_trading_window.h"
 #include "shell/product_states.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
 
 #include <QCheckBox>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -131,6 +138,59 @@ TEST_F(HubWiring, OpenCommandsShowTheProductWindowsTheirWay) {
     EXPECT_TRUE(forms.get<TForm77>()->isVisible());
     EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty());
     forms.get<TForm77>()->CloseWindow();
+    database.releaseConnections();
+    ProgramState::setCurrent(nullptr);
+}
+
+TEST_F(HubWiring, EveryLoginStartsTheOptionControlsFromTheDefaultsAndAppliesTheRowsWithoutWriting) {
+    testing_support::TestDatabase fixture;
+    ASSERT_TRUE(fixture.connect(database));
+    ProgramState state;
+    ProgramState::setCurrent(&state);
+    formNamesAndMarkers(state);
+    auto login = [&](const char* name) {
+        auto record = investor::loadInvestor(database.CON_4, investor::loginKey(QString::fromLatin1(name)));
+        ASSERT_TRUE(record);
+        state.Investor.replace(*record);
+        forms.get<TForm73>()->Load_Individual_Options();
+    };
+    auto rowsOf = [&](const char* name) {
+        auto record = investor::loadInvestor(database.CON_4, investor::loginKey(QString::fromLatin1(name)));
+        QStringList out;
+        for (const options::OptionRow& r : options::readOptions(database.CON_4, investor::investorKey(*record)))
+            out << r.key + QLatin1Char('=') + r.value;
+        out.sort();
+        return out;
+    };
+    TFrame47* frame = forms.get<TForm102>()->Frame471;
+    TForm77* ft = forms.get<TForm77>();
+    {
+        auto demo = investor::loadInvestor(database.CON_4, investor::loginKey(QStringLiteral("demo")));
+        const QString key = investor::investorKey(*demo);
+        options::writeOption(database.CON_4, key, QStringLiteral("OB"), QStringLiteral("by_date"));
+        options::writeOption(database.CON_4, key, QStringLiteral("NB1"), QStringLiteral("120"));
+        options::writeOption(database.CON_4, key, QStringLiteral("TS2"), QStringLiteral("tssOFF"));
+    }
+    const QStringList demoRows = rowsOf("demo");
+    frame->UpdateDB = 1;   // the Options page was opened in an earlier session of the run
+    login("demo");
+    EXPECT_TRUE(frame->RadioButton2->isChecked());
+    EXPECT_EQ(frame->NumberBox1->value(), 120);
+    EXPECT_FALSE(frame->ToggleSwitch2->isChecked());
+    EXPECT_EQ(frame->UpdateDB, 0);
+    EXPECT_EQ(ft->DBChart1.maxPointsPerPage, 120);
+    frame->RadioButton1->click();   // before the Options page: nothing is written
+    EXPECT_EQ(rowsOf("demo"), demoRows);
+
+    // The next investor of the run has no rows: the defaults, nothing written.
+    frame->UpdateDB = 1;
+    login("paula");
+    EXPECT_TRUE(frame->RadioButton1->isChecked());
+    EXPECT_EQ(frame->NumberBox1->value(), 60);
+    EXPECT_TRUE(frame->ToggleSwitch2->isChecked());
+    EXPECT_EQ(frame->UpdateDB, 0);
+    EXPECT_EQ(ft->DBChart1.maxPointsPerPage, 60);
+    EXPECT_TRUE(rowsOf("paula").filter(QRegularExpression(QStringLiteral("^(OB|NB1|TS2)="))).isEmpty());
     database.releaseConnections();
     ProgramState::setCurrent(nullptr);
 }

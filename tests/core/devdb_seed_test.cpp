@@ -403,3 +403,49 @@ TEST(DevDatabase, UpgradeAddsTheRegistrationAndTaxExamplesWithoutTouchingTheInve
     q.addBindValue(Encipher(QStringLiteral("demo@localhost")));
     EXPECT_FALSE(q.exec());
 }
+
+// The automated-trading options content: deposits, closed withdrawals, the
+// referrer and the invited investors, the strategy figure and discounts below
+// the fee; ensure brings an older database there and keeps what changed.
+TEST(DevDatabase, AutomatedTradingOptionsContentIsSeededAndUpgraded) {
+    TestDatabase t;
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    const QString deposits = db::Schema::physicalName(QStringLiteral("Deposits"));
+    const QString withdrawals = db::Schema::physicalName(QStringLiteral("Withdrawals"));
+    const QString settings = db::SettingsTableName();
+    const QString key = Encipher(QStringLiteral("1_demo"));
+    auto count = [&](const QString& sql) {
+        QSqlQuery q(t.open());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    auto check = [&] {
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where c1='%2'").arg(deposits, key)), 3);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where c1='%2' and c21='%3'")
+                            .arg(withdrawals, key, Encipher(QStringLiteral("closed")))), 2);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where c21='%2'").arg(withdrawals, Encipher(QStringLiteral("pending")))), 0);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where c90='DEMO0001'").arg(investors)), 2);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where c89='RITA0001' and c62='%2'")
+                            .arg(investors, Encipher(QStringLiteral("true")))), 1);
+        EXPECT_EQ(t.investorColumns(QStringLiteral("demo"), QStringLiteral("c90")), QStringList{"RITA0001"});
+        EXPECT_EQ(Decipher(t.storedSetting(QStringLiteral("M_NB1"))), QStringLiteral("0.5"));
+        EXPECT_EQ(Decipher(t.storedSetting(QStringLiteral("M_NB11"))), QStringLiteral("0.2"));
+    };
+    check();
+    EXPECT_EQ(Decipher(t.investorColumns(QStringLiteral("demo"), QStringLiteral("c58")).value(0)), QStringLiteral("-35"));
+    EXPECT_EQ(devdb::Upgrade(t.dir()), 0);
+
+    // An older database: none of it, the older discounts, and a strategy figure the service wrote.
+    {
+        QSqlQuery q(t.open());
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from %1").arg(deposits)));
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from %1").arg(withdrawals)));
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from %1 where c89 in ('RITA0001','IVAN0001','INES0001')").arg(investors)));
+        ASSERT_TRUE(q.exec(QStringLiteral("update %1 set c90='', c58='%2'").arg(investors, Encipher(QStringLiteral("12")))));
+        ASSERT_TRUE(q.exec(QStringLiteral("update %1 set c2='%2' where c1='M_NB1'").arg(settings, Encipher(QStringLiteral("10")))));
+        ASSERT_TRUE(q.exec(QStringLiteral("update %1 set c2='%2' where c1='M_NB11'").arg(settings, Encipher(QStringLiteral("5")))));
+    }
+    EXPECT_GT(devdb::Upgrade(t.dir()), 0);
+    check();
+    EXPECT_EQ(Decipher(t.investorColumns(QStringLiteral("demo"), QStringLiteral("c58")).value(0)), QStringLiteral("12"));
+}
