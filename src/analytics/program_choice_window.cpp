@@ -16,7 +16,11 @@ TForm64::TForm64(QWidget* parent) : platform::WindowBase(QStringLiteral("Form64"
     auto* column = new QVBoxLayout(body());
     auto* grid = new QGridLayout;
     const QStringList heads = {QStringLiteral("Lite"), QStringLiteral("Medium"), QStringLiteral("Professional")};
-    for (int c = 0; c < 3; ++c) grid->addWidget(new QLabel(heads[c], body()), 0, c + 1, Qt::AlignHCenter);
+    for (int c = 0; c < 3; ++c) {
+        auto* head = new QLabel(heads[c], body());
+        head->setAlignment(Qt::AlignCenter);
+        grid->addWidget(head, 0, c + 1);
+    }
     const int professional = atopt::ProfessionalPortfolioSize();
     const QStringList rows = {QStringLiteral("diversification"), QStringLiteral("total number"), QStringLiteral("minimal period"),
                               QStringLiteral("monthly fee"), QStringLiteral("not lower than"), QStringLiteral("Quillmont share"),
@@ -30,7 +34,8 @@ TForm64::TForm64(QWidget* parent) : platform::WindowBase(QStringLiteral("Form64"
             else if (r == 1) text = QStringLiteral("> 290 cryptocurrencies");
             else if (r == 6) text = atopt::DepositTextOf(p);
             auto* cell = new QLabel(text, body());
-            grid->addWidget(cell, r + 1, c + 1, Qt::AlignHCenter);
+            cell->setAlignment(Qt::AlignCenter);
+            grid->addWidget(cell, r + 1, c + 1);
             if (r == 2) periodCells << cell;
             if (r == 3) feeCells << cell;
             if (r == 4) notLowerCells << cell;
