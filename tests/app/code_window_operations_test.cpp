@@ -142,6 +142,38 @@ TEST_F(CodeWindowOperations, OptionsWithdrawalPageNamesThePreferredCoin) {
     EXPECT_EQ(opts->Frame461->Label6->text(), QStringLiteral("We use USDT as preferred withdrawal cryptocurrency"));
 }
 
+TEST_F(CodeWindowOperations, LockedOptionsWithdrawalMailsACodeAndOpensThePageAfterIt) {
+    TForm52* w = forms.get<TForm52>();
+    TForm102* opts = forms.get<TForm102>();
+    ASSERT_TRUE(static_cast<bool>(opts->openWithdrawalCode));
+    opts->openWithdrawalCode();   // what "Withdraw" runs while withdrawals are locked
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->toOpen, QStringLiteral("frame461"));
+    const QString code = ProgramState::current().Code2.get();
+    EXPECT_NE(code, QStringLiteral("8080"));   // a fresh code went out with the mail
+    EXPECT_NE(opts->currentPage(), opts->Frame461);
+    w->Image3->click();
+    typeCode(w, code);
+    EXPECT_EQ(opts->currentPage(), opts->Frame461);
+    EXPECT_TRUE(opts->Frame461->Label6->text().endsWith(QStringLiteral(" as preferred withdrawal cryptocurrency")));
+}
+
+TEST_F(CodeWindowOperations, OptionsUnlockBoxTicksOnlyAfterTheMailedCode) {
+    TForm45* d = forms.get<TForm45>();
+    TForm102* opts = forms.get<TForm102>();
+    opts->CheckBox1->setChecked(true);   // the investor's click; the box's command opens the dialog
+    opts->openUnlockDialog();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->Priznak, QStringLiteral("102"));
+    EXPECT_FALSE(opts->CheckBox1->isChecked());
+    const QString code = ProgramState::current().Code2.get();
+    EXPECT_NE(code, QStringLiteral("8080"));
+    d->Image3->click();
+    typeCode(d, code);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(opts->CheckBox1->isChecked());
+}
+
 TEST_F(CodeWindowOperations, UnlockSetsTheOpenersBoxOnlyAfterAMatch) {
     TForm45* d = forms.get<TForm45>();
     TForm77* ft = forms.get<TForm77>();
