@@ -85,6 +85,7 @@ const IconMapping kIconTable[] = {
     {"Standing orders", "event_repeat"},
     {"Deposits", "move_to_inbox"},
     {"Deposit", "move_to_inbox"},
+    {"Filter", "filter_list"},
     {"Withdraw", "outbox"},
     {"Withdraw selected", "outbox"},
     {"Withdrawals", "outbox"},
