@@ -327,6 +327,9 @@ void TForm94::FormShow() {
     entry(Entry::FiatDeposit).caption->setText(consumer_account::fiatEntryCaption(bank));
     Label216->setText(entry(Entry::FiatDeposit).caption->text());
     fiatDepositEntry.caption->setText(bank);
+    const QString fiatIcon = platform::iconFor(Label216->text()).isEmpty() ? QStringLiteral("EUR deposit") : Label216->text();
+    entry(Entry::FiatDeposit).image->setIcon(fiatIcon);
+    fiatDepositEntry.image->setIcon(fiatIcon);
     BalanceMouseEnter = Print_For_SignatureMouseEnter = Print_Standing_EncashmentMouseEnter = false;
     Print_EncashTemplatesMouseEnter = Print_Standing_OrdersMouseEnter = Print_TemplatesMouseEnter = false;
     platform::Forms& all = forms_ ? *forms_ : platform::forms();

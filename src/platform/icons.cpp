@@ -99,6 +99,7 @@ const IconMapping kIconTable[] = {
     {"Autotrade deposits", "smart_toy"},
     {"Crypto deposit", "currency_bitcoin"},
     {"EUR deposit", "euro"},
+    {"USD deposit", "attach_money"},
     {"For signature", "draw"},
     {"Standing encashments", "event_repeat"},
     {"Cancel selected open order", "cancel"},

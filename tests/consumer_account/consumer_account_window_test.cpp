@@ -228,6 +228,7 @@ TEST_F(ConsumerAccountWindow, ShowingLogsSizesPlacesAboveTheMenuAndOpensOnHistor
     EXPECT_EQ(w->entry(Entry::FiatDeposit).caption->text(), QString("USD deposit"));
     EXPECT_EQ(w->Label216->text(), QString("USD deposit"));
     EXPECT_EQ(w->fiatDepositEntry.caption->text(), QString("USD"));
+    EXPECT_EQ(w->entry(Entry::FiatDeposit).image->iconName(), QString("attach_money"));
     // The window's own close stops the two timers as well.
     w->close();
     EXPECT_FALSE(w->Timer1->isActive());
