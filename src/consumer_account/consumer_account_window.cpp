@@ -340,15 +340,19 @@ void TForm94::FormShow() {
     if (auto* busy = all.get<TForm58>()) busy->close();
 }
 
+// Closing also stops Timer3: a hidden window asks the exchange nothing (the
+// next showing opens on History, which stops it anyway).
 void TForm94::closeEvent(QCloseEvent* e) {
     Timer1->stop();
     Timer2->stop();
+    Timer3->stop();
     platform::WindowBase::closeEvent(e);
 }
 
 void TForm94::Label140Click() {
     Timer1->stop();
     Timer2->stop();
+    Timer3->stop();
     close();
 }
 

@@ -115,7 +115,7 @@ public:
     // ---- Operations used from outside ---------------------------------------------
     void EnableControls();
     void DisableControls();
-    // "Close": stops Timer1 and Timer2 and closes the window (also the log-out).
+    // "Close": stops the three timers and closes the window (also the log-out).
     void Label140Click();
     // "Balance": the Balance entry (also run by the quick-trade frame).
     void Label149Click();

@@ -215,13 +215,15 @@ TEST_F(ConsumerAccountWindow, ShowingLogsSizesPlacesAboveTheMenuAndOpensOnHistor
     EXPECT_GE(platform::visibleGeometry(w).width(), 1000);
     EXPECT_GE(platform::visibleGeometry(w).height(), 600);
 
-    // Close stops Timer1 and Timer2 and hides; the next showing opens on History again.
+    // Close stops the timers and hides; the next showing opens on History again.
     w->choose(Entry::Balance);
     EXPECT_EQ(w->CardPanel1->currentWidget(), w->Card9);
+    EXPECT_TRUE(w->Timer3->isActive());
     w->Label140->click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(w->Timer1->isActive());
     EXPECT_FALSE(w->Timer2->isActive());
+    EXPECT_FALSE(w->Timer3->isActive());  // a hidden window asks the exchange nothing
     change([](RInvestor& r) { r.BankCurrency = Encipher("USD"); });
     w->show();
     EXPECT_EQ(w->CardPanel1->currentWidget(), w->Card5);
