@@ -1,48 +1,196 @@
 #pragma once
-// The consumer account window (TForm94): payments and encashments, standing
-// orders, templates, balances and deposits of the consumer account. This
-// class holds what the login, the hub, the code window and the connection
-// guard use of it.
+// The consumer account window (TForm94, "Consumer account"): the side menu
+// of the consumer account beside its fourteen cards, the gates that grey out
+// the menu, the loading of a card while the mouse rests on its caption, the
+// three 60-second timers, the Trader card's frame hook and the Balance card.
+// The other cards are filled by their own operations (entry points below).
+#include "consumer_account/balance_card.h"
+#include "consumer_account/consumer_account_gates.h"
+#include "consumer_account/consumer_account_records.h"
+#include "core/numeric.h"
 #include "platform/window_base.h"
 
+#include <QList>
+
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
 class QStackedWidget;
+class QTableWidget;
 class QTimer;
+class TForm155;
+namespace db { class Database; }
+
+// What the Trader card hands to the quick-trade frame mounted on it.
+struct TraderFrameHost {
+    QWidget* card = nullptr;      // Card14, the frame's parent
+    QString AK_Glob, SC_Glob;     // the consumer account's stored (wrapped) pair
+    QString Priznak_Glob;         // "form94"
+};
+// The quick-trade frame's side of the Trader card, set by the composition
+// root once the frame exists. `prepare` runs the frame's Create and stops its
+// two timers (before the card shows); `show` takes the pair and runs the
+// frame's FormShow (after). The frame reaches back through
+// TForm94::isTraderCardActive() and, when the monthly fee is unpaid,
+// TForm94::Label149Click().
+struct TraderFrameHooks {
+    std::function<void()> prepare;
+    std::function<void(const TraderFrameHost&)> show;
+};
 
 class TForm94 : public platform::WindowBase {
     Q_OBJECT
 public:
     explicit TForm94(QWidget* parent = nullptr);
+    ~TForm94() override;
 
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
+    // The windows and the database the window works with (default: the
+    // program's holder and manager).
+    void setContext(platform::Forms* forms, db::Database* database);
+
+    // ---- Shared state of the cards -------------------------------------------
+    // The seven lists are empty at creation; each card fills its own.
+    TCurrencies Currencies;
+    bool MonthlyFeeEnter = false;
+    bool Print_CurrenciesEnter = false;
+    int PaymentIndex = 0;
+    QString depositadr;
+    QList<RPartner94> IndexTable, EncashIndexTable;
+    QList<RTemplate> TemplateTable, EncashTemplateTable;
+    QList<RAddress94> Address, EncashAddress;
+    RSchedule Scheduler, EncashScheduler;
+    int ControlListPosition = 0, ControlListCount = 0;
+    QString HistoryIDX;
+    Decimal Fee_Glob, Fee_Glob_En;
+    Decimal Quillmont_fee, Quillmont_fee_En;
+    bool BalanceMouseEnter = false, Print_For_SignatureMouseEnter = false, Print_Standing_EncashmentMouseEnter = false,
+         Print_EncashTemplatesMouseEnter = false, Print_Standing_OrdersMouseEnter = false,
+         Print_TemplatesMouseEnter = false;
+    Decimal S1, S2, S3, S5;
+
+    // ---- Controls ---------------------------------------------------------------
+    QTimer* Timer1 = nullptr;  // Print_History
+    QTimer* Timer2 = nullptr;  // Check_Fee
+    QTimer* Timer3 = nullptr;  // ShowBalances
+    QWidget* DBChart2 = nullptr;  // the menu's painted background
     QStackedWidget* CardPanel1 = nullptr;
-    // Entries open whenever the connection is up: "Payment templates",
-    // "Encashment templates", "History", "Balance", "Crypto deposit",
-    // "EUR deposit", "Monthly fee".
+    QWidget *Card1 = nullptr, *Card2 = nullptr, *Card3 = nullptr, *Card4 = nullptr, *Card5 = nullptr,
+            *Card6 = nullptr, *Card7 = nullptr, *Card8 = nullptr, *Card9 = nullptr, *Card10 = nullptr,
+            *Card11 = nullptr, *Card12 = nullptr, *Card13 = nullptr, *Card14 = nullptr;
+    // The side menu, in Entry order (consumer_account::Entry).
+    platform::MenuEntry menu[consumer_account::kEntryCount];
+    platform::MenuEntry& entry(consumer_account::Entry e) { return menu[int(e)]; }
+    // Free entries (open whenever connected) and restricted entries (also
+    // closed for a banned investor and while the monthly fee is unpaid).
     platform::MenuEntries alwaysOpen;
-    // Entries that move money, open only for an investor who is not banned
-    // and has paid the monthly fee: "New payment", "Standing orders",
-    // "New encashment", "Standing encashments", "For signature",
-    // "Autotrade deposits".
     platform::MenuEntries moneyCommands;
-    // Shown while the money commands are closed.
-    platform::ClickLabel* warningIcon = nullptr;
-    // Incoming deposits are traded automatically (set by the login).
-    QLabel* Image9 = nullptr;
-    // The connection-problem icon.
+    // Alert icons.
+    platform::ClickLabel* Image10 = nullptr;  // monthly fee unpaid
+    platform::ClickLabel* Image90 = nullptr;  // banned country
     platform::ConnectionIcon* Image92 = nullptr;
+    platform::ClickLabel* Image9 = nullptr;   // autotrading of incoming deposits is on
+    QLabel* Label216 = nullptr;               // title of the fiat deposit card
+    QRadioButton* RadioButton5 = nullptr;     // For signature filter "All"
+    QRadioButton* RadioButton12 = nullptr;    // Autotrade deposits "Recommended"
     // "Close".
     platform::ClickLabel* Label140 = nullptr;
 
+    // ---- Balance card (Card9) --------------------------------------------------
+    QTableWidget* StringGrid6 = nullptr;
+    platform::ClickLabel *Image36 = nullptr, *Image37 = nullptr, *Image38 = nullptr, *Image39 = nullptr;
+    QWidget* filterRow = nullptr;
+    QLabel* Label152 = nullptr;  // "Find : "
+    QLineEdit* Edit14 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    platform::ClickLabel* Label148 = nullptr;  // "Show zero balances"
+    platform::MenuEntry filterEntry;           // Image89 "Filter"
+    QLabel* Label146 = nullptr;                // the current currency
+    platform::MenuEntry depositEntry;          // Image55 / Label147 "Deposit"
+    platform::MenuEntry fiatDepositEntry;      // Image54 / Label145 (bank currency)
+    platform::ClickLabel* Image56 = nullptr;   // deposit alert
+    QLabel* balanceNotice = nullptr;           // the request failed
+
+    // ---- Operations used from outside ---------------------------------------------
     void EnableControls();
     void DisableControls();
-    // "Close": stops both timers and closes the window (also run by the log-out).
+    // "Close": stops the three timers and closes the window (also the log-out).
     void Label140Click();
+    // "Balance": the Balance entry (also run by the quick-trade frame).
+    void Label149Click();
+    void ShowBalances();
+    void BalanceClick(const QString& currency);
+    void StringGrid6Click();
+    // The state the gates decide on, from the connection and the investor.
+    consumer_account::GateState gateState() const;
+    // Chooses an entry as its caption's click does.
+    void choose(consumer_account::Entry e);
+    // Timer2's pass (also at showing): the fee gate of New payment, For
+    // signature and New encashment.
+    void Check_Fee();
+
+    // The Trader card: the gates of the Trader entry, then Card14 with the
+    // quick-trade frame prepared for the consumer account.
+    void prepareTraderCard();
+    static TraderFrameHooks& traderFrameHooks();
+    bool isTraderCardActive() const;
+
+    // ---- Entry points of the cards' own operations --------------------------------
+    // Each card's own work fills these; here they only announce the load.
+    void NewPaymentFormat();
+    void NewEncashFormat();
+    void Print_Templates();
+    void Print_EncashTemplates();
+    void Print_Standing_Orders();
+    void Print_Standing_Encashments();
+    void Print_For_Signature();
+    void Load_History();   // starts Timer1
+    void Print_History();  // Timer1's pass
+    void Print_Currencies();
+    void ResetCryptoDepositCard();
+    void FillFiatDepositCard();
+    void LoadCurrencies2();
+    void HideMonthlyFeeCopyMarks();
+    void MonthlyFee();
+    void DepositCommand();      // Label147 "Deposit"
+    void FiatDepositCommand();  // Label145 (bank currency)
 
     // Operations run by the code window after a match. Each returns whether
-    // it started its work; they start nothing until the consumer-account
-    // operations are built on this window.
+    // it started its work; they start nothing until the signing cards are built.
     bool Make_Signature();
     bool Make_EncasheSignature();
     bool Sign_All();
+
+    // The number of balance passes started so far and the newest shown.
+    int balancePassesStarted() const { return passesStarted_; }
+    int balancePassShown() const { return passShown_; }
+
+signals:
+    // A card's loading operation started (its name, "ShowBalances", "Print_Templates", ...).
+    void loadingStarted(const QString& operation);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void FormShow();
+    void applyMenu(const consumer_account::MenuState& m, bool includeIcons);
+    void hoverEntry(consumer_account::Entry e);
+    void showCard(QWidget* card);
+    void applyBalancePass(const consumer_account::BalancePass& pass);
+    void rebuildGrid();
+    void setBalanceCommandsVisible(bool on);
+    void selectRow(int row);
+    void buildBalanceCard();
+    db::Database& database() const;
+
+    platform::Forms* forms_ = nullptr;
+    db::Database* database_ = nullptr;
+    bool connected_ = true;
+    int passesStarted_ = 0;
+    int passShown_ = 0;
+    TBalances shownBalances_;
 };

@@ -6,6 +6,7 @@
 
 void registerConsumerAccountWindows(platform::Forms& forms, db::Database& database) {
     TForm94* ca = forms.create<TForm94>();
+    ca->setContext(&forms, &database);
     database.registerWindow(db::ConnectionWindow::ConsumerAccount, connectionHooks(ca, &TForm94::Image92, true));
 
     // The signatures that wait behind the confirmation code window.

@@ -214,7 +214,8 @@ TEST_F(AllWindows, EnableControlsFollowsBanAndMonthlyFee) {
         EXPECT_EQ(ca->moneyCommands.allEnabled(), c.caMoney);
         EXPECT_EQ(ca->moneyCommands.noneEnabled(), !c.caMoney);
         EXPECT_TRUE(ca->alwaysOpen.allEnabled());
-        EXPECT_EQ(!ca->warningIcon->isHidden(), c.caWarning);
+        EXPECT_EQ(!ca->Image10->isHidden(), !c.feePaid);
+        EXPECT_EQ(!ca->Image90->isHidden(), c.banned);
         EXPECT_EQ(sf->moneyCommands.allEnabled(), c.sfMoney);
         EXPECT_TRUE(sf->menu.allEnabled());
         EXPECT_EQ(!sf->warningIcon->isHidden(), c.sfWarning);

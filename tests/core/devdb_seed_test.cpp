@@ -449,3 +449,17 @@ TEST(DevDatabase, AutomatedTradingOptionsContentIsSeededAndUpgraded) {
     check();
     EXPECT_EQ(Decipher(t.investorColumns(QStringLiteral("demo"), QStringLiteral("c58")).value(0)), QStringLiteral("12"));
 }
+
+TEST(DevDatabase, DemoConsumerAccountIsActiveAndPaidForTheSeedMonthAndEnsureKeepsLaterPayments) {
+    TestDatabase t(QDateTime(QDate(2026, 11, 3), QTime(9, 0)));
+    EXPECT_EQ(t.investorColumns(QStringLiteral("demo"), QStringLiteral("c133,c115,c116")),
+              (QStringList{Encipher(QStringLiteral("true")), Encipher(QStringLiteral("11")), Encipher(QStringLiteral("2026"))}));
+    // An older database without the product, and a month the investor paid since.
+    ASSERT_TRUE(t.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c133"), QString()));
+    ASSERT_TRUE(t.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c115"), Encipher(QStringLiteral("12"))));
+    devdb::Upgrade(t.dir());
+    const QStringList after = t.investorColumns(QStringLiteral("demo"), QStringLiteral("c133,c115,c116"));
+    EXPECT_EQ(after.value(0), Encipher(QStringLiteral("true")));
+    EXPECT_EQ(after.value(1), Encipher(QStringLiteral("12")));
+    EXPECT_EQ(after.value(2), Encipher(QStringLiteral("2026")));
+}

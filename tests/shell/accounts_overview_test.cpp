@@ -222,7 +222,7 @@ const struct {
     {overview::SafeBox, "24000"},                // 0.3 BTC
     {overview::SwapBalance, "12000"},            // 0.1 BTC + 1 ETH
     {overview::DepositDistribution, "1600"},     // 0.02 BTC
-    {overview::ConsumerAccount, "6670"},         // 0.05 BTC + 2400 EUR + 300 USD
+    {overview::ConsumerAccount, "8981.96"},      // 0.05 BTC + 2400 EUR + 300 USD + 0.5 ETH + 3 LTC + 2 BSV (bid 0.00044978)
 };
 
 TEST_F(DemoOverview, ValuesTheSevenAccountsFromTheExchangeAndTheWallets) {
@@ -234,7 +234,7 @@ TEST_F(DemoOverview, ValuesTheSevenAccountsFromTheExchangeAndTheWallets) {
         EXPECT_EQ(a.value, D(c.value)) << overview::ProductCaption(c.appIdx).toStdString();
     }
     ASSERT_TRUE(v.total());
-    EXPECT_EQ(*v.total(), D("174310.05"));
+    EXPECT_EQ(*v.total(), D("176622.01"));
     // One balance request per exchange account; the automated trading comes from the wallets.
     EXPECT_EQ(balanceRequests(), 6);
 
@@ -243,7 +243,7 @@ TEST_F(DemoOverview, ValuesTheSevenAccountsFromTheExchangeAndTheWallets) {
     const overview::OverviewValues some = overview::LoadValues(input({false, true, false, true, true, true, true}));
     EXPECT_EQ(some.accounts[0].status, ValueStatus::Inactive);
     EXPECT_EQ(overview::ValueText(some.accounts[0]), QString("0.00"));
-    EXPECT_EQ(*some.total(), D("174310.05") - D("47860.05") - D("81260"));
+    EXPECT_EQ(*some.total(), D("176622.01") - D("47860.05") - D("81260"));
     EXPECT_EQ(balanceRequests(), 5);
 
     // All inactive: seven "0.00", total 0, no request.
@@ -318,7 +318,7 @@ TEST_F(DemoOverview, ARequestedAccountWithoutKeysYetIsZeroNotUnavailable) {
     EXPECT_EQ(overview::ValueText(v.accounts[overview::SwapBalance - 1]), QString("0.00"));
     EXPECT_TRUE(v.accounts[overview::SwapBalance - 1].value.isZero());
     ASSERT_TRUE(v.total());
-    EXPECT_EQ(*v.total(), D("174310.05") - D("12000"));
+    EXPECT_EQ(*v.total(), D("176622.01") - D("12000"));
     EXPECT_EQ(balanceRequests(), 5);  // nothing asked for the account without keys
 
     // Without prices the key-less account is still worth nothing, the others unavailable.
@@ -350,7 +350,7 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
     EXPECT_EQ(w.Products[overview::RegularSaving - 1].value->text(), "0.00");
     EXPECT_EQ(w.Products[overview::FreeTrading - 1].value->text(), "81260.00");
     EXPECT_EQ(w.Products[overview::SafeBox - 1].value->text(), "0.00");
-    EXPECT_EQ(w.Label18->text(), "149390.05");
+    EXPECT_EQ(w.Label18->text(), "151702.01");
     ASSERT_EQ(w.Series1->count(), 7);
     EXPECT_EQ(w.Series1->slices().at(2)->value(), 81260.0);
     EXPECT_EQ(w.Series1->slices().at(1)->value(), 0.0);

@@ -287,7 +287,8 @@ TEST_F(LoginDb, EveryLoginStartsFromAnEmptyInvestorRecord) {
     EXPECT_FALSE(inv->Banned);
     EXPECT_TRUE(inv->CA_IsFeePaid.isEmpty());
     EXPECT_TRUE(inv->CA_IsFeeRequest.isEmpty());
-    EXPECT_TRUE(inv->CA_Fee_Month.isEmpty());
+    // The month comes from the demo's own row (the seed's paid month), not the previous record.
+    EXPECT_EQ(inv->CA_Fee_Month, fixture.investorColumns("demo", "c115").value(0));
     EXPECT_TRUE(inv->SB_Mail.isEmpty());
     EXPECT_TRUE(inv->inheritance_password.isEmpty());
     EXPECT_FALSE(inv->TradeTimeStamp.isValid());

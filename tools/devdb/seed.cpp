@@ -311,6 +311,20 @@ void activateDemoTaxAdvisor(QSqlDatabase& database) {
         {E(QStringLiteral("true")), E(Demo().login.toLower())});
 }
 
+// The demo's consumer account active, with the monthly fee paid for the
+// seed month (month c115, year c116), each only while the column is empty.
+void activateDemoConsumerAccount(QSqlDatabase& database, const QDateTime& now) {
+    const QString table = db::Schema::physicalName(QStringLiteral("Investors"));
+    const QString login = E(Demo().login.toLower());
+    const std::pair<const char*, QString> values[] = {{"c133", E(QStringLiteral("true"))},
+                                                      {"c115", E(QString::number(now.date().month()))},
+                                                      {"c116", E(QString::number(now.date().year()))}};
+    for (const auto& [column, value] : values)
+        run(database,
+            QStringLiteral("update %1 set %2=? where c1=? and (%2 is null or %2='')").arg(table, QLatin1String(column)),
+            {value, login});
+}
+
 void seedInfo(QSqlDatabase& database) {
     insertMissing(database, db::Schema::physicalName(QStringLiteral("Info")),
               {{QStringLiteral("prvok"), E(QStringLiteral("NewInvestors"))}, {QStringLiteral("status"), E(QStringLiteral("true"))}});
@@ -1090,6 +1104,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedInvestor(main.database, now);
             seedCashFlow(main.database);
             activateDemoTaxAdvisor(main.database);
+            activateDemoConsumerAccount(main.database, now);
             seedDemoPictures(main.database);
             seedDepositDistribution(main.database, now);
             seedPartnerRequests(main.database, now);
