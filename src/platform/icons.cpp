@@ -195,6 +195,7 @@ const IconMapping kIconTable[] = {
     {"Reject", "block"},
     {"I accept", "check_circle"},
     {"Fees", "payments"},
+    {"Add to portfolio", "add_circle"},
 };
 
 QMutex& fontMutex() {
