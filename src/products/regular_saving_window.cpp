@@ -277,14 +277,14 @@ bool TForm74::eventFilter(QObject* watched, QEvent* e) {
 void TForm74::EnableControls() {
     const bool banned = currentProductAccess().banned;
     menu.setEnabled(true);
-    updateEntry.setEnabled(true);
+    CardPanel1->setEnabled(true);
     withdraw.setEnabled(!banned);
     warningIcon->setVisible(banned);
 }
 
 void TForm74::DisableControls() {
     menu.setEnabled(false);
-    updateEntry.setEnabled(false);
+    CardPanel1->setEnabled(false);
     withdraw.setEnabled(false);
 }
 
