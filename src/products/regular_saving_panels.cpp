@@ -122,6 +122,7 @@ RegularSavingPlanPanel::RegularSavingPlanPanel(ProgramState& state, db::Database
     grid->addLayout(amountRow, rs::kSlotCount + 1, 0, 1, 3);
     auto* minimumRow = new QHBoxLayout;
     minimumLabel = rsLabel(p + QStringLiteral("MinimumLabel"), QStringLiteral("0.00"), portfolioPart);
+    minimumLabel->setMinimumWidth(90);
     minimumRow->addWidget(minimumLabel);
     minimumRow->addWidget(rsLabel(p + QStringLiteral("MinimalCaption"), QStringLiteral("minimal"), portfolioPart));
     minimumRow->addStretch(1);

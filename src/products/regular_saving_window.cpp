@@ -290,19 +290,19 @@ void TForm74::DisableControls() {
 
 void TForm74::Image4Click() { close(); }
 
-void TForm74::show(QWidget* c) { CardPanel1->setCurrentWidget(c); }
+void TForm74::showCard(QWidget* c) { CardPanel1->setCurrentWidget(c); }
 
 // ---- Deposit -------------------------------------------------------------------------------
 
 void TForm74::DepositSettings() {
-    show(depositCard);
+    showCard(depositCard);
     const auto investor = state_.Investor.snapshot();
     depositPanel->FillFrom(*investor);
     depositPanel->Fill(state_, Decipher(investor->BankCurrency));
 }
 
 void TForm74::Print_Deposits() {
-    show(depositPreviewCard);
+    showCard(depositPreviewCard);
     const auto investor = state_.Investor.snapshot();
     {
         ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
@@ -347,7 +347,7 @@ void TForm74::Total_Withdrawal() {
 }
 
 void TForm74::Preview() {
-    show(withdrawalPreviewCard);
+    showCard(withdrawalPreviewCard);
     const auto investor = state_.Investor.snapshot();
     ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
     TQuillmontApi api;
@@ -369,7 +369,7 @@ void TForm74::Preview() {
 // ---- Balance and charts --------------------------------------------------------------------
 
 void TForm74::Print_Balances() {
-    show(balanceCard);
+    showCard(balanceCard);
     const auto investor = state_.Investor.snapshot();
     ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
     TQuillmontApi api;
@@ -409,11 +409,13 @@ void TForm74::Print_History(const QString& symbol) {
     historyLine->setData(keys, line, true);
     historyChart->xAxis->setTicker(ticks);
     historyChart->rescaleAxes();
+    historyChart->xAxis->setRange(0.5, points.size() + 0.5);
+    historyChart->yAxis->setRangeLower(0);
     historyChart->replot();
 }
 
 void TForm74::Print_Summary_Chart() {
-    show(fiatChartCard);
+    showCard(fiatChartCard);
     summaryBalance->data()->clear();
     summaryNet->data()->clear();
     QList<rs::ChartPoint> points;
@@ -445,18 +447,19 @@ void TForm74::Print_Summary_Chart() {
     summaryNet->setData(keys, net, true);
     summaryChart->xAxis->setTicker(ticks);
     summaryChart->rescaleAxes();
+    summaryChart->xAxis->setRange(0.5, points.size() + 0.5);
     summaryChart->replot();
 }
 
 void TForm74::Fees() {
-    show(feesCard);
+    showCard(feesCard);
     fees.fill(*state_.Options.snapshot());
 }
 
 // ---- Plan ----------------------------------------------------------------------------------
 
 void TForm74::Settings() {
-    show(settingsCard);
+    showCard(settingsCard);
     plan->Reset();
     if (plan->LoadPlan(true)) plan->MinAmount();
 }

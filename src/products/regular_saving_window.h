@@ -105,7 +105,7 @@ protected:
 private:
     void Total_Deposit();
     void Total_Withdrawal();
-    void show(QWidget* card);
+    void showCard(QWidget* card);
     ProgramState& state_;
     db::Database& database_;
 };
