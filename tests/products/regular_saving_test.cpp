@@ -12,6 +12,8 @@
 #include "core/schema.h"
 #include "core/settings.h"
 #include "exchange/exchange_caches.h"
+#include "funds/regular_saving_balance.h"
+#include "funds/regular_saving_withdrawal_window.h"
 #include "products/regular_saving_rules.h"
 #include "products/regular_saving_settings_window.h"
 #include "products/regular_saving_window.h"
@@ -404,6 +406,15 @@ TEST_F(RegularSavingWindows, BalanceHistoryAndFiatChart) {
     EXPECT_GT(window->AccountBalance, Decimal());
     EXPECT_TRUE(window->balanceLabel->text().startsWith(QStringLiteral("Account balance ")));
     EXPECT_TRUE(window->balanceLabel->text().endsWith(QStringLiteral(" EUR")));
+    // The withdrawal window of the account shows the value through the registered provider.
+    funds::setRegularSavingBalanceProvider([this] { return window->AccountBalance; });
+    {
+        TForm75 withdrawal;
+        withdrawal.show();
+        EXPECT_EQ(withdrawal.balanceLabel->text(), QStringLiteral("Account balance ") + FloatToStr(window->AccountBalance));
+    }
+    funds::setRegularSavingBalanceProvider({});
+    EXPECT_EQ(funds::regularSavingBalance(), Decimal());
 
     const QString login = state.Investor.snapshot()->login;
     exec(QStringLiteral("delete from %1").arg(state.DB.RegularSaving));
