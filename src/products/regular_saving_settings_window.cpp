@@ -16,7 +16,6 @@ TForm72::TForm72(ProgramState& state, db::Database& database, QWidget* parent)
     : platform::WindowBase(QStringLiteral("Form72"), parent), state_(state), database_(database) {
     setClientSize(984, 588);
     setWindowTitle(QStringLiteral("Regular savings configuration"));
-    setOpeningLog(QStringLiteral("Regular savings configuration window opened"));
     setClosePredicate([this] { return stored_; });
 
     auto* column = new QVBoxLayout(body());
