@@ -203,6 +203,7 @@ const IconMapping kIconTable[] = {
     {"Reject", "block"},
     {"I accept", "check_circle"},
     {"Fees", "payments"},
+    {"Add to portfolio", "add_circle"},
 };
 
 QMutex& fontMutex() {

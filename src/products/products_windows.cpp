@@ -1,5 +1,6 @@
 #include "products/products_windows.h"
 
+#include "funds/regular_saving_balance.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/deposit_distribution_window.h"
 #include "products/partner_requests_window.h"
@@ -50,6 +51,11 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     ProgramState& state = ProgramState::current();
     auto* codeWindow = forms.get<TForm52>();
     auto* busy = forms.get<TForm58>();
+    // The regular-savings withdrawal entry and the balance its withdrawal window reads.
+    rs->Form52 = codeWindow;
+    rs->Form58 = busy;
+    rs->sendCodeMail = [&state] { CodeMailFor(state, login::MailSender(), CodeMailKind::Withdrawal)(); };
+    funds::setRegularSavingBalanceProvider([rs] { return rs->AccountBalance; });
     ddToolbar->Form93 = partners;
     ddToolbar->Form126 = dd;
     ddToolbar->Form52 = codeWindow;

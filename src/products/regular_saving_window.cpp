@@ -1,39 +1,531 @@
 #include "products/regular_saving_window.h"
 
+#include "core/cipher.h"
+#include "core/busy_window.h"
+#include "core/confirmation_code_window.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "core/server_clock.h"
+#include "core/settings.h"
+#include "exchange/quillmont_api.h"
+#include "platform/seams.h"
 #include "shell/product_hub_window.h"
 
 #include <QBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <QEvent>
+#include <QHeaderView>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
 
-TForm74::TForm74(QWidget* parent) : platform::WindowBase(QStringLiteral("Form74"), parent) {
-    setClientSize(1000, 640);
+#include <qcustomplot.h>
+
+namespace {
+
+QWidget* rsCard(QStackedWidget* panel, const QString& name) {
+    auto* w = new QWidget(panel);
+    w->setObjectName(name);
+    panel->addWidget(w);
+    return w;
+}
+
+QLabel* rsTitle(const QString& name, const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QCustomPlot* rsChart(const QString& name, QWidget* parent, QCPTextElement** titleOut, const QString& titleText) {
+    auto* c = new QCustomPlot(parent);
+    c->setObjectName(name);
+    c->setBackground(QColor(0, 64, 64));
+    c->plotLayout()->insertRow(0);
+    *titleOut = new QCPTextElement(c, titleText);
+    (*titleOut)->setTextColor(Qt::white);
+    c->plotLayout()->addElement(0, 0, *titleOut);
+    c->legend->setVisible(true);
+    for (QCPAxis* a : {c->xAxis, c->yAxis, c->yAxis2}) {
+        a->setBasePen(QPen(Qt::white));
+        a->setTickPen(QPen(Qt::white));
+        a->setTickLabelColor(Qt::white);
+    }
+    return c;
+}
+
+const QString kRsPendingText = QStringLiteral("There is another Your pending withdrawal request");
+
+} // namespace
+
+TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
+    : platform::WindowBase(QStringLiteral("Form74"), parent, platform::WindowFrame::Framed),
+      state_(state),
+      database_(database) {
+    setWindowTitle(QStringLiteral("Regular Savings"));
+    setWindowFlags((windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowTitleHint) &
+                   ~Qt::WindowMinimizeButtonHint);
+    setSizeGripEnabled(true);
+    setClientSize(1200, 700);
+    setOpeningLog(QStringLiteral("Regular savings window opened"));
+
     const ProductWindowFrame frame = buildProductWindowFrame(this);
+    CardPanel1 = frame.cardPanel;
+    warningIcon = platform::makeWarningIcon(QStringLiteral("ImageWarning"), body(), QStringLiteral("Messages"));
+    warningIcon->hide();
     Image13 = new platform::ConnectionIcon(QStringLiteral("Image13"), body());
-    warningIcon = platform::makeWarningIcon(QStringLiteral("ImageWarning"), body(),
-                                            QStringLiteral("Account is limited"));
-    frame.status->addWidget(Image13);
-    frame.status->addWidget(warningIcon);
     frame.status->addStretch(1);
-    menu = platform::makeMenuEntries(body(), frame.menu,
-                                     {QStringLiteral("Deposit"), QStringLiteral("Preview"), QStringLiteral("Fiat chart"),
-                                      QStringLiteral("Balance"), QStringLiteral("Settings"), QStringLiteral("Fees")});
-    withdraw = platform::makeMenuEntry(body(), QStringLiteral("ImageWithdraw"), QStringLiteral("LabelWithdraw"),
-                                       QStringLiteral("Withdraw"), frame.menu);
-    frame.menu->addStretch(1);
-    Image4 = new platform::ClickLabel(QStringLiteral("Image4"), QStringLiteral("Close"), body());
-    frame.menu->addWidget(Image4);
-    connect(Image4, &platform::ClickLabel::clicked, this, &TForm74::Image4Click);
+    frame.status->addWidget(warningIcon);
+    frame.status->addWidget(Image13);
+    QBoxLayout* m = frame.menu;
+    depositEntry = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("Label1"),
+                                           QStringLiteral("Deposit"), m);
+    depositPreviewEntry = platform::makeMenuEntry(body(), QStringLiteral("Image2"), QStringLiteral("Label2"),
+                                                  QStringLiteral("Preview"), m);
+    withdraw = platform::makeMenuEntry(body(), QStringLiteral("Image3"), QStringLiteral("Label3"),
+                                       QStringLiteral("Withdraw"), m);
+    withdrawalPreviewEntry = platform::makeMenuEntry(body(), QStringLiteral("Image5"), QStringLiteral("Label5"),
+                                                     QStringLiteral("Preview"), m);
+    balanceEntry = platform::makeMenuEntry(body(), QStringLiteral("Image6"), QStringLiteral("Label6"),
+                                           QStringLiteral("Balance"), m);
+    fiatChartEntry = platform::makeMenuEntry(body(), QStringLiteral("Image7"), QStringLiteral("Label7"),
+                                             QStringLiteral("Fiat chart"), m);
+    settingsEntry = platform::makeMenuEntry(body(), QStringLiteral("Image8"), QStringLiteral("Label8"),
+                                            QStringLiteral("Settings"), m);
+    feesEntry = platform::makeMenuEntry(body(), QStringLiteral("Image9"), QStringLiteral("Label9"),
+                                        QStringLiteral("Fees"), m);
+    closeEntry = platform::makeMenuEntry(body(), QStringLiteral("Image4"), QStringLiteral("Label4"),
+                                         QStringLiteral("Close"), m);
+    m->addStretch(1);
+    // The two previews are indented under their commands.
+    for (const platform::MenuEntry* e : {&depositPreviewEntry, &withdrawalPreviewEntry})
+        e->image->setContentsMargins(16, 0, 0, 0);
+    menu.entries = {depositEntry,  depositPreviewEntry, withdrawalPreviewEntry, balanceEntry,
+                    fiatChartEntry, settingsEntry,       feesEntry};
+
+    // The seven cards, in their order.
+    depositPreviewCard = rsCard(CardPanel1, QStringLiteral("DepositPreviewCard"));
+    {
+        auto* column = new QVBoxLayout(depositPreviewCard);
+        column->addWidget(rsTitle(QStringLiteral("DepositPreviewTitle"), QStringLiteral("Last 200 deposits preview"),
+                                depositPreviewCard));
+        TreeView1 = new QTreeWidget(depositPreviewCard);
+        TreeView1->setObjectName(QStringLiteral("TreeView1"));
+        TreeView1->setHeaderHidden(true);
+        column->addWidget(TreeView1, 1);
+        totalDepositLabel = rsTitle(QStringLiteral("TotalDeposit"), {}, depositPreviewCard);
+        totalWithdrawalLabel = rsTitle(QStringLiteral("TotalWithdrawal"), {}, depositPreviewCard);
+        column->addWidget(totalDepositLabel);
+        column->addWidget(totalWithdrawalLabel);
+    }
+    balanceCard = rsCard(CardPanel1, QStringLiteral("BalanceCard"));
+    {
+        auto* row = new QHBoxLayout(balanceCard);
+        auto* left = new QVBoxLayout;
+        balanceLabel = rsTitle(QStringLiteral("BalanceLabel"), {}, balanceCard);
+        left->addWidget(balanceLabel);
+        balanceGrid = new QTableWidget(0, 2, balanceCard);
+        balanceGrid->setObjectName(QStringLiteral("BalanceGrid"));
+        balanceGrid->setHorizontalHeaderLabels({QStringLiteral("Currency"), QStringLiteral("Available")});
+        balanceGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        balanceGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        balanceGrid->verticalHeader()->hide();
+        balanceGrid->installEventFilter(this);
+        left->addWidget(balanceGrid, 1);
+        row->addLayout(left, 1);
+        historyChart = rsChart(QStringLiteral("HistoryChart"), balanceCard, &historyTitle, QStringLiteral("HISTORY"));
+        historyBars = new QCPBars(historyChart->xAxis, historyChart->yAxis);
+        historyBars->setName(QStringLiteral("Monthly amount"));
+        historyBars->setBrush(QColor(55, 191, 189));
+        historyLine = historyChart->addGraph(historyChart->xAxis, historyChart->yAxis2);
+        historyLine->setName(QStringLiteral("Summary"));
+        historyLine->setPen(QPen(QColor(255, 214, 0), 2));
+        historyChart->yAxis2->setVisible(true);
+        row->addWidget(historyChart, 2);
+        connect(balanceGrid, &QTableWidget::cellClicked, this, [this](int r, int) {
+            if (const QTableWidgetItem* item = balanceGrid->item(r, 0)) Print_History(item->text());
+        });
+    }
+    fiatChartCard = rsCard(CardPanel1, QStringLiteral("FiatChartCard"));
+    {
+        auto* column = new QVBoxLayout(fiatChartCard);
+        QCPTextElement* t = nullptr;
+        summaryChart = rsChart(QStringLiteral("SummaryChart"), fiatChartCard, &t, QStringLiteral("Account balance"));
+        summaryBalance = summaryChart->addGraph();
+        summaryBalance->setName(QStringLiteral("Account balance"));
+        summaryBalance->setPen(QPen(QColor(55, 191, 189), 2));
+        summaryNet = summaryChart->addGraph();
+        summaryNet->setName(QStringLiteral("Net profit"));
+        summaryNet->setPen(QPen(QColor(255, 214, 0), 2));
+        column->addWidget(summaryChart, 1);
+    }
+    withdrawalPreviewCard = rsCard(CardPanel1, QStringLiteral("WithdrawalPreviewCard"));
+    {
+        auto* column = new QVBoxLayout(withdrawalPreviewCard);
+        withdrawalsGrid = new QTableWidget(0, 4, withdrawalPreviewCard);
+        withdrawalsGrid->setObjectName(QStringLiteral("WithdrawalsGrid"));
+        withdrawalsGrid->setHorizontalHeaderLabels({QStringLiteral("quantity"), QStringLiteral("currency"),
+                                                    QStringLiteral("created at"), QStringLiteral("completed at")});
+        withdrawalsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        withdrawalsGrid->verticalHeader()->hide();
+        withdrawalsGrid->installEventFilter(this);
+        withdrawalsGrid->hide();
+        column->addWidget(withdrawalsGrid, 1);
+    }
+    depositCard = rsCard(CardPanel1, QStringLiteral("DepositInstructionsCard"));
+    {
+        auto* column = new QVBoxLayout(depositCard);
+        depositPanel = new RegularSavingDepositPanel(
+            {QStringLiteral("SWIFT "), QStringLiteral("Try again later. Product configuration is not complete."), true,
+             QString()},
+            depositCard);
+        column->addWidget(depositPanel);
+    }
+    feesCard = rsCard(CardPanel1, QStringLiteral("FeesCard"));
+    fees.build(feesCard, QString());
+    settingsCard = rsCard(CardPanel1, QStringLiteral("SettingsCard"));
+    {
+        auto* row = new QHBoxLayout(settingsCard);
+        plan = new RegularSavingPlanPanel(state_, database_, {5, true, true, QString()}, settingsCard);
+        row->addWidget(plan->listPart, 3);
+        auto* right = new QVBoxLayout;
+        auto* description = rsTitle(
+            QStringLiteral("DescriptionLabel"),
+            QStringLiteral("Regular savings is the next Quillmont investment product.  It is based on regular deposits "
+                           "fiat currencies which are divided into cryptocurrencies by equal shares. Please, select 5 "
+                           "cryptocurrencies You want to regular buy. You can change it in the future.  If "
+                           "cryptocurrency is delisted, balance is transfered to Quillmont default cryptocurrency "),
+            settingsCard);
+        description->setWordWrap(true);
+        right->addWidget(description);
+        right->addWidget(plan->portfolioPart, 1);
+        auto* updateRow = new QHBoxLayout;
+        updateEntry = platform::makeMenuEntry(settingsCard, QStringLiteral("Image61"), QStringLiteral("Label61"),
+                                              QStringLiteral("Update"), updateRow);
+        updateRow->addStretch(1);
+        right->addLayout(updateRow);
+        row->addLayout(right, 2);
+    }
+
+    auto on = [this](const platform::MenuEntry& e, auto f) { connect(e.caption, &platform::ClickLabel::clicked, this, f); };
+    on(depositEntry, [this] {
+        platform::logActivity(QStringLiteral("Regular savings - Deposit card active"));
+        DepositSettings();
+    });
+    on(depositPreviewEntry, [this] {
+        platform::logActivity(QStringLiteral("Regular savings - Deposit preview card active"));
+        Print_Deposits();
+    });
+    on(withdraw, [this] {
+        platform::logActivity(QStringLiteral("Regular savings - Withdraw card active"));
+        Withdraw();
+    });
+    on(withdrawalPreviewEntry, [this] {
+        platform::logActivity(QStringLiteral("Regular savings - Withdraw preview card active"));
+        Preview();
+    });
+    on(balanceEntry, [this] {
+        platform::logActivity(QStringLiteral("Regular savings - Balance card active"));
+        Print_Balances();
+    });
+    on(fiatChartEntry, [this] {
+        platform::logActivity(QStringLiteral("Regular savings - Fiat chart card active"));
+        Print_Summary_Chart();
+    });
+    on(settingsEntry, [this] {
+        platform::logActivity(QStringLiteral("Regular savings - Settings card active"));
+        Settings();
+    });
+    on(feesEntry, [this] {
+        platform::logActivity(QStringLiteral("Regular savings - Fees card active"));
+        Fees();
+    });
+    on(closeEntry, [this] { Image4Click(); });
+    on(updateEntry, [this] { Label61Click(); });
+    connect(warningIcon, &platform::ClickLabel::clicked, this, [] {
+        platform::ShowInfo(QStringLiteral("You are from banned country. Withdrawals are disabled."));
+    });
+}
+
+TForm74::TForm74(QWidget* parent) : TForm74(ProgramState::current(), db::Database::instance(), parent) {}
+
+void TForm74::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;
+    setClientSize(1200, 700);
+    DepositSettings();
+    if (QWidget* toolbar = platform::forms().byName(QStringLiteral("Form132"))) platform::PlaceOnPosition(this, toolbar);
+    if (state_.Investor.snapshot()->Banned) withdraw.setEnabled(false);
+}
+
+bool TForm74::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Resize) {
+        if (watched == withdrawalsGrid && CardPanel1->currentWidget() == withdrawalPreviewCard) {
+            const int w = static_cast<int>(std::lround((withdrawalsGrid->width() - 15) * 0.25));
+            for (int i = 0; i < 4; ++i) withdrawalsGrid->setColumnWidth(i, std::max(0, w));
+        } else if (watched == balanceGrid && CardPanel1->currentWidget() == balanceCard) {
+            const int w = static_cast<int>(std::lround((balanceGrid->width() - 15) * 0.5));
+            for (int i = 0; i < 2; ++i) balanceGrid->setColumnWidth(i, std::max(0, w));
+        }
+    }
+    return platform::WindowBase::eventFilter(watched, e);
 }
 
 void TForm74::EnableControls() {
     const bool banned = currentProductAccess().banned;
     menu.setEnabled(true);
+    CardPanel1->setEnabled(true);
     withdraw.setEnabled(!banned);
     warningIcon->setVisible(banned);
 }
 
 void TForm74::DisableControls() {
     menu.setEnabled(false);
+    CardPanel1->setEnabled(false);
     withdraw.setEnabled(false);
 }
 
 void TForm74::Image4Click() { close(); }
+
+void TForm74::showCard(QWidget* c) { CardPanel1->setCurrentWidget(c); }
+
+// ---- Deposit -------------------------------------------------------------------------------
+
+void TForm74::DepositSettings() {
+    showCard(depositCard);
+    const auto investor = state_.Investor.snapshot();
+    depositPanel->FillFrom(*investor);
+    depositPanel->Fill(state_, Decipher(investor->BankCurrency));
+}
+
+void TForm74::Print_Deposits() {
+    showCard(depositPreviewCard);
+    const auto investor = state_.Investor.snapshot();
+    {
+        ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
+        TQuillmontApi api;
+        const TClosedDeposits deposits = api.GetClosedDeposits(pair.key, pair.secret, QStringLiteral("0"),
+                                                               QStringLiteral("2"), QStringLiteral("100"),
+                                                               state_.Options.snapshot()->TimeZoneDiff);
+        pair.key.fill(QLatin1Char('0'));
+        pair.secret.fill(QLatin1Char('0'));
+        deposits.ToTree(Decipher(investor->RS_Default_Deposit_Currency).toUpper(), TreeView1);
+    }
+    Total_Deposit();
+    Total_Withdrawal();
+}
+
+void TForm74::Total_Deposit() {
+    AccountDeposit = Decimal();
+    if (database_.CheckConnection() == 1) {
+        try {
+            AccountDeposit = rs::TotalDeposit(database_.CON_4, state_.DB.RSDeposit, state_.Investor.snapshot()->login);
+        } catch (const db::DbError&) {
+            AccountDeposit = Decimal();
+        }
+    }
+    totalDepositLabel->setText(QStringLiteral("Total deposit ") + FloatToStr(AccountDeposit) + QLatin1Char(' ') +
+                               Decipher(state_.Investor.snapshot()->RS_Default_Deposit_Currency).toUpper());
+}
+
+void TForm74::Total_Withdrawal() {
+    AccountWithdrawal = Decimal();
+    const auto investor = state_.Investor.snapshot();
+    if (database_.CheckConnection() == 1) {
+        try {
+            AccountWithdrawal =
+                rs::TotalWithdrawal(database_.CON_4, state_.DB.RSWithdrawal, investor::investorKey(*investor));
+        } catch (const db::DbError&) {
+            AccountWithdrawal = Decimal();
+        }
+    }
+    totalWithdrawalLabel->setText(QStringLiteral("Total withdrawal ") + FloatToStr(AccountWithdrawal) +
+                                  QLatin1Char(' ') + Decipher(investor->RS_Default_Deposit_Currency).toUpper());
+}
+
+void TForm74::Preview() {
+    showCard(withdrawalPreviewCard);
+    const auto investor = state_.Investor.snapshot();
+    ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
+    TQuillmontApi api;
+    const TClosedWithdrawals list = api.GetClosedWithdrawals(pair.key, pair.secret, QStringLiteral("0"),
+                                                             QStringLiteral("2"), QStringLiteral("100"),
+                                                             state_.Options.snapshot()->TimeZoneDiff);
+    pair.key.fill(QLatin1Char('0'));
+    pair.secret.fill(QLatin1Char('0'));
+    withdrawalsGrid->setRowCount(0);
+    for (const TClosedWithdrawal& w : list) {
+        const int row = withdrawalsGrid->rowCount();
+        withdrawalsGrid->insertRow(row);
+        const QStringList cells{w.quantity, w.currencySymbol, w.createdAt, w.completedAt};
+        for (int c = 0; c < 4; ++c) withdrawalsGrid->setItem(row, c, new QTableWidgetItem(cells[c]));
+    }
+    withdrawalsGrid->setVisible(!list.isEmpty());
+}
+
+// ---- Balance and charts --------------------------------------------------------------------
+
+void TForm74::Print_Balances() {
+    showCard(balanceCard);
+    const auto investor = state_.Investor.snapshot();
+    ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
+    TQuillmontApi api;
+    const TBalances balances = api.GetBalances(pair.key, pair.secret);
+    pair.key.fill(QLatin1Char('0'));
+    pair.secret.fill(QLatin1Char('0'));
+    Decimal value;
+    if (balances.Print(state_.Options.snapshot()->Fees, balanceGrid, investor->RS_Default_Deposit_Currency,
+                       balanceLabel, value))
+        AccountBalance = value;
+    const int w = static_cast<int>(std::lround((balanceGrid->width() - 15) * 0.5));
+    for (int i = 0; i < 2; ++i) balanceGrid->setColumnWidth(i, std::max(40, w));
+}
+
+void TForm74::Print_History(const QString& symbol) {
+    historyTitle->setText(symbol.toUpper() + QStringLiteral(" HISTORY"));
+    historyBars->data()->clear();
+    historyLine->data()->clear();
+    QList<rs::ChartPoint> points;
+    if (database_.CheckConnection() == 1) {
+        try {
+            points = rs::CoinHistorySeries(rs::ReadCoinHistory(database_.CON_4, state_.DB.RegularSaving,
+                                                               state_.Investor.snapshot()->login, symbol));
+        } catch (const db::DbError&) {
+            points.clear();
+        }
+    }
+    QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
+    QList<double> keys, bars, line;
+    for (int i = 0; i < points.size(); ++i) {
+        keys << i + 1;
+        bars << points[i].first;
+        line << points[i].second;
+        ticks->addTick(i + 1, points[i].label);
+    }
+    historyBars->setData(keys, bars, true);
+    historyLine->setData(keys, line, true);
+    historyChart->xAxis->setTicker(ticks);
+    historyChart->rescaleAxes();
+    historyChart->xAxis->setRange(0.5, points.size() + 0.5);
+    historyChart->yAxis->setRangeLower(0);
+    historyChart->replot();
+}
+
+void TForm74::Print_Summary_Chart() {
+    showCard(fiatChartCard);
+    summaryBalance->data()->clear();
+    summaryNet->data()->clear();
+    QList<rs::ChartPoint> points;
+    if (database_.CheckConnection() == 1) {
+        const Decimal fee = [&] {
+            try {
+                return MyStrToFloat(Decipher(state_.Options.snapshot()->RS_Withdrawal_Fee));
+            } catch (const std::exception&) {
+                return Decimal();
+            }
+        }();
+        try {
+            points = rs::FiatSeries(
+                rs::ReadSummary(database_.CON_4, state_.DB.RegularSavingSumar, state_.Investor.snapshot()->login), fee);
+        } catch (const db::DbError&) {
+            points.clear();
+        }
+    }
+    QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
+    QList<double> keys, balance, net;
+    keys.reserve(points.size());
+    for (int i = 0; i < points.size(); ++i) {
+        keys << i + 1;
+        balance << points[i].first;
+        net << points[i].second;
+        ticks->addTick(i + 1, points[i].label);
+    }
+    summaryBalance->setData(keys, balance, true);
+    summaryNet->setData(keys, net, true);
+    summaryChart->xAxis->setTicker(ticks);
+    summaryChart->rescaleAxes();
+    summaryChart->xAxis->setRange(0.5, points.size() + 0.5);
+    summaryChart->replot();
+}
+
+void TForm74::Fees() {
+    showCard(feesCard);
+    fees.fill(*state_.Options.snapshot());
+}
+
+// ---- Plan ----------------------------------------------------------------------------------
+
+void TForm74::Settings() {
+    showCard(settingsCard);
+    plan->Reset();
+    if (plan->LoadPlan(true)) plan->MinAmount();
+}
+
+void TForm74::Label61Click() {
+    if (plan->Store()) platform::ShowInfo(QStringLiteral("Updated"));
+}
+
+// ---- Withdrawal ----------------------------------------------------------------------------
+
+void TForm74::Withdraw() {
+    const auto investor = state_.Investor.snapshot();
+    if (investor->CanFIATWithdraw != Encipher(QStringLiteral("true"))) {
+        platform::ShowInfo(QStringLiteral("Fiat withdrawal is not allowed at this time"));
+        return;
+    }
+    if (database_.CheckConnection() != 1) {
+        platform::ShowError(QStringLiteral("Internet connection failed. Can not open Regular Savings withdrawals"));
+        return;
+    }
+    if (investor->Banned) {
+        platform::ShowInfo(QStringLiteral("You are from banned country. Can not continue"));
+        return;
+    }
+    // The two settings, read afresh.
+    try {
+        const auto options = state_.Options.snapshot();
+        const rs::PeriodSettings read = rs::PeriodSettingsFrom(
+            serverclock::ReadSettingsRows(database_.CON_4),
+            {options->RS_MinWithdrawalPeriod, options->RS_ForceMinPeriod == state_.sc.snapshot()->TR});
+        state_.Options.update([&](ROptions& o) {
+            o.RS_MinWithdrawalPeriod = read.minPeriodStored;
+            o.RS_ForceMinPeriod = Encipher(read.forcePeriod ? QStringLiteral("true") : QStringLiteral("false"));
+        });
+    } catch (const db::DbError&) {
+        platform::ShowError(QStringLiteral("Internet connection failed. Can not open Regular Savings withdrawals"));
+        return;
+    }
+    if (database_.CheckConnection() != 1) return;
+    const auto options = state_.Options.snapshot();
+    QDate today;
+    try {
+        today = rs::ParseDayMonthYear(serverclock::ServerDate(database_)).value_or(QDate());
+    } catch (const std::exception&) {
+        today = QDate();
+    }
+    const rs::WithdrawalGate gate = rs::CheckPeriodAndSwitch(
+        options->RS_ForceMinPeriod == state_.sc.snapshot()->TR, Decipher(options->RS_MinWithdrawalPeriod),
+        Decipher(investor->Date_of_Identity_Verification), today,
+        Decipher(options->GeneralWith) == QLatin1StringView("tssOn"));
+    for (const rs::Message& message : gate.messages) {
+        if (message.error) platform::ShowError(message.text);
+        else platform::ShowInfo(message.text);
+    }
+    if (!gate.mayContinue) return;
+    bool pending = true;
+    if (database_.CheckConnection() == 1) {
+        try {
+            pending = rs::HasPendingWithdrawal(database_.CON_4, state_.DB.RSWithdrawal, investor::investorKey(*investor));
+        } catch (const db::DbError&) {
+            pending = true;
+        }
+    }
+    if (pending) {
+        platform::ShowInfo(kRsPendingText);
+        return;
+    }
+    OpenCodeWindow(Form52, QStringLiteral("form75"), sendCodeMail, Form58);
+}

@@ -1,21 +1,111 @@
 #pragma once
-// The regular savings window (TForm74).
+// The regular savings window (TForm74): the bank-transfer instructions of
+// the regular-savings account, its deposits and withdrawals, balances with
+// each coin's purchase history, the chart of its fiat value, the fees, the
+// plan (five coins and a monthly amount) and the entry to a fiat withdrawal.
+// The rules live in regular_saving_rules.h.
+#include "core/numeric.h"
 #include "platform/window_base.h"
+#include "products/regular_saving_panels.h"
+
+#include <functional>
+
+class ProgramState;
+class TForm52;
+class TForm58;
+class QCPBars;
+class QCPGraph;
+class QCPTextElement;
+class QCustomPlot;
+class QStackedWidget;
+class QTableWidget;
+class QTreeWidget;
+namespace db { class Database; }
 
 class TForm74 : public platform::WindowBase {
 public:
+    TForm74(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
     explicit TForm74(QWidget* parent = nullptr);
 
-    // "Deposit", "Preview", "Fiat chart", "Balance", "Settings", "Fees".
+    // The account's value in the plan currency as the Balance card last
+    // showed it (0 until then); the withdrawal window reads it.
+    Decimal AccountBalance;
+    // Sum of the investor's credited deposits, set by the deposit preview.
+    Decimal AccountDeposit;
+    // Sum of the executed amounts of the investor's withdrawals, set by the deposit preview.
+    Decimal AccountWithdrawal;
+
+    // Every entry but "Withdraw" and "Close", in menu order.
     platform::MenuEntries menu;
+    platform::MenuEntry depositEntry, depositPreviewEntry, withdrawalPreviewEntry, balanceEntry, fiatChartEntry,
+        settingsEntry, feesEntry;
     // "Withdraw": open only while the investor is not banned.
     platform::MenuEntry withdraw;
-    platform::ClickLabel* warningIcon = nullptr;
+    platform::MenuEntry closeEntry;
+    platform::ClickLabel* warningIcon = nullptr;  // banned country
     platform::ConnectionIcon* Image13 = nullptr;
-    platform::ClickLabel* Image4 = nullptr;  // close
+
+    QStackedWidget* CardPanel1 = nullptr;
+    QWidget *depositPreviewCard = nullptr, *balanceCard = nullptr, *fiatChartCard = nullptr,
+            *withdrawalPreviewCard = nullptr, *depositCard = nullptr, *feesCard = nullptr, *settingsCard = nullptr;
+
+    // Deposit preview
+    QTreeWidget* TreeView1 = nullptr;
+    QLabel* totalDepositLabel = nullptr;
+    QLabel* totalWithdrawalLabel = nullptr;
+    // Withdrawal preview
+    QTableWidget* withdrawalsGrid = nullptr;
+    // Balance and coin history
+    QTableWidget* balanceGrid = nullptr;
+    QLabel* balanceLabel = nullptr;
+    QCustomPlot* historyChart = nullptr;
+    QCPTextElement* historyTitle = nullptr;
+    QCPBars* historyBars = nullptr;    // "Monthly amount"
+    QCPGraph* historyLine = nullptr;   // "Summary" (right axis)
+    // Fiat chart
+    QCustomPlot* summaryChart = nullptr;
+    QCPGraph* summaryBalance = nullptr;  // "Account balance"
+    QCPGraph* summaryNet = nullptr;      // "Net profit"
+    // Deposit instructions, fees, plan
+    RegularSavingDepositPanel* depositPanel = nullptr;
+    RegularSavingFees fees;
+    RegularSavingPlanPanel* plan = nullptr;
+    platform::MenuEntry updateEntry;
+
+    // The code window and the busy window of the withdrawal entry, and the
+    // withdrawal code mail (set at registration).
+    TForm52* Form52 = nullptr;
+    TForm58* Form58 = nullptr;
+    std::function<void()> sendCodeMail;
 
     void EnableControls();
     void DisableControls();
     // Closes the window (also run by the log-out).
     void Image4Click();
+
+    // The commands.
+    void DepositSettings();
+    void Print_Deposits();
+    void Preview();
+    void Print_Balances();
+    void Print_History(const QString& symbol);
+    void Print_Summary_Chart();
+    void Fees();
+    void Settings();
+    void Label61Click();  // "Update"
+    void Withdraw();
+
+    ProgramState& programState() const { return state_; }
+    db::Database& database() const { return database_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void Total_Deposit();
+    void Total_Withdrawal();
+    void showCard(QWidget* card);
+    ProgramState& state_;
+    db::Database& database_;
 };

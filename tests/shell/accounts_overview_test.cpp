@@ -217,7 +217,8 @@ const struct {
     const char* value;
 } kDemoValues[] = {
     {overview::AutomatedTrading, "47860.05"},    // wallets: 0.5 BTC + 2 ETH (+ a coin without market)
-    {overview::RegularSaving, "920"},            // 0.01 BTC + 120 EUR
+    {overview::RegularSaving, "10529.7"},        // 0.01 BTC + 120 EUR + the plan coins: 0.62 ETH, 2690 ADA,
+                                                 // 735 XRP, 388 DOT, 14.5 SOL (the last three at the data file's bids)
     {overview::FreeTrading, "81260"},            // 0.75 BTC, 4.2 ETH, 12 LTC, 2500 ADA, 1500 EUR
     {overview::SafeBox, "24000"},                // 0.3 BTC
     {overview::SwapBalance, "12000"},            // 0.1 BTC + 1 ETH
@@ -234,7 +235,7 @@ TEST_F(DemoOverview, ValuesTheSevenAccountsFromTheExchangeAndTheWallets) {
         EXPECT_EQ(a.value, D(c.value)) << overview::ProductCaption(c.appIdx).toStdString();
     }
     ASSERT_TRUE(v.total());
-    EXPECT_EQ(*v.total(), D("176622.01"));
+    EXPECT_EQ(*v.total(), D("186231.71"));
     // One balance request per exchange account; the automated trading comes from the wallets.
     EXPECT_EQ(balanceRequests(), 6);
 
@@ -243,7 +244,7 @@ TEST_F(DemoOverview, ValuesTheSevenAccountsFromTheExchangeAndTheWallets) {
     const overview::OverviewValues some = overview::LoadValues(input({false, true, false, true, true, true, true}));
     EXPECT_EQ(some.accounts[0].status, ValueStatus::Inactive);
     EXPECT_EQ(overview::ValueText(some.accounts[0]), QString("0.00"));
-    EXPECT_EQ(*some.total(), D("176622.01") - D("47860.05") - D("81260"));
+    EXPECT_EQ(*some.total(), D("186231.71") - D("47860.05") - D("81260"));
     EXPECT_EQ(balanceRequests(), 5);
 
     // All inactive: seven "0.00", total 0, no request.
@@ -318,7 +319,7 @@ TEST_F(DemoOverview, ARequestedAccountWithoutKeysYetIsZeroNotUnavailable) {
     EXPECT_EQ(overview::ValueText(v.accounts[overview::SwapBalance - 1]), QString("0.00"));
     EXPECT_TRUE(v.accounts[overview::SwapBalance - 1].value.isZero());
     ASSERT_TRUE(v.total());
-    EXPECT_EQ(*v.total(), D("176622.01") - D("12000"));
+    EXPECT_EQ(*v.total(), D("186231.71") - D("12000"));
     EXPECT_EQ(balanceRequests(), 5);  // nothing asked for the account without keys
 
     // Without prices the key-less account is still worth nothing, the others unavailable.

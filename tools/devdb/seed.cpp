@@ -222,6 +222,85 @@ int seedPendingWithdrawal(QSqlDatabase& database) {
     return 1;
 }
 
+// The demo's regular savings: the product active with a plan (five coins of
+// the BTC markets, EUR, an amount above both windows' minimums over the
+// sandbox's market data), and the service's records of it: one purchase per
+// plan coin and month over twelve months, 24 valuations, the credited
+// deposits and one executed withdrawal (none pending). A plan or product
+// state the investor set stays; the records are added only while the demo
+// has none.
+void seedRegularSavings(QSqlDatabase& database, const QDateTime& now) {
+    const DemoAccount& d = Demo();
+    const QString login = E(d.login.toLower());
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    const QStringList coins{QStringLiteral("ETH"), QStringLiteral("XRP"), QStringLiteral("ADA"), QStringLiteral("DOT"),
+                            QStringLiteral("SOL")};
+    const QList<QPair<int, QString>> plan{{105, coins[0]}, {106, coins[1]}, {107, coins[2]}, {108, coins[3]},
+                                          {109, coins[4]}, {110, QStringLiteral("EUR")}, {111, QStringLiteral("800")},
+                                          {134, QStringLiteral("true")},
+                                          // the demo's own bank account, the FROM of its transfers
+                                          {78, QStringLiteral("AT611904300234573201")}, {178, QStringLiteral("BKAUATWW")}};
+    for (const auto& [column, value] : plan)
+        run(database, QStringLiteral("update %1 set c%2=? where c1=? and (c%2 is null or c%2='')").arg(investors).arg(column),
+            {E(value), login});
+
+    auto hasRows = [&](const QString& table, const QString& owner) {
+        QSqlQuery q(database);
+        q.prepare(QStringLiteral("select count(*) from %1 where c1=?").arg(table));
+        q.addBindValue(owner);
+        if (!q.exec() || !q.next()) throw SeedError(("cannot read " + table).toStdString());
+        return q.value(0).toInt() > 0;
+    };
+    auto monthLabel = [&](int monthsAgo) { return now.date().addMonths(-monthsAgo).toString(QStringLiteral("MM/yyyy")); };
+
+    // Purchases: EUR 160 a month per coin at a price near the sandbox's.
+    const QString purchases = db::Schema::physicalName(QStringLiteral("RegularSaving"));
+    if (!hasRows(purchases, login)) {
+        const double perCoin[] = {0.0524, 61.5, 225.0, 32.4, 1.21};
+        for (int m = 11; m >= 0; --m)
+            for (int i = 0; i < coins.size(); ++i) {
+                const double amount = perCoin[i] * (1.0 + ((m * 7 + i) % 5 - 2) * 0.04);
+                insertRow(database, purchases,
+                          {{QStringLiteral("c1"), login}, {QStringLiteral("c3"), E(coins[i])},
+                           {QStringLiteral("c4"), E(QString::number(amount, 'f', 6))},
+                           {QStringLiteral("c5"), E(monthLabel(m))}});
+            }
+    }
+    // Valuations: 24 months of the account's value in EUR.
+    const QString valuations = db::Schema::physicalName(QStringLiteral("RegularSavingSumar"));
+    if (!hasRows(valuations, login)) {
+        for (int m = 23; m >= 0; --m) {
+            const int month = 24 - m;
+            const double value = month * 800.0 * (1.0 + ((month * 5) % 9 - 3) * 0.02);
+            insertRow(database, valuations,
+                      {{QStringLiteral("c1"), login}, {QStringLiteral("c3"), E(QString::number(value, 'f', 2))},
+                       {QStringLiteral("c4"), E(monthLabel(m))}});
+        }
+    }
+    // Credited deposits: twelve monthly transfers.
+    const QString deposits = db::Schema::physicalName(QStringLiteral("RSDeposit"));
+    if (!hasRows(deposits, login))
+        for (int m = 11; m >= 0; --m)
+            insertRow(database, deposits,
+                      {{QStringLiteral("c1"), login}, {QStringLiteral("c2"), E(monthLabel(m))},
+                       {QStringLiteral("c3"), E(QStringLiteral("800"))}});
+    // One executed withdrawal of 25 % (EUR 250).
+    const QString withdrawals = db::Schema::physicalName(QStringLiteral("RSWithdrawal"));
+    const QString investorKey = E(d.investorNumber + QLatin1Char('_') + d.login.toLower());
+    if (!hasRows(withdrawals, investorKey)) {
+        const QDate day = now.date().addMonths(-2);
+        const QString date = day.toString(QStringLiteral("dd.MM.yyyy"));
+        insertRow(database, withdrawals,
+                  {{QStringLiteral("c1"), investorKey}, {QStringLiteral("c2"), QString()},
+                   {QStringLiteral("c3"), investorKey + QStringLiteral(" IBAN: AT611904300234573201 SWIFT BKAUATWW")},
+                   {QStringLiteral("c4"), E(date)}, {QStringLiteral("c5"), E(QStringLiteral("10:00:00"))},
+                   {QStringLiteral("c6"), E(QStringLiteral("25"))}, {QStringLiteral("c7"), E(QStringLiteral("executed"))},
+                   {QStringLiteral("c8"), E(d.investorNumber + QLatin1Char('_') + d.login.toLower() + QLatin1Char('_') +
+                                            date + QStringLiteral("_10:00:00_25"))},
+                   {QStringLiteral("c9"), E(QStringLiteral("---"))}, {QStringLiteral("c10"), E(QStringLiteral("250"))}});
+    }
+}
+
 void seedBanned(QSqlDatabase& database) {
     const QString table = db::Schema::physicalName(QStringLiteral("BannedCountries"));
     // Spelled as in the registration forms' country list.
@@ -1109,6 +1188,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedDepositDistribution(main.database, now);
             seedPartnerRequests(main.database, now);
             seedPendingWithdrawal(main.database);
+            seedRegularSavings(main.database, now);
             // The demo investor's balance-history table (rows are the service's).
             if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
                 const DemoAccount& d = Demo();

@@ -69,6 +69,7 @@ QString wholeText(const QSettings& ini, const QString& name) {
 //                       with their completion time (UTC) when given; not credited
 //                       again (the balances already hold them)
 //   accountN_open_deposits "LTC=2" deposits still waiting for confirmations
+//   accountN_withdrawals "EUR=250" completed withdrawals (the balances are not debited)
 void addStartingState(sandbox::Exchange& exchange, const QSettings& ini, const QString& prefix, const QString& key) {
     static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
     for (const QString& part : wholeText(ini, prefix + QStringLiteral("addresses")).split(separators, Qt::SkipEmptyParts)) {
@@ -90,6 +91,14 @@ void addStartingState(sandbox::Exchange& exchange, const QSettings& ini, const Q
             exchange.addDeposit(key, currency, *quantity, completed, completed ? 6 : 1, when);
             if (completed) exchange.setBalance(key, currency, before, available);
         }
+    }
+    for (const QString& part : wholeText(ini, prefix + QStringLiteral("withdrawals")).split(separators, Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0) continue;
+        const auto quantity = Decimal::parse(part.mid(eq + 1));
+        if (!quantity) continue;
+        exchange.addWithdrawal(key, part.left(eq).toUpper(), *quantity, QStringLiteral("bank transfer"),
+                               QStringLiteral("COMPLETED"));
     }
 }
 

@@ -1,0 +1,124 @@
+#pragma once
+// The parts the regular-savings window (TForm74) and the plan window
+// (TForm72) share: the plan editor (coin list and portfolio), the bank
+// transfer instructions and the fee lines. The two windows differ in the
+// minimum's factor, in what the search does and in the column widths; the
+// panels take those as their mode.
+#include "platform/window_base.h"
+#include "products/regular_saving_rules.h"
+
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class ProgramState;
+class QLineEdit;
+class QRadioButton;
+class QTableWidget;
+namespace db { class Database; }
+
+class RegularSavingPlanPanel : public QObject {
+public:
+    struct Mode {
+        int factor = 5;              // minimum = factor × RoundTo(2 × S × rate, −2)
+        bool searchFilters = true;   // true: the search text filters the list; false: it selects a row
+        bool proportionalWidths = true;  // (width − 15) × 0.15/0.25/0.2/0.2/0.2; else 80/120/100/100/100
+        QString namePrefix;          // prefix of the component names (two windows, one test over all)
+    };
+    RegularSavingPlanPanel(ProgramState& state, db::Database& database, Mode mode, QWidget* owner);
+
+    // The coin list with its search, paging and choice, and the five detail lines.
+    QWidget* listPart = nullptr;
+    // The five portfolio, the counter, the amount, the currency, the minimum and "Add to portfolio".
+    QWidget* portfolioPart = nullptr;
+
+    QTableWidget* coinList = nullptr;
+    QLineEdit* searchEdit = nullptr;
+    platform::ClickLabel *searchIcon = nullptr, *clearIcon = nullptr;
+    platform::ClickLabel *firstIcon = nullptr, *previousIcon = nullptr, *nextIcon = nullptr, *lastIcon = nullptr;
+    QRadioButton *showAll = nullptr, *showRecommended = nullptr;
+    std::array<QLabel*, 5> details{};
+    platform::MenuEntry addEntry;
+    std::array<QLabel*, rs::kSlotCount> slotLabels{};
+    std::array<platform::ClickLabel*, rs::kSlotCount> removeIcons{};
+    QLabel* counter = nullptr;        // "0".."5" (followed by "/5")
+    QLineEdit* amountEdit = nullptr;
+    QLabel* currencyLabel = nullptr;  // "EUR" at design
+    QLabel* minimumLabel = nullptr;   // "0.00" until computed
+
+    // The list: headers only, details and search emptied.
+    void ResetList();
+    // The markets quoted in BTC from the cache ("Recommended" by the bank
+    // currency), filtered by the search text when the mode filters.
+    void FillList();
+    void SearchClick();
+    void ClearClick();
+    void MoveTo(int row);
+    void ShowDetails(int row);
+    // "Add to portfolio" and the remove crosses.
+    void Add();
+    void Remove(int slot);
+    // Computes and shows the minimum (fetches markets and tickers).
+    void MinAmount();
+    // Fresh state: "Recommended", counter "0", minimum "0.00", amount 0, list refilled.
+    void Reset();
+    // The stored plan into the portfolio, the amount and (when `takeCurrency`)
+    // the currency label; false when offline or unreadable (portfolio unchanged).
+    bool LoadPlan(bool takeCurrency);
+
+    rs::Slots portfolio() const;
+    int count() const;
+    Decimal amount() const;
+    std::optional<Decimal> minimum() const { return minimum_; }
+    // Validates the plan and stores it with one statement; the in-memory
+    // plan changes only after it was stored. Shows the refusal or failure
+    // message; true when stored.
+    bool Store();
+
+private:
+    void applyWidths();
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    ProgramState& state_;
+    db::Database& database_;
+    Mode mode_;
+    std::optional<Decimal> minimum_ = Decimal();
+};
+
+class RegularSavingDepositPanel : public QWidget {
+public:
+    struct Mode {
+        QString swiftPrefix;       // "SWIFT " or "SWIFT BIC code "
+        QString incompleteText;    // the text without the product's key pair
+        bool logCopies = true;     // copy commands write their log lines
+        QString namePrefix;
+    };
+    RegularSavingDepositPanel(Mode mode, QWidget* parent);
+
+    QLabel* notAllowedLabel = nullptr;   // "Fiat deposit is not allowed at this time"
+    QLabel* incompleteLabel = nullptr;   // configuration not complete
+    QWidget* details = nullptr;          // FROM and DEPOSIT TO
+    QLabel *fromIban = nullptr, *fromSwift = nullptr, *fromCurrency = nullptr;
+    QLineEdit *ibanEdit = nullptr, *swiftEdit = nullptr, *messageEdit = nullptr;
+    std::array<platform::ClickLabel*, 3> copyIcons{};  // IBAN, SWIFT CODE, MESSAGE
+    std::array<platform::IconLabel*, 3> copyMarks{};
+    platform::ClickLabel* helpIcon = nullptr;
+    QLabel* addressMissing = nullptr;    // no deposit address: no reference
+
+    // The FROM lines from the investor's own bank account.
+    void FillFrom(const RInvestor& investor);
+    // The instructions: receiving account of `accountCurrency`, the reference
+    // from the product account's deposit address of the bank currency.
+    void Fill(const ProgramState& state, const QString& accountCurrency);
+    void Copy(int field);
+
+private:
+    Mode mode_;
+};
+
+// The fee lines of both windows.
+struct RegularSavingFees {
+    QLabel *deposit = nullptr, *withdrawal = nullptr, *period = nullptr, *blockchain = nullptr;
+    void build(QWidget* parent, const QString& namePrefix);
+    void fill(const ROptions& options);
+};

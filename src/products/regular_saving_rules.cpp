@@ -1,0 +1,290 @@
+#include "products/regular_saving_rules.h"
+
+#include "core/cipher.h"
+#include "core/investor.h"
+#include "core/settings.h"
+#include "exchange/quillmont_api.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace rs {
+
+namespace {
+
+// A number text of the exchange or a deciphered column; nullopt when unreadable.
+std::optional<Decimal> rsNumberOf(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    try {
+        return MyStrToFloat(t);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool rsFilled(const QString& slot) { return !slot.isEmpty() && slot != QLatin1StringView(kEmptySlot); }
+
+} // namespace
+
+Decimal SlotSum(const Slots& portfolio, const TMarkets& markets, const TTickers& tickers) {
+    Decimal s;
+    for (const QString& slot : portfolio) {
+        if (!rsFilled(slot)) continue;
+        const QString symbol = slot.toUpper() + QStringLiteral("-BTC");
+        const auto size = rsNumberOf(markets.GetMarket(symbol).MinTradeSize);
+        const auto ask = rsNumberOf(tickers.GetTicker(symbol).AskRate);
+        if (!size || !ask) continue;
+        try {
+            s += RoundTo(*size * *ask, -12);
+        } catch (const std::exception&) {
+            // beyond the decimal range: the coin counts 0
+        }
+    }
+    return s;
+}
+
+std::optional<Decimal> BtcRate(const QString& currency, const TTickers& tickers) {
+    const QString c = currency.trimmed().toUpper();
+    if (c != QLatin1StringView("EUR") && c != QLatin1StringView("USD")) return std::nullopt;
+    const auto bid = rsNumberOf(tickers.GetTicker(QStringLiteral("BTC-") + c).BidRate);
+    if (!bid || *bid <= Decimal()) return std::nullopt;
+    return bid;
+}
+
+std::optional<Decimal> MinimumAmount(const Slots& portfolio, const QString& currency, const TMarkets& markets,
+                                     const TTickers& tickers, int factor) {
+    if (markets.isEmpty() || tickers.isEmpty()) return std::nullopt;
+    const auto rate = BtcRate(currency, tickers);
+    if (!rate) return std::nullopt;
+    try {
+        return Decimal(factor) * RoundTo(Decimal(2) * SlotSum(portfolio, markets, tickers) * *rate, -2);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Decimal> FetchMinimumAmount(const Slots& portfolio, const QString& currency, int factor) {
+    TQuillmontApi api;
+    const TMarkets markets = api.GetMarkets();
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
+    const TTickers tickers = api.GetTickers();
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
+    return MinimumAmount(portfolio, currency, markets, tickers, factor);
+}
+
+int FilledSlots(const Slots& portfolio) {
+    int n = 0;
+    for (const QString& s : portfolio) n += rsFilled(s) ? 1 : 0;
+    return n;
+}
+
+PlanVerdict ValidatePlan(const Slots& portfolio, const Decimal& amount, const std::optional<Decimal>& minimum) {
+    if (FilledSlots(portfolio) != kSlotCount) return PlanVerdict::NotFiveCoins;
+    if (!minimum) return PlanVerdict::MinimumUnavailable;
+    if (amount <= *minimum) return PlanVerdict::AmountTooLow;
+    return PlanVerdict::Valid;
+}
+
+std::optional<Plan> LoadPlan(const db::ConnectionPtr& connection, const QString& investorsTable,
+                             const QString& loginKey) {
+    db::Query q(connection, QStringLiteral("select c1, c105, c106, c107, c108, c109, c110, c111 from %1 where c1=?")
+                                .arg(investorsTable));
+    q.bind(loginKey);
+    q.exec();
+    if (!q.next()) return std::nullopt;
+    Plan plan;
+    for (int i = 0; i < kSlotCount; ++i) {
+        const QString stored = q.text(1 + i);
+        if (!stored.isEmpty()) plan.coins[i] = Decipher(stored);
+    }
+    if (!q.text(6).isEmpty()) plan.currency = Decipher(q.text(6));
+    if (!q.text(7).isEmpty()) plan.amount = rsNumberOf(Decipher(q.text(7)));
+    return plan;
+}
+
+StoreStatus StorePlan(db::Database& database, const QString& investorsTable, const QString& loginKey,
+                      const Slots& coins, const QString& currency, const Decimal& amount) {
+    if (database.CheckConnection() != 1) return StoreStatus::NoConnection;
+    try {
+        db::Query q(database.CON_4,
+                    QStringLiteral("update %1 set c105=?, c106=?, c107=?, c108=?, c109=?, c110=?, c111=? where c1=?")
+                        .arg(investorsTable));
+        for (const QString& coin : coins) q.bind(Encipher(coin));
+        q.bind(Encipher(currency)).bind(Encipher(MyFloatToStr(amount))).bind(loginKey);
+        q.exec();
+        return q.rowsAffected() == 1 ? StoreStatus::Stored : StoreStatus::Failed;
+    } catch (const db::DbError&) {
+        return StoreStatus::Failed;
+    }
+}
+
+void ApplyPlan(RInvestor& investor, const Slots& coins, const QString& currency, const Decimal& amount) {
+    investor.RegSave1 = Encipher(coins[0]);
+    investor.RegSave2 = Encipher(coins[1]);
+    investor.RegSave3 = Encipher(coins[2]);
+    investor.RegSave4 = Encipher(coins[3]);
+    investor.RegSave5 = Encipher(coins[4]);
+    investor.RS_Default_Deposit_Currency = Encipher(currency);
+    investor.RS_Amount = Encipher(MyFloatToStr(amount));
+}
+
+std::optional<QString> DepositReference(const QString& login, const QString& bankCurrency, const QString& address) {
+    if (address.trimmed().isEmpty()) return std::nullopt;
+    return Encipher(QStringLiteral("RS_") + login + QLatin1Char('_') + bankCurrency + QLatin1Char('_') + address);
+}
+
+ReceivingAccount ReceivingAccountFor(const QString& currency, const ROptions& options) {
+    if (currency == QLatin1StringView("EUR")) return {Decipher(options.EUR_IBAN), Decipher(options.EUR_SWIFTCODE)};
+    if (currency == QLatin1StringView("USD")) return {Decipher(options.USD_IBAN), Decipher(options.USD_SWIFTCODE)};
+    return {};
+}
+
+std::optional<QDate> ParseDayMonthYear(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,2})[./](\\d{1,2})[./](\\d{4})\\s*$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
+QDate PossibleWithdrawalDate(const QDate& verified, int months) { return verified.addMonths(months); }
+
+WithdrawalGate CheckPeriodAndSwitch(bool forcePeriod, const QString& months, const QString& verificationDate,
+                                    const QDate& today, bool withdrawalsOpen) {
+    WithdrawalGate gate;
+    bool periodRefused = false;
+    const auto verified = ParseDayMonthYear(verificationDate);
+    if (!verified) {
+        gate.messages.append({true, QStringLiteral("The date of your identity verification cannot be read. "
+                                                   "Withdrawal is not possible, please contact support")});
+        periodRefused = true;
+    } else if (forcePeriod) {
+        bool ok = false;
+        const int n = months.trimmed().toInt(&ok);
+        if (!ok || n < 0) {
+            gate.messages.append({true, QStringLiteral("Minimal withdrawal period is not available. Try again later")});
+            periodRefused = true;
+        } else if (!today.isValid()) {
+            gate.messages.append({true, QStringLiteral("Server date is not available. Try again later")});
+            periodRefused = true;
+        } else {
+            const QDate possible = PossibleWithdrawalDate(*verified, n);
+            if (possible > today) {
+                gate.messages.append(
+                    {false, QStringLiteral("Too early for withdraw. Minimum ") + QString::number(n) +
+                                QStringLiteral(" months from date of identity verification ") + verificationDate +
+                                QStringLiteral(". Possible ") + QLocale().toString(possible, QLocale::ShortFormat)});
+                periodRefused = true;
+            }
+        }
+    }
+    if (!withdrawalsOpen)
+        gate.messages.append({false, QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later")});
+    gate.mayContinue = !periodRefused && withdrawalsOpen;
+    return gate;
+}
+
+PeriodSettings PeriodSettingsFrom(const QList<QPair<QString, QString>>& settingsRows, const PeriodSettings& fallback) {
+    PeriodSettings s = fallback;
+    for (const auto& [key, value] : settingsRows) {
+        if (key == QLatin1StringView("M_NB15")) s.minPeriodStored = value;
+        else if (key == QLatin1StringView("M_TS14")) s.forcePeriod = Decipher(value) == QLatin1StringView("tssOn");
+    }
+    return s;
+}
+
+bool HasPendingWithdrawal(const db::ConnectionPtr& connection, const QString& table, const QString& investorKey) {
+    db::Query q(connection, QStringLiteral("select c1, c7 from %1 where c1=? and c7=?").arg(table));
+    q.bind(investorKey).bind(Encipher(QStringLiteral("pending")));
+    q.exec();
+    return q.next();
+}
+
+Decimal SumEnciphered(const QStringList& values) {
+    Decimal sum;
+    for (const QString& v : values) {
+        if (v.isEmpty()) continue;
+        if (const auto n = rsNumberOf(Decipher(v))) {
+            try {
+                sum += *n;
+            } catch (const std::exception&) {
+                // beyond the decimal range: left out
+            }
+        }
+    }
+    return sum;
+}
+
+namespace {
+QStringList rsColumnOf(const db::ConnectionPtr& connection, const QString& sql, const QString& key) {
+    db::Query q(connection, sql);
+    q.bind(key);
+    q.exec();
+    QStringList out;
+    while (q.next()) out << q.text(0);
+    return out;
+}
+
+QList<StoredPoint> rsPointsOf(db::Query& q) {
+    q.exec();
+    QList<StoredPoint> out;
+    while (q.next()) out.append({q.text(0), q.text(1)});
+    return out;
+}
+} // namespace
+
+Decimal TotalDeposit(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey) {
+    return SumEnciphered(rsColumnOf(connection, QStringLiteral("select c3 from %1 where c1=?").arg(table), loginKey));
+}
+
+Decimal TotalWithdrawal(const db::ConnectionPtr& connection, const QString& table, const QString& investorKey) {
+    return SumEnciphered(
+        rsColumnOf(connection, QStringLiteral("select c10 from %1 where c1=?").arg(table), investorKey));
+}
+
+QList<ChartPoint> CoinHistorySeries(const QList<StoredPoint>& rows) {
+    QList<ChartPoint> out;
+    out.reserve(rows.size());
+    Decimal running;
+    for (const StoredPoint& r : rows) {
+        const Decimal v = rsNumberOf(Decipher(r.value)).value_or(Decimal());
+        try {
+            running += v;
+        } catch (const std::exception&) {
+        }
+        out.append({Decipher(r.label), v.toDouble(), running.toDouble()});
+    }
+    return out;
+}
+
+QList<ChartPoint> FiatSeries(const QList<StoredPoint>& rows, const Decimal& withdrawalFeePercent) {
+    QList<ChartPoint> out;
+    out.reserve(rows.size());
+    for (const StoredPoint& r : rows) {
+        const Decimal v = rsNumberOf(Decipher(r.value)).value_or(Decimal());
+        Decimal net = v;
+        try {
+            net = v - v * withdrawalFeePercent / Decimal(100);
+        } catch (const std::exception&) {
+        }
+        out.append({Decipher(r.label), v.toDouble(), net.toDouble()});
+    }
+    return out;
+}
+
+QList<StoredPoint> ReadCoinHistory(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+                                   const QString& symbol) {
+    db::Query q(connection, QStringLiteral("select c5, c4 from %1 where c1=? and c3=? order by id").arg(table));
+    q.bind(loginKey).bind(Encipher(symbol));
+    return rsPointsOf(q);
+}
+
+QList<StoredPoint> ReadSummary(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey) {
+    db::Query q(connection, QStringLiteral("select c4, c3 from %1 where c1=? order by id").arg(table));
+    q.bind(loginKey);
+    return rsPointsOf(q);
+}
+
+} // namespace rs
