@@ -222,6 +222,12 @@ CandleChart::CandleChart(QWidget* parent) : QCustomPlot(parent) {
     setBackground(Qt::black);
     setNoAntialiasingOnDrag(true);
     setPlottingHint(QCP::phCacheLabels, true);
+    // Crisp pixel lines as a trading chart draws them, and cheaper replots.
+    setNotAntialiasedElements(QCP::aeAll);
+    // Value marks live on a buffered layer of their own, so moving them
+    // redraws that layer only.
+    addLayer(QStringLiteral("marks"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    layer(QStringLiteral("marks"))->setMode(QCPLayer::lmBuffered);
     price_ = axisRect();
     margins_ = new QCPMarginGroup(this);
     price_->setMarginGroup(QCP::msLeft | QCP::msRight, margins_);
@@ -251,6 +257,11 @@ QCPAxisRect* CandleChart::addPane(const QString& title, const QColor& colour) {
     right->setLabel(title);
     styleAxis(right, colour);
     right->grid()->setVisible(false);
+    // A pane is a few pixels high: three short labels.
+    right->ticker()->setTickCount(3);
+    right->setNumberFormat(QStringLiteral("g"));
+    right->setNumberPrecision(4);
+    right->setTickLabelFont(QFont(font().family(), 7));
     pane->setVisible(false);
     panes_ << pane;
     return pane;
@@ -333,15 +344,24 @@ void CandleChart::Mark::setVisible(bool on) {
 
 bool CandleChart::Mark::visible() const { return point && point->visible(); }
 
+void CandleChart::replotMarks() {
+    QCPLayer* marks = layer(QStringLiteral("marks"));
+    if (marks && !plottingHints().testFlag(QCP::phImmediateRefresh)) marks->replot();
+    else replot();
+}
+
 CandleChart::Mark CandleChart::addMark(QCPAxisRect* pane, QCPAxis* valueAxis, const QColor& colour) {
     Mark m;
     m.point = new QCPGraph(pane->axis(QCPAxis::atBottom), valueAxis);
+    m.point->setLayer(QStringLiteral("marks"));
     m.point->setLineStyle(QCPGraph::lsNone);
     m.point->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, colour, colour, 6));
     m.callout = new QCPItemLine(this);
+    m.callout->setLayer(QStringLiteral("marks"));
     m.callout->setPen(QPen(colour));
     m.callout->setClipAxisRect(pane);
     m.text = new QCPItemText(this);
+    m.text->setLayer(QStringLiteral("marks"));
     m.text->setClipAxisRect(pane);
     m.text->setColor(Qt::white);
     m.text->setPositionAlignment(Qt::AlignBottom | Qt::AlignHCenter);

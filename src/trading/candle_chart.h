@@ -189,6 +189,8 @@ public:
         bool visible() const;
     };
     Mark addMark(QCPAxisRect* pane, QCPAxis* valueAxis, const QColor& colour);
+    // Redraws only the marks (their layer is buffered on its own).
+    void replotMarks();
     // Moves a mark onto another pane axis.
     void moveMark(Mark& mark, QCPAxis* valueAxis);
     // Puts a mark on (key, value) with its text and shows it.

@@ -313,7 +313,12 @@ void FreeTradingChart::Fill_Candles(const QString& MarketSymbol, const QString& 
     Series4->clear();
     // 2
     TQuillmontApi api;
-    const TCandles list = api.GetRecentCandles(MarketSymbol, candleInterval, candleType);
+    drawCandles(api.GetRecentCandles(MarketSymbol, candleInterval, candleType), candleInterval);
+}
+
+void FreeTradingChart::drawCandles(const TCandles& list, const QString& candleInterval) {
+    Series1->clear();
+    Series4->clear();
     if (list.Count() == 0) {
         recompute();
         view_ = {};
@@ -539,21 +544,19 @@ void FreeTradingChart::ComboBox5Change() {
     form_.Get_Ask_Bid();
 }
 
-static void wheelStep(FreeTradingChart& c, TForm77& form, bool up, const std::function<void()>& step) {
+// One wheel step: only while no other runs; a failing step keeps the ranges set so far.
+static void wheelStep(TForm77& form, const std::function<void()>& step) {
     if (form.Working) return;
     form.Working = true;
     try {
         step();
     } catch (...) {
-        // A failed step keeps the ranges set so far.
     }
     form.Working = false;
-    (void)c;
-    (void)up;
 }
 
 void FreeTradingChart::MouseWheelUp() {
-    wheelStep(*this, form_, true, [this] {
+    wheelStep(form_, [this] {
         if (view_.empty()) return;
         const auto& p = Series1->points();
         const Window w = chart::wheelUp(view_);
@@ -570,9 +573,8 @@ void FreeTradingChart::MouseWheelUp() {
 }
 
 void FreeTradingChart::MouseWheelDown() {
-    wheelStep(*this, form_, false, [this] {
+    wheelStep(form_, [this] {
         if (view_.empty()) return;
-        const auto& p = Series1->points();
         const Window w = chart::wheelDown(view_);
         TrackBar1->setRange(10, std::max(10, w.last - 30));
         TrackBar1->setValue(w.first);
@@ -580,7 +582,6 @@ void FreeTradingChart::MouseWheelDown() {
         if (r.found && std::isfinite(r.low)) valueAxisOf(0)->setRange(r.low, r.high);
         setView(w);
         rangePanes();
-        (void)p;
         replot();
     });
 }
@@ -710,7 +711,7 @@ void FreeTradingChart::DBChart1MouseMove(const QPointF& at) {
             }
         }
     }
-    replot();
+    if (DBChart1->isVisible()) DBChart1->replotMarks();
 }
 
 void FreeTradingChart::setAskBid(double ask, double bid) {

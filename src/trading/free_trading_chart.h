@@ -8,6 +8,7 @@
 // The computations are beside it: trading/indicators.h (the indicators),
 // trading/chart_layers.h (the layer table, pane layout, stored rows) and
 // trading/candle_chart.h (series, paging, panes).
+#include "exchange/exchange_records.h"
 #include "trading/candle_chart.h"
 #include "trading/chart_layers.h"
 #include "trading/indicators.h"
@@ -81,6 +82,8 @@ public:
 
     // ---- Operations ------------------------------------------------------------------
     void Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType);
+    // Steps 3 to 9 of the fill: draws a fetched candle list (empty: an empty chart).
+    void drawCandles(const TCandles& list, const QString& candleInterval);
     void ChangeTimeInterval(const QString& interval);
     void ComboBox5Change();
     void MouseWheelUp();

@@ -214,6 +214,10 @@ TEST_F(FreeTradingChartTest, AFailedCandleRequestLeavesTheChartEmpty) {
 
 TEST_F(FreeTradingChartTest, SeededLayersOpenWithTheirPanes) {
     showWindow();
+    if (qEnvironmentVariableIsSet("QM_SHOT")) {
+        ft->PageControl1->setCurrentIndex(ft->PageControl1->indexOf(chart().configurationCard()));
+        ft->grab().save(qEnvironmentVariable("QM_SHOT"));
+    }
     for (int n : {layers::Volume, layers::RSI, layers::MACD, layers::Bollinger})
         EXPECT_TRUE(chart().layerBox(n)->isChecked()) << n;
     EXPECT_FALSE(chart().layerBox(layers::RVI)->isChecked());
