@@ -241,7 +241,18 @@ CandleChart::CandleChart(QWidget* parent) : QCustomPlot(parent) {
     price_->axis(QCPAxis::atLeft)->setNumberFormat(QStringLiteral("f"));
     price_->axis(QCPAxis::atLeft)->setNumberPrecision(8);
     price_->axis(QCPAxis::atLeft)->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+    title_ = new QCPItemText(this);
+    title_->setClipToAxisRect(false);
+    title_->position->setType(QCPItemPosition::ptAxisRectRatio);
+    title_->position->setAxisRect(price_);
+    title_->position->setCoords(0.5, 0);
+    title_->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    title_->setColor(Qt::white);
 }
+
+void CandleChart::setTitle(const QString& text) { title_->setText(text); }
+
+QString CandleChart::title() const { return title_->text(); }
 
 QCPAxisRect* CandleChart::addPane(const QString& title, const QColor& colour) {
     auto* pane = new QCPAxisRect(this);

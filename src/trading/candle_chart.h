@@ -177,6 +177,10 @@ public:
     // of the visible points.
     void setLabels(const QVector<Candle>& points, int maxLabels = 8);
 
+    // The chart title, centred above the price pane.
+    void setTitle(const QString& text);
+    QString title() const;
+
     // The key under a pixel x position (rounded to the nearest key).
     double keyAt(double x) const;
 
@@ -203,6 +207,7 @@ private:
     QList<PanePlace> places_;
     double priceStart_ = 0, priceEnd_ = 100;
     QCPMarginGroup* margins_ = nullptr;
+    QCPItemText* title_ = nullptr;
     double firstKey_ = 0, lastKey_ = 0;
 };
 

@@ -31,22 +31,15 @@ TFrame165::TFrame165(QWidget* parent) : QFrame(parent) {
     Series1 = new chart::CandleSeries(pane->axis(QCPAxis::atBottom), left);
     Series1->setName(QStringLiteral("Series1"));
     Series1->setWickPen(QPen(Qt::white, 1, Qt::DashLine));
-    title_ = new QCPItemText(DBChart1);
-    title_->setClipToAxisRect(false);
-    title_->position->setType(QCPItemPosition::ptAxisRectRatio);
-    title_->position->setAxisRect(pane);
-    title_->position->setCoords(0.5, 0);
-    title_->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    title_->setColor(Qt::white);
-    title_->setText(QStringLiteral("BTC - USD"));
+    DBChart1->setTitle(QStringLiteral("BTC - USD"));
 }
 
 void TFrame165::setTitle(const QString& title) {
-    title_->setText(title);
+    DBChart1->setTitle(title);
     if (DBChart1->isVisible()) DBChart1->replot();
 }
 
-QString TFrame165::title() const { return title_->text(); }
+QString TFrame165::title() const { return DBChart1->title(); }
 
 void TFrame165::Print_Chart() { Fill_Candles(Market, interval, QStringLiteral("TRADE")); }
 

@@ -39,7 +39,6 @@ public:
     chart::Window visible() const { return view_; }
 
 private:
-    QCPItemText* title_ = nullptr;
     chart::Window view_;
     int page_ = 0;
 };

@@ -74,14 +74,6 @@ void FreeTradingChart::buildChart() {
     QCPAxisRect* price = DBChart1->pricePane();
     QCPAxis* key = price->axis(QCPAxis::atBottom);
     QCPAxis* left = price->axis(QCPAxis::atLeft);
-    title_ = new QCPItemText(DBChart1);
-    title_->setClipToAxisRect(false);
-    title_->position->setType(QCPItemPosition::ptAxisRectRatio);
-    title_->position->setAxisRect(price);
-    title_->position->setCoords(0.5, 0);
-    title_->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    title_->setColor(Qt::white);
-
     for (const layers::Spec& s : layers::table())
         panes_[static_cast<size_t>(s.number)] = s.overlay ? price : DBChart1->addPane(s.axisTitle, s.axisColour);
 
@@ -308,7 +300,7 @@ void FreeTradingChart::markInterval(const QString& interval) {
 
 void FreeTradingChart::Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType) {
     // 1
-    title_->setText(form_.MarketName.toUpper());
+    DBChart1->setTitle(form_.MarketName.toUpper());
     Series1->clear();
     Series4->clear();
     // 2
@@ -659,8 +651,11 @@ void FreeTradingChart::layerBoxClick(int n) {
     const bool on = boxes_[static_cast<size_t>(n)]->isChecked();
     form_.Set_Layout_Visible(n, on, s.axisIndex);
     l.visible = on ? QStringLiteral("true") : QStringLiteral("false");
-    if (!on)
-        for (auto& m : marks_[static_cast<size_t>(n)]) m.setVisible(false);
+    for (auto& m : marks_[static_cast<size_t>(n)]) {
+        if (!on) m.setVisible(false);
+        // The RVI marker comes back with its last point; the others with the next mouse move.
+        else if (n == layers::RVI && !m.point->data()->isEmpty() && CheckBox15->isChecked()) m.setVisible(true);
+    }
     if (form_.CheckBox_Pom) Load_Layouts();
 }
 

@@ -148,7 +148,6 @@ private:
     std::array<QCPAxisRect*, 13> panes_{};
     std::array<QCheckBox*, 13> boxes_{};
     std::array<QList<chart::CandleChart::Mark>, 13> marks_{};
-    QCPItemText* title_ = nullptr;
     Computed computed_;
     chart::Window view_;
     int page_ = 0;

@@ -275,6 +275,28 @@ TEST_F(FreeTradingChartTest, LayersAreStoredPerInvestorAndRestored) {
     EXPECT_EQ(layerRows(QStringLiteral("1")).size(), before);
 }
 
+TEST_F(FreeTradingChartTest, AFailedLayerReadKeepsTheLastValuesAndThePlacementMovesThePricePane) {
+    showWindow();
+    ASSERT_EQ(chart().Layouts[layers::Volume].visible, QStringLiteral("true"));
+    const QString table = db::IndividualOptionsTableName();
+    QSqlQuery q(database.CON_4->handle());
+    ASSERT_TRUE(q.exec(QStringLiteral("alter table %1 rename to %1_gone").arg(table)));
+    chart().Fill_Layouts();  // fails twice: nothing changes, no error escapes
+    EXPECT_EQ(chart().Layouts[layers::Volume].visible, QStringLiteral("true"));
+    EXPECT_EQ(chart().Layouts[layers::Volume].Axis_Index, 3);
+    QSqlQuery back(database.CON_4->handle());  // the failed read rebuilt the connection
+    ASSERT_TRUE(back.exec(QStringLiteral("alter table %1_gone rename to %1").arg(table)));
+    // The price pane's start follows the stored placement.
+    ft->setChartPlacement(chartPlacementFrom(20, 100, 60));
+    EXPECT_EQ(chart().DBChart1->placeOf(chart().DBChart1->pricePane()), qMakePair(20.0, 55.0));
+    // Hovering a period button outlines it in white; leaving restores black.
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QCoreApplication::sendEvent(chart().Label63, &enter);
+    EXPECT_TRUE(chart().Shape1->styleSheet().contains(QStringLiteral("solid white")));
+    QCoreApplication::sendEvent(chart().Label63, &leave);
+    EXPECT_TRUE(chart().Shape1->styleSheet().contains(QStringLiteral("solid black")));
+}
+
 TEST_F(FreeTradingChartTest, TenPanesKeepThePricePaneVisible) {
     becomeInvestor(QStringLiteral("3"));
     showWindow();
