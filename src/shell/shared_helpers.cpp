@@ -254,6 +254,24 @@ std::optional<double> CandleTime(const QString& startsAt) {
     return QDateTime(date, *time, Qt::UTC).toMSecsSinceEpoch() / 1000.0;
 }
 
+LooseCandles ReadCandles(const TCandles& candles, const QString& interval, int pointsPerPage, bool withVolume,
+                         CandleKey key) {
+    LooseCandles loose;
+    for (const TCandle& c : candles) {
+        if (const auto r = readCandle(c, interval, LabelStyle::ByInterval, 1, withVolume)) {
+            loose.candles << r->candle;
+            if (withVolume) loose.volumes << r->volume;
+        }
+    }
+    keepLastPages(loose.candles, pointsPerPage);
+    keepLastPages(loose.volumes, pointsPerPage);
+    if (key == CandleKey::Position) {
+        for (qsizetype i = 0; i < loose.candles.size(); ++i) loose.candles[i].time = double(i);
+        for (qsizetype i = 0; i < loose.volumes.size(); ++i) loose.volumes[i].time = double(i);
+    }
+    return loose;
+}
+
 TCandleSeries* PrintCandle3(const TCandles& candles, QCustomPlot* chart, const QString& interval, int pointsPerPage) {
     if (!chart) return nullptr;
     QList<CandlePoint> points;

@@ -122,6 +122,20 @@ struct RMixSeries {
 // time.
 std::optional<double> CandleTime(const QString& startsAt);
 
+// What a chart keys its candles by: their start time, or their position in
+// the (trimmed) list read (0, 1, 2, ...).
+enum class CandleKey { Time, Position };
+// The candles as PrintCandle2/PrintCandle3 read them, without a chart: in list
+// order, unreadable candles left out, at most the last 10 x `pointsPerPage`
+// (all when it is 0 or less); with `key` Position, `time` holds the position
+// in that list. `volumes` is filled only when `withVolume`.
+struct LooseCandles {
+    QList<CandlePoint> candles;
+    QList<VolumePoint> volumes;
+};
+LooseCandles ReadCandles(const TCandles& candles, const QString& interval, int pointsPerPage, bool withVolume,
+                         CandleKey key = CandleKey::Time);
+
 // The new series are created on `chart` (which owns them) on its bottom and
 // left axes, the candles in list order, at most the last 10 x
 // `pointsPerPage` of them (all of them when `pointsPerPage` is 0 or less).

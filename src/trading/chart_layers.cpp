@@ -3,6 +3,8 @@
 #include "core/cipher.h"
 #include "core/schema.h"
 
+#include <algorithm>
+
 namespace {
 QString layerKey(int index) { return QStringLiteral("TA_L") + QString::number(index); }
 } // namespace
@@ -44,3 +46,82 @@ std::optional<ChartLayer> readChartLayer(const db::ConnectionPtr& connection, co
     if (!ok) layer.axisIndex = 0;
     return layer;
 }
+
+QMap<int, ChartLayer> readChartLayers(const db::ConnectionPtr& connection, const QString& investorKey) {
+    db::Query q(connection, QStringLiteral("Select c1,c2,c3,c5 from %1 where c4=? order by id").arg(db::IndividualOptionsTableName()));
+    q.bind(investorKey);
+    q.exec();
+    QMap<int, ChartLayer> out;
+    while (q.next()) {
+        if (!q.text(0).contains(QLatin1String("TA_L")) || q.text(3).isEmpty()) continue;
+        bool ok = false;
+        const int index = q.text(3).toInt(&ok);
+        if (!ok) continue;
+        ChartLayer layer;
+        layer.index = index;
+        layer.visible = Decipher(q.text(1)) == QLatin1String("true");
+        layer.axisIndex = Decipher(q.text(2)).toInt(&ok);
+        if (!ok) layer.axisIndex = 0;
+        out.insert(index, layer);
+    }
+    return out;
+}
+
+namespace layers {
+
+const QList<Spec>& table() {
+    static const QList<Spec> t = [] {
+        const QColor green(0, 128, 0), aqua(0, 255, 255), orange(255, 128, 0);
+        QList<Spec> l;
+        l << Spec{AC, QStringLiteral("Accelerator / Decelerator"), QStringLiteral("AD"), green, 2, QStringLiteral("A D"),
+                  QColor(0, 255, 0), 6, 37, false, true};
+        l << Spec{ADX, QStringLiteral("ADX"), QStringLiteral("ADX"), aqua, 2, QStringLiteral("A D X"), aqua, 7, 27};
+        l << Spec{Alligator, QStringLiteral("Alligator"), QStringLiteral("Alligator"), QColor(0, 0, 255), 2, QString(),
+                  QColor(), 1, 20, true};
+        l << Spec{AO, QStringLiteral("AW Oscillator"), QStringLiteral("Awesome Oscillator"), green, 2, QStringLiteral("A wOsc"),
+                  QColor(128, 128, 255), 8, 33, false, true};
+        l << Spec{Bollinger, QStringLiteral("Bollinger Bands"), QStringLiteral("Bollinger Bands"), QColor(255, 128, 64), 2,
+                  QString(), QColor(), 1, 13, true};
+        l << Spec{CCI, QStringLiteral("CCI"), QStringLiteral("CCI"), Qt::white, 2, QStringLiteral("C C I"), Qt::white, 9, 13};
+        l << Spec{MACD, QStringLiteral("MACD"), QStringLiteral("MACD"), QColor(0, 128, 255), 2, QStringLiteral("MACD"),
+                  QColor(0, 128, 255), 10, 0, false, false, 5};
+        l << Spec{MFI, QStringLiteral("MFI"), QStringLiteral("MFI"), orange, 1, QStringLiteral("M F I"), QColor(128, 128, 0), 11, 20};
+        l << Spec{OBV, QStringLiteral("On Balance Volume"), QStringLiteral("On Balance Volume"), Qt::yellow, 2,
+                  QStringLiteral("O B V"), Qt::yellow, 12, 0};
+        l << Spec{RSI, QStringLiteral("RSI"), QStringLiteral("RSI"), QColor(255, 0, 255), 2, QStringLiteral("R S I"),
+                  QColor(255, 0, 255), 13, 14};
+        l << Spec{RVI, QStringLiteral("RVI"), QStringLiteral("RVI"), orange, 2, QStringLiteral("R V I"), orange, 14, 16};
+        l << Spec{Volume, QStringLiteral("Volume"), QStringLiteral("Volume"), Qt::yellow, 1, QStringLiteral("Volume"),
+                  Qt::yellow, 3, 0};
+        return l;
+    }();
+    return t;
+}
+
+const Spec& spec(int number) { return table().at(std::clamp(number, 1, kCount) - 1); }
+
+PaneLayout layoutPanes(const std::function<bool(int)>& shown, double priceStart) {
+    QList<int> order;
+    for (int n = kCount; n >= 1; --n)
+        if (n != Alligator && n != Bollinger && shown && shown(n)) order << n;
+    PaneLayout out;
+    const int count = static_cast<int>(order.size());
+    if (count <= 6) {
+        for (int i = 0; i < count; ++i) {
+            const double end = 100 - 15.0 * i;
+            out.panes << PaneSlot{order[i], end - 15 + 3, end};
+        }
+        out.priceEnd = 100 - 15.0 * count;
+    } else {
+        const double slot = 90.0 / count;
+        for (int i = 0; i < count; ++i) {
+            const double end = 100 - slot * i;
+            out.panes << PaneSlot{order[i], end - slot + 3, end};
+        }
+        out.priceEnd = 10;
+    }
+    out.priceStart = std::clamp(priceStart, 0.0, out.priceEnd - 1);
+    return out;
+}
+
+}  // namespace layers

@@ -18,6 +18,7 @@
 #include "platform/table_rows.h"
 #include "shell/heartbeat.h"
 #include "shell/login_flow.h"
+#include "trading/free_trading_chart.h"
 #include "trading/holdings_window.h"
 #include "trading/market_checks.h"
 #include "trading/market_list.h"
@@ -177,7 +178,10 @@ TForm77::TForm77(QWidget* parent) : platform::WindowBase(QStringLiteral("Form77"
     auto* chart = new QFrame(body());
     chart->setObjectName(QStringLiteral("ChartArea"));
     chart->setStyleSheet(QStringLiteral("#ChartArea{background:black;}"));
-    auto* chartIcons = new QHBoxLayout(chart);
+    auto* chartColumn = new QVBoxLayout(chart);
+    chartColumn->setContentsMargins(2, 2, 2, 2);
+    auto* chartIcons = new QHBoxLayout;
+    chartColumn->addLayout(chartIcons);
     Image5 = platform::makeWarningIcon(QStringLiteral("Image5"), chart, QStringLiteral("Market is offline"));
     Image7 = platform::makeWarningIcon(QStringLiteral("Image7"), chart, QStringLiteral("Market notice"));
     Image8 = platform::makeWarningIcon(QStringLiteral("Image8"), chart, QStringLiteral("Wallet notice"));
@@ -191,6 +195,8 @@ TForm77::TForm77(QWidget* parent) : platform::WindowBase(QStringLiteral("Form77"
     Image38 = new platform::ClickLabel(QStringLiteral("Image38"), QStringLiteral("<>"), body());
     connect(Image38, &platform::ClickLabel::clicked, this, &TForm77::Image38Click);
     top->addWidget(Image38, 0, Qt::AlignTop);
+    Chart = new FreeTradingChart(*this);
+    chartColumn->addWidget(Chart->chartWidget(), 1);
     buildOrderPanel();
     top->addWidget(PageControl1);
     right->addLayout(top, 1);
@@ -387,9 +393,7 @@ void TForm77::buildOrderPanel() {
     connect(CheckBox16, &QCheckBox::clicked, this, &TForm77::CheckBox16MouseUp);
     PageControl1->addTab(funds, QStringLiteral("Deposit - Withdraw"));
 
-    auto* chartConfig = new QWidget;
-    (new QVBoxLayout(chartConfig))->addStretch(1);
-    PageControl1->addTab(chartConfig, QStringLiteral("Chart configuration"));
+    PageControl1->addTab(Chart->configurationCard(), QStringLiteral("Chart configuration"));
 
     auto* info = new QWidget;
     auto* iv = new QVBoxLayout(info);
@@ -521,6 +525,7 @@ void TForm77::stopTimers() {
 
 void TForm77::setChartPlacement(const ChartPlacement& placement) {
     DBChart1 = placement;
+    if (Chart) Chart->applyPlacement();
     emit chartPlacementChanged();
 }
 
@@ -543,9 +548,6 @@ void TForm77::FormShow() {
     Label93->setText(ComboBox4->currentText());
     ComboBox1->setCurrentIndex(0);
     Label21->setText(ComboBox1->currentText());
-    TA_Indicator_Count = 12;
-    CheckBox_Pom = true;
-    ChartOnMouse = true;
     Working = false;
     // 6, 7: banned investor, bank currency.
     const QString bankCurrency = Decipher(investor->BankCurrency);
@@ -573,6 +575,16 @@ void TForm77::FormShow() {
     Label45->setStyleSheet(QStringLiteral("color:silver;"));
     Label45->setEnabled(false);
     TimeInterval = QStringLiteral("MINUTE_5");
+    Chart->markInterval(TimeInterval);
+    Chart->CheckBox2->setChecked(true);
+    Chart->CheckBox4->setChecked(true);
+    // Chart layers of the investor.
+    TA_Indicator_Count = 12;
+    CheckBox_Pom = false;
+    Chart->Fill_Layouts();
+    Chart->Load_Layouts();
+    CheckBox_Pom = true;
+    ChartOnMouse = true;
     PageControl1->setCurrentIndex(0);
     ClosedOrders = true;
     OpenOrders = false;
@@ -940,6 +952,11 @@ void TForm77::Fill_DailyInfo(const QString& market) {
         InfoChange->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg((down ? kMaroon : kTeal).name()));
     }
     InfoUpdatedAt->setText(info.updatedAt);
+    Fill_Candles(market, TimeInterval, QStringLiteral("TRADE"));
+}
+
+void TForm77::Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType) {
+    Chart->Fill_Candles(MarketSymbol, candleInterval, candleType);
 }
 
 void TForm77::Get_Ask_Bid() {

@@ -25,6 +25,7 @@ class QListWidget;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
+class FreeTradingChart;
 class TForm80;
 class TForm142;
 namespace db { class Database; }
@@ -97,6 +98,9 @@ public:
     // The main chart's placement (set by the hub's option loader).
     ChartPlacement DBChart1;
     void setChartPlacement(const ChartPlacement& placement);
+    // The candle chart and its "Chart configuration" card (trading/free_trading_chart.h).
+    FreeTradingChart* Chart = nullptr;
+    void Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType);
 
     // ---- Market header and list ----------------------------------------------------
     QLabel* Label1 = nullptr;     // market symbol
@@ -236,6 +240,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    friend class FreeTradingChart;
     void buildLeftColumn(QWidget* column);
     void buildOrderPanel();
     void buildOrders();

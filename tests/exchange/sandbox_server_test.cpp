@@ -417,6 +417,22 @@ TEST(SandboxControl, ControlPathsDriveTheExchangeOnlyWhenEnabled) {
     EXPECT_EQ(post("/_sandbox/reset", {}).status, 200);
     EXPECT_FALSE(ex.hasAccount("a"));
 
+    // A fixed candle list replaces the synthetic walk of that market and interval until reset.
+    const QByteArray candles =
+        R"({"symbol":"btc-eur","interval":"MINUTE_1","candles":[{"startsAt":"2026-12-12T10:00:00.5Z","open":"0",)"
+        R"("high":"2","low":"1","close":"1.5","volume":"3","quoteVolume":"4"}]})";
+    EXPECT_EQ(post("/_sandbox/candles", candles).status, 200);
+    const QByteArray recent = "/v3/markets/BTC-EUR/candles/TRADE/MINUTE_1/recent";
+    const sandbox::HttpResponse fixed = ex.handle({"GET", recent, {}, {}});
+    EXPECT_EQ(QJsonDocument::fromJson(fixed.body).array().size(), 1);
+    EXPECT_TRUE(fixed.body.contains("10:00:00.5Z"));
+    EXPECT_GT(QJsonDocument::fromJson(ex.handle({"GET", "/v3/markets/BTC-EUR/candles/TRADE/MINUTE_5/recent", {}, {}}).body)
+                  .array().size(), 1);
+    EXPECT_EQ(post("/_sandbox/candles", R"({"symbol":"NONE-EUR","interval":"MINUTE_1","candles":[]})").status, 404);
+    EXPECT_EQ(post("/_sandbox/candles", R"({"symbol":"BTC-EUR"})").status, 400);
+    EXPECT_EQ(post("/_sandbox/reset", {}).status, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(ex.handle({"GET", recent, {}, {}}).body).array().size(), 1440);
+
     sandbox::Exchange closed;  // control off by default
     EXPECT_EQ(closed.handle({"POST", "/_sandbox/accounts", {}, R"({"key":"a","secret":"b"})"}).status, 404);
     EXPECT_FALSE(closed.hasAccount("a"));

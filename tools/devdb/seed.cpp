@@ -757,6 +757,27 @@ void seedCurves(QSqlDatabase& database) {
 }
 
 
+// The demo investor's free-trading chart layers: Volume, RSI, MACD and the
+// Bollinger bands on ("TA_L" + layer, shown flag and axis index enciphered,
+// the layer number plain). A layer row the investor already has is kept.
+void seedChartLayers(QSqlDatabase& database) {
+    const DemoAccount& d = Demo();
+    const QString key = E(d.investorNumber + QLatin1Char('_') + d.login.toLower());
+    const QString table = db::IndividualOptionsTableName();
+    const QPair<int, int> layers[] = {{12, 3}, {10, 13}, {7, 10}, {5, 1}};  // layer, axis index
+    for (const auto& [layer, axis] : layers) {
+        const QString c1 = QStringLiteral("TA_L") + QString::number(layer);
+        QSqlQuery q(database);
+        q.prepare(QStringLiteral("select count(*) from %1 where c1=? and c4=?").arg(table));
+        q.addBindValue(c1);
+        q.addBindValue(key);
+        if (q.exec() && q.next() && q.value(0).toInt() > 0) continue;
+        q.finish();
+        run(database, QStringLiteral("insert into %1 (c1, c2, c3, c4, c5) values (?, ?, ?, ?, ?)").arg(table),
+            {c1, E(QStringLiteral("true")), E(QString::number(axis)), key, QString::number(layer)});
+    }
+}
+
 // The demo investor's automated-trading account as the service keeps it:
 // the investor's automated-trading columns, eight positions, their balance
 // history, trades, the coin table, alerts, positions under special attention
@@ -1189,6 +1210,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedPartnerRequests(main.database, now);
             seedPendingWithdrawal(main.database);
             seedRegularSavings(main.database, now);
+            seedChartLayers(main.database);
             // The demo investor's balance-history table (rows are the service's).
             if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
                 const DemoAccount& d = Demo();

@@ -653,6 +653,18 @@ void Exchange::setTicker(const QString& market, const Decimal& last, const Decim
     else s.tickers[i] = t;
 }
 
+bool Exchange::setCandles(const QString& market, const QString& interval, const QJsonArray& candles) {
+    std::lock_guard lock(mutex_);
+    State& s = *state_;
+    const QJsonObject m = s.market(market);
+    if (m.isEmpty()) return false;
+    const QString canonical = m.value(QStringLiteral("symbol")).toString();
+    QJsonObject byInterval = s.candles.value(canonical).toObject();
+    byInterval.insert(interval, candles);
+    s.candles.insert(canonical, byInterval);
+    return true;
+}
+
 void Exchange::putCurrency(const QJsonObject& currency) {
     std::lock_guard lock(mutex_);
     const int i = indexBySymbol(state_->currencies, currency.value(QStringLiteral("symbol")).toString());
@@ -1242,6 +1254,15 @@ HttpResponse Exchange::handleControl(const HttpRequest& request, const QString& 
         const QString symbol = body.value(QStringLiteral("symbol")).toString();
         if (symbol.isEmpty() || !last || !bid || !ask) return error(400, QStringLiteral("SYMBOL_LAST_BID_ASK_REQUIRED"));
         setTicker(symbol, *last, *bid, *ask);
+        return answer(200, QJsonObject{});
+    }
+    if (what == QLatin1String("candles") && method == "POST") {
+        const QString symbol = body.value(QStringLiteral("symbol")).toString();
+        const QString interval = body.value(QStringLiteral("interval")).toString();
+        const QJsonValue list = body.value(QStringLiteral("candles"));
+        if (symbol.isEmpty() || interval.isEmpty() || !list.isArray())
+            return error(400, QStringLiteral("SYMBOL_INTERVAL_CANDLES_REQUIRED"));
+        if (!setCandles(symbol, interval, list.toArray())) return error(404, QStringLiteral("MARKET_DOES_NOT_EXIST"));
         return answer(200, QJsonObject{});
     }
     if (what == QLatin1String("deposits") && method == "POST") {

@@ -25,7 +25,8 @@
 //   POST   /withdrawals                POST   /orders
 //   GET|DELETE /orders/open            DELETE /orders/{id}
 //   GET    /orders/closed              GET    /account     GET /account/volume
-// Control paths (only when enabled, never signed): under "/_sandbox/".
+// Control paths (only when enabled, never signed): under "/_sandbox/"
+// (POST "candles" {"symbol", "interval", "candles": [...]} fixes a candle list).
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
@@ -213,6 +214,11 @@ public:
     // the currency or market list, as JSON given by the test.
     void putCurrency(const QJsonObject& currency);
     void putMarket(const QJsonObject& market);
+    // Fixed recent candles of a market and interval ("MINUTE_1"...), each
+    // {"startsAt", "open", "high", "low", "close", "volume", "quoteVolume"},
+    // served as given instead of the synthetic walk until reset; false when
+    // the market is unknown.
+    bool setCandles(const QString& market, const QString& interval, const QJsonArray& candles);
     QJsonArray currencies() const;
     QJsonArray markets() const;
     QJsonArray tickers() const;

@@ -1,0 +1,138 @@
+// The chart layer without a widget: paging, wheel steps, the kind ring,
+// the pane layout of the layers and the candles keyed by position.
+#include "shell/shared_helpers.h"
+#include "trading/candle_chart.h"
+#include "trading/chart_layers.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+using chart::Window;
+
+TEST(ChartPaging, LastPageAndWheelStepsKeepTheLastCandle) {
+    EXPECT_EQ(chart::lastPageWindow(600, 60), (Window{540, 599}));
+    EXPECT_EQ(chart::lastPageWindow(288, 90), (Window{270, 287}));
+    EXPECT_EQ(chart::lastPageWindow(310, 31), (Window{279, 309}));
+    EXPECT_EQ(chart::pageWindow(288, 90, 0), (Window{0, 89}));
+    EXPECT_TRUE(chart::lastPageWindow(0, 60).empty());
+
+    struct Case {
+        Window before;
+        bool up;
+        Window after;
+    };
+    const Case cases[] = {
+        {{100, 135}, true, {105, 135}},  // at least 31 candles stay
+        {{105, 135}, true, {105, 135}},
+        {{540, 599}, true, {550, 599}},
+        {{10, 50}, false, {10, 50}},     // first at 10 or lower: no widening
+        {{11, 50}, false, {1, 50}},
+        {{0, 20}, true, {0, 20}},        // fewer than 31 candles: never below 0
+        {{3, 25}, true, {0, 25}},
+    };
+    for (const Case& c : cases) {
+        const Window w = c.up ? chart::wheelUp(c.before) : chart::wheelDown(c.before);
+        EXPECT_EQ(w, c.after) << c.before.first << ".." << c.before.last << (c.up ? " up" : " down");
+    }
+}
+
+TEST(ChartPaging, KindRingWrapsBothWays) {
+    const QStringList kinds = chart::candleStyleNames();
+    ASSERT_EQ(kinds, (QStringList{"CandleStick", "CandleBar", "OpenClose", "Line"}));
+    EXPECT_EQ(kinds[chart::stepKind(0, -1)], QStringLiteral("Line"));
+    EXPECT_EQ(kinds[chart::stepKind(3, +1)], QStringLiteral("CandleStick"));
+    EXPECT_EQ(kinds[chart::stepKind(1, +1)], QStringLiteral("OpenClose"));
+}
+
+TEST(ChartPaging, ExtremesLetNoZeroLowerTheMinimum) {
+    chart::Extremes e;
+    e.add(5);
+    e.add(0, true);
+    e.add(std::nan(""));
+    e.add(7, true);
+    EXPECT_EQ(e.low, 5);
+    EXPECT_EQ(e.high, 7);
+    e.add(0);
+    EXPECT_EQ(e.low, 0);
+}
+
+namespace {
+
+layers::PaneLayout layoutOf(QSet<int> shown, double start = 0) {
+    return layers::layoutPanes([&](int n) { return shown.contains(n); }, start);
+}
+
+}  // namespace
+
+TEST(ChartLayers, PanesStackFromTheBottomAndThePricePaneShrinks) {
+    const auto none = layoutOf({});
+    EXPECT_TRUE(none.panes.isEmpty());
+    EXPECT_EQ(none.priceEnd, 100);
+
+    const auto two = layoutOf({layers::Volume, layers::RVI});
+    ASSERT_EQ(two.panes.size(), 2);
+    EXPECT_EQ(two.panes[0].layer, layers::Volume);
+    EXPECT_EQ(two.panes[0].start, 88);
+    EXPECT_EQ(two.panes[0].end, 100);
+    EXPECT_EQ(two.panes[1].layer, layers::RVI);
+    EXPECT_EQ(two.panes[1].start, 73);
+    EXPECT_EQ(two.panes[1].end, 85);
+    EXPECT_EQ(two.priceEnd, 70);
+
+    // The overlays take no pane.
+    const auto overlays = layoutOf({layers::Alligator, layers::Bollinger, layers::RSI});
+    ASSERT_EQ(overlays.panes.size(), 1);
+    EXPECT_EQ(overlays.priceEnd, 85);
+    EXPECT_EQ(layers::spec(layers::Alligator).axisIndex, 1);
+    EXPECT_EQ(layers::spec(layers::Bollinger).axisIndex, 1);
+
+    // Six panes: the price pane ends at 10 %; the price start stays.
+    const auto six = layoutOf({12, 11, 10, 9, 8, 7}, 5);
+    EXPECT_EQ(six.priceEnd, 10);
+    EXPECT_EQ(six.priceStart, 5);
+    EXPECT_EQ(six.panes.last().start, 13);
+
+    // Ten panes: the price pane keeps 0-10 %, the panes share the rest in
+    // order with 3 % gaps, none overlapping.
+    const auto ten = layoutOf({1, 2, 4, 6, 7, 8, 9, 10, 11, 12});
+    ASSERT_EQ(ten.panes.size(), 10);
+    EXPECT_EQ(ten.priceStart, 0);
+    EXPECT_EQ(ten.priceEnd, 10);
+    EXPECT_EQ(ten.panes[0].layer, layers::Volume);
+    EXPECT_EQ(ten.panes[9].layer, layers::AC);
+    double above = 100;
+    for (const auto& p : ten.panes) {
+        EXPECT_NEAR(p.end, above, 1e-9);
+        EXPECT_NEAR(p.end - p.start, 9 - 3, 1e-9);
+        EXPECT_GT(p.start, 10);
+        above = p.start - 3;
+    }
+}
+
+TEST(ChartCandles, KeyedByPositionInTheTrimmedList) {
+    TCandles list;
+    for (int i = 0; i < 700; ++i) {
+        TCandle c;
+        c.startsAt = QStringLiteral("2026-12-12T%1:%2:00.250Z").arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        c.open = i == 650 ? QStringLiteral("0") : QStringLiteral("10.5");
+        c.high = QStringLiteral("11");
+        c.low = QStringLiteral("10");
+        c.close = i % 2 ? QStringLiteral("10.5") : QStringLiteral("10.75");
+        c.Volume = QString::number(i);
+        list.Add(c);
+    }
+    const LooseCandles byPosition = ReadCandles(list, QStringLiteral("MINUTE_1"), 60, true, CandleKey::Position);
+    ASSERT_EQ(byPosition.candles.size(), 600);
+    ASSERT_EQ(byPosition.volumes.size(), 600);
+    EXPECT_EQ(byPosition.candles.first().time, 0);
+    EXPECT_EQ(byPosition.candles.last().time, 599);
+    EXPECT_EQ(byPosition.volumes[550].volume, 650);  // the newest 600 remain
+    EXPECT_EQ(byPosition.candles[550].open, 0);
+    EXPECT_EQ(byPosition.candles[1].label, QStringLiteral("01:41:00.250"));
+    EXPECT_EQ(byPosition.candles[1].colour, kCandleDown);  // open 10.5, close 10.5: red
+    EXPECT_EQ(byPosition.candles[0].colour, kCandleUp);
+    const LooseCandles byTime = ReadCandles(list, QStringLiteral("DAY_1"), 60, false, CandleKey::Time);
+    EXPECT_GT(byTime.candles.first().time, 1.7e9);
+    EXPECT_EQ(byTime.candles.first().label, QStringLiteral("2026-12-12"));
+    EXPECT_TRUE(byTime.volumes.isEmpty());
+}
