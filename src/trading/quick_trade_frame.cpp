@@ -693,7 +693,7 @@ bool TFrame162::eventFilter(QObject* watched, QEvent* e) {
 }
 
 bool openTraderCard(TFrame162& frame, const TraderCardOpening& o) {
-    db::Database& database = o.database ? *o.database : db::Database::instance();
+    db::Database& database = o.database ? *o.database : frame.database();
     if (database.CheckConnection() != 1) return false;
     ProgramState& state = ProgramState::current();
     if (state.Investor.snapshot()->IsVerified != state.sc.snapshot()->TR) {

@@ -60,6 +60,7 @@ public:
     // Where the frame finds the shared windows and the connection guard
     // (default: the program's).
     void setEnvironment(platform::Forms* forms, db::Database* database);
+    db::Database& database() const;
 
     // ---- Fields ------------------------------------------------------------------
     QTimer* Timer1 = nullptr;  // 5 s: prices and the quote balance
@@ -161,7 +162,6 @@ private:
     void applyCaptions();
     QString key() const;
     QString secret() const;
-    db::Database& database() const;
     platform::Forms& hostForms() const;
     bool cardShown() const;
     // Runs a step that may fail (opening, selection, quote change): on an
@@ -179,7 +179,7 @@ private:
 
 // The steps of a host's "Trader" command.
 struct TraderCardOpening {
-    db::Database* database = nullptr;   // default: the program's
+    db::Database* database = nullptr;   // default: the frame's
     std::function<bool()> hostGate;     // the host's own gate (false: refused, the gate said why)
     QString ak, sc;                     // the product account's pair from Investor
     std::function<void()> showCard;     // shows the host's Trader card
