@@ -107,6 +107,7 @@ const IconMapping kIconTable[] = {
     {"LIMIT", "price_check"},
     {"MARKET", "storefront"},
     {"TRADE", "swap_horiz"},
+    {"Time in force", "schedule"},
     // ---- deposit distribution and partner requests
     {"New request", "add_circle"},
     {"Distribution settings", "tune"},

@@ -288,7 +288,7 @@ void OrderTicket::buildOrderType(QWidget* page) {
 
 void OrderTicket::buildTimeInForce(QWidget* page) {
     auto* v = new QVBoxLayout(page);
-    const QString key = QString::fromLatin1(platform::symbol::kCommand);
+    const QString key = QStringLiteral("Time in force");
     tifFirst = platform::makeMenuEntry(page, QStringLiteral("Image37"), QStringLiteral("Label70"), kGoodTilCancelled, nullptr, key);
     tifSecond = platform::makeMenuEntry(page, QStringLiteral("Image44"), QStringLiteral("Label86"), kImmediateOrCancel, nullptr, key);
     for (const platform::MenuEntry& e : {tifFirst, tifSecond}) {
