@@ -86,7 +86,6 @@ void TFrame162::setDefaultDailyChartFiller(std::function<void(QWidget*, const QS
 TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
     member_ = quickTradeMember(QStringLiteral("Frame1621"));
     setObjectName(member_.frameName);
-    fillDailyChart = defaultDailyFiller();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(5000);
@@ -575,7 +574,9 @@ void TFrame162::iconClick(platform::ClickLabel* icon) {
 
 void TFrame162::Fill_DailyInfo(const QString& market) {
     Label1->setText(market.toUpper());
-    if (fillDailyChart) fillDailyChart(DailySlot, market.toUpper());
+    // The frame's own hook, else the one the composition root set for every frame.
+    const auto& fill = fillDailyChart ? fillDailyChart : defaultDailyFiller();
+    if (fill) fill(DailySlot, market.toUpper());
     const QString coin = marketBaseCurrency.toUpper();
     Ticket->setCoin(coin);
     applyCaptions();

@@ -89,7 +89,8 @@ public:
     // first use, sets its Market and interval ("DAY_1") and draws it.
     QWidget* DailySlot = nullptr;
     std::function<void(QWidget* slot, const QString& market)> fillDailyChart;
-    // The hook every frame starts with (set once by the composition root).
+    // The hook of every frame without one of its own (set once by the
+    // composition root; read at each use, so frames made earlier get it too).
     static void setDefaultDailyChartFiller(std::function<void(QWidget* slot, const QString& market)> filler);
 
     // ---- Controls ------------------------------------------------------------------------

@@ -87,7 +87,13 @@ protected:
 };
 
 TEST_F(QuickTradeFrameTest, OpensWithTheHostsPairAndListsOrdersOfEveryMarket) {
+    QStringList charted;
+    TFrame162::setDefaultDailyChartFiller([&](QWidget* slot, const QString& market) {
+        if (slot == frame->DailySlot) charted << market;
+    });
     ASSERT_TRUE(open(QStringLiteral("Frame1591")));
+    TFrame162::setDefaultDailyChartFiller(nullptr);
+    EXPECT_EQ(charted.value(0), QStringLiteral("ADA-BTC"));
     EXPECT_EQ(cardsShown, 1);
     EXPECT_EQ(frame->Priznak_Glob, QStringLiteral("form112"));
     EXPECT_TRUE(logged.contains(QStringLiteral("Swap balance - Trader card active")));
