@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 
 using namespace fttest;
@@ -238,4 +239,19 @@ TEST_F(OrderTicketTest, FeeGateAndPercentages) {
     ticket()->setLimitPrice(dec("0.00000001"));
     ticket()->Label49Click();
     EXPECT_EQ(ticket()->limitPrice(), dec("0.00000001"));
+}
+
+TEST(OrderProgressPopup, RunsDownFromFiveAndClosesOnTheSixthTick) {
+    TForm107 popup;
+    EXPECT_EQ(popup.Label1->text(), QStringLiteral("Cryptocurrency"));
+    popup.FormShow();
+    EXPECT_TRUE(popup.Timer1->isActive());
+    for (int tick = 1; tick <= 5; ++tick) {
+        popup.Timer1Timer();
+        EXPECT_EQ(popup.ProgressBar1->value(), 5 - tick);
+    }
+    popup.Timer1Timer();
+    EXPECT_FALSE(popup.Timer1->isActive());
+    EXPECT_EQ(popup.ProgressBar1->value(), 5);
+    EXPECT_EQ(popup.result(), int(QDialog::Accepted));
 }
