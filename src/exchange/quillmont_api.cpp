@@ -185,12 +185,14 @@ QString TQuillmontApi::WithdrawalControlLite(const TCurrency& Currency) const {
 }
 
 void TQuillmontApi::fail(CallStatus status, const QString& error) {
+    errorCode_.clear();
     status_ = status;
     error_ = error;
 }
 
 bool TQuillmontApi::online() {
     status_ = CallStatus::Ok;
+    errorCode_.clear();
     httpStatus_ = 0;
     error_.clear();
     if (platform::IsOnline()) return true;
@@ -249,6 +251,9 @@ TQuillmontApi::Answer TQuillmontApi::execute(const HttpRequest& request, long su
                                             : response.status >= 200 && response.status < 300;
     if (!success) {
         fail(CallStatus::Refused, QStringLiteral("The exchange answered with status %1").arg(response.status));
+        // The exchange names its reason in the member "code" of an error answer.
+        const QJsonDocument reason = QJsonDocument::fromJson(response.body);
+        if (reason.isObject()) errorCode_ = reason.object().value(QStringLiteral("code")).toString();
         return answer;
     }
     answer.ok = true;

@@ -82,6 +82,8 @@ public:
     exchange::CallStatus lastStatus() const { return status_; }
     int lastHttpStatus() const { return httpStatus_; }
     QString lastError() const { return error_; }
+    // The exchange's own code of a refusal ("MIN_TRADE_REQUIREMENT_NOT_MET"); empty otherwise.
+    QString lastErrorCode() const { return errorCode_; }
     const exchange::RShortCuts& markers() const { return sc; }
 
     // ---- Conversions -------------------------------------------------------
@@ -187,4 +189,5 @@ private:
     exchange::CallStatus status_ = exchange::CallStatus::Ok;
     int httpStatus_ = 0;
     QString error_;
+    QString errorCode_;
 };

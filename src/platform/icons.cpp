@@ -103,6 +103,13 @@ const IconMapping kIconTable[] = {
     {"For signature", "draw"},
     {"Standing encashments", "event_repeat"},
     {"Cancel selected open order", "cancel"},
+    // ---- order ticket
+    {"BUY", "add_shopping_cart"},
+    {"SELL", "sell"},
+    {"LIMIT", "price_check"},
+    {"MARKET", "storefront"},
+    {"TRADE", "swap_horiz"},
+    {"Time in force", "schedule"},
     // ---- deposit distribution and partner requests
     {"New request", "add_circle"},
     {"Distribution settings", "tune"},

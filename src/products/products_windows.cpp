@@ -25,6 +25,7 @@
 #include "core/message_store_window.h"
 #include "platform/seams.h"
 #include "products/distribution_schema_window.h"
+#include "trading/quick_trade_frame.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -46,6 +47,10 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     TForm138* partnerRequests = forms.create<TForm138>();
     TForm92* partnerRequest = forms.create<TForm92>();
     TForm110* sbDetails = forms.create<TForm110>();
+    // The Trader cards: their quick-trade frames reach the order windows here,
+    // and the swap-balance one refuses while the investor confirmed his side.
+    for (TFrame162* frame : {sb->Frame1591, dd->Frame1601, sf->Frame1571}) frame->setEnvironment(&forms, &database);
+    sb->currentRequest = [sbToolbar] { return sbToolbar->request; };
 
     // What the request toolbars and their dialogs reach of other windows.
     ProgramState& state = ProgramState::current();

@@ -1,6 +1,9 @@
 #include "products/safe_box_window.h"
 
+#include "core/program_state.h"
+#include "platform/seams.h"
 #include "shell/product_hub_window.h"
+#include "trading/quick_trade_frame.h"
 
 #include <QBoxLayout>
 #include <QStackedWidget>
@@ -8,13 +11,28 @@
 
 TForm136::TForm136(QWidget* parent) : platform::WindowBase(QStringLiteral("Form136"), parent) {
     setClientSize(1000, 640);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(5000);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(5000);
     const ProductWindowFrame frame = buildProductWindowFrame(this);
+    CardPanel1 = frame.cardPanel;
+    Card1 = CardPanel1->widget(0);
+    Card1->setObjectName(QStringLiteral("Card1"));
+    Card7 = new QWidget(CardPanel1);
+    Card7->setObjectName(QStringLiteral("Card7"));
+    auto* traderLayout = new QVBoxLayout(Card7);
+    traderLayout->setContentsMargins(0, 0, 0, 0);
+    Frame1571 = new TFrame162(Card7);
+    Frame1571->configure(QStringLiteral("Frame1571"));
+    traderLayout->addWidget(Frame1571);
+    CardPanel1->addWidget(Card7);
+    Timer1 = Frame1571->Timer1;
+    Timer2 = Frame1571->Timer2;
+    Frame1571->traderCardActive = [this] { return CardPanel1->currentWidget() == Card7; };
+    Frame1571->hostBalanceCard = [this] { Label149Click(); };
+    Frame1571->stopWithHost(this);
+    // Any other card stops the frame.
+    connect(CardPanel1, &QStackedWidget::currentChanged, this, [this] {
+        if (CardPanel1->currentWidget() != Card7) Frame1571->stopTimers();
+    });
+
     Image38 = new platform::ConnectionIcon(QStringLiteral("Image38"), body());
     warningIcon = platform::makeWarningIcon(QStringLiteral("ImageWarning"), body(),
                                             QStringLiteral("Account is limited"));
@@ -31,6 +49,10 @@ TForm136::TForm136(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     Label53 = new platform::ClickLabel(QStringLiteral("Label53"), QStringLiteral("Close"), body());
     frame.menu->addWidget(Label53);
     connect(Label53, &platform::ClickLabel::clicked, this, &TForm136::Label53Click);
+    connect(moneyCommands.find(QStringLiteral("Trader")).caption, &platform::ClickLabel::clicked, this,
+            &TForm136::Label51Click);
+    connect(menu.find(QStringLiteral("Balance")).caption, &platform::ClickLabel::clicked, this,
+            &TForm136::Label149Click);
 }
 
 void TForm136::EnableControls() {
@@ -45,8 +67,23 @@ void TForm136::DisableControls() {
     moneyCommands.setEnabled(false);
 }
 
+void TForm136::Label51Click() {
+    const auto investor = ProgramState::current().Investor.snapshot();
+    TraderCardOpening o;
+    o.ak = investor->AK_SF_ReadTrade;
+    o.sc = investor->SC_SF_ReadTrade;
+    o.showCard = [this] { CardPanel1->setCurrentWidget(Card7); };
+    openTraderCard(*Frame1571, o);
+}
+
+void TForm136::Label149Click() {
+    Frame1571->stopTimers();
+    if (reloadBalances) reloadBalances();
+    CardPanel1->setCurrentWidget(Card1);
+    body()->layout()->activate();
+}
+
 void TForm136::Label53Click() {
-    Timer1->stop();
-    Timer2->stop();
+    Frame1571->stopTimers();
     close();
 }

@@ -1,8 +1,13 @@
 #pragma once
-// The safe box window (TForm136), with its embedded quick-trade frame.
+// The safe box window (TForm136), with its embedded quick-trade frame on the
+// "Trader" card.
 #include "platform/window_base.h"
 
+#include <functional>
+
+class QStackedWidget;
 class QTimer;
+class TFrame162;
 
 class TForm136 : public platform::WindowBase {
 public:
@@ -21,8 +26,20 @@ public:
     platform::ConnectionIcon* Image38 = nullptr;
     platform::ClickLabel* Label53 = nullptr;  // "Close"
 
+    QStackedWidget* CardPanel1 = nullptr;
+    QWidget* Card1 = nullptr;  // balance
+    QWidget* Card7 = nullptr;  // Trader
+    TFrame162* Frame1571 = nullptr;
+
     void EnableControls();
     void DisableControls();
+    // "Trader": opens the quick-trade frame with the safe-box pair.
+    void Label51Click();
+    // "Balance": stops the frame, reloads the balances (unless a reload runs)
+    // and shows the balance card.
+    void Label149Click();
+    // Reloads the balances of the balance card (set by the safe box's own issue).
+    std::function<void()> reloadBalances;
     // "Close": stops the quick-trade frame's timers and closes the window.
     void Label53Click();
 };

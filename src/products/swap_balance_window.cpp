@@ -1,8 +1,59 @@
 #include "products/swap_balance_window.h"
 
+#include "core/program_state.h"
+#include "platform/seams.h"
+#include "trading/quick_trade_frame.h"
+
+#include <QBoxLayout>
+#include <QStackedWidget>
+
+bool swapSideConfirmed(const sbreq::RRequest& request, const QString& loginKey) {
+    if (loginKey.isEmpty()) return false;
+    return (request.from == loginKey && !request.Account1_L1control.isEmpty()) ||
+           (request.too == loginKey && !request.Account2_L2control.isEmpty());
+}
+
 TForm112::TForm112(QWidget* parent)
     : PartnerAccountWindow(QStringLiteral("Form112"),
                            {QStringLiteral("Trader"), QStringLiteral("Balance"), QStringLiteral("Open orders"),
                             QStringLiteral("Open deposits"), QStringLiteral("Crypto"), QStringLiteral("EUR"),
                             QStringLiteral("Open withdrawals")},
-                           parent) {}
+                           parent) {
+    CardBalance = CardPanel1->widget(0);
+    CardBalance->setObjectName(QStringLiteral("CardBalance"));
+    Card1 = new QWidget(CardPanel1);
+    Card1->setObjectName(QStringLiteral("Card1"));
+    auto* layout = new QVBoxLayout(Card1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Frame1591 = new TFrame162(Card1);
+    Frame1591->configure(QStringLiteral("Frame1591"));
+    layout->addWidget(Frame1591);
+    CardPanel1->addWidget(Card1);
+    Frame1591->traderCardActive = [this] { return CardPanel1->currentWidget() == Card1; };
+    Frame1591->stopWithHost(this);
+    connect(CardPanel1, &QStackedWidget::currentChanged, this, [this] {
+        if (CardPanel1->currentWidget() != Card1) Frame1591->stopTimers();
+    });
+    connect(menu.find(QStringLiteral("Trader")).caption, &platform::ClickLabel::clicked, this, &TForm112::Label51Click);
+    connect(menu.find(QStringLiteral("Balance")).caption, &platform::ClickLabel::clicked, this,
+            &TForm112::showBalanceCard);
+}
+
+void TForm112::Label51Click() {
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    TraderCardOpening o;
+    o.hostGate = [this, login = investor->login] {
+        if (currentRequest && swapSideConfirmed(currentRequest(), login)) {
+            platform::ShowInfo(QStringLiteral("You confirmed request. Can not trade funds"));
+            return false;
+        }
+        return true;
+    };
+    o.ak = investor->AK_SB_ReadTrade;
+    o.sc = investor->SC_SB_ReadTrade;
+    o.showCard = [this] { CardPanel1->setCurrentWidget(Card1); };
+    openTraderCard(*Frame1591, o);
+}
+
+void TForm112::showBalanceCard() { CardPanel1->setCurrentWidget(CardBalance); }

@@ -1,10 +1,30 @@
 #pragma once
-// The swap-balance account window (TForm112).
+// The swap-balance account window (TForm112), with the quick-trade frame on
+// its "Trader" card.
 #include "products/partner_account_window.h"
+#include "products/partner_request_store.h"
+
+#include <functional>
+
+class TFrame162;
+
+// Whether the investor (login key `loginKey`) has confirmed his own side of
+// the current swap-balance request: trading the account's funds is refused then.
+bool swapSideConfirmed(const sbreq::RRequest& request, const QString& loginKey);
 
 class TForm112 : public PartnerAccountWindow {
 public:
     // Menu: "Trader", "Balance", "Open orders", "Open deposits", "Crypto",
     // "EUR", "Open withdrawals".
     explicit TForm112(QWidget* parent = nullptr);
+
+    QWidget* Card1 = nullptr;  // Trader
+    QWidget* CardBalance = nullptr;
+    TFrame162* Frame1591 = nullptr;
+    // The current swap-balance request (TForm109's `request`, set at start-up).
+    std::function<sbreq::RRequest()> currentRequest;
+
+    // "Trader": the swap gate, then the quick-trade frame with the swap-balance pair.
+    void Label51Click();
+    void showBalanceCard();
 };

@@ -23,6 +23,10 @@
 #include "trading/market_checks.h"
 #include "trading/market_list.h"
 #include "trading/order_lists.h"
+#include "trading/order_placement.h"
+#include "trading/order_progress_window.h"
+#include "trading/order_window.h"
+#include "trading/time_in_force_window.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -324,27 +328,28 @@ void TForm77::buildOrderPanel() {
     PageControl1->setFixedWidth(300);
     PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab{padding:3px 5px;}"));
 
-    auto* ticket = new QWidget;
-    auto* tv = new QVBoxLayout(ticket);
-    auto pair = [&](QLabel*& caption, const QString& cName, QLabel*& value, const QString& vName) {
-        caption = makeLabel(ticket, cName);
-        value = makeLabel(ticket, vName);
-        tv->addWidget(caption);
-        tv->addWidget(value);
+    Ticket = new OrderTicket(OrderTicket::Kind::FreeTrading);
+    Label34 = Ticket->Label34;
+    Label36 = Ticket->Label36;
+    Label42 = Ticket->Label42;
+    Label43 = Ticket->Label43;
+    Label44 = Ticket->Label44;
+    Label45 = Ticket->Label45;
+    Ticket->refreshPrices = [this] { Get_Ask_Bid(); };
+    Ticket->availableOf = [this](const QString& currency) {
+        TQuillmontApi api;
+        return api.GetBalances(ftKey(), ftSecret()).Balance(currency).Available;
     };
-    auto* coinRow = new QHBoxLayout;
-    Label36 = makeLabel(ticket, QStringLiteral("Label36"));
-    Label34 = makeLabel(ticket, QStringLiteral("Label34"), QStringLiteral("BTC"));
-    coinRow->addWidget(Label36);
-    coinRow->addStretch(1);
-    coinRow->addWidget(Label34);
-    tv->addLayout(coinRow);
-    pair(Label42, QStringLiteral("Label42"), Label44, QStringLiteral("Label44"));
-    pair(Label43, QStringLiteral("Label43"), Label45, QStringLiteral("Label45"));
-    Label42->setText(QStringLiteral("Available BTC for buying"));
-    Label43->setText(QStringLiteral("Available for selling"));
-    tv->addStretch(1);
-    PageControl1->addTab(ticket, QStringLiteral("Buy - Sell"));
+    Ticket->minTradeText = [this] { return Label61 ? Label61->text() : QString(); };
+    Ticket->tradeCommand = [this] { Label38Click(); };
+    Ticket->sideCommand = [](OrderTicket::Side side) {
+        platform::logActivity(side == OrderTicket::Side::Buy ? QStringLiteral("Free trading - Set buy command")
+                                                             : QStringLiteral("Free trading - Set sell command"));
+    };
+    Ticket->showTimeInForce = [this] {
+        if (auto* w = forms_ ? forms_->get<TForm91>() : nullptr) platform::ExecModal(w);
+    };
+    PageControl1->addTab(Ticket, QStringLiteral("Buy - Sell"));
 
     auto* funds = new QWidget;
     auto* fv = new QVBoxLayout(funds);
@@ -618,8 +623,13 @@ void TForm77::FormShow() {
     MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
     Label36->setText(marketBaseCurrency.toUpper());
     Label43->setText(QStringLiteral("Available ") + marketBaseCurrency.toUpper() + QStringLiteral(" for selling"));
+    // The ticket: "Quantity" page, mode 0, one price tick, MARKET.
+    syncTicket();
+    Ticket->Pages->setCurrentIndex(0);
+    Ticket->setMode(OrderTicket::AmountMode::Quantity);
     // 17
     Timer1Timer();
+    Ticket->Set_MARKET();
     startTimers();
     // The order tab in front shows its list.
     showOrdersTab(OrdersPages->currentIndex());
@@ -775,7 +785,10 @@ void TForm77::ControlList1ItemClick() {
     Panel2->setVisible(!marketOfflineExactly(row));
     Panel3->setVisible(!marketOfflineExactly(row));
     Fill_DailyInfo(MarketName);
+    syncTicket();
+    Ticket->ComboBox2Change();
     Timer1Timer();
+    Ticket->Label46Click();
     // 7
     Image5->setVisible(marketOfflineExactly(row));
     Image7->setVisible(!row.c8.isEmpty());
@@ -869,6 +882,7 @@ void TForm77::ComboBox4Change() {
     if (searchActive(Edit1->text())) Image22Click();
     marketQuoteCurrency = ComboBox4->currentText();
     applyQuoteCaptions(marketQuoteCurrency);
+    syncTicket();
     Print_Markets();
     if (rows_.isEmpty()) return;
     ControlList1->setCurrentRow(0);
@@ -965,6 +979,15 @@ void TForm77::Get_Ask_Bid() {
     const TTicker t = api.GetTicker_fast(MarketName.toUpper());
     Label20->setText(FormatFixed(exchange::RateOf(t.AskRate), 8));
     Label22->setText(FormatFixed(exchange::RateOf(t.BidRate), 8));
+    lastPriceLines = trading::ticket::priceLines(Label20->text(), Label22->text());
+    if (drawPriceLines) drawPriceLines(lastPriceLines);
+    syncTicket();
+    Ticket->setPrices(Label20->text(), Label22->text());
+}
+
+void TForm77::syncTicket() {
+    Ticket->marketQuoteCurrency = marketQuoteCurrency;
+    Ticket->baseCoin = currentRow().c2;
 }
 
 QString TForm77::Get_Free_MarketBase_Balance() {
@@ -1037,6 +1060,68 @@ void TForm77::Image13Click() { ShowOpenOrders(); }
 void TForm77::Label55Click() {
     platform::logActivity(QStringLiteral("Free trading - Refresh closed orders command"));
     ShowClosedOrders();
+}
+
+// ============================================================================ TRADE
+
+void TForm77::Label38Click() {
+    ProgramState& state = ProgramState::current();
+    const auto options = state.Options.snapshot();
+    const auto investor = state.Investor.snapshot();
+    if (trading::ticket::tradeTimeLocked(investor->TradeTimeStamp, platform::Now(), options->TradeTimeLock)) {
+        platform::ShowInfo(trading::ticket::tradeTimeLockMessage(options->TradeTimeLock));
+        return;
+    }
+    if (database().CheckConnection() != 1) {
+        platform::ShowError(QStringLiteral("Internet connection failed. Can not place order"));
+        return;
+    }
+    if (!trading::ticket::placesOrder(Ticket->Label37->text())) return;
+    TQuillmontApi api;
+    const TOpenOrders open = api.GetOpenOrders(ftKey(), ftSecret(), options->TimeZoneDiff);
+    if (trading::ticket::openOrderLimitReached(trading::ticket::openOrdersOn(open, Label1->text()),
+                                               options->MaxAmountOfLimitOrders)) {
+        platform::ShowInfo(trading::ticket::openOrderLimitMessage(options->MaxAmountOfLimitOrders));
+        return;
+    }
+    platform::logActivity(QStringLiteral("Free trading - Trade command"));
+    PlaceOrder();
+}
+
+void TForm77::PlaceOrder() {
+    const auto investor = ProgramState::current().Investor.snapshot();
+    TForm78* sellWindow = forms_ ? forms_->get<TForm78>() : nullptr;
+    TForm79* buyWindow = forms_ ? forms_->get<TForm79>() : nullptr;
+    const QString type = trading::ticket::orderTypeName(Ticket->orderType());
+    // The SELL window gets the free-trading pair whatever the side.
+    if (sellWindow) {
+        sellWindow->AK_Glob = investor->AK_FT_ReadTrade;
+        sellWindow->SC_Glob = investor->SC_FT_ReadTrade;
+        sellWindow->Prefix_Glob = investor->prefix;
+        sellWindow->Order_Type = type;
+    }
+    trading::OrderToPlace order;
+    order.side = Ticket->side();
+    order.coin = Ticket->Label36->text();
+    order.quote = marketQuoteCurrency;
+    order.quantity = Ticket->Label37->text();
+    order.timeInForce = Ticket->TimeInForce;
+    order.orderType = type;
+    order.limitPrice = MyFloatToStr(Ticket->limitPrice());
+    order.otherPrice = order.side == OrderTicket::Side::Sell ? Label20->text() : Label22->text();
+    order.ak = investor->AK_FT_ReadTrade;
+    order.sc = investor->SC_FT_ReadTrade;
+    order.prefix = investor->prefix;
+    trading::placeOrder(sellWindow, buyWindow, forms_ ? forms_->get<TForm107>() : nullptr, order);
+    Ticket->setAmount(Decimal());
+    Ticket->CoinAmmount();
+    // Both lists refresh now, whichever is in front.
+    const bool open = OpenOrders, closed = ClosedOrders;
+    OpenOrders = ClosedOrders = true;
+    ShowOpenOrders();
+    ShowClosedOrders();
+    OpenOrders = open;
+    ClosedOrders = closed;
 }
 
 // ============================================================================ commands

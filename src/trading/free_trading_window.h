@@ -12,6 +12,7 @@
 #include "exchange/exchange_records.h"
 #include "platform/window_base.h"
 #include "trading/chart_layers.h"
+#include "trading/order_ticket.h"
 
 #include <QStringList>
 #include <functional>
@@ -83,7 +84,6 @@ public:
     int Axis_Index = 0;
     bool CheckBox_Pom = true;
     bool ChartOnMouse = true;
-    QString TimeInForce;
 
     // ---- Controls other windows touch ----------------------------------------------
     // Price refresh (30 s) and list refresh (60 s).
@@ -131,6 +131,9 @@ public:
     // ---- Order panel ---------------------------------------------------------------
     QTabWidget* PageControl1 = nullptr;  // "Buy - Sell", "Deposit - Withdraw", "Chart configuration", "Info"
     platform::ClickLabel* Image38 = nullptr;  // collapse the order panel
+    // "Buy - Sell": the order ticket (trading/order_ticket.h); the labels
+    // below are its controls.
+    OrderTicket* Ticket = nullptr;
     QLabel* Label34 = nullptr;  // quote currency of the ticket
     QLabel* Label36 = nullptr;  // coin of the ticket
     QLabel* Label42 = nullptr;  // "Available <quote> for buying"
@@ -198,6 +201,17 @@ public:
     void Fill_DailyInfo(const QString& market);
     void Get_Ask_Bid();
     QString Get_Free_MarketBase_Balance();
+    // The candle chart draws the "Ask", "Bid" and "AVG Price" lines and the
+    // average point from what Get_Ask_Bid computed (set by the chart).
+    std::function<void(const trading::ticket::PriceLines&)> drawPriceLines;
+    trading::ticket::PriceLines lastPriceLines;
+
+    // TRADE: the time lock, the connection, the quantity and the open-order
+    // limit of the market, then PlaceOrder.
+    void Label38Click();
+    // Hands the ticket's order to the SELL or BUY window, then the pop-up (or
+    // the refusal), then refreshes the order lists.
+    void PlaceOrder();
 
     void ShowOpenOrders();
     void ShowClosedOrders();
@@ -246,6 +260,8 @@ private:
     void buildOrders();
     void buildBottomBar(QWidget* bar);
     void fillList();
+    // The ticket's quote currency and base coin follow the selection.
+    void syncTicket();
     void startTimers();
     void stopTimers();
     void setSelectionIcons(const RDBMarket& row);

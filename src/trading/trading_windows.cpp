@@ -6,6 +6,9 @@
 #include "shell/product_hub_window.h"
 #include "trading/free_trading_window.h"
 #include "trading/holdings_window.h"
+#include "trading/order_progress_window.h"
+#include "trading/order_window.h"
+#include "trading/time_in_force_window.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -16,6 +19,17 @@ void registerTradingWindows(platform::Forms& forms, db::Database& database) {
     QPointer<TForm77> ft = forms.create<TForm77>();
     ft->setEnvironment(&forms, &database);
     forms.create<TForm142>();
+    forms.create<TForm91>();
+    forms.create<TForm107>();
+    // Whoever opened them, the order windows refresh the free-trading
+    // window's order lists (each list only while it is the active one).
+    auto refreshLists = [ft] {
+        if (!ft) return;
+        ft->ShowOpenOrders();
+        ft->ShowClosedOrders();
+    };
+    forms.create<TForm78>()->refreshFreeTradingOrders = refreshLists;
+    forms.create<TForm79>()->refreshFreeTradingOrders = refreshLists;
     TForm80* holdings = forms.create<TForm80>();
     // The holdings window restarts the refresh timers the Balance command stopped.
     holdings->onClosed = [ft] {

@@ -137,6 +137,15 @@ TEST_F(SandboxServerTest, AcceptsACorrectSignatureAndAnswersTheAccountsBalances)
     EXPECT_LT(names.indexOf("Api-Content-Hash"), names.indexOf("Api-Signature"));
 }
 
+TEST_F(SandboxServerTest, BalancesWithMoreThanEightDecimalsAreWrittenWhole) {
+    ex->exchange().setBalance(QStringLiteral("k1"), QStringLiteral("ETH"), dec("0.123456789"), dec("0.123456789"));
+    QMap<QString, QString> available;
+    for (const auto& v : call("GET", QStringLiteral("balances")).json().array())
+        available.insert(v[QStringLiteral("currencySymbol")].toString(), v[QStringLiteral("available")].toString());
+    EXPECT_EQ(available.value("ETH"), "0.123456789");
+    EXPECT_EQ(available.value("BTC"), "1.00000000");
+}
+
 TEST_F(SandboxServerTest, RefusesEverySignatureThatDoesNotMatch) {
     const QString url = ex->url("orders");
     const QByteArray body = R"({"marketSymbol":"ETH-BTC","quantity":"1","direction":"BUY","type":"MARKET","timeInForce":"FILL_OR_KILL","useAwards":"False"})";
@@ -238,6 +247,8 @@ TEST_F(SandboxServerTest, RefusesOrdersItCannotTake) {
         {"offline market", R"({"marketSymbol":"BSV-BTC","quantity":"1","direction":"BUY","type":"MARKET","timeInForce":"FILL_OR_KILL"})", "MARKET_OFFLINE"},
         {"quantity not a number", R"({"marketSymbol":"ETH-BTC","quantity":"1,5","direction":"BUY","type":"MARKET","timeInForce":"FILL_OR_KILL"})", "INVALID_QUANTITY"},
         {"negative quantity", R"({"marketSymbol":"ETH-BTC","quantity":"-1","direction":"BUY","type":"MARKET","timeInForce":"FILL_OR_KILL"})", "INVALID_QUANTITY"},
+        {"quantity in exponent form", R"({"marketSymbol":"ETH-BTC","quantity":"5E-2","direction":"BUY","type":"MARKET","timeInForce":"FILL_OR_KILL"})", "INVALID_QUANTITY"},
+        {"limit in exponent form", R"({"marketSymbol":"ETH-BTC","quantity":"1","limit":"1.2e-6","direction":"BUY","type":"LIMIT","timeInForce":"GOOD_TIL_CANCELLED"})", "INVALID_LIMIT"},
         {"limit order without limit", R"({"marketSymbol":"ETH-BTC","quantity":"1","direction":"BUY","type":"LIMIT","timeInForce":"GOOD_TIL_CANCELLED"})", "INVALID_LIMIT"},
         {"unknown type", R"({"marketSymbol":"ETH-BTC","quantity":"1","direction":"BUY","type":"CEILING","timeInForce":"FILL_OR_KILL"})", "ORDERTYPE_INVALID"},
         {"below the minimum trade", R"({"marketSymbol":"ETH-BTC","quantity":"0.001","direction":"BUY","type":"MARKET","timeInForce":"FILL_OR_KILL"})", "MIN_TRADE_REQUIREMENT_NOT_MET"},

@@ -326,15 +326,15 @@ TEST_F(DemoActivation, ActivatesFreeTradingAndRequestsTheMonthlyFeeInBitcoin) {
     hub->ShowProductStates();
     ASSERT_FALSE(hub->Form133->Image2->isHidden());  // free trading never requested
 
-    // 150 EUR at the sandbox's 86043 EUR per bitcoin, less the 0.0025 % trading fee
+    // 150 EUR at the sandbox's 86043 EUR per bitcoin, less the 0.25 % trading fee
     // once: above the floor of four withdrawal fees (4 x 0.0003 BTC).
     hub->Activate_FT();
     EXPECT_EQ(testing_support::fakes().dialogs.questions(),
               QStringList{QStringLiteral("Are You sure You want to activate this financial product ? Activation fee "
-                                         "0.001743270806 BTC will be withdrawn from Your Consumer account")});
+                                         "0.001738956103 BTC will be withdrawn from Your Consumer account")});
     EXPECT_EQ(testing_support::fakes().dialogs.texts(),
               QStringList{QStringLiteral("Product activation request has been sent. Wait a moment please")});
-    EXPECT_EQ(feeRowsOf(QStringLiteral("demo")), QStringList{QStringLiteral("BTC 0.001743270806 c171  integer")});
+    EXPECT_EQ(feeRowsOf(QStringLiteral("demo")), QStringList{QStringLiteral("BTC 0.001738956103 c171  integer")});
     EXPECT_EQ(fixture->investorColumns(QStringLiteral("demo"), QStringLiteral("c171")),
               QStringList{Encipher(QStringLiteral("pending"))});
     EXPECT_TRUE(hub->Form133->Image2->isHidden());
@@ -351,8 +351,8 @@ TEST_F(DemoActivation, ActivatesFreeTradingAndRequestsTheMonthlyFeeInBitcoin) {
     env.caches = &caches;
     const monthlyfee::RequestResult fee = monthlyfee::requestFee(env, database.NewConnection());
     ASSERT_EQ(fee.status, monthlyfee::RequestStatus::Requested);
-    EXPECT_EQ(fee.amount.toString(), QStringLiteral("0.000116218054"));
-    EXPECT_EQ(feeRowsOf(QStringLiteral("demo")).value(1), QStringLiteral("BTC 0.000116218054  true integer"));
+    EXPECT_EQ(fee.amount.toString(), QStringLiteral("0.000115930407"));
+    EXPECT_EQ(feeRowsOf(QStringLiteral("demo")).value(1), QStringLiteral("BTC 0.000115930407  true integer"));
     EXPECT_EQ(state.Investor.snapshot()->CA_IsFeePaid, QStringLiteral("true"));
 }
 

@@ -415,6 +415,14 @@ void seedSettings(QSqlDatabase& database, const QDateTime& now) {
         insertMissing(database, table,
                   {{QStringLiteral("c1"), r.key}, {QStringLiteral("c2"), E(r.value)},
                    {QStringLiteral("c3"), r.value3.isEmpty() ? QString() : E(r.value3)}});
+    // Databases seeded before the trading fee was given in percent held it as
+    // a fraction; the investor never changes this row.
+    QSqlQuery fee(database);
+    fee.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET c2 = ? WHERE c1 = ? AND c2 = ?"));
+    fee.addBindValue(E(QStringLiteral("0.25")));
+    fee.addBindValue(QStringLiteral("M_E30"));
+    fee.addBindValue(E(QStringLiteral("0.0025")));
+    fee.exec();
 }
 
 // One investor row as the registration and verification leave it.
@@ -999,7 +1007,8 @@ QList<SettingRow> SettingsRows(const QDateTime& now) {
         {QStringLiteral("M_NB14"), QStringLiteral("1"), {}},
         {QStringLiteral("M_TS14"), off, {}},
         {QStringLiteral("M_NB15"), QStringLiteral("3"), {}},
-        {QStringLiteral("M_E30"), QStringLiteral("0.0025"), {}},
+        // The exchange's trading fee in percent (the sandbox takes 0.25 % per fill).
+        {QStringLiteral("M_E30"), QStringLiteral("0.25"), {}},
         {QStringLiteral("M_E9"), QStringLiteral("BTC"), {}},
         {QStringLiteral("M_NB16"), QStringLiteral("10"), {}},
         {QStringLiteral("M_NB17"), QStringLiteral("1"), {}},

@@ -56,6 +56,13 @@ QString member(const QJsonObject& o, const QString& name) {
     return {};
 }
 
+// A balance with 8 decimals, or with all of its decimals when it has more
+// (a balance set that way reaches the client whole).
+QString balanceText(const Decimal& d) { return d.roundTo(8) == d ? amountText(d) : d.toString(); }
+
+// Order quantities and limits are plain decimals: the exponent form is refused.
+bool plainDecimal(const QString& text) { return !text.contains(QLatin1Char('e'), Qt::CaseInsensitive); }
+
 std::optional<Decimal> positiveAmount(const QString& text) {
     auto d = Decimal::parse(text);
     if (!d || d->isNegative() || d->isZero()) return std::nullopt;
@@ -941,8 +948,8 @@ HttpResponse Exchange::route(const HttpRequest& request, const QStringList& seg,
         QJsonArray out;
         for (auto it = a.balances.cbegin(); it != a.balances.cend(); ++it)
             out.append(QJsonObject{{QStringLiteral("currencySymbol"), it.key()},
-                                   {QStringLiteral("total"), amountText(it->total)},
-                                   {QStringLiteral("available"), amountText(it->available)},
+                                   {QStringLiteral("total"), balanceText(it->total)},
+                                   {QStringLiteral("available"), balanceText(it->available)},
                                    {QStringLiteral("updatedAt"), timeText(now)}});
         return answer(200, out);
     }
@@ -1131,7 +1138,8 @@ HttpResponse Exchange::placeOrder(Account& a, const QJsonObject& body) {
         return error(400, QStringLiteral("DIRECTION_INVALID"));
     const bool isLimit = o.type == QLatin1String("LIMIT");
     if (!isLimit && o.type != QLatin1String("MARKET")) return error(400, QStringLiteral("ORDERTYPE_INVALID"));
-    const auto quantity = positiveAmount(member(body, QStringLiteral("quantity")));
+    const QString quantityText = member(body, QStringLiteral("quantity"));
+    const auto quantity = plainDecimal(quantityText) ? positiveAmount(quantityText) : std::nullopt;
     if (!quantity) return error(400, QStringLiteral("INVALID_QUANTITY"));
     o.quantity = *quantity;
     const Decimal minTrade = amountOf(market.value(QStringLiteral("minTradeSize")));
@@ -1141,7 +1149,8 @@ HttpResponse Exchange::placeOrder(Account& a, const QJsonObject& body) {
                                         : QStringList{QStringLiteral("IMMEDIATE_OR_CANCEL"), QStringLiteral("FILL_OR_KILL")};
     if (!allowed.contains(o.timeInForce)) return error(400, QStringLiteral("TIMEINFORCE_INVALID"));
     if (isLimit) {
-        const auto limit = positiveAmount(member(body, QStringLiteral("limit")));
+        const QString limitText = member(body, QStringLiteral("limit"));
+        const auto limit = plainDecimal(limitText) ? positiveAmount(limitText) : std::nullopt;
         if (!limit) return error(400, QStringLiteral("INVALID_LIMIT"));
         o.limit = *limit;
     }

@@ -1,0 +1,25 @@
+#pragma once
+// The order progress pop-up (TForm107): "Cryptocurrency" and "sold" or
+// "bought" under it, and a bar that runs down from 5 to 0 in one-second
+// ticks; it closes itself with OK on the sixth tick.
+#include "platform/window_base.h"
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+class TForm107 : public platform::WindowBase {
+    Q_OBJECT
+public:
+    explicit TForm107(QWidget* parent = nullptr);
+    QLabel* Label1 = nullptr;  // "Cryptocurrency"
+    QLabel* Label2 = nullptr;  // "sold", "bought" ("request" at design)
+    QProgressBar* ProgressBar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    void FormShow();
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+};

@@ -1,0 +1,604 @@
+#include "trading/order_ticket.h"
+
+#include "core/cipher.h"
+#include "core/program_state.h"
+#include "platform/icons.h"
+#include "platform/seams.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+
+using namespace trading::ticket;
+
+namespace {
+
+const char* const kTicketYellow = "yellow";
+const char* const kTicketSilver = "silver";
+const char* const kTicketTeal = "rgb(0,128,128)";
+
+void paintCss(QWidget* w, const QString& css) { w->setStyleSheet(css); }
+
+QFrame* makeTicketShape(QWidget* parent, const QString& name) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(name);
+    return f;
+}
+
+} // namespace
+
+// ============================================================================ DecimalBox
+
+DecimalBox::DecimalBox(const QString& componentName, QWidget* parent) : QLineEdit(parent) {
+    setObjectName(componentName);
+    setText(FormatFixed(value_, 8));
+    connect(this, &QLineEdit::editingFinished, this, &DecimalBox::takeText);
+}
+
+void DecimalBox::setValue(const Decimal& v) {
+    const Decimal clean = v.isNegative() ? Decimal() : v;
+    setText(FormatFixed(clean, 8));
+    if (clean == value_) return;
+    value_ = clean;
+    emit valueChanged();
+}
+
+void DecimalBox::takeText() {
+    Decimal typed;
+    try {
+        typed = MyStrToFloat(text());
+    } catch (const ConversionError&) {
+        typed = value_;  // not a number: the value stays
+    }
+    // The box shows 8 decimals; an unchanged text keeps the exact value behind it.
+    if (text() == FormatFixed(value_, 8)) return;
+    setValue(typed);
+}
+
+// ============================================================================ construction
+
+OrderTicket::OrderTicket(Kind kind, QWidget* parent) : QFrame(parent), kind_(kind) {
+    setObjectName(kind == Kind::FreeTrading ? QStringLiteral("BuySellTicket") : QStringLiteral("QuickTicket"));
+    const bool ft = kind == Kind::FreeTrading;
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(4, 4, 4, 4);
+
+    // Balances.
+    Label42 = new QLabel(QStringLiteral("Available BTC for buying"), this);
+    Label42->setObjectName(QStringLiteral("Label42"));
+    Label44 = new platform::ClickLabel(QStringLiteral("Label44"), QString(), this);
+    Label43 = new QLabel(QStringLiteral("Available for selling"), this);
+    Label43->setObjectName(QStringLiteral("Label43"));
+    Label45 = new platform::ClickLabel(QStringLiteral("Label45"), QString(), this);
+    connect(Label44, &platform::ClickLabel::clicked, this, &OrderTicket::Label44Click);
+    connect(Label45, &platform::ClickLabel::clicked, this, &OrderTicket::Label45Click);
+    auto* balances = new QGridLayout;
+    balances->addWidget(Label42, 0, 0);
+    balances->addWidget(Label44, 1, 0);
+    balances->addWidget(Label43, 0, 1);
+    balances->addWidget(Label45, 1, 1);
+    v->addLayout(balances);
+
+    // Side.
+    auto* sides = new QHBoxLayout;
+    buy = platform::makeMenuEntry(this, ft ? QStringLiteral("Image30") : QStringLiteral("Image9"),
+                                  ft ? QStringLiteral("Label25") : QStringLiteral("Label9"), QStringLiteral("BUY"), sides);
+    sides->addStretch(1);
+    sell = platform::makeMenuEntry(this, ft ? QStringLiteral("Image45") : QStringLiteral("Image2"),
+                                   ft ? QStringLiteral("Label26") : QStringLiteral("Label2"), QStringLiteral("SELL"), sides);
+    v->addLayout(sides);
+    connect(buy.caption, &platform::ClickLabel::clicked, this, [this] {
+        if (sideCommand) sideCommand(Side::Buy);
+        Set_BUY();
+    });
+    connect(sell.caption, &platform::ClickLabel::clicked, this, [this] {
+        if (sideCommand) sideCommand(Side::Sell);
+        Set_SELL();
+    });
+
+    auto* quantityPage = new QWidget;
+    buildQuantity(quantityPage);
+    if (ft) {
+        Pages = new QTabWidget(this);
+        Pages->setObjectName(QStringLiteral("TicketPages"));
+        Pages->addTab(quantityPage, QStringLiteral("Quantity"));
+        auto* typePage = new QWidget;
+        buildOrderType(typePage);
+        Pages->addTab(typePage, QStringLiteral("Order Type"));
+        auto* tifPage = new QWidget;
+        buildTimeInForce(tifPage);
+        Pages->addTab(tifPage, QStringLiteral("Time in force"));
+        v->addWidget(Pages, 1);
+    } else {
+        quantityPage->setParent(this);
+        quantityPage->setObjectName(QStringLiteral("TicketPanel"));
+        quantityPage->setStyleSheet(QStringLiteral("#TicketPanel{background:rgb(36,41,48);}"));
+        v->addWidget(quantityPage, 1);
+    }
+
+    // TRADE.
+    auto* tradeRow = new QHBoxLayout;
+    trade = platform::makeMenuEntry(this, ft ? QStringLiteral("Image28") : QStringLiteral("Image3"),
+                                    ft ? QStringLiteral("Label38") : QStringLiteral("Label3"), QStringLiteral("TRADE"),
+                                    tradeRow);
+    tradeRow->addStretch(1);
+    if (ft) {
+        Image11 = platform::makeWarningIcon(QStringLiteral("Image11"), this, QStringLiteral("Monthly fee is not paid"));
+        tradeRow->addWidget(Image11);
+        connect(Image11, &platform::ClickLabel::clicked, this, &OrderTicket::Image11Click);
+    }
+    v->addLayout(tradeRow);
+    connect(trade.caption, &platform::ClickLabel::clicked, this, [this] {
+        if (tradeCommand) tradeCommand();
+    });
+
+    // The design state: BUY, LIMIT, mode 1, no percentage chosen.
+    paintCaption(buy.caption, true);
+    paintCaption(sell.caption, false);
+    if (ft) {
+        paintCaption(limit.caption, true);
+        paintCaption(market.caption, false);
+        TimeInForce = kGoodTilCancelled;
+    } else {
+        type_ = OrderType::Market;
+        TimeInForce = kImmediateOrCancel;
+    }
+    ComboBox2->setItemText(1, modeText(AmountMode::Total, side_));
+    ComboBox2->setCurrentIndex(1);
+    Label89->setText(ComboBox2->currentText());
+    paintPercent();
+}
+
+void OrderTicket::buildQuantity(QWidget* page) {
+    const bool ft = kind_ == Kind::FreeTrading;
+    auto* v = new QVBoxLayout(page);
+    // Mode.
+    auto* modeRow = new QHBoxLayout;
+    ComboBox2 = new QComboBox(page);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItems({QStringLiteral("Quantity"), QStringLiteral("Total plus fee")});
+    ComboBox2->hide();
+    Image16 = platform::makePicture(QStringLiteral("Image16"), QString::fromLatin1(platform::symbol::kPrevious), page,
+                                    QStringLiteral("Amount mode"), 18);
+    Label89 = new QLabel(page);
+    Label89->setObjectName(QStringLiteral("Label89"));
+    Label89->setAlignment(Qt::AlignCenter);
+    Image17 = platform::makePicture(QStringLiteral("Image17"), QString::fromLatin1(platform::symbol::kNext), page,
+                                    QStringLiteral("Amount mode"), 18);
+    modeRow->addWidget(Image16);
+    modeRow->addWidget(Label89, 1);
+    modeRow->addWidget(Image17);
+    v->addLayout(modeRow);
+    connect(Image16, &platform::ClickLabel::clicked, this, &OrderTicket::switchMode);
+    connect(Image17, &platform::ClickLabel::clicked, this, &OrderTicket::switchMode);
+
+    // Amount.
+    auto* amountRow = new QHBoxLayout;
+    NumberBox2 = new DecimalBox(QStringLiteral("NumberBox2"), page);
+    Label34 = new QLabel(QStringLiteral("BTC"), page);
+    Label34->setObjectName(QStringLiteral("Label34"));
+    amountRow->addWidget(NumberBox2, 1);
+    amountRow->addWidget(Label34);
+    v->addLayout(amountRow);
+    connect(NumberBox2, &DecimalBox::valueChanged, this, &OrderTicket::CoinAmmount);
+
+    // Percentages.
+    auto* percentRow = new QHBoxLayout;
+    const int numbers[4] = {25, 50, 75, 100};
+    const char* labels[4] = {"Label32", "Label31", "Label30", "Label29"};
+    const char* shapes[4] = {"Shape8", "Shape7", "Shape6", "Shape5"};
+    for (int i = 0; i < 4; ++i) {
+        percentShapes[i] = makeTicketShape(page, QString::fromLatin1(shapes[i]));
+        auto* inner = new QHBoxLayout(percentShapes[i]);
+        inner->setContentsMargins(2, 2, 2, 2);
+        percentButtons[i] = new platform::ClickLabel(QString::fromLatin1(labels[i]), QString::number(numbers[i]),
+                                                     percentShapes[i], platform::ClickLabel::Hover::None);
+        percentButtons[i]->setAlignment(Qt::AlignCenter);
+        inner->addWidget(percentButtons[i]);
+        percentRow->addWidget(percentShapes[i]);
+        const int n = numbers[i];
+        connect(percentButtons[i], &platform::ClickLabel::clicked, this, [this, n] { percentButtonClick(n); });
+    }
+    Shape9 = makeTicketShape(page, QStringLiteral("Shape9"));
+    auto* custom = new QHBoxLayout(Shape9);
+    custom->setContentsMargins(2, 2, 2, 2);
+    NumberBox3 = new QSpinBox(Shape9);
+    NumberBox3->setObjectName(QStringLiteral("NumberBox3"));
+    NumberBox3->setRange(0, 100);
+    NumberBox3->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    Label33 = new platform::ClickLabel(QStringLiteral("Label33"), QStringLiteral("%"), Shape9, platform::ClickLabel::Hover::None);
+    custom->addWidget(NumberBox3);
+    custom->addWidget(Label33);
+    percentRow->addWidget(Shape9);
+    v->addLayout(percentRow);
+    Panel32 = makeTicketShape(page, QStringLiteral("Panel32"));
+    Panel32->setFixedHeight(2);
+    Panel32->setStyleSheet(QStringLiteral("background:yellow;"));
+    Panel32->hide();
+    v->addWidget(Panel32);
+    connect(Label33, &platform::ClickLabel::clicked, this, &OrderTicket::customPercentClick);
+    connect(NumberBox3, &QSpinBox::valueChanged, this, [this](int value) { setPercentValue(value); });
+    NumberBox3->installEventFilter(this);
+    if (auto* edit = NumberBox3->findChild<QLineEdit*>()) edit->installEventFilter(this);
+
+    // Order quantity.
+    auto* quantityRow = new QHBoxLayout;
+    Label37 = new QLabel(page);
+    Label37->setObjectName(QStringLiteral("Label37"));
+    Label37->setStyleSheet(QStringLiteral("color:white;font-weight:bold;"));
+    Label36 = new QLabel(page);
+    Label36->setObjectName(QStringLiteral("Label36"));
+    quantityRow->addWidget(Label37, 1);
+    quantityRow->addWidget(Label36);
+    v->addLayout(quantityRow);
+
+    // Limit price (free trading).
+    if (ft) {
+        auto* priceRow = new QHBoxLayout;
+        Label46 = new platform::ClickLabel(QStringLiteral("Label46"), QStringLiteral("ASK Price"), page);
+        NumberBox1 = new DecimalBox(QStringLiteral("NumberBox1"), page);
+        Shape13 = makeTicketShape(page, QStringLiteral("Shape13"));
+        Label47 = new platform::ClickLabel(QStringLiteral("Label47"), QStringLiteral("+"), Shape13);
+        (new QHBoxLayout(Shape13))->addWidget(Label47);
+        Shape15 = makeTicketShape(page, QStringLiteral("Shape15"));
+        Label49 = new platform::ClickLabel(QStringLiteral("Label49"), QStringLiteral("-"), Shape15);
+        (new QHBoxLayout(Shape15))->addWidget(Label49);
+        for (QFrame* s : {Shape13, Shape15}) {
+            s->layout()->setContentsMargins(2, 0, 2, 0);
+            s->setStyleSheet(QStringLiteral("QFrame{background:%1;}").arg(QLatin1String(kTicketTeal)));
+        }
+        priceRow->addWidget(Label46);
+        priceRow->addWidget(NumberBox1, 1);
+        priceRow->addWidget(Shape15);
+        priceRow->addWidget(Shape13);
+        v->addLayout(priceRow);
+        Panel30 = makeTicketShape(page, QStringLiteral("Panel30"));
+        Panel30->setFixedHeight(2);
+        Panel30->setStyleSheet(QStringLiteral("background:rgb(55,191,189);"));
+        v->addWidget(Panel30);
+        connect(Label46, &platform::ClickLabel::clicked, this, &OrderTicket::Label46Click);
+        connect(Label47, &platform::ClickLabel::clicked, this, &OrderTicket::Label47Click);
+        connect(Label49, &platform::ClickLabel::clicked, this, &OrderTicket::Label49Click);
+        connect(NumberBox1, &DecimalBox::valueChanged, this, &OrderTicket::CoinAmmount);
+    }
+    v->addStretch(1);
+}
+
+void OrderTicket::buildOrderType(QWidget* page) {
+    auto* v = new QVBoxLayout(page);
+    auto* row = new QHBoxLayout;
+    limit = platform::makeMenuEntry(page, QStringLiteral("Image32"), QStringLiteral("Label27"), QStringLiteral("LIMIT"), row);
+    row->addStretch(1);
+    market = platform::makeMenuEntry(page, QStringLiteral("Image43"), QStringLiteral("Label28"), QStringLiteral("MARKET"), row);
+    v->addLayout(row);
+    v->addStretch(1);
+    connect(limit.caption, &platform::ClickLabel::clicked, this, [this] {
+        platform::logActivity(QStringLiteral("Free trading - Set limit command"));
+        Set_LIMIT();
+    });
+    connect(market.caption, &platform::ClickLabel::clicked, this, [this] {
+        platform::logActivity(QStringLiteral("Free trading - Set market command"));
+        Set_MARKET();
+    });
+}
+
+void OrderTicket::buildTimeInForce(QWidget* page) {
+    auto* v = new QVBoxLayout(page);
+    const QString key = QStringLiteral("Time in force");
+    tifFirst = platform::makeMenuEntry(page, QStringLiteral("Image37"), QStringLiteral("Label70"), kGoodTilCancelled, nullptr, key);
+    tifSecond = platform::makeMenuEntry(page, QStringLiteral("Image44"), QStringLiteral("Label86"), kImmediateOrCancel, nullptr, key);
+    for (const platform::MenuEntry& e : {tifFirst, tifSecond}) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(e.image);
+        row->addWidget(e.caption, 1);
+        v->addLayout(row);
+    }
+    tifOptions_ = {kGoodTilCancelled, kImmediateOrCancel};
+    Label40 = new platform::ClickLabel(QStringLiteral("Label40"), QStringLiteral("TimeInForce"), page);
+    v->addWidget(Label40);
+    v->addStretch(1);
+    connect(tifFirst.caption, &platform::ClickLabel::clicked, this, [this] { chooseTimeInForce(true); });
+    connect(tifSecond.caption, &platform::ClickLabel::clicked, this, [this] { chooseTimeInForce(false); });
+    connect(Label40, &platform::ClickLabel::clicked, this, [this] {
+        if (showTimeInForce) showTimeInForce();
+    });
+    paintCaption(tifFirst.caption, true);
+    paintCaption(tifSecond.caption, false);
+}
+
+// ============================================================================ looks
+
+QString OrderTicket::colourOff() const {
+    return kind_ == Kind::FreeTrading ? QString::fromLatin1(kTicketTeal) : QString::fromLatin1(kTicketSilver);
+}
+
+void OrderTicket::paintCaption(QWidget* w, bool chosen) {
+    paintCss(w, QStringLiteral("color:%1;").arg(QLatin1String(chosen ? kTicketYellow : kTicketSilver)));
+}
+
+void OrderTicket::paintPercent() {
+    const bool custom = percentChoice_ == 0;
+    for (int i = 0; i < 4; ++i) {
+        const bool chosen = percentChoice_ == (i + 1) * 25;
+        paintCss(percentButtons[i], QStringLiteral("color:black;background:%1;").arg(QLatin1String(chosen ? kTicketYellow : kTicketSilver)));
+        paintCss(percentShapes[i], QStringLiteral("QFrame#%1{background:%2;border:1px solid black;}")
+                                     .arg(percentShapes[i]->objectName(), chosen ? QLatin1String(kTicketYellow) : colourOff()));
+    }
+    const QString box = custom ? QString::fromLatin1(kTicketYellow) : colourOff();
+    paintCss(Shape9, QStringLiteral("QFrame#Shape9{background:%1;border:1px solid black;}").arg(box));
+    paintCss(NumberBox3, QStringLiteral("background:%1;color:black;").arg(box));
+    if (kind_ == Kind::FreeTrading) paintCss(Label33, QStringLiteral("color:%1;").arg(custom ? QStringLiteral("black") : QStringLiteral("silver")));
+    else paintCss(Label33, QStringLiteral("color:%1;").arg(custom ? QStringLiteral("yellow") : QStringLiteral("silver")));
+    if (kind_ == Kind::FreeTrading) Panel32->setVisible(custom && percentShown_);
+    else Panel32->setVisible(percentShown_);
+}
+
+void OrderTicket::setTradeEnabled(bool on) {
+    trade.setEnabled(on);
+    if (kind_ == Kind::QuickTrade) paintCss(trade.caption, on ? QStringLiteral("color:white;") : QStringLiteral("color:silver;"));
+}
+
+// ============================================================================ state
+
+int OrderTicket::percentage() const { return NumberBox3->value(); }
+Decimal OrderTicket::amount() const { return NumberBox2->value(); }
+void OrderTicket::setAmount(const Decimal& v) {
+    NumberBox2->setValue(v);
+}
+Decimal OrderTicket::limitPrice() const { return NumberBox1 ? NumberBox1->value() : Decimal(); }
+void OrderTicket::setLimitPrice(const Decimal& v) {
+    if (NumberBox1) NumberBox1->setValue(v);
+}
+
+void OrderTicket::setCoin(const QString& coin) { Label36->setText(coin); }
+
+// ============================================================================ side, type, time in force
+
+void OrderTicket::applyBuyLooks() {
+    paintCss(Label42, QStringLiteral("color:white;"));
+    paintCss(Label44, QStringLiteral("color:white;text-decoration:underline;"));
+    Label44->setEnabled(true);
+    paintCss(Label43, QStringLiteral("color:silver;"));
+    paintCss(Label45, QStringLiteral("color:silver;"));
+    Label45->setEnabled(false);
+}
+
+void OrderTicket::setSide(Side s) {
+    side_ = s;
+    const bool isBuy = s == Side::Buy;
+    paintCaption(buy.caption, isBuy);
+    paintCaption(sell.caption, !isBuy);
+    if (isBuy) {
+        applyBuyLooks();
+    } else {
+        paintCss(Label43, QStringLiteral("color:white;"));
+        paintCss(Label45, QStringLiteral("color:white;text-decoration:underline;"));
+        Label45->setEnabled(true);
+        paintCss(Label42, QStringLiteral("color:silver;"));
+        paintCss(Label44, QStringLiteral("color:silver;"));
+        Label44->setEnabled(false);
+    }
+    if (kind_ == Kind::FreeTrading) {
+        Label46->setText(isBuy ? QStringLiteral("ASK Price") : QStringLiteral("BID Price"));
+        Label46Click();
+    }
+    ComboBox2->setItemText(1, modeText(AmountMode::Total, s));
+    setMode(AmountMode::Quantity);
+    if (refreshPrices) refreshPrices();
+}
+
+void OrderTicket::Set_BUY() { setSide(Side::Buy); }
+void OrderTicket::Set_SELL() { setSide(Side::Sell); }
+
+void OrderTicket::Set_LIMIT() {
+    if (kind_ != Kind::FreeTrading) return;
+    type_ = OrderType::Limit;
+    const TypeChoice c = typeChoice(type_);
+    paintCaption(limit.caption, true);
+    paintCaption(market.caption, false);
+    TimeInForce = c.timeInForce;
+    tifOptions_ = c.options;
+    tifFirst.caption->setText(c.options[0]);
+    tifSecond.caption->setText(c.options[1]);
+    paintCaption(tifFirst.caption, true);
+    paintCaption(tifSecond.caption, false);
+    ShowPrice();
+}
+
+void OrderTicket::Set_MARKET() {
+    type_ = OrderType::Market;
+    const TypeChoice c = typeChoice(type_);
+    TimeInForce = c.timeInForce;
+    if (kind_ != Kind::FreeTrading) return;
+    paintCaption(limit.caption, false);
+    paintCaption(market.caption, true);
+    tifOptions_ = c.options;
+    tifFirst.caption->setText(c.options[0]);
+    tifSecond.caption->setText(c.options[1]);
+    paintCaption(tifFirst.caption, true);
+    paintCaption(tifSecond.caption, false);
+    HidePrice();
+}
+
+void OrderTicket::chooseTimeInForce(bool first) {
+    if (tifOptions_.size() < 2) return;
+    TimeInForce = tifOptions_[first ? 0 : 1];
+    paintCaption(tifFirst.caption, first);
+    paintCaption(tifSecond.caption, !first);
+}
+
+void OrderTicket::ShowPrice() {
+    if (kind_ != Kind::FreeTrading) return;
+    for (QWidget* w : std::initializer_list<QWidget*>{Label46, NumberBox1, Panel30, Label47, Label49, Shape13, Shape15})
+        w->show();
+}
+
+void OrderTicket::HidePrice() {
+    if (kind_ != Kind::FreeTrading) return;
+    for (QWidget* w : std::initializer_list<QWidget*>{Label46, NumberBox1, Panel30, Label47, Label49, Shape13, Shape15})
+        w->hide();
+}
+
+void OrderTicket::IncPrice() { setLimitPrice(incPrice(limitPrice())); }
+void OrderTicket::DecPrice() { setLimitPrice(decPrice(limitPrice())); }
+
+void OrderTicket::Label46Click() {
+    if (kind_ != Kind::FreeTrading) return;
+    setLimitPrice(numberOr0(side_ == Side::Buy ? askText_ : bidText_));
+    CoinAmmount();
+}
+
+void OrderTicket::Label47Click() {
+    IncPrice();
+    CoinAmmount();
+}
+
+void OrderTicket::Label49Click() {
+    DecPrice();
+    CoinAmmount();
+}
+
+// ============================================================================ mode and percentages
+
+void OrderTicket::setMode(AmountMode m) {
+    mode_ = m;
+    ComboBox2->setCurrentIndex(int(m));
+    Label89->setText(ComboBox2->currentText());
+    ComboBox2Change();
+}
+
+void OrderTicket::switchMode() {
+    setMode(mode_ == AmountMode::Quantity ? AmountMode::Total : AmountMode::Quantity);
+}
+
+void OrderTicket::ComboBox2Change() {
+    mode_ = AmountMode(qBound(0, ComboBox2->currentIndex(), 1));
+    Label89->setText(ComboBox2->currentText());
+    Label34->setText(mode_ == AmountMode::Total ? marketQuoteCurrency.toUpper() : Label36->text());
+    if (percentShown(side_, mode_)) Show_Perc();
+    else Hide_Perc();
+    const bool total = mode_ == AmountMode::Total;
+    Label36->setVisible(total);
+    Label37->setVisible(total);
+    setAmount(Decimal());
+    PercentClick();
+}
+
+void OrderTicket::Show_Perc() {
+    percentShown_ = true;
+    for (int i = 0; i < 4; ++i) {
+        percentButtons[i]->show();
+        percentShapes[i]->show();
+    }
+    Label33->show();
+    NumberBox3->show();
+    Shape9->show();
+    // Shown percentages start from nothing chosen and 0 %.
+    percentChoice_ = -1;
+    paintPercent();
+    if (kind_ == Kind::FreeTrading) Panel32->hide();
+    setPercentValue(0);
+}
+
+void OrderTicket::Hide_Perc() {
+    percentShown_ = false;
+    for (int i = 0; i < 4; ++i) {
+        percentButtons[i]->hide();
+        percentShapes[i]->hide();
+    }
+    Label33->hide();
+    NumberBox3->hide();
+    Shape9->hide();
+    Panel32->hide();
+}
+
+void OrderTicket::percentButtonClick(int percent) {
+    percentChoice_ = percent;
+    paintPercent();
+    setPercentValue(percent);
+}
+
+void OrderTicket::customPercentClick() {
+    percentChoice_ = 0;
+    paintPercent();
+}
+
+void OrderTicket::setPercentValue(int v) {
+    if (NumberBox3->value() != v) {
+        const QSignalBlocker quiet(NumberBox3);
+        NumberBox3->setValue(v);
+    }
+    if (v == appliedPercent_) return;  // the same percentage again recomputes nothing
+    appliedPercent_ = v;
+    const Decimal available = availableOf ? availableOf(Label34->text().toUpper()) : Decimal();
+    setAmount(percentAmount(v, available));
+}
+
+bool OrderTicket::eventFilter(QObject* watched, QEvent* e) {
+    // A click into the custom box chooses the custom percentage.
+    const bool box = watched == NumberBox3 || (watched && watched->parent() == NumberBox3);
+    if (box && e->type() == QEvent::MouseButtonPress) customPercentClick();
+    return QFrame::eventFilter(watched, e);
+}
+
+void OrderTicket::PercentClick() {
+    // Only a highlighted control runs; Show_Perc has just cleared the choice,
+    // so this re-applies a choice only while the controls stay as they were.
+    if (percentChoice_ > 0) percentButtonClick(percentChoice_);
+    else if (percentChoice_ == 0) customPercentClick();
+}
+
+void OrderTicket::Label44Click() {
+    if (side_ != Side::Buy) return;
+    const Decimal shown = numberOr0(Label44->text());
+    setMode(AmountMode::Total);
+    percentButtonClick(100);
+    setAmount(shown);
+}
+
+void OrderTicket::Label45Click() {
+    if (side_ != Side::Sell) return;
+    const Decimal shown = numberOr0(Label45->text());
+    setMode(AmountMode::Quantity);
+    percentButtonClick(100);
+    setAmount(shown);
+}
+
+// ============================================================================ quantity and TRADE
+
+void OrderTicket::setPrices(const QString& askText, const QString& bidText) {
+    askText_ = askText;
+    bidText_ = bidText;
+    L41 = side_ == Side::Buy ? askText : bidText;
+    CoinAmmount();
+}
+
+void OrderTicket::CoinAmmount() {
+    ProgramState& state = ProgramState::current();
+    const auto options = state.Options.snapshot();
+    const Decimal fee = numberOr0(Decipher(options->BTFee));
+    if (const auto q = orderQuantity(mode_, amount(), L41, fee)) Label37->setText(MyFloatToStr(*q));
+    const QString minimum = minTradeText ? minTradeText() : QString();
+    if (kind_ == Kind::QuickTrade) {
+        if (const auto on = quickTradeEnabled(Label37->text(), minimum)) setTradeEnabled(*on);
+        return;
+    }
+    TradeGate gate;
+    gate.quantityText = Label37->text();
+    gate.minTradeText = minimum;
+    gate.feeUnpaid = state.Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
+    gate.side = side_;
+    gate.baseCoin = baseCoin;
+    gate.feeCoin = Decipher(options->FeeCurrency);
+    Image11->setVisible(gate.feeUnpaid);
+    if (const auto on = ticketTradeEnabled(gate)) setTradeEnabled(*on);
+}
+
+void OrderTicket::Image11Click() {
+    const QString coin = Decipher(ProgramState::current().Options.snapshot()->FeeCurrency);
+    platform::ShowInfo(QStringLiteral("Monthly fee is not paid. Trading is limited only on SELL orders and BUY ") + coin);
+}

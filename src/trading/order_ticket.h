@@ -1,0 +1,173 @@
+#pragma once
+// The order ticket: side, order type and time in force, the amount with its
+// mode and percentages, the order quantity and the TRADE command. The
+// free-trading window's "Buy - Sell" card is the full ticket; the quick-trade
+// frame uses its trimmed form (market orders only, one TRADE rule, its own
+// control names and looks). The state is kept in fields and shown by colour:
+// the chosen side, type, option and percentage are yellow.
+//
+// The rules are in trading/ticket_rules.h; what the ticket needs of its
+// owner (prices, balances, the TRADE command) comes through the hooks below.
+#include "core/numeric.h"
+#include "platform/window_base.h"
+#include "trading/ticket_rules.h"
+
+#include <QFrame>
+#include <QLineEdit>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+class QTabWidget;
+
+// An amount entry: an exact Decimal shown with 8 decimals, never negative
+// (a negative value becomes 0). Typing changes the value when the editing ends.
+class DecimalBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DecimalBox(const QString& componentName, QWidget* parent = nullptr);
+    Decimal value() const { return value_; }
+    // Sets and shows the value; emits valueChanged when it differs.
+    void setValue(const Decimal& v);
+signals:
+    void valueChanged();
+private:
+    void takeText();
+    Decimal value_;
+};
+
+class OrderTicket : public QFrame {
+    Q_OBJECT
+public:
+    enum class Kind { FreeTrading, QuickTrade };
+    using Side = trading::ticket::Side;
+    using OrderType = trading::ticket::OrderType;
+    using AmountMode = trading::ticket::AmountMode;
+
+    explicit OrderTicket(Kind kind, QWidget* parent = nullptr);
+    Kind kind() const { return kind_; }
+
+    // ---- State -----------------------------------------------------------------
+    Side side() const { return side_; }
+    OrderType orderType() const { return type_; }
+    AmountMode mode() const { return mode_; }
+    // The highlighted percentage control: 25, 50, 75, 100, 0 for the custom
+    // box, -1 for none.
+    int percentChoice() const { return percentChoice_; }
+    int percentage() const;
+    QString TimeInForce;
+    QString L41;                  // reference price of the quantity (ask for BUY, bid for SELL)
+    QString marketQuoteCurrency;  // quote of the selected market
+    QString baseCoin;             // base coin of the selected market (c2)
+    Decimal amount() const;
+    void setAmount(const Decimal& v);
+    Decimal limitPrice() const;
+    void setLimitPrice(const Decimal& v);
+
+    // ---- Controls (free-trading names; the quick-trade frame renames the side
+    // captions Label9/Label2 and TRADE Label3) ----------------------------------
+    QTabWidget* Pages = nullptr;  // "Quantity", "Order Type", "Time in force" (free trading)
+    platform::MenuEntry buy, sell;          // Label25/Image30, Label26/Image45
+    platform::MenuEntry limit, market;      // Label27/Image32, Label28/Image43
+    platform::MenuEntry tifFirst, tifSecond;  // Label70/Image37, Label86/Image44
+    platform::ClickLabel* Label40 = nullptr;  // "TimeInForce"
+    QComboBox* ComboBox2 = nullptr;  // hidden mode list
+    QLabel* Label89 = nullptr;
+    platform::ClickLabel* Image16 = nullptr;
+    platform::ClickLabel* Image17 = nullptr;
+    DecimalBox* NumberBox2 = nullptr;  // amount
+    QLabel* Label34 = nullptr;         // amount currency
+    QLabel* Label36 = nullptr;         // coin
+    QLabel* Label37 = nullptr;         // order quantity
+    platform::ClickLabel* percentButtons[4] = {};  // Label32 "25", Label31 "50", Label30 "75", Label29 "100"
+    QFrame* percentShapes[4] = {};                 // Shape8, Shape7, Shape6, Shape5
+    QSpinBox* NumberBox3 = nullptr;
+    platform::ClickLabel* Label33 = nullptr;  // "%"
+    QFrame* Shape9 = nullptr;
+    QFrame* Panel32 = nullptr;
+    platform::ClickLabel* Label46 = nullptr;  // "ASK Price" / "BID Price"
+    DecimalBox* NumberBox1 = nullptr;         // limit price
+    platform::ClickLabel* Label47 = nullptr;  // "+"
+    platform::ClickLabel* Label49 = nullptr;  // "-"
+    QFrame* Shape13 = nullptr;
+    QFrame* Shape15 = nullptr;
+    QFrame* Panel30 = nullptr;
+    QLabel* Label42 = nullptr;  // quote balance caption
+    QLabel* Label43 = nullptr;  // coin balance caption
+    platform::ClickLabel* Label44 = nullptr;  // quote balance
+    platform::ClickLabel* Label45 = nullptr;  // coin balance
+    platform::MenuEntry trade;                // Label38/Image28 (quick trade: Label3)
+    platform::ClickLabel* Image11 = nullptr;  // fee notice (free trading)
+
+    // ---- Operations ----------------------------------------------------------------
+    void Set_BUY();
+    void Set_SELL();
+    void Set_LIMIT();
+    void Set_MARKET();
+    void ShowPrice();
+    void HidePrice();
+    void IncPrice();
+    void DecPrice();
+    void Show_Perc();
+    void Hide_Perc();
+    void PercentClick();
+    void ComboBox2Change();
+    void switchMode();      // Image16Click, Image17Click
+    void setMode(AmountMode m);
+    void CoinAmmount();
+    void percentButtonClick(int percent);  // 25, 50, 75, 100
+    void customPercentClick();             // Label33Click, NumberBox3Click
+    void Label44Click();
+    void Label45Click();
+    void Label46Click();
+    void Label47Click();
+    void Label49Click();
+    void chooseTimeInForce(bool first);    // Label70Click, Label86Click
+    void Image11Click();
+    // The balance looks of BUY without changing the side (quick-trade opening).
+    void applyBuyLooks();
+    // A new ask and bid from the owner's price refresh: keeps them for the
+    // limit price, sets L41 for the side and recomputes the quantity.
+    void setPrices(const QString& askText, const QString& bidText);
+    void setCoin(const QString& coin);  // Label36
+
+    // ---- Hooks of the owner -----------------------------------------------------------
+    // Refreshes ask and bid (the owner's Get_Ask_Bid); run at the end of a side switch.
+    std::function<void()> refreshPrices;
+    // The free balance of `currency` (all balances fetched anew).
+    std::function<Decimal(const QString& currency)> availableOf;
+    // The minimum trade size text of the selected market.
+    std::function<QString()> minTradeText;
+    // TRADE (caption or picture).
+    std::function<void()> tradeCommand;
+    // Logged before a side switch runs ("BUY"/"SELL" command of the owner).
+    std::function<void(Side)> sideCommand;
+    // Shows the time-in-force explanation.
+    std::function<void()> showTimeInForce;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void buildQuantity(QWidget* page);
+    void buildOrderType(QWidget* page);
+    void buildTimeInForce(QWidget* page);
+    void setSide(Side s);
+    void setPercentValue(int v);
+    void paintPercent();
+    void paintCaption(QWidget* w, bool chosen);
+    void setTradeEnabled(bool on);
+    QString colourOff() const;
+
+    Kind kind_;
+    Side side_ = Side::Buy;
+    OrderType type_ = OrderType::Limit;
+    AmountMode mode_ = AmountMode::Total;
+    int percentChoice_ = -1;
+    int appliedPercent_ = 0;
+    bool percentShown_ = true;
+    QString askText_, bidText_;
+    QStringList tifOptions_;
+};

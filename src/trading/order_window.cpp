@@ -1,0 +1,124 @@
+#include "trading/order_window.h"
+
+#include "core/keys.h"
+#include "exchange/quillmont_api.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QShowEvent>
+#include <QTimer>
+
+using trading::ticket::Side;
+
+OrderWindow::OrderWindow(const QString& componentName, Side side, QWidget* parent)
+    : platform::WindowBase(componentName, parent), side_(side) {
+    const bool sell = side == Side::Sell;
+    setClientSize(226, 267);
+    setOpeningLog(sell ? QStringLiteral("Sell window opened") : QStringLiteral("Buy window opened"));
+    body()->setStyleSheet(QStringLiteral("background:rgb(255,251,240);"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(3000);
+    connect(Timer1, &QTimer::timeout, this, &OrderWindow::Timer1Timer);
+    setClosePredicate([this] { return ClosePriznak; });
+
+    auto* v = new QVBoxLayout(body());
+    Label1 = new QLabel(sell ? QStringLiteral("SELL") : QStringLiteral("BUY"), body());
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setStyleSheet(QStringLiteral("color:white;background:rgb(25,29,34);font:bold 16pt 'Tahoma';padding:8px;"));
+    Label37 = new QLabel(body());
+    Label37->setObjectName(QStringLiteral("Label37"));
+    Label37->setAlignment(Qt::AlignCenter);
+    Label37->setStyleSheet(QStringLiteral("color:rgb(25,29,34);font:bold 14pt 'Tahoma';"));
+    v->addWidget(Label1);
+    v->addStretch(1);
+    v->addWidget(Label37);
+    v->addStretch(1);
+    auto* counter = new QHBoxLayout;
+    const QStringList names = sell ? QStringList{QStringLiteral("Label28"), QStringLiteral("Label29"),
+                                                 QStringLiteral("Label30"), QStringLiteral("Label31")}
+                                   : QStringList{QStringLiteral("Label21"), QStringLiteral("Label24"),
+                                                 QStringLiteral("Label25"), QStringLiteral("Label26")};
+    QLabel** parts[] = {&RepeatCaption, &RepeatCount, &RepeatSlash, &RepeatTotal};
+    const QStringList texts{QStringLiteral("Repeat : "), QStringLiteral("0"), QStringLiteral("/"), QStringLiteral("1")};
+    for (int i = 0; i < 4; ++i) {
+        *parts[i] = new QLabel(texts[i], body());
+        (*parts[i])->setObjectName(names[i]);
+        (*parts[i])->hide();
+        counter->addWidget(*parts[i]);
+    }
+    counter->addStretch(1);
+    v->addLayout(counter);
+    setDraggable(Label1);
+}
+
+void OrderWindow::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;
+    // The window paints first; the order goes out right after.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !ClosePriznak) return;  // a showing already running
+        FormShow();
+    });
+}
+
+void OrderWindow::FormShow() {
+    ClosePriznak = false;
+    sent_ = false;
+    accepted_ = false;
+    exchangeCode_.clear();
+    QApplication::processEvents();
+    Timer1->setInterval(3000);
+    count_ = 0;
+    total_ = 1;
+    RepeatCount->setText(QString::number(count_));
+    RepeatTotal->setText(QString::number(total_));
+    Coin = Coin.toUpper();
+    Label37->setText(Coin);
+    if (side_ == Side::Sell) {
+        TQuillmontApi api;
+        const TBalance balance =
+            api.GetBalance_fast(GetKey2(Prefix_Glob, AK_Glob), GetKey2(Prefix_Glob, SC_Glob), Coin);
+        if (const auto capped = trading::ticket::sellCap(Plan, balance.Available)) Plan = *capped;
+    }
+    Timer1->start();
+    Timer1Timer();
+}
+
+void OrderWindow::sendOrder() {
+    TQuillmontApi api;
+    const QString key = GetKey2(Prefix_Glob, AK_Glob);
+    const QString secret = GetKey2(Prefix_Glob, SC_Glob);
+    sent_ = true;
+    accepted_ = side_ == Side::Sell
+                    ? api.Sell(key, secret, market(), Order_Type, Plan, TimeInForce, limitPrice())
+                    : api.Buy(key, secret, market(), Order_Type, Plan, TimeInForce, limitPrice());
+    if (!accepted_) exchangeCode_ = api.lastErrorCode().isEmpty() ? api.lastError() : api.lastErrorCode();
+}
+
+void OrderWindow::Timer1Timer() {
+    if (count_ < total_) {
+        ++count_;
+        RepeatCount->setText(QString::number(count_));
+        try {
+            sendOrder();
+        } catch (...) {  // a failing tick never keeps the window open
+            accepted_ = false;
+        }
+        return;
+    }
+    Timer1->stop();
+    try {
+        if (refreshFreeTradingOrders) refreshFreeTradingOrders();
+    } catch (...) {
+    }
+    QApplication::processEvents();
+    ClosePriznak = true;
+    done(QDialog::Accepted);
+}
+
+TForm78::TForm78(QWidget* parent) : OrderWindow(QStringLiteral("Form78"), Side::Sell, parent) {}
+
+TForm79::TForm79(QWidget* parent) : OrderWindow(QStringLiteral("Form79"), Side::Buy, parent) {}

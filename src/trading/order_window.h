@@ -1,0 +1,90 @@
+#pragma once
+// The order windows: the SELL window (TForm78) and the BUY window (TForm79),
+// one design in two members. An opener fills the public fields and shows the
+// window modally; the window sends exactly one order on its first tick, and
+// three seconds later asks the free-trading window to refresh its order lists
+// and closes itself with OK. The investor cannot close it before.
+//
+// The window keeps what the exchange answered (accepted(), exchangeCode())
+// for an opener that tells the investor; openers that only look at balances
+// afterwards may ignore it.
+#include "platform/window_base.h"
+#include "trading/ticket_rules.h"
+
+#include <functional>
+
+class QLabel;
+class QTimer;
+
+class OrderWindow : public platform::WindowBase {
+    Q_OBJECT
+public:
+    // ---- Fields the opener sets (see the members for which price is the limit)
+    QString Ask, Bid;
+    QString marketQuoteCurrency;
+    QString Coin;         // base coin; upper-cased when shown
+    QString TimeInForce;
+    QString Plan;         // quantity, "." as separator
+    QString Order_Type;   // "LIMIT" or "MARKET"
+    QString AK_Glob, SC_Glob, Prefix_Glob;
+    bool ClosePriznak = true;
+
+    QLabel* Label1 = nullptr;   // "SELL" or "BUY"
+    QLabel* Label37 = nullptr;  // the coin
+    QLabel* RepeatCaption = nullptr;
+    QLabel* RepeatCount = nullptr;
+    QLabel* RepeatSlash = nullptr;
+    QLabel* RepeatTotal = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    trading::ticket::Side side() const { return side_; }
+    // The limit price this member sends: Bid for SELL, Ask for BUY.
+    QString limitPrice() const { return side_ == trading::ticket::Side::Sell ? Bid : Ask; }
+    // The market sent: coin + "-" + quote.
+    QString market() const { return Coin + QLatin1Char('-') + marketQuoteCurrency; }
+
+    // Starts a showing: log, counter 0 of 1, the SELL cap, the first tick.
+    void FormShow();
+    // First tick: sends the order. Next tick: refreshes the free-trading
+    // window's order lists and closes with OK.
+    void Timer1Timer();
+
+    // What the exchange did with the order of the last showing.
+    bool sent() const { return sent_; }
+    bool accepted() const { return accepted_; }
+    QString exchangeCode() const { return exchangeCode_; }
+
+    // The free-trading window's open and closed order refresh (set at start-up).
+    std::function<void()> refreshFreeTradingOrders;
+
+protected:
+    OrderWindow(const QString& componentName, trading::ticket::Side side, QWidget* parent);
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void sendOrder();
+    trading::ticket::Side side_;
+    int count_ = 0;
+    int total_ = 1;
+    bool sent_ = false;
+    bool accepted_ = false;
+    QString exchangeCode_;
+};
+
+// The SELL window: quantity SellPlan, limit price Bid; the quantity is capped
+// at the coin's free balance when shown.
+class TForm78 : public OrderWindow {
+    Q_OBJECT
+public:
+    explicit TForm78(QWidget* parent = nullptr);
+    QString& SellPlan = Plan;
+};
+
+// The BUY window: quantity BuyPlan, limit price Ask.
+class TForm79 : public OrderWindow {
+    Q_OBJECT
+public:
+    explicit TForm79(QWidget* parent = nullptr);
+    QString& COIN = Coin;
+    QString& BuyPlan = Plan;
+};

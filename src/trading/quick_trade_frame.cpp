@@ -1,0 +1,714 @@
+#include "trading/quick_trade_frame.h"
+
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/keys.h"
+#include "core/withdrawal_alert_window.h"
+#include "exchange/coin_helpers.h"
+#include "exchange/quillmont_api.h"
+#include "platform/seams.h"
+#include "platform/table_rows.h"
+#include "shell/heartbeat.h"
+#include "trading/free_trading_window.h"
+#include "trading/market_checks.h"
+#include "trading/market_list.h"
+#include "trading/order_lists.h"
+#include "trading/order_placement.h"
+#include "trading/order_progress_window.h"
+#include "trading/order_window.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+using namespace trading;
+
+// ============================================================================ member table
+
+const QuickTradeMember& quickTradeMember(const QString& frameName) {
+    static const QuickTradeMember members[] = {
+        {QStringLiteral("Frame1571"), QStringLiteral("form136"), {}, {}, {}, {}, {}, {}, true, true, true, false},
+        {QStringLiteral("Frame1591"), QStringLiteral("form112"), QStringLiteral("Swap balance - Trader card active"),
+         QStringLiteral("Swap balance - Set BUY command"), QStringLiteral("Swap balance - Set SELL command"),
+         QStringLiteral("Swap balance - TRADE command"), QStringLiteral("Swap balance - Trade card - Refresh command"),
+         QStringLiteral("Swap balance - Trade card - Cancel selected open order command"), false, false, false, false},
+        {QStringLiteral("Frame1601"), QStringLiteral("form126"), QStringLiteral("Deposit distribution - Trader card active"),
+         QStringLiteral("Deposit distribution - Set BUY command"), QStringLiteral("Deposit distribution - Set SELL command"),
+         QStringLiteral("Deposit distribution - TRADE command"),
+         QStringLiteral("Deposit distribution - Trader card - Refresh command"),
+         QStringLiteral("Deposit distribution - Trader card - Cancel selected open order command"), false, false, false,
+         false},
+        {QStringLiteral("Frame1621"), QStringLiteral("form94"), {}, {}, {}, {}, {}, {}, false, true, true, true},
+    };
+    for (const QuickTradeMember& m : members)
+        if (m.frameName == frameName) return m;
+    return members[3];
+}
+
+namespace {
+
+std::function<void(QWidget*, const QString&)>& defaultDailyFiller() {
+    static std::function<void(QWidget*, const QString&)> filler;
+    return filler;
+}
+
+void logIf(const QString& line) {
+    if (!line.isEmpty()) platform::logActivity(line);
+}
+
+// The frame's rows: the coin and its name, with a red "offline" and a yellow
+// "notice" mark in the text (no withdrawal mark).
+QString rowText(const RDBMarket& r) {
+    QString text = r.c2.toUpper() + QStringLiteral("  ") + r.c6.toUpper();
+    if (rowOffline(r)) text += QStringLiteral("  (offline)");
+    if (!r.c8.isEmpty()) text += QStringLiteral("  (notice)");
+    return text;
+}
+
+} // namespace
+
+void TFrame162::setDefaultDailyChartFiller(std::function<void(QWidget*, const QString&)> filler) {
+    defaultDailyFiller() = std::move(filler);
+}
+
+// ============================================================================ construction
+
+TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
+    member_ = quickTradeMember(QStringLiteral("Frame1621"));
+    setObjectName(member_.frameName);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(5000);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(60000);
+    connect(Timer1, &QTimer::timeout, this, &TFrame162::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TFrame162::Timer2Timer);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* left = new QFrame(this);
+    left->setObjectName(QStringLiteral("QuickLeft"));
+    left->setFixedWidth(180);
+    buildLeft(left);
+    row->addWidget(left);
+    auto* right = new QWidget(this);
+    buildRight(right);
+    row->addWidget(right, 1);
+    ChartColumn = new QFrame(this);
+    ChartColumn->setObjectName(QStringLiteral("ChartColumn"));
+    ChartColumn->setFixedWidth(0);
+    auto* chartLayout = new QVBoxLayout(ChartColumn);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    DailySlot = new QWidget(ChartColumn);
+    DailySlot->setObjectName(QStringLiteral("DailyChartSlot"));
+    chartLayout->addWidget(DailySlot);
+    row->addWidget(ChartColumn);
+}
+
+TFrame162::~TFrame162() = default;
+
+void TFrame162::buildLeft(QWidget* column) {
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QHBoxLayout;
+    Label1 = new QLabel(column);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setStyleSheet(QStringLiteral("color:white;font:bold 12pt;"));
+    Image38 = platform::makePicture(QStringLiteral("Image38"), QStringLiteral("Free trading"), column,
+                                    QStringLiteral("Chart"), 20);
+    header->addWidget(Label1, 1);
+    header->addWidget(Image38);
+    v->addLayout(header);
+    connect(Image38, &platform::ClickLabel::clicked, this, &TFrame162::Image38Click);
+
+    ControlList1 = new QListWidget(column);
+    ControlList1->setObjectName(QStringLiteral("ControlList1"));
+    ControlList1->setStyleSheet(QStringLiteral("QListWidget{background:rgb(25,29,34);border:none;color:white;}"));
+    connect(ControlList1, &QListWidget::itemClicked, this, [this] { ControlList1ItemClick(); });
+    v->addWidget(ControlList1, 1);
+
+    auto* tabs = new QTabWidget(column);
+    tabs->setObjectName(QStringLiteral("ListTabs"));
+    tabs->setTabPosition(QTabWidget::South);
+    tabs->setFixedHeight(80);
+    auto arrow = [](QWidget* parent, const QString& name, const char* key) {
+        return platform::makePicture(name, QString::fromLatin1(key), parent, {}, 18);
+    };
+    auto* market = new QWidget;
+    auto* mh = new QHBoxLayout(market);
+    ComboBox4 = new QComboBox(market);
+    ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
+    ComboBox4->addItems(quoteNames());
+    ComboBox4->hide();
+    Image47 = arrow(market, QStringLiteral("Image47"), platform::symbol::kPrevious);
+    Label93 = new QLabel(quoteNames().first(), market);
+    Label93->setObjectName(QStringLiteral("Label93"));
+    Label93->setAlignment(Qt::AlignCenter);
+    Image27 = arrow(market, QStringLiteral("Image27"), platform::symbol::kNext);
+    mh->addWidget(Image47);
+    mh->addWidget(Label93, 1);
+    mh->addWidget(Image27);
+    connect(Image47, &platform::ClickLabel::clicked, this, [this] { stepQuote(-1); });
+    connect(Image27, &platform::ClickLabel::clicked, this, [this] { stepQuote(1); });
+    tabs->addTab(market, QStringLiteral("Market"));
+    auto* search = new QWidget;
+    auto* sh = new QHBoxLayout(search);
+    Edit1 = new QLineEdit(kSearchPlaceholder, search);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Image20 = platform::makePicture(QStringLiteral("Image20"), QStringLiteral("Search"), search, QStringLiteral("Search"), 18);
+    Image22 = platform::makePicture(QStringLiteral("Image22"), QString::fromLatin1(platform::symbol::kClear), search,
+                                    QStringLiteral("Clear search"), 18);
+    sh->addWidget(Edit1, 1);
+    sh->addWidget(Image20);
+    sh->addWidget(Image22);
+    connect(Image20, &platform::ClickLabel::clicked, this, &TFrame162::Image20Click);
+    connect(Image22, &platform::ClickLabel::clicked, this, &TFrame162::Image22Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TFrame162::Image20Click);
+    tabs->addTab(search, QStringLiteral("Search"));
+    auto* show = new QWidget;
+    auto* wh = new QHBoxLayout(show);
+    ComboBox1 = new QComboBox(show);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems(listModeNames());
+    ComboBox1->hide();
+    Image49 = arrow(show, QStringLiteral("Image49"), platform::symbol::kPrevious);
+    Label21 = new QLabel(listModeNames().first(), show);
+    Label21->setObjectName(QStringLiteral("Label21"));
+    Label21->setAlignment(Qt::AlignCenter);
+    Image48 = arrow(show, QStringLiteral("Image48"), platform::symbol::kNext);
+    Image1 = platform::makePicture(QStringLiteral("Image1"), QString::fromLatin1(platform::symbol::kInformation), show,
+                                   QStringLiteral("Restrictions"), 18);
+    wh->addWidget(Image49);
+    wh->addWidget(Label21, 1);
+    wh->addWidget(Image48);
+    wh->addWidget(Image1);
+    connect(Image49, &platform::ClickLabel::clicked, this, [this] { stepListMode(-1); });
+    connect(Image48, &platform::ClickLabel::clicked, this, [this] { stepListMode(1); });
+    connect(Image1, &platform::ClickLabel::clicked, this, [this] { iconClick(Image1); });
+    tabs->addTab(show, QStringLiteral("Show"));
+    v->addWidget(tabs);
+}
+
+void TFrame162::buildRight(QWidget* column) {
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(4, 0, 4, 0);
+    // Top bar.
+    auto* bar = new QHBoxLayout;
+    auto pair = [&](const QString& caption, QLabel*& value, const QString& name) {
+        auto* c = new QLabel(caption, column);
+        c->setObjectName(name + QStringLiteral("Caption"));
+        value = new QLabel(column);
+        value->setObjectName(name);
+        bar->addWidget(c);
+        bar->addWidget(value);
+        bar->addSpacing(10);
+        return c;
+    };
+    pair(QStringLiteral("Min trade size"), Label61, QStringLiteral("Label61"));
+    QLabel* askCaption = pair(QStringLiteral("ASK : "), Label20, QStringLiteral("Label20"));
+    QLabel* bidCaption = pair(QStringLiteral("BID : "), Label22, QStringLiteral("Label22"));
+    askCaption->setStyleSheet(QStringLiteral("color:rgb(255,91,91);"));
+    Label20->setStyleSheet(QStringLiteral("color:rgb(255,91,91);"));
+    bidCaption->setStyleSheet(QStringLiteral("color:rgb(55,191,189);"));
+    Label22->setStyleSheet(QStringLiteral("color:rgb(55,191,189);"));
+    bar->addStretch(1);
+    v->addLayout(bar);
+
+    auto* middle = new QHBoxLayout;
+    TicketColumn = new QWidget(column);
+    TicketColumn->setObjectName(QStringLiteral("TicketColumn"));
+    TicketColumn->setFixedWidth(480);
+    auto* tv = new QVBoxLayout(TicketColumn);
+    tv->setContentsMargins(0, 0, 0, 0);
+    Ticket = new OrderTicket(OrderTicket::Kind::QuickTrade, TicketColumn);
+    tv->addWidget(Ticket);
+    auto* icons = new QHBoxLayout;
+    IconOffline = platform::makeWarningIcon(QStringLiteral("Image5"), TicketColumn, QStringLiteral("Market is offline"));
+    IconMarketNotice = platform::makeWarningIcon(QStringLiteral("Image7"), TicketColumn, QStringLiteral("Market notice"));
+    IconWalletNotice = platform::makeWarningIcon(QStringLiteral("Image8"), TicketColumn, QStringLiteral("Wallet notice"));
+    IconNoWithdrawal = platform::makeWarningIcon(QStringLiteral("Image14"), TicketColumn,
+                                                 QStringLiteral("Withdrawal disabled"));
+    for (auto* icon : {IconOffline, IconMarketNotice, IconWalletNotice, IconNoWithdrawal}) {
+        icons->addWidget(icon);
+        connect(icon, &platform::ClickLabel::clicked, this, [this, icon] { iconClick(icon); });
+    }
+    icons->addStretch(1);
+    tv->addLayout(icons);
+    middle->addWidget(TicketColumn);
+    middle->addStretch(1);
+    v->addLayout(middle, 1);
+
+    Ticket->refreshPrices = [this] { Get_Ask_Bid(); };
+    Ticket->availableOf = [this](const QString& currency) {
+        TQuillmontApi api;
+        return api.GetBalances(key(), secret()).Balance(currency).Available;
+    };
+    Ticket->minTradeText = [this] { return Label61->text(); };
+    Ticket->tradeCommand = [this] { Label3Click(); };
+    Ticket->sideCommand = [this](OrderTicket::Side side) {
+        logIf(side == OrderTicket::Side::Buy ? member_.buyLog : member_.sellLog);
+    };
+
+    // Open orders.
+    auto* orderBar = new QHBoxLayout;
+    refreshEntry = platform::makeMenuEntry(column, QStringLiteral("Image10"), QStringLiteral("Label10"),
+                                           QStringLiteral("Refresh"), orderBar);
+    cancelEntry = platform::makeMenuEntry(column, QStringLiteral("Image11"), QStringLiteral("Label11"),
+                                          QStringLiteral("Cancel selected open order"), orderBar);
+    orderBar->addStretch(1);
+    v->addLayout(orderBar);
+    StringGrid1 = new QTableWidget(0, 6, column);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setHorizontalHeaderLabels(orderHeaders().mid(0, 6));
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(90);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setFixedHeight(150);
+    StringGrid1->setStyleSheet(QStringLiteral("QTableWidget{background:black;color:white;}"
+                                              "QTableWidget::item:selected{background:rgb(128,128,128);}"));
+    v->addWidget(StringGrid1);
+    connect(refreshEntry.caption, &platform::ClickLabel::clicked, this, &TFrame162::RefreshOrders);
+    connect(cancelEntry.caption, &platform::ClickLabel::clicked, this, &TFrame162::CancelSelected);
+    connect(StringGrid1, &QTableWidget::itemSelectionChanged, this, &TFrame162::StringGrid1Click);
+    StringGrid1->hide();
+    refreshEntry.setVisible(false);
+    cancelEntry.setVisible(false);
+}
+
+void TFrame162::configure(const QString& frameName) {
+    member_ = quickTradeMember(frameName);
+    setObjectName(member_.frameName);
+    if (member_.darkTicket) Ticket->setStyleSheet(QStringLiteral("#QuickTicket{background:rgb(36,41,48);}"));
+    applyCaptions();
+}
+
+void TFrame162::setEnvironment(platform::Forms* forms, db::Database* database) {
+    forms_ = forms;
+    database_ = database;
+}
+
+platform::Forms& TFrame162::hostForms() const { return forms_ ? *forms_ : platform::forms(); }
+
+db::Database& TFrame162::database() const { return database_ ? *database_ : db::Database::instance(); }
+
+QString TFrame162::key() const { return GetKey(ProgramState::current().Investor.snapshot()->prefix, AK_Glob); }
+QString TFrame162::secret() const { return GetKey(ProgramState::current().Investor.snapshot()->prefix, SC_Glob); }
+
+void TFrame162::stopWithHost(QWidget* host) {
+    if (!host) return;
+    host->installEventFilter(this);
+}
+
+bool TFrame162::cardShown() const { return !traderCardActive || traderCardActive(); }
+
+// ============================================================================ timers and opening
+
+void TFrame162::Create() { OpenOrder_UUID.Clear(); }
+
+void TFrame162::startTimers() {
+    Timer1->start();
+    Timer2->start();
+}
+
+void TFrame162::stopTimers() {
+    Timer1->stop();
+    Timer2->stop();
+}
+
+void TFrame162::guarded(const std::function<void()>& step) {
+    if (inStep_) {  // a step inside a step: the outer one handles errors
+        step();
+        return;
+    }
+    inStep_ = true;
+    try {
+        step();
+        inStep_ = false;
+    } catch (const std::exception& e) {
+        inStep_ = false;
+        setControlsEnabled(true);
+        if (auto* busy = hostForms().get<TForm58>()) busy->close();
+        if (cardShown()) startTimers();
+        const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+        platform::ShowError(dbError ? dbError->message() : QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrame162::applyCaptions() {
+    const QString quote = marketQuoteCurrency.isEmpty() ? ComboBox4->currentText() : marketQuoteCurrency;
+    const QString coin = marketBaseCurrency.toUpper();
+    Ticket->Label42->setText(member_.longCaptions ? QStringLiteral("Available ") + quote + QStringLiteral(" for buying") : quote);
+    Ticket->Label43->setText(member_.longCaptions ? QStringLiteral("Available ") + coin + QStringLiteral(" for selling") : coin);
+}
+
+void TFrame162::FormShow() {
+    guarded([this] {
+        Edit1->setText(kSearchPlaceholder);
+        filterOn_ = false;
+        ComboBox4->setCurrentIndex(0);
+        Label93->setText(ComboBox4->currentText());
+        marketQuoteCurrency = ComboBox4->currentText();
+        applyCaptions();
+        DailySlot->setStyleSheet(QStringLiteral("background:rgb(36,41,48);"));
+        Ticket->applyBuyLooks();
+        Ticket->marketQuoteCurrency = marketQuoteCurrency;
+        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+        ControlListCount = -1;
+        Print_Markets();
+        if (!rows_.isEmpty()) {
+            ControlList1->setCurrentRow(0);
+            ControlListPosition = 0;
+            const RDBMarket row = rows_.first();
+            marketBaseCurrency = row.c2;
+            ControlListCount = int(rows_.size());
+            Label61->setText(row.c4);
+            setIcons(row);
+        }
+        Edit1->setText(kSearchPlaceholder);
+        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+        Ticket->setCoin(marketBaseCurrency.toUpper());
+        Ticket->baseCoin = marketBaseCurrency;
+        applyCaptions();
+        Ticket->ComboBox2Change();
+        Timer1Timer();
+        startTimers();
+        if (auto* busy = hostForms().get<TForm58>()) busy->close();
+    });
+}
+
+void TFrame162::Timer1Timer() {
+    if (database().CheckConnection() == 1 && currentRow().c5.toLower() == QLatin1String("online")) {
+        Get_Ask_Bid();
+        Get_Free_MarketBase_Balance();
+    }
+    if (member_.selfStop && !cardShown()) stopTimers();
+}
+
+void TFrame162::Timer2Timer() {
+    try {
+        if (database().CheckConnection() == 1) {
+            Print_Markets();
+            marketQuoteCurrency = ComboBox4->currentText();
+            MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+            Fill_DailyInfo(MarketName);
+            Timer1Timer();
+        }
+        if (member_.feeCheck && Priznak_Glob == member_.hostTag &&
+            ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false")) {
+            stopTimers();
+            if (hostBalanceCard) hostBalanceCard();
+            platform::ShowInfo(QStringLiteral("Monthly fee not paid"));
+        }
+    } catch (...) {  // the next tick runs normally
+    }
+    if (member_.selfStop && !cardShown()) stopTimers();
+}
+
+// ============================================================================ market list
+
+RDBMarket TFrame162::currentRow() const {
+    const int i = ControlList1->currentRow();
+    return i >= 0 && i < rows_.size() ? rows_.at(i) : RDBMarket{};
+}
+
+void TFrame162::fillList() {
+    rows_ = filterOn_ ? filterRows(allRows_, Edit1->text()) : allRows_;
+    const QSignalBlocker quiet(ControlList1);
+    ControlList1->clear();
+    for (const RDBMarket& r : rows_) ControlList1->addItem(rowText(r));
+}
+
+void TFrame162::Print_Markets() {
+    if (database().CheckConnection() != 1) return;
+    ProgramState& state = ProgramState::current();
+    const QString bank = Decipher(state.Investor.snapshot()->BankCurrency);
+    const auto query = marketListQuery(static_cast<ListMode>(qMax(0, ComboBox1->currentIndex())), ComboBox4->currentText(),
+                                       bank, state.sc.snapshot()->TR, db::Schema::physicalName(QStringLiteral("Markets")));
+    allRows_ = query ? loadMarketRows(database().CON_4, *query) : QList<RDBMarket>{};  // throws after its retry
+    fillList();
+    const int count = int(rows_.size());
+    switch (afterReload(count, ControlListCount)) {
+    case Reselect::Nothing:
+        return;
+    case Reselect::Keep:
+        ControlList1->setCurrentRow(qBound(0, ControlListPosition, count - 1));
+        return;
+    case Reselect::SelectFirst:
+        ControlList1->setCurrentRow(0);
+        ControlListPosition = 0;
+        marketBaseCurrency = rows_.first().c2;
+        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+        ControlListCount = count;
+        ControlList1ItemClick();
+        return;
+    }
+}
+
+void TFrame162::setControlsEnabled(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Image20, Image22, ControlList1}) w->setEnabled(on);
+}
+
+void TFrame162::setIcons(const RDBMarket& row) {
+    const QString tr = ProgramState::current().sc.snapshot()->TR;
+    IconOffline->setVisible(marketOfflineExactly(row));
+    IconMarketNotice->setVisible(!row.c8.isEmpty());
+    IconWalletNotice->setVisible(!row.c9.isEmpty());
+    IconNoWithdrawal->setVisible(row.c10 != tr);
+}
+
+void TFrame162::ControlList1ItemClick() {
+    if (database().CheckConnection() != 1) return;
+    guarded([this] {
+        stopTimers();
+        BusyScope busy(hostForms().get<TForm58>());
+        setControlsEnabled(false);
+        const RDBMarket row = currentRow();
+        marketBaseCurrency = row.c2;
+        marketQuoteCurrency = ComboBox4->currentText();
+        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+        ControlListPosition = qMax(0, ControlList1->currentRow());
+        Label61->setText(row.c4);
+        const bool offline = marketOfflineExactly(row);
+        Ticket->buy.setVisible(!offline);
+        Ticket->sell.setVisible(!offline);
+        TicketColumn->setVisible(!offline);
+        Ticket->marketQuoteCurrency = marketQuoteCurrency;
+        Ticket->baseCoin = marketBaseCurrency;
+        Fill_DailyInfo(MarketName);
+        Ticket->ComboBox2Change();
+        Timer1Timer();
+        setIcons(row);
+        if (auto* alert = hostForms().get<TForm98>()) alert->ClearReasons();
+        setControlsEnabled(true);
+        if (cardShown()) startTimers();
+    });
+}
+
+void TFrame162::stepQuote(int step) {
+    ComboBox4->setCurrentIndex(ringStep(ComboBox4->currentIndex(), ComboBox4->count(), step));
+    Label93->setText(ComboBox4->currentText());
+    ComboBox4Change();
+}
+
+void TFrame162::stepListMode(int step) {
+    ComboBox1->setCurrentIndex(ringStep(ComboBox1->currentIndex(), ComboBox1->count(), step));
+    Label21->setText(ComboBox1->currentText());
+    guarded([this] { Print_Markets(); });
+}
+
+void TFrame162::ComboBox4Change() {
+    guarded([this] {
+        if (searchActive(Edit1->text())) Image22Click();
+        marketQuoteCurrency = ComboBox4->currentText();
+        applyCaptions();
+        Ticket->marketQuoteCurrency = marketQuoteCurrency;
+        Ticket->Label34->setText(marketQuoteCurrency);
+        Print_Markets();
+        if (rows_.isEmpty()) return;
+        ControlList1->setCurrentRow(0);
+        ControlListPosition = 0;
+        marketBaseCurrency = rows_.first().c2;
+        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+        ControlListCount = int(rows_.size());
+        Label61->setText(rows_.first().c4);
+        Ticket->baseCoin = marketBaseCurrency;
+        Fill_DailyInfo(MarketName);
+        Get_Ask_Bid();
+        Get_Free_MarketBase_Balance();
+    });
+}
+
+void TFrame162::Image20Click() {
+    if (database().CheckConnection() != 1) return;
+    guarded([this] {
+        filterOn_ = searchActive(Edit1->text());
+        Print_Markets();
+        marketQuoteCurrency = ComboBox4->currentText();
+        ControlListPosition = qMax(0, ControlList1->currentRow());
+        const QString coin = currentRow().c2;
+        marketBaseCurrency = coin;
+        if (!coin.isEmpty()) {
+            MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+            ControlListCount = int(rows_.size());
+        } else if (filterOn_) {
+            platform::ShowInfo(QStringLiteral("Cryptocurrency not found"));
+            Image22Click();
+        }
+    });
+}
+
+void TFrame162::Image22Click() {
+    Edit1->setText(kSearchPlaceholder);
+    ControlList1->setCurrentRow(0);
+    ControlListPosition = 0;
+    Image20Click();
+}
+
+void TFrame162::iconClick(platform::ClickLabel* icon) {
+    const RDBMarket row = currentRow();
+    const QString word = heartbeat::delistingWord();
+    if (icon == IconOffline) platform::ShowInfo(QStringLiteral("Market is offline"));
+    else if (icon == IconMarketNotice) platform::ShowInfo(QStringLiteral("Market notice : ") + serviceNotice(row.c8, word));
+    else if (icon == IconWalletNotice) platform::ShowInfo(QStringLiteral("Wallet notice : ") + serviceNotice(row.c9, word));
+    else if (icon == IconNoWithdrawal) platform::ShowInfo(QStringLiteral("Withdrawal for this cryptocurrency is disabled."));
+    else if (icon == Image1) {
+        if (auto* w = hostForms().get<TForm142>()) platform::ExecModal(w);
+    }
+}
+
+// ============================================================================ daily information and prices
+
+void TFrame162::Fill_DailyInfo(const QString& market) {
+    Label1->setText(market.toUpper());
+    // The frame's own hook, else the one the composition root set for every frame.
+    const auto& fill = fillDailyChart ? fillDailyChart : defaultDailyFiller();
+    if (fill) fill(DailySlot, market.toUpper());
+    const QString coin = marketBaseCurrency.toUpper();
+    Ticket->setCoin(coin);
+    applyCaptions();
+    TQuillmontApi api;
+    Ticket->Label45->setText(FormatFixed(api.GetBalances(key(), secret()).Balance(coin).Available, 8));
+    ShowOpenOrders();
+}
+
+void TFrame162::Get_Ask_Bid() {
+    if (currentRow().c5.toLower() != QLatin1String("online")) return;
+    TQuillmontApi api;
+    const TTicker t = api.GetTickers().GetTicker(MarketName.toUpper());
+    Label20->setText(FormatFixed(exchange::RateOf(t.AskRate), 8));
+    Label22->setText(FormatFixed(exchange::RateOf(t.BidRate), 8));
+    Ticket->setPrices(Label20->text(), Label22->text());
+}
+
+void TFrame162::Get_Free_MarketBase_Balance() {
+    TQuillmontApi api;
+    Free_MarketBase_Balance = FormatFixed(api.GetBalance_fast(key(), secret(), marketQuoteCurrency.toUpper()).Available, 8);
+    Ticket->Label44->setText(FormatFixed(ticket::numberOr0(Free_MarketBase_Balance), 8));
+}
+
+// ============================================================================ TRADE
+
+void TFrame162::Label3Click() {
+    ProgramState& state = ProgramState::current();
+    const auto options = state.Options.snapshot();
+    if (ticket::tradeTimeLocked(state.Investor.snapshot()->TradeTimeStamp, platform::Now(), options->TradeTimeLock)) {
+        platform::ShowInfo(ticket::tradeTimeLockMessage(options->TradeTimeLock));
+        return;
+    }
+    if (database().CheckConnection() != 1) {
+        platform::ShowError(QStringLiteral("Internet connection failed. Can not place order"));
+        return;
+    }
+    if (!ticket::placesOrder(Ticket->Label37->text())) return;
+    logIf(member_.tradeLog);
+    PlaceOrder();
+}
+
+void TFrame162::PlaceOrder() {
+    const auto investor = ProgramState::current().Investor.snapshot();
+    OrderToPlace order;
+    order.side = Ticket->side();
+    order.coin = Ticket->Label36->text();
+    order.quote = marketQuoteCurrency;
+    order.quantity = Ticket->Label37->text();
+    order.timeInForce = ticket::kImmediateOrCancel;
+    order.orderType = QStringLiteral("MARKET");
+    order.ak = AK_Glob;
+    order.sc = SC_Glob;
+    order.prefix = investor->prefix;
+    placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(),
+               hostForms().get<TForm107>(), order);
+    Ticket->setAmount(Decimal());
+    Ticket->CoinAmmount();
+    ShowOpenOrders();
+}
+
+// ============================================================================ open orders
+
+void TFrame162::ShowOpenOrders() {
+    TQuillmontApi api;
+    const TOpenOrders orders =
+        api.GetOpenOrders(key(), secret(), ProgramState::current().Options.snapshot()->TimeZoneDiff);
+    OpenOrder_UUID.Clear();
+    QList<QStringList> rows;
+    for (const TOpenOrder& o : orders) {
+        OpenOrder_UUID.Add(o.OrderUuid);
+        rows << openOrderRow(o).mid(0, 6);
+    }
+    platform::fillTableRows(StringGrid1, rows);
+    StringGrid1->setColumnWidth(0, 162);
+    for (int c : {1, 2, 5}) StringGrid1->setColumnWidth(c, 70);
+    const bool any = !rows.isEmpty();
+    StringGrid1->setVisible(any);
+    refreshEntry.setVisible(any);
+    cancelEntry.setVisible(any);
+    if (any) StringGrid1->setCurrentCell(0, 0);
+    StringGrid1Click();
+}
+
+void TFrame162::StringGrid1Click() {
+    const int row = StringGrid1->currentRow();
+    cancelEntry.setEnabled(row >= 0 && row < OpenOrder_UUID.Count());
+}
+
+void TFrame162::CancelSelected() {
+    if (database().CheckConnection() != 1) return;
+    const int row = StringGrid1->currentRow();
+    if (row < 0 || row >= OpenOrder_UUID.Count()) return;
+    logIf(member_.cancelLog);
+    TQuillmontApi api;
+    api.CancelUIDOpenOrder(OpenOrder_UUID[row], key(), secret());
+    ShowOpenOrders();
+}
+
+void TFrame162::RefreshOrders() {
+    logIf(member_.refreshLog);
+    ShowOpenOrders();
+}
+
+void TFrame162::Image38Click() {
+    const bool ticketShown = TicketColumn->maximumWidth() == 480;
+    TicketColumn->setFixedWidth(ticketShown ? 0 : 480);
+    ChartColumn->setFixedWidth(ticketShown ? 480 : 0);
+}
+
+// ============================================================================ host
+
+bool TFrame162::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != this && (e->type() == QEvent::Close || e->type() == QEvent::Hide)) stopTimers();
+    return QFrame::eventFilter(watched, e);
+}
+
+bool openTraderCard(TFrame162& frame, const TraderCardOpening& o) {
+    db::Database& database = o.database ? *o.database : frame.database();
+    if (database.CheckConnection() != 1) return false;
+    ProgramState& state = ProgramState::current();
+    if (state.Investor.snapshot()->IsVerified != state.sc.snapshot()->TR) {
+        platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue."));
+        return false;
+    }
+    if (o.hostGate && !o.hostGate()) return false;
+    frame.Create();
+    frame.stopTimers();
+    logIf(frame.member().cardLog);
+    if (o.showCard) o.showCard();
+    frame.AK_Glob = o.ak;
+    frame.SC_Glob = o.sc;
+    frame.Priznak_Glob = frame.member().hostTag;
+    frame.FormShow();
+    return true;
+}

@@ -1,0 +1,191 @@
+#pragma once
+// The quick-trade frame (TFrame162): the "Trader" card of the safe-box,
+// swap-balance, deposit-distribution and consumer-account windows. A market
+// list, the prices and balances of the selected market, a market-order
+// ticket (MARKET, "IMMEDIATE_OR_CANCEL") and the open orders of the product
+// account in every market, all signed with the product account's key pair
+// that the host hands over when it opens the card.
+//
+// One class serves the four hosts; the member table (quickTradeMember) says
+// where they differ: log lines, balance captions, whether the frame stops
+// itself when its host shows another card, and the monthly-fee stop.
+//
+// How a host mounts it:
+//   auto* frame = new TFrame162(traderCard);        // once, in the host's constructor
+//   frame->configure(QStringLiteral("Frame1621"));  // the member of this host
+//   frame->traderCardActive = [this] { return CardPanel1->currentWidget() == Card14; };
+//   frame->hostBalanceCard = [this] { Label149Click(); };   // members with the fee check
+//   frame->stopWithHost(this);                      // timers stop when the host closes
+// and its "Trader" command runs openTraderCard(*frame, {...}) (steps 1 to 9).
+#include "core/program_state.h"
+#include "exchange/exchange_records.h"
+#include "trading/order_ticket.h"
+
+#include <QFrame>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTableWidget;
+class QTimer;
+namespace db { class Database; }
+namespace platform { class Forms; }
+
+// What differs between the four members.
+struct QuickTradeMember {
+    QString frameName;     // "Frame1571", "Frame1591", "Frame1601", "Frame1621"
+    QString hostTag;       // Priznak_Glob of its host: "form136", "form112", "form126", "form94"
+    QString cardLog;       // the host's log line when the card opens (empty: none)
+    QString buyLog, sellLog, tradeLog, refreshLog, cancelLog;  // empty: none
+    bool longCaptions = false;  // "Available <quote> for buying" instead of the quote alone
+    bool selfStop = false;      // timers stop when the host's active card is not the Trader card
+    bool feeCheck = false;      // the 60-second tick stops on an unpaid monthly fee
+    bool darkTicket = false;    // the consumer-account look
+};
+// The member of `frameName`; an unknown name gives the consumer-account member.
+const QuickTradeMember& quickTradeMember(const QString& frameName);
+
+class TFrame162 : public QFrame {
+    Q_OBJECT
+public:
+    explicit TFrame162(QWidget* parent = nullptr);
+    ~TFrame162() override;
+
+    // Chooses the member (and the object name) of this frame.
+    void configure(const QString& frameName);
+    const QuickTradeMember& member() const { return member_; }
+    // Where the frame finds the shared windows and the connection guard
+    // (default: the program's).
+    void setEnvironment(platform::Forms* forms, db::Database* database);
+    db::Database& database() const;
+
+    // ---- Fields ------------------------------------------------------------------
+    QTimer* Timer1 = nullptr;  // 5 s: prices and the quote balance
+    QTimer* Timer2 = nullptr;  // 60 s: list, daily information, coin balance, open orders
+    TOpenOrdersList OpenOrder_UUID;
+    QString marketQuoteCurrency;
+    QString marketBaseCurrency;
+    QString MarketName;
+    int ControlListPosition = 0;
+    int ControlListCount = -1;
+    QString AK_Glob, SC_Glob;  // the product account's pair, wrapped as stored
+    QString Priznak_Glob;      // the host's tag
+    QString Free_MarketBase_Balance;
+
+    // ---- Host hooks ------------------------------------------------------------------
+    // Whether the host shows its Trader card (members that stop themselves).
+    std::function<bool()> traderCardActive;
+    // The host's "Balance" (Label149Click): run when the monthly fee is found unpaid.
+    std::function<void()> hostBalanceCard;
+    // Stops the timers whenever `host` closes or hides.
+    void stopWithHost(QWidget* host);
+
+    // ---- The daily candle frame ------------------------------------------------------
+    // The third column holds the daily candle frame; Fill_DailyInfo hands it
+    // the market through this hook, which creates the frame inside `slot` on
+    // first use, sets its Market and interval ("DAY_1") and draws it.
+    QWidget* DailySlot = nullptr;
+    std::function<void(QWidget* slot, const QString& market)> fillDailyChart;
+    // The hook of every frame without one of its own (set once by the
+    // composition root; read at each use, so frames made earlier get it too).
+    static void setDefaultDailyChartFiller(std::function<void(QWidget* slot, const QString& market)> filler);
+
+    // ---- Controls ------------------------------------------------------------------------
+    QLabel* Label1 = nullptr;                 // market
+    platform::ClickLabel* Image38 = nullptr;  // chart toggle
+    QListWidget* ControlList1 = nullptr;
+    QComboBox* ComboBox4 = nullptr;           // quote (hidden)
+    QLabel* Label93 = nullptr;
+    platform::ClickLabel* Image47 = nullptr;
+    platform::ClickLabel* Image27 = nullptr;
+    QComboBox* ComboBox1 = nullptr;           // list mode (hidden)
+    QLabel* Label21 = nullptr;
+    platform::ClickLabel* Image49 = nullptr;
+    platform::ClickLabel* Image48 = nullptr;
+    platform::ClickLabel* Image1 = nullptr;   // restrictions info
+    QLineEdit* Edit1 = nullptr;
+    platform::ClickLabel* Image20 = nullptr;  // search
+    platform::ClickLabel* Image22 = nullptr;  // clear search
+    QLabel* Label61 = nullptr;                // min trade size
+    QLabel* Label20 = nullptr;                // ask
+    QLabel* Label22 = nullptr;                // bid
+    OrderTicket* Ticket = nullptr;            // BUY Label9, SELL Label2, TRADE Label3
+    platform::ClickLabel* IconOffline = nullptr;
+    platform::ClickLabel* IconMarketNotice = nullptr;
+    platform::ClickLabel* IconWalletNotice = nullptr;
+    platform::ClickLabel* IconNoWithdrawal = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    platform::MenuEntry refreshEntry;         // "Refresh"
+    platform::MenuEntry cancelEntry;          // "Cancel selected open order"
+    QWidget* TicketColumn = nullptr;
+    QWidget* ChartColumn = nullptr;
+
+    // ---- Operations ---------------------------------------------------------------------
+    void Create();  // a new, empty OpenOrder_UUID
+    void FormShow();
+    void startTimers();
+    void stopTimers();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Print_Markets();
+    void ControlList1ItemClick();
+    void ComboBox4Change();
+    void stepQuote(int step);
+    void stepListMode(int step);
+    void Image20Click();
+    void Image22Click();
+    void Fill_DailyInfo(const QString& market);
+    void Get_Ask_Bid();
+    void Get_Free_MarketBase_Balance();
+    void Label3Click();  // TRADE
+    void PlaceOrder();
+    void ShowOpenOrders();
+    void StringGrid1Click();
+    void CancelSelected();
+    void RefreshOrders();
+    void Image38Click();
+    void iconClick(platform::ClickLabel* icon);
+    const QList<RDBMarket>& shownRows() const { return rows_; }
+    RDBMarket currentRow() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void buildLeft(QWidget* column);
+    void buildRight(QWidget* column);
+    void fillList();
+    void setIcons(const RDBMarket& row);
+    void setControlsEnabled(bool on);
+    void applyCaptions();
+    QString key() const;
+    QString secret() const;
+    platform::Forms& hostForms() const;
+    bool cardShown() const;
+    // Runs a step that may fail (opening, selection, quote change): on an
+    // error the frame is usable again and the error is said once.
+    void guarded(const std::function<void()>& step);
+
+    QuickTradeMember member_;
+    platform::Forms* forms_ = nullptr;
+    db::Database* database_ = nullptr;
+    QList<RDBMarket> allRows_;
+    QList<RDBMarket> rows_;
+    bool filterOn_ = false;
+    bool inStep_ = false;
+};
+
+// The steps of a host's "Trader" command.
+struct TraderCardOpening {
+    db::Database* database = nullptr;   // default: the frame's
+    std::function<bool()> hostGate;     // the host's own gate (false: refused, the gate said why)
+    QString ak, sc;                     // the product account's pair from Investor
+    std::function<void()> showCard;     // shows the host's Trader card
+};
+// Connection (nothing when offline), verification ("Your account is not
+// verificated. Can not continue."), the host's gate, Create, timers off, the
+// member's log line, the card, the pair and tag, FormShow. True when the frame opened.
+bool openTraderCard(TFrame162& frame, const TraderCardOpening& opening);

@@ -1,0 +1,104 @@
+#pragma once
+// The rules of the order ticket (the "Buy - Sell" card of the free-trading
+// window) and of its trimmed copy in the quick-trade frame: side, order type
+// and time in force, the amount mode, the percentage of a balance, the order
+// quantity, when TRADE may be used, the limit-price steps, the trade time
+// lock, the open-order limit, the SELL cap of the order window and the price
+// lines the candle chart draws. Plain functions; the widgets only show them.
+#include "core/numeric.h"
+#include "exchange/exchange_records.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace trading::ticket {
+
+enum class Side { Buy, Sell };
+enum class OrderType { Limit, Market };
+// Mode 0 "Quantity": the amount is the coin quantity; mode 1: the amount is a
+// total in the quote currency ("Total plus fee" for BUY, "Total minus fee" for SELL).
+enum class AmountMode { Quantity = 0, Total = 1 };
+
+inline const QString kGoodTilCancelled = QStringLiteral("GOOD_TIL_CANCELLED");
+inline const QString kImmediateOrCancel = QStringLiteral("IMMEDIATE_OR_CANCEL");
+inline const QString kFillOrKill = QStringLiteral("FILL_OR_KILL");
+
+QString sideName(Side side);            // "BUY", "SELL"
+QString orderTypeName(OrderType type);  // "LIMIT", "MARKET"
+
+// What choosing an order type does.
+struct TypeChoice {
+    QString timeInForce;   // the new TimeInForce
+    QStringList options;   // the two option captions, the first one chosen
+    bool priceRowShown;    // the limit-price row
+};
+TypeChoice typeChoice(OrderType type);
+
+// The caption of mode `mode` for `side` ("Quantity", "Total plus fee", "Total minus fee").
+QString modeText(AmountMode mode, Side side);
+// Whether the percentage controls show: BUY in mode 1, SELL in mode 0.
+bool percentShown(Side side, AmountMode mode);
+
+// The percentage of a free balance: RoundTo(p / 100 x available, -12) less
+// 0.00000001, never below 0.
+Decimal percentAmount(int percent, const Decimal& available);
+
+// The order quantity. Mode 0: RoundTo(amount, -12). Mode 1: RoundTo((100 -
+// fee) / 100 x amount / price, -12) when `priceText` holds a number other
+// than 0; otherwise nullopt (the quantity text stays as it was).
+std::optional<Decimal> orderQuantity(AmountMode mode, const Decimal& amount, const QString& priceText,
+                                     const Decimal& feePercent);
+
+// The TRADE state of the free-trading ticket. nullopt: unchanged.
+struct TradeGate {
+    QString quantityText;  // Label37
+    QString minTradeText;  // Label61
+    bool feeUnpaid = false;
+    Side side = Side::Buy;
+    QString baseCoin;      // the selected market's base coin (c2)
+    QString feeCoin;       // deciphered fee coin
+};
+std::optional<bool> ticketTradeEnabled(const TradeGate& gate);
+// The one rule of the quick-trade frame: quantity strictly above the minimum.
+std::optional<bool> quickTradeEnabled(const QString& quantityText, const QString& minTradeText);
+
+// The limit-price steps: +0.00000001; -0.00000001 but never below 0.00000001.
+Decimal incPrice(const Decimal& price);
+Decimal decPrice(const Decimal& price);
+
+// Whether a trade is still locked: the whole seconds between the stamp and
+// now (either way round) are at most the lock.
+bool tradeTimeLocked(const QDateTime& stamp, const QDateTime& now, int lockSeconds);
+QString tradeTimeLockMessage(int lockSeconds);
+
+// Open orders listed on `market` (letter case ignored).
+int openOrdersOn(const TOpenOrders& orders, const QString& market);
+// Refused only above the maximum: a market with exactly the maximum takes one more.
+bool openOrderLimitReached(int count, int maximum);
+QString openOrderLimitMessage(int maximum);
+
+// The SELL cap of the order window: a planned quantity above the free
+// balance becomes the balance cut (never rounded up) to 8 decimals, so the
+// exchange is never asked for more than the account holds. nullopt: the
+// plan stays.
+std::optional<QString> sellCap(const QString& planText, const Decimal& freeBalance);
+
+// A number text read as the ticket reads it: empty or unreadable is 0.
+Decimal numberOr0(const QString& text);
+// Whether a quantity text names an order (non-empty and not 0).
+bool placesOrder(const QString& quantityText);
+
+// The chart's price lines: ask, bid and RoundTo((bid + ask) / 2, -12) taken
+// through the "0.00000000" texts.
+struct PriceLines {
+    Decimal ask, bid, avg;
+};
+PriceLines priceLines(const QString& askText, const QString& bidText);
+
+// The message when the exchange did not take an order.
+QString orderRefusedMessage(const QString& exchangeCode);
+
+} // namespace trading::ticket

@@ -1,0 +1,257 @@
+// The order ticket of the free-trading window against the sandbox exchange:
+// the TRADE state, percentages, TRADE's checks in order, and the orders the
+// SELL and BUY windows send, with the pop-up or the refusal after them.
+#include "free_trading_fixture.h"
+
+#include "trading/order_progress_window.h"
+#include "trading/order_window.h"
+
+#include <QCloseEvent>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+using namespace fttest;
+using testing_support::fakes;
+using trading::ticket::Side;
+
+namespace {
+
+Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)).value(); }
+
+QJsonObject bodyOf(const testing_support::SandboxRequest& r) { return QJsonDocument::fromJson(r.body).object(); }
+
+} // namespace
+
+class OrderTicketTest : public FreeTradingFixture {
+protected:
+    void SetUp() override {
+        FreeTradingFixture::SetUp();
+        state.Options.update([](ROptions& o) {
+            o.TradeTimeLock = 30;
+            o.MaxAmountOfLimitOrders = 2;
+        });
+        setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.now().addSecs(-3600); });
+        installModalHandler();
+        showWindow();
+        ASSERT_TRUE(select(QStringLiteral("ETH")));
+    }
+    // Modal windows run as the investor sees them: the order window sends on
+    // its first tick and closes on the next; the pop-up is only recorded.
+    void installModalHandler() {
+        fakes().dialogs.setModalHandler([this](QDialog* d) {
+            modals << d->objectName();
+            if (auto* w = qobject_cast<OrderWindow*>(d)) {
+                w->FormShow();
+                QCloseEvent early;
+                QCoreApplication::sendEvent(w, &early);
+                closedEarly = closedEarly || early.isAccepted();
+                const int before = requestsTo(QStringLiteral("orders/open"));
+                w->Timer1Timer();
+                refreshedAtClose = requestsTo(QStringLiteral("orders/open")) > before;
+                closedAtTick = w->ClosePriznak && w->result() == QDialog::Accepted;
+            }
+            if (auto* p = qobject_cast<TForm107*>(d)) popupText = p->Label2->text();
+            return int(QDialog::Accepted);
+        });
+    }
+    void clearMessagesOnly() {
+        fakes().dialogs.clear();
+        installModalHandler();
+    }
+    OrderTicket* ticket() const { return ft->Ticket; }
+    QList<testing_support::SandboxRequest> orderPosts() const {
+        QList<testing_support::SandboxRequest> out;
+        for (const auto& r : ex.requests())
+            if (r.method == "POST" && r.path == ex.path(QStringLiteral("orders"))) out << r;
+        return out;
+    }
+    QStringList shownTexts() const {
+        QStringList out;
+        for (const auto& m : fakes().dialogs.messages()) out << m.text;
+        return out;
+    }
+    void enterQuantity(Side side, const char* quantity) {
+        if (side == Side::Buy) ticket()->Set_BUY();
+        else ticket()->Set_SELL();
+        ticket()->setAmount(dec(quantity));
+    }
+
+    bool closedEarly = false, refreshedAtClose = false, closedAtTick = false;
+    QString popupText;
+};
+
+TEST_F(OrderTicketTest, EachSideAndTypeSendsExactlyOneValidOrder) {
+    struct Case {
+        Side side;
+        bool limit;
+        const char* quantity;
+        const char* price;
+    };
+    const Case cases[] = {{Side::Buy, false, "0.05", nullptr},
+                          {Side::Sell, false, "0.05", nullptr},
+                          {Side::Buy, true, "0.05", "0.0000012"},
+                          {Side::Sell, true, "0.05", "0.5"}};
+    for (const Case& c : cases) {
+        enterQuantity(c.side, c.quantity);
+        if (c.limit) {
+            ticket()->Set_LIMIT();
+            ticket()->setLimitPrice(dec(c.price));
+        } else {
+            ticket()->Set_MARKET();
+        }
+        const int before = int(orderPosts().size());
+        ft->OrdersPages->setCurrentIndex(0);  // the open orders are the active list
+        closedEarly = refreshedAtClose = closedAtTick = false;
+        popupText.clear();
+        clearMessagesOnly();
+        ft->Label38Click();
+        const auto posts = orderPosts();
+        ASSERT_EQ(posts.size(), before + 1);
+        const auto& r = posts.last();
+        EXPECT_TRUE(r.signatureValid);
+        EXPECT_EQ(r.status, 201) << r.body.constData();
+        const QJsonObject body = bodyOf(r);
+        EXPECT_EQ(body.value(QStringLiteral("marketSymbol")).toString(), QStringLiteral("ETH-BTC"));
+        EXPECT_EQ(body.value(QStringLiteral("direction")).toString(), c.side == Side::Buy ? "BUY" : "SELL");
+        EXPECT_EQ(body.value(QStringLiteral("quantity")).toString(), QStringLiteral("0.05"));
+        EXPECT_EQ(body.value(QStringLiteral("type")).toString(), c.limit ? "LIMIT" : "MARKET");
+        EXPECT_EQ(body.value(QStringLiteral("useAwards")).toString(), QStringLiteral("False"));
+        EXPECT_EQ(body.contains(QStringLiteral("limit")), c.limit);
+        if (c.limit) EXPECT_EQ(body.value(QStringLiteral("limit")).toString(), QString::fromLatin1(c.price));
+        EXPECT_EQ(body.value(QStringLiteral("timeInForce")).toString(),
+                  c.limit ? QStringLiteral("GOOD_TIL_CANCELLED") : QStringLiteral("IMMEDIATE_OR_CANCEL"));
+        EXPECT_FALSE(closedEarly);
+        EXPECT_TRUE(closedAtTick);
+        EXPECT_TRUE(refreshedAtClose);
+        EXPECT_EQ(popupText, c.side == Side::Buy ? QStringLiteral("bought") : QStringLiteral("sold"));
+        EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(QLatin1Char('|')).toStdString();
+        // The amount goes back to 0 and TRADE with it.
+        EXPECT_TRUE(ticket()->amount().isZero());
+        EXPECT_FALSE(ticket()->trade.isEnabled());
+    }
+    EXPECT_TRUE(logged.contains(QStringLiteral("Free trading - Trade command")));
+}
+
+TEST_F(OrderTicketTest, SellAboveAnUnroundedBalanceSendsTheBalanceCut) {
+    ex.exchange().setBalance(kFtKey, QStringLiteral("ETH"), dec("0.123456789"), dec("0.123456789"));
+    enterQuantity(Side::Sell, "0.2");
+    ticket()->Set_MARKET();
+    ft->Label38Click();
+    ASSERT_EQ(orderPosts().size(), 1);
+    EXPECT_EQ(bodyOf(orderPosts().last()).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.12345678"));
+    EXPECT_EQ(orderPosts().last().status, 201);
+    EXPECT_EQ(popupText, QStringLiteral("sold"));
+}
+
+TEST_F(OrderTicketTest, ARefusedOrderGivesTheErrorBoxNeverThePopup) {
+    enterQuantity(Side::Buy, "0.005");  // below the exchange's minimum of 0.01
+    ticket()->Set_MARKET();
+    ft->Label38Click();
+    ASSERT_EQ(orderPosts().size(), 1);
+    EXPECT_EQ(orderPosts().last().status, 400);
+    EXPECT_FALSE(modals.contains(QStringLiteral("Form107")));
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Order was not accepted by the exchange (MIN_TRADE_REQUIREMENT_NOT_MET)")));
+
+    clearMessagesOnly();
+    ex.setTrap(ex.path(QStringLiteral("orders")), sandbox::Trap::answer(500));
+    enterQuantity(Side::Buy, "0.05");
+    ft->Label38Click();
+    EXPECT_TRUE(popupText.isEmpty());
+    ASSERT_EQ(shownTexts().size(), 1);
+    EXPECT_TRUE(shownTexts().first().startsWith(QStringLiteral("Order was not accepted by the exchange")));
+}
+
+TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrders) {
+    enterQuantity(Side::Buy, "0.05");
+    // Exactly the lock: refused; one second later: accepted.
+    setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.now().addSecs(-30); });
+    ft->Label38Click();
+    EXPECT_EQ(shownTexts(), QStringList{trading::ticket::tradeTimeLockMessage(30)});
+    EXPECT_TRUE(orderPosts().isEmpty());
+    setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.now().addSecs(-31); });
+    clearMessagesOnly();
+    ft->Label38Click();
+    EXPECT_EQ(orderPosts().size(), 1);
+
+    // Offline.
+    clearMessagesOnly();
+    enterQuantity(Side::Buy, "0.05");
+    fakes().internet.setOnline(false);
+    ft->Label38Click();
+    fakes().internet.setOnline(true);
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Internet connection failed. Can not place order")});
+
+    // An empty quantity stops silently.
+    clearMessagesOnly();
+    ticket()->setAmount(Decimal());
+    ft->Label38Click();
+    EXPECT_TRUE(shownTexts().isEmpty());
+    EXPECT_EQ(orderPosts().size(), 1);
+
+    // ETH-BTC holds one open order at start, the LIMIT BUY below adds a second:
+    // with a maximum of 1, one passes, two refuse.
+    state.Options.update([](ROptions& o) { o.MaxAmountOfLimitOrders = 1; });
+    enterQuantity(Side::Buy, "0.05");
+    ticket()->Set_LIMIT();
+    ticket()->setLimitPrice(dec("0.0001"));
+    ft->Label38Click();
+    EXPECT_EQ(orderPosts().size(), 2);
+    enterQuantity(Side::Buy, "0.05");
+    ft->Label38Click();
+    EXPECT_EQ(orderPosts().size(), 2);
+    EXPECT_EQ(shownTexts().last(), trading::ticket::openOrderLimitMessage(1));
+    // Other markets do not count.
+    ASSERT_TRUE(select(QStringLiteral("ADA")));
+    enterQuantity(Side::Buy, "30");
+    ticket()->Set_MARKET();
+    ft->Label38Click();
+    EXPECT_EQ(orderPosts().size(), 3);
+}
+
+TEST_F(OrderTicketTest, FeeGateAndPercentages) {
+    // Unpaid fee on the fee coin's market: TRADE enabled at quantity 0, and TRADE stops silently.
+    state.Options.update([](ROptions& o) { o.FeeCurrency = Encipher(QStringLiteral("ADA")); });
+    setInvestor([](RInvestor& r) { r.CA_IsFeePaid = QStringLiteral("false"); });
+    ASSERT_TRUE(select(QStringLiteral("ADA")));
+    ticket()->Set_BUY();
+    EXPECT_TRUE(ticket()->trade.isEnabled());
+    EXPECT_FALSE(ticket()->Image11->isHidden());
+    clearMessagesOnly();
+    ft->Label38Click();
+    EXPECT_TRUE(shownTexts().isEmpty());
+    EXPECT_TRUE(orderPosts().isEmpty());
+    ticket()->Image11Click();
+    EXPECT_EQ(shownTexts().last(), QStringLiteral("Monthly fee is not paid. Trading is limited only on SELL orders and BUY ADA"));
+
+    // 100 % of the BTC balance (0.75) for "Total plus fee"; the same button again fetches nothing.
+    ticket()->switchMode();
+    EXPECT_EQ(ticket()->Label89->text(), QStringLiteral("Total plus fee"));
+    EXPECT_EQ(ticket()->Label34->text(), QStringLiteral("BTC"));
+    const int before = requestsTo(QStringLiteral("balances"));
+    ticket()->percentButtonClick(100);
+    EXPECT_EQ(requestsTo(QStringLiteral("balances")), before + 1);
+    EXPECT_EQ(ticket()->amount(), dec("0.74999999"));
+    ticket()->percentButtonClick(100);
+    EXPECT_EQ(requestsTo(QStringLiteral("balances")), before + 1);
+    // The limit price never steps below 0.00000001.
+    ticket()->setLimitPrice(dec("0.00000001"));
+    ticket()->Label49Click();
+    EXPECT_EQ(ticket()->limitPrice(), dec("0.00000001"));
+}
+
+TEST(OrderProgressPopup, RunsDownFromFiveAndClosesOnTheSixthTick) {
+    TForm107 popup;
+    EXPECT_EQ(popup.Label1->text(), QStringLiteral("Cryptocurrency"));
+    popup.FormShow();
+    EXPECT_TRUE(popup.Timer1->isActive());
+    for (int tick = 1; tick <= 5; ++tick) {
+        popup.Timer1Timer();
+        EXPECT_EQ(popup.ProgressBar1->value(), 5 - tick);
+    }
+    popup.Timer1Timer();
+    EXPECT_FALSE(popup.Timer1->isActive());
+    EXPECT_EQ(popup.ProgressBar1->value(), 5);
+    EXPECT_EQ(popup.result(), int(QDialog::Accepted));
+}

@@ -1,0 +1,241 @@
+// The quick-trade frame against the sandbox exchange, as each host opens it:
+// the opening steps and their refusals, requests signed with the host's pair,
+// open orders of every market with cancel, the market order, per-member
+// logs, the self-stop, the monthly-fee stop, a failing market query and the
+// host's closing.
+#include "free_trading_fixture.h"
+
+#include "core/busy_window.h"
+#include "trading/order_progress_window.h"
+#include "trading/order_window.h"
+#include "trading/quick_trade_frame.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTimer>
+
+using namespace fttest;
+using testing_support::fakes;
+
+namespace {
+
+const QString kCaKey = QStringLiteral("ca-key-0002");
+const QString kCaSecret = QStringLiteral("ca-secret-0002");
+
+Decimal qdec(const char* text) { return Decimal::parse(QString::fromLatin1(text)).value(); }
+
+} // namespace
+
+class QuickTradeFrameTest : public FreeTradingFixture {
+protected:
+    void SetUp() override {
+        FreeTradingFixture::SetUp();
+        ex.addAccount(kCaKey, kCaSecret, {{"BTC", "0.05"}, {"ETH", "1"}, {"EUR", "2400"}});
+        const QByteArray orders = R"({"openOrders": [
+            {"market": "ETH-BTC", "direction": "BUY", "type": "LIMIT", "quantity": "1", "fill": "0", "limit": "0.03", "daysAgo": 2},
+            {"market": "LTC-BTC", "direction": "SELL", "type": "LIMIT", "quantity": "2", "fill": "1", "limit": "0.002", "daysAgo": 1},
+            {"market": "BTC-EUR", "direction": "SELL", "type": "LIMIT", "quantity": "0.01", "fill": "0", "limit": "99000", "daysAgo": 1}]})";
+        ASSERT_EQ(ex.exchange().loadAccountState(kCaKey, QJsonDocument::fromJson(orders).object()), QString());
+        state.Options.update([](ROptions& o) { o.TradeTimeLock = 30; });
+        setInvestor([](RInvestor& r) {
+            r.TradeTimeStamp = fakes().clock.now().addSecs(-3600);
+            r.AK_CA_ReadTrade = WrapKey(r.prefix, kCaKey);
+            r.SC_CA_ReadTrade = WrapKey(r.prefix, kCaSecret);
+        });
+        fakes().dialogs.setModalHandler([this](QDialog* d) {
+            modals << d->objectName();
+            if (auto* w = qobject_cast<OrderWindow*>(d)) {
+                w->FormShow();
+                w->Timer1Timer();
+            }
+            if (auto* p = qobject_cast<TForm107*>(d)) popupText = p->Label2->text();
+            return int(QDialog::Accepted);
+        });
+        frame = std::make_unique<TFrame162>();
+        frame->setEnvironment(&forms, &database);
+        frame->traderCardActive = [this] { return cardActive; };
+        frame->hostBalanceCard = [this] { ++balanceCards; };
+    }
+    void TearDown() override {
+        frame.reset();
+        FreeTradingFixture::TearDown();
+    }
+    bool open(const QString& member, std::function<bool()> gate = {}) {
+        frame->configure(member);
+        const auto inv = state.Investor.snapshot();
+        TraderCardOpening o;
+        o.database = &database;
+        o.hostGate = std::move(gate);
+        o.ak = inv->AK_CA_ReadTrade;
+        o.sc = inv->SC_CA_ReadTrade;
+        o.showCard = [this] { ++cardsShown; };
+        return openTraderCard(*frame, o);
+    }
+    QList<testing_support::SandboxRequest> signedRequests() const {
+        QList<testing_support::SandboxRequest> out;
+        for (const auto& r : ex.requests())
+            if (r.signatureChecked) out << r;
+        return out;
+    }
+
+    std::unique_ptr<TFrame162> frame;
+    bool cardActive = true;
+    int balanceCards = 0, cardsShown = 0;
+    QString popupText;
+};
+
+TEST_F(QuickTradeFrameTest, OpensWithTheHostsPairAndListsOrdersOfEveryMarket) {
+    QStringList charted;
+    TFrame162::setDefaultDailyChartFiller([&](QWidget* slot, const QString& market) {
+        if (slot == frame->DailySlot) charted << market;
+    });
+    ASSERT_TRUE(open(QStringLiteral("Frame1591")));
+    TFrame162::setDefaultDailyChartFiller(nullptr);
+    EXPECT_EQ(charted.value(0), QStringLiteral("ADA-BTC"));
+    EXPECT_EQ(cardsShown, 1);
+    EXPECT_EQ(frame->Priznak_Glob, QStringLiteral("form112"));
+    EXPECT_TRUE(logged.contains(QStringLiteral("Swap balance - Trader card active")));
+    EXPECT_TRUE(frame->Timer1->isActive());
+    EXPECT_TRUE(frame->Timer2->isActive());
+    EXPECT_EQ(frame->marketQuoteCurrency, QStringLiteral("BTC"));
+    EXPECT_EQ(frame->ControlList1->currentRow(), 0);
+    EXPECT_EQ(frame->MarketName, QStringLiteral("ADA-BTC"));
+    EXPECT_EQ(frame->Label1->text(), QStringLiteral("ADA-BTC"));
+    EXPECT_EQ(frame->Ticket->Label42->text(), QStringLiteral("BTC"));  // the quote alone for this member
+    EXPECT_EQ(frame->Ticket->Label44->text(), FormatFixed(qdec("0.05"), 8));
+    EXPECT_EQ(frame->Ticket->TimeInForce, QStringLiteral("IMMEDIATE_OR_CANCEL"));
+    // Every signed request carries the host's key.
+    const auto requests = signedRequests();
+    ASSERT_FALSE(requests.isEmpty());
+    for (const auto& r : requests) EXPECT_EQ(QString::fromLatin1(r.header("Api-Key")), kCaKey) << r.path.toStdString();
+    // Open orders of every market, six columns.
+    ASSERT_EQ(frame->StringGrid1->rowCount(), 3);
+    EXPECT_EQ(frame->StringGrid1->columnCount(), 6);
+    QStringList markets;
+    for (int r = 0; r < 3; ++r) markets << frame->StringGrid1->item(r, 1)->text();
+    EXPECT_EQ(markets, (QStringList{QStringLiteral("ETH-BTC"), QStringLiteral("LTC-BTC"), QStringLiteral("BTC-EUR")}));
+    EXPECT_EQ(frame->StringGrid1->item(1, 5)->text(), QStringLiteral("50 %"));
+    EXPECT_EQ(frame->OpenOrder_UUID.Count(), 3);
+
+    // Cancel the selected order; the refresh log of this member.
+    frame->StringGrid1->setCurrentCell(1, 0);
+    const QString uuid = frame->OpenOrder_UUID[1];
+    frame->cancelEntry.caption->click();
+    EXPECT_EQ(frame->StringGrid1->rowCount(), 2);
+    EXPECT_TRUE(ex.exchange().openOrders(kCaKey).size() == 2);
+    EXPECT_EQ(ex.lastRequest().header("Api-Key"), kCaKey.toLatin1());
+    EXPECT_TRUE(logged.contains(QStringLiteral("Swap balance - Trade card - Cancel selected open order command")));
+    frame->refreshEntry.caption->click();
+    EXPECT_TRUE(logged.contains(QStringLiteral("Swap balance - Trade card - Refresh command")));
+    EXPECT_FALSE(frame->OpenOrder_UUID.Items().contains(uuid));
+}
+
+TEST_F(QuickTradeFrameTest, HostGatesAndOffline) {
+    fakes().internet.setOnline(false);
+    EXPECT_FALSE(open(QStringLiteral("Frame1601")));
+    EXPECT_TRUE(fakes().dialogs.texts().isEmpty());
+    EXPECT_EQ(cardsShown, 0);
+    fakes().internet.setOnline(true);
+
+    EXPECT_FALSE(open(QStringLiteral("Frame1591"), [] {
+        platform::ShowInfo(QStringLiteral("You confirmed request. Can not trade funds"));
+        return false;
+    }));
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("You confirmed request. Can not trade funds")});
+    EXPECT_FALSE(frame->Timer1->isActive());
+
+    setInvestor([](RInvestor& r) { r.IsVerified.clear(); });
+    EXPECT_FALSE(open(QStringLiteral("Frame1571")));
+    EXPECT_EQ(fakes().dialogs.texts().last(), QStringLiteral("Your account is not verificated. Can not continue."));
+    EXPECT_EQ(cardsShown, 0);
+}
+
+TEST_F(QuickTradeFrameTest, MarketOrderWithTheHostsPair) {
+    ASSERT_TRUE(open(QStringLiteral("Frame1601")));
+    frame->ControlList1->setCurrentRow([&] {
+        for (int i = 0; i < frame->shownRows().size(); ++i)
+            if (frame->shownRows()[i].c2 == QLatin1String("ETH")) return i;
+        return -1;
+    }());
+    frame->ControlList1ItemClick();
+    ASSERT_EQ(frame->MarketName, QStringLiteral("ETH-BTC"));
+    frame->Ticket->buy.caption->click();
+    EXPECT_TRUE(logged.contains(QStringLiteral("Deposit distribution - Set BUY command")));
+    EXPECT_EQ(frame->Ticket->mode(), OrderTicket::AmountMode::Quantity);
+    frame->Ticket->setAmount(qdec("0.05"));
+    EXPECT_TRUE(frame->Ticket->trade.isEnabled());
+    frame->Ticket->trade.caption->click();
+    const auto last = ex.requests();
+    testing_support::SandboxRequest post;
+    for (const auto& r : last)
+        if (r.method == "POST") post = r;
+    ASSERT_EQ(post.status, 201) << post.body.constData();
+    EXPECT_EQ(QString::fromLatin1(post.header("Api-Key")), kCaKey);
+    const QJsonObject body = QJsonDocument::fromJson(post.body).object();
+    EXPECT_EQ(body.value(QStringLiteral("type")).toString(), QStringLiteral("MARKET"));
+    EXPECT_EQ(body.value(QStringLiteral("timeInForce")).toString(), QStringLiteral("IMMEDIATE_OR_CANCEL"));
+    EXPECT_FALSE(body.contains(QStringLiteral("limit")));
+    EXPECT_EQ(popupText, QStringLiteral("bought"));
+    EXPECT_TRUE(logged.contains(QStringLiteral("Deposit distribution - TRADE command")));
+    EXPECT_TRUE(frame->Ticket->amount().isZero());
+    EXPECT_FALSE(frame->Ticket->trade.isEnabled());
+}
+
+TEST_F(QuickTradeFrameTest, SelfStopAndMonthlyFeeStop) {
+    // Safe box: after its host left the Trader card, the next tick stops the timers.
+    ASSERT_TRUE(open(QStringLiteral("Frame1571")));
+    EXPECT_EQ(frame->Ticket->Label42->text(), QStringLiteral("Available BTC for buying"));
+    cardActive = false;
+    frame->Timer1Timer();
+    EXPECT_FALSE(frame->Timer1->isActive());
+    EXPECT_FALSE(frame->Timer2->isActive());
+    // Swap balance does not stop itself.
+    cardActive = true;
+    ASSERT_TRUE(open(QStringLiteral("Frame1591")));
+    cardActive = false;
+    frame->Timer1Timer();
+    EXPECT_TRUE(frame->Timer1->isActive());
+
+    // Consumer account with the fee unpaid: the 60-second tick stops and shows the balance card.
+    cardActive = true;
+    ASSERT_TRUE(open(QStringLiteral("Frame1621")));
+    setInvestor([](RInvestor& r) { r.CA_IsFeePaid = QStringLiteral("false"); });
+    fakes().dialogs.clear();
+    frame->Timer2Timer();
+    EXPECT_FALSE(frame->Timer1->isActive());
+    EXPECT_EQ(balanceCards, 1);
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Monthly fee not paid")});
+}
+
+TEST_F(QuickTradeFrameTest, AFailingMarketQueryLeavesTheFrameUsable) {
+    QSqlQuery drop(fixture->open());
+    ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE ") + db::Schema::physicalName(QStringLiteral("Markets"))));
+    ASSERT_TRUE(open(QStringLiteral("Frame1601")));
+    EXPECT_EQ(fakes().dialogs.messages().size(), 1);
+    EXPECT_TRUE(frame->ControlList1->isEnabled());
+    EXPECT_TRUE(frame->Edit1->isEnabled());
+    EXPECT_TRUE(frame->Timer1->isActive());
+    EXPECT_FALSE(forms.get<TForm58>()->isVisible());
+}
+
+TEST_F(QuickTradeFrameTest, ClosingTheHostStopsTheTimersAndTheChartToggles) {
+    QWidget host;
+    frame->setParent(&host);
+    frame->stopWithHost(&host);
+    host.show();
+    ASSERT_TRUE(open(QStringLiteral("Frame1601")));
+    EXPECT_TRUE(frame->Timer2->isActive());
+    host.close();
+    EXPECT_FALSE(frame->Timer1->isActive());
+    EXPECT_FALSE(frame->Timer2->isActive());
+    frame->setParent(nullptr);
+
+    EXPECT_EQ(frame->TicketColumn->maximumWidth(), 480);
+    frame->Image38Click();
+    EXPECT_EQ(frame->TicketColumn->maximumWidth(), 0);
+    EXPECT_EQ(frame->ChartColumn->maximumWidth(), 480);
+    frame->Image38Click();
+    EXPECT_EQ(frame->TicketColumn->maximumWidth(), 480);
+}
