@@ -42,6 +42,10 @@ const IconMapping kIconTable[] = {
     {symbol::kError, "error"},
     {symbol::kQuestion, "help"},
     {symbol::kCommand, "chevron_right"},
+    {symbol::kRise, "trending_up"},
+    {symbol::kFall, "trending_down"},
+    {symbol::kWithdrawEffect, "monetization_on"},
+    {symbol::kAlert, "notification_important"},
     // ---- the hub
     {"Investment solutions", "trending_up"},
     {"Daily solutions", "account_balance_wallet"},

@@ -126,6 +126,7 @@ TEST(DevDatabase, DemoInvestorIsVerifiedWithDigestPasswords) {
     EXPECT_EQ(Decipher(q.value(QStringLiteral("c52")).toString()), QStringLiteral("false"));
     EXPECT_EQ(Decipher(q.value(QStringLiteral("c54")).toString()), demo.investorNumber);
     EXPECT_EQ(Decipher(q.value(QStringLiteral("c5")).toString()), demo.mail);
+    EXPECT_EQ(Decipher(q.value(QStringLiteral("c58")).toString()), QStringLiteral("35"));   // strategy figure
     // Product key pairs unwrap, under the investor's prefix, to the sandbox exchange's demo accounts.
     const QString prefix = q.value(QStringLiteral("c69")).toString();
     for (const auto& [account, column] : {std::pair{1, 103}, {2, 168}, {6, 101}, {7, 87}}) {

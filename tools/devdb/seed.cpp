@@ -672,6 +672,10 @@ void seedAutomatedTrading(QSqlDatabase& database, const QDateTime& now) {
     const DemoAccount& d = Demo();
     const QString key = E(d.investorNumber + QLatin1Char('_') + d.login.toLower());
     const QString wallets = db::Schema::physicalName(QStringLiteral("Wallets"));
+    // The strategy figure (c58, between trading and holding), set once.
+    run(database, QStringLiteral("update %1 set c58=? where c1=? and (c58 is null or c58='')")
+                      .arg(db::Schema::physicalName(QStringLiteral("Investors"))),
+        {E(QStringLiteral("35")), E(d.login.toLower())});
     {
         QSqlQuery q(database);
         q.prepare(QStringLiteral("select count(*) from %1 where c9=?").arg(wallets));
