@@ -44,7 +44,7 @@ RCrypto FromTickers(const QString& market, const TTickers& tickers) {
 
 } // namespace rates
 
-namespace {
+namespace rate_table_worker {
 
 const workers::WorkerId kLoop{18, QStringLiteral("Form147.TTimerThread")};
 const workers::WorkerId kPass{74, QStringLiteral("Form147.TTimerThread")};
@@ -92,7 +92,9 @@ QTableWidgetItem* cell(const QString& text, const QColor& colour) {
 const QColor kAsk(0xFF, 0x5B, 0x5B);    // $5B5BFF
 const QColor kBid(0x37, 0xBF, 0xBD);    // $BDBF37
 
-} // namespace
+} // namespace rate_table_worker
+
+namespace rtw = rate_table_worker;
 
 TForm147::TForm147(QWidget* parent) : TForm147(ProgramState::current(), db::Database::instance(), parent) {}
 
@@ -113,8 +115,8 @@ TForm147::TForm147(ProgramState& state, db::Database& database, QWidget* parent)
     StringGrid1 = new QTableWidget(0, 3, table);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Market"), QStringLiteral("Ask"), QStringLiteral("Bid")});
-    StringGrid1->horizontalHeaderItem(1)->setForeground(kAsk);
-    StringGrid1->horizontalHeaderItem(2)->setForeground(kBid);
+    StringGrid1->horizontalHeaderItem(1)->setForeground(rtw::kAsk);
+    StringGrid1->horizontalHeaderItem(2)->setForeground(rtw::kBid);
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setDefaultSectionSize(25);
     StringGrid1->setColumnWidth(0, 80);
@@ -166,7 +168,7 @@ TForm147::TForm147(ProgramState& state, db::Database& database, QWidget* parent)
     RefreshTable();
 }
 
-void TForm147::StartWorker() { startWorker(new TTimerThread(this, {&state_, &database_})); }
+void TForm147::StartWorker() { startWorker(new rtw::TTimerThread(this, {&state_, &database_})); }
 
 void TForm147::showEvent(QShowEvent* e) {
     FloatingWindow::showEvent(e);
@@ -221,10 +223,10 @@ void TForm147::RefreshTable() {
     StringGrid1->setRowCount(int(CryptoList.size()));
     for (int i = 0; i < CryptoList.size(); ++i) {
         const rates::RCrypto& c = CryptoList[i];
-        StringGrid1->setItem(i, 0, cell(c.market, Qt::white));
+        StringGrid1->setItem(i, 0, rtw::cell(c.market, Qt::white));
         ComboBox2->addItem(c.market);
-        if (!c.ask.isEmpty()) StringGrid1->setItem(i, 1, cell(rates::FormatRate(c.ask, c.quoteCurrency), kAsk));
-        if (!c.bid.isEmpty()) StringGrid1->setItem(i, 2, cell(rates::FormatRate(c.bid, c.quoteCurrency), kBid));
+        if (!c.ask.isEmpty()) StringGrid1->setItem(i, 1, rtw::cell(rates::FormatRate(c.ask, c.quoteCurrency), rtw::kAsk));
+        if (!c.bid.isEmpty()) StringGrid1->setItem(i, 2, rtw::cell(rates::FormatRate(c.bid, c.quoteCurrency), rtw::kBid));
     }
     if (any) {
         ComboBox2->setCurrentIndex(0);
@@ -241,11 +243,11 @@ void TForm147::ApplyRates(const rates::TCryptoList& fresh) {
         rates::RCrypto& c = CryptoList[i];
         if (!fresh[i].ask.isEmpty()) {
             c.ask = fresh[i].ask;
-            StringGrid1->setItem(i, 1, cell(rates::FormatRate(c.ask, c.quoteCurrency), kAsk));
+            StringGrid1->setItem(i, 1, rtw::cell(rates::FormatRate(c.ask, c.quoteCurrency), rtw::kAsk));
         }
         if (!fresh[i].bid.isEmpty()) {
             c.bid = fresh[i].bid;
-            StringGrid1->setItem(i, 2, cell(rates::FormatRate(c.bid, c.quoteCurrency), kBid));
+            StringGrid1->setItem(i, 2, rtw::cell(rates::FormatRate(c.bid, c.quoteCurrency), rtw::kBid));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "analytics/screen_layout_toolbar_window.h"
 
+#include "analytics/candle_chart_window.h"
 #include "analytics/rate_table_window.h"
 #include "core/database.h"
 #include "core/program_state.h"
@@ -67,6 +68,7 @@ TForm145::TForm145(ProgramState& state, db::Database& database, QWidget* parent)
         close();
     });
 
+    setMaker(layout::Kind::Chart, [this](TForm145* owner) { return new TForm144(state_, database_, owner); });
     setMaker(layout::Kind::RateTable, [this](TForm145* owner) { return new TForm147(state_, database_, owner); });
 }
 
@@ -124,6 +126,7 @@ FloatingWindow* TForm145::NewWindow(layout::Kind kind) {
     if (!w) return nullptr;
     w->show();
     if (auto* table = qobject_cast<TForm147*>(w)) table->StartWorker();
+    if (auto* chart = qobject_cast<TForm144*>(w)) chart->StartWorker();
     return w;
 }
 
@@ -190,6 +193,12 @@ void TForm145::restore(FloatingWindow* w, const layout::Row& row, const std::fun
         table->show();
         table->RefreshTable();
         table->StartWorker();
+        return;
+    }
+    if (auto* chart = qobject_cast<TForm144*>(w)) {
+        chart->show();
+        chart->Restore(row.values);
+        chart->StartWorker();
         return;
     }
     w->show();

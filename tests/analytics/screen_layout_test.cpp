@@ -1,6 +1,7 @@
 // The screen-layout toolbar: the saved layout (one transaction), the
 // toolbar's lists and counters, and the ask-bid table with its worker,
 // offscreen against the sandbox exchange and the seeded demo database.
+#include "analytics/candle_chart_window.h"
 #include "analytics/rate_table_window.h"
 #include "analytics/screen_layout.h"
 #include "analytics/screen_layout_toolbar_window.h"
@@ -20,6 +21,8 @@
 
 #include <QComboBox>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTimeZone>
 #include <QSqlQuery>
 #include <QTableWidget>
 
@@ -257,6 +260,111 @@ TEST_F(ScreenLayout, AddRefusesTheSixteenthMarket) {
     EXPECT_TRUE(w.CryptoList.isEmpty());
     EXPECT_FALSE(w.StringGrid1->isVisible());
     EXPECT_FALSE(w.DeleteSelected.caption->isVisible());
+}
+
+} // namespace layout_test
+
+namespace layout_test {
+
+CandlePoint candle(double time, double open, double close) {
+    CandlePoint p;
+    p.time = time;
+    p.open = open;
+    p.close = close;
+    p.high = qMax(open, close);
+    p.low = qMin(open, close);
+    return p;
+}
+
+TEST(Candles, MergeAppendsOnlyNewerCandlesAndMovesTheLastToThePrice) {
+    QList<CandlePoint> shown{candle(1, 1, 2), candle(2, 2, 3), candle(3, 3, 4)};
+    // The chart's last candle is matched by its start time; 4 and 5 are newer, the one at 4.5 opens at 0.
+    EXPECT_EQ(candles::Merge(shown, {candle(2, 2, 3), candle(3, 3, 4.5), candle(4, 4.5, 5), candle(4.5, 0, 1), candle(5, 5, 7)}), 2);
+    ASSERT_EQ(shown.size(), 5);
+    EXPECT_EQ(shown.last().time, 5);
+    EXPECT_EQ(shown.last().close, 7);
+    // The same answer again appends nothing; the price widens the last candle.
+    EXPECT_EQ(candles::Merge(shown, {candle(4, 4.5, 5), candle(5, 5, 9)}), 0);
+    EXPECT_EQ(shown.size(), 5);
+    EXPECT_EQ(shown.last().high, 9);
+    // No match, an empty answer or an empty chart: nothing is appended.
+    EXPECT_EQ(candles::Merge(shown, {candle(100, 1, 1)}), 0);
+    EXPECT_EQ(candles::Merge(shown, {}), 0);
+    QList<CandlePoint> none;
+    EXPECT_EQ(candles::Merge(none, {candle(1, 1, 1)}), 0);
+    EXPECT_TRUE(none.isEmpty());
+    // At most 300 candles.
+    QList<CandlePoint> full, fresh;
+    for (int i = 0; i < 300; ++i) full << candle(i, 1, 1);
+    for (int i = 299; i < 310; ++i) fresh << candle(i, 1, 1);
+    EXPECT_EQ(candles::Merge(full, fresh), 10);
+    EXPECT_EQ(full.size(), 300);
+    EXPECT_EQ(full.first().time, 10);
+
+    EXPECT_EQ(candles::FormatPrice(0.5, "USD").size(), QString("0.5000").size());
+    EXPECT_EQ(candles::FormatPrice(0.03551234, "BTC").size(), QString("0.03551234").size());
+    // View fitting: the 31 newest; wheel up on 31 candles changes nothing; wheel down never below the start.
+    EXPECT_EQ(candles::SizeRange(100), qMakePair(69, 99));
+    EXPECT_EQ(candles::SizeRange(5), qMakePair(0, 4));
+    EXPECT_EQ(candles::SizeRange(0), qMakePair(0, -1));
+    EXPECT_EQ(candles::WheelUp(69, 99), qMakePair(69, 99));
+    EXPECT_EQ(candles::WheelUp(20, 99), qMakePair(30, 99));
+    EXPECT_EQ(candles::WheelDown(5, 99), qMakePair(5, 99));
+    EXPECT_EQ(candles::WheelDown(30, 99), qMakePair(20, 99));
+}
+
+TEST_F(ScreenLayout, CandleChartLoadsFollowsAndIsRestoredFromTheLayout) {
+    TForm145& t = bar();
+    auto* chart = qobject_cast<TForm144*>(t.NewWindow(layout::Kind::Chart));
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->PageControl1->currentWidget(), chart->TabSheet2);   // opens on "Config"
+    EXPECT_EQ(chart->market(), "ETH-BTC");
+    chart->PageControl1->setCurrentWidget(chart->TabSheet1);
+    ASSERT_GT(chart->candles().size(), 30);
+    EXPECT_LE(chart->candles().size(), candles::kMaxCandles);
+    EXPECT_EQ(chart->view().second - chart->view().first, 30);
+    EXPECT_TRUE(chart->Enabled.load());
+
+    // A pass with one newer candle appends it once.
+    TCandles answer;
+    QDateTime start = QDateTime::fromSecsSinceEpoch(qint64(chart->candles().last().time), Qt::UTC);
+    for (int i = 0; i < 2; ++i) {
+        const QDateTime at = start.addSecs(3600 * i);
+        answer.Add(TCandle{at.toString("yyyy-MM-ddTHH:mm:ssZ"), "0.03", "0.031", "0.029", "0.0305", "1", "1"});
+    }
+    const int before = int(chart->candles().size());
+    chart->ApplyPass("ETH-BTC", answer);
+    chart->ApplyPass("ETH-BTC", answer);
+    EXPECT_EQ(chart->candles().size(), qMin(before + 1, candles::kMaxCandles));
+    EXPECT_TRUE(chart->Title->text().endsWith(" ETH-BTC"));
+    // "Config" stops the refresh.
+    chart->PageControl1->setCurrentWidget(chart->TabSheet2);
+    EXPECT_FALSE(chart->Enabled.load());
+
+    // Saved and restored with its settings; "DAY_1" labels are dates.
+    chart->ComboBox2->setCurrentText("DAY_1");
+    chart->CheckBox3->setChecked(true);
+    chart->move(50, 60);
+    t.Save_Layout();
+    t.show();
+    const auto charts = t.windows(layout::Kind::Chart);
+    ASSERT_EQ(charts.size(), 1);
+    auto* back = qobject_cast<TForm144*>(charts[0]);
+    EXPECT_EQ(back->ComboBox2->currentText(), "DAY_1");
+    EXPECT_TRUE(back->CheckBox3->isChecked());
+    EXPECT_EQ(back->pos(), QPoint(50, 60));
+    EXPECT_EQ(back->PageControl1->currentWidget(), back->TabSheet1);
+    ASSERT_FALSE(back->candles().isEmpty());
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d$").match(back->candles().last().label).hasMatch())
+        << back->candles().last().label.toStdString();
+
+    // BTC against BTC never queries and stays empty.
+    auto* btc = qobject_cast<TForm144*>(t.NewWindow(layout::Kind::Chart));
+    btc->ComboBox4->setCurrentText("BTC");
+    btc->ComboBox1->addItem("BTC");
+    btc->ComboBox1->setCurrentText("BTC");
+    btc->PageControl1->setCurrentWidget(btc->TabSheet1);
+    EXPECT_TRUE(btc->candles().isEmpty());
 }
 
 } // namespace layout_test
