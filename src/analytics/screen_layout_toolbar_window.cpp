@@ -2,6 +2,8 @@
 
 #include "analytics/candle_chart_window.h"
 #include "analytics/rate_table_window.h"
+#include "analytics/recommended_currencies_window.h"
+#include "exchange/exchange_caches.h"
 #include "core/database.h"
 #include "core/program_state.h"
 #include "exchange/quillmont_api.h"
@@ -69,6 +71,9 @@ TForm145::TForm145(ProgramState& state, db::Database& database, QWidget* parent)
     });
 
     setMaker(layout::Kind::Chart, [this](TForm145* owner) { return new TForm144(state_, database_, owner); });
+    setMaker(layout::Kind::Recommended, [this](TForm145* owner) {
+        return new TForm149(state_, database_, exchange::ExchangeCaches::current(), owner);
+    });
     setMaker(layout::Kind::RateTable, [this](TForm145* owner) { return new TForm147(state_, database_, owner); });
 }
 
@@ -127,6 +132,7 @@ FloatingWindow* TForm145::NewWindow(layout::Kind kind) {
     w->show();
     if (auto* table = qobject_cast<TForm147*>(w)) table->StartWorker();
     if (auto* chart = qobject_cast<TForm144*>(w)) chart->StartWorker();
+    if (auto* list = qobject_cast<TForm149*>(w)) list->StartWorker();
     return w;
 }
 
@@ -193,6 +199,12 @@ void TForm145::restore(FloatingWindow* w, const layout::Row& row, const std::fun
         table->show();
         table->RefreshTable();
         table->StartWorker();
+        return;
+    }
+    if (auto* list = qobject_cast<TForm149*>(w)) {
+        list->Restore(row.values);
+        list->show();
+        list->StartWorker();
         return;
     }
     if (auto* chart = qobject_cast<TForm144*>(w)) {

@@ -368,3 +368,73 @@ TEST_F(ScreenLayout, CandleChartLoadsFollowsAndIsRestoredFromTheLayout) {
 }
 
 } // namespace layout_test
+
+#include "analytics/recommended_currencies_window.h"
+#include "exchange/exchange_caches.h"
+
+namespace layout_test {
+
+TEST(Recommended, StrictBoundsAndBothViews) {
+    TCurrencies list;
+    auto coin = [&](const char* symbol, const char* fee, const char* confirmations) {
+        TCurrency c;
+        c.Symbol = symbol;
+        c.TxFee = fee;
+        c.MinConfirmations = confirmations;
+        list.Add(c);
+    };
+    TTickers tickers;
+    auto ticker = [&](const char* market, const char* bid, const char* ask) { tickers.Add(TTicker{market, bid, bid, ask, {}}); };
+    ticker("BTC-EUR", "80000", "80100");
+    coin("BTC", "0.0001", "2");
+    coin("GOOD", "0.01", "10");          // fiat fee 0.0798, minimum 0.3192, spread 0.99 %
+    ticker("GOOD-BTC", "0.0001", "0.000101");
+    coin("WIDE", "0.01", "10");          // spread exactly 10 %
+    ticker("WIDE-BTC", "0.00009", "0.0001");
+    coin("SLOW", "0.01", "500");         // 500 confirmations
+    ticker("SLOW-BTC", "0.0001", "0.000101");
+    coin("NOMARKET", "0.01", "10");
+    coin("CHEAP", "0.0001", "10");       // fiat fee 0.000798: too small
+    ticker("CHEAP-BTC", "0.0001", "0.000101");
+    coin("TINY", "1000", "10");          // bid exactly 0.00001
+    ticker("TINY-BTC", "0.00001", "0.0000101");
+
+    const auto coins = recommended::Rows(list, tickers, "eur", true);
+    ASSERT_EQ(coins.size(), 1);
+    EXPECT_EQ(coins[0].coin, "GOOD");
+    EXPECT_EQ(coins[0].fee, "0.0100  0000");
+    EXPECT_EQ(coins[0].minimum, "0.0400  0000");
+    EXPECT_EQ(coins[0].spread, "0.99");
+    const auto bank = recommended::Rows(list, tickers, "EUR", false);
+    ASSERT_EQ(bank.size(), 1);
+    EXPECT_EQ(bank[0].fee, "0.0798");
+    EXPECT_EQ(bank[0].minimum, "0.3192");
+    // No BTC price in the bank currency: nothing qualifies.
+    EXPECT_TRUE(recommended::Rows(list, tickers, "CHF", true).isEmpty());
+}
+
+TEST_F(ScreenLayout, RecommendedWindowListsFromTheCachesAndRestoresItsView) {
+    exchange::ExchangeCaches caches;
+    caches.CurrencyListWithdrawable.replace(TQuillmontApi().GetCurrenciesOnlyWithdrawable());
+    ASSERT_GT(caches.CurrencyListWithdrawable.snapshot()->Count(), 1);
+    TForm149 w(state, database, caches);
+    w.show();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
+    EXPECT_EQ(w.RadioButton2->text(), "in EUR");
+    QStringList coinView;
+    for (int r = 0; r < w.StringGrid3->rowCount(); ++r) coinView << w.StringGrid3->item(r, 0)->text();
+    EXPECT_FALSE(coinView.contains("BTC"));
+    w.RadioButton2->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
+    QStringList bankView;
+    for (int r = 0; r < w.StringGrid3->rowCount(); ++r) bankView << w.StringGrid3->item(r, 0)->text();
+    EXPECT_EQ(bankView, coinView);
+    EXPECT_EQ(w.LayoutValues(), QStringList{"RB2"});
+    // Anything but "RB1" restores the bank-currency view.
+    for (const QString& saved : {QString("RB1"), QString("RB7"), QString()}) {
+        w.Restore({saved});
+        EXPECT_EQ(w.RadioButton1->isChecked(), saved == "RB1") << saved.toStdString();
+    }
+}
+
+} // namespace layout_test
