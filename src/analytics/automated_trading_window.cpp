@@ -5,13 +5,21 @@
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/program_state.h"
+#include "core/worker.h"
+#include "platform/icons.h"
+#include "platform/thread_sanitizer.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
 #include "shell/individual_options.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QHash>
+#include <QIcon>
+#include <QPixmap>
+#include <QPointer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -59,10 +67,81 @@ QWidget* navigation(QWidget* parent, QTableWidget* list, const std::function<boo
     return box;
 }
 
-Decimal bidOf(const TTickers& t, const QString& market) { return exchange::RateOf(t.GetTicker(market).BidRate); }
-Decimal askOf(const TTickers& t, const QString& market) { return exchange::RateOf(t.GetTicker(market).AskRate); }
+// A marker cell: the picture of `symbolKey` (none when null), the marker's
+// meaning as the cell's hint and its data (Qt::UserRole).
+void markerCell(QTableWidget* t, int row, int column, const char* symbolKey, const QString& meaning) {
+    auto* item = new QTableWidgetItem;
+    if (symbolKey) {
+        static QHash<QString, QIcon> drawn;   // window thread only
+        const QString key = QString::fromLatin1(symbolKey);
+        auto it = drawn.find(key);
+        if (it == drawn.end())
+            it = drawn.insert(key, QIcon(QPixmap::fromImage(platform::renderIcon(
+                                       platform::iconFor(key), 18, platform::iconColour(platform::IconState::Normal)))));
+        item->setIcon(*it);
+        item->setToolTip(meaning);
+        item->setData(Qt::UserRole, QString::fromLatin1(symbolKey));
+    }
+    t->setItem(row, column, item);
+}
+
+const workers::WorkerId kPortfolioRead{90, QStringLiteral("Form6.TPortfolioThread.Execute")};
+const workers::WorkerId kSelectionRead{91, QStringLiteral("Form6.TSelectionThread.Execute")};
 
 } // namespace
+
+// The portfolio reload off the window thread.
+class TPortfolioThread : public workers::Worker {
+public:
+    TPortfolioThread(TForm6* window, quint64 generation, at::PortfolioRequest request,
+                     std::shared_ptr<std::atomic<int>> running, workers::WorkerEnv env)
+        : workers::Worker(kPortfolioRead, env), window_(window), generation_(generation), request_(std::move(request)),
+          running_(std::move(running)) {
+        ++*running_;
+    }
+    ~TPortfolioThread() override { --*running_; }
+
+protected:
+    void Execute() override {
+        const at::PortfolioRead read = at::ReadPortfolio(NewConnection(), request_);
+        workers::RunOnWindowThread([&] {
+            if (window_) window_->ApplyPortfolio(generation_, read);
+        });
+    }
+
+private:
+    QPointer<TForm6> window_;
+    quint64 generation_;
+    at::PortfolioRequest request_;
+    std::shared_ptr<std::atomic<int>> running_;
+};
+
+// The selection of a position off the window thread.
+class TSelectionThread : public workers::Worker {
+public:
+    TSelectionThread(TForm6* window, quint64 generation, at::Position position, at::SelectionRequest request,
+                     std::shared_ptr<std::atomic<int>> running, workers::WorkerEnv env)
+        : workers::Worker(kSelectionRead, env), window_(window), generation_(generation), position_(std::move(position)),
+          request_(std::move(request)), running_(std::move(running)) {
+        ++*running_;
+    }
+    ~TSelectionThread() override { --*running_; }
+
+protected:
+    void Execute() override {
+        const at::SelectionRead read = at::ReadSelection(NewConnection(), request_);
+        workers::RunOnWindowThread([&] {
+            if (window_) window_->ApplySelection(generation_, position_, read);
+        });
+    }
+
+private:
+    QPointer<TForm6> window_;
+    quint64 generation_;
+    at::Position position_;
+    at::SelectionRequest request_;
+    std::shared_ptr<std::atomic<int>> running_;
+};
 
 QString TForm6::specialAttentionCaption(int count) {
     if (count <= 0) return QStringLiteral("Special Attention");
@@ -312,6 +391,13 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     });
 }
 
+TForm6::~TForm6() {
+    // Reads under way apply nothing any more; one may be waiting for the window thread.
+    ++portfolioGeneration_;
+    ++selectionGeneration_;
+    while (running_->load() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 bool TForm6::connected() { return database_.CheckConnection() == 1; }
 
 Decimal TForm6::share() const {
@@ -390,66 +476,51 @@ void TForm6::Timer4Timer() {
     }
 }
 
-void TForm6::EffectiveWithdrawAndAlerts() {
+void TForm6::Print_Wallets() {
     if (!connected()) return;
     const auto options = state_.Options.snapshot();
     const auto investor = state_.Investor.snapshot();
-    const QString key = investor::investorKey(*investor);
-    const Decimal s = share();
-    EffectiveWith.fill(false);
-    bool periodOk = true;
+    at::PortfolioRequest r;
+    r.investorKey = investor::investorKey(*investor);
+    r.walletsTable = state_.DB.Wallets;
+    r.alertsTable = state_.DB.Alerts;
+    r.order = profitOrder && profitOrder() ? at::Order::Profit : at::Order::Newest;
+    r.search = Edit1->text();
+    r.share = share();
     if (Decipher(options->ForceMinPeriod) == QLatin1String("tssOn"))
-        periodOk = at::MarkerPeriodOver(Decipher(investor->Date_of_AT_Start), at::AmountOf(Decipher(options->NB2)).toInt64().value_or(0),
-                                        platform::Now().date());
-    TQuillmontApi api;
-    const TTickers tickers = api.GetTickers();
-    const auto wallets = overview::ReadWallets(database_.CON_4, state_.DB.Wallets, key);
-    balance_ = overview::Calculate_AccountBalance(wallets.rows, tickers);
-    Label34->setText(FloatToStr(balance_.inUSD));
-    Label36->setText(FloatToStr(balance_.inEUR));
-    const QString initialUsd = Decipher(investor->Initial_USD_Balance);
-    const QString initialEur = Decipher(investor->Initial_EUR_Balance);
-    if (periodOk && !initialUsd.isEmpty() && !initialEur.isEmpty() && at::AmountOf(initialUsd) < balance_.inUSD &&
-        at::AmountOf(initialEur) < balance_.inEUR) {
-        const QString feeCoin = Decipher(options->FeeCurrency).toUpper();
-        TCurrencies currencies = api.GetCurrencies();
-        at::MarkerInput in;
-        in.share = s;
-        in.feeCoin = feeCoin;
-        in.feeAsk = askOf(tickers, feeCoin + QStringLiteral("-BTC"));
-        in.txFeeFee = at::AmountOf(currencies.GetCurrency(feeCoin).TxFee);
-        for (const at::Position& p : at::ReadPositions(database_.CON_4, state_.DB.Wallets, key, at::Order::Newest)) {
-            if (p.index < 1 || p.index > at::kCoinIndexes) continue;
-            in.coin = p.coin.toUpper();
-            in.coinBid = bidOf(tickers, in.coin + QStringLiteral("-BTC"));
-            in.profitCoin = at::ProfitOf(p.storedProfit);
-            in.txFeeCoin = at::AmountOf(currencies.GetCurrency(in.coin).TxFee);
-            EffectiveWith[p.index] = at::EffectiveMarker(in);
-        }
-    }
-    Alerts = at::ReadAlerts(database_.CON_4, state_.DB.Alerts);
+        r.periodOk = at::MarkerPeriodOver(Decipher(investor->Date_of_AT_Start),
+                                          at::AmountOf(Decipher(options->NB2)).toInt64().value_or(0), platform::Now().date());
+    r.initialUsd = Decipher(investor->Initial_USD_Balance);
+    r.initialEur = Decipher(investor->Initial_EUR_Balance);
+    r.feeCoin = Decipher(options->FeeCurrency).toUpper();
+    workers::Worker::Launch(new TPortfolioThread(this, ++portfolioGeneration_, r, running_, {&state_, &database_}));
 }
 
-void TForm6::Print_Wallets() {
-    if (!connected()) return;
-    try {
-        EffectiveWithdrawAndAlerts();
-        const QString key = investor::investorKey(*state_.Investor.snapshot());
-        const at::Order order = profitOrder && profitOrder() ? at::Order::Profit : at::Order::Newest;
-        shown_.clear();
-        for (const at::Position& p : at::ReadPositions(database_.CON_4, state_.DB.Wallets, key, order))
-            if (at::Matches(Edit1->text(), {p.coin, p.balance})) shown_ << p;
-    } catch (const db::DbError&) {
-        return;
-    }
+void TForm6::showPortfolioMarkers(int row, const at::Position& p) {
+    const bool effect = p.index >= 1 && p.index <= at::kCoinIndexes && EffectiveWith[p.index];
+    const bool alert = p.index >= 1 && p.index <= at::kCoinIndexes && !Alerts[p.index].isEmpty();
+    markerCell(ControlList4, row, 3, effect ? platform::symbol::kWithdrawEffect : nullptr, QStringLiteral("Withdrawal possible"));
+    markerCell(ControlList4, row, 4, alert ? platform::symbol::kAlert : nullptr, alert ? Alerts[p.index] : QString());
+}
+
+void TForm6::ApplyPortfolio(quint64 generation, const at::PortfolioRead& read) {
+    if (generation != portfolioGeneration_.load()) return;   // a newer reload is under way
+    balance_ = read.balance;
+    Label34->setText(FloatToStr(balance_.inUSD));
+    Label36->setText(FloatToStr(balance_.inEUR));
+    EffectiveWith = read.effective;
+    Alerts = read.alerts;
+    shown_ = read.shown;
     ControlList4->setEnabled(false);
-    ControlList4->setRowCount(int(shown_.size()));
-    for (int i = 0; i < shown_.size(); ++i) {
-        const at::Position& p = shown_[i];
-        const bool effect = p.index >= 1 && p.index <= at::kCoinIndexes && EffectiveWith[p.index];
-        const bool alert = p.index >= 1 && p.index <= at::kCoinIndexes && !Alerts[p.index].isEmpty();
-        setRow(ControlList4, i, {p.coin.toUpper(), p.balance.toUpper(), p.profit + QStringLiteral(" %"),
-                                 effect ? QStringLiteral("yes") : QString(), alert ? QStringLiteral("alert") : QString()});
+    {
+        const QSignalBlocker quiet(ControlList4);
+        ControlList4->clearContents();
+        ControlList4->setRowCount(int(shown_.size()));
+        for (int i = 0; i < shown_.size(); ++i) {
+            const at::Position& p = shown_[i];
+            setRow(ControlList4, i, {p.coin.toUpper(), p.balance.toUpper(), p.profit + QStringLiteral(" %")});
+            showPortfolioMarkers(i, p);
+        }
     }
     ControlList4->setEnabled(true);
     if (shown_.isEmpty()) {
@@ -473,111 +544,92 @@ void TForm6::ControlList4ItemClick() {
     if (!connected()) return;
     const int row = ControlList4->currentRow();
     if (row < 0 || row >= shown_.size()) return;
-    ControlList4->setEnabled(false);
     const at::Position p = shown_[row];
     CoinGen = p.coin;
-    try {
-        Print_Chart(p.wallet, p.coin);
-        Check_Alerts(p.coin);
-    } catch (const std::exception&) {
-    }
-    ControlList4->setEnabled(true);
+    const auto investor = state_.Investor.snapshot();
+    at::SelectionRequest r;
+    r.historyTable = db::BalanceHistoryTableName(Decipher(investor->id), Decipher(investor->login));
+    r.wallet = p.wallet;
+    r.coin = p.coin;
+    r.feeCoin = Decipher(state_.Options.snapshot()->FeeCurrency).toUpper();
+    r.exchangeName = at::ExchangeName();
+    r.share = share();
+    workers::Worker::Launch(new TSelectionThread(this, ++selectionGeneration_, p, r, running_, {&state_, &database_}));
 }
 
-void TForm6::Print_Chart(const QString& wallet, const QString& coin) {
-    if (!connected()) return;
-    const auto investor = state_.Investor.snapshot();
-    const QString table = db::BalanceHistoryTableName(Decipher(investor->id), Decipher(investor->login));
+void TForm6::ApplySelection(quint64 generation, const at::Position& p, const at::SelectionRead& read) {
+    if (generation != selectionGeneration_.load()) return;   // another position was selected meanwhile
+    if (!read.historyRead) return;
     const Decimal s = share();
     line_->data()->clear();
     level_->data()->clear();
-    QList<at::HistoryRow> rows;
-    try {
-        rows = at::ReadHistory(database_.CON_4, table, wallet, coin);
-    } catch (const db::DbError&) {
-        return;
-    }
-    const at::ChartPass pass = at::PlotPass(rows, s);
+    const at::ChartPass& pass = read.pass;
     if (pass.empty) {
         // A position without history shows nothing of the previous one.
         initialBalance->setText(QStringLiteral("No data to show"));
         for (QLabel* l : {Label6, Label7, Label8}) l->clear();
-        chartTitle->setText(coin.toUpper());
+        chartTitle->setText(p.coin.toUpper());
         ProfitGen = 0;
         WithdrawalNetProfit = QStringLiteral("0");
         ControlList5->setRowCount(0);
         DBChart4->replot();
-        return;
+    } else {
+        QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
+        for (int i = 0; i < pass.points.size(); ++i) {
+            line_->addData(i + 1, pass.points[i].balance);
+            level_->addData(i + 1, pass.level.toDouble());
+            ticks->addTick(i + 1, pass.points[i].label);
+        }
+        DBChart4->xAxis->setTicker(ticks);
+        DBChart4->rescaleAxes();
+        DBChart4->replot();
+        WithdrawalNetProfit = FloatToStr(pass.profit());
+        chartTitle->setText(p.coin.toUpper() + QLatin1Char(' ') + pass.profitPercent() + QStringLiteral(" %"));
+        initialBalance->setText(at::InitialLabel(pass));
+        Label6->setText(at::CurrentLabel(pass));
+        Label7->setText(at::ProfitLabel(pass, s));
+        Label8->setText(at::StatisticsLabel(pass));
+        ProfitGen = pass.profit().toDouble();
+        if (read.tooManyRequests) {
+            platform::ShowError(QStringLiteral("Too many requests"));
+        } else {
+            ControlList5->clearContents();
+            ControlList5->setRowCount(int(read.items.size()));
+            details_ = read.items;
+            fillDetails(generation, 0);
+            if (!read.balance0.isEmpty()) Balance0 = read.balance0;
+        }
     }
-    try {
-        at::DeleteRows(database_.CON_4, table, pass.deletions);
-    } catch (const db::DbError&) {
-    }
-    QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
-    for (int i = 0; i < pass.points.size(); ++i) {
-        line_->addData(i + 1, pass.points[i].balance);
-        level_->addData(i + 1, pass.level.toDouble());
-        ticks->addTick(i + 1, pass.points[i].label);
-    }
-    DBChart4->xAxis->setTicker(ticks);
-    DBChart4->rescaleAxes();
-    DBChart4->replot();
-    WithdrawalNetProfit = FloatToStr(pass.profit());
-    chartTitle->setText(coin.toUpper() + QLatin1Char(' ') + pass.profitPercent() + QStringLiteral(" %"));
-    initialBalance->setText(at::InitialLabel(pass));
-    Label6->setText(at::CurrentLabel(pass));
-    Label7->setText(at::ProfitLabel(pass, s));
-    Label8->setText(at::StatisticsLabel(pass));
-    ProfitGen = pass.profit().toDouble();
-
-    QList<at::HistoryRow> remaining;
-    try {
-        remaining = at::ReadHistory(database_.CON_4, table, wallet, coin);
-    } catch (const db::DbError&) {
-        platform::ShowError(QStringLiteral("Too many requests"));
-        return;
-    }
-    std::reverse(remaining.begin(), remaining.end());
-    const QList<at::DetailItem> items = at::DetailItems(remaining);
-    ControlList5->setRowCount(int(items.size()));
-    for (int i = 0; i < items.size(); ++i) {
-        const at::DetailItem& d = items[i];
-        setRow(ControlList5, i, {d.date, d.time, d.profit, d.percent, d.balance,
-                                 d.marker > 0 ? QStringLiteral("rise") : d.marker < 0 ? QStringLiteral("fall") : QString()});
-    }
-    if (!remaining.isEmpty()) Balance0 = remaining.size() > 1 ? remaining[1].balance : remaining[0].balance;
+    // The alert line and the profit rule.
+    WithdrawalFee = read.withdrawalFee;
+    DefaultWithdrawalFee = read.defaultWithdrawalFee;
+    CanWithdraw = read.line.canWithdraw;
+    Label41->setVisible(!read.line.text.isEmpty());
+    Label40->setText(QStringLiteral("  ") + read.line.text);
+    Image23->setEnabled(read.withdrawEnabled);
+    Label39->setEnabled(read.withdrawEnabled);
 }
 
-void TForm6::Check_Alerts(const QString& coin) {
-    if (coin.isEmpty()) return;
-    Label40->clear();
-    CanWithdraw = QStringLiteral("yes");
-    TQuillmontApi api;
-    const TMarket market = api.GetMarket_Fast(coin.toUpper() + QStringLiteral("-BTC"));
-    const TCurrencies currencies = api.GetCurrencies();
-    const TCurrency coinCurrency = currencies.GetCurrency(coin.toUpper());
-    const QString feeCoin = Decipher(state_.Options.snapshot()->FeeCurrency).toUpper();
-    const TCurrency feeCurrency = currencies.GetCurrency(feeCoin);
-    WithdrawalFee = coinCurrency.TxFee;
-    DefaultWithdrawalFee = feeCurrency.TxFee;
-    const at::AlertLine line = at::BuildAlertLine(coinCurrency.Notice, market, at::ExchangeName());
-    CanWithdraw = line.canWithdraw;
-    Label41->setVisible(!line.text.isEmpty());
-    Label40->setText(QStringLiteral("  ") + line.text);
-
-    const TTickers tickers = api.GetTickers();
-    at::WithdrawInput in;
-    in.share = share();
-    in.coin = coin.toUpper();
-    in.feeCoin = feeCoin;
-    in.profit = at::AmountOf(WithdrawalNetProfit);
-    in.coinFee = at::AmountOf(WithdrawalFee);
-    in.feeCoinFee = at::AmountOf(DefaultWithdrawalFee);
-    in.feeBid = bidOf(tickers, feeCoin + QStringLiteral("-BTC"));
-    in.coinAsk = askOf(tickers, in.coin + QStringLiteral("-BTC"));
-    const bool on = at::Check_Withdraw(in) && CanWithdraw != QLatin1String("no");
-    Image23->setEnabled(on);
-    Label39->setEnabled(on);
+void TForm6::fillDetails(quint64 generation, int from) {
+    // A long list is filled in slices, so that the window keeps answering.
+    constexpr int kSlice = 400;
+    if (generation != selectionGeneration_.load()) return;
+    const int to = qMin(int(details_.size()), from + kSlice);
+    ControlList5->setUpdatesEnabled(false);
+    for (int i = from; i < to; ++i) {
+        const at::DetailItem& d = details_[i];
+        setRow(ControlList5, i, {d.date, d.time, d.profit, d.percent, d.balance});
+        markerCell(ControlList5, i, 5, d.marker > 0 ? platform::symbol::kRise : d.marker < 0 ? platform::symbol::kFall : nullptr,
+                   d.marker > 0 ? QStringLiteral("rise") : QStringLiteral("fall"));
+    }
+    ControlList5->setUpdatesEnabled(true);
+    if (to < details_.size()) {
+        ++*running_;
+        QTimer::singleShot(0, this, [this, generation, to] {
+            --*running_;
+            fillDetails(generation, to);
+        });
+    }
 }
 
 void TForm6::Label41Click() {
@@ -755,6 +807,9 @@ Decimal TForm6::InvitingDiscount(const QString& ReferalCode) {
 void TForm6::LogOut() {
     Timer1->stop();
     Timer4->stop();
+    // Reads under way apply nothing any more.
+    ++portfolioGeneration_;
+    ++selectionGeneration_;
     ControlList3->setRowCount(0);
     line_->data()->clear();
     level_->data()->clear();

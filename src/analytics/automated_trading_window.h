@@ -3,10 +3,13 @@
 // chart, "My portfolio" chart, alerts and the account value of the account
 // the service trades. Rules and reads are in analytics/automated_trading.h.
 #include "analytics/automated_trading.h"
+#include "analytics/automated_trading_reads.h"
 #include "platform/window_base.h"
 #include "shell/accounts_overview.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QCustomPlot;
 class QCPGraph;
@@ -24,6 +27,8 @@ class TForm6 : public platform::WindowBase {
 public:
     explicit TForm6(QWidget* parent = nullptr);
     TForm6(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
+    // Waits (window events running) for the reads still under way.
+    ~TForm6() override;
 
     QTimer* Timer1 = nullptr;  // connection watch, 60 s
     QTimer* Timer4 = nullptr;  // refresh countdown, 1 s; runs while ToggleSwitch1 is on
@@ -101,12 +106,18 @@ public:
     void DisableControls();
     void Timer1Timer();
     void Timer4Timer();
+    // The portfolio reload: wallet value, markers, alerts and the positions
+    // are read by a worker; the newest reload started is the one applied.
     void Print_Wallets();
     void Print_TradeHistory();
-    void EffectiveWithdrawAndAlerts();
+    // The selected position: chart, details, alert line and the profit rule
+    // are read by a worker; the newest selection is the one applied.
     void ControlList4ItemClick();
-    void Print_Chart(const QString& wallet, const QString& coin);
-    void Check_Alerts(const QString& coin);
+    // Reads (portfolio reloads and selections) started and not yet applied or dropped.
+    int runningReads() const { return running_->load(); }
+    // Applied on the window thread by the workers; stale generations are dropped.
+    void ApplyPortfolio(quint64 generation, const at::PortfolioRead& read);
+    void ApplySelection(quint64 generation, const at::Position& position, const at::SelectionRead& read);
     void Load_Alerts();
     void MyPortfolio();
     void WithdrawSelected();
@@ -131,6 +142,11 @@ private:
     QList<at::Position> shown_;
     QList<at::CoinAlert> alertRows_;
     overview::RAccountBalance balance_;
+    void showPortfolioMarkers(int row, const at::Position& p);
+    void fillDetails(quint64 generation, int from);
+    QList<at::DetailItem> details_;
+    std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
+    std::atomic<quint64> portfolioGeneration_{0}, selectionGeneration_{0};
     QCPGraph* line_ = nullptr;
     QCPGraph* level_ = nullptr;
     QCPGraph* points_ = nullptr;

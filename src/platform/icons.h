@@ -40,6 +40,10 @@ inline constexpr const char* kInformation = "symbol:information";
 inline constexpr const char* kError = "symbol:error";
 inline constexpr const char* kQuestion = "symbol:question";
 inline constexpr const char* kCommand = "symbol:command";
+inline constexpr const char* kRise = "symbol:rise";                 // a balance that rose
+inline constexpr const char* kFall = "symbol:fall";                 // a balance that fell
+inline constexpr const char* kWithdrawEffect = "symbol:withdraw_effect";   // a profit worth withdrawing
+inline constexpr const char* kAlert = "symbol:alert";               // a coin with an alert
 } // namespace symbol
 
 struct IconMapping {

@@ -19,6 +19,8 @@
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/wait.h"
+#include "platform/icons.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -165,8 +167,7 @@ protected:
         values.insert(fixture->bootstrapValues());
         values.insert("automated_trading/exchange_name", "Sandbox");
         platform::Config::setCurrent(testing_support::testConfigWith(values));
-        ASSERT_TRUE(fixture->connect(database));
-        formNamesAndMarkers(state);
+        ASSERT_TRUE(fixture->connectClient(database, state));
         auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
         ASSERT_TRUE(demo);
         state.Investor.replace(*demo);
@@ -185,6 +186,8 @@ protected:
         database.releaseConnections();
         fixture.reset();
     }
+    // Lets the window's reads (portfolio reload, selection) finish and apply.
+    void settle() { ASSERT_TRUE(testing_support::waitUntil([&] { return window->runningReads() == 0; })); }
     QStringList column(QTableWidget* t, int c) {
         QStringList out;
         for (int r = 0; r < t->rowCount(); ++r) out << t->item(r, c)->text();
@@ -198,12 +201,14 @@ protected:
 
 TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
     window->show();
+    settle();
     // Newest position first (the sandbox account's EUR, seeded last); by
     // profit when the option says so.
     EXPECT_EQ(column(window->ControlList4, 0),
               (QStringList{"EUR", "USDT", "BSV", "DOT", "SOL", "ADA", "LTC", "ETH", "BTC"}));
     window->profitOrder = [] { return true; };
     window->Print_Wallets();
+    settle();
     EXPECT_EQ(column(window->ControlList4, 0),
               (QStringList{"SOL", "BTC", "ETH", "ADA", "DOT", "USDT", "EUR", "LTC", "BSV"}));
     // The newest 100 trades.
@@ -229,8 +234,10 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
     // Search: "s" finds SOL, BSV, USDT.
     window->Edit1->setText("s");
     window->FilterWallets->click();
+    settle();
     EXPECT_EQ(column(window->ControlList4, 0), (QStringList{"SOL", "USDT", "BSV"}));
     window->ClearSearch->click();
+    settle();
     EXPECT_EQ(window->ControlList4->rowCount(), 9);
 
     // Countdown: 58 steps down to 2, the next tick reloads.
@@ -239,8 +246,20 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
     EXPECT_EQ(window->ProgressBar1->value(), 2);
     window->Timer4Timer();
     EXPECT_EQ(window->ProgressBar1->value(), 60);
-    // Close ends the reloads.
+    settle();
+    // Two reloads started one after the other: only the newer one applies.
+    window->Edit1->setText("BSV");
+    window->Print_Wallets();
+    window->Edit1->setText("ETH");
+    window->Print_Wallets();
+    settle();
+    EXPECT_EQ(column(window->ControlList4, 0), (QStringList{"ETH"}));
+    // Close ends the reloads, a read under way included.
+    window->Edit1->clear();
+    window->Print_Wallets();
     window->Image14->click();
+    settle();
+    EXPECT_EQ(column(window->ControlList4, 0), (QStringList{"ETH"}));
     EXPECT_FALSE(window->Timer4->isActive());
     window->ProgressBar1->setValue(2);
     window->Timer4Timer();
@@ -249,11 +268,22 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
 
 TEST_F(AutomatedTradingWindow, SelectedPositionChartAlertsAndDetails) {
     window->show();
+    settle();
     auto select = [&](const QString& coin) {
         const int row = int(column(window->ControlList4, 0).indexOf(coin));
         ASSERT_GE(row, 0);
         window->ControlList4->selectRow(row);
+        settle();
     };
+    auto marker = [](QTableWidget* t, int row, int c) {
+        const QTableWidgetItem* item = t->item(row, c);
+        return item ? item->data(Qt::UserRole).toString() : QString();
+    };
+    // Portfolio markers are pictures of the icon table: BSV (index 7) has an alert.
+    const int bsvRow = int(column(window->ControlList4, 0).indexOf("BSV"));
+    EXPECT_EQ(marker(window->ControlList4, bsvRow, 4), QString::fromLatin1(platform::symbol::kAlert));
+    EXPECT_FALSE(window->ControlList4->item(bsvRow, 4)->icon().isNull());
+    EXPECT_TRUE(window->ControlList4->item(bsvRow, 4)->text().isEmpty());
     select("BSV");
     EXPECT_TRUE(window->Label40->text().startsWith(QStringLiteral("  Market OFFLINE. ")));
     EXPECT_EQ(window->CanWithdraw, QStringLiteral("no"));
@@ -267,6 +297,10 @@ TEST_F(AutomatedTradingWindow, SelectedPositionChartAlertsAndDetails) {
     EXPECT_NEAR(window->ProfitGen, 0.05, 1e-12);
     EXPECT_TRUE(window->chartTitle->text().startsWith(QStringLiteral("BTC 12.5 %")));
     EXPECT_EQ(window->ControlList5->rowCount(), 6);   // 9 rows less the "0" row and two thinned
+    // Newest first: 0.45 after 0.43 rose, 0.43 after 0.44 fell; markers are pictures.
+    EXPECT_EQ(marker(window->ControlList5, 0, 5), QString::fromLatin1(platform::symbol::kRise));
+    EXPECT_EQ(marker(window->ControlList5, 1, 5), QString::fromLatin1(platform::symbol::kFall));
+    EXPECT_TRUE(window->ControlList5->item(0, 5)->text().isEmpty());
     // A position without history shows no figures of the previous one.
     select("DOT");
     EXPECT_EQ(window->ProfitGen, 0);
@@ -281,6 +315,26 @@ TEST_F(AutomatedTradingWindow, SelectedPositionChartAlertsAndDetails) {
             EXPECT_EQ(*Decimal::parse(details.StringGrid1->item(r, 1)->text()), *Decimal::parse(details.StringGrid1->item(r, 2)->text()));
         if (coin == "SOL") EXPECT_EQ(details.StringGrid1->item(r, 1)->text(), QStringLiteral("33.5"));
     }
+
+    // The "Alerts" tab: every coin's alert texts, narrowed by the search,
+    // back to all with "X"; an unknown text lists nothing.
+    window->PageControl1->setCurrentIndex(2);
+    const int all = window->ControlList6->rowCount();
+    ASSERT_GT(all, 1);
+    window->Edit3->setText("bsv");
+    window->findChild<platform::ClickLabel*>("AlertsOK")->click();
+    ASSERT_GE(window->ControlList6->rowCount(), 1);
+    EXPECT_LT(window->ControlList6->rowCount(), all);
+    for (int r = 0; r < window->ControlList6->rowCount(); ++r) {
+        const QString row = window->ControlList6->item(r, 0)->text() + window->ControlList6->item(r, 1)->text();
+        EXPECT_TRUE(row.contains("BSV", Qt::CaseInsensitive)) << row.toStdString();
+    }
+    window->Edit3->setText("no such alert");
+    window->findChild<platform::ClickLabel*>("AlertsOK")->click();
+    EXPECT_EQ(window->ControlList6->rowCount(), 0);
+    window->findChild<platform::ClickLabel*>("AlertsX")->click();
+    EXPECT_EQ(window->ControlList6->rowCount(), all);
+    EXPECT_TRUE(window->Edit3->text().isEmpty());
 
     // Referral discount: the demo's own code belongs to an investor with automated trading connected.
     state.Options.update([](ROptions& o) { o.ReferalDiscount = Encipher("10"); });

@@ -314,14 +314,13 @@ TEST_F(AllWindows, OptionsWindowPagesAndFrameDefaults) {
 
 TEST_F(AllWindows, ScreenLayoutClosesAndFreesItsFloatingWindows) {
     auto* layout = forms.get<TForm145>();
-    QPointer<QWidget> a = new QWidget;
-    QPointer<QWidget> b = new QWidget;
-    layout->adoptFloatingWindow(a);
-    layout->adoptFloatingWindow(b);
-    delete b.data();  // closed by the user meanwhile
-    EXPECT_EQ(layout->floatingWindowCount(), 1);
+    QPointer<FloatingWindow> a = layout->NewWindow(layout::Kind::RateTable);
+    QPointer<FloatingWindow> b = layout->NewWindow(layout::Kind::RateTable);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(layout->floatingWindowCount(), 2);
     layout->Close_Layout();
     EXPECT_TRUE(a.isNull());
+    EXPECT_TRUE(b.isNull());
     EXPECT_EQ(layout->floatingWindowCount(), 0);
 }
 

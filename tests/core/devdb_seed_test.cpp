@@ -126,6 +126,7 @@ TEST(DevDatabase, DemoInvestorIsVerifiedWithDigestPasswords) {
     EXPECT_EQ(Decipher(q.value(QStringLiteral("c52")).toString()), QStringLiteral("false"));
     EXPECT_EQ(Decipher(q.value(QStringLiteral("c54")).toString()), demo.investorNumber);
     EXPECT_EQ(Decipher(q.value(QStringLiteral("c5")).toString()), demo.mail);
+    EXPECT_EQ(Decipher(q.value(QStringLiteral("c58")).toString()), QStringLiteral("-35"));   // strategy figure
     // Product key pairs unwrap, under the investor's prefix, to the sandbox exchange's demo accounts.
     const QString prefix = q.value(QStringLiteral("c69")).toString();
     for (const auto& [account, column] : {std::pair{1, 103}, {2, 168}, {6, 101}, {7, 87}}) {
@@ -355,7 +356,11 @@ TEST(DevDatabase, EnsureBringsAnOldDatabaseUpToTheSeedKeepingWhatChanged) {
             EXPECT_FALSE(q.value(1).toString().isEmpty()) << coin.toStdString();
         }
 
-        EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from %1").arg(layouts)));
+        // The demo's saved screen layout: one window of each kind but the portfolio.
+        ASSERT_TRUE(q.exec(QStringLiteral("select c2 from %1 order by id").arg(layouts)));
+        QStringList kinds;
+        while (q.next()) kinds << Decipher(q.value(0).toString());
+        EXPECT_EQ(kinds, (QStringList{"chart", "ratetable", "metadata", "recommended"}));
         EXPECT_EQ(storedSettings(d).value(QStringLiteral("M_E20")), Encipher(QStringLiteral("Austria")));
         q.prepare(QStringLiteral("select c2, c8, c103 from %1 where c1=?").arg(investors));
         q.addBindValue(Encipher(demo.login.toLower()));

@@ -744,12 +744,39 @@ void seedPartnerRequests(QSqlDatabase& database, const QDateTime& now) {
     swap(now.addSecs(-7200), "for_confirm", true);
 }
 
+// The demo investor's saved screen layout: one window of each kind, so the
+// first showing of the screen-layout toolbar opens them. Added once (while
+// the demo has no layout row).
+void seedLayout(QSqlDatabase& database) {
+    const DemoAccount& d = Demo();
+    const QString table = db::Schema::physicalName(QStringLiteral("Layouts"));
+    const QString key = E(d.login.toLower());
+    {
+        QSqlQuery q(database);
+        q.prepare(QStringLiteral("select count(*) from %1 where c1=?").arg(table));
+        q.addBindValue(key);
+        if (!q.exec() || !q.next() || q.value(0).toInt() > 0) return;
+    }
+    const QList<QStringList> rows = {
+        {"chart", "1", "120", "80", "BTC", "ETH", "HOUR_1", "CandleStick", "Medium", "-1", "-1", "-1"},
+        {"ratetable", "1", "120", "520", "ETH-BTC", "LTC-BTC", "BTC-EUR"},
+        {"metadata", "1", "420", "80", "ETH", "Medium", "10"},
+        {"recommended", "1", "420", "520", "RB1"},
+    };
+    for (const QStringList& r : rows) {
+        QList<QPair<QString, QVariant>> values{{QStringLiteral("c1"), key}};
+        for (int i = 0; i < r.size(); ++i) values << qMakePair(QStringLiteral("c%1").arg(i + 2), QVariant(E(r[i])));
+        insertRow(database, table, values);
+    }
+}
+
 // Curve tables of a few coins in the second catalog: xx 1..240, yy a price.
 void seedCurves(QSqlDatabase& database) {
     const auto def = db::Schema::find(QStringLiteral("Krivka"));
     if (!def) return;
     if (!database.transaction()) throw SeedError("cannot start a transaction");
-    const QPair<const char*, double> coins[] = {{"BTC", 42000.0}, {"ETH", 2300.0}, {"LTC", 70.0}, {"SOL", 130.0}};
+    const QPair<const char*, double> coins[] = {{"BTC", 42000.0}, {"ETH", 2300.0}, {"LTC", 70.0}, {"SOL", 130.0},
+                                                {"ADA", 0.45}, {"DOT", 6.5}, {"BSV", 55.0}, {"USDT", 1.0}};
     for (const auto& [coin, start] : coins) {
         const QString table = db::CurveTableName(QString::fromLatin1(coin));
         if (objectExists(database, table)) continue;
@@ -794,6 +821,10 @@ void seedAutomatedTrading(QSqlDatabase& database, const QDateTime& now) {
     const DemoAccount& d = Demo();
     const QString key = E(d.investorNumber + QLatin1Char('_') + d.login.toLower());
     const QString wallets = db::Schema::physicalName(QStringLiteral("Wallets"));
+    // The strategy figure (c58, between trading and holding), set once.
+    run(database, QStringLiteral("update %1 set c58=? where c1=? and (c58 is null or c58='')")
+                      .arg(db::Schema::physicalName(QStringLiteral("Investors"))),
+        {E(QStringLiteral("-35")), E(d.login.toLower())});
     {
         QSqlQuery q(database);
         q.prepare(QStringLiteral("select count(*) from %1 where c9=?").arg(wallets));
@@ -1233,6 +1264,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedWallets(main.database);
             seedCurrencies(main.database);
             seedAutomatedTradingOptions(main.database, now);
+            seedLayout(main.database);
         } catch (...) {
             main.database.rollback();
             throw;

@@ -1,0 +1,152 @@
+// The automated-trading window's reads against the loopback sandbox exchange
+// and a seeded SQLite database (goal: 150 ms each), and the longest time the
+// window thread is kept from its events while the window reloads (goal: 50 ms).
+#include <benchmark/benchmark.h>
+
+#include "analytics/automated_trading_reads.h"
+#include "analytics/automated_trading_window.h"
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "platform/codepage.h"
+#include "platform/config.h"
+#include "support/fake_seams.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_config.h"
+#include "support/test_database.h"
+#include "support/wait.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+struct World {
+    testing_support::SandboxExchange sandbox;
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    db::Database database;
+    ProgramState state;
+    QString key, historyTable;
+
+    World() {
+        sandbox.start();
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        QMap<QString, QString> values = sandbox.configValues();
+        values.insert(fixture->bootstrapValues());
+        platform::Config::setCurrent(testing_support::testConfigWith(values));
+        fixture->connectClient(database, state);
+        state.Investor.replace(*investor::loadInvestor(database.CON_4, investor::loginKey(QStringLiteral("demo"))));
+        state.Options.update([](ROptions& o) {
+            o.Share = Encipher(QStringLiteral("20"));
+            o.FeeCurrency = Encipher(QStringLiteral("BTC"));
+            o.ForceMinPeriod = Encipher(QStringLiteral("tssOff"));
+        });
+        const auto investor = state.Investor.snapshot();
+        key = investor::investorKey(*investor);
+        historyTable = db::BalanceHistoryTableName(Decipher(investor->id), Decipher(investor->login));
+        // 60 positions in all, the last one with 10,000 history rows of distinct balances.
+        QSqlDatabase d = fixture->open();
+        d.transaction();
+        QSqlQuery q(d);
+        const QString wallets = db::Schema::physicalName(QStringLiteral("Wallets"));
+        for (int i = 9; i <= 60; ++i) {
+            q.prepare(QStringLiteral("insert into %1 (c1, c3, c4, c5, c8, c9, c10) values (?, ?, ?, ?, ?, ?, ?)").arg(wallets));
+            for (const QVariant& v : QVariantList{Encipher(QStringLiteral("B%1").arg(i)), Encipher(QStringLiteral("ETH")),
+                                                   Encipher(QString::number(i)), Encipher(QStringLiteral("1.5")), double(i),
+                                                   key, Encipher(QStringLiteral("0.1"))})
+                q.addBindValue(v);
+            q.exec();
+        }
+        for (int i = 0; i < 10000; ++i) {
+            q.prepare(QStringLiteral("insert into %1 (c1, c2, c3, c4, c14) values (?, ?, ?, ?, ?)").arg(historyTable));
+            for (const QVariant& v : QVariantList{Encipher(QStringLiteral("1.1.2026")), Encipher(QStringLiteral("12:00:00")),
+                                                   Encipher(QStringLiteral("ETH")), Encipher(QStringLiteral("1.%1").arg(i + 10000)),
+                                                   Encipher(QStringLiteral("B60"))})
+                q.addBindValue(v);
+            q.exec();
+        }
+        d.commit();
+    }
+};
+
+World* world = nullptr;
+
+void BM_PortfolioReload60Positions(benchmark::State& s) {
+    at::PortfolioRequest r;
+    r.investorKey = world->key;
+    r.walletsTable = world->state.DB.Wallets;
+    r.alertsTable = world->state.DB.Alerts;
+    r.share = *Decimal::parse(u"0.2");
+    r.initialUsd = QStringLiteral("1");
+    r.initialEur = QStringLiteral("1");
+    r.feeCoin = QStringLiteral("BTC");
+    const db::ConnectionPtr c = world->database.NewConnection();
+    for (auto _ : s) benchmark::DoNotOptimize(at::ReadPortfolio(c, r));
+}
+BENCHMARK(BM_PortfolioReload60Positions)->Unit(benchmark::kMillisecond);
+
+void BM_SelectPositionWith10000Rows(benchmark::State& s) {
+    at::SelectionRequest r;
+    r.historyTable = world->historyTable;
+    r.wallet = QStringLiteral("B60");
+    r.coin = QStringLiteral("ETH");
+    r.feeCoin = QStringLiteral("BTC");
+    r.share = *Decimal::parse(u"0.2");
+    const db::ConnectionPtr c = world->database.NewConnection();
+    for (auto _ : s) benchmark::DoNotOptimize(at::ReadSelection(c, r));
+}
+BENCHMARK(BM_SelectPositionWith10000Rows)->Unit(benchmark::kMillisecond);
+
+// One whole reload of the shown window (reads, list, selection of the first
+// position); the counter is the longest gap between two 1 ms ticks of the
+// window thread meanwhile.
+void BM_WindowReloadLongestStall(benchmark::State& s) {
+    TForm6 window(world->state, world->database);
+    window.show();
+    testing_support::waitUntil([&] { return window.runningReads() == 0; });
+    qint64 longest = 0;
+    for (auto _ : s) {
+        QElapsedTimer gap;
+        gap.start();
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, gap.restart());
+        });
+        tick.start();
+        window.Print_Wallets();
+        testing_support::waitUntil([&] { return window.runningReads() == 0; });
+        longest = std::max(longest, gap.elapsed());
+    }
+    s.counters["longest_stall_ms"] = double(longest);
+}
+BENCHMARK(BM_WindowReloadLongestStall)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    auto& f = testing_support::fakes();
+    auto& seams = platform::seams();
+    seams.clock = &f.clock;
+    seams.internet = &f.internet;
+    seams.dialogs = &f.dialogs;
+    seams.random = &f.random;
+    seams.program = &f.program;
+    platform::Config::setCurrent(testing_support::testConfig());
+    platform::CodePage::setCurrent(QStringLiteral("windows-1252"));
+    World w;
+    world = &w;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    world = nullptr;
+    return 0;
+}

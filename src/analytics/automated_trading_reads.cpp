@@ -1,0 +1,112 @@
+#include "analytics/automated_trading_reads.h"
+
+#include "exchange/quillmont_api.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace at {
+
+namespace {
+
+Decimal bidOf(const TTickers& t, const QString& market) { return exchange::RateOf(t.GetTicker(market).BidRate); }
+Decimal askOf(const TTickers& t, const QString& market) { return exchange::RateOf(t.GetTicker(market).AskRate); }
+
+} // namespace
+
+PortfolioRead ReadPortfolio(const db::ConnectionPtr& c, const PortfolioRequest& r) {
+    PortfolioRead out;
+    out.effective = QList<bool>(kCoinIndexes + 1, false);
+    TQuillmontApi api;
+    const TTickers tickers = api.GetTickers();
+    const auto wallets = overview::ReadWallets(c, r.walletsTable, r.investorKey);
+    out.balance = overview::Calculate_AccountBalance(wallets.rows, tickers);
+    const QList<Position> positions = ReadPositions(c, r.walletsTable, r.investorKey, r.order);
+    if (r.periodOk && !r.initialUsd.isEmpty() && !r.initialEur.isEmpty() && AmountOf(r.initialUsd) < out.balance.inUSD &&
+        AmountOf(r.initialEur) < out.balance.inEUR) {
+        const TCurrencies currencies = api.GetCurrencies();
+        MarkerInput in;
+        in.share = r.share;
+        in.feeCoin = r.feeCoin;
+        in.feeAsk = askOf(tickers, r.feeCoin + QStringLiteral("-BTC"));
+        in.txFeeFee = AmountOf(currencies.GetCurrency(r.feeCoin).TxFee);
+        // Newest position first, so that of two rows of one index the older decides.
+        QList<Position> newest = positions;
+        std::sort(newest.begin(), newest.end(), [](const Position& a, const Position& b) { return a.id > b.id; });
+        for (const Position& p : newest) {
+            if (p.index < 1 || p.index > kCoinIndexes) continue;
+            in.coin = p.coin.toUpper();
+            in.coinBid = bidOf(tickers, in.coin + QStringLiteral("-BTC"));
+            in.profitCoin = ProfitOf(p.storedProfit);
+            in.txFeeCoin = AmountOf(currencies.GetCurrency(in.coin).TxFee);
+            out.effective[p.index] = EffectiveMarker(in);
+        }
+    }
+    out.alerts = ReadAlerts(c, r.alertsTable);
+    for (const Position& p : positions)
+        if (Matches(r.search, {p.coin, p.balance})) out.shown << p;
+    return out;
+}
+
+SelectionRead ReadSelection(const db::ConnectionPtr& c, const SelectionRequest& r) {
+    SelectionRead out;
+    QList<HistoryRow> rows;
+    try {
+        rows = ReadHistory(c, r.historyTable, r.wallet, r.coin);
+        out.historyRead = true;
+    } catch (const db::DbError&) {
+    }
+    if (out.historyRead) {
+        out.pass = PlotPass(rows, r.share);
+        if (!out.pass.empty) {
+            bool deleted = true;
+            try {
+                DeleteRows(c, r.historyTable, out.pass.deletions);
+            } catch (const db::DbError&) {
+                deleted = false;
+            }
+            try {
+                // The rows left are known once the deletes went through; read again otherwise.
+                QList<HistoryRow> remaining;
+                if (deleted) {
+                    const QSet<qint64> gone(out.pass.deletions.begin(), out.pass.deletions.end());
+                    for (const HistoryRow& row : rows)
+                        if (!gone.contains(row.id)) remaining << row;
+                } else {
+                    remaining = ReadHistory(c, r.historyTable, r.wallet, r.coin);
+                }
+                std::reverse(remaining.begin(), remaining.end());
+                out.items = DetailItems(remaining);
+                if (!remaining.isEmpty()) out.balance0 = remaining.size() > 1 ? remaining[1].balance : remaining[0].balance;
+            } catch (const db::DbError&) {
+                out.tooManyRequests = true;
+            }
+        }
+    }
+
+    TQuillmontApi api;
+    const QString coin = r.coin.toUpper();
+    const TMarket market = api.GetMarket_Fast(coin + QStringLiteral("-BTC"));
+    const TCurrencies currencies = api.GetCurrencies();
+    const TCurrency coinCurrency = currencies.GetCurrency(coin);
+    const TCurrency feeCurrency = currencies.GetCurrency(r.feeCoin);
+    out.withdrawalFee = coinCurrency.TxFee;
+    out.defaultWithdrawalFee = feeCurrency.TxFee;
+    out.line = BuildAlertLine(coinCurrency.Notice, market, r.exchangeName);
+
+    const TTickers tickers = api.GetTickers();
+    WithdrawInput in;
+    in.share = r.share;
+    in.coin = coin;
+    in.feeCoin = r.feeCoin;
+    in.profit = out.pass.empty ? Decimal() : out.pass.profit();
+    in.coinFee = AmountOf(out.withdrawalFee);
+    in.feeCoinFee = AmountOf(out.defaultWithdrawalFee);
+    in.feeBid = bidOf(tickers, r.feeCoin + QStringLiteral("-BTC"));
+    in.coinAsk = askOf(tickers, coin + QStringLiteral("-BTC"));
+    out.withdrawEnabled = Check_Withdraw(in) && out.line.canWithdraw != QLatin1String("no");
+    return out;
+}
+
+} // namespace at

@@ -1,0 +1,86 @@
+#pragma once
+// The floating candle chart (TForm144): the recent candles of one market,
+// followed every 5 seconds by its worker (loop 14, pass 71).
+#include "analytics/floating_window.h"
+#include "exchange/exchange_records.h"
+#include "shell/shared_helpers.h"
+
+class QCheckBox;
+class QComboBox;
+class QTabWidget;
+class QCustomPlot;
+class QCPGraph;
+class ProgramState;
+
+namespace candles {
+
+inline constexpr int kPointsPerPage = 30;
+inline constexpr int kMaxCandles = 10 * kPointsPerPage;
+
+// Appends to `shown` (candles with their start times, oldest first) the
+// fresh candles newer than its last one, matched by start time (open 0
+// skipped), keeps at most kMaxCandles, and moves the last candle to `price`
+// (close; high and low widened). Nothing happens while either list is empty.
+// Returns the number appended.
+int Merge(QList<CandlePoint>& shown, const QList<CandlePoint>& fresh);
+// "0.0000" for USD and EUR quotes, otherwise "0.00000000".
+QString FormatPrice(double price, const QString& quote);
+// The visible range [first, last] of `count` candles after a size refresh
+// (the 31 newest) and after wheel up / down from [first, last].
+QPair<int, int> SizeRange(int count);
+QPair<int, int> WheelUp(int first, int last);
+QPair<int, int> WheelDown(int first, int last);
+
+} // namespace candles
+
+class TForm144 : public FloatingWindow {
+    Q_OBJECT
+public:
+    explicit TForm144(QWidget* parent = nullptr);
+    TForm144(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
+
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;   // "Chart"
+    QWidget* TabSheet2 = nullptr;   // "Config"
+    QCustomPlot* DBChart1 = nullptr;
+    TCandleSeries* Series1 = nullptr;
+    QCPGraph* Series2 = nullptr;    // price line
+    QComboBox *ComboBox4 = nullptr, *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox5 = nullptr, *ComboBox3 = nullptr;
+    QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr;
+    QLabel* Title = nullptr;
+    platform::MenuEntry Close;
+    std::atomic<bool> Enabled{false};
+    bool Working = false;
+
+    QString market() const;
+    void Print_Markets();
+    void Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType);
+    void RefreshSize();
+    void MouseWheelUp();
+    void MouseWheelDown();
+    void ComboBox3Change();
+    void ComboBox5Change();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void TabSheet1Show();
+    // One pass's result on the window thread.
+    void ApplyPass(const QString& marketSymbol, const TCandles& fresh);
+    const QList<CandlePoint>& candles() const { return shown_; }
+    QPair<int, int> view() const { return view_; }
+    QStringList LayoutValues() const override;
+    void Restore(const QStringList& values);
+    void StartWorker();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    QList<CandlePoint> freshPoints(const TCandles& c);
+    void redraw();
+    void fit(int first, int last);
+    ProgramState& state_;
+    db::Database& database_;
+    QList<CandlePoint> shown_;   // with their start times
+    QPair<int, int> view_{0, -1};
+};

@@ -1,0 +1,69 @@
+#include "analytics/floating_window.h"
+
+#include "platform/thread_sanitizer.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include <atomic>
+
+namespace {
+std::atomic<int> g_five{5000}, g_minute{60000}, g_hour{3600000};
+}
+
+FloatingWindow::FloatingWindow(const QString& componentName, layout::Kind kind, QWidget* parent)
+    : platform::WindowBase(componentName, parent), kind_(kind) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setClosePredicate([this] { return ClosePriznak; });
+}
+
+FloatingWindow::~FloatingWindow() {
+    StopWorkers();
+    // A worker may be waiting for the window thread: let its call run (it
+    // finds the window gone or closing and does nothing) while it ends.
+    for (auto& w : workers_) {
+        while (!w->wait(10)) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QM_HANDOFF_ACQUIRE(w.get());
+    }
+}
+
+void FloatingWindow::StopWorkers() {
+    for (auto& w : workers_) w->requestStop();
+}
+
+int FloatingWindow::runningWorkers() const {
+    int n = 0;
+    for (const auto& w : workers_) n += w->isRunning() ? 1 : 0;
+    return n;
+}
+
+void FloatingWindow::CloseNow() {
+    ClosePriznak = true;
+    StopWorkers();
+    close();
+}
+
+void FloatingWindow::ownClose() {
+    StopWorkers();
+    if (closeRequested) closeRequested(this);   // the toolbar closes and frees it
+    else CloseNow();
+}
+
+void FloatingWindow::startWorker(workers::LoopingWorker* worker) {
+    workers_.emplace_back(worker);
+    worker->start();
+}
+
+void FloatingWindow::closeEvent(QCloseEvent* e) {
+    platform::WindowBase::closeEvent(e);
+    if (e->isAccepted()) StopWorkers();
+}
+
+void FloatingWindow::SetPeriods(int fiveSecondsMs, int minuteMs, int hourMs) {
+    g_five = fiveSecondsMs;
+    g_minute = minuteMs;
+    g_hour = hourMs;
+}
+int FloatingWindow::FiveSeconds() { return g_five.load(); }
+int FloatingWindow::Minute() { return g_minute.load(); }
+int FloatingWindow::Hour() { return g_hour.load(); }

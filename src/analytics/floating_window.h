@@ -1,0 +1,56 @@
+#pragma once
+// What every floating market window of the screen-layout toolbar (TForm145)
+// shares: its number within its kind, the close guard, its settings as a
+// layout row, and workers that hold a guarded handle to their own window.
+//
+// A window's workers reach it only through a QPointer read inside the calls
+// they hand to the window thread, so a pass that runs while the window
+// closes touches nothing; closing stops them at once (a stop request cuts
+// their sleep short) and the window waits for them before it is freed.
+#include "analytics/screen_layout.h"
+#include "core/worker.h"
+#include "platform/window_base.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class FloatingWindow : public platform::WindowBase {
+    Q_OBJECT
+public:
+    FloatingWindow(const QString& componentName, layout::Kind kind, QWidget* parent);
+    ~FloatingWindow() override;
+
+    layout::Kind kind() const { return kind_; }
+    QString id;                 // the window number within its kind
+    bool ClosePriznak = false;  // closes only while true
+
+    // The settings the layout stores (c6 onwards).
+    virtual QStringList LayoutValues() const { return {}; }
+    // Set by the toolbar: the window's own "Close" asks it to take the
+    // window out of its list and free it.
+    std::function<void(FloatingWindow*)> closeRequested;
+    // Stops the workers at once (they end at their next check).
+    void StopWorkers();
+    // Closed through the toolbar or its own command.
+    void CloseNow();
+    // Workers started and still running (for tests).
+    int runningWorkers() const;
+
+    // The loop periods of the floating windows (ms); tests shorten them.
+    static void SetPeriods(int fiveSecondsMs, int minuteMs, int hourMs);
+    static int FiveSeconds();
+    static int Minute();
+    static int Hour();
+
+protected:
+    // Starts `worker` (a LoopingWorker of this window) and keeps it until the window ends.
+    void startWorker(workers::LoopingWorker* worker);
+    void closeEvent(QCloseEvent* e) override;
+    // Called from the window's own "Close" command.
+    void ownClose();
+
+private:
+    layout::Kind kind_;
+    std::vector<std::unique_ptr<workers::LoopingWorker>> workers_;
+};

@@ -1,0 +1,259 @@
+#include "analytics/rate_table_window.h"
+
+#include "core/numeric.h"
+#include "core/program_state.h"
+#include "core/refresh_workers.h"
+#include "exchange/quillmont_api.h"
+#include "platform/seams.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace rates {
+
+QString QuoteOf(const QString& market) {
+    const int dash = int(market.indexOf(QLatin1Char('-')));
+    return dash < 0 ? QString() : market.mid(dash + 1);
+}
+
+QString FormatRate(const QString& rate, const QString& quoteCurrency) {
+    const auto value = Decimal::parse(rate.trimmed());
+    if (!value) return {};
+    const bool fiat = quoteCurrency == QLatin1String("USD") || quoteCurrency == QLatin1String("EUR");
+    const int decimals = fiat ? 4 : 12;
+    QString text = MyFloatToStr(RoundTo(*value, -decimals));
+    int dot = int(text.indexOf(QLatin1Char('.')));
+    if (dot < 0) {
+        dot = int(text.size());
+        text += QLatin1Char('.');
+    }
+    QString whole = text.left(dot), fraction = text.mid(dot + 1).leftJustified(decimals, QLatin1Char('0'));
+    if (!fiat) fraction = fraction.left(4) + QStringLiteral("  ") + fraction.mid(4, 4) + QStringLiteral("  ") + fraction.mid(8, 4);
+    return whole + DecimalSeparator() + fraction;
+}
+
+RCrypto FromTickers(const QString& market, const TTickers& tickers) {
+    const TTicker t = tickers.GetTicker(market);
+    return RCrypto{market, QuoteOf(market), t.AskRate, t.BidRate};
+}
+
+} // namespace rates
+
+namespace rate_table_worker {
+
+const workers::WorkerId kLoop{18, QStringLiteral("Form147.TTimerThread")};
+const workers::WorkerId kPass{74, QStringLiteral("Form147.TTimerThread")};
+
+// The refresh worker: reads the markets on the window thread, the tickers on
+// its own, and writes the cells on the window thread.
+class TTimerThread : public workers::LoopingWorker {
+public:
+    TTimerThread(TForm147* window, workers::WorkerEnv env) : LoopingWorker(kLoop, kPass, env), window_(window) {
+        interval = FloatingWindow::Minute();
+    }
+
+protected:
+    void Pass() override {
+        QStringList markets;
+        bool enabled = false;
+        workers::RunOnWindowThread([&] {
+            if (!window_) return;
+            enabled = window_->Enabled.load();
+            for (const rates::RCrypto& c : window_->CryptoList) markets << c.market;
+        });
+        if (!enabled || markets.isEmpty()) return;
+        TQuillmontApi api;
+        const TTickers tickers = api.GetTickers2();
+        rates::TCryptoList fresh;
+        for (const QString& m : markets) fresh << rates::FromTickers(m, tickers);
+        workers::RunOnWindowThread([&] {
+            if (window_ && window_->Enabled.load()) window_->ApplyRates(fresh);
+        });
+    }
+
+private:
+    QPointer<TForm147> window_;
+};
+
+QTableWidgetItem* cell(const QString& text, const QColor& colour) {
+    auto* item = new QTableWidgetItem(text);
+    QFont f = item->font();
+    f.setBold(true);
+    item->setFont(f);
+    item->setForeground(colour);
+    return item;
+}
+
+const QColor kAsk(0xFF, 0x5B, 0x5B);    // $5B5BFF
+const QColor kBid(0x37, 0xBF, 0xBD);    // $BDBF37
+
+} // namespace rate_table_worker
+
+namespace rtw = rate_table_worker;
+
+TForm147::TForm147(QWidget* parent) : TForm147(ProgramState::current(), db::Database::instance(), parent) {}
+
+TForm147::TForm147(ProgramState& state, db::Database& database, QWidget* parent)
+    : FloatingWindow(QStringLiteral("Form147"), layout::Kind::RateTable, parent), state_(state), database_(database) {
+    setWindowTitle(QStringLiteral("ASK-BID table"));
+    setClientSize(412, 175);
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(4, 4, 4, 4);
+    PageControl1 = new QTabWidget(body());
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setTabPosition(QTabWidget::West);
+    column->addWidget(PageControl1);
+
+    auto* table = new QWidget;
+    auto* tl = new QVBoxLayout(table);
+    tl->setContentsMargins(0, 0, 0, 0);
+    StringGrid1 = new QTableWidget(0, 3, table);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Market"), QStringLiteral("Ask"), QStringLiteral("Bid")});
+    StringGrid1->horizontalHeaderItem(1)->setForeground(rtw::kAsk);
+    StringGrid1->horizontalHeaderItem(2)->setForeground(rtw::kBid);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(25);
+    StringGrid1->setColumnWidth(0, 80);
+    StringGrid1->setColumnWidth(1, 150);
+    StringGrid1->setColumnWidth(2, 150);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setStyleSheet(QStringLiteral("QTableWidget { background: #242930; }"));
+    tl->addWidget(StringGrid1);
+    PageControl1->addTab(table, QStringLiteral("Table"));
+
+    auto* config = new QWidget;
+    auto* cl = new QVBoxLayout(config);
+    auto* market = new QHBoxLayout;
+    market->addWidget(new QLabel(QStringLiteral("Market"), config));
+    ComboBox1 = new QComboBox(config);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    market->addWidget(ComboBox1);
+    market->addWidget(new QLabel(QStringLiteral("-"), config));
+    ComboBox4 = new QComboBox(config);
+    ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
+    ComboBox4->addItems({QStringLiteral("BTC"), QStringLiteral("ETH"), QStringLiteral("EUR"), QStringLiteral("USD")});
+    market->addWidget(ComboBox4);
+    Add = platform::makeMenuEntry(config, QStringLiteral("Image5"), QStringLiteral("Label5"), QStringLiteral("Add"), market);
+    cl->addLayout(market);
+    auto* remove = new QHBoxLayout;
+    ComboBox2 = new QComboBox(config);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    remove->addWidget(ComboBox2);
+    DeleteSelected = platform::makeMenuEntry(config, QStringLiteral("Image6"), QStringLiteral("Label6"),
+                                             QStringLiteral("Delete selected"), remove);
+    Label6 = DeleteSelected.caption;
+    cl->addLayout(remove);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    Close = platform::makeMenuEntry(config, QStringLiteral("Image53"), QStringLiteral("Label53"), QStringLiteral("Close"), bottom);
+    cl->addLayout(bottom);
+    PageControl1->addTab(config, QStringLiteral("Config"));
+
+    connect(ComboBox4, &QComboBox::currentTextChanged, this, [this] { Print_Markets(); });
+    connect(Add.caption, &platform::ClickLabel::clicked, this, &TForm147::Label5Click);
+    connect(DeleteSelected.caption, &platform::ClickLabel::clicked, this, &TForm147::Label6Click);
+    connect(Close.caption, &platform::ClickLabel::clicked, this, [this] {
+        Enabled = false;
+        ownClose();
+    });
+    RefreshTable();
+}
+
+void TForm147::StartWorker() { startWorker(new rtw::TTimerThread(this, {&state_, &database_})); }
+
+void TForm147::showEvent(QShowEvent* e) {
+    FloatingWindow::showEvent(e);
+    if (e->spontaneous()) return;
+    ClosePriznak = false;
+    Print_Markets();
+    Enabled = true;
+}
+
+void TForm147::Print_Markets() {
+    if (database_.CheckConnection() != 1) return;
+    ComboBox1->clear();
+    const auto rows = state_.DBMarketList.snapshot();
+    for (const RDBMarket& r : *rows)
+        if (r.c3 == ComboBox4->currentText()) ComboBox1->addItem(r.c2);
+    if (ComboBox1->count() > 0) ComboBox1->setCurrentIndex(0);
+}
+
+void TForm147::Label5Click() {
+    if (CryptoList.size() > 14) {
+        platform::ShowInfo(QStringLiteral("Can not add more than 15 markets"));
+        return;
+    }
+    if (ComboBox1->currentText().isEmpty()) return;
+    const QString market = ComboBox1->currentText() + QLatin1Char('-') + ComboBox4->currentText();
+    TQuillmontApi api;
+    const TTicker t = api.GetTicker_fast(market);
+    CryptoList << rates::RCrypto{market, ComboBox4->currentText(), t.AskRate, t.BidRate};
+    RefreshTable();
+    platform::ShowInfo(QStringLiteral("New market added"));
+}
+
+void TForm147::Label6Click() {
+    if (CryptoList.isEmpty()) return;
+    const int i = ComboBox2->currentIndex();
+    if (i < 0 || i >= CryptoList.size()) return;
+    CryptoList.removeAt(i);
+    RefreshTable();
+}
+
+void TForm147::Add_fast(const QString& market, const TTickers& tickers) {
+    if (CryptoList.size() >= layout::kMaxMarkets) return;
+    CryptoList << rates::FromTickers(market, tickers);
+}
+
+void TForm147::RefreshTable() {
+    const bool any = !CryptoList.isEmpty();
+    StringGrid1->setVisible(any);
+    ComboBox2->setVisible(any);
+    DeleteSelected.setVisible(any);
+    ComboBox2->clear();
+    StringGrid1->setRowCount(int(CryptoList.size()));
+    for (int i = 0; i < CryptoList.size(); ++i) {
+        const rates::RCrypto& c = CryptoList[i];
+        StringGrid1->setItem(i, 0, rtw::cell(c.market, Qt::white));
+        ComboBox2->addItem(c.market);
+        if (!c.ask.isEmpty()) StringGrid1->setItem(i, 1, rtw::cell(rates::FormatRate(c.ask, c.quoteCurrency), rtw::kAsk));
+        if (!c.bid.isEmpty()) StringGrid1->setItem(i, 2, rtw::cell(rates::FormatRate(c.bid, c.quoteCurrency), rtw::kBid));
+    }
+    if (any) {
+        ComboBox2->setCurrentIndex(0);
+        Label6->setText(QStringLiteral("Delete selected"));
+    }
+    const int gridHeight = int(CryptoList.size()) * 26;
+    setClientSize(412, qMax(175, int(CryptoList.size()) + 30 + gridHeight));
+}
+
+void TForm147::ApplyRates(const rates::TCryptoList& fresh) {
+    // Rows are matched by position and market: a market deleted meanwhile is skipped.
+    for (int i = 0; i < fresh.size() && i < CryptoList.size(); ++i) {
+        if (CryptoList[i].market != fresh[i].market) continue;
+        rates::RCrypto& c = CryptoList[i];
+        if (!fresh[i].ask.isEmpty()) {
+            c.ask = fresh[i].ask;
+            StringGrid1->setItem(i, 1, rtw::cell(rates::FormatRate(c.ask, c.quoteCurrency), rtw::kAsk));
+        }
+        if (!fresh[i].bid.isEmpty()) {
+            c.bid = fresh[i].bid;
+            StringGrid1->setItem(i, 2, rtw::cell(rates::FormatRate(c.bid, c.quoteCurrency), rtw::kBid));
+        }
+    }
+}
+
+QStringList TForm147::LayoutValues() const {
+    QStringList out;
+    for (int i = 0; i < layout::kMaxMarkets; ++i) out << (i < CryptoList.size() ? CryptoList[i].market : QString());
+    return out;
+}

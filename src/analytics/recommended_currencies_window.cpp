@@ -1,0 +1,223 @@
+#include "analytics/recommended_currencies_window.h"
+
+#include "core/cipher.h"
+#include "core/program_state.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTableWidget>
+
+namespace recommended {
+
+namespace {
+
+// A rate or amount as the exchange gives it ("."); empty or unreadable reads 0.
+Decimal rate(const QString& text) { return Decimal::parse(text.trimmed()).value_or(Decimal()); }
+
+// `decimals` decimals; with `grouped` the fraction in groups of four separated by two blanks.
+QString fixed(const Decimal& x, int decimals, bool grouped) {
+    QString text = MyFloatToStr(RoundTo(x, -decimals));
+    int dot = int(text.indexOf(QLatin1Char('.')));
+    if (dot < 0) {
+        dot = int(text.size());
+        text += QLatin1Char('.');
+    }
+    QString fraction = text.mid(dot + 1).leftJustified(decimals, QLatin1Char('0'));
+    if (grouped) fraction = fraction.left(4) + QStringLiteral("  ") + fraction.mid(4);
+    return text.left(dot) + DecimalSeparator() + fraction;
+}
+
+} // namespace
+
+QList<Row> Rows(const TCurrencies& withdrawable, const TTickers& tickers, const QString& bankCurrency, bool coinView) {
+    QList<Row> out;
+    const Decimal p = rate(tickers.GetTicker(QStringLiteral("BTC-") + bankCurrency.toUpper()).BidRate);
+    const Decimal keep = *Decimal::parse(u"0.9975");
+    for (int i = 0; i < withdrawable.Count(); ++i) {
+        const TCurrency& c = withdrawable[i];
+        if (c.Symbol.toUpper() == QLatin1String("BTC")) continue;
+        const TTicker t = tickers.GetTicker(c.Symbol + QStringLiteral("-BTC"));
+        const Decimal bid = rate(t.BidRate), ask = rate(t.AskRate);
+        if (ask.isZero()) continue;   // no market against BTC: no spread
+        const Decimal confirmations = rate(c.MinConfirmations);
+        const Decimal fee = rate(c.TxFee);
+        const Decimal minimum = fee * Decimal(4);
+        const Decimal fiatFee = p * fee * bid * keep;
+        const Decimal fiatMinimum = p * minimum * bid * keep;
+        const Decimal spread = Decimal(100) - bid * Decimal(100) / ask;
+        const bool listed = fiatFee > *Decimal::parse(u"0.01") && fiatFee < *Decimal::parse(u"0.5") && fiatMinimum < Decimal(10) &&
+                            bid > *Decimal::parse(u"0.00001") && spread < Decimal(10) && confirmations < Decimal(500);
+        if (!listed) continue;
+        out << Row{c.Symbol, coinView ? fixed(fee, 8, true) : fixed(fiatFee, 4, false),
+                   coinView ? fixed(minimum, 8, true) : fixed(fiatMinimum, 4, false),
+                   MyFloatToStr(RoundTo(spread, -2)).replace(QLatin1Char('.'), DecimalSeparator())};
+    }
+    return out;
+}
+
+} // namespace recommended
+
+namespace recommended_worker {
+
+const workers::WorkerId kLoop{15, QStringLiteral("Form149.TTimerThread")};
+const workers::WorkerId kPass{77, QStringLiteral("Form149.TTimerThread.Timer")};
+const workers::WorkerId kShowPass{77, QStringLiteral("Form149.TTimerThread.Timer")};
+
+// Reads the tickers and works the rows out off the window thread.
+void runPass(QPointer<TForm149> window, quint64 generation, const TForm149::PassInput& in) {
+    TQuillmontApi api;
+    const TTickers tickers = api.GetTickers2();
+    const QList<recommended::Row> rows = recommended::Rows(in.withdrawable, tickers, in.bankCurrency, in.coinView);
+    workers::RunOnWindowThread([&] {
+        if (window) window->ApplyRows(generation, rows);
+    });
+}
+
+// The hourly loop.
+class TTimerThread : public workers::LoopingWorker {
+public:
+    TTimerThread(TForm149* window, workers::WorkerEnv env) : LoopingWorker(kLoop, kPass, env), window_(window) {
+        interval = FloatingWindow::Hour();
+    }
+
+protected:
+    void Pass() override {
+        TForm149::PassInput in;
+        quint64 generation = 0;
+        bool enabled = false;
+        workers::RunOnWindowThread([&] {
+            if (!window_) return;
+            enabled = window_->Enabled.load();
+            if (enabled) {
+                in = window_->passInput();
+                generation = window_->nextGeneration();
+            }
+        });
+        if (enabled) runPass(window_, generation, in);
+    }
+
+private:
+    QPointer<TForm149> window_;
+};
+
+// One pass at once (showing, a view switch).
+class TOnePass : public workers::Worker {
+public:
+    TOnePass(TForm149* window, quint64 generation, TForm149::PassInput in, std::shared_ptr<std::atomic<int>> running,
+             workers::WorkerEnv env)
+        : workers::Worker(kShowPass, env), window_(window), generation_(generation), in_(std::move(in)), running_(std::move(running)) {
+        ++*running_;
+    }
+    ~TOnePass() override { --*running_; }
+
+protected:
+    void Execute() override { runPass(window_, generation_, in_); }
+
+private:
+    QPointer<TForm149> window_;
+    quint64 generation_;
+    TForm149::PassInput in_;
+    std::shared_ptr<std::atomic<int>> running_;
+};
+
+} // namespace recommended_worker
+
+TForm149::TForm149(ProgramState& state, db::Database& database, exchange::ExchangeCaches& caches, QWidget* parent)
+    : FloatingWindow(QStringLiteral("Form149"), layout::Kind::Recommended, parent), state_(state), database_(database), caches_(caches) {
+    setWindowTitle(QStringLiteral("Recommended currencies"));
+    setClientSize(420, 260);
+    auto* column = new QVBoxLayout(body());
+    StringGrid3 = new QTableWidget(0, 4, body());
+    StringGrid3->setObjectName(QStringLiteral("StringGrid3"));
+    StringGrid3->setHorizontalHeaderLabels(
+        {QStringLiteral("Currency"), QStringLiteral("Fee"), QStringLiteral("Min. withdrawal"), QStringLiteral("Spread [%]")});
+    for (int i = 0; i < 4; ++i) StringGrid3->horizontalHeaderItem(i)->setForeground(QColor(0xFF, 0xC4, 0x63));
+    StringGrid3->verticalHeader()->hide();
+    StringGrid3->verticalHeader()->setDefaultSectionSize(25);
+    const int widths[] = {75, 120, 120, 75};
+    for (int i = 0; i < 4; ++i) StringGrid3->setColumnWidth(i, widths[i]);
+    StringGrid3->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid3->setStyleSheet(QStringLiteral("QTableWidget { background: #242930; font-weight: bold; }"));
+    column->addWidget(StringGrid3, 1);
+    auto* bottom = new QHBoxLayout;
+    RadioButton1 = new QRadioButton(QStringLiteral("in cryptocurrency"), body());
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setChecked(true);
+    RadioButton2 = new QRadioButton(QStringLiteral("in EUR"), body());
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    bottom->addWidget(RadioButton1);
+    bottom->addWidget(RadioButton2);
+    bottom->addStretch(1);
+    Close = platform::makeMenuEntry(body(), QStringLiteral("Image53"), QStringLiteral("Label53"), QStringLiteral("Close"), bottom);
+    column->addLayout(bottom);
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { Timer(); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { Timer(); });
+    connect(StringGrid3, &QTableWidget::cellClicked, this, [this](int row, int) { selectedRow = row; });
+    connect(Close.caption, &platform::ClickLabel::clicked, this, [this] {
+        Enabled = false;
+        ownClose();
+    });
+    StringGrid3->hide();
+}
+
+TForm149::~TForm149() {
+    // A pass under way may be waiting for the window thread.
+    ++generation_;
+    while (running_->load() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void TForm149::StartWorker() { startWorker(new recommended_worker::TTimerThread(this, {&state_, &database_})); }
+
+TForm149::PassInput TForm149::passInput() const {
+    PassInput in;
+    in.withdrawable = *caches_.CurrencyListWithdrawable.snapshot();
+    in.bankCurrency = Decipher(state_.Investor.snapshot()->BankCurrency);
+    in.coinView = RadioButton1->isChecked();
+    return in;
+}
+
+void TForm149::showEvent(QShowEvent* e) {
+    FloatingWindow::showEvent(e);
+    if (e->spontaneous()) return;
+    ClosePriznak = false;
+    selectedRow = 0;
+    RadioButton2->setText(QStringLiteral("in ") + Decipher(state_.Investor.snapshot()->BankCurrency));
+    StringGrid3->hide();
+    StringGrid3->setRowCount(0);
+    Enabled = true;
+    Timer();
+}
+
+void TForm149::Timer() {
+    workers::Worker::Launch(new recommended_worker::TOnePass(this, nextGeneration(), passInput(), running_, {&state_, &database_}));
+}
+
+void TForm149::ApplyRows(quint64 generation, const QList<recommended::Row>& rows) {
+    if (generation != generation_.load()) return;   // a newer pass was started
+    StringGrid3->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const recommended::Row& r = rows[i];
+        const QString cells[] = {r.coin, r.fee, r.minimum, r.spread};
+        for (int c = 0; c < 4; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c == 0) item->setForeground(Qt::white);
+            StringGrid3->setItem(i, c, item);
+        }
+    }
+    StringGrid3->setVisible(!rows.isEmpty());
+    if (selectedRow < StringGrid3->rowCount()) StringGrid3->selectRow(selectedRow);
+}
+
+QStringList TForm149::LayoutValues() const { return {RadioButton1->isChecked() ? QStringLiteral("RB1") : QStringLiteral("RB2")}; }
+
+void TForm149::Restore(const QStringList& values) {
+    const bool coin = !values.isEmpty() && values.first() == QLatin1String("RB1");
+    RadioButton1->setChecked(coin);
+    RadioButton2->setChecked(!coin);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The floating recommended-currencies window (TForm149): withdrawable coins
+// that are cheap to move, in the coin or in the bank currency, worked out on
+// showing, on a view switch and every hour (loop 15, pass 77).
+#include "analytics/floating_window.h"
+#include "core/numeric.h"
+#include "exchange/exchange_records.h"
+
+#include <QPointer>
+
+class QRadioButton;
+class QTableWidget;
+class ProgramState;
+namespace exchange { class ExchangeCaches; }
+
+namespace recommended {
+
+struct Row {
+    QString coin;
+    QString fee, minimum, spread;   // formatted
+};
+// The coins that pass the filter (strict bounds), in list order; BTC never.
+// `coinView`: fee and minimum in the coin ("0.0000  0000"), else in the bank
+// currency ("0.0000"); the spread with two decimals.
+QList<Row> Rows(const TCurrencies& withdrawable, const TTickers& tickers, const QString& bankCurrency, bool coinView);
+
+} // namespace recommended
+
+class TForm149 : public FloatingWindow {
+    Q_OBJECT
+public:
+    TForm149(ProgramState& state, db::Database& database, exchange::ExchangeCaches& caches, QWidget* parent = nullptr);
+    ~TForm149() override;
+
+    QTableWidget* StringGrid3 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;   // "in cryptocurrency"
+    QRadioButton* RadioButton2 = nullptr;   // "in " + bank currency
+    platform::MenuEntry Close;
+    int selectedRow = 0;
+    std::atomic<bool> Enabled{false};
+
+    // One pass: the tickers are read on a worker, the rows applied here.
+    void Timer();
+    // Passes started and not yet applied (for tests).
+    int runningPasses() const { return running_->load(); }
+    void ApplyRows(quint64 generation, const QList<recommended::Row>& rows);
+    QStringList LayoutValues() const override;
+    void Restore(const QStringList& values);
+    void StartWorker();
+    // What a pass needs, read on the window thread.
+    struct PassInput {
+        TCurrencies withdrawable;
+        QString bankCurrency;
+        bool coinView = true;
+    };
+    PassInput passInput() const;
+    quint64 nextGeneration() { return ++generation_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    ProgramState& state_;
+    db::Database& database_;
+    exchange::ExchangeCaches& caches_;
+    std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
+    std::atomic<quint64> generation_{0};
+};

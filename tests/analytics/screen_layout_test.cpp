@@ -1,0 +1,440 @@
+// The screen-layout toolbar: the saved layout (one transaction), the
+// toolbar's lists and counters, and the ask-bid table with its worker,
+// offscreen against the sandbox exchange and the seeded demo database.
+#include "analytics/candle_chart_window.h"
+#include "analytics/rate_table_window.h"
+#include "analytics/screen_layout.h"
+#include "analytics/screen_layout_toolbar_window.h"
+
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/program_state.h"
+#include "core/worker.h"
+#include "exchange/quillmont_api.h"
+#include "platform/config.h"
+#include "support/fake_seams.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_config.h"
+#include "support/test_database.h"
+#include "support/wait.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QSqlQuery>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace layout_test {
+
+TEST(RateFormat, FiatFourDecimalsOthersTwelveInGroupsOfFour) {
+    const struct { const char* rate; const char* quote; const char* text; } cases[] = {
+        {"0.03551234", "BTC", "0.0355  1234  0000"},
+        {"0.000000123456789", "ETH", "0.0000  0012  3457"},
+        {"42000.5", "USD", "42000.5000"},
+        {"0.91234", "EUR", "0.9123"},
+        {"3", "EUR", "3.0000"},
+        {"", "BTC", ""},
+        {"n/a", "USD", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rates::FormatRate(QString::fromLatin1(c.rate), QString::fromLatin1(c.quote)), QString::fromLatin1(c.text)) << c.rate;
+    EXPECT_EQ(rates::QuoteOf("ETH-BTC"), QStringLiteral("BTC"));
+    EXPECT_EQ(rates::QuoteOf("USD-EUR"), QStringLiteral("EUR"));
+    EXPECT_EQ(layout::BoolOf("-1"), std::optional<bool>(true));
+    EXPECT_EQ(layout::BoolOf("0"), std::optional<bool>(false));
+    EXPECT_EQ(layout::BoolOf("yes"), std::nullopt);
+}
+
+class ScreenLayout : public testing_support::SandboxSuite {
+protected:
+    void SetUp() override {
+        sandbox->reset();
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        QMap<QString, QString> values = sandbox->configValues();
+        values.insert(fixture->bootstrapValues());
+        platform::Config::setCurrent(testing_support::testConfigWith(values));
+        ASSERT_TRUE(fixture->connectClient(database, state));
+        auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
+        ASSERT_TRUE(demo);
+        state.Investor.replace(*demo);
+        login = demo->login;
+        // Layouts of the seed are not part of these cases.
+        db::Query q(database.CON_4, QStringLiteral("delete from %1").arg(state.DB.Layouts));
+        q.exec();
+        state.DBMarketList.replace({RDBMarket{"ETH-BTC", "ETH", "BTC"}, RDBMarket{"LTC-BTC", "LTC", "BTC"},
+                                    RDBMarket{"BTC-EUR", "BTC", "EUR"}});
+    }
+    void TearDown() override {
+        toolbar.reset();
+        FloatingWindow::SetPeriods(5000, 60000, 3600000);
+        workers::SetTiming({});
+        testing_support::fakes().internet.setOnline(true);
+        database.releaseConnections();
+        fixture.reset();
+    }
+    QList<layout::Row> saved(layout::Kind kind) { return layout::Load(database.CON_4, state.DB.Layouts, login, kind).rows; }
+    TForm145& bar() {
+        if (!toolbar) toolbar = std::make_unique<TForm145>(state, database);
+        return *toolbar;
+    }
+    QStringList messages() {
+        QStringList out;
+        for (const auto& m : testing_support::fakes().dialogs.messages()) out << m.text;
+        testing_support::fakes().dialogs.clear();
+        return out;
+    }
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    db::Database database;
+    ProgramState state;
+    QString login;
+    std::unique_ptr<TForm145> toolbar;
+};
+
+TEST_F(ScreenLayout, SaveReplacesTheLayoutInOneTransactionAndKeepsItOnFailure) {
+    layout::Row chart{layout::Kind::Chart, 0, "1", 120, 40,
+                      {"BTC", "ETH", "HOUR_1", "CandleStick", "Medium", "-1", "0", "-1"}};
+    QStringList fifteen;
+    for (int i = 0; i < 15; ++i) fifteen << QStringLiteral("C%1-BTC").arg(i);
+    layout::Row big{layout::Kind::RateTable, 0, "1", 10, 20, fifteen};
+    layout::Row small{layout::Kind::RateTable, 0, "2", 30, 40, {"ETH-BTC", "LTC-BTC", "BTC-EUR"}};
+    layout::Row recommended{layout::Kind::Recommended, 0, "1", 0, 0, {"RB2"}};
+    ASSERT_EQ(layout::Save(database.CON_4, state.DB.Layouts, login, {chart, big, small, recommended}), layout::SaveStatus::Stored);
+
+    const auto charts = saved(layout::Kind::Chart);
+    ASSERT_EQ(charts.size(), 1);
+    EXPECT_EQ(charts[0].top, 120);
+    EXPECT_EQ(charts[0].left, 40);
+    EXPECT_EQ(charts[0].values.mid(0, 8), chart.values);
+    const auto tables = saved(layout::Kind::RateTable);
+    ASSERT_EQ(tables.size(), 2);
+    EXPECT_EQ(tables[0].values, fifteen);   // c6 to c20
+    EXPECT_EQ(tables[1].values.mid(0, 3), small.values);
+    EXPECT_TRUE(tables[1].values.mid(3).join("").isEmpty());   // c9 to c20 empty
+    EXPECT_LT(tables[0].id, tables[1].id);
+    // Stored: c1 the login key as it is, the rest enciphered, empty stays empty.
+    {
+        QSqlQuery q(fixture->open());
+        ASSERT_TRUE(q.exec(QStringLiteral("select c1, c2, c6, c9 from %1 where id=%2").arg(state.DB.Layouts).arg(tables[1].id)));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), login);
+        EXPECT_EQ(q.value(1).toString(), Encipher("ratetable"));
+        EXPECT_EQ(q.value(2).toString(), Encipher("ETH-BTC"));
+        EXPECT_TRUE(q.value(3).toString().isEmpty());
+    }
+
+    // A failing insert rolls the whole save back: the old layout stays.
+    {
+        QSqlQuery q(fixture->open());
+        ASSERT_TRUE(q.exec(QStringLiteral("create trigger refuse before insert on %1 when new.c2='%2' begin select raise(abort, 'refused'); end")
+                               .arg(state.DB.Layouts, Encipher("portfolio"))));
+    }
+    layout::Row pie{layout::Kind::Portfolio, 0, "1", 0, 0, {}};
+    EXPECT_EQ(layout::Save(database.CON_4, state.DB.Layouts, login, {pie}), layout::SaveStatus::Failed);
+    EXPECT_EQ(saved(layout::Kind::RateTable).size(), 2);
+    EXPECT_EQ(saved(layout::Kind::Chart).size(), 1);
+
+    // Saving nothing clears the layout.
+    EXPECT_EQ(layout::Save(database.CON_4, state.DB.Layouts, login, {}), layout::SaveStatus::Stored);
+    for (layout::Kind k : layout::kLoadOrder) EXPECT_TRUE(saved(k).isEmpty());
+}
+
+TEST_F(ScreenLayout, ToolbarSavesLoadsAndNumbersWindows) {
+    TForm145& t = bar();
+    TTickers none;
+    auto* first = qobject_cast<TForm147*>(t.NewWindow(layout::Kind::RateTable));
+    auto* second = qobject_cast<TForm147*>(t.NewWindow(layout::Kind::RateTable));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->id, "1");
+    EXPECT_EQ(second->id, "2");
+    for (const char* m : {"ETH-BTC", "LTC-BTC", "BTC-EUR"}) first->Add_fast(m, none);
+    first->RefreshTable();
+    first->move(100, 200);
+    t.Save.caption->click();
+    EXPECT_EQ(messages(), QStringList{"Layout saved"});
+
+    // Showing the toolbar again closes the windows and loads the saved ones.
+    QPointer<TForm147> gone = second;
+    t.show();
+    EXPECT_TRUE(gone.isNull());
+    const auto tables = t.windows(layout::Kind::RateTable);
+    ASSERT_EQ(tables.size(), 2);
+    auto* loaded = qobject_cast<TForm147*>(tables[0]);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->StringGrid1->rowCount(), 3);
+    EXPECT_EQ(loaded->ComboBox2->count(), 3);
+    EXPECT_EQ(loaded->pos(), QPoint(100, 200));
+    // Loaded windows take their row numbers; a new one the highest + 1.
+    const int highest = tables[1]->id.toInt();
+    EXPECT_GT(highest, tables[0]->id.toInt());
+    FloatingWindow* next = t.NewWindow(layout::Kind::RateTable);
+    EXPECT_EQ(next->id.toInt(), highest + 1);
+
+    // Delete asks first; "No" keeps it, "Yes" deletes; open windows stay.
+    testing_support::fakes().dialogs.answerNext(false);
+    t.Delete.caption->click();
+    EXPECT_EQ(saved(layout::Kind::RateTable).size(), 2);
+    messages();
+    testing_support::fakes().dialogs.answerNext(true);
+    t.Delete.caption->click();
+    EXPECT_EQ(messages(), QStringList{"Layout deleted"});
+    EXPECT_TRUE(saved(layout::Kind::RateTable).isEmpty());
+    EXPECT_EQ(t.floatingWindowCount(), 3);
+
+    // Only "Close" closes the toolbar.
+    t.close();
+    EXPECT_TRUE(t.isVisible());
+    t.CloseEntry.caption->click();
+    EXPECT_FALSE(t.isVisible());
+}
+
+TEST_F(ScreenLayout, RateTablesRefreshTheirOwnMarketsAndStopWhenClosed) {
+    workers::SetTiming({5, 20, 5});
+    FloatingWindow::SetPeriods(20, 20, 20);
+    TForm145& t = bar();
+    TTickers none;
+    QList<QPointer<TForm147>> windows;
+    const char* markets[] = {"ETH-BTC", "LTC-BTC", "BTC-EUR"};
+    for (const char* m : markets) {
+        auto* w = qobject_cast<TForm147*>(t.NewWindow(layout::Kind::RateTable));
+        ASSERT_TRUE(w);
+        w->Add_fast(m, none);   // no prices yet
+        w->RefreshTable();
+        windows << w;
+    }
+    auto priced = [&](TForm147* w) { return w->StringGrid1->item(0, 1) && !w->StringGrid1->item(0, 1)->text().isEmpty(); };
+    ASSERT_TRUE(testing_support::waitUntil([&] { return priced(windows[0]) && priced(windows[2]); }));
+    EXPECT_TRUE(windows[2]->StringGrid1->item(0, 1)->text().contains(QLatin1Char('.')) ||
+                windows[2]->StringGrid1->item(0, 1)->text().contains(QLatin1Char(',')));
+
+    // Closing the second leaves the others refreshing their own markets.
+    windows[1]->Close.caption->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return windows[1].isNull(); }));
+    EXPECT_EQ(t.windows(layout::Kind::RateTable).size(), 2);
+    windows[0]->StringGrid1->item(0, 1)->setText("stale");
+    windows[2]->StringGrid1->item(0, 1)->setText("stale");
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        return windows[0]->StringGrid1->item(0, 1)->text() != "stale" && windows[2]->StringGrid1->item(0, 1)->text() != "stale";
+    }));
+    EXPECT_EQ(windows[0]->StringGrid1->item(0, 0)->text(), "ETH-BTC");
+    EXPECT_EQ(windows[2]->StringGrid1->item(0, 0)->text(), "BTC-EUR");
+
+    // A window opened offline starts refreshing when the connection returns.
+    testing_support::fakes().internet.setOnline(false);
+    auto* offline = qobject_cast<TForm147*>(t.NewWindow(layout::Kind::RateTable));
+    offline->Add_fast("ETH-BTC", none);
+    offline->RefreshTable();
+    testing_support::waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(priced(offline));
+    testing_support::fakes().internet.setOnline(true);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return priced(offline); }));
+
+    // Log-out closes every window; their workers end at once.
+    t.Close_Layout();
+    EXPECT_TRUE(windows[0].isNull());
+    EXPECT_TRUE(windows[2].isNull());
+    EXPECT_EQ(t.floatingWindowCount(), 0);
+}
+
+TEST_F(ScreenLayout, AddRefusesTheSixteenthMarket) {
+    TForm147 w(state, database);
+    w.show();
+    ASSERT_GT(w.ComboBox1->count(), 0);
+    w.Add.caption->click();
+    EXPECT_EQ(messages(), QStringList{"New market added"});
+    EXPECT_EQ(w.StringGrid1->rowCount(), 1);
+    EXPECT_TRUE(w.StringGrid1->item(0, 1) && !w.StringGrid1->item(0, 1)->text().isEmpty());
+    TTickers none;
+    for (int i = 0; i < 14; ++i) w.Add_fast("ETH-BTC", none);
+    w.Add.caption->click();
+    EXPECT_EQ(messages(), QStringList{"Can not add more than 15 markets"});
+    EXPECT_EQ(w.CryptoList.size(), 15);
+    EXPECT_EQ(w.LayoutValues().size(), 15);
+    // Deleting the markets one by one hides the grid and the delete command.
+    for (int i = 0; i < 15; ++i) w.DeleteSelected.caption->click();
+    EXPECT_TRUE(w.CryptoList.isEmpty());
+    EXPECT_FALSE(w.StringGrid1->isVisible());
+    EXPECT_FALSE(w.DeleteSelected.caption->isVisible());
+}
+
+} // namespace layout_test
+
+namespace layout_test {
+
+CandlePoint candle(double time, double open, double close) {
+    CandlePoint p;
+    p.time = time;
+    p.open = open;
+    p.close = close;
+    p.high = qMax(open, close);
+    p.low = qMin(open, close);
+    return p;
+}
+
+TEST(Candles, MergeAppendsOnlyNewerCandlesAndMovesTheLastToThePrice) {
+    QList<CandlePoint> shown{candle(1, 1, 2), candle(2, 2, 3), candle(3, 3, 4)};
+    // The chart's last candle is matched by its start time; 4 and 5 are newer, the one at 4.5 opens at 0.
+    EXPECT_EQ(candles::Merge(shown, {candle(2, 2, 3), candle(3, 3, 4.5), candle(4, 4.5, 5), candle(4.5, 0, 1), candle(5, 5, 7)}), 2);
+    ASSERT_EQ(shown.size(), 5);
+    EXPECT_EQ(shown.last().time, 5);
+    EXPECT_EQ(shown.last().close, 7);
+    // The same answer again appends nothing; the price widens the last candle.
+    EXPECT_EQ(candles::Merge(shown, {candle(4, 4.5, 5), candle(5, 5, 9)}), 0);
+    EXPECT_EQ(shown.size(), 5);
+    EXPECT_EQ(shown.last().high, 9);
+    // No match, an empty answer or an empty chart: nothing is appended.
+    EXPECT_EQ(candles::Merge(shown, {candle(100, 1, 1)}), 0);
+    EXPECT_EQ(candles::Merge(shown, {}), 0);
+    QList<CandlePoint> none;
+    EXPECT_EQ(candles::Merge(none, {candle(1, 1, 1)}), 0);
+    EXPECT_TRUE(none.isEmpty());
+    // At most 300 candles.
+    QList<CandlePoint> full, fresh;
+    for (int i = 0; i < 300; ++i) full << candle(i, 1, 1);
+    for (int i = 299; i < 310; ++i) fresh << candle(i, 1, 1);
+    EXPECT_EQ(candles::Merge(full, fresh), 10);
+    EXPECT_EQ(full.size(), 300);
+    EXPECT_EQ(full.first().time, 10);
+
+    EXPECT_EQ(candles::FormatPrice(0.5, "USD").size(), QString("0.5000").size());
+    EXPECT_EQ(candles::FormatPrice(0.03551234, "BTC").size(), QString("0.03551234").size());
+    // View fitting: the 31 newest; wheel up on 31 candles changes nothing; wheel down never below the start.
+    EXPECT_EQ(candles::SizeRange(100), qMakePair(69, 99));
+    EXPECT_EQ(candles::SizeRange(5), qMakePair(0, 4));
+    EXPECT_EQ(candles::SizeRange(0), qMakePair(0, -1));
+    EXPECT_EQ(candles::WheelUp(69, 99), qMakePair(69, 99));
+    EXPECT_EQ(candles::WheelUp(20, 99), qMakePair(30, 99));
+    EXPECT_EQ(candles::WheelDown(5, 99), qMakePair(5, 99));
+    EXPECT_EQ(candles::WheelDown(30, 99), qMakePair(20, 99));
+}
+
+TEST_F(ScreenLayout, CandleChartLoadsFollowsAndIsRestoredFromTheLayout) {
+    TForm145& t = bar();
+    auto* chart = qobject_cast<TForm144*>(t.NewWindow(layout::Kind::Chart));
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->PageControl1->currentWidget(), chart->TabSheet2);   // opens on "Config"
+    EXPECT_EQ(chart->market(), "ETH-BTC");
+    chart->PageControl1->setCurrentWidget(chart->TabSheet1);
+    ASSERT_GT(chart->candles().size(), 30);
+    EXPECT_LE(chart->candles().size(), candles::kMaxCandles);
+    EXPECT_EQ(chart->view().second - chart->view().first, 30);
+    EXPECT_TRUE(chart->Enabled.load());
+
+    // A pass with one newer candle appends it once.
+    TCandles answer;
+    QDateTime start = QDateTime::fromSecsSinceEpoch(qint64(chart->candles().last().time), Qt::UTC);
+    for (int i = 0; i < 2; ++i) {
+        const QDateTime at = start.addSecs(3600 * i);
+        answer.Add(TCandle{at.toString("yyyy-MM-ddTHH:mm:ssZ"), "0.03", "0.031", "0.029", "0.0305", "1", "1"});
+    }
+    const int before = int(chart->candles().size());
+    chart->ApplyPass("ETH-BTC", answer);
+    chart->ApplyPass("ETH-BTC", answer);
+    EXPECT_EQ(chart->candles().size(), qMin(before + 1, candles::kMaxCandles));
+    EXPECT_TRUE(chart->Title->text().endsWith(" ETH-BTC"));
+    // "Config" stops the refresh.
+    chart->PageControl1->setCurrentWidget(chart->TabSheet2);
+    EXPECT_FALSE(chart->Enabled.load());
+
+    // Saved and restored with its settings; "DAY_1" labels are dates.
+    chart->ComboBox2->setCurrentText("DAY_1");
+    chart->CheckBox3->setChecked(true);
+    chart->move(50, 60);
+    t.Save_Layout();
+    t.show();
+    const auto charts = t.windows(layout::Kind::Chart);
+    ASSERT_EQ(charts.size(), 1);
+    auto* back = qobject_cast<TForm144*>(charts[0]);
+    EXPECT_EQ(back->ComboBox2->currentText(), "DAY_1");
+    EXPECT_TRUE(back->CheckBox3->isChecked());
+    EXPECT_EQ(back->pos(), QPoint(50, 60));
+    EXPECT_EQ(back->PageControl1->currentWidget(), back->TabSheet1);
+    ASSERT_FALSE(back->candles().isEmpty());
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d$").match(back->candles().last().label).hasMatch())
+        << back->candles().last().label.toStdString();
+
+    // BTC against BTC never queries and stays empty.
+    auto* btc = qobject_cast<TForm144*>(t.NewWindow(layout::Kind::Chart));
+    btc->ComboBox4->setCurrentText("BTC");
+    btc->ComboBox1->addItem("BTC");
+    btc->ComboBox1->setCurrentText("BTC");
+    btc->PageControl1->setCurrentWidget(btc->TabSheet1);
+    EXPECT_TRUE(btc->candles().isEmpty());
+}
+
+} // namespace layout_test
+
+#include "analytics/recommended_currencies_window.h"
+#include "exchange/exchange_caches.h"
+
+namespace layout_test {
+
+TEST(Recommended, StrictBoundsAndBothViews) {
+    TCurrencies list;
+    auto coin = [&](const char* symbol, const char* fee, const char* confirmations) {
+        TCurrency c;
+        c.Symbol = symbol;
+        c.TxFee = fee;
+        c.MinConfirmations = confirmations;
+        list.Add(c);
+    };
+    TTickers tickers;
+    auto ticker = [&](const char* market, const char* bid, const char* ask) { tickers.Add(TTicker{market, bid, bid, ask, {}}); };
+    ticker("BTC-EUR", "80000", "80100");
+    coin("BTC", "0.0001", "2");
+    coin("GOOD", "0.01", "10");          // fiat fee 0.0798, minimum 0.3192, spread 0.99 %
+    ticker("GOOD-BTC", "0.0001", "0.000101");
+    coin("WIDE", "0.01", "10");          // spread exactly 10 %
+    ticker("WIDE-BTC", "0.00009", "0.0001");
+    coin("SLOW", "0.01", "500");         // 500 confirmations
+    ticker("SLOW-BTC", "0.0001", "0.000101");
+    coin("NOMARKET", "0.01", "10");
+    coin("CHEAP", "0.0001", "10");       // fiat fee 0.000798: too small
+    ticker("CHEAP-BTC", "0.0001", "0.000101");
+    coin("TINY", "1000", "10");          // bid exactly 0.00001
+    ticker("TINY-BTC", "0.00001", "0.0000101");
+
+    const auto coins = recommended::Rows(list, tickers, "eur", true);
+    ASSERT_EQ(coins.size(), 1);
+    EXPECT_EQ(coins[0].coin, "GOOD");
+    EXPECT_EQ(coins[0].fee, "0.0100  0000");
+    EXPECT_EQ(coins[0].minimum, "0.0400  0000");
+    EXPECT_EQ(coins[0].spread, "0.99");
+    const auto bank = recommended::Rows(list, tickers, "EUR", false);
+    ASSERT_EQ(bank.size(), 1);
+    EXPECT_EQ(bank[0].fee, "0.0798");
+    EXPECT_EQ(bank[0].minimum, "0.3192");
+    // No BTC price in the bank currency: nothing qualifies.
+    EXPECT_TRUE(recommended::Rows(list, tickers, "CHF", true).isEmpty());
+}
+
+TEST_F(ScreenLayout, RecommendedWindowListsFromTheCachesAndRestoresItsView) {
+    exchange::ExchangeCaches caches;
+    caches.CurrencyListWithdrawable.replace(TQuillmontApi().GetCurrenciesOnlyWithdrawable());
+    ASSERT_GT(caches.CurrencyListWithdrawable.snapshot()->Count(), 1);
+    TForm149 w(state, database, caches);
+    w.show();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
+    EXPECT_EQ(w.RadioButton2->text(), "in EUR");
+    QStringList coinView;
+    for (int r = 0; r < w.StringGrid3->rowCount(); ++r) coinView << w.StringGrid3->item(r, 0)->text();
+    EXPECT_FALSE(coinView.contains("BTC"));
+    w.RadioButton2->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
+    QStringList bankView;
+    for (int r = 0; r < w.StringGrid3->rowCount(); ++r) bankView << w.StringGrid3->item(r, 0)->text();
+    EXPECT_EQ(bankView, coinView);
+    EXPECT_EQ(w.LayoutValues(), QStringList{"RB2"});
+    // Anything but "RB1" restores the bank-currency view.
+    for (const QString& saved : {QString("RB1"), QString("RB7"), QString()}) {
+        w.Restore({saved});
+        EXPECT_EQ(w.RadioButton1->isChecked(), saved == "RB1") << saved.toStdString();
+    }
+}
+
+} // namespace layout_test
