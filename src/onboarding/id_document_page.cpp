@@ -100,8 +100,8 @@ void TFrame23::Reset(const QDateTime& now) {
     for (QWidget* l : {Image5, Image6, Image7, Image8}) l->hide();
     OpenFront.setVisible(true);
     OpenBack.setVisible(true);
-    DatePicker1->setDate(now.date());
-    DatePicker2->setDate(now.date());
+    DatePicker1->setDateTime(now);
+    DatePicker2->setDateTime(now);
     Edit1->setText(identity::NoFile());
     Edit2->setText(identity::NoFile());
     Edit3->clear();

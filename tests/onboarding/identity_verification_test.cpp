@@ -8,6 +8,7 @@
 #include "core/memo_text.h"
 #include "core/program_state.h"
 #include "core/schema.h"
+#include "devdb/seed.h"
 #include "onboarding/identity_checks.h"
 #include "onboarding/questionnaire.h"
 #include "onboarding/verification_upload.h"
@@ -288,6 +289,20 @@ TEST_F(Stores, UploadWritesEverythingOrNothing) {
     ASSERT_FALSE(first.isNull());
     EXPECT_NEAR(qRed(first.pixel(5, 5)), 250, 8);
     EXPECT_NEAR(qRed(PictureFromText(column("c179")).pixel(5, 5)), 50, 8);
+}
+
+TEST_F(Stores, DemoSeedHasAQuestionnaireAndAnAccountToVerify) {
+    EXPECT_EQ(Decipher(fixture.investorColumns(QStringLiteral("vera"), QStringLiteral("c33")).value(0)), "false");
+    const questionnaire::Loaded demo = questionnaire::LoadAnswers(database, login);
+    ASSERT_EQ(demo.status, questionnaire::Status::Loaded);
+    EXPECT_EQ(demo.answers.answers, (std::array<int, 7>{2, 2, 2, 1, 2, 1, 1}));
+    EXPECT_EQ(questionnaire::LoadAnswers(database, investor::loginKey(QStringLiteral("vera"))).status,
+              questionnaire::Status::NoAnswers);
+    // What the investor did stays: a sent request is not reset by ensure.
+    ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("vera"), QStringLiteral("c33"), Encipher("waiting")));
+    devdb::Upgrade(fixture.dir(), QDateTime::currentDateTime());
+    EXPECT_EQ(amlRows(), 1);
+    EXPECT_EQ(Decipher(fixture.investorColumns(QStringLiteral("vera"), QStringLiteral("c33")).value(0)), "waiting");
 }
 
 } // namespace identity_verification_test
