@@ -54,6 +54,10 @@ SettingsVerificationPages makeSettingsVerificationPages(QWidget* parent,
     QPointer<TFrame166> questionnairep(questionnaire);
     QPointer<TFrame167> capturep(capture);
     p.beforeFront = [=](const QString& frame) {
+        // The wizard's pages on the settings pages' background.
+        for (QWidget* page : std::initializer_list<QWidget*>{bankp, fundsp, questionnairep})
+            if (page && frame.compare(page->objectName(), Qt::CaseInsensitive) == 0)
+                page->setStyleSheet(QStringLiteral("background-color: rgb(36, 41, 48);"));
         if (frame == QLatin1String("frame231") && idp) idp->Reset(platform::Now());
         if (frame == QLatin1String("frame651") && bankp) {
             const auto options = ProgramState::current().Options.snapshot();
