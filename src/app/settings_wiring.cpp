@@ -1,5 +1,6 @@
 #include "app/settings_wiring.h"
 
+#include "core/database.h"
 #include "core/program_state.h"
 #include "onboarding/bank_account_page.h"
 #include "onboarding/id_document_page.h"
@@ -19,13 +20,28 @@
 
 SettingsVerificationPages makeSettingsVerificationPages(QWidget* parent,
                                                                std::function<void(const QString&)> selectFrame) {
+    static RIdentityVerification standalone;  // when no main window exists (tests of the host)
+    RIdentityVerification* record = TForm1::instance() ? &TForm1::instance()->IdentityVerification : &standalone;
     auto* id = new TFrame23(parent);
     auto* bank = new TFrame65(parent);
     auto* funds = new TFrame26(parent);
     auto* questionnaire = new TFrame166(parent);
     auto* capture = new TFrame167(QStringLiteral("Frame1671"), parent);
-    for (VerificationPage* page : std::initializer_list<VerificationPage*>{id, bank, funds, questionnaire})
+    id->bankPage = bank;
+    id->fundsPage = funds;
+    bank->fundsPage = funds;
+    for (VerificationPage* page : std::initializer_list<VerificationPage*>{id, bank, funds, questionnaire}) {
         page->selectFrame = selectFrame;
+        page->record = record;
+    }
+    capture->context.record = record;
+    capture->context.database = &db::Database::instance();
+    capture->context.state = &ProgramState::current();
+    capture->context.forms = &platform::forms();
+    QPointer<QWidget> host(parent ? parent->window() : nullptr);
+    capture->context.closeHost = [host] {
+        if (host) host->close();
+    };
     SettingsVerificationPages p;
     p.pages = {{QStringLiteral("frame231"), id},
                {QStringLiteral("frame651"), bank},
@@ -38,6 +54,10 @@ SettingsVerificationPages makeSettingsVerificationPages(QWidget* parent,
     QPointer<TFrame166> questionnairep(questionnaire);
     QPointer<TFrame167> capturep(capture);
     p.beforeFront = [=](const QString& frame) {
+        // The wizard's pages on the settings pages' background.
+        for (QWidget* page : std::initializer_list<QWidget*>{bankp, fundsp, questionnairep})
+            if (page && frame.compare(page->objectName(), Qt::CaseInsensitive) == 0)
+                page->setStyleSheet(QStringLiteral("background-color: rgb(36, 41, 48);"));
         if (frame == QLatin1String("frame231") && idp) idp->Reset(platform::Now());
         if (frame == QLatin1String("frame651") && bankp) {
             const auto options = ProgramState::current().Options.snapshot();
@@ -56,7 +76,7 @@ SettingsVerificationPages makeSettingsVerificationPages(QWidget* parent,
         if (idp) idp->Label5Click();
     };
     p.cameraOff = [=] {
-        if (capturep) capturep->WCamera1.Active = false;
+        if (capturep) capturep->CameraOff();
     };
     return p;
 }

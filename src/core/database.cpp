@@ -683,9 +683,11 @@ void Query::exec() {
     retries_ = 0;
     QString error;
     if (runOnce(&error, 1)) return;
-    // Retry rule: rebuild the statement's own connection once and run again.
+    // Retry rule: rebuild the statement's own connection once and run again
+    // (not inside a transaction: the transaction fails as a whole).
     query_.reset();
     if (!connection_) throw DbError(error, sql_);
+    if (connection_->inTransaction()) throw DbError(error, sql_, timedOut_);
     Database* owner = connection_->owner();
     switch (connection_->target()) {
     case Target::Main: owner->Reconnect(4, connection_); break;

@@ -123,6 +123,12 @@ public:
     // The Qt connection; throws DbError when used from another thread.
     QSqlDatabase handle() const;
     void close();
+    // Set by db::InTransaction while a transaction is open: a failed
+    // statement then fails at once instead of rebuilding the connection,
+    // which would drop the transaction's earlier statements and run the
+    // retried one on its own.
+    void setInTransaction(bool on) { inTransaction_ = on; }
+    bool inTransaction() const { return inTransaction_; }
 
 private:
     friend class Database;
@@ -138,6 +144,7 @@ private:
     QString lastError_;
     QThread* thread_ = nullptr;
     bool open_ = false;   // as last seen by the owning thread
+    bool inTransaction_ = false;
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
 

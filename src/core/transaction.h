@@ -9,11 +9,20 @@ namespace db {
 
 // Runs `work` inside one transaction of `c`: committed when it returns true,
 // rolled back when it returns false or throws. Returns whether it was committed.
+// Inside it a failing statement throws at once (no retry on a rebuilt
+// connection, which would lose the transaction's earlier statements).
 template <class Work>
 bool InTransaction(const ConnectionPtr& c, Work work) {
     QSqlDatabase h = c->handle();
     if (!h.isOpen() && !h.open()) throw DbError(h.lastError().text());
     if (!h.transaction()) throw DbError(h.lastError().text());
+    // A failing statement fails the transaction instead of being retried on a
+    // rebuilt connection (see Connection::setInTransaction).
+    struct Mark {
+        Connection* c;
+        ~Mark() { c->setInTransaction(false); }
+    } mark{c.get()};
+    c->setInTransaction(true);
     bool keep = false;
     try {
         keep = work();

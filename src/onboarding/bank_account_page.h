@@ -1,34 +1,45 @@
 #pragma once
 // The bank-account page of the verification wizard (TFrame65, hosted as
-// Frame651): account holder, bank, number, currency and a statement picture.
+// Frame651): bank or exchange, address, currency, IBAN, BIC SWIFT code,
+// beneficiary and an optional statement picture (stored when chosen).
+#include "onboarding/identity_checks.h"
 #include "onboarding/verification_page.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class TFrame26;
 
 class TFrame65 : public VerificationPage {
 public:
     explicit TFrame65(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLineEdit* Edit3 = nullptr;
-    QLineEdit* Edit4 = nullptr;
-    QLineEdit* Edit5 = nullptr;
+    QLineEdit* Edit1 = nullptr;  // bank or exchange name
+    QLineEdit* Edit2 = nullptr;  // address and country
+    QLineEdit* Edit3 = nullptr;  // IBAN
+    QLineEdit* Edit4 = nullptr;  // BIC SWIFT code
+    QLineEdit* Edit5 = nullptr;  // beneficiary
     QLineEdit* Edit6 = nullptr;  // statement file
-    QLabel* Image2 = nullptr;
-    QLabel* Image5 = nullptr;
-    QLabel* Image7 = nullptr;
-    QLabel* Label17 = nullptr;
+    platform::ClickLabel* Image7 = nullptr;  // hourglass
+    platform::ClickLabel* Image5 = nullptr;  // tick
+    platform::MenuEntry OpenStatement;       // Image2 and Label17 ("Open")
+    QLabel* BankCaption = nullptr;
     QComboBox* ComboBox1 = nullptr;  // account currency
 
+    TFrame26* fundsPage = nullptr;
+
     // What the host does before showing the page: fields empty, "... file",
-    // Image7 and Image5 hidden, Image2 and Label17 shown, currencies refilled.
+    // hourglass and tick hidden, "Open" shown, currencies refilled.
     void Reset(const QString& usdSwitch, const QString& eurSwitch);
     // Refills the currencies: "USD" when `usdSwitch` is "tssOn", "EUR" when
     // `eurSwitch` is "tssOn", in that order; selects the first.
     void FillComboBox1(const QString& usdSwitch, const QString& eurSwitch);
+    void setBankCaption(const QString& text);
+    identity::PictureStore OpenPicture1();
     // Moves on to the origin-of-funds page when the checks pass.
     bool NextStep() { return moveOnTo(QStringLiteral("frame261")); }
+
+protected:
+    bool checks() override;
+    void accepted() override;
 };

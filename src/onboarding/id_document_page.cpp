@@ -1,64 +1,182 @@
 #include "onboarding/id_document_page.h"
 
+#include "core/program_state.h"
+#include "onboarding/bank_account_page.h"
+#include "onboarding/origin_of_funds_page.h"
+#include "onboarding/picture_picker.h"
+#include "platform/seams.h"
+#include "shell/login_window.h"
+
 #include <QBoxLayout>
-#include <QDateTimeEdit>
+#include <QDateEdit>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
-namespace {
-template <class T>
-T* named(T* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-} // namespace
-
 TFrame23::TFrame23(QWidget* parent) : VerificationPage(QStringLiteral("Frame231"), parent) {
     auto* column = new QVBoxLayout(this);
+    addHeading(column);
+    auto* grid = new QGridLayout;
+    int row = 0;
+    auto caption = [&](const QString& text) { grid->addWidget(new QLabel(text, this), row, 0); };
+    caption(QStringLiteral("Date of birth"));
+    DatePicker1 = new QDateEdit(this);
+    DatePicker1->setObjectName(QStringLiteral("DatePicker1"));
+    DatePicker1->setDisplayFormat(QStringLiteral("d. M. yyyy"));
+    DatePicker1->setCalendarPopup(true);
+    grid->addWidget(DatePicker1, row++, 1);
+    caption(QStringLiteral("Place of birth"));
+    Edit3 = textField(QStringLiteral("Edit3"));
+    grid->addWidget(Edit3, row++, 1);
+
+    auto pictureRow = [&](const QString& text, QLineEdit*& edit, const char* editName, platform::ClickLabel*& hourglass,
+                          const char* hourglassName, platform::ClickLabel*& tick, const char* tickName,
+                          platform::MenuEntry& open, const QString& openSuffix) -> QLabel* {
+        auto* label = new QLabel(text, this);
+        grid->addWidget(label, row, 0);
+        edit = textField(QString::fromLatin1(editName));
+        edit->setPlaceholderText(identity::NoFile());
+        grid->addWidget(edit, row, 1);
+        auto* side = new QHBoxLayout;
+        open = platform::makeMenuEntry(this, QStringLiteral("ImageOpen") + openSuffix,
+                                       QStringLiteral("LabelOpen") + openSuffix, QStringLiteral("Open"), side);
+        hourglass = platform::makePicture(QString::fromLatin1(hourglassName),
+                                          QString::fromLatin1(platform::symbol::kWaiting), this, QStringLiteral("Open"));
+        tick = platform::makePicture(QString::fromLatin1(tickName), QString::fromLatin1(platform::symbol::kConfirmed),
+                                     this, QStringLiteral("Open"));
+        side->addWidget(hourglass);
+        side->addWidget(tick);
+        side->addStretch(1);
+        grid->addLayout(side, row++, 2);
+        grid->addWidget(new QLabel(QStringLiteral("size < 1MB"), this), row++, 1);
+        return label;
+    };
+    pictureRow(QStringLiteral("Front of government ID with Your photo"), Edit1, "Edit1", Image5, "Image5", Image6,
+               "Image6", OpenFront, QStringLiteral("1"));
+    sideCaption = pictureRow(QStringLiteral("Passport side with national symbol"), Edit2, "Edit2", Image7, "Image7",
+                             Image8, "Image8", OpenBack, QStringLiteral("2"));
+    sideCaption->setObjectName(QStringLiteral("SideCaption"));
+    caption(QStringLiteral("Government ID number"));
+    Edit4 = textField(QStringLiteral("Edit4"));
+    grid->addWidget(Edit4, row++, 1);
+    caption(QStringLiteral("Issued by"));
+    Edit5 = textField(QStringLiteral("Edit5"));
+    grid->addWidget(Edit5, row++, 1);
+    caption(QStringLiteral("Type of government ID"));
     auto* type = new QHBoxLayout;
-    RadioButton1 = named(new QRadioButton(QStringLiteral("Passport"), this), "RadioButton1");
-    RadioButton2 = named(new QRadioButton(QStringLiteral("ID card"), this), "RadioButton2");
+    RadioButton1 = new QRadioButton(QStringLiteral("Passport"), this);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton2 = new QRadioButton(QStringLiteral("Identity card"), this);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     type->addWidget(RadioButton1);
     type->addWidget(RadioButton2);
     type->addStretch(1);
-    column->addLayout(type);
-    sideCaption = named(new QLabel(this), "SideCaption");
-    column->addWidget(sideCaption);
-    Edit1 = named(new QLineEdit(this), "Edit1");
-    Edit2 = named(new QLineEdit(this), "Edit2");
-    Edit3 = named(new QLineEdit(this), "Edit3");
-    Edit4 = named(new QLineEdit(this), "Edit4");
-    Edit5 = named(new QLineEdit(this), "Edit5");
-    DatePicker1 = named(new QDateTimeEdit(this), "DatePicker1");
-    DatePicker2 = named(new QDateTimeEdit(this), "DatePicker2");
-    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3),
-                       static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Edit5),
-                       static_cast<QWidget*>(DatePicker1), static_cast<QWidget*>(DatePicker2)})
-        column->addWidget(w);
-    auto* pictures = new QHBoxLayout;
-    Image5 = named(new QLabel(this), "Image5");
-    Image6 = named(new QLabel(this), "Image6");
-    Image7 = named(new QLabel(this), "Image7");
-    Image8 = named(new QLabel(this), "Image8");
-    for (QLabel* l : {Image5, Image6, Image7, Image8}) pictures->addWidget(l);
-    column->addLayout(pictures);
+    grid->addLayout(type, row++, 1);
+    caption(QStringLiteral("Valid until"));
+    auto* valid = new QHBoxLayout;
+    DatePicker2 = new QDateEdit(this);
+    DatePicker2->setObjectName(QStringLiteral("DatePicker2"));
+    DatePicker2->setDisplayFormat(QStringLiteral("d. M. yyyy"));
+    DatePicker2->setCalendarPopup(true);
+    valid->addWidget(DatePicker2);
+    valid->addWidget(new QLabel(QStringLiteral("Min 30 days"), this));
+    valid->addStretch(1);
+    grid->addLayout(valid, row++, 1);
+    column->addLayout(grid);
     column->addStretch(1);
+    addCommands(column, [this] { NextStep(); });
+
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { Label5Click(); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { Label6Click(); });
+    for (platform::ClickLabel* l : {OpenFront.caption, Image5, Image6})
+        connect(l, &platform::ClickLabel::clicked, this, [this] { OpenPicture1(); });
+    for (platform::ClickLabel* l : {OpenBack.caption, Image7, Image8})
+        connect(l, &platform::ClickLabel::clicked, this, [this] { OpenPicture2(); });
+    Reset(QDateTime::currentDateTime());
 }
 
 void TFrame23::Reset(const QDateTime& now) {
-    for (QLabel* l : {Image5, Image6, Image7, Image8}) l->hide();
+    for (QWidget* l : {Image5, Image6, Image7, Image8}) l->hide();
+    OpenFront.setVisible(true);
+    OpenBack.setVisible(true);
     DatePicker1->setDateTime(now);
     DatePicker2->setDateTime(now);
-    Edit1->setText(QStringLiteral("... file"));
-    Edit2->setText(QStringLiteral("... file"));
+    Edit1->setText(identity::NoFile());
+    Edit2->setText(identity::NoFile());
     Edit3->clear();
     Edit4->clear();
     Edit5->clear();
-    RadioButton1->setChecked(true);
+    frontStored = backStored = false;
+    Label5Click();
 }
 
 void TFrame23::Label5Click() {
     RadioButton1->setChecked(true);
     sideCaption->setText(QStringLiteral("Passport side with national symbol"));
+}
+
+void TFrame23::Label6Click() {
+    RadioButton2->setChecked(true);
+    sideCaption->setText(QStringLiteral("Back of government ID"));
+}
+
+identity::PictureStore TFrame23::openPicture(QLineEdit* field, platform::ClickLabel* hourglass,
+                                             platform::ClickLabel* tick, const platform::MenuEntry& open,
+                                             const QString& column, bool* stored) {
+    PicturePicker picker{db(), programState(), field, hourglass, tick, open, column, true};
+    const identity::PictureStore result = picker.run();
+    if (result == identity::PictureStore::Stored) {
+        *stored = true;
+        const QImage image(field->text());
+        programState().Investor.update([&](RInvestor& r) {
+            (column == QLatin1String("c34") ? r.ID_Front_picture : r.ID_Back_picture) = image;
+        });
+    } else if (picker.chosen) {
+        *stored = false;
+    }
+    return result;
+}
+
+identity::PictureStore TFrame23::OpenPicture1() {
+    return openPicture(Edit1, Image5, Image6, OpenFront, QStringLiteral("c34"), &frontStored);
+}
+
+identity::PictureStore TFrame23::OpenPicture2() {
+    return openPicture(Edit2, Image7, Image8, OpenBack, QStringLiteral("c35"), &backStored);
+}
+
+identity::IdStep TFrame23::input() const {
+    identity::IdStep s;
+    s.frontField = Edit1->text();
+    s.backField = Edit2->text();
+    s.frontStored = frontStored;
+    s.backStored = backStored;
+    s.placeOfBirth = Edit3->text();
+    s.idNumber = Edit4->text();
+    s.issuedBy = Edit5->text();
+    s.birth = DatePicker1->date();
+    s.validUntil = DatePicker2->date();
+    return s;
+}
+
+bool TFrame23::checks() {
+    return report(identity::IdStepErrors(input(), platform::Now().date(), programState().Options.snapshot()->MaxFileSize));
+}
+
+void TFrame23::accepted() {
+    if (record) {
+        record->DateOfBirth = identity::DateText(DatePicker1->date());
+        record->PlaceOfBirth = Edit3->text();
+        record->ID_Front = Edit1->text();
+        record->ID_Back = Edit2->text();
+        record->ID_Number = Edit4->text();
+        record->ID_Issued = Edit5->text();
+        record->ID_Type = RadioButton1->isChecked() ? QStringLiteral("Passport") : QStringLiteral("Identity card");
+        record->ID_Valid = identity::DateText(DatePicker2->date());
+    }
+    const identity::AccountCaptions c =
+        identity::CaptionsFor(!programState().Investor.snapshot()->Company.name.isEmpty());
+    if (bankPage) bankPage->setBankCaption(c.bank);
+    if (fundsPage) fundsPage->setIncomeCaption(c.income);
 }

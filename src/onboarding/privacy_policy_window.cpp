@@ -3,7 +3,7 @@
 namespace {
 
 // Operator wording on the fixed topics.
-const QList<QPair<QString, QString>>& Sections() {
+const QList<QPair<QString, QString>>& PrivacyPolicySections() {
     static const QList<QPair<QString, QString>> sections{
         {QStringLiteral("Purpose"),
          QStringLiteral("This policy explains which personal data Quillmont collects from its clients, why, and how the data are protected.")},
@@ -30,5 +30,5 @@ const QList<QPair<QString, QString>>& Sections() {
 } // namespace
 
 TForm20::TForm20(QWidget* parent)
-    : DocumentWindow(QStringLiteral("Form20"), QStringLiteral("Privacy Policy"), Sections(),
+    : DocumentWindow(QStringLiteral("Form20"), QStringLiteral("Privacy Policy"), PrivacyPolicySections(),
                      QStringLiteral("Open Privacy policy window"), parent) {}

@@ -3,7 +3,7 @@
 namespace {
 
 // Operator wording on the fixed topics.
-const QList<QPair<QString, QString>>& Sections() {
+const QList<QPair<QString, QString>>& RiskDisclosureSections() {
     static const QList<QPair<QString, QString>> sections{
         {QStringLiteral("General risk"),
          QStringLiteral("Cryptocurrency markets are unregulated, decentralised and highly volatile. The value of your holdings can fall to zero, and you should only invest what you can afford to lose.")},
@@ -28,5 +28,5 @@ const QList<QPair<QString, QString>>& Sections() {
 } // namespace
 
 TForm19::TForm19(QWidget* parent)
-    : DocumentWindow(QStringLiteral("Form19"), QStringLiteral("Risk Disclosure"), Sections(),
+    : DocumentWindow(QStringLiteral("Form19"), QStringLiteral("Risk Disclosure"), RiskDisclosureSections(),
                      QStringLiteral("Open Risk disclosure window"), parent) {}

@@ -1,35 +1,84 @@
 #pragma once
-// The selfie and movement capture frame (TFrame167), hosted twice by the
-// account settings window: Frame1671 for the verification (capture panel
-// shown) and Frame1672 for the camera test (capture panel hidden).
-#include <QWidget>
+// The selfie and movement capture (TFrame167), the last step of identity
+// verification (Frame1671 of the account settings window): the camera's
+// picture, "Take a selfie", "Show a selfie", "Finish verification" (a
+// countdown, then five frames a second apart) and "Cancel"; then the upload
+// of everything the wizard collected with the state "waiting".
+#include "onboarding/verification_upload.h"
+#include "platform/camera.h"
+#include "platform/window_base.h"
 
+#include <QImage>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+class ProgramState;
 class QLabel;
-class QPushButton;
+class QProgressBar;
 class QTabWidget;
 class QTimer;
+class TForm25;
+
+namespace platform {
+class CameraPreview;
+class CameraSettingsPanel;
+}
 
 class TFrame167 : public QWidget {
 public:
     TFrame167(const QString& componentName, QWidget* parent = nullptr);
+    ~TFrame167() override;
 
-    // The camera component: Active false stops the camera picture.
-    struct Camera {
-        bool Active = false;
-    } WCamera1;
+    // What the capture works with, filled by the wiring.
+    struct Context {
+        db::Database* database = nullptr;
+        ProgramState* state = nullptr;
+        RIdentityVerification* record = nullptr;  // the wizard's data
+        platform::Forms* forms = nullptr;         // the settings window and hub (icons), the busy window
+        std::function<void()> closeHost;          // closes the settings window
+        QString photoFolder;                      // where the selfie is saved (a per-user folder by default)
+    } context;
 
-    QWidget* Panel1 = nullptr;  // the capture panel
-    QPushButton* cancelButton = nullptr;
-    QPushButton* takeButton = nullptr;
-    QPushButton* showButton = nullptr;
-    QPushButton* finishButton = nullptr;
+    QTabWidget* tabs = nullptr;  // "Camera", "Settings"
+    platform::CameraPreview* PanelCenter = nullptr;
+    platform::CameraSettingsPanel* Settings = nullptr;
+    QWidget* Panel1 = nullptr;  // the command bar
     QLabel* instruction = nullptr;
-    QTabWidget* tabs = nullptr;  // "Camera" first
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
+    QWidget* CountdownPanel = nullptr;
+    QLabel* countdownText = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    platform::MenuEntry Take, Show, Finish, Cancel;
+    QTimer* Timer1 = nullptr;  // 5 s before the frames
+    QTimer* Timer2 = nullptr;  // one frame a second
+    TForm25* preview = nullptr;
 
-    // Prepares the capture page: instruction text, buttons reset, timers off,
-    // the "Camera" tab active; logs "Verification - Camera window opened".
-    // Listing and starting the cameras belongs to the capture itself.
+    QImage snapshot;                   // the selfie taken
+    QString ProfilePhotoPath;          // the saved selfie file (empty when not saved)
+    std::array<QImage, 5> Movement;    // indexes 1..5
+
+    static QString InstructionText();
+    static QString CountdownText();
+
+    // Prepares the page and starts the camera (the last 640 x 480 format).
     void FormShow();
+    void Label5Click();    // Take a selfie
+    void Label6Click();    // Show a selfie
+    void Label9Click();    // Finish verification
+    void Label140Click();  // Cancel
+    void Timer1Timer();
+    void Timer2Timer();
+    // Saves the selfie into the photo folder (readable by its owner only).
+    bool SavePhoto();
+    void FinishVerification();
+    verification::UploadStatus UpdateVerificationData();
+    // Leaving the page: the countdown stops and the camera goes off.
+    void CameraOff();
+    platform::Camera* camera() const { return camera_.get(); }
+    bool countdownRunning() const;
+
+private:
+    void backToPreview();
+    std::unique_ptr<platform::Camera> camera_;
 };

@@ -1,10 +1,22 @@
 #pragma once
 // The pages of the identity-verification wizard, hosted by the account
 // settings window. A page moves the wizard on through the host's page
-// selector; a page's "next step" moves on only when its checks pass.
+// selector; a page's "next step" moves on only while the database is
+// reachable and its checks pass. Every page has the heading "Identity
+// Verification", "Next step" and "About identity verification" (the help
+// window, modal).
+#include "platform/window_base.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
+
+class ProgramState;
+class QBoxLayout;
+class QLineEdit;
+class TForm22;
+struct RIdentityVerification;
+namespace db { class Database; }
 
 class VerificationPage : public QWidget {
 public:
@@ -12,10 +24,36 @@ public:
 
     // The host's page selector (the settings window's Select_Frame).
     std::function<void(const QString& frame)> selectFrame;
-    // The page's checks; the page does not move on without them.
+    // Replaces the connection guard and the page's own checks (tests of the host).
     std::function<bool()> validate;
 
+    // What the pages work with (the program's own unless the wiring sets others).
+    db::Database* database = nullptr;
+    ProgramState* state = nullptr;
+    RIdentityVerification* record = nullptr;
+
+    platform::MenuEntry NextCommand;   // "Next step"
+    platform::MenuEntry AboutCommand;  // "About identity verification"
+    TForm22* help = nullptr;
+
+    // Opens the help window modally.
+    void OpenHelp();
+
 protected:
-    // Moves to `next` when the checks pass; returns whether it moved.
+    // Moves to `next` when the connection guard and checks() pass.
     bool moveOnTo(const QString& next);
+    // The page's checks: shows each failing check's message, in order.
+    virtual bool checks() { return true; }
+    // Stores what the checks accepted (runs after checks() passed).
+    virtual void accepted() {}
+    bool connected() const;
+    db::Database& db() const;
+    ProgramState& programState() const;
+    // The heading (call first) and the two commands (call last).
+    void addHeading(QBoxLayout* layout);
+    void addCommands(QBoxLayout* layout, std::function<void()> next);
+    // A one-line field whose text longer than 250 characters becomes "Max 250 chars".
+    QLineEdit* textField(const QString& name);
+    // Shows the messages as error boxes; true when there were none.
+    static bool report(const QStringList& errors);
 };

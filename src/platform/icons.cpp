@@ -195,6 +195,16 @@ const IconMapping kIconTable[] = {
     {"Identity verification", "verified_user"},
     {"Verify account", "how_to_reg"},
     {"About Quillmont", "info"},
+    // ---- identity verification
+    {"Next step", "arrow_forward"},
+    {"About identity verification", "help"},
+    {"Open", "folder_open"},
+    {"Take a selfie", "photo_camera"},
+    {"Show a selfie", "image"},
+    {"Finish verification", "done_all"},
+    {"Who am I", "person"},
+    {"My skills", "school"},
+    {"Submit", "send"},
     // ---- login
     {"Login", "login"},
     {"New captcha", "refresh"},

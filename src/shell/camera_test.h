@@ -1,52 +1,38 @@
 #pragma once
-// The camera picture of the account settings' camera test: lists the
-// cameras (Qt Multimedia), starts the chosen one with the chosen format and
-// shows its picture; nothing is captured or stored. Without any camera the
-// page says so and nothing else happens.
-#include <QCameraDevice>
-#include <QList>
-#include <QWidget>
+// The account settings' camera test: the camera's picture on the "Camera"
+// tab and the camera settings (device, resolution, image properties) on the
+// "Settings" tab, with the same camera layer and settings panel as the
+// verification's capture page; nothing is captured or stored. Without any
+// camera the lists stay empty and disabled and nothing else happens.
+#include "platform/camera.h"
 
-#include <functional>
+#include <QWidget>
 #include <memory>
 
-class QCamera;
-class QComboBox;
-class QLabel;
-class QMediaCaptureSession;
-class QVBoxLayout;
-class QVideoWidget;
+class QTabWidget;
+
+namespace platform {
+class CameraPreview;
+class CameraSettingsPanel;
+}
 
 class CameraTestView : public QWidget {
-    Q_OBJECT
 public:
     explicit CameraTestView(QWidget* parent = nullptr);
     ~CameraTestView() override;
 
-    // Where the camera list comes from (the system's video inputs unless a
-    // test gives its own).
-    std::function<QList<QCameraDevice>()> devices;
+    QTabWidget* tabs = nullptr;                  // "Camera", "Settings"
+    platform::CameraPreview* Preview = nullptr;
+    platform::CameraSettingsPanel* Settings = nullptr;
 
-    QComboBox* CameraList = nullptr;  // the cameras by description
-    QComboBox* FormatList = nullptr;  // resolutions of the chosen camera
-    QLabel* StatusLabel = nullptr;    // "No camera is available", errors
-
-    // Lists the cameras and starts the first (or the one chosen before).
+    // Lists the cameras and starts the chosen (or first) one with its last
+    // 640 x 480 format; logs nothing (the host logs the opening).
     void Start();
     // Switches the camera off (the page keeps its lists).
     void Stop();
     bool isActive() const;
-    int cameraCount() const { return int(devices_.size()); }
-
-    static QString noCameraText() { return QStringLiteral("No camera is available"); }
+    int cameraCount() const;
 
 private:
-    void startSelected();
-    void fillFormats();
-    QList<QCameraDevice> devices_;
-    std::unique_ptr<QMediaCaptureSession> session_;
-    std::unique_ptr<QCamera> camera_;
-    QVideoWidget* video_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
-    bool filling_ = false;
+    std::unique_ptr<platform::Camera> camera_;
 };

@@ -461,7 +461,7 @@ TEST(VerificationPages, BankAccountCurrenciesFollowTheSwitches) {
     EXPECT_TRUE(page.Edit1->text().isEmpty());
     EXPECT_EQ(page.Edit6->text(), QStringLiteral("... file"));
     EXPECT_TRUE(page.Image7->isHidden());
-    EXPECT_FALSE(page.Label17->isHidden());
+    EXPECT_FALSE(page.OpenStatement.caption->isHidden());
 }
 
 TEST(VerificationPages, PagesMoveOnOnlyWhenTheirChecksPass) {

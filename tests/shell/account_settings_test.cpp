@@ -13,6 +13,8 @@
 #include "shell/account_settings.h"
 #include "shell/account_settings_window.h"
 #include "shell/camera_test.h"
+#include "platform/camera_panel.h"
+#include "support/camera_double.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
 
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -320,26 +323,30 @@ TEST_F(AccountSettings, ProfilePhotoChecksFileAndSizeBeforeStoring) {
 }
 
 TEST_F(AccountSettings, CameraTestWorksWithoutAnyCamera) {
-    window->Frame1672->devices = [] { return QList<QCameraDevice>{}; };
+    testing_support::CameraDouble::install({});
     testing_support::fakes().internet.setOnline(false);  // needs no connection
     window->show();
     window->CameraEntry.caption->click();
     EXPECT_EQ(window->currentFrame(), QStringLiteral("frame1672"));
-    EXPECT_EQ(window->Frame1672->StatusLabel->text(), CameraTestView::noCameraText());
+    EXPECT_EQ(window->Frame1672->cameraCount(), 0);
     EXPECT_FALSE(window->Frame1672->isActive());
-    EXPECT_FALSE(window->Frame1672->CameraList->isEnabled());
+    EXPECT_FALSE(window->Frame1672->Settings->ComboBoxFormat->isEnabled());
+    EXPECT_FALSE(window->Frame1672->Settings->ButtonDefaultValues->isEnabled());
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty()) << "no message without a camera";
     window->AboutEntry.caption->click();
     EXPECT_EQ(window->currentFrame(), QStringLiteral("frame321"));
     EXPECT_TRUE(logged.contains(QStringLiteral("Options - Camera test")));
 
-    // The machine's own list (no camera on the test machines): no crash, no hang.
-    CameraTestView system;
-    system.Start();
-    if (system.cameraCount() == 0) {
-        EXPECT_EQ(system.StatusLabel->text(), CameraTestView::noCameraText());
-    }
-    system.Stop();
-    EXPECT_FALSE(system.isActive());
+    // With a camera the test starts its last 640 x 480 format; leaving stops it.
+    testing_support::CameraDouble::install(
+        {{QStringLiteral("Test camera"), testing_support::CameraDouble::StandardDevice()}});
+    CameraTestView page;
+    page.Start();
+    EXPECT_TRUE(page.isActive());
+    EXPECT_EQ(page.Settings->ComboBoxFormat->currentText(), QStringLiteral("640x480 24bpp"));
+    page.Stop();
+    EXPECT_FALSE(page.isActive());
+    testing_support::CameraDouble::uninstall();
 }
 
 } // namespace account_settings_test

@@ -592,6 +592,44 @@ bool investorExists(QSqlDatabase& database, const QString& login) {
     return q.exec() && q.next();
 }
 
+// The demo investor's questionnaire: one AML row (seeded when the investor
+// has none), all values but the login key enciphered.
+void seedDemoQuestionnaire(QSqlDatabase& database, const QDateTime& now) {
+    const QString table = db::Schema::physicalName(QStringLiteral("AML"));
+    const QString login = E(Demo().login.toLower());
+    QSqlQuery q(database);
+    q.prepare(QStringLiteral("select id from %1 where c1=?").arg(table));
+    q.addBindValue(login);
+    if (!q.exec() || q.next()) return;
+    QList<QPair<QString, QVariant>> row{{QStringLiteral("c1"), login},
+                                        {QStringLiteral("c2"), E(now.date().toString(QStringLiteral("dd.MM.yyyy")))},
+                                        {QStringLiteral("c3"), E(now.time().toString(QStringLiteral("hh:mm:ss")))}};
+    for (int c = 4; c <= 16; ++c) row.append({QStringLiteral("c%1").arg(c), E(QStringLiteral("0"))});
+    row.append({QStringLiteral("c17"), E(QStringLiteral("Note : "))});
+    const char* answers[] = {"2", "2", "2", "1", "2", "1", "1"};
+    for (int i = 0; i < 7; ++i) row.append({QStringLiteral("c%1").arg(18 + i), E(QLatin1String(answers[i]))});
+    insertRow(database, table, row);
+}
+
+// A second account that has not verified its identity yet ("vera"), to walk
+// the identity-verification wizard. Seeded once: later runs keep what the
+// investor did (a sent request stays "waiting").
+Profile VerificationProfile() {
+    return {QStringLiteral("vera"), QStringLiteral("Vera-2026!"), QStringLiteral("Second-2026!"),
+            QStringLiteral("vera@localhost"), QStringLiteral("Vera"), QStringLiteral("Newcomer"), QStringLiteral("5"),
+            QStringLiteral("VERA0001"), QStringLiteral("2468"), QStringLiteral("5 Newcomer Street, Salzburg"), {}};
+}
+
+void seedVerificationAccount(QSqlDatabase& database, const QDateTime& now) {
+    const Profile vera = VerificationProfile();
+    if (investorExists(database, vera.login)) return;
+    seedInvestor(database, now, vera);
+    run(database,
+        QStringLiteral("update %1 set c33=?, c81=NULL, c172=NULL, c173=NULL, c174=NULL, c175=NULL where c1=?")
+            .arg(db::Schema::physicalName(QStringLiteral("Investors"))),
+        {E(QStringLiteral("false")), E(vera.login)});
+}
+
 qint64 insertReturningId(QSqlDatabase& database, const QString& table, const QList<QPair<QString, QVariant>>& values) {
     QStringList columns;
     QVariantList v;
@@ -1251,6 +1289,8 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedPendingWithdrawal(main.database);
             seedRegularSavings(main.database, now);
             seedChartLayers(main.database);
+            seedDemoQuestionnaire(main.database, now);
+            seedVerificationAccount(main.database, now);
             // The demo investor's balance-history table (rows are the service's).
             if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
                 const DemoAccount& d = Demo();

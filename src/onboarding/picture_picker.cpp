@@ -1,0 +1,44 @@
+#include "onboarding/picture_picker.h"
+
+#include "core/program_state.h"
+#include "platform/seams.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+
+QString PicturePicker::FailureMessage(identity::PictureStore status) {
+    switch (status) {
+    case identity::PictureStore::NoConnection:
+        return QStringLiteral("The picture was not stored: there is no connection. Please, try again");
+    case identity::PictureStore::NotAPicture:
+        return QStringLiteral("The file is not a JPEG picture. Please, select another file");
+    default: return QStringLiteral("The picture was not stored. Please, try again");
+    }
+}
+
+identity::PictureStore PicturePicker::run() {
+    const QString path = platform::ChooseFile(platform::FileChoice::Open, QStringLiteral("Open"),
+                                              QStringLiteral("JPG Image File (*.jpg);;JPEG Image File (*.jpeg)"));
+    if (path.isEmpty()) return identity::PictureStore::Cancelled;
+    chosen = true;
+    field->setText(path);
+    tick->hide();
+    const Decimal max = state.Options.snapshot()->MaxFileSize;
+    const qint64 size = identity::FileSize(path);
+    if (size >= 0 && !identity::PickerAccepts(size, max)) {
+        platform::ShowInfo(identity::PickerRefusal(max, blankBeforeUnit));
+        return identity::PictureStore::TooLarge;
+    }
+    hourglass->show();
+    open.setVisible(false);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const identity::PictureStore status =
+        identity::StoreChosenPicture(database, state.Investor.snapshot()->login, column, path, max);
+    hourglass->hide();
+    open.setVisible(true);
+    if (status == identity::PictureStore::Stored)
+        tick->show();
+    else
+        platform::ShowError(FailureMessage(status));
+    return status;
+}

@@ -1,0 +1,96 @@
+#include "onboarding/verification_upload.h"
+
+#include "core/cipher.h"
+#include "core/investor_pictures.h"
+#include "core/schema.h"
+#include "core/transaction.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+namespace verification {
+
+QByteArray Jpeg(const QImage& image, int quality) {
+    if (image.isNull()) return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(false);
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) return {};
+    return bytes;
+}
+
+UploadStatus UploadVerification(db::Database& database, const QString& login, const UploadData& d) {
+    if (database.CheckConnection() != 1) return UploadStatus::NoConnection;
+    if (d.selfieJpeg.isEmpty() || QImage::fromData(d.selfieJpeg).isNull()) return UploadStatus::NoSelfie;
+    std::array<QString, 5> frames;
+    for (size_t i = 0; i < 5; ++i) {
+        const QByteArray bytes = Jpeg(d.movement[i]);
+        if (bytes.isEmpty()) return UploadStatus::NoSelfie;
+        frames[i] = PictureText(bytes);
+    }
+    const QString table = db::Schema::physicalName(QStringLiteral("Investors"));
+    const RIdentityVerification& r = d.record;
+    UploadStatus result = UploadStatus::Failed;
+    try {
+        db::InTransaction(database.CON_4, [&] {
+            db::Query find(database.CON_4, QStringLiteral("select id from %1 where c1=? order by id desc").arg(table));
+            find.bind(login);
+            find.exec();
+            if (!find.next()) {
+                result = UploadStatus::NoRow;
+                return false;
+            }
+            const qint64 id = find.value(0).toLongLong();
+            auto update = [&](const QString& columns, const QVariantList& values) {
+                db::Query q(database.CON_4, QStringLiteral("update %1 set %2 where id=?").arg(table, columns));
+                q.bindAll(values);
+                q.bind(id);
+                q.exec();
+            };
+            update(QStringLiteral("c36=?"), {PictureText(d.selfieJpeg)});
+            for (size_t i = 0; i < 5; ++i)
+                update(QString::fromLatin1(kMovementColumns[i]) + QStringLiteral("=?"), {frames[i]});
+            update(QStringLiteral("c37=?, c38=?, c39=?, c40=?, c41=?, c42=?, c45=?, c46=?, c50=?, c56=?, c57=?"),
+                   {Encipher(r.DateOfBirth), Encipher(r.PlaceOfBirth), Encipher(r.ID_Type), Encipher(r.ID_Valid),
+                    Encipher(r.ID_Number), Encipher(r.ID_Issued), Encipher(r.BTC_Balance_Initial),
+                    Encipher(r.BTC_Balance_Origin), Encipher(d.today), d.depositMarker,
+                    Encipher(QStringLiteral("-"))});
+            update(QStringLiteral("c73=?, c74=?, c75=?, c76=?, c77=?, c78=?, c178=?, c79=?"),
+                   {Encipher(r.Salary), Encipher(r.BusActivity), Encipher(r.BankName), Encipher(r.BankAddress),
+                    Encipher(r.BankCurrency), Encipher(r.BankIBAN), Encipher(r.BankSWIFTCODE),
+                    Encipher(r.BankBeneficiary)});
+            // The state last: the request counts as sent only with everything in place.
+            update(QStringLiteral("c33=?"), {Encipher(QStringLiteral("waiting"))});
+            result = UploadStatus::Stored;
+            return true;
+        });
+    } catch (const db::DbError&) {
+        return UploadStatus::Failed;
+    }
+    return result;
+}
+
+void ApplyUpload(RInvestor& investor, const UploadData& d) {
+    investor.IsVerified = Encipher(QStringLiteral("waiting"));
+    investor.Date_of_Request_Identity_Verification = Encipher(d.today);
+    investor.DepositEnabled = d.depositMarker;
+    investor.Last_Deposit_Time = Encipher(QStringLiteral("-"));
+    investor.Selfie = QImage::fromData(d.selfieJpeg);
+    const RIdentityVerification& r = d.record;
+    const std::pair<QString*, const QString*> fields[] = {
+        {&investor.DateOfBirth, &r.DateOfBirth},     {&investor.PlaceOfBirth, &r.PlaceOfBirth},
+        {&investor.ID_Type, &r.ID_Type},             {&investor.ID_Valid, &r.ID_Valid},
+        {&investor.ID_Number, &r.ID_Number},         {&investor.ID_Issued, &r.ID_Issued},
+        {&investor.BTC_Balance_Initial, &r.BTC_Balance_Initial},
+        {&investor.BTC_Balance_Origin, &r.BTC_Balance_Origin},
+        {&investor.Salary, &r.Salary},               {&investor.BusActivity, &r.BusActivity},
+        {&investor.BankName, &r.BankName},           {&investor.BankAddress, &r.BankAddress},
+        {&investor.BankCurrency, &r.BankCurrency},   {&investor.BankIBAN, &r.BankIBAN},
+        {&investor.BankSWIFTCODE, &r.BankSWIFTCODE}, {&investor.BankBeneficiary, &r.BankBeneficiary}};
+    for (const auto& [to, from] : fields) *to = Encipher(*from);
+}
+
+} // namespace verification

@@ -1,0 +1,362 @@
+// The identity-verification wizard as the program wires it, offscreen with
+// the camera double and a scripted file chooser: the account "vera" runs the
+// five steps, its row then holds the pictures and the enciphered data with
+// the state "waiting"; a lost connection or leaving the countdown stores
+// nothing; the questionnaire window and the refusal notice.
+#include "app/all_windows.h"
+
+#include "core/cipher.h"
+#include "core/investor.h"
+#include "core/memo_text.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "onboarding/bank_account_page.h"
+#include "onboarding/id_document_page.h"
+#include "onboarding/origin_of_funds_page.h"
+#include "onboarding/questionnaire_cards.h"
+#include "onboarding/questionnaire_page.h"
+#include "onboarding/questionnaire_window.h"
+#include "onboarding/selfie_capture_frame.h"
+#include "onboarding/verification_refused_window.h"
+#include "core/investor_pictures.h"
+#include "platform/camera_panel.h"
+#include "shell/account_settings_window.h"
+#include "shell/product_hub_window.h"
+#include "support/camera_double.h"
+#include "support/fake_seams.h"
+#include "support/test_database.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using testing_support::fakes;
+
+namespace {
+
+const QString kVera = QStringLiteral("vera");
+
+class Wizard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakes().reset();
+        testing_support::CameraDouble::install(
+            {{QStringLiteral("Test camera"), testing_support::CameraDouble::StandardDevice()}});
+        testDb.configure(database);
+        registerAllWindows(forms, database);
+        ProgramState& state = ProgramState::current();
+        formNamesAndMarkers(state);
+        state.Options.update([](ROptions& o) {
+            o.MaxFileSize = *Decimal::parse(u"1");
+            o.CanRegisterUSDAccount = QStringLiteral("tssOff");
+            o.CanRegisterEURAccount = QStringLiteral("tssOn");
+        });
+        RInvestor r;
+        r.login = investor::loginKey(kVera);
+        r.IsVerified = Encipher(QStringLiteral("false"));
+        state.Investor.replace(r);
+        window = forms.get<TForm7>();
+        window->show();
+    }
+    void TearDown() override {
+        testing_support::CameraDouble::uninstall();
+        fakes().internet.setOnline(true);
+        database.clearWindows();
+        forms.clear();
+        ProgramState::current().Investor.replace(RInvestor{});
+    }
+    template <class T>
+    T* page() {
+        return dynamic_cast<T*>(window->Pages->currentWidget());
+    }
+    // The wizard's pages work on this test's database and folders.
+    void startWizard() {
+        window->IdentityVerification();
+        for (const char* name : {"Frame231", "Frame651", "Frame261", "Frame1661"})
+            window->findChild<VerificationPage*>(QString::fromLatin1(name))->database = &database;
+        capture = window->findChild<TFrame167*>(QStringLiteral("Frame1671"));
+        capture->context.database = &database;
+        capture->context.forms = &forms;
+        capture->context.photoFolder = dir.filePath(QStringLiteral("photos"));
+    }
+    QString jpeg(const QString& name, QRgb colour) {
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = dir.filePath(name);
+        image.save(path, "JPG", 100);
+        return path;
+    }
+    QString column(const QString& c) { return testDb.investorColumns(kVera, c).value(0); }
+    // Steps 1 to 4 filled and passed; the capture page in front.
+    void runStepsOneToFour() {
+        startWizard();
+        auto* id = page<TFrame23>();
+        ASSERT_NE(id, nullptr);
+        fakes().dialogs.chooseNext(jpeg(QStringLiteral("front.jpg"), qRgb(200, 20, 20)));
+        id->OpenFront.caption->click();
+        fakes().dialogs.chooseNext(jpeg(QStringLiteral("back.jpg"), qRgb(20, 200, 20)));
+        id->Image7->click();  // a status icon opens its row's picker too
+        EXPECT_FALSE(id->Image6->isHidden()) << "stored: the tick";
+        id->Edit3->setText(QStringLiteral("Salzburg"));
+        id->Edit4->setText(QStringLiteral("P7654321"));
+        id->Edit5->setText(QStringLiteral("Salzburg office"));
+        id->DatePicker1->setDate(QDate(1991, 3, 4));
+        id->DatePicker2->setDate(platform::Now().date().addDays(400));
+        id->Label6Click();
+        id->NextCommand.caption->click();
+        ASSERT_EQ(window->currentFrame(), QStringLiteral("frame651")) << fakes().dialogs.texts().join("|").toStdString();
+
+        auto* bank = page<TFrame65>();
+        EXPECT_EQ(bank->BankCaption->text(), QStringLiteral("Your bank"));
+        fakes().dialogs.chooseNext(jpeg(QStringLiteral("statement.jpg"), qRgb(20, 20, 200)));
+        bank->OpenStatement.caption->click();
+        bank->Edit1->setText(QStringLiteral("Alpine Bank"));
+        bank->Edit2->setText(QStringLiteral("Main Square 1, Austria"));
+        fakes().dialogs.clear();
+        bank->Edit3->setText(QStringLiteral("AT61 1904"));
+        EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("No space please")});
+        EXPECT_TRUE(bank->Edit3->text().isEmpty());
+        bank->Edit3->setText(QStringLiteral("AT611904300234573201"));
+        bank->Edit5->setText(QStringLiteral("Vera Newcomer"));
+        bank->NextCommand.caption->click();
+        ASSERT_EQ(window->currentFrame(), QStringLiteral("frame261"));
+
+        auto* funds = page<TFrame26>();
+        EXPECT_EQ(funds->CurrencyTag->text(), QStringLiteral("[EUR]"));
+        funds->Edit1->setText(QStringLiteral("Teacher"));
+        funds->Edit4->setText(QStringLiteral("Savings"));
+        for (QCheckBox* b : {funds->CheckBox1, funds->CheckBox2, funds->CheckBox3}) b->setChecked(true);
+        funds->NextCommand.caption->click();
+        ASSERT_EQ(window->currentFrame(), QStringLiteral("frame1661"));
+
+        auto* questions = page<TFrame166>();
+        fakes().dialogs.clear();
+        questions->NextCommand.caption->click();
+        EXPECT_EQ(fakes().dialogs.texts(), (QStringList{"Please confirm data on card WHO AM I",
+                                                        "Please confirm data on card MY SKILLS"}));
+        EXPECT_EQ(window->currentFrame(), QStringLiteral("frame1661"));
+        questions->Cards->whoConfirmed->setChecked(true);
+        questions->Cards->skillsConfirmed->setChecked(true);
+        questions->NextCommand.caption->click();
+        ASSERT_EQ(window->currentFrame(), QStringLiteral("frame1671"));
+    }
+    // "Take a selfie", "Finish verification" and the countdown's ticks.
+    void takeSelfieAndCountDown() {
+        capture->Take.caption->click();
+        ASSERT_FALSE(capture->ProfilePhotoPath.isEmpty());
+        ASSERT_TRUE(capture->Finish.caption->isVisibleTo(capture));
+        capture->Finish.caption->click();
+        ASSERT_TRUE(capture->Timer1->isActive());
+        capture->Timer1Timer();
+        for (int tick = 0; tick < 6; ++tick) capture->Timer2Timer();
+    }
+
+    testing_support::TestDatabase testDb;
+    db::Database database;
+    platform::Forms forms;
+    TForm7* window = nullptr;
+    TFrame167* capture = nullptr;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(Wizard, FiveStepsStorePicturesDataAndTheWaitingState) {
+    runStepsOneToFour();
+    EXPECT_TRUE(fakes().dialogs.texts().last().startsWith(QStringLiteral("Now we will turn on Your camera")));
+    EXPECT_EQ(capture->Settings->ComboBoxFormat->currentText(), QStringLiteral("640x480 24bpp"))
+        << "the last 640 x 480 format runs";
+    EXPECT_TRUE(capture->Take.isEnabled());
+    fakes().dialogs.clear();
+    takeSelfieAndCountDown();
+    EXPECT_EQ(fakes().dialogs.texts(),
+              QStringList{QStringLiteral("We turned off Your camera. Your identity verification request has been "
+                                         "sent. Please, wait for answer. Thank You")});
+    EXPECT_FALSE(window->isVisible()) << "the settings window closes";
+
+    for (const char* c : {"c34", "c35", "c80", "c36", "c179", "c180", "c181", "c182", "c183"}) {
+        const QString text = column(QString::fromLatin1(c));
+        ASSERT_FALSE(text.isEmpty()) << c;
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.first().size(), 76) << c;
+        EXPECT_FALSE(PictureFromText(text).isNull()) << c;
+    }
+    // The selfie is picture 1; the frames 2..6, the first of them in c183.
+    using testing_support::CameraDouble;
+    EXPECT_NEAR(qRed(PictureFromText(column("c183")).pixel(4, 4)), CameraDouble::redOf(2), 6);
+    EXPECT_NEAR(qRed(PictureFromText(column("c179")).pixel(4, 4)), CameraDouble::redOf(6), 6);
+    EXPECT_EQ(Decipher(column("c33")), "waiting");
+    EXPECT_EQ(Decipher(column("c38")), "Salzburg");
+    EXPECT_EQ(Decipher(column("c39")), "Identity card");
+    EXPECT_EQ(Decipher(column("c77")), "EUR");
+    EXPECT_EQ(Decipher(column("c78")), "AT611904300234573201");
+    EXPECT_EQ(Decipher(column("c74")), "Teacher");
+    EXPECT_EQ(Decipher(column("c73")), "from 10 000 to 50 000");
+    EXPECT_EQ(column("c56"), ProgramState::current().sc.snapshot()->TR);
+    EXPECT_FALSE(column("c175").isEmpty());
+
+    EXPECT_FALSE(window->Image17->isHidden());
+    EXPECT_TRUE(window->Image12->isHidden());
+    EXPECT_FALSE(forms.get<TForm73>()->Image17->isHidden());
+    EXPECT_EQ(ProgramState::current().Investor.snapshot()->IsVerified, Encipher(QStringLiteral("waiting")));
+    fakes().dialogs.clear();
+    window->IdentityVerification();
+    EXPECT_EQ(fakes().dialogs.texts(),
+              QStringList{QStringLiteral("Your identity verification request has been sent, please wait for answer")});
+}
+
+TEST_F(Wizard, LostConnectionOrLeavingTheCountdownStoresNothing) {
+    runStepsOneToFour();
+    const QString before = column("c183");
+    // Leaving the page during the countdown stops it.
+    capture->Take.caption->click();
+    capture->Finish.caption->click();
+    window->AboutEntry.caption->click();
+    EXPECT_FALSE(capture->countdownRunning());
+    EXPECT_FALSE(capture->camera()->isActive());
+    EXPECT_EQ(column("c183"), before);
+    EXPECT_EQ(Decipher(column("c33")), "false");
+
+    // The connection lost inside the upload: an error, nothing stored, the page stays.
+    window->Select_Frame(QStringLiteral("frame1671"));
+    capture->Take.caption->click();
+    capture->Finish.caption->click();
+    capture->Timer1Timer();
+    for (int tick = 0; tick < 5; ++tick) capture->Timer2Timer();
+    fakes().dialogs.clear();
+    fakes().internet.setOnline(false);
+    capture->FinishVerification();
+    fakes().internet.setOnline(true);
+    EXPECT_EQ(fakes().dialogs.texts().size(), 1);
+    EXPECT_TRUE(fakes().dialogs.messages().value(0).kind == platform::MessageKind::Error);
+    EXPECT_EQ(Decipher(column("c33")), "false");
+    EXPECT_EQ(column("c183"), before);
+    EXPECT_EQ(window->currentFrame(), QStringLiteral("frame1671"));
+    EXPECT_TRUE(capture->Take.caption->isVisibleTo(capture));
+
+    // "Cancel": its message, nothing stored.
+    fakes().dialogs.clear();
+    capture->Cancel.caption->click();
+    EXPECT_EQ(fakes().dialogs.texts(),
+              QStringList{QStringLiteral(
+                  "We turned off Your camera. Your identity verification request has been canceled.")});
+    EXPECT_EQ(Decipher(column("c33")), "false");
+}
+
+TEST_F(Wizard, PicturesOverTheLimitAndMissingFilesBlockStepOne) {
+    startWizard();
+    auto* id = page<TFrame23>();
+    const QString big = dir.filePath(QStringLiteral("exact.jpg"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1048576, 'x'));
+    }
+    fakes().dialogs.clear();
+    fakes().dialogs.chooseNext(big);
+    id->OpenFront.caption->click();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Select file with size < 1 MB")});
+    EXPECT_EQ(id->Edit1->text(), big) << "the path stays";
+    EXPECT_TRUE(id->Image6->isHidden()) << "no tick for a refused picture";
+    id->Edit2->setText(dir.filePath(QStringLiteral("typed.jpg")));
+    id->Edit3->setText(QStringLiteral("Salzburg"));
+    id->Edit4->setText(QStringLiteral("P1"));
+    id->Edit5->setText(QStringLiteral("Office"));
+    id->DatePicker1->setDate(QDate(1990, 1, 1));
+    id->DatePicker2->setDate(platform::Now().date().addDays(100));
+    fakes().dialogs.clear();
+    id->NextCommand.caption->click();
+    EXPECT_EQ(fakes().dialogs.texts(), (QStringList{QStringLiteral("Please, select front of government ID"),
+                                                    QStringLiteral("Please, select back of government ID")}));
+    EXPECT_EQ(window->currentFrame(), QStringLiteral("frame231"));
+}
+
+TEST_F(Wizard, CaptureWithoutCameraAndTheSettingsRows) {
+    testing_support::CameraDouble::install({});
+    startWizard();
+    window->Select_Frame(QStringLiteral("frame1671"));
+    EXPECT_EQ(capture->Settings->ComboBoxCamera->count(), 0);
+    EXPECT_FALSE(capture->Take.isEnabled());
+    EXPECT_FALSE(capture->Finish.caption->isVisibleTo(capture));
+    EXPECT_TRUE(capture->Cancel.caption->isVisibleTo(capture));
+    EXPECT_FALSE(capture->Settings->ComboBoxFormat->isEnabled());
+    EXPECT_TRUE(fakes().dialogs.texts().isEmpty());
+    window->AboutEntry.caption->click();
+
+    testing_support::CameraDouble::install(
+        {{QStringLiteral("Test camera"), testing_support::CameraDouble::StandardDevice()}});
+    platform::CameraSettingsPanel panel;
+    testing_support::CameraDouble camera;
+    panel.attach(&camera, nullptr);
+    panel.SetDevices();
+    panel.ComboBoxCameraChange();
+    QStringList entries;
+    for (int i = 0; i < panel.ComboBoxFormat->count(); ++i) entries << panel.ComboBoxFormat->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"320x240 30Hz 24bpp", "640x480 30Hz 24bpp", "640x480 24bpp", "1280x720 15Hz 16bpp"}));
+    EXPECT_EQ(panel.ComboBoxFormat->currentIndex(), 2);
+    EXPECT_TRUE(camera.isActive());
+    const auto& brightness = panel.rows[size_t(platform::CameraProperty::Brightness)];
+    const auto& gain = panel.rows[size_t(platform::CameraProperty::Gain)];
+    const auto& zoom = panel.rows[size_t(platform::CameraProperty::Zoom)];
+    const auto& hue = panel.rows[size_t(platform::CameraProperty::Hue)];
+    EXPECT_TRUE(brightness.automatic->isEnabled());
+    EXPECT_FALSE(gain.automatic->isEnabled()) << "auto only";
+    EXPECT_FALSE(gain.slider->isEnabled()) << "automatic: no manual value";
+    EXPECT_FALSE(zoom.automatic->isEnabled()) << "manual only";
+    EXPECT_TRUE(zoom.slider->isEnabled());
+    EXPECT_FALSE(hue.caption->isEnabled()) << "unsupported";
+    zoom.slider->setValue(30);
+    EXPECT_EQ(camera.value(platform::CameraProperty::Zoom), 30);
+    panel.ButtonDefaultValues->click();
+    EXPECT_EQ(camera.value(platform::CameraProperty::Zoom), 10);
+    EXPECT_EQ(zoom.slider->value(), 10);
+}
+
+TEST_F(Wizard, QuestionnaireWindowStoresOrOffersAWayOut) {
+    auto* q = forms.get<TForm66>();
+    q->database = &database;
+    q->show();
+    EXPECT_FALSE(q->close()) << "no close before a submission";
+    EXPECT_TRUE(q->isVisible());
+    fakes().dialogs.clear();
+    q->SubmitCommand.image->click();
+    EXPECT_EQ(fakes().dialogs.texts().size(), 2);
+    for (int i = 0; i < 5; ++i) q->Cards->boxes[size_t(i)]->setChecked(true);
+    q->Cards->whoConfirmed->setChecked(true);
+    q->Cards->skillsConfirmed->setChecked(true);
+    fakes().dialogs.clear();
+    q->SubmitCommand.caption->click();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Thank You for Your answers")});
+    EXPECT_FALSE(q->isVisible());
+    EXPECT_EQ(Decipher(column("c172")), "3");
+
+    // Offline: it says so and lets the investor leave without storing.
+    q->show();
+    EXPECT_TRUE(q->Cards->boxes[4]->isChecked()) << "the newest answers load";
+    q->Cards->whoConfirmed->setChecked(true);
+    q->Cards->skillsConfirmed->setChecked(true);
+    fakes().internet.setOnline(false);
+    fakes().dialogs.answerNext(true);
+    q->SubmitCommand.caption->click();
+    EXPECT_EQ(fakes().dialogs.questions().size(), 1);
+    EXPECT_FALSE(q->isVisible());
+}
+
+TEST_F(Wizard, RefusalStartsTheWizardAgainAtStepOne) {
+    testDb.setInvestorColumn(kVera, QStringLiteral("c33"), Encipher(QStringLiteral("confirm_false")));
+    ProgramState::current().Investor.update([](RInvestor& r) { r.IsVerified = Encipher(QStringLiteral("confirm_false")); });
+    auto* notice = forms.get<TForm39>();
+    notice->show();
+    notice->closeCommand.caption->click();
+    EXPECT_EQ(Decipher(column("c33")), "false");
+    window->IdentityVerification();
+    EXPECT_EQ(window->currentFrame(), QStringLiteral("frame231"));
+}
