@@ -22,10 +22,10 @@ TForm99::TForm99(QWidget* parent) : platform::WindowBase(QStringLiteral("Form99"
     column->addStretch(1);
     auto* bar = new QHBoxLayout;
     bar->addStretch(1);
-    close = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("Label14"), QStringLiteral("Close"),
+    closeEntry = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("Label14"), QStringLiteral("Close"),
                                     bar);
     column->addLayout(bar);
-    connect(close.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
 }
 
 void TForm99::setSteps(const withdrawal::FeeStepLines& steps) {

@@ -14,7 +14,7 @@ public:
 
     // Label1 .. Label13, top to bottom (index 0 is Label1).
     std::array<QLabel*, 13> lines{};
-    platform::MenuEntry close;  // Image1 / Label14 "Close"
+    platform::MenuEntry closeEntry;  // Image1 / Label14 "Close"
 
     // Writes lines 1 to 12 (line 13 never changes).
     void setSteps(const withdrawal::FeeStepLines& steps);
