@@ -115,7 +115,7 @@ TEST_F(WithdrawalWindowTest, ShareAndTypedAmountRules) {
     EXPECT_EQ(w->WithDrawalAmount, QStringLiteral("0.125"));
     // The typed amount wrote the fee steps, rounded to 12 decimals.
     EXPECT_EQ(w->feeSteps->line(1), QStringLiteral("Quillmont fee : 0.5 % from withdrawal amount"));
-    EXPECT_EQ(w->feeSteps->line(3), QStringLiteral("Minimal trade size 0.001 ETH"));
+    EXPECT_EQ(w->feeSteps->line(3), QStringLiteral("Minimal trade size 0.01 ETH"));
     EXPECT_TRUE(w->feeSteps->line(7).startsWith(QStringLiteral("Minimal trade size : 0 BTC")));
     // "Clear" sets 0.
     w->Image3->click();
