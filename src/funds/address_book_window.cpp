@@ -377,12 +377,8 @@ addressbook::Store TForm158::store() const {
 void TForm158::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
-    if (QWidget* bar = toolbar ? toolbar() : nullptr; bar && bar->isVisible()) {
-        const QRect t = bar->frameGeometry();
-        const int top = t.top() - height() - 5;
-        const int left = t.left() + t.width() / 2 - width() / 2;
-        move(left > 0 ? left : 0, top > 0 ? top : 0);
-    }
+    // 5 pixels above the utilities toolbar, centred on it.
+    if (QWidget* bar = toolbar ? toolbar() : nullptr; bar && bar->isVisible()) platform::PlaceOnPosition(this, bar);
     cards->setCurrentWidget(ownCard);
     tick1->setVisible(false);
     tick2->setVisible(false);

@@ -1,5 +1,8 @@
 #include "funds/withdrawal_fee.h"
 
+#include "exchange/coin_helpers.h"
+
+#include <memory>
 #include <stdexcept>
 
 namespace withdrawal {
@@ -103,6 +106,18 @@ FeeResult computeFee(const FeeInput& in, FeeVariant variant) {
         out.totalText = in.maxQuantity;
     }
     return out;
+}
+
+std::function<Decimal(const Decimal&)> feeConversion(const TTickers& tickers, const QString& coin,
+                                                     const QString& feeCoin, const Decimal& btFee) {
+    auto needed = std::make_shared<TTickers>();
+    for (const QString& symbol : {coin.toUpper() + QStringLiteral("-BTC"), feeCoin.toUpper() + QStringLiteral("-BTC")}) {
+        const TTicker t = tickers.GetTicker(symbol);
+        if (!t.Symbol.isEmpty()) needed->Add(t);
+    }
+    return [needed, coin, feeCoin, btFee](const Decimal& amount) {
+        return CALCULATE_Ammount(*needed, coin, amount, feeCoin, btFee);
+    };
 }
 
 MinimumCheck MinimalAmount(const Decimal& blockchainFee, const Decimal& serviceFee, const Decimal& minimalWithdrawal,

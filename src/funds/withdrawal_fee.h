@@ -7,6 +7,7 @@
 //  - the minimum check that allows "Send withdrawal request".
 // The window reads its lines into these inputs and writes the results back.
 #include "core/numeric.h"
+#include "exchange/exchange_records.h"
 
 #include <QString>
 #include <QStringList>
@@ -75,6 +76,12 @@ struct FeeResult {
 };
 
 FeeResult computeFee(const FeeInput& in, FeeVariant variant);
+
+// The conversion of the computation: CALCULATE_Ammount of `coin` into
+// `feeCoin` with the fee `btFee` (percent per leg) on the two markets of
+// `tickers` it needs, picked once.
+std::function<Decimal(const Decimal&)> feeConversion(const TTickers& tickers, const QString& coin,
+                                                     const QString& feeCoin, const Decimal& btFee);
 
 // ---- Minimum check ------------------------------------------------------------------------
 

@@ -446,16 +446,16 @@ withdrawal::FeeInput WithdrawalWindow::feeInput() const {
 
 void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
     withdrawal::FeeInput in = feeInput();
-    // One ticker list for the whole computation, only when a conversion is needed.
-    std::shared_ptr<TTickers> tickers;
+    // One ticker list for the whole computation, read when a conversion is first needed.
+    std::function<Decimal(const Decimal&)> conversion;
     const Decimal btFee = withdrawal::lineValue(Decipher(ProgramState::current().Options.snapshot()->BTFee));
     const QString coin = in.coin, fee = in.feeCurrency;
-    in.convert = [&tickers, coin, fee, btFee](const Decimal& amount) {
-        if (!tickers) {
+    in.convert = [&conversion, coin, fee, btFee](const Decimal& amount) {
+        if (!conversion) {
             TQuillmontApi api;
-            tickers = std::make_shared<TTickers>(api.GetTickers());
+            conversion = withdrawal::feeConversion(api.GetTickers(), coin, fee, btFee);
         }
-        return CALCULATE_Ammount(*tickers, coin, amount, fee, btFee);
+        return conversion(amount);
     };
     working = true;
     const withdrawal::FeeResult r = withdrawal::computeFee(in, variant);
