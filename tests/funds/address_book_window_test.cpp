@@ -172,6 +172,7 @@ TEST_F(AddressBookWindow, BookInsertUpdateDeleteOnlyTheInvestorsOwnEntries) {
     ASSERT_EQ(book->bookRows().size(), 1);
     EXPECT_EQ(book->bookRows()[0].second, QStringLiteral("Zeller LTC"));
     EXPECT_TRUE(book->Memo2->toPlainText().startsWith(QStringLiteral("Zoe Zeller")));
+    if (qEnvironmentVariableIsSet("QM_SHOT")) book->grab().save(qEnvironmentVariable("QM_SHOT") + QStringLiteral("-158.png"));
 
     book->updateSwitch.caption->click();
     EXPECT_EQ(book->AppIdx2, 2);

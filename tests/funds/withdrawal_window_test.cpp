@@ -82,6 +82,7 @@ TEST_F(WithdrawalWindowTest, FreeTradingMemberShowsBalanceFeesAndRestartsItsOpen
     EXPECT_EQ(w->CardPanel1->currentWidget(), w->partnersCard);
     EXPECT_FALSE(w->bank.caption->isEnabled());
     EXPECT_TRUE(w->partners.caption->isEnabled());
+    if (qEnvironmentVariableIsSet("QM_SHOT")) w->grab().save(qEnvironmentVariable("QM_SHOT") + QStringLiteral("-86.png"));
 
     w->cancel.caption->click();
     EXPECT_FALSE(w->isVisible());
