@@ -279,8 +279,9 @@ void WithdrawalWindow::showEvent(QShowEvent* e) {
 }
 
 void WithdrawalWindow::closeEvent(QCloseEvent* e) {
+    const bool shown = isVisible();  // a window never shown stopped nothing
     platform::WindowBase::closeEvent(e);
-    if (!e->isAccepted()) return;
+    if (!e->isAccepted() || !shown) return;
     if (restartOpenerTimers) restartOpenerTimers();
     if (onClosing) onClosing();
 }
