@@ -1,9 +1,31 @@
 #include "funds/address_book_window.h"
 
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+#include "platform/seams.h"
+#include "shell/heartbeat.h"
+
+#include <QApplication>
 #include <QBoxLayout>
+#include <QClipboard>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
 
 namespace {
+
 QLabel* marker(const QString& name, QWidget* parent) {
     auto* l = new platform::IconLabel(name, QString(), parent);
     l->setIcon(QString::fromLatin1(platform::symbol::kLockMarker), 18);
@@ -11,17 +33,65 @@ QLabel* marker(const QString& name, QWidget* parent) {
     l->setToolTip(QStringLiteral("Not activated"));
     return l;
 }
+
+QLabel* heading(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("Heading"));
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QPlainTextEdit* memo(const QString& name, QWidget* parent) {
+    auto* m = new QPlainTextEdit(parent);
+    m->setObjectName(name);
+    m->setStyleSheet(QStringLiteral("background-color: rgb(36, 41, 48);"));  // 3156260
+    return m;
+}
+
+QTableWidget* grid(const QString& name, int columns, QWidget* parent) {
+    auto* g = new QTableWidget(0, columns, parent);
+    g->setObjectName(name);
+    g->horizontalHeader()->setVisible(false);
+    g->verticalHeader()->setVisible(false);
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return g;
+}
+
+// The log sentence of a product entry (none for the safe box).
+QString entryLog(int appIdx) {
+    switch (appIdx) {
+    case 1: return QStringLiteral("Address book - Automated trading card active");
+    case 2: return QStringLiteral("Address book - Regular savings card active");
+    case 3: return QStringLiteral("Address book - Free trading card active");
+    case 5: return QStringLiteral("Address book - Swap balance card active");
+    case 6: return QStringLiteral("Address book - Deposit distribution card active");
+    case 7: return QStringLiteral("Address book - Other addresses card active");
+    case 8: return QStringLiteral("Address book - Consumer account card active");
+    default: return {};
+    }
+}
+
 } // namespace
 
 TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form158"), parent) {
-    setClientSize(560, 360);
-    auto* column = new QVBoxLayout(body());
+    setClientSize(900, 600);
+    setWindowTitle(QStringLiteral("Address book"));
+    setOpeningLog(QStringLiteral("Address book window opened"));
+    auto* outer = new QHBoxLayout(body());
+    outer->setContentsMargins(16, 14, 16, 12);
+
+    // ---- Entry column.
+    auto* column = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("Address book"), body());
     title->setObjectName(QStringLiteral("Title"));
     column->addWidget(title);
-    auto* grid = new QGridLayout;
-    column->addLayout(grid);
-
+    auto* tileGrid = new QGridLayout;
+    column->addLayout(tileGrid);
     Image5 = marker(QStringLiteral("Image5"), body());
     Image11 = marker(QStringLiteral("Image11"), body());
     Image33 = marker(QStringLiteral("Image33"), body());
@@ -39,19 +109,599 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     safeBox = makeMenuEntry(body(), QStringLiteral("Image3"), QStringLiteral("Label2"), QStringLiteral("Safe box"));
     int row = 0;
     for (const Tile& t : tiles()) {
-        grid->addWidget(t.entry.image, row, 0);
-        grid->addWidget(t.entry.caption, row, 1);
-        grid->addWidget(t.marker, row, 2);
+        tileGrid->addWidget(t.entry.image, row, 0);
+        tileGrid->addWidget(t.entry.caption, row, 1);
+        tileGrid->addWidget(t.marker, row, 2);
         ++row;
     }
+    column->addSpacing(10);
+    column->addWidget(heading(QStringLiteral("Other addresses"), body()));
+    auto* otherRow = new QHBoxLayout;
+    otherAddresses = makeMenuEntry(body(), QStringLiteral("Image7"), QStringLiteral("Label4"), QStringLiteral("Address book"), otherRow);
+    otherRow->addStretch(1);
+    column->addLayout(otherRow);
     column->addStretch(1);
-    auto* closeCommand = new platform::ClickLabel(QStringLiteral("CloseLabel"), QStringLiteral("Close"), body());
-    column->addWidget(closeCommand, 0, Qt::AlignRight);
-    connect(closeCommand, &platform::ClickLabel::clicked, this, &QWidget::close);
+    auto* closeRow = new QHBoxLayout;
+    closeEntry = makeMenuEntry(body(), QStringLiteral("Image15"), QStringLiteral("Label5"), QStringLiteral("Close"), closeRow);
+    closeRow->addStretch(1);
+    column->addLayout(closeRow);
+    outer->addLayout(column);
+    for (const auto& [idx, entry] : productEntries())
+        connect(entry.caption, &platform::ClickLabel::clicked, this, [this, idx = idx] { selectEntry(idx); });
+    connect(otherAddresses.caption, &platform::ClickLabel::clicked, this, [this] { selectEntry(7); });
+    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+
+    // ---- Cards.
+    cards = new QStackedWidget(body());
+    cards->setObjectName(QStringLiteral("CardPanel1"));
+    outer->addWidget(cards, 1);
+
+    notPublicCard = new QWidget(cards);
+    {
+        auto* v = new QVBoxLayout(notPublicCard);
+        notPublicText = new QLabel(QStringLiteral("Deposit addresses for this financial product are not public"), notPublicCard);
+        notPublicText->setObjectName(QStringLiteral("Label6"));
+        notPublicText->setWordWrap(true);
+        v->addWidget(notPublicText);
+        v->addStretch(1);
+    }
+    cards->addWidget(notPublicCard);
+
+    // Own addresses.
+    ownCard = new QWidget(cards);
+    {
+        auto* v = new QVBoxLayout(ownCard);
+        v->addWidget(heading(QStringLiteral("Currencies"), ownCard));
+        auto* searchRow = new QHBoxLayout;
+        searchRow->addWidget(new QLabel(QStringLiteral("Find"), ownCard));
+        SearchBox1 = new QLineEdit(ownCard);
+        SearchBox1->setObjectName(QStringLiteral("SearchBox1"));
+        searchRow->addWidget(SearchBox1, 1);
+        search1 = platform::makePicture(QStringLiteral("Image18"), QStringLiteral("Find"), ownCard, QStringLiteral("Find"));
+        clear1 = platform::makePicture(QStringLiteral("Image19"), QString::fromLatin1(platform::symbol::kClear), ownCard,
+                                       QStringLiteral("Clear"));
+        searchRow->addWidget(search1);
+        searchRow->addWidget(clear1);
+        v->addLayout(searchRow);
+        auto* body2 = new QHBoxLayout;
+        StringGrid1 = grid(QStringLiteral("StringGrid1"), 1, ownCard);
+        StringGrid1->setMaximumWidth(160);
+        body2->addWidget(StringGrid1);
+        auto* right = new QVBoxLayout;
+        auto* newRow = new QHBoxLayout;
+        newAddress = makeMenuEntry(ownCard, QStringLiteral("Image20"), QStringLiteral("Label7"), QStringLiteral("New address"), newRow);
+        newRow->addStretch(1);
+        right->addLayout(newRow);
+        subCards = new QStackedWidget(ownCard);
+        detailsCard = new QWidget(subCards);
+        {
+            auto* d = new QVBoxLayout(detailsCard);
+            d->addWidget(heading(QStringLiteral("Details"), detailsCard));
+            Memo1 = memo(QStringLiteral("Memo1"), detailsCard);
+            Memo1->setReadOnly(true);
+            d->addWidget(Memo1, 1);
+            auto* copyRow = new QHBoxLayout;
+            copy1 = platform::makePicture(QStringLiteral("Image21"), QString::fromLatin1(platform::symbol::kCopy),
+                                          detailsCard, QStringLiteral("Copy"));
+            tick1 = new platform::IconLabel(QStringLiteral("Image22"), QString(), detailsCard);
+            tick1->setIcon(QString::fromLatin1(platform::symbol::kConfirmed), 18);
+            copyRow->addWidget(copy1);
+            copyRow->addWidget(tick1);
+            copyRow->addStretch(1);
+            d->addLayout(copyRow);
+        }
+        newAddressCard = new QWidget(subCards);
+        {
+            auto* n = new QVBoxLayout(newAddressCard);
+            n->addWidget(heading(QStringLiteral("New address"), newAddressCard));
+            n->addWidget(new QLabel(QStringLiteral("Select cryptocurrency"), newAddressCard));
+            ComboBox10 = new QComboBox(newAddressCard);
+            ComboBox10->setObjectName(QStringLiteral("ComboBox10"));
+            n->addWidget(ComboBox10);
+            Label236 = new QLabel(newAddressCard);
+            Label236->setObjectName(QStringLiteral("Label236"));
+            Label237 = new QLabel(newAddressCard);
+            Label237->setObjectName(QStringLiteral("Label237"));
+            Label237->setWordWrap(true);
+            Label238 = new QLabel(QStringLiteral("Please do not deposit funds from the same address then lower generated"),
+                                  newAddressCard);
+            Label238->setObjectName(QStringLiteral("Label238"));
+            Label238->setWordWrap(true);
+            n->addWidget(Label236);
+            n->addWidget(Label237);
+            n->addWidget(Label238);
+            n->addWidget(new QLabel(QStringLiteral("Deposit address"), newAddressCard));
+            Memo3 = memo(QStringLiteral("Memo3"), newAddressCard);
+            Memo3->setReadOnly(true);
+            Memo3->setMaximumHeight(60);
+            n->addWidget(Memo3);
+            tagCaption = new QLabel(QStringLiteral("Address Tag"), newAddressCard);
+            n->addWidget(tagCaption);
+            Memo4 = memo(QStringLiteral("Memo4"), newAddressCard);
+            Memo4->setReadOnly(true);
+            Memo4->setMaximumHeight(60);
+            n->addWidget(Memo4);
+            auto* genRow = new QHBoxLayout;
+            generateNew = makeMenuEntry(newAddressCard, QStringLiteral("Image23"), QStringLiteral("Label8"),
+                                        QStringLiteral("Generate new"), genRow);
+            genRow->addStretch(1);
+            n->addLayout(genRow);
+            n->addStretch(1);
+        }
+        subCards->addWidget(detailsCard);
+        subCards->addWidget(newAddressCard);
+        right->addWidget(subCards, 1);
+        body2->addLayout(right, 1);
+        v->addLayout(body2, 1);
+    }
+    cards->addWidget(ownCard);
+    connect(search1, &platform::ClickLabel::clicked, this, [this] { Load(AppIdx); });
+    connect(clear1, &platform::ClickLabel::clicked, this, [this] {
+        SearchBox1->clear();
+        Load(AppIdx);
+    });
+    connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { Load(AppIdx); });
+    connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int r, int) {
+        if (QTableWidgetItem* it = StringGrid1->item(r, 0)) ShowOwnDetails(it->text());
+    });
+    connect(copy1, &platform::ClickLabel::clicked, this, [this] {
+        QApplication::clipboard()->setText(Memo1->toPlainText());
+        tick1->setVisible(true);
+    });
+    connect(newAddress.caption, &platform::ClickLabel::clicked, this, &TForm158::OpenNewAddress);
+    connect(ComboBox10, &QComboBox::activated, this, [this](int i) { SelectCurrency(ComboBox10->itemText(i)); });
+    connect(generateNew.caption, &platform::ClickLabel::clicked, this, &TForm158::GenerateNew);
+
+    // Book.
+    bookCard = new QWidget(cards);
+    {
+        auto* v = new QVBoxLayout(bookCard);
+        v->addWidget(heading(QStringLiteral("Currencies"), bookCard));
+        auto* searchRow = new QHBoxLayout;
+        searchRow->addWidget(new QLabel(QStringLiteral("Find"), bookCard));
+        SearchBox2 = new QLineEdit(bookCard);
+        SearchBox2->setObjectName(QStringLiteral("SearchBox2"));
+        searchRow->addWidget(SearchBox2, 1);
+        search2 = platform::makePicture(QStringLiteral("Image24"), QStringLiteral("Find"), bookCard, QStringLiteral("Find"));
+        clear2 = platform::makePicture(QStringLiteral("Image25"), QString::fromLatin1(platform::symbol::kClear), bookCard,
+                                       QStringLiteral("Clear"));
+        searchRow->addWidget(search2);
+        searchRow->addWidget(clear2);
+        v->addLayout(searchRow);
+        auto* main = new QHBoxLayout;
+        StringGrid2 = grid(QStringLiteral("StringGrid2"), 2, bookCard);
+        StringGrid2->setColumnHidden(0, true);
+        StringGrid2->setMaximumWidth(240);
+        main->addWidget(StringGrid2);
+        auto* right = new QVBoxLayout;
+        right->addWidget(heading(QStringLiteral("Details"), bookCard));
+        Memo2 = memo(QStringLiteral("Memo2"), bookCard);
+        Memo2->setReadOnly(true);
+        Memo2->setMaximumHeight(150);
+        right->addWidget(Memo2);
+        auto* copyRow = new QHBoxLayout;
+        copy2 = platform::makePicture(QStringLiteral("Image26"), QString::fromLatin1(platform::symbol::kCopy), bookCard,
+                                      QStringLiteral("Copy"));
+        tick2 = new platform::IconLabel(QStringLiteral("Image27"), QString(), bookCard);
+        tick2->setIcon(QString::fromLatin1(platform::symbol::kConfirmed), 18);
+        copyRow->addWidget(copy2);
+        copyRow->addWidget(tick2);
+        copyRow->addStretch(1);
+        right->addLayout(copyRow);
+        auto* commandRow = new QHBoxLayout;
+        newCommand = makeMenuEntry(bookCard, QStringLiteral("Image28"), QStringLiteral("Label9"), QStringLiteral("New"), commandRow);
+        updateSwitch = makeMenuEntry(bookCard, QStringLiteral("Image29"), QStringLiteral("Label10"), QStringLiteral("Update"), commandRow);
+        deleteCommand = makeMenuEntry(bookCard, QStringLiteral("Image30"), QStringLiteral("Label11"), QStringLiteral("Delete"), commandRow);
+        commandRow->addStretch(1);
+        right->addLayout(commandRow);
+        bookForms = new QStackedWidget(bookCard);
+        const QString captions[7] = {QStringLiteral("Name"),    QStringLiteral("Surname"), QStringLiteral("Company"),
+                                     QStringLiteral("Currency"), QStringLiteral("Address"), QStringLiteral("Tag"),
+                                     QStringLiteral("Notice")};
+        auto makeForm = [&](const std::array<int, 7>& numbers, const QString& command, const QString& imageName,
+                            const QString& labelName, platform::MenuEntry& entry, int pasteBase) {
+            auto* form = new QWidget(bookForms);
+            auto* g = new QGridLayout(form);
+            for (int i = 0; i < 7; ++i) {
+                auto* e = new QLineEdit(form);
+                e->setObjectName(QStringLiteral("Edit%1").arg(numbers[size_t(i)]));
+                edits[size_t(numbers[size_t(i)])] = e;
+                g->addWidget(new QLabel(captions[i], form), i, 0);
+                g->addWidget(e, i, 1);
+                connect(e, &QLineEdit::textChanged, this, [e](const QString& text) {
+                    if (text.size() > addressbook::kFieldLimit) e->clear();
+                });
+                if (i == 4 || i == 5) {
+                    auto* paste = platform::makePicture(QStringLiteral("Image%1").arg(pasteBase + i - 4),
+                                                        QStringLiteral("Paste"), form, QStringLiteral("Paste"));
+                    g->addWidget(paste, i, 2);
+                    connect(paste, &platform::ClickLabel::clicked, this,
+                            [e] { e->setText(QApplication::clipboard()->text()); });
+                }
+            }
+            auto* row = new QHBoxLayout;
+            row->addStretch(1);
+            entry = makeMenuEntry(form, imageName, labelName, command, row);
+            g->addLayout(row, 7, 0, 1, 3);
+            bookForms->addWidget(form);
+            return form;
+        };
+        newForm = makeForm({1, 2, 3, 4, 5, 6, 13}, QStringLiteral("Insert"), QStringLiteral("Image31"),
+                           QStringLiteral("Label13"), insertCommand, 40);
+        updateForm = makeForm({7, 8, 9, 10, 11, 12, 14}, QStringLiteral("Update"), QStringLiteral("Image32"),
+                              QStringLiteral("Label14"), updateCommand, 42);
+        right->addWidget(bookForms, 1);
+        main->addLayout(right, 1);
+        v->addLayout(main, 1);
+    }
+    cards->addWidget(bookCard);
+    connect(search2, &platform::ClickLabel::clicked, this, &TForm158::LoadBook);
+    connect(clear2, &platform::ClickLabel::clicked, this, [this] {
+        SearchBox2->clear();
+        LoadBook();
+    });
+    connect(SearchBox2, &QLineEdit::returnPressed, this, &TForm158::LoadBook);
+    connect(StringGrid2, &QTableWidget::cellClicked, this, [this](int, int) { ShowEntry(selectedId()); });
+    connect(copy2, &platform::ClickLabel::clicked, this, [this] {
+        QApplication::clipboard()->setText(Memo2->toPlainText());
+        tick2->setVisible(true);
+    });
+    connect(newCommand.caption, &platform::ClickLabel::clicked, this, &TForm158::NewClick);
+    connect(updateSwitch.caption, &platform::ClickLabel::clicked, this, &TForm158::UpdateSwitchClick);
+    connect(deleteCommand.caption, &platform::ClickLabel::clicked, this, &TForm158::DeleteClick);
+    connect(insertCommand.caption, &platform::ClickLabel::clicked, this, &TForm158::InsertClick);
+    connect(updateCommand.caption, &platform::ClickLabel::clicked, this, &TForm158::UpdateClick);
+    tick1->setVisible(false);
+    tick2->setVisible(false);
 }
 
 QList<TForm158::Tile> TForm158::tiles() const {
     return {{Image5, automatedTrading}, {Image11, freeTrading}, {Image33, consumerAccount},
             {Image6, regularSaving},    {Image9, swapBalance},  {Image10, depositDistribution},
             {Image8, safeBox}};
+}
+
+QList<std::pair<int, platform::MenuEntry>> TForm158::productEntries() const {
+    return {{1, automatedTrading}, {2, regularSaving},       {3, freeTrading}, {4, safeBox},
+            {5, swapBalance},      {6, depositDistribution}, {8, consumerAccount}};
+}
+
+db::Database& TForm158::database() const { return database_ ? *database_ : db::Database::instance(); }
+
+bool TForm158::connected() const { return database().CheckConnection() == 1; }
+
+addressbook::Store TForm158::store() const {
+    return addressbook::Store(database().CON_4, ProgramState::current().Investor.snapshot()->login);
+}
+
+void TForm158::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;
+    // 5 pixels above the utilities toolbar, centred on it.
+    if (QWidget* bar = toolbar ? toolbar() : nullptr; bar && bar->isVisible()) platform::PlaceOnPosition(this, bar);
+    cards->setCurrentWidget(ownCard);
+    tick1->setVisible(false);
+    tick2->setVisible(false);
+    const auto investor = ProgramState::current().Investor.snapshot();
+    Keys = {};
+    Keys[1] = {investor->AK, investor->SR};
+    Keys[2] = {investor->AK_RS_ROnly, investor->SC_RS_ROnly};
+    Keys[3] = {investor->AK_FT_ReadTrade, investor->SC_FT_ReadTrade};
+    Keys[4] = {investor->AK_SF_ReadTrade, investor->SC_SF_ReadTrade};
+    Keys[5] = {investor->AK_SB_ReadTrade, investor->SC_SB_ReadTrade};
+    Keys[6] = {investor->AK_DD_ReadTrade, investor->SC_DD_ReadTrade};
+    Keys[8] = {investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade};
+    selectEntry(8);
+}
+
+void TForm158::markSelected(int appIdx) {
+    auto paint = [](const platform::MenuEntry& entry, bool selected) {
+        entry.caption->setStyleSheet(selected ? QStringLiteral("color: rgb(255, 255, 0);") : QString());
+    };
+    for (const auto& [idx, entry] : productEntries()) paint(entry, idx == appIdx);
+    paint(otherAddresses, appIdx == 7);
+}
+
+void TForm158::selectEntry(int appIdx) {
+    AppIdx = appIdx;
+    markSelected(appIdx);
+    const QString log = entryLog(appIdx);
+    if (!log.isEmpty()) platform::logActivity(log);
+    if (appIdx == 1 || appIdx == 2) {
+        cards->setCurrentWidget(notPublicCard);
+        return;
+    }
+    if (appIdx == 7) {
+        cards->setCurrentWidget(bookCard);
+        LoadBook();
+        return;
+    }
+    Load(appIdx);
+}
+
+// ---- Own addresses -------------------------------------------------------------------
+
+void TForm158::Load(int i) {
+    if (i < 1 || i > 10) return;
+    tick1->setVisible(false);
+    {
+        const auto investor = ProgramState::current().Investor.snapshot();
+        const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, Keys[size_t(i)].ak, Keys[size_t(i)].sc);
+        Addresses = TAddresses();
+        if (!pair.isEmpty()) {
+            TQuillmontApi api;
+            Addresses = api.GetAddresses(pair.key, pair.secret);
+        }
+    }
+    StringGrid1->setVisible(false);
+    StringGrid1->setRowCount(0);
+    Memo1->clear();
+    const QString search = SearchBox1->text().toUpper();
+    for (const TAddress& a : Addresses) {
+        if (a.cryptoAddress.isEmpty()) continue;
+        if (!search.isEmpty() && !a.currencySymbol.toUpper().contains(search)) continue;
+        StringGrid1->setVisible(true);
+        const int r = StringGrid1->rowCount();
+        StringGrid1->insertRow(r);
+        StringGrid1->setItem(r, 0, new QTableWidgetItem(a.currencySymbol));
+    }
+    if (StringGrid1->rowCount() > 0) {
+        StringGrid1->selectRow(0);
+        ShowOwnDetails(StringGrid1->item(0, 0)->text());
+    }
+    cards->setCurrentWidget(ownCard);
+}
+
+QStringList TForm158::ownCurrencies() const {
+    QStringList out;
+    for (int r = 0; r < StringGrid1->rowCount(); ++r) out << StringGrid1->item(r, 0)->text();
+    return out;
+}
+
+void TForm158::ShowOwnDetails(const QString& symbol) {
+    subCards->setCurrentWidget(detailsCard);
+    const auto investor = ProgramState::current().Investor.snapshot();
+    for (const TAddress& a : Addresses) {
+        if (a.currencySymbol != symbol) continue;
+        QStringList lines;
+        lines << QString();
+        if (!investor->Company.name.isEmpty()) lines << Decipher(investor->Company.name);
+        lines << Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname);
+        lines << QString() << QStringLiteral("Cryptocurrency") << a.currencySymbol.toUpper() << QString()
+              << QStringLiteral("Address") << a.cryptoAddress;
+        if (!a.cryptoAddressTag.isEmpty()) lines << QString() << QStringLiteral("Tag / Memo") << a.cryptoAddressTag;
+        Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    }
+}
+
+void TForm158::OpenNewAddress() {
+    subCards->setCurrentWidget(newAddressCard);
+    if (!Print_Currencies()) return;
+    if (ComboBox10->count() > 0) {
+        ComboBox10->setCurrentIndex(0);
+        SelectCurrency(ComboBox10->itemText(0));
+    }
+}
+
+bool TForm158::Print_Currencies() {
+    ComboBox10->clear();
+    ProgramState& state = ProgramState::current();
+    const QString tr = state.sc.snapshot()->TR;
+    const auto rows = state.DBMarketList.snapshot();
+    QStringList items;
+    for (const RDBMarket& r : *rows)
+        if (r.c3 == QLatin1String("BTC") && r.c10 == tr) items << r.c2;
+    if (items.isEmpty()) {
+        platform::ShowError(QStringLiteral("Can not read currency details. Try again later"));
+        close();
+        return false;
+    }
+    ComboBox10->addItem(QStringLiteral("BTC"));
+    ComboBox10->addItems(items);
+    return true;
+}
+
+void TForm158::SelectCurrency(const QString& symbol) {
+    Label236->setText(symbol);
+    const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
+    QString notice = currencies->GetCurrency(symbol).Notice;
+    const QString word = heartbeat::delistingWord();
+    if (!word.isEmpty()) notice.replace(word, QStringLiteral("Quillmont"), Qt::CaseInsensitive);
+    Label237->setText(notice);
+    Label237->setFixedHeight(notice.isEmpty() ? 0 : 40);
+    LoadAddress2();
+    const bool warn = WithdrawalControl(symbol.toUpper()) == QLatin1String("true");
+    Label238->setVisible(warn);
+    Label238->setFixedHeight(warn ? 40 : 0);
+}
+
+void TForm158::LoadAddress2() {
+    TAddresses list;
+    {
+        const auto investor = ProgramState::current().Investor.snapshot();
+        const int i = AppIdx >= 1 && AppIdx <= 10 ? AppIdx : 8;
+        const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, Keys[size_t(i)].ak, Keys[size_t(i)].sc);
+        if (!pair.isEmpty()) {
+            TQuillmontApi api;
+            list = api.GetAddresses(pair.key, pair.secret);
+        }
+    }
+    const TAddress a = list.GetAddress(Label236->text());
+    Memo3->setPlainText(a.cryptoAddress);
+    Memo4->setPlainText(a.cryptoAddressTag);
+    const bool tagged = !a.cryptoAddressTag.isEmpty();
+    Memo4->setVisible(tagged);
+    tagCaption->setVisible(tagged);
+}
+
+void TForm158::GenerateNew() {
+    if (!connected() || Label236->text().isEmpty()) return;
+    {
+        BusyScope scope(busy);
+        const auto investor = ProgramState::current().Investor.snapshot();
+        const int i = AppIdx >= 1 && AppIdx <= 10 ? AppIdx : 8;
+        const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, Keys[size_t(i)].ak, Keys[size_t(i)].sc);
+        TQuillmontApi api;
+        if (pair.isEmpty())
+            platform::ShowError(QStringLiteral("Can not generate new deposit address for ") + Label236->text().toUpper());
+        else
+            api.GenerateAddress(pair.key, pair.secret, Label236->text(), true);
+        LoadAddress2();
+    }
+    Load(AppIdx);
+    if (StringGrid1->rowCount() == 0) subCards->setCurrentWidget(newAddressCard);
+}
+
+// ---- The book --------------------------------------------------------------------------
+
+void TForm158::showNewForm() {
+    AppIdx2 = 1;
+    bookForms->setCurrentWidget(newForm);
+    newCommand.caption->setStyleSheet(QStringLiteral("color: rgb(255, 255, 0);"));
+    updateSwitch.caption->setStyleSheet(QString());
+}
+
+void TForm158::LoadBook() {
+    tick2->setVisible(false);
+    for (int n : {1, 2, 3, 4, 5, 6, 13}) edits[size_t(n)]->clear();
+    showNewForm();
+    StringGrid2->setRowCount(0);
+    Memo2->clear();
+    for (int n : {7, 8, 9, 10, 11, 12, 14}) edits[size_t(n)]->clear();
+    const addressbook::Store book = store();
+    const auto entries = book.list();
+    if (!entries) {
+        platform::ShowError(book.lastError());
+        return;
+    }
+    const bool any = !entries->isEmpty();
+    StringGrid2->setVisible(any);
+    updateSwitch.setVisible(any);
+    deleteCommand.setVisible(any);
+    const QString search = SearchBox2->text();
+    for (const addressbook::Entry& e : *entries) {
+        if (!addressbook::matchesSearch(e, search)) continue;
+        const int r = StringGrid2->rowCount();
+        StringGrid2->insertRow(r);
+        StringGrid2->setItem(r, 0, new QTableWidgetItem(QString::number(e.id)));
+        StringGrid2->setItem(r, 1, new QTableWidgetItem(addressbook::displayText(e)));
+    }
+    // With no row left (search or the last delete) nothing is selected and
+    // the commands by id have nothing to work on.
+    updateCommand.setEnabled(StringGrid2->rowCount() > 0);
+    deleteCommand.setEnabled(StringGrid2->rowCount() > 0);
+    if (StringGrid2->rowCount() > 0) {
+        StringGrid2->selectRow(0);
+        ShowEntry(selectedId());
+    }
+    const bool full = entries->size() >= addressbook::kMaxEntries;
+    insertCommand.caption->setText(full ? QStringLiteral("Insert [max 1000 records]") : QStringLiteral("Insert"));
+    insertCommand.setEnabled(!full);
+}
+
+qint64 TForm158::selectedId() const {
+    const int r = StringGrid2->currentRow();
+    if (r < 0 || r >= StringGrid2->rowCount()) return 0;
+    const QTableWidgetItem* it = StringGrid2->item(r, 0);
+    return it ? it->text().toLongLong() : 0;
+}
+
+QList<QPair<qint64, QString>> TForm158::bookRows() const {
+    QList<QPair<qint64, QString>> out;
+    for (int r = 0; r < StringGrid2->rowCount(); ++r)
+        out.append({StringGrid2->item(r, 0)->text().toLongLong(), StringGrid2->item(r, 1)->text()});
+    return out;
+}
+
+void TForm158::ShowEntry(qint64 id) {
+    for (int n : {7, 8, 9, 10, 11, 12, 14}) edits[size_t(n)]->clear();
+    tick2->setVisible(false);
+    showNewForm();
+    Memo2->clear();
+    if (id <= 0) return;
+    const auto e = store().entry(id);
+    if (!e) return;
+    edits[7]->setText(e->name);
+    edits[8]->setText(e->surname);
+    edits[9]->setText(e->company);
+    edits[10]->setText(e->currency);
+    edits[11]->setText(e->address);
+    edits[12]->setText(e->tag);
+    edits[14]->setText(e->notice);
+    Memo2->setPlainText(addressbook::detailsText(*e));
+}
+
+void TForm158::NewClick() {
+    platform::logActivity(QStringLiteral("Address book - Other addresses - New card active"));
+    for (int n : {1, 2, 3, 4, 5, 6, 13}) edits[size_t(n)]->clear();
+    showNewForm();
+}
+
+void TForm158::UpdateSwitchClick() {
+    platform::logActivity(QStringLiteral("Address book - Other addresses - Update card active"));
+    AppIdx2 = 2;
+    bookForms->setCurrentWidget(updateForm);
+    updateSwitch.caption->setStyleSheet(QStringLiteral("color: rgb(255, 255, 0);"));
+    newCommand.caption->setStyleSheet(QString());
+}
+
+void TForm158::InsertClick() {
+    platform::logActivity(QStringLiteral("Address book - Other addresses - New command"));
+    showNewForm();
+    addressbook::Entry e;
+    e.name = edits[1]->text();
+    e.surname = edits[2]->text();
+    e.company = edits[3]->text();
+    e.currency = edits[4]->text();
+    e.address = edits[5]->text();
+    e.tag = edits[6]->text();
+    e.notice = edits[13]->text();
+    addressbook::Store book = store();
+    switch (book.insert(e)) {
+    case addressbook::WriteStatus::Stored: platform::ShowInfo(QStringLiteral("Record inserted")); break;
+    case addressbook::WriteStatus::Full:
+        platform::ShowError(QStringLiteral("Insert [max 1000 records]"));
+        break;
+    default: platform::ShowError(book.lastError()); return;
+    }
+    LoadBook();
+}
+
+void TForm158::UpdateClick() {
+    platform::logActivity(QStringLiteral("Address book - Other addresses - Update command"));
+    const qint64 id = selectedId();
+    if (id <= 0) return;
+    addressbook::Entry e;
+    e.name = edits[7]->text();
+    e.surname = edits[8]->text();
+    e.company = edits[9]->text();
+    e.currency = edits[10]->text();
+    e.address = edits[11]->text();
+    e.tag = edits[12]->text();
+    e.notice = edits[14]->text();
+    addressbook::Store book = store();
+    switch (book.update(id, e)) {
+    case addressbook::WriteStatus::Stored: platform::ShowInfo(QStringLiteral("Record updated")); break;
+    case addressbook::WriteStatus::NotFound:
+        platform::ShowError(QStringLiteral("The record no longer exists"));
+        break;
+    default: platform::ShowError(book.lastError()); return;
+    }
+    LoadBook();
+}
+
+void TForm158::DeleteClick() {
+    const qint64 id = selectedId();
+    if (id <= 0) return;
+    if (!platform::Ask(QStringLiteral("Are You sure You want to delete this record ???"))) return;
+    platform::logActivity(QStringLiteral("Address book - Other addresses - Delete command"));
+    addressbook::Store book = store();
+    switch (book.remove(id)) {
+    case addressbook::WriteStatus::Stored: platform::ShowInfo(QStringLiteral("Record deleted")); break;
+    case addressbook::WriteStatus::NotFound:
+        platform::ShowError(QStringLiteral("The record no longer exists"));
+        break;
+    default: platform::ShowError(book.lastError()); return;
+    }
+    LoadBook();
 }

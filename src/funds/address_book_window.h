@@ -1,15 +1,46 @@
 #pragma once
-// The address book window (TForm158): one tile per product account, each
-// with a lock marker (shown while the product is not activated) and an entry
-// (picture and caption) that opens the product's addresses.
+// The address book window (TForm158, "Address book"). The entry column on the
+// left has one tile per product account (lock marker shown while the product
+// is not activated, and an entry that shows the account's own deposit
+// addresses) and "Address book" under "Other addresses": the investor's book
+// of external withdrawal addresses (funds/address_book_store.h).
+#include "exchange/exchange_records.h"
+#include "funds/address_book_store.h"
 #include "platform/window_base.h"
 
 #include <QList>
 
+#include <array>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTableWidget;
+class TForm58;
+namespace db { class Database; }
+
 class TForm158 : public platform::WindowBase {
+    Q_OBJECT
 public:
     explicit TForm158(QWidget* parent = nullptr);
 
+    // The connection guard and CON_4 (default: the program's), the busy
+    // window and the window it opens over (the utilities toolbar).
+    void setDatabase(db::Database* database) { database_ = database; }
+    TForm58* busy = nullptr;
+    std::function<QWidget*()> toolbar;
+
+    // ---- Fields ----------------------------------------------------------------
+    struct RKey {
+        QString ak, sc;
+    };
+    std::array<RKey, 11> Keys;  // 1..10 used (7, 9 and 10 stay empty)
+    int AppIdx = 8;
+    int AppIdx2 = 1;            // the book's form: 1 new, 2 update
+    TAddresses Addresses;
+
+    // ---- Entry column --------------------------------------------------------------
     // Lock markers (no click handler).
     QLabel* Image5 = nullptr;   // automated trading
     QLabel* Image11 = nullptr;  // free trading
@@ -18,7 +49,6 @@ public:
     QLabel* Image9 = nullptr;   // swap balance
     QLabel* Image10 = nullptr;  // deposit distribution
     QLabel* Image8 = nullptr;   // safe box
-    // Entries.
     platform::MenuEntry automatedTrading;     // Image14 / Label1 "Automated trading"
     platform::MenuEntry freeTrading;          // Image1 / Label12 "Free trading"
     platform::MenuEntry consumerAccount;      // Image34 / Label37 "Consumer account"
@@ -26,11 +56,95 @@ public:
     platform::MenuEntry swapBalance;          // Image2 / Label21 "Swap balance"
     platform::MenuEntry depositDistribution;  // Image4 / Label3 "Deposit distribution"
     platform::MenuEntry safeBox;              // Image3 / Label2 "Safe box"
+    platform::MenuEntry otherAddresses;       // Image7 / Label4 "Address book"
+    platform::MenuEntry closeEntry;           // Image15 / Label5 "Close"
 
     struct Tile {
         QLabel* marker;
         platform::MenuEntry entry;
     };
-    // The seven tiles in the order above.
+    // The seven product tiles in the order above.
     QList<Tile> tiles() const;
+
+    // ---- Cards --------------------------------------------------------------------
+    QStackedWidget* cards = nullptr;
+    QWidget* notPublicCard = nullptr;
+    QWidget* ownCard = nullptr;
+    QWidget* bookCard = nullptr;
+    QLabel* notPublicText = nullptr;
+    // Own addresses.
+    QLineEdit* SearchBox1 = nullptr;
+    platform::ClickLabel* search1 = nullptr;
+    platform::ClickLabel* clear1 = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QStackedWidget* subCards = nullptr;
+    QWidget* detailsCard = nullptr;
+    QWidget* newAddressCard = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    platform::ClickLabel* copy1 = nullptr;
+    platform::IconLabel* tick1 = nullptr;
+    platform::MenuEntry newAddress;  // "New address"
+    QComboBox* ComboBox10 = nullptr;
+    QLabel* Label236 = nullptr;
+    QLabel* Label237 = nullptr;
+    QLabel* Label238 = nullptr;
+    QPlainTextEdit* Memo3 = nullptr;
+    QPlainTextEdit* Memo4 = nullptr;
+    QLabel* tagCaption = nullptr;
+    platform::MenuEntry generateNew;  // "Generate new"
+    // Book.
+    QLineEdit* SearchBox2 = nullptr;
+    platform::ClickLabel* search2 = nullptr;
+    platform::ClickLabel* clear2 = nullptr;
+    QTableWidget* StringGrid2 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    platform::ClickLabel* copy2 = nullptr;
+    platform::IconLabel* tick2 = nullptr;
+    platform::MenuEntry newCommand;     // "New"
+    platform::MenuEntry updateSwitch;   // "Update" (shows the update form)
+    platform::MenuEntry deleteCommand;  // "Delete"
+    QStackedWidget* bookForms = nullptr;
+    QWidget* newForm = nullptr;
+    QWidget* updateForm = nullptr;
+    // Edit1..Edit14 (index 0 unused).
+    std::array<QLineEdit*, 15> edits{};
+    platform::MenuEntry insertCommand;  // "Insert"
+    platform::MenuEntry updateCommand;  // "Update" (writes the entry)
+
+    // ---- Operations ----------------------------------------------------------------
+    // The entry of AppIdx `i` as its click would run it.
+    void selectEntry(int appIdx);
+    void Load(int i);
+    void ShowOwnDetails(const QString& symbol);
+    void OpenNewAddress();
+    // Fills ComboBox10; false (after the error and closing) when no BTC market is cached.
+    bool Print_Currencies();
+    void SelectCurrency(const QString& symbol);
+    void LoadAddress2();
+    void GenerateNew();
+    void LoadBook();
+    void ShowEntry(qint64 id);
+    void NewClick();
+    void UpdateSwitchClick();
+    void InsertClick();
+    void UpdateClick();
+    void DeleteClick();
+    // The id of the selected book row (0 when none).
+    qint64 selectedId() const;
+    // Book rows shown: (id, display text).
+    QList<QPair<qint64, QString>> bookRows() const;
+    QStringList ownCurrencies() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    db::Database& database() const;
+    addressbook::Store store() const;
+    bool connected() const;
+    void markSelected(int appIdx);
+    void showNewForm();
+    QList<std::pair<int, platform::MenuEntry>> productEntries() const;
+
+    db::Database* database_ = nullptr;
 };

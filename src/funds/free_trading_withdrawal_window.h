@@ -1,11 +1,10 @@
 #pragma once
 // The withdrawal window of the free-trading account (TForm86), shown modally after a
-// matched confirmation code or while withdrawals are unlocked.
-#include "platform/window_base.h"
+// matched confirmation code or at once while withdrawals are unlocked.
+#include "funds/withdrawal_window.h"
 
-class TForm86 : public platform::WindowBase {
+class TForm86 : public WithdrawalWindow {
+    Q_OBJECT
 public:
-    explicit TForm86(QWidget* parent = nullptr);
-    // The coin to withdraw (upper case), set by the window that opens this one.
-    QString Coin;
+    explicit TForm86(QWidget* parent = nullptr) : WithdrawalWindow(withdrawalMember(WithdrawalProduct::FreeTrading), parent) {}
 };

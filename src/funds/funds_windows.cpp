@@ -6,11 +6,13 @@
 #include "funds/crypto_deposit_window.h"
 #include "funds/fiat_deposit_window.h"
 #include "funds/deposit_distribution_withdrawal_window.h"
+#include "funds/fee_calculation_window.h"
 #include "funds/free_trading_withdrawal_window.h"
 #include "funds/regular_saving_withdrawal_window.h"
 #include "funds/safe_box_withdrawal_window.h"
 #include "funds/swap_balance_withdrawal_window.h"
 #include "shell/product_hub_window.h"
+#include "core/busy_window.h"
 #include "core/confirmation_code_window.h"
 #include "platform/seams.h"
 #include "trading/free_trading_window.h"
@@ -32,11 +34,34 @@ void registerFundsWindows(platform::Forms& forms, db::Database& database) {
     };
     forms.create<TForm81>()->onClosed = restartFreeTrading;
     forms.create<TForm83>()->onClosed = restartFreeTrading;
-    forms.create<TForm86>();
-    forms.create<TForm114>();
-    forms.create<TForm127>();
-    forms.create<TForm137>();
-    forms.create<TForm158>();
+    // The withdrawal windows share the fee-steps pop-up.
+    TForm99* feeSteps = forms.create<TForm99>();
+    TForm86* ftWithdrawal = forms.create<TForm86>();
+    for (WithdrawalWindow* w : std::initializer_list<WithdrawalWindow*>{
+             ftWithdrawal, forms.create<TForm114>(), forms.create<TForm127>(), forms.create<TForm137>()})
+        w->feeSteps = feeSteps;
+    // The free-trading member stops the free-trading window's timers at show
+    // and restarts them when it closes (opened from that window or from the
+    // holdings window); it also closes the deposit-address and partners windows.
+    ftWithdrawal->stopOpenerTimers = [&forms] {
+        if (TForm77* w = forms.get<TForm77>()) {
+            w->Timer1->stop();
+            w->Timer2->stop();
+        }
+    };
+    ftWithdrawal->restartOpenerTimers = [&forms] {
+        if (TForm77* w = forms.get<TForm77>()) {
+            w->Timer1->start();
+            w->Timer2->start();
+        }
+    };
+    ftWithdrawal->onClosing = [&forms] {
+        for (const QString& name : {QStringLiteral("Form82"), QStringLiteral("Form93")})
+            if (QWidget* w = forms.byName(name); w && w->isVisible()) w->close();
+    };
+    TForm158* book = forms.create<TForm158>();
+    book->busy = forms.get<TForm58>();
+    book->toolbar = [&forms] { return forms.byName(QStringLiteral("Form141")); };
     database.registerWindow(db::ConnectionWindow::Fees, connectionHooks(fees, &TForm51::Image38, true));
 
     // The withdrawal windows that wait behind the confirmation code window.

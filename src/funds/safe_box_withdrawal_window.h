@@ -1,11 +1,10 @@
 #pragma once
 // The withdrawal window of the safe-box account (TForm137), shown modally after a
 // matched confirmation code.
-#include "platform/window_base.h"
+#include "funds/withdrawal_window.h"
 
-class TForm137 : public platform::WindowBase {
+class TForm137 : public WithdrawalWindow {
+    Q_OBJECT
 public:
-    explicit TForm137(QWidget* parent = nullptr);
-    // The coin to withdraw (upper case), set by the window that opens this one.
-    QString Coin;
+    explicit TForm137(QWidget* parent = nullptr) : WithdrawalWindow(withdrawalMember(WithdrawalProduct::SafeBox), parent) {}
 };

@@ -233,6 +233,15 @@ const IconMapping kIconTable[] = {
     {"I accept", "check_circle"},
     {"Fees", "payments"},
     {"Add to portfolio", "add_circle"},
+    // ---- withdrawals and the address book
+    {"My accounts", "person"},
+    {"External", "public"},
+    {"Send withdrawal request", "send"},
+    {"Insert", "playlist_add"},
+    {"Insert [max 1000 records]", "playlist_add"},
+    {"New address", "add_location"},
+    {"Find", "search"},
+    {"Paste", "content_paste"},
 };
 
 QMutex& fontMutex() {

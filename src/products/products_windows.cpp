@@ -26,9 +26,12 @@
 #include "platform/seams.h"
 #include "products/distribution_schema_window.h"
 #include "trading/quick_trade_frame.h"
+#include "funds/deposit_distribution_withdrawal_window.h"
+#include "funds/swap_balance_withdrawal_window.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm72>();
@@ -116,6 +119,24 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     database.registerWindow(ConnectionWindow::DepositDistribution, connectionHooks<PartnerAccountWindow>(dd, &PartnerAccountWindow::Image38, true));
     database.registerWindow(ConnectionWindow::SafeBox, connectionHooks(sf, &TForm136::Image38, true));
     database.registerWindow(ConnectionWindow::Partners, connectionHooks(partners, &TForm93::Image38, true));
+
+    // The swap-balance and deposit-distribution withdrawal windows stop the
+    // 60-second Timer1 of their product window at show and restart it on close.
+    auto productTimer = [&forms](const QString& window) -> QTimer* {
+        QWidget* w = forms.byName(window);
+        return w ? w->findChild<QTimer*>(QStringLiteral("Timer1")) : nullptr;
+    };
+    auto linkTimer = [&productTimer](WithdrawalWindow* withdrawal, const QString& window) {
+        if (!withdrawal) return;
+        withdrawal->stopOpenerTimers = [productTimer, window] {
+            if (QTimer* t = productTimer(window)) t->stop();
+        };
+        withdrawal->restartOpenerTimers = [productTimer, window] {
+            if (QTimer* t = productTimer(window)) t->start();
+        };
+    };
+    linkTimer(forms.get<TForm114>(), QStringLiteral("Form112"));
+    linkTimer(forms.get<TForm127>(), QStringLiteral("Form126"));
 
     // The requests that wait behind the confirmation code window.
     confirmation::RegisterOperation(QStringLiteral("SB"), {[&forms] {

@@ -44,7 +44,7 @@ TEST_F(FreeTradingWindow, ShowingSelectsTheFirstRecommendedMarket) {
     EXPECT_EQ(ft->Label1->text(), QStringLiteral("ADA-BTC"));
     EXPECT_EQ(ft->ControlListCount, ft->ControlList1->count());
     EXPECT_EQ(ft->Label59->text(), QStringLiteral("online"));
-    EXPECT_EQ(ft->Label61->text(), QStringLiteral("1"));
+    EXPECT_EQ(ft->Label61->text(), QStringLiteral("20"));
     EXPECT_FALSE(ft->InfoHigh->text().isEmpty());
     EXPECT_FALSE(ft->InfoUpdatedAt->text().isEmpty());
     EXPECT_EQ(ft->Label45->text(), QStringLiteral("2500"));

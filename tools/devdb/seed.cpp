@@ -154,13 +154,13 @@ struct SeedMarket {
     bool enabled, eur, usd;
 };
 const SeedMarket kMarkets[] = {
-    {"ETH", "BTC", "0.001", "online", "Ethereum", "", "", true, true, true},
-    {"LTC", "BTC", "0.01", "online", "Litecoin", "", "", true, false, true},
-    {"XRP", "BTC", "1", "online", "Ripple", "", "", true, true, false},
-    {"ADA", "BTC", "1", "online", "Cardano", "", "", true, true, false},
+    {"ETH", "BTC", "0.01", "online", "Ethereum", "", "", true, true, true},
+    {"LTC", "BTC", "0.1", "online", "Litecoin", "", "", true, false, true},
+    {"XRP", "BTC", "10", "online", "Ripple", "", "", true, true, false},
+    {"ADA", "BTC", "20", "online", "Cardano", "", "", true, true, false},
     {"BTC", "EUR", "0.0001", "online", "Bitcoin", "", "", true, true, false},
     {"BTC", "USD", "0.0001", "online", "Bitcoin", "", "", true, false, true},
-    {"ETH", "EUR", "0.001", "online", "Ethereum", "", "", true, true, false},
+    {"ETH", "EUR", "0.005", "online", "Ethereum", "", "", true, true, false},
     {"DOGE", "BTC", "100", "online", "Dogecoin", "",
      "Deposits and withdrawals are temporarily OFFLINE for wallet maintenance", true, true, false},
     {"XLM", "BTC", "50", "online", "Lumen", "", "", false, true, false},
@@ -174,6 +174,14 @@ const SeedMarket kMarkets[] = {
     {"LINK", "ETH", "1", "online", "Chainlink", "", "", true, false, false},
     {"ETH", "USD", "0.005", "online", "Ethereum", "", "", true, false, true},
     {"LTC", "USD", "0.05", "online", "Litecoin", "", "", true, false, true},
+};
+
+// Minimums (c4) that older seeds wrote before they matched the sandbox's
+// minTradeSize; ensure replaces them where the row still holds them.
+const QList<QPair<QString, QString>> kOlderMinimums = {
+    {QStringLiteral("ETH-BTC"), QStringLiteral("0.001")}, {QStringLiteral("LTC-BTC"), QStringLiteral("0.01")},
+    {QStringLiteral("XRP-BTC"), QStringLiteral("1")},     {QStringLiteral("ADA-BTC"), QStringLiteral("1")},
+    {QStringLiteral("ETH-EUR"), QStringLiteral("0.001")},
 };
 
 QList<QPair<QString, QVariant>> marketRow(const SeedMarket& m) {
@@ -197,7 +205,14 @@ int seedMarkets(QSqlDatabase& database) {
         q.prepare(QStringLiteral("select count(*) from %1 where c1=?").arg(table));
         q.addBindValue(QString::fromLatin1(m.base) + QLatin1Char('-') + QString::fromLatin1(m.quote));
         if (!q.exec() || !q.next()) throw SeedError(("cannot read " + table).toStdString());
-        if (q.value(0).toInt() > 0) continue;
+        if (q.value(0).toInt() > 0) {
+            // A row an older seed wrote with another minimum than the sandbox's.
+            for (const auto& [symbol, before] : kOlderMinimums)
+                if (symbol == QString::fromLatin1(m.base) + QLatin1Char('-') + QString::fromLatin1(m.quote))
+                    run(database, QStringLiteral("update %1 set c4=? where c1=? and c4=?").arg(table),
+                        {QString::fromLatin1(m.min), symbol, before});
+            continue;
+        }
         insertRow(database, table, marketRow(m));
         ++added;
     }
@@ -298,6 +313,32 @@ void seedRegularSavings(QSqlDatabase& database, const QDateTime& now) {
                    {QStringLiteral("c8"), E(d.investorNumber + QLatin1Char('_') + d.login.toLower() + QLatin1Char('_') +
                                             date + QStringLiteral("_10:00:00_25"))},
                    {QStringLiteral("c9"), E(QStringLiteral("---"))}, {QStringLiteral("c10"), E(QStringLiteral("250"))}});
+// The demo investor's address book (external withdrawal addresses, values
+// enciphered): with and without a company, a tagged coin and a currency typed
+// in lower case (which the withdrawal windows do not offer), and one entry of
+// another investor that the demo investor never sees. Keyed by owner and address.
+void seedAddressBook(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("AddressBook"));
+    struct Row {
+        const char *owner, *name, *surname, *company, *currency, *address, *tag, *notice;
+    };
+    const QString demo = Demo().login.toLower();
+    const Row rows[] = {
+        {"", "Jana", "Novak", "", "BTC", "bc1qjananovak0sandbox000000000000000000", "", "Savings wallet"},
+        {"", "Peter", "Horvath", "Acme Trading", "ETH", "0xacme0000000000000000000000000000000000e7", "", ""},
+        {"", "Maria", "Keller", "", "XRP", "rKellerSandbox000000000000000000", "104729", "Exchange deposit, tag required"},
+        {"", "Eva", "Kral", "", "eth", "0xeva00000000000000000000000000000000000e1", "", ""},
+        {"guest", "Other", "Investor", "Guest Holding", "BTC", "bc1qotherinvestor0sandbox00000000000000", "", ""},
+    };
+    for (const Row& r : rows) {
+        auto enc = [](const char* text) { return *text ? E(QString::fromUtf8(text)) : QString(); };
+        const QString owner = *r.owner ? QString::fromLatin1(r.owner) : demo;
+        insertMissing(database, table,
+                      {{QStringLiteral("c1"), E(owner)}, {QStringLiteral("c6"), enc(r.address)},
+                       {QStringLiteral("c2"), enc(r.name)}, {QStringLiteral("c3"), enc(r.surname)},
+                       {QStringLiteral("c4"), enc(r.company)}, {QStringLiteral("c5"), enc(r.currency)},
+                       {QStringLiteral("c7"), enc(r.tag)}, {QStringLiteral("c8"), enc(r.notice)}},
+                      2);
     }
 }
 
@@ -474,7 +515,10 @@ void seedInvestor(QSqlDatabase& database, const QDateTime& now, const Profile& d
     set(70, E(QStringLiteral("true")));
     set(71, E(QStringLiteral("false")));
     set(72, E(QStringLiteral("false")));
+    set(133, E(QStringLiteral("true")));  // consumer account activated
     set(77, E(QStringLiteral("EUR")));
+    set(78, E(QStringLiteral("AT611904300234573201")));   // the demo bank account's IBAN
+    set(178, E(QStringLiteral("BKAUATWWXXX")));           // and its BIC
     set(81, E(QStringLiteral("true")));
     set(89, d.referralCode);
     set(117, E(QStringLiteral("personal")));
@@ -1291,6 +1335,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedChartLayers(main.database);
             seedDemoQuestionnaire(main.database, now);
             seedVerificationAccount(main.database, now);
+            seedAddressBook(main.database);
             // The demo investor's balance-history table (rows are the service's).
             if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
                 const DemoAccount& d = Demo();

@@ -1,0 +1,78 @@
+#pragma once
+// The investor's book of external withdrawal addresses (table AddressBook):
+// c1 the owner's login key, c2..c8 enciphered name, surname, company,
+// currency (as typed), address, tag and notice.
+//
+// Every statement names the owner: an entry is read, changed or deleted only
+// by "id and owner", so another investor's entry is never shown, changed or
+// taken over. A statement by id needs a selected id.
+#include "core/database.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace addressbook {
+
+// Each text of an entry holds at most this many characters.
+inline constexpr int kFieldLimit = 100;
+// An investor's book holds at most this many entries.
+inline constexpr int kMaxEntries = 1000;
+
+// One entry, deciphered.
+struct Entry {
+    qint64 id = 0;
+    QString name, surname, company, currency, address, tag, notice;
+};
+
+// The text of the book list: company + " " + surname + " " + currency when a
+// company is stored, else surname + " " + currency.
+QString displayText(const Entry& e);
+// Whether the display text contains the search text (both upper-cased); an
+// empty search matches every entry.
+bool matchesSearch(const Entry& e, const QString& search);
+// The "Details" text of an entry (Memo2).
+QString detailsText(const Entry& e);
+// A field after typing or pasting: emptied when longer than kFieldLimit.
+QString limitField(const QString& text);
+
+enum class WriteStatus {
+    Stored,        // inserted, updated or deleted
+    Full,          // the owner already has kMaxEntries entries (insert)
+    NotFound,      // no entry with this id belongs to the owner (update, delete)
+    NoSelection,   // no id selected: no statement ran
+    NoConnection,  // the statement failed twice
+};
+
+class Store {
+public:
+    // `loginKey`: the owner (the investor's login as stored).
+    Store(db::ConnectionPtr connection, QString loginKey);
+
+    // The owner's entries in the order stored; nullopt when the statement failed.
+    std::optional<QList<Entry>> list() const;
+    // How many entries the owner has; nullopt when the statement failed.
+    std::optional<int> count() const;
+    // One of the owner's entries; nullopt when not found, failed or id 0.
+    std::optional<Entry> entry(qint64 id) const;
+    // Inserts while the owner has fewer than kMaxEntries (counted in the same
+    // transaction). The new id goes to `newId` when given.
+    WriteStatus insert(const Entry& e, qint64* newId = nullptr);
+    WriteStatus update(qint64 id, const Entry& e);
+    WriteStatus remove(qint64 id);
+
+    // The withdrawal windows' reader: the owner's entries whose stored currency
+    // is exactly the upper-cased coin.
+    std::optional<QList<Entry>> forCoin(const QString& coin) const;
+
+    QString lastError() const { return error_; }
+
+private:
+    QString table() const;
+    db::ConnectionPtr connection_;
+    QString loginKey_;
+    mutable QString error_;
+};
+
+} // namespace addressbook

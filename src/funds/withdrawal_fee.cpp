@@ -1,0 +1,138 @@
+#include "funds/withdrawal_fee.h"
+
+#include "exchange/coin_helpers.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace withdrawal {
+
+Decimal lineValue(const QString& text) {
+    try {
+        return MyStrToFloat(text);
+    } catch (const ConversionError&) {
+        return {};
+    }
+}
+
+Decimal clampAmount(const Decimal& value, const Decimal& maxQuantity) {
+    Decimal v = value;
+    if (v > maxQuantity) v = maxQuantity;
+    if (MyFloatToStr(v).size() > 255) v = Decimal();
+    return v;
+}
+
+Decimal shareAmount(const Decimal& maxQuantity, const Decimal& share) {
+    try {
+        return RoundTo(maxQuantity * share, -12);
+    } catch (const std::overflow_error&) {
+        return maxQuantity;
+    }
+}
+
+namespace {
+
+// One step-up: raises `fee` by `step` while `minimum` is above the fee coin's
+// value. Stops (false) when a pass cannot raise that value or the pass limit
+// is reached.
+bool stepUp(const FeeInput& in, bool rounded, const Decimal& minimum, const Decimal& step, Decimal& fee,
+            Decimal& mnozstvo, int& passes) {
+    int own = 0;
+    while (minimum > mnozstvo) {
+        if (step <= Decimal() || own >= in.passLimit) return false;
+        fee += step;
+        Decimal next = in.convert ? in.convert(fee) : Decimal();
+        if (rounded) next = RoundTo(next, -12);
+        ++own;
+        ++passes;
+        if (next <= mnozstvo) return false;
+        mnozstvo = next;
+    }
+    return true;
+}
+
+} // namespace
+
+FeeResult computeFee(const FeeInput& in, FeeVariant variant) {
+    FeeResult out;
+    const bool rounded = variant == FeeVariant::AmountChange;
+    const QString coin = in.coin.toUpper();
+    const QString feeCoin = in.feeCurrency.toUpper();
+    auto& L = out.lines;
+    auto text = [](const Decimal& d) { return MyFloatToStr(d); };
+    try {
+        // 1. The service fee in the coin.
+        Decimal fee = lineValue(in.feePercentText) / Decimal(100) * in.amount;
+        if (rounded) fee = RoundTo(fee, -12);
+        L[0] = QStringLiteral("Quillmont fee : ") + in.feePercentText + QStringLiteral(" % from withdrawal amount");
+        L[1] = in.wording.firstRequest + text(fee) + QLatin1Char(' ') + coin;
+        Decimal mnozstvo;
+        if (feeCoin == coin) {
+            // 2. Charged in the coin itself: at least the fee coin's minimal withdrawal.
+            mnozstvo = fee;
+            if (in.feeCurrencyMinWithdrawal > mnozstvo) {
+                mnozstvo = in.feeCurrencyMinWithdrawal;
+                fee = mnozstvo;
+            }
+        } else {
+            // 3. Converted into the fee coin and stepped up to its minimums.
+            if (fee < in.minTradeSize) fee = in.minTradeSize;
+            L[2] = QStringLiteral("Minimal trade size ") + text(in.minTradeSize) + QLatin1Char(' ') + coin;
+            L[3] = QStringLiteral("Request for fee : ") + text(fee) + QLatin1Char(' ') + coin;
+            mnozstvo = in.convert ? in.convert(fee) : Decimal();
+            if (rounded) mnozstvo = RoundTo(mnozstvo, -12);
+            L[4] = QStringLiteral("Quillmont default cryptocurrency : ") + feeCoin;
+            L[5] = QStringLiteral("Request for fee : ") + text(mnozstvo) + QLatin1Char(' ') + feeCoin;
+            L[6] = QStringLiteral("Minimal trade size : ") + text(in.feeCurrencyMinTradeSize) + QLatin1Char(' ') + feeCoin;
+            const Decimal step = RoundTo(in.minTradeSize / Decimal(10), -12);
+            out.computed = stepUp(in, rounded, in.feeCurrencyMinTradeSize, step, fee, mnozstvo, out.passes);
+            L[7] = QStringLiteral("Request for fee : ") + text(fee) + QLatin1Char(' ') + coin;
+            L[8] = QStringLiteral("Request for fee : ") + text(mnozstvo) + QLatin1Char(' ') + feeCoin;
+            if (out.computed) {
+                out.computed = stepUp(in, rounded, in.feeCurrencyMinWithdrawal, step, fee, mnozstvo, out.passes);
+                L[9] = QStringLiteral("Minimal withdrawal : ") + text(in.feeCurrencyMinWithdrawal) + QLatin1Char(' ') +
+                       feeCoin;
+                L[10] = QStringLiteral("Request for fee : ") + text(fee) + QLatin1Char(' ') + coin;
+            }
+        }
+        L[11] = in.wording.finalRequest + text(mnozstvo) + QLatin1Char(' ') + feeCoin;
+        out.serviceFee = fee;
+        out.mnozstvo = mnozstvo;
+        // 4. The total, at most the balance.
+        const Decimal total = fee + in.blockchainFee + in.amount;
+        out.totalText = lineValue(in.maxQuantity) < total ? in.maxQuantity : text(total);
+    } catch (const std::overflow_error&) {
+        out.computed = false;
+        out.totalText = in.maxQuantity;
+    }
+    return out;
+}
+
+std::function<Decimal(const Decimal&)> feeConversion(const TTickers& tickers, const QString& coin,
+                                                     const QString& feeCoin, const Decimal& btFee) {
+    auto needed = std::make_shared<TTickers>();
+    for (const QString& symbol : {coin.toUpper() + QStringLiteral("-BTC"), feeCoin.toUpper() + QStringLiteral("-BTC")}) {
+        const TTicker t = tickers.GetTicker(symbol);
+        if (!t.Symbol.isEmpty()) needed->Add(t);
+    }
+    return [needed, coin, feeCoin, btFee](const Decimal& amount) {
+        return CALCULATE_Ammount(*needed, coin, amount, feeCoin, btFee);
+    };
+}
+
+MinimumCheck MinimalAmount(const Decimal& blockchainFee, const Decimal& serviceFee, const Decimal& minimalWithdrawal,
+                           const Decimal& amount, bool hundredPercent) {
+    MinimumCheck out;
+    try {
+        const Decimal sum = blockchainFee + serviceFee + minimalWithdrawal;
+        if (amount >= sum) {
+            out.sendAllowed = true;
+            return out;
+        }
+    } catch (const std::overflow_error&) {
+    }
+    out.alert = hundredPercent ? kBelowMinimumAtAll : kBelowMinimum;
+    return out;
+}
+
+} // namespace withdrawal

@@ -1,0 +1,109 @@
+#pragma once
+// The rules of the withdrawal windows (TForm86, TForm114, TForm127, TForm137)
+// as plain functions over the window's inputs:
+//  - the amount rules of the amount box and the share computation;
+//  - the service fee, raised until it can be converted into the service's fee
+//    coin and withdrawn (two step-ups), the total, the fee-steps lines;
+//  - the minimum check that allows "Send withdrawal request".
+// The window reads its lines into these inputs and writes the results back.
+#include "core/numeric.h"
+#include "exchange/exchange_records.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+namespace withdrawal {
+
+// ---- Amount --------------------------------------------------------------------------
+
+// The amount box after a change: above `maxQuantity` it becomes
+// `maxQuantity`; a value whose text is longer than 255 characters becomes 0.
+Decimal clampAmount(const Decimal& value, const Decimal& maxQuantity);
+
+// The amount of a share (0.25, 0.5, 0.75 or 1) of the balance:
+// RoundTo(maxQuantity x share, -12), ties to even.
+Decimal shareAmount(const Decimal& maxQuantity, const Decimal& share);
+
+// ---- Service fee ------------------------------------------------------------------------
+
+// After an amount change the fee and every conversion are rounded to 12
+// decimals and the fee-steps lines are written; after a share choice neither.
+enum class FeeVariant { AmountChange, ShareChoice };
+
+// Lines 2 and 12 of the fee-steps window differ per member.
+struct FeeWording {
+    QString firstRequest = QStringLiteral("Request for fee : ");  // line 2
+    QString finalRequest = QStringLiteral("Request for fee : ");  // line 12
+};
+
+struct FeeInput {
+    QString coin;                    // the coin withdrawn (compared upper-cased)
+    QString feeCurrency;             // the service's fee coin (compared upper-cased)
+    QString feePercentText;          // the service fee in percent, as configured (line 1)
+    Decimal amount;                  // the amount box
+    Decimal blockchainFee;           // the blockchain fee line (WithdrawalFee; 0 when empty)
+    QString maxQuantity;             // the balance as text (the total's cap, shown as stored)
+    Decimal minTradeSize;            // MinTradeSize: coin against BTC (0: no market)
+    Decimal feeCurrencyMinTradeSize; // the fee coin against BTC (0: no market)
+    Decimal feeCurrencyMinWithdrawal;  // 4 x the fee coin's blockchain fee
+    FeeWording wording;
+    // The value of an amount of the coin in the fee coin, computed on one
+    // ticker list for the whole computation (CALCULATE_Ammount with BTFee).
+    std::function<Decimal(const Decimal& fee)> convert;
+    // At most this many step-up passes (each step-up on its own).
+    int passLimit = 100000;
+};
+
+// The fee-steps window's twelve lines before the first amount change.
+inline const QString kNotComputedLine = QStringLiteral("Can not withdraw selected cryptocurrency");
+// Its last line, always.
+inline const QString kFeeStepsFootnote = QStringLiteral("In regard to minimal trade size and minimal withdrawal amount");
+using FeeStepLines = std::array<QString, 12>;
+
+struct FeeResult {
+    Decimal serviceFee;   // the service fee line, in the coin
+    Decimal mnozstvo;     // the service fee in the fee coin
+    QString totalText;    // the total line (amount + both fees, at most the balance text)
+    // False when a step-up could not raise the fee coin's value (no coin-BTC
+    // market, a conversion of 0, no ticker answer) or hit the pass limit:
+    // the fee cannot be computed now and nothing may be sent.
+    bool computed = true;
+    int passes = 0;       // step-up passes made, both step-ups together
+    FeeStepLines lines;   // written only by the amount-change variant
+};
+
+FeeResult computeFee(const FeeInput& in, FeeVariant variant);
+
+// The conversion of the computation: CALCULATE_Ammount of `coin` into
+// `feeCoin` with the fee `btFee` (percent per leg) on the two markets of
+// `tickers` it needs, picked once.
+std::function<Decimal(const Decimal&)> feeConversion(const TTickers& tickers, const QString& coin,
+                                                     const QString& feeCoin, const Decimal& btFee);
+
+// ---- Minimum check ------------------------------------------------------------------------
+
+inline const QString kBelowMinimum =
+    QStringLiteral("Withdrawal profit is smaller than fees + minimal withdrawal amount. Choose a larger quantity.");
+inline const QString kBelowMinimumAtAll = QStringLiteral(
+    "Withdrawal profit is smaller than fees + minimal withdrawal amount. Can not choose a larger quantity. Try again "
+    "later.");
+inline const QString kFeeNotComputed =
+    QStringLiteral("The withdrawal fee can not be computed now. Try again later.");
+
+struct MinimumCheck {
+    bool sendAllowed = false;
+    QString alert;  // empty when allowed
+};
+// MinimalAmount: the amount must cover the blockchain fee, the service fee
+// and the minimal withdrawal (4 x the blockchain fee); `hundredPercent`
+// chooses the wording of the refusal.
+MinimumCheck MinimalAmount(const Decimal& blockchainFee, const Decimal& serviceFee, const Decimal& minimalWithdrawal,
+                           const Decimal& amount, bool hundredPercent);
+
+// Reads a number line; a text that is no number counts as 0.
+Decimal lineValue(const QString& text);
+
+} // namespace withdrawal

@@ -1,0 +1,555 @@
+#include "funds/withdrawal_window.h"
+
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/keys.h"
+#include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+#include "funds/fee_calculation_window.h"
+#include "platform/config.h"
+#include "platform/seams.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace {
+
+DestinationFiller& destinationFiller() {
+    static DestinationFiller filler;
+    return filler;
+}
+RequestSender& requestSender() {
+    static RequestSender sender;
+    return sender;
+}
+
+const QStringList kFreeTradingCards = {QStringLiteral("Book"), QStringLiteral("Bank"), QStringLiteral("Partners"),
+                                       QStringLiteral("Me"), QStringLiteral("External")};
+const QStringList kOtherCards = {QStringLiteral("Bank"), QStringLiteral("Book"), QStringLiteral("Partners"),
+                                 QStringLiteral("Me"), QStringLiteral("External")};
+
+WithdrawalMember makeMember(QString name, QString product, int keyIndex, QString log, QString coinPrefix,
+                            bool ibanForCrypto, QStringList cards, bool bookFirst, withdrawal::FeeWording wording) {
+    WithdrawalMember m;
+    m.componentName = std::move(name);
+    m.product = product;
+    m.keyIndex = keyIndex;
+    m.openingLog = std::move(log);
+    m.coinPrefix = std::move(coinPrefix);
+    m.ibanForCrypto = ibanForCrypto;
+    m.bankPrefix = QStringLiteral("WITHDRAW ") + product + QLatin1Char(' ');
+    m.cardOrder = std::move(cards);
+    m.bookCardBeforeBank = bookFirst;
+    m.wording = std::move(wording);
+    return m;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+const Decimal kShares[4] = {Decimal::fromRaw(Decimal::unit() / 4), Decimal::fromRaw(Decimal::unit() / 2),
+                            Decimal::fromRaw(Decimal::unit() * 3 / 4), Decimal(1)};
+
+} // namespace
+
+const WithdrawalMember& withdrawalMember(WithdrawalProduct product) {
+    static const WithdrawalMember members[] = {
+        makeMember(QStringLiteral("Form86"), QStringLiteral("FT"), 3,
+                   QStringLiteral("Withdrawal for Free trading window opened"), QStringLiteral("cryptocurrency : "), true,
+                   kFreeTradingCards, true,
+                   {QStringLiteral("Initial request for fee : "), QStringLiteral("Final request for fee : ")}),
+        makeMember(QStringLiteral("Form114"), QStringLiteral("SB"), 5, QStringLiteral("Withdrawal window #F114 opened"),
+                   QStringLiteral("Cryptocurrency : "), true, kOtherCards, false, {}),
+        makeMember(QStringLiteral("Form127"), QStringLiteral("DD"), 6, QStringLiteral("Withdrawal window #F127 opened"),
+                   QStringLiteral("Cryptocurrency : "), true, kOtherCards, false, {}),
+        makeMember(QStringLiteral("Form137"), QStringLiteral("SF"), 4, QString(), QStringLiteral("Cryptocurrency : "),
+                   false, kOtherCards, false, {}),
+    };
+    return members[static_cast<int>(product)];
+}
+
+void setWithdrawalDestinationFiller(DestinationFiller filler) { destinationFiller() = std::move(filler); }
+void setWithdrawalRequestSender(RequestSender sender) { requestSender() = std::move(sender); }
+
+WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* parent)
+    : platform::WindowBase(member.componentName, parent), member_(member) {
+    setClientSize(700, 600);
+    setOpeningLog(member.openingLog);
+    setWindowTitle(QStringLiteral("Withdraw cryptocurrency"));
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(22, 16, 22, 14);
+    column->setSpacing(6);
+
+    Label3 = label(body(), QStringLiteral("Label3"), QStringLiteral("Withdrawal"));
+    Label3->setObjectName(QStringLiteral("Title"));
+    column->addWidget(Label3);
+    Label2 = label(body(), QStringLiteral("Label2"));
+    column->addWidget(Label2);
+
+    // Amount and share.
+    auto* amountRow = new QHBoxLayout;
+    amountRow->addWidget(label(body(), QStringLiteral("Label4"), QStringLiteral("Amount : ")));
+    NumberBox1 = new QLineEdit(body());
+    NumberBox1->setObjectName(QStringLiteral("NumberBox1"));
+    NumberBox1->setAlignment(Qt::AlignCenter);
+    NumberBox1->setMaxLength(60);
+    amountRow->addWidget(NumberBox1, 1);
+    Image3 = platform::makePicture(QStringLiteral("Image3"), QString::fromLatin1(platform::symbol::kClear), body(),
+                                   QStringLiteral("Clear"));
+    amountRow->addWidget(Image3);
+    column->addLayout(amountRow);
+    connect(NumberBox1, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const Decimal typed = withdrawal::lineValue(text);
+        if (typed == amount_) return;
+        amount_ = typed;
+        NumberBox1Change();
+    });
+    connect(NumberBox1, &QLineEdit::editingFinished, this, [this] { NumberBox1->setText(FormatFixed(amount_, 8)); });
+    connect(Image3, &platform::ClickLabel::clicked, this, [this] { setAmount(Decimal()); });
+
+    auto* shareRow = new QHBoxLayout;
+    const QString shareTexts[4] = {QStringLiteral("25 %"), QStringLiteral("50 %"), QStringLiteral("75 %"),
+                                   QStringLiteral("100 %")};
+    for (int i = 0; i < 4; ++i) {
+        auto* r = new QRadioButton(body());
+        r->setObjectName(QStringLiteral("RadioButton%1").arg(3 + i));
+        shareButtons[size_t(i)] = r;
+        auto* l = new platform::ClickLabel(QStringLiteral("Label%1").arg(9 + i), shareTexts[i], body());
+        shareLabels[size_t(i)] = l;
+        shareRow->addWidget(r);
+        shareRow->addWidget(l);
+        shareRow->addSpacing(14);
+        connect(r, &QRadioButton::clicked, this, [this] { CalculateProfit(); });
+        connect(l, &platform::ClickLabel::clicked, this, [this, i] { chooseShare(i); });
+    }
+    shareButtons[3]->setChecked(true);
+    shareRow->addStretch(1);
+    column->addLayout(shareRow);
+
+    // Destinations.
+    auto* destRow = new QHBoxLayout;
+    using platform::makeMenuEntry;
+    myAccounts = makeMenuEntry(body(), QStringLiteral("Image8"), QStringLiteral("Label31"), QStringLiteral("My accounts"), destRow);
+    partners = makeMenuEntry(body(), QStringLiteral("Image9"), QStringLiteral("Label32"), QStringLiteral("Quillmont partners"), destRow);
+    addressBook = makeMenuEntry(body(), QStringLiteral("Image10"), QStringLiteral("Label33"), QStringLiteral("Address book"), destRow);
+    external = makeMenuEntry(body(), QStringLiteral("Image11"), QStringLiteral("Label34"), QStringLiteral("External"), destRow);
+    bank = makeMenuEntry(body(), QStringLiteral("Image12"), QStringLiteral("Label37"), QStringLiteral("Bank"), destRow);
+    destRow->addStretch(1);
+    column->addLayout(destRow);
+    connect(myAccounts.caption, &platform::ClickLabel::clicked, this, [this] { openDestination(WithdrawalDestination::MyAccounts); });
+    connect(partners.caption, &platform::ClickLabel::clicked, this, [this] { openDestination(WithdrawalDestination::Partners); });
+    connect(addressBook.caption, &platform::ClickLabel::clicked, this, [this] { openDestination(WithdrawalDestination::AddressBook); });
+    connect(external.caption, &platform::ClickLabel::clicked, this, [this] { openDestination(WithdrawalDestination::External); });
+    connect(bank.caption, &platform::ClickLabel::clicked, this, [this] { openDestination(WithdrawalDestination::Bank); });
+
+    // Cards.
+    CardPanel1 = new QStackedWidget(body());
+    CardPanel1->setObjectName(QStringLiteral("CardPanel1"));
+    CardPanel1->setMinimumHeight(170);
+    auto card = [this](const QString& name) {
+        auto* w = new QWidget(CardPanel1);
+        w->setObjectName(QStringLiteral("Card") + name);
+        return w;
+    };
+    bookCard = card(QStringLiteral("Book"));
+    bankCard = card(QStringLiteral("Bank"));
+    partnersCard = card(QStringLiteral("Partners"));
+    meCard = card(QStringLiteral("Me"));
+    externalCard = card(QStringLiteral("External"));
+    {
+        auto* g = new QGridLayout(bankCard);
+        Label14 = label(bankCard, QStringLiteral("Label14"), QStringLiteral("My IBAN : "));
+        Label15 = label(bankCard, QStringLiteral("Label15"));
+        Label47 = label(bankCard, QStringLiteral("Label47"), QStringLiteral("SWIFT BIC code : "));
+        Label48 = label(bankCard, QStringLiteral("Label48"));
+        Label22 = label(bankCard, QStringLiteral("Label22"), QStringLiteral("Account currency : "));
+        Label23 = label(bankCard, QStringLiteral("Label23"));
+        Label19 = label(bankCard, QStringLiteral("Label19"), QStringLiteral("Message : "));
+        Label21 = label(bankCard, QStringLiteral("Label21"));
+        Label21->setWordWrap(true);
+        Label21->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        const QLabel* rows[4][2] = {{Label14, Label15}, {Label47, Label48}, {Label22, Label23}, {Label19, Label21}};
+        for (int r = 0; r < 4; ++r) {
+            g->addWidget(const_cast<QLabel*>(rows[r][0]), r, 0, Qt::AlignTop);
+            g->addWidget(const_cast<QLabel*>(rows[r][1]), r, 1);
+        }
+        g->setColumnStretch(1, 1);
+        g->setRowStretch(4, 1);
+    }
+    {
+        auto* v = new QVBoxLayout(meCard);
+        Label35 = label(meCard, QStringLiteral("Label35"), QStringLiteral("Address : "));
+        Label36 = label(meCard, QStringLiteral("Label36"), QStringLiteral("Tag : "));
+        Label35->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        Label36->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        v->addWidget(Label35);
+        v->addWidget(Label36);
+        v->addStretch(1);
+    }
+    {
+        auto* g = new QGridLayout(externalCard);
+        Edit1 = new QLineEdit(externalCard);
+        Edit1->setObjectName(QStringLiteral("Edit1"));
+        Edit2 = new QLineEdit(externalCard);
+        Edit2->setObjectName(QStringLiteral("Edit2"));
+        g->addWidget(label(externalCard, QStringLiteral("Label38"), QStringLiteral("Address : ")), 0, 0);
+        g->addWidget(Edit1, 0, 1);
+        g->addWidget(label(externalCard, QStringLiteral("Label39"), QStringLiteral("Tag : ")), 1, 0);
+        g->addWidget(Edit2, 1, 1);
+        g->setRowStretch(2, 1);
+    }
+    new QVBoxLayout(bookCard);
+    new QVBoxLayout(partnersCard);
+    for (const QString& name : member.cardOrder) {
+        if (name == QLatin1String("Book")) CardPanel1->addWidget(bookCard);
+        else if (name == QLatin1String("Bank")) CardPanel1->addWidget(bankCard);
+        else if (name == QLatin1String("Partners")) CardPanel1->addWidget(partnersCard);
+        else if (name == QLatin1String("Me")) CardPanel1->addWidget(meCard);
+        else CardPanel1->addWidget(externalCard);
+    }
+    CardPanel1->setCurrentWidget(partnersCard);
+    column->addWidget(CardPanel1, 1);
+
+    // Fee lines.
+    auto* fees = new QGridLayout;
+    auto feeRow = [&](int row, const QString& capName, const QString& caption, const QString& valueName) {
+        fees->addWidget(label(body(), capName, caption), row, 0);
+        QLabel* v = label(body(), valueName);
+        fees->addWidget(v, row, 1);
+        return v;
+    };
+    Label13 = feeRow(0, QStringLiteral("Label8"), QStringLiteral("Blockchain withdrawal fee : "), QStringLiteral("Label13"));
+    Label26 = feeRow(1, QStringLiteral("Label25"), QStringLiteral("Quillmont withdrawal fee : "), QStringLiteral("Label26"));
+    Label20 = feeRow(2, QStringLiteral("Label18"), QStringLiteral("Minimal withdrawal amount : "), QStringLiteral("Label20"));
+    Label6 = feeRow(3, QStringLiteral("Label1"), QStringLiteral("Witdrawal amount + fees : "), QStringLiteral("Label6"));
+    Image7 = platform::makePicture(QStringLiteral("Image7"), QString::fromLatin1(platform::symbol::kHelp), body(),
+                                   QStringLiteral("Quillmont fee calculation"));
+    fees->addWidget(Image7, 1, 2);
+    fees->setColumnStretch(1, 1);
+    column->addLayout(fees);
+    connect(Image7, &platform::ClickLabel::clicked, this, &WithdrawalWindow::Image7Click);
+
+    Label28 = label(body(), QStringLiteral("Label28"),
+                    QStringLiteral("If the fees plus withdrawal amount exceed total amount on account, amount deposited "
+                                   "to the second account will be lower"));
+    Label28->setWordWrap(true);
+    column->addWidget(Label28);
+    Label24 = label(body(), QStringLiteral("Label24"));
+    Label24->setWordWrap(true);
+    column->addWidget(Label24);
+    const QString amber = QStringLiteral("color: rgb(195, 122, 38);");
+    Label28->setStyleSheet(amber);
+    Label24->setStyleSheet(amber);
+
+    auto* commands = new QHBoxLayout;
+    commands->addStretch(1);
+    send = makeMenuEntry(body(), QStringLiteral("Image16"), QStringLiteral("Label29"),
+                         QStringLiteral("Send withdrawal request"), commands);
+    commands->addSpacing(20);
+    cancel = makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label30"), QStringLiteral("Cancel"), commands);
+    column->addLayout(commands);
+    send.setEnabled(false);
+    connect(send.caption, &platform::ClickLabel::clicked, this, [this] {
+        if (working || !sendAllowed_) return;
+        if (const RequestSender& sender = requestSender()) sender(*this);
+    });
+    connect(cancel.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+}
+
+WithdrawalWindow::~WithdrawalWindow() = default;
+
+QString WithdrawalWindow::feeCurrency() {
+    return Decipher(ProgramState::current().Options.snapshot()->FeeCurrency).toUpper();
+}
+
+void WithdrawalWindow::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void WithdrawalWindow::closeEvent(QCloseEvent* e) {
+    const bool shown = isVisible();  // a window never shown stopped nothing
+    platform::WindowBase::closeEvent(e);
+    if (!e->isAccepted() || !shown) return;
+    if (restartOpenerTimers) restartOpenerTimers();
+    if (onClosing) onClosing();
+}
+
+void WithdrawalWindow::showCard(const QString& name) {
+    if (name == QLatin1String("Book")) CardPanel1->setCurrentWidget(bookCard);
+    else if (name == QLatin1String("Bank")) CardPanel1->setCurrentWidget(bankCard);
+    else if (name == QLatin1String("Partners")) CardPanel1->setCurrentWidget(partnersCard);
+    else if (name == QLatin1String("Me")) CardPanel1->setCurrentWidget(meCard);
+    else CardPanel1->setCurrentWidget(externalCard);
+}
+
+void WithdrawalWindow::openDestination(WithdrawalDestination destination) {
+    if (const DestinationFiller& fill = destinationFiller()) {
+        fill(*this, destination);
+        return;
+    }
+    switch (destination) {
+    case WithdrawalDestination::MyAccounts: showCard(QStringLiteral("Me")); break;
+    case WithdrawalDestination::Partners: showCard(QStringLiteral("Partners")); break;
+    case WithdrawalDestination::AddressBook: showCard(QStringLiteral("Book")); break;
+    case WithdrawalDestination::External: showCard(QStringLiteral("External")); break;
+    case WithdrawalDestination::Bank:
+        showCard(QStringLiteral("Bank"));
+        Edit1->setText(IBAN);
+        Edit2->clear();
+        break;
+    }
+}
+
+void WithdrawalWindow::FormShow() {
+    settingUp_ = true;
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    const auto options = state.Options.snapshot();
+    // 3. The key pairs as stored.
+    Keys = {};
+    Keys[1] = {investor->AK, investor->SR};
+    Keys[2] = {investor->AK_RS_ROnly, investor->SC_RS_ROnly};
+    Keys[3] = {investor->AK_FT_ReadTrade, investor->SC_FT_ReadTrade};
+    Keys[4] = {investor->AK_SF_ReadTrade, investor->SC_SF_ReadTrade};
+    Keys[5] = {investor->AK_SB_ReadTrade, investor->SC_SB_ReadTrade};
+    Keys[6] = {investor->AK_DD_ReadTrade, investor->SC_DD_ReadTrade};
+    Keys[7] = {investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade};
+    // 4. The opener's refresh timers.
+    if (stopOpenerTimers) stopOpenerTimers();
+    const QString coin = Coin.toUpper();
+    const QString fee = feeCurrency();
+    // 5, 6. Minimum trade sizes against BTC.
+    {
+        db::Database& guard = database_ ? *database_ : db::Database::instance();
+        const bool connected = guard.CheckConnection() == 1;
+        const auto rows = state.DBMarketList.snapshot();
+        MinTradeSize = GetMinTradeSize(*rows, connected, coin, QStringLiteral("BTC"));
+        FT_FeeCurrency_MinTradeSize = GetMinTradeSize(*rows, connected, fee, QStringLiteral("BTC"));
+    }
+    // 8. Coin line.
+    Label2->setText(member_.coinPrefix + coin);
+    // 10, 11. Blockchain fees.
+    const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
+    WithdrawalFee = currencies->GetCurrency(coin).TxFee;
+    try {
+        FT_FeeCurrency_MinWithdrawal = Decimal(4) * withdrawal::lineValue(currencies->GetCurrency(fee).TxFee);
+    } catch (const std::overflow_error&) {
+        FT_FeeCurrency_MinWithdrawal = Decimal();
+    }
+    // 12. The balance of the member's account.
+    {
+        const WithdrawalKey& k = Keys[size_t(member_.keyIndex)];
+        const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, k.ak, k.sc);
+        Decimal available;
+        if (!pair.isEmpty() && !coin.isEmpty()) {
+            TQuillmontApi api;
+            available = api.GetBalance_fast(pair.key, pair.secret, coin).Available;
+        }
+        if (available.isNegative()) available = Decimal();
+        MaxQuantity = MyFloatToStr(available);
+    }
+    // 13. Bank lines hidden, destination fields empty.
+    IBAN.clear();
+    for (QLabel* l : {Label14, Label15, Label47, Label48, Label22, Label23, Label19, Label21}) l->setVisible(false);
+    for (QLabel* l : {Label15, Label48, Label23, Label21}) l->clear();
+    Edit1->setEnabled(true);
+    Edit2->setEnabled(true);
+    Edit1->clear();
+    Edit2->clear();
+    // 14. A fiat coin in the currency of the investor's bank account.
+    const QString bankCurrency = Decipher(investor->BankCurrency).toUpper();
+    if (!coin.isEmpty() && coin == bankCurrency) {
+        if (coin == QLatin1String("EUR")) IBAN = member_.ibanForCrypto ? options->EUR_IBAN_to_crypto : options->EUR_IBAN;
+        else if (coin == QLatin1String("USD")) IBAN = member_.ibanForCrypto ? options->USD_IBAN_to_crypto : options->USD_IBAN;
+        for (QLabel* l : {Label14, Label15, Label47, Label48, Label22, Label23, Label19, Label21}) l->setVisible(true);
+        Label15->setText(Decipher(investor->BankIBAN));
+        Label48->setText(Decipher(investor->BankSWIFTCODE));
+        Label23->setText(bankCurrency);
+        Label21->setText(member_.bankPrefix + Decipher(investor->login) + QStringLiteral(" send to IBAN ") +
+                         Label15->text() + QStringLiteral(" SWIFT ") + Label48->text());
+    }
+    // 15, 16. The destination buttons and the first destination.
+    const bool fiat = Coin == QLatin1String("EUR") || Coin == QLatin1String("USD");
+    myAccounts.setEnabled(!fiat);
+    partners.setEnabled(!fiat);
+    addressBook.setEnabled(!fiat);
+    bank.setEnabled(fiat);
+    if (!fiat) {
+        openDestination(WithdrawalDestination::Partners);
+    } else {
+        if (member_.bookCardBeforeBank) showCard(QStringLiteral("Book"));
+        openDestination(WithdrawalDestination::Bank);
+    }
+    // 17. A fiat coin against a bank account in the other currency.
+    bool refuse = false;
+    if (coin == QLatin1String("EUR") && bankCurrency == QLatin1String("USD")) {
+        platform::ShowInfo(QStringLiteral("Can not withdraw EUR to USD bank account"));
+        refuse = true;
+    } else if (coin == QLatin1String("USD") && bankCurrency == QLatin1String("EUR")) {
+        platform::ShowInfo(QStringLiteral("Can not withdraw USD to EUR bank account"));
+        refuse = true;
+    }
+    // 18-21. 100 %, the fee lines, the amount and the share computation.
+    shareButtons[3]->setChecked(true);
+    Label13->setText(WithdrawalFee);
+    try {
+        Label20->setText(MyFloatToStr(Decimal(4) * withdrawal::lineValue(WithdrawalFee)));
+    } catch (const std::overflow_error&) {
+        Label20->setText(QStringLiteral("0"));
+    }
+    setAmount(withdrawal::lineValue(MaxQuantity));
+    CalculateProfit();
+    settingUp_ = false;
+    if (refuse) {
+        // Closed once the show has completed (a modal loop must be running to end).
+        QTimer::singleShot(0, this, [self = QPointer<WithdrawalWindow>(this)] {
+            if (self) self->close();
+        });
+    }
+}
+
+void WithdrawalWindow::setAmount(const Decimal& value) {
+    NumberBox1->setText(FormatFixed(value, 8));
+    if (value == amount_) return;
+    amount_ = value;
+    NumberBox1Change();
+}
+
+withdrawal::FeeInput WithdrawalWindow::feeInput() const {
+    ProgramState& state = ProgramState::current();
+    const auto options = state.Options.snapshot();
+    withdrawal::FeeInput in;
+    in.coin = Coin.toUpper();
+    in.feeCurrency = feeCurrency();
+    in.feePercentText = Decipher(options->FT_Withdrawal_Fee);
+    in.amount = amount_;
+    in.blockchainFee = withdrawal::lineValue(Label13->text());
+    in.maxQuantity = MaxQuantity;
+    in.minTradeSize = MinTradeSize;
+    in.feeCurrencyMinTradeSize = FT_FeeCurrency_MinTradeSize;
+    in.feeCurrencyMinWithdrawal = FT_FeeCurrency_MinWithdrawal;
+    in.wording = member_.wording;
+    in.passLimit = platform::Config::current().integer(QStringLiteral("withdrawal/fee_step_limit"), 100000);
+    return in;
+}
+
+void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
+    withdrawal::FeeInput in = feeInput();
+    // One ticker list for the whole computation, read when a conversion is first needed.
+    std::function<Decimal(const Decimal&)> conversion;
+    const Decimal btFee = withdrawal::lineValue(Decipher(ProgramState::current().Options.snapshot()->BTFee));
+    const QString coin = in.coin, fee = in.feeCurrency;
+    in.convert = [&conversion, coin, fee, btFee](const Decimal& amount) {
+        if (!conversion) {
+            TQuillmontApi api;
+            conversion = withdrawal::feeConversion(api.GetTickers(), coin, fee, btFee);
+        }
+        return conversion(amount);
+    };
+    working = true;
+    const withdrawal::FeeResult r = withdrawal::computeFee(in, variant);
+    working = false;
+    Mnozstvo = r.mnozstvo;
+    Label26->setText(MyFloatToStr(r.serviceFee));
+    Label6->setText(r.totalText);
+    feeComputed_ = r.computed;
+    if (variant == withdrawal::FeeVariant::AmountChange && feeSteps) feeSteps->setSteps(r.lines);
+}
+
+void WithdrawalWindow::NumberBox1Change() {
+    const Decimal clamped = withdrawal::clampAmount(amount_, withdrawal::lineValue(MaxQuantity));
+    if (clamped != amount_) {
+        amount_ = clamped;
+        NumberBox1->setText(FormatFixed(amount_, 8));
+    }
+    applyFee(withdrawal::FeeVariant::AmountChange);
+    // The minimum follows the amount that will be sent (the share choice
+    // checks its own amount at its end).
+    if (!settingUp_) {
+        const withdrawal::MinimumCheck check = withdrawal::MinimalAmount(
+            withdrawal::lineValue(Label13->text()), withdrawal::lineValue(Label26->text()),
+            withdrawal::lineValue(Label20->text()), amount_, shareButtons[3]->isChecked());
+        Label24->setText(feeComputed_ ? check.alert : withdrawal::kFeeNotComputed);
+        setSendAllowed(feeComputed_ && check.sendAllowed);
+    }
+}
+
+void WithdrawalWindow::chooseShare(int index) {
+    if (index < 0 || index > 3) return;
+    shareButtons[size_t(index)]->setChecked(true);
+    CalculateProfit();
+}
+
+void WithdrawalWindow::CalculateProfit() {
+    int checked = 3;
+    for (int i = 0; i < 4; ++i)
+        if (shareButtons[size_t(i)]->isChecked()) checked = i;
+    const Decimal max = withdrawal::lineValue(MaxQuantity);
+    WithDrawalAmount = MyFloatToStr(withdrawal::shareAmount(max, kShares[checked]));
+    Decimal box = withdrawal::lineValue(WithDrawalAmount);
+    if (box > max) box = max;
+    const bool wasSettingUp = settingUp_;
+    settingUp_ = true;  // the share's own check below decides
+    setAmount(box);
+    settingUp_ = wasSettingUp;
+    applyFee(withdrawal::FeeVariant::ShareChoice);
+    MinimalAmount();
+}
+
+void WithdrawalWindow::MinimalAmount() {
+    const withdrawal::MinimumCheck check = withdrawal::MinimalAmount(
+        withdrawal::lineValue(Label13->text()), withdrawal::lineValue(Label26->text()),
+        withdrawal::lineValue(Label20->text()), withdrawal::lineValue(WithDrawalAmount), shareButtons[3]->isChecked());
+    Label24->setText(feeComputed_ ? check.alert : withdrawal::kFeeNotComputed);
+    setSendAllowed(feeComputed_ && check.sendAllowed);
+}
+
+void WithdrawalWindow::setSendAllowed(bool on) {
+    sendAllowed_ = on;
+    send.setEnabled(on && static_cast<bool>(requestSender()));
+}
+
+void WithdrawalWindow::Image7Click() {
+    if (feeSteps) platform::ExecModal(feeSteps);
+}
+
+void WithdrawalWindow::Load(int i) {
+    if (i < 1 || i > 10) return;
+    AppIdx = i;
+    const auto investor = ProgramState::current().Investor.snapshot();
+    TAddresses addresses;
+    {
+        const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, Keys[size_t(i)].ak, Keys[size_t(i)].sc);
+        if (!pair.isEmpty()) {
+            TQuillmontApi api;
+            addresses = api.GetAddresses(pair.key, pair.secret);
+        }
+    }
+    Edit1->clear();
+    Edit2->clear();
+    const QString coin = Coin.toUpper();
+    bool found = false;
+    for (const TAddress& a : addresses) {
+        if (a.currencySymbol.toUpper() != coin) continue;
+        found = true;
+        Edit1->setText(a.cryptoAddress);
+        if (!a.cryptoAddressTag.isEmpty()) Edit2->setText(a.cryptoAddressTag);
+    }
+    Label35->setText(QStringLiteral("Address : ") + Edit1->text());
+    Label36->setText(QStringLiteral("Tag : ") + Edit2->text());
+    if (!found)
+        platform::ShowInfo(QStringLiteral("No deposit addrress generated for ") + coin +
+                           QStringLiteral(". Generate new one"));
+}

@@ -1,0 +1,166 @@
+#pragma once
+// The withdrawal window "Withdraw cryptocurrency" of the four exchange
+// product accounts: one class, configured by its member (free trading
+// TForm86, swap balance TForm114, deposit distribution TForm127, safe box
+// TForm137). The opener sets `Coin`; every show fills the rest: balance,
+// blockchain fee, the fee coin's limits, the bank lines of a fiat coin, the
+// 100 % share with its service fee and the minimum check.
+//
+// The rules are in funds/withdrawal_fee.h. The destinations (partners, address
+// book, bank, own accounts, external address) fill the address through the
+// program's destination filler, and "Send withdrawal request" runs the
+// program's request sender: both are registered by the code that owns them.
+#include "core/numeric.h"
+#include "core/program_state.h"
+#include "funds/withdrawal_fee.h"
+#include "platform/window_base.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QLineEdit;
+class QRadioButton;
+class QStackedWidget;
+class TForm99;
+class WithdrawalWindow;
+namespace db { class Database; }
+
+// What differs between the members.
+struct WithdrawalMember {
+    QString componentName;     // "Form86"
+    QString product;           // "FT", "SB", "DD", "SF"
+    int keyIndex = 0;          // index into Keys of the member's account
+    QString openingLog;        // activity-log text at show (empty: none)
+    QString coinPrefix;        // the coin line's prefix
+    bool ibanForCrypto = true; // IBAN from the *_IBAN_to_crypto options (else EUR_IBAN / USD_IBAN)
+    QString bankPrefix;        // "WITHDRAW FT "
+    QStringList cardOrder;     // the five cards of the card panel
+    bool bookCardBeforeBank = false;  // a fiat coin first makes "Book" the active card
+    withdrawal::FeeWording wording;   // pop-up lines 2 and 12
+};
+enum class WithdrawalProduct { FreeTrading, SwapBalance, DepositDistribution, SafeBox };
+const WithdrawalMember& withdrawalMember(WithdrawalProduct product);
+
+// The destinations of a withdrawal (the five destination buttons).
+enum class WithdrawalDestination { MyAccounts, Partners, AddressBook, External, Bank };
+// Fills a destination of the window (its card, the address and tag fields).
+// Registered once by the destinations code; without it the window only
+// shows the destination's card (and the bank destination puts IBAN into the
+// address field).
+using DestinationFiller = std::function<void(WithdrawalWindow& window, WithdrawalDestination destination)>;
+void setWithdrawalDestinationFiller(DestinationFiller filler);
+// Sends the request ("Send withdrawal request"). Registered once by the
+// request code; without it the command stays disabled.
+using RequestSender = std::function<void(WithdrawalWindow& window)>;
+void setWithdrawalRequestSender(RequestSender sender);
+
+// A wrapped key pair as stored.
+struct WithdrawalKey {
+    QString ak, sc;
+};
+
+class WithdrawalWindow : public platform::WindowBase {
+    Q_OBJECT
+public:
+    WithdrawalWindow(const WithdrawalMember& member, QWidget* parent = nullptr);
+    ~WithdrawalWindow() override;
+
+    const WithdrawalMember& member() const { return member_; }
+    // The connection guard of the market look-ups (default: the program's).
+    void setDatabase(db::Database* database) { database_ = database; }
+
+    // ---- Fields -------------------------------------------------------------------
+    std::array<WithdrawalKey, 11> Keys;  // 1..10 used
+    int AppIdx = 0;
+    QString Coin;  // the only input: set by the opener before the show
+    QString AfterClose;
+    QString WithDrawalAmount;
+    QString WithdrawalFee;
+    QString MaxQuantity;
+    QString IBAN;
+    Decimal Mnozstvo;
+    Decimal MinTradeSize;
+    Decimal FT_FeeCurrency_MinTradeSize;
+    Decimal FT_FeeCurrency_MinWithdrawal;
+    TPartnerList Partners;
+    bool working = false;
+    // Whether the last minimum check (and the fee computation) allow sending.
+    bool sendAllowed() const { return sendAllowed_; }
+
+    // ---- Opener hooks (filled by the registration that knows the opener) -----------
+    std::function<void()> stopOpenerTimers;
+    std::function<void()> restartOpenerTimers;
+    // Further work of the close handler (the free-trading member closes the
+    // deposit-address and partners windows).
+    std::function<void()> onClosing;
+    // The fee-steps pop-up shared by the members (set at registration).
+    TForm99* feeSteps = nullptr;
+
+    // ---- Controls -------------------------------------------------------------------
+    QLabel* Label3 = nullptr;   // "Withdrawal"
+    QLabel* Label2 = nullptr;   // coin line
+    QLineEdit* NumberBox1 = nullptr;
+    platform::ClickLabel* Image3 = nullptr;  // clear amount
+    std::array<QRadioButton*, 4> shareButtons{};  // RadioButton3..6 (25, 50, 75, 100 %)
+    std::array<platform::ClickLabel*, 4> shareLabels{};  // Label9..12
+    platform::MenuEntry myAccounts, partners, addressBook, external, bank;
+    QStackedWidget* CardPanel1 = nullptr;
+    QWidget* bookCard = nullptr;
+    QWidget* bankCard = nullptr;
+    QWidget* partnersCard = nullptr;
+    QWidget* meCard = nullptr;
+    QWidget* externalCard = nullptr;
+    QLineEdit* Edit1 = nullptr;  // address
+    QLineEdit* Edit2 = nullptr;  // tag
+    // Bank lines (caption, value): IBAN, SWIFT BIC, account currency, message.
+    QLabel *Label14 = nullptr, *Label15 = nullptr, *Label47 = nullptr, *Label48 = nullptr;
+    QLabel *Label22 = nullptr, *Label23 = nullptr, *Label19 = nullptr, *Label21 = nullptr;
+    QLabel* Label35 = nullptr;  // "Address : "
+    QLabel* Label36 = nullptr;  // "Tag : "
+    QLabel* Label13 = nullptr;  // blockchain fee
+    QLabel* Label26 = nullptr;  // service fee
+    QLabel* Label20 = nullptr;  // minimal withdrawal
+    QLabel* Label6 = nullptr;   // total
+    platform::ClickLabel* Image7 = nullptr;  // fee steps
+    QLabel* Label28 = nullptr;  // note
+    QLabel* Label24 = nullptr;  // alert line
+    platform::MenuEntry send;    // Image16 / Label29 "Send withdrawal request"
+    platform::MenuEntry cancel;  // Image17 / Label30 "Cancel"
+
+    // ---- Operations -------------------------------------------------------------------
+    // The amount box's value; setting it runs NumberBox1Change when it changes.
+    Decimal amount() const { return amount_; }
+    void setAmount(const Decimal& value);
+    void NumberBox1Change();
+    void CalculateProfit();
+    void MinimalAmount();
+    // Chooses a share (0..3: 25, 50, 75, 100 %) as its radio button would.
+    void chooseShare(int index);
+    void Image7Click();
+    // The own-account destination: the deposit address of `Coin` of account `i`.
+    void Load(int i);
+    // The fee coin as configured (deciphered, upper case).
+    static QString feeCurrency();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FormShow();
+    void openDestination(WithdrawalDestination destination);
+    void showCard(const QString& name);
+    void applyFee(withdrawal::FeeVariant variant);
+    void setSendAllowed(bool on);
+    withdrawal::FeeInput feeInput() const;
+
+    const WithdrawalMember& member_;
+    db::Database* database_ = nullptr;
+    Decimal amount_;
+    bool sendAllowed_ = false;
+    bool feeComputed_ = true;
+    bool settingUp_ = false;
+};

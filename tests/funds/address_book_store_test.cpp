@@ -1,0 +1,147 @@
+// The address book's statements on a seeded database: owners kept apart,
+// the 1,000-entry limit counted by the insert, field limits, the reader of
+// the withdrawal windows.
+#include "core/cipher.h"
+#include "core/database.h"
+#include "funds/address_book_store.h"
+#include "support/test_database.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace addressbook;
+
+namespace {
+
+class AddressBookStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        ASSERT_TRUE(fixture->connect(database));
+    }
+    void TearDown() override {
+        database.releaseConnections();
+        fixture.reset();
+    }
+    Store storeOf(const QString& owner) { return Store(database.CON_4, Encipher(owner)); }
+    static Entry entry(const QString& surname, const QString& currency, const QString& company = {}) {
+        Entry e;
+        e.name = QStringLiteral("Jana");
+        e.surname = surname;
+        e.company = company;
+        e.currency = currency;
+        e.address = QStringLiteral("addr-") + surname;
+        return e;
+    }
+    // Fills the owner's book to `n` entries with one statement.
+    void fill(const QString& owner, int n) {
+        QSqlDatabase d = fixture->open();
+        d.transaction();
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("insert into %1 (c1, c2, c3, c5, c6) values (?, ?, ?, ?, ?)")
+                      .arg(db::Schema::physicalName(QStringLiteral("AddressBook"))));
+        for (int i = 0; i < n; ++i) {
+            q.addBindValue(Encipher(owner));
+            q.addBindValue(Encipher(QStringLiteral("N")));
+            q.addBindValue(Encipher(QStringLiteral("S%1").arg(i)));
+            q.addBindValue(Encipher(QStringLiteral("BTC")));
+            q.addBindValue(Encipher(QStringLiteral("a")));
+            ASSERT_TRUE(q.exec());
+        }
+        d.commit();
+    }
+
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    db::Database database;
+};
+
+} // namespace
+
+TEST_F(AddressBookStore, EntriesRoundTripEncipheredAndOwnersNeverSeeEachOther) {
+    Store alice = storeOf(QStringLiteral("alice")), bob = storeOf(QStringLiteral("bob"));
+    qint64 id = 0;
+    Entry e = entry(QStringLiteral("Novak"), QStringLiteral("eth"), QStringLiteral("Acme"));
+    e.tag = QStringLiteral("memo-7");
+    ASSERT_EQ(alice.insert(e, &id), WriteStatus::Stored);
+    ASSERT_GT(id, 0);
+    // Stored enciphered; the currency exactly as typed.
+    const auto rows = testing_support::rowsOf(
+        fixture->open(), QStringLiteral("select c1, c3, c5, c8 from %1 where id=%2")
+                             .arg(db::Schema::physicalName(QStringLiteral("AddressBook")))
+                             .arg(id));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], (QStringList{Encipher(QStringLiteral("alice")), Encipher(QStringLiteral("Novak")),
+                                    Encipher(QStringLiteral("eth")), QString()}));
+    const auto read = alice.entry(id);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->company, QStringLiteral("Acme"));
+    EXPECT_EQ(read->tag, QStringLiteral("memo-7"));
+    EXPECT_TRUE(read->notice.isEmpty());
+
+    // Bob can neither read, change nor delete it; his list does not show it.
+    EXPECT_FALSE(bob.entry(id));
+    EXPECT_EQ(bob.update(id, entry(QStringLiteral("Taken"), QStringLiteral("BTC"))), WriteStatus::NotFound);
+    EXPECT_EQ(bob.remove(id), WriteStatus::NotFound);
+    EXPECT_TRUE(bob.list()->isEmpty());
+    EXPECT_EQ(alice.entry(id)->surname, QStringLiteral("Novak"));
+    // No statement without a selected id.
+    EXPECT_EQ(alice.update(0, e), WriteStatus::NoSelection);
+    EXPECT_EQ(alice.remove(0), WriteStatus::NoSelection);
+
+    EXPECT_EQ(alice.update(id, entry(QStringLiteral("Novakova"), QStringLiteral("ETH"))), WriteStatus::Stored);
+    EXPECT_EQ(alice.entry(id)->surname, QStringLiteral("Novakova"));
+    EXPECT_EQ(alice.remove(id), WriteStatus::Stored);
+    EXPECT_FALSE(alice.entry(id));
+}
+
+TEST_F(AddressBookStore, WithdrawalReaderFindsOnlyTheUpperCaseCoinOfTheOwner) {
+    Store alice = storeOf(QStringLiteral("alice"));
+    ASSERT_EQ(alice.insert(entry(QStringLiteral("Upper"), QStringLiteral("ETH"))), WriteStatus::Stored);
+    ASSERT_EQ(alice.insert(entry(QStringLiteral("Lower"), QStringLiteral("eth"))), WriteStatus::Stored);
+    ASSERT_EQ(storeOf(QStringLiteral("bob")).insert(entry(QStringLiteral("Other"), QStringLiteral("ETH"))),
+              WriteStatus::Stored);
+    const auto found = alice.forCoin(QStringLiteral("eth"));
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 1);
+    EXPECT_EQ(found->first().surname, QStringLiteral("Upper"));
+}
+
+TEST_F(AddressBookStore, TheThousandthEntryIsTheLastTheInsertAccepts) {
+    fill(QStringLiteral("alice"), kMaxEntries - 1);
+    Store alice = storeOf(QStringLiteral("alice"));
+    qint64 last = 0;
+    EXPECT_EQ(alice.insert(entry(QStringLiteral("Last"), QStringLiteral("BTC")), &last), WriteStatus::Stored);
+    EXPECT_EQ(alice.insert(entry(QStringLiteral("Over"), QStringLiteral("BTC"))), WriteStatus::Full);
+    EXPECT_EQ(*alice.count(), kMaxEntries);
+    // Another owner is not limited by alice's book.
+    EXPECT_EQ(storeOf(QStringLiteral("bob")).insert(entry(QStringLiteral("B"), QStringLiteral("BTC"))),
+              WriteStatus::Stored);
+    ASSERT_EQ(alice.remove(last), WriteStatus::Stored);
+    EXPECT_EQ(alice.insert(entry(QStringLiteral("Again"), QStringLiteral("BTC"))), WriteStatus::Stored);
+}
+
+TEST(AddressBookRules, DisplayTextSearchDetailsAndFieldLimit) {
+    Entry person;
+    person.name = QStringLiteral("Jana");
+    person.surname = QStringLiteral("Novak");
+    person.currency = QStringLiteral("BTC");
+    person.address = QStringLiteral("bc1q");
+    Entry firm = person;
+    firm.company = QStringLiteral("Acme");
+    firm.tag = QStringLiteral("77");
+    firm.notice = QStringLiteral("cold wallet");
+    EXPECT_EQ(displayText(person), QStringLiteral("Novak BTC"));
+    EXPECT_EQ(displayText(firm), QStringLiteral("Acme Novak BTC"));
+    // Search on the display text only, ignoring case.
+    EXPECT_TRUE(matchesSearch(firm, QStringLiteral("acme")));
+    EXPECT_TRUE(matchesSearch(person, QStringLiteral("k bt")));
+    EXPECT_FALSE(matchesSearch(person, QStringLiteral("jana")));  // the name is not searched
+    EXPECT_FALSE(matchesSearch(person, QStringLiteral("bc1q")));  // nor the address
+    EXPECT_TRUE(matchesSearch(person, QString()));
+    EXPECT_EQ(detailsText(person), QStringLiteral("Jana Novak\n\nCryptocurrency BTC\n\nAddress\nbc1q"));
+    EXPECT_EQ(detailsText(firm), QStringLiteral("Acme : Jana Novak\n\nCryptocurrency BTC\n\nAddress\nbc1q\n\nTag / "
+                                                "Memo\n77\n\nNotice\ncold wallet"));
+    EXPECT_EQ(limitField(QString(100, QLatin1Char('x'))).size(), 100);
+    EXPECT_TRUE(limitField(QString(101, QLatin1Char('x'))).isEmpty());
+}

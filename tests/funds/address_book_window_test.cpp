@@ -1,0 +1,214 @@
+// The address book window with the demo investor: own deposit addresses per
+// product account, new address generation, and the book of external
+// addresses on the seeded database.
+#include "funds/address_book_window.h"
+#include "trading/free_trading_fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+namespace {
+
+using fttest::kFtKey;
+
+class AddressBookWindow : public fttest::FreeTradingFixture {
+protected:
+    void SetUp() override {
+        fttest::FreeTradingFixture::SetUp();
+        if (HasFatalFailure()) return;
+        book = std::make_unique<TForm158>();
+        book->setDatabase(&database);
+    }
+    void TearDown() override {
+        book.reset();
+        fttest::FreeTradingFixture::TearDown();
+    }
+    void open() {
+        logged.clear();
+        book->show();
+        QCoreApplication::processEvents();
+    }
+    QString table() const { return db::Schema::physicalName(QStringLiteral("AddressBook")); }
+    // Entries written straight into the table for `owner` in one transaction;
+    // the id of the last.
+    qint64 addRows(const QString& owner, const QString& surname, int count = 1) {
+        QSqlDatabase d = fixture->open();
+        d.transaction();
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("insert into %1 (c1, c3, c5, c6) values (?, ?, ?, ?)").arg(table()));
+        for (int i = 0; i < count; ++i) {
+            q.addBindValue(Encipher(owner));
+            q.addBindValue(Encipher(surname + QString::number(i)));
+            q.addBindValue(Encipher(QStringLiteral("BTC")));
+            q.addBindValue(Encipher(QStringLiteral("bc1q") + surname));
+            EXPECT_TRUE(q.exec());
+        }
+        d.commit();
+        return q.lastInsertId().toLongLong();
+    }
+    int demoEntries() {
+        return testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1 where c1='%2'")
+                                                            .arg(table(), Encipher(QStringLiteral("demo"))))
+            .size();
+    }
+    std::unique_ptr<TForm158> book;
+};
+
+} // namespace
+
+TEST_F(AddressBookWindow, ProductEntriesShowTheAccountsOwnAddresses) {
+    open();
+    EXPECT_EQ(logged, (QStringList{QStringLiteral("Address book window opened"),
+                                   QStringLiteral("Address book - Consumer account card active")}));
+    EXPECT_EQ(book->AppIdx, 8);
+    EXPECT_EQ(book->cards->currentWidget(), book->ownCard);
+
+    ex.exchange().addAddress(kFtKey, QStringLiteral("DOGE"), QString());  // requested, not provisioned
+    logged.clear();
+    book->freeTrading.caption->click();
+    EXPECT_EQ(logged, QStringList{QStringLiteral("Address book - Free trading card active")});
+    EXPECT_EQ(book->ownCurrencies(), (QStringList{QStringLiteral("BTC"), QStringLiteral("EUR"), QStringLiteral("LTC")}));
+    EXPECT_TRUE(book->Memo1->toPlainText().contains(QStringLiteral("Cryptocurrency\nBTC\n\nAddress\nbc1qsandboxdemo")));
+    book->SearchBox1->setText(QStringLiteral("lt"));
+    book->search1->click();
+    EXPECT_EQ(book->ownCurrencies(), QStringList{QStringLiteral("LTC")});
+    book->clear1->click();
+    EXPECT_EQ(book->ownCurrencies().size(), 3);
+
+    for (platform::MenuEntry entry : {book->automatedTrading, book->regularSaving}) {
+        entry.caption->click();
+        EXPECT_EQ(book->cards->currentWidget(), book->notPublicCard);
+        EXPECT_EQ(book->notPublicText->text(), QStringLiteral("Deposit addresses for this financial product are not public"));
+    }
+    logged.clear();
+    book->safeBox.caption->click();
+    EXPECT_TRUE(logged.isEmpty());  // the safe box logs nothing
+    EXPECT_EQ(book->cards->currentWidget(), book->ownCard);
+}
+
+TEST_F(AddressBookWindow, GenerateNewReportsTheExchangesAnswer) {
+    open();
+    book->freeTrading.caption->click();
+    book->newAddress.caption->click();
+    ASSERT_GT(book->ComboBox10->count(), 1);
+    EXPECT_EQ(book->ComboBox10->itemText(0), QStringLiteral("BTC"));
+    const int xrp = book->ComboBox10->findText(QStringLiteral("XRP"));
+    ASSERT_GE(xrp, 0);
+    book->ComboBox10->setCurrentIndex(xrp);
+    book->SelectCurrency(QStringLiteral("XRP"));
+    // The exchange's name in its notice reads as ours, whatever its case.
+    EXPECT_FALSE(book->Label237->text().isEmpty());
+    EXPECT_TRUE(book->Label237->text().contains(QStringLiteral("Quillmont")));
+    EXPECT_FALSE(book->Label237->text().contains(QStringLiteral("sandbox"), Qt::CaseInsensitive));
+
+    testing_support::fakes().dialogs.clear();
+    book->generateNew.caption->click();
+    ASSERT_EQ(testing_support::fakes().dialogs.texts().size(), 1);
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts()[0].startsWith(QStringLiteral("New deposit address for XRP status : ")));
+    EXPECT_TRUE(book->ownCurrencies().contains(QStringLiteral("XRP")));
+    EXPECT_EQ(book->subCards->currentWidget(), book->detailsCard);
+
+    ex.setTrap(ex.path(QStringLiteral("addresses")), [] {
+        testing_support::SandboxTrap t = testing_support::SandboxTrap::answer(500);
+        t.method = "POST";
+        return t;
+    }());
+    book->newAddress.caption->click();
+    book->SelectCurrency(QStringLiteral("ADA"));
+    testing_support::fakes().dialogs.clear();
+    book->generateNew.caption->click();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(),
+              QStringList{QStringLiteral("Can not generate new deposit address for ADA")});
+    EXPECT_FALSE(book->ownCurrencies().contains(QStringLiteral("ADA")));
+}
+
+TEST_F(AddressBookWindow, WithoutCachedBtcMarketsNewAddressClosesTheWindow) {
+    open();
+    state.DBMarketList.replace({});
+    testing_support::fakes().dialogs.clear();
+    book->newAddress.caption->click();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(),
+              QStringList{QStringLiteral("Can not read currency details. Try again later")});
+    EXPECT_FALSE(book->isVisible());
+}
+
+TEST_F(AddressBookWindow, BookInsertUpdateDeleteOnlyTheInvestorsOwnEntries) {
+    const qint64 foreign = addRows(QStringLiteral("guest2"), QStringLiteral("Foreign"));
+    open();
+    book->otherAddresses.caption->click();
+    EXPECT_EQ(book->cards->currentWidget(), book->bookCard);
+    const int seeded = demoEntries();
+    ASSERT_EQ(book->bookRows().size(), seeded);
+    for (const auto& row : book->bookRows()) {
+        EXPECT_NE(row.first, foreign);
+        EXPECT_FALSE(row.second.contains(QStringLiteral("Investor")));  // the other investor's seeded entry
+    }
+    // Another investor's id is never shown.
+    book->ShowEntry(foreign);
+    EXPECT_TRUE(book->Memo2->toPlainText().isEmpty());
+
+    // Field limit: 100 characters stay, a 101st empties the field.
+    book->edits[2]->setText(QString(100, QLatin1Char('n')));
+    EXPECT_EQ(book->edits[2]->text().size(), 100);
+    book->edits[2]->setText(QString(101, QLatin1Char('n')));
+    EXPECT_TRUE(book->edits[2]->text().isEmpty());
+
+    book->edits[1]->setText(QStringLiteral("Zoe"));
+    book->edits[2]->setText(QStringLiteral("Zeller"));
+    book->edits[4]->setText(QStringLiteral("LTC"));
+    book->edits[5]->setText(QStringLiteral("ltc1qzoe"));
+    testing_support::fakes().dialogs.clear();
+    book->insertCommand.caption->click();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{QStringLiteral("Record inserted")});
+    EXPECT_EQ(book->bookRows().size(), seeded + 1);
+
+    // Search on the display text.
+    book->SearchBox2->setText(QStringLiteral("zeller l"));
+    book->search2->click();
+    ASSERT_EQ(book->bookRows().size(), 1);
+    EXPECT_EQ(book->bookRows()[0].second, QStringLiteral("Zeller LTC"));
+    EXPECT_TRUE(book->Memo2->toPlainText().startsWith(QStringLiteral("Zoe Zeller")));
+    if (qEnvironmentVariableIsSet("QM_SHOT")) book->grab().save(qEnvironmentVariable("QM_SHOT") + QStringLiteral("-158.png"));
+
+    book->updateSwitch.caption->click();
+    EXPECT_EQ(book->AppIdx2, 2);
+    book->edits[9]->setText(QStringLiteral("Zeller Labs"));
+    testing_support::fakes().dialogs.clear();
+    book->updateCommand.caption->click();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{QStringLiteral("Record updated")});
+    book->SearchBox2->setText(QStringLiteral("labs"));
+    book->search2->click();
+    ASSERT_EQ(book->bookRows().size(), 1);
+    EXPECT_EQ(book->bookRows()[0].second, QStringLiteral("Zeller Labs Zeller LTC"));
+
+    testing_support::fakes().dialogs.clear();
+    testing_support::fakes().dialogs.answerNext(true);
+    book->deleteCommand.caption->click();
+    EXPECT_EQ(testing_support::fakes().dialogs.questions(),
+              QStringList{QStringLiteral("Are You sure You want to delete this record ???")});
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{QStringLiteral("Record deleted")});
+    EXPECT_TRUE(book->bookRows().isEmpty());
+    EXPECT_EQ(book->selectedId(), 0);
+    EXPECT_EQ(demoEntries(), seeded);
+    // The other investor's entry is still there.
+    EXPECT_EQ(testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1 where id=%2").arg(table()).arg(foreign))
+                  .size(),
+              1);
+}
+
+TEST_F(AddressBookWindow, InsertIsDisabledAtAThousandEntriesUntilOneIsDeleted) {
+    const int seeded = demoEntries();
+    addRows(QStringLiteral("demo"), QStringLiteral("S"), addressbook::kMaxEntries - seeded);
+    open();
+    book->otherAddresses.caption->click();
+    EXPECT_EQ(book->insertCommand.caption->text(), QStringLiteral("Insert [max 1000 records]"));
+    EXPECT_FALSE(book->insertCommand.caption->isEnabled());
+    testing_support::fakes().dialogs.answerNext(true);
+    book->deleteCommand.caption->click();
+    EXPECT_EQ(book->insertCommand.caption->text(), QStringLiteral("Insert"));
+    EXPECT_TRUE(book->insertCommand.caption->isEnabled());
+}
