@@ -313,6 +313,9 @@ void seedRegularSavings(QSqlDatabase& database, const QDateTime& now) {
                    {QStringLiteral("c8"), E(d.investorNumber + QLatin1Char('_') + d.login.toLower() + QLatin1Char('_') +
                                             date + QStringLiteral("_10:00:00_25"))},
                    {QStringLiteral("c9"), E(QStringLiteral("---"))}, {QStringLiteral("c10"), E(QStringLiteral("250"))}});
+    }
+}
+
 // The demo investor's address book (external withdrawal addresses, values
 // enciphered): with and without a company, a tagged coin and a currency typed
 // in lower case (which the withdrawal windows do not offer), and one entry of
