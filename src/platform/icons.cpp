@@ -236,7 +236,6 @@ const IconMapping kIconTable[] = {
     // ---- withdrawals and the address book
     {"My accounts", "person"},
     {"External", "public"},
-    {"Send withdrawal request", "send"},
     {"Insert", "playlist_add"},
     {"Insert [max 1000 records]", "playlist_add"},
     {"New address", "add_location"},

@@ -4,16 +4,21 @@
 #include "core/unlock_window.h"
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
+#include "trading/daily_candle_frame.h"
+#include "trading/free_trading_chart.h"
 #include "trading/free_trading_window.h"
 #include "trading/holdings_window.h"
 #include "trading/order_progress_window.h"
 #include "trading/order_window.h"
+#include "trading/quick_trade_frame.h"
+#include "trading/ticket_rules.h"
 #include "trading/time_in_force_window.h"
 
 #include <QCheckBox>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QVBoxLayout>
 
 void registerTradingWindows(platform::Forms& forms, db::Database& database) {
     QPointer<TForm77> ft = forms.create<TForm77>();
@@ -43,6 +48,29 @@ void registerTradingWindows(platform::Forms& forms, db::Database& database) {
         if (auto* fees = qobject_cast<QDialog*>(forms.byName(QStringLiteral("Form88")))) platform::ExecModal(fees);
     };
     database.registerWindow(db::ConnectionWindow::FreeTrading, connectionHooks(ft.data(), &TForm77::Image6, false));
+
+    // The ticket's ask, bid and average price are drawn on the candle chart.
+    ft->drawPriceLines = [ft](const trading::ticket::PriceLines& lines) {
+        if (ft && ft->Chart) ft->Chart->setAskBid(lines.ask.toDouble(), lines.bid.toDouble());
+    };
+    // Every quick-trade frame shows the daily candles of its market in its third column.
+    TFrame162::setDefaultDailyChartFiller([](QWidget* slot, const QString& market) {
+        if (!slot) return;
+        auto* daily = slot->findChild<TFrame165*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!daily) {
+            daily = new TFrame165(slot);
+            daily->setObjectName(QStringLiteral("Frame1651"));
+            if (!slot->layout()) {
+                auto* layout = new QVBoxLayout(slot);
+                layout->setContentsMargins(0, 0, 0, 0);
+            }
+            slot->layout()->addWidget(daily);
+        }
+        daily->Market = market;
+        daily->interval = QStringLiteral("DAY_1");
+        daily->Print_Chart();
+        daily->setTitle(market);
+    });
 
     // The unlock dialog sets the "Unlock withdrawals" box without running its
     // command, and restarts the refresh timers the window stopped before asking.
