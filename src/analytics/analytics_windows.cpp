@@ -100,13 +100,27 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
         TForm102* w = forms.get<TForm102>();
         return w && w->CheckBox1->isChecked();
     };
+    // The profit withdrawal reads the selected coin's values and returns the
+    // refresh switch to its former state when it closes.
+    auto attachProfitInputs = [at](TForm49* w) {
+        w->inputs = [at] {
+            atwithdrawal::ProfitInputs in;
+            in.canWithdraw = at->CanWithdraw;
+            in.withdrawalFee = at->WithdrawalFee;
+            in.defaultWithdrawalFee = at->DefaultWithdrawalFee;
+            in.netProfit = at->WithdrawalNetProfit;
+            return in;
+        };
+        w->restoreRefresh = [at](bool on) { at->ToggleSwitch1->setChecked(on); };
+    };
     at->recordAfterClose = [&forms](const QString& state) {
         if (TForm49* w = forms.get<TForm49>()) w->AfterClose = state;
     };
     at->withdrawalControl = [](const QString& coin) { return WithdrawalControl(coin); };
-    at->openProfitWithdrawal = [&forms, at] {
+    at->openProfitWithdrawal = [&forms, at, attachProfitInputs] {
         TForm49* w = forms.get<TForm49>();
         if (!w) return;
+        attachProfitInputs(w);
         w->Coin = at->CoinGen;
         platform::ExecModal(w);
     };
@@ -119,9 +133,10 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
 
     // The withdrawals that wait behind the confirmation code window.
     confirmation::Operation profit;
-    profit.run = [&forms] {
+    profit.run = [&forms, attachProfitInputs] {
         TForm49* w = forms.get<TForm49>();
         if (!w) return;
+        attachProfitInputs(w);
         if (TForm6* at = forms.get<TForm6>()) w->Coin = at->CoinGen;
         platform::ExecModal(w);
     };

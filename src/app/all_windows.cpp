@@ -22,6 +22,7 @@ void registerAllWindows(platform::Forms& forms, db::Database& database) {
     registerAnalyticsWindows(forms, database);
     registerTradingWindows(forms, database);
     registerFundsWindows(forms, database);
+    registerWithdrawalCommands(forms, database);
     registerConsumerAccountWindows(forms, database);
     registerProductsWindows(forms, database);
     registerOnboardingWindows(forms, database);

@@ -1,15 +1,396 @@
 #include "funds/automated_trading_withdrawal_window.h"
 
+#include "core/cipher.h"
+#include "core/code_mail.h"
+#include "core/message_store.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "core/server_clock.h"
+#include "exchange/coin_helpers.h"
+#include "exchange/quillmont_api.h"
+#include "funds/withdrawal_fee.h"
+#include "platform/seams.h"
+#include "shell/login_flow.h"
+
 #include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QShowEvent>
+
+namespace atwithdrawal {
+
+namespace {
+const Decimal kLeg = Decimal::fromRaw(Decimal::unit() / 10000 * 9975);
+Decimal rate(const QString& text) {
+    const std::optional<Decimal> v = Decimal::parse(text.trimmed());
+    return v && !v->isNegative() ? *v : Decimal();
+}
+} // namespace
+
+Decimal convert(const Decimal& x, const Decimal& bidA, const Decimal& askB) {
+    if (askB.isZero()) return Decimal();
+    try {
+        return x * bidA * kLeg / askB * kLeg;
+    } catch (const std::exception&) {
+        return Decimal();
+    }
+}
+
+Decimal bidOf(const TTickers& tickers, const QString& coin) {
+    return rate(tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).BidRate);
+}
+Decimal askOf(const TTickers& tickers, const QString& coin) {
+    return rate(tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).AskRate);
+}
+
+StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r) {
+    const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
+    const QString key = Encipher(r.investorKey);
+    try {
+        db::Query open(connection, QStringLiteral("select c1,c21,c18 from %1 where c1=? and c21<>? and c18=?").arg(table));
+        open.bind(key).bind(Encipher(QStringLiteral("closed"))).bind(Encipher(r.coin));
+        open.exec();
+        if (open.next()) return StoreStatus::AlreadyOpen;
+        db::Query ins(connection, QStringLiteral("insert into %1 (c1,c16,c17,c18,c19,c20,c21,c7,c8,c23) "
+                                                 "values(?,?,?,?,?,?,?,?,?,?)")
+                                      .arg(table));
+        auto e = [](const QString& s) { return s.isEmpty() ? QString(QLatin1String("")) : Encipher(s); };
+        ins.bind(key)
+            .bind(e(r.serverDate))
+            .bind(e(r.serverTime))
+            .bind(e(r.coin))
+            .bind(e(r.share))
+            .bind(e(QStringLiteral("false")))
+            .bind(e(QStringLiteral("pending")))
+            .bind(e(r.address))
+            .bind(e(r.tag))
+            .bind(r.defaultCurrency ? r.tr : e(QStringLiteral("false")));
+        ins.exec();
+        return StoreStatus::Stored;
+    } catch (const db::DbError&) {
+        return StoreStatus::Failed;
+    }
+}
+
+} // namespace atwithdrawal
+
+namespace {
+const int kProfitShares[4] = {25, 50, 75, 100};
+QLabel* addLabel(QWidget* parent, QGridLayout* g, int row, int col, const QString& name, const QString& text = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    g->addWidget(l, row, col);
+    return l;
+}
+} // namespace
 
 TForm49::TForm49(QWidget* parent) : platform::WindowBase(QStringLiteral("Form49"), parent) {
-    setClientSize(480, 320);
+    setClientSize(760, 560);
+    setWindowTitle(QStringLiteral("Withdraw selected cryptocurrency"));
+    setOpeningLog(QStringLiteral("Withdraw #F49 window opened"));
+    settingUp_ = true;  // no computation before every control exists
     auto* column = new QVBoxLayout(body());
-    auto* title = new QLabel(QStringLiteral("Automated trading withdrawal"), body());
+    column->setContentsMargins(22, 16, 22, 14);
+    auto* title = new QLabel(QStringLiteral("Withdraw selected profit"), body());
     title->setObjectName(QStringLiteral("Title"));
     column->addWidget(title);
+    auto* g = new QGridLayout;
+    Label2 = addLabel(body(), g, 0, 0, QStringLiteral("Label2"));
+    Label16 = addLabel(body(), g, 1, 0, QStringLiteral("Label16"));
+    auto* shareGroup = new QButtonGroup(this);
+    auto* shareRow = new QHBoxLayout;
+    const QString texts[4] = {QStringLiteral("25 %"), QStringLiteral("50 %"), QStringLiteral("75 %"),
+                              QStringLiteral("100 %")};
+    for (int i = 0; i < 4; ++i) {
+        auto* r = new QRadioButton(texts[i], body());
+        r->setObjectName(QStringLiteral("RadioButton%1").arg(3 + i));
+        shareButtons[size_t(i)] = r;
+        shareGroup->addButton(r);
+        shareRow->addWidget(r);
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) CalculateProfit();
+        });
+    }
+    shareButtons[3]->setChecked(true);
+    shareRow->addStretch(1);
+    g->addLayout(shareRow, 2, 0, 1, 2);
+    Label17 = addLabel(body(), g, 3, 0, QStringLiteral("Label17"));
+    Label26 = addLabel(body(), g, 4, 0, QStringLiteral("Label26"));
+    Label27 = addLabel(body(), g, 5, 0, QStringLiteral("Label27"));
+    Label28 = addLabel(body(), g, 2, 1, QStringLiteral("Label28"));
+    Label29 = addLabel(body(), g, 3, 1, QStringLiteral("Label29"));
+    Label30 = addLabel(body(), g, 4, 1, QStringLiteral("Label30"));
+    Label31 = addLabel(body(), g, 5, 1, QStringLiteral("Label31"));
+    column->addLayout(g);
+
+    auto destination = [this, column](QRadioButton*& radio, QLabel*& heading, const QString& rName,
+                                      const QString& lName, QLineEdit*& address, QLineEdit*& tag,
+                                      const QString& aName, const QString& tName) {
+        auto* box = new QGridLayout;
+        radio = new QRadioButton(body());
+        radio->setObjectName(rName);
+        heading = new QLabel(body());
+        heading->setObjectName(lName);
+        box->addWidget(radio, 0, 0);
+        box->addWidget(heading, 0, 1, 1, 3);
+        address = new QLineEdit(body());
+        address->setObjectName(aName);
+        address->setMaxLength(255);
+        tag = new QLineEdit(body());
+        tag->setObjectName(tName);
+        tag->setMaxLength(255);
+        tag->setPlaceholderText(QStringLiteral("if necessary"));
+        box->addWidget(new QLabel(QStringLiteral("Address "), body()), 1, 1);
+        box->addWidget(address, 1, 2, 1, 2);
+        box->addWidget(new QLabel(QStringLiteral("Tag"), body()), 2, 1);
+        box->addWidget(tag, 2, 2, 1, 2);
+        column->addLayout(box);
+        return box;
+    };
+    QGridLayout* own = destination(RadioButton1, Label3, QStringLiteral("RadioButton1"), QStringLiteral("Label3"), Edit1,
+                                   Edit2, QStringLiteral("Edit1"), QStringLiteral("Edit2"));
+    own->addWidget(new QLabel(QStringLiteral("Blockchain withdrawal fee : "), body()), 3, 1);
+    Label13 = addLabel(body(), own, 3, 2, QStringLiteral("Label13"));
+    own->addWidget(new QLabel(QStringLiteral("Minimal withdrawal amount : "), body()), 4, 1);
+    Label20 = addLabel(body(), own, 4, 2, QStringLiteral("Label20"));
+    Label22 = addLabel(body(), own, 5, 1, QStringLiteral("Label22"));
+    Label23 = addLabel(body(), own, 5, 2, QStringLiteral("Label23"));
+    QGridLayout* def = destination(RadioButton2, Label6, QStringLiteral("RadioButton2"), QStringLiteral("Label6"), Edit4,
+                                   Edit3, QStringLiteral("Edit4"), QStringLiteral("Edit3"));
+    def->addWidget(new QLabel(QStringLiteral("Blockchain withdrawal fee : "), body()), 3, 1);
+    Label15 = addLabel(body(), def, 3, 2, QStringLiteral("Label15"));
+    def->addWidget(new QLabel(QStringLiteral("Minimal withdrawal amount : "), body()), 4, 1);
+    Label21 = addLabel(body(), def, 4, 2, QStringLiteral("Label21"));
+    auto* destinationGroup = new QButtonGroup(this);
+    destinationGroup->addButton(RadioButton1);
+    destinationGroup->addButton(RadioButton2);
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) CalculateProfit();
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) CalculateProfit();
+    });
+    Label25 = new QLabel(body());
+    Label25->setObjectName(QStringLiteral("Label25"));
+    Label24 = new QLabel(body());
+    Label24->setObjectName(QStringLiteral("Label24"));
+    for (QLabel* l : {Label25, Label24}) {
+        l->setWordWrap(true);
+        l->setStyleSheet(QStringLiteral("color: rgb(195, 122, 38);"));
+        column->addWidget(l);
+    }
     column->addStretch(1);
-    auto* closeCommand = new platform::ClickLabel(QStringLiteral("CloseLabel"), QStringLiteral("Close"), body());
-    column->addWidget(closeCommand, 0, Qt::AlignRight);
-    connect(closeCommand, &platform::ClickLabel::clicked, this, &QWidget::close);
+    auto* commands = new QHBoxLayout;
+    commands->addStretch(1);
+    continueEntry = platform::makeMenuEntry(body(), QStringLiteral("Image16"), QStringLiteral("Label32"),
+                                            QStringLiteral("Continue"), commands);
+    commands->addSpacing(20);
+    cancel = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("Label33"), QStringLiteral("Cancel"),
+                                     commands);
+    column->addLayout(commands);
+    connect(continueEntry.caption, &platform::ClickLabel::clicked, this, [this] { Label32Click(); });
+    settingUp_ = false;
+    connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
+        platform::logActivity(QStringLiteral("Withdraw #F49 - Cancel command"));
+        close();
+    });
+}
+
+QString TForm49::feeCurrency() const { return Decipher(ProgramState::current().Options.snapshot()->FeeCurrency); }
+
+Decimal TForm49::sharePercent() const {
+    return withdrawal::lineValue(Decipher(ProgramState::current().Options.snapshot()->Share));
+}
+
+int TForm49::selectedShare() const {
+    for (int i = 0; i < 4; ++i)
+        if (shareButtons[size_t(i)]->isChecked()) return kProfitShares[i];
+    return 100;
+}
+
+bool TForm49::continueEnabled() const { return continueEntry.caption->isEnabled(); }
+
+void TForm49::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TForm49::closeEvent(QCloseEvent* e) {
+    platform::WindowBase::closeEvent(e);
+    if (e->isAccepted() && restoreRefresh) restoreRefresh(AfterClose == QLatin1String("tssOn"));
+}
+
+void TForm49::FormShow() {
+    settingUp_ = true;
+    in_ = inputs ? inputs() : atwithdrawal::ProfitInputs{};
+    const QString coin = Coin.toUpper();
+    const QString fee = feeCurrency();
+    // 1, 2.
+    continueEntry.setEnabled(false);
+    if (in_.canWithdraw == QLatin1String("yes")) {
+        RadioButton1->setEnabled(true);
+        RadioButton1->setChecked(true);
+        Edit1->setEnabled(true);
+        Edit2->setEnabled(true);
+        Edit1->clear();
+        Edit2->clear();
+    }
+    // 3, 4, 5.
+    shareButtons[3]->setChecked(true);
+    Label2->setText(QStringLiteral("Cryptocurrency : ") + coin);
+    Label3->setText(QStringLiteral("Withdraw with ") + coin + QStringLiteral(" default address and tag"));
+    Label6->setText(QStringLiteral("Use Quillmont ") + fee + QStringLiteral(" default withdraw cryptocurrency"));
+    const Decimal coinFee = withdrawal::lineValue(in_.withdrawalFee);
+    const Decimal defaultFee = withdrawal::lineValue(in_.defaultWithdrawalFee);
+    Label13->setText(in_.withdrawalFee);
+    Label20->setText(MyFloatToStr(Decimal(4) * coinFee));
+    Label15->setText(in_.defaultWithdrawalFee);
+    Label21->setText(MyFloatToStr(Decimal(4) * defaultFee));
+    Label16->setText(QStringLiteral("Profit : ") + in_.netProfit);
+    Label22->setText(QStringLiteral("as ") + fee + QStringLiteral(" fee : "));
+    Label28->setText(QStringLiteral("as ") + fee);
+    // 6, 7, 8.
+    TQuillmontApi api;
+    const TTickers tickers = api.GetTickers();
+    const Decimal bid = atwithdrawal::bidOf(tickers, coin);
+    const Decimal ask = atwithdrawal::askOf(tickers, fee);
+    const Decimal p = atwithdrawal::convert(coinFee, bid, ask);
+    Label23->setText(FormatFixed(p, 8));
+    if (defaultFee <= p) RadioButton2->setChecked(true);
+    else RadioButton1->setChecked(true);
+    // 9, 10.
+    if (RadioButton1->isEnabled() || RadioButton2->isEnabled()) {
+        continueEntry.setEnabled(true);
+        settingUp_ = false;
+        CalculateProfit();
+        settingUp_ = true;
+    }
+    Label29->setText(FormatFixed(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount), bid, ask), 8));
+    Label30->setText(FormatFixed(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount60), bid, ask), 8));
+    Label31->setText(FormatFixed(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount40), bid, ask), 8));
+    // 11.
+    if (in_.canWithdraw == QLatin1String("onlyDefault")) {
+        RadioButton1->setEnabled(false);
+        RadioButton2->setChecked(true);
+        Edit1->setText(QStringLiteral("only default crytpocurrency withdrawal enable"));
+        Edit2->clear();
+        Edit1->setEnabled(false);
+        Edit2->setEnabled(false);
+    }
+    // 12.
+    Label25->clear();
+    RadioButton2->setEnabled(true);
+    if (bid.isZero()) {
+        RadioButton2->setEnabled(false);
+        Label25->setText(QStringLiteral("Zero BID price. Can not use default currency withdrawal"));
+    }
+    settingUp_ = false;
+    CalculateProfit();
+}
+
+void TForm49::CalculateProfit() {
+    if (settingUp_) return;
+    const Decimal share = sharePercent();
+    const Decimal s = Decimal(selectedShare()) / Decimal(100);
+    try {
+        const Decimal amount = RoundTo(withdrawal::lineValue(in_.netProfit) * s, -12);
+        WithDrawalAmount = MyFloatToStr(amount);
+        WithDrawalAmount60 = MyFloatToStr(RoundTo(amount * ((Decimal(100) - share) / Decimal(100)), -12));
+        WithDrawalAmount40 = MyFloatToStr(RoundTo(amount * (share / Decimal(100)), -12));
+    } catch (const std::exception&) {
+        WithDrawalAmount = WithDrawalAmount60 = WithDrawalAmount40 = QStringLiteral("0");
+    }
+    Label17->setText(QStringLiteral("Withdrawal amount : ") + WithDrawalAmount);
+    Label26->setText(FloatToStr(Decimal(100) - share) + QStringLiteral("%  ") + WithDrawalAmount60);
+    Label27->setText(FloatToStr(share) + QStringLiteral("%  ") + WithDrawalAmount40);
+    MinimalAmount();
+}
+
+void TForm49::MinimalAmount() {
+    continueEntry.setEnabled(true);
+    bool ok = true;
+    Decimal limit;
+    try {
+        limit = withdrawal::lineValue(WithDrawalAmount) * sharePercent() / Decimal(100);
+    } catch (const std::exception&) {
+        limit = Decimal();
+    }
+    if (RadioButton1->isChecked()) {
+        if (withdrawal::lineValue(Label13->text()) + withdrawal::lineValue(Label20->text()) > limit) ok = false;
+    } else if (RadioButton2->isChecked()) {
+        TQuillmontApi api;
+        const TTickers tickers = api.GetTickers();
+        const Decimal f = atwithdrawal::convert(
+            withdrawal::lineValue(Label15->text()) + withdrawal::lineValue(Label21->text()),
+            atwithdrawal::bidOf(tickers, feeCurrency()), atwithdrawal::askOf(tickers, Coin));
+        if (f > limit) ok = false;
+    }
+    // A profit of nothing cannot be withdrawn.
+    if (!(withdrawal::lineValue(WithDrawalAmount) > Decimal())) ok = false;
+    Label24->clear();
+    if (!ok) {
+        Label24->setText(shareButtons[3]->isChecked() ? withdrawal::kBelowMinimumAtAll : withdrawal::kBelowMinimum);
+        continueEntry.setEnabled(false);
+    }
+}
+
+atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {
+    using atwithdrawal::StoreStatus;
+    if (ran) *ran = false;
+    if (!continueEnabled()) return StoreStatus::NothingDone;
+    db::Database& database = database_ ? *database_ : db::Database::instance();
+    if (database.CheckConnection() != 1) return StoreStatus::NothingDone;
+    const QString coin = Coin.toUpper();
+    if (const QString r = WithdrawalControl(coin); r != QLatin1String("true")) {
+        platform::ShowInfo(r);
+        return StoreStatus::NothingDone;
+    }
+    const bool yes = platform::Ask(QStringLiteral("Are You sure You want to send withdrawal request ???"));
+    if (database.CheckConnection() != 1 || !yes) return StoreStatus::NothingDone;
+    if (ran) *ran = true;
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    atwithdrawal::Request r;
+    r.investorKey = Decipher(investor->id) + QLatin1Char('_') + Decipher(investor->login);
+    r.coin = Coin;
+    r.share = QString::number(selectedShare());
+    r.defaultCurrency = RadioButton2->isChecked();
+    r.address = r.defaultCurrency ? Edit4->text() : Edit1->text();
+    r.tag = r.defaultCurrency ? Edit3->text() : Edit2->text();
+    r.tr = state.sc.snapshot()->TR;
+    StoreStatus status = StoreStatus::Failed;
+    try {
+        r.serverDate = serverclock::ServerDate_2(database, database.CON_4);
+        r.serverTime = serverclock::ServerTime_2(database, database.CON_4);
+    } catch (const db::DbError&) {
+    }
+    if (!r.serverDate.isEmpty() && !r.serverTime.isEmpty()) {
+        platform::logActivity(QStringLiteral("Withdraw #F49 - Withdraw command, Address ") + Edit1->text() +
+                              QStringLiteral(", Tag ") + Edit2->text());
+        status = atwithdrawal::storeRequest(database.CON_4, r);
+    }
+    switch (status) {
+    case StoreStatus::AlreadyOpen:
+        platform::ShowError(QStringLiteral("There is another Your cryptocurrency withdrawal request. You can not insert "
+                                           "more than one request on one cryptocurrency"));
+        break;
+    case StoreStatus::NothingDone:
+    case StoreStatus::Failed:
+        platform::ShowError(QStringLiteral("The withdrawal request could not be stored. Try again later."));
+        break;
+    case StoreStatus::Stored: {
+        MessagesTable store(database);
+        const NoticeMailer mailer{store, login::MailSender(), MailAccountFrom(*state.Options.snapshot())};
+        WithDrawalConfirmation2_Mail(mailer, r.investorKey, Decipher(investor->name), Decipher(investor->Surname),
+                                     Decipher(investor->Mail), {}, r.share,
+                                     r.defaultCurrency ? feeCurrency() : Coin, r.address, r.tag, Coin);
+        platform::ShowInfo(QStringLiteral("Withdrawal request sent"));
+        break;
+    }
+    }
+    close();
+    return status;
 }

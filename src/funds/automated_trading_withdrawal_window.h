@@ -1,14 +1,100 @@
 #pragma once
-// The profit withdrawal window of the automated-trading account (TForm49), shown
-// modally after a matched confirmation code.
+// The profit withdrawal window of the automated-trading account (TForm49,
+// "Withdraw selected profit"), shown modally after a matched confirmation code
+// or at once while withdrawals are unlocked. It writes one request row with
+// the chosen share of a coin's net profit into Withdrawals and mails a
+// confirmation; the payout goes in the coin or in the service's default
+// currency. The automated-trading window's values reach it through a
+// provider its registration sets.
+#include "core/database.h"
+#include "core/numeric.h"
+#include "exchange/exchange_records.h"
 #include "platform/window_base.h"
 
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QLineEdit;
+class QRadioButton;
+
+namespace atwithdrawal {
+
+// x of currency A into currency B through BTC, 99.75 % per leg:
+// x x bid(A) x 0.9975 / ask(B) x 0.9975; 0 when ask(B) is 0.
+Decimal convert(const Decimal& x, const Decimal& bidA, const Decimal& askB);
+// The bid and ask of market coin + "-BTC" (0 when missing or not a number).
+Decimal bidOf(const TTickers& tickers, const QString& coin);
+Decimal askOf(const TTickers& tickers, const QString& coin);
+
+// What the automated-trading window holds for the selected coin.
+struct ProfitInputs {
+    QString canWithdraw = QStringLiteral("yes");  // "yes" or "onlyDefault"
+    QString withdrawalFee;         // the coin's blockchain fee
+    QString defaultWithdrawalFee;  // the default currency's blockchain fee
+    QString netProfit;             // the coin's net profit
+};
+
+struct Request {
+    QString investorKey;   // plain id + "_" + login
+    QString coin;          // as held
+    QString share;         // "25".."100"
+    QString address, tag;  // plain
+    bool defaultCurrency = false;
+    QString tr;            // sc.TR
+    QString serverDate, serverTime;  // plain
+};
+enum class StoreStatus { Stored, AlreadyOpen, Failed, NothingDone };
+// Refuses while a row of the investor and coin is not "closed"; otherwise
+// inserts the request row. Statements follow the one-retry rule.
+StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r);
+
+} // namespace atwithdrawal
+
 class TForm49 : public platform::WindowBase {
+    Q_OBJECT
 public:
     explicit TForm49(QWidget* parent = nullptr);
-    // The coin to withdraw (upper case), set by the window that opens this one.
+    void setDatabase(db::Database* database) { database_ = database; }
+
+    // The coin to withdraw, set by the window that opens this one.
     QString Coin;
     // "tssOn" or "tssOff": the state the automated-trading window's switch
-    // returns to when the code window is cancelled (set before the code is asked).
+    // returns to when this window closes (set by the opener).
     QString AfterClose = QStringLiteral("tssOff");
+    QString WithDrawalAmount, WithDrawalAmount60, WithDrawalAmount40;
+
+    // Set by the automated-trading registration.
+    std::function<atwithdrawal::ProfitInputs()> inputs;
+    std::function<void(bool on)> restoreRefresh;
+
+    QLabel *Label2 = nullptr, *Label16 = nullptr, *Label17 = nullptr, *Label26 = nullptr, *Label27 = nullptr;
+    QLabel *Label28 = nullptr, *Label29 = nullptr, *Label30 = nullptr, *Label31 = nullptr;
+    QLabel *Label3 = nullptr, *Label6 = nullptr, *Label13 = nullptr, *Label20 = nullptr, *Label22 = nullptr,
+           *Label23 = nullptr, *Label15 = nullptr, *Label21 = nullptr, *Label25 = nullptr, *Label24 = nullptr;
+    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr;
+    std::array<QRadioButton*, 4> shareButtons{};  // RadioButton3..6
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr;
+    platform::MenuEntry continueEntry;  // Image16 / Label32
+    platform::MenuEntry cancel;         // Image1 / Label33
+
+    void CalculateProfit();
+    void MinimalAmount();
+    bool continueEnabled() const;
+    // "Continue": the checks, the request row, the mail.
+    atwithdrawal::StoreStatus Label32Click(bool* ran = nullptr);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FormShow();
+    QString feeCurrency() const;
+    Decimal sharePercent() const;
+    int selectedShare() const;
+    atwithdrawal::ProfitInputs in_;
+    db::Database* database_ = nullptr;
+    bool settingUp_ = false;
 };

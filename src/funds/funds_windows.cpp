@@ -11,6 +11,9 @@
 #include "funds/regular_saving_withdrawal_window.h"
 #include "funds/safe_box_withdrawal_window.h"
 #include "funds/swap_balance_withdrawal_window.h"
+#include "funds/withdrawal_destinations.h"
+#include "funds/withdrawal_request_sender.h"
+#include "trading/order_window.h"
 #include "shell/product_hub_window.h"
 #include "core/busy_window.h"
 #include "core/confirmation_code_window.h"
@@ -84,4 +87,20 @@ void registerFundsWindows(platform::Forms& forms, db::Database& database) {
     confirmation::RegisterOperation(QStringLiteral("form127"), {showModal(static_cast<TForm127*>(nullptr)), {}, {}});
     confirmation::RegisterOperation(QStringLiteral("form137"), {showModal(static_cast<TForm137*>(nullptr)), {}, {}});
     confirmation::RegisterOperation(QStringLiteral("form75"), {showModal(static_cast<TForm75*>(nullptr)), {}, {}});
+}
+
+void registerWithdrawalCommands(platform::Forms& forms, db::Database& database) {
+    withdrawal::registerWithdrawalDestinations(database);
+    withdrawal::SenderEnv env;
+    env.database = &database;
+    env.sell = forms.get<TForm78>();
+    env.buy = forms.get<TForm79>();
+    env.busy = forms.get<TForm58>();
+    env.refreshFreeTradingOrders = [&forms] {
+        if (TForm77* w = forms.get<TForm77>()) {
+            w->ShowOpenOrders();
+            w->ShowClosedOrders();
+        }
+    };
+    withdrawal::registerWithdrawalRequestSender(std::move(env));
 }

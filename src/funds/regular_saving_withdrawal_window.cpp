@@ -1,27 +1,181 @@
 #include "funds/regular_saving_withdrawal_window.h"
 
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "core/server_clock.h"
 #include "funds/regular_saving_balance.h"
+#include "platform/seams.h"
 
 #include <QBoxLayout>
+#include <QRadioButton>
 #include <QShowEvent>
 
+namespace rswithdrawal {
+
+namespace {
+const int kRsShares[4] = {25, 50, 75, 100};
+}
+
+Decimal shareAmount(const Decimal& balance, int share) {
+    return RoundTo(balance * Decimal(share) / Decimal(100), -2);
+}
+
+std::array<QString, 9> requestRow(const RequestInput& in) {
+    std::array<QString, 9> r;
+    const QString key = in.id + QLatin1Char('_') + in.login;
+    r[0] = Encipher(key);
+    if (in.savingsCurrency == QLatin1String("EUR")) r[1] = in.eurIban;
+    else if (in.savingsCurrency == QLatin1String("USD")) r[1] = in.usdIban;
+    else r[1] = QLatin1String("");
+    r[2] = r[0] + QStringLiteral(" IBAN: ") + in.iban + QStringLiteral(" SWIFT ") + in.bic;
+    r[3] = Encipher(in.serverDate);
+    r[4] = Encipher(in.serverTime);
+    r[5] = Encipher(in.share);
+    r[6] = Encipher(QStringLiteral("pending"));
+    r[7] = Encipher(key + QLatin1Char('_') + in.serverDate + QLatin1Char('_') + in.serverTime + QLatin1Char('_') +
+                    in.share);
+    r[8] = Encipher(QStringLiteral("---"));
+    return r;
+}
+
+} // namespace rswithdrawal
+
 TForm75::TForm75(QWidget* parent) : platform::WindowBase(QStringLiteral("Form75"), parent) {
-    setClientSize(480, 320);
+    setClientSize(520, 400);
+    setWindowTitle(QStringLiteral("Withdraw"));
+    setOpeningLog(QStringLiteral("Withdraw #F75 window opened"));
     auto* column = new QVBoxLayout(body());
-    auto* title = new QLabel(QStringLiteral("Regular saving withdrawal"), body());
+    column->setContentsMargins(22, 16, 22, 14);
+    auto* title = new QLabel(QStringLiteral("Withdraw"), body());
     title->setObjectName(QStringLiteral("Title"));
     column->addWidget(title);
-    balanceLabel = new QLabel(body());
-    balanceLabel->setObjectName(QStringLiteral("BalanceLabel"));
-    column->addWidget(balanceLabel);
+    auto label = [this, column](const QString& name, const QString& text = {}) {
+        auto* l = new QLabel(text, body());
+        l->setObjectName(name);
+        l->setWordWrap(true);
+        column->addWidget(l);
+        return l;
+    };
+    Label16 = label(QStringLiteral("Label16"));
+    Label2 = label(QStringLiteral("Label2"));
+    auto* shareRow = new QHBoxLayout;
+    const QString texts[4] = {QStringLiteral("25 %"), QStringLiteral("50 %"), QStringLiteral("75 %"),
+                              QStringLiteral("100 %")};
+    for (int i = 0; i < 4; ++i) {
+        auto* r = new QRadioButton(body());
+        r->setObjectName(QStringLiteral("RadioButton%1").arg(3 + i));
+        shareButtons[size_t(i)] = r;
+        auto* l = new platform::ClickLabel(QStringLiteral("Label%1").arg(9 + i), texts[i], body());
+        shareLabels[size_t(i)] = l;
+        shareRow->addWidget(r);
+        shareRow->addWidget(l);
+        shareRow->addSpacing(14);
+        connect(r, &QRadioButton::clicked, this, [this, i] { chooseShare(i); });
+        connect(l, &platform::ClickLabel::clicked, this, [this, i] { chooseShare(i); });
+    }
+    shareButtons[3]->setChecked(true);
+    shareRow->addStretch(1);
+    column->addLayout(shareRow);
+    Label34 = label(QStringLiteral("Label34"), QStringLiteral("TO MY BANK ACCOUNT"));
+    Label36 = label(QStringLiteral("Label36"));
+    Label3 = label(QStringLiteral("Label3"));
+    Label37 = label(QStringLiteral("Label37"));
     column->addStretch(1);
-    auto* closeCommand = new platform::ClickLabel(QStringLiteral("CloseLabel"), QStringLiteral("Close"), body());
-    column->addWidget(closeCommand, 0, Qt::AlignRight);
-    connect(closeCommand, &platform::ClickLabel::clicked, this, &QWidget::close);
+    auto* commands = new QHBoxLayout;
+    commands->addStretch(1);
+    send = platform::makeMenuEntry(body(), QStringLiteral("Image16"), QStringLiteral("Label28"),
+                                   QStringLiteral("Send withdrawal request"), commands);
+    commands->addSpacing(20);
+    cancel = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("Label33"),
+                                     QStringLiteral("Cancel"), commands);
+    column->addLayout(commands);
+    connect(send.caption, &platform::ClickLabel::clicked, this, [this] { Label28Click(); });
+    connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
+        platform::logActivity(QStringLiteral("Withdraw #F75 - Cancel command"));
+        close();
+    });
+}
+
+QString TForm75::currency() const {
+    return Decipher(ProgramState::current().Investor.snapshot()->RS_Default_Deposit_Currency).toUpper();
 }
 
 void TForm75::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    if (e->spontaneous()) return;
-    balanceLabel->setText(QStringLiteral("Account balance ") + FloatToStr(funds::regularSavingBalance()));
+    if (!e->spontaneous()) FormShow();
+}
+
+void TForm75::FormShow() {
+    const auto investor = ProgramState::current().Investor.snapshot();
+    Label36->setText(QStringLiteral("My IBAN ") + Decipher(investor->BankIBAN));
+    Label3->setText(QStringLiteral("SWIFT BIC code ") + Decipher(investor->BankSWIFTCODE));
+    Label37->setText(QStringLiteral("Currency ") + Decipher(investor->BankCurrency));
+    balance_ = funds::regularSavingBalance();
+    const QString cur = currency();
+    Label16->setText(QStringLiteral("Account balance : ") + FloatToStr(balance_) + QLatin1Char(' ') + cur);
+    shareButtons[3]->setChecked(true);
+    Share = QStringLiteral("100");
+    Label2->setText(QStringLiteral("Withdrawal amount : ") + FloatToStr(balance_) + QLatin1Char(' ') + cur);
+}
+
+void TForm75::chooseShare(int index) {
+    if (index < 0 || index > 3) return;
+    shareButtons[size_t(index)]->setChecked(true);
+    const int share = rswithdrawal::kRsShares[index];
+    Share = QString::number(share);
+    Label2->setText(QStringLiteral("Withdrawal amount : ") +
+                    FormatFixed(rswithdrawal::shareAmount(balance_, share), 2) + QLatin1Char(' ') + currency());
+}
+
+rswithdrawal::SendStatus TForm75::Label28Click() {
+    using rswithdrawal::SendStatus;
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    if (investor->CanFIATWithdraw != Encipher(QStringLiteral("true"))) {
+        platform::ShowInfo(QStringLiteral("Fiat withdrawal is not allowed at this time"));
+        return SendStatus::NotAllowed;
+    }
+    platform::logActivity(QStringLiteral("Withdraw #F75 - Send withdrawal request command"));
+    db::Database& database = database_ ? *database_ : db::Database::instance();
+    if (database.CheckConnection() != 1) {
+        platform::ShowError(QStringLiteral("Internet connection failed. Can not send Regular Savings withdrawal request"));
+        close();
+        return SendStatus::NoConnection;
+    }
+    const auto options = state.Options.snapshot();
+    rswithdrawal::RequestInput in;
+    in.id = Decipher(investor->id);
+    in.login = Decipher(investor->login);
+    in.iban = Decipher(investor->BankIBAN);
+    in.bic = Decipher(investor->BankSWIFTCODE);
+    in.savingsCurrency = currency();
+    in.eurIban = options->EUR_IBAN_to_crypto;
+    in.usdIban = options->USD_IBAN_to_crypto;
+    in.share = Share;
+    SendStatus status = SendStatus::Failed;
+    try {
+        in.serverDate = serverclock::ServerDate(database);
+        in.serverTime = serverclock::ServerTime(database);
+        if (!in.serverDate.isEmpty() && !in.serverTime.isEmpty()) {
+            const auto row = rswithdrawal::requestRow(in);
+            QVariantList values;
+            for (const QString& v : row) values << (v.isNull() ? QString(QLatin1String("")) : v);
+            const db::ExecStatus done = database.Execute_SQL_4(
+                QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9) values(?,?,?,?,?,?,?,?,?)")
+                    .arg(db::Schema::physicalName(QStringLiteral("RSWithdrawal"))),
+                values);
+            status = done == db::ExecStatus::Done ? SendStatus::Stored : SendStatus::NoConnection;
+        }
+    } catch (const db::DbError&) {
+        status = SendStatus::Failed;
+    }
+    if (status != SendStatus::Stored) {
+        platform::ShowError(QStringLiteral("The withdrawal request could not be stored. Try again later."));
+        return status;
+    }
+    platform::ShowInfo(QStringLiteral("Witdrawal request done"));
+    close();
+    return status;
 }

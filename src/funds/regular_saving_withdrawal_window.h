@@ -1,15 +1,69 @@
 #pragma once
-// The fiat withdrawal window of the regular-savings account (TForm75), shown modally
-// after a matched confirmation code; it reads the account's value through
-// funds::regularSavingBalance().
+// The fiat withdrawal window of the regular-savings account (TForm75, "Withdraw"),
+// shown modally after a matched confirmation code. It asks the service to pay
+// out 25, 50, 75 or 100 % of the account to the investor's own bank account:
+// one RSWithdrawal row with the share and the state "pending". It reads the
+// account's value through funds::regularSavingBalance().
+#include "core/numeric.h"
 #include "platform/window_base.h"
 
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <array>
+
+class QRadioButton;
+namespace db { class Database; }
+
+namespace rswithdrawal {
+
+// The amount of a share (25, 50, 75, 100) of `balance`: RoundTo(balance x p, -2).
+Decimal shareAmount(const Decimal& balance, int share);
+
+struct RequestInput {
+    QString id, login;            // plain
+    QString iban, bic;            // plain
+    QString savingsCurrency;      // plain, upper case
+    QString eurIban, usdIban;     // the service's receiving accounts, as held
+    QString serverDate, serverTime;  // plain
+    QString share;                // "25", "50", "75", "100"
+};
+// c1..c9 of the request row.
+std::array<QString, 9> requestRow(const RequestInput& in);
+
+enum class SendStatus { Stored, NotAllowed, NoConnection, Failed };
+
+} // namespace rswithdrawal
+
 class TForm75 : public platform::WindowBase {
+    Q_OBJECT
 public:
     explicit TForm75(QWidget* parent = nullptr);
-    // "Account balance " and the value the regular-savings window last showed.
-    QLabel* balanceLabel = nullptr;
+    void setDatabase(db::Database* database) { database_ = database; }
+
+    QString Share = QStringLiteral("100");
+    QLabel* Label16 = nullptr;  // balance line
+    QLabel* Label2 = nullptr;   // amount line
+    QLabel* Label34 = nullptr;  // "TO MY BANK ACCOUNT"
+    QLabel *Label36 = nullptr, *Label3 = nullptr, *Label37 = nullptr;  // IBAN, BIC, currency
+    std::array<QRadioButton*, 4> shareButtons{};          // RadioButton3..6
+    std::array<platform::ClickLabel*, 4> shareLabels{};   // Label9..12
+    platform::MenuEntry send;    // Image16 / Label28
+    platform::MenuEntry cancel;  // Image1 / Label33
+    // Kept for the regular-savings window's callers: the balance line.
+    QLabel*& balanceLabel = Label16;
+
+    void chooseShare(int index);
+    // "Send withdrawal request".
+    rswithdrawal::SendStatus Label28Click();
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    void FormShow();
+    QString currency() const;
+    db::Database* database_ = nullptr;
+    Decimal balance_;
 };

@@ -264,7 +264,13 @@ WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* pare
         if (working || !sendAllowed_) return;
         if (const RequestSender& sender = requestSender()) sender(*this);
     });
-    connect(cancel.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
+    connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
+        const QString& p = member_.product;
+        if (p == QLatin1String("FT")) platform::logActivity(QStringLiteral("Withdrawal for Free trading - Cancel command"));
+        else if (p == QLatin1String("SB")) platform::logActivity(QStringLiteral("Withdrawal window #F114 - Cancel command"));
+        else if (p == QLatin1String("DD")) platform::logActivity(QStringLiteral("Withdrawal window #F127 - Cancel command"));
+        close();
+    });
 }
 
 WithdrawalWindow::~WithdrawalWindow() = default;

@@ -411,7 +411,8 @@ TEST_F(RegularSavingWindows, BalanceHistoryAndFiatChart) {
     {
         TForm75 withdrawal;
         withdrawal.show();
-        EXPECT_EQ(withdrawal.balanceLabel->text(), QStringLiteral("Account balance ") + FloatToStr(window->AccountBalance));
+        EXPECT_TRUE(withdrawal.balanceLabel->text().startsWith(QStringLiteral("Account balance : ") +
+                                                               FloatToStr(window->AccountBalance) + QLatin1Char(' ')));
     }
     funds::setRegularSavingBalanceProvider({});
     EXPECT_EQ(funds::regularSavingBalance(), Decimal());

@@ -1,0 +1,404 @@
+#include "funds/withdrawal_destinations.h"
+
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/keys.h"
+#include "core/schema.h"
+#include "exchange/quillmont_api.h"
+#include "funds/address_book_store.h"
+#include "funds/withdrawal_window.h"
+#include "platform/seams.h"
+#include "shell/product_states.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+namespace withdrawal {
+
+QString limitDestination(const QString& text) { return text.size() > kDestinationLimit ? QString() : text; }
+
+std::optional<QList<PartnerAddress>> partnerAddresses(const db::ConnectionPtr& connection, const TPartnerList& links,
+                                                      const QString& coin, PartnerAccount account) {
+    const QString keyColumns = account == PartnerAccount::ConsumerAccount ? QStringLiteral("c168, c169")
+                                                                          : QStringLiteral("c103, c104");
+    const QString sql = QStringLiteral("select c69, c89, %1 from %2 where c89=?")
+                            .arg(keyColumns, db::Schema::physicalName(QStringLiteral("Investors")));
+    QList<PartnerAddress> out;
+    const QString wanted = coin.toUpper();
+    for (const RPartner1& link : links) {
+        if (link.partner_referal_code.isEmpty()) continue;
+        QString prefix, ak, sc;
+        try {
+            db::Query q(connection, sql);
+            q.bind(link.partner_referal_code);
+            q.exec();
+            if (!q.next()) continue;
+            prefix = q.text(0);
+            ak = q.text(2);
+            sc = q.text(3);
+        } catch (const db::DbError&) {
+            return std::nullopt;
+        }
+        const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+        if (pair.isEmpty()) continue;
+        TQuillmontApi api;
+        const TAddresses addresses = api.GetAddresses(pair.key, pair.secret);
+        const QString name = Decipher(link.caption);
+        for (const TAddress& a : addresses) {
+            if (a.currencySymbol.toUpper() != wanted) continue;
+            out.append({name, a.currencySymbol, a.cryptoAddress, a.cryptoAddressTag});
+        }
+    }
+    return out;
+}
+
+int ownProductKeyIndex(OwnProduct p) {
+    switch (p) {
+    case OwnProduct::ConsumerAccount: return 7;
+    case OwnProduct::FreeTrading: return 3;
+    case OwnProduct::SafeBox: return 4;
+    case OwnProduct::SwapBalance: return 5;
+    case OwnProduct::DepositDistribution: return 6;
+    }
+    return 0;
+}
+
+std::array<OwnProductState, kOwnProducts> ownProductStates(const RInvestor& investor, const QString& tr,
+                                                          const QString& exemptLoginKey) {
+    std::array<OwnProductState, kOwnProducts> s{};
+    auto activated = [](const QString& field) { return !Decipher(field).isEmpty(); };
+    const QString* fields[] = {&investor.ConsumerAccountActivated, &investor.FreeTradingActivated, nullptr,
+                               &investor.SwapBalanceActivated, &investor.DepositDistributionActivated};
+    for (int i = 0; i < kOwnProducts; ++i) {
+        if (!fields[i]) continue;
+        const bool on = activated(*fields[i]);
+        s[size_t(i)] = {on, !on};
+    }
+    OwnProductState& box = s[size_t(OwnProduct::SafeBox)];
+    if (investor.Is_SF_Open != tr) box = {false, false};
+    else if (!activated(investor.SafeBoxActivated)) box = {false, true};
+    else if (investor.CA_IsFeePaid != QLatin1String("false")) box = {true, false};
+    else if (!exemptLoginKey.isEmpty() && investor.login == exemptLoginKey) box = {true, false};
+    else box = {false, false};
+    return s;
+}
+
+bool fiatWithdrawalAllowed(const RInvestor& investor) {
+    return investor.CanFIATWithdraw == Encipher(QStringLiteral("true"));
+}
+
+namespace {
+
+db::Database*& destinationDatabase() {
+    static db::Database* database = nullptr;
+    return database;
+}
+
+const QStringList kProductCaptions = {QStringLiteral("Consumer account"), QStringLiteral("Free trading"),
+                                      QStringLiteral("Safe box"), QStringLiteral("Swap balance"),
+                                      QStringLiteral("Deposit distribution")};
+
+// The controls this code adds to the window's cards, made on first use.
+class DestinationCards : public QObject {
+public:
+    explicit DestinationCards(WithdrawalWindow& w) : QObject(&w), w_(w) {
+        setObjectName(QStringLiteral("DestinationCards"));
+        const bool ft = w.member().product == QLatin1String("FT");
+        // Partners.
+        auto* pv = qobject_cast<QVBoxLayout*>(w.partnersCard->layout());
+        Label27 = new QLabel(ft ? QStringLiteral("Quillmont partners, Consumer account product")
+                                : QStringLiteral("Quillmont partners, Free trading product"),
+                             w.partnersCard);
+        Label27->setObjectName(QStringLiteral("Label27"));
+        ComboBox1 = new QComboBox(w.partnersCard);
+        ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+        Label41 = new QLabel(QStringLiteral("Address : "), w.partnersCard);
+        Label41->setObjectName(QStringLiteral("Label41"));
+        Label42 = new QLabel(QStringLiteral("Tag : "), w.partnersCard);
+        Label42->setObjectName(QStringLiteral("Label42"));
+        for (QLabel* l : {Label41, Label42}) l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        pv->addWidget(Label27);
+        pv->addWidget(ComboBox1);
+        pv->addWidget(Label41);
+        pv->addWidget(Label42);
+        pv->addStretch(1);
+        connect(ComboBox1, &QComboBox::activated, this, [this](int) { ComboBox1Change(); });
+
+        // Book.
+        auto* bv = qobject_cast<QVBoxLayout*>(w.bookCard->layout());
+        StringGrid1 = new QTableWidget(0, 2, w.bookCard);
+        StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+        StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+        StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+        StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        StringGrid1->horizontalHeader()->hide();
+        StringGrid1->verticalHeader()->hide();
+        StringGrid1->verticalHeader()->setDefaultSectionSize(25);
+        StringGrid1->setColumnHidden(0, true);
+        StringGrid1->horizontalHeader()->setStretchLastSection(true);
+        PanelX = new QWidget(w.bookCard);
+        PanelX->setObjectName(QStringLiteral("PanelX"));
+        auto* find = new QHBoxLayout(PanelX);
+        find->setContentsMargins(0, 0, 0, 0);
+        find->addWidget(new QLabel(QStringLiteral("Find"), PanelX));
+        SearchBox1 = new QLineEdit(PanelX);
+        SearchBox1->setObjectName(QStringLiteral("SearchBox1"));
+        find->addWidget(SearchBox1, 1);
+        Image13 = platform::makePicture(QStringLiteral("Image13"), QStringLiteral("Find"), PanelX, QStringLiteral("Find"));
+        Image15 = platform::makePicture(QStringLiteral("Image15"), QString::fromLatin1(platform::symbol::kClear), PanelX,
+                                        QStringLiteral("Clear"));
+        find->addWidget(Image13);
+        find->addWidget(Image15);
+        Label44 = new QLabel(QStringLiteral("Address : "), w.bookCard);
+        Label44->setObjectName(QStringLiteral("Label44"));
+        Label45 = new QLabel(QStringLiteral("Tag : "), w.bookCard);
+        Label45->setObjectName(QStringLiteral("Label45"));
+        bv->addWidget(StringGrid1, 1);
+        bv->addWidget(PanelX);
+        bv->addWidget(Label44);
+        bv->addWidget(Label45);
+        connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int, int) { StringGrid1Click(); });
+        connect(Image13, &platform::ClickLabel::clicked, this, [this] { LoadBook(); });
+        connect(Image15, &platform::ClickLabel::clicked, this, [this] {
+            SearchBox1->clear();
+            LoadBook();
+        });
+        connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { LoadBook(); });
+
+        // Me: the products above the address lines.
+        auto* mv = qobject_cast<QVBoxLayout*>(w.meCard->layout());
+        auto* row = new QHBoxLayout;
+        const QString names[kOwnProducts] = {QStringLiteral("Label46"), QStringLiteral("Label37"),
+                                             QStringLiteral("Label38"), QStringLiteral("Label39"),
+                                             QStringLiteral("Label40")};
+        for (int i = 0; i < kOwnProducts; ++i) {
+            auto* col = new QVBoxLayout;
+            locks[size_t(i)] = platform::makePicture(QStringLiteral("Lock%1").arg(i + 1),
+                                                     QString::fromLatin1(platform::symbol::kLockMarker), w.meCard,
+                                                     QStringLiteral("Not available"), 16);
+            col->addWidget(locks[size_t(i)], 0, Qt::AlignHCenter);
+            auto* entryRow = new QHBoxLayout;
+            products[size_t(i)] = platform::makeMenuEntry(w.meCard, QStringLiteral("ProductImage%1").arg(i + 1), names[i],
+                                                          kProductCaptions[i], entryRow);
+            col->addLayout(entryRow);
+            row->addLayout(col);
+            const OwnProduct p = OwnProduct(i);
+            connect(products[size_t(i)].caption, &platform::ClickLabel::clicked, this, [this, p] { chooseProduct(p); });
+        }
+        row->addStretch(1);
+        mv->insertLayout(0, row);
+
+        // External: paste and clear beside each field; at most 255 characters.
+        auto* g = qobject_cast<QGridLayout*>(w.externalCard->layout());
+        if (auto* cap = w.externalCard->findChild<QLabel*>(QStringLiteral("Label38")))
+            cap->setText(QStringLiteral("Cryptocurrency address "));
+        if (auto* cap = w.externalCard->findChild<QLabel*>(QStringLiteral("Label39"))) cap->setText(QStringLiteral("Tag"));
+        QLineEdit* edits[2] = {w.Edit1, w.Edit2};
+        for (int i = 0; i < 2; ++i) {
+            QLineEdit* e = edits[i];
+            auto* paste = platform::makePicture(QStringLiteral("Image%1").arg(1 + i), QStringLiteral("Paste"),
+                                                w.externalCard, QStringLiteral("Paste from clipboard"));
+            auto* clear = platform::makePicture(QStringLiteral("Image%1").arg(4 + i),
+                                                QString::fromLatin1(platform::symbol::kClear), w.externalCard,
+                                                QStringLiteral("Clear"));
+            if (g) {
+                g->addWidget(paste, i, 2);
+                g->addWidget(clear, i, 3);
+            }
+            connect(paste, &platform::ClickLabel::clicked, this, [e] {
+                e->setText(QApplication::clipboard() ? QApplication::clipboard()->text() : QString());
+            });
+            connect(clear, &platform::ClickLabel::clicked, e, &QLineEdit::clear);
+            connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
+                if (text.size() > kDestinationLimit) e->clear();
+            });
+        }
+    }
+
+    void partnersCommand() {
+        w_.Edit1->clear();
+        w_.Edit2->clear();
+        {
+            BusyScope busy(busyWindow());
+            Print_Partners(w_.Coin.toUpper());
+        }
+        w_.CardPanel1->setCurrentWidget(w_.partnersCard);
+    }
+
+    void Print_Partners(const QString& currency) {
+        db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();
+        if (database.CheckConnection() != 1) return;
+        ComboBox1->clear();
+        partners_.clear();
+        const auto links = ProgramState::current().PartnerList.snapshot();
+        const PartnerAccount account = w_.member().product == QLatin1String("FT") ? PartnerAccount::ConsumerAccount
+                                                                                 : PartnerAccount::FreeTrading;
+        const auto found = partnerAddresses(database.CON_4, *links, currency, account);
+        if (!found) return;
+        partners_ = *found;
+        for (const PartnerAddress& p : partners_) ComboBox1->addItem(p.name);
+        if (ComboBox1->count() > 0) {
+            ComboBox1->setCurrentIndex(0);
+            ComboBox1Change();
+        }
+    }
+
+    void ComboBox1Change() {
+        const int i = ComboBox1->currentIndex();
+        if (i < 0 || i >= partners_.size()) return;
+        w_.Edit1->setText(partners_[i].address);
+        w_.Edit2->setText(partners_[i].tag);
+        Label41->setText(QStringLiteral("Address : ") + w_.Edit1->text());
+        Label42->setText(QStringLiteral("Tag : ") + w_.Edit2->text());
+    }
+
+    void bookCommand() {
+        w_.CardPanel1->setCurrentWidget(w_.bookCard);
+        w_.Edit1->clear();
+        w_.Edit2->clear();
+        LoadBook();
+    }
+
+    void LoadBook() {
+        db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();
+        const auto investor = ProgramState::current().Investor.snapshot();
+        addressbook::Store store(database.CON_4, investor->login);
+        const auto entries = store.forCoin(w_.Coin);
+        StringGrid1->setRowCount(0);
+        if (!entries || entries->isEmpty()) {
+            StringGrid1->hide();
+            PanelX->hide();
+            return;
+        }
+        StringGrid1->hide();
+        PanelX->show();
+        const QString search = SearchBox1->text();
+        for (const addressbook::Entry& e : *entries) {
+            if (!addressbook::matchesSearch(e, search)) continue;
+            const int r = StringGrid1->rowCount();
+            StringGrid1->insertRow(r);
+            StringGrid1->setItem(r, 0, new QTableWidgetItem(QString::number(e.id)));
+            StringGrid1->setItem(r, 1, new QTableWidgetItem(addressbook::displayText(e)));
+            StringGrid1->show();
+        }
+        if (StringGrid1->rowCount() > 0) {
+            StringGrid1->selectRow(0);
+            StringGrid1Click();
+        }
+    }
+
+    void StringGrid1Click() {
+        const int r = StringGrid1->currentRow();
+        if (r < 0 || !StringGrid1->item(r, 0)) return;
+        db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();
+        const auto investor = ProgramState::current().Investor.snapshot();
+        addressbook::Store store(database.CON_4, investor->login);
+        const auto e = store.entry(StringGrid1->item(r, 0)->text().toLongLong());
+        if (!e) return;
+        w_.Edit1->setText(e->address);
+        w_.Edit2->setText(e->tag);
+        Label44->setText(QStringLiteral("Address : ") + w_.Edit1->text());
+        Label45->setText(QStringLiteral("Tag : ") + w_.Edit2->text());
+    }
+
+    void bankCommand() {
+        const auto investor = ProgramState::current().Investor.snapshot();
+        if (!fiatWithdrawalAllowed(*investor)) {
+            platform::ShowInfo(kFiatNotAllowed);
+            return;
+        }
+        w_.CardPanel1->setCurrentWidget(w_.bankCard);
+        w_.Edit1->setText(w_.IBAN);
+        w_.Edit2->clear();
+    }
+
+    void myAccountsCommand() {
+        chooseProduct(OwnProduct::ConsumerAccount);
+        const auto investor = ProgramState::current().Investor.snapshot();
+        const auto states = ownProductStates(*investor, ProgramState::current().sc.snapshot()->TR, products::feeExemptLoginKey());
+        for (int i = 0; i < kOwnProducts; ++i) {
+            products[size_t(i)].setEnabled(states[size_t(i)].enabled);
+            locks[size_t(i)]->setVisible(states[size_t(i)].locked);
+        }
+        w_.CardPanel1->setCurrentWidget(w_.meCard);
+    }
+
+    void chooseProduct(OwnProduct p) {
+        for (int i = 0; i < kOwnProducts; ++i)
+            products[size_t(i)].caption->setStyleSheet(i == int(p) ? QStringLiteral("color: rgb(255, 214, 0);")
+                                                                   : QString());
+        w_.Load(ownProductKeyIndex(p));
+    }
+
+    void externalCommand() {
+        w_.Edit1->clear();
+        w_.Edit2->clear();
+        w_.CardPanel1->setCurrentWidget(w_.externalCard);
+    }
+
+    TForm58* busyWindow() const {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<TForm58*>(t)) return b;
+        return nullptr;
+    }
+
+    QLabel *Label27 = nullptr, *Label41 = nullptr, *Label42 = nullptr, *Label44 = nullptr, *Label45 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QWidget* PanelX = nullptr;
+    QLineEdit* SearchBox1 = nullptr;
+    platform::ClickLabel *Image13 = nullptr, *Image15 = nullptr;
+    std::array<platform::MenuEntry, kOwnProducts> products{};
+    std::array<platform::ClickLabel*, kOwnProducts> locks{};
+    QList<PartnerAddress> partners_;
+
+private:
+    WithdrawalWindow& w_;
+};
+
+DestinationCards& cardsOf(WithdrawalWindow& w) {
+    if (auto* c = w.findChild<DestinationCards*>(QStringLiteral("DestinationCards"), Qt::FindDirectChildrenOnly))
+        return *c;
+    return *new DestinationCards(w);
+}
+
+void colourCommands(WithdrawalWindow& w, WithdrawalDestination d) {
+    const std::pair<WithdrawalDestination, platform::MenuEntry*> entries[] = {
+        {WithdrawalDestination::MyAccounts, &w.myAccounts}, {WithdrawalDestination::Partners, &w.partners},
+        {WithdrawalDestination::AddressBook, &w.addressBook}, {WithdrawalDestination::External, &w.external},
+        {WithdrawalDestination::Bank, &w.bank}};
+    for (const auto& [dest, entry] : entries)
+        if (entry->caption) entry->caption->setStyleSheet(dest == d ? QStringLiteral("color: rgb(255, 214, 0);") : QString());
+}
+
+} // namespace
+
+void fillDestination(WithdrawalWindow& w, int destination) {
+    DestinationCards& cards = cardsOf(w);
+    const auto d = WithdrawalDestination(destination);
+    switch (d) {
+    case WithdrawalDestination::Partners: cards.partnersCommand(); break;
+    case WithdrawalDestination::AddressBook: cards.bookCommand(); break;
+    case WithdrawalDestination::Bank: cards.bankCommand(); break;
+    case WithdrawalDestination::MyAccounts: cards.myAccountsCommand(); break;
+    case WithdrawalDestination::External: cards.externalCommand(); break;
+    }
+    if (w.CardPanel1->currentWidget() == w.bankCard || d != WithdrawalDestination::Bank) colourCommands(w, d);
+}
+
+void registerWithdrawalDestinations(db::Database& database) {
+    setWithdrawalDestinationFiller([&database](WithdrawalWindow& w, WithdrawalDestination d) {
+        destinationDatabase() = &database;
+        fillDestination(w, int(d));
+    });
+}
+
+} // namespace withdrawal

@@ -1,0 +1,64 @@
+#pragma once
+// The destinations of the withdrawal windows: a partner's account at the
+// exchange, an address-book entry, the bank account (fiat), one of the
+// investor's own product accounts, or a typed external address. Each fills
+// the window's address and tag fields (Edit1, Edit2), which the request
+// stores. Registered at start-up as the windows' destination filler.
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/program_state.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+
+class WithdrawalWindow;
+
+namespace withdrawal {
+
+// A destination field holds at most this many characters; a longer text
+// empties it.
+inline constexpr int kDestinationLimit = 255;
+QString limitDestination(const QString& text);
+
+// One deposit address of a partner account in the withdrawn coin, under the
+// name of the investor's link to that partner.
+struct PartnerAddress {
+    QString name, currency, address, tag;
+};
+// Which of the partner's accounts receives: the consumer account (c168/c169)
+// or the free-trading account (c103/c104).
+enum class PartnerAccount { ConsumerAccount, FreeTrading };
+// For each link of `links` in order: the partner's Investors row by its
+// referral code, its key pair unwrapped with the partner's own prefix, one
+// address look-up at the exchange, and one item per address in `coin`
+// (compared ignoring case). nullopt when a statement failed twice.
+std::optional<QList<PartnerAddress>> partnerAddresses(const db::ConnectionPtr& connection, const TPartnerList& links,
+                                                      const QString& coin, PartnerAccount account);
+
+// The own-account products of the "My accounts" card, left to right.
+enum class OwnProduct { ConsumerAccount, FreeTrading, SafeBox, SwapBalance, DepositDistribution };
+inline constexpr int kOwnProducts = 5;
+// The index into the window's key pairs of each own product.
+int ownProductKeyIndex(OwnProduct p);
+struct OwnProductState {
+    bool enabled = false;
+    bool locked = false;  // the lock picture shown
+};
+// The states of the five products for `investor`; `tr` the enciphered
+// "true" marker, `exemptLoginKey` the fee-exempt account's login key.
+std::array<OwnProductState, kOwnProducts> ownProductStates(const RInvestor& investor, const QString& tr,
+                                                          const QString& exemptLoginKey);
+
+// Whether the investor may withdraw fiat (CanFIATWithdraw is the enciphered "true").
+bool fiatWithdrawalAllowed(const RInvestor& investor);
+inline const QString kFiatNotAllowed = QStringLiteral("Fiat withdrawal is not allowed at this time");
+
+// Fills `destination` of `window` (its card, the address and tag).
+void fillDestination(WithdrawalWindow& window, int destination);
+
+// Registers fillDestination as the withdrawal windows' destination filler.
+void registerWithdrawalDestinations(db::Database& database);
+
+} // namespace withdrawal

@@ -1,0 +1,140 @@
+#include "funds/withdrawal_request.h"
+
+#include "core/cipher.h"
+#include "core/schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace withdrawal {
+
+QString requestTable(const QString& product) { return product.toUpper() + QStringLiteral("Withdrawal"); }
+
+Decimal feeReduction(const QString& product) {
+    // 10^-12 for the swap balance, 10^-8 for the others.
+    return product.toUpper() == QLatin1String("SB") ? Decimal::fromRaw(Decimal::unit() / 1000000000000LL)
+                                                   : Decimal::fromRaw(Decimal::unit() / 100000000LL);
+}
+
+Decimal reducedFee(const Decimal& fee, const QString& product) { return RoundTo(fee, -12) - feeReduction(product); }
+
+Decimal cappedAmount(const Decimal& blockchainFee, const Decimal& amount, const Decimal& available,
+                     const Decimal& feeInCoin) {
+    Decimal cap = available - feeInCoin;
+    if (cap.isNegative()) cap = Decimal();
+    Decimal total = blockchainFee + amount;
+    if (total > cap) total = cap;
+    if (total.isNegative()) total = Decimal();
+    return total;
+}
+
+Decimal fiatFeeQuantity(const Decimal& serviceFee, const Decimal& ask, const Decimal& btFee) {
+    if (ask.isZero() || ask.isNegative()) return Decimal();
+    return serviceFee / ask * (Decimal(100) - btFee) / Decimal(100);
+}
+
+Decimal feeCoinQuantity(const TTickers& tickers, const QString& feeCoin, const Decimal& btcGained,
+                        const Decimal& btFee) {
+    const TTicker t = tickers.GetTicker(feeCoin.toUpper() + QStringLiteral("-BTC"));
+    const std::optional<Decimal> ask = Decimal::parse(t.AskRate.trimmed());
+    if (!ask || ask->isZero() || ask->isNegative()) return Decimal();
+    return (Decimal(100) - btFee) / Decimal(100) * btcGained / *ask;
+}
+
+namespace {
+
+RequestRow commonRow(const RequestInput& in, const Decimal& amount) {
+    RequestRow r;
+    const QString amountText = MyFloatToStr(amount);
+    r[0] = in.loginKey;
+    r[2] = Encipher(amountText);
+    r[5] = QString();
+    r[7] = Encipher(in.serverDate);
+    r[8] = Encipher(in.serverTime);
+    r[9] = Encipher(QStringLiteral("pending"));
+    r[10] = Encipher(in.login + QLatin1Char('_') + in.serverDate + QLatin1Char('_') + in.serverTime +
+                     QLatin1Char('_') + amountText);
+    r[11] = Encipher(QStringLiteral("---"));
+    return r;
+}
+
+} // namespace
+
+RequestRow withdrawalRow(const RequestInput& in) {
+    RequestRow r = commonRow(in, in.amount);
+    r[1] = Encipher(in.coin.toUpper());
+    r[3] = Encipher(in.address);
+    r[4] = Encipher(in.tag);
+    r[6] = in.bankMessage.isEmpty() ? QString() : Encipher(in.bankMessage);
+    return r;
+}
+
+RequestRow feeRow(const RequestInput& in) {
+    RequestRow r = commonRow(in, in.fee);
+    r[1] = Encipher(in.feeCurrency);
+    r[3] = in.defaultAddress;
+    r[4] = in.defaultTag;
+    r[6] = QString();
+    return r;
+}
+
+namespace {
+
+bool attempt(const db::ConnectionPtr& connection, const QString& table, const QList<RequestRow>& rows,
+             QString* error) {
+    QSqlDatabase h;
+    try {
+        h = connection->handle();
+    } catch (const db::DbError& e) {
+        *error = e.message();
+        return false;
+    }
+    if (!h.isOpen() && !h.open()) {
+        *error = h.lastError().text();
+        return false;
+    }
+    if (!h.transaction()) {
+        *error = h.lastError().text();
+        return false;
+    }
+    for (const RequestRow& row : rows) {
+        QSqlQuery q(h);
+        q.prepare(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12) "
+                                 "values(?,?,?,?,?,?,?,?,?,?,?,?)")
+                      .arg(db::Schema::physicalName(table)));
+        for (const QString& v : row) q.addBindValue(v.isNull() ? QString(QLatin1String("")) : v);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            h.rollback();
+            return false;
+        }
+    }
+    if (!h.commit()) {
+        *error = h.lastError().text();
+        h.rollback();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
+                             const QList<RequestRow>& rows, QString* error) {
+    if (!connection) return StoreStatus::NoConnection;
+    QString why;
+    for (int run = 0; run < 2; ++run) {
+        if (attempt(connection, table, rows, &why)) return StoreStatus::Stored;
+        if (run == 0) {
+            try {
+                database.rebuild(connection);
+            } catch (const db::DbError& e) {
+                why = e.message();
+            }
+        }
+    }
+    if (error) *error = why;
+    return StoreStatus::Failed;
+}
+
+} // namespace withdrawal

@@ -1,0 +1,62 @@
+#pragma once
+// The withdrawal request of the four withdrawal windows ("Send withdrawal
+// request"): the two rows of the product's request table (the withdrawal and
+// the service fee to the service's own address), the fee reduction, the
+// amount cap, the fee-coin purchase plan, and the one transaction that stores
+// both rows. The window-side run (questions, busy window, order windows,
+// mail) is funds/withdrawal_request_sender.h.
+#include "core/database.h"
+#include "core/numeric.h"
+#include "exchange/exchange_records.h"
+
+#include <QString>
+
+#include <array>
+
+namespace withdrawal {
+
+// The request table of a product ("FT", "SB", "DD", "SF"): the logical name.
+QString requestTable(const QString& product);
+// The amount the rounded fee is lowered by: 0.000000000001 for the swap
+// balance, 0.00000001 for the others.
+Decimal feeReduction(const QString& product);
+// RoundTo(fee, -12) (ties to even) minus the product's reduction.
+Decimal reducedFee(const Decimal& fee, const QString& product);
+// The withdrawal amount: blockchain fee + amount, at most `available`
+// (less the fee when the fee is charged in the coin itself); never negative.
+Decimal cappedAmount(const Decimal& blockchainFee, const Decimal& amount, const Decimal& available,
+                     const Decimal& feeInCoin);
+// The BTC quantity bought with `serviceFee` of a fiat coin at `ask`:
+// fee / ask x (100 - btFee) / 100; 0 when ask is 0.
+Decimal fiatFeeQuantity(const Decimal& serviceFee, const Decimal& ask, const Decimal& btFee);
+// The fee coin bought for `btcGained` BTC at the ask of feeCoin-BTC:
+// (100 - btFee) / 100 x gained / ask; 0 when the ask is 0 or missing.
+Decimal feeCoinQuantity(const TTickers& tickers, const QString& feeCoin, const Decimal& btcGained,
+                        const Decimal& btFee);
+
+using RequestRow = std::array<QString, 12>;  // c1..c12 as stored
+
+struct RequestInput {
+    QString loginKey;        // Investor.login as held (enciphered)
+    QString login;           // the same, plain
+    QString coin;            // upper case
+    QString feeCurrency;     // deciphered, as configured
+    Decimal amount;          // the withdrawal amount (capped)
+    Decimal fee;             // the fee amount (reduced)
+    QString address, tag;    // plain
+    QString bankMessage;     // plain, empty when none
+    QString defaultAddress, defaultTag;  // the service's own address and tag, as held
+    QString serverDate, serverTime;      // plain "dd.mm.yyyy", "hh:nn:ss"
+};
+// The withdrawal row and the fee row.
+RequestRow withdrawalRow(const RequestInput& in);
+RequestRow feeRow(const RequestInput& in);
+
+enum class StoreStatus { Stored, NoConnection, Failed };
+// Inserts the rows in one transaction on `connection`; on a failure the
+// transaction is rolled back, the connection rebuilt and the whole
+// transaction run once more. Nothing is left half-written.
+StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
+                             const QList<RequestRow>& rows, QString* error = nullptr);
+
+} // namespace withdrawal

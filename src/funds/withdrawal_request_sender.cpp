@@ -1,0 +1,223 @@
+#include "funds/withdrawal_request_sender.h"
+
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/code_mail.h"
+#include "core/database.h"
+#include "core/keys.h"
+#include "core/message_store.h"
+#include "core/program_state.h"
+#include "core/server_clock.h"
+#include "exchange/coin_helpers.h"
+#include "exchange/quillmont_api.h"
+#include "funds/withdrawal_request.h"
+#include "funds/withdrawal_window.h"
+#include "platform/seams.h"
+#include "shell/login_flow.h"
+#include "trading/order_window.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace withdrawal {
+
+namespace {
+
+// The member's send log line (the safe box logs none).
+QString sendLogText(const QString& product) {
+    if (product == QLatin1String("FT")) return QStringLiteral("Withdrawal for Free trading - Send withdrawal request command");
+    if (product == QLatin1String("SB")) return QStringLiteral("Withdrawal window #F114 - Send withdrawal command");
+    if (product == QLatin1String("DD")) return QStringLiteral("Withdrawal window #F127 - Send withdrawal request command");
+    return {};
+}
+
+// Sets the window's `working` for the lifetime of the scope.
+class WorkingScope {
+public:
+    explicit WorkingScope(WithdrawalWindow& w) : w_(w) { w_.working = true; }
+    ~WorkingScope() { w_.working = false; }
+    WorkingScope(const WorkingScope&) = delete;
+    WorkingScope& operator=(const WorkingScope&) = delete;
+
+private:
+    WithdrawalWindow& w_;
+};
+
+struct Account {
+    QString prefix, ak, sc;  // as stored
+    Decimal available(const QString& coin) const {
+        const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+        if (pair.isEmpty()) return Decimal();
+        TQuillmontApi api;
+        const Decimal v = api.GetBalance_fast(pair.key, pair.secret, coin).Available;
+        return v.isNegative() ? Decimal() : v;
+    }
+};
+
+// Fills and runs one order window; true when the exchange took the order.
+bool runOrder(OrderWindow* w, const Account& account, const QString& caption, const QString& coin,
+              const QString& quote, const QString& quantity) {
+    if (!w) return false;
+    w->AK_Glob = account.ak;
+    w->SC_Glob = account.sc;
+    w->Prefix_Glob = account.prefix;
+    w->setWindowTitle(caption);
+    w->marketQuoteCurrency = quote;
+    w->Coin = coin;
+    w->Plan = quantity;
+    w->TimeInForce = QStringLiteral("IMMEDIATE_OR_CANCEL");
+    w->Ask = QStringLiteral("0");
+    w->Bid = QStringLiteral("0");
+    w->Order_Type = QStringLiteral("MARKET");
+    platform::ExecModal(w);
+    return w->sent() && w->accepted();
+}
+
+Decimal lineOf(const QString& text) { return lineValue(text); }
+
+} // namespace
+
+SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
+    if (w.working) return SendStatus::Busy;
+    WorkingScope working(w);
+    db::Database& database = env.database ? *env.database : db::Database::instance();
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    const auto options = state.Options.snapshot();
+    const WithdrawalMember& member = w.member();
+    const QString coin = w.Coin.toUpper();
+    const QString feeCurrencyPlain = Decipher(options->FeeCurrency);
+    const QString feeCurrency = feeCurrencyPlain.toUpper();
+
+    if (const QString log = sendLogText(member.product); !log.isEmpty()) platform::logActivity(log);
+    // 1, 2, 3, 4.
+    if (database.CheckConnection() != 1) return SendStatus::NothingDone;
+    if (const QString r = WithdrawalControl(coin); r != QLatin1String("true")) {
+        platform::ShowInfo(r);
+        return SendStatus::NotAllowed;
+    }
+    const QString address = w.Edit1->text();
+    const QString tag = w.Edit2->text();
+    if (address.trimmed().isEmpty()) {
+        platform::ShowError(kNoDestination);
+        return SendStatus::NoDestination;
+    }
+    const bool yes = platform::Ask(QStringLiteral("Are You sure You want to withdraw ") + w.Label6->text() +
+                                   QLatin1Char(' ') + coin + QStringLiteral(" ?"));
+    if (database.CheckConnection() != 1 || !yes) return SendStatus::NothingDone;
+
+    // 5, 6. The busy window stays until this function returns.
+    BusyScope busy(env.busy);
+    QCoreApplication::processEvents();
+    QString serverDate, serverTime;
+    try {
+        serverDate = serverclock::ServerDate(database);
+        serverTime = serverclock::ServerTime(database);
+    } catch (const db::DbError&) {
+    }
+    if (serverDate.isEmpty() || serverTime.isEmpty()) {
+        platform::ShowError(kNoServerTime);
+        return SendStatus::NoServerTime;
+    }
+
+    const WithdrawalKey& key = w.Keys[size_t(member.keyIndex)];
+    const Account account{investor->prefix, key.ak, key.sc};
+    const Decimal serviceFee = lineOf(w.Label26->text());
+    const Decimal btFee = lineOf(Decipher(options->BTFee));
+
+    // 7. The fee in the fee coin.
+    Decimal fee;
+    if (feeCurrency == coin) {
+        fee = serviceFee;
+    } else {
+        const QString btc = QStringLiteral("BTC");
+        const Decimal btc0 = account.available(btc);
+        bool accepted = true;
+        if (coin == btc) {
+            // Nothing to sell: the service fee line is already in BTC.
+        } else if (coin == QLatin1String("EUR") || coin == QLatin1String("USD")) {
+            TQuillmontApi api;
+            const TTickers tickers = api.GetTickers();
+            const Decimal ask = lineOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate);
+            const Decimal quantity = fiatFeeQuantity(serviceFee, ask, btFee);
+            accepted = quantity > Decimal() &&
+                       runOrder(env.buy, account, QStringLiteral("BUY BTC"), btc, coin, MyFloatToStr(quantity));
+        } else {
+            accepted = runOrder(env.sell, account, QStringLiteral("SELL ") + coin, coin, btc, w.Label26->text());
+        }
+        if (!accepted) {
+            if (member.product == QLatin1String("FT") && env.refreshFreeTradingOrders) env.refreshFreeTradingOrders();
+            platform::ShowError(kOrderRefused);
+            return SendStatus::OrderRefused;
+        }
+        const Decimal gained = coin == btc ? serviceFee : account.available(btc) - btc0;
+        if (feeCurrency == btc) {
+            fee = gained;  // no market of BTC with itself
+        } else {
+            TQuillmontApi api;
+            const Decimal quantity = gained > Decimal() ? feeCoinQuantity(api.GetTickers(), feeCurrency, gained, btFee)
+                                                        : Decimal();
+            const Decimal f0 = account.available(feeCurrency);
+            const bool bought = quantity > Decimal() &&
+                                runOrder(env.buy, account, QStringLiteral("BUY ") + feeCurrencyPlain, feeCurrencyPlain,
+                                         btc, MyFloatToStr(quantity));
+            if (member.product == QLatin1String("FT") && env.refreshFreeTradingOrders) env.refreshFreeTradingOrders();
+            if (!bought) {
+                platform::ShowError(quantity > Decimal() ? kOrderRefused : kNoFee);
+                return quantity > Decimal() ? SendStatus::OrderRefused : SendStatus::NoFee;
+            }
+            fee = account.available(feeCurrency) - f0;
+        }
+    }
+    // 8. Rounded and reduced; a fee of nothing writes nothing.
+    fee = reducedFee(fee, member.product);
+    if (fee <= Decimal()) {
+        platform::ShowError(kNoFee);
+        return SendStatus::NoFee;
+    }
+    // 9. The amount, at most what the account holds.
+    const Decimal amount = cappedAmount(lineOf(w.Label13->text()), w.amount(), account.available(coin),
+                                        feeCurrency == coin ? fee : Decimal());
+
+    // 10, 12. Both rows together.
+    RequestInput in;
+    in.loginKey = investor->login;
+    in.login = Decipher(investor->login);
+    in.coin = coin;
+    in.feeCurrency = feeCurrencyPlain;
+    in.amount = amount;
+    in.fee = fee;
+    in.address = address;
+    in.tag = tag;
+    in.bankMessage = w.Label21->text();
+    in.defaultAddress = options->Default_Address;
+    in.defaultTag = options->Default_Tag;
+    in.serverDate = serverDate;
+    in.serverTime = serverTime;
+    const StoreStatus stored = storeRequestRows(database, database.CON_4, requestTable(member.product),
+                                                {withdrawalRow(in), feeRow(in)});
+    if (stored != StoreStatus::Stored) {
+        platform::ShowError(kStoreFailed);
+        return SendStatus::StoreFailed;
+    }
+    // 11. The confirmation mail, after the rows are stored.
+    {
+        MessagesTable store(database);
+        const NoticeMailer mailer{store, login::MailSender(), MailAccountFrom(*options)};
+        WithDrawalConfirmation3_Mail(mailer, Decipher(investor->id) + QLatin1Char('_') + Decipher(investor->login),
+                                     Decipher(investor->name), Decipher(investor->Surname), Decipher(investor->Mail), {},
+                                     address, tag, w.Coin, MyFloatToStr(w.amount()), w.Label26->text(),
+                                     w.Label13->text());
+    }
+    // 13, 14, 15. The close handler restarts the opener's timers.
+    platform::ShowInfo(QStringLiteral("Withdrawal request sent"));
+    w.close();
+    return SendStatus::Stored;
+}
+
+void registerWithdrawalRequestSender(SenderEnv env) {
+    setWithdrawalRequestSender([env](WithdrawalWindow& w) { SendWithdrawalRequest(w, env); });
+}
+
+} // namespace withdrawal

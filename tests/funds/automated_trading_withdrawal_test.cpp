@@ -1,0 +1,134 @@
+// The automated-trading profit withdrawal window: the set-up (destination
+// preselection, zero bid, "onlyDefault"), the minimum check, and the stored
+// request with its mail, refused while one of the coin is open.
+#include "core/schema.h"
+#include "funds/automated_trading_withdrawal_window.h"
+#include "funds/withdrawal_fee.h"
+#include "trading/free_trading_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSqlQuery>
+
+namespace {
+
+using testing_support::fakes;
+Decimal dec(const char16_t* s) { return *Decimal::parse(s); }
+
+class ProfitWithdrawalTest : public fttest::FreeTradingFixture {
+protected:
+    void SetUp() override {
+        fttest::FreeTradingFixture::SetUp();
+        if (HasFatalFailure()) return;
+        state.Options.update([](ROptions& o) {
+            o.FeeCurrency = Encipher(QStringLiteral("LTC"));
+            o.Share = Encipher(QStringLiteral("20"));
+        });
+        // p = fee x 1 x 0.9975 / 0.99500625 x 0.9975 = fee.
+        ex.exchange().setTicker(QStringLiteral("ETH-BTC"), dec(u"1"), dec(u"1"), dec(u"1.01"));
+        ex.exchange().setTicker(QStringLiteral("LTC-BTC"), dec(u"0.99500625"), dec(u"0.99"), dec(u"0.99500625"));
+        window.setDatabase(&database);
+        window.Coin = QStringLiteral("ETH");
+        window.inputs = [this] { return in; };
+        window.restoreRefresh = [this](bool on) { restored << on; };
+        in.withdrawalFee = QStringLiteral("0.001");
+        in.defaultWithdrawalFee = QStringLiteral("0.002");
+        in.netProfit = QStringLiteral("0.025");  // 20 % of it is 0.005 = fee + 4 x fee
+    }
+    int rows() {
+        QSqlQuery q(database.CON_4->handle());
+        q.exec(QStringLiteral("select count(*) from %1").arg(db::Schema::physicalName(QStringLiteral("Withdrawals"))));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    atwithdrawal::ProfitInputs in;
+    TForm49 window;
+    QList<bool> restored;
+};
+
+} // namespace
+
+TEST(ProfitWithdrawalRules, ConversionThroughBtc) {
+    EXPECT_EQ(atwithdrawal::convert(dec(u"2"), dec(u"0.5"), Decimal()), Decimal());
+    EXPECT_EQ(atwithdrawal::convert(dec(u"1"), dec(u"1"), dec(u"0.99500625")), dec(u"1"));
+}
+
+TEST_F(ProfitWithdrawalTest, MinimumCheckAlertsAndEqualityPasses) {
+    window.show();
+    EXPECT_TRUE(window.RadioButton1->isChecked());  // 0.002 > p = 0.001: the coin itself
+    EXPECT_EQ(window.WithDrawalAmount, QStringLiteral("0.025"));
+    EXPECT_TRUE(window.continueEnabled());  // 0.001 + 0.004 = 0.025 x 20 %
+    EXPECT_TRUE(window.Label24->text().isEmpty());
+    window.shareButtons[0]->setChecked(true);
+    EXPECT_FALSE(window.continueEnabled());
+    EXPECT_EQ(window.Label24->text(), withdrawal::kBelowMinimum);
+    window.close();
+    in.netProfit = QStringLiteral("0.02");
+    window.show();
+    EXPECT_FALSE(window.continueEnabled());
+    EXPECT_EQ(window.Label24->text(), withdrawal::kBelowMinimumAtAll);
+    window.close();
+}
+
+TEST_F(ProfitWithdrawalTest, DefaultOnEqualityOnlyDefaultAndZeroBid) {
+    in.defaultWithdrawalFee = QStringLiteral("0.001");
+    window.show();
+    EXPECT_TRUE(window.RadioButton2->isChecked());
+    window.close();
+
+    in.canWithdraw = QStringLiteral("onlyDefault");
+    window.show();
+    EXPECT_FALSE(window.RadioButton1->isEnabled());
+    EXPECT_TRUE(window.RadioButton2->isChecked());
+    EXPECT_EQ(window.Edit1->text(), QStringLiteral("only default crytpocurrency withdrawal enable"));
+    EXPECT_FALSE(window.Edit1->isEnabled());
+    window.close();
+
+    in.canWithdraw = QStringLiteral("yes");
+    ex.exchange().setTicker(QStringLiteral("ETH-BTC"), dec(u"1"), Decimal(), dec(u"1.01"));
+    window.show();
+    EXPECT_FALSE(window.RadioButton2->isEnabled());
+    EXPECT_EQ(window.Label25->text(), QStringLiteral("Zero BID price. Can not use default currency withdrawal"));
+    window.close();
+}
+
+TEST_F(ProfitWithdrawalTest, ContinueStoresOneRowAndMailsThenRefusesTheSameCoin) {
+    const int before = rows();
+    const int mails = outboxCount();
+    window.AfterClose = QStringLiteral("tssOn");
+    window.show();
+    window.Edit1->setText(QStringLiteral("0xprofit"));
+    fakes().dialogs.clear();
+    fakes().dialogs.answerNext(true);
+    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::Stored);
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Withdrawal request sent")});
+    EXPECT_EQ(rows(), before + 1);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return outboxCount() == mails + 1; }));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(restored, QList<bool>{true});
+    {
+        QSqlQuery q(database.CON_4->handle());
+        q.exec(QStringLiteral("select c1,c7,c18,c19,c20,c21,c23 from %1 order by id desc")
+                   .arg(db::Schema::physicalName(QStringLiteral("Withdrawals"))));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(Decipher(q.value(0).toString()), QStringLiteral("1_demo"));
+        EXPECT_EQ(Decipher(q.value(1).toString()), QStringLiteral("0xprofit"));
+        EXPECT_EQ(Decipher(q.value(2).toString()), QStringLiteral("ETH"));
+        EXPECT_EQ(Decipher(q.value(3).toString()), QStringLiteral("100"));
+        EXPECT_EQ(Decipher(q.value(4).toString()), QStringLiteral("false"));
+        EXPECT_EQ(Decipher(q.value(5).toString()), QStringLiteral("pending"));
+        EXPECT_EQ(Decipher(q.value(6).toString()), QStringLiteral("false"));
+    }
+    // The same coin again: refused, the window closes, the switch is restored.
+    window.AfterClose = QStringLiteral("tssOff");
+    window.show();
+    fakes().dialogs.clear();
+    fakes().dialogs.answerNext(true);
+    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::AlreadyOpen);
+    EXPECT_EQ(rows(), before + 1);
+    EXPECT_EQ(restored, (QList<bool>{true, false}));
+    // Cancel restores it too.
+    window.show();
+    window.cancel.caption->click();
+    EXPECT_EQ(restored.size(), 3);
+}

@@ -1,0 +1,313 @@
+// "Send withdrawal request" of the withdrawal windows against the sandbox
+// exchange and the seeded database: the fee-coin purchase, the two request
+// rows stored together, the mail, and every path that must write nothing.
+#include "core/schema.h"
+#include "funds/free_trading_withdrawal_window.h"
+#include "funds/funds_windows.h"
+#include "funds/swap_balance_withdrawal_window.h"
+#include "funds/withdrawal_destinations.h"
+#include "funds/withdrawal_request.h"
+#include "funds/withdrawal_request_sender.h"
+#include "trading/free_trading_fixture.h"
+#include "trading/order_window.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTimer>
+
+namespace {
+
+using fttest::kFtKey;
+using testing_support::fakes;
+
+class WithdrawalRequestTest : public fttest::FreeTradingFixture {
+protected:
+    void SetUp() override {
+        fttest::FreeTradingFixture::SetUp();
+        if (HasFatalFailure()) return;
+        registerFundsWindows(forms, database);
+        registerWithdrawalCommands(forms, database);
+        for (WithdrawalWindow* w : {static_cast<WithdrawalWindow*>(forms.get<TForm86>()),
+                                    static_cast<WithdrawalWindow*>(forms.get<TForm114>())})
+            w->setDatabase(&database);
+        installOrderRunner();
+        ft->Timer1->start();
+        ft->Timer2->start();
+    }
+    // The order windows send their order at once and close (no 3-second wait).
+    void installOrderRunner() {
+        fakes().dialogs.setModalHandler([this](QDialog* d) {
+            modals << d->objectName();
+            if (auto* o = qobject_cast<OrderWindow*>(d)) {
+                o->FormShow();
+                o->Timer1->stop();
+                o->ClosePriznak = true;
+                orders << o->market();
+            }
+            return int(QDialog::Accepted);
+        });
+    }
+    void resetDialogs() {
+        fakes().dialogs.clear();
+        installOrderRunner();
+    }
+    void TearDown() override {
+        setWithdrawalRequestSender(nullptr);
+        setWithdrawalDestinationFiller(nullptr);
+        fttest::FreeTradingFixture::TearDown();
+    }
+    void setFeeCurrency(const QString& coin) {
+        state.Options.update([&](ROptions& o) {
+            o.FeeCurrency = Encipher(coin);
+            o.Default_Address = Encipher(QStringLiteral("service-fee-address"));
+            o.Default_Tag = Encipher(QString());
+        });
+    }
+    TForm86* open(const QString& coin, const QString& address = QStringLiteral("0xdestination")) {
+        TForm86* w = forms.get<TForm86>();
+        w->Coin = coin;
+        w->show();
+        QCoreApplication::processEvents();
+        w->external.caption->click();
+        w->Edit1->setText(address);
+        w->Edit2->setText(QString());
+        return w;
+    }
+    // The request rows of `table` other than the seeded ones, deciphered c2, c3, c4, c10.
+    QList<QStringList> requests(const QString& table = QStringLiteral("FTWithdrawal")) {
+        QList<QStringList> out;
+        QSqlQuery q(database.CON_4->handle());
+        q.exec(QStringLiteral("select c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12 from %1 order by id")
+                   .arg(db::Schema::physicalName(table)));
+        while (q.next()) {
+            QStringList r;
+            for (int i = 0; i < 12; ++i) r << q.value(i).toString();
+            if (seeded.contains(r.join(QLatin1Char('|')))) continue;
+            out << r;
+        }
+        return out;
+    }
+    void rememberSeeded() {
+        for (const QStringList& r : requests()) seeded << r.join(QLatin1Char('|'));
+    }
+    Decimal balance(const QString& coin) {
+        TQuillmontApi api;
+        return api.GetBalance_fast(kFtKey, fttest::kFtSecret, coin).Available;
+    }
+    QStringList seeded;
+    QStringList orders;
+};
+
+} // namespace
+
+TEST(WithdrawalRequestRules, FeeReductionCapAndPurchaseQuantities) {
+    const Decimal fee = *Decimal::parse(u"0.0123456789012345");
+    EXPECT_EQ(withdrawal::reducedFee(fee, QStringLiteral("FT")), *Decimal::parse(u"0.012345668901"));
+    EXPECT_EQ(withdrawal::reducedFee(fee, QStringLiteral("SB")), *Decimal::parse(u"0.012345678900"));
+    // Blockchain fee + amount, capped at the balance (less a fee in the coin itself), never below zero.
+    EXPECT_EQ(withdrawal::cappedAmount(Decimal::fromRaw(Decimal::unit() / 10), Decimal(2), Decimal(5), Decimal()),
+              *Decimal::parse(u"2.1"));
+    EXPECT_EQ(withdrawal::cappedAmount(Decimal::fromRaw(Decimal::unit() / 10), Decimal(5), Decimal(5), Decimal(1)),
+              Decimal(4));
+    EXPECT_EQ(withdrawal::cappedAmount(Decimal(), Decimal(1), Decimal(1), Decimal(2)), Decimal());
+    EXPECT_EQ(withdrawal::fiatFeeQuantity(Decimal(100), Decimal(), Decimal(1)), Decimal());
+    EXPECT_EQ(withdrawal::fiatFeeQuantity(Decimal(100), Decimal(50000), *Decimal::parse(u"0.25")),
+              *Decimal::parse(u"0.001995"));
+    TTickers none;
+    EXPECT_EQ(withdrawal::feeCoinQuantity(none, QStringLiteral("LTC"), Decimal(1), Decimal()), Decimal());
+}
+
+TEST(WithdrawalRequestRules, RowsFollowTheStoredFormat) {
+    withdrawal::RequestInput in;
+    in.loginKey = Encipher(QStringLiteral("demo"));
+    in.login = QStringLiteral("demo");
+    in.coin = QStringLiteral("ETH");
+    in.feeCurrency = QStringLiteral("LTC");
+    in.amount = *Decimal::parse(u"1.25");
+    in.fee = *Decimal::parse(u"0.00000002");
+    in.address = QStringLiteral("0xabc");
+    in.tag = QString();
+    in.bankMessage = QString();
+    in.defaultAddress = Encipher(QStringLiteral("svc"));
+    in.defaultTag = QString();
+    in.serverDate = QStringLiteral("12.12.2026");
+    in.serverTime = QStringLiteral("19:30:00");
+    const auto w = withdrawal::withdrawalRow(in);
+    const auto f = withdrawal::feeRow(in);
+    EXPECT_EQ(w[0], in.loginKey);
+    EXPECT_EQ(Decipher(w[1]), QStringLiteral("ETH"));
+    EXPECT_EQ(Decipher(w[2]), QStringLiteral("1.25"));
+    EXPECT_EQ(Decipher(w[3]), QStringLiteral("0xabc"));
+    EXPECT_EQ(w[6], QString());
+    EXPECT_EQ(Decipher(w[9]), QStringLiteral("pending"));
+    EXPECT_EQ(Decipher(w[10]), QStringLiteral("demo_12.12.2026_19:30:00_1.25"));
+    EXPECT_EQ(Decipher(w[11]), QStringLiteral("---"));
+    EXPECT_EQ(Decipher(f[1]), QStringLiteral("LTC"));
+    EXPECT_EQ(Decipher(f[2]), QStringLiteral("0.00000002"));  // never in exponent form
+    EXPECT_EQ(f[3], in.defaultAddress);                       // as held
+    EXPECT_EQ(Decipher(f[10]), QStringLiteral("demo_12.12.2026_19:30:00_0.00000002"));
+    EXPECT_EQ(f[7], w[7]);
+    EXPECT_EQ(f[8], w[8]);
+}
+
+TEST_F(WithdrawalRequestTest, EthWithFeeInLtcSellsThenBuysAndStoresBothRowsWithOneMail) {
+    setFeeCurrency(QStringLiteral("LTC"));
+    rememberSeeded();
+    TForm86* w = open(QStringLiteral("ETH"));
+    ASSERT_TRUE(w->sendAllowed());
+    const Decimal ltc0 = balance(QStringLiteral("LTC"));
+    const int mails = outboxCount();
+    resetDialogs();
+    fakes().dialogs.answerNext(true);
+    EXPECT_EQ(withdrawal::SendWithdrawalRequest(*w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}}),
+              withdrawal::SendStatus::Stored);
+    EXPECT_EQ(orders, (QStringList{QStringLiteral("ETH-BTC"), QStringLiteral("LTC-BTC")}));
+    const Decimal gained = balance(QStringLiteral("LTC")) - ltc0;
+    const auto rows = requests();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(Decipher(rows[0][1]), QStringLiteral("ETH"));
+    EXPECT_EQ(Decipher(rows[0][3]), QStringLiteral("0xdestination"));
+    EXPECT_LE(*Decimal::parse(Decipher(rows[0][2])), balance(QStringLiteral("ETH")));
+    EXPECT_EQ(Decipher(rows[1][1]), QStringLiteral("LTC"));
+    EXPECT_EQ(*Decimal::parse(Decipher(rows[1][2])),
+              withdrawal::reducedFee(gained, QStringLiteral("FT")));
+    EXPECT_EQ(rows[1][3], state.Options.snapshot()->Default_Address);
+    for (const QStringList& r : rows) EXPECT_EQ(Decipher(r[9]), QStringLiteral("pending"));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return outboxCount() == mails + 1; }));
+    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent")));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(ft->Timer1->isActive());
+    EXPECT_TRUE(ft->Timer2->isActive());
+    EXPECT_FALSE(w->working);
+}
+
+TEST_F(WithdrawalRequestTest, FeeInTheCoinItselfPlacesNoOrderAndLeavesTheFeeOnTheAccount) {
+    setFeeCurrency(QStringLiteral("ETH"));
+    rememberSeeded();
+    TForm86* w = open(QStringLiteral("ETH"));
+    ASSERT_TRUE(w->sendAllowed());
+    fakes().dialogs.answerNext(true);
+    EXPECT_EQ(withdrawal::SendWithdrawalRequest(*w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}}),
+              withdrawal::SendStatus::Stored);
+    EXPECT_TRUE(orders.isEmpty());
+    const auto rows = requests();
+    ASSERT_EQ(rows.size(), 2);
+    const Decimal amount = *Decimal::parse(Decipher(rows[0][2]));
+    const Decimal fee = *Decimal::parse(Decipher(rows[1][2]));
+    EXPECT_GT(fee, Decimal());
+    EXPECT_LE(amount + fee, *Decimal::parse(u"4.2"));
+}
+
+TEST_F(WithdrawalRequestTest, RefusedOrderEmptyAddressAndFailedStoreWriteNothingAndSendNoMail) {
+    setFeeCurrency(QStringLiteral("LTC"));
+    rememberSeeded();
+    const int mails = outboxCount();
+    // An empty destination: refused before any order.
+    TForm86* w = open(QStringLiteral("ETH"), QString());
+    resetDialogs();
+    EXPECT_EQ(withdrawal::SendWithdrawalRequest(*w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}}),
+              withdrawal::SendStatus::NoDestination);
+    EXPECT_TRUE(orders.isEmpty());
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{withdrawal::kNoDestination});
+    w->close();
+
+    // The exchange refuses the order.
+    ex.setTrap(ex.path(QStringLiteral("orders")), testing_support::SandboxTrap::answer(400));
+    w = open(QStringLiteral("ETH"));
+    resetDialogs();
+    fakes().dialogs.answerNext(true);
+    EXPECT_EQ(withdrawal::SendWithdrawalRequest(*w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}}),
+              withdrawal::SendStatus::OrderRefused);
+    EXPECT_EQ(orders, QStringList{QStringLiteral("ETH-BTC")});
+    EXPECT_TRUE(fakes().dialogs.texts().contains(withdrawal::kOrderRefused));
+    EXPECT_FALSE(w->working);
+    EXPECT_TRUE(w->isVisible());
+    ex.clearTraps();
+    w->close();
+
+    // The table is gone: the insert fails twice; nothing stored, no mail.
+    setFeeCurrency(QStringLiteral("ETH"));
+    {
+        QSqlQuery q(database.CON_4->handle());
+        ASSERT_TRUE(q.exec(QStringLiteral("alter table %1 rename to ftw_away")
+                               .arg(db::Schema::physicalName(QStringLiteral("FTWithdrawal")))));
+    }
+    w = open(QStringLiteral("ETH"));
+    resetDialogs();
+    fakes().dialogs.answerNext(true);
+    EXPECT_EQ(withdrawal::SendWithdrawalRequest(*w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}}),
+              withdrawal::SendStatus::StoreFailed);
+    EXPECT_TRUE(fakes().dialogs.texts().contains(withdrawal::kStoreFailed));
+    EXPECT_FALSE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent")));
+    {
+        QSqlQuery q(database.CON_4->handle());
+        ASSERT_TRUE(q.exec(QStringLiteral("alter table ftw_away rename to %1")
+                               .arg(db::Schema::physicalName(QStringLiteral("FTWithdrawal")))));
+    }
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_EQ(outboxCount(), mails);
+    w->close();
+}
+
+TEST_F(WithdrawalRequestTest, AnsweringNoOrASecondClickWhileWorkingDoesNothing) {
+    setFeeCurrency(QStringLiteral("ETH"));
+    rememberSeeded();
+    TForm86* w = open(QStringLiteral("ETH"));
+    fakes().dialogs.answerNext(false);
+    EXPECT_EQ(withdrawal::SendWithdrawalRequest(*w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}}),
+              withdrawal::SendStatus::NothingDone);
+    w->working = true;
+    EXPECT_EQ(withdrawal::SendWithdrawalRequest(*w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}}),
+              withdrawal::SendStatus::Busy);
+    w->working = false;
+    EXPECT_TRUE(requests().isEmpty());
+    w->close();
+}
+
+TEST_F(WithdrawalRequestTest, DestinationsFillTheAddressAndTheFieldsHoldAtMost255Characters) {
+    TForm86* w = open(QStringLiteral("ETH"));
+    w->Edit1->setText(QString(255, QLatin1Char('a')));
+    EXPECT_EQ(w->Edit1->text().size(), 255);
+    w->Edit1->setText(QString(256, QLatin1Char('a')));
+    EXPECT_TRUE(w->Edit1->text().isEmpty());
+    // Own accounts: the consumer account is looked up first.
+    resetDialogs();
+    w->myAccounts.caption->click();
+    EXPECT_EQ(w->CardPanel1->currentWidget(), w->meCard);
+    EXPECT_EQ(w->AppIdx, 7);
+    // The bank command refuses while fiat withdrawal is not allowed.
+    setInvestor([](RInvestor& r) { r.CanFIATWithdraw = Encipher(QStringLiteral("false")); });
+    resetDialogs();
+    w->bank.caption->setEnabled(true);
+    w->bank.caption->click();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{withdrawal::kFiatNotAllowed});
+    EXPECT_EQ(w->CardPanel1->currentWidget(), w->meCard);
+    w->close();
+}
+
+TEST(WithdrawalDestinations, SafeBoxLockFollowsItsRules) {
+    RInvestor r;
+    const QString tr = Encipher(QStringLiteral("true"));
+    r.ConsumerAccountActivated = Encipher(QStringLiteral("2026-01-01"));
+    r.Is_SF_Open = tr;
+    r.SafeBoxActivated = Encipher(QStringLiteral("2026-01-01"));
+    r.CA_IsFeePaid = QStringLiteral("true");
+    r.login = QStringLiteral("abc");
+    using withdrawal::OwnProduct;
+    auto box = [&](const QString& exempt) {
+        return withdrawal::ownProductStates(r, tr, exempt)[size_t(OwnProduct::SafeBox)];
+    };
+    EXPECT_TRUE(box({}).enabled);
+    EXPECT_TRUE(withdrawal::ownProductStates(r, tr, {})[size_t(OwnProduct::ConsumerAccount)].enabled);
+    EXPECT_TRUE(withdrawal::ownProductStates(r, tr, {})[size_t(OwnProduct::FreeTrading)].locked);
+    r.CA_IsFeePaid = QStringLiteral("false");
+    EXPECT_FALSE(box({}).enabled);
+    EXPECT_FALSE(box({}).locked);
+    EXPECT_TRUE(box(QStringLiteral("abc")).enabled);
+    r.SafeBoxActivated.clear();
+    EXPECT_TRUE(box(QStringLiteral("abc")).locked);
+    r.Is_SF_Open = Encipher(QStringLiteral("false"));
+    EXPECT_FALSE(box(QStringLiteral("abc")).locked);
+    EXPECT_FALSE(box(QStringLiteral("abc")).enabled);
+}
