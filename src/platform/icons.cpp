@@ -133,6 +133,7 @@ const IconMapping kIconTable[] = {
     {"Deposit restrictions", "block"},
     {"Show Quillmont partners", "groups"},
     {"Delete selected", "delete"},
+    {"Sign all", "draw"},
     {"Finish deposit distribution request", "done_all"},
     {"Send request", "send"},
     // ---- legislative toolbar, registration and the client information sheet
