@@ -18,7 +18,7 @@
 namespace consumer_account {
 
 namespace {
-QString S(const char* s) { return QString::fromLatin1(s); }
+QString fsText(const char* s) { return QString::fromLatin1(s); }
 }
 
 workers::WorkerId TPrint_For_SignatureThread::Id() {
@@ -32,7 +32,7 @@ TPrint_For_SignatureThread::TPrint_For_SignatureThread(ForSignatureFilter filter
 
 void TPrint_For_SignatureThread::Execute() {
     const auto investor = env_.S().Investor.snapshot();
-    const QString table = db::Schema::physicalName(S("CAWithdrawal"));
+    const QString table = db::Schema::physicalName(fsText("CAWithdrawal"));
     const db::ConnectionPtr c = NewConnection();
     const QList<ForSignatureRow> rows = ForSignatureRows(c, table, investor->login, investor->MyReferalCode, filter_);
     workers::RunOnWindowThread([&] {
@@ -48,12 +48,12 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
     layout->insertLayout(0, filters);
     layout->removeWidget(all);
     RadioButton6 = new QRadioButton(card);
-    RadioButton6->setObjectName(S("RadioButton6"));
+    RadioButton6->setObjectName(fsText("RadioButton6"));
     RadioButton7 = new QRadioButton(card);
-    RadioButton7->setObjectName(S("RadioButton7"));
+    RadioButton7->setObjectName(fsText("RadioButton7"));
     all->setText({});
     const auto caption = [card](const char* name, const char* text) {
-        return new platform::ClickLabel(S(name), S(text), card);
+        return new platform::ClickLabel(fsText(name), fsText(text), card);
     };
     Label137 = caption("Label137", "All");
     Label138 = caption("Label138", "Payments");
@@ -73,7 +73,7 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
     auto* headings = new QHBoxLayout;
     for (const auto& [text, width] : {std::pair{"Date", 80}, {"Quillmont partner", 235},
                                       {"Quantity\n+ Blockchain fee", 205}, {"Quillmont fee", 140}}) {
-        auto* h = new QLabel(S(text), card);
+        auto* h = new QLabel(fsText(text), card);
         h->setFixedWidth(width);
         h->setAlignment(Qt::AlignCenter);
         headings->addWidget(h);
@@ -82,7 +82,7 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
     layout->insertLayout(1, headings);
 
     StringGrid1 = new QTableWidget(1, 8, card);
-    StringGrid1->setObjectName(S("StringGrid1"));
+    StringGrid1->setObjectName(fsText("StringGrid1"));
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setDefaultSectionSize(30);
@@ -98,7 +98,7 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
     layout->insertLayout(3, details);
     const auto label = [card, details](QLabel*& target, const char* name) {
         target = new QLabel(card);
-        target->setObjectName(S(name));
+        target->setObjectName(fsText(name));
         target->hide();
         details->addWidget(target);
     };
@@ -118,8 +118,8 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
 
     auto* commands = new QHBoxLayout;
     layout->insertLayout(4, commands);
-    signAll = platform::makeMenuEntry(card, S("Image26"), S("Label26"), S("Sign all"), commands);
-    deleteSelected = platform::makeMenuEntry(card, S("Image25"), S("Label27"), S("Delete selected"), commands);
+    signAll = platform::makeMenuEntry(card, fsText("Image26"), fsText("Label26"), fsText("Sign all"), commands);
+    deleteSelected = platform::makeMenuEntry(card, fsText("Image25"), fsText("Label27"), fsText("Delete selected"), commands);
     commands->addStretch(1);
     signAll.setVisible(false);
     deleteSelected.setVisible(false);
@@ -206,8 +206,8 @@ void ForSignatureCard::For_Signature_Details() {
     ForSignatureDetails d;
     if (item) {
         try {
-            d = DetailsOf(database().CON_4, db::Schema::physicalName(S("CAWithdrawal")), investor->login,
-                          investor->MyReferalCode, item->text().toLongLong(), Encipher(S("true")));
+            d = DetailsOf(database().CON_4, db::Schema::physicalName(fsText("CAWithdrawal")), investor->login,
+                          investor->MyReferalCode, item->text().toLongLong(), Encipher(fsText("true")));
         } catch (const std::exception&) {
             d = {};
         }
@@ -240,12 +240,12 @@ bool ForSignatureCard::Sign_All() {
     const QList<qint64> ids = listedIds();
     if (ids.isEmpty()) return false;
     const auto investor = ProgramState::current().Investor.snapshot();
-    const QList<qint64> changed = SignListed(database().CON_4, db::Schema::physicalName(S("CAWithdrawal")),
+    const QList<qint64> changed = SignListed(database().CON_4, db::Schema::physicalName(fsText("CAWithdrawal")),
                                              investor->login, investor->MyReferalCode, ids);
     for (int r = 0; r < StringGrid1->rowCount(); ++r) {
         auto* item = StringGrid1->item(r, 0);
         if (item && changed.contains(item->text().toLongLong()) && StringGrid1->item(r, 1))
-            StringGrid1->item(r, 1)->setText(S("signed"));
+            StringGrid1->item(r, 1)->setText(fsText("signed"));
     }
     Print_For_Signature();
     if (changed.size() == ids.size()) platform::ShowInfo(SignAllMessage(int(ids.size()), int(changed.size())));
@@ -258,7 +258,7 @@ void ForSignatureCard::Delete_Selected() {
     auto* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr;
     if (!item) return;
     const auto investor = ProgramState::current().Investor.snapshot();
-    const bool deleted = DeleteUnsigned(database().CON_4, db::Schema::physicalName(S("CAWithdrawal")),
+    const bool deleted = DeleteUnsigned(database().CON_4, db::Schema::physicalName(fsText("CAWithdrawal")),
                                         investor->login, investor->MyReferalCode, item->text().toLongLong());
     Print_For_Signature();
     if (deleted) platform::ShowInfo(kDeleted);

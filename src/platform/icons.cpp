@@ -226,6 +226,7 @@ const IconMapping kIconTable[] = {
     {"Continue", "arrow_forward"},
     {"Update", "save"},
     {"Refresh", "refresh"},
+    {"Reset", "refresh"},
     {"Clear", "clear"},
     {"Delete", "delete"},
     {"New", "add"},
