@@ -3,7 +3,28 @@
 // that owns a record gives it its fields; the window only holds the lists.
 #include <QString>
 
-struct RPartner94 {};   // a partner choice of the payment and encashment cards
+// A partner choice of the payment and encashment cards.
+struct RPartner94 {
+    QString login;        // the partner's login key
+    QString id;
+    QString name;
+    QString ReferalCode;  // the code the order carries in c19
+};
 struct RTemplate {};    // a payment or encashment template
-struct RAddress94 {};   // a deposit address behind the order cards' coin lists
-struct RSchedule {};    // the schedule of a standing payment or encashment
+// A deposit address behind the order cards' coin lists.
+struct RAddress94 {
+    QString id, Currency, Address, Tag;
+};
+// The schedule of a standing payment or encashment: seven plain texts in the
+// order the tables store them. The one-off state has every field empty but
+// Breakk "false".
+struct RSchedule {
+    QString InitilaDate;   // first execution day, yyyymmdd, day of month 1..28
+    QString Periodicity;   // "dayly", "weekly", "monthly", "quarterly", "half_a_year", "yearly"
+    QString Valid_value1;  // "cancellation", "date", "iteration", "amount"
+    QString Valid_value2;  // the limit of Valid_value1
+    QString Breakk = QStringLiteral("false");
+    QString Break_start;
+    QString Break_stop;
+    friend bool operator==(const RSchedule&, const RSchedule&) = default;
+};

@@ -1,4 +1,8 @@
 #include "consumer_account/consumer_account_window.h"
+#include "consumer_account/for_signature_card.h"
+#include "consumer_account/payment_orders.h"
+#include "core/confirmation_code_window.h"
+#include "shell/login_flow.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -181,6 +185,8 @@ TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"
         RadioButton5->setObjectName(QStringLiteral("RadioButton5"));
         l->addWidget(RadioButton5);
         l->addStretch(1);
+        forSignature = new consumer_account::ForSignatureCard(Card2, RadioButton5, nullptr);
+        forSignature->requestSignAll = [this] { Sign2(); };
     }
     {
         auto* l = new QVBoxLayout(Card11);
@@ -307,6 +313,7 @@ void TForm94::buildBalanceCard() {
 void TForm94::setContext(platform::Forms* forms, db::Database* database) {
     forms_ = forms;
     database_ = database;
+    forSignature->setDatabase(database);
 }
 
 db::Database& TForm94::database() const { return database_ ? *database_ : db::Database::instance(); }
@@ -714,7 +721,10 @@ void TForm94::Print_Templates() { emit loadingStarted(QStringLiteral("Print_Temp
 void TForm94::Print_EncashTemplates() { emit loadingStarted(QStringLiteral("Print_EncashTemplates")); }
 void TForm94::Print_Standing_Orders() { emit loadingStarted(QStringLiteral("Print_Standing_Orders")); }
 void TForm94::Print_Standing_Encashments() { emit loadingStarted(QStringLiteral("Print_Standing_Encashments")); }
-void TForm94::Print_For_Signature() { emit loadingStarted(QStringLiteral("Print_For_Signature")); }
+void TForm94::Print_For_Signature() {
+    emit loadingStarted(QStringLiteral("Print_For_Signature"));
+    forSignature->Print_For_Signature();
+}
 void TForm94::Load_History() {
     emit loadingStarted(QStringLiteral("Load_History"));
     Timer1->start();
@@ -731,4 +741,24 @@ void TForm94::FiatDepositCommand() {}
 
 bool TForm94::Make_Signature() { return false; }
 bool TForm94::Make_EncasheSignature() { return false; }
-bool TForm94::Sign_All() { return false; }
+bool TForm94::Sign_All() { return forSignature->Sign_All(); }
+
+bool TForm94::openSigning(const QString& toOpen) {
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    const consumer_account::SignGate gate = consumer_account::SigningGate(
+        *investor, Encipher(QStringLiteral("true")), Decipher(state.Options.snapshot()->GeneralWith));
+    if (gate == consumer_account::SignGate::FeeUnpaid) {
+        platform::ShowError(consumer_account::MessageOf(gate));
+        return false;
+    }
+    if (gate != consumer_account::SignGate::Open) {
+        platform::ShowInfo(consumer_account::MessageOf(gate));
+        return false;
+    }
+    platform::Forms& all = forms_ ? *forms_ : platform::forms();
+    TForm52* code = all.get<TForm52>();
+    if (!code) return false;
+    OpenCodeWindow(code, toOpen, CodeMailFor(state, login::MailSender(), CodeMailKind::Signature), all.get<TForm58>());
+    return true;
+}

@@ -22,6 +22,7 @@ class QTableWidget;
 class QTimer;
 class TForm155;
 namespace db { class Database; }
+namespace consumer_account { class ForSignatureCard; }
 
 // What the Trader card hands to the quick-trade frame mounted on it.
 struct TraderFrameHost {
@@ -161,6 +162,14 @@ public:
     bool Make_Signature();
     bool Make_EncasheSignature();
     bool Sign_All();
+
+    // ---- For signature card (Card2) ------------------------------------------------
+    consumer_account::ForSignatureCard* forSignature = nullptr;
+    // The signing gates, then the code mail and the code window waiting for
+    // `toOpen` ("Sign", "EncashSign", "Sign2"). Returns whether the code
+    // window was opened.
+    bool openSigning(const QString& toOpen);
+    bool Sign2() { return openSigning(QStringLiteral("Sign2")); }
 
     // The number of balance passes started so far and the newest shown.
     int balancePassesStarted() const { return passesStarted_; }

@@ -133,6 +133,7 @@ const IconMapping kIconTable[] = {
     {"Deposit restrictions", "block"},
     {"Show Quillmont partners", "groups"},
     {"Delete selected", "delete"},
+    {"Sign all", "draw"},
     {"Finish deposit distribution request", "done_all"},
     {"Send request", "send"},
     // ---- legislative toolbar, registration and the client information sheet
@@ -225,6 +226,7 @@ const IconMapping kIconTable[] = {
     {"Continue", "arrow_forward"},
     {"Update", "save"},
     {"Refresh", "refresh"},
+    {"Reset", "refresh"},
     {"Clear", "clear"},
     {"Delete", "delete"},
     {"New", "add"},

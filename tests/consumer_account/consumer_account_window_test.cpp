@@ -5,6 +5,11 @@
 #include "consumer_account/balance_card.h"
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/consumer_account_windows.h"
+#include "consumer_account/for_signature_card.h"
+#include "consumer_account/payment_orders.h"
+#include "consumer_account/schedule.h"
+#include "consumer_account/service_fee.h"
+#include "core/schema.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -586,4 +591,55 @@ TEST_F(ConsumerAccountWindow, TypingDuringASlowPassEndsWithOnePasssRows) {
     ASSERT_TRUE(passesDone());
     EXPECT_EQ(w->balancePassShown(), w->balancePassesStarted());
     EXPECT_EQ(gridSymbols(), QStringList{"ETH"});
+}
+
+// ---- For signature card -----------------------------------------------------------------
+
+TEST_F(ConsumerAccountWindow, ForSignatureListsUnsignedOrdersSignsThemAndRefusesSigningBehindAGate) {
+    using namespace consumer_account;
+    const QString table = db::Schema::physicalName("CAWithdrawal");
+    fixture->open().exec(QStringLiteral("delete from %1").arg(table));
+    const auto demo = state.Investor.snapshot();
+    auto order = [&](const char* recipient, OrderMode mode) {
+        OrderValues v;
+        v.mode = mode;
+        v.payerKey = demo->login;
+        v.payerLogin = "demo";
+        v.coin = "BTC";
+        v.amount = D("0.5");
+        v.recipientName = recipient;
+        v.schedule = OneOffSchedule();
+        const StoreResult r = StoreOrder(database.CON_4, table,
+                                         OrderRow(v, {"13.12.2026", "01:02:03", "20261213"}, Encipher("true"), Encipher("false")));
+        EXPECT_EQ(r.status, StoreStatus::Stored);
+        return r.id;
+    };
+    const qint64 first = order("Paula", OrderMode::ForSignature);
+    order("Signed already", OrderMode::SignNow);
+    const qint64 second = order("Shop", OrderMode::ForSignature);
+
+    w->show();
+    w->choose(Entry::ForSignature);
+    ForSignatureCard* card = w->forSignature;
+    ASSERT_TRUE(waitUntil([&] { return card->loadsShown() > 0 && card->StringGrid1->isVisible(); }, 10000));
+    EXPECT_EQ(card->listedIds(), (QList<qint64>{first, second}));
+    EXPECT_EQ(card->StringGrid1->item(0, 2)->text(), "Paula");
+    EXPECT_EQ(card->Label41->text(), "Periodicity : once");
+    EXPECT_TRUE(card->signAll.caption->isVisible());
+
+    // The monthly fee unpaid: an error box, no code window, no mail.
+    change([](RInvestor& r) { r.CA_IsFeePaid = "false"; });
+    fakes().dialogs.clear();
+    EXPECT_FALSE(w->Sign2());
+    EXPECT_TRUE(messageTexts().contains("Monthly fee not paid. Account is limited"));
+
+    // Signed after the code: both listed rows, then the list is empty.
+    fakes().dialogs.clear();
+    const int loads = card->loadsShown();
+    EXPECT_TRUE(w->Sign_All());
+    EXPECT_TRUE(messageTexts().contains("All payments signed"));
+    ASSERT_TRUE(waitUntil([&] { return card->loadsShown() > loads; }, 10000));
+    EXPECT_TRUE(card->StringGrid1->isHidden());
+    EXPECT_FALSE(card->signAll.caption->isVisible());
+    EXPECT_EQ(ReservedSum(database.CON_4, table, demo->login, "BTC"), D("1.5"));
 }

@@ -1,0 +1,268 @@
+#include "consumer_account/for_signature_card.h"
+
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "platform/seams.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace consumer_account {
+
+namespace {
+QString fsText(const char* s) { return QString::fromLatin1(s); }
+}
+
+workers::WorkerId TPrint_For_SignatureThread::Id() {
+    return workers::WorkerId(41, QStringLiteral("Form94.TPrint_For_SignatureThread.Execute"));
+}
+
+TPrint_For_SignatureThread::TPrint_For_SignatureThread(ForSignatureFilter filter,
+                                                       std::function<void(const QList<ForSignatureRow>&)> deliver,
+                                                       workers::WorkerEnv env)
+    : workers::Worker(Id(), env), filter_(filter), deliver_(std::move(deliver)) {}
+
+void TPrint_For_SignatureThread::Execute() {
+    const auto investor = env_.S().Investor.snapshot();
+    const QString table = db::Schema::physicalName(fsText("CAWithdrawal"));
+    const db::ConnectionPtr c = NewConnection();
+    const QList<ForSignatureRow> rows = ForSignatureRows(c, table, investor->login, investor->MyReferalCode, filter_);
+    workers::RunOnWindowThread([&] {
+        if (deliver_) deliver_(rows);
+    });
+}
+
+ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Database* database)
+    : QObject(card), RadioButton5(all), database_(database) {
+    auto* layout = qobject_cast<QVBoxLayout*>(card->layout());
+    if (!layout) layout = new QVBoxLayout(card);
+    auto* filters = new QHBoxLayout;
+    layout->insertLayout(0, filters);
+    layout->removeWidget(all);
+    RadioButton6 = new QRadioButton(card);
+    RadioButton6->setObjectName(fsText("RadioButton6"));
+    RadioButton7 = new QRadioButton(card);
+    RadioButton7->setObjectName(fsText("RadioButton7"));
+    all->setText({});
+    const auto caption = [card](const char* name, const char* text) {
+        return new platform::ClickLabel(fsText(name), fsText(text), card);
+    };
+    Label137 = caption("Label137", "All");
+    Label138 = caption("Label138", "Payments");
+    Label139 = caption("Label139", "Encashments");
+    const std::pair<QRadioButton*, platform::ClickLabel*> pairs[] = {
+        {RadioButton5, Label137}, {RadioButton6, Label138}, {RadioButton7, Label139}};
+    for (const auto& [button, label] : pairs) {
+        filters->addWidget(button);
+        filters->addWidget(label);
+        QRadioButton* b = button;
+        connect(label, &platform::ClickLabel::clicked, this, [b] { b->setChecked(true); });
+        connect(b, &QRadioButton::clicked, this, [this] { Print_For_Signature(); });
+        connect(label, &platform::ClickLabel::clicked, this, [this] { Print_For_Signature(); });
+    }
+    filters->addStretch(1);
+
+    auto* headings = new QHBoxLayout;
+    for (const auto& [text, width] : {std::pair{"Date", 80}, {"Quillmont partner", 235},
+                                      {"Quantity\n+ Blockchain fee", 205}, {"Quillmont fee", 140}}) {
+        auto* h = new QLabel(fsText(text), card);
+        h->setFixedWidth(width);
+        h->setAlignment(Qt::AlignCenter);
+        headings->addWidget(h);
+    }
+    headings->addStretch(1);
+    layout->insertLayout(1, headings);
+
+    StringGrid1 = new QTableWidget(1, 8, card);
+    StringGrid1->setObjectName(fsText("StringGrid1"));
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(30);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    StringGrid1->hide();
+    layout->insertWidget(2, StringGrid1, 1);
+    connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { For_Signature_Details(); });
+
+    auto* details = new QVBoxLayout;
+    layout->insertLayout(3, details);
+    const auto label = [card, details](QLabel*& target, const char* name) {
+        target = new QLabel(card);
+        target->setObjectName(fsText(name));
+        target->hide();
+        details->addWidget(target);
+    };
+    label(Label41, "Label41");
+    label(Label21, "Label21");
+    label(Label22, "Label22");
+    label(Label23, "Label23");
+    label(Label24, "Label24");
+    label(Label25, "Label25");
+    label(Label183, "Label183");
+    label(Label184, "Label184");
+    label(Label185, "Label185");
+    label(Label48, "Label48");
+    label(Label49, "Label49");
+    label(Label50, "Label50");
+    label(Label51, "Label51");
+
+    auto* commands = new QHBoxLayout;
+    layout->insertLayout(4, commands);
+    signAll = platform::makeMenuEntry(card, fsText("Image26"), fsText("Label26"), fsText("Sign all"), commands);
+    deleteSelected = platform::makeMenuEntry(card, fsText("Image25"), fsText("Label27"), fsText("Delete selected"), commands);
+    commands->addStretch(1);
+    signAll.setVisible(false);
+    deleteSelected.setVisible(false);
+    connect(signAll.caption, &platform::ClickLabel::clicked, this, [this] {
+        if (this->database().CheckConnection() != 1) return;
+        if (requestSignAll) requestSignAll();
+    });
+    connect(deleteSelected.caption, &platform::ClickLabel::clicked, this, [this] {
+        if (this->database().CheckConnection() != 1) return;
+        Delete_Selected();
+    });
+}
+
+db::Database& ForSignatureCard::database() const { return database_ ? *database_ : db::Database::instance(); }
+
+ForSignatureFilter ForSignatureCard::filter() const {
+    if (RadioButton6->isChecked()) return ForSignatureFilter::Payments;
+    if (RadioButton7->isChecked()) return ForSignatureFilter::Encashments;
+    return ForSignatureFilter::All;
+}
+
+void ForSignatureCard::Print_For_Signature() {
+    QPointer<ForSignatureCard> self(this);
+    workers::Worker::Launch(new TPrint_For_SignatureThread(
+        filter(),
+        [self](const QList<ForSignatureRow>& rows) {
+            if (self) self->fill(rows);
+        },
+        workers::WorkerEnv{&ProgramState::current(), &database()}));
+}
+
+void ForSignatureCard::hideDetails() {
+    for (QLabel* l : {Label21, Label22, Label23, Label24, Label25, Label41, Label48, Label49, Label50, Label51, Label183,
+                      Label184, Label185})
+        l->hide();
+}
+
+void ForSignatureCard::fill(const QList<ForSignatureRow>& rows) {
+    ++loadsShown_;
+    StringGrid1->clearContents();
+    StringGrid1->setRowCount(1);
+    if (rows.isEmpty()) {
+        StringGrid1->hide();
+        hideDetails();
+        signAll.setVisible(false);
+        deleteSelected.setVisible(false);
+        return;
+    }
+    signAll.setVisible(true);
+    StringGrid1->show();
+    const int widths[8] = {0, 80, 235, 205, 100, 40, 0, 0};
+    for (int c = 0; c < 8; ++c) {
+        StringGrid1->setColumnWidth(c, widths[c]);
+        StringGrid1->setColumnHidden(c, widths[c] == 0);
+    }
+    StringGrid1->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const ForSignatureRow& row = rows[r];
+        const QString cells[8] = {QString::number(row.id), row.date, row.recipient, row.quantity, row.fee,
+                                  row.coin, row.c1, row.c31};
+        for (int c = 0; c < 8; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setTextAlignment(Qt::AlignCenter);
+            StringGrid1->setItem(r, c, item);
+        }
+    }
+    StringGrid1->selectRow(0);
+    For_Signature_Details();
+}
+
+QList<qint64> ForSignatureCard::listedIds() const {
+    QList<qint64> ids;
+    if (StringGrid1->isHidden()) return ids;
+    for (int r = 0; r < StringGrid1->rowCount(); ++r)
+        if (auto* item = StringGrid1->item(r, 0)) ids << item->text().toLongLong();
+    return ids;
+}
+
+void ForSignatureCard::For_Signature_Details() {
+    if (database().CheckConnection() != 1) return;
+    const int row = StringGrid1->currentRow();
+    auto* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr;
+    const auto investor = ProgramState::current().Investor.snapshot();
+    ForSignatureDetails d;
+    if (item) {
+        try {
+            d = DetailsOf(database().CON_4, db::Schema::physicalName(fsText("CAWithdrawal")), investor->login,
+                          investor->MyReferalCode, item->text().toLongLong(), Encipher(fsText("true")));
+        } catch (const std::exception&) {
+            d = {};
+        }
+    }
+    hideDetails();
+    if (!d.found) {
+        deleteSelected.setVisible(false);
+        return;
+    }
+    deleteSelected.setVisible(true);
+    QLabel* first[6] = {Label41, Label21, Label22, Label23, Label24, Label25};
+    for (int i = 0; i < 6; ++i) {
+        first[i]->setText(d.lines.value(i));
+        first[i]->show();
+    }
+    QLabel* fiat[3] = {Label183, Label184, Label185};
+    for (int i = 0; i < d.fiatLines.size() && i < 3; ++i) {
+        fiat[i]->setText(d.fiatLines[i]);
+        fiat[i]->show();
+    }
+    QLabel* schedule[4] = {Label48, Label49, Label50, Label51};
+    for (int i = 0; i < d.scheduleLines.size() && i < 4; ++i) {
+        schedule[i]->setText(d.scheduleLines[i]);
+        schedule[i]->show();
+    }
+}
+
+bool ForSignatureCard::Sign_All() {
+    // The rows listed now; a reload asked for meanwhile does not change them.
+    const QList<qint64> ids = listedIds();
+    if (ids.isEmpty()) return false;
+    const auto investor = ProgramState::current().Investor.snapshot();
+    const QList<qint64> changed = SignListed(database().CON_4, db::Schema::physicalName(fsText("CAWithdrawal")),
+                                             investor->login, investor->MyReferalCode, ids);
+    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+        auto* item = StringGrid1->item(r, 0);
+        if (item && changed.contains(item->text().toLongLong()) && StringGrid1->item(r, 1))
+            StringGrid1->item(r, 1)->setText(fsText("signed"));
+    }
+    Print_For_Signature();
+    if (changed.size() == ids.size()) platform::ShowInfo(SignAllMessage(int(ids.size()), int(changed.size())));
+    else platform::ShowError(SignAllMessage(int(ids.size()), int(changed.size())));
+    return true;
+}
+
+void ForSignatureCard::Delete_Selected() {
+    const int row = StringGrid1->currentRow();
+    auto* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr;
+    if (!item) return;
+    const auto investor = ProgramState::current().Investor.snapshot();
+    const bool deleted = DeleteUnsigned(database().CON_4, db::Schema::physicalName(fsText("CAWithdrawal")),
+                                        investor->login, investor->MyReferalCode, item->text().toLongLong());
+    Print_For_Signature();
+    if (deleted) platform::ShowInfo(kDeleted);
+    else platform::ShowError(QStringLiteral("The payment could not be deleted"));
+}
+
+} // namespace consumer_account

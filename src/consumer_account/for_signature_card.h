@@ -1,0 +1,78 @@
+#pragma once
+// The consumer account's "For signature" card (Card2): the investor's
+// unsigned payments and the unsigned encashments he set up, listed by the
+// worker TPrint_For_SignatureThread under one of three filters, the details
+// of the selected row, "Sign all" (after a mailed code) and "Delete selected".
+// The rules and statements are those of payment_orders.h.
+#include "consumer_account/payment_orders.h"
+#include "core/worker.h"
+#include "platform/window_base.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+class QLabel;
+class QRadioButton;
+class QTableWidget;
+namespace db { class Database; }
+
+namespace consumer_account {
+
+// Lists the rows of one filter on a private connection and hands them to the
+// window thread.
+class TPrint_For_SignatureThread final : public workers::Worker {
+public:
+    static workers::WorkerId Id();
+    TPrint_For_SignatureThread(ForSignatureFilter filter, std::function<void(const QList<ForSignatureRow>&)> deliver,
+                               workers::WorkerEnv env = workers::WorkerEnv::current());
+
+protected:
+    void Execute() override;
+
+private:
+    ForSignatureFilter filter_;
+    std::function<void(const QList<ForSignatureRow>&)> deliver_;
+};
+
+class ForSignatureCard : public QObject {
+    Q_OBJECT
+public:
+    // Builds the card's controls into `card` beside the "All" filter button.
+    ForSignatureCard(QWidget* card, QRadioButton* all, db::Database* database);
+
+    QRadioButton *RadioButton5 = nullptr, *RadioButton6 = nullptr, *RadioButton7 = nullptr;
+    platform::ClickLabel *Label137 = nullptr, *Label138 = nullptr, *Label139 = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QLabel *Label21 = nullptr, *Label22 = nullptr, *Label23 = nullptr, *Label24 = nullptr, *Label25 = nullptr,
+           *Label41 = nullptr;
+    QLabel *Label48 = nullptr, *Label49 = nullptr, *Label50 = nullptr, *Label51 = nullptr;
+    QLabel *Label183 = nullptr, *Label184 = nullptr, *Label185 = nullptr;
+    platform::MenuEntry signAll;         // Image26 / Label26 "Sign all"
+    platform::MenuEntry deleteSelected;  // Image25 / Label27 "Delete selected"
+
+    void setDatabase(db::Database* database) { database_ = database; }
+    ForSignatureFilter filter() const;
+    // Starts the list worker for the chosen filter.
+    void Print_For_Signature();
+    void For_Signature_Details();
+    // Signs the rows listed when it starts; false when none was listed.
+    bool Sign_All();
+    void Delete_Selected();
+    // "Sign all" runs this (the window's Sign2: the gates and the code mail).
+    std::function<void()> requestSignAll;
+
+    int loadsShown() const { return loadsShown_; }
+    QList<qint64> listedIds() const;
+
+private:
+    void fill(const QList<ForSignatureRow>& rows);
+    void hideDetails();
+    db::Database& database() const;
+
+    db::Database* database_ = nullptr;
+    int loadsShown_ = 0;
+};
+
+} // namespace consumer_account

@@ -1,0 +1,139 @@
+#pragma once
+// The order rows of the consumer account (table CAWithdrawal) as plain
+// functions: the row of a payment or an encashment built from the card's
+// values taken when the investor answered "Yes", storing it with its id copy
+// in one transaction, the two name look-ups, the signing gates, and the
+// For-signature list with its Sign all and Delete selected by id and owner.
+#include "consumer_account/consumer_account_records.h"
+#include "core/database.h"
+#include "core/numeric.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+struct RInvestor;
+
+namespace consumer_account {
+
+using RowValues = QList<QPair<QString, QVariant>>;
+
+enum class OrderKind { Payment, Encashment };
+// Sign now stores "pending"; Add for signature stores "unsigned".
+enum class OrderMode { SignNow, ForSignature };
+
+// The four storing operations: their question, information text and error.
+struct OrderWording {
+    QString question, information, error;
+};
+OrderWording WordingOf(OrderKind kind, OrderMode mode);
+
+// The card's values, taken on the window thread when "Yes" was answered.
+struct OrderValues {
+    OrderKind kind = OrderKind::Payment;
+    OrderMode mode = OrderMode::SignNow;
+    QString payerKey;         // c1: own login key, or the partner's for an encashment
+    QString payerLogin;       // the payer's plain login (row key text c11)
+    QString coin;             // c2, c38
+    Decimal amount;           // c41
+    Decimal blockchainFee;    // c47 (added to the amount in c3)
+    Decimal serviceFee;       // c39
+    QString toAddress, toTag; // c4, c5
+    QString symbols[5];       // c13..c17
+    QString recipientName;    // c18 (plain)
+    QString recipientCode;    // c19 (plain referral code)
+    bool repeat = false;      // c20 "repeat" with c28 = first day, else "once" and -1
+    RSchedule schedule;       // c21..c27
+    QString templateName;     // c30
+    QString fromAddress, fromTag;  // c32, c33: the payer's deposit address of the coin
+    QString payerName;        // c40 (plain)
+    QString fullName;         // c42 (plain)
+    bool fiat = false;        // c43
+    Decimal fiatQuantity;     // c44
+    QString fiatMode;         // c45: "calc", "change" or empty
+    QString fiatCurrency;     // c46
+};
+
+// The server clock at storing time (plain texts).
+struct ServerStamp {
+    QString date;      // dd.mm.yyyy
+    QString time;      // hh:nn:ss
+    QString dayIndex;  // yyyymmdd
+};
+
+// The payment card's recipient name and code by kind (0 partner, 1 external,
+// 2 swap balance, 3 deposit distribution, 4 safe box, 5 free trading): only
+// a partner payment carries the partner's code.
+QString RecipientNameOf(int paymentIndex, const QString& partnerName);
+QString RecipientCodeOf(int paymentIndex, const QString& partnerCode);
+
+// The amount texts of the rows: "." and never an exponent.
+QString AmountText(const Decimal& value);
+
+// The columns of the new row (c1..c33, c38..c47) with `tr` the stored "true" marker.
+RowValues OrderRow(const OrderValues& v, const ServerStamp& stamp, const QString& tr, const QString& fl);
+
+enum class StoreStatus { Stored, NoConnection, Refused };
+struct StoreResult {
+    StoreStatus status = StoreStatus::Refused;
+    qint64 id = 0;
+};
+// Inserts the row and writes its id into c36 in one transaction.
+StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table, const RowValues& row);
+
+// ---- Look-ups ------------------------------------------------------------------------
+// Company name and form, else name and surname; empty without a row.
+QString GetFullName(const db::ConnectionPtr& connection, const QString& investorsTable, const QString& loginKey);
+struct REncasher {
+    QString name, surname, company;
+};
+// No row: empty name and surname and a company of one blank.
+REncasher GetEncasher(const db::ConnectionPtr& connection, const QString& investorsTable, const QString& loginKey);
+// The payer's display name of a payment row (name, surname, company name).
+QString PayerName(const RInvestor& investor);
+
+// ---- Signing gates ---------------------------------------------------------------------
+enum class SignGate { Open, FeeUnpaid, NotVerified, PaymentsDisabled };
+inline const QString kFeeUnpaid = QStringLiteral("Monthly fee not paid. Account is limited");
+inline const QString kNotVerified = QStringLiteral("Your account is not verificated. Can not continue.");
+inline const QString kPaymentsDisabled =
+    QStringLiteral("Payments are temporary disabled by administrator. Try again later.");
+// `generalWith` deciphered.
+SignGate SigningGate(const RInvestor& investor, const QString& tr, const QString& generalWith);
+QString MessageOf(SignGate gate);
+
+// ---- For signature -------------------------------------------------------------------------
+enum class ForSignatureFilter { All, Payments, Encashments };
+struct ForSignatureRow {
+    qint64 id = 0;
+    QString date, recipient, quantity, fee, coin, c1, c31;
+};
+QList<ForSignatureRow> ForSignatureRows(const db::ConnectionPtr& connection, const QString& table,
+                                        const QString& loginKey, const QString& referralCode,
+                                        ForSignatureFilter filter);
+
+// The details of one listed row (deciphered), empty `found` when the row is
+// not the investor's or gone.
+struct ForSignatureDetails {
+    bool found = false;
+    QStringList lines;        // Periodicity, the five symbols
+    QStringList fiatLines;    // empty without the fiat format
+    QStringList scheduleLines;  // empty for a once-only row
+};
+ForSignatureDetails DetailsOf(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+                              const QString& referralCode, qint64 id, const QString& tr);
+
+// Signs the listed rows by id, each only while it is the investor's and
+// still "unsigned". Returns the ids the statements changed.
+QList<qint64> SignListed(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+                         const QString& referralCode, const QList<qint64>& ids);
+// Deletes the row when it is the investor's and still "unsigned".
+bool DeleteUnsigned(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+                    const QString& referralCode, qint64 id);
+inline const QString kAllSigned = QStringLiteral("All payments signed");
+inline const QString kDeleted = QStringLiteral("Payment deleted");
+// "All payments signed", or how many could not be signed.
+QString SignAllMessage(int listed, int changed);
+
+} // namespace consumer_account
