@@ -3,6 +3,9 @@
 #include "consumer_account/payment_orders.h"
 #include "core/confirmation_code_window.h"
 #include "shell/login_flow.h"
+#include "consumer_account/autotrade_deposits.h"
+#include "consumer_account/deposit_cards.h"
+#include "consumer_account/monthly_fee_card.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -188,20 +191,12 @@ TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"
         forSignature = new consumer_account::ForSignatureCard(Card2, RadioButton5, nullptr);
         forSignature->requestSignAll = [this] { Sign2(); };
     }
-    {
-        auto* l = new QVBoxLayout(Card11);
-        Label216 = new QLabel(QStringLiteral("EUR deposit"), Card11);
-        Label216->setObjectName(QStringLiteral("Label216"));
-        l->addWidget(Label216);
-        l->addStretch(1);
-    }
-    {
-        auto* l = new QVBoxLayout(Card13);
-        RadioButton12 = new QRadioButton(QStringLiteral("Recommended"), Card13);
-        RadioButton12->setObjectName(QStringLiteral("RadioButton12"));
-        l->addWidget(RadioButton12);
-        l->addStretch(1);
-    }
+    monthlyFee = new consumer_account::MonthlyFeeCard(this, Card10);
+    fiatDeposit = new consumer_account::FiatDepositCard(this, Card11);
+    Label216 = fiatDeposit->Label216;
+    cryptoDeposit = new consumer_account::CryptoDepositCard(this, Card12);
+    autotradeDeposits = new consumer_account::AutotradeDepositsCard(this, Card13);
+    RadioButton12 = autotradeDeposits->RadioButton12;
     // The quick-trade frame is mounted into this layout.
     (new QVBoxLayout(Card14))->setContentsMargins(0, 0, 0, 0);
     buildBalanceCard();
@@ -315,6 +310,8 @@ void TForm94::setContext(platform::Forms* forms, db::Database* database) {
     database_ = database;
     forSignature->setDatabase(database);
 }
+
+platform::Forms& TForm94::formsInUse() const { return forms_ ? *forms_ : platform::forms(); }
 
 db::Database& TForm94::database() const { return database_ ? *database_ : db::Database::instance(); }
 
@@ -730,14 +727,26 @@ void TForm94::Load_History() {
     Timer1->start();
 }
 void TForm94::Print_History() { emit loadingStarted(QStringLiteral("Print_History")); }
-void TForm94::Print_Currencies() { emit loadingStarted(QStringLiteral("Print_Currencies")); }
-void TForm94::ResetCryptoDepositCard() {}
-void TForm94::FillFiatDepositCard() { emit loadingStarted(QStringLiteral("FillFiatDepositCard")); }
-void TForm94::LoadCurrencies2() { emit loadingStarted(QStringLiteral("LoadCurrencies2")); }
-void TForm94::HideMonthlyFeeCopyMarks() {}
-void TForm94::MonthlyFee() { emit loadingStarted(QStringLiteral("MonthlyFee")); }
-void TForm94::DepositCommand() {}
-void TForm94::FiatDepositCommand() {}
+void TForm94::Print_Currencies() {
+    emit loadingStarted(QStringLiteral("Print_Currencies"));
+    cryptoDeposit->Print_Currencies();
+}
+void TForm94::ResetCryptoDepositCard() { cryptoDeposit->enter(); }
+void TForm94::FillFiatDepositCard() {
+    emit loadingStarted(QStringLiteral("FillFiatDepositCard"));
+    fiatDeposit->fill();
+}
+void TForm94::LoadCurrencies2() {
+    emit loadingStarted(QStringLiteral("LoadCurrencies2"));
+    autotradeDeposits->LoadCurrencies2();
+}
+void TForm94::HideMonthlyFeeCopyMarks() { monthlyFee->hideCopyMarks(); }
+void TForm94::MonthlyFee() {
+    emit loadingStarted(QStringLiteral("MonthlyFee"));
+    monthlyFee->MonthlyFee();
+}
+void TForm94::DepositCommand() { consumer_account::balanceDepositCommand(*this); }
+void TForm94::FiatDepositCommand() { consumer_account::balanceFiatDepositCommand(*this); }
 
 bool TForm94::Make_Signature() { return false; }
 bool TForm94::Make_EncasheSignature() { return false; }

@@ -23,6 +23,12 @@ class QTimer;
 class TForm155;
 namespace db { class Database; }
 namespace consumer_account { class ForSignatureCard; }
+namespace consumer_account {
+class AutotradeDepositsCard;
+class CryptoDepositCard;
+class FiatDepositCard;
+class MonthlyFeeCard;
+}
 
 // What the Trader card hands to the quick-trade frame mounted on it.
 struct TraderFrameHost {
@@ -170,6 +176,13 @@ public:
     // window was opened.
     bool openSigning(const QString& toOpen);
     bool Sign2() { return openSigning(QStringLiteral("Sign2")); }
+    // The deposit, autotrade and monthly-fee cards (their own files).
+    consumer_account::MonthlyFeeCard* monthlyFee = nullptr;              // Card10
+    consumer_account::FiatDepositCard* fiatDeposit = nullptr;            // Card11
+    consumer_account::CryptoDepositCard* cryptoDeposit = nullptr;        // Card12
+    consumer_account::AutotradeDepositsCard* autotradeDeposits = nullptr;  // Card13
+    platform::Forms& formsInUse() const;
+    db::Database& databaseInUse() const { return database(); }
 
     // The number of balance passes started so far and the newest shown.
     int balancePassesStarted() const { return passesStarted_; }

@@ -322,6 +322,14 @@ TEST_F(ConsumerAccountWindow, RefusalsLeaveTheCardAndTheTimers) {
 }
 
 TEST_F(ConsumerAccountWindow, EntriesStartAndStopTheTimersAsTheTableSays) {
+    // The deposit cards find a coin and the EUR deposit address, so no card says it lacks them.
+    sandbox->exchange().addAddress(caKey, "EUR", "QMEURCATIMERS");
+    RDBMarket eth;
+    eth.c1 = "ETH-BTC";
+    eth.c2 = "ETH";
+    eth.c3 = "BTC";
+    eth.c10 = Encipher("true");
+    state.DBMarketList.replace({eth});
     w->show();
     const struct {
         Entry entry;
@@ -361,7 +369,7 @@ TEST_F(ConsumerAccountWindow, EntriesStartAndStopTheTimersAsTheTableSays) {
     }
     EXPECT_TRUE(w->RadioButton5->isChecked());
     EXPECT_TRUE(w->RadioButton12->isChecked());
-    EXPECT_TRUE(fakes().dialogs.messages().isEmpty());
+    EXPECT_TRUE(fakes().dialogs.messages().isEmpty()) << messageTexts().join(" | ").toStdString();
 
     // Offline every entry but Close stops silently.
     fakes().internet.setOnline(false);

@@ -1,0 +1,517 @@
+#include "consumer_account/deposit_cards.h"
+
+#include "consumer_account/consumer_account_window.h"
+#include "consumer_account/deposit_rules.h"
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "core/refresh_workers.h"
+#include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+#include "funds/crypto_deposit_window.h"
+#include "funds/fiat_deposit_window.h"
+#include "platform/seams.h"
+#include "platform/window_thread.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace consumer_account {
+
+namespace {
+
+// The card colours of the look: dark field background, orange notes.
+const char* kFieldStyle = "background-color: #242930; color: white;";
+const char* kNoteStyle = "color: #c37a26;";
+
+QLabel* cardLabel(const char* name, const QString& text, QWidget* parent, bool wrap = false) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setWordWrap(wrap);
+    return l;
+}
+
+platform::IconLabel* depositCopiedMark(const char* name, QWidget* parent) {
+    auto* m = new platform::IconLabel(QString::fromLatin1(name), {}, parent);
+    m->setIcon(QString::fromLatin1(platform::symbol::kConfirmed), 20);
+    m->hide();
+    return m;
+}
+
+platform::ClickLabel* depositCopyIcon(const char* name, QWidget* parent) {
+    return platform::makePicture(QString::fromLatin1(name), QString::fromLatin1(platform::symbol::kCopy), parent,
+                                 QStringLiteral("Copy to clipboard"));
+}
+
+QPlainTextEdit* depositMemo(const char* name, QWidget* parent, int height) {
+    auto* m = new QPlainTextEdit(parent);
+    m->setObjectName(QString::fromLatin1(name));
+    m->setReadOnly(true);
+    m->setFixedHeight(height);
+    return m;
+}
+
+ApiKeyPair consumerPair() {
+    const auto investor = ProgramState::current().Investor.snapshot();
+    return UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
+}
+
+void wipe(ApiKeyPair& p) {
+    p.key.fill(QChar(u'0'));
+    p.secret.fill(QChar(u'0'));
+}
+
+void setRow(QWidget* row, int height) {
+    row->setFixedHeight(height);
+    row->setVisible(height > 0);
+}
+
+// Remembers which of the window's three timers run, stops them, and sets
+// each back to what it was when the scope ends.
+class TimerPause {
+public:
+    explicit TimerPause(TForm94& w) : timers_{w.Timer1, w.Timer2, w.Timer3} {
+        for (int i = 0; i < 3; ++i) {
+            running_[i] = timers_[i] && timers_[i]->isActive();
+            if (timers_[i]) timers_[i]->stop();
+        }
+    }
+    ~TimerPause() {
+        for (int i = 0; i < 3; ++i)
+            if (timers_[i] && running_[i]) timers_[i]->start();
+    }
+
+private:
+    QPointer<QTimer> timers_[3];
+    bool running_[3] = {};
+};
+
+bool verified() {
+    const ProgramState& s = ProgramState::current();
+    const QString v = s.Investor.snapshot()->IsVerified;
+    return !v.isEmpty() && v == s.sc.snapshot()->TR;
+}
+
+QString bankCurrency() { return Decipher(ProgramState::current().Investor.snapshot()->BankCurrency).toUpper(); }
+
+} // namespace
+
+AddressListOpener& depositAddressListOpener() {
+    static AddressListOpener opener;
+    return opener;
+}
+
+// ---- Worker 53 -----------------------------------------------------------------------------
+
+workers::WorkerId TPrint_CurrenciesThread::Id() {
+    return workers::WorkerId(53, QStringLiteral("Form94.TPrint_CurrenciesThread.Execute"));
+}
+
+TPrint_CurrenciesThread::TPrint_CurrenciesThread(int number, std::function<void(const CoinPass&)> deliver,
+                                                 workers::WorkerEnv env)
+    : workers::Worker(Id(), env), number_(number), deliver_(std::move(deliver)) {}
+
+void TPrint_CurrenciesThread::Execute() {
+    CoinPass pass;
+    pass.number = number_;
+    const QString tr = env_.S().sc.snapshot()->TR;
+    // Our own copy of the selection: no other caller can refill it under us.
+    pass.coins = cryptoDepositCoins(*env_.S().DBMarketList.snapshot(), tr);
+    workers::RunOnWindowThread([&] {
+        if (deliver_) deliver_(pass);
+    });
+}
+
+TAddress consumerDepositAddress(const QString& currency) {
+    ApiKeyPair pair = consumerPair();
+    TQuillmontApi api;
+    const TAddresses all = api.GetAddresses(pair.key, pair.secret);
+    wipe(pair);
+    return all.GetAddress(currency);
+}
+
+QString consumerPaymentReference() {
+    const auto investor = ProgramState::current().Investor.snapshot();
+    const QString bank = Decipher(investor->BankCurrency);
+    const TAddress a = consumerDepositAddress(bank);
+    const QString ref = paymentReference(Decipher(investor->login), bank, a.cryptoAddress);
+    if (ref.isEmpty()) platform::ShowError(kNoDepositAddress);
+    return ref;
+}
+
+// ---- Crypto deposit card ------------------------------------------------------------------
+
+CryptoDepositCard::CryptoDepositCard(TForm94* window, QWidget* card) : QObject(window), w_(window) {
+    auto* l = new QVBoxLayout(card);
+    l->setSpacing(4);
+    l->addWidget(cardLabel("Label234", QStringLiteral("Select cryptocurrency"), card));
+    ComboBox10 = new QComboBox(card);
+    ComboBox10->setObjectName(QStringLiteral("ComboBox10"));
+    l->addWidget(ComboBox10);
+    Label236 = cardLabel("Label236", QStringLiteral("Cryptocurrency transfer instructions"), card);
+    l->addWidget(Label236);
+
+    row1 = new QWidget(card);
+    (new QVBoxLayout(row1))->setContentsMargins(0, 0, 0, 0);
+    Label237 = cardLabel("Label237", {}, row1, true);
+    row1->layout()->addWidget(Label237);
+    l->addWidget(row1);
+    row2 = new QWidget(card);
+    (new QVBoxLayout(row2))->setContentsMargins(0, 0, 0, 0);
+    Label238 = cardLabel("Label238", QStringLiteral("Please do not deposit funds from the same address then lower generated"),
+                     row2, true);
+    row2->layout()->addWidget(Label238);
+    l->addWidget(row2);
+
+    l->addWidget(cardLabel("Label239", QStringLiteral("Deposit address"), card));
+    auto* addr = new QHBoxLayout;
+    Memo2 = depositMemo("Memo2", card, 40);
+    Image82 = depositCopyIcon("Image82", card);
+    Image83 = depositCopiedMark("Image83", card);
+    addr->addWidget(Memo2, 1);
+    addr->addWidget(Image82);
+    addr->addWidget(Image83);
+    l->addLayout(addr);
+
+    row4 = new QWidget(card);
+    auto* tl = new QVBoxLayout(row4);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tagCaption = cardLabel("Label240", QStringLiteral("Address Tag"), row4);
+    Label241 = cardLabel("Label241",
+                     QStringLiteral("If the TAG is not included in Your transfer, we can not credit  Your account. Do "
+                                    "not directly deposit from an exchange or pool unless they allow You to specify a TAG."),
+                     row4, true);
+    auto* tagLine = new QHBoxLayout;
+    Memo3 = depositMemo("Memo3", row4, 32);
+    Image84 = depositCopyIcon("Image84", row4);
+    Image85 = depositCopiedMark("Image85", row4);
+    tagLine->addWidget(Memo3, 1);
+    tagLine->addWidget(Image84);
+    tagLine->addWidget(Image85);
+    tl->addWidget(tagCaption);
+    tl->addWidget(Label241);
+    tl->addLayout(tagLine);
+    l->addWidget(row4);
+
+    auto* minLine = new QHBoxLayout;
+    Label242 = cardLabel("Label242", QStringLiteral("Minimal deposit = "), card);
+    Image86 = platform::makePicture(QStringLiteral("Image86"), QString::fromLatin1(platform::symbol::kInformation), card,
+                                    QStringLiteral("Minimal deposit"));
+    minLine->addWidget(Label242);
+    minLine->addWidget(Image86);
+    minLine->addStretch(1);
+    l->addLayout(minLine);
+
+    auto* commands = new QHBoxLayout;
+    showAll = platform::makeMenuEntry(card, QStringLiteral("Image87"), QStringLiteral("Label243"),
+                                      QStringLiteral("Show all addresses"), commands);
+    commands->addSpacing(20);
+    generate = platform::makeMenuEntry(card, QStringLiteral("Image88"), QStringLiteral("Label244"),
+                                       QStringLiteral("Generate new"), commands);
+    commands->addStretch(1);
+    l->addLayout(commands);
+    Label245 = cardLabel("Label245", kOtherTokensWarning, card, true);
+    l->addWidget(Label245);
+    l->addStretch(1);
+
+    setRow(row1, 0);
+    setRow(row2, 0);
+    setRow(row4, 0);
+    Image82->hide();
+
+    connect(ComboBox10, &QComboBox::activated, this, [this] { ComboBox10Change(); });
+    connect(showAll.caption, &platform::ClickLabel::clicked, this, &CryptoDepositCard::Label243Click);
+    connect(generate.caption, &platform::ClickLabel::clicked, this, &CryptoDepositCard::Label244Click);
+    connect(Image82, &platform::ClickLabel::clicked, this, &CryptoDepositCard::Image82Click);
+    connect(Image84, &platform::ClickLabel::clicked, this, &CryptoDepositCard::Image84Click);
+    connect(Image86, &platform::ClickLabel::clicked, this, &CryptoDepositCard::Image86Click);
+}
+
+void CryptoDepositCard::enter() {
+    Memo2->setStyleSheet(QString::fromLatin1(kFieldStyle));
+    Memo3->setStyleSheet(QString::fromLatin1(kFieldStyle));
+    Image82->hide();
+    Image84->hide();
+    Label238->setStyleSheet(QString::fromLatin1(kNoteStyle));
+    Label242->setStyleSheet(QString::fromLatin1(kNoteStyle));
+}
+
+void CryptoDepositCard::Print_Currencies() {
+    if (!ProgramState::current().CanStart()) return;
+    const int number = ++started_;
+    QPointer<CryptoDepositCard> self(this);
+    workers::Worker::Launch(new TPrint_CurrenciesThread(
+        number,
+        [self](const CoinPass& pass) {
+            if (self) self->applyPass(pass);
+        },
+        workers::WorkerEnv{&ProgramState::current(), &w_->databaseInUse()}));
+}
+
+void CryptoDepositCard::applyPass(const CoinPass& pass) {
+    // A pass that ends after a newer one was shown changes nothing.
+    if (pass.number <= shown_) return;
+    shown_ = pass.number;
+    ComboBox10->clear();
+    ComboBox10->addItems(pass.coins);
+    if (pass.coins.size() <= 1) platform::ShowError(kNoCurrencyDetails);
+    ComboBox10->setCurrentIndex(0);
+    Label236->setText(ComboBox10->currentText());
+    ComboBox10Change();
+}
+
+void CryptoDepositCard::ComboBox10Change() {
+    const QString coin = ComboBox10->currentText();
+    Label236->setText(coin);
+    const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
+    Label237->setText(noticeWithOurName(currencies->GetCurrency(coin).Notice, ProgramState::current().sc.snapshot()->BT));
+    setRow(row1, Label237->text().isEmpty() ? 0 : 40);
+    LoadAddress2();
+    const QString upper = coin.toUpper();
+    Label242->setText(QStringLiteral("Minimal deposit = ") +
+                      minimalDeposit(w_->databaseInUse(), ProgramState::current().DB.MinDeposits, upper));
+    const bool passes = WithdrawalControl(upper) == QLatin1String("true");
+    setRow(row2, passes ? 40 : 0);
+    Label238->setVisible(passes);
+}
+
+void CryptoDepositCard::LoadAddress2() {
+    Label245->setText(kOtherTokensWarning);
+    const QString coin = Label236->text();
+    const TAddress a = coin.isEmpty() ? TAddress{} : consumerDepositAddress(coin);
+    Memo2->clear();
+    if (!a.cryptoAddress.isEmpty()) {
+        depositadr = a.cryptoAddress;
+        Memo2->setPlainText(a.cryptoAddress);
+        Image82->show();
+    } else {
+        depositadr.clear();
+        Image82->hide();
+    }
+    Image83->hide();
+    Memo3->clear();
+    if (!a.cryptoAddressTag.isEmpty()) Memo3->setPlainText(a.cryptoAddressTag);
+    Image85->hide();
+    if (!Memo3->toPlainText().isEmpty()) {
+        platform::ShowInfo(kTagQuestion);
+        setRow(row4, 120);
+        Image84->show();
+    } else {
+        setRow(row4, 0);
+    }
+    Label245->setText(otherTokensWarning(coin));
+}
+
+void CryptoDepositCard::Label243Click() {
+    if (w_->databaseInUse().CheckConnection() != 1) return;
+    platform::logActivity(QStringLiteral("Consumer account - Crypto deposit - Show all addresses command"));
+    if (!depositAddressListOpener()) return;
+    ApiKeyPair pair = consumerPair();
+    depositAddressListOpener()(kAddressListCaption, pair.key, pair.secret);
+    wipe(pair);
+}
+
+void CryptoDepositCard::Label244Click() {
+    if (w_->databaseInUse().CheckConnection() != 1) return;
+    const QString coin = Label236->text();
+    if (coin.isEmpty()) return;
+    platform::logActivity(QStringLiteral("Consumer account - Crypto deposit - Generate new address command"));
+    Memo2->clear();
+    depositadr.clear();
+    Image83->hide();
+    BusyScope busy(w_->formsInUse().get<TForm58>());
+    {
+        ApiKeyPair pair = consumerPair();
+        TQuillmontApi api;
+        api.GenerateAddress(pair.key, pair.secret, coin, true);
+        wipe(pair);
+    }
+    LoadAddress2();
+}
+
+void CryptoDepositCard::Image82Click() {
+    QApplication::clipboard()->setText(Memo2->toPlainText());
+    Image83->show();
+    Image85->hide();
+}
+
+void CryptoDepositCard::Image84Click() {
+    QApplication::clipboard()->setText(Memo3->toPlainText());
+    Image83->hide();
+    Image85->show();
+}
+
+void CryptoDepositCard::Image86Click() { platform::ShowInfo(kMinimumExplained); }
+
+// ---- Fiat deposit card --------------------------------------------------------------------
+
+FiatDepositCard::FiatDepositCard(TForm94* window, QWidget* card) : QObject(window), w_(window) {
+    auto* l = new QVBoxLayout(card);
+    l->setSpacing(4);
+    Label216 = cardLabel("Label216", QStringLiteral("EUR deposit"), card);
+    l->addWidget(Label216);
+    l->addWidget(cardLabel("Label217", QStringLiteral("SEPA transfer instructions"), card));
+    l->addWidget(cardLabel("Label218",
+                       QStringLiteral("SEPA transfers are common for Euro payments within the European Union but may "
+                                      "not be supported by all banks. If your bank supports SEPA, and the name on your "
+                                      "Quillmont account is the same as the name on your bank account, you may deposit "
+                                      "funds by from your bank's website by initiating a SEPA credit transfer and "
+                                      "following the below instructions."),
+                       card, true));
+    l->addWidget(cardLabel("Label219", QStringLiteral("Important deposit instructions"), card));
+    for (const auto& [name, text] : {
+             std::pair{"Label220", "The name on the bank account must match the information on your Quillmont account. "
+                                   "An approved corporate Quillmont account is required before initiating a wire "
+                                   "transfer from a business bank account."},
+             std::pair{"Label221", "Deposit minimum of 50 USD (EUR) per SEPA transfer. No deposit maximum."},
+             std::pair{"Label222", "Enter Message to recipient into the Message (memo, notes) field on your SEPA transfer."},
+             std::pair{"Label223", "Deposits are credited within 6 business days after they are settled in our bank account."}})
+        l->addWidget(cardLabel(name, QString::fromUtf8(text), card, true));
+
+    auto* grid = new QGridLayout;
+    int r = 0;
+    grid->addWidget(cardLabel("Label224", QStringLiteral("IBAN number : "), card), r, 0);
+    Label225 = cardLabel("Label225", {}, card);
+    Label225->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Image77 = depositCopyIcon("Image77", card);
+    Image78 = depositCopiedMark("Image78", card);
+    grid->addWidget(Label225, r, 1);
+    grid->addWidget(Image77, r, 2);
+    grid->addWidget(Image78, r, 3);
+    ++r;
+    grid->addWidget(cardLabel("Label226", QStringLiteral("Recipient name : "), card), r, 0);
+    Edit19 = new QLineEdit(card);
+    Edit19->setObjectName(QStringLiteral("Edit19"));
+    Edit19->setReadOnly(true);
+    grid->addWidget(Edit19, r, 1);
+    ++r;
+    grid->addWidget(cardLabel("Label227", QStringLiteral("Recipient address : "), card), r, 0);
+    Label228 = cardLabel("Label228", {}, card);
+    Label229 = cardLabel("Label229", {}, card);
+    Label230 = cardLabel("Label230", {}, card);
+    Label231 = cardLabel("Label231", {}, card);
+    for (QLabel* a : {Label228, Label229, Label230, Label231}) grid->addWidget(a, r++, 1);
+    grid->addWidget(cardLabel("Label260", QStringLiteral("BIC / SWIFT code :"), card), r, 0);
+    Label261 = cardLabel("Label261", {}, card);
+    grid->addWidget(Label261, r, 1);
+    ++r;
+    grid->addWidget(cardLabel("Label232", QStringLiteral("Message to recipient : "), card), r, 0);
+    Memo1 = depositMemo("Memo1", card, 40);
+    Image80 = depositCopyIcon("Image80", card);
+    Image81 = depositCopiedMark("Image81", card);
+    grid->addWidget(Memo1, r, 1);
+    grid->addWidget(Image80, r, 2);
+    grid->addWidget(Image81, r, 3);
+    grid->setColumnStretch(1, 1);
+    l->addLayout(grid);
+    Label233 = cardLabel("Label233",
+                     QStringLiteral("Make sure to include the text above in your SEPA transfer Message (memo/notes) to "
+                                    "properly route the deposit to your account."),
+                     card, true);
+    l->addWidget(Label233);
+    notice = cardLabel("FiatNotice", {}, card, true);
+    notice->hide();
+    l->addWidget(notice);
+    l->addStretch(1);
+
+    connect(Image77, &platform::ClickLabel::clicked, this, &FiatDepositCard::Image77Click);
+    connect(Image80, &platform::ClickLabel::clicked, this, &FiatDepositCard::Image80Click);
+}
+
+void FiatDepositCard::fill() {
+    const auto options = ProgramState::current().Options.snapshot();
+    const FiatAccount account = fiatAccountFor(*options, bankCurrency());
+    Memo1->setStyleSheet(QString::fromLatin1(kFieldStyle));
+    Memo1->clear();
+    const QString ref = consumerPaymentReference();
+    Memo1->setPlainText(ref);
+    Image80->setVisible(!ref.isEmpty());
+    notice->setText(kNoDepositAddress);
+    notice->setVisible(ref.isEmpty());
+    Edit19->setStyleSheet(QString::fromLatin1(kFieldStyle));
+    Edit19->setText(account.name);
+    Label225->setText(account.iban);
+    Label261->setText(account.bic);
+    Image78->hide();
+    Label228->setText(account.add1);
+    Label229->setText(account.add2);
+    Label230->setText(account.add3);
+    Label231->setText(account.add4);
+    Image81->hide();
+    Label233->setStyleSheet(QString::fromLatin1(kNoteStyle));
+}
+
+void FiatDepositCard::Image77Click() {
+    platform::logActivity(QStringLiteral("Consumer account - Fiat deposit - IBAN to clipboard command"));
+    QApplication::clipboard()->setText(Label225->text());
+    Image78->show();
+    Image81->hide();
+}
+
+void FiatDepositCard::Image80Click() {
+    platform::logActivity(QStringLiteral("Consumer account - Fiat deposit - Message to clipboard command"));
+    QApplication::clipboard()->setText(Memo1->toPlainText());
+    Image78->hide();
+    Image81->show();
+}
+
+// ---- The Balance card's deposit commands ----------------------------------------------------
+
+namespace {
+void openFiatWindow(TForm94& w, const QString& currency) {
+    const QString ref = consumerPaymentReference();
+    if (ref.isEmpty()) return;  // no reference to give: said so, nothing opens
+    auto* fiat = w.formsInUse().get<TForm83>();
+    if (!fiat) return;
+    fiat->Label1->setText(currency);
+    fiat->RichEdit1->clear();
+    fiat->RichEdit1->appendPlainText(ref);
+    fiat->priznak = QStringLiteral("CA");
+    TimerPause pause(w);
+    platform::ExecModal(fiat);
+}
+} // namespace
+
+void balanceDepositCommand(TForm94& w) {
+    if (w.databaseInUse().CheckConnection() != 1) return;
+    if (!verified()) {
+        platform::ShowError(QStringLiteral("Your account is not verificated. Can not continue"));
+        return;
+    }
+    platform::logActivity(QStringLiteral("Consumer account - Balance - Crypto deposit command"));
+    const QString cur = w.Label146->text().toUpper();
+    if (cur != QLatin1String("EUR") && cur != QLatin1String("USD")) {
+        auto* crypto = w.formsInUse().get<TForm81>();
+        if (!crypto) return;
+        crypto->priznak = QStringLiteral("CA");
+        crypto->Label1->setText(cur);
+        crypto->Button4->show();
+        TimerPause pause(w);
+        platform::ExecModal(crypto);
+        return;
+    }
+    openFiatWindow(w, cur);
+}
+
+void balanceFiatDepositCommand(TForm94& w) {
+    if (!verified()) {
+        platform::ShowError(QStringLiteral("Your account is not verificated. Can not continue"));
+        return;
+    }
+    platform::logActivity(QStringLiteral("Consumer account - Balance - Fiat deposit command"));
+    openFiatWindow(w, bankCurrency());
+}
+
+} // namespace consumer_account

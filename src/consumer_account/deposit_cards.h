@@ -1,0 +1,119 @@
+#pragma once
+// The consumer account's deposit cards: the crypto deposit card (Card12)
+// with its coin-list worker, the fiat deposit card (Card11), and the Balance
+// card's two deposit commands, which open the deposit windows of the funds
+// folder with the consumer account's data.
+#include "core/worker.h"
+#include "platform/window_base.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class TForm94;
+struct TAddress;
+
+namespace consumer_account {
+
+// Opens the deposit-address list window for the consumer account: the
+// caption and the unwrapped key pair. Set by the composition root once the
+// list window exists; without it the command opens nothing.
+using AddressListOpener = std::function<void(const QString& caption, const QString& key, const QString& secret)>;
+AddressListOpener& depositAddressListOpener();
+inline const QString kAddressListCaption = QStringLiteral("My deposit addresses for Consumer account");
+
+// Worker 53: the coins of the crypto deposit card, from the cached market
+// rows (its own copy of the selection), handed to `deliver` on the window thread.
+struct CoinPass {
+    int number = 0;
+    QStringList coins;  // "BTC" first
+};
+class TPrint_CurrenciesThread final : public workers::Worker {
+public:
+    static workers::WorkerId Id();
+    TPrint_CurrenciesThread(int number, std::function<void(const CoinPass&)> deliver,
+                            workers::WorkerEnv env = workers::WorkerEnv::current());
+
+protected:
+    void Execute() override;
+
+private:
+    int number_;
+    std::function<void(const CoinPass&)> deliver_;
+};
+
+// The deposit address record of one currency of the consumer account (an
+// empty record when the exchange lists none or cannot be asked).
+TAddress consumerDepositAddress(const QString& currency);
+
+class CryptoDepositCard : public QObject {
+    Q_OBJECT
+public:
+    CryptoDepositCard(TForm94* window, QWidget* card);
+
+    QComboBox* ComboBox10 = nullptr;
+    QLabel *Label236 = nullptr, *Label237 = nullptr, *Label238 = nullptr, *Label241 = nullptr, *Label242 = nullptr,
+           *Label245 = nullptr, *tagCaption = nullptr;
+    QPlainTextEdit *Memo2 = nullptr, *Memo3 = nullptr;
+    platform::ClickLabel *Image82 = nullptr, *Image84 = nullptr, *Image86 = nullptr;
+    platform::IconLabel *Image83 = nullptr, *Image85 = nullptr;
+    platform::MenuEntry showAll;   // Image87 / Label243 "Show all addresses"
+    platform::MenuEntry generate;  // Label244 "Generate new"
+    QWidget *row1 = nullptr, *row2 = nullptr, *row4 = nullptr;  // notice, warning row, tag rows
+    QString depositadr;
+
+    // Entering the card: its look, copy icons hidden.
+    void enter();
+    // Starts worker 53 (when the run flag is set); a newer pass replaces a running one.
+    void Print_Currencies();
+    void ComboBox10Change();
+    void LoadAddress2();
+    void Label243Click();
+    void Label244Click();
+    void Image82Click();
+    void Image84Click();
+    void Image86Click();
+
+    int passesStarted() const { return started_; }
+    int passShown() const { return shown_; }
+
+private:
+    void applyPass(const CoinPass& pass);
+    TForm94* w_;
+    int started_ = 0, shown_ = 0;
+};
+
+class FiatDepositCard : public QObject {
+    Q_OBJECT
+public:
+    FiatDepositCard(TForm94* window, QWidget* card);
+
+    QLabel *Label216 = nullptr, *Label225 = nullptr, *Label228 = nullptr, *Label229 = nullptr, *Label230 = nullptr,
+           *Label231 = nullptr, *Label233 = nullptr, *Label261 = nullptr, *notice = nullptr;
+    QLineEdit* Edit19 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    platform::ClickLabel *Image77 = nullptr, *Image80 = nullptr;
+    platform::IconLabel *Image78 = nullptr, *Image81 = nullptr;
+
+    // Fills the card from the settings and the bank currency's deposit address.
+    void fill();
+    void Image77Click();
+    void Image80Click();
+
+private:
+    TForm94* w_;
+};
+
+// The payment reference of the investor's bank currency, read from the
+// exchange; empty (and the message shown) when there is no address.
+QString consumerPaymentReference();
+
+// The Balance card's commands: "Deposit" (Label147) and the fiat command (Label145).
+void balanceDepositCommand(TForm94& w);
+void balanceFiatDepositCommand(TForm94& w);
+
+} // namespace consumer_account

@@ -1,0 +1,87 @@
+#pragma once
+// The consumer account's Monthly fee card (Card10): the fee, the fee coin,
+// the account's balance of it and the recommended balance, and, when the
+// balance is short, the warning and the deposit address of the fee coin
+// (generated when the account has none). The check runs in worker 52; a
+// newer check replaces a running one.
+#include "core/numeric.h"
+#include "core/worker.h"
+#include "platform/window_base.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class ProgramState;
+class TForm94;
+namespace db { class Database; }
+
+namespace consumer_account {
+
+class MonthlyFeeCard;
+
+// Worker 52: one check of the card. Every change of the card runs on the
+// window thread and only while the check is the newest one.
+class TMonthlyFeeThread final : public workers::Worker {
+public:
+    static workers::WorkerId Id();
+    TMonthlyFeeThread(int number, QPointer<MonthlyFeeCard> card, std::shared_ptr<std::atomic<int>> newest,
+                      workers::WorkerEnv env = workers::WorkerEnv::current());
+
+protected:
+    void Execute() override;
+
+private:
+    bool current() const { return newest_->load() == number_; }
+    // Runs `f` on the window thread while the check is the newest and the card exists.
+    void onCard(const std::function<void(MonthlyFeeCard&)>& f);
+    int number_;
+    QPointer<MonthlyFeeCard> card_;
+    std::shared_ptr<std::atomic<int>> newest_;
+};
+
+class MonthlyFeeCard : public QObject {
+    Q_OBJECT
+public:
+    MonthlyFeeCard(TForm94* window, QWidget* card);
+
+    // The settings reload a check starts and does not wait for (default:
+    // Load_Options of the settings; tests that set the settings in memory
+    // replace it).
+    static std::function<void(ProgramState&, db::Database&)>& settingsReload();
+
+    QLabel *Label193 = nullptr, *Label195 = nullptr, *Label198 = nullptr, *Label200 = nullptr, *Label202 = nullptr,
+           *Label203 = nullptr, *Label204 = nullptr, *Label205 = nullptr, *Label207 = nullptr, *Label194 = nullptr,
+           *Label208 = nullptr, *addressNotice = nullptr;
+    platform::IconLabel* Image65 = nullptr;
+    QLineEdit *Edit17 = nullptr, *Edit18 = nullptr;
+    platform::ClickLabel *Image66 = nullptr, *Image68 = nullptr;
+    platform::IconLabel *Image67 = nullptr, *Image69 = nullptr;
+
+    // Starts a check (when the run flag is set).
+    void MonthlyFee();
+    // Choosing the card hides both copied marks.
+    void hideCopyMarks();
+    void Image66Click();
+    void Image68Click();
+
+    // The checks started and the newest that finished (for waiting in tests).
+    int checksStarted() const { return newest_->load(); }
+    int checksFinished() const { return finished_; }
+
+private:
+    friend class TMonthlyFeeThread;
+    void clear(const QString& fee, const QString& feeCoin);
+    void showFigures(const Decimal& available, const std::optional<Decimal>& required, const QString& cur);
+    void showWarning(bool on);
+    TForm94* w_;
+    std::shared_ptr<std::atomic<int>> newest_ = std::make_shared<std::atomic<int>>(0);
+    int finished_ = 0;
+};
+
+} // namespace consumer_account
