@@ -14,6 +14,8 @@
 #include "onboarding/legislative_toolbar_window.h"
 #include "platform/seams.h"
 #include "products/partner_requests_window.h"
+#include "products/partners_window.h"
+#include "shell/heartbeat.h"
 #include "products/regular_saving_settings_window.h"
 #include "products/regular_saving_window.h"
 #include "products/safe_box_window.h"
@@ -142,6 +144,13 @@ void wireHubWindows(platform::Forms& forms, db::Database& database) {
     links.preparePartnerRequests = [&forms] {
         if (TForm138* w = forms.get<TForm138>()) w->PrepareRequestsForMe();
     };
+    // After an accept or a reject both partner windows recount the hub's
+    // requests (the heartbeat's worker, once it runs).
+    const auto countRequests = [] {
+        if (auto h = heartbeat::current()) h->Check_Partners_Request();
+    };
+    if (TForm93* w = forms.get<TForm93>()) w->checkPartnersRequest = countRequests;
+    if (TForm138* w = forms.get<TForm138>()) w->checkPartnersRequest = countRequests;
     if (TForm120* legislative = forms.get<TForm120>()) {
         QPointer<TForm73> h(hub);
         legislative->activateTaxAdvisor = [h] {

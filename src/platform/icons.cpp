@@ -223,6 +223,7 @@ const IconMapping kIconTable[] = {
     // ---- common commands
     {"Close", "close"},
     {"Cancel", "cancel"},
+    {"Confirm", "check_circle"},
     {"Continue", "arrow_forward"},
     {"Update", "save"},
     {"Refresh", "refresh"},

@@ -14,6 +14,8 @@
 #include "products/new_partner_request_window.h"
 #include "products/swap_request_details_window.h"
 #include "products/swap_request_history_window.h"
+#include "products/balance_statement_windows.h"
+#include "products/partner_balances_window.h"
 #include "shell/login_flow.h"
 #include "shell/product_hub_window.h"
 #include "core/busy_window.h"
@@ -73,6 +75,20 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     sbToolbar->Form110 = sbDetails;
     TForm117* sbHistory = forms.create<TForm117>();
     sbToolbar->showHistory = [sbHistory] { platform::ExecModal(sbHistory); };
+    // The two statements and the partner's balances.
+    TForm113* sbPartnerAccount = forms.create<TForm113>();
+    TForm115* ownStatement = forms.create<TForm115>();
+    TForm116* partnerStatement = forms.create<TForm116>();
+    sbPartnerAccount->Form109 = sbToolbar;
+    ownStatement->Form109 = sbToolbar;
+    partnerStatement->Form109 = sbToolbar;
+    sbToolbar->showPartnerAccount = [sbPartnerAccount] { platform::ExecModal(sbPartnerAccount); };
+    sbToolbar->showOwnStatement = [ownStatement] { platform::ExecModal(ownStatement); };
+    sbToolbar->showPartnerStatement = [partnerStatement] { platform::ExecModal(partnerStatement); };
+    sbToolbar->closeAccountWindows = [sb, sbPartnerAccount] {
+        sb->close();
+        sbPartnerAccount->CloseWindow();
+    };
     sbToolbar->Form93 = partners;
     sbToolbar->Form111 = sbConfirmation;
     sbConfirmation->Form109 = sbToolbar;

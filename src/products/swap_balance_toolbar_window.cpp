@@ -134,6 +134,27 @@ void TForm109::Timer1Timer() {
     try {
         request = sbreq::LoadCurrent(c, state_.DB.SBRequests, own);
         if (request.found) id_glob = request.id;
+        // The own swap-balance pair; a failed load keeps the one held.
+        const sbreq::RKey mine = sbreq::LoadKeys(c, state_.DB.Investors, own);
+        if (mine.found)
+            state_.Investor.update([&mine](RInvestor& i) {
+                i.AK_SB_ReadTrade = mine.ak;
+                i.SC_SB_ReadTrade = mine.sc;
+                i.SB_Mail = mine.SB_mail;
+            });
+        // The partner's pair, for his account window.
+        const sbreq::Role role = sbreq::RoleOf(request, own);
+        if (role == sbreq::Role::None) {
+            p_ak.clear();
+            p_sc.clear();
+            p_px.clear();
+        } else {
+            const sbreq::RKey partner =
+                sbreq::LoadKeys(c, state_.DB.Investors, role == sbreq::Role::Requester ? request.too : request.from);
+            p_ak = partner.ak;
+            p_sc = partner.sc;
+            p_px = partner.px;
+        }
         if (sbreq::ReadyDue(request) &&
             sbreq::MarkReady(c, state_.DB.SBRequests, request.id, state_.sc.snapshot()->TR) == sbreq::Status::Stored) {
             request.stav = Encipher(QStringLiteral("ready"));

@@ -90,6 +90,20 @@ QString ConfirmPartnerRefusal(const RRequest& r, Role role) {
     return {};
 }
 
+RKey LoadKeys(const db::ConnectionPtr& c, const QString& investorsTable, const QString& loginKey) {
+    db::Query q(c, QStringLiteral("select c69, c139, c140, c145 from %1 where c1=? order by id desc").arg(investorsTable));
+    q.bind(loginKey);
+    q.exec();
+    RKey k;
+    if (!q.next()) return k;
+    k.px = q.text(0);
+    k.ak = q.text(1);
+    k.sc = q.text(2);
+    k.SB_mail = q.text(3);
+    k.found = true;
+    return k;
+}
+
 QList<HistoryRow> History(const db::ConnectionPtr& c, const QString& table, const QString& loginKey) {
     db::Query q(c, QStringLiteral("select c16,c17,c3,c4,c6 from %1 where c1=? or c2=? order by id desc").arg(table));
     q.bind(loginKey).bind(loginKey);

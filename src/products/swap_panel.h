@@ -47,6 +47,15 @@ Status Cancel(const db::ConnectionPtr& c, const QString& table, const QString& i
 // statement may open).
 QString ConfirmPartnerRefusal(const RRequest& r, Role role);
 
+// One investor's swap-balance pair as stored: wrapped key and secret (c139,
+// c140), code-mail marker (c145) and key-wrapping prefix (c69). `found` is
+// false without a row.
+struct RKey {
+    QString ak, sc, SB_mail, px;
+    bool found = false;
+};
+RKey LoadKeys(const db::ConnectionPtr& c, const QString& investorsTable, const QString& loginKey);
+
 // One row of the request history, deciphered: requester's and recipient's
 // names, date and time, state.
 struct HistoryRow {

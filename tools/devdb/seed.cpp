@@ -829,6 +829,34 @@ void seedPartnerRequests(QSqlDatabase& database, const QDateTime& now) {
     swap(now.addSecs(-7200), "for_confirm", true);
 }
 
+// The consumer-account and swap-balance pairs of the two partners: sandbox
+// accounts of their own ([sandbox] account10..account13), wrapped under each
+// partner's prefix. Written only where the column is still empty.
+void seedPartnerProductAccounts(QSqlDatabase& database) {
+    const platform::Config& config = platform::Config::current();
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    const QList<QPair<QString, QList<QPair<int, int>>>> partners{
+        {PartnerProfile(1).login, {{10, 168}, {11, 139}}}, {PartnerProfile(2).login, {{12, 168}, {13, 139}}}};
+    for (const auto& [login, pairs] : partners) {
+        QSqlQuery q(database);
+        q.prepare(QStringLiteral("select c69 from %1 where c1=?").arg(investors));
+        q.addBindValue(E(login));
+        if (!q.exec() || !q.next()) continue;
+        const QString prefix = q.value(0).toString();
+        for (const auto& [account, keyColumn] : pairs) {
+            const QString key = config.text(QStringLiteral("sandbox/account%1_key").arg(account), {});
+            const QString secret = config.text(QStringLiteral("sandbox/account%1_secret").arg(account), {});
+            if (key.isEmpty() || secret.isEmpty()) continue;
+            run(database,
+                QStringLiteral("update %1 set c%2=?, c%3=? where c1=? and (c%2 is null or c%2='')")
+                    .arg(investors)
+                    .arg(keyColumn)
+                    .arg(keyColumn + 1),
+                {WrapKey(prefix, key), WrapKey(prefix, secret), E(login)});
+        }
+    }
+}
+
 // The demo investor's saved screen layout: one window of each kind, so the
 // first showing of the screen-layout toolbar opens them. Added once (while
 // the demo has no layout row).
@@ -1358,6 +1386,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedDemoPictures(main.database);
             seedDepositDistribution(main.database, now);
             seedPartnerRequests(main.database, now);
+            seedPartnerProductAccounts(main.database);
             seedPendingWithdrawal(main.database);
             seedRegularSavings(main.database, now);
             seedChartLayers(main.database);

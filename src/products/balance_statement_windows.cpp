@@ -1,0 +1,265 @@
+#include "products/balance_statement_windows.h"
+
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "core/refresh_workers.h"
+#include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+#include "platform/config.h"
+#include "platform/seams.h"
+#include "products/swap_balance_toolbar_window.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+const QString kSecondParagraph = QStringLiteral(
+    "At the same time, I note that this confirmation is irrevocable and the only way to cancel it is to cancel the "
+    "entire transaction. But the last confirmation starts the whole transaction");
+
+QLabel* statement(QWidget* parent, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+// A declaration with its check box at the left.
+QCheckBox* addDeclaration(QWidget* parent, QBoxLayout* column, const QString& name, const QString& text) {
+    auto* row = new QHBoxLayout;
+    auto* box = new QCheckBox(parent);
+    box->setObjectName(name);
+    row->addWidget(box, 0, Qt::AlignTop);
+    row->addWidget(statement(parent, text), 1);
+    column->addLayout(row);
+    return box;
+}
+
+// "Confirm" and "Cancel" at the right of a new row; each logs its command.
+void addCommands(platform::WindowBase* window, QBoxLayout* column, const QString& logName, platform::MenuEntry& confirm,
+                 platform::MenuEntry& cancel, std::function<void()> onConfirm) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    confirm = platform::makeMenuEntry(window->body(), QStringLiteral("Image1"), QStringLiteral("Label1"),
+                                      QStringLiteral("Confirm"), row);
+    cancel = platform::makeMenuEntry(window->body(), QStringLiteral("Image2"), QStringLiteral("Label2"),
+                                     QStringLiteral("Cancel"), row);
+    column->addLayout(row);
+    QObject::connect(confirm.caption, &platform::ClickLabel::clicked, window, [logName, onConfirm] {
+        platform::logActivity(logName + QStringLiteral(" - Confirm command"));
+        onConfirm();
+    });
+    QObject::connect(cancel.caption, &platform::ClickLabel::clicked, window, [window, logName] {
+        platform::logActivity(logName + QStringLiteral(" - Cancel command"));
+        window->close();
+    });
+}
+
+Decimal numberOf(const QString& text) {
+    const std::optional<Decimal> d = Decimal::parse(text.trimmed());
+    return d ? *d : Decimal();
+}
+
+} // namespace
+
+// ---- TForm115 ----------------------------------------------------------------------------
+
+TForm115::TForm115(QWidget* parent) : platform::WindowBase(QStringLiteral("Form115"), parent) {
+    setWindowTitle(QStringLiteral("Statement"));
+    setClientSize(620, 420);
+    auto* column = new QVBoxLayout(body());
+    CheckBox1 = addDeclaration(body(), column, QStringLiteral("CheckBox1"),
+                               QStringLiteral("I confirm that I am not expecting any incoming deposits in cryptocurrencies or "
+                                              "fiat currencies.  I understand that otherwise the incoming funds will not be "
+                                              "credited to my account."));
+    CheckBox2 = addDeclaration(body(), column, QStringLiteral("CheckBox2"),
+                               QStringLiteral("I hereby confirm that my account balance is ready for a transaction according to "
+                                              "the pre-agreed business conditions with my Quillmont partner."));
+    column->addWidget(statement(body(), kSecondParagraph));
+    column->addStretch(1);
+    auto* control = new QLabel(QStringLiteral("Quillmont balance control"), body());
+    control->setObjectName(QStringLiteral("Label4"));
+    column->addWidget(control);
+    ProgressBar1 = new QProgressBar(body());
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->hide();
+    column->addWidget(ProgressBar1);
+    Label5 = new QLabel(QStringLiteral("please wait"), body());
+    Label5->setObjectName(QStringLiteral("Label5"));
+    column->addWidget(Label5);
+    addCommands(this, column, QStringLiteral("Statement #F115"), ConfirmEntry, CancelEntry, [this] { Confirm(); });
+
+    readBalances = [this]() -> TBalances {
+        if (!Form109) return {};
+        const auto investor = Form109->programState().Investor.snapshot();
+        ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_SB_ReadTrade, investor->SC_SB_ReadTrade);
+        if (pair.isEmpty()) return {};
+        TQuillmontApi api;
+        TBalances b = api.GetBalances(pair.key, pair.secret);
+        pair = {};
+        return b;
+    };
+    feeOf = [this](const QString& coin, const Decimal& quantity) { return CalculateFee(coin, quantity); };
+}
+
+sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quantity) {
+    if (!Form109 || Form109->database().CheckConnection() != 1) return {};
+    ProgramState& state = Form109->programState();
+    const auto options = state.Options.snapshot();
+    const platform::Config& config = platform::Config::current();
+    sbreq::FeeEnvironment env;
+    env.feeCurrency = Decipher(options->FeeCurrency);
+    env.feePercent = numberOf(Decipher(options->SB_Withdrawal_Fee));
+    const Decimal btFee = numberOf(Decipher(options->BTFee));
+    env.marketMinimum = [&state](const QString& base, const QString& quote) {
+        return numberOf(refresh::GetDBMarket(state, base, quote).c4);
+    };
+    const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
+    env.txFee = [currencies](const QString& c) { return numberOf(currencies->GetCurrency(c).TxFee); };
+    // One ticker read serves every step of this coin.
+    std::optional<TTickers> tickers;
+    env.convert = [&tickers, btFee](const QString& sell, const Decimal& quantity, const QString& buy) {
+        if (!tickers) {
+            TQuillmontApi api;
+            tickers = api.GetTickers();
+        }
+        return CALCULATE_Ammount(*tickers, sell, quantity, buy, btFee);
+    };
+    const int waitMs = config.integer(QStringLiteral("swap_balance/market_wait_ms"), 0);
+    env.marketReads = config.integer(QStringLiteral("swap_balance/market_reads"), 1);
+    env.stepLimit = config.integer(QStringLiteral("swap_balance/fee_step_limit"), 1000);
+    env.waitForMarkets = [waitMs] {
+        if (waitMs <= 0) return;
+        QEventLoop loop;
+        QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    const sbreq::RCalFee fee = sbreq::CalculateFee(env, coin, quantity);
+    if (fee.outcome == sbreq::RCalFee::Outcome::NoMinTradeSize) platform::ShowInfo(QStringLiteral("Can not read MinTradeSize value"));
+    return fee;
+}
+
+bool TForm115::QuillmontControl() {
+    const TBalances balances = readBalances ? readBalances() : TBalances();
+    if (balances.isEmpty()) {
+        ConfirmEntry.setEnabled(false);
+        Label5->setText(sbreq::StatusText(sbreq::ControlStatus::Empty));
+        return false;
+    }
+    ProgressBar1->setRange(0, balances.Count());
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    Label5->setText(QStringLiteral("please wait"));
+    QCoreApplication::processEvents();
+    const sbreq::ControlResult r = sbreq::BalanceControl(balances, feeOf, [this] {
+        ProgressBar1->setValue(ProgressBar1->value() + 1);
+        QCoreApplication::processEvents();
+    });
+    ProgressBar1->hide();
+    const bool ok = r.status == sbreq::ControlStatus::Successful;
+    ConfirmEntry.setEnabled(ok);
+    Label5->setText(sbreq::StatusText(r.status));
+    return ok;
+}
+
+sbreq::Status TForm115::Confirm() {
+    const QString refusal = sbreq::OwnStatementRefusal(CheckBox1->isChecked(), CheckBox2->isChecked());
+    if (!refusal.isEmpty()) {
+        platform::ShowInfo(refusal);
+        return sbreq::Status::Changed;
+    }
+    if (!Form109) return sbreq::Status::Changed;
+    ProgramState& state = Form109->programState();
+    const QString login = state.Investor.snapshot()->login;
+    sbreq::Status s = sbreq::Status::Changed;
+    try {
+        s = sbreq::ConfirmOwnBalance(Form109->database().CON_4, state.DB.SBRequests, Form109->id_glob,
+                                     sbreq::RoleOf(Form109->request, login), login);
+    } catch (const db::DbError&) {
+        platform::ShowError(QStringLiteral("Database error. The balance was not confirmed"));
+        return sbreq::Status::NoConnection;
+    }
+    Form109->Timer1Timer();
+    if (s != sbreq::Status::Stored) {
+        platform::ShowInfo(QStringLiteral("The request has changed meanwhile. Nothing was confirmed"));
+        close();
+        return s;
+    }
+    platform::ShowInfo(QStringLiteral("Account balance confirmed"));
+    close();
+    return s;
+}
+
+void TForm115::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;
+    platform::logActivity(QStringLiteral("Statement #F115 window opened"));
+    CheckBox1->setChecked(false);
+    CheckBox2->setChecked(false);
+    ConfirmEntry.setEnabled(false);
+    Label5->setText(QStringLiteral("please wait"));
+    centreOnScreen();
+    // The control runs once the window is on screen.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) QuillmontControl();
+    });
+}
+
+// ---- TForm116 ----------------------------------------------------------------------------
+
+TForm116::TForm116(QWidget* parent) : platform::WindowBase(QStringLiteral("Form116"), parent) {
+    setWindowTitle(QStringLiteral("Statement"));
+    setClientSize(620, 300);
+    auto* column = new QVBoxLayout(body());
+    CheckBox1 = addDeclaration(body(), column, QStringLiteral("CheckBox1"),
+                               QStringLiteral("I hereby confirm that my Quillmont partner's account balance is ready for a "
+                                              "transaction according to the pre-agreed business conditions with me. "));
+    column->addWidget(statement(body(), kSecondParagraph));
+    column->addStretch(1);
+    addCommands(this, column, QStringLiteral("Statement #F116"), ConfirmEntry, CancelEntry, [this] { Confirm(); });
+}
+
+sbreq::Status TForm116::Confirm() {
+    if (!Form109) return sbreq::Status::Changed;
+    ProgramState& state = Form109->programState();
+    const QString login = state.Investor.snapshot()->login;
+    const sbreq::Role role = sbreq::RoleOf(Form109->request, login);
+    const QString refusal = sbreq::PartnerStatementRefusal(Form109->request, role, CheckBox1->isChecked());
+    if (!refusal.isEmpty()) {
+        platform::ShowInfo(refusal);
+        return sbreq::Status::Changed;
+    }
+    sbreq::Status s = sbreq::Status::Changed;
+    try {
+        s = sbreq::ConfirmPartnerBalance(Form109->database().CON_4, state.DB.SBRequests, Form109->id_glob, role, login);
+    } catch (const db::DbError&) {
+        platform::ShowError(QStringLiteral("Database error. The balance was not confirmed"));
+        return sbreq::Status::NoConnection;
+    }
+    Form109->Timer1Timer();
+    if (s != sbreq::Status::Stored) {
+        platform::ShowInfo(QStringLiteral("The request has changed meanwhile. Nothing was confirmed"));
+        close();
+        return s;
+    }
+    platform::ShowInfo(QStringLiteral("Account balance confirmed"));
+    close();
+    return s;
+}
+
+void TForm116::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;
+    platform::logActivity(QStringLiteral("Statement #F116 window opened"));
+    CheckBox1->setChecked(false);
+    ConfirmEntry.setEnabled(true);
+    centreOnScreen();
+}

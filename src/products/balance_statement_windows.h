@@ -1,0 +1,64 @@
+#pragma once
+// The two swap-balance statements the request panel opens modally:
+//  - TForm115, the own-balance statement: two declarations, the balance
+//    control ("Quillmont balance control") and the confirmation of the
+//    investor's own balance (c7 requester / c11 recipient);
+//  - TForm116, the partner-balance statement: one declaration and the
+//    confirmation of the partner's balance (c10 requester / c8 recipient).
+// Rules: products/swap_statements.h.
+#include "platform/window_base.h"
+#include "products/swap_statements.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class QCheckBox;
+class QProgressBar;
+class ProgramState;
+class TForm109;
+namespace db { class Database; }
+
+class TForm115 : public platform::WindowBase {
+public:
+    explicit TForm115(QWidget* parent = nullptr);
+
+    QCheckBox* CheckBox1 = nullptr;  // no incoming deposits expected
+    QCheckBox* CheckBox2 = nullptr;  // the balance is ready
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* Label5 = nullptr;        // status line
+    platform::MenuEntry ConfirmEntry;
+    platform::MenuEntry CancelEntry;
+
+    QPointer<TForm109> Form109;  // set at registration
+
+    // The swap fee of one coin, read from the settings, the caches and fresh
+    // exchange prices.
+    sbreq::RCalFee CalculateFee(const QString& coin, const Decimal& quantity);
+    bool QuillmontControl();
+    sbreq::Status Confirm();
+
+    // What the control reads (tests and other set-ups may replace them):
+    // the balances of the investor's swap-balance account, and the fee of a coin.
+    std::function<TBalances()> readBalances;
+    std::function<sbreq::RCalFee(const QString&, const Decimal&)> feeOf;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+};
+
+class TForm116 : public platform::WindowBase {
+public:
+    explicit TForm116(QWidget* parent = nullptr);
+
+    QCheckBox* CheckBox1 = nullptr;
+    platform::MenuEntry ConfirmEntry;
+    platform::MenuEntry CancelEntry;
+
+    QPointer<TForm109> Form109;
+
+    sbreq::Status Confirm();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+};

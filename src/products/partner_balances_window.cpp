@@ -1,0 +1,161 @@
+#include "products/partner_balances_window.h"
+
+#include "core/database.h"
+#include "core/keys.h"
+#include "exchange/quillmont_api.h"
+#include "platform/icons.h"
+#include "platform/seams.h"
+#include "products/swap_balance_toolbar_window.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QHideEvent>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QTimer>
+
+TForm113::TForm113(QWidget* parent) : platform::WindowBase(QStringLiteral("Form113"), parent) {
+    setWindowTitle(QStringLiteral("Swap balance, partner account"));
+    setClientSize(984, 561);
+    auto* column = new QVBoxLayout(body());
+    auto* title = new QLabel(QStringLiteral("Swap balance, partner account"), body());
+    title->setObjectName(QStringLiteral("Label1"));
+    column->addWidget(title);
+    StringGrid1 = new QTableWidget(0, 3, body());
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->horizontalHeader()->hide();
+    column->addWidget(StringGrid1, 1);
+
+    auto* footer = new QHBoxLayout;
+    RefreshEntry = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("Label2"), QStringLiteral("Refresh"), footer);
+    footer->addSpacing(20);
+    footer->addWidget(new QLabel(QStringLiteral("Find : "), body()));
+    Edit1 = new QLineEdit(body());
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaximumWidth(160);
+    footer->addWidget(Edit1);
+    footer->addStretch(1);
+    Image5 = platform::makePicture(QStringLiteral("Image5"), platform::symbol::kFirst, body(), QStringLiteral("First"));
+    Image6 = platform::makePicture(QStringLiteral("Image6"), platform::symbol::kPrevious, body(), QStringLiteral("Previous"));
+    Image7 = platform::makePicture(QStringLiteral("Image7"), platform::symbol::kNext, body(), QStringLiteral("Next"));
+    Image8 = platform::makePicture(QStringLiteral("Image8"), platform::symbol::kLast, body(), QStringLiteral("Last"));
+    for (platform::ClickLabel* l : {Image5, Image6, Image7, Image8}) footer->addWidget(l);
+    footer->addSpacing(20);
+    CloseEntry = platform::makeMenuEntry(body(), QStringLiteral("Image2"), QStringLiteral("Label3"), QStringLiteral("Close"), footer);
+    column->addLayout(footer);
+    auto* note = new QLabel(QStringLiteral("Please direct your attention to the Available column. Check whether the value given in "
+                                           "this column is in accordance with your requirements."),
+                            body());
+    note->setObjectName(QStringLiteral("Label4"));
+    note->setWordWrap(true);
+    column->addWidget(note);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(60000);
+    connect(Timer1, &QTimer::timeout, this, &TForm113::ShowBalances);
+    connect(RefreshEntry.caption, &platform::ClickLabel::clicked, this, &TForm113::Refresh);
+    connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, &TForm113::CloseWindow);
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowBalances(); });
+    connect(Image5, &platform::ClickLabel::clicked, this, &TForm113::First);
+    connect(Image6, &platform::ClickLabel::clicked, this, &TForm113::Previous);
+    connect(Image7, &platform::ClickLabel::clicked, this, &TForm113::Next);
+    connect(Image8, &platform::ClickLabel::clicked, this, &TForm113::Last);
+
+    readBalances = [this]() -> TBalances {
+        if (!Form109) return {};
+        ApiKeyPair pair = UnwrapKeyPair(Form109->p_px, Form109->p_ak, Form109->p_sc);
+        if (pair.isEmpty()) return {};
+        TQuillmontApi api;
+        TBalances b = api.GetBalances(pair.key, pair.secret);
+        pair = {};
+        return b;
+    };
+    setNavigationVisible(false);
+}
+
+void TForm113::setNavigationVisible(bool on) {
+    for (platform::ClickLabel* l : {Image5, Image6, Image7, Image8}) l->setVisible(on);
+}
+
+void TForm113::layoutColumns() {
+    const int w = (StringGrid1->width() - 15) / 3;
+    if (w <= 0) return;
+    for (int c = 0; c < 3; ++c) StringGrid1->setColumnWidth(c, w);
+}
+
+void TForm113::ShowBalances() {
+    // One heading row, then the balances; the heading row is kept as row 0 so
+    // navigation never selects it.
+    StringGrid1->setRowCount(1);
+    const QStringList headings{QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")};
+    for (int c = 0; c < 3; ++c) StringGrid1->setItem(0, c, new QTableWidgetItem(headings[c]));
+    const TBalances balances = readBalances ? readBalances() : TBalances();
+    const QList<sbreq::BalanceRow> rows = sbreq::PartnerBalanceRows(balances, Edit1->text());
+    for (const sbreq::BalanceRow& r : rows) {
+        const int i = StringGrid1->rowCount();
+        StringGrid1->setRowCount(i + 1);
+        StringGrid1->setItem(i, 0, new QTableWidgetItem(r.currency));
+        StringGrid1->setItem(i, 1, new QTableWidgetItem(r.balance));
+        StringGrid1->setItem(i, 2, new QTableWidgetItem(r.available));
+    }
+    const bool any = !rows.isEmpty();
+    StringGrid1->setVisible(any);
+    setNavigationVisible(any);
+    if (any) {
+        for (int c = 0; c < 3; ++c)
+            if (QTableWidgetItem* h = StringGrid1->item(0, c)) h->setFlags(Qt::ItemIsEnabled);
+        StringGrid1->selectRow(1);
+    }
+    layoutColumns();
+}
+
+void TForm113::Refresh() {
+    if (!Form109 || Form109->database().CheckConnection() != 1) return;
+    ShowBalances();
+}
+
+void TForm113::CloseWindow() {
+    Timer1->stop();
+    close();
+}
+
+void TForm113::First() {
+    if (StringGrid1->rowCount() > 1) StringGrid1->selectRow(1);
+}
+void TForm113::Previous() {
+    const int r = StringGrid1->currentRow();
+    if (r > 1) StringGrid1->selectRow(r - 1);
+}
+void TForm113::Next() {
+    const int r = StringGrid1->currentRow();
+    if (r >= 1 && r + 1 < StringGrid1->rowCount()) StringGrid1->selectRow(r + 1);
+}
+void TForm113::Last() {
+    if (StringGrid1->rowCount() > 1) StringGrid1->selectRow(StringGrid1->rowCount() - 1);
+}
+
+void TForm113::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;
+    platform::logActivity(QStringLiteral("Swap balance partner account window opened"));
+    centreOnScreen();
+    ShowBalances();
+    Timer1->start();
+}
+
+void TForm113::hideEvent(QHideEvent* e) {
+    if (!e->spontaneous()) Timer1->stop();
+    platform::WindowBase::hideEvent(e);
+}
+
+void TForm113::resizeEvent(QResizeEvent* e) {
+    platform::WindowBase::resizeEvent(e);
+    layoutColumns();
+}
