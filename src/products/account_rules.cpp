@@ -16,7 +16,7 @@ const Members& members(Kind kind) {
          QStringLiteral("form126"), 62, QStringLiteral("Form126.TPrint_CurrenciesThread.Execute"),
          QStringLiteral("DD"), QStringLiteral("DD_"), false},
         {Kind::SafeBox, QStringLiteral("Form136"), QStringLiteral("Safe box - "), QStringLiteral("SFWithdrawal"),
-         QStringLiteral("TForm137"), QStringLiteral("form137"), QStringLiteral("form136"), 51,
+         QStringLiteral("TForm137"), QStringLiteral("form137"), QStringLiteral("form136"), 54,
          QStringLiteral("Form136.TPrint_CurrenciesThread.Execute"), QStringLiteral("SF"), QStringLiteral("SF_"),
          true},
     };

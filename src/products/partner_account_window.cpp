@@ -7,6 +7,7 @@
 #include "core/schema.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
+#include "products/account_crypto_card.h"
 #include "shell/product_hub_window.h"
 #include "trading/order_lists.h"
 
@@ -76,6 +77,24 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
         cards->ShowClosedWithdrawals();
         CardPanel1->setCurrentWidget(cards->withdrawalsCard);
     };
+    auto* crypto = new account::CryptoCard(kind, CardPanel1);
+    on(QStringLiteral("Crypto"), [this, crypto] {
+        if (!CheckConnection()) return;
+        ProgramState& state = ProgramState::current();
+        if (state.Investor.snapshot()->IsVerified != state.sc.snapshot()->TR) {
+            platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue"));
+            return;
+        }
+        const account::CommandStates s = cards->states();
+        if (!s.crypto) {
+            if (!s.cryptoReason.isEmpty()) platform::ShowInfo(s.cryptoReason);
+            return;
+        }
+        platform::logActivity(log_ + (kind_ == account::Kind::SwapBalance ? QStringLiteral("Crypto deposit card active")
+                                                                          : QStringLiteral("Deposit crypto card active")));
+        if (!crypto->Print_CurrenciesEnter) crypto->Print_Currencies();
+        CardPanel1->setCurrentWidget(crypto->card);
+    });
     on(QStringLiteral("Open deposits"), deposits);
     on(QStringLiteral("Deposits"), deposits);
     on(QStringLiteral("Open withdrawals"), withdrawals);
@@ -108,6 +127,7 @@ void PartnerAccountWindow::showBalanceCard() {
 void PartnerAccountWindow::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
+    if (auto* crypto = findChild<account::CryptoCard*>(QStringLiteral("CryptoCard"))) crypto->Print_CurrenciesEnter = false;
     if (kind_ == account::Kind::DepositDistribution) {
         QSignalBlocker block(cards->CheckBox1);
         cards->CheckBox1->setChecked(false);

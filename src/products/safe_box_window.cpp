@@ -2,6 +2,7 @@
 
 #include "core/program_state.h"
 #include "products/account_cards.h"
+#include "products/account_crypto_card.h"
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
 #include "trading/quick_trade_frame.h"
@@ -69,6 +70,18 @@ TForm136::TForm136(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         cards->ShowOpenWithdrawals();
         CardPanel1->setCurrentWidget(cards->withdrawalsCard);
     });
+    auto* crypto = new account::CryptoCard(account::Kind::SafeBox, CardPanel1);
+    connect(menu.find(QStringLiteral("Crypto")).caption, &platform::ClickLabel::clicked, this, [this, crypto] {
+        ProgramState& state = ProgramState::current();
+        if (state.Investor.snapshot()->IsVerified != state.sc.snapshot()->TR) {
+            platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue"));
+            return;
+        }
+        if (!crypto->Print_CurrenciesEnter) crypto->Print_Currencies();
+        CardPanel1->setCurrentWidget(crypto->card);
+    });
+    connect(menu.find(QStringLiteral("Generate new")).caption, &platform::ClickLabel::clicked, crypto,
+            &account::CryptoCard::Label39Click);
     cards->locks = [] {
         const ProductAccess access = currentProductAccess();
         account::StateInput in;

@@ -5,12 +5,15 @@
 #include "trading/free_trading_fixture.h"
 
 #include "products/account_cards.h"
+#include "products/account_crypto_card.h"
 #include "products/deposit_distribution_window.h"
 #include "products/safe_box_window.h"
 #include "products/swap_balance_window.h"
 #include "shell/product_hub_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -156,4 +159,33 @@ TEST_F(AccountWindows, WithdrawalWindowsFindTheWindowsOwnTimer) {
     sf->close();
     EXPECT_FALSE(sf->cards->Timer1->isActive());
     EXPECT_FALSE(sf->cards->balancesAuto->isChecked());
+}
+
+TEST_F(AccountWindows, CryptoCardListsTheQualifyingCoinsAndShowsTheTag) {
+    ex.exchange().addAddress(kDdAccount, QStringLiteral("XRP"), QStringLiteral("rDdTestAddress0001"), QStringLiteral("4113"));
+    auto* crypto = dd->findChild<account::CryptoCard*>(QStringLiteral("CryptoCard"));
+    ASSERT_NE(crypto, nullptr);
+    const int before = testing_support::fakes().dialogs.messages().size();
+    // What the currency-list worker hands over from the cached markets.
+    bool ok = false;
+    const QStringList coins = account::cryptoCoins(*state.DBMarketList.snapshot(), state.sc.snapshot()->TR, &ok);
+    crypto->setCoins(coins, ok);
+    ASSERT_GT(crypto->ComboBox1->count(), 0);
+    EXPECT_EQ(crypto->ComboBox1->itemText(0), "BTC");
+    EXPECT_EQ(crypto->Label37->text(), "BTC");
+    // Without a qualifying market: the message and "BTC" alone.
+    crypto->setCoins({QStringLiteral("BTC")}, false);
+    EXPECT_EQ(crypto->ComboBox1->count(), 1);
+    const auto shown = testing_support::fakes().dialogs.messages();
+    ASSERT_GT(shown.size(), before);
+    EXPECT_EQ(shown.last().text, account::kNoCurrencyDetails);
+    // A tagged coin shows its tag row and the notice.
+    crypto->setCoins({QStringLiteral("BTC"), QStringLiteral("XRP")}, true);
+    crypto->ComboBox1->setCurrentIndex(1);
+    crypto->ComboBox1Change();
+    EXPECT_EQ(crypto->Memo2->toPlainText(), "rDdTestAddress0001");
+    EXPECT_EQ(crypto->Memo3->toPlainText(), "4113");
+    EXPECT_TRUE(crypto->tagRow->isVisibleTo(crypto->card));
+    EXPECT_EQ(testing_support::fakes().dialogs.messages().last().text, account::kTagNotice);
+    EXPECT_TRUE(crypto->Label46->text().contains("other than XRP"));
 }
