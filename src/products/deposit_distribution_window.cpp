@@ -1,19 +1,24 @@
 #include "products/deposit_distribution_window.h"
 
 #include "core/program_state.h"
+#include "platform/seams.h"
+#include "products/account_rules.h"
 #include "trading/quick_trade_frame.h"
 
 #include <QBoxLayout>
 #include <QStackedWidget>
 
 TForm126::TForm126(QWidget* parent)
-    : PartnerAccountWindow(QStringLiteral("Form126"),
+    : PartnerAccountWindow(account::Kind::DepositDistribution, QStringLiteral("Form126"),
                            {QStringLiteral("Trader"), QStringLiteral("Balance"), QStringLiteral("Open orders"),
                             QStringLiteral("Deposits"), QStringLiteral("Minimal deposit "), QStringLiteral("EUR"),
                             QStringLiteral("Withdrawals")},
                            parent) {
-    CardBalance = CardPanel1->widget(0);
-    CardBalance->setObjectName(QStringLiteral("CardBalance"));
+    lockHolds = [this] {
+        if (!currentRequest) return false;
+        const dd::RRequest r = currentRequest();
+        return account::ddRequestActive(ProgramState::current().Investor.snapshot()->login, r.found, r.from, r.stav);
+    };
     Card1 = new QWidget(CardPanel1);
     Card1->setObjectName(QStringLiteral("Card1"));
     auto* layout = new QVBoxLayout(Card1);
@@ -30,16 +35,22 @@ TForm126::TForm126(QWidget* parent)
     });
     connect(menu.find(QStringLiteral("Trader")).caption, &platform::ClickLabel::clicked, this, &TForm126::Label51Click);
     connect(menu.find(QStringLiteral("Balance")).caption, &platform::ClickLabel::clicked, this,
-            &TForm126::showBalanceCard);
+            &PartnerAccountWindow::showBalanceCard);
 }
 
 void TForm126::Label51Click() {
     const auto investor = ProgramState::current().Investor.snapshot();
     TraderCardOpening o;
+    // The Trader card stays closed while the investor's own request is active.
+    o.hostGate = [this] {
+        if (lockHolds && lockHolds()) {
+            platform::ShowInfo(account::kDdActive);
+            return false;
+        }
+        return true;
+    };
     o.ak = investor->AK_DD_ReadTrade;
     o.sc = investor->SC_DD_ReadTrade;
     o.showCard = [this] { CardPanel1->setCurrentWidget(Card1); };
     openTraderCard(*Frame1601, o);
 }
-
-void TForm126::showBalanceCard() { CardPanel1->setCurrentWidget(CardBalance); }

@@ -1,7 +1,10 @@
 #pragma once
 // The deposit-distribution account window (TForm126), with the quick-trade
 // frame on its "Trader" card.
+#include "products/dd_requests.h"
 #include "products/partner_account_window.h"
+
+#include <functional>
 
 class TFrame162;
 
@@ -12,10 +15,10 @@ public:
     explicit TForm126(QWidget* parent = nullptr);
 
     QWidget* Card1 = nullptr;  // Trader
-    QWidget* CardBalance = nullptr;
+    // The investor's current request (TForm121's `request`, set at start-up).
+    std::function<dd::RRequest()> currentRequest;
     TFrame162* Frame1601 = nullptr;
 
     // "Trader": the quick-trade frame with the deposit-distribution pair.
     void Label51Click();
-    void showBalanceCard();
 };

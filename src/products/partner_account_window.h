@@ -1,12 +1,20 @@
 #pragma once
-// The common frame of the two partner product account windows, swap balance
-// (TForm112) and deposit distribution (TForm126): card panel, side menu,
-// connection-problem icon and the "Account is limited" warning.
+// The account window of the partner products that hold funds at the
+// exchange, configured by the account kind: swap balance (TForm112) and
+// deposit distribution (TForm126). Card panel with the shared cards (balance,
+// open orders, deposits, withdrawals), side menu, connection-problem icon
+// and the "Account is limited" warning; the Trader card belongs to each window.
 #include "platform/window_base.h"
+#include "products/account_cards.h"
 
 #include <QStringList>
 
+#include <functional>
+
 class QStackedWidget;
+namespace db {
+class Database;
+}
 
 class PartnerAccountWindow : public platform::WindowBase {
 public:
@@ -14,12 +22,41 @@ public:
     platform::MenuEntries menu;
     platform::ClickLabel* warningIcon = nullptr;  // shown while the investor is banned
     platform::ConnectionIcon* Image38 = nullptr;
+    account::AccountCards* cards = nullptr;
+    QWidget* CardBalance = nullptr;
+    QTimer* Timer1 = nullptr;  // the 60-second auto refresh (paused by the deposit and withdrawal windows)
+
+    // Set at start-up: the database (connection check, pending withdrawals),
+    // the lock of the kind, and the hand-over to the withdrawal code window
+    // and the deposit windows.
+    db::Database* database = nullptr;
+    std::function<bool()> lockHolds;
+    std::function<void(const QString& coin)> startWithdrawal;
+    std::function<void(const QString& priznak, const QString& coin)> openCryptoDeposit;
+    std::function<void(const QString& priznak, const QString& currency, const QString& reference)> openFiatDeposit;
 
     // Enables the card panel and the entries; for a banned investor the
-    // entries stay disabled and the warning icon shows.
+    // entries stay disabled and the warning icon shows. The currency line's
+    // commands keep their own state (they follow commandStates).
     void EnableControls();
     void DisableControls();
+    bool CheckConnection() const;
+    account::Kind kind() const { return kind_; }
+
+    void showBalanceCard();
+    account::ListResult ShowOpenOrders() { return cards->ShowOpenOrders(); }
+    account::ListResult ShowOpenDeposits() { return cards->ShowOpenDeposits(); }
+    account::ListResult ShowOpenWithdrawals() { return cards->ShowOpenWithdrawals(); }
+    // The Balance card's Deposit and Withdraw for the currency in Label11.
+    void depositCommand();
+    void withdrawCommand();
 
 protected:
-    PartnerAccountWindow(const QString& componentName, const QStringList& menuCaptions, QWidget* parent);
+    PartnerAccountWindow(account::Kind kind, const QString& componentName, const QStringList& menuCaptions,
+                         QWidget* parent);
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    const account::Kind kind_;
+    const QString log_;  // the activity log prefix
 };

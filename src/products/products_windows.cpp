@@ -30,10 +30,54 @@
 #include "trading/quick_trade_frame.h"
 #include "funds/deposit_distribution_withdrawal_window.h"
 #include "funds/swap_balance_withdrawal_window.h"
+#include "funds/crypto_deposit_window.h"
+#include "funds/fiat_deposit_window.h"
+#include "products/account_rules.h"
+#include <QLabel>
+#include <QPushButton>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
+
+namespace {
+
+// The account window's Withdraw hands over to the code window and then its
+// withdrawal window; Deposit to the deposit windows, with Timer1 paused
+// while they are shown.
+void wireAccountWindow(platform::Forms& forms, db::Database& database, PartnerAccountWindow* w,
+                       WithdrawalWindow* withdrawal) {
+    w->database = &database;
+    const QString toOpen = account::members(w->kind()).toOpen;
+    w->startWithdrawal = [&forms, withdrawal, toOpen](const QString& coin) {
+        if (withdrawal) withdrawal->Coin = coin;
+        OpenCodeWindow(forms.get<TForm52>(), toOpen,
+                       CodeMailFor(ProgramState::current(), login::MailSender(), CodeMailKind::Withdrawal),
+                       forms.get<TForm58>());
+    };
+    w->openCryptoDeposit = [&forms, w](const QString& priznak, const QString& coin) {
+        TForm81* d = forms.get<TForm81>();
+        if (!d) return;
+        d->priznak = priznak;
+        d->Label1->setText(coin);
+        d->Button4->setVisible(true);
+        w->Timer1->stop();
+        platform::ExecModal(d);
+        if (w->isVisible()) w->Timer1->start();
+    };
+    w->openFiatDeposit = [&forms, w](const QString& priznak, const QString& currency, const QString& reference) {
+        TForm83* d = forms.get<TForm83>();
+        if (!d) return;
+        d->Label1->setText(currency);
+        d->RichEdit1->setPlainText(reference);
+        d->priznak = priznak;
+        w->Timer1->stop();
+        platform::ExecModal(d);
+        if (w->isVisible()) w->Timer1->start();
+    };
+}
+
+}  // namespace
 
 void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm72>();
@@ -56,6 +100,9 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     // and the swap-balance one refuses while the investor confirmed his side.
     for (TFrame162* frame : {sb->Frame1591, dd->Frame1601, sf->Frame1571}) frame->setEnvironment(&forms, &database);
     sb->currentRequest = [sbToolbar] { return sbToolbar->request; };
+    dd->currentRequest = [ddToolbar] { return ddToolbar->request; };
+    wireAccountWindow(forms, database, sb, forms.get<TForm114>());
+    wireAccountWindow(forms, database, dd, forms.get<TForm127>());
 
     // What the request toolbars and their dialogs reach of other windows.
     ProgramState& state = ProgramState::current();

@@ -1,11 +1,16 @@
 #include "products/safe_box_window.h"
 
 #include "core/program_state.h"
+#include "products/account_cards.h"
+#include "products/account_crypto_card.h"
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
 #include "trading/quick_trade_frame.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -13,8 +18,10 @@ TForm136::TForm136(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     setClientSize(1000, 640);
     const ProductWindowFrame frame = buildProductWindowFrame(this);
     CardPanel1 = frame.cardPanel;
-    Card1 = CardPanel1->widget(0);
-    Card1->setObjectName(QStringLiteral("Card1"));
+    delete CardPanel1->widget(0);
+    cards = new account::AccountCards(account::Kind::SafeBox, CardPanel1, this);
+    Card1 = cards->balanceCard;
+    reloadBalances = [this] { cards->ShowBalances(); };
     Card7 = new QWidget(CardPanel1);
     Card7->setObjectName(QStringLiteral("Card7"));
     auto* traderLayout = new QVBoxLayout(Card7);
@@ -53,6 +60,36 @@ TForm136::TForm136(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
             &TForm136::Label51Click);
     connect(menu.find(QStringLiteral("Balance")).caption, &platform::ClickLabel::clicked, this,
             &TForm136::Label149Click);
+    connect(menu.find(QStringLiteral("Deposits")).caption, &platform::ClickLabel::clicked, this, [this] {
+        cards->ShowClosedDeposits();
+        cards->ShowOpenDeposits();
+        CardPanel1->setCurrentWidget(cards->depositsCard);
+    });
+    connect(menu.find(QStringLiteral("Withdrawals")).caption, &platform::ClickLabel::clicked, this, [this] {
+        cards->ShowClosedWithdrawals();
+        cards->ShowOpenWithdrawals();
+        CardPanel1->setCurrentWidget(cards->withdrawalsCard);
+    });
+    auto* crypto = new account::CryptoCard(account::Kind::SafeBox, CardPanel1);
+    connect(menu.find(QStringLiteral("Crypto")).caption, &platform::ClickLabel::clicked, this, [this, crypto] {
+        ProgramState& state = ProgramState::current();
+        if (state.Investor.snapshot()->IsVerified != state.sc.snapshot()->TR) {
+            platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue"));
+            return;
+        }
+        if (!crypto->Print_CurrenciesEnter) crypto->Print_Currencies();
+        CardPanel1->setCurrentWidget(crypto->card);
+    });
+    connect(menu.find(QStringLiteral("Generate new")).caption, &platform::ClickLabel::clicked, crypto,
+            &account::CryptoCard::Label39Click);
+    cards->locks = [] {
+        const ProductAccess access = currentProductAccess();
+        account::StateInput in;
+        in.banned = access.banned;
+        in.feeUnpaid = !access.monthlyFeePaid;
+        return in;
+    };
+    CardPanel1->setCurrentWidget(Card1);
 }
 
 void TForm136::EnableControls() {
@@ -60,6 +97,8 @@ void TForm136::EnableControls() {
     menu.setEnabled(true);
     moneyCommands.setEnabled(!access.banned && access.monthlyFeePaid);
     warningIcon->setVisible(access.banned);
+    // Deposit and Withdraw keep the refusals of the state function.
+    cards->refreshCommands();
 }
 
 void TForm136::DisableControls() {
@@ -86,4 +125,24 @@ void TForm136::Label149Click() {
 void TForm136::Label53Click() {
     Frame1571->stopTimers();
     close();
+}
+
+void TForm136::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;
+    CardPanel1->setCurrentWidget(Card1);
+    {
+        QSignalBlocker block(cards->CheckBox1);
+        cards->CheckBox1->setChecked(false);
+    }
+    cards->ShowBalances();
+    for (QCheckBox* box : {cards->balancesAuto, cards->depositsAuto, cards->withdrawalsAuto}) box->setChecked(true);
+    cards->Timer1->start();
+}
+
+void TForm136::closeEvent(QCloseEvent* e) {
+    Frame1571->stopTimers();
+    for (QCheckBox* box : {cards->balancesAuto, cards->depositsAuto, cards->withdrawalsAuto}) box->setChecked(false);
+    cards->Timer1->stop();
+    platform::WindowBase::closeEvent(e);
 }

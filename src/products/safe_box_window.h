@@ -8,6 +8,9 @@
 class QStackedWidget;
 class QTimer;
 class TFrame162;
+namespace account {
+class AccountCards;
+}
 
 class TForm136 : public platform::WindowBase {
 public:
@@ -27,6 +30,7 @@ public:
     platform::ClickLabel* Label53 = nullptr;  // "Close"
 
     QStackedWidget* CardPanel1 = nullptr;
+    account::AccountCards* cards = nullptr;  // balance, deposits and withdrawals
     QWidget* Card1 = nullptr;  // balance
     QWidget* Card7 = nullptr;  // Trader
     TFrame162* Frame1571 = nullptr;
@@ -42,4 +46,10 @@ public:
     std::function<void()> reloadBalances;
     // "Close": stops the quick-trade frame's timers and closes the window.
     void Label53Click();
+
+protected:
+    // Opening: Balance card, zero balances hidden, the three auto-refresh
+    // boxes ticked and the window's timer on; closing undoes them.
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 };

@@ -1,5 +1,7 @@
 #include "products/swap_balance_window.h"
 
+#include "products/account_rules.h"
+
 #include "core/program_state.h"
 #include "platform/seams.h"
 #include "trading/quick_trade_frame.h"
@@ -8,19 +10,19 @@
 #include <QStackedWidget>
 
 bool swapSideConfirmed(const sbreq::RRequest& request, const QString& loginKey) {
-    if (loginKey.isEmpty()) return false;
-    return (request.from == loginKey && !request.Account1_L1control.isEmpty()) ||
-           (request.too == loginKey && !request.Account2_L2control.isEmpty());
+    return account::ownStatementConfirmed(loginKey, request.from, request.too, request.Account1_L1control,
+                                          request.Account2_L2control);
 }
 
 TForm112::TForm112(QWidget* parent)
-    : PartnerAccountWindow(QStringLiteral("Form112"),
+    : PartnerAccountWindow(account::Kind::SwapBalance, QStringLiteral("Form112"),
                            {QStringLiteral("Trader"), QStringLiteral("Balance"), QStringLiteral("Open orders"),
                             QStringLiteral("Open deposits"), QStringLiteral("Crypto"), QStringLiteral("EUR"),
                             QStringLiteral("Open withdrawals")},
                            parent) {
-    CardBalance = CardPanel1->widget(0);
-    CardBalance->setObjectName(QStringLiteral("CardBalance"));
+    lockHolds = [this] {
+        return currentRequest && swapSideConfirmed(currentRequest(), ProgramState::current().Investor.snapshot()->login);
+    };
     Card1 = new QWidget(CardPanel1);
     Card1->setObjectName(QStringLiteral("Card1"));
     auto* layout = new QVBoxLayout(Card1);
@@ -36,7 +38,7 @@ TForm112::TForm112(QWidget* parent)
     });
     connect(menu.find(QStringLiteral("Trader")).caption, &platform::ClickLabel::clicked, this, &TForm112::Label51Click);
     connect(menu.find(QStringLiteral("Balance")).caption, &platform::ClickLabel::clicked, this,
-            &TForm112::showBalanceCard);
+            &PartnerAccountWindow::showBalanceCard);
 }
 
 void TForm112::Label51Click() {
@@ -55,5 +57,3 @@ void TForm112::Label51Click() {
     o.showCard = [this] { CardPanel1->setCurrentWidget(Card1); };
     openTraderCard(*Frame1591, o);
 }
-
-void TForm112::showBalanceCard() { CardPanel1->setCurrentWidget(CardBalance); }

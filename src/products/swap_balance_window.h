@@ -19,12 +19,10 @@ public:
     explicit TForm112(QWidget* parent = nullptr);
 
     QWidget* Card1 = nullptr;  // Trader
-    QWidget* CardBalance = nullptr;
     TFrame162* Frame1591 = nullptr;
     // The current swap-balance request (TForm109's `request`, set at start-up).
     std::function<sbreq::RRequest()> currentRequest;
 
     // "Trader": the swap gate, then the quick-trade frame with the swap-balance pair.
     void Label51Click();
-    void showBalanceCard();
 };

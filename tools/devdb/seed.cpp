@@ -237,6 +237,29 @@ int seedPendingWithdrawal(QSqlDatabase& database) {
     return 1;
 }
 
+// The demo's safe box active (c154, unless the investor changed it) and a
+// pending safe-box withdrawal of BTC, which the safe box holds, unless the
+// demo has a request of BTC there.
+void seedSafeBox(QSqlDatabase& database) {
+    const QString login = E(Demo().login.toLower());
+    run(database,
+        QStringLiteral("update %1 set c154=? where c1=? and (c154 is null or c154='')")
+            .arg(db::Schema::physicalName(QStringLiteral("Investors"))),
+        {E(QStringLiteral("true")), login});
+    const QString table = db::Schema::physicalName(QStringLiteral("SFWithdrawal"));
+    QSqlQuery q(database);
+    q.prepare(QStringLiteral("select count(*) from %1 where c1=? and c2=?").arg(table));
+    q.addBindValue(login);
+    q.addBindValue(E(QStringLiteral("BTC")));
+    if (!q.exec() || !q.next()) throw SeedError(("cannot read " + table).toStdString());
+    if (q.value(0).toInt() > 0) return;
+    insertRow(database, table,
+              {{QStringLiteral("c1"), login}, {QStringLiteral("c2"), E(QStringLiteral("BTC"))},
+               {QStringLiteral("c3"), E(QStringLiteral("0.05"))},
+               {QStringLiteral("c4"), E(QStringLiteral("bc1qdemo0safeboxpayout000000000000000000"))},
+               {QStringLiteral("c5"), QString()}, {QStringLiteral("c10"), E(QStringLiteral("pending"))}});
+}
+
 // The demo's regular savings: the product active with a plan (five coins of
 // the BTC markets, EUR, an amount above both windows' minimums over the
 // sandbox's market data), and the service's records of it: one purchase per
@@ -1388,6 +1411,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedPartnerRequests(main.database, now);
             seedPartnerProductAccounts(main.database);
             seedPendingWithdrawal(main.database);
+            seedSafeBox(main.database);
             seedRegularSavings(main.database, now);
             seedChartLayers(main.database);
             seedDemoQuestionnaire(main.database, now);

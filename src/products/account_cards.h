@@ -1,0 +1,101 @@
+#pragma once
+// The cards the product account windows share: the Balance card (filter row,
+// balance grid, currency line with Deposit and Withdraw), the open orders,
+// the open and closed deposits and withdrawals, and the window's 60-second
+// Timer1 with its auto-refresh boxes. Configured by the account kind.
+#include "products/account_rules.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTableWidget;
+class QTimer;
+class QWidget;
+namespace platform {
+class ClickLabel;
+}
+
+namespace account {
+
+// What one list reload did: the number of entries and whether the read worked.
+struct ListResult {
+    int count = 0;
+    bool ok = false;
+};
+
+// The exchange key pair of an account kind, unwrapped for one call.
+struct Pair {
+    QString key, secret;
+    ~Pair();
+};
+Pair unwrapPair(Kind kind);
+
+class AccountCards : public QObject {
+public:
+    // Adds the cards to `panel`; `window` owns Timer1 (a direct child, so
+    // the withdrawal windows find it by name).
+    AccountCards(Kind kind, QStackedWidget* panel, QWidget* window);
+
+    const Kind kind;
+    QWidget* balanceCard = nullptr;
+    QWidget* ordersCard = nullptr;
+    QWidget* depositsCard = nullptr;
+    QWidget* withdrawalsCard = nullptr;
+
+    QTableWidget* StringGrid2 = nullptr;  // balances
+    QTableWidget* ordersGrid = nullptr;
+    QTableWidget* openDepositsGrid = nullptr;
+    QTableWidget* openWithdrawalsGrid = nullptr;
+    QTableWidget* closedDepositsGrid = nullptr;     // deposit distribution and safe box
+    QTableWidget* closedWithdrawalsGrid = nullptr;  // the same
+    QLineEdit* Edit1 = nullptr;                     // "Find : "
+    QCheckBox* CheckBox1 = nullptr;                 // "Show zero balances"
+    QCheckBox* balancesAuto = nullptr;              // CheckBox2
+    QCheckBox* depositsAuto = nullptr;              // CheckBox3
+    QCheckBox* withdrawalsAuto = nullptr;           // CheckBox4
+    QCheckBox* ordersAuto = nullptr;                // CheckBox5
+    QWidget* Panel24 = nullptr;                     // the currency line
+    QLabel* Label11 = nullptr;                      // the selected currency
+    platform::ClickLabel* depositCommand = nullptr;
+    platform::ClickLabel* withdrawCommand = nullptr;
+    platform::ClickLabel* Image12 = nullptr;  // withdrawal alert
+    platform::ClickLabel* Image24 = nullptr;  // deposit alert
+    QTimer* Timer1 = nullptr;
+
+    // The last currency check and the inputs the window supplies.
+    CurrencyCheck lastCheck;
+    std::function<bool()> connected;      // the connection check
+    std::function<StateInput()> locks;    // banned, fee, own-statement and request locks
+    std::function<void()> onDeposit;      // the window's Deposit command
+    std::function<void()> onWithdraw;     // the window's Withdraw command
+    std::function<void(const QStringList&)> showWithdrawAlert, showDepositAlert;
+
+    void ShowBalances();
+    ListResult ShowOpenOrders();
+    ListResult ShowOpenDeposits();
+    ListResult ShowOpenWithdrawals();
+    ListResult ShowClosedDeposits();
+    ListResult ShowClosedWithdrawals();
+    // Runs the currency check on the selected balance row and sets the commands.
+    void StringGrid2Click();
+    // The command states of now (connection, locks and the last check).
+    CommandStates states() const;
+    // "Cancel selected open order": no question, no message.
+    void cancelSelectedOrder();
+    // One auto-refresh pass over the ticked boxes (the safe box: the active card only).
+    void Timer1Timer();
+    void resizeColumns();
+    // Sets Deposit, Withdraw and their alert icons from states().
+    void refreshCommands();
+
+private:
+    QStackedWidget* panel_ = nullptr;
+};
+
+}  // namespace account

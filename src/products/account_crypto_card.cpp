@@ -1,0 +1,171 @@
+#include "products/account_crypto_card.h"
+
+#include "core/program_state.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+#include "platform/seams.h"
+#include "platform/window_base.h"
+#include "products/account_cards.h"
+#include "shell/heartbeat.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStackedWidget>
+
+namespace account {
+
+workers::WorkerId TPrint_CurrenciesThread::Id(Kind kind) {
+    return workers::WorkerId(members(kind).worker, members(kind).workerSlot);
+}
+
+TPrint_CurrenciesThread::TPrint_CurrenciesThread(Kind kind, std::function<void(const QStringList&, bool)> deliver,
+                                                 workers::WorkerEnv env)
+    : workers::Worker(Id(kind), env), deliver_(std::move(deliver)) {}
+
+void TPrint_CurrenciesThread::Execute() {
+    const auto rows = env_.S().DBMarketList.snapshot();
+    const QString tr = env_.S().sc.snapshot()->TR;
+    bool ok = false;
+    const QStringList coins = cryptoCoins(*rows, tr, &ok);
+    workers::RunOnWindowThread([&] {
+        if (deliver_) deliver_(coins, ok);
+    });
+}
+
+CryptoCard::CryptoCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k) {
+    setObjectName(QStringLiteral("CryptoCard"));
+    card = new QWidget(panel);
+    card->setObjectName(QStringLiteral("CardCrypto"));
+    auto* l = new QVBoxLayout(card);
+    auto* heading = new QLabel(QStringLiteral("Crypto deposit"), card);
+    QFont f = heading->font();
+    f.setPointSize(f.pointSize() + 4);
+    heading->setFont(f);
+    l->addWidget(heading);
+    l->addWidget(new QLabel(QStringLiteral("Select cryptocurrency"), card));
+    ComboBox1 = new QComboBox(card);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    l->addWidget(ComboBox1);
+    Label37 = new QLabel(QStringLiteral("Cryptocurrency transfer instructions"), card);
+    Label37->setObjectName(QStringLiteral("Label37"));
+    l->addWidget(Label37);
+    Label40 = new QLabel(card);
+    Label40->setObjectName(QStringLiteral("Label40"));
+    Label40->setWordWrap(true);
+    Label40->hide();
+    l->addWidget(Label40);
+    l->addWidget(new QLabel(QStringLiteral("Deposit address"), card));
+    Memo2 = new QPlainTextEdit(card);
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setReadOnly(true);
+    Memo2->setMaximumHeight(50);
+    l->addWidget(Memo2);
+    auto* row = new QHBoxLayout;
+    l->addLayout(row);
+    auto* copyAddress = new platform::ClickLabel(QStringLiteral("CopyAddress"), QStringLiteral("Copy address"), card);
+    showAll = new platform::ClickLabel(QStringLiteral("Label38"), QStringLiteral("Show all addresses"), card);
+    generateNew = new platform::ClickLabel(QStringLiteral("Label39"), QStringLiteral("Generate new"), card);
+    row->addWidget(copyAddress);
+    row->addWidget(showAll);
+    row->addWidget(generateNew);
+    row->addStretch(1);
+    tagRow = new QWidget(card);
+    auto* t = new QVBoxLayout(tagRow);
+    t->addWidget(new QLabel(QStringLiteral("Address Tag"), tagRow));
+    Memo3 = new QPlainTextEdit(tagRow);
+    Memo3->setObjectName(QStringLiteral("Memo3"));
+    Memo3->setReadOnly(true);
+    Memo3->setMaximumHeight(40);
+    t->addWidget(Memo3);
+    auto* tagWarning = new QLabel(
+        QStringLiteral("If the TAG is not included in Your transfer, we can not credit  Your account. Do not directly "
+                       "deposit from an exchange or pool unless they allow You to specify a TAG."),
+        tagRow);
+    tagWarning->setWordWrap(true);
+    t->addWidget(tagWarning);
+    auto* copyTag = new platform::ClickLabel(QStringLiteral("CopyTag"), QStringLiteral("Copy tag"), tagRow);
+    t->addWidget(copyTag);
+    tagRow->hide();
+    l->addWidget(tagRow);
+    Label46 = new QLabel(card);
+    Label46->setObjectName(QStringLiteral("Label46"));
+    Label46->setWordWrap(true);
+    l->addWidget(Label46);
+    l->addStretch(1);
+    panel->addWidget(card);
+
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    connect(copyAddress, &platform::ClickLabel::clicked, this, [this] {
+        platform::logActivity(members(kind).logPrefix + QStringLiteral("Crypto deposit - Copy Address to clipboard command"));
+        QApplication::clipboard()->setText(Memo2->toPlainText());
+    });
+    connect(copyTag, &platform::ClickLabel::clicked, this, [this] {
+        platform::logActivity(members(kind).logPrefix +
+                              QStringLiteral("Crypto deposit - Copy Address Tag to clipboard command"));
+        QApplication::clipboard()->setText(Memo3->toPlainText());
+    });
+    connect(showAll, &platform::ClickLabel::clicked, this, [this] {
+        if (onShowAll) onShowAll();
+    });
+    connect(generateNew, &platform::ClickLabel::clicked, this, &CryptoCard::Label39Click);
+}
+
+void CryptoCard::Print_Currencies() {
+    QPointer<CryptoCard> self(this);
+    workers::Worker::Launch(new TPrint_CurrenciesThread(kind, [self](const QStringList& coins, bool ok) {
+        if (self) self->setCoins(coins, ok);
+    }));
+}
+
+void CryptoCard::setCoins(const QStringList& coins, bool ok) {
+    ComboBox1->clear();
+    ComboBox1->addItems(coins);
+    if (!ok) platform::ShowError(kNoCurrencyDetails);
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1Change();
+}
+
+void CryptoCard::ComboBox1Change() {
+    Label37->setText(ComboBox1->currentText());
+    const TCurrency record = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(Label37->text());
+    Label40->setText(brandedNotice(record.Notice, heartbeat::delistingWord()));
+    Label40->setVisible(!Label40->text().isEmpty());
+    LoadAddress();
+}
+
+void CryptoCard::LoadAddress() {
+    const QString coin = Label37->text();
+    Label46->setText(QStringLiteral("Depositing tokens and cryptocurrencies other than XXX to this address may result "
+                                    "in Your funds being lost."));
+    TAddress a;
+    if (!coin.isEmpty()) {
+        const Pair pair = unwrapPair(kind);
+        TQuillmontApi api;
+        a = api.GetAddresses(pair.key, pair.secret).GetAddress(coin.toUpper());
+    }
+    Memo2->setPlainText(a.cryptoAddress);
+    Memo3->setPlainText(a.cryptoAddressTag);
+    if (!a.cryptoAddressTag.isEmpty()) platform::ShowInfo(kTagNotice);
+    tagRow->setVisible(!a.cryptoAddressTag.isEmpty());
+    Label46->setText(Label46->text().replace(QStringLiteral("XXX"), coin, Qt::CaseInsensitive));
+}
+
+void CryptoCard::Label39Click() {
+    const QString coin = Label37->text();
+    if (coin.isEmpty() || ComboBox1->count() == 0) return;
+    platform::logActivity(members(kind).logPrefix + QStringLiteral("Crypto deposit - Generate new address command"));
+    Memo2->clear();
+    {
+        const Pair pair = unwrapPair(kind);
+        TQuillmontApi api;
+        api.GenerateAddress(pair.key, pair.secret, coin, true);
+    }
+    LoadAddress();
+}
+
+}  // namespace account

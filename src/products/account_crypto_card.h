@@ -1,0 +1,71 @@
+#pragma once
+// The Crypto card of the product account windows: the coin list that the
+// currency-list worker fills ("BTC" and the bases of the BTC markets open
+// for deposits), the coin's notice, its deposit address and tag with copy
+// commands, and "Generate new".
+#include "core/worker.h"
+#include "products/account_rules.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QStackedWidget;
+namespace platform {
+class ClickLabel;
+}
+
+namespace account {
+
+// Process 61 (swap balance), 62 (deposit distribution) or 54 (safe box):
+// reads the cached markets and hands the coin list to the window thread.
+class TPrint_CurrenciesThread final : public workers::Worker {
+public:
+    static workers::WorkerId Id(Kind kind);
+    TPrint_CurrenciesThread(Kind kind, std::function<void(const QStringList&, bool)> deliver,
+                            workers::WorkerEnv env = workers::WorkerEnv::current());
+
+protected:
+    void Execute() override;
+
+private:
+    std::function<void(const QStringList&, bool)> deliver_;
+};
+
+inline const QString kNoCurrencyDetails = QStringLiteral("Can not read currency details. Try again later");
+inline const QString kTagNotice =
+    QStringLiteral("I understand that deposits without both the TAG and ADDRESS will be lost. Continue");
+
+class CryptoCard : public QObject {
+public:
+    CryptoCard(Kind kind, QStackedWidget* panel);
+
+    const Kind kind;
+    QWidget* card = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QLabel* Label37 = nullptr;  // the chosen coin
+    QLabel* Label40 = nullptr;  // the coin's notice
+    QLabel* Label46 = nullptr;  // "other than XXX" warning
+    QPlainTextEdit* Memo2 = nullptr;  // address
+    QPlainTextEdit* Memo3 = nullptr;  // tag
+    QWidget* tagRow = nullptr;
+    platform::ClickLabel* generateNew = nullptr;
+    platform::ClickLabel* showAll = nullptr;
+    // Set while a hover already started the reload (cleared at every opening).
+    bool Print_CurrenciesEnter = false;
+    std::function<void()> onShowAll;
+
+    // Starts the currency-list worker.
+    void Print_Currencies();
+    // Applies a coin list (on the window thread).
+    void setCoins(const QStringList& coins, bool ok);
+    void ComboBox1Change();
+    void LoadAddress();
+    void Label39Click();  // "Generate new"
+};
+
+}  // namespace account

@@ -1,0 +1,208 @@
+#include "products/account_rules.h"
+
+#include "core/cipher.h"
+#include "trading/market_checks.h"
+
+namespace account {
+
+const Members& members(Kind kind) {
+    static const Members table[] = {
+        {Kind::SwapBalance, QStringLiteral("Form112"), QStringLiteral("Swap balance - "),
+         QStringLiteral("SBWithdrawal"), QStringLiteral("TForm114"), QStringLiteral("form114"),
+         QStringLiteral("form112"), 61, QStringLiteral("Form112.TPrint_CurrenciesThread.Execute"),
+         QStringLiteral("SB"), QStringLiteral("SB_"), true},
+        {Kind::DepositDistribution, QStringLiteral("Form126"), QStringLiteral("Deposit distribution - "),
+         QStringLiteral("DDWithdrawal"), QStringLiteral("TForm127"), QStringLiteral("form127"),
+         QStringLiteral("form126"), 62, QStringLiteral("Form126.TPrint_CurrenciesThread.Execute"),
+         QStringLiteral("DD"), QStringLiteral("DD_"), false},
+        {Kind::SafeBox, QStringLiteral("Form136"), QStringLiteral("Safe box - "), QStringLiteral("SFWithdrawal"),
+         QStringLiteral("TForm137"), QStringLiteral("form137"), QStringLiteral("form136"), 54,
+         QStringLiteral("Form136.TPrint_CurrenciesThread.Execute"), QStringLiteral("SF"), QStringLiteral("SF_"),
+         true},
+    };
+    return table[static_cast<int>(kind)];
+}
+
+bool ownStatementConfirmed(const QString& login, const QString& requester, const QString& partner,
+                           const QString& requesterControl, const QString& partnerControl) {
+    if (login.isEmpty()) return false;
+    return (requester == login && !requesterControl.isEmpty()) || (partner == login && !partnerControl.isEmpty());
+}
+
+bool ddRequestActive(const QString& login, bool found, const QString& owner, const QString& storedState) {
+    if (!found || login.isEmpty() || owner != login) return false;
+    return storedState != Encipher(QStringLiteral("pending")) && storedState != Encipher(QStringLiteral("null"));
+}
+
+namespace {
+
+std::optional<Decimal> accountAmountOf(const QString& text) {
+    try {
+        return MyStrToFloat(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+CurrencyCheck runCurrencyCheck(const CurrencyInput& in) {
+    CurrencyCheck c;
+    const bool dd = in.kind == Kind::DepositDistribution;
+    const bool sf = in.kind == Kind::SafeBox;
+    auto refuseWithdraw = [&c](const QString& reason) {
+        c.withdraw = false;
+        c.withdrawAlert = true;
+        if (!reason.isEmpty()) c.withdrawReasons << reason;
+    };
+    auto refuseDeposit = [&c, &in](const QString& reason) {
+        c.deposit = false;
+        if (!members(in.kind).depositAlert) return;
+        c.depositAlert = true;
+        if (!reason.isEmpty()) c.depositReasons << reason;
+    };
+    if (in.banned) {
+        refuseDeposit(sf ? kBannedReason : kOffline);
+        refuseWithdraw(kBannedReason);
+        if (dd || sf) {
+            c.eur = false;
+            c.trader = false;
+        }
+        return c;
+    }
+    if (sf && in.feeUnpaid) refuseWithdraw(QStringLiteral("Monthly fee is not paid"));
+    const QString rules = trading::WithdrawalControlLite(in.record, in.markers);
+    if (rules != QLatin1String("true")) {
+        refuseWithdraw(rules);
+        // The deposit-distribution window keeps Deposit open on a failed rule.
+        if (!dd) refuseDeposit(QStringLiteral("Withdrawal and deposit control disabled deposit function"));
+    }
+    if (!in.record.TxFee.isEmpty()) {
+        const std::optional<Decimal> fee = accountAmountOf(in.record.TxFee);
+        const std::optional<Decimal> available = accountAmountOf(in.availableText);
+        const Decimal minimum = fee ? *fee * 4 : Decimal();
+        if (!fee || !available || *available < minimum) {
+            refuseWithdraw(QStringLiteral("Balance is lower than minimal withdrawal amount ") +
+                           (fee ? MyFloatToStr(minimum) : in.record.TxFee) + QLatin1Char(' ') + in.currency);
+        }
+    } else {
+        refuseWithdraw(QStringLiteral("Can not load minimal withdrawal amount"));
+    }
+    if (!in.record.Notice.isEmpty() && in.record.Notice.toLower().contains(kOffline.toLower())) {
+        refuseDeposit(kOffline);
+        // Swap balance and deposit distribution only show the icon.
+        refuseWithdraw(sf && !c.withdrawReasons.contains(kOffline) ? kOffline : QString());
+        if (!sf) c.withdrawReasons.removeAll(kOffline);
+    }
+    if (dd && in.ddLock) {
+        refuseWithdraw(kDdActive);
+        c.trader = false;
+    }
+    if (in.currency.isEmpty()) {
+        c.withdraw = false;
+        if (dd) c.trader = false;
+    }
+    return c;
+}
+
+CommandStates commandStates(Kind kind, const StateInput& in) {
+    CommandStates s;
+    const bool sb = kind == Kind::SwapBalance;
+    const bool dd = kind == Kind::DepositDistribution;
+    const bool sf = kind == Kind::SafeBox;
+    if (!in.connected) {
+        s.menu = false;
+        s.trader = s.eur = s.crypto = false;
+        return s;
+    }
+    // The partner accounts close their whole menu for a banned investor; the
+    // safe box closes Trader and Withdraw only.
+    if (in.banned) {
+        if (!sf) s.menu = false;
+        s.trader = false;
+        s.traderReason = kBannedReason;
+        if (!sf) s.eur = s.crypto = false;
+        if (sf) {
+            s.eur = false;
+            s.eurReason = kBannedReason;
+        }
+    }
+    if (in.check) {
+        s.deposit = in.check->deposit;
+        s.withdraw = in.check->withdraw;
+        if (!s.deposit && !in.check->depositReasons.isEmpty()) s.depositReason = in.check->depositReasons.first();
+        if (!s.withdraw && !in.check->withdrawReasons.isEmpty())
+            s.withdrawReason = in.check->withdrawReasons.first();
+        if (!in.check->eur) s.eur = false;
+    }
+    if (in.banned) {
+        s.deposit = s.withdraw = false;
+        s.withdrawReason = kBannedReason;
+    }
+    if (sf && in.feeUnpaid) {
+        s.withdraw = false;
+        if (s.withdrawReason.isEmpty()) s.withdrawReason = QStringLiteral("Monthly fee is not paid");
+    }
+    if (sb && in.ownStatement) {
+        s.withdraw = false;
+        s.withdrawReason = QStringLiteral("You confirmed request. Can not withdraw funds");
+        s.deposit = false;
+        s.depositReason = QStringLiteral("You confirmed request. We do not recommend deposit new funds");
+        s.trader = false;
+        s.traderReason = QStringLiteral("You confirmed request. Can not trade funds");
+        s.eur = s.crypto = false;
+        s.eurReason = s.cryptoReason = QStringLiteral("You confirmed request. Can not deposit funds");
+    }
+    if (dd && in.ddLock) {
+        s.withdraw = false;
+        s.withdrawReason = kDdActive;
+        s.trader = false;
+        s.traderReason = kDdActive;
+    }
+    return s;
+}
+
+bool balanceListed(const TBalance& balance, const QString& filter, bool showZero) {
+    if (balance.Currency.contains(QLatin1String("BTXCRD"), Qt::CaseInsensitive)) return false;
+    if (!filter.isEmpty() && !balance.Currency.contains(filter, Qt::CaseInsensitive)) return false;
+    return showZero || !(RoundTo(balance.Available, -12) == Decimal());
+}
+
+QString percentFilled(const QString& quantity, const QString& fill) {
+    const std::optional<Decimal> q = accountAmountOf(quantity);
+    const std::optional<Decimal> f = accountAmountOf(fill);
+    if (!q || !f || *q == Decimal()) return {};
+    try {
+        return MyFloatToStr(RoundTo(*f * 100 / *q, -2)) + QStringLiteral(" %");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QStringList cryptoCoins(const TDBMarketList& rows, const QString& tr, bool* ok) {
+    QStringList coins{QStringLiteral("BTC")};
+    for (const RDBMarket& row : rows)
+        if (row.c3 == QLatin1String("BTC") && row.c10 == tr && !row.c2.isEmpty()) coins << row.c2;
+    if (ok) *ok = coins.size() > 1;
+    return coins;
+}
+
+QString brandedNotice(const QString& notice, const QString& brandWord) {
+    if (brandWord.isEmpty()) return notice;
+    QString out = notice;
+    return out.replace(brandWord, QStringLiteral("Quillmont"), Qt::CaseInsensitive);
+}
+
+std::optional<QString> fiatReference(Kind kind, const QString& login, const QString& bankCurrency,
+                                     const QString& address) {
+    if (address.trimmed().isEmpty()) return std::nullopt;
+    return Encipher(members(kind).referencePrefix + login + QLatin1Char('_') + bankCurrency + QLatin1Char('_') +
+                    address);
+}
+
+bool isFiat(const QString& currency) {
+    const QString c = currency.toUpper();
+    return c == QLatin1String("EUR") || c == QLatin1String("USD");
+}
+
+}  // namespace account
