@@ -7,7 +7,7 @@
 namespace sbreq {
 
 namespace {
-const QString kTrue = QStringLiteral("true");
+const QString kStatementTrue = QStringLiteral("true");
 const QString kCredit = QStringLiteral("BTXCRD");
 
 Decimal readMinimum(const FeeEnvironment& env, const QString& base, const QString& quote) {
@@ -115,7 +115,7 @@ Status ConfirmOwnBalance(const db::ConnectionPtr& c, const QString& table, const
     db::Query q(c, QStringLiteral("update %1 set %2=? where id=? and %3=? and c6=?")
                        .arg(table, requester ? QStringLiteral("c7") : QStringLiteral("c11"),
                             requester ? QStringLiteral("c1") : QStringLiteral("c2")));
-    q.bind(Encipher(kTrue)).bind(n).bind(loginKey).bind(Encipher(QStringLiteral("for_confirm")));
+    q.bind(Encipher(kStatementTrue)).bind(n).bind(loginKey).bind(Encipher(QStringLiteral("for_confirm")));
     q.exec();
     return q.rowsAffected() > 0 ? Status::Stored : Status::Changed;
 }
@@ -129,13 +129,13 @@ Status ConfirmPartnerBalance(const db::ConnectionPtr& c, const QString& table, c
                        .arg(table, requester ? QStringLiteral("c10") : QStringLiteral("c8"),
                             requester ? QStringLiteral("c1") : QStringLiteral("c2"),
                             requester ? QStringLiteral("c11") : QStringLiteral("c7")));
-    q.bind(Encipher(kTrue)).bind(n).bind(loginKey).bind(Encipher(QStringLiteral("for_confirm"))).bind(Encipher(kTrue));
+    q.bind(Encipher(kStatementTrue)).bind(n).bind(loginKey).bind(Encipher(QStringLiteral("for_confirm"))).bind(Encipher(kStatementTrue));
     q.exec();
     return q.rowsAffected() > 0 ? Status::Stored : Status::Changed;
 }
 
 QString PartnerStatementRefusal(const RRequest& r, Role role, bool ticked) {
-    if (PartnersOwnFlag(r, role) != kTrue) return QStringLiteral("Wait for Quillmont partner confirmation");
+    if (PartnersOwnFlag(r, role) != kStatementTrue) return QStringLiteral("Wait for Quillmont partner confirmation");
     if (!ticked) return QStringLiteral("Please confirm statement");
     return {};
 }
