@@ -77,17 +77,16 @@ protected:
     void Pass() override {
         QString symbol, interval;
         bool enabled = false;
-        workers::RunOnWindowThread([&] {
-            if (!window_) return;
-            enabled = window_->Enabled.load();
-            symbol = window_->market();
-            interval = window_->ComboBox2->currentText();
+        FloatingWindow::OnWindow(window_, [&](TForm144* w) {
+            enabled = w->Enabled.load();
+            symbol = w->market();
+            interval = w->ComboBox2->currentText();
         });
         if (!enabled || symbol.isEmpty()) return;
         TQuillmontApi api;
         const TCandles fresh = api.GetRecentCandles(symbol, interval, QStringLiteral("TRADE"));
-        workers::RunOnWindowThread([&] {
-            if (window_ && window_->Enabled.load()) window_->ApplyPass(symbol, fresh);
+        FloatingWindow::OnWindow(window_, [&](TForm144* w) {
+            if (w->Enabled.load()) w->ApplyPass(symbol, fresh);
         });
     }
 
@@ -197,6 +196,12 @@ TForm144::TForm144(ProgramState& state, db::Database& database, QWidget* parent)
         Enabled = false;
         ownClose();
     });
+}
+
+TForm144::~TForm144() {
+    // Freeing the tabs must not run the tab handlers of a window being freed.
+    PageControl1->disconnect(this);
+    FinishWorkers();
 }
 
 void TForm144::StartWorker() { startWorker(new ccw::TTimerThread(this, {&state_, &database_})); }

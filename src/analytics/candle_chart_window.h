@@ -38,6 +38,7 @@ class TForm144 : public FloatingWindow {
 public:
     explicit TForm144(QWidget* parent = nullptr);
     TForm144(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
+    ~TForm144() override;
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;   // "Chart"

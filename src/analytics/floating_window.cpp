@@ -18,13 +18,20 @@ FloatingWindow::FloatingWindow(const QString& componentName, layout::Kind kind, 
 }
 
 FloatingWindow::~FloatingWindow() {
+    // Normally done already by the concrete window's destructor.
+    FinishWorkers();
+}
+
+void FloatingWindow::FinishWorkers() {
+    ending_ = true;
     StopWorkers();
     // A worker may be waiting for the window thread: let its call run (it
-    // finds the window gone or closing and does nothing) while it ends.
+    // finds the window ending and does nothing) while it ends.
     for (auto& w : workers_) {
         while (!w->wait(10)) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QM_HANDOFF_ACQUIRE(w.get());
     }
+    workers_.clear();
 }
 
 void FloatingWindow::StopWorkers() {
@@ -51,6 +58,7 @@ void FloatingWindow::ownClose() {
 
 void FloatingWindow::startWorker(workers::LoopingWorker* worker) {
     workers_.emplace_back(worker);
+    if (ending_) return;   // never started: it ends with the window
     worker->start();
 }
 

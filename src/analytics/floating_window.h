@@ -3,13 +3,18 @@
 // shares: its number within its kind, the close guard, its settings as a
 // layout row, and workers that hold a guarded handle to their own window.
 //
-// A window's workers reach it only through a QPointer read inside the calls
-// they hand to the window thread, so a pass that runs while the window
-// closes touches nothing; closing stops them at once (a stop request cuts
-// their sleep short) and the window waits for them before it is freed.
+// A window's workers reach it only through OnWindow: the call runs on the
+// window thread and only while the window is neither gone nor ending, so a
+// pass that runs while the window closes touches nothing. Closing stops the
+// workers at once (a stop request cuts their sleep short). Every concrete
+// window calls FinishWorkers() first in its destructor: the workers are
+// joined while the window's own members still exist (a QPointer to the
+// window stays set until QObject's destructor, long after them).
 #include "analytics/screen_layout.h"
 #include "core/worker.h"
 #include "platform/window_base.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -36,6 +41,24 @@ public:
     void CloseNow();
     // Workers started and still running (for tests).
     int runningWorkers() const;
+    // Stops the workers and waits until they have ended; from then on no
+    // worker call reaches the window. Idempotent; window thread only.
+    void FinishWorkers();
+    // False once the window has begun to finish its workers (window thread).
+    bool Reachable() const { return !ending_; }
+
+    // Runs `call` with the window on the window thread, from a worker, while
+    // the window is still there and not ending; false when it was skipped.
+    template <class W, class F>
+    static bool OnWindow(const QPointer<W>& window, F&& call) {
+        bool ran = false;
+        workers::RunOnWindowThread([&] {
+            if (!window || !window->Reachable()) return;
+            call(window.data());
+            ran = true;
+        });
+        return ran;
+    }
 
     // The loop periods of the floating windows (ms); tests shorten them.
     static void SetPeriods(int fiveSecondsMs, int minuteMs, int hourMs);
@@ -52,5 +75,6 @@ protected:
 
 private:
     layout::Kind kind_;
+    bool ending_ = false;
     std::vector<std::unique_ptr<workers::LoopingWorker>> workers_;
 };

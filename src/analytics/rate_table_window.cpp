@@ -61,18 +61,17 @@ protected:
     void Pass() override {
         QStringList markets;
         bool enabled = false;
-        workers::RunOnWindowThread([&] {
-            if (!window_) return;
-            enabled = window_->Enabled.load();
-            for (const rates::RCrypto& c : window_->CryptoList) markets << c.market;
+        FloatingWindow::OnWindow(window_, [&](TForm147* w) {
+            enabled = w->Enabled.load();
+            for (const rates::RCrypto& c : w->CryptoList) markets << c.market;
         });
         if (!enabled || markets.isEmpty()) return;
         TQuillmontApi api;
         const TTickers tickers = api.GetTickers2();
         rates::TCryptoList fresh;
         for (const QString& m : markets) fresh << rates::FromTickers(m, tickers);
-        workers::RunOnWindowThread([&] {
-            if (window_ && window_->Enabled.load()) window_->ApplyRates(fresh);
+        FloatingWindow::OnWindow(window_, [&](TForm147* w) {
+            if (w->Enabled.load()) w->ApplyRates(fresh);
         });
     }
 
@@ -167,6 +166,8 @@ TForm147::TForm147(ProgramState& state, db::Database& database, QWidget* parent)
     });
     RefreshTable();
 }
+
+TForm147::~TForm147() { FinishWorkers(); }
 
 void TForm147::StartWorker() { startWorker(new rtw::TTimerThread(this, {&state_, &database_})); }
 

@@ -33,6 +33,7 @@ class TForm147 : public FloatingWindow {
 public:
     explicit TForm147(QWidget* parent = nullptr);
     TForm147(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
+    ~TForm147() override;
 
     QTabWidget* PageControl1 = nullptr;
     QTableWidget* StringGrid1 = nullptr;

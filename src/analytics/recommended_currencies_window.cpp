@@ -73,9 +73,7 @@ void runPass(QPointer<TForm149> window, quint64 generation, const TForm149::Pass
     TQuillmontApi api;
     const TTickers tickers = api.GetTickers2();
     const QList<recommended::Row> rows = recommended::Rows(in.withdrawable, tickers, in.bankCurrency, in.coinView);
-    workers::RunOnWindowThread([&] {
-        if (window) window->ApplyRows(generation, rows);
-    });
+    FloatingWindow::OnWindow(window, [&](TForm149* w) { w->ApplyRows(generation, rows); });
 }
 
 // The hourly loop.
@@ -90,12 +88,11 @@ protected:
         TForm149::PassInput in;
         quint64 generation = 0;
         bool enabled = false;
-        workers::RunOnWindowThread([&] {
-            if (!window_) return;
-            enabled = window_->Enabled.load();
+        FloatingWindow::OnWindow(window_, [&](TForm149* w) {
+            enabled = w->Enabled.load();
             if (enabled) {
-                in = window_->passInput();
-                generation = window_->nextGeneration();
+                in = w->passInput();
+                generation = w->nextGeneration();
             }
         });
         if (enabled) runPass(window_, generation, in);
@@ -167,7 +164,8 @@ TForm149::TForm149(ProgramState& state, db::Database& database, exchange::Exchan
 }
 
 TForm149::~TForm149() {
-    // A pass under way may be waiting for the window thread.
+    FinishWorkers();
+    // A one-off pass under way may be waiting for the window thread.
     ++generation_;
     while (running_->load() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }

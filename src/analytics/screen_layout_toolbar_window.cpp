@@ -1,6 +1,7 @@
 #include "analytics/screen_layout_toolbar_window.h"
 
 #include "analytics/candle_chart_window.h"
+#include "analytics/meta_data_window.h"
 #include "analytics/rate_table_window.h"
 #include "analytics/recommended_currencies_window.h"
 #include "exchange/exchange_caches.h"
@@ -75,6 +76,7 @@ TForm145::TForm145(ProgramState& state, db::Database& database, QWidget* parent)
         return new TForm149(state_, database_, exchange::ExchangeCaches::current(), owner);
     });
     setMaker(layout::Kind::RateTable, [this](TForm145* owner) { return new TForm147(state_, database_, owner); });
+    setMaker(layout::Kind::MetaData, [this](TForm145* owner) { return new TForm148(state_, database_, owner); });
 }
 
 TForm145::~TForm145() { Close_Layout(); }
@@ -133,6 +135,7 @@ FloatingWindow* TForm145::NewWindow(layout::Kind kind) {
     if (auto* table = qobject_cast<TForm147*>(w)) table->StartWorker();
     if (auto* chart = qobject_cast<TForm144*>(w)) chart->StartWorker();
     if (auto* list = qobject_cast<TForm149*>(w)) list->StartWorker();
+    if (auto* curve = qobject_cast<TForm148*>(w)) curve->StartWorker();
     return w;
 }
 
@@ -205,6 +208,12 @@ void TForm145::restore(FloatingWindow* w, const layout::Row& row, const std::fun
         list->Restore(row.values);
         list->show();
         list->StartWorker();
+        return;
+    }
+    if (auto* curve = qobject_cast<TForm148*>(w)) {
+        curve->show();
+        curve->Restore(row.values);
+        curve->StartWorker();
         return;
     }
     if (auto* chart = qobject_cast<TForm144*>(w)) {

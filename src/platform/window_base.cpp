@@ -392,7 +392,10 @@ void PictureLabel::changeEvent(QEvent* e) {
 }
 
 bool PictureLabel::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == caption_) {
+    // A caption being destroyed is no ClickLabel any more (its last events
+    // come from QWidget's destructor): compare only with a live one.
+    auto* label = qobject_cast<ClickLabel*>(watched);
+    if (label && label == caption_) {
         if (e->type() == QEvent::Enter) setLit(isEnabled());
         else if (e->type() == QEvent::Leave || e->type() == QEvent::Hide) setLit(false);
         if (follows_) {

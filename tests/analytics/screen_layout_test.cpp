@@ -2,6 +2,7 @@
 // toolbar's lists and counters, and the ask-bid table with its worker,
 // offscreen against the sandbox exchange and the seeded demo database.
 #include "analytics/candle_chart_window.h"
+#include "analytics/meta_data_window.h"
 #include "analytics/rate_table_window.h"
 #include "analytics/screen_layout.h"
 #include "analytics/screen_layout_toolbar_window.h"
@@ -20,6 +21,9 @@
 #include "support/wait.h"
 
 #include <QComboBox>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <qcustomplot.h>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -49,6 +53,35 @@ TEST(RateFormat, FiatFourDecimalsOthersTwelveInGroupsOfFour) {
     EXPECT_EQ(layout::BoolOf("-1"), std::optional<bool>(true));
     EXPECT_EQ(layout::BoolOf("0"), std::optional<bool>(false));
     EXPECT_EQ(layout::BoolOf("yes"), std::nullopt);
+}
+
+TEST(MetaDataCurve, OnlyListedCoinsOfLettersAndDigitsReachTheQuotedStatement) {
+    const QStringList coins = {"ADA", "ETH", "USDT", "ETH;drop", "ET H", "X\"Y"};
+    const struct { const char* coin; bool allowed; } cases[] = {
+        {"ETH", true}, {"USDT", true}, {"LTC", false},   // not in the list
+        {"", false}, {"eth", false}, {"ETH;drop", false}, {"ET H", false}, {"X\"Y", false},
+    };
+    for (const auto& c : cases) {
+        const auto sql = metadata::CurveStatement(QString::fromLatin1(c.coin), coins);
+        EXPECT_EQ(sql.has_value(), c.allowed) << c.coin;
+        if (sql) {
+            EXPECT_TRUE(sql->contains(QStringLiteral("\"Krivka_%1\"").arg(QString::fromLatin1(c.coin)))) << sql->toStdString();
+            EXPECT_TRUE(sql->endsWith(QLatin1String("xx % ? = 0"))) << sql->toStdString();
+        }
+    }
+}
+
+TEST(MetaDataCurve, PositionIsTheCoinsUsdPriceAgainstBtcs) {
+    TTickers tickers;
+    tickers.Add(TTicker{"BTC-USD", "", "", "40000.5"});
+    tickers.Add(TTicker{"ETH-BTC", "", "", "0.0000123"});
+    const auto btc = metadata::CurrentPosition("btc", tickers);
+    EXPECT_EQ(btc.x.toString(), "40000.5");
+    EXPECT_EQ(btc.y.toString(), "40000.5");   // on the diagonal
+    const auto eth = metadata::CurrentPosition("ETH", tickers);
+    EXPECT_EQ(eth.y.toString(), "0.492006");   // 0.49200615 to 6 decimals
+    EXPECT_EQ(metadata::CurrentPosition("XRP", tickers).y.toString(), "0");   // no market against BTC
+    EXPECT_EQ(metadata::CurrentPosition("ETH", TTickers()).x.toString(), "0");
 }
 
 class ScreenLayout : public testing_support::SandboxSuite {
@@ -238,6 +271,100 @@ TEST_F(ScreenLayout, RateTablesRefreshTheirOwnMarketsAndStopWhenClosed) {
     t.Close_Layout();
     EXPECT_TRUE(windows[0].isNull());
     EXPECT_TRUE(windows[2].isNull());
+    EXPECT_EQ(t.floatingWindowCount(), 0);
+}
+
+TEST_F(ScreenLayout, ClosingARateTableWhosePassAwaitsTheExchangeLeavesItsFreedMembersAlone) {
+    // The pass's answer arrives while the window is being freed: the call it
+    // hands to the window thread must find the window ending and do nothing
+    // (an address-sanitizer build reports the use after free otherwise).
+    workers::SetTiming({5, 20, 5});
+    FloatingWindow::SetPeriods(20, 20, 20);
+    sandbox->setTrap(sandbox->path("markets/tickers"), testing_support::SandboxTrap::delay(150));
+    TForm145& t = bar();
+    TTickers none;
+    auto askedForTickers = [&] {
+        for (const auto& r : sandbox->requests())
+            if (r.path == sandbox->path("markets/tickers")) return true;
+        return false;
+    };
+    for (int round = 0; round < 4; ++round) {
+        sandbox->clearRequests();
+        QPointer<TForm147> w = qobject_cast<TForm147*>(t.NewWindow(layout::Kind::RateTable));
+        ASSERT_TRUE(w);
+        w->Add_fast("ETH-BTC", none);
+        w->RefreshTable();
+        ASSERT_TRUE(testing_support::waitUntil(askedForTickers));
+        if (round % 2 == 0) {
+            t.Close_Layout();
+        } else {
+            w->Close.caption->click();
+            ASSERT_TRUE(testing_support::waitUntil([&] { return w.isNull(); }));
+        }
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(t.floatingWindowCount(), 0);
+    }
+    sandbox->clearTraps();
+}
+
+TEST_F(ScreenLayout, MetaDataDrawsTheDensityOfTheCurveAndTheCurrentPointAndComesBackFromTheLayout) {
+    workers::SetTiming({5, 20, 5});
+    FloatingWindow::SetPeriods(20, 20, 20);
+    // The statement itself: density 1 every point, density 10 xx = 1, 10, 20, ...
+    {
+        auto second = database.NewConnection6();
+        ASSERT_TRUE(second);
+        const QStringList coins = {"ETH"};
+        const auto all = metadata::ReadCurve(second, "ETH", coins, 1);
+        ASSERT_EQ(all.status, metadata::CurveStatus::Read);
+        EXPECT_EQ(all.points.size(), 240);
+        const auto tenth = metadata::ReadCurve(second, "ETH", coins, 10);
+        ASSERT_EQ(tenth.points.size(), 25);
+        EXPECT_EQ(tenth.points[0].label, "1");
+        EXPECT_EQ(tenth.points[1].label, "10");
+        EXPECT_EQ(metadata::ReadCurve(second, "ETH", coins, 0).points.size(), 240);   // bound to 1..100
+        EXPECT_EQ(metadata::ReadCurve(second, "ETH\" --", coins, 1).status, metadata::CurveStatus::Refused);
+    }
+
+    TForm145& t = bar();
+    auto* w = qobject_cast<TForm148*>(t.NewWindow(layout::Kind::MetaData));
+    ASSERT_TRUE(w);
+    ASSERT_GT(w->ComboBox1->count(), 0);
+    EXPECT_EQ(w->ComboBox3->currentText(), "Medium");
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet2);
+    w->ComboBox1->setCurrentText("ETH");
+    w->NumberBox1->setValue(10);
+    w->PageControl1->setCurrentWidget(w->TabSheet1);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w->Series1->data()->size() == 25 && w->Series2->data()->size() == 1; }));
+    EXPECT_EQ(w->Chart1->yAxis->label(), "ETH-USD");
+    EXPECT_GT(w->Series2->data()->at(0)->key, 0.0);
+    EXPECT_EQ(w->LayoutValues(), (QStringList{"ETH", "Medium", "10"}));
+
+    // Saved and loaded: the coin, the size and the density come back; a coin
+    // the list does not offer keeps the list's choice.
+    w->ComboBox3->setCurrentText("Large");
+    w->NumberBox1->setValue(1);
+    messages();
+    t.Save.caption->click();
+    EXPECT_EQ(messages(), QStringList{"Layout saved"});
+    {
+        db::Query q(database.CON_4, QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8) values (?,?,?,?,?,?,?,?)").arg(state.DB.Layouts));
+        q.bindAll({login, Encipher("metadata"), Encipher("7"), Encipher("0"), Encipher("0"), Encipher("NOPE\"; x"),
+                   Encipher("Small"), Encipher("3")});
+        q.exec();
+    }
+    t.Close_Layout();
+    t.Load_Layout();
+    const auto loaded = t.windows(layout::Kind::MetaData);
+    ASSERT_EQ(loaded.size(), 2);
+    auto* back = qobject_cast<TForm148*>(loaded[0]);
+    EXPECT_EQ(back->LayoutValues(), (QStringList{"ETH", "Large", "1"}));
+    EXPECT_EQ(back->PageControl1->currentWidget(), back->TabSheet1);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return back->Series1->data()->size() == 240; }));
+    auto* unknown = qobject_cast<TForm148*>(loaded[1]);
+    EXPECT_EQ(unknown->ComboBox1->currentText(), unknown->ComboBox1->itemText(0));
+    EXPECT_EQ(unknown->LayoutValues().mid(1), (QStringList{"Small", "3"}));
+    t.Close_Layout();
     EXPECT_EQ(t.floatingWindowCount(), 0);
 }
 
