@@ -27,7 +27,7 @@ TForm145::TForm145(QWidget* parent) : TForm145(ProgramState::current(), db::Data
 TForm145::TForm145(ProgramState& state, db::Database& database, QWidget* parent)
     : platform::WindowBase(QStringLiteral("Form145"), parent), state_(state), database_(database) {
     setWindowTitle(QStringLiteral("Screen layout"));
-    setClientSize(648, 121);
+    setClientSize(720, 121);  // wide enough for "Recommended currencies" unclipped
     setClosePredicate([this] { return ClosePriznak; });
     auto* column = new QVBoxLayout(body());
     auto* title = new QLabel(QStringLiteral("Screen layout"), body());

@@ -593,8 +593,16 @@ void WindowBase::setClientSize(int width, int height) {
     resize(width + 2 * shadow_, height + 2 * shadow_);
 }
 
+namespace {
+// Marks the widgets a window is dragged by; other widgets a window watches
+// (for hovering, resizing, ...) keep their own mouse presses.
+const char* const kDragHandle = "qmDragHandle";
+} // namespace
+
 void WindowBase::setDraggable(QWidget* w) {
-    if (w) w->installEventFilter(this);
+    if (!w) return;
+    w->setProperty(kDragHandle, true);
+    w->installEventFilter(this);
 }
 
 void WindowBase::centreOnScreen() {
@@ -662,7 +670,7 @@ void WindowBase::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 bool WindowBase::eventFilter(QObject* watched, QEvent* e) {
-    if (watched != this && watched->isWidgetType()) {
+    if (watched != this && watched->isWidgetType() && watched->property(kDragHandle).toBool()) {
         switch (e->type()) {
         case QEvent::MouseButtonPress:
             if (startDrag(static_cast<QMouseEvent*>(e))) return true;

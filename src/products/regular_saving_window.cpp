@@ -382,6 +382,11 @@ void TForm74::Print_Balances() {
         AccountBalance = value;
     const int w = static_cast<int>(std::lround((balanceGrid->width() - 15) * 0.5));
     for (int i = 0; i < 2; ++i) balanceGrid->setColumnWidth(i, std::max(40, w));
+    // The history chart beside the grid starts with the first coin instead of empty.
+    if (balanceGrid->rowCount() > 0) {
+        balanceGrid->selectRow(0);
+        if (const QTableWidgetItem* item = balanceGrid->item(0, 0)) Print_History(item->text());
+    }
 }
 
 void TForm74::Print_History(const QString& symbol) {
@@ -437,11 +442,13 @@ void TForm74::Print_Summary_Chart() {
     QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
     QList<double> keys, balance, net;
     keys.reserve(points.size());
+    // At most about a dozen month labels, so they never run into each other.
+    const int labelStep = std::max(1, int((points.size() + 11) / 12));
     for (int i = 0; i < points.size(); ++i) {
         keys << i + 1;
         balance << points[i].first;
         net << points[i].second;
-        ticks->addTick(i + 1, points[i].label);
+        if (i % labelStep == 0) ticks->addTick(i + 1, points[i].label);
     }
     summaryBalance->setData(keys, balance, true);
     summaryNet->setData(keys, net, true);

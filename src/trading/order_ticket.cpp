@@ -76,7 +76,12 @@ OrderTicket::OrderTicket(Kind kind, QWidget* parent) : QFrame(parent), kind_(kin
     Label45 = new platform::ClickLabel(QStringLiteral("Label45"), QString(), this);
     connect(Label44, &platform::ClickLabel::clicked, this, &OrderTicket::Label44Click);
     connect(Label45, &platform::ClickLabel::clicked, this, &OrderTicket::Label45Click);
+    // The ticket is narrow: the two balance captions wrap instead of running into each other.
+    Label42->setWordWrap(true);
+    Label43->setWordWrap(true);
     auto* balances = new QGridLayout;
+    balances->setColumnStretch(0, 1);
+    balances->setColumnStretch(1, 1);
     balances->addWidget(Label42, 0, 0);
     balances->addWidget(Label44, 1, 0);
     balances->addWidget(Label43, 0, 1);

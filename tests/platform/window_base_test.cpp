@@ -302,6 +302,41 @@ TEST(WindowBaseTest, DraggingBackgroundAndRegisteredPicturesMovesTheWindow) {
     EXPECT_EQ(w.pos(), third);
 }
 
+namespace {
+// A window that watches one of its captions for hovering, as product windows do.
+class HoverWatchingWindow : public WindowBase {
+public:
+    HoverWatchingWindow() : WindowBase(QStringLiteral("Form94")) {}
+    int entered = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Enter) ++entered;
+        return WindowBase::eventFilter(watched, e);
+    }
+};
+} // namespace
+
+TEST(WindowBaseTest, AWatchedCaptionThatIsNoDragHandleKeepsItsClicks) {
+    HoverWatchingWindow w;
+    w.setClientSize(400, 300);
+    auto* caption = new ClickLabel(QStringLiteral("Label149"), QStringLiteral("Balance"), w.body());
+    caption->setGeometry(0, 0, 80, 20);
+    caption->installEventFilter(&w);
+    int clicks = 0;
+    QObject::connect(caption, &ClickLabel::clicked, [&clicks] { ++clicks; });
+    w.move(100, 100);
+    w.show();
+    const QPoint start = w.pos();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(caption, &enter);
+    sendMouse(caption, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(caption, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(w.entered, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(w.pos(), start);
+}
+
 TEST(GlowLook, StyleSheetIsBuiltIn) {
     const QString sheet = glowStyleSheet();
     ASSERT_FALSE(sheet.isEmpty());
