@@ -221,6 +221,7 @@ const IconMapping kIconTable[] = {
     {"Send withdrawal request", "send"},
     // ---- common commands
     {"Close", "close"},
+    {"FAQ", "help"},
     {"Cancel", "cancel"},
     {"Continue", "arrow_forward"},
     {"Update", "save"},
