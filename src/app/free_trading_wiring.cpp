@@ -3,11 +3,15 @@
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/trading_chart_options_frame.h"
 #include "funds/crypto_deposit_window.h"
+#include "funds/deposit_addresses_window.h"
+#include "funds/deposit_entry.h"
 #include "funds/fiat_deposit_window.h"
 #include "funds/free_trading_withdrawal_window.h"
 #include "platform/seams.h"
 #include "shell/login_window.h"
+#include "products/partners_window.h"
 #include "trading/free_trading_window.h"
+#include "trading/holdings_window.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -19,22 +23,26 @@ void wireFreeTradingWindow(platform::Forms& forms, db::Database&) {
     if (!ft) return;
     FreeTradingLinks& links = ft->links;
     links.openCryptoDeposit = [&forms](const QString& coin) {
-        if (TForm81* w = forms.get<TForm81>()) {
-            w->priznak = QStringLiteral("FT");
-            w->Label1->setText(coin);
-            w->Button4->setVisible(true);
-            platform::ExecModal(w);
-        }
+        funds::OpenCryptoDeposit(forms, {QStringLiteral("FT"), coin, true});
     };
     links.openFiatDeposit = [&forms](const QString& currency, const QString& message) {
-        if (TForm83* w = forms.get<TForm83>()) {
-            w->Label1->setText(currency);
-            w->RichEdit1->clear();
-            w->RichEdit1->appendPlainText(message);
-            w->priznak = QStringLiteral("FT");
-            platform::ExecModal(w);
-        }
+        if (TForm83* w = forms.get<TForm83>()) w->Open({QStringLiteral("FT"), currency, false}, message);
     };
+    // The holdings window opens the same deposit windows for the account.
+    if (TForm80* holdings = forms.get<TForm80>()) {
+        holdings->links.openCryptoDeposit = [&forms](const QString& coin) {
+            funds::OpenCryptoDeposit(forms, {QStringLiteral("FT"), coin, true});
+        };
+        holdings->links.openFiatDeposit = [&forms](const QString& currency) {
+            funds::OpenFiatDeposit(forms, {QStringLiteral("FT"), currency, false});
+        };
+    }
+    // Closing the deposit-address list refills the partner list.
+    if (TForm82* list = forms.get<TForm82>()) {
+        list->onClosed = [&forms] {
+            if (TForm93* partners = forms.get<TForm93>()) partners->Start();
+        };
+    }
     links.setWithdrawalCoin = [&forms](const QString& coin) {
         if (TForm86* w = forms.get<TForm86>()) w->Coin = coin;
     };

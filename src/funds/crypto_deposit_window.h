@@ -1,25 +1,103 @@
 #pragma once
-// The crypto deposit window (TForm81, "Deposit advisor"): the deposit address
-// of one coin of a product account. The opener sets the account code
-// (`priznak`: "FT", "CA", "SB", "DD", "SF"), the coin in Label1 and whether
-// "Show all addresses" is offered, and shows it modally.
+// The crypto deposit window (TForm81, "Cryptocurrency deposit", log name
+// "Deposit advisor #F81"): the deposit address (and tag) of one coin of one
+// product account, the coin's minimal deposit, the exchange's notice and a
+// caution when the coin fails the withdrawal rules. Openers go through
+// funds::OpenCryptoDeposit (funds/deposit_entry.h).
+#include "core/program_state.h"
+#include "funds/deposit_entry.h"
 #include "platform/window_base.h"
 
+#include <QList>
+#include <QStringList>
 #include <functional>
 
-class QLabel;
+class QComboBox;
+class QFrame;
+class QLineEdit;
 class QPushButton;
+class TForm58;
+namespace db { class Database; }
+
+namespace funds {
+
+// The coins offered: "BTC", then the base currency of every cached market
+// quoted in BTC whose deposits-and-withdrawals flag (c10) is `tr`, in cache
+// order. `anyMarket` tells whether at least one market qualified.
+struct DepositCurrencies {
+    QStringList symbols;
+    bool anyMarket = false;
+};
+DepositCurrencies depositCurrencies(const TDBMarketList& rows, const QString& tr);
+// The index of `wanted` in `symbols` (compared in upper case; empty wanted:
+// 0); -1 when absent.
+int depositCurrencyIndex(const QStringList& symbols, const QString& wanted);
+// The notice with every occurrence of `brandWord` (any case) replaced by
+// "Quillmont"; unchanged when the word is empty.
+QString brandedNotice(const QString& notice, const QString& brandWord);
+// The heights of the eight sections, top to bottom.
+QList<int> depositRowHeights(bool notice, bool caution, bool generate, bool tag);
+
+// The minimal deposit of `currency` (upper case) from MinDeposits: c2 of its
+// row, "0" without a row, empty when the connection check fails. A statement
+// that fails twice throws db::DbError.
+QString Get_MinDeposit(db::Database& database, const QString& currency);
+
+} // namespace funds
 
 class TForm81 : public platform::WindowBase {
     Q_OBJECT
 public:
     explicit TForm81(QWidget* parent = nullptr);
+
+    // Sets the fields from `opening` and shows the window modally.
+    void Open(const funds::DepositOpening& opening);
+
+    void setDatabase(db::Database* database) { database_ = database; }
+    TForm58* busy = nullptr;
+    // Shows the deposit-address list (TForm82) for `account` (set at start-up).
+    std::function<void(const QString& account)> showAllAddresses;
+
+    // The host windows' timer switches (funds::setDepositHostTimers).
+    funds::DepositHosts hosts;
+
     QString priznak;
-    QLabel* Label1 = nullptr;        // the coin (upper case)
+    QLabel* Label1 = nullptr;        // the coin (upper case), the window's currency field
     QPushButton* Button4 = nullptr;  // "Show all addresses"
-    // Run whenever the window closes, with its `priznak` (the opener restarts its timers).
-    std::function<void(const QString& priznak)> onClosed;
+    QComboBox* ComboBox1 = nullptr;  // the currency list
+    QLabel* ProductName = nullptr;
+    QLabel* NoticeLabel = nullptr;
+    QLabel* CautionLabel = nullptr;
+    QLineEdit* Edit1 = nullptr;      // deposit address
+    QLineEdit* Edit2 = nullptr;      // address tag
+    QLabel* MinDepositLabel = nullptr;
+    QLabel* FooterLabel = nullptr;
+    QPushButton* Button1 = nullptr;  // "Generate new"
+    platform::ClickLabel* CopyAddress = nullptr;
+    platform::ClickLabel* CopyTag = nullptr;
+    platform::ClickLabel* MinDepositInfo = nullptr;
+    QLabel* AddressTick = nullptr;
+    QLabel* TagTick = nullptr;
+    QList<QFrame*> rows;  // the eight sections
+
+    // The steps of the window (public for tests).
+    void FillCurrencies();
+    void SelectCurrency();
+    void LoadAddress();
+    void GenerateNew();
+    void ShowAllAddresses();
+    void CopyAddressClick();
+    void CopyTagClick();
+    QList<int> rowHeights() const;
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+
+private:
+    db::Database& database() const;
+    void applyHeights();
+    db::Database* database_ = nullptr;
+    bool closing_ = false;
+    bool cautionShown_ = false, noticeShown_ = false, tagShown_ = false, generateShown_ = true;
 };

@@ -1,24 +1,68 @@
 #pragma once
-// The fiat deposit window (TForm83): the service's bank account and the
-// message to recipient that routes a bank transfer to the investor's
-// product account. The opener sets the currency caption (Label1), the one
-// line of RichEdit1 and the account code `priznak`, and shows it modally.
+// The fiat deposit window (TForm83, "Fiat deposit", log name "Fiat deposit
+// #F83"): the service's bank account for EUR or USD and the message to
+// recipient that routes a bank transfer to the investor's product account.
+// Openers go through funds::OpenFiatDeposit (funds/deposit_entry.h), which
+// forms the message with deposits::FormDepositReference.
+#include "funds/deposit_entry.h"
 #include "platform/window_base.h"
 
 #include <functional>
 
 class QLabel;
 class QPlainTextEdit;
+struct ROptions;
+
+namespace funds {
+// The bank data shown for `currency` ("EUR"/"USD", any case), deciphered
+// from the enciphered settings; IBAN and BIC empty for any other currency.
+struct FiatBankData {
+    QString name, iban, swift;
+    QStringList address;  // four lines
+};
+FiatBankData fiatBankData(const ROptions& options, const QString& currency);
+} // namespace funds
 
 class TForm83 : public platform::WindowBase {
     Q_OBJECT
 public:
     explicit TForm83(QWidget* parent = nullptr);
+
+    // Sets the fields (the account, the currency, the message) and shows the
+    // window modally.
+    void Open(const funds::DepositOpening& opening, const QString& message);
+
+    // Shows the fiat FAQ window (set at start-up).
+    std::function<void()> showFaq;
+
+    // The host windows' timer switches (funds::setDepositHostTimers).
+    funds::DepositHosts hosts;
+
     QString priznak;
-    QLabel* Label1 = nullptr;
-    QPlainTextEdit* RichEdit1 = nullptr;
-    std::function<void(const QString& priznak)> onClosed;
+    QLabel* Label1 = nullptr;           // "EUR" or "USD"
+    QPlainTextEdit* RichEdit1 = nullptr;  // the message to recipient
+    QLabel* NameValue = nullptr;
+    QLabel* AddressValue = nullptr;
+    QLabel* IbanValue = nullptr;
+    QLabel* SwiftValue = nullptr;
+    QLabel* IbanTick = nullptr;
+    QLabel* MessageTick = nullptr;
+    QLabel* Reminder = nullptr;
+    platform::ClickLabel* CopyIban = nullptr;
+    platform::ClickLabel* CopyMessage = nullptr;
+    platform::ClickLabel* MessageInfo = nullptr;
+    platform::MenuEntry faqEntry, closeEntry;
+
+    void CopyIbanClick();
+    void CopyMessageClick();
+    void FaqClick();
+    // True when the last showing was refused ("Fiat deposit is not allowed").
+    bool refused() const { return refused_; }
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool refused_ = false;
 };

@@ -4,6 +4,8 @@
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/blockchain_fees_window.h"
 #include "funds/crypto_deposit_window.h"
+#include "funds/deposit_addresses_window.h"
+#include "funds/deposit_entry.h"
 #include "funds/fiat_deposit_window.h"
 #include "funds/deposit_distribution_withdrawal_window.h"
 #include "funds/fee_calculation_window.h"
@@ -26,17 +28,27 @@ void registerFundsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm49>();
     TForm51* fees = forms.create<TForm51>();
     forms.create<TForm75>();
-    // The deposit windows restart the free-trading timers when they close
-    // after its commands opened them (account "FT").
-    auto restartFreeTrading = [&forms](const QString& priznak) {
-        if (priznak != QLatin1String("FT")) return;
+    // The deposit windows restart the free-trading timers whenever they close
+    // after an opening for the free-trading account (from that window or the
+    // holdings window); the product windows register their own timers.
+    TForm81* cryptoDeposit = forms.create<TForm81>();
+    cryptoDeposit->setDatabase(&database);
+    cryptoDeposit->busy = forms.get<TForm58>();
+    TForm82* addressList = forms.create<TForm82>();
+    cryptoDeposit->showAllAddresses = [addressList](const QString& account) {
+        if (const auto a = deposits::productAccount(account)) addressList->Open(*a);
+    };
+    // The fiat FAQ window belongs to a later subsystem: found by its name.
+    forms.create<TForm83>()->showFaq = [&forms] {
+        if (auto* faq = qobject_cast<QDialog*>(forms.byName(QStringLiteral("Form85")))) platform::ExecModal(faq);
+    };
+    funds::setDepositHostTimers(forms, QStringLiteral("FT"), [&forms](bool running) {
+        if (!running) return;
         if (TForm77* w = forms.get<TForm77>()) {
             w->Timer1->start();
             w->Timer2->start();
         }
-    };
-    forms.create<TForm81>()->onClosed = restartFreeTrading;
-    forms.create<TForm83>()->onClosed = restartFreeTrading;
+    });
     // The withdrawal windows share the fee-steps pop-up.
     TForm99* feeSteps = forms.create<TForm99>();
     TForm86* ftWithdrawal = forms.create<TForm86>();

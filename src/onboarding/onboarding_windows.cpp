@@ -12,6 +12,8 @@
 #include "onboarding/registration_code_window.h"
 #include "onboarding/risk_disclosure_window.h"
 #include "onboarding/safe_box_extension_window.h"
+#include "onboarding/fiat_faq_window.h"
+#include "platform/seams.h"
 #include "onboarding/safety_rules_window.h"
 #include "onboarding/secondary_password_window.h"
 #include "onboarding/security_question_window.h"
@@ -26,6 +28,9 @@ void registerOnboardingWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm39>(database, forms);
     forms.create<TForm66>();
     forms.create<TForm84>();
+    forms.create<TForm85>()->showBannedCountries = [&forms] {
+        if (TForm84* w = forms.get<TForm84>()) platform::ExecModal(w);
+    };
     forms.create<TForm101>(database, forms);
     forms.create<TForm120>()->hub = forms.get<TForm73>();
     forms.create<TForm163>();

@@ -222,6 +222,7 @@ const IconMapping kIconTable[] = {
     {"Send withdrawal request", "send"},
     // ---- common commands
     {"Close", "close"},
+    {"FAQ", "help"},
     {"Cancel", "cancel"},
     {"Confirm", "check_circle"},
     {"Continue", "arrow_forward"},

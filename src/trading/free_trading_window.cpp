@@ -1,5 +1,7 @@
 #include "trading/free_trading_window.h"
 
+#include "exchange/deposit_reference.h"
+
 #include "core/busy_window.h"
 #include "core/cipher.h"
 #include "core/code_mail.h"
@@ -1199,12 +1201,8 @@ void TForm77::Label69Click() {
         return;
     }
     platform::logActivity(QStringLiteral("Free trading - Fiat deposit command"));
-    const QString bank = Decipher(investor->BankCurrency);
-    TQuillmontApi api;
-    const TAddresses addresses = api.GetAddresses(ftKey(), ftSecret());
-    const QString address = addresses.GetAddress(bank).cryptoAddress;
+    const QString message = deposits::FormDepositReference(QStringLiteral("FT"));
     stopTimers();
-    const QString message = fiatDepositMessage(Decipher(investor->login), bank, address);
     if (links.openFiatDeposit) links.openFiatDeposit(fiatCard.caption->text().toUpper(), message);
 }
 

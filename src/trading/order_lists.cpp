@@ -1,5 +1,7 @@
 #include "trading/order_lists.h"
 
+#include "exchange/deposit_reference.h"
+
 #include "core/cipher.h"
 #include "core/numeric.h"
 
@@ -48,7 +50,7 @@ bool hasPendingWithdrawal(const db::ConnectionPtr& connection, const QString& ta
 }
 
 QString fiatDepositMessage(const QString& login, const QString& bankCurrency, const QString& address) {
-    return Encipher(QStringLiteral("FT_") + login + QLatin1Char('_') + bankCurrency + QLatin1Char('_') + address);
+    return deposits::depositReference(QStringLiteral("FT"), login, bankCurrency, address);
 }
 
 } // namespace trading

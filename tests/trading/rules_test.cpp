@@ -224,3 +224,53 @@ TEST(OrderRules, FillPercentRowsAndYear) {
     EXPECT_EQ(firstColumnWidth(904), 162);
     EXPECT_EQ(Decipher(fiatDepositMessage("demo", "EUR", "ADDR")), QStringLiteral("FT_demo_EUR_ADDR"));
 }
+
+// ---- holdings window rules
+
+#include "trading/holdings.h"
+
+TEST(HoldingsRules, BalancesShownByFindZeroAndHiddenCoin) {
+    TBalances b;
+    auto add = [&b](const char* c, const char* total, const char* available) {
+        b.Add(TBalance{QString::fromLatin1(c), *Decimal::parse(QString::fromLatin1(total)),
+                       *Decimal::parse(QString::fromLatin1(available)), {}});
+    };
+    add("BTC", "1", "0.5");
+    add("ETH", "2", "0");                  // total but nothing available
+    add("BTXCRD", "5", "5");
+    add("LTC", "0", "0.0000000000001");    // rounds to zero at 12 decimals
+    auto names = [](const QList<TBalance>& l) {
+        QStringList out;
+        for (const TBalance& x : l) out << x.Currency;
+        return out;
+    };
+    EXPECT_EQ(names(holdings::shownBalances(b, {}, false)), QStringList{"BTC"});
+    EXPECT_EQ(names(holdings::shownBalances(b, {}, true)), (QStringList{"BTC", "ETH", "LTC"}));
+    EXPECT_EQ(names(holdings::shownBalances(b, "t", true)), (QStringList{"BTC", "ETH", "LTC"}));
+    EXPECT_EQ(names(holdings::shownBalances(b, "et", true)), QStringList{"ETH"});
+}
+
+TEST(HoldingsRules, RestrictionCheckInOrder) {
+    TCurrency btc;
+    btc.Symbol = "BTC";
+    btc.TxFee = "0.0005";
+    const auto low = holdings::checkRestrictions(false, "true", "true", btc, *Decimal::parse(u"0.0019"));
+    EXPECT_TRUE(low.depositEnabled);
+    EXPECT_FALSE(low.withdrawEnabled);
+    EXPECT_EQ(low.withdrawalReasons, QStringList{"Balance is lower than minimal withdrawal amount 0.002 BTC"});
+    EXPECT_TRUE(holdings::checkRestrictions(false, "true", "true", btc, *Decimal::parse(u"0.002")).withdrawEnabled);
+
+    const auto banned = holdings::checkRestrictions(true, "false", "not online", btc, {});
+    EXPECT_EQ(banned.depositReasons, QStringList{"You are from banned country"});
+    EXPECT_EQ(banned.withdrawalReasons, QStringList{"You are from banned country"});
+
+    TCurrency off = btc;
+    off.TxFee.clear();
+    off.Notice = "Deposits and Withdrawals are temporarily offline for maintenance";
+    const auto r = holdings::checkRestrictions(false, "false", "Wallet is offline", off, *Decimal::parse(u"1"));
+    EXPECT_EQ(r.withdrawalReasons, (QStringList{"Monthly fee is not paid", "Wallet is offline",
+                                                "Can not load minimal withdrawal amount"}));
+    EXPECT_EQ(r.depositReasons, (QStringList{"Withdrawal and deposit control disabled deposit function",
+                                             "Deposits and withdrawals are temporarily offline"}));
+    EXPECT_FALSE(r.depositEnabled);
+}

@@ -368,6 +368,17 @@ void seedAddressBook(QSqlDatabase& database) {
     }
 }
 
+// The minimal deposits the service credits, per coin (plain symbol and
+// amount); DOGE has no row, so the deposit window shows "0" for it.
+void seedMinDeposits(QSqlDatabase& database) {
+    const QString table = db::Schema::physicalName(QStringLiteral("MinDeposits"));
+    for (const auto& [coin, amount] : {std::pair{"BTC", "0.0002"}, {"ETH", "0.005"}, {"LTC", "0.05"}, {"ADA", "10"},
+                                       {"XRP", "20"}})
+        insertMissing(database, table,
+                      {{QStringLiteral("c1"), QString::fromLatin1(coin)}, {QStringLiteral("c2"), QString::fromLatin1(amount)}},
+                      1);
+}
+
 void seedBanned(QSqlDatabase& database) {
     const QString table = db::Schema::physicalName(QStringLiteral("BannedCountries"));
     // Spelled as in the registration forms' country list.
@@ -1417,6 +1428,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedDemoQuestionnaire(main.database, now);
             seedVerificationAccount(main.database, now);
             seedAddressBook(main.database);
+            seedMinDeposits(main.database);
             // The demo investor's balance-history table (rows are the service's).
             if (const auto history = db::Schema::find(QStringLiteral("BalanceHistory"))) {
                 const DemoAccount& d = Demo();

@@ -1,0 +1,102 @@
+#include "funds/deposit_addresses_window.h"
+
+#include "exchange/quillmont_api.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+TForm82::TForm82(QWidget* parent)
+    : platform::WindowBase(QStringLiteral("Form82"), parent, platform::WindowFrame::Framed) {
+    setWindowTitle(QStringLiteral("Deposits addresses"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setClientSize(880, 480);
+    auto* column = new QVBoxLayout(body());
+    StringGrid1 = new QTableWidget(0, 4, body());
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setHorizontalHeaderLabels(
+        {QStringLiteral("Currency"), QStringLiteral("Deposit address"), QStringLiteral("Deposit address TAG"),
+         QStringLiteral("Status")});
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(25);
+    const int widths[] = {120, 600, 120, 0};
+    for (int c = 0; c < 4; ++c) StringGrid1->setColumnWidth(c, widths[c]);
+    StringGrid1->setColumnHidden(3, true);
+    column->addWidget(StringGrid1, 1);
+    connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { CopyTick->hide(); });
+
+    auto* bar = new QHBoxLayout;
+    column->addLayout(bar);
+    SearchBox1 = new QLineEdit(body());
+    SearchBox1->setObjectName(QStringLiteral("SearchBox1"));
+    SearchBox1->setPlaceholderText(QStringLiteral("Search"));
+    bar->addWidget(SearchBox1);
+    ClearSearch = platform::makePicture(QStringLiteral("ClearSearch"), QString::fromLatin1(platform::symbol::kClear),
+                                        body(), QStringLiteral("Clear"));
+    bar->addWidget(ClearSearch);
+    connect(SearchBox1, &QLineEdit::textChanged, this, [this] { ShowList(); });
+    connect(ClearSearch, &platform::ClickLabel::clicked, SearchBox1, &QLineEdit::clear);
+    bar->addStretch(1);
+    copyEntry = platform::makeMenuEntry(body(), QStringLiteral("Image2"), QStringLiteral("Label2"), QStringLiteral("Copy"),
+                                        bar);
+    CopyTick = new platform::IconLabel(QStringLiteral("CopyTick"), {}, body());
+    static_cast<platform::IconLabel*>(CopyTick)->setIcon(QString::fromLatin1(platform::symbol::kConfirmed), 18);
+    CopyTick->hide();
+    bar->addWidget(CopyTick);
+    closeEntry = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("Label1"),
+                                         QStringLiteral("Close"), bar);
+    connect(copyEntry.caption, &platform::ClickLabel::clicked, this, &TForm82::CopyClick);
+    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &QDialog::close);
+}
+
+void TForm82::Open(const deposits::ProductAccount& a) {
+    account = a;
+    setWindowTitle(QStringLiteral("My deposit addresses for ") + a.name);
+    platform::ExecModal(this);
+}
+
+void TForm82::showEvent(QShowEvent* e) {
+    platform::WindowBase::showEvent(e);
+    ShowList();
+}
+
+void TForm82::ShowList() {
+    platform::logActivity(QStringLiteral("Deposit addresses #F82 window opened"));
+    CopyTick->hide();
+    TAddresses addresses;
+    {
+        const ApiKeyPair keys = account.unwrap();  // for this request only
+        if (!keys.isEmpty()) {
+            TQuillmontApi api;
+            addresses = api.GetAddresses(keys.key, keys.secret);
+        }
+    }
+    StringGrid1->setColumnCount(4);
+    StringGrid1->setHorizontalHeaderLabels(
+        {QStringLiteral("Currency"), QStringLiteral("Deposit address"), QStringLiteral("Deposit address TAG"),
+         QStringLiteral("Status")});
+    addresses.Print(StringGrid1, SearchBox1->text());
+    for (int r = 0; r < StringGrid1->rowCount(); ++r)
+        for (int c = 0; c < 4; ++c)
+            if (QTableWidgetItem* item = StringGrid1->item(r, c)) item->setTextAlignment(Qt::AlignCenter);
+    if (StringGrid1->rowCount() > 0) StringGrid1->setCurrentCell(0, 1);
+}
+
+void TForm82::CopyClick() {
+    const QTableWidgetItem* item = StringGrid1->currentItem();
+    if (QClipboard* c = QGuiApplication::clipboard()) c->setText(item ? item->text() : QString());
+    CopyTick->show();
+}
+
+void TForm82::closeEvent(QCloseEvent* e) {
+    platform::WindowBase::closeEvent(e);
+    if (e->isAccepted() && onClosed) onClosed();
+}

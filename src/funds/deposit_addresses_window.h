@@ -1,0 +1,41 @@
+#pragma once
+// The deposit-address list of one product account (TForm82, log name
+// "Deposit addresses #F82"): every deposit address the account holds at the
+// exchange with its tag, searched by currency and copied cell by cell. The
+// opener gives the account (wrapped key pair and prefix); the keys are
+// unwrapped only for each request and never kept in plain form.
+#include "exchange/deposit_reference.h"
+#include "platform/window_base.h"
+
+#include <functional>
+
+class QLineEdit;
+class QTableWidget;
+
+class TForm82 : public platform::WindowBase {
+    Q_OBJECT
+public:
+    explicit TForm82(QWidget* parent = nullptr);
+
+    // Titles the window "My deposit addresses for " + the product name and
+    // shows it modally.
+    void Open(const deposits::ProductAccount& account);
+
+    deposits::ProductAccount account;
+    // Run whenever the window closes (the partner list is refilled).
+    std::function<void()> onClosed;
+
+    QTableWidget* StringGrid1 = nullptr;
+    QLineEdit* SearchBox1 = nullptr;
+    platform::ClickLabel* ClearSearch = nullptr;
+    QLabel* CopyTick = nullptr;
+    platform::MenuEntry copyEntry, closeEntry;
+
+    // Asks the exchange again and fills the grid (also on every search change).
+    void ShowList();
+    void CopyClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+};

@@ -1,0 +1,42 @@
+#include "funds/deposit_entry.h"
+
+#include "exchange/deposit_reference.h"
+#include "funds/crypto_deposit_window.h"
+#include "funds/fiat_deposit_window.h"
+#include "platform/window_base.h"
+
+#include <QHash>
+
+namespace funds {
+
+void OpenCryptoDeposit(platform::Forms& forms, const DepositOpening& opening) {
+    if (TForm81* w = forms.get<TForm81>()) w->Open(opening);
+}
+
+void OpenFiatDeposit(platform::Forms& forms, const DepositOpening& opening) {
+    if (TForm83* w = forms.get<TForm83>()) w->Open(opening, deposits::FormDepositReference(opening.account));
+}
+
+void setDepositHostTimers(platform::Forms& forms, const QString& account, HostTimers timers) {
+    if (TForm81* w = forms.get<TForm81>()) w->hosts.set(account, timers);
+    if (TForm83* w = forms.get<TForm83>()) w->hosts.set(account, timers);
+}
+
+void DepositHosts::run(const QString& account, bool running) const {
+    const auto it = timers_.constFind(account);
+    if (it != timers_.constEnd() && *it) (*it)(running);
+}
+
+void DepositHosts::shown(const QString& account) const {
+    if (pausesHostWhileShown(account)) run(account, false);
+}
+
+void DepositHosts::closed(const QString& account) const {
+    if (account != QLatin1String("CA")) run(account, true);
+}
+
+bool pausesHostWhileShown(const QString& account) {
+    return account == QLatin1String("SB") || account == QLatin1String("DD") || account == QLatin1String("SF");
+}
+
+} // namespace funds

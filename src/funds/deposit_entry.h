@@ -1,0 +1,58 @@
+#pragma once
+// The one entry every product window uses to open the deposit windows:
+//
+//   funds::OpenCryptoDeposit(forms, {"CA", "LTC", true});  // TForm81
+//   funds::OpenFiatDeposit(forms, {"CA", "EUR"});          // TForm83
+//
+// `account` is the product account ("FT" free trading, "CA" consumer account,
+// "SB" swap balance, "DD" deposit distribution, "SF" safe box), `currency`
+// the coin in upper case (empty: the crypto window selects BTC) or the fiat
+// "EUR"/"USD", and `showAllAddresses` whether the crypto window offers
+// "Show all addresses". The fiat entry forms the message to recipient itself
+// (deposits::FormDepositReference). Both show the window modally; the opener
+// applies its own checks and logs its own command first.
+//
+// Host timers: the registration of a product window says, at start-up, how
+// its refresh timers are switched (`setDepositHostTimers`, kept by both
+// deposit windows). The deposit windows switch
+// them off while shown for "SB", "DD", "SF" and on again at every close for
+// "FT", "SB", "DD", "SF" ("CA" pauses its own timers).
+#include <QString>
+#include <QHash>
+#include <functional>
+
+namespace platform { class Forms; }
+
+namespace funds {
+
+struct DepositOpening {
+    QString account;              // "FT", "CA", "SB", "DD", "SF"
+    QString currency;             // upper case
+    bool showAllAddresses = true; // crypto window only
+};
+
+void OpenCryptoDeposit(platform::Forms& forms, const DepositOpening& opening);
+void OpenFiatDeposit(platform::Forms& forms, const DepositOpening& opening);
+
+// `running` false: switch the host's timers off; true: on.
+using HostTimers = std::function<void(bool running)>;
+void setDepositHostTimers(platform::Forms& forms, const QString& account, HostTimers timers);
+// The switches one deposit window keeps, by account.
+class DepositHosts {
+public:
+    void set(const QString& account, HostTimers timers) { timers_.insert(account, std::move(timers)); }
+    // Runs the switch of `account` (nothing when none).
+    void run(const QString& account, bool running) const;
+    // At show: off for the accounts whose host is paused while shown.
+    void shown(const QString& account) const;
+    // At close: on for every account but "CA".
+    void closed(const QString& account) const;
+
+private:
+    QHash<QString, HostTimers> timers_;
+};
+
+// Whether a deposit window pauses the host of `account` while it is shown.
+bool pausesHostWhileShown(const QString& account);
+
+} // namespace funds
