@@ -1,5 +1,8 @@
 #include "consumer_account/deposit_cards.h"
 
+#include "exchange/deposit_reference.h"
+#include "funds/deposit_addresses_window.h"
+
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/deposit_rules.h"
 #include "core/busy_window.h"
@@ -107,11 +110,6 @@ bool verified() {
 QString bankCurrency() { return Decipher(ProgramState::current().Investor.snapshot()->BankCurrency).toUpper(); }
 
 } // namespace
-
-AddressListOpener& depositAddressListOpener() {
-    static AddressListOpener opener;
-    return opener;
-}
 
 // ---- Worker 53 -----------------------------------------------------------------------------
 
@@ -317,10 +315,11 @@ void CryptoDepositCard::LoadAddress2() {
 void CryptoDepositCard::Label243Click() {
     if (w_->databaseInUse().CheckConnection() != 1) return;
     platform::logActivity(QStringLiteral("Consumer account - Crypto deposit - Show all addresses command"));
-    if (!depositAddressListOpener()) return;
-    ApiKeyPair pair = consumerPair();
-    depositAddressListOpener()(kAddressListCaption, pair.key, pair.secret);
-    wipe(pair);
+    // The list window gets the wrapped pair and unwraps it per request.
+    const auto account = deposits::productAccount(QStringLiteral("CA"));
+    TForm82* list = w_->formsInUse().get<TForm82>();
+    if (!account || !list) return;
+    list->Open(*account);
 }
 
 void CryptoDepositCard::Label244Click() {

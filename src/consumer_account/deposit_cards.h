@@ -19,12 +19,6 @@ struct TAddress;
 
 namespace consumer_account {
 
-// Opens the deposit-address list window for the consumer account: the
-// caption and the unwrapped key pair. Set by the composition root once the
-// list window exists; without it the command opens nothing.
-using AddressListOpener = std::function<void(const QString& caption, const QString& key, const QString& secret)>;
-AddressListOpener& depositAddressListOpener();
-inline const QString kAddressListCaption = QStringLiteral("My deposit addresses for Consumer account");
 
 // Worker 53: the coins of the crypto deposit card, from the cached market
 // rows (its own copy of the selection), handed to `deliver` on the window thread.

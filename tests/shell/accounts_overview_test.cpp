@@ -220,9 +220,9 @@ const struct {
     {overview::RegularSaving, "10529.7"},        // 0.01 BTC + 120 EUR + the plan coins: 0.62 ETH, 2690 ADA,
                                                  // 735 XRP, 388 DOT, 14.5 SOL (the last three at the data file's bids)
     {overview::FreeTrading, "81260"},            // 0.75 BTC, 4.2 ETH, 12 LTC, 2500 ADA, 1500 EUR
-    {overview::SafeBox, "24000"},                // 0.3 BTC
-    {overview::SwapBalance, "12000"},            // 0.1 BTC + 1 ETH
-    {overview::DepositDistribution, "1600"},     // 0.02 BTC
+    {overview::SafeBox, "24350.34"},             // 0.3 BTC + 80 XRP + 200 EUR (dust and BTXCRD count 0)
+    {overview::SwapBalance, "12769.8"},          // 0.1 BTC + 1 ETH + 250 XRP + 300 EUR
+    {overview::DepositDistribution, "1875.5"},   // 0.02 BTC + 120 XRP + 50 EUR
     {overview::ConsumerAccount, "8981.96"},      // 0.05 BTC + 2400 EUR + 300 USD + 0.5 ETH + 3 LTC + 2 BSV (bid 0.00044978)
 };
 
@@ -235,7 +235,7 @@ TEST_F(DemoOverview, ValuesTheSevenAccountsFromTheExchangeAndTheWallets) {
         EXPECT_EQ(a.value, D(c.value)) << overview::ProductCaption(c.appIdx).toStdString();
     }
     ASSERT_TRUE(v.total());
-    EXPECT_EQ(*v.total(), D("186231.71"));
+    EXPECT_EQ(*v.total(), D("187627.35"));
     // One balance request per exchange account; the automated trading comes from the wallets.
     EXPECT_EQ(balanceRequests(), 6);
 
@@ -244,7 +244,7 @@ TEST_F(DemoOverview, ValuesTheSevenAccountsFromTheExchangeAndTheWallets) {
     const overview::OverviewValues some = overview::LoadValues(input({false, true, false, true, true, true, true}));
     EXPECT_EQ(some.accounts[0].status, ValueStatus::Inactive);
     EXPECT_EQ(overview::ValueText(some.accounts[0]), QString("0.00"));
-    EXPECT_EQ(*some.total(), D("186231.71") - D("47860.05") - D("81260"));
+    EXPECT_EQ(*some.total(), D("187627.35") - D("47860.05") - D("81260"));
     EXPECT_EQ(balanceRequests(), 5);
 
     // All inactive: seven "0.00", total 0, no request.
@@ -281,7 +281,7 @@ TEST_F(DemoOverview, AnAccountThatCannotBeReadIsUnavailableNotZero) {
     overview::OverviewValues v = overview::LoadValues(input());
     EXPECT_EQ(v.accounts[overview::FreeTrading - 1].status, ValueStatus::Unavailable);
     EXPECT_EQ(overview::ValueText(v.accounts[overview::FreeTrading - 1]), QString("n/a"));
-    EXPECT_EQ(v.accounts[overview::SafeBox - 1].value, D("24000"));
+    EXPECT_EQ(v.accounts[overview::SafeBox - 1].value, D("24350.34"));
     EXPECT_FALSE(v.total());
 
     // Without prices nothing can be valued.
@@ -319,7 +319,7 @@ TEST_F(DemoOverview, ARequestedAccountWithoutKeysYetIsZeroNotUnavailable) {
     EXPECT_EQ(overview::ValueText(v.accounts[overview::SwapBalance - 1]), QString("0.00"));
     EXPECT_TRUE(v.accounts[overview::SwapBalance - 1].value.isZero());
     ASSERT_TRUE(v.total());
-    EXPECT_EQ(*v.total(), D("186231.71") - D("12000"));
+    EXPECT_EQ(*v.total(), D("187627.35") - D("12769.8"));
     EXPECT_EQ(balanceRequests(), 5);  // nothing asked for the account without keys
 
     // Without prices the key-less account is still worth nothing, the others unavailable.
@@ -351,15 +351,15 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
     EXPECT_EQ(w.Products[overview::RegularSaving - 1].value->text(), "0.00");
     EXPECT_EQ(w.Products[overview::FreeTrading - 1].value->text(), "81260.00");
     EXPECT_EQ(w.Products[overview::SafeBox - 1].value->text(), "0.00");
-    EXPECT_EQ(w.Label18->text(), "151702.01");
+    EXPECT_EQ(w.Label18->text(), "152747.31");
     ASSERT_EQ(w.Series1->count(), 7);
     EXPECT_EQ(w.Series1->slices().at(2)->value(), 81260.0);
     EXPECT_EQ(w.Series1->slices().at(1)->value(), 0.0);
     // Small slices are named only in the legend; large ones show their share.
-    EXPECT_EQ(w.Series1->slices().at(2)->label(), "54 %");
+    EXPECT_EQ(w.Series1->slices().at(2)->label(), "53 %");
     EXPECT_TRUE(w.Series1->slices().at(2)->isLabelVisible());
     EXPECT_FALSE(w.Series1->slices().at(5)->isLabelVisible());   // deposit distribution, about 1 %
-    EXPECT_TRUE(w.Legend1->text().contains("Deposit distribution: 1600.00"));
+    EXPECT_TRUE(w.Legend1->text().contains("Deposit distribution: 1875.50"));
     EXPECT_FALSE(w.Legend1->text().contains("Regular saving"));   // no value, no legend line
     EXPECT_TRUE(w.Timer1->isActive());
 
@@ -390,12 +390,12 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
     // Selecting another account lists its balances.
     w.SelectProduct(overview::DepositDistribution);
     EXPECT_EQ(w.Label28->text(), "Deposit distribution");
-    EXPECT_EQ(shown(), QStringList{"BTC"});
+    EXPECT_EQ(shown(), (QStringList{"BTC", "ETH", "EUR", "XRP"}));  // 0.000000000001 ETH is kept
 
     // A refresh follows new balances; closing stops the timer.
     ex().setBalance(keys[4], "BTC", D("0.04"), D("0.04"));
     w.Timer1Timer();
-    EXPECT_EQ(w.Products[overview::DepositDistribution - 1].value->text(), "3200.00");
+    EXPECT_EQ(w.Products[overview::DepositDistribution - 1].value->text(), "3475.50");
     w.close();
     EXPECT_FALSE(w.Timer1->isActive());
 }
