@@ -266,7 +266,7 @@ void AccountCards::StringGrid2Click() {
 
 CommandStates AccountCards::states() const {
     StateInput in = locks ? locks() : StateInput{};
-    if (connected) in.connected = connected();
+    if (connectionShown) in.connected = connectionShown();
     if (!Label11->text().isEmpty()) in.check = lastCheck;
     return commandStates(kind, in);
 }

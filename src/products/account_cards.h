@@ -71,6 +71,9 @@ public:
     // The last currency check and the inputs the window supplies.
     CurrencyCheck lastCheck;
     std::function<bool()> connected;      // the connection check
+    // The connection as last applied by the connection monitor (command states
+    // never run the check themselves: the check re-applies them). Default: up.
+    std::function<bool()> connectionShown;
     std::function<StateInput()> locks;    // banned, fee, own-statement and request locks
     std::function<void()> onDeposit;      // the window's Deposit command
     std::function<void()> onWithdraw;     // the window's Withdraw command

@@ -41,6 +41,7 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
     connect(closeCommand, &platform::ClickLabel::clicked, this, &QWidget::close);
 
     cards->connected = [this] { return CheckConnection(); };
+    cards->connectionShown = [this] { return connectionShown_; };
     cards->locks = [this] {
         account::StateInput in;
         in.banned = currentProductAccess().banned;
@@ -105,6 +106,7 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
 bool PartnerAccountWindow::CheckConnection() const { return !database || database->CheckConnection() == 1; }
 
 void PartnerAccountWindow::EnableControls() {
+    connectionShown_ = true;
     const bool banned = currentProductAccess().banned;
     CardPanel1->setEnabled(true);
     menu.setEnabled(!banned);
@@ -114,6 +116,7 @@ void PartnerAccountWindow::EnableControls() {
 }
 
 void PartnerAccountWindow::DisableControls() {
+    connectionShown_ = false;
     CardPanel1->setEnabled(false);
     menu.setEnabled(false);
 }

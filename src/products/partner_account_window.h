@@ -59,4 +59,5 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     const account::Kind kind_;
     const QString log_;  // the activity log prefix
+    bool connectionShown_ = true;  // as the connection monitor last applied it
 };

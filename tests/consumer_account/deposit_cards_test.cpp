@@ -185,7 +185,7 @@ TEST_F(DepositCards, CryptoCardListsCoinsShowsAddressTagMinimumAndGenerates) {
     EXPECT_EQ(c->Memo2->toPlainText(), "bc1qca");
     EXPECT_EQ(c->depositadr, "bc1qca");
     EXPECT_FALSE(c->Image82->isHidden());
-    EXPECT_EQ(c->Label242->text(), "Minimal deposit = 0.0005");
+    EXPECT_EQ(c->Label242->text(), "Minimal deposit = 0.0002");
     EXPECT_TRUE(c->row4->isHidden());
     EXPECT_TRUE(c->Label245->text().contains("other than BTC to this address"));
     EXPECT_FALSE(fakes().dialogs.texts().contains(consumer_account::kTagQuestion));
@@ -200,7 +200,7 @@ TEST_F(DepositCards, CryptoCardListsCoinsShowsAddressTagMinimumAndGenerates) {
     EXPECT_FALSE(c->Label237->text().contains("sandbox", Qt::CaseInsensitive));
     EXPECT_EQ(c->Label242->text(), "Minimal deposit = 20");
     pick("LTC");
-    EXPECT_EQ(c->Label242->text(), "Minimal deposit = 0");  // no row
+    EXPECT_EQ(c->Label242->text(), "Minimal deposit = 0.05");
 
     // Copy marks.
     c->Image84Click();

@@ -1374,24 +1374,8 @@ void WriteClock(QSqlDatabase& database, const QDateTime& now) {
 
 namespace {
 
-// Brings both catalogs in `files` to the current seed: missing tables and
-// columns, and the seed's rows that are missing; existing rows stay.
-// The minimal deposits of the crypto deposit cards (rows the service keeps)
-// and the notices of the ETH-BTC market row (set while the row has none).
+// The notices of the ETH-BTC market row (set while the row has none).
 void seedDepositCardData(QSqlDatabase& database) {
-    const QString minimums = db::Schema::physicalName(QStringLiteral("MinDeposits"));
-    for (const auto& [coin, amount] : {std::pair{"BTC", "0.0005"}, std::pair{"ETH", "0.01"}, std::pair{"XRP", "20"}}) {
-        QSqlQuery find(database);
-        find.prepare(QStringLiteral("select count(*) from %1 where c1=?").arg(minimums));
-        find.addBindValue(QString::fromLatin1(coin));
-        if (!find.exec() || !find.next()) throw SeedError("cannot read the minimal deposits");
-        if (find.value(0).toInt() > 0) continue;
-        QSqlQuery ins(database);
-        ins.prepare(QStringLiteral("insert into %1 (c1,c2) values (?,?)").arg(minimums));
-        ins.addBindValue(QString::fromLatin1(coin));
-        ins.addBindValue(QString::fromLatin1(amount));
-        if (!ins.exec()) throw SeedError("cannot write a minimal deposit");
-    }
     QSqlQuery notices(database);
     notices.prepare(QStringLiteral("update %1 set c8=?, c9=? where c1='ETH-BTC' and coalesce(c8,'')='' and coalesce(c9,'')=''")
                         .arg(db::Schema::physicalName(QStringLiteral("Markets"))));
@@ -1400,6 +1384,8 @@ void seedDepositCardData(QSqlDatabase& database) {
     if (!notices.exec()) throw SeedError("cannot write the market notices");
 }
 
+// Brings both catalogs in `files` to the current seed: missing tables and
+// columns, and the seed's rows that are missing; existing rows stay.
 void seedCatalogs(const Catalogs& files, const QDateTime& now) {
     {
         Opened main(files.mainFile);
