@@ -52,7 +52,7 @@ struct Bench {
         for (int n = 1; n <= layers::kCount; ++n) {
             const QSignalBlocker quiet(chart.layerBox(n));
             chart.layerBox(n)->setChecked(true);
-            chart.Layouts[size_t(n)] = RLayout{QStringLiteral("true"), layers::spec(n).axisIndex};
+            chart.Layouts[size_t(n)] = RLayout{QStringLiteral("true"), layers::look(n).axisIndex};
         }
         chart.Load_Layouts();
         chart.CheckBox15->setChecked(true);

@@ -215,7 +215,7 @@ public:
     // The templates (both the same text).
     QString CS4, CS6;
 
-    // Filled strings and their driver specs, by target.
+    // Filled strings and their driver settings, by target.
     QString filledString(Target target) const;
     DriverSpec driverSpec(Target target) const;
 

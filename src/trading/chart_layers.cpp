@@ -69,36 +69,36 @@ QMap<int, ChartLayer> readChartLayers(const db::ConnectionPtr& connection, const
 
 namespace layers {
 
-const QList<Spec>& table() {
-    static const QList<Spec> t = [] {
+const QList<LayerLook>& table() {
+    static const QList<LayerLook> t = [] {
         const QColor green(0, 128, 0), aqua(0, 255, 255), orange(255, 128, 0);
-        QList<Spec> l;
-        l << Spec{AC, QStringLiteral("Accelerator / Decelerator"), QStringLiteral("AD"), green, 2, QStringLiteral("A D"),
+        QList<LayerLook> l;
+        l << LayerLook{AC, QStringLiteral("Accelerator / Decelerator"), QStringLiteral("AD"), green, 2, QStringLiteral("A D"),
                   QColor(0, 255, 0), 6, 37, false, true};
-        l << Spec{ADX, QStringLiteral("ADX"), QStringLiteral("ADX"), aqua, 2, QStringLiteral("A D X"), aqua, 7, 27};
-        l << Spec{Alligator, QStringLiteral("Alligator"), QStringLiteral("Alligator"), QColor(0, 0, 255), 2, QString(),
+        l << LayerLook{ADX, QStringLiteral("ADX"), QStringLiteral("ADX"), aqua, 2, QStringLiteral("A D X"), aqua, 7, 27};
+        l << LayerLook{Alligator, QStringLiteral("Alligator"), QStringLiteral("Alligator"), QColor(0, 0, 255), 2, QString(),
                   QColor(), 1, 20, true};
-        l << Spec{AO, QStringLiteral("AW Oscillator"), QStringLiteral("Awesome Oscillator"), green, 2, QStringLiteral("A wOsc"),
+        l << LayerLook{AO, QStringLiteral("AW Oscillator"), QStringLiteral("Awesome Oscillator"), green, 2, QStringLiteral("A wOsc"),
                   QColor(128, 128, 255), 8, 33, false, true};
-        l << Spec{Bollinger, QStringLiteral("Bollinger Bands"), QStringLiteral("Bollinger Bands"), QColor(255, 128, 64), 2,
+        l << LayerLook{Bollinger, QStringLiteral("Bollinger Bands"), QStringLiteral("Bollinger Bands"), QColor(255, 128, 64), 2,
                   QString(), QColor(), 1, 13, true};
-        l << Spec{CCI, QStringLiteral("CCI"), QStringLiteral("CCI"), Qt::white, 2, QStringLiteral("C C I"), Qt::white, 9, 13};
-        l << Spec{MACD, QStringLiteral("MACD"), QStringLiteral("MACD"), QColor(0, 128, 255), 2, QStringLiteral("MACD"),
+        l << LayerLook{CCI, QStringLiteral("CCI"), QStringLiteral("CCI"), Qt::white, 2, QStringLiteral("C C I"), Qt::white, 9, 13};
+        l << LayerLook{MACD, QStringLiteral("MACD"), QStringLiteral("MACD"), QColor(0, 128, 255), 2, QStringLiteral("MACD"),
                   QColor(0, 128, 255), 10, 0, false, false, 5};
-        l << Spec{MFI, QStringLiteral("MFI"), QStringLiteral("MFI"), orange, 1, QStringLiteral("M F I"), QColor(128, 128, 0), 11, 20};
-        l << Spec{OBV, QStringLiteral("On Balance Volume"), QStringLiteral("On Balance Volume"), Qt::yellow, 2,
+        l << LayerLook{MFI, QStringLiteral("MFI"), QStringLiteral("MFI"), orange, 1, QStringLiteral("M F I"), QColor(128, 128, 0), 11, 20};
+        l << LayerLook{OBV, QStringLiteral("On Balance Volume"), QStringLiteral("On Balance Volume"), Qt::yellow, 2,
                   QStringLiteral("O B V"), Qt::yellow, 12, 0};
-        l << Spec{RSI, QStringLiteral("RSI"), QStringLiteral("RSI"), QColor(255, 0, 255), 2, QStringLiteral("R S I"),
+        l << LayerLook{RSI, QStringLiteral("RSI"), QStringLiteral("RSI"), QColor(255, 0, 255), 2, QStringLiteral("R S I"),
                   QColor(255, 0, 255), 13, 14};
-        l << Spec{RVI, QStringLiteral("RVI"), QStringLiteral("RVI"), orange, 2, QStringLiteral("R V I"), orange, 14, 16};
-        l << Spec{Volume, QStringLiteral("Volume"), QStringLiteral("Volume"), Qt::yellow, 1, QStringLiteral("Volume"),
+        l << LayerLook{RVI, QStringLiteral("RVI"), QStringLiteral("RVI"), orange, 2, QStringLiteral("R V I"), orange, 14, 16};
+        l << LayerLook{Volume, QStringLiteral("Volume"), QStringLiteral("Volume"), Qt::yellow, 1, QStringLiteral("Volume"),
                   Qt::yellow, 3, 0};
         return l;
     }();
     return t;
 }
 
-const Spec& spec(int number) { return table().at(std::clamp(number, 1, kCount) - 1); }
+const LayerLook& look(int number) { return table().at(std::clamp(number, 1, kCount) - 1); }
 
 PaneLayout layoutPanes(const std::function<bool(int)>& shown, double priceStart) {
     QList<int> order;

@@ -43,7 +43,7 @@ enum Number {
 };
 inline constexpr int kCount = 12;
 
-struct Spec {
+struct LayerLook {
     int number = 0;
     QString caption;     // the check box text
     QString title;       // the series title
@@ -57,9 +57,9 @@ struct Spec {
     bool impulse = false;  // vertical lines from 0
     int decimals = 8;      // of the axis labels and the read-out
 };
-// Layers 1 to 12; spec(n) for 1 <= n <= 12.
-const QList<Spec>& table();
-const Spec& spec(int number);
+// Layers 1 to 12; look(n) for 1 <= n <= 12.
+const QList<LayerLook>& table();
+const LayerLook& look(int number);
 
 // Where the panes stand, in percent of the chart height from the top.
 struct PaneSlot {

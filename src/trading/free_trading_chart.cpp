@@ -74,7 +74,7 @@ void FreeTradingChart::buildChart() {
     QCPAxisRect* price = DBChart1->pricePane();
     QCPAxis* key = price->axis(QCPAxis::atBottom);
     QCPAxis* left = price->axis(QCPAxis::atLeft);
-    for (const layers::Spec& s : layers::table())
+    for (const layers::LayerLook& s : layers::table())
         panes_[static_cast<size_t>(s.number)] = s.overlay ? price : DBChart1->addPane(s.axisTitle, s.axisColour);
 
     Series4 = new chart::BarSeries(panes_[layers::Volume]->axis(QCPAxis::atBottom), valueAxisOf(layers::Volume));
@@ -118,7 +118,7 @@ void FreeTradingChart::buildChart() {
     avgPoint->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, Qt::white, Qt::white, 7));
     valueAxisOf(layers::AO)->setRange(-1, 1);  // until ranged
 
-    for (const layers::Spec& s : layers::table()) {
+    for (const layers::LayerLook& s : layers::table()) {
         const int count = s.number == layers::Bollinger ? 2 : 1;
         for (int i = 0; i < count; ++i)
             marks_[static_cast<size_t>(s.number)] << DBChart1->addMark(paneOf(s.number), valueAxisOf(s.number), kCursorTeal);
@@ -200,7 +200,7 @@ void FreeTradingChart::buildCard() {
     auto* grid = new QGridLayout;
     const int boxNumbers[] = {1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 3};
     int row = 0;
-    for (const layers::Spec& s : layers::table()) {
+    for (const layers::LayerLook& s : layers::table()) {
         auto* box = new QCheckBox(s.caption, card_);
         box->setObjectName(QStringLiteral("CheckBox%1").arg(boxNumbers[s.number - 1]));
         boxes_[static_cast<size_t>(s.number)] = box;
@@ -477,7 +477,7 @@ void FreeTradingChart::rangePanes() {
     if (view_.empty()) return;
     const auto& p = Series1->points();
     const double a = p[view_.first].key, b = p[view_.last].key;
-    for (const layers::Spec& s : layers::table()) {
+    for (const layers::LayerLook& s : layers::table()) {
         if (s.overlay || !boxes_[static_cast<size_t>(s.number)]->isChecked()) continue;
         rangePane(s.number, a, b, true);
     }
@@ -643,7 +643,7 @@ layers::PaneLayout FreeTradingChart::placePanes() {
 }
 
 void FreeTradingChart::layerBoxClick(int n) {
-    const layers::Spec& s = layers::spec(n);
+    const layers::LayerLook& s = layers::look(n);
     form_.TA_Indicator = n;
     form_.Axis_Index = s.axisIndex;
     RLayout& l = Layouts[static_cast<size_t>(n)];
@@ -676,7 +676,7 @@ void FreeTradingChart::DBChart1MouseMove(const QPointF& at) {
     if (c >= 0) {
         const double key = Series1->points()[c].key;
         const Computed& k = computed_;
-        for (const layers::Spec& s : layers::table()) {
+        for (const layers::LayerLook& s : layers::table()) {
             if (!boxes_[static_cast<size_t>(s.number)]->isChecked()) continue;
             if (c - s.leadIn < 0) continue;
             QList<double> values;

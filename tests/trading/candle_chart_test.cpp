@@ -83,8 +83,8 @@ TEST(ChartLayers, PanesStackFromTheBottomAndThePricePaneShrinks) {
     const auto overlays = layoutOf({layers::Alligator, layers::Bollinger, layers::RSI});
     ASSERT_EQ(overlays.panes.size(), 1);
     EXPECT_EQ(overlays.priceEnd, 85);
-    EXPECT_EQ(layers::spec(layers::Alligator).axisIndex, 1);
-    EXPECT_EQ(layers::spec(layers::Bollinger).axisIndex, 1);
+    EXPECT_EQ(layers::look(layers::Alligator).axisIndex, 1);
+    EXPECT_EQ(layers::look(layers::Bollinger).axisIndex, 1);
 
     // Six panes: the price pane ends at 10 %; the price start stays.
     const auto six = layoutOf({12, 11, 10, 9, 8, 7}, 5);
