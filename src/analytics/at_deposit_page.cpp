@@ -150,6 +150,7 @@ void TFrame38::FillCrypto() {
     TAddress address = api.GetAddresses(key, secret).GetAddress(coin);
     if (address.cryptoAddress.isEmpty() && !coin.isEmpty()) address = api.GenerateAddress(key, secret, coin, true);
     Edit3->setText(address.cryptoAddress);
+    Edit3->setCursorPosition(0);  // the start of the address shows in the narrow field
     Edit4->setText(address.cryptoAddressTag);
     for (platform::IconLabel* t : ticks) t->hide();
     Panel2->setVisible(investor->CanFIATDeposit == Encipher(QStringLiteral("true")));
