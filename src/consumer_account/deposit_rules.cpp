@@ -1,6 +1,8 @@
 #include "consumer_account/deposit_rules.h"
 
 #include "core/cipher.h"
+#include "exchange/deposit_reference.h"
+#include "funds/crypto_deposit_window.h"
 
 #include <QRegularExpression>
 
@@ -27,14 +29,9 @@ QString otherTokensWarning(const QString& coin) {
     return out;
 }
 
-QString minimalDeposit(db::Database& database, const QString& table, const QString& coinUpper) {
-    if (database.CheckConnection() != 1) return {};
+QString minimalDeposit(db::Database& database, const QString& coinUpper) {
     try {
-        db::Query q(database.CON_4, QStringLiteral("select c2 from %1 where c1=?").arg(table));
-        q.bind(coinUpper);
-        q.exec();
-        if (q.next()) return q.text(0);
-        return QStringLiteral("0");
+        return funds::Get_MinDeposit(database, coinUpper);
     } catch (const db::DbError&) {
         return {};
     }
@@ -42,7 +39,7 @@ QString minimalDeposit(db::Database& database, const QString& table, const QStri
 
 QString paymentReference(const QString& login, const QString& bankCurrency, const QString& address) {
     if (address.isEmpty()) return {};
-    return Encipher(QStringLiteral("CA_") + login + QLatin1Char('_') + bankCurrency + QLatin1Char('_') + address);
+    return deposits::depositReference(QStringLiteral("CA"), login, bankCurrency, address);
 }
 
 FiatAccount fiatAccountFor(const ROptions& o, const QString& bankCurrency) {

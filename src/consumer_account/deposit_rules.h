@@ -43,7 +43,7 @@ inline const QString kMinimumExplained = QStringLiteral(
 
 // c2 of the first MinDeposits row of the coin, "0" when there is none, an
 // empty text when the database cannot be reached.
-QString minimalDeposit(db::Database& database, const QString& table, const QString& coinUpper);
+QString minimalDeposit(db::Database& database, const QString& coinUpper);
 
 // ---- Fiat deposit ---------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "products/account_rules.h"
 
 #include "core/cipher.h"
+#include "exchange/deposit_reference.h"
 #include "trading/market_checks.h"
 
 namespace account {
@@ -196,8 +197,9 @@ QString brandedNotice(const QString& notice, const QString& brandWord) {
 std::optional<QString> fiatReference(Kind kind, const QString& login, const QString& bankCurrency,
                                      const QString& address) {
     if (address.trimmed().isEmpty()) return std::nullopt;
-    return Encipher(members(kind).referencePrefix + login + QLatin1Char('_') + bankCurrency + QLatin1Char('_') +
-                    address);
+    QString code = members(kind).referencePrefix;  // "SB_", "DD_", "SF_"
+    code.chop(1);
+    return deposits::depositReference(code, login, bankCurrency, address);
 }
 
 bool isFiat(const QString& currency) {

@@ -3,6 +3,7 @@
 #include "core/cipher.h"
 #include "core/investor.h"
 #include "core/settings.h"
+#include "exchange/deposit_reference.h"
 #include "exchange/quillmont_api.h"
 
 #include <QLocale>
@@ -131,7 +132,7 @@ void ApplyPlan(RInvestor& investor, const Slots& coins, const QString& currency,
 
 std::optional<QString> DepositReference(const QString& login, const QString& bankCurrency, const QString& address) {
     if (address.trimmed().isEmpty()) return std::nullopt;
-    return Encipher(QStringLiteral("RS_") + login + QLatin1Char('_') + bankCurrency + QLatin1Char('_') + address);
+    return deposits::depositReference(QStringLiteral("RS"), login, bankCurrency, address);
 }
 
 ReceivingAccount ReceivingAccountFor(const QString& currency, const ROptions& options) {
