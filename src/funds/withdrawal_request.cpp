@@ -2,9 +2,7 @@
 
 #include "core/cipher.h"
 #include "core/schema.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
+#include "core/transaction.h"
 
 namespace withdrawal {
 
@@ -78,53 +76,28 @@ RequestRow feeRow(const RequestInput& in) {
     return r;
 }
 
-namespace {
-
-bool attempt(const db::ConnectionPtr& connection, const QString& table, const QList<RequestRow>& rows,
-             QString* error) {
-    QSqlDatabase h;
-    try {
-        h = connection->handle();
-    } catch (const db::DbError& e) {
-        *error = e.message();
-        return false;
-    }
-    if (!h.isOpen() && !h.open()) {
-        *error = h.lastError().text();
-        return false;
-    }
-    if (!h.transaction()) {
-        *error = h.lastError().text();
-        return false;
-    }
-    for (const RequestRow& row : rows) {
-        QSqlQuery q(h);
-        q.prepare(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12) "
-                                 "values(?,?,?,?,?,?,?,?,?,?,?,?)")
-                      .arg(db::Schema::physicalName(table)));
-        for (const QString& v : row) q.addBindValue(v.isNull() ? QString(QLatin1String("")) : v);
-        if (!q.exec()) {
-            *error = q.lastError().text();
-            h.rollback();
-            return false;
-        }
-    }
-    if (!h.commit()) {
-        *error = h.lastError().text();
-        h.rollback();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
                              const QList<RequestRow>& rows, QString* error) {
     if (!connection) return StoreStatus::NoConnection;
+    const QString sql = QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12) "
+                                       "values(?,?,?,?,?,?,?,?,?,?,?,?)")
+                            .arg(db::Schema::physicalName(table));
     QString why;
     for (int run = 0; run < 2; ++run) {
-        if (attempt(connection, table, rows, &why)) return StoreStatus::Stored;
+        try {
+            db::InTransaction(connection, [&] {
+                for (const RequestRow& row : rows) {
+                    db::Query q(connection, sql);
+                    for (const QString& v : row) q.bind(v.isNull() ? QString(QLatin1String("")) : v);
+                    q.exec();
+                }
+                return true;
+            });
+            return StoreStatus::Stored;
+        } catch (const db::DbError& e) {
+            why = e.message();
+        }
+        // The whole transaction once more, on a rebuilt connection.
         if (run == 0) {
             try {
                 database.rebuild(connection);

@@ -5,11 +5,10 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/server_clock.h"
+#include "core/transaction.h"
 #include "exchange/quillmont_api.h"
 #include "shell/service_fee_row.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace activation {
 
@@ -77,78 +76,51 @@ QList<QPair<QString, QVariant>> activationFeeRow(const ROptions& options, const 
     return row;
 }
 
-namespace {
-
-// One attempt of the transaction; false with `error` set when anything failed
-// (the transaction is then rolled back). `noRow` tells that the investor's
-// row was not found.
-bool attempt(const db::ConnectionPtr& connection, const QString& loginKey, Product product,
-             const std::optional<QList<QPair<QString, QVariant>>>& feeRow, bool* noRow, QString* error) {
-    *noRow = false;
-    QSqlDatabase h;
-    try {
-        h = connection->handle();
-    } catch (const db::DbError& e) {
-        *error = e.message();
-        return false;
-    }
-    if (!h.isOpen() && !h.open()) {
-        *error = h.lastError().text();
-        return false;
-    }
-    if (!h.transaction()) {
-        *error = h.lastError().text();
-        return false;
-    }
-    auto fail = [&](const QSqlQuery& q) {
-        *error = q.lastError().text();
-        h.rollback();
-        return false;
-    };
-    if (feeRow) {
-        QStringList columns, marks;
-        for (const auto& [column, value] : *feeRow) {
-            columns << column;
-            marks << QStringLiteral("?");
-        }
-        QSqlQuery ins(h);
-        ins.prepare(QStringLiteral("insert into %1 (%2) values(%3)")
-                        .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal")), columns.join(QLatin1Char(',')),
-                             marks.join(QLatin1Char(','))));
-        for (const auto& [column, value] : *feeRow) ins.addBindValue(value);
-        if (!ins.exec()) return fail(ins);
-    }
-    QSqlQuery up(h);
-    up.prepare(QStringLiteral("update %1 set %2=? where c1=?")
-                   .arg(db::Schema::physicalName(QStringLiteral("Investors")), products::stateColumn(product)));
-    up.addBindValue(Encipher(QStringLiteral("pending")));
-    up.addBindValue(loginKey);
-    if (!up.exec()) return fail(up);
-    if (up.numRowsAffected() < 1) {
-        *noRow = true;
-        h.rollback();
-        return false;
-    }
-    if (!h.commit()) {
-        *error = h.lastError().text();
-        h.rollback();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 WriteStatus writeActivation(db::Database& database, const db::ConnectionPtr& connection, const QString& loginKey,
                             Product product, const std::optional<QList<QPair<QString, QVariant>>>& feeRow,
                             QString* error) {
     if (!connection || loginKey.isEmpty()) return WriteStatus::Failed;
     QString why;
-    bool noRow = false;
     for (int run = 0; run < 2; ++run) {
-        if (attempt(connection, loginKey, product, feeRow, &noRow, &why)) return WriteStatus::Written;
-        if (noRow) return WriteStatus::NoInvestor;
-        if (run == 0) database.rebuild(connection);
+        // The fee row and the "pending" state in one transaction; no row of
+        // the investor rolls the fee row back too.
+        bool noRow = false;
+        try {
+            const bool written = db::InTransaction(connection, [&] {
+                if (feeRow) {
+                    QStringList columns, marks;
+                    for (const auto& [column, value] : *feeRow) {
+                        columns << column;
+                        marks << QStringLiteral("?");
+                    }
+                    db::Query ins(connection,
+                                  QStringLiteral("insert into %1 (%2) values(%3)")
+                                      .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
+                                           columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+                    for (const auto& [column, value] : *feeRow) ins.bind(value);
+                    ins.exec();
+                }
+                db::Query up(connection, QStringLiteral("update %1 set %2=? where c1=?")
+                                             .arg(db::Schema::physicalName(QStringLiteral("Investors")),
+                                                  products::stateColumn(product)));
+                up.bind(Encipher(QStringLiteral("pending"))).bind(loginKey);
+                up.exec();
+                noRow = up.rowsAffected() < 1;
+                return !noRow;
+            });
+            if (written) return WriteStatus::Written;
+            if (noRow) return WriteStatus::NoInvestor;
+        } catch (const db::DbError& e) {
+            why = e.message();
+        }
+        // The whole transaction once more, on a rebuilt connection.
+        if (run == 0) {
+            try {
+                database.rebuild(connection);
+            } catch (const db::DbError& e) {
+                why = e.message();
+            }
+        }
     }
     if (error) *error = why;
     return WriteStatus::Failed;

@@ -184,6 +184,12 @@ TEST(DevDatabase, DemoPartnersShareDepositDistributionRequestsAndEnsureAddsThemO
         EXPECT_EQ(Decipher(c[1]), "true") << login;
         EXPECT_EQ(UnwrapKeyPair(c[0], c[2], c[3]).key, t.config().text(QStringLiteral("sandbox/account%1_key").arg(account)));
     }
+    // Paula's consumer and free-trading pairs, where the withdrawal windows send to a partner.
+    for (const auto& [columns, account] : {std::pair{"c69,c168,c169", 10}, std::pair{"c69,c103,c104", 17}}) {
+        const QStringList c = t.investorColumns(QStringLiteral("paula"), QString::fromLatin1(columns));
+        ASSERT_EQ(c.size(), 3) << columns;
+        EXPECT_EQ(UnwrapKeyPair(c[0], c[1], c[2]).key, t.config().text(QStringLiteral("sandbox/account%1_key").arg(account)));
+    }
 
     // A database of an older version: no partners yet, and what the demo did.
     rowsOf(d, QStringLiteral("delete from %1").arg(table("DDPartners")));

@@ -9,8 +9,10 @@
 #include "funds/withdrawal_request.h"
 #include "funds/withdrawal_request_sender.h"
 #include "trading/free_trading_fixture.h"
+#include "trading/order_lists.h"
 #include "trading/order_window.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -180,6 +182,18 @@ TEST_F(WithdrawalRequestTest, EthWithFeeInLtcSellsThenBuysAndStoresBothRowsWithO
     EXPECT_TRUE(ft->Timer1->isActive());
     EXPECT_TRUE(ft->Timer2->isActive());
     EXPECT_FALSE(w->working);
+    // While both requests are pending, free trading's Withdraw refuses the coin
+    // (LTC, not listed for a EUR investor, by the rule the command asks).
+    ft->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(select(QStringLiteral("ETH")));
+    resetDialogs();
+    ft->Label68->click();
+    EXPECT_EQ(fakes().dialogs.texts(),
+              QStringList{QStringLiteral("There is another Your pending cryptocurrency withdrawal request. You can "
+                                         "not insert more than one request on one cryptocurrency")});
+    EXPECT_TRUE(trading::hasPendingWithdrawal(database.CON_4, db::Schema::physicalName(QStringLiteral("FTWithdrawal")),
+                                              state.Investor.snapshot()->login, QStringLiteral("LTC")));
 }
 
 TEST_F(WithdrawalRequestTest, FeeInTheCoinItselfPlacesNoOrderAndLeavesTheFeeOnTheAccount) {
@@ -310,4 +324,120 @@ TEST(WithdrawalDestinations, SafeBoxLockFollowsItsRules) {
     r.Is_SF_Open = Encipher(QStringLiteral("false"));
     EXPECT_FALSE(box(QStringLiteral("abc")).locked);
     EXPECT_FALSE(box(QStringLiteral("abc")).enabled);
+}
+
+// The Partners destination: one item per address of the withdrawn coin at the
+// partner's receiving account, under the link's caption; the consumer account
+// for free trading, the free-trading account for the other windows.
+TEST_F(WithdrawalRequestTest, PartnersListOneItemPerAddressOfTheCoinUnderTheLinksCaption) {
+    // Paula's seeded row: her own prefix, referral code and wrapped pairs.
+    QString prefix, caKey, caSecret, ftKey, ftSecret;
+    {
+        QSqlQuery q(database.CON_4->handle());
+        ASSERT_TRUE(q.exec(QStringLiteral("select c69,c168,c169,c103,c104 from %1 where c89='PAULA001'")
+                               .arg(db::Schema::physicalName(QStringLiteral("Investors")))));
+        ASSERT_TRUE(q.next());
+        prefix = q.value(0).toString();
+        const ApiKeyPair ca = UnwrapKeyPair(prefix, q.value(1).toString(), q.value(2).toString());
+        const ApiKeyPair ftPair = UnwrapKeyPair(prefix, q.value(3).toString(), q.value(4).toString());
+        ASSERT_FALSE(ca.isEmpty());
+        ASSERT_FALSE(ftPair.isEmpty());
+        caKey = ca.key, caSecret = ca.secret, ftKey = ftPair.key, ftSecret = ftPair.secret;
+    }
+    ex.addAccount(caKey, caSecret, {{"ETH", "1"}});
+    ex.exchange().addAddress(caKey, QStringLiteral("ETH"), QStringLiteral("0xpaula-first"), QString());
+    ex.exchange().addAddress(caKey, QStringLiteral("BTC"), QStringLiteral("bc1-paula"), QString());
+    ex.exchange().addAddress(caKey, QStringLiteral("eth"), QStringLiteral("0xpaula-second"), QStringLiteral("7"));
+    ex.addAccount(ftKey, ftSecret, {{"ETH", "1"}});
+    ex.exchange().addAddress(ftKey, QStringLiteral("ETH"), QStringLiteral("0xpaula-trading"), QString());
+    // Links: Paula, a partner without a matching row, and one without a code.
+    state.PartnerList.replace(TPartnerList{
+        {QStringLiteral("1"), Encipher(QStringLiteral("Paula Partner")), QStringLiteral("PAULA001"), {}, {}, {}},
+        {QStringLiteral("2"), Encipher(QStringLiteral("Nobody")), QStringLiteral("NOBODY01"), {}, {}, {}},
+        {QStringLiteral("3"), Encipher(QStringLiteral("No code")), QString(), {}, {}, {}}});
+
+    TForm86* w = open(QStringLiteral("ETH"));
+    resetDialogs();
+    w->partners.caption->click();
+    EXPECT_EQ(w->CardPanel1->currentWidget(), w->partnersCard);
+    auto* combo = w->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("Paula Partner"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("Paula Partner"));
+    EXPECT_EQ(w->Edit1->text(), QStringLiteral("0xpaula-first"));
+    EXPECT_TRUE(w->Edit2->text().isEmpty());
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(w->Edit1->text(), QStringLiteral("0xpaula-second"));
+    EXPECT_EQ(w->Edit2->text(), QStringLiteral("7"));
+    // Another command empties the fields; a coin without a partner address lists nothing.
+    w->external.caption->click();
+    EXPECT_TRUE(w->Edit1->text().isEmpty());
+    w->close();
+    w = open(QStringLiteral("LTC"), QString());
+    w->partners.caption->click();
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_TRUE(w->Edit1->text().isEmpty());
+    w->close();
+
+    // The other windows send to the partner's free-trading account.
+    const auto found = withdrawal::partnerAddresses(database.CON_4, *state.PartnerList.snapshot(), QStringLiteral("eth"),
+                                                    withdrawal::PartnerAccount::FreeTrading);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->size(), 1);
+    EXPECT_EQ(found->at(0).name, QStringLiteral("Paula Partner"));
+    EXPECT_EQ(found->at(0).address, QStringLiteral("0xpaula-trading"));
+}
+
+// Both rows in one transaction: a failure on the first connection rolls back
+// whatever was written and the whole transaction runs once more on a rebuilt
+// connection; a second failure leaves nothing.
+TEST_F(WithdrawalRequestTest, BothRowsAreStoredTogetherRerunOnceOnARebuiltConnection) {
+    rememberSeeded();
+    withdrawal::RequestInput in;
+    in.loginKey = investor::loginKey(QStringLiteral("demo"));
+    in.login = QStringLiteral("demo");
+    in.coin = QStringLiteral("ETH");
+    in.feeCurrency = QStringLiteral("LTC");
+    in.amount = Decimal(1);
+    in.fee = *Decimal::parse(u"0.01");
+    in.address = QStringLiteral("0xdestination");
+    in.serverDate = QStringLiteral("12.12.2026");
+    in.serverTime = QStringLiteral("19:30:00");
+    const QList<withdrawal::RequestRow> rows{withdrawal::withdrawalRow(in), withdrawal::feeRow(in)};
+    const QString table = db::Schema::physicalName(QStringLiteral("FTWithdrawal"));
+    // A trigger of this connection only refuses the second row: the first is
+    // rolled back, the rebuilt connection no longer has the trigger.
+    auto refuseFeeRowHere = [&] {
+        QSqlQuery q(database.CON_4->handle());
+        ASSERT_TRUE(q.exec(QStringLiteral("create temp trigger refuse_fee before insert on %1 "
+                                          "when new.c2 = '%2' begin select raise(abort, 'refused'); end")
+                               .arg(table, Encipher(QStringLiteral("LTC")))));
+    };
+    refuseFeeRowHere();
+    const int rebuilds = database.rebuildCount();
+    QString error;
+    EXPECT_EQ(withdrawal::storeRequestRows(database, database.CON_4, QStringLiteral("FTWithdrawal"), rows, &error),
+              withdrawal::StoreStatus::Stored)
+        << error.toStdString();
+    EXPECT_EQ(database.rebuildCount(), rebuilds + 1);
+    const auto stored = requests();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(Decipher(stored[0][1]), QStringLiteral("ETH"));
+    EXPECT_EQ(Decipher(stored[1][1]), QStringLiteral("LTC"));
+
+    // Refused on every connection: nothing of the second request is left.
+    {
+        QSqlQuery q(database.CON_4->handle());
+        ASSERT_TRUE(q.exec(QStringLiteral("create trigger refuse_fee_always before insert on %1 "
+                                          "when new.c2 = '%2' begin select raise(abort, 'refused'); end")
+                               .arg(table, Encipher(QStringLiteral("LTC")))));
+    }
+    EXPECT_EQ(withdrawal::storeRequestRows(database, database.CON_4, QStringLiteral("FTWithdrawal"), rows, &error),
+              withdrawal::StoreStatus::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(requests().size(), 2);
+    EXPECT_EQ(withdrawal::storeRequestRows(database, nullptr, QStringLiteral("FTWithdrawal"), rows),
+              withdrawal::StoreStatus::NoConnection);
 }

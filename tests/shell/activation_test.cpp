@@ -141,6 +141,20 @@ TEST_F(ActivationRequest, WritesNeitherWhenTheStateCannotBeStored) {
     EXPECT_TRUE(investorColumn(QStringLiteral("payer"), QStringLiteral("c146")).isEmpty());
 }
 
+TEST_F(ActivationRequest, AFailureIsRunOnceMoreWholeOnARebuiltConnection) {
+    // A trigger of the first connection only refuses the state: the fee row
+    // written before it is rolled back, the rebuilt connection writes both.
+    QSqlQuery t(database.CON_4->handle());
+    ASSERT_TRUE(t.exec(QStringLiteral("create temp trigger refuse before update on %1 begin select raise(abort, 'refused'); end")
+                           .arg(db::Schema::physicalName(QStringLiteral("Investors")))));
+    const int rebuilds = database.rebuildCount();
+    const auto r = activation::requestWithFee(state, database, caches, Product::SB, *Decimal::parse(u"0.5"));
+    ASSERT_EQ(r.status, activation::RequestStatus::Requested) << r.error.toStdString();
+    EXPECT_EQ(database.rebuildCount(), rebuilds + 1);
+    EXPECT_EQ(feeRows(), 1);
+    EXPECT_EQ(investorColumn(QStringLiteral("payer"), QStringLiteral("c138")), Encipher(QStringLiteral("pending")));
+}
+
 TEST_F(ActivationRequest, RefusalsWriteNothing) {
     // Balance below the amount.
     ex.exchange().setBalance(hubtest::kCaKey, QStringLiteral("XRP"), *Decimal::parse(u"0.7"), *Decimal::parse(u"0.7"));

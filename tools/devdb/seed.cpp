@@ -863,14 +863,15 @@ void seedPartnerRequests(QSqlDatabase& database, const QDateTime& now) {
     swap(now.addSecs(-7200), "for_confirm", true);
 }
 
-// The consumer-account and swap-balance pairs of the two partners: sandbox
-// accounts of their own ([sandbox] account10..account13), wrapped under each
-// partner's prefix. Written only where the column is still empty.
+// The consumer-account and swap-balance pairs of the two partners and Paula's
+// free-trading pair: sandbox accounts of their own ([sandbox] account10..
+// account13, account17), wrapped under each partner's prefix. Written only where the
+// column is still empty.
 void seedPartnerProductAccounts(QSqlDatabase& database) {
     const platform::Config& config = platform::Config::current();
     const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
     const QList<QPair<QString, QList<QPair<int, int>>>> partners{
-        {PartnerProfile(1).login, {{10, 168}, {11, 139}}}, {PartnerProfile(2).login, {{12, 168}, {13, 139}}}};
+        {PartnerProfile(1).login, {{10, 168}, {11, 139}, {17, 103}}}, {PartnerProfile(2).login, {{12, 168}, {13, 139}}}};
     for (const auto& [login, pairs] : partners) {
         QSqlQuery q(database);
         q.prepare(QStringLiteral("select c69 from %1 where c1=?").arg(investors));
