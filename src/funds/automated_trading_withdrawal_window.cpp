@@ -39,10 +39,13 @@ Decimal convert(const Decimal& x, const Decimal& bidA, const Decimal& askB) {
     }
 }
 
+// Bitcoin has no market against itself: its price in bitcoin is 1.
 Decimal bidOf(const TTickers& tickers, const QString& coin) {
+    if (coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0) return Decimal(1);
     return rate(tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).BidRate);
 }
 Decimal askOf(const TTickers& tickers, const QString& coin) {
+    if (coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0) return Decimal(1);
     return rate(tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).AskRate);
 }
 

@@ -24,7 +24,8 @@ namespace atwithdrawal {
 // x of currency A into currency B through BTC, 99.75 % per leg:
 // x x bid(A) x 0.9975 / ask(B) x 0.9975; 0 when ask(B) is 0.
 Decimal convert(const Decimal& x, const Decimal& bidA, const Decimal& askB);
-// The bid and ask of market coin + "-BTC" (0 when missing or not a number).
+// The bid and ask of market coin + "-BTC" (0 when missing or not a number);
+// 1 for BTC itself, which has no market against itself.
 Decimal bidOf(const TTickers& tickers, const QString& coin);
 Decimal askOf(const TTickers& tickers, const QString& coin);
 

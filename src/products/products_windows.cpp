@@ -112,7 +112,12 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     rs->Form52 = codeWindow;
     rs->Form58 = busy;
     rs->sendCodeMail = [&state] { CodeMailFor(state, login::MailSender(), CodeMailKind::Withdrawal)(); };
-    funds::setRegularSavingBalanceProvider([rs] { return rs->AccountBalance; });
+    // The withdrawal window reads the balance fresh when it opens (before the
+    // first visit of the Balance card the last computed value is 0).
+    funds::setRegularSavingBalanceProvider([rs] {
+        rs->RefreshAccountBalance();
+        return rs->AccountBalance;
+    });
     ddToolbar->Form93 = partners;
     ddToolbar->Form126 = dd;
     ddToolbar->Form52 = codeWindow;

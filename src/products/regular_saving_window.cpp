@@ -370,6 +370,17 @@ void TForm74::Preview() {
 
 void TForm74::Print_Balances() {
     showCard(balanceCard);
+    RefreshAccountBalance();
+    const int w = static_cast<int>(std::lround((balanceGrid->width() - 15) * 0.5));
+    for (int i = 0; i < 2; ++i) balanceGrid->setColumnWidth(i, std::max(40, w));
+    // The history chart beside the grid starts with the first coin instead of empty.
+    if (balanceGrid->rowCount() > 0) {
+        balanceGrid->selectRow(0);
+        if (const QTableWidgetItem* item = balanceGrid->item(0, 0)) Print_History(item->text());
+    }
+}
+
+void TForm74::RefreshAccountBalance() {
     const auto investor = state_.Investor.snapshot();
     ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
     TQuillmontApi api;
@@ -380,13 +391,6 @@ void TForm74::Print_Balances() {
     if (balances.Print(state_.Options.snapshot()->Fees, balanceGrid, investor->RS_Default_Deposit_Currency,
                        balanceLabel, value))
         AccountBalance = value;
-    const int w = static_cast<int>(std::lround((balanceGrid->width() - 15) * 0.5));
-    for (int i = 0; i < 2; ++i) balanceGrid->setColumnWidth(i, std::max(40, w));
-    // The history chart beside the grid starts with the first coin instead of empty.
-    if (balanceGrid->rowCount() > 0) {
-        balanceGrid->selectRow(0);
-        if (const QTableWidgetItem* item = balanceGrid->item(0, 0)) Print_History(item->text());
-    }
 }
 
 void TForm74::Print_History(const QString& symbol) {

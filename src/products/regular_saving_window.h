@@ -27,8 +27,8 @@ public:
     TForm74(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
     explicit TForm74(QWidget* parent = nullptr);
 
-    // The account's value in the plan currency as the Balance card last
-    // showed it (0 until then); the withdrawal window reads it.
+    // The account's value in the plan currency as last computed (the
+    // Balance card, or the withdrawal window's provider when it opens).
     Decimal AccountBalance;
     // Sum of the investor's credited deposits, set by the deposit preview.
     Decimal AccountDeposit;
@@ -88,6 +88,9 @@ public:
     void Print_Deposits();
     void Preview();
     void Print_Balances();
+    // Reads the account's balances and computes AccountBalance (the balance
+    // card's grid and label are filled, the card is not shown).
+    void RefreshAccountBalance();
     void Print_History(const QString& symbol);
     void Print_Summary_Chart();
     void Fees();

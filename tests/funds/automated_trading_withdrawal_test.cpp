@@ -51,6 +51,11 @@ protected:
 TEST(ProfitWithdrawalRules, ConversionThroughBtc) {
     EXPECT_EQ(atwithdrawal::convert(dec(u"2"), dec(u"0.5"), Decimal()), Decimal());
     EXPECT_EQ(atwithdrawal::convert(dec(u"1"), dec(u"1"), dec(u"0.99500625")), dec(u"1"));
+    // Bitcoin is worth 1 in bitcoin although no "BTC-BTC" market exists; a missing market reads 0.
+    TTickers none;
+    EXPECT_EQ(atwithdrawal::bidOf(none, QStringLiteral("btc")), Decimal(1));
+    EXPECT_EQ(atwithdrawal::askOf(none, QStringLiteral("BTC")), Decimal(1));
+    EXPECT_EQ(atwithdrawal::askOf(none, QStringLiteral("SOL")), Decimal());
 }
 
 TEST_F(ProfitWithdrawalTest, MinimumCheckAlertsAndEqualityPasses) {

@@ -402,7 +402,12 @@ TEST_F(RegularSavingWindows, PreviewTreeTotalsAndWithdrawalGrid) {
 }
 
 TEST_F(RegularSavingWindows, BalanceHistoryAndFiatChart) {
+    // Computed without a visit of the Balance card (what the withdrawal window's provider runs).
+    window->RefreshAccountBalance();
+    const Decimal fresh = window->AccountBalance;
+    EXPECT_GT(fresh, Decimal());
     window->Print_Balances();
+    EXPECT_EQ(window->AccountBalance, fresh);
     EXPECT_GT(window->AccountBalance, Decimal());
     EXPECT_TRUE(window->balanceLabel->text().startsWith(QStringLiteral("Account balance ")));
     EXPECT_TRUE(window->balanceLabel->text().endsWith(QStringLiteral(" EUR")));
