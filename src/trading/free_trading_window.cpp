@@ -303,6 +303,10 @@ void TForm77::buildOrderPanel() {
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setFixedWidth(300);
     PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab{padding:3px 5px;}"));
+    // Four captions in 300 pixels: shortened with "..." rather than the last
+    // tab ("Info") hidden behind scroll arrows.
+    PageControl1->setUsesScrollButtons(false);
+    PageControl1->setElideMode(Qt::ElideRight);
 
     Ticket = new OrderTicket(OrderTicket::Kind::FreeTrading);
     Label34 = Ticket->Label34;

@@ -56,6 +56,8 @@ QTabWidget* buildMarketListControls(QWidget* column, MarketListControls& c, Mark
     auto* tabs = new QTabWidget(column);
     tabs->setObjectName(QStringLiteral("ListTabs"));
     tabs->setTabPosition(QTabWidget::South);
+    // Narrow tabs: the three captions fit the list's width without scroll arrows.
+    tabs->setStyleSheet(QStringLiteral("QTabBar::tab{padding:2px 4px;}"));
     // "Market": the quote ring.
     auto* market = new QWidget;
     auto* mh = new QHBoxLayout(market);

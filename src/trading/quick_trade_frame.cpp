@@ -114,7 +114,7 @@ TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
     DailySlot = new QWidget(ChartColumn);
     DailySlot->setObjectName(QStringLiteral("DailyChartSlot"));
     chartLayout->addWidget(DailySlot);
-    row->addWidget(ChartColumn);
+    row->addWidget(ChartColumn, 2);
 }
 
 TFrame162::~TFrame162() = default;
@@ -536,7 +536,10 @@ void TFrame162::RefreshOrders() {
 void TFrame162::Image38Click() {
     const bool ticketShown = TicketColumn->maximumWidth() == 480;
     TicketColumn->setFixedWidth(ticketShown ? 0 : 480);
-    ChartColumn->setFixedWidth(ticketShown ? 480 : 0);
+    // The chart column takes up to 480 pixels: in a host narrower than the
+    // frame's columns it shrinks instead of running past the host's edge.
+    ChartColumn->setMinimumWidth(ticketShown ? 240 : 0);
+    ChartColumn->setMaximumWidth(ticketShown ? 480 : 0);
 }
 
 // ============================================================================ host
