@@ -1,4 +1,5 @@
 #include "analytics/automated_trading_window.h"
+#include "core/plot_refresh.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -341,7 +342,7 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     });
     connect(ToggleSwitch3, &QAbstractButton::toggled, this, [this](bool on) {
         for (int i = 0; i < DBChart5->itemCount(); ++i) DBChart5->item(i)->setVisible(on);
-        DBChart5->replot();
+        plot::replot(DBChart5);
         // Stored only once the window has been shown (the hub's loader sets it before).
         if (UpdateDB == 1)
             options::Update_Individual_Option(database_, investor::investorKey(*state_.Investor.snapshot()), QStringLiteral("TS3"),
@@ -572,7 +573,7 @@ void TForm6::ApplySelection(quint64 generation, const at::Position& p, const at:
         ProfitGen = 0;
         WithdrawalNetProfit = QStringLiteral("0");
         ControlList5->setRowCount(0);
-        DBChart4->replot();
+        plot::replot(DBChart4);
     } else {
         QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
         for (int i = 0; i < pass.points.size(); ++i) {
@@ -582,7 +583,7 @@ void TForm6::ApplySelection(quint64 generation, const at::Position& p, const at:
         }
         DBChart4->xAxis->setTicker(ticks);
         DBChart4->rescaleAxes();
-        DBChart4->replot();
+        plot::replot(DBChart4);
         WithdrawalNetProfit = FloatToStr(pass.profit());
         chartTitle->setText(p.coin.toUpper() + QLatin1Char(' ') + pass.profitPercent() + QStringLiteral(" %"));
         initialBalance->setText(at::InitialLabel(pass));
@@ -713,7 +714,7 @@ void TForm6::MyPortfolio() {
         const QSignalBlocker quiet(ToggleSwitch3);
         ToggleSwitch3->setChecked(labels);
     }
-    DBChart5->replot();
+    plot::replot(DBChart5);
 }
 
 void TForm6::WithdrawSelected() {

@@ -1,4 +1,5 @@
 #include "analytics/candle_chart_window.h"
+#include "core/plot_refresh.h"
 
 #include "core/program_state.h"
 #include "exchange/quillmont_api.h"
@@ -244,20 +245,20 @@ void TForm144::ComboBox3Change() {
 
 void TForm144::ComboBox5Change() {
     Series1->setChartStyle(ComboBox5->currentText() == QLatin1String("OpenClose") ? QCPFinancial::csOhlc : QCPFinancial::csCandlestick);
-    DBChart1->replot();
+    plot::replot(DBChart1);
 }
 
 void TForm144::CheckBox1Click() {
     DBChart1->xAxis->setTickLabels(CheckBox1->isChecked());
     DBChart1->yAxis->setTickLabels(CheckBox1->isChecked());
-    DBChart1->replot();
+    plot::replot(DBChart1);
 }
 
 void TForm144::CheckBox2Click() { Title->setVisible(CheckBox2->isChecked()); }
 
 void TForm144::CheckBox3Click() {
     Series2->setVisible(CheckBox3->isChecked());
-    DBChart1->replot();
+    plot::replot(DBChart1);
 }
 
 void TForm144::TabSheet1Show() {
@@ -315,7 +316,7 @@ void TForm144::redraw() {
     for (int i = 0; i < byPosition.size(); i += step) ticks->addTick(i, byPosition[i].label);
     DBChart1->xAxis->setTicker(ticks);
     DBChart1->xAxis2->setRange(0, 1);
-    DBChart1->replot();
+    plot::replot(DBChart1);
 }
 
 void TForm144::fit(int first, int last) {
@@ -330,7 +331,7 @@ void TForm144::fit(int first, int last) {
     }
     DBChart1->xAxis->setRange(first - 0.5, last + 0.5);
     DBChart1->yAxis->setRange(low, high);
-    DBChart1->replot();
+    plot::replot(DBChart1);
 }
 
 void TForm144::RefreshSize() {

@@ -1,4 +1,5 @@
 #include "analytics/meta_data_window.h"
+#include "core/plot_refresh.h"
 
 #include "core/program_state.h"
 #include "core/schema.h"
@@ -313,14 +314,14 @@ void TForm148::ApplyCurve(const QList<metadata::CurvePoint>& points) {
     }
     Series1->setData(xs, ys);
     Chart1->rescaleAxes();
-    Chart1->replot(QCustomPlot::rpQueuedReplot);
+    plot::replot(Chart1, QCustomPlot::rpQueuedReplot);
 }
 
 void TForm148::ApplyPosition(const QString& coin, const metadata::Position& p) {
     Series2->setData(QVector<double>{p.x.toDouble()}, QVector<double>{p.y.toDouble()});
     Chart1->xAxis->setLabel(QStringLiteral("BTC-USD"));
     Chart1->yAxis->setLabel(coin.toUpper() + QStringLiteral("-USD"));
-    Chart1->replot(QCustomPlot::rpQueuedReplot);
+    plot::replot(Chart1, QCustomPlot::rpQueuedReplot);
 }
 
 QStringList TForm148::LayoutValues() const {

@@ -1,4 +1,5 @@
 #include "analytics/special_attention_window.h"
+#include "core/plot_refresh.h"
 
 #include "analytics/automated_trading.h"
 #include "analytics/automated_trading_window.h"
@@ -131,5 +132,5 @@ void TForm36::Print_Chart(const QString& wallet, const QString& coin) {
     }
     DBChart1->xAxis->setTicker(ticks);
     DBChart1->rescaleAxes();
-    DBChart1->replot();
+    plot::replot(DBChart1);
 }

@@ -10,6 +10,26 @@
 #include <QStackedWidget>
 #include <QTextEdit>
 
+namespace {
+
+// A check box caption broken into lines of at most `columns` characters at
+// spaces: the longest answers would otherwise run past the card's edge.
+QString wrappedCaption(const QString& text, int columns = 85) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > columns) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 QuestionnaireCards::QuestionnaireCards(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("QuestionnaireCards"));
     auto* row = new QHBoxLayout(this);
@@ -33,7 +53,7 @@ QuestionnaireCards::QuestionnaireCards(QWidget* parent) : QWidget(parent) {
     whoColumn->addWidget(new QLabel(QStringLiteral("I am : "), whoCard));
     const QStringList captions = questionnaire::BoxCaptions();
     for (int i = 0; i < questionnaire::kBoxes; ++i) {
-        auto* box = new QCheckBox(captions[i], whoCard);
+        auto* box = new QCheckBox(wrappedCaption(captions[i]), whoCard);
         box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
         boxes[size_t(i)] = box;
         if (i >= 10) {

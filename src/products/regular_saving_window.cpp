@@ -1,4 +1,5 @@
 #include "products/regular_saving_window.h"
+#include "core/plot_refresh.h"
 
 #include "core/cipher.h"
 #include "core/busy_window.h"
@@ -420,7 +421,7 @@ void TForm74::Print_History(const QString& symbol) {
     historyChart->rescaleAxes();
     historyChart->xAxis->setRange(0.5, points.size() + 0.5);
     historyChart->yAxis->setRangeLower(0);
-    historyChart->replot();
+    plot::replot(historyChart);
 }
 
 void TForm74::Print_Summary_Chart() {
@@ -459,7 +460,7 @@ void TForm74::Print_Summary_Chart() {
     summaryChart->xAxis->setTicker(ticks);
     summaryChart->rescaleAxes();
     summaryChart->xAxis->setRange(0.5, points.size() + 0.5);
-    summaryChart->replot();
+    plot::replot(summaryChart);
 }
 
 void TForm74::Fees() {

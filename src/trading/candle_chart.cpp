@@ -1,5 +1,7 @@
 #include "trading/candle_chart.h"
+#include "core/plot_refresh.h"
 
+#include <QResizeEvent>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -355,10 +357,18 @@ void CandleChart::Mark::setVisible(bool on) {
 
 bool CandleChart::Mark::visible() const { return point && point->visible(); }
 
+void CandleChart::resizeEvent(QResizeEvent* event) {
+    if (event->size().isEmpty()) {
+        setViewport(rect());
+        return;
+    }
+    QCustomPlot::resizeEvent(event);
+}
+
 void CandleChart::replotMarks() {
     QCPLayer* marks = layer(QStringLiteral("marks"));
-    if (marks && !plottingHints().testFlag(QCP::phImmediateRefresh)) marks->replot();
-    else replot();
+    if (marks && !plottingHints().testFlag(QCP::phImmediateRefresh)) plot::replot(marks);
+    else plot::replot(this);
 }
 
 CandleChart::Mark CandleChart::addMark(QCPAxisRect* pane, QCPAxis* valueAxis, const QColor& colour) {

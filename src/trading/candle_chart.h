@@ -200,6 +200,12 @@ public:
     // Puts a mark on (key, value) with its text and shows it.
     static void setMark(Mark& mark, double key, double value, const QString& text);
 
+protected:
+    // A chart resized to nothing (a zero-wide column, a layout not settled
+    // yet) takes the empty viewport without replotting into empty buffers;
+    // the resize that gives it a size again replots it.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuildLayout();
     QCPAxisRect* price_ = nullptr;

@@ -1,4 +1,5 @@
 #include "trading/daily_candle_frame.h"
+#include "core/plot_refresh.h"
 
 #include "exchange/quillmont_api.h"
 #include "shell/shared_helpers.h"
@@ -36,7 +37,7 @@ TFrame165::TFrame165(QWidget* parent) : QFrame(parent) {
 
 void TFrame165::setTitle(const QString& title) {
     DBChart1->setTitle(title);
-    if (DBChart1->isVisible()) DBChart1->replot();
+    plot::replot(DBChart1);
 }
 
 QString TFrame165::title() const { return DBChart1->title(); }
@@ -51,7 +52,7 @@ void TFrame165::Fill_Candles(const QString& MarketSymbol, const QString& candleI
     TQuillmontApi api;
     const TCandles list = api.GetRecentCandles(MarketSymbol, candleInterval, candleType);
     if (list.Count() == 0) {
-        if (DBChart1->isVisible()) DBChart1->replot();
+        plot::replot(DBChart1);
         return;
     }
     // 3, 4
@@ -77,5 +78,5 @@ void TFrame165::Fill_Candles(const QString& MarketSymbol, const QString& candleI
     const double firstKey = points[view_.first].key;
     DBChart1->setKeyRange(firstKey, std::max(points[view_.last].key, firstKey + kPointsPerPage - 1));
     if (range.found) DBChart1->pricePane()->axis(QCPAxis::atLeft)->setRange(range.low, range.high);
-    if (DBChart1->isVisible()) DBChart1->replot();
+    plot::replot(DBChart1);
 }

@@ -1,4 +1,5 @@
 #include "trading/free_trading_chart.h"
+#include "core/plot_refresh.h"
 
 #include "core/database.h"
 #include "core/investor.h"
@@ -265,7 +266,7 @@ void FreeTradingChart::applyPlacement() {
 }
 
 void FreeTradingChart::replot() {
-    if (DBChart1->isVisible()) DBChart1->replot();
+    plot::replot(DBChart1);
 }
 
 bool FreeTradingChart::eventFilter(QObject* watched, QEvent* e) {
@@ -706,7 +707,7 @@ void FreeTradingChart::DBChart1MouseMove(const QPointF& at) {
             }
         }
     }
-    if (DBChart1->isVisible()) DBChart1->replotMarks();
+    DBChart1->replotMarks();
 }
 
 void FreeTradingChart::setAskBid(double ask, double bid) {

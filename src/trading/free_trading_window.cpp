@@ -111,13 +111,6 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text = {}
     return l;
 }
 
-platform::ClickLabel* makeArrow(QWidget* parent, const QString& name, const QString& text) {
-    auto* a = new platform::ClickLabel(name, text, parent);
-    a->setFixedWidth(18);
-    a->setAlignment(Qt::AlignCenter);
-    return a;
-}
-
 QTableWidget* makeGrid(QWidget* parent, const QString& name, int defaultWidth) {
     auto* g = new QTableWidget(0, 8, parent);
     g->setObjectName(name);
@@ -256,72 +249,53 @@ void TForm77::buildLeftColumn(QWidget* column) {
     hv->addLayout(prices);
     v->addWidget(header);
 
-    ControlList1 = new QListWidget(column);
-    ControlList1->setObjectName(QStringLiteral("ControlList1"));
+    QTabWidget* tabs = buildMarketListControls(column, *this, MarketListLook::TextCaptions);
     ControlList1->setItemDelegate(new MarketRowDelegate(ControlList1));
     ControlList1->setMouseTracking(true);
     ControlList1->setStyleSheet(QStringLiteral("QListWidget{background:rgb(25,29,34);border:none;}"));
     connect(ControlList1, &QListWidget::itemClicked, this, [this] { ControlList1ItemClick(); });
     v->addWidget(ControlList1, 1);
-
-    auto* tabs = new QTabWidget(column);
-    tabs->setObjectName(QStringLiteral("ListTabs"));
-    tabs->setTabPosition(QTabWidget::South);
     tabs->setFixedHeight(85);
     tabs->setStyleSheet(QStringLiteral("QTabWidget::pane{background:rgb(25,29,34);} QTabBar::tab{padding:2px 4px;}"));
-    // "Market": the quote ring.
-    auto* market = new QWidget;
-    auto* mh = new QHBoxLayout(market);
-    ComboBox4 = new QComboBox(market);
-    ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
-    ComboBox4->addItems(quoteNames());
-    ComboBox4->hide();
-    Image47 = makeArrow(market, QStringLiteral("Image47"), QStringLiteral("<"));
-    Label93 = makeLabel(market, QStringLiteral("Label93"), quoteNames().first());
-    Label93->setAlignment(Qt::AlignCenter);
-    Image27 = makeArrow(market, QStringLiteral("Image27"), QStringLiteral(">"));
-    mh->addWidget(Image47);
-    mh->addWidget(Label93, 1);
-    mh->addWidget(Image27);
-    connect(Image47, &platform::ClickLabel::clicked, this, [this] { stepQuote(-1); });
-    connect(Image27, &platform::ClickLabel::clicked, this, [this] { stepQuote(1); });
-    tabs->addTab(market, QStringLiteral("Market"));
-    // "Search".
-    auto* search = new QWidget;
-    auto* sh = new QHBoxLayout(search);
-    Edit1 = new QLineEdit(kSearchPlaceholder, search);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->installEventFilter(this);
-    Image20 = new platform::ClickLabel(QStringLiteral("Image20"), QStringLiteral("Go"), search);
-    Image22 = new platform::ClickLabel(QStringLiteral("Image22"), QStringLiteral("Reset"), search);
-    sh->addWidget(Edit1, 1);
-    sh->addWidget(Image20);
-    sh->addWidget(Image22);
-    connect(Image20, &platform::ClickLabel::clicked, this, &TForm77::Image20Click);
-    connect(Image22, &platform::ClickLabel::clicked, this, &TForm77::Image22Click);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TForm77::Image20Click);
-    tabs->addTab(search, QStringLiteral("Search"));
-    // "Show": the list-mode ring and the restrictions pop-up.
-    auto* show = new QWidget;
-    auto* wh = new QHBoxLayout(show);
-    ComboBox1 = new QComboBox(show);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems(listModeNames());
-    ComboBox1->hide();
-    Image49 = makeArrow(show, QStringLiteral("Image49"), QStringLiteral("<"));
-    Label21 = makeLabel(show, QStringLiteral("Label21"), listModeNames().first());
-    Label21->setAlignment(Qt::AlignCenter);
-    Image48 = makeArrow(show, QStringLiteral("Image48"), QStringLiteral(">"));
-    Image1 = new platform::ClickLabel(QStringLiteral("Image1"), QStringLiteral("Info"), show);
-    wh->addWidget(Image49);
-    wh->addWidget(Label21, 1);
-    wh->addWidget(Image48);
-    wh->addWidget(Image1);
-    connect(Image49, &platform::ClickLabel::clicked, this, [this] { stepListMode(-1); });
-    connect(Image48, &platform::ClickLabel::clicked, this, [this] { stepListMode(1); });
     connect(Image1, &platform::ClickLabel::clicked, this, [this] { infoIconClick(Image1); });
-    tabs->addTab(show, QStringLiteral("Show"));
     v->addWidget(tabs);
+
+    trading::MarketListHost host;
+    host.connected = [this] { return database().CheckConnection() == 1; };
+    host.connection = [this] { return database().CON_4; };
+    host.decorate = [](QListWidgetItem* item, const RDBMarket& r) {
+        const QString tr = ProgramState::current().sc.snapshot()->TR;
+        item->setData(CoinRole, r.c2.toUpper());
+        item->setData(NameRole, r.c6.toUpper());
+        item->setData(OfflineRole, rowOffline(r));
+        item->setData(NoticeRole, !r.c8.isEmpty());
+        item->setData(NoTransferRole, r.c10 != tr);
+        item->setText(r.c2.toUpper());
+    };
+    host.keepListOnError = true;
+    host.selectFirst = [this] { ControlList1ItemClick(); };
+    // 10: the fee icon.
+    host.listed = [this] {
+        Image9->hide();
+        if (ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false") &&
+            currentRow().c2.compare(feeCoin(), Qt::CaseInsensitive) != 0)
+            Image9->show();
+    };
+    host.quoteChanging = [this] {
+        applyQuoteCaptions(marketQuoteCurrency);
+        syncTicket();
+    };
+    host.quoteListed = [this](const RDBMarket& first) {
+        Label59->setText(first.c5);
+        Label61->setText(first.c4);
+        Fill_DailyInfo(MarketName);
+        Get_Ask_Bid();
+        const QString free = Get_Free_MarketBase_Balance();
+        Label23->setText(free);
+        Label44->setText(free);
+    };
+    Markets = new trading::MarketListPanel(*this, *this, std::move(host), this);
 }
 
 void TForm77::buildOrderPanel() {
@@ -329,6 +303,10 @@ void TForm77::buildOrderPanel() {
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setFixedWidth(300);
     PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab{padding:3px 5px;}"));
+    // Four captions in 300 pixels: shortened with "..." rather than the last
+    // tab ("Info") hidden behind scroll arrows.
+    PageControl1->setUsesScrollButtons(false);
+    PageControl1->setElideMode(Qt::ElideRight);
 
     Ticket = new OrderTicket(OrderTicket::Kind::FreeTrading);
     Label34 = Ticket->Label34;
@@ -549,12 +527,7 @@ void TForm77::FormShow() {
     const auto investor = state.Investor.snapshot();
     resize(qMax(width(), 1200), qMax(height(), 750));
     if (QWidget* menu = formNamed(QStringLiteral("Form133")); menu && menu->isVisible()) platform::PlaceOnPosition(this, menu);
-    Edit1->setText(kSearchPlaceholder);
-    filterOn_ = false;
-    ComboBox4->setCurrentIndex(0);
-    Label93->setText(ComboBox4->currentText());
-    ComboBox1->setCurrentIndex(0);
-    Label21->setText(ComboBox1->currentText());
+    Markets->reset(true);
     Working = false;
     // 6, 7: banned investor, bank currency.
     const QString bankCurrency = Decipher(investor->BankCurrency);
@@ -600,15 +573,9 @@ void TForm77::FormShow() {
     marketQuoteCurrency = ComboBox4->currentText();
     MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
     applyQuoteCaptions(marketQuoteCurrency);
-    ControlListCount = -1;
-    Print_Markets();
     // 13
-    if (!rows_.isEmpty()) {
-        ControlList1->setCurrentRow(0);
-        ControlListPosition = 0;
-        const RDBMarket row = rows_.first();
-        marketBaseCurrency = row.c2;
-        ControlListCount = int(rows_.size());
+    if (const auto first = Markets->open()) {
+        const RDBMarket& row = *first;
         Label59->setText(row.c5);
         Label61->setText(row.c4);
         setSelectionIcons(row);
@@ -714,63 +681,6 @@ void TForm77::Timer2Timer() {
 
 // ============================================================================ market list
 
-RDBMarket TForm77::currentRow() const {
-    const int i = ControlList1->currentRow();
-    return i >= 0 && i < rows_.size() ? rows_.at(i) : RDBMarket{};
-}
-
-void TForm77::fillList() {
-    rows_ = filterOn_ ? filterRows(allRows_, Edit1->text()) : allRows_;
-    const QString tr = ProgramState::current().sc.snapshot()->TR;
-    const QSignalBlocker quiet(ControlList1);
-    ControlList1->clear();
-    for (const RDBMarket& r : rows_) {
-        auto* item = new QListWidgetItem(ControlList1);
-        item->setData(CoinRole, r.c2.toUpper());
-        item->setData(NameRole, r.c6.toUpper());
-        item->setData(OfflineRole, rowOffline(r));
-        item->setData(NoticeRole, !r.c8.isEmpty());
-        item->setData(NoTransferRole, r.c10 != tr);
-        item->setText(r.c2.toUpper());
-    }
-}
-
-void TForm77::Print_Markets() {
-    if (database().CheckConnection() != 1) return;
-    ProgramState& state = ProgramState::current();
-    const QString bank = Decipher(state.Investor.snapshot()->BankCurrency);
-    const auto query = marketListQuery(static_cast<ListMode>(qMax(0, ComboBox1->currentIndex())), ComboBox4->currentText(),
-                                       bank, state.sc.snapshot()->TR, db::Schema::physicalName(QStringLiteral("Markets")));
-    try {
-        allRows_ = query ? loadMarketRows(database().CON_4, *query) : QList<RDBMarket>{};
-    } catch (const db::DbError&) {
-        return;  // the list stays as it was
-    }
-    fillList();
-    const int count = int(rows_.size());
-    switch (afterReload(count, ControlListCount)) {
-    case Reselect::Nothing:
-        return;
-    case Reselect::Keep:
-        ControlList1->setCurrentRow(qBound(0, ControlListPosition, count - 1));
-        break;
-    case Reselect::SelectFirst:
-        ControlList1->setCurrentRow(0);
-        ControlListPosition = 0;
-        marketBaseCurrency = rows_.first().c2;
-        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-        ControlListCount = count;
-        ControlList1ItemClick();
-        break;
-    }
-    // 10: the fee icon.
-    Image9->hide();
-    const auto investor = state.Investor.snapshot();
-    if (investor->CA_IsFeePaid == QLatin1String("false") &&
-        currentRow().c2.compare(feeCoin(), Qt::CaseInsensitive) != 0)
-        Image9->show();
-}
-
 void TForm77::ControlList1ItemClick() {
     if (database().CheckConnection() != 1) return;
     stopTimers();
@@ -866,41 +776,6 @@ void TForm77::applyQuoteCaptions(const QString& quote) {
     Label34->setText(quote);
 }
 
-void TForm77::stepQuote(int step) {
-    ComboBox4->setCurrentIndex(ringStep(ComboBox4->currentIndex(), ComboBox4->count(), step));
-    Label93->setText(ComboBox4->currentText());
-    ComboBox4Change();
-}
-
-void TForm77::stepListMode(int step) {
-    ComboBox1->setCurrentIndex(ringStep(ComboBox1->currentIndex(), ComboBox1->count(), step));
-    Label21->setText(ComboBox1->currentText());
-    ComboBox1Change();
-}
-
-void TForm77::ComboBox1Change() { Print_Markets(); }
-
-void TForm77::ComboBox4Change() {
-    if (searchActive(Edit1->text())) Image22Click();
-    marketQuoteCurrency = ComboBox4->currentText();
-    applyQuoteCaptions(marketQuoteCurrency);
-    syncTicket();
-    Print_Markets();
-    if (rows_.isEmpty()) return;
-    ControlList1->setCurrentRow(0);
-    ControlListPosition = 0;
-    marketBaseCurrency = rows_.first().c2;
-    MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-    ControlListCount = int(rows_.size());
-    Label59->setText(rows_.first().c5);
-    Label61->setText(rows_.first().c4);
-    Fill_DailyInfo(MarketName);
-    Get_Ask_Bid();
-    const QString free = Get_Free_MarketBase_Balance();
-    Label23->setText(free);
-    Label44->setText(free);
-}
-
 void TForm77::Edit1Click() { Edit1->clear(); }
 
 bool TForm77::eventFilter(QObject* watched, QEvent* e) {
@@ -909,32 +784,6 @@ bool TForm77::eventFilter(QObject* watched, QEvent* e) {
     if (watched == CheckBox16 && e->type() == QEvent::Enter) platform::CaptionHoverOn(Label48);
     if (watched == CheckBox16 && e->type() == QEvent::Leave) platform::CaptionHoverOff(Label48);
     return platform::WindowBase::eventFilter(watched, e);
-}
-
-void TForm77::Image20Click() {
-    if (database().CheckConnection() != 1) return;
-    filterOn_ = searchActive(Edit1->text());
-    Print_Markets();
-    marketQuoteCurrency = ComboBox4->currentText();
-    ControlListPosition = qMax(0, ControlList1->currentRow());
-    const QString coin = currentRow().c2;
-    marketBaseCurrency = coin;
-    if (!coin.isEmpty()) {
-        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-        ControlListCount = int(rows_.size());
-    } else if (filterOn_) {
-        // Nothing matches the search: say so and list every market again.
-        platform::ShowInfo(QStringLiteral("Cryptocurrency not found"));
-        Image22Click();
-    }
-    // Without a search an empty list stays empty (no market to select).
-}
-
-void TForm77::Image22Click() {
-    Edit1->setText(kSearchPlaceholder);
-    ControlList1->setCurrentRow(0);
-    ControlListPosition = 0;
-    Image20Click();
 }
 
 // ============================================================================ info and prices

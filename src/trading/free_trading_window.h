@@ -12,6 +12,7 @@
 #include "exchange/exchange_records.h"
 #include "platform/window_base.h"
 #include "trading/chart_layers.h"
+#include "trading/market_list_panel.h"
 #include "trading/order_ticket.h"
 
 #include <QStringList>
@@ -57,7 +58,7 @@ struct FreeTradingLinks {
     std::function<int()> pointsPerPage;
 };
 
-class TForm77 : public platform::WindowBase {
+class TForm77 : public platform::WindowBase, public trading::MarketSelection, public trading::MarketListControls {
     Q_OBJECT
 public:
     explicit TForm77(QWidget* parent = nullptr);
@@ -69,14 +70,11 @@ public:
     FreeTradingLinks links;
 
     // ---- Fields --------------------------------------------------------------------
+    // The selected market (marketQuoteCurrency, marketBaseCurrency,
+    // MarketName, ControlListPosition, ControlListCount): trading::MarketSelection.
     TOpenOrdersList OpenOrder_UUID;
-    QString marketQuoteCurrency;
-    QString marketBaseCurrency;
-    QString MarketName;
     bool OpenOrders = false;
     bool ClosedOrders = false;
-    int ControlListPosition = 0;
-    int ControlListCount = -1;
     QString TimeInterval = QStringLiteral("MINUTE_5");
     bool Working = false;
     int TA_Indicator_Count = 12;
@@ -103,24 +101,15 @@ public:
     void Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType);
 
     // ---- Market header and list ----------------------------------------------------
+    // The list, its rings and search (trading/market_list_panel.h); their
+    // controls (ControlList1, ComboBox4, Label93, ... Image22) are the
+    // trading::MarketListControls this class inherits.
+    trading::MarketListPanel* Markets = nullptr;
     QLabel* Label1 = nullptr;     // market symbol
     QFrame* Panel2 = nullptr;     // ask
     QLabel* Label20 = nullptr;
     QFrame* Panel3 = nullptr;     // bid
     QLabel* Label22 = nullptr;
-    QListWidget* ControlList1 = nullptr;
-    QComboBox* ComboBox4 = nullptr;  // quote (hidden)
-    QLabel* Label93 = nullptr;
-    platform::ClickLabel* Image47 = nullptr;  // previous quote
-    platform::ClickLabel* Image27 = nullptr;  // next quote
-    QComboBox* ComboBox1 = nullptr;  // list mode (hidden)
-    QLabel* Label21 = nullptr;
-    platform::ClickLabel* Image49 = nullptr;  // previous mode
-    platform::ClickLabel* Image48 = nullptr;  // next mode
-    QLineEdit* Edit1 = nullptr;
-    platform::ClickLabel* Image20 = nullptr;  // search
-    platform::ClickLabel* Image22 = nullptr;  // reset
-    platform::ClickLabel* Image1 = nullptr;   // restrictions pop-up
 
     // ---- Chart icons -------------------------------------------------------------
     platform::ClickLabel* Image5 = nullptr;   // market offline
@@ -185,18 +174,18 @@ public:
     void Timer1Timer();
     void Timer2Timer();
 
-    void Print_Markets();
+    void Print_Markets() { Markets->Print_Markets(); }
     void ControlList1ItemClick();
-    void ComboBox4Change();
-    void ComboBox1Change();
-    void stepQuote(int step);
-    void stepListMode(int step);
+    void ComboBox4Change() { Markets->ComboBox4Change(); }
+    void ComboBox1Change() { Markets->Print_Markets(); }
+    void stepQuote(int step) { Markets->stepQuote(step); }
+    void stepListMode(int step) { Markets->stepListMode(step); }
     void Edit1Click();
-    void Image20Click();
-    void Image22Click();
+    void Image20Click() { Markets->Image20Click(); }
+    void Image22Click() { Markets->Image22Click(); }
     // The shown rows (after the search filter) and the current one.
-    const QList<RDBMarket>& shownRows() const { return rows_; }
-    RDBMarket currentRow() const;
+    const QList<RDBMarket>& shownRows() const { return Markets->shownRows(); }
+    RDBMarket currentRow() const { return Markets->currentRow(); }
 
     void Fill_DailyInfo(const QString& market);
     void Get_Ask_Bid();
@@ -259,7 +248,6 @@ private:
     void buildOrderPanel();
     void buildOrders();
     void buildBottomBar(QWidget* bar);
-    void fillList();
     // The ticket's quote currency and base coin follow the selection.
     void syncTicket();
     void startTimers();
@@ -274,9 +262,6 @@ private:
 
     platform::Forms* forms_ = nullptr;
     db::Database* database_ = nullptr;
-    QList<RDBMarket> allRows_;
-    QList<RDBMarket> rows_;
-    bool filterOn_ = false;
 };
 
 // The restrictions pop-up of the market list.

@@ -114,7 +114,7 @@ TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
     DailySlot = new QWidget(ChartColumn);
     DailySlot->setObjectName(QStringLiteral("DailyChartSlot"));
     chartLayout->addWidget(DailySlot);
-    row->addWidget(ChartColumn);
+    row->addWidget(ChartColumn, 2);
 }
 
 TFrame162::~TFrame162() = default;
@@ -133,72 +133,33 @@ void TFrame162::buildLeft(QWidget* column) {
     v->addLayout(header);
     connect(Image38, &platform::ClickLabel::clicked, this, &TFrame162::Image38Click);
 
-    ControlList1 = new QListWidget(column);
-    ControlList1->setObjectName(QStringLiteral("ControlList1"));
+    QTabWidget* tabs = buildMarketListControls(column, *this, MarketListLook::Pictures);
     ControlList1->setStyleSheet(QStringLiteral("QListWidget{background:rgb(25,29,34);border:none;color:white;}"));
     connect(ControlList1, &QListWidget::itemClicked, this, [this] { ControlList1ItemClick(); });
     v->addWidget(ControlList1, 1);
-
-    auto* tabs = new QTabWidget(column);
-    tabs->setObjectName(QStringLiteral("ListTabs"));
-    tabs->setTabPosition(QTabWidget::South);
     tabs->setFixedHeight(80);
-    auto arrow = [](QWidget* parent, const QString& name, const char* key) {
-        return platform::makePicture(name, QString::fromLatin1(key), parent, {}, 18);
-    };
-    auto* market = new QWidget;
-    auto* mh = new QHBoxLayout(market);
-    ComboBox4 = new QComboBox(market);
-    ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
-    ComboBox4->addItems(quoteNames());
-    ComboBox4->hide();
-    Image47 = arrow(market, QStringLiteral("Image47"), platform::symbol::kPrevious);
-    Label93 = new QLabel(quoteNames().first(), market);
-    Label93->setObjectName(QStringLiteral("Label93"));
-    Label93->setAlignment(Qt::AlignCenter);
-    Image27 = arrow(market, QStringLiteral("Image27"), platform::symbol::kNext);
-    mh->addWidget(Image47);
-    mh->addWidget(Label93, 1);
-    mh->addWidget(Image27);
-    connect(Image47, &platform::ClickLabel::clicked, this, [this] { stepQuote(-1); });
-    connect(Image27, &platform::ClickLabel::clicked, this, [this] { stepQuote(1); });
-    tabs->addTab(market, QStringLiteral("Market"));
-    auto* search = new QWidget;
-    auto* sh = new QHBoxLayout(search);
-    Edit1 = new QLineEdit(kSearchPlaceholder, search);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Image20 = platform::makePicture(QStringLiteral("Image20"), QStringLiteral("Search"), search, QStringLiteral("Search"), 18);
-    Image22 = platform::makePicture(QStringLiteral("Image22"), QString::fromLatin1(platform::symbol::kClear), search,
-                                    QStringLiteral("Clear search"), 18);
-    sh->addWidget(Edit1, 1);
-    sh->addWidget(Image20);
-    sh->addWidget(Image22);
-    connect(Image20, &platform::ClickLabel::clicked, this, &TFrame162::Image20Click);
-    connect(Image22, &platform::ClickLabel::clicked, this, &TFrame162::Image22Click);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TFrame162::Image20Click);
-    tabs->addTab(search, QStringLiteral("Search"));
-    auto* show = new QWidget;
-    auto* wh = new QHBoxLayout(show);
-    ComboBox1 = new QComboBox(show);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems(listModeNames());
-    ComboBox1->hide();
-    Image49 = arrow(show, QStringLiteral("Image49"), platform::symbol::kPrevious);
-    Label21 = new QLabel(listModeNames().first(), show);
-    Label21->setObjectName(QStringLiteral("Label21"));
-    Label21->setAlignment(Qt::AlignCenter);
-    Image48 = arrow(show, QStringLiteral("Image48"), platform::symbol::kNext);
-    Image1 = platform::makePicture(QStringLiteral("Image1"), QString::fromLatin1(platform::symbol::kInformation), show,
-                                   QStringLiteral("Restrictions"), 18);
-    wh->addWidget(Image49);
-    wh->addWidget(Label21, 1);
-    wh->addWidget(Image48);
-    wh->addWidget(Image1);
-    connect(Image49, &platform::ClickLabel::clicked, this, [this] { stepListMode(-1); });
-    connect(Image48, &platform::ClickLabel::clicked, this, [this] { stepListMode(1); });
     connect(Image1, &platform::ClickLabel::clicked, this, [this] { iconClick(Image1); });
-    tabs->addTab(show, QStringLiteral("Show"));
     v->addWidget(tabs);
+
+    trading::MarketListHost host;
+    host.connected = [this] { return database().CheckConnection() == 1; };
+    host.connection = [this] { return database().CON_4; };
+    host.decorate = [](QListWidgetItem* item, const RDBMarket& r) { item->setText(rowText(r)); };
+    host.guard = [this](const std::function<void()>& step) { guarded(step); };
+    host.selectFirst = [this] { ControlList1ItemClick(); };
+    host.quoteChanging = [this] {
+        applyCaptions();
+        Ticket->marketQuoteCurrency = marketQuoteCurrency;
+        Ticket->Label34->setText(marketQuoteCurrency);
+    };
+    host.quoteListed = [this](const RDBMarket& first) {
+        Label61->setText(first.c4);
+        Ticket->baseCoin = marketBaseCurrency;
+        Fill_DailyInfo(MarketName);
+        Get_Ask_Bid();
+        Get_Free_MarketBase_Balance();
+    };
+    Markets = new trading::MarketListPanel(*this, *this, std::move(host), this);
 }
 
 void TFrame162::buildRight(QWidget* column) {
@@ -357,26 +318,16 @@ void TFrame162::applyCaptions() {
 
 void TFrame162::FormShow() {
     guarded([this] {
-        Edit1->setText(kSearchPlaceholder);
-        filterOn_ = false;
-        ComboBox4->setCurrentIndex(0);
-        Label93->setText(ComboBox4->currentText());
+        Markets->reset(false);
         marketQuoteCurrency = ComboBox4->currentText();
         applyCaptions();
         DailySlot->setStyleSheet(QStringLiteral("background:rgb(36,41,48);"));
         Ticket->applyBuyLooks();
         Ticket->marketQuoteCurrency = marketQuoteCurrency;
         MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-        ControlListCount = -1;
-        Print_Markets();
-        if (!rows_.isEmpty()) {
-            ControlList1->setCurrentRow(0);
-            ControlListPosition = 0;
-            const RDBMarket row = rows_.first();
-            marketBaseCurrency = row.c2;
-            ControlListCount = int(rows_.size());
-            Label61->setText(row.c4);
-            setIcons(row);
+        if (const auto first = Markets->open()) {
+            Label61->setText(first->c4);
+            setIcons(*first);
         }
         Edit1->setText(kSearchPlaceholder);
         MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
@@ -420,44 +371,6 @@ void TFrame162::Timer2Timer() {
 
 // ============================================================================ market list
 
-RDBMarket TFrame162::currentRow() const {
-    const int i = ControlList1->currentRow();
-    return i >= 0 && i < rows_.size() ? rows_.at(i) : RDBMarket{};
-}
-
-void TFrame162::fillList() {
-    rows_ = filterOn_ ? filterRows(allRows_, Edit1->text()) : allRows_;
-    const QSignalBlocker quiet(ControlList1);
-    ControlList1->clear();
-    for (const RDBMarket& r : rows_) ControlList1->addItem(rowText(r));
-}
-
-void TFrame162::Print_Markets() {
-    if (database().CheckConnection() != 1) return;
-    ProgramState& state = ProgramState::current();
-    const QString bank = Decipher(state.Investor.snapshot()->BankCurrency);
-    const auto query = marketListQuery(static_cast<ListMode>(qMax(0, ComboBox1->currentIndex())), ComboBox4->currentText(),
-                                       bank, state.sc.snapshot()->TR, db::Schema::physicalName(QStringLiteral("Markets")));
-    allRows_ = query ? loadMarketRows(database().CON_4, *query) : QList<RDBMarket>{};  // throws after its retry
-    fillList();
-    const int count = int(rows_.size());
-    switch (afterReload(count, ControlListCount)) {
-    case Reselect::Nothing:
-        return;
-    case Reselect::Keep:
-        ControlList1->setCurrentRow(qBound(0, ControlListPosition, count - 1));
-        return;
-    case Reselect::SelectFirst:
-        ControlList1->setCurrentRow(0);
-        ControlListPosition = 0;
-        marketBaseCurrency = rows_.first().c2;
-        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-        ControlListCount = count;
-        ControlList1ItemClick();
-        return;
-    }
-}
-
 void TFrame162::setControlsEnabled(bool on) {
     for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Image20, Image22, ControlList1}) w->setEnabled(on);
 }
@@ -496,66 +409,6 @@ void TFrame162::ControlList1ItemClick() {
         setControlsEnabled(true);
         if (cardShown()) startTimers();
     });
-}
-
-void TFrame162::stepQuote(int step) {
-    ComboBox4->setCurrentIndex(ringStep(ComboBox4->currentIndex(), ComboBox4->count(), step));
-    Label93->setText(ComboBox4->currentText());
-    ComboBox4Change();
-}
-
-void TFrame162::stepListMode(int step) {
-    ComboBox1->setCurrentIndex(ringStep(ComboBox1->currentIndex(), ComboBox1->count(), step));
-    Label21->setText(ComboBox1->currentText());
-    guarded([this] { Print_Markets(); });
-}
-
-void TFrame162::ComboBox4Change() {
-    guarded([this] {
-        if (searchActive(Edit1->text())) Image22Click();
-        marketQuoteCurrency = ComboBox4->currentText();
-        applyCaptions();
-        Ticket->marketQuoteCurrency = marketQuoteCurrency;
-        Ticket->Label34->setText(marketQuoteCurrency);
-        Print_Markets();
-        if (rows_.isEmpty()) return;
-        ControlList1->setCurrentRow(0);
-        ControlListPosition = 0;
-        marketBaseCurrency = rows_.first().c2;
-        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-        ControlListCount = int(rows_.size());
-        Label61->setText(rows_.first().c4);
-        Ticket->baseCoin = marketBaseCurrency;
-        Fill_DailyInfo(MarketName);
-        Get_Ask_Bid();
-        Get_Free_MarketBase_Balance();
-    });
-}
-
-void TFrame162::Image20Click() {
-    if (database().CheckConnection() != 1) return;
-    guarded([this] {
-        filterOn_ = searchActive(Edit1->text());
-        Print_Markets();
-        marketQuoteCurrency = ComboBox4->currentText();
-        ControlListPosition = qMax(0, ControlList1->currentRow());
-        const QString coin = currentRow().c2;
-        marketBaseCurrency = coin;
-        if (!coin.isEmpty()) {
-            MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-            ControlListCount = int(rows_.size());
-        } else if (filterOn_) {
-            platform::ShowInfo(QStringLiteral("Cryptocurrency not found"));
-            Image22Click();
-        }
-    });
-}
-
-void TFrame162::Image22Click() {
-    Edit1->setText(kSearchPlaceholder);
-    ControlList1->setCurrentRow(0);
-    ControlListPosition = 0;
-    Image20Click();
 }
 
 void TFrame162::iconClick(platform::ClickLabel* icon) {
@@ -683,7 +536,10 @@ void TFrame162::RefreshOrders() {
 void TFrame162::Image38Click() {
     const bool ticketShown = TicketColumn->maximumWidth() == 480;
     TicketColumn->setFixedWidth(ticketShown ? 0 : 480);
-    ChartColumn->setFixedWidth(ticketShown ? 480 : 0);
+    // The chart column takes up to 480 pixels: in a host narrower than the
+    // frame's columns it shrinks instead of running past the host's edge.
+    ChartColumn->setMinimumWidth(ticketShown ? 240 : 0);
+    ChartColumn->setMaximumWidth(ticketShown ? 480 : 0);
 }
 
 // ============================================================================ host

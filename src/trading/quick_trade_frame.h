@@ -19,6 +19,7 @@
 // and its "Trader" command runs openTraderCard(*frame, {...}) (steps 1 to 9).
 #include "core/program_state.h"
 #include "exchange/exchange_records.h"
+#include "trading/market_list_panel.h"
 #include "trading/order_ticket.h"
 
 #include <QFrame>
@@ -48,7 +49,7 @@ struct QuickTradeMember {
 // The member of `frameName`; an unknown name gives the consumer-account member.
 const QuickTradeMember& quickTradeMember(const QString& frameName);
 
-class TFrame162 : public QFrame {
+class TFrame162 : public QFrame, public trading::MarketSelection, public trading::MarketListControls {
     Q_OBJECT
 public:
     explicit TFrame162(QWidget* parent = nullptr);
@@ -65,12 +66,9 @@ public:
     // ---- Fields ------------------------------------------------------------------
     QTimer* Timer1 = nullptr;  // 5 s: prices and the quote balance
     QTimer* Timer2 = nullptr;  // 60 s: list, daily information, coin balance, open orders
+    // The selected market (marketQuoteCurrency, marketBaseCurrency,
+    // MarketName, ControlListPosition, ControlListCount): trading::MarketSelection.
     TOpenOrdersList OpenOrder_UUID;
-    QString marketQuoteCurrency;
-    QString marketBaseCurrency;
-    QString MarketName;
-    int ControlListPosition = 0;
-    int ControlListCount = -1;
     QString AK_Glob, SC_Glob;  // the product account's pair, wrapped as stored
     QString Priznak_Glob;      // the host's tag
     QString Free_MarketBase_Balance;
@@ -94,21 +92,12 @@ public:
     static void setDefaultDailyChartFiller(std::function<void(QWidget* slot, const QString& market)> filler);
 
     // ---- Controls ------------------------------------------------------------------------
+    // The list, its rings and search (trading/market_list_panel.h); their
+    // controls (ControlList1, ComboBox4, Label93, ... Image22) are the
+    // trading::MarketListControls this class inherits.
+    trading::MarketListPanel* Markets = nullptr;
     QLabel* Label1 = nullptr;                 // market
     platform::ClickLabel* Image38 = nullptr;  // chart toggle
-    QListWidget* ControlList1 = nullptr;
-    QComboBox* ComboBox4 = nullptr;           // quote (hidden)
-    QLabel* Label93 = nullptr;
-    platform::ClickLabel* Image47 = nullptr;
-    platform::ClickLabel* Image27 = nullptr;
-    QComboBox* ComboBox1 = nullptr;           // list mode (hidden)
-    QLabel* Label21 = nullptr;
-    platform::ClickLabel* Image49 = nullptr;
-    platform::ClickLabel* Image48 = nullptr;
-    platform::ClickLabel* Image1 = nullptr;   // restrictions info
-    QLineEdit* Edit1 = nullptr;
-    platform::ClickLabel* Image20 = nullptr;  // search
-    platform::ClickLabel* Image22 = nullptr;  // clear search
     QLabel* Label61 = nullptr;                // min trade size
     QLabel* Label20 = nullptr;                // ask
     QLabel* Label22 = nullptr;                // bid
@@ -130,13 +119,13 @@ public:
     void stopTimers();
     void Timer1Timer();
     void Timer2Timer();
-    void Print_Markets();
+    void Print_Markets() { Markets->Print_Markets(); }
     void ControlList1ItemClick();
-    void ComboBox4Change();
-    void stepQuote(int step);
-    void stepListMode(int step);
-    void Image20Click();
-    void Image22Click();
+    void ComboBox4Change() { Markets->ComboBox4Change(); }
+    void stepQuote(int step) { Markets->stepQuote(step); }
+    void stepListMode(int step) { Markets->stepListMode(step); }
+    void Image20Click() { Markets->Image20Click(); }
+    void Image22Click() { Markets->Image22Click(); }
     void Fill_DailyInfo(const QString& market);
     void Get_Ask_Bid();
     void Get_Free_MarketBase_Balance();
@@ -148,8 +137,8 @@ public:
     void RefreshOrders();
     void Image38Click();
     void iconClick(platform::ClickLabel* icon);
-    const QList<RDBMarket>& shownRows() const { return rows_; }
-    RDBMarket currentRow() const;
+    const QList<RDBMarket>& shownRows() const { return Markets->shownRows(); }
+    RDBMarket currentRow() const { return Markets->currentRow(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -157,7 +146,6 @@ protected:
 private:
     void buildLeft(QWidget* column);
     void buildRight(QWidget* column);
-    void fillList();
     void setIcons(const RDBMarket& row);
     void setControlsEnabled(bool on);
     void applyCaptions();
@@ -172,9 +160,6 @@ private:
     QuickTradeMember member_;
     platform::Forms* forms_ = nullptr;
     db::Database* database_ = nullptr;
-    QList<RDBMarket> allRows_;
-    QList<RDBMarket> rows_;
-    bool filterOn_ = false;
     bool inStep_ = false;
 };
 

@@ -8,7 +8,10 @@
 #include "core/busy_window.h"
 #include "trading/order_progress_window.h"
 #include "trading/order_window.h"
+#include "trading/daily_candle_frame.h"
 #include "trading/quick_trade_frame.h"
+
+#include <QBoxLayout>
 
 #include <QJsonObject>
 #include <QLabel>
@@ -238,4 +241,37 @@ TEST_F(QuickTradeFrameTest, ClosingTheHostStopsTheTimersAndTheChartToggles) {
     EXPECT_EQ(frame->ChartColumn->maximumWidth(), 480);
     frame->Image38Click();
     EXPECT_EQ(frame->TicketColumn->maximumWidth(), 480);
+}
+
+namespace {
+QStringList paintWarnings;
+void catchPaintWarnings(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (text.contains(QStringLiteral("QPainter::begin"))) paintWarnings << text;
+}
+} // namespace
+
+TEST_F(QuickTradeFrameTest, DailyCandlesDrawAtTheFirstChartToggleWithoutPaintWarnings) {
+    QWidget host;
+    host.resize(1200, 700);
+    auto* layout = new QVBoxLayout(&host);
+    frame->setParent(&host);
+    layout->addWidget(frame.get());
+    host.show();
+    paintWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(catchPaintWarnings);
+    ASSERT_TRUE(open(QStringLiteral("Frame1621")));
+    QCoreApplication::processEvents();
+    auto* daily = frame->DailySlot->findChild<TFrame165*>();
+    ASSERT_NE(daily, nullptr);
+    EXPECT_GT(daily->Series1->count(), 0);
+    EXPECT_EQ(frame->ChartColumn->width(), 0);  // the frame opens with the ticket shown
+
+    frame->Image38Click();
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_GT(frame->ChartColumn->width(), 0);
+    EXPECT_FALSE(daily->DBChart1->viewport().isEmpty());
+    EXPECT_EQ(daily->title(), QStringLiteral("ADA-BTC"));
+    EXPECT_TRUE(paintWarnings.isEmpty()) << paintWarnings.join(QLatin1Char('\n')).toStdString();
+    frame->setParent(nullptr);
 }

@@ -1,0 +1,249 @@
+#include "trading/market_list_panel.h"
+
+#include "core/cipher.h"
+#include "core/schema.h"
+#include "platform/icons.h"
+#include "platform/seams.h"
+#include "platform/window_base.h"
+#include "trading/market_list.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+namespace trading {
+
+namespace {
+
+// A ring arrow or search command: a plain caption or a picture of the icon table.
+platform::ClickLabel* command(QWidget* parent, MarketListLook look, const QString& name, const QString& text,
+                              const char* iconKey, const QString& hint) {
+    if (look == MarketListLook::Pictures) return platform::makePicture(name, QString::fromLatin1(iconKey), parent, hint, 18);
+    auto* a = new platform::ClickLabel(name, text, parent);
+    if (text.size() == 1) {
+        a->setFixedWidth(18);
+        a->setAlignment(Qt::AlignCenter);
+    }
+    return a;
+}
+
+QLabel* caption(QWidget* parent, const QString& name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QComboBox* ring(QWidget* parent, const QString& name, const QStringList& items) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->addItems(items);
+    box->hide();
+    return box;
+}
+
+} // namespace
+
+QTabWidget* buildMarketListControls(QWidget* column, MarketListControls& c, MarketListLook look) {
+    using namespace platform::symbol;
+    c.ControlList1 = new QListWidget(column);
+    c.ControlList1->setObjectName(QStringLiteral("ControlList1"));
+
+    auto* tabs = new QTabWidget(column);
+    tabs->setObjectName(QStringLiteral("ListTabs"));
+    tabs->setTabPosition(QTabWidget::South);
+    // Narrow tabs: the three captions fit the list's width without scroll arrows.
+    tabs->setStyleSheet(QStringLiteral("QTabBar::tab{padding:2px 4px;}"));
+    // "Market": the quote ring.
+    auto* market = new QWidget;
+    auto* mh = new QHBoxLayout(market);
+    c.ComboBox4 = ring(market, QStringLiteral("ComboBox4"), quoteNames());
+    c.Image47 = command(market, look, QStringLiteral("Image47"), QStringLiteral("<"), kPrevious, {});
+    c.Label93 = caption(market, QStringLiteral("Label93"), quoteNames().first());
+    c.Image27 = command(market, look, QStringLiteral("Image27"), QStringLiteral(">"), kNext, {});
+    mh->addWidget(c.Image47);
+    mh->addWidget(c.Label93, 1);
+    mh->addWidget(c.Image27);
+    tabs->addTab(market, QStringLiteral("Market"));
+    // "Search".
+    auto* search = new QWidget;
+    auto* sh = new QHBoxLayout(search);
+    c.Edit1 = new QLineEdit(kSearchPlaceholder, search);
+    c.Edit1->setObjectName(QStringLiteral("Edit1"));
+    const bool pictures = look == MarketListLook::Pictures;
+    c.Image20 = pictures ? platform::makePicture(QStringLiteral("Image20"), QStringLiteral("Search"), search,
+                                                 QStringLiteral("Search"), 18)
+                         : command(search, look, QStringLiteral("Image20"), QStringLiteral("Go"), nullptr, {});
+    c.Image22 = command(search, look, QStringLiteral("Image22"), QStringLiteral("Reset"), kClear, QStringLiteral("Clear search"));
+    sh->addWidget(c.Edit1, 1);
+    sh->addWidget(c.Image20);
+    sh->addWidget(c.Image22);
+    tabs->addTab(search, QStringLiteral("Search"));
+    // "Show": the list-mode ring and the restrictions pop-up.
+    auto* show = new QWidget;
+    auto* wh = new QHBoxLayout(show);
+    c.ComboBox1 = ring(show, QStringLiteral("ComboBox1"), listModeNames());
+    c.Image49 = command(show, look, QStringLiteral("Image49"), QStringLiteral("<"), kPrevious, {});
+    c.Label21 = caption(show, QStringLiteral("Label21"), listModeNames().first());
+    c.Image48 = command(show, look, QStringLiteral("Image48"), QStringLiteral(">"), kNext, {});
+    c.Image1 = command(show, look, QStringLiteral("Image1"), QStringLiteral("Info"), kInformation, QStringLiteral("Restrictions"));
+    wh->addWidget(c.Image49);
+    wh->addWidget(c.Label21, 1);
+    wh->addWidget(c.Image48);
+    wh->addWidget(c.Image1);
+    tabs->addTab(show, QStringLiteral("Show"));
+    return tabs;
+}
+
+MarketListPanel::MarketListPanel(MarketSelection& selection, const MarketListControls& controls, MarketListHost host,
+                                 QObject* parent)
+    : QObject(parent), sel_(selection), c_(controls), host_(std::move(host)) {
+    using platform::ClickLabel;
+    connect(c_.Image47, &ClickLabel::clicked, this, [this] { stepQuote(-1); });
+    connect(c_.Image27, &ClickLabel::clicked, this, [this] { stepQuote(1); });
+    connect(c_.Image49, &ClickLabel::clicked, this, [this] { stepListMode(-1); });
+    connect(c_.Image48, &ClickLabel::clicked, this, [this] { stepListMode(1); });
+    connect(c_.Image20, &ClickLabel::clicked, this, [this] { Image20Click(); });
+    connect(c_.Image22, &ClickLabel::clicked, this, [this] { Image22Click(); });
+    connect(c_.Edit1, &QLineEdit::returnPressed, this, [this] { Image20Click(); });
+}
+
+void MarketListPanel::run(const std::function<void()>& step) {
+    if (host_.guard) host_.guard(step);
+    else step();
+}
+
+RDBMarket MarketListPanel::currentRow() const {
+    const int i = c_.ControlList1->currentRow();
+    return i >= 0 && i < rows_.size() ? rows_.at(i) : RDBMarket{};
+}
+
+void MarketListPanel::reset(bool listModeToo) {
+    c_.Edit1->setText(kSearchPlaceholder);
+    filterOn_ = false;
+    c_.ComboBox4->setCurrentIndex(0);
+    c_.Label93->setText(c_.ComboBox4->currentText());
+    if (listModeToo) {
+        c_.ComboBox1->setCurrentIndex(0);
+        c_.Label21->setText(c_.ComboBox1->currentText());
+    }
+}
+
+std::optional<RDBMarket> MarketListPanel::open() {
+    sel_.ControlListCount = -1;
+    Print_Markets();
+    if (rows_.isEmpty()) return std::nullopt;
+    c_.ControlList1->setCurrentRow(0);
+    sel_.ControlListPosition = 0;
+    const RDBMarket row = rows_.first();
+    sel_.marketBaseCurrency = row.c2;
+    sel_.ControlListCount = int(rows_.size());
+    return row;
+}
+
+void MarketListPanel::fillList() {
+    rows_ = filterOn_ ? filterRows(allRows_, c_.Edit1->text()) : allRows_;
+    const QSignalBlocker quiet(c_.ControlList1);
+    c_.ControlList1->clear();
+    for (const RDBMarket& r : rows_) {
+        auto* item = new QListWidgetItem(c_.ControlList1);
+        if (host_.decorate) host_.decorate(item, r);
+        else item->setText(r.c2.toUpper());
+    }
+}
+
+bool MarketListPanel::Print_Markets() {
+    if (host_.connected && !host_.connected()) return false;
+    ProgramState& state = ProgramState::current();
+    const QString bank = Decipher(state.Investor.snapshot()->BankCurrency);
+    const auto query = marketListQuery(static_cast<ListMode>(qMax(0, c_.ComboBox1->currentIndex())),
+                                       c_.ComboBox4->currentText(), bank, state.sc.snapshot()->TR,
+                                       db::Schema::physicalName(QStringLiteral("Markets")));
+    try {
+        allRows_ = query ? loadMarketRows(host_.connection(), *query) : QList<RDBMarket>{};
+    } catch (const db::DbError&) {
+        if (host_.keepListOnError) return false;  // the list stays as it was
+        throw;
+    }
+    fillList();
+    const int count = int(rows_.size());
+    switch (afterReload(count, sel_.ControlListCount)) {
+    case Reselect::Nothing:
+        return false;
+    case Reselect::Keep:
+        c_.ControlList1->setCurrentRow(qBound(0, sel_.ControlListPosition, count - 1));
+        break;
+    case Reselect::SelectFirst:
+        c_.ControlList1->setCurrentRow(0);
+        sel_.ControlListPosition = 0;
+        sel_.marketBaseCurrency = rows_.first().c2;
+        sel_.nameMarket();
+        sel_.ControlListCount = count;
+        if (host_.selectFirst) host_.selectFirst();
+        break;
+    }
+    if (host_.listed) host_.listed();
+    return true;
+}
+
+void MarketListPanel::stepQuote(int step) {
+    c_.ComboBox4->setCurrentIndex(ringStep(c_.ComboBox4->currentIndex(), c_.ComboBox4->count(), step));
+    c_.Label93->setText(c_.ComboBox4->currentText());
+    ComboBox4Change();
+}
+
+void MarketListPanel::stepListMode(int step) {
+    c_.ComboBox1->setCurrentIndex(ringStep(c_.ComboBox1->currentIndex(), c_.ComboBox1->count(), step));
+    c_.Label21->setText(c_.ComboBox1->currentText());
+    run([this] { Print_Markets(); });
+}
+
+void MarketListPanel::ComboBox4Change() {
+    run([this] {
+        if (searchActive(c_.Edit1->text())) Image22Click();
+        sel_.marketQuoteCurrency = c_.ComboBox4->currentText();
+        if (host_.quoteChanging) host_.quoteChanging();
+        Print_Markets();
+        if (rows_.isEmpty()) return;
+        c_.ControlList1->setCurrentRow(0);
+        sel_.ControlListPosition = 0;
+        sel_.marketBaseCurrency = rows_.first().c2;
+        sel_.nameMarket();
+        sel_.ControlListCount = int(rows_.size());
+        if (host_.quoteListed) host_.quoteListed(rows_.first());
+    });
+}
+
+void MarketListPanel::Image20Click() {
+    if (host_.connected && !host_.connected()) return;
+    run([this] {
+        filterOn_ = searchActive(c_.Edit1->text());
+        Print_Markets();
+        sel_.marketQuoteCurrency = c_.ComboBox4->currentText();
+        sel_.ControlListPosition = qMax(0, c_.ControlList1->currentRow());
+        const QString coin = currentRow().c2;
+        sel_.marketBaseCurrency = coin;
+        if (!coin.isEmpty()) {
+            sel_.nameMarket();
+            sel_.ControlListCount = int(rows_.size());
+        } else if (filterOn_) {
+            // Nothing matches the search: say so and list every market again.
+            platform::ShowInfo(QStringLiteral("Cryptocurrency not found"));
+            Image22Click();
+        }
+        // Without a search an empty list stays empty (no market to select).
+    });
+}
+
+void MarketListPanel::Image22Click() {
+    c_.Edit1->setText(kSearchPlaceholder);
+    c_.ControlList1->setCurrentRow(0);
+    sel_.ControlListPosition = 0;
+    Image20Click();
+}
+
+} // namespace trading

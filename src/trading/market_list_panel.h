@@ -1,0 +1,127 @@
+#pragma once
+// The market list both trading desks show, the free-trading window (TForm77)
+// and the quick-trade frame (TFrame162): the list, the quote and list-mode
+// rings, the search, and the selection kept or renewed over reloads. The
+// rules it applies are in trading/market_list.h; what differs between the
+// desks (the looks of a row, what a selection or a new quote does, how a
+// failing step is reported) they hand over as a MarketListHost.
+#include "core/database.h"
+#include "core/program_state.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QTabWidget;
+class QWidget;
+namespace platform { class ClickLabel; }
+
+namespace trading {
+
+// The selected market of a desk (the desks inherit it, so the names are theirs).
+struct MarketSelection {
+    QString marketQuoteCurrency;
+    QString marketBaseCurrency;
+    QString MarketName;
+    int ControlListPosition = 0;
+    int ControlListCount = -1;
+    // MarketName from the base and quote: "<base>-<quote>".
+    void nameMarket() { MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency; }
+};
+
+// The controls of the list, with the names the desks give them.
+struct MarketListControls {
+    QListWidget* ControlList1 = nullptr;
+    QComboBox* ComboBox4 = nullptr;  // quote ring (hidden)
+    QLabel* Label93 = nullptr;       // its caption
+    platform::ClickLabel* Image47 = nullptr;  // previous quote
+    platform::ClickLabel* Image27 = nullptr;  // next quote
+    QComboBox* ComboBox1 = nullptr;  // list-mode ring (hidden)
+    QLabel* Label21 = nullptr;       // its caption
+    platform::ClickLabel* Image49 = nullptr;  // previous mode
+    platform::ClickLabel* Image48 = nullptr;  // next mode
+    platform::ClickLabel* Image1 = nullptr;   // restrictions pop-up (the desk connects it)
+    QLineEdit* Edit1 = nullptr;               // search text
+    platform::ClickLabel* Image20 = nullptr;  // search
+    platform::ClickLabel* Image22 = nullptr;  // reset the search
+};
+
+// The arrows and search commands as plain text captions (the free-trading
+// window) or as pictures of the icon table (the quick-trade frame).
+enum class MarketListLook { TextCaptions, Pictures };
+// The list and the tabs "Market" (quote ring), "Search" and "Show" (mode ring
+// and restrictions) below it, made inside `column` and named in `controls`.
+// The caller adds them to its layout: the list first, then the tabs.
+QTabWidget* buildMarketListControls(QWidget* column, MarketListControls& controls, MarketListLook look);
+
+struct MarketListHost {
+    // The connection guard: false leaves every step undone.
+    std::function<bool()> connected;
+    // The catalog connection the markets are read on.
+    std::function<db::ConnectionPtr()> connection;
+    // Fills one list item for a row (the desk's looks); default: the coin.
+    std::function<void(QListWidgetItem*, const RDBMarket&)> decorate;
+    // Runs a step that may throw (search, quote or mode change); default: directly.
+    std::function<void(const std::function<void()>&)> guard;
+    // A reload selected its first row anew: the desk's selection click.
+    std::function<void()> selectFirst;
+    // A reload that left rows selected (kept or renewed).
+    std::function<void()> listed;
+    // The quote ring moved: before the list is read for the new quote.
+    std::function<void()> quoteChanging;
+    // ... and after, with the first row of the new quote selected.
+    std::function<void(const RDBMarket& first)> quoteListed;
+    // A failing read keeps the list as it was (true) or throws db::DbError to
+    // the step's guard (false).
+    bool keepListOnError = false;
+};
+
+class MarketListPanel : public QObject {
+public:
+    // Connects the rings and the search of `controls`; `selection` is the desk's.
+    MarketListPanel(MarketSelection& selection, const MarketListControls& controls, MarketListHost host,
+                    QObject* parent = nullptr);
+
+    const MarketListControls& controls() const { return c_; }
+    const QList<RDBMarket>& shownRows() const { return rows_; }
+    // The row under the list's current index (an empty row when none).
+    RDBMarket currentRow() const;
+
+    // The opening state: the placeholder, no filter, the first quote (and,
+    // with `listModeToo`, the first list mode), captions to match.
+    void reset(bool listModeToo);
+    // Opening: forgets the last selection and reads the list (its first row
+    // runs the desk's selection click), then selects the first row; the row, if any.
+    std::optional<RDBMarket> open();
+
+    // Reads the list for the current mode and quote and keeps or renews the
+    // selection; false when nothing was read, or no row is left selected.
+    bool Print_Markets();
+    void stepQuote(int step);
+    void stepListMode(int step);
+    void ComboBox4Change();
+    void Image20Click();  // search
+    void Image22Click();  // reset the search
+
+private:
+    void fillList();
+    void run(const std::function<void()>& step);
+
+    MarketSelection& sel_;
+    MarketListControls c_;
+    MarketListHost host_;
+    QList<RDBMarket> allRows_;
+    QList<RDBMarket> rows_;
+    bool filterOn_ = false;
+};
+
+} // namespace trading

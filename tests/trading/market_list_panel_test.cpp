@@ -1,0 +1,133 @@
+// The market list both trading desks share, on plain controls over the
+// seeded markets: opening, search and its "not found" reset, the quote and
+// mode rings with the desk's hooks in order, the selection kept over a
+// reload of the same size, and a failing read kept quiet or handed to the
+// desk's guard.
+#include "free_trading_fixture.h"
+
+#include "trading/market_list.h"
+#include "trading/market_list_panel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSqlQuery>
+#include <QTabWidget>
+
+using namespace fttest;
+using testing_support::fakes;
+
+class MarketListPanelTest : public FreeTradingFixture {
+protected:
+    void SetUp() override {
+        FreeTradingFixture::SetUp();
+        build({});
+    }
+    void build(bool keepListOnError) {
+        panel.reset();
+        column = std::make_unique<QWidget>();
+        tabs = trading::buildMarketListControls(column.get(), c, trading::MarketListLook::TextCaptions);
+        trading::MarketListHost host;
+        host.connected = [this] { return database.CheckConnection() == 1; };
+        host.connection = [this] { return database.CON_4; };
+        host.guard = [this](const std::function<void()>& step) {
+            try {
+                step();
+            } catch (const db::DbError&) {
+                hooks << QStringLiteral("error");
+            }
+        };
+        host.selectFirst = [this] { hooks << QStringLiteral("select ") + sel.MarketName; };
+        host.quoteChanging = [this] { hooks << QStringLiteral("quote ") + sel.marketQuoteCurrency; };
+        host.quoteListed = [this](const RDBMarket& first) { hooks << QStringLiteral("listed ") + first.c2; };
+        host.keepListOnError = keepListOnError;
+        panel = std::make_unique<trading::MarketListPanel>(sel, c, std::move(host));
+        panel->reset(true);
+        sel.marketQuoteCurrency = c.ComboBox4->currentText();
+    }
+    QStringList shown() const {
+        QStringList out;
+        for (const RDBMarket& r : panel->shownRows()) out << r.c2;
+        return out;
+    }
+
+    trading::MarketSelection sel;
+    trading::MarketListControls c;
+    std::unique_ptr<QWidget> column;
+    QTabWidget* tabs = nullptr;
+    std::unique_ptr<trading::MarketListPanel> panel;
+    QStringList hooks;
+};
+
+TEST_F(MarketListPanelTest, OpensOnTheFirstRowAndSearchesWithItsReset) {
+    const auto first = panel->open();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->c2, QStringLiteral("ADA"));
+    EXPECT_EQ(hooks, QStringList{QStringLiteral("select ADA-BTC")});
+    EXPECT_EQ(c.ControlList1->currentRow(), 0);
+    EXPECT_EQ(sel.ControlListCount, c.ControlList1->count());
+    EXPECT_EQ(tabs->count(), 3);
+
+    c.Edit1->setText(QStringLiteral("dO"));
+    c.Image20->click();
+    EXPECT_EQ(shown(), (QStringList{"DOGE", "DOT"}));
+    EXPECT_EQ(sel.MarketName, QStringLiteral("DOGE-BTC"));
+    c.Edit1->setText(QStringLiteral("zz"));
+    emit c.Edit1->returnPressed();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Cryptocurrency not found")});
+    EXPECT_EQ(c.Edit1->text(), trading::kSearchPlaceholder);
+    EXPECT_EQ(shown().size(), 8);
+    EXPECT_EQ(panel->currentRow().c2, QStringLiteral("ADA"));
+
+    // A reload of the same size keeps the row and runs no selection anew.
+    c.ControlList1->setCurrentRow(3);
+    sel.ControlListPosition = 3;
+    hooks.clear();
+    EXPECT_TRUE(panel->Print_Markets());
+    EXPECT_EQ(c.ControlList1->currentRow(), 3);
+    EXPECT_TRUE(hooks.isEmpty());
+}
+
+TEST_F(MarketListPanelTest, RingsRunTheDeskHooksAroundTheNewList) {
+    panel->open();
+    c.Edit1->setText(QStringLiteral("et"));
+    panel->Image20Click();
+    ASSERT_EQ(shown(), QStringList{QStringLiteral("ETH")});
+    hooks.clear();
+    c.Image27->click();  // next of BTC: the search is reset, the list read for ETH
+    EXPECT_EQ(c.Label93->text(), QStringLiteral("ETH"));
+    EXPECT_EQ(c.Edit1->text(), trading::kSearchPlaceholder);
+    EXPECT_EQ(shown(), (QStringList{"ADA", "LTC"}));
+    ASSERT_TRUE(hooks.contains(QStringLiteral("quote ETH")));
+    EXPECT_EQ(hooks.mid(hooks.indexOf(QStringLiteral("quote ETH"))), (QStringList{"quote ETH", "listed ADA"}));
+    EXPECT_EQ(sel.MarketName, QStringLiteral("ADA-ETH"));
+    EXPECT_EQ(c.ControlList1->currentRow(), 0);
+    c.Image47->click();
+    EXPECT_EQ(c.Label93->text(), QStringLiteral("BTC"));
+
+    c.Image48->click();  // next mode
+    EXPECT_EQ(c.Label21->text(), QStringLiteral("Withdrawable"));
+    c.Image49->click();
+    c.Image49->click();
+    EXPECT_EQ(c.Label21->text(), QStringLiteral("All"));
+    EXPECT_EQ(c.ComboBox1->currentIndex(), int(trading::ListMode::All));
+}
+
+TEST_F(MarketListPanelTest, AFailingReadKeepsTheListOrGoesToTheGuard) {
+    panel->open();
+    const QStringList before = shown();
+    QSqlQuery drop(fixture->open());
+    ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE ") + db::Schema::physicalName(QStringLiteral("Markets"))));
+    hooks.clear();
+    c.Image48->click();
+    EXPECT_EQ(hooks, QStringList{QStringLiteral("error")});
+    EXPECT_EQ(shown(), before);
+
+    build(true);
+    hooks.clear();
+    EXPECT_FALSE(panel->Print_Markets());
+    c.Image20->click();
+    EXPECT_TRUE(hooks.isEmpty());
+    EXPECT_TRUE(shown().isEmpty());  // a new panel that never read
+}
