@@ -100,7 +100,7 @@ public:
           running_(std::move(running)) {
         ++*running_;
     }
-    ~TPortfolioThread() override { --*running_; }
+    ~TPortfolioThread() override { done(); }
 
 protected:
     void Execute() override {
@@ -111,10 +111,17 @@ protected:
     }
 
 private:
+    // Counted until the body has ended (not until the deferred deletion,
+    // which a waiting destructor may never let run).
+    void Ended(workers::BodyStatus) override { done(); }
+    void done() {
+        if (counted_.exchange(false)) --*running_;
+    }
     QPointer<TForm6> window_;
     quint64 generation_;
     at::PortfolioRequest request_;
     std::shared_ptr<std::atomic<int>> running_;
+    std::atomic<bool> counted_{true};
 };
 
 // The selection of a position off the window thread.
@@ -126,7 +133,7 @@ public:
           request_(std::move(request)), running_(std::move(running)) {
         ++*running_;
     }
-    ~TSelectionThread() override { --*running_; }
+    ~TSelectionThread() override { done(); }
 
 protected:
     void Execute() override {
@@ -137,11 +144,16 @@ protected:
     }
 
 private:
+    void Ended(workers::BodyStatus) override { done(); }
+    void done() {
+        if (counted_.exchange(false)) --*running_;
+    }
     QPointer<TForm6> window_;
     quint64 generation_;
     at::Position position_;
     at::SelectionRequest request_;
     std::shared_ptr<std::atomic<int>> running_;
+    std::atomic<bool> counted_{true};
 };
 
 QString TForm6::specialAttentionCaption(int count) {
@@ -412,6 +424,7 @@ void TForm6::showEvent(QShowEvent* e) {
     ControlList4->setRowCount(0);
     ControlList3->setRowCount(0);
     ControlList5->setRowCount(0);
+    ControlList5->setUpdatesEnabled(true);
     ControlList6->setRowCount(0);
     UpdateDB = 1;
     PageControl1->setCurrentIndex(0);
@@ -560,6 +573,7 @@ void TForm6::ControlList4ItemClick() {
 
 void TForm6::ApplySelection(quint64 generation, const at::Position& p, const at::SelectionRead& read) {
     if (generation != selectionGeneration_.load()) return;   // another position was selected meanwhile
+    ControlList5->setUpdatesEnabled(true);   // an earlier fill may have been cut short
     if (!read.historyRead) return;
     const Decimal s = share();
     line_->data()->clear();
@@ -575,12 +589,22 @@ void TForm6::ApplySelection(quint64 generation, const at::Position& p, const at:
         ControlList5->setRowCount(0);
         plot::replot(DBChart4);
     } else {
-        QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
-        for (int i = 0; i < pass.points.size(); ++i) {
-            line_->addData(i + 1, pass.points[i].balance);
-            level_->addData(i + 1, pass.level.toDouble());
-            ticks->addTick(i + 1, pass.points[i].label);
+        // The points in one go; the date labels thinned to what the axis can
+        // show side by side (a label every `step` points), as a chart does
+        // when its labels would overlap.
+        const int n = int(pass.points.size());
+        QVector<QCPGraphData> balances(n), levels(n);
+        const double level = pass.level.toDouble();
+        for (int i = 0; i < n; ++i) {
+            balances[i] = QCPGraphData(i + 1, pass.points[i].balance);
+            levels[i] = QCPGraphData(i + 1, level);
         }
+        line_->data()->set(balances, true);
+        level_->data()->set(levels, true);
+        QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
+        const int room = qMax(2, DBChart4->width() / 80);
+        const int step = qMax(1, (n + room - 1) / room);
+        for (int i = 0; i < n; i += step) ticks->addTick(i + 1, pass.points[i].label);
         DBChart4->xAxis->setTicker(ticks);
         DBChart4->rescaleAxes();
         plot::replot(DBChart4);
@@ -594,9 +618,11 @@ void TForm6::ApplySelection(quint64 generation, const at::Position& p, const at:
         if (read.tooManyRequests) {
             platform::ShowError(QStringLiteral("Too many requests"));
         } else {
-            ControlList5->clearContents();
-            ControlList5->setRowCount(int(read.items.size()));
+            // The rows of the previous position are overwritten (and the
+            // surplus removed) slice by slice; the list is drawn once filled.
             details_ = read.items;
+            ControlList5->setUpdatesEnabled(false);
+            if (ControlList5->rowCount() < details_.size()) ControlList5->setRowCount(int(details_.size()));
             fillDetails(generation, 0);
             if (!read.balance0.isEmpty()) Balance0 = read.balance0;
         }
@@ -616,15 +642,22 @@ void TForm6::fillDetails(quint64 generation, int from) {
     constexpr int kSlice = 400;
     if (generation != selectionGeneration_.load()) return;
     const int to = qMin(int(details_.size()), from + kSlice);
-    ControlList5->setUpdatesEnabled(false);
     for (int i = from; i < to; ++i) {
         const at::DetailItem& d = details_[i];
         setRow(ControlList5, i, {d.date, d.time, d.profit, d.percent, d.balance});
         markerCell(ControlList5, i, 5, d.marker > 0 ? platform::symbol::kRise : d.marker < 0 ? platform::symbol::kFall : nullptr,
                    d.marker > 0 ? QStringLiteral("rise") : QStringLiteral("fall"));
     }
-    ControlList5->setUpdatesEnabled(true);
-    if (to < details_.size()) {
+    if (to >= details_.size()) {
+        // Rows of a longer previous list go in slices as well.
+        const int rows = ControlList5->rowCount();
+        if (rows > to) ControlList5->setRowCount(qMax(to, rows - kSlice));
+        if (ControlList5->rowCount() == to) {
+            ControlList5->setUpdatesEnabled(true);
+            return;
+        }
+    }
+    {
         ++*running_;
         QTimer::singleShot(0, this, [this, generation, to] {
             --*running_;

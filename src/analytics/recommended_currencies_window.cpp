@@ -110,16 +110,24 @@ public:
         : workers::Worker(kShowPass, env), window_(window), generation_(generation), in_(std::move(in)), running_(std::move(running)) {
         ++*running_;
     }
-    ~TOnePass() override { --*running_; }
+    ~TOnePass() override { done(); }
 
 protected:
     void Execute() override { runPass(window_, generation_, in_); }
+    // Counted until its body has ended: the thread object itself is freed
+    // later by the event loop, which a closing window's wait must not need
+    // (deferred deletions do not run inside the close that waits).
+    void Ended(workers::BodyStatus) override { done(); }
 
 private:
     QPointer<TForm149> window_;
     quint64 generation_;
     TForm149::PassInput in_;
     std::shared_ptr<std::atomic<int>> running_;
+    std::atomic<bool> counted_{true};
+    void done() {
+        if (counted_.exchange(false)) --*running_;
+    }
 };
 
 } // namespace recommended_worker

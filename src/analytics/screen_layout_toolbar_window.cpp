@@ -2,6 +2,7 @@
 
 #include "analytics/candle_chart_window.h"
 #include "analytics/meta_data_window.h"
+#include "analytics/portfolio_window.h"
 #include "analytics/rate_table_window.h"
 #include "analytics/recommended_currencies_window.h"
 #include "exchange/exchange_caches.h"
@@ -77,6 +78,7 @@ TForm145::TForm145(ProgramState& state, db::Database& database, QWidget* parent)
     });
     setMaker(layout::Kind::RateTable, [this](TForm145* owner) { return new TForm147(state_, database_, owner); });
     setMaker(layout::Kind::MetaData, [this](TForm145* owner) { return new TForm148(state_, database_, owner); });
+    setMaker(layout::Kind::Portfolio, [this](TForm145* owner) { return new TForm146(state_, database_, owner); });
 }
 
 TForm145::~TForm145() { Close_Layout(); }
@@ -136,6 +138,7 @@ FloatingWindow* TForm145::NewWindow(layout::Kind kind) {
     if (auto* chart = qobject_cast<TForm144*>(w)) chart->StartWorker();
     if (auto* list = qobject_cast<TForm149*>(w)) list->StartWorker();
     if (auto* curve = qobject_cast<TForm148*>(w)) curve->StartWorker();
+    if (auto* pie = qobject_cast<TForm146*>(w)) pie->StartWorker();
     return w;
 }
 
@@ -220,6 +223,11 @@ void TForm145::restore(FloatingWindow* w, const layout::Row& row, const std::fun
         chart->show();
         chart->Restore(row.values);
         chart->StartWorker();
+        return;
+    }
+    if (auto* pie = qobject_cast<TForm146*>(w)) {
+        pie->show();
+        pie->StartWorker();
         return;
     }
     w->show();

@@ -548,15 +548,34 @@ TEST_F(ScreenLayout, RecommendedWindowListsFromTheCachesAndRestoresItsView) {
     w.show();
     ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
     EXPECT_EQ(w.RadioButton2->text(), "in EUR");
-    QStringList coinView;
-    for (int r = 0; r < w.StringGrid3->rowCount(); ++r) coinView << w.StringGrid3->item(r, 0)->text();
-    EXPECT_FALSE(coinView.contains("BTC"));
+    auto listed = [](const TForm149& window) {
+        QStringList out;
+        for (int r = 0; r < window.StringGrid3->rowCount(); ++r) out << window.StringGrid3->item(r, 0)->text();
+        return out;
+    };
+    // The sandbox's cheap coins; its coin with a spread of exactly 10 % (FIL),
+    // the one with exactly 500 confirmations (KAVA) and BTC are not listed.
+    const QStringList cheap{"ATOM", "XTZ", "NEAR"};
+    EXPECT_TRUE(w.StringGrid3->isVisibleTo(&w));
+    EXPECT_EQ(listed(w), cheap);
+    EXPECT_EQ(w.StringGrid3->item(0, 1)->text(), "0.0500  0000");
     w.RadioButton2->click();
     ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
-    QStringList bankView;
-    for (int r = 0; r < w.StringGrid3->rowCount(); ++r) bankView << w.StringGrid3->item(r, 0)->text();
-    EXPECT_EQ(bankView, coinView);
+    EXPECT_EQ(listed(w), cheap);
+    EXPECT_EQ(w.StringGrid3->item(0, 1)->text(), "0.3858");   // 0.05 ATOM at 0.00009 BTC, BTC at 85957 EUR
     EXPECT_EQ(w.LayoutValues(), QStringList{"RB2"});
+
+    // The same coins for an investor whose bank currency is USD.
+    RInvestor dollars = *state.Investor.snapshot();
+    dollars.BankCurrency = Encipher("USD");
+    state.Investor.replace(dollars);
+    TForm149 usd(state, database, caches);
+    usd.Restore({"RB2"});
+    usd.show();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return usd.runningPasses() == 0; }));
+    EXPECT_EQ(usd.RadioButton2->text(), "in USD");
+    EXPECT_EQ(listed(usd), cheap);
+    EXPECT_EQ(usd.StringGrid3->item(0, 1)->text(), "0.4128");
     // Anything but "RB1" restores the bank-currency view.
     for (const QString& saved : {QString("RB1"), QString("RB7"), QString()}) {
         w.Restore({saved});

@@ -362,11 +362,11 @@ TEST(DevDatabase, EnsureBringsAnOldDatabaseUpToTheSeedKeepingWhatChanged) {
             EXPECT_FALSE(q.value(1).toString().isEmpty()) << coin.toStdString();
         }
 
-        // The demo's saved screen layout: one window of each kind but the portfolio.
+        // The demo's saved screen layout: one window of each kind.
         ASSERT_TRUE(q.exec(QStringLiteral("select c2 from %1 order by id").arg(layouts)));
         QStringList kinds;
         while (q.next()) kinds << Decipher(q.value(0).toString());
-        EXPECT_EQ(kinds, (QStringList{"chart", "ratetable", "metadata", "recommended"}));
+        EXPECT_EQ(kinds, (QStringList{"chart", "ratetable", "metadata", "recommended", "portfolio"}));
         EXPECT_EQ(storedSettings(d).value(QStringLiteral("M_E20")), Encipher(QStringLiteral("Austria")));
         q.prepare(QStringLiteral("select c2, c8, c103 from %1 where c1=?").arg(investors));
         q.addBindValue(Encipher(demo.login.toLower()));
@@ -380,6 +380,32 @@ TEST(DevDatabase, EnsureBringsAnOldDatabaseUpToTheSeedKeepingWhatChanged) {
         ASSERT_TRUE(c.exec(QStringLiteral("select count(*) from Krivka_ETH")) && c.next());
         EXPECT_EQ(c.value(0).toInt(), 240);
     }
+}
+
+// The portfolio window joins a layout seeded before it existed; a layout the
+// investor saved stays as it is.
+TEST(DevDatabase, EnsureAddsThePortfolioOnlyToTheOldSeededLayout) {
+    TestDatabase t;
+    platform::Config::setCurrent(testing_support::testConfigWith(
+        {{QStringLiteral("bootstrap/driver"), QStringLiteral("sqlite")}, {QStringLiteral("bootstrap/server"), t.dir()}}));
+    const QString layouts = db::Schema::physicalName(QStringLiteral("Layouts"));
+    auto kinds = [&] {
+        QSqlQuery q(t.open());
+        EXPECT_TRUE(q.exec(QStringLiteral("select c2 from %1 order by id").arg(layouts)));
+        QStringList out;
+        while (q.next()) out << Decipher(q.value(0).toString());
+        return out;
+    };
+    auto remove = [&](const QString& where) {
+        QSqlQuery q(t.open());
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from %1 where %2").arg(layouts, where)));
+    };
+    remove(QStringLiteral("c2='%1'").arg(Encipher(QStringLiteral("portfolio"))));
+    devdb::Ensure(t.dir(), QDateTime(QDate(2026, 12, 12), QTime(20, 0)));
+    EXPECT_EQ(kinds(), (QStringList{"chart", "ratetable", "metadata", "recommended", "portfolio"}));
+    remove(QStringLiteral("c2<>'%1'").arg(Encipher(QStringLiteral("chart"))));
+    devdb::Ensure(t.dir(), QDateTime(QDate(2026, 12, 12), QTime(20, 0)));
+    EXPECT_EQ(kinds(), QStringList{"chart"});
 }
 
 TEST(DevDatabase, UpgradeAddsTheRegistrationAndTaxExamplesWithoutTouchingTheInvestor) {

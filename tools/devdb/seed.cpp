@@ -894,23 +894,33 @@ void seedPartnerProductAccounts(QSqlDatabase& database) {
 
 // The demo investor's saved screen layout: one window of each kind, so the
 // first showing of the screen-layout toolbar opens them. Added once (while
-// the demo has no layout row).
+// the demo has no layout row); the portfolio row is added to an earlier
+// seeded layout of the four other kinds that the investor has not changed.
 void seedLayout(QSqlDatabase& database) {
     const DemoAccount& d = Demo();
     const QString table = db::Schema::physicalName(QStringLiteral("Layouts"));
     const QString key = E(d.login.toLower());
+    const QStringList portfolio = {"portfolio", "1", "120", "960"};
+    QStringList kinds;
     {
         QSqlQuery q(database);
-        q.prepare(QStringLiteral("select count(*) from %1 where c1=?").arg(table));
+        q.prepare(QStringLiteral("select c2 from %1 where c1=? order by id").arg(table));
         q.addBindValue(key);
-        if (!q.exec() || !q.next() || q.value(0).toInt() > 0) return;
+        if (!q.exec()) return;
+        while (q.next()) kinds << q.value(0).toString();
     }
-    const QList<QStringList> rows = {
-        {"chart", "1", "120", "80", "BTC", "ETH", "HOUR_1", "CandleStick", "Medium", "-1", "-1", "-1"},
-        {"ratetable", "1", "120", "520", "ETH-BTC", "LTC-BTC", "BTC-EUR"},
-        {"metadata", "1", "420", "80", "ETH", "Medium", "10"},
-        {"recommended", "1", "420", "520", "RB1"},
-    };
+    QList<QStringList> rows;
+    if (kinds.isEmpty()) {
+        rows = {
+            {"chart", "1", "120", "80", "BTC", "ETH", "HOUR_1", "CandleStick", "Medium", "-1", "-1", "-1"},
+            {"ratetable", "1", "120", "520", "ETH-BTC", "LTC-BTC", "BTC-EUR"},
+            {"metadata", "1", "420", "80", "ETH", "Medium", "10"},
+            {"recommended", "1", "420", "520", "RB1"},
+            portfolio,
+        };
+    } else if (kinds == QStringList{E("chart"), E("ratetable"), E("metadata"), E("recommended")}) {
+        rows = {portfolio};
+    }
     for (const QStringList& r : rows) {
         QList<QPair<QString, QVariant>> values{{QStringLiteral("c1"), key}};
         for (int i = 0; i < r.size(); ++i) values << qMakePair(QStringLiteral("c%1").arg(i + 2), QVariant(E(r[i])));
