@@ -36,6 +36,12 @@ void wireFreeTradingWindow(platform::Forms& forms, db::Database&) {
         holdings->links.openFiatDeposit = [&forms](const QString& currency) {
             funds::OpenFiatDeposit(forms, {QStringLiteral("FT"), currency, false});
         };
+        holdings->links.setWithdrawalCoin = [&forms](const QString& coin) {
+            if (TForm86* w = forms.get<TForm86>()) w->Coin = coin;
+        };
+        holdings->links.openWithdrawal = [&forms] {
+            if (TForm86* w = forms.get<TForm86>()) platform::ExecModal(w);
+        };
     }
     // Closing the deposit-address list refills the partner list.
     if (TForm82* list = forms.get<TForm82>()) {

@@ -1,22 +1,84 @@
 #pragma once
 // The "Blockchain fees & minimal withdrawals" window (TForm51): the
-// recommended coins, the blockchain fees and the service's own fees.
+// blockchain fee and minimal withdrawal of every coin (list, chart and a
+// per-coin selection), the recommended coins and the service's own fees.
+// The computations live in funds/blockchain_fees.h.
+#include "funds/blockchain_fees.h"
 #include "platform/window_base.h"
 
+#include <functional>
+
+class QComboBox;
+class QCPBars;
+class QCPTextElement;
+class QCustomPlot;
+class QLabel;
+class QRadioButton;
 class QStackedWidget;
+class QTableWidget;
+
+namespace db {
+class Database;
+}
 
 class TForm51 : public platform::WindowBase {
+    Q_OBJECT
 public:
     explicit TForm51(QWidget* parent = nullptr);
 
+    // The utilities toolbar the window is placed above (may be null).
+    std::function<QWidget*()> toolbar;
+    // The connection guard (default: the program's).
+    void setDatabase(db::Database* database);
+
     QStackedWidget* CardPanel1 = nullptr;
-    // "Recommended", "Blockchain fees", "Quillmont fees" (picture and caption each).
+    QWidget* Card1 = nullptr;  // "BlockChainFees"
+    QWidget* Card2 = nullptr;  // "Recommended"
+    QWidget* Card3 = nullptr;  // "QuillmontFees"
+    // "Blockchain fees", "Recommended", "Quillmont fees" (picture and caption each).
     platform::MenuEntries menu;
+    platform::MenuEntry closeEntry;
     // The connection-problem icon (hidden at start; a click opens the alert).
     platform::ConnectionIcon* Image38 = nullptr;
+
+    // Card1.
+    QComboBox* ComboBox1 = nullptr;  // the coin selector
+    platform::ClickLabel *Image16 = nullptr, *Image17 = nullptr, *Image18 = nullptr, *Image19 = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;  // "Currency"
+    QRadioButton* RadioButton2 = nullptr;  // "Fees in "
+    QComboBox* ComboBox2 = nullptr;        // "BTC", "USD", "EUR"
+    QLabel *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
+    QCustomPlot* DBChart1 = nullptr;
+    QCPTextElement* ChartTitle = nullptr;
+    QCPBars *Series1 = nullptr, *Series2 = nullptr, *Series3 = nullptr, *Series4 = nullptr;
+    // Card2 and Card3.
+    QTableWidget* StringGrid3 = nullptr;
+    QTableWidget* ServiceFees = nullptr;
+
+    // The last fill (list, chart, recommended coins).
+    fees::Result last;
 
     // Enables the card panel and the menu entries; nothing else (safe while hidden).
     void EnableControls();
     // Disables the same controls.
     void DisableControls();
+
+    // Fills the list, the recommended table and the chart from the caches
+    // and one fresh ticker list.
+    void Fees();
+    // Shows the selection of `symbol` (from the selector or a list row).
+    void SelectCurrency(const QString& symbol, bool fromList);
+    void QuillmontFees();
+    // The navigation pictures of the selector.
+    void Navigate(int move);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void showSelectionValues(bool on);
+    db::Database& database() const;
+    db::Database* database_ = nullptr;
+    bool filling_ = false;
 };

@@ -27,6 +27,8 @@
 void registerFundsWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm49>();
     TForm51* fees = forms.create<TForm51>();
+    fees->setDatabase(&database);
+    fees->toolbar = [&forms] { return forms.byName(QStringLiteral("Form141")); };
     forms.create<TForm75>();
     // The deposit windows restart the free-trading timers whenever they close
     // after an opening for the free-trading account (from that window or the

@@ -1,5 +1,7 @@
 #include "trading/holdings.h"
 
+#include <algorithm>
+
 namespace holdings {
 
 QList<TBalance> shownBalances(const TBalances& balances, const QString& find, bool showZero) {
@@ -52,6 +54,120 @@ Restrictions checkRestrictions(bool banned, const QString& caIsFeePaid, const QS
         blockWithdrawal(QString());
     }
     return r;
+}
+
+} // namespace holdings
+
+namespace holdings {
+
+namespace {
+QStringList withdrawalRow(const TOpenWithdrawal& w) {
+    return {w.completedAt, w.currencySymbol, w.quantity, w.Status, w.cryptoAddress, w.cryptoAddressTag};
+}
+} // namespace
+
+QList<QStringList> closedDepositRows(const TClosedDeposits& list) {
+    QList<QStringList> out;
+    for (const TClosedDeposit& d : list) {
+        if (out.size() >= kClosedPageSize) break;
+        out << QStringList{d.updatedAt, d.completedAt, d.currencySymbol, d.quantity, d.confirmations, d.Status};
+    }
+    return out;
+}
+
+QList<QStringList> openDepositRows(const TOpenDeposits& list) {
+    QList<QStringList> out;
+    for (const TOpenDeposit& d : list) out << QStringList{d.updatedAt, d.currencySymbol, d.quantity, d.confirmations, d.Status};
+    return out;
+}
+
+QList<QStringList> closedWithdrawalRows(const TClosedWithdrawals& list) {
+    QList<QStringList> out;
+    for (const TClosedWithdrawal& w : list) {
+        if (out.size() >= kClosedPageSize) break;
+        out << withdrawalRow(w);
+    }
+    return out;
+}
+
+QList<QStringList> openWithdrawalRows(const TOpenWithdrawals& list) {
+    QList<QStringList> out;
+    for (const TOpenWithdrawal& w : list) out << withdrawalRow(w);
+    return out;
+}
+
+QStringList headers(Grid grid) {
+    switch (grid) {
+    case Grid::Balances: return {QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")};
+    case Grid::ClosedDeposits:
+        return {QStringLiteral("updated at"), QStringLiteral("completed at"), QStringLiteral("currency"),
+                QStringLiteral("quantity"),   QStringLiteral("confirmations"), QStringLiteral("status")};
+    case Grid::OpenDeposits:
+        return {QStringLiteral("updated at"), QStringLiteral("currency"), QStringLiteral("quantity"),
+                QStringLiteral("confirmations"), QStringLiteral("status")};
+    case Grid::ClosedWithdrawals:
+    case Grid::OpenWithdrawals:
+        return {QStringLiteral("completed at"), QStringLiteral("currency"), QStringLiteral("quantity"),
+                QStringLiteral("status"),       QStringLiteral("address"),  QStringLiteral("address tag")};
+    }
+    return {};
+}
+
+QList<int> columnWidths(Grid grid, int width) {
+    const auto fractions = [width](std::initializer_list<double> parts) {
+        QList<int> out;
+        for (double f : parts) out << int(width * f);
+        return out;
+    };
+    switch (grid) {
+    case Grid::Balances: return {width / 3, width / 3, width / 3};
+    case Grid::ClosedDeposits: return fractions({0.2067, 0.2067, 0.1266, 0.1666, 0.1266, 0.1666});
+    case Grid::OpenDeposits: {
+        const int w = std::max(0, (width - 20) / 5);
+        return {w, w, w, w, w};
+    }
+    case Grid::ClosedWithdrawals:
+    case Grid::OpenWithdrawals: return fractions({0.1666, 0.1666, 0.1666, 0.0865, 0.2467, 0.1666});
+    }
+    return {};
+}
+
+int reselectedRow(int remembered, int rows, bool fromSecond) {
+    if (rows <= 0) return -1;
+    return remembered >= (fromSecond ? 1 : 0) && remembered < rows ? remembered : 0;
+}
+
+int navigate(Move move, int current, int rows) {
+    if (rows <= 0) return -1;
+    current = std::clamp(current, 0, rows - 1);
+    switch (move) {
+    case Move::First: return 0;
+    case Move::Previous: return current > 0 ? current - 1 : current;
+    case Move::Next: return current < rows - 1 ? current + 1 : current;
+    case Move::Last: return rows - 1;
+    }
+    return current;
+}
+
+WithdrawStep withdrawStep(const WithdrawInput& in) {
+    if (!in.connected) return WithdrawStep::NoConnection;
+    if (in.coin.isEmpty()) return WithdrawStep::Nothing;
+    if (!in.verified) return WithdrawStep::NotVerified;
+    if (in.generalWith != QLatin1String("tssOn")) return WithdrawStep::Disabled;
+    if (in.hasPending && in.hasPending()) return WithdrawStep::Pending;
+    return in.unlocked ? WithdrawStep::OpenWindow : WithdrawStep::SendCode;
+}
+
+QString withdrawMessage(WithdrawStep step) {
+    switch (step) {
+    case WithdrawStep::NoConnection: return QStringLiteral("Internet connection failed. Can not withdraw");
+    case WithdrawStep::NotVerified: return QStringLiteral("Your account is not verificated. Can not continue.");
+    case WithdrawStep::Disabled: return QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later.");
+    case WithdrawStep::Pending:
+        return QStringLiteral("There is another Your pending cryptocurrency withdrawal request. You can not insert more "
+                              "than one request on one cryptocurrency");
+    default: return {};
+    }
 }
 
 } // namespace holdings

@@ -1,37 +1,73 @@
 #include "trading/holdings_window.h"
 
+#include "core/busy_window.h"
 #include "core/cipher.h"
+#include "core/code_mail.h"
+#include "core/confirmation_code_window.h"
 #include "core/database.h"
+#include "core/deposit_alert_window.h"
 #include "core/keys.h"
 #include "core/program_state.h"
+#include "core/schema.h"
+#include "core/withdrawal_alert_window.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
+#include "shell/login_flow.h"
+#include "trading/order_lists.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int kMinimumWidth = 1200;
+constexpr int kMinimumHeight = 600;
+
+enum Tab { BalanceTab = 0, DepositsTab = 1, WithdrawalsTab = 2 };
+
+ApiKeyPair freeTradingPair() {
+    const auto inv = ProgramState::current().Investor.snapshot();
+    return UnwrapKeyPair(inv->prefix, inv->AK_FT_ReadTrade, inv->SC_FT_ReadTrade);
+}
+
+QString timeZoneDiff() { return Decipher(ProgramState::current().Options.snapshot()->TimeZoneDiff); }
+
+holdings::Grid kindOf(const QTableWidget* grid) {
+    return holdings::Grid(grid->property("gridKind").toInt());
+}
+
+} // namespace
+
 TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"), parent, platform::WindowFrame::Framed) {
-    setWindowTitle(QStringLiteral("Balance"));
-    setClientSize(1200, 600);
-    setMinimumSize(1200, 600);
+    setWindowTitle(QStringLiteral("Free trading holdings"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
+    setClientSize(kMinimumWidth, kMinimumHeight);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     auto* column = new QVBoxLayout(body());
     PageControl1 = new QTabWidget(body());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     column->addWidget(PageControl1, 1);
+
+    // ---- Balance ----
     auto* balancePage = new QWidget(PageControl1);
     PageControl1->addTab(balancePage, QStringLiteral("Balance"));
     auto* page = new QVBoxLayout(balancePage);
     auto* filters = new QHBoxLayout;
     page->addLayout(filters);
+    AutoRefresh[BalanceTab] = new QCheckBox(QStringLiteral("Auto refresh"), balancePage);
+    filters->addWidget(AutoRefresh[BalanceTab]);
     refreshEntry = platform::makeMenuEntry(balancePage, QStringLiteral("Image3"), QStringLiteral("Label3"),
                                            QStringLiteral("Refresh"), filters);
     ShowZero = new QCheckBox(QStringLiteral("Show zero balances"), balancePage);
@@ -40,66 +76,225 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
     filters->addWidget(new QLabel(QStringLiteral("Find : "), balancePage));
     FindBox = new QLineEdit(balancePage);
     FindBox->setObjectName(QStringLiteral("FindBox"));
+    FindBox->setMaximumWidth(200);
     filters->addWidget(FindBox);
     filters->addStretch(1);
-    BalanceGrid = new QTableWidget(0, 3, balancePage);
-    BalanceGrid->setObjectName(QStringLiteral("BalanceGrid"));
-    BalanceGrid->setHorizontalHeaderLabels({QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")});
-    BalanceGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    BalanceGrid->verticalHeader()->hide();
-    BalanceGrid->verticalHeader()->setDefaultSectionSize(20);
-    BalanceGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    BalanceGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    BalanceGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    BalanceGrid = makeGrid(balancePage, QStringLiteral("BalanceGrid"), holdings::Grid::Balances);
+    auto addNavigation = [this](QWidget* parent, QBoxLayout* row, const QString& prefix, QTableWidget* grid) {
+        const struct {
+            const char* name;
+            const char* icon;
+            const char* hint;
+            holdings::Move move;
+        } pictures[] = {{"First", platform::symbol::kFirst, "First", holdings::Move::First},
+                        {"Previous", platform::symbol::kPrevious, "Previous", holdings::Move::Previous},
+                        {"Next", platform::symbol::kNext, "Next", holdings::Move::Next},
+                        {"Last", platform::symbol::kLast, "Last", holdings::Move::Last}};
+        for (const auto& p : pictures) {
+            auto* picture = platform::makePicture(prefix + QLatin1String(p.name), QLatin1String(p.icon), parent,
+                                                  QLatin1String(p.hint));
+            row->addWidget(picture);
+            const holdings::Move move = p.move;
+            connect(picture, &platform::ClickLabel::clicked, this, [this, grid, move] { Navigate(grid, move); });
+        }
+    };
+    addNavigation(balancePage, filters, QStringLiteral("BalanceNav"), BalanceGrid);
     page->addWidget(BalanceGrid, 1);
     auto* commands = new QHBoxLayout;
     page->addLayout(commands);
     SelectedCurrency = new QLabel(balancePage);
     SelectedCurrency->setObjectName(QStringLiteral("SelectedCurrency"));
+    SelectedCurrency->setMinimumWidth(80);
     commands->addWidget(SelectedCurrency);
     depositEntry = platform::makeMenuEntry(balancePage, QStringLiteral("Image4"), QStringLiteral("Label4"),
                                            QStringLiteral("Deposit"), commands);
-    DepositWarning = platform::makeWarningIcon(QStringLiteral("DepositWarning"), balancePage);
+    DepositWarning = platform::makeWarningIcon(QStringLiteral("DepositWarning"), balancePage,
+                                               QStringLiteral("Why deposits are not possible"));
+    DepositWarning->hide();
     commands->addWidget(DepositWarning);
     eurEntry = platform::makeMenuEntry(balancePage, QStringLiteral("Image5"), QStringLiteral("Label5"),
                                        QStringLiteral("EUR"), commands);
-    WithdrawalWarning = platform::makeWarningIcon(QStringLiteral("WithdrawalWarning"), balancePage);
+    WithdrawalWarning = platform::makeWarningIcon(QStringLiteral("WithdrawalWarning"), balancePage,
+                                                  QStringLiteral("Why withdrawals are not possible"));
+    WithdrawalWarning->hide();
     commands->addWidget(WithdrawalWarning);
+    withdrawEntry = platform::makeMenuEntry(balancePage, QStringLiteral("Image6"), QStringLiteral("Label6"),
+                                            QStringLiteral("Withdraw"), commands);
     commands->addStretch(1);
     closeEntry = platform::makeMenuEntry(balancePage, QStringLiteral("Image1"), QStringLiteral("Label1"),
                                          QStringLiteral("Close"), commands);
+
+    // ---- Deposits and "Withdrawels" ----
+    auto historyPage = [&](Tab tab, const QString& title, const QString& upper, const QString& lower,
+                           QTableWidget*& closedGrid, QTableWidget*& openGrid, holdings::Grid closedKind,
+                           holdings::Grid openKind, platform::MenuEntry& refresh, platform::MenuEntry& close,
+                           const QString& suffix) {
+        auto* w = new QWidget(PageControl1);
+        PageControl1->addTab(w, title);
+        auto* v = new QVBoxLayout(w);
+        v->addWidget(new QLabel(upper, w));
+        closedGrid = makeGrid(w, QStringLiteral("Closed") + suffix + QStringLiteral("Grid"), closedKind);
+        v->addWidget(closedGrid, 3);
+        auto* middle = new QHBoxLayout;
+        v->addLayout(middle);
+        middle->addWidget(new QLabel(lower, w));
+        middle->addStretch(1);
+        addNavigation(w, middle, suffix + QStringLiteral("Nav"), closedGrid);
+        openGrid = makeGrid(w, QStringLiteral("Open") + suffix + QStringLiteral("Grid"), openKind);
+        v->addWidget(openGrid, 2);
+        auto* bottom = new QHBoxLayout;
+        v->addLayout(bottom);
+        AutoRefresh[tab] = new QCheckBox(QStringLiteral("Auto refresh"), w);
+        bottom->addWidget(AutoRefresh[tab]);
+        refresh = platform::makeMenuEntry(w, QStringLiteral("Image") + suffix + QStringLiteral("Refresh"),
+                                          QStringLiteral("Label") + suffix + QStringLiteral("Refresh"),
+                                          QStringLiteral("Refresh"), bottom);
+        bottom->addStretch(1);
+        close = platform::makeMenuEntry(w, QStringLiteral("Image") + suffix + QStringLiteral("Close"),
+                                        QStringLiteral("Label") + suffix + QStringLiteral("Close"),
+                                        QStringLiteral("Close"), bottom);
+    };
+    historyPage(DepositsTab, QStringLiteral("Deposits"), QStringLiteral("Last 100 closed deposits"),
+                QStringLiteral("Open deposits"), ClosedDepositsGrid, OpenDepositsGrid, holdings::Grid::ClosedDeposits,
+                holdings::Grid::OpenDeposits, depositsRefresh, depositsClose, QStringLiteral("Deposits"));
+    historyPage(WithdrawalsTab, QStringLiteral("Withdrawels"), QStringLiteral("Last 100 closed withdrawals"),
+                QStringLiteral("Open withdrawals"), ClosedWithdrawalsGrid, OpenWithdrawalsGrid,
+                holdings::Grid::ClosedWithdrawals, holdings::Grid::OpenWithdrawals, withdrawalsRefresh,
+                withdrawalsClose, QStringLiteral("Withdrawals"));
+    for (int i = 0; i < 3; ++i) AutoRefresh[i]->setObjectName(QStringLiteral("AutoRefresh%1").arg(i + 1));
+
+    // ---- Commands ----
     connect(refreshEntry.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (db::Database::instance().CheckConnection() == 1) LoadBalances();
+        if (connected()) LoadBalances();
     });
+    connect(depositsRefresh.caption, &platform::ClickLabel::clicked, this, &TForm80::LoadDeposits);
+    connect(withdrawalsRefresh.caption, &platform::ClickLabel::clicked, this, &TForm80::LoadWithdrawals);
     connect(ShowZero, &QCheckBox::toggled, this, [this] { LoadBalances(); });
     connect(FindBox, &QLineEdit::textChanged, this, [this] { LoadBalances(); });
     connect(BalanceGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (row >= 0) SelectRow(row);
     });
+    for (QTableWidget* grid : {ClosedDepositsGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid}) {
+        connect(grid, &QTableWidget::currentCellChanged, this, [this, grid](int row) {
+            if (row >= 0) *rememberedRow(grid) = row;
+        });
+    }
     connect(depositEntry.caption, &platform::ClickLabel::clicked, this, &TForm80::DepositClick);
     connect(eurEntry.caption, &platform::ClickLabel::clicked, this, &TForm80::EurClick);
-    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &QDialog::close);
+    connect(withdrawEntry.caption, &platform::ClickLabel::clicked, this, &TForm80::WithdrawClick);
+    connect(DepositWarning, &platform::ClickLabel::clicked, this, [this] {
+        if (auto* w = forms_ ? forms_->get<TForm155>() : nullptr) platform::ExecModal(w);
+    });
+    connect(WithdrawalWarning, &platform::ClickLabel::clicked, this, [this] {
+        if (auto* w = forms_ ? forms_->get<TForm98>() : nullptr) platform::ExecModal(w);
+    });
+    for (const platform::MenuEntry* close : {&closeEntry, &depositsClose, &withdrawalsClose})
+        connect(close->caption, &platform::ClickLabel::clicked, this, &QDialog::close);
+    for (QCheckBox* box : AutoRefresh)
+        connect(box, &QCheckBox::clicked, this, [this](bool on) { SetAutoRefresh(on); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (isVisible()) tabShown(index);
+    });
     Timer1 = new QTimer(this);
     Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, [this] {
-        if (db::Database::instance().CheckConnection() == 1) LoadBalances();
-    });
+    connect(Timer1, &QTimer::timeout, this, &TForm80::TimerTick);
+}
+
+void TForm80::setEnvironment(platform::Forms* forms, db::Database* database) {
+    forms_ = forms;
+    database_ = database;
+}
+
+db::Database& TForm80::database() const { return database_ ? *database_ : db::Database::instance(); }
+
+bool TForm80::connected() const { return database().CheckConnection() == 1; }
+
+QTableWidget* TForm80::makeGrid(QWidget* parent, const QString& name, holdings::Grid kind) {
+    const QStringList headers = holdings::headers(kind);
+    auto* grid = new QTableWidget(0, int(headers.size()), parent);
+    grid->setObjectName(name);
+    grid->setProperty("gridKind", int(kind));
+    grid->setHorizontalHeaderLabels(headers);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setStyleSheet(QStringLiteral("QTableWidget { background: black; color: white; }"
+                                       "QTableWidget::item { padding-left: 2px; }"
+                                       "QTableWidget::item:selected { background: rgb(128, 128, 128); color: white; }"));
+    return grid;
+}
+
+int* TForm80::rememberedRow(QTableWidget* grid) {
+    if (grid == ClosedDepositsGrid) return &sg1;
+    if (grid == OpenDepositsGrid) return &sg3;
+    if (grid == ClosedWithdrawalsGrid) return &sg4;
+    if (grid == OpenWithdrawalsGrid) return &sg5;
+    return &sg2;
 }
 
 void TForm80::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    closing_ = false;
+    SetAutoRefresh(true);
     LoadBalances();
-    Timer1->start();
+    if (PageControl1->currentIndex() != BalanceTab) tabShown(PageControl1->currentIndex());
+    ApplySizeRule();
+}
+
+void TForm80::resizeEvent(QResizeEvent* e) {
+    platform::WindowBase::resizeEvent(e);
+    ApplySizeRule();
+}
+
+void TForm80::ApplySizeRule() {
+    if (width() < kMinimumWidth || height() < kMinimumHeight)
+        resize(std::max(width(), kMinimumWidth), std::max(height(), kMinimumHeight));
+    for (QTableWidget* grid : {BalanceGrid, ClosedDepositsGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid}) {
+        const int usable = grid->viewport()->width() > 0 ? grid->viewport()->width() : grid->width();
+        const QList<int> widths = holdings::columnWidths(kindOf(grid), usable);
+        for (int c = 0; c < widths.size() && c < grid->columnCount(); ++c) grid->setColumnWidth(c, widths[c]);
+    }
+}
+
+void TForm80::tabShown(int index) {
+    ApplySizeRule();
+    if (index == BalanceTab) LoadBalances();
+    else if (index == DepositsTab) LoadDeposits();
+    else if (index == WithdrawalsTab) LoadWithdrawals();
+}
+
+void TForm80::fillGrid(QTableWidget* grid, const QList<QStringList>& rows) {
+    const int mine = ++fills_[grid];
+    const QSignalBlocker block(grid);
+    grid->setRowCount(0);
+    grid->setVisible(!rows.isEmpty());
+    if (rows.isEmpty()) return;
+    QPointer<QTableWidget> guard(grid);
+    for (const QStringList& cells : rows) {
+        QCoreApplication::processEvents();
+        // A load of this grid started meanwhile filled it with its own answer.
+        if (!guard || fills_.value(grid) != mine || closing_) return;
+        const int r = grid->rowCount();
+        grid->setRowCount(r + 1);
+        for (int c = 0; c < cells.size() && c < grid->columnCount(); ++c) grid->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    const int row = holdings::reselectedRow(*rememberedRow(grid), grid->rowCount());
+    grid->setCurrentCell(row, 0);
 }
 
 void TForm80::LoadBalances() {
-    const auto inv = ProgramState::current().Investor.snapshot();
-    const ApiKeyPair keys = UnwrapKeyPair(inv->prefix, inv->AK_FT_ReadTrade, inv->SC_FT_ReadTrade);
+    const ApiKeyPair keys = freeTradingPair();
     TBalances balances;
     if (!keys.isEmpty()) {
         TQuillmontApi api;
         balances = api.GetBalances(keys.key, keys.secret);
     }
+    ++fills_[BalanceGrid];
     SelectedCurrency->clear();
     const QSignalBlocker block(BalanceGrid);
     BalanceGrid->setRowCount(0);
@@ -111,15 +306,49 @@ void TForm80::LoadBalances() {
         for (int c = 0; c < 3; ++c) BalanceGrid->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
     if (shown.isEmpty()) return;
-    const int row = (sg2 >= 1 && sg2 < shown.size()) ? sg2 : 0;
+    const int row = holdings::reselectedRow(sg2, int(shown.size()), true);
     BalanceGrid->setCurrentCell(row, 0);
     SelectRow(row);
+}
+
+void TForm80::LoadDeposits() {
+    if (!connected()) return;
+    const ApiKeyPair keys = freeTradingPair();
+    TQuillmontApi api;
+    TClosedDeposits closed;
+    if (!keys.isEmpty())
+        closed = api.GetClosedDeposits(keys.key, keys.secret, QLatin1String(holdings::kClosedNextPage),
+                                       QLatin1String(holdings::kClosedPreviousPage),
+                                       QString::number(holdings::kClosedPageSize), timeZoneDiff());
+    fillGrid(ClosedDepositsGrid, holdings::closedDepositRows(closed));
+    if (closing_ || !connected()) return;
+    TOpenDeposits open;
+    if (!keys.isEmpty()) open = api.GetOpenDeposits(keys.key, keys.secret, timeZoneDiff());
+    fillGrid(OpenDepositsGrid, holdings::openDepositRows(open));
+}
+
+void TForm80::LoadWithdrawals() {
+    if (!connected()) return;
+    const ApiKeyPair keys = freeTradingPair();
+    TQuillmontApi api;
+    TClosedWithdrawals closed;
+    if (!keys.isEmpty())
+        closed = api.GetClosedWithdrawals(keys.key, keys.secret, QLatin1String(holdings::kClosedNextPage),
+                                          QLatin1String(holdings::kClosedPreviousPage),
+                                          QString::number(holdings::kClosedPageSize), timeZoneDiff());
+    fillGrid(ClosedWithdrawalsGrid, holdings::closedWithdrawalRows(closed));
+    if (closing_ || !connected()) return;
+    TOpenWithdrawals open;
+    if (!keys.isEmpty()) open = api.GetOpenWithdrawals(keys.key, keys.secret, timeZoneDiff());
+    fillGrid(OpenWithdrawalsGrid, holdings::openWithdrawalRows(open));
 }
 
 void TForm80::SelectRow(int row) {
     sg2 = row;
     const QTableWidgetItem* cell = BalanceGrid->item(row, 0);
     SelectedCurrency->setText(cell ? cell->text() : QString());
+    TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr;
+    TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr;
     if (SelectedCurrency->text().isEmpty()) return;
     ProgramState& state = ProgramState::current();
     const auto inv = state.Investor.snapshot();
@@ -130,14 +359,56 @@ void TForm80::SelectRow(int row) {
     restrictions = holdings::checkRestrictions(inv->Banned, inv->CA_IsFeePaid, api.WithdrawalControlLite(currency),
                                                currency, MyStrToFloat(available ? available->text() : QString()));
     depositEntry.setEnabled(restrictions.depositEnabled);
+    withdrawEntry.setEnabled(restrictions.withdrawEnabled);
     DepositWarning->setVisible(restrictions.depositWarning);
-    DepositWarning->setToolTip(restrictions.depositReasons.join(QLatin1Char('\n')));
     WithdrawalWarning->setVisible(restrictions.withdrawalWarning);
-    WithdrawalWarning->setToolTip(restrictions.withdrawalReasons.join(QLatin1Char('\n')));
+    if (withdrawAlert) {
+        withdrawAlert->ClearReasons();
+        for (const QString& reason : restrictions.withdrawalReasons) withdrawAlert->AddReason(reason);
+    }
+    if (depositAlert) {
+        depositAlert->ClearReasons();
+        for (const QString& reason : restrictions.depositReasons) depositAlert->AddReason(reason);
+    }
+}
+
+void TForm80::Navigate(QTableWidget* grid, holdings::Move move) {
+    const int row = holdings::navigate(move, grid->currentRow(), grid->rowCount());
+    if (row < 0) return;
+    grid->setCurrentCell(row, 0);  // the selection change stores the row (and checks a balance)
+    *rememberedRow(grid) = row;
+}
+
+void TForm80::SetAutoRefresh(bool on) {
+    for (QCheckBox* box : AutoRefresh) {
+        const QSignalBlocker block(box);
+        box->setChecked(on);
+    }
+    if (on) Timer1->start();
+    else Timer1->stop();
+}
+
+void TForm80::loadActiveTab() {
+    switch (PageControl1->currentIndex()) {
+    case BalanceTab:
+        if (connected()) LoadBalances();
+        break;
+    case DepositsTab: LoadDeposits(); break;
+    case WithdrawalsTab: LoadWithdrawals(); break;
+    default: break;
+    }
+}
+
+void TForm80::TimerTick() {
+    loadActiveTab();
+    for (QTableWidget* grid : {ClosedDepositsGrid, BalanceGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid}) {
+        const int row = holdings::reselectedRow(*rememberedRow(grid), grid->rowCount());
+        if (row >= 0 && row != grid->currentRow()) grid->setCurrentCell(row, 0);
+    }
 }
 
 void TForm80::DepositClick() {
-    if (db::Database::instance().CheckConnection() != 1) return;
+    if (!connected()) return;
     ProgramState& state = ProgramState::current();
     const auto inv = state.Investor.snapshot();
     if (inv->IsVerified != state.sc.snapshot()->TR) {
@@ -145,6 +416,7 @@ void TForm80::DepositClick() {
         return;
     }
     const QString coin = SelectedCurrency->text().toUpper();
+    const bool timerWasOn = Timer1->isActive();
     Timer1->stop();
     if (coin != QLatin1String("EUR") && coin != QLatin1String("USD")) {
         if (links.openCryptoDeposit) links.openCryptoDeposit(coin);
@@ -155,7 +427,7 @@ void TForm80::DepositClick() {
     } else if (links.openFiatDeposit) {
         links.openFiatDeposit(coin);
     }
-    if (isVisible()) Timer1->start();
+    if (timerWasOn && isVisible()) Timer1->start();
 }
 
 void TForm80::EurClick() {
@@ -168,15 +440,61 @@ void TForm80::EurClick() {
     } else if (inv->AK_FT_ReadTrade.isEmpty()) {
         platform::ShowInfo(QStringLiteral("Try again later. Product configuration is not complete"));
     } else if (links.openFiatDeposit) {
+        const bool timerWasOn = Timer1->isActive();
         Timer1->stop();
         links.openFiatDeposit(QStringLiteral("EUR"));
-        if (isVisible()) Timer1->start();
+        if (timerWasOn && isVisible()) Timer1->start();
     }
+}
+
+void TForm80::WithdrawClick() {
+    ProgramState& state = ProgramState::current();
+    const auto inv = state.Investor.snapshot();
+    holdings::WithdrawInput in;
+    in.connected = connected();
+    in.coin = SelectedCurrency->text().toUpper();
+    in.verified = inv->IsVerified == state.sc.snapshot()->TR;
+    in.generalWith = Decipher(state.Options.snapshot()->GeneralWith);
+    in.unlocked = links.withdrawalsUnlocked && links.withdrawalsUnlocked();
+    const QString login = inv->login, coin = in.coin;
+    const db::ConnectionPtr connection = database().CON_4;
+    in.hasPending = [connection, login, coin] {
+        return hasPendingWithdrawal(connection,
+                                    db::Schema::physicalName(QStringLiteral("FTWithdrawal")), login, coin);
+    };
+    holdings::WithdrawStep step;
+    try {
+        step = holdings::withdrawStep(in);
+    } catch (const db::DbError& e) {
+        platform::ShowError(e.message());
+        return;
+    }
+    switch (step) {
+    case holdings::WithdrawStep::Nothing: return;
+    case holdings::WithdrawStep::NoConnection:
+    case holdings::WithdrawStep::Pending: platform::ShowError(holdings::withdrawMessage(step)); return;
+    case holdings::WithdrawStep::NotVerified:
+    case holdings::WithdrawStep::Disabled: platform::ShowInfo(holdings::withdrawMessage(step)); return;
+    case holdings::WithdrawStep::OpenWindow:
+    case holdings::WithdrawStep::SendCode: break;
+    }
+    if (links.setWithdrawalCoin) links.setWithdrawalCoin(coin);
+    if (step == holdings::WithdrawStep::OpenWindow) {
+        const bool timerWasOn = Timer1->isActive();
+        Timer1->stop();
+        if (links.openWithdrawal) links.openWithdrawal();
+        if (timerWasOn && isVisible()) Timer1->start();
+        return;
+    }
+    TForm52* code = forms_ ? forms_->get<TForm52>() : nullptr;
+    OpenCodeWindow(code, QStringLiteral("form86"), CodeMailFor(state, login::MailSender(), CodeMailKind::Withdrawal),
+                   forms_ ? forms_->get<TForm58>() : nullptr);
 }
 
 void TForm80::closeEvent(QCloseEvent* e) {
     platform::WindowBase::closeEvent(e);
     if (!e->isAccepted()) return;
-    Timer1->stop();
+    closing_ = true;
+    SetAutoRefresh(false);
     if (onClosed) onClosed();
 }

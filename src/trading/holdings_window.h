@@ -1,11 +1,14 @@
 #pragma once
-// The holdings window of the free-trading account (TForm80): framed, at
-// least 1200 x 600. The "Balance" tab lists the account's balances with the
-// deposit and fiat deposit commands of the selected coin and the restriction
-// check (rules in trading/holdings.h). Its closing restarts the free-trading
-// window's timers.
+// The holdings window of the free-trading account (TForm80): framed, sizable,
+// at least 1200 x 600. Three tabs: "Balance" (the balances with the deposit,
+// fiat deposit and withdrawal commands of the selected coin and the
+// restriction check), "Deposits" and "Withdrawels" (the last closed page and
+// the open entries). The rules live in trading/holdings.h. Its closing
+// restarts the free-trading window's timers.
 #include "trading/holdings.h"
 #include "platform/window_base.h"
+
+#include <QHash>
 
 #include <functional>
 
@@ -15,40 +18,94 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 
+namespace platform {
+class Forms;
+}
+namespace db {
+class Database;
+}
+
 // What the window needs of the layers above it (filled at start-up).
 struct HoldingsLinks {
     // The crypto deposit window for `coin` (account "FT"; empty: BTC).
     std::function<void(const QString& coin)> openCryptoDeposit;
     // The fiat deposit window for `currency` (account "FT").
     std::function<void(const QString& currency)> openFiatDeposit;
+    // Sets the coin of the free-trading withdrawal window.
+    std::function<void(const QString& coin)> setWithdrawalCoin;
+    // Shows the free-trading withdrawal window modally.
+    std::function<void()> openWithdrawal;
+    // Whether withdrawals are unlocked (the free-trading window's switch).
+    std::function<bool()> withdrawalsUnlocked;
 };
 
 class TForm80 : public platform::WindowBase {
     Q_OBJECT
 public:
     explicit TForm80(QWidget* parent = nullptr);
+    // Where the window finds the code, busy and alert windows and the
+    // connection guard (default: the program's database).
+    void setEnvironment(platform::Forms* forms, db::Database* database);
     // Run whenever the window closes (the opener restarts its timers).
     std::function<void()> onClosed;
     HoldingsLinks links;
 
     QTabWidget* PageControl1 = nullptr;
-    QTableWidget* BalanceGrid = nullptr;
+    // Balance tab.
+    QTableWidget* BalanceGrid = nullptr;  // StringGrid2
     QLineEdit* FindBox = nullptr;
     QCheckBox* ShowZero = nullptr;
     QLabel* SelectedCurrency = nullptr;
-    platform::MenuEntry depositEntry, eurEntry, refreshEntry, closeEntry;
+    platform::MenuEntry depositEntry, eurEntry, withdrawEntry, refreshEntry, closeEntry;
     platform::ClickLabel* DepositWarning = nullptr;
     platform::ClickLabel* WithdrawalWarning = nullptr;
+    // Deposits and "Withdrawels" tabs.
+    QTableWidget* ClosedDepositsGrid = nullptr;     // StringGrid1
+    QTableWidget* OpenDepositsGrid = nullptr;       // StringGrid3
+    QTableWidget* ClosedWithdrawalsGrid = nullptr;  // StringGrid4
+    QTableWidget* OpenWithdrawalsGrid = nullptr;    // StringGrid5
+    platform::MenuEntry depositsRefresh, depositsClose, withdrawalsRefresh, withdrawalsClose;
+    // The three auto-refresh boxes (one per tab; always in step).
+    QCheckBox* AutoRefresh[3] = {nullptr, nullptr, nullptr};
     QTimer* Timer1 = nullptr;  // 60-second refresh
-    int sg2 = 0;
+
+    // Remembered rows: closed deposits, balances, open deposits, closed and open withdrawals.
+    int sg1 = 0, sg2 = 0, sg3 = 0, sg4 = 0, sg5 = 0;
     holdings::Restrictions restrictions;
 
     void LoadBalances();
+    void LoadDeposits();
+    void LoadWithdrawals();
     void SelectRow(int row);
     void DepositClick();
     void EurClick();
+    void WithdrawClick();
+    // The navigation pictures of a grid.
+    void Navigate(QTableWidget* grid, holdings::Move move);
+    void SetAutoRefresh(bool on);
+    void TimerTick();
+    // The size rule: at least 1200 x 600, then the column widths.
+    void ApplySizeRule();
 
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QTableWidget* makeGrid(QWidget* parent, const QString& name, holdings::Grid kind);
+    // Fills `grid` with `rows`, letting window messages run before each row;
+    // a load of the same grid started meanwhile takes the grid over.
+    void fillGrid(QTableWidget* grid, const QList<QStringList>& rows);
+    int* rememberedRow(QTableWidget* grid);
+    void loadActiveTab();
+    void tabShown(int index);
+
+    db::Database& database() const;
+    bool connected() const;
+
+    platform::Forms* forms_ = nullptr;
+    db::Database* database_ = nullptr;
+    QHash<QTableWidget*, int> fills_;  // a counter per grid: the newest load owns it
+    bool closing_ = false;
 };

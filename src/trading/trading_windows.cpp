@@ -36,6 +36,9 @@ void registerTradingWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm78>()->refreshFreeTradingOrders = refreshLists;
     forms.create<TForm79>()->refreshFreeTradingOrders = refreshLists;
     TForm80* holdings = forms.create<TForm80>();
+    holdings->setEnvironment(&forms, &database);
+    // Withdrawals from the holdings are unlocked by the free-trading window's switch.
+    holdings->links.withdrawalsUnlocked = [ft] { return ft && ft->CheckBox16->isChecked(); };
     // The holdings window restarts the refresh timers the Balance command stopped.
     holdings->onClosed = [ft] {
         if (!ft) return;

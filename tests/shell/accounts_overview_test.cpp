@@ -219,7 +219,7 @@ const struct {
     {overview::AutomatedTrading, "47860.05"},    // wallets: 0.5 BTC + 2 ETH (+ a coin without market)
     {overview::RegularSaving, "10529.7"},        // 0.01 BTC + 120 EUR + the plan coins: 0.62 ETH, 2690 ADA,
                                                  // 735 XRP, 388 DOT, 14.5 SOL (the last three at the data file's bids)
-    {overview::FreeTrading, "81260"},            // 0.75 BTC, 4.2 ETH, 12 LTC, 2500 ADA, 1500 EUR
+    {overview::FreeTrading, "81375.94"},         // 0.75 BTC, 4.2 ETH, 12 LTC, 2500 ADA, 1500 EUR, 25 DOT (bid 0.00005797)
     {overview::SafeBox, "24350.34"},             // 0.3 BTC + 80 XRP + 200 EUR (dust and BTXCRD count 0)
     {overview::SwapBalance, "12769.8"},          // 0.1 BTC + 1 ETH + 250 XRP + 300 EUR
     {overview::DepositDistribution, "1875.5"},   // 0.02 BTC + 120 XRP + 50 EUR
@@ -235,7 +235,7 @@ TEST_F(DemoOverview, ValuesTheSevenAccountsFromTheExchangeAndTheWallets) {
         EXPECT_EQ(a.value, D(c.value)) << overview::ProductCaption(c.appIdx).toStdString();
     }
     ASSERT_TRUE(v.total());
-    EXPECT_EQ(*v.total(), D("187627.35"));
+    EXPECT_EQ(*v.total(), D("187743.29"));
     // One balance request per exchange account; the automated trading comes from the wallets.
     EXPECT_EQ(balanceRequests(), 6);
 
@@ -244,7 +244,7 @@ TEST_F(DemoOverview, ValuesTheSevenAccountsFromTheExchangeAndTheWallets) {
     const overview::OverviewValues some = overview::LoadValues(input({false, true, false, true, true, true, true}));
     EXPECT_EQ(some.accounts[0].status, ValueStatus::Inactive);
     EXPECT_EQ(overview::ValueText(some.accounts[0]), QString("0.00"));
-    EXPECT_EQ(*some.total(), D("187627.35") - D("47860.05") - D("81260"));
+    EXPECT_EQ(*some.total(), D("187743.29") - D("47860.05") - D("81375.94"));
     EXPECT_EQ(balanceRequests(), 5);
 
     // All inactive: seven "0.00", total 0, no request.
@@ -319,7 +319,7 @@ TEST_F(DemoOverview, ARequestedAccountWithoutKeysYetIsZeroNotUnavailable) {
     EXPECT_EQ(overview::ValueText(v.accounts[overview::SwapBalance - 1]), QString("0.00"));
     EXPECT_TRUE(v.accounts[overview::SwapBalance - 1].value.isZero());
     ASSERT_TRUE(v.total());
-    EXPECT_EQ(*v.total(), D("187627.35") - D("12769.8"));
+    EXPECT_EQ(*v.total(), D("187743.29") - D("12769.8"));
     EXPECT_EQ(balanceRequests(), 5);  // nothing asked for the account without keys
 
     // Without prices the key-less account is still worth nothing, the others unavailable.
@@ -349,11 +349,11 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
     EXPECT_EQ(w.Products[overview::AutomatedTrading - 1].value->text(), "47860.05");
     for (const auto& p : w.Products) EXPECT_TRUE(p.value->text().contains(QRegularExpression("^\\d+\\.\\d\\d$"))) << p.value->text().toStdString();
     EXPECT_EQ(w.Products[overview::RegularSaving - 1].value->text(), "0.00");
-    EXPECT_EQ(w.Products[overview::FreeTrading - 1].value->text(), "81260.00");
+    EXPECT_EQ(w.Products[overview::FreeTrading - 1].value->text(), "81375.94");
     EXPECT_EQ(w.Products[overview::SafeBox - 1].value->text(), "0.00");
-    EXPECT_EQ(w.Label18->text(), "152747.31");
+    EXPECT_EQ(w.Label18->text(), "152863.25");
     ASSERT_EQ(w.Series1->count(), 7);
-    EXPECT_EQ(w.Series1->slices().at(2)->value(), 81260.0);
+    EXPECT_EQ(w.Series1->slices().at(2)->value(), 81375.94);
     EXPECT_EQ(w.Series1->slices().at(1)->value(), 0.0);
     // Small slices are named only in the legend; large ones show their share.
     EXPECT_EQ(w.Series1->slices().at(2)->label(), "53 %");
@@ -373,19 +373,19 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
     };
     EXPECT_EQ(w.AppIdx, overview::FreeTrading);
     EXPECT_EQ(w.Label28->text(), "Free trading");
-    EXPECT_EQ(shown(), (QStringList{"ADA", "BTC", "ETH", "EUR", "LTC"}));
+    EXPECT_EQ(shown(), (QStringList{"ADA", "BTC", "DOT", "ETH", "EUR", "LTC"}));
     w.Label26->click();  // "Zero balance"
     EXPECT_TRUE(w.CheckBox1->isChecked());
-    EXPECT_EQ(shown(), (QStringList{"ADA", "BTC", "ETH", "EUR", "LTC", "XRP"}));
+    EXPECT_EQ(shown(), (QStringList{"ADA", "BTC", "DOT", "ETH", "EUR", "LTC", "XRP"}));
     w.SearchBox1->setText("t");  // takes effect at the next listing
-    EXPECT_EQ(shown().size(), 6);
+    EXPECT_EQ(shown().size(), 7);
     w.Image13->click();
-    EXPECT_EQ(shown(), (QStringList{"BTC", "ETH", "LTC"}));
+    EXPECT_EQ(shown(), (QStringList{"BTC", "DOT", "ETH", "LTC"}));
     w.SearchBox1->setText("nothing");
     w.Image13->click();
     EXPECT_TRUE(shown().isEmpty());  // no row: the grid is hidden
     w.Image15->click();              // clears the search
-    EXPECT_EQ(shown().size(), 6);
+    EXPECT_EQ(shown().size(), 7);
 
     // Selecting another account lists its balances.
     w.SelectProduct(overview::DepositDistribution);
@@ -456,7 +456,7 @@ TEST_F(DemoOverview, UtilitiesToolbarGatesItsCommandsAndClosesOnlyThroughItsOwnC
     EXPECT_TRUE(log.contains("Utilities toolbar - All accounts command"));
     EXPECT_TRUE(log.contains("All account preview window opened"));
     EXPECT_TRUE(log.contains("Utilities toolbar - Address book command"));
-    EXPECT_EQ(preview->Products[overview::FreeTrading - 1].value->text(), "81260.00");
+    EXPECT_EQ(preview->Products[overview::FreeTrading - 1].value->text(), "81375.94");
 
     // The calculator's picture and caption are one command: it logs once.
     log.clear();

@@ -27,7 +27,9 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "sandbox_exchange/sandbox_server.h"
 
@@ -70,12 +72,22 @@ QString wholeText(const QSettings& ini, const QString& name) {
 //                       again (the balances already hold them)
 //   accountN_open_deposits "LTC=2" deposits still waiting for confirmations
 //   accountN_withdrawals "EUR=250" completed withdrawals (the balances are not debited)
+//   accountN_open_withdrawals "ETH=0.5>0xaddress" withdrawals still pending
+//   accountN_reserved   "DOT=25" the part of a balance that is not available
+// An amount may end in "*N" (N equal entries, the newest last) and a
+// withdrawal in ">address[:tag]" (default: "bank transfer").
 void addStartingState(sandbox::Exchange& exchange, const QSettings& ini, const QString& prefix, const QString& key) {
     static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
     for (const QString& part : wholeText(ini, prefix + QStringLiteral("addresses")).split(separators, Qt::SkipEmptyParts)) {
         const QStringList f = part.split(QLatin1Char(':'));
         if (f.size() >= 2) exchange.addAddress(key, f[0].toUpper(), f[1], f.size() > 2 ? f[2] : QString());
     }
+    // "amount[*N]" into the amount and the count (1 without "*N").
+    const auto amountAndCount = [](const QString& text) -> std::pair<std::optional<Decimal>, int> {
+        const qsizetype star = text.indexOf(QLatin1Char('*'));
+        const int count = star < 0 ? 1 : std::clamp(text.mid(star + 1).toInt(), 0, 10000);
+        return {Decimal::parse(star < 0 ? text : text.left(star)), count};
+    };
     for (const bool completed : {true, false}) {
         const QString name = prefix + (completed ? QStringLiteral("deposits") : QStringLiteral("open_deposits"));
         for (const QString& part : wholeText(ini, name).split(separators, Qt::SkipEmptyParts)) {
@@ -83,22 +95,43 @@ void addStartingState(sandbox::Exchange& exchange, const QSettings& ini, const Q
             if (eq <= 0) continue;
             const QString rest = part.mid(eq + 1);
             const qsizetype at = rest.indexOf(QLatin1Char('@'));
-            const auto quantity = Decimal::parse(at < 0 ? rest : rest.left(at));
+            const auto [quantity, count] = amountAndCount(at < 0 ? rest : rest.left(at));
             if (!quantity) continue;
             const QDateTime when = at < 0 ? QDateTime() : QDateTime::fromString(rest.mid(at + 1), Qt::ISODate);
             const QString currency = part.left(eq).toUpper();
             const Decimal before = exchange.total(key, currency), available = exchange.available(key, currency);
-            exchange.addDeposit(key, currency, *quantity, completed, completed ? 6 : 1, when);
+            for (int i = 0; i < count; ++i)
+                exchange.addDeposit(key, currency, *quantity, completed, completed ? 6 : 1,
+                                    when.isValid() ? when.addSecs(3600 * (i - count + 1)) : when);
             if (completed) exchange.setBalance(key, currency, before, available);
         }
     }
-    for (const QString& part : wholeText(ini, prefix + QStringLiteral("withdrawals")).split(separators, Qt::SkipEmptyParts)) {
+    for (const bool completed : {true, false}) {
+        const QString name = prefix + (completed ? QStringLiteral("withdrawals") : QStringLiteral("open_withdrawals"));
+        for (const QString& part : wholeText(ini, name).split(separators, Qt::SkipEmptyParts)) {
+            const qsizetype eq = part.indexOf(QLatin1Char('='));
+            if (eq <= 0) continue;
+            QString rest = part.mid(eq + 1), address = QStringLiteral("bank transfer"), tag;
+            if (const qsizetype to = rest.indexOf(QLatin1Char('>')); to >= 0) {
+                const QStringList f = rest.mid(to + 1).split(QLatin1Char(':'));
+                address = f.value(0);
+                tag = f.value(1);
+                rest = rest.left(to);
+            }
+            const auto [quantity, count] = amountAndCount(rest);
+            if (!quantity) continue;
+            for (int i = 0; i < count; ++i)
+                exchange.addWithdrawal(key, part.left(eq).toUpper(), *quantity, address,
+                                       completed ? QStringLiteral("COMPLETED") : QStringLiteral("PENDING"), tag);
+        }
+    }
+    for (const QString& part : wholeText(ini, prefix + QStringLiteral("reserved")).split(separators, Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
-        if (eq <= 0) continue;
-        const auto quantity = Decimal::parse(part.mid(eq + 1));
-        if (!quantity) continue;
-        exchange.addWithdrawal(key, part.left(eq).toUpper(), *quantity, QStringLiteral("bank transfer"),
-                               QStringLiteral("COMPLETED"));
+        const auto reserved = eq > 0 ? Decimal::parse(part.mid(eq + 1)) : std::nullopt;
+        if (!reserved) continue;
+        const QString currency = part.left(eq).toUpper();
+        const Decimal total = exchange.total(key, currency);
+        exchange.setBalance(key, currency, total, *reserved < total ? total - *reserved : Decimal());
     }
 }
 

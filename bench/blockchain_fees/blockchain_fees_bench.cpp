@@ -1,0 +1,67 @@
+// Goal: one fill of the blockchain fees window's computation (`fees::Compute`:
+// the fee list, the recommended coins with the withdrawal rules, and both
+// chart series sorted) over 500 currencies and a ticker list of 600 markets
+// under 100 ms, in "Currency" mode and in "Fees in" USD mode.
+#include <benchmark/benchmark.h>
+
+#include "funds/blockchain_fees.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+fees::Input fiveHundredCurrencies(bool currencyMode) {
+    fees::Input in;
+    in.currencyMode = currencyMode;
+    in.feesIn = currencyMode ? QStringLiteral("BTC") : QStringLiteral("USD");
+    in.bankCurrency = QStringLiteral("EUR");
+    in.tickers.Add({QStringLiteral("BTC-EUR"), QStringLiteral("86000"), QStringLiteral("85957"), QStringLiteral("86043"), {}});
+    in.tickers.Add({QStringLiteral("BTC-USD"), QStringLiteral("92000"), QStringLiteral("91954"), QStringLiteral("92046"), {}});
+    const exchange::CoinTypeMarkers markers{QStringLiteral("MEMO_NEEDED"), QStringLiteral("PINGPONG_NEEDED"),
+                                            QStringLiteral("POOLED_WALLET")};
+    in.withdrawalControl = [markers](const TCurrency& c) {
+        return exchange::WithdrawalRules(c, markers, exchange::WithdrawalRuleMode::Lenient);
+    };
+    for (int i = 0; i < 500; ++i) {
+        TCurrency c;
+        c.Symbol = QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0'));
+        c.Name = QStringLiteral("Coin %1").arg(i);
+        c.CoinType = i % 7 == 0 ? QStringLiteral("MEMO_NEEDED") : QStringLiteral("BITCOIN");
+        c.Status = i % 11 == 0 ? QStringLiteral("OFFLINE") : QStringLiteral("ONLINE");
+        c.MinConfirmations = QString::number(i % 600);
+        c.TxFee = QStringLiteral("0.000%1").arg(1 + (i * 37) % 997);
+        in.currencies.Add(c);
+        // Most coins have a market with a spread of a few percent; some none.
+        if (i % 13 == 0) continue;
+        const double bid = 0.000001 * (1 + (i * 53) % 4001);
+        in.tickers.Add({c.Symbol + QStringLiteral("-BTC"), QString::number(bid, 'f', 8), QString::number(bid, 'f', 8),
+                        QString::number(bid * (1.0 + (i % 15) / 100.0), 'f', 8), {}});
+    }
+    for (int i = 0; i < 100; ++i)  // other markets the look-ups pass over
+        in.tickers.Add({QStringLiteral("C%1-USDT").arg(i), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1.01"), {}});
+    return in;
+}
+
+void BM_Fees500Currencies(benchmark::State& state) {
+    const fees::Input in = fiveHundredCurrencies(state.range(0) == 0);
+    qsizetype recommended = 0;
+    for (auto _ : state) {
+        const fees::Result r = fees::Compute(in);
+        recommended = r.recommended.size();
+        benchmark::DoNotOptimize(r.fees.data());
+    }
+    state.counters["recommended"] = double(recommended);
+    state.SetLabel(state.range(0) == 0 ? "Currency mode" : "Fees in USD");
+}
+BENCHMARK(BM_Fees500Currencies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,157 @@
+#include "funds/blockchain_fees.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace fees {
+
+namespace {
+
+Decimal feeConstant(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+
+// A number of the exchange's records; text that is no number counts as 0.
+Decimal feeNumber(const QString& text) {
+    try {
+        return MyStrToFloat(text);
+    } catch (const std::exception&) {  // not a number, or out of every range
+        return Decimal();
+    }
+}
+
+// The product, or 0 when it leaves the range of amounts (a corrupt rate).
+Decimal feeTimes(std::initializer_list<Decimal> factors) {
+    try {
+        Decimal out = Decimal::fromInt(1);
+        for (const Decimal& f : factors) out *= f;
+        return out;
+    } catch (const std::overflow_error&) {
+        return Decimal();
+    }
+}
+
+} // namespace
+
+bool withinBounds(const Decimal& feeCur, const Decimal& minCur, const Decimal& bid, const Decimal& ask,
+                  const Decimal& confirmations) {
+    static const Decimal feeAbove = feeConstant(kFeeAbove), feeBelow = feeConstant(kFeeBelow),
+                         minimumBelow = feeConstant(kMinimumBelow), bidAbove = feeConstant(kBidAbove),
+                         spreadBelow = feeConstant(kSpreadBelow), confirmationsBelow = feeConstant(kConfirmationsBelow);
+    if (!(feeAbove < feeCur && feeCur < feeBelow && minCur < minimumBelow && bid > bidAbove && !ask.isZero()))
+        return false;
+    try {
+        const Decimal spread = Decimal::fromInt(100) - Decimal::fromInt(100) * bid / ask;
+        return spread < spreadBelow && confirmations < confirmationsBelow;
+    } catch (const std::overflow_error&) {
+        return false;  // a rate out of every range
+    }
+}
+
+Result Compute(const Input& in) {
+    static const Decimal factor = feeConstant(kConversionFactor);
+    Result r;
+    const QString unit = in.feesIn.toUpper();
+    r.title = QStringLiteral("Fees and Minimal withdrawals are calculated to ") + in.feesIn;
+
+    // The bids of every market, the later entry of a symbol winning.
+    QHash<QString, const TTicker*> bySymbol;
+    bySymbol.reserve(in.tickers.Count());
+    for (const TTicker& t : in.tickers) bySymbol.insert(t.Symbol, &t);
+    const auto rates = [&bySymbol](const QString& symbol) -> std::pair<Decimal, Decimal> {
+        const TTicker* t = bySymbol.value(symbol, nullptr);
+        if (!t) return {Decimal(), Decimal()};
+        return {feeNumber(t->BidRate), feeNumber(t->AskRate)};
+    };
+
+    Decimal e = Decimal::fromInt(1);
+    r.digits = -12;
+    if (unit == QLatin1String("USD") || unit == QLatin1String("EUR")) {
+        e = rates(QStringLiteral("BTC-") + unit).first;
+        r.digits = -2;
+    }
+    const Decimal g = in.bankCurrency.isEmpty() ? Decimal()
+                                                : rates(QStringLiteral("BTC-") + in.bankCurrency.toUpper()).first;
+    const Decimal four = Decimal::fromInt(4);
+
+    r.selector.reserve(in.currencies.Count());
+    r.fees.reserve(in.currencies.Count());
+    r.minima.reserve(in.currencies.Count());
+    for (const TCurrency& c : in.currencies) {
+        const auto [bid, ask] = rates(c.Symbol + QStringLiteral("-BTC"));
+        const Decimal conf = feeNumber(c.MinConfirmations);
+        const Decimal fee = feeNumber(c.TxFee);
+        const Decimal min = feeTimes({four, fee});
+        r.selector << c.Symbol;
+        if (in.currencyMode) r.list << QStringList{c.Symbol, FloatToStr(fee), FloatToStr(min)};
+        const Decimal feeCur = feeTimes({g, fee, bid, factor});
+        const Decimal minCur = feeTimes({g, min, bid, factor});
+        if (withinBounds(feeCur, minCur, bid, ask, conf) &&
+            (!in.withdrawalControl || in.withdrawalControl(c) == QLatin1String("true"))) {
+            const Decimal spread = Decimal::fromInt(100) - Decimal::fromInt(100) * bid / ask;
+            r.recommended << QStringList{c.Symbol,         FloatToStr(fee), FloatToStr(min),
+                                         FloatToStr(ask),  FloatToStr(bid), FloatToStr(RoundTo(spread, -2))};
+        }
+        r.fees << Point{c.Symbol, -feeTimes({e, fee, bid, factor})};
+        r.minima << Point{c.Symbol, feeTimes({e, min, bid, factor})};
+    }
+    // Both series show the largest amounts first (equal values keep cache order).
+    std::stable_sort(r.fees.begin(), r.fees.end(), [](const Point& a, const Point& b) { return a.value < b.value; });
+    std::stable_sort(r.minima.begin(), r.minima.end(), [](const Point& a, const Point& b) { return a.value > b.value; });
+    if (!in.currencyMode) {
+        for (int k = 0; k < r.fees.size(); ++k)
+            r.list << QStringList{r.fees[k].label, FloatToStr(RoundTo(r.fees[k].value, r.digits).abs()),
+                                  FloatToStr(RoundTo(r.minima[k].value, r.digits).abs())};
+    }
+    return r;
+}
+
+int indexOf(const QStringList& items, const QString& symbol) {
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i] == symbol) return i;
+    return -1;
+}
+
+Selection Select(const Result& result, const QString& symbol, const QString& unit) {
+    Selection s;
+    for (int k = 0; k < result.fees.size(); ++k) {
+        if (result.fees[k].label == symbol) {
+            s.index = k;
+            break;
+        }
+    }
+    if (s.index < 0) return s;  // not in the chart: no highlight, empty values
+    s.fee = result.fees[s.index].value;
+    s.minimum = s.index < result.minima.size() ? result.minima[s.index].value : Decimal();
+    s.feeText = FormatFixed(RoundTo(s.fee, -12).abs(), 8) + QLatin1Char(' ') + unit;
+    s.minimumText = FormatFixed(RoundTo(s.minimum, -12).abs(), 8) + QLatin1Char(' ') + unit;
+    return s;
+}
+
+QList<ServiceFee> serviceFees(const ServiceFeeSettings& s, const QString& bankCurrency) {
+    const QString at = QStringLiteral("Automated trading"), rs = QStringLiteral("Regular saving"),
+                  sb = QStringLiteral("Swap balance"), dd = QStringLiteral("Deposit distribution");
+    const QString cur = QLatin1Char(' ') + bankCurrency;
+    return {
+        {at, QStringLiteral("Final commision"), s.Share + QStringLiteral(" % from the achieved profit")},
+        {at, QStringLiteral("New investor refferal discount"), s.ReferalDiscount + QStringLiteral(" % from account BTC equivalent")},
+        {at, QStringLiteral("Monthly fee"), s.Fees + QStringLiteral(" % from account BTC equivalent")},
+        {at, QStringLiteral("Discount for inviting new investors"), s.InvitingDiscount + QStringLiteral(" % from account BTC equivalent")},
+        {rs, QStringLiteral("Deposit fee"), s.RS_Deposit_Fee + QStringLiteral(" % from deposited amount")},
+        {rs, QStringLiteral("Withdrawal fee"), s.RS_Withdrawal_Fee + QStringLiteral(" % from withdrawal amount")},
+        {sb, QStringLiteral("Activation fee"), s.SwapBalance_FeeQuantity + cur},
+        {sb, QStringLiteral("Intermediary fee"), s.SB_Withdrawal_Fee + QStringLiteral(" % from balance value")},
+        {dd, QStringLiteral("Activation fee"), s.DD_FeeQuantity + cur},
+        {dd, QStringLiteral("Intermediary fee"), s.DD_Withdrawal_Fee + QStringLiteral(" % from withdrawal amount")},
+        {QStringLiteral("Monthly fee"), QStringLiteral("For products \"Safe box\", \"Consumer account\", \"Free trading\""),
+         s.CA_FeeQuantity + cur},
+        {QStringLiteral("Monthly fee"), QStringLiteral("Paid on the "), s.CA_FeeDay + QStringLiteral(". day of the month")},
+        {QStringLiteral("Activation fee"),
+         QStringLiteral("For products \"Regular savings\", \"Consumer account\", \"Automated trading\", \"Tax advisor\", \"Safe box\""),
+         s.ProductActivation_FeeQuantity + cur},
+        {QStringLiteral("Withdrawal fee"), QStringLiteral("For product \"Free trading\""),
+         s.FT_Withdrawal_Fee + QStringLiteral(" % from withdrawal amount")},
+    };
+}
+
+} // namespace fees

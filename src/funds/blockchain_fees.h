@@ -1,0 +1,83 @@
+#pragma once
+// The computations of the blockchain fees window (TForm51): the fee list,
+// the recommended coins and the chart, all from one copy of the currency
+// cache and one ticker list.
+#include "core/numeric.h"
+#include "exchange/exchange_records.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace fees {
+
+// The bounds of a recommended coin (all strict): converted fee above 0.01 and
+// under 0.5 of the bank currency, converted minimum under 10, bid above
+// 0.00001, spread under 10 %, under 500 confirmations, a non-zero ask.
+inline constexpr const char* kFeeAbove = "0.01";
+inline constexpr const char* kFeeBelow = "0.5";
+inline constexpr const char* kMinimumBelow = "10";
+inline constexpr const char* kBidAbove = "0.00001";
+inline constexpr const char* kSpreadBelow = "10";
+inline constexpr const char* kConfirmationsBelow = "500";
+// The exchange's share the conversion leaves out.
+inline constexpr const char* kConversionFactor = "0.9975";
+
+struct Input {
+    TCurrencies currencies;  // one copy of the cache for the whole fill
+    TTickers tickers;        // one ticker list
+    bool currencyMode = true;             // "Currency": amounts in each coin's own units
+    QString feesIn = QStringLiteral("BTC");  // "BTC", "USD" or "EUR" (chart and "Fees in" mode)
+    QString bankCurrency;                 // the investor's, deciphered (empty: none)
+    // The lenient withdrawal rules: "true" or the refusal.
+    std::function<QString(const TCurrency&)> withdrawalControl;
+};
+
+struct Point {
+    QString label;   // the coin
+    Decimal value;   // the converted amount (fees negative, minima positive)
+};
+
+struct Result {
+    QString title;             // the chart title
+    int digits = -12;          // RoundTo digits of the "Fees in" list
+    QStringList selector;      // the coins in cache order
+    QList<QStringList> list;   // the fee list: coin, fee, minimum
+    QList<QStringList> recommended;  // coin, fee, minimum, ask, bid, spread
+    QList<Point> fees;         // sorted ascending (largest fee first)
+    QList<Point> minima;       // sorted descending (largest minimum first)
+};
+
+// The whole fill.
+Result Compute(const Input& in);
+
+// Whether a coin with these values is recommended (without the withdrawal rules).
+bool withinBounds(const Decimal& feeCur, const Decimal& minCur, const Decimal& bid, const Decimal& ask,
+                  const Decimal& confirmations);
+
+// What a selection of `symbol` shows: its chart index (-1 when the chart
+// lacks it: no highlight, empty values) and the two values in
+// "0.00000000" form followed by `unit`.
+struct Selection {
+    int index = -1;
+    Decimal fee, minimum;
+    QString feeText, minimumText;
+};
+Selection Select(const Result& result, const QString& symbol, const QString& unit);
+
+// The index of the first row whose text is `symbol` (-1 when none).
+int indexOf(const QStringList& items, const QString& symbol);
+
+// The service fee table: (group, caption, value) from the settings
+// (deciphered values) and the bank currency.
+struct ServiceFee {
+    QString group, caption, value;
+};
+struct ServiceFeeSettings {
+    QString Share, ReferalDiscount, Fees, InvitingDiscount, RS_Deposit_Fee, RS_Withdrawal_Fee,
+        SwapBalance_FeeQuantity, SB_Withdrawal_Fee, DD_FeeQuantity, DD_Withdrawal_Fee, CA_FeeQuantity, CA_FeeDay,
+        ProductActivation_FeeQuantity, FT_Withdrawal_Fee;
+};
+QList<ServiceFee> serviceFees(const ServiceFeeSettings& s, const QString& bankCurrency);
+
+} // namespace fees

@@ -1,0 +1,269 @@
+// The blockchain fees window (TForm51): the recommended bounds, the units,
+// the list order, the selection, navigation and the connection state.
+#include "funds/blockchain_fees.h"
+#include "funds/blockchain_fees_window.h"
+
+#include "core/cipher.h"
+#include "core/program_state.h"
+#include "exchange/exchange_caches.h"
+#include "support/client_context.h"
+#include "support/fake_seams.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_config.h"
+#include "support/test_database.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::fakes;
+
+TCurrency coin(const QString& symbol, const QString& fee, const QString& confirmations = QStringLiteral("6")) {
+    TCurrency c;
+    c.Symbol = symbol;
+    c.TxFee = fee;
+    c.MinConfirmations = confirmations;
+    return c;
+}
+
+TTicker ticker(const QString& symbol, const QString& bid, const QString& ask) {
+    TTicker t;
+    t.Symbol = symbol;
+    t.BidRate = bid;
+    t.AskRate = ask;
+    return t;
+}
+
+QStringList firstColumn(const QList<QStringList>& rows) {
+    QStringList out;
+    for (const QStringList& r : rows) out << r.first();
+    return out;
+}
+
+// With BTC-EUR at 400 the conversion is 400 x fee x bid x 0.9975 =
+// 399 x fee x bid. Each coin but OK and SPREADOK misses one bound; the
+// bounds themselves are exact in the table of withinBounds below.
+fees::Input boundsInput() {
+    fees::Input in;
+    in.bankCurrency = QStringLiteral("eur");
+    in.withdrawalControl = [](const TCurrency& c) {
+        return c.Symbol == QLatin1String("OFF") ? QStringLiteral("Wallet offline") : QStringLiteral("true");
+    };
+    in.tickers.Add(ticker(QStringLiteral("BTC-EUR"), QStringLiteral("400"), QStringLiteral("401")));
+    in.tickers.Add(ticker(QStringLiteral("BTC-USD"), QStringLiteral("110000"), QStringLiteral("110001")));
+    const struct {
+        const char* symbol;
+        const char* fee;
+        const char* bid;
+        const char* ask;
+        const char* confirmations;
+    } coins[] = {
+        {"OK", "0.01", "0.01", "0.01", "499"},           // fee 0.0399, minimum 0.1596: recommended
+        {"FEELOW", "0.0025", "0.01", "0.01", "6"},       // fee 0.009975
+        {"FEEHIGH", "0.13", "0.01", "0.01", "6"},        // fee 0.5187
+        {"BIDEDGE", "10", "0.00001", "0.00001", "6"},    // bid exactly 0.00001
+        {"SPREAD", "0.01", "0.009", "0.01", "6"},        // spread exactly 10 %
+        {"SPREADOK", "0.01", "0.00901", "0.01", "6"},    // spread 9.9 %
+        {"CONF", "0.01", "0.01", "0.01", "500"},         // 500 confirmations
+        {"NOASK", "0.01", "0.01", "0", "6"},             // ask 0: no division
+        {"OFF", "0.01", "0.01", "0.01", "6"},            // the withdrawal rules refuse
+        {"NOMARKET", "0.01", nullptr, nullptr, "6"},     // no "-BTC" market
+    };
+    for (const auto& c : coins) {
+        in.currencies.Add(coin(QLatin1String(c.symbol), QLatin1String(c.fee), QLatin1String(c.confirmations)));
+        if (c.bid) in.tickers.Add(ticker(QLatin1String(c.symbol) + QStringLiteral("-BTC"), QLatin1String(c.bid), QLatin1String(c.ask)));
+    }
+    return in;
+}
+
+TEST(BlockchainFees, RecommendedBoundsAreStrict) {
+    const fees::Result r = fees::Compute(boundsInput());
+    EXPECT_EQ(firstColumn(r.recommended), (QStringList{"OK", "SPREADOK"}));
+    ASSERT_EQ(r.recommended.size(), 2);
+    EXPECT_EQ(r.recommended[0], (QStringList{"OK", "0.01", "0.04", "0.01", "0.01", "0"}));
+    EXPECT_EQ(r.recommended[1].at(5), QStringLiteral("9.9"));
+    // The same coins without a bank currency: g = 0, nothing recommended.
+    fees::Input none = boundsInput();
+    none.bankCurrency.clear();
+    EXPECT_TRUE(fees::Compute(none).recommended.isEmpty());
+    // The bound table in isolation.
+    const auto d = [](const char* t) { return *Decimal::parse(QString::fromLatin1(t)); };
+    EXPECT_TRUE(fees::withinBounds(d("0.0100001"), d("9.99"), d("0.0000101"), d("0.0000101"), d("499")));
+    EXPECT_FALSE(fees::withinBounds(d("0.01"), d("1"), d("1"), d("1"), d("1")));
+    EXPECT_FALSE(fees::withinBounds(d("0.5"), d("1"), d("1"), d("1"), d("1")));
+    EXPECT_FALSE(fees::withinBounds(d("0.1"), d("10"), d("1"), d("1"), d("1")));
+    EXPECT_FALSE(fees::withinBounds(d("0.1"), d("1"), d("0.00001"), d("0.00001"), d("1")));
+    EXPECT_FALSE(fees::withinBounds(d("0.1"), d("1"), d("0.9"), d("1"), d("1")));  // spread 10
+    EXPECT_TRUE(fees::withinBounds(d("0.1"), d("1"), d("0.90001"), d("1"), d("1")));
+    EXPECT_FALSE(fees::withinBounds(d("0.1"), d("1"), d("1"), d("1"), d("500")));
+    EXPECT_FALSE(fees::withinBounds(d("0.1"), d("1"), d("1"), d("0"), d("1")));
+}
+
+TEST(BlockchainFees, UnitsOrderAndSelection) {
+    fees::Input in = boundsInput();
+    // "Currency" mode: cache order, own units.
+    fees::Result r = fees::Compute(in);
+    EXPECT_EQ(firstColumn(r.list), r.selector);
+    EXPECT_EQ(r.list[0], (QStringList{"OK", "0.01", "0.04"}));
+    EXPECT_EQ(r.title, QStringLiteral("Fees and Minimal withdrawals are calculated to BTC"));
+    // Fees down (ascending, largest first), minima up (descending, largest first).
+    for (int k = 1; k < r.fees.size(); ++k) {
+        EXPECT_LE(r.fees[k - 1].value, r.fees[k].value);
+        EXPECT_GE(r.minima[k - 1].value, r.minima[k].value);
+    }
+    EXPECT_TRUE(r.fees.first().value.isNegative());
+    EXPECT_EQ(r.fees.first().label, QStringLiteral("FEEHIGH"));  // 0.13 x 0.01: the largest BTC fee
+    EXPECT_EQ(r.fees.last().value, Decimal());  // no market: 0
+    fees::Selection s = fees::Select(r, QStringLiteral("OK"), QStringLiteral("BTC"));
+    ASSERT_GE(s.index, 0);
+    EXPECT_EQ(r.fees[s.index].label, QStringLiteral("OK"));
+    EXPECT_EQ(s.feeText, QStringLiteral("0.00009975 BTC"));  // 0.01 x 0.01 x 0.9975
+    EXPECT_EQ(s.minimumText, QStringLiteral("0.00039900 BTC"));
+
+    // "Fees in" USD: the list follows the chart, rounded to 2 decimals; the selection keeps 8.
+    in.currencyMode = false;
+    in.feesIn = QStringLiteral("USD");
+    r = fees::Compute(in);
+    QStringList chartOrder;
+    for (const fees::Point& p : r.fees) chartOrder << p.label;
+    EXPECT_EQ(firstColumn(r.list), chartOrder);
+    EXPECT_EQ(r.digits, -2);
+    const int ok = firstColumn(r.list).indexOf(QStringLiteral("OK"));
+    EXPECT_EQ(r.list[ok], (QStringList{"OK", "10.97", "43.89"}));  // 110000 x 0.01 x 0.01 x 0.9975 = 10.9725
+    s = fees::Select(r, QStringLiteral("OK"), QStringLiteral("USD"));
+    EXPECT_EQ(s.feeText, QStringLiteral("10.97250000 USD"));
+
+    // An absent coin: no highlight, empty values; an empty cache: nothing at all.
+    s = fees::Select(r, QStringLiteral("NONE"), QStringLiteral("USD"));
+    EXPECT_EQ(s.index, -1);
+    EXPECT_TRUE(s.feeText.isEmpty());
+    fees::Input empty;
+    r = fees::Compute(empty);
+    EXPECT_TRUE(r.list.isEmpty() && r.fees.isEmpty() && r.recommended.isEmpty());
+    EXPECT_EQ(fees::Select(r, QStringLiteral("BTC"), QStringLiteral("BTC")).index, -1);
+
+    // Rates that are no numbers count as 0.
+    in = boundsInput();
+    in.tickers.Add(ticker(QStringLiteral("OK-BTC"), QStringLiteral("n/a"), QStringLiteral("1e999")));
+    EXPECT_EQ(firstColumn(fees::Compute(in).recommended), QStringList{"SPREADOK"});
+}
+
+TEST(BlockchainFees, ServiceFeeTableNamesTheBankCurrency) {
+    fees::ServiceFeeSettings s;
+    s.Share = QStringLiteral("20");
+    s.CA_FeeQuantity = QStringLiteral("5");
+    s.CA_FeeDay = QStringLiteral("15");
+    const auto rows = fees::serviceFees(s, QStringLiteral("EUR"));
+    ASSERT_EQ(rows.size(), 14);
+    EXPECT_EQ(rows[0].value, QStringLiteral("20 % from the achieved profit"));
+    EXPECT_EQ(rows[10].value, QStringLiteral("5 EUR"));
+    EXPECT_EQ(rows[11].caption, QStringLiteral("Paid on the "));
+    EXPECT_EQ(rows[11].value, QStringLiteral("15. day of the month"));
+}
+
+// ---- The window against the sandbox -------------------------------------------------
+
+class BlockchainFeesWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        ASSERT_TRUE(fixture->connect(database));
+        ex.start();
+        platform::Config::setCurrent(testing_support::testConfigWith(ex.configValues()));
+        testing_support::makeClientCurrent(state, caches);
+        RInvestor r;
+        r.BankCurrency = Encipher(QStringLiteral("EUR"));
+        state.Investor.replace(r);
+        ROptions o;
+        o.Share = Encipher(QStringLiteral("20"));
+        o.CA_FeeQuantity = Encipher(QStringLiteral("5"));
+        state.Options.replace(o);
+        TQuillmontApi api;
+        caches.CurrencyList.replace(api.GetCurrencies());
+        ASSERT_GT(caches.CurrencyList.snapshot()->Count(), 10);
+        platform::setActivityLogger([this](const QString& s) { logged << s; });
+        w = std::make_unique<TForm51>();
+        w->setDatabase(&database);
+    }
+    void TearDown() override {
+        w.reset();
+        platform::setActivityLogger(nullptr);
+        fakes().internet.setOnline(true);
+        database.releaseConnections();
+        testing_support::clearClientCurrent();
+        platform::Config::setCurrent(fixture->config());
+        fixture.reset();
+    }
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    db::Database database;
+    testing_support::SandboxExchange ex;
+    ProgramState state;
+    exchange::ExchangeCaches caches;
+    std::unique_ptr<TForm51> w;
+    QStringList logged;
+};
+
+TEST_F(BlockchainFeesWindow, ShowsTheRecommendedCoinsAndTheChart) {
+    w->show();
+    EXPECT_EQ(logged.first(), QStringLiteral("Blockchain fees and minimal withdrawals window opened"));
+    EXPECT_EQ(w->CardPanel1->currentWidget(), w->Card2);
+    EXPECT_GE(w->StringGrid3->rowCount(), 1);  // the sandbox data holds a coin inside every bound
+    EXPECT_EQ(w->ComboBox1->count(), caches.CurrencyList.snapshot()->Count());
+    EXPECT_EQ(w->StringGrid1->rowCount(), w->ComboBox1->count());
+    EXPECT_EQ(w->Series1->dataCount(), w->ComboBox1->count());
+    EXPECT_EQ(w->Series3->dataCount(), 1);  // the first coin highlighted
+    EXPECT_FALSE(w->Label3->text().isEmpty());
+
+    // Navigation at the ends keeps the selection and runs it again.
+    w->Image17->click();
+    EXPECT_EQ(w->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(w->Series3->dataCount(), 1);
+    w->Image19->click();
+    EXPECT_EQ(w->ComboBox1->currentIndex(), w->ComboBox1->count() - 1);
+    w->Image18->click();
+    EXPECT_EQ(w->ComboBox1->currentIndex(), w->ComboBox1->count() - 1);
+    const QString last = w->ComboBox1->currentText();
+    EXPECT_EQ(w->StringGrid1->item(w->StringGrid1->currentRow(), 0)->text(), last);
+
+    // "Fees in" EUR, then "Quillmont fees".
+    w->RadioButton2->click();
+    w->ComboBox2->setCurrentText(QStringLiteral("EUR"));
+    EXPECT_TRUE(w->Label3->text().endsWith(QStringLiteral(" EUR")));
+    EXPECT_EQ(w->ChartTitle->text(), QStringLiteral("Fees and Minimal withdrawals are calculated to EUR"));
+    w->menu.entries[2].caption->click();
+    EXPECT_EQ(w->CardPanel1->currentWidget(), w->Card3);
+    EXPECT_EQ(w->ServiceFees->item(0, 2)->text(), QStringLiteral("20 % from the achieved profit"));
+    EXPECT_TRUE(logged.contains(QStringLiteral("Blockchain fees and minimal withdrawals - Quillmont fees card active")));
+}
+
+TEST_F(BlockchainFeesWindow, OfflineDisablesAllButCloseAndEmptyCacheShowsNothing) {
+    fakes().internet.setOnline(false);
+    w->DisableControls();
+    w->Image38->show();
+    w->show();
+    EXPECT_EQ(w->ComboBox1->count(), 0);  // no data without a connection
+    EXPECT_TRUE(w->menu.noneEnabled());
+    EXPECT_FALSE(w->CardPanel1->isEnabled());
+    EXPECT_TRUE(w->closeEntry.isEnabled());
+    fakes().internet.setOnline(true);
+    w->EnableControls();
+    EXPECT_TRUE(w->menu.allEnabled());
+
+    caches.CurrencyList.replace(TCurrencies());
+    w->menu.entries[0].caption->click();
+    EXPECT_EQ(w->ComboBox1->count(), 0);
+    EXPECT_EQ(w->StringGrid3->rowCount(), 0);
+    w->Image19->click();
+    w->closeEntry.caption->click();
+    EXPECT_FALSE(w->isVisible());
+}
+
+} // namespace
