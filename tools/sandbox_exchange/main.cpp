@@ -70,6 +70,7 @@ QString wholeText(const QSettings& ini, const QString& name) {
 //                       again (the balances already hold them)
 //   accountN_open_deposits "LTC=2" deposits still waiting for confirmations
 //   accountN_withdrawals "EUR=250" completed withdrawals (the balances are not debited)
+//   accountN_open_withdrawals "XRP=5@address:tag" pending withdrawals
 void addStartingState(sandbox::Exchange& exchange, const QSettings& ini, const QString& prefix, const QString& key) {
     static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
     for (const QString& part : wholeText(ini, prefix + QStringLiteral("addresses")).split(separators, Qt::SkipEmptyParts)) {
@@ -99,6 +100,19 @@ void addStartingState(sandbox::Exchange& exchange, const QSettings& ini, const Q
         if (!quantity) continue;
         exchange.addWithdrawal(key, part.left(eq).toUpper(), *quantity, QStringLiteral("bank transfer"),
                                QStringLiteral("COMPLETED"));
+    }
+    // accountN_open_withdrawals "XRP=5@rAddress:tag" withdrawals still pending
+    // (to the address and tag when given; the balances are not debited).
+    for (const QString& part : wholeText(ini, prefix + QStringLiteral("open_withdrawals")).split(separators, Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0) continue;
+        const QString rest = part.mid(eq + 1);
+        const qsizetype at = rest.indexOf(QLatin1Char('@'));
+        const auto quantity = Decimal::parse(at < 0 ? rest : rest.left(at));
+        if (!quantity) continue;
+        const QStringList target = at < 0 ? QStringList() : rest.mid(at + 1).split(QLatin1Char(':'));
+        exchange.addWithdrawal(key, part.left(eq).toUpper(), *quantity, target.value(0), QStringLiteral("PENDING"),
+                               target.value(1));
     }
 }
 
