@@ -7,6 +7,7 @@
 #include "funds/funds_windows.h"
 #include "app/free_trading_wiring.h"
 #include "app/hub_wiring.h"
+#include "app/safe_box_wiring.h"
 #include "onboarding/onboarding_windows.h"
 #include "products/products_windows.h"
 #include "app/settings_wiring.h"
@@ -29,6 +30,7 @@ void registerAllWindows(platform::Forms& forms, db::Database& database) {
     registerSettingsWindows(forms, database);
     wireHubWindows(forms, database);
     wireFreeTradingWindow(forms, database);
+    wireSafeBoxWindow(forms, database);
     // After the hub's links are filled: the heartbeat adds its own.
     heartbeat::registerHeartbeat(forms, database);
 }

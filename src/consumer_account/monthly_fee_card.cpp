@@ -43,8 +43,9 @@ workers::WorkerId TMonthlyFeeThread::Id() {
 }
 
 TMonthlyFeeThread::TMonthlyFeeThread(int number, QPointer<MonthlyFeeCard> card,
-                                     std::shared_ptr<std::atomic<int>> newest, workers::WorkerEnv env)
-    : workers::Worker(Id(), env), number_(number), card_(std::move(card)), newest_(std::move(newest)) {}
+                                     std::shared_ptr<std::atomic<int>> newest, workers::WorkerEnv env,
+                                     workers::WorkerId id)
+    : workers::Worker(std::move(id), env), number_(number), card_(std::move(card)), newest_(std::move(newest)) {}
 
 void TMonthlyFeeThread::onCard(const std::function<void(MonthlyFeeCard&)>& f) {
     workers::RunOnWindowThread([&] {
@@ -118,7 +119,17 @@ std::function<void(ProgramState&, db::Database&)>& MonthlyFeeCard::settingsReloa
 
 // ---- The card --------------------------------------------------------------------------------
 
-MonthlyFeeCard::MonthlyFeeCard(TForm94* window, QWidget* card) : QObject(window), w_(window) {
+MonthlyFeeCard::MonthlyFeeCard(TForm94* window, QWidget* card)
+    : MonthlyFeeCard(window, card,
+                     MonthlyFeeHost{TMonthlyFeeThread::Id(), QStringLiteral("Consumer account - "),
+                                    [window]() -> db::Database& { return window->databaseInUse(); }}) {}
+
+MonthlyFeeCard::MonthlyFeeCard(QObject* owner, QWidget* card, MonthlyFeeHost host)
+    : QObject(owner), host_(std::move(host)) {
+    build(card);
+}
+
+void MonthlyFeeCard::build(QWidget* card) {
     auto* l = new QVBoxLayout(card);
     l->setSpacing(4);
     Label193 = feeLabel("Label193", QStringLiteral("Monthly fee"), card);
@@ -196,7 +207,7 @@ void MonthlyFeeCard::MonthlyFee() {
     if (!state.CanStart()) return;
     const int number = ++*newest_;
     workers::Worker::Launch(new TMonthlyFeeThread(number, QPointer<MonthlyFeeCard>(this), newest_,
-                                                  workers::WorkerEnv{&state, &w_->databaseInUse()}));
+                                                  workers::WorkerEnv{&state, &host_.database()}, host_.worker));
 }
 
 void MonthlyFeeCard::clear(const QString& fee, const QString& feeCoin) {
@@ -228,14 +239,16 @@ void MonthlyFeeCard::hideCopyMarks() {
 }
 
 void MonthlyFeeCard::Image66Click() {
-    platform::logActivity(QStringLiteral("Consumer account - Monthly fee - Address to clipboard command"));
+    if (!host_.logPrefix.isEmpty())
+        platform::logActivity(host_.logPrefix + QStringLiteral("Monthly fee - Address to clipboard command"));
     QApplication::clipboard()->setText(Edit17->text());
     Image67->show();
     Image69->hide();
 }
 
 void MonthlyFeeCard::Image68Click() {
-    platform::logActivity(QStringLiteral("Consumer account - Monthly fee - Address Tag to clipboard command"));
+    if (!host_.logPrefix.isEmpty())
+        platform::logActivity(host_.logPrefix + QStringLiteral("Monthly fee - Address Tag to clipboard command"));
     QApplication::clipboard()->setText(Edit18->text());
     Image67->hide();
     Image69->show();

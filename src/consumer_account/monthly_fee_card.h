@@ -25,13 +25,22 @@ namespace consumer_account {
 
 class MonthlyFeeCard;
 
-// Worker 52: one check of the card. Every change of the card runs on the
+// Who runs a card: the worker's number and slot, the log prefix of its
+// copy commands and the database its worker is given. The consumer account
+// (worker 52); the safe box shows the same card with its worker 51.
+struct MonthlyFeeHost {
+    workers::WorkerId worker;
+    QString logPrefix;  // "Consumer account - "
+    std::function<db::Database&()> database;
+};
+
+// Worker 52 (51 on the safe box): one check of the card. Every change of the card runs on the
 // window thread and only while the check is the newest one.
 class TMonthlyFeeThread final : public workers::Worker {
 public:
     static workers::WorkerId Id();
     TMonthlyFeeThread(int number, QPointer<MonthlyFeeCard> card, std::shared_ptr<std::atomic<int>> newest,
-                      workers::WorkerEnv env = workers::WorkerEnv::current());
+                      workers::WorkerEnv env = workers::WorkerEnv::current(), workers::WorkerId id = Id());
 
 protected:
     void Execute() override;
@@ -49,6 +58,8 @@ class MonthlyFeeCard : public QObject {
     Q_OBJECT
 public:
     MonthlyFeeCard(TForm94* window, QWidget* card);
+    // The card on another window (owned by `owner`).
+    MonthlyFeeCard(QObject* owner, QWidget* card, MonthlyFeeHost host);
 
     // The settings reload a check starts and does not wait for (default:
     // Load_Options of the settings; tests that set the settings in memory
@@ -79,7 +90,8 @@ private:
     void clear(const QString& fee, const QString& feeCoin);
     void showFigures(const Decimal& available, const std::optional<Decimal>& required, const QString& cur);
     void showWarning(bool on);
-    TForm94* w_;
+    void build(QWidget* card);
+    MonthlyFeeHost host_;
     std::shared_ptr<std::atomic<int>> newest_ = std::make_shared<std::atomic<int>>(0);
     int finished_ = 0;
 };

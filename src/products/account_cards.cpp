@@ -1,10 +1,13 @@
 #include "products/account_cards.h"
 
+#include "core/database.h"
 #include "core/investor.h"
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
+#include "core/worker.h"
+#include "platform/icons.h"
 #include "platform/window_base.h"
 
 #include <QBoxLayout>
@@ -12,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -93,6 +97,39 @@ platform::ClickLabel* acCommand(const QString& name, const QString& text, QWidge
     return c;
 }
 
+// The four row pictures of a grid: first, previous, next and last row.
+QWidget* acNavigation(const QString& prefix, QTableWidget* grid, QWidget* parent, QBoxLayout* layout) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(prefix + QStringLiteral("Navigation"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    struct Step {
+        const char* name;
+        const char* icon;
+        const char* hint;
+        int (*to)(int current, int count);
+    };
+    static const Step steps[] = {
+        {"First", platform::symbol::kFirst, "First row", [](int, int) { return 0; }},
+        {"Previous", platform::symbol::kPrevious, "Previous row", [](int c, int) { return c > 0 ? c - 1 : c; }},
+        {"Next", platform::symbol::kNext, "Next row", [](int c, int n) { return c + 1 < n ? c + 1 : c; }},
+        {"Last", platform::symbol::kLast, "Last row", [](int, int n) { return n - 1; }},
+    };
+    for (const Step& step : steps) {
+        auto* picture = platform::makePicture(prefix + QLatin1String(step.name), QString::fromLatin1(step.icon), box,
+                                              QString::fromLatin1(step.hint), 20);
+        row->addWidget(picture);
+        QObject::connect(picture, &platform::ClickLabel::clicked, grid, [grid, to = step.to] {
+            const int n = grid->rowCount();
+            if (n <= 0) return;
+            grid->selectRow(to(std::max(0, grid->currentRow()), n));
+        });
+    }
+    row->addStretch(1);
+    layout->addWidget(box);
+    return box;
+}
+
 QCheckBox* acAutoBox(const QString& name, QWidget* parent, QBoxLayout* layout) {
     auto* box = new QCheckBox(QStringLiteral("Auto refresh"), parent);
     box->setObjectName(name);
@@ -109,20 +146,34 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     // ---- Balance
     QVBoxLayout* l = nullptr;
     balanceCard = acCard(QStringLiteral("CardBalance"), QStringLiteral("Balance"), panel, &l);
-    auto* filter = new QHBoxLayout;
-    l->addLayout(filter);
-    auto* refresh = acCommand(QStringLiteral("BalanceRefresh"), QStringLiteral("Refresh"), balanceCard, filter);
-    balancesAuto = acAutoBox(QStringLiteral("CheckBox2"), balanceCard, filter);
-    CheckBox1 = new QCheckBox(QStringLiteral("Show zero balances"), balanceCard);
+    auto* filterHead = new QHBoxLayout;
+    l->addLayout(filterHead);
+    filterHead->addWidget(new QLabel(QStringLiteral("Filter"), balanceCard));
+    filterToggle = platform::makePicture(QStringLiteral("Image64"), QStringLiteral("Filter"),
+                                         balanceCard, QStringLiteral("Filter"), 20);
+    filterHead->addWidget(filterToggle);
+    filterHead->addStretch(1);
+    filterRow = new QWidget(balanceCard);
+    filterRow->setObjectName(QStringLiteral("FilterRow"));
+    auto* filter = new QHBoxLayout(filterRow);
+    filter->setContentsMargins(0, 0, 0, 0);
+    filterRow->hide();  // the row starts closed
+    l->addWidget(filterRow);
+    connect(filterToggle, &platform::ClickLabel::clicked, this, [this] { filterRow->setVisible(!filterRow->isVisible()); });
+    auto* refresh = acCommand(QStringLiteral("BalanceRefresh"), QStringLiteral("Refresh"), filterRow, filter);
+    balancesAuto = acAutoBox(QStringLiteral("CheckBox2"), filterRow, filter);
+    CheckBox1 = new QCheckBox(QStringLiteral("Show zero balances"), filterRow);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     filter->addWidget(CheckBox1);
-    filter->addWidget(new QLabel(QStringLiteral("Find : "), balanceCard));
-    Edit1 = new QLineEdit(balanceCard);
+    filter->addWidget(new QLabel(QStringLiteral("Find : "), filterRow));
+    Edit1 = new QLineEdit(filterRow);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     filter->addWidget(Edit1);
     filter->addStretch(1);
     StringGrid2 = acGrid(QStringLiteral("StringGrid2"), balanceCard);
     l->addWidget(StringGrid2, 1);
+    balanceNavigation = acNavigation(QStringLiteral("Balance"), StringGrid2, balanceCard, l);
+    balanceNavigation->hide();
     Panel24 = new QWidget(balanceCard);
     Panel24->setObjectName(QStringLiteral("Panel24"));
     auto* line = new QHBoxLayout(Panel24);
@@ -179,10 +230,15 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     depositsAuto = acAutoBox(QStringLiteral("CheckBox3"), depositsCard, row);
     row->addStretch(1);
     if (closedLists) {
-        l->addWidget(new QLabel(QStringLiteral("Last 100 closed deposits"), depositsCard));
-        closedDepositsGrid = acGrid(QStringLiteral("ClosedDepositsGrid"), depositsCard);
+        closedDepositsTitle = new QLabel(QStringLiteral("Last 100 closed deposits"), depositsCard);
+        l->addWidget(closedDepositsTitle);
+        closedDepositsGrid = acGrid(kind == Kind::SafeBox ? QStringLiteral("StringGrid1") : QStringLiteral("ClosedDepositsGrid"),
+                                    depositsCard);
         l->addWidget(closedDepositsGrid, 1);
-        l->addWidget(new QLabel(QStringLiteral("Open deposits"), depositsCard));
+        closedDepositsNavigation = acNavigation(QStringLiteral("ClosedDeposits"), closedDepositsGrid, depositsCard, l);
+        openDepositsTitle = new QLabel(QStringLiteral("Open deposits"), depositsCard);
+        l->addWidget(openDepositsTitle);
+        for (QWidget* w : {closedDepositsTitle, closedDepositsNavigation, openDepositsTitle}) w->hide();
     }
     openDepositsGrid = acGrid(QStringLiteral("StringGrid3"), depositsCard);
     l->addWidget(openDepositsGrid, 1);
@@ -201,10 +257,15 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     withdrawalsAuto = acAutoBox(QStringLiteral("CheckBox4"), withdrawalsCard, row);
     row->addStretch(1);
     if (closedLists) {
-        l->addWidget(new QLabel(QStringLiteral("Last 100 closed withdrawals"), withdrawalsCard));
+        closedWithdrawalsTitle = new QLabel(QStringLiteral("Last 100 closed withdrawals"), withdrawalsCard);
+        l->addWidget(closedWithdrawalsTitle);
         closedWithdrawalsGrid = acGrid(QStringLiteral("StringGrid4"), withdrawalsCard);
         l->addWidget(closedWithdrawalsGrid, 1);
-        l->addWidget(new QLabel(QStringLiteral("Open withdrawals"), withdrawalsCard));
+        closedWithdrawalsNavigation =
+            acNavigation(QStringLiteral("ClosedWithdrawals"), closedWithdrawalsGrid, withdrawalsCard, l);
+        openWithdrawalsTitle = new QLabel(QStringLiteral("Open withdrawals"), withdrawalsCard);
+        l->addWidget(openWithdrawalsTitle);
+        for (QWidget* w : {closedWithdrawalsTitle, closedWithdrawalsNavigation, openWithdrawalsTitle}) w->hide();
     }
     openWithdrawalsGrid = acGrid(QStringLiteral("StringGrid5"), withdrawalsCard);
     l->addWidget(openWithdrawalsGrid, 1);
@@ -221,24 +282,113 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     connect(Timer1, &QTimer::timeout, this, &AccountCards::Timer1Timer);
 }
 
-void AccountCards::ShowBalances() {
-    TBalances balances;
-    {
-        const Pair pair = unwrapPair(kind);
-        TQuillmontApi api;
-        balances = api.GetBalances(pair.key, pair.secret);
+bool AccountCards::CheckConnection() const { return !hooks.database || hooks.database->CheckConnection() == 1; }
+
+namespace {
+
+// The worker of one list reload of the safe box (processes 55 to 59): the
+// reset, the exchange call, then the rows and the finish, each handed to the
+// window thread. Only the newest started reload of a grid writes to it.
+class AccountListThread final : public workers::Worker {
+public:
+    AccountListThread(workers::WorkerId id, workers::WorkerEnv env, QPointer<AccountCards> cards,
+                      history::LoadGeneration* generation, quint64 number, std::function<void()> reset,
+                      std::function<Fetched()> fetch, std::function<void(const Fetched&)> apply)
+        : workers::Worker(std::move(id), env), cards_(std::move(cards)), generation_(generation), number_(number),
+          reset_(std::move(reset)), fetch_(std::move(fetch)), apply_(std::move(apply)) {}
+
+protected:
+    void Execute() override {
+        onWindow([this] {
+            if (reset_) reset_();
+        });
+        const Fetched fetched = fetch_();
+        onWindow([this, &fetched] { apply_(fetched); });
     }
-    QList<QStringList> rows;
+    void Ended(workers::BodyStatus) override {
+        workers::RunOnWindowThread([this] {
+            if (cards_) cards_->loadEnded();
+        });
+    }
+
+private:
+    void onWindow(const std::function<void()>& f) {
+        workers::RunOnWindowThread([&] {
+            if (cards_ && generation_->isCurrent(number_)) f();
+        });
+    }
+    QPointer<AccountCards> cards_;
+    history::LoadGeneration* generation_;
+    quint64 number_;
+    std::function<void()> reset_;
+    std::function<Fetched()> fetch_;
+    std::function<void(const Fetched&)> apply_;
+};
+
+}  // namespace
+
+ListResult AccountCards::load(int number, const char* className, history::LoadGeneration& generation,
+                              std::function<Fetched()> fetch, std::function<void(const Fetched&)> apply,
+                              std::function<void()> reset) {
+    apply = [this, apply = std::move(apply)](const Fetched& f) {
+        apply(f);
+        if (afterFill) afterFill();
+    };
+    if (kind != Kind::SafeBox || number == 0) {
+        const Fetched fetched = fetch();
+        apply(fetched);
+        return {static_cast<int>(fetched.rows.size()), fetched.ok};
+    }
+    const quint64 n = generation.begin();
+    // The workers' guard is the window's database (the program's own by default).
+    workers::WorkerEnv env = workers::WorkerEnv::current();
+    if (hooks.database) env.database = hooks.database;
+    ++running_;
+    auto* worker = new AccountListThread(
+        workers::WorkerId(number, members(kind).component + QLatin1Char('.') + QLatin1String(className) +
+                                      QStringLiteral(".Execute")),
+        env, QPointer<AccountCards>(this), &generation, n, std::move(reset), std::move(fetch), std::move(apply));
+    if (!workers::Worker::Launch(worker)) --running_;
+    return {};
+}
+
+void AccountCards::loadEnded() {
+    if (running_ > 0) --running_;
+}
+
+void AccountCards::ShowBalances() {
     const QString filter = Edit1->text();
-    for (const TBalance& b : balances)
-        if (balanceListed(b, filter, CheckBox1->isChecked()))
-            rows << QStringList{b.Currency, MyFloatToStr(b.Balance), MyFloatToStr(b.Available)};
-    QSignalBlocker block(StringGrid2);
-    acFill(StringGrid2, {QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")}, rows);
-    Panel24->setVisible(!rows.isEmpty());
-    Label11->clear();
-    if (!rows.isEmpty()) StringGrid2Click();
-    else refreshCommands();
+    const bool showZero = CheckBox1->isChecked();
+    const Kind k = kind;
+    load(
+        59, "TShowBalancesThread", balancesGeneration_,
+        [k, filter, showZero] {
+            Fetched f;
+            TBalances balances;
+            {
+                const Pair pair = unwrapPair(k);
+                TQuillmontApi api;
+                balances = api.GetBalances(pair.key, pair.secret);
+                f.ok = api.lastStatus() == exchange::CallStatus::Ok;
+            }
+            for (const TBalance& b : balances)
+                if (balanceListed(b, filter, showZero))
+                    f.rows << QStringList{b.Currency, MyFloatToStr(b.Balance), MyFloatToStr(b.Available)};
+            return f;
+        },
+        [this](const Fetched& f) {
+            const int remembered = StringGrid2->currentRow();
+            QSignalBlocker block(StringGrid2);
+            acFill(StringGrid2, {QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")},
+                   f.rows);
+            // The remembered row when it is still there, else the first.
+            if (remembered > 0 && remembered < StringGrid2->rowCount()) StringGrid2->selectRow(remembered);
+            Panel24->setVisible(!f.rows.isEmpty());
+            balanceNavigation->setVisible(!f.rows.isEmpty());
+            Label11->clear();
+            if (!f.rows.isEmpty()) StringGrid2Click();
+            else refreshCommands();
+        });
 }
 
 void AccountCards::StringGrid2Click() {
@@ -280,111 +430,165 @@ void AccountCards::refreshCommands() {
 }
 
 ListResult AccountCards::ShowOpenOrders() {
-    TOpenOrders orders;
-    ListResult result;
-    {
-        const Pair pair = unwrapPair(kind);
-        TQuillmontApi api;
-        orders = api.GetOpenOrders(pair.key, pair.secret, acTimeZoneDiff());
-        result.ok = api.lastStatus() == exchange::CallStatus::Ok;
-    }
-    QList<QStringList> rows;
-    for (const TOpenOrder& o : orders)
-        rows << QStringList{o.createdAt,   o.MarketSymbol, o.Direction, o.quantity, o.FillQuantity,
-                            percentFilled(o.quantity, o.FillQuantity), o.OrderUuid};
-    acFill(ordersGrid,
-             {QStringLiteral("CeatedAt"), QStringLiteral("Market"), QStringLiteral("Direction"), QStringLiteral("Quantity"),
-              QStringLiteral("FillQuantity"), QStringLiteral("% filled"), QStringLiteral("UUID")},
-             rows);
-    ordersGrid->setColumnHidden(6, true);
-    result.count = rows.size();
-    return result;
+    const Kind k = kind;
+    return load(
+        0, "TShowOpenOrdersThread", ordersGeneration_,
+        [k] {
+            Fetched f;
+            TOpenOrders orders;
+            {
+                const Pair pair = unwrapPair(k);
+                TQuillmontApi api;
+                orders = api.GetOpenOrders(pair.key, pair.secret, acTimeZoneDiff());
+                f.ok = api.lastStatus() == exchange::CallStatus::Ok;
+            }
+            for (const TOpenOrder& o : orders)
+                f.rows << QStringList{o.createdAt,   o.MarketSymbol, o.Direction, o.quantity, o.FillQuantity,
+                                      percentFilled(o.quantity, o.FillQuantity), o.OrderUuid};
+            return f;
+        },
+        [this](const Fetched& f) {
+            acFill(ordersGrid,
+                   {QStringLiteral("CeatedAt"), QStringLiteral("Market"), QStringLiteral("Direction"),
+                    QStringLiteral("Quantity"), QStringLiteral("FillQuantity"), QStringLiteral("% filled"),
+                    QStringLiteral("UUID")},
+                   f.rows);
+            ordersGrid->setColumnHidden(6, true);
+        });
 }
 
 ListResult AccountCards::ShowOpenDeposits() {
-    TOpenDeposits deposits;
-    ListResult result;
-    {
-        const Pair pair = unwrapPair(kind);
-        TQuillmontApi api;
-        deposits = api.GetOpenDeposits(pair.key, pair.secret, acTimeZoneDiff());
-        result.ok = api.lastStatus() == exchange::CallStatus::Ok;
-    }
-    QList<QStringList> rows;
+    const Kind k = kind;
     const bool withStatus = kind != Kind::SwapBalance;
-    for (const TOpenDeposit& d : deposits) {
-        QStringList cells{d.updatedAt, d.currencySymbol, d.quantity, d.confirmations};
-        if (withStatus) cells << d.Status;
-        rows << cells;
-    }
-    QStringList headings = withStatus ? QStringList{"updated at", "currency", "quantity", "confirmations", "status"}
-                                      : QStringList{"Updated at", "Currency", "Quantity", "Confirmations"};
-    acFill(openDepositsGrid, headings, rows);
-    result.count = rows.size();
-    return result;
+    return load(
+        58, "TShowOpenDepositsThread", openDepositsGeneration_,
+        [k, withStatus] {
+            Fetched f;
+            TOpenDeposits deposits;
+            {
+                const Pair pair = unwrapPair(k);
+                TQuillmontApi api;
+                deposits = api.GetOpenDeposits(pair.key, pair.secret, acTimeZoneDiff());
+                f.ok = api.lastStatus() == exchange::CallStatus::Ok;
+            }
+            for (const TOpenDeposit& d : deposits) {
+                QStringList cells{d.updatedAt, d.currencySymbol, d.quantity, d.confirmations};
+                if (withStatus) cells << d.Status;
+                f.rows << cells;
+            }
+            return f;
+        },
+        [this, withStatus](const Fetched& f) {
+            const QStringList headings = withStatus
+                                             ? QStringList{"updated at", "currency", "quantity", "confirmations", "status"}
+                                             : QStringList{"Updated at", "Currency", "Quantity", "Confirmations"};
+            acFill(openDepositsGrid, headings, f.rows);
+            if (openDepositsTitle) openDepositsTitle->setVisible(!f.rows.isEmpty());
+        },
+        [this] { resetGrid(openDepositsGrid); });
 }
 
 ListResult AccountCards::ShowOpenWithdrawals() {
-    TOpenWithdrawals withdrawals;
-    ListResult result;
-    {
-        const Pair pair = unwrapPair(kind);
-        TQuillmontApi api;
-        withdrawals = api.GetOpenWithdrawals(pair.key, pair.secret, acTimeZoneDiff());
-        result.ok = api.lastStatus() == exchange::CallStatus::Ok;
-    }
-    QList<QStringList> rows;
+    const Kind k = kind;
     const bool withStatus = kind != Kind::SwapBalance;
-    for (const TOpenWithdrawal& w : withdrawals) {
-        if (withStatus)
-            rows << QStringList{w.completedAt, w.currencySymbol, w.quantity, w.Status, w.cryptoAddress, w.cryptoAddressTag};
-        else
-            rows << QStringList{w.completedAt, w.currencySymbol, w.quantity, w.cryptoAddress, w.cryptoAddressTag};
-    }
-    QStringList headings = withStatus
-                               ? QStringList{"updated at", "currency", "quantity", "status", "address", "address tag"}
-                               : QStringList{"Completed at", "Currency", "Quantity", "Address", "Tag"};
-    acFill(openWithdrawalsGrid, headings, rows);
-    if (withStatus) openWithdrawalsGrid->setColumnHidden(0, true);
-    result.count = rows.size();
-    return result;
+    return load(
+        56, "TShowOpenWithdrawalsThread", openWithdrawalsGeneration_,
+        [k, withStatus] {
+            Fetched f;
+            TOpenWithdrawals withdrawals;
+            {
+                const Pair pair = unwrapPair(k);
+                TQuillmontApi api;
+                withdrawals = api.GetOpenWithdrawals(pair.key, pair.secret, acTimeZoneDiff());
+                f.ok = api.lastStatus() == exchange::CallStatus::Ok;
+            }
+            for (const TOpenWithdrawal& w : withdrawals) {
+                if (withStatus)
+                    f.rows << QStringList{w.completedAt, w.currencySymbol, w.quantity, w.Status, w.cryptoAddress,
+                                          w.cryptoAddressTag};
+                else
+                    f.rows << QStringList{w.completedAt, w.currencySymbol, w.quantity, w.cryptoAddress,
+                                          w.cryptoAddressTag};
+            }
+            return f;
+        },
+        [this, withStatus](const Fetched& f) {
+            const QStringList headings =
+                withStatus ? QStringList{kind == Kind::SafeBox ? "completed at" : "updated at", "currency", "quantity",
+                                         "status", "address", "address tag"}
+                           : QStringList{"Completed at", "Currency", "Quantity", "Address", "Tag"};
+            acFill(openWithdrawalsGrid, headings, f.rows);
+            if (withStatus) openWithdrawalsGrid->setColumnHidden(0, true);
+            if (openWithdrawalsTitle) openWithdrawalsTitle->setVisible(!f.rows.isEmpty());
+        },
+        [this] { resetGrid(openWithdrawalsGrid); });
 }
 
 ListResult AccountCards::ShowClosedDeposits() {
-    ListResult result;
-    if (!closedDepositsGrid) return result;
-    TClosedDeposits deposits;
-    {
-        const Pair pair = unwrapPair(kind);
-        TQuillmontApi api;
-        deposits = api.GetClosedDeposits(pair.key, pair.secret, QStringLiteral("0"), QStringLiteral("2"),
-                                         QStringLiteral("100"), acTimeZoneDiff());
-        result.ok = api.lastStatus() == exchange::CallStatus::Ok;
-    }
-    QList<QStringList> rows;
-    for (const TClosedDeposit& d : deposits) rows << QStringList{d.updatedAt, d.completedAt, d.currencySymbol, d.quantity};
-    acFill(closedDepositsGrid, {"updated at", "completed at", "currency", "quantity"}, rows);
-    result.count = rows.size();
-    return result;
+    if (!closedDepositsGrid) return {};
+    const Kind k = kind;
+    return load(
+        57, "TShowClosedDepositsThread", closedDepositsGeneration_,
+        [k] {
+            const bool sf = k == Kind::SafeBox;
+            Fetched f;
+            TClosedDeposits deposits;
+            {
+                const Pair pair = unwrapPair(k);
+                TQuillmontApi api;
+                deposits = api.GetClosedDeposits(pair.key, pair.secret, QStringLiteral("0"), QStringLiteral("2"),
+                                                 QStringLiteral("100"), acTimeZoneDiff());
+                f.ok = api.lastStatus() == exchange::CallStatus::Ok;
+            }
+            for (const TClosedDeposit& d : deposits) {
+                QStringList cells{d.updatedAt, d.completedAt, d.currencySymbol, d.quantity};
+                if (sf) cells << d.confirmations << d.Status;
+                f.rows << cells;
+            }
+            return f;
+        },
+        [this](const Fetched& f) {
+            QStringList headings{"updated at", "completed at", "currency", "quantity"};
+            if (kind == Kind::SafeBox) headings << "confirmations" << "status";
+            acFill(closedDepositsGrid, headings, f.rows);
+            if (closedDepositsTitle) closedDepositsTitle->setVisible(!f.rows.isEmpty());
+            if (closedDepositsNavigation) closedDepositsNavigation->setVisible(!f.rows.isEmpty());
+        },
+        [this] { resetGrid(closedDepositsGrid); });
 }
 
 ListResult AccountCards::ShowClosedWithdrawals() {
-    ListResult result;
-    if (!closedWithdrawalsGrid) return result;
-    TClosedWithdrawals withdrawals;
-    {
-        const Pair pair = unwrapPair(kind);
-        TQuillmontApi api;
-        withdrawals = api.GetClosedWithdrawals(pair.key, pair.secret, QStringLiteral("0"), QStringLiteral("2"),
-                                               QStringLiteral("100"), acTimeZoneDiff());
-        result.ok = api.lastStatus() == exchange::CallStatus::Ok;
-    }
-    QList<QStringList> rows;
-    for (const TClosedWithdrawal& w : withdrawals)
-        rows << QStringList{w.completedAt, w.currencySymbol, w.quantity, w.Status, w.cryptoAddress, w.cryptoAddressTag};
-    acFill(closedWithdrawalsGrid, {"completed at", "currency", "quantity", "status", "address", "address tag"}, rows);
-    result.count = rows.size();
-    return result;
+    if (!closedWithdrawalsGrid) return {};
+    const Kind k = kind;
+    return load(
+        55, "TShowClosedWithdrawalsThread", closedWithdrawalsGeneration_,
+        [k] {
+            Fetched f;
+            TClosedWithdrawals withdrawals;
+            {
+                const Pair pair = unwrapPair(k);
+                TQuillmontApi api;
+                withdrawals = api.GetClosedWithdrawals(pair.key, pair.secret, QStringLiteral("0"), QStringLiteral("2"),
+                                                       QStringLiteral("100"), acTimeZoneDiff());
+                f.ok = api.lastStatus() == exchange::CallStatus::Ok;
+            }
+            for (const TClosedWithdrawal& w : withdrawals)
+                f.rows << QStringList{w.completedAt, w.currencySymbol, w.quantity, w.Status, w.cryptoAddress,
+                                      w.cryptoAddressTag};
+            return f;
+        },
+        [this](const Fetched& f) {
+            acFill(closedWithdrawalsGrid, {"completed at", "currency", "quantity", "status", "address", "address tag"},
+                   f.rows);
+            if (closedWithdrawalsTitle) closedWithdrawalsTitle->setVisible(!f.rows.isEmpty());
+            if (closedWithdrawalsNavigation) closedWithdrawalsNavigation->setVisible(!f.rows.isEmpty());
+        },
+        [this] { resetGrid(closedWithdrawalsGrid); });
+}
+
+void AccountCards::resetGrid(QTableWidget* grid) {
+    // Keeps the headings; the rows of the last pass go.
+    grid->setRowCount(0);
 }
 
 void AccountCards::cancelSelectedOrder() {

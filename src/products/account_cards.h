@@ -4,6 +4,9 @@
 // the open and closed deposits and withdrawals, and the window's 60-second
 // Timer1 with its auto-refresh boxes. Configured by the account kind.
 #include "products/account_rules.h"
+#include "shell/history_store.h"
+
+#include <QList>
 
 #include <QObject>
 #include <QString>
@@ -17,11 +20,20 @@ class QStackedWidget;
 class QTableWidget;
 class QTimer;
 class QWidget;
+namespace db {
+class Database;
+}
 namespace platform {
 class ClickLabel;
 }
 
 namespace account {
+
+// What one list read fetched (on whatever thread it ran).
+struct Fetched {
+    QList<QStringList> rows;
+    bool ok = false;
+};
 
 // What one list reload did: the number of entries and whether the read worked.
 struct ListResult {
@@ -35,6 +47,17 @@ struct Pair {
     ~Pair();
 };
 Pair unwrapPair(Kind kind);
+
+// What an account window reaches outside its layer, set at start-up: the
+// database (connection check, pending withdrawals, minimal deposits) and the
+// openers of the code window, the deposit windows and the address list.
+struct AccountHooks {
+    db::Database* database = nullptr;
+    std::function<void(const QString& coin)> startWithdrawal;
+    std::function<void(const QString& priznak, const QString& coin)> openCryptoDeposit;
+    std::function<void(const QString& priznak, const QString& currency, const QString& reference)> openFiatDeposit;
+    std::function<void(const QString& priznak)> showAllAddresses;
+};
 
 class AccountCards : public QObject {
 public:
@@ -54,6 +77,8 @@ public:
     QTableWidget* openWithdrawalsGrid = nullptr;
     QTableWidget* closedDepositsGrid = nullptr;     // deposit distribution and safe box
     QTableWidget* closedWithdrawalsGrid = nullptr;  // the same
+    platform::ClickLabel* filterToggle = nullptr;   // Image64 beside "Filter"
+    QWidget* filterRow = nullptr;                   // Refresh, auto refresh, zero balances, search
     QLineEdit* Edit1 = nullptr;                     // "Find : "
     QCheckBox* CheckBox1 = nullptr;                 // "Show zero balances"
     QCheckBox* balancesAuto = nullptr;              // CheckBox2
@@ -68,6 +93,10 @@ public:
     platform::ClickLabel* Image24 = nullptr;  // deposit alert
     QTimer* Timer1 = nullptr;
 
+    AccountHooks hooks;
+    // The database's connection check (true without a database).
+    bool CheckConnection() const;
+
     // The last currency check and the inputs the window supplies.
     CurrencyCheck lastCheck;
     std::function<bool()> connected;      // the connection check
@@ -75,6 +104,7 @@ public:
     // never run the check themselves: the check re-applies them). Default: up.
     std::function<bool()> connectionShown;
     std::function<StateInput()> locks;    // banned, fee, own-statement and request locks
+    std::function<void()> afterFill;      // after every list fill (the window's column layout)
     std::function<void()> onDeposit;      // the window's Deposit command
     std::function<void()> onWithdraw;     // the window's Withdraw command
     std::function<void(const QStringList&)> showWithdrawAlert, showDepositAlert;
@@ -94,11 +124,33 @@ public:
     // One auto-refresh pass over the ticked boxes (the safe box: the active card only).
     void Timer1Timer();
     void resizeColumns();
+    // Safe box: the list reloads that have not ended yet (for waiting in tests).
+    int loadsRunning() const { return running_; }
+    void loadEnded();
+    // The list titles and closed lists' navigation shown with their grids (safe box).
+    QWidget* openDepositsTitle = nullptr;
+    QWidget* openWithdrawalsTitle = nullptr;
+    QWidget* closedDepositsTitle = nullptr;
+    QWidget* closedWithdrawalsTitle = nullptr;
+    QWidget* closedDepositsNavigation = nullptr;
+    QWidget* closedWithdrawalsNavigation = nullptr;
+    QWidget* balanceNavigation = nullptr;
     // Sets Deposit, Withdraw and their alert icons from states().
     void refreshCommands();
 
 private:
+    // One list reload: at once on the window thread for the partner accounts
+    // (the count and whether the read worked are returned); for the safe box
+    // in worker `number` ("Form136." + className + ".Execute"; 0: at once too), where only the
+    // newest started reload of the grid writes to it.
+    ListResult load(int number, const char* className, history::LoadGeneration& generation,
+                    std::function<Fetched()> fetch, std::function<void(const Fetched&)> apply,
+                    std::function<void()> reset = {});
+    void resetGrid(QTableWidget* grid);
     QStackedWidget* panel_ = nullptr;
+    int running_ = 0;
+    history::LoadGeneration balancesGeneration_, ordersGeneration_, openDepositsGeneration_,
+        openWithdrawalsGeneration_, closedDepositsGeneration_, closedWithdrawalsGeneration_;
 };
 
 }  // namespace account

@@ -1,7 +1,10 @@
 #include "products/account_crypto_card.h"
 
 #include "core/program_state.h"
+#include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
+#include "funds/crypto_deposit_window.h"
+#include "core/database.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
 #include "platform/window_base.h"
@@ -18,6 +21,13 @@
 #include <QStackedWidget>
 
 namespace account {
+
+namespace {
+// The card's log lines; the safe box writes none.
+void cardLog(Kind kind, const QString& what) {
+    if (kind != Kind::SafeBox) platform::logActivity(members(kind).logPrefix + what);
+}
+}  // namespace
 
 workers::WorkerId TPrint_CurrenciesThread::Id(Kind kind) {
     return workers::WorkerId(members(kind).worker, members(kind).workerSlot);
@@ -92,6 +102,23 @@ CryptoCard::CryptoCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k) 
     t->addWidget(copyTag);
     tagRow->hide();
     l->addWidget(tagRow);
+    auto* minimum = new QHBoxLayout;
+    Label45 = new QLabel(QStringLiteral("Minimal deposit = "), card);
+    Label45->setObjectName(QStringLiteral("Label45"));
+    Image35 = platform::makePicture(
+        QStringLiteral("Image35"), QString::fromLatin1(platform::symbol::kInformation), card,
+        QStringLiteral("If the minimum amount is not met, the deposit will remain in your blockchain address until "
+                       "another deposit is made to meet the minimum amount required."));
+    minimum->addWidget(Label45);
+    minimum->addWidget(Image35);
+    minimum->addStretch(1);
+    l->insertLayout(l->indexOf(Label40) + 1, minimum);
+    Label41 = new QLabel(QStringLiteral("Please do not deposit funds from the same address then lower generated"), card);
+    Label41->setObjectName(QStringLiteral("Label41"));
+    Label41->setWordWrap(true);
+    Label41->setStyleSheet(QStringLiteral("color: #c37a26;"));
+    Label41->hide();
+    l->insertWidget(l->indexOf(Label40) + 2, Label41);
     Label46 = new QLabel(card);
     Label46->setObjectName(QStringLiteral("Label46"));
     Label46->setWordWrap(true);
@@ -101,17 +128,16 @@ CryptoCard::CryptoCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k) 
 
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     connect(copyAddress, &platform::ClickLabel::clicked, this, [this] {
-        platform::logActivity(members(kind).logPrefix + QStringLiteral("Crypto deposit - Copy Address to clipboard command"));
+        cardLog(kind, QStringLiteral("Crypto deposit - Copy Address to clipboard command"));
         QApplication::clipboard()->setText(Memo2->toPlainText());
     });
     connect(copyTag, &platform::ClickLabel::clicked, this, [this] {
-        platform::logActivity(members(kind).logPrefix +
+        cardLog(kind,
                               QStringLiteral("Crypto deposit - Copy Address Tag to clipboard command"));
         QApplication::clipboard()->setText(Memo3->toPlainText());
     });
-    connect(showAll, &platform::ClickLabel::clicked, this, [this] {
-        if (onShowAll) onShowAll();
-    });
+    connect(showAll, &platform::ClickLabel::clicked, this, &CryptoCard::Label38Click);
+    connect(Image35, &platform::ClickLabel::clicked, this, [this] { platform::ShowInfo(Image35->toolTip()); });
     connect(generateNew, &platform::ClickLabel::clicked, this, &CryptoCard::Label39Click);
 }
 
@@ -136,6 +162,27 @@ void CryptoCard::ComboBox1Change() {
     Label40->setText(brandedNotice(record.Notice, heartbeat::delistingWord()));
     Label40->setVisible(!Label40->text().isEmpty());
     LoadAddress();
+    const QString coin = Label37->text().toUpper();
+    QString minimum;
+    if (hooks && hooks->database && !coin.isEmpty()) {
+        try {
+            minimum = funds::Get_MinDeposit(*hooks->database, coin);
+        } catch (const db::DbError&) {
+            minimum.clear();
+        }
+    }
+    Label45->setText(QStringLiteral("Minimal deposit = ") + minimum);
+    Label41->setVisible(!coin.isEmpty() && ::WithdrawalControl(coin) != QLatin1String("true"));
+}
+
+void CryptoCard::Label38Click() {
+    if (connected && !connected()) return;
+    if (hooks && hooks->showAllAddresses) hooks->showAllAddresses(members(kind).priznak);
+}
+
+void CryptoCard::preload() {
+    Print_CurrenciesEnter = true;
+    Print_Currencies();
 }
 
 void CryptoCard::LoadAddress() {
@@ -156,9 +203,10 @@ void CryptoCard::LoadAddress() {
 }
 
 void CryptoCard::Label39Click() {
+    if (connected && !connected()) return;
     const QString coin = Label37->text();
     if (coin.isEmpty() || ComboBox1->count() == 0) return;
-    platform::logActivity(members(kind).logPrefix + QStringLiteral("Crypto deposit - Generate new address command"));
+    cardLog(kind, QStringLiteral("Crypto deposit - Generate new address command"));
     Memo2->clear();
     {
         const Pair pair = unwrapPair(kind);

@@ -4,6 +4,7 @@
 // for deposits), the coin's notice, its deposit address and tag with copy
 // commands, and "Generate new".
 #include "core/worker.h"
+#include "products/account_cards.h"
 #include "products/account_rules.h"
 
 #include <QObject>
@@ -50,6 +51,9 @@ public:
     QLabel* Label37 = nullptr;  // the chosen coin
     QLabel* Label40 = nullptr;  // the coin's notice
     QLabel* Label46 = nullptr;  // "other than XXX" warning
+    QLabel* Label45 = nullptr;  // "Minimal deposit = "
+    QLabel* Label41 = nullptr;  // the warning row: the coin fails the withdrawal rules
+    platform::ClickLabel* Image35 = nullptr;  // minimal-deposit information
     QPlainTextEdit* Memo2 = nullptr;  // address
     QPlainTextEdit* Memo3 = nullptr;  // tag
     QWidget* tagRow = nullptr;
@@ -57,7 +61,9 @@ public:
     platform::ClickLabel* showAll = nullptr;
     // Set while a hover already started the reload (cleared at every opening).
     bool Print_CurrenciesEnter = false;
-    std::function<void()> onShowAll;
+    // The window's hooks (database, address list) and connection check.
+    const AccountHooks* hooks = nullptr;
+    std::function<bool()> connected;
 
     // Starts the currency-list worker.
     void Print_Currencies();
@@ -66,6 +72,11 @@ public:
     void ComboBox1Change();
     void LoadAddress();
     void Label39Click();  // "Generate new"
+    void Label38Click();  // "Show all addresses"
+    // The mouse entering the "Crypto" entry while another card is active:
+    // the coin list is loaded at once and the flag set (a click then only
+    // switches the card; the next opening clears the flag).
+    void preload();
 };
 
 }  // namespace account

@@ -4,6 +4,8 @@
 #include "exchange/deposit_reference.h"
 #include "trading/market_checks.h"
 
+#include <cmath>
+
 namespace account {
 
 const Members& members(Kind kind) {
@@ -200,6 +202,24 @@ std::optional<QString> fiatReference(Kind kind, const QString& login, const QStr
     QString code = members(kind).referencePrefix;  // "SB_", "DD_", "SF_"
     code.chop(1);
     return deposits::depositReference(code, login, bankCurrency, address);
+}
+
+QList<int> safeBoxColumnWidths(SafeBoxGrid grid, int width) {
+    auto part = [width](double f) { return static_cast<int>(std::nearbyint(width * f)); };
+    switch (grid) {
+    case SafeBoxGrid::Balances: return {width / 3, width / 3, width / 3};
+    case SafeBoxGrid::ClosedDeposits:
+        return {part(0.2067), part(0.2067), part(0.1266), part(0.1666), part(0.1266), part(0.1666)};
+    case SafeBoxGrid::OpenDeposits: {
+        const int w = (width - 20) / 5;
+        return {w, w, w, w, w};
+    }
+    case SafeBoxGrid::ClosedWithdrawals:
+        return {part(0.1666), part(0.1666), part(0.1666), 0, part(0.3332), part(0.1666)};
+    case SafeBoxGrid::OpenWithdrawals:
+        return {0, part(0.1666), part(0.1666), part(0.0865), part(0.4133), part(0.1666)};
+    }
+    return {};
 }
 
 bool isFiat(const QString& currency) {

@@ -104,6 +104,12 @@ QStringList cryptoCoins(const TDBMarketList& rows, const QString& tr, bool* ok);
 // The notice with every occurrence of the brand word (any case) replaced by "Quillmont".
 QString brandedNotice(const QString& notice, const QString& brandWord);
 
+// ---- Safe box grid layout -------------------------------------------------------
+enum class SafeBoxGrid { Balances, ClosedDeposits, OpenDeposits, ClosedWithdrawals, OpenWithdrawals };
+// The column widths of a safe-box grid `width` pixels wide, from column 0;
+// a width 0 hides the column. Proportions round to the nearest pixel, halves to even.
+QList<int> safeBoxColumnWidths(SafeBoxGrid grid, int width);
+
 // ---- Deposits ----------------------------------------------------------------
 inline const QString kNoAddress = QStringLiteral("Deposit address is not available. Try again later");
 // The fiat transfer reference, enciphered: prefix + login + "_" + bank

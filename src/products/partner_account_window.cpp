@@ -9,12 +9,13 @@
 #include "platform/seams.h"
 #include "products/account_crypto_card.h"
 #include "shell/product_hub_window.h"
-#include "trading/order_lists.h"
+#include "products/account_commands.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QEvent>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -78,8 +79,12 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
         cards->ShowClosedWithdrawals();
         CardPanel1->setCurrentWidget(cards->withdrawalsCard);
     };
-    auto* crypto = new account::CryptoCard(kind, CardPanel1);
-    on(QStringLiteral("Crypto"), [this, crypto] {
+    crypto = new account::CryptoCard(kind, CardPanel1);
+    crypto->hooks = &cards->hooks;
+    crypto->connected = [this] { return CheckConnection(); };
+    eur = new account::EurCard(kind, CardPanel1);
+    on(QStringLiteral("EUR"), [this] { Label69Click(); });
+    on(QStringLiteral("Crypto"), [this] {
         if (!CheckConnection()) return;
         ProgramState& state = ProgramState::current();
         if (state.Investor.snapshot()->IsVerified != state.sc.snapshot()->TR) {
@@ -96,6 +101,10 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
         if (!crypto->Print_CurrenciesEnter) crypto->Print_Currencies();
         CardPanel1->setCurrentWidget(crypto->card);
     });
+    if (const platform::MenuEntry entry = menu.find(QStringLiteral("Crypto")); entry.caption) {
+        entry.caption->installEventFilter(this);
+        entry.image->installEventFilter(this);
+    }
     on(QStringLiteral("Open deposits"), deposits);
     on(QStringLiteral("Deposits"), deposits);
     on(QStringLiteral("Open withdrawals"), withdrawals);
@@ -103,7 +112,7 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
     CardPanel1->setCurrentWidget(CardBalance);
 }
 
-bool PartnerAccountWindow::CheckConnection() const { return !database || database->CheckConnection() == 1; }
+bool PartnerAccountWindow::CheckConnection() const { return cards->CheckConnection(); }
 
 void PartnerAccountWindow::EnableControls() {
     connectionShown_ = true;
@@ -130,7 +139,8 @@ void PartnerAccountWindow::showBalanceCard() {
 void PartnerAccountWindow::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
-    if (auto* crypto = findChild<account::CryptoCard*>(QStringLiteral("CryptoCard"))) crypto->Print_CurrenciesEnter = false;
+    crypto->Print_CurrenciesEnter = false;
+    eur->prepare();
     if (kind_ == account::Kind::DepositDistribution) {
         QSignalBlocker block(cards->CheckBox1);
         cards->CheckBox1->setChecked(false);
@@ -146,95 +156,35 @@ void PartnerAccountWindow::closeEvent(QCloseEvent* e) {
     platform::WindowBase::closeEvent(e);
 }
 
+bool PartnerAccountWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Enter) {
+        const platform::MenuEntry entry = menu.find(QStringLiteral("Crypto"));
+        if ((watched == entry.caption || watched == entry.image) && entry.caption->isEnabled() &&
+            CardPanel1->currentWidget() != crypto->card && cards->states().crypto)
+            crypto->preload();
+    }
+    return platform::WindowBase::eventFilter(watched, e);
+}
+
 void PartnerAccountWindow::resizeEvent(QResizeEvent* e) {
     platform::WindowBase::resizeEvent(e);
     cards->resizeColumns();
 }
 
-void PartnerAccountWindow::depositCommand() {
+void PartnerAccountWindow::depositCommand() { account::depositCommand(*cards); }
+
+void PartnerAccountWindow::withdrawCommand() { account::withdrawCommand(*cards); }
+
+void PartnerAccountWindow::Label69Click() {
     if (!CheckConnection()) return;
     ProgramState& state = ProgramState::current();
-    const auto investor = state.Investor.snapshot();
-    if (investor->IsVerified != state.sc.snapshot()->TR) {
-        platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue"));
+    const QString refusal =
+        account::eurRefusal(kind_, *state.Investor.snapshot(), state.sc.snapshot()->TR, cards->states());
+    if (!refusal.isEmpty()) {
+        platform::ShowInfo(refusal);
         return;
     }
-    // The command re-runs the state function before acting.
-    const account::CommandStates s = cards->states();
-    if (!s.deposit) {
-        if (!s.depositReason.isEmpty()) platform::ShowInfo(s.depositReason);
-        return;
-    }
-    platform::logActivity(log_ + QStringLiteral("Balance - Deposit command"));
-    const QString coin = cards->Label11->text().toUpper();
-    const account::Members& m = account::members(kind_);
-    if (!account::isFiat(coin)) {
-        if (kind_ == account::Kind::SwapBalance)
-            platform::ShowInfo(QStringLiteral("I accept that new addresses are generated after Swap balance transaction "
-                                              "is finished. Old addresses will not be usable."));
-        if (openCryptoDeposit) openCryptoDeposit(m.priznak, coin);
-        return;
-    }
-    const account::Pair probe = account::unwrapPair(kind_);
-    if (probe.key.isEmpty()) {
-        platform::ShowInfo(QStringLiteral("Try again later. Product configuration is not complete"));
-        return;
-    }
-    const QString bank = Decipher(investor->BankCurrency);
-    TAddress address;
-    {
-        TQuillmontApi api;
-        address = api.GetAddresses(probe.key, probe.secret).GetAddress(bank.toUpper());
-    }
-    const std::optional<QString> reference =
-        account::fiatReference(kind_, Decipher(investor->login), bank, address.cryptoAddress);
-    if (!reference) {
-        platform::ShowInfo(account::kNoAddress);
-        return;
-    }
-    if (openFiatDeposit) openFiatDeposit(m.priznak, coin, *reference);
-}
-
-void PartnerAccountWindow::withdrawCommand() {
-    if (!CheckConnection()) {
-        platform::ShowError(QStringLiteral("Internet connection failed. Can not withdraw"));
-        return;
-    }
-    if (cards->Label11->text().isEmpty()) return;
-    platform::logActivity(log_ + QStringLiteral("Balance - Withdraw command"));
-    ProgramState& state = ProgramState::current();
-    const auto investor = state.Investor.snapshot();
-    // The command re-runs the state function before acting.
-    const account::CommandStates s = cards->states();
-    if (kind_ == account::Kind::SwapBalance && lockHolds && lockHolds()) {
-        platform::ShowInfo(s.withdrawReason);
-        return;
-    }
-    if (investor->IsVerified != state.sc.snapshot()->TR) {
-        platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue."));
-        return;
-    }
-    if (Decipher(state.Options.snapshot()->GeneralWith) != QLatin1String("tssOn")) {
-        platform::ShowInfo(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later."));
-        return;
-    }
-    if (!s.withdraw) {
-        if (!s.withdrawReason.isEmpty()) platform::ShowInfo(s.withdrawReason);
-        return;
-    }
-    const QString coin = cards->Label11->text().toUpper();
-    bool pending = false;
-    try {
-        pending = database && trading::hasPendingWithdrawal(
-                                  database->CON_4, db::Schema::physicalName(account::members(kind_).withdrawalTable),
-                                  investor->login, coin);
-    } catch (const db::DbError&) {
-        return;  // a second failure ends the command without a code mail
-    }
-    if (pending) {
-        platform::ShowError(QStringLiteral("There is another Your pending cryptocurrency withdrawal request. You can not "
-                                           "insert more than one request on one cryptocurrency"));
-        return;
-    }
-    if (startWithdrawal) startWithdrawal(coin);
+    if (!eur->fill()) return;
+    platform::logActivity(log_ + (kind_ == account::Kind::SwapBalance ? QStringLiteral("Fiat deposit active")
+                                                                      : QStringLiteral("Deposit fiat card active")));
 }

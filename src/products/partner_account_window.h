@@ -6,6 +6,8 @@
 // and the "Account is limited" warning; the Trader card belongs to each window.
 #include "platform/window_base.h"
 #include "products/account_cards.h"
+#include "products/account_crypto_card.h"
+#include "products/account_eur_card.h"
 
 #include <QStringList>
 
@@ -26,14 +28,11 @@ public:
     QWidget* CardBalance = nullptr;
     QTimer* Timer1 = nullptr;  // the 60-second auto refresh (paused by the deposit and withdrawal windows)
 
-    // Set at start-up: the database (connection check, pending withdrawals),
-    // the lock of the kind, and the hand-over to the withdrawal code window
-    // and the deposit windows.
-    db::Database* database = nullptr;
+    // Set at start-up: the lock of the kind. The database and the openers
+    // of the other windows are the cards' hooks.
     std::function<bool()> lockHolds;
-    std::function<void(const QString& coin)> startWithdrawal;
-    std::function<void(const QString& priznak, const QString& coin)> openCryptoDeposit;
-    std::function<void(const QString& priznak, const QString& currency, const QString& reference)> openFiatDeposit;
+    account::EurCard* eur = nullptr;
+    account::CryptoCard* crypto = nullptr;
 
     // Enables the card panel and the entries; for a banned investor the
     // entries stay disabled and the warning icon shows. The currency line's
@@ -50,6 +49,8 @@ public:
     // The Balance card's Deposit and Withdraw for the currency in Label11.
     void depositCommand();
     void withdrawCommand();
+    // "EUR": the refusals in order, then the card with the account's reference.
+    void Label69Click();
 
 protected:
     PartnerAccountWindow(account::Kind kind, const QString& componentName, const QStringList& menuCaptions,
@@ -57,6 +58,8 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // The mouse entering "Crypto" while another card is active preloads the coin list.
+    bool eventFilter(QObject* watched, QEvent* e) override;
     const account::Kind kind_;
     const QString log_;  // the activity log prefix
     bool connectionShown_ = true;  // as the connection monitor last applied it

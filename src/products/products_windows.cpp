@@ -32,6 +32,8 @@
 #include "funds/swap_balance_withdrawal_window.h"
 #include "funds/crypto_deposit_window.h"
 #include "funds/fiat_deposit_window.h"
+#include "funds/deposit_entry.h"
+#include "funds/safe_box_withdrawal_window.h"
 #include "products/account_rules.h"
 #include <QLabel>
 #include <QPushButton>
@@ -45,35 +47,34 @@ namespace {
 // The account window's Withdraw hands over to the code window and then its
 // withdrawal window; Deposit to the deposit windows, with Timer1 paused
 // while they are shown.
-void wireAccountWindow(platform::Forms& forms, db::Database& database, PartnerAccountWindow* w,
+void wireAccountWindow(platform::Forms& forms, db::Database& database, account::AccountCards* cards, QWidget* window,
                        WithdrawalWindow* withdrawal) {
-    w->database = &database;
-    const QString toOpen = account::members(w->kind()).toOpen;
-    w->startWithdrawal = [&forms, withdrawal, toOpen](const QString& coin) {
+    account::AccountHooks& h = cards->hooks;
+    h.database = &database;
+    const QString toOpen = account::members(cards->kind).toOpen;
+    h.startWithdrawal = [&forms, withdrawal, toOpen](const QString& coin) {
         if (withdrawal) withdrawal->Coin = coin;
         OpenCodeWindow(forms.get<TForm52>(), toOpen,
                        CodeMailFor(ProgramState::current(), login::MailSender(), CodeMailKind::Withdrawal),
                        forms.get<TForm58>());
     };
-    w->openCryptoDeposit = [&forms, w](const QString& priznak, const QString& coin) {
-        TForm81* d = forms.get<TForm81>();
-        if (!d) return;
-        d->priznak = priznak;
-        d->Label1->setText(coin);
-        d->Button4->setVisible(true);
-        w->Timer1->stop();
-        platform::ExecModal(d);
-        if (w->isVisible()) w->Timer1->start();
+    QTimer* timer = cards->Timer1;
+    h.openCryptoDeposit = [&forms, window, timer](const QString& priznak, const QString& coin) {
+        timer->stop();
+        funds::OpenCryptoDeposit(forms, {priznak, coin, priznak != QLatin1String("SB")});
+        if (window->isVisible()) timer->start();
     };
-    w->openFiatDeposit = [&forms, w](const QString& priznak, const QString& currency, const QString& reference) {
+    h.openFiatDeposit = [&forms, window, timer](const QString& priznak, const QString& currency,
+                                                const QString& reference) {
         TForm83* d = forms.get<TForm83>();
         if (!d) return;
-        d->Label1->setText(currency);
-        d->RichEdit1->setPlainText(reference);
-        d->priznak = priznak;
-        w->Timer1->stop();
-        platform::ExecModal(d);
-        if (w->isVisible()) w->Timer1->start();
+        timer->stop();
+        d->Open({priznak, currency, false}, reference);
+        if (window->isVisible()) timer->start();
+    };
+    h.showAllAddresses = [&forms](const QString& priznak) {
+        TForm81* d = forms.get<TForm81>();
+        if (d && d->showAllAddresses) d->showAllAddresses(priznak);
     };
 }
 
@@ -101,8 +102,9 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     for (TFrame162* frame : {sb->Frame1591, dd->Frame1601, sf->Frame1571}) frame->setEnvironment(&forms, &database);
     sb->currentRequest = [sbToolbar] { return sbToolbar->request; };
     dd->currentRequest = [ddToolbar] { return ddToolbar->request; };
-    wireAccountWindow(forms, database, sb, forms.get<TForm114>());
-    wireAccountWindow(forms, database, dd, forms.get<TForm127>());
+    wireAccountWindow(forms, database, sb->cards, sb, forms.get<TForm114>());
+    wireAccountWindow(forms, database, dd->cards, dd, forms.get<TForm127>());
+    wireAccountWindow(forms, database, sf->cards, sf, forms.get<TForm137>());
 
     // What the request toolbars and their dialogs reach of other windows.
     ProgramState& state = ProgramState::current();
@@ -125,6 +127,7 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     ddToolbar->Form54 = forms.get<TForm54>();
     ddToolbar->sendCodeMail = [&state] { CodeMailFor(state, login::MailSender(), CodeMailKind::DepositDistribution)(); };
     sbToolbar->Form110 = sbDetails;
+    sbToolbar->showAccountWindow = [sb] { platform::ExecModal(sb); };
     TForm117* sbHistory = forms.create<TForm117>();
     sbToolbar->showHistory = [sbHistory] { platform::ExecModal(sbHistory); };
     // The two statements and the partner's balances.
@@ -205,6 +208,7 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     };
     linkTimer(forms.get<TForm114>(), QStringLiteral("Form112"));
     linkTimer(forms.get<TForm127>(), QStringLiteral("Form126"));
+    linkTimer(forms.get<TForm137>(), QStringLiteral("Form136"));
 
     // The requests that wait behind the confirmation code window.
     confirmation::RegisterOperation(QStringLiteral("SB"), {[&forms] {

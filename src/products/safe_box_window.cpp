@@ -1,27 +1,63 @@
 #include "products/safe_box_window.h"
 
+#include "core/cipher.h"
 #include "core/program_state.h"
-#include "products/account_cards.h"
-#include "products/account_crypto_card.h"
 #include "platform/seams.h"
+#include "products/account_commands.h"
+#include "products/account_crypto_card.h"
+#include "products/account_eur_card.h"
 #include "shell/product_hub_window.h"
 #include "trading/quick_trade_frame.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEvent>
+#include <QLabel>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTimer>
 
-TForm136::TForm136(QWidget* parent) : platform::WindowBase(QStringLiteral("Form136"), parent) {
-    setClientSize(1000, 640);
+namespace {
+
+MonthlyFeeCardFactory& monthlyFeeFactory() {
+    static MonthlyFeeCardFactory factory;
+    return factory;
+}
+
+const QString kVerify = QStringLiteral("Your account is not verificated. Can not continue");
+
+bool sbVerified() {
+    ProgramState& state = ProgramState::current();
+    return state.Investor.snapshot()->IsVerified == state.sc.snapshot()->TR;
+}
+
+}  // namespace
+
+void setMonthlyFeeCardFactory(MonthlyFeeCardFactory factory) { monthlyFeeFactory() = std::move(factory); }
+
+TForm136::TForm136(QWidget* parent)
+    : platform::WindowBase(QStringLiteral("Form136"), parent, platform::WindowFrame::Framed) {
+    setWindowTitle(QStringLiteral("Safe box"));
+    setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint) &
+                   ~Qt::WindowMinimizeButtonHint);
+    setSizeGripEnabled(true);
+    setClientSize(980, 557);
+    setMinimumSize(1000, 600);
     const ProductWindowFrame frame = buildProductWindowFrame(this);
     CardPanel1 = frame.cardPanel;
     delete CardPanel1->widget(0);
     cards = new account::AccountCards(account::Kind::SafeBox, CardPanel1, this);
     Card1 = cards->balanceCard;
-    reloadBalances = [this] { cards->ShowBalances(); };
+    crypto = new account::CryptoCard(account::Kind::SafeBox, CardPanel1);
+    crypto->hooks = &cards->hooks;
+    crypto->connected = [this] { return CheckConnection(); };
+    eur = new account::EurCard(account::Kind::SafeBox, CardPanel1);
+    Card6 = new QWidget(CardPanel1);
+    Card6->setObjectName(QStringLiteral("Card6"));
+    CardPanel1->addWidget(Card6);
     Card7 = new QWidget(CardPanel1);
     Card7->setObjectName(QStringLiteral("Card7"));
     auto* traderLayout = new QVBoxLayout(Card7);
@@ -41,47 +77,41 @@ TForm136::TForm136(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     });
 
     Image38 = new platform::ConnectionIcon(QStringLiteral("Image38"), body());
-    warningIcon = platform::makeWarningIcon(QStringLiteral("ImageWarning"), body(),
-                                            QStringLiteral("Account is limited"));
+    Image39 = platform::makeWarningIcon(QStringLiteral("Image39"), body(), QStringLiteral("Messages"));
+    warningIcon = platform::makeWarningIcon(QStringLiteral("Image40"), body(), QStringLiteral("Messages"));
+    connect(Image39, &platform::ClickLabel::clicked, this,
+            [] { platform::ShowInfo(QStringLiteral("Monthly fee is not paid. Account is limited")); });
+    connect(warningIcon, &platform::ClickLabel::clicked, this,
+            [] { platform::ShowInfo(QStringLiteral("You are from banned country. Withdrawals are disabled.")); });
     frame.status->addWidget(Image38);
+    frame.status->addWidget(Image39);
     frame.status->addWidget(warningIcon);
     frame.status->addStretch(1);
-    moneyCommands = platform::makeMenuEntries(body(), frame.menu, {QStringLiteral("Trader"), QStringLiteral("Withdraw")});
-    menu = platform::makeMenuEntries(
-        body(), frame.menu,
-        {QStringLiteral("Balance"), QStringLiteral("Deposits"), QStringLiteral("Crypto"), QStringLiteral("EUR"),
-         QStringLiteral("Withdrawals"), QStringLiteral("Monthly fee"), QStringLiteral("Deposit"),
-         QStringLiteral("Show all addresses"), QStringLiteral("Generate new")});
+    menu = platform::makeMenuEntries(body(), frame.menu,
+                                     {QStringLiteral("Trader"), QStringLiteral("Balance"), QStringLiteral("Deposits"),
+                                      QStringLiteral("Crypto"), QStringLiteral("EUR"), QStringLiteral("Withdrawals"),
+                                      QStringLiteral("Monthly fee")});
     frame.menu->addStretch(1);
     Label53 = new platform::ClickLabel(QStringLiteral("Label53"), QStringLiteral("Close"), body());
     frame.menu->addWidget(Label53);
     connect(Label53, &platform::ClickLabel::clicked, this, &TForm136::Label53Click);
-    connect(moneyCommands.find(QStringLiteral("Trader")).caption, &platform::ClickLabel::clicked, this,
-            &TForm136::Label51Click);
-    connect(menu.find(QStringLiteral("Balance")).caption, &platform::ClickLabel::clicked, this,
-            &TForm136::Label149Click);
-    connect(menu.find(QStringLiteral("Deposits")).caption, &platform::ClickLabel::clicked, this, [this] {
-        cards->ShowClosedDeposits();
-        cards->ShowOpenDeposits();
-        CardPanel1->setCurrentWidget(cards->depositsCard);
-    });
-    connect(menu.find(QStringLiteral("Withdrawals")).caption, &platform::ClickLabel::clicked, this, [this] {
-        cards->ShowClosedWithdrawals();
-        cards->ShowOpenWithdrawals();
-        CardPanel1->setCurrentWidget(cards->withdrawalsCard);
-    });
-    auto* crypto = new account::CryptoCard(account::Kind::SafeBox, CardPanel1);
-    connect(menu.find(QStringLiteral("Crypto")).caption, &platform::ClickLabel::clicked, this, [this, crypto] {
-        ProgramState& state = ProgramState::current();
-        if (state.Investor.snapshot()->IsVerified != state.sc.snapshot()->TR) {
-            platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue"));
-            return;
-        }
-        if (!crypto->Print_CurrenciesEnter) crypto->Print_Currencies();
-        CardPanel1->setCurrentWidget(crypto->card);
-    });
-    connect(menu.find(QStringLiteral("Generate new")).caption, &platform::ClickLabel::clicked, crypto,
-            &account::CryptoCard::Label39Click);
+    auto on = [this](const QString& caption, void (TForm136::*handler)()) {
+        const platform::MenuEntry entry = menu.find(caption);
+        connect(entry.caption, &platform::ClickLabel::clicked, this, handler);
+        entry.caption->installEventFilter(this);
+        entry.image->installEventFilter(this);
+    };
+    on(QStringLiteral("Trader"), &TForm136::Label51Click);
+    on(QStringLiteral("Balance"), &TForm136::Label149Click);
+    on(QStringLiteral("Deposits"), &TForm136::Label12Click);
+    on(QStringLiteral("Withdrawals"), &TForm136::Label13Click);
+    on(QStringLiteral("Crypto"), &TForm136::Label34Click);
+    on(QStringLiteral("EUR"), &TForm136::Label69Click);
+    on(QStringLiteral("Monthly fee"), &TForm136::Label159Click);
+    menu.find(QStringLiteral("Monthly fee")).image->setEnabled(false);  // until EnableControls
+
+    cards->connected = [this] { return CheckConnection(); };
+    cards->afterFill = [this] { FormResize(); };
     cards->locks = [] {
         const ProductAccess access = currentProductAccess();
         account::StateInput in;
@@ -89,26 +119,61 @@ TForm136::TForm136(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         in.feeUnpaid = !access.monthlyFeePaid;
         return in;
     };
+    cards->onDeposit = [this] { account::depositCommand(*cards); };
+    cards->onWithdraw = [this] { account::withdrawCommand(*cards); };
+    cards->showWithdrawAlert = cards->showDepositAlert = [](const QStringList& reasons) {
+        if (!reasons.isEmpty()) platform::ShowInfo(reasons.join(QLatin1Char('\n')));
+    };
+    // The three auto-refresh boxes are one switch for Timer1.
+    for (QCheckBox* box : {cards->balancesAuto, cards->depositsAuto, cards->withdrawalsAuto}) {
+        connect(box, &QCheckBox::toggled, this, [this](bool ticked) {
+            if (switching_) return;
+            switching_ = true;
+            for (QCheckBox* other : {cards->balancesAuto, cards->depositsAuto, cards->withdrawalsAuto})
+                other->setChecked(ticked);
+            switching_ = false;
+            if (ticked) cards->Timer1->start();
+            else cards->Timer1->stop();
+        });
+    }
     CardPanel1->setCurrentWidget(Card1);
 }
 
 void TForm136::EnableControls() {
     const ProductAccess access = currentProductAccess();
     menu.setEnabled(true);
-    moneyCommands.setEnabled(!access.banned && access.monthlyFeePaid);
+    cards->depositCommand->setEnabled(true);
+    crypto->ComboBox1->setEnabled(true);
+    crypto->showAll->setEnabled(true);
+    crypto->generateNew->setEnabled(true);
     warningIcon->setVisible(access.banned);
+    Image39->setVisible(!access.banned && !access.monthlyFeePaid);
+    menu.find(QStringLiteral("Trader")).setEnabled(!access.banned);
+    Card7->setEnabled(!access.banned);
     // Deposit and Withdraw keep the refusals of the state function.
     cards->refreshCommands();
 }
 
 void TForm136::DisableControls() {
     menu.setEnabled(false);
-    moneyCommands.setEnabled(false);
+    cards->depositCommand->setEnabled(false);
+    cards->withdrawCommand->setEnabled(false);
+    crypto->ComboBox1->setEnabled(false);
+    crypto->showAll->setEnabled(false);
+    crypto->generateNew->setEnabled(false);
+    Card7->setEnabled(false);
 }
 
 void TForm136::Label51Click() {
     const auto investor = ProgramState::current().Investor.snapshot();
     TraderCardOpening o;
+    o.database = cards->hooks.database;
+    o.hostGate = [this] {
+        const account::CommandStates s = cards->states();
+        if (s.trader) return true;
+        if (!s.traderReason.isEmpty()) platform::ShowInfo(s.traderReason);
+        return false;
+    };
     o.ak = investor->AK_SF_ReadTrade;
     o.sc = investor->SC_SF_ReadTrade;
     o.showCard = [this] { CardPanel1->setCurrentWidget(Card7); };
@@ -117,9 +182,61 @@ void TForm136::Label51Click() {
 
 void TForm136::Label149Click() {
     Frame1571->stopTimers();
-    if (reloadBalances) reloadBalances();
+    if (!ShowBalancesEnter) cards->ShowBalances();
     CardPanel1->setCurrentWidget(Card1);
-    body()->layout()->activate();
+    FormResize();
+}
+
+void TForm136::Label12Click() {
+    Frame1571->stopTimers();
+    CardPanel1->setCurrentWidget(cards->depositsCard);
+    FormResize();
+    if (!ShowClosedDepositsEnter) cards->ShowClosedDeposits();
+    if (!ShowOpenDepositsEnter) cards->ShowOpenDeposits();
+}
+
+void TForm136::Label13Click() {
+    Frame1571->stopTimers();
+    CardPanel1->setCurrentWidget(cards->withdrawalsCard);
+    FormResize();
+    if (!ShowClosedWithdrawalsEnter) cards->ShowClosedWithdrawals();
+    if (!ShowOpenWithdrawalsEnter) cards->ShowOpenWithdrawals();
+    cards->ShowOpenWithdrawals();  // whatever the flag
+}
+
+void TForm136::Label34Click() {
+    if (!CheckConnection()) return;
+    if (!sbVerified()) {
+        platform::ShowInfo(kVerify);
+        return;
+    }
+    Frame1571->stopTimers();
+    if (!Print_CurrenciesEnter && !crypto->Print_CurrenciesEnter) crypto->Print_Currencies();
+    CardPanel1->setCurrentWidget(crypto->card);
+}
+
+void TForm136::Label69Click() {
+    if (!CheckConnection()) return;
+    ProgramState& state = ProgramState::current();
+    const QString refusal = account::eurRefusal(account::Kind::SafeBox, *state.Investor.snapshot(),
+                                                state.sc.snapshot()->TR, cards->states());
+    if (!refusal.isEmpty()) {
+        platform::ShowInfo(refusal);
+        return;
+    }
+    Frame1571->stopTimers();
+    eur->fill();
+}
+
+void TForm136::Label159Click() {
+    Frame1571->stopTimers();
+    CardPanel1->setCurrentWidget(Card6);
+    if (!MonthlyFeeEnter) MonthlyFee();
+}
+
+void TForm136::MonthlyFee() {
+    if (!monthlyFee_ && monthlyFeeFactory()) monthlyFee_ = monthlyFeeFactory()(this, Card6);
+    if (monthlyFee_) monthlyFee_();
 }
 
 void TForm136::Label53Click() {
@@ -127,22 +244,87 @@ void TForm136::Label53Click() {
     close();
 }
 
+void TForm136::hoverEntry(const QString& caption) {
+    const platform::MenuEntry entry = menu.find(caption);
+    if (!entry.caption || !entry.caption->isEnabled()) return;
+    QWidget* active = CardPanel1->currentWidget();
+    if (caption == QLatin1String("Balance") && active != Card1) {
+        ShowBalancesEnter = true;
+        cards->ShowBalances();
+    } else if (caption == QLatin1String("Deposits") && active != cards->depositsCard) {
+        ShowClosedDepositsEnter = ShowOpenDepositsEnter = true;
+        cards->ShowClosedDeposits();
+        cards->ShowOpenDeposits();
+    } else if (caption == QLatin1String("Withdrawals") && active != cards->withdrawalsCard) {
+        ShowClosedWithdrawalsEnter = ShowOpenWithdrawalsEnter = true;
+        cards->ShowClosedWithdrawals();
+        cards->ShowOpenWithdrawals();
+    } else if (caption == QLatin1String("Crypto") && active != crypto->card) {
+        Print_CurrenciesEnter = true;
+        crypto->preload();
+    } else if (caption == QLatin1String("Monthly fee") && active != Card6) {
+        MonthlyFeeEnter = true;
+        MonthlyFee();
+    }
+}
+
+bool TForm136::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Enter) {
+        for (const platform::MenuEntry& entry : menu.entries)
+            if (watched == entry.caption || watched == entry.image) {
+                hoverEntry(entry.caption->text());
+                break;
+            }
+    }
+    return platform::WindowBase::eventFilter(watched, e);
+}
+
+void TForm136::FormResize() {
+    if (width() < 1000 || height() < 600) resize(std::max(width(), 1000), std::max(height(), 600));
+    auto apply = [](QTableWidget* grid, const QList<int>& widths) {
+        if (!grid) return;
+        for (int c = 0; c < widths.size() && c < grid->columnCount(); ++c) {
+            grid->setColumnWidth(c, widths[c]);
+            grid->setColumnHidden(c, widths[c] == 0);
+        }
+    };
+    using account::SafeBoxGrid;
+    apply(cards->StringGrid2, account::safeBoxColumnWidths(SafeBoxGrid::Balances, cards->StringGrid2->viewport()->width()));
+    apply(cards->closedDepositsGrid,
+          account::safeBoxColumnWidths(SafeBoxGrid::ClosedDeposits, cards->closedDepositsGrid->viewport()->width()));
+    apply(cards->openDepositsGrid,
+          account::safeBoxColumnWidths(SafeBoxGrid::OpenDeposits, cards->openDepositsGrid->viewport()->width()));
+    apply(cards->closedWithdrawalsGrid, account::safeBoxColumnWidths(SafeBoxGrid::ClosedWithdrawals,
+                                                                     cards->closedWithdrawalsGrid->viewport()->width()));
+    apply(cards->openWithdrawalsGrid, account::safeBoxColumnWidths(SafeBoxGrid::OpenWithdrawals,
+                                                                   cards->openWithdrawalsGrid->viewport()->width()));
+}
+
+void TForm136::resizeEvent(QResizeEvent* e) {
+    platform::WindowBase::resizeEvent(e);
+    FormResize();
+}
+
 void TForm136::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
     CardPanel1->setCurrentWidget(Card1);
+    eur->prepare();
+    ShowBalancesEnter = ShowOpenDepositsEnter = ShowClosedDepositsEnter = ShowOpenWithdrawalsEnter =
+        ShowClosedWithdrawalsEnter = Print_CurrenciesEnter = MonthlyFeeEnter = false;
+    crypto->Print_CurrenciesEnter = false;
     {
         QSignalBlocker block(cards->CheckBox1);
         cards->CheckBox1->setChecked(false);
     }
     cards->ShowBalances();
-    for (QCheckBox* box : {cards->balancesAuto, cards->depositsAuto, cards->withdrawalsAuto}) box->setChecked(true);
+    cards->balancesAuto->setChecked(true);  // the one switch ticks all three and starts Timer1
     cards->Timer1->start();
 }
 
 void TForm136::closeEvent(QCloseEvent* e) {
     Frame1571->stopTimers();
-    for (QCheckBox* box : {cards->balancesAuto, cards->depositsAuto, cards->withdrawalsAuto}) box->setChecked(false);
+    cards->balancesAuto->setChecked(false);
     cards->Timer1->stop();
     platform::WindowBase::closeEvent(e);
 }

@@ -153,7 +153,8 @@ TEST_F(AllWindows, ConnectionStateReachesIconsAndControlsInTheGuardsOrder) {
     EXPECT_FALSE(forms.get<TForm94>()->CardPanel1->isEnabled());
     EXPECT_TRUE(forms.get<TForm74>()->menu.noneEnabled());
     EXPECT_FALSE(forms.get<TForm74>()->withdraw.isEnabled());
-    EXPECT_TRUE(forms.get<TForm136>()->moneyCommands.noneEnabled());
+    EXPECT_TRUE(forms.get<TForm136>()->menu.noneEnabled());
+    EXPECT_FALSE(forms.get<TForm136>()->cards->withdrawCommand->isEnabled());
 
     // Back online: the same windows in the same order, icons hidden, controls open.
     spy.events.clear();
@@ -216,9 +217,11 @@ TEST_F(AllWindows, EnableControlsFollowsBanAndMonthlyFee) {
         EXPECT_TRUE(ca->alwaysOpen.allEnabled());
         EXPECT_EQ(!ca->Image10->isHidden(), !c.feePaid);
         EXPECT_EQ(!ca->Image90->isHidden(), c.banned);
-        EXPECT_EQ(sf->moneyCommands.allEnabled(), c.sfMoney);
-        EXPECT_TRUE(sf->menu.allEnabled());
+        // The safe box closes Trader for a banned investor; Withdraw follows the command states.
+        EXPECT_EQ(sf->menu.find(QStringLiteral("Trader")).isEnabled(), !c.banned);
+        EXPECT_EQ(sf->menu.allEnabled(), !c.banned);
         EXPECT_EQ(!sf->warningIcon->isHidden(), c.sfWarning);
+        EXPECT_EQ(!sf->Image39->isHidden(), !c.sfMoney && !c.banned);
         EXPECT_EQ(rs->withdraw.isEnabled(), c.rsWithdraw);
         EXPECT_TRUE(rs->menu.allEnabled());
         EXPECT_EQ(!rs->warningIcon->isHidden(), c.rsWarning);

@@ -121,7 +121,9 @@ TEST(DevDatabase, DemoInvestorIsVerifiedWithDigestPasswords) {
     };
     EXPECT_EQ(q.value(QStringLiteral("c2")).toString(), digest(demo.password));
     EXPECT_EQ(q.value(QStringLiteral("c32")).toString(), digest(demo.secondaryPassword));
-    EXPECT_EQ(q.value(QStringLiteral("c162")).toString(), digest(demo.password));
+    // The safe-box password: the password followed by the extension c163.
+    EXPECT_EQ(Decipher(q.value(QStringLiteral("c163")).toString()), QStringLiteral("Box7"));
+    EXPECT_EQ(q.value(QStringLiteral("c162")).toString(), digest(demo.password + QStringLiteral("Box7")));
     EXPECT_EQ(Decipher(q.value(QStringLiteral("c33")).toString()), QStringLiteral("true"));
     EXPECT_EQ(Decipher(q.value(QStringLiteral("c52")).toString()), QStringLiteral("false"));
     EXPECT_EQ(Decipher(q.value(QStringLiteral("c54")).toString()), demo.investorNumber);

@@ -5,6 +5,8 @@
 #include "trading/free_trading_fixture.h"
 
 #include "products/account_cards.h"
+#include "products/account_commands.h"
+#include "products/account_eur_card.h"
 #include "products/account_crypto_card.h"
 #include "products/deposit_distribution_window.h"
 #include "products/safe_box_window.h"
@@ -25,6 +27,11 @@ using namespace fttest;
 namespace {
 
 const QString kSfAccount = QStringLiteral("sf-acc-5"), kSbAccount = QStringLiteral("sb-acc-3"), kDdAccount = QStringLiteral("dd-acc-4");
+
+// The safe box reads its lists in workers: waits until every reload ended.
+bool settled(account::AccountCards* cards) {
+    return waitUntil([cards] { return cards->loadsRunning() == 0; }, 20000);
+}
 
 QStringList gridColumn(const QTableWidget* grid, int c) {
     QStringList out;
@@ -57,6 +64,7 @@ protected:
             r.SC_DD_ReadTrade = wrap(kDdAccount + QStringLiteral("-secret"));
         });
         sf = forms.create<TForm136>();
+        sf->cards->hooks.database = &database;  // the list workers' guard
         sb = forms.create<TForm112>();
         dd = forms.create<TForm126>();
     }
@@ -76,16 +84,20 @@ TEST_F(AccountWindows, BalancesFollowTheFiltersAndOrdersShowTheFilledShare) {
     for (auto [name, cards] : all()) {
         SCOPED_TRACE(name);
         cards->ShowBalances();
+        ASSERT_TRUE(settled(cards));
         // 0.0000000000004 is dust, 0.000000000001 is not; the credit token never shows.
         EXPECT_EQ(gridColumn(cards->StringGrid2, 0), (QStringList{"BTC", "ETH"}));
         EXPECT_TRUE(cards->Panel24->isVisibleTo(cards->balanceCard));
         EXPECT_EQ(cards->Label11->text(), "BTC");
         cards->Edit1->setText(QStringLiteral("bt"));
+        ASSERT_TRUE(settled(cards));
         EXPECT_EQ(gridColumn(cards->StringGrid2, 0), QStringList{"BTC"});
         cards->CheckBox1->setChecked(true);
         cards->Edit1->clear();
+        ASSERT_TRUE(settled(cards));
         EXPECT_EQ(gridColumn(cards->StringGrid2, 0), (QStringList{"BTC", "ETH", "LTC"}));
         cards->Edit1->setText(QStringLiteral("zzz"));
+        ASSERT_TRUE(settled(cards));
         EXPECT_FALSE(cards->StringGrid2->isVisibleTo(cards->balanceCard));
         EXPECT_FALSE(cards->Panel24->isVisibleTo(cards->balanceCard));
 
@@ -107,6 +119,7 @@ TEST_F(AccountWindows, BalancesFollowTheFiltersAndOrdersShowTheFilledShare) {
 TEST_F(AccountWindows, RefusalsOfTheCurrencyLineSurviveTheConnectionMonitor) {
     setProductAccessProvider([] { return ProductAccess{false, false}; });
     sf->cards->ShowBalances();
+    ASSERT_TRUE(settled(sf->cards));
     sf->EnableControls();
     EXPECT_FALSE(sf->cards->withdrawCommand->isEnabled());
     EXPECT_TRUE(sf->cards->depositCommand->isEnabled());
@@ -147,15 +160,27 @@ TEST_F(AccountWindows, WithdrawalWindowsFindTheWindowsOwnTimer) {
     }
     // The safe box ticks its three boxes at opening and reloads only the active card.
     sf->show();
-    EXPECT_TRUE(sf->cards->balancesAuto->isChecked() && sf->cards->depositsAuto->isChecked());
+    ASSERT_TRUE(settled(sf->cards));
+    EXPECT_TRUE(sf->cards->balancesAuto->isChecked() && sf->cards->depositsAuto->isChecked() &&
+                sf->cards->withdrawalsAuto->isChecked());
     EXPECT_TRUE(sf->cards->Timer1->isActive());
+    EXPECT_GE(sf->width(), 1000);
+    EXPECT_GE(sf->height(), 600);
     ex.addAccount(kSfAccount, kSfAccount + QStringLiteral("-secret"), {{"BTC", "0.3"}, {"XRP", "7"}});
     sf->CardPanel1->setCurrentWidget(sf->cards->depositsCard);
     sf->cards->Timer1Timer();
+    ASSERT_TRUE(settled(sf->cards));
     EXPECT_FALSE(gridColumn(sf->cards->StringGrid2, 0).contains("XRP"));
     sf->CardPanel1->setCurrentWidget(sf->Card1);
     sf->cards->Timer1Timer();
+    ASSERT_TRUE(settled(sf->cards));
     EXPECT_TRUE(gridColumn(sf->cards->StringGrid2, 0).contains("XRP"));
+    // The three boxes are one switch of Timer1.
+    sf->cards->withdrawalsAuto->setChecked(false);
+    EXPECT_FALSE(sf->cards->balancesAuto->isChecked() || sf->cards->depositsAuto->isChecked());
+    EXPECT_FALSE(sf->cards->Timer1->isActive());
+    sf->cards->depositsAuto->setChecked(true);
+    EXPECT_TRUE(sf->cards->balancesAuto->isChecked() && sf->cards->Timer1->isActive());
     sf->close();
     EXPECT_FALSE(sf->cards->Timer1->isActive());
     EXPECT_FALSE(sf->cards->balancesAuto->isChecked());
@@ -188,4 +213,125 @@ TEST_F(AccountWindows, CryptoCardListsTheQualifyingCoinsAndShowsTheTag) {
     EXPECT_TRUE(crypto->tagRow->isVisibleTo(crypto->card));
     EXPECT_EQ(testing_support::fakes().dialogs.messages().last().text, account::kTagNotice);
     EXPECT_TRUE(crypto->Label46->text().contains("other than XRP"));
+}
+
+TEST_F(AccountWindows, OverlappingSafeBoxReloadsNeverMixRows) {
+    ex.addAccount(kSfAccount, kSfAccount + QStringLiteral("-secret"),
+                  {{"BTC", "0.3"}, {"ETH", "1"}, {"XRP", "80"}, {"LTC", "2"}, {"ADA", "9"}});
+    auto* cards = sf->cards;
+    // Every keystroke starts a reload; only the newest started one writes its rows.
+    for (const char* text : {"b", "e", "x", "l", "xr"}) cards->Edit1->setText(QString::fromLatin1(text));
+    ASSERT_TRUE(settled(cards));
+    EXPECT_EQ(gridColumn(cards->StringGrid2, 0), QStringList{"XRP"});
+    // The deposit and withdrawal lists: the closed list and its navigation, the open ones.
+    ex.exchange().addDeposit(kSfAccount, QStringLiteral("BTC"), Decimal(1), true, 6, QDateTime());
+    ex.exchange().addDeposit(kSfAccount, QStringLiteral("XRP"), Decimal(5), false, 1, QDateTime());
+    ex.exchange().addWithdrawal(kSfAccount, QStringLiteral("XRP"), Decimal(3), QStringLiteral("rOut"),
+                                QStringLiteral("PENDING"), QStringLiteral("12"));
+    sf->Label12Click();
+    sf->Label13Click();
+    ASSERT_TRUE(settled(cards));
+    EXPECT_EQ(gridColumn(cards->closedDepositsGrid, 2), QStringList{"BTC"});
+    EXPECT_EQ(cards->closedDepositsGrid->columnCount(), 6);
+    EXPECT_TRUE(cards->closedDepositsNavigation->isVisibleTo(cards->depositsCard));
+    EXPECT_EQ(gridColumn(cards->openDepositsGrid, 1), QStringList{"XRP"});
+    EXPECT_EQ(gridColumn(cards->openWithdrawalsGrid, 5), QStringList{"12"});
+    EXPECT_TRUE(cards->openWithdrawalsGrid->isColumnHidden(0));  // "completed at" is not shown
+    EXPECT_FALSE(cards->closedWithdrawalsGrid->isVisibleTo(cards->withdrawalsCard));  // none closed
+    EXPECT_FALSE(cards->closedWithdrawalsTitle->isVisibleTo(cards->withdrawalsCard));
+}
+
+TEST_F(AccountWindows, DepositReferencesNameTheAccountAndTheBankCurrency) {
+    struct Case {
+        const char* name;
+        account::AccountCards* cards;
+        QString key, prefix;
+    };
+    const QList<Case> cases{{"safe box", sf->cards, kSfAccount, "SF_"},
+                            {"swap balance", sb->cards, kSbAccount, "SB_"},
+                            {"deposit distribution", dd->cards, kDdAccount, "DD_"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ex.addAccount(c.key, c.key + QStringLiteral("-secret"), {{"BTC", "0.3"}, {"USD", "40"}});
+        QStringList opened;
+        c.cards->hooks.openFiatDeposit = [&opened](const QString& priznak, const QString& currency,
+                                                   const QString& reference) {
+            opened << priznak + QLatin1Char(' ') + currency + QLatin1Char(' ') + Decipher(reference);
+        };
+        c.cards->ShowBalances();
+        ASSERT_TRUE(settled(c.cards));
+        c.cards->StringGrid2->selectRow(1);
+        ASSERT_EQ(c.cards->Label11->text(), "USD");
+        c.cards->lastCheck = {};  // the row's own rules are the currency check's table
+        c.cards->refreshCommands();
+        // Without a deposit address of the bank currency: no reference, the message.
+        account::depositCommand(*c.cards);
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(testing_support::fakes().dialogs.messages().last().text, account::kNoAddress);
+        // A USD row of an EUR investor: the reference names EUR and its address.
+        const QString address = QStringLiteral("QMEUR") + c.key;
+        ex.exchange().addAddress(c.key, QStringLiteral("EUR"), address);
+        account::depositCommand(*c.cards);
+        QString priznak = c.prefix;
+        priznak.chop(1);
+        EXPECT_EQ(opened, QStringList{priznak + " USD " + c.prefix + "demo_EUR_" + address});
+    }
+    // The EUR cards show the same reference with the bank data.
+    state.Options.update([](ROptions& o) {
+        o.EUR_IBAN = Encipher(QStringLiteral("AT00 1234"));
+        o.C_Name = Encipher(QStringLiteral("Quillmont Ltd"));
+    });
+    sf->Label69Click();
+    EXPECT_EQ(sf->CardPanel1->currentWidget(), sf->eur->card);
+    EXPECT_EQ(Decipher(sf->eur->Memo1->toPlainText()), "SF_demo_EUR_QMEUR" + kSfAccount);
+    EXPECT_EQ(sf->eur->Label25->text(), "AT00 1234");
+    EXPECT_EQ(sf->eur->Edit2->text(), "Quillmont Ltd");
+    dd->Label69Click();
+    EXPECT_EQ(Decipher(dd->eur->Memo1->toPlainText()), "DD_demo_EUR_QMEUR" + kDdAccount);
+    // Refusals come first, in order.
+    setInvestor([](RInvestor& r) { r.CanFIATDeposit = Encipher(QStringLiteral("false")); });
+    sb->Label69Click();
+    EXPECT_EQ(testing_support::fakes().dialogs.messages().last().text, account::kFiatNotAllowed);
+    EXPECT_NE(sb->CardPanel1->currentWidget(), sb->eur->card);
+}
+
+TEST_F(AccountWindows, WithdrawRefusesASecondPendingRequestInTheSameCoin) {
+    // The seeded demo has a pending safe-box request of BTC.
+    ex.addAccount(kSfAccount, kSfAccount + QStringLiteral("-secret"), {{"BTC", "0.3"}, {"ETH", "2"}});
+    QStringList started;
+    sf->cards->hooks.database = &database;
+    sf->cards->hooks.startWithdrawal = [&started](const QString& coin) { started << coin; };
+    sf->cards->ShowBalances();
+    ASSERT_TRUE(settled(sf->cards));
+    ASSERT_EQ(sf->cards->Label11->text(), "BTC");
+    account::withdrawCommand(*sf->cards);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(testing_support::fakes().dialogs.messages().last().text.startsWith(
+        "There is another Your pending cryptocurrency withdrawal request"));
+    sf->cards->StringGrid2->selectRow(1);
+    ASSERT_EQ(sf->cards->Label11->text(), "ETH");
+    account::withdrawCommand(*sf->cards);
+    EXPECT_EQ(started, QStringList{"ETH"});
+    // An unpaid fee still refuses after the connection monitor re-enabled the controls.
+    setProductAccessProvider([] { return ProductAccess{false, false}; });
+    sf->cards->StringGrid2Click();
+    sf->EnableControls();
+    account::withdrawCommand(*sf->cards);
+    EXPECT_EQ(started, QStringList{"ETH"});
+    EXPECT_EQ(testing_support::fakes().dialogs.messages().last().text, "Monthly fee is not paid");
+    EXPECT_FALSE(sf->Image39->isHidden());
+}
+
+TEST(SafeBoxLayout, ColumnProportionsOfTheGrids) {
+    using account::SafeBoxGrid;
+    EXPECT_EQ(account::safeBoxColumnWidths(SafeBoxGrid::Balances, 900), (QList<int>{300, 300, 300}));
+    EXPECT_EQ(account::safeBoxColumnWidths(SafeBoxGrid::OpenDeposits, 720), (QList<int>{140, 140, 140, 140, 140}));
+    EXPECT_EQ(account::safeBoxColumnWidths(SafeBoxGrid::ClosedDeposits, 1000),
+              (QList<int>{207, 207, 127, 167, 127, 167}));
+    // The hidden columns: status of the closed, "completed at" of the open withdrawals.
+    EXPECT_EQ(account::safeBoxColumnWidths(SafeBoxGrid::ClosedWithdrawals, 1000).value(3), 0);
+    EXPECT_EQ(account::safeBoxColumnWidths(SafeBoxGrid::OpenWithdrawals, 1000),
+              (QList<int>{0, 167, 167, 86, 413, 167}));
+    // Halves round to even: 0.0865 x 200 = 17.3, 0.1666 x 3 = 0.4998.
+    EXPECT_EQ(account::safeBoxColumnWidths(SafeBoxGrid::OpenWithdrawals, 200).value(3), 17);
 }

@@ -74,7 +74,7 @@ protected:
         int orders;
     };
     QList<Case> cases() const {
-        return {{"safe box", sf, sf->Frame1571, sf->Card7, sf->CardPanel1, sf->moneyCommands.find("Trader").caption,
+        return {{"safe box", sf, sf->Frame1571, sf->Card7, sf->CardPanel1, sf->menu.find("Trader").caption,
                  sf->menu.find("Balance").caption, kSfKey, 1},
                 {"swap balance", sb, sb->Frame1591, sb->Card1, sb->CardPanel1, sb->menu.find("Trader").caption,
                  sb->menu.find("Balance").caption, kSbKey, 2},
@@ -152,7 +152,7 @@ TEST_F(TraderCards, OfflineUnverifiedAndTheSwapGateRefuse) {
 }
 
 TEST_F(TraderCards, SafeBoxStopsOnAnUnpaidFeeWithItsBalanceCard) {
-    sf->moneyCommands.find("Trader").caption->click();
+    sf->menu.find("Trader").caption->click();
     ASSERT_EQ(sf->CardPanel1->currentWidget(), sf->Card7);
     setInvestor([](RInvestor& r) { r.CA_IsFeePaid = QStringLiteral("false"); });
     fakes().dialogs.clear();

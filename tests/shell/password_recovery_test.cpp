@@ -97,6 +97,9 @@ protected:
 };
 
 TEST_F(Recovery, ForgottenPasswordIsReplacedForGood) {
+    // An investor without a safe-box extension: c162 is the digest of the password alone.
+    setColumn(QStringLiteral("c163"), QString());
+    setColumn(QStringLiteral("c162"), digest(QStringLiteral("Demo-2026!")));
     TForm17* w = reachNewPasswordWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(submit(w, QStringLiteral("Fresh-Pass-9"), QStringLiteral("Fresh-Pass-9")), StoreStatus::Stored);

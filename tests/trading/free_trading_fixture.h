@@ -94,6 +94,8 @@ protected:
         ft->links.pointsPerPage = [] { return 90; };
     }
     void TearDown() override {
+        // Workers a test started (list reloads) end before the state they use goes.
+        waitUntil([this] { return state.PocetVlaken.load() == 0; }, 10000);
         if (ft) ft->CloseWindow();
         platform::setActivityLogger(nullptr);
         testing_support::fakes().dialogs.setModalHandler(nullptr);

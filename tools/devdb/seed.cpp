@@ -237,6 +237,9 @@ int seedPendingWithdrawal(QSqlDatabase& database) {
     return 1;
 }
 
+// The demo's safe-box password extension (README: log in with "Demo-2026!Box7").
+const QString kDemoSafeBoxExtension = QStringLiteral("Box7");
+
 // The demo's safe box active (c154, unless the investor changed it) and a
 // pending safe-box withdrawal of BTC, which the safe box holds, unless the
 // demo has a request of BTC there.
@@ -246,6 +249,15 @@ void seedSafeBox(QSqlDatabase& database) {
         QStringLiteral("update %1 set c154=? where c1=? and (c154 is null or c154='')")
             .arg(db::Schema::physicalName(QStringLiteral("Investors"))),
         {E(QStringLiteral("true")), login});
+    // The safe-box password extension: logging in with the password followed
+    // by it opens the safe box (c162 the digest of both, c163 the extension).
+    // Only while the demo has no extension and still the seeded password.
+    const QString plainLogin = Demo().login.toLower();
+    run(database,
+        QStringLiteral("update %1 set c162=?, c163=? where c1=? and (c163 is null or c163='') and c2=?")
+            .arg(db::Schema::physicalName(QStringLiteral("Investors"))),
+        {PasswordDigest(plainLogin, Demo().password + kDemoSafeBoxExtension), E(kDemoSafeBoxExtension), login,
+         PasswordDigest(plainLogin, Demo().password)});
     const QString table = db::Schema::physicalName(QStringLiteral("SFWithdrawal"));
     QSqlQuery q(database);
     q.prepare(QStringLiteral("select count(*) from %1 where c1=? and c2=?").arg(table));

@@ -1,0 +1,108 @@
+#include "products/account_commands.h"
+
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "exchange/quillmont_api.h"
+#include "platform/seams.h"
+#include "products/account_eur_card.h"
+#include "trading/order_lists.h"
+
+#include <QLabel>
+
+namespace account {
+
+void depositCommand(AccountCards& cards) {
+    if (!cards.CheckConnection()) return;
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    if (investor->IsVerified != state.sc.snapshot()->TR) {
+        platform::ShowInfo(kNotVerified);
+        return;
+    }
+    const CommandStates s = cards.states();
+    if (!s.deposit) {
+        if (!s.depositReason.isEmpty()) platform::ShowInfo(s.depositReason);
+        return;
+    }
+    const Kind kind = cards.kind;
+    const Members& m = members(kind);
+    if (kind != Kind::SafeBox) platform::logActivity(m.logPrefix + QStringLiteral("Balance - Deposit command"));
+    const QString coin = cards.Label11->text().toUpper();
+    if (!isFiat(coin)) {
+        if (kind == Kind::SwapBalance)
+            platform::ShowInfo(QStringLiteral("I accept that new addresses are generated after Swap balance transaction "
+                                              "is finished. Old addresses will not be usable."));
+        if (cards.hooks.openCryptoDeposit) cards.hooks.openCryptoDeposit(m.priznak, coin);
+        return;
+    }
+    const Pair probe = unwrapPair(kind);
+    if (probe.key.isEmpty()) {
+        platform::ShowInfo(kNoConfiguration);
+        return;
+    }
+    // The reference names the bank currency and its address, also on the other fiat row.
+    const QString bank = Decipher(investor->BankCurrency);
+    TAddress address;
+    {
+        TQuillmontApi api;
+        address = api.GetAddresses(probe.key, probe.secret).GetAddress(bank.toUpper());
+    }
+    const std::optional<QString> reference =
+        fiatReference(kind, Decipher(investor->login), bank, address.cryptoAddress);
+    if (!reference) {
+        platform::ShowInfo(kNoAddress);
+        return;
+    }
+    if (cards.hooks.openFiatDeposit) cards.hooks.openFiatDeposit(m.priznak, coin, *reference);
+}
+
+void withdrawCommand(AccountCards& cards) {
+    if (!cards.CheckConnection()) {
+        platform::ShowError(QStringLiteral("Internet connection failed. Can not withdraw"));
+        return;
+    }
+    if (cards.Label11->text().isEmpty()) return;
+    const Kind kind = cards.kind;
+    // The safe box writes no activity log.
+    if (kind != Kind::SafeBox) platform::logActivity(members(kind).logPrefix + QStringLiteral("Balance - Withdraw command"));
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    const CommandStates s = cards.states();
+    if (kind == Kind::SwapBalance && cards.locks && cards.locks().ownStatement) {
+        platform::ShowInfo(s.withdrawReason);
+        return;
+    }
+    if (investor->IsVerified != state.sc.snapshot()->TR) {
+        platform::ShowInfo(kNotVerified + QLatin1Char('.'));
+        return;
+    }
+    if (Decipher(state.Options.snapshot()->GeneralWith) != QLatin1String("tssOn")) {
+        platform::ShowInfo(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later."));
+        return;
+    }
+    if (!s.withdraw) {
+        if (!s.withdrawReason.isEmpty()) platform::ShowInfo(s.withdrawReason);
+        return;
+    }
+    const QString coin = cards.Label11->text().toUpper();
+    bool pending = false;
+    try {
+        pending = cards.hooks.database &&
+                  trading::hasPendingWithdrawal(cards.hooks.database->CON_4,
+                                                db::Schema::physicalName(members(kind).withdrawalTable),
+                                                investor->login, coin);
+    } catch (const db::DbError&) {
+        return;  // a second failure ends the command without a code mail
+    }
+    if (pending) {
+        platform::ShowError(QStringLiteral("There is another Your pending cryptocurrency withdrawal request. You can not "
+                                           "insert more than one request on one cryptocurrency"));
+        return;
+    }
+    if (cards.hooks.startWithdrawal) cards.hooks.startWithdrawal(coin);
+}
+
+}  // namespace account
