@@ -1,5 +1,7 @@
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/for_signature_card.h"
+#include "consumer_account/payment_card.h"
+#include "consumer_account/payment_workers.h"
 #include "consumer_account/payment_orders.h"
 #include "core/confirmation_code_window.h"
 #include "shell/login_flow.h"
@@ -182,6 +184,7 @@ TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"
     Card12 = makeCard("Card12", "CryptoDeposit");
     Card13 = makeCard("Card13", "AutotradeDeposit");
     Card14 = makeCard("Card14", "Trader");
+    payment = new consumer_account::PaymentCard(this, Card1);
     {
         auto* l = new QVBoxLayout(Card2);
         RadioButton5 = new QRadioButton(QStringLiteral("All"), Card2);
@@ -712,7 +715,10 @@ void TForm94::BalanceClick(const QString& currency) {
 
 // ---- Entry points of the cards ----------------------------------------------------------
 
-void TForm94::NewPaymentFormat() { emit loadingStarted(QStringLiteral("NewPaymentFormat")); }
+void TForm94::NewPaymentFormat() {
+    emit loadingStarted(QStringLiteral("NewPaymentFormat"));
+    payment->NewPaymentFormat();
+}
 void TForm94::NewEncashFormat() { emit loadingStarted(QStringLiteral("NewEncashFormat")); }
 void TForm94::Print_Templates() { emit loadingStarted(QStringLiteral("Print_Templates")); }
 void TForm94::Print_EncashTemplates() { emit loadingStarted(QStringLiteral("Print_EncashTemplates")); }
@@ -748,7 +754,37 @@ void TForm94::MonthlyFee() {
 void TForm94::DepositCommand() { consumer_account::balanceDepositCommand(*this); }
 void TForm94::FiatDepositCommand() { consumer_account::balanceFiatDepositCommand(*this); }
 
-bool TForm94::Make_Signature() { return false; }
+namespace {
+consumer_account::OrderHooks paymentHooks(TForm94* w, consumer_account::OrderMode mode) {
+    QPointer<TForm94> window(w);
+    consumer_account::OrderHooks hooks;
+    hooks.take = [window, mode]() -> std::optional<consumer_account::OrderValues> {
+        if (!window) return std::nullopt;
+        return window->payment->takeValues(mode);
+    };
+    hooks.reset = [window](const Decimal& reserved) {
+        if (window) window->payment->resetAfterStore(reserved);
+    };
+    return hooks;
+}
+} // namespace
+
+bool TForm94::Make_Signature() {
+    if (database().CheckConnection() != 1 || !ProgramState::current().CanStart()) return false;
+    return workers::Worker::Launch(new consumer_account::TMake_SignatureThread(
+        paymentHooks(this, consumer_account::OrderMode::SignNow), {&ProgramState::current(), &database()}));
+}
+
+bool TForm94::Add_To_Signature() {
+    if (database().CheckConnection() != 1) return false;
+    if (!investor::monthlyFeePaid(*ProgramState::current().Investor.snapshot())) {
+        platform::ShowError(consumer_account::kFeeUnpaid);
+        return false;
+    }
+    if (!ProgramState::current().CanStart()) return false;
+    return workers::Worker::Launch(new consumer_account::TAdd_To_SignatureThread(
+        paymentHooks(this, consumer_account::OrderMode::ForSignature), {&ProgramState::current(), &database()}));
+}
 bool TForm94::Make_EncasheSignature() { return false; }
 bool TForm94::Sign_All() { return forSignature->Sign_All(); }
 

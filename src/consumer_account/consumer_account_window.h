@@ -22,7 +22,7 @@ class QTableWidget;
 class QTimer;
 class TForm155;
 namespace db { class Database; }
-namespace consumer_account { class ForSignatureCard; }
+namespace consumer_account { class ForSignatureCard; class PaymentCard; }
 namespace consumer_account {
 class AutotradeDepositsCard;
 class CryptoDepositCard;
@@ -166,8 +166,17 @@ public:
     // Operations run by the code window after a match. Each returns whether
     // it started its work; they start nothing until the signing cards are built.
     bool Make_Signature();
+    // "Sign now" of New payment: the signing gates, the code mail and the
+    // code window waiting for "Sign".
+    bool Sign1() { return openSigning(QStringLiteral("Sign")); }
+    // "Add for signature" of New payment: no code; the connection and the
+    // monthly fee, then worker 45. Returns whether the worker started.
+    bool Add_To_Signature();
     bool Make_EncasheSignature();
     bool Sign_All();
+
+    // ---- New payment card (Card1) ------------------------------------------------------
+    consumer_account::PaymentCard* payment = nullptr;
 
     // ---- For signature card (Card2) ------------------------------------------------
     consumer_account::ForSignatureCard* forSignature = nullptr;

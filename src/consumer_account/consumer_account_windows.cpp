@@ -1,6 +1,8 @@
 #include "consumer_account/consumer_account_windows.h"
 
 #include "consumer_account/consumer_account_window.h"
+#include "consumer_account/payment_notice_windows.h"
+#include "consumer_account/schedule_dialog.h"
 #include "shell/product_hub_window.h"
 #include "core/confirmation_code_window.h"
 #include "trading/quick_trade_frame.h"
@@ -10,6 +12,12 @@
 
 void registerConsumerAccountWindows(platform::Forms& forms, db::Database& database) {
     TForm94* ca = forms.create<TForm94>();
+    // The pop-ups and the schedule dialog of the payment card.
+    forms.create<TForm104>();
+    forms.create<TForm105>();
+    forms.create<TForm106>();
+    forms.create<TForm156>();
+    if (!forms.get<consumer_account::TForm95>()) forms.create<consumer_account::TForm95>();
     ca->setContext(&forms, &database);
     database.registerWindow(db::ConnectionWindow::ConsumerAccount, connectionHooks(ca, &TForm94::Image92, true));
 

@@ -245,6 +245,12 @@ const IconMapping kIconTable[] = {
     {"New address", "add_location"},
     {"Find", "search"},
     {"Paste", "content_paste"},
+    // ---- the consumer account's payment card
+    {"Quillmont partner", "group"},
+    {"Sign now", "edit"},
+    {"Add for signature", "playlist_add_check"},
+    {"Save as template", "bookmark"},
+    {"Schedule", "event"},
 };
 
 QMutex& fontMutex() {

@@ -1,7 +1,7 @@
 #include "products/partner_addresses.h"
 
 #include "core/database.h"
-#include "core/keys.h"
+#include "funds/partner_deposit_addresses.h"
 #include "exchange/quillmont_api.h"
 
 namespace partners {
@@ -22,16 +22,12 @@ QStringList OfferedCurrencies(const TAddresses& addresses, const TCurrencies& wi
 
 PartnerAddresses LoadPartnerAddresses(const db::ConnectionPtr& c, const QString& investorsTable, const QString& referralCode) {
     PartnerAddresses out;
-    db::Query q(c, QStringLiteral("select c69,c89,c168,c169 from %1 where c89=?").arg(investorsTable));
-    q.bind(referralCode);
-    q.exec();
-    if (!q.next()) return out;
-    ApiKeyPair pair = UnwrapKeyPair(q.text(0), q.text(2), q.text(3));
-    if (pair.isEmpty()) return out;
     TQuillmontApi api;
+    const funds::PartnerDeposit deposit = funds::PartnerDepositAddresses(c, investorsTable, referralCode, api);
+    if (!deposit.found) return out;
     const TCurrencies withdrawable = api.GetCurrenciesOnlyWithdrawable();
-    out.addresses = api.GetAddresses(pair.key, pair.secret);
-    out.ok = api.lastStatus() == exchange::CallStatus::Ok;
+    out.addresses = deposit.addresses;
+    out.ok = deposit.ok;
     out.offered = OfferedCurrencies(out.addresses, withdrawable, api.markers().BT, api.markers().RX);
     return out;
 }

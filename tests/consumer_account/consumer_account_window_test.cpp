@@ -135,6 +135,12 @@ protected:
         demo->CanFIATDeposit = Encipher("true");
         demo->CA_IsFeePaid = "true";
         state.Investor.replace(*demo);
+        // A partner link, so that New payment opens without its notice.
+        RPartner1 partner;
+        partner.id = "1";
+        partner.caption = Encipher("Paula Partner");
+        partner.partner_referal_code = "PAULA001";
+        state.PartnerList.replace(TPartnerList{partner});
         setProductAccessProvider(nullptr);
         exchange::RefreshCurrencies(caches);
 

@@ -269,6 +269,9 @@ protected:
     void SetUp() override {
         testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30)));
         fixture = std::make_unique<testing_support::TestDatabase>();
+        // The demo's charges are counted: start without his seeded orders.
+        QSqlQuery(fixture->open()).exec(
+            QStringLiteral("delete from %1").arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal"))));
         ex.start();
         const platform::Config& c = platform::Config::current();
         for (int n = 1; n <= 7; ++n) {

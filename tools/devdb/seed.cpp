@@ -904,6 +904,92 @@ void seedPartnerProductAccounts(QSqlDatabase& database) {
     }
 }
 
+// The consumer account's orders: the first partner lets the demo investor
+// encash too (his link to the demo with c4 the "true" marker), and the demo
+// has one unsigned payment to that partner and one unsigned encashment from
+// him waiting in "For signature". Each row is added while the payer has no
+// row of its message and kind.
+void seedConsumerAccountOrders(QSqlDatabase& database, const QDateTime& now) {
+    const Profile demo = DemoProfile();
+    const Profile paula = PartnerProfile(1);
+    if (!investorExists(database, paula.login)) return;
+    run(database, QStringLiteral("update %1 set c4=? where c3=? and c2=?").arg(db::Schema::physicalName(QStringLiteral("Partners"))),
+        {E(QStringLiteral("true")), E(paula.login), demo.referralCode});
+    const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    const QString date = now.toString(QStringLiteral("dd.MM.yyyy")), time = now.toString(QStringLiteral("hh:mm:ss"));
+    struct Order {
+        const Profile* payer;
+        QString amount, blockchainFee, debited, serviceFee, to, from, recipient, recipientCode, payerName, message;
+        bool encashment;
+    };
+    const QString demoName = demo.name + QLatin1Char(' ') + demo.surname;
+    const QString paulaName = paula.name + QLatin1Char(' ') + paula.surname;
+    const Order orders[] = {
+        {&demo, QStringLiteral("0.002"), QStringLiteral("0.0005"), QStringLiteral("0.0025"), QStringLiteral("0.0001"),
+         QStringLiteral("bc1qpaula0consumer000000000000000000000"), QStringLiteral("bc1qdemo0consumer0account00000000000000"),
+         paulaName, paula.referralCode, demoName + QStringLiteral("  "), QStringLiteral("Invoice 2026-118"), false},
+        {&paula, QStringLiteral("0.01"), QStringLiteral("0.0005"), QStringLiteral("0.0105"), QStringLiteral("0.0001"),
+         QStringLiteral("bc1qdemo0consumer0account00000000000000"), QStringLiteral("bc1qpaula0consumer000000000000000000000"),
+         demoName + QStringLiteral("  "), demo.referralCode, paulaName, QStringLiteral("Monthly share"), true},
+    };
+    for (const Order& o : orders) {
+        const QString key = o.payer->login + QLatin1Char('_') + date + QLatin1Char('_') + time + QLatin1Char('_') + o.debited;
+        QSqlQuery q(database);
+        q.prepare(QStringLiteral("select id from %1 where c1=? and c16=? and c31=?").arg(table));
+        q.addBindValue(E(o.payer->login));
+        q.addBindValue(E(o.message));
+        q.addBindValue(E(o.encashment ? QStringLiteral("true") : QStringLiteral("false")));
+        if (!q.exec() || q.next()) continue;
+        QList<QPair<QString, QVariant>> row;
+        const auto add = [&row](const char* column, const QVariant& value) { row.append({QString::fromLatin1(column), value}); };
+        add("c1", E(o.payer->login));
+        add("c2", E(QStringLiteral("BTC")));
+        add("c3", E(o.debited));
+        add("c4", E(o.to));
+        add("c5", QString(""));
+        add("c6", QString(""));
+        add("c7", QString(""));
+        add("c8", E(date));
+        add("c9", E(time));
+        add("c10", E(QStringLiteral("unsigned")));
+        add("c11", E(key));
+        add("c12", E(QStringLiteral("---")));
+        add("c13", QString(""));
+        add("c14", QString(""));
+        add("c15", QString(""));
+        add("c16", E(o.message));
+        add("c17", QString(""));
+        add("c18", E(o.recipient));
+        add("c19", o.recipientCode);
+        add("c20", E(QStringLiteral("once")));
+        add("c21", QString(""));
+        add("c22", QString(""));
+        add("c23", QString(""));
+        add("c24", QString(""));
+        add("c25", E(QStringLiteral("false")));
+        add("c26", QString(""));
+        add("c27", QString(""));
+        add("c28", qint64(-1));
+        add("c29", now.toString(QStringLiteral("yyyyMMdd")).toLongLong());
+        add("c30", QString(""));
+        add("c31", E(o.encashment ? QStringLiteral("true") : QStringLiteral("false")));
+        add("c32", E(o.from));
+        add("c33", QString(""));
+        add("c38", E(QStringLiteral("BTC")));
+        add("c39", E(o.serviceFee));
+        add("c40", E(o.payerName));
+        add("c41", E(o.amount));
+        add("c42", E(o.payerName.trimmed()));
+        add("c43", E(QStringLiteral("false")));
+        add("c44", E(QStringLiteral("0")));
+        add("c45", E(QStringLiteral("calc")));
+        add("c46", E(QStringLiteral("EUR")));
+        add("c47", E(o.blockchainFee));
+        const qint64 id = insertReturningId(database, table, row);
+        run(database, QStringLiteral("update %1 set c36=? where id=?").arg(table), {id, id});
+    }
+}
+
 // The demo investor's saved screen layout: one window of each kind, so the
 // first showing of the screen-layout toolbar opens them. Added once (while
 // the demo has no layout row); the portfolio row is added to an earlier
@@ -1430,6 +1516,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedDepositDistribution(main.database, now);
             seedPartnerRequests(main.database, now);
             seedPartnerProductAccounts(main.database);
+            seedConsumerAccountOrders(main.database, now);
             seedPendingWithdrawal(main.database);
             seedSafeBox(main.database);
             seedRegularSavings(main.database, now);

@@ -1,0 +1,964 @@
+#include "consumer_account/payment_card.h"
+
+#include "consumer_account/consumer_account_window.h"
+#include "consumer_account/payment_notice_windows.h"
+#include "consumer_account/schedule.h"
+#include "consumer_account/schedule_dialog.h"
+#include "consumer_account/service_fee.h"
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+#include "funds/partner_deposit_addresses.h"
+#include "platform/seams.h"
+#include "shell/product_hub_window.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCursor>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+
+#include <qcustomplot.h>
+
+namespace consumer_account {
+
+namespace {
+
+QString T(const char* s) { return QString::fromLatin1(s); }
+
+Decimal numberOf(const QString& text) {
+    try {
+        return MyStrToFloat(text.trimmed());
+    } catch (...) {
+        return {};
+    }
+}
+
+TTickers cachedTickers() {
+    TTickers t;
+    for (const TTicker& x : exchange::ExchangeCaches::current().TickerList.snapshot()->Items()) t.Add(x);
+    return t;
+}
+
+QString general(const Decimal& d) { return FloatToStr(d); }
+QString fixed8(const Decimal& d) { return FormatFixed(d, 8); }
+
+const QColor kYellow(255, 213, 0);
+const QColor kPanelColour(25, 29, 34);  // 2235673
+
+void setCaptionColour(QWidget* caption, const QColor& colour) {
+    QPalette p = caption->palette();
+    p.setColor(QPalette::WindowText, colour);
+    caption->setPalette(p);
+}
+
+const char* const kFigureHints[6] = {
+    "Current balance of selected cryptocrrency on Your account",
+    "Reserved balance of selected cryptocrrency on Your account pending for processing",
+    "Total fee for withdrawal selected cryptocurrency from Your account",
+    "Minimal quantity of selected cryptocurrency allowed to withdrawal",
+    "Minimum to withdraw = Fee + Minimal amount",
+    "Maximum to withdraw = Balance - Reserved",
+};
+
+// Shows the legend on hover, hides it on leaving, toggles it on a click;
+// the fee value shows the fee tip while the mouse rests on it.
+class HoverFilter : public QObject {
+public:
+    HoverFilter(QObject* parent, std::function<void(QEvent::Type)> on) : QObject(parent), on_(std::move(on)) {}
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Enter || e->type() == QEvent::Leave || e->type() == QEvent::MouseButtonRelease)
+            on_(e->type());
+        return false;
+    }
+private:
+    std::function<void(QEvent::Type)> on_;
+};
+
+} // namespace
+
+PaymentCard::PaymentCard(TForm94* window, QWidget* card) : QObject(card), w_(window) { build(card); }
+
+bool PaymentCard::connected() const { return w_->databaseInUse().CheckConnection() == 1; }
+
+void PaymentCard::build(QWidget* card) {
+    auto* outer = new QVBoxLayout(card);
+    outer->setContentsMargins(12, 8, 12, 8);
+    outer->setSpacing(6);
+
+    // Destinations.
+    static const char* const kLabels[kPaymentKinds] = {"Label6", "Label7", "Label8", "Label9", "Label10", "Label11"};
+    static const char* const kImages[kPaymentKinds] = {"Image11", "Image12", "Image13", "Image14", "Image15", "Image16"};
+    auto* kindRow = new QHBoxLayout;
+    for (int i = 0; i < kPaymentKinds; ++i) {
+        kinds[i] = platform::makeMenuEntry(card, T(kImages[i]), T(kLabels[i]), PaymentKindCaptions()[i], kindRow);
+        connect(kinds[i].caption, &platform::ClickLabel::clicked, this, [this, i] { choosePaymentKind(i); });
+    }
+    kindRow->addStretch(1);
+    outer->addLayout(kindRow);
+
+    // Partner and coin.
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    Label18 = new QLabel(QStringLiteral("Quillmont partner :"), card);
+    Label18->setObjectName(T("Label18"));
+    ComboBox1 = new QComboBox(card);
+    ComboBox1->setObjectName(T("ComboBox1"));
+    ComboBox2 = new QComboBox(card);
+    ComboBox2->setObjectName(T("ComboBox2"));
+    noticeIcon = platform::makePicture(T("Image27"), QString::fromLatin1(platform::symbol::kInformation), card,
+                                       QStringLiteral("Notice"));
+    noticeIcon->hide();
+    offlineLine = new QLabel(card);
+    offlineLine->setObjectName(T("Label74"));
+    setCaptionColour(offlineLine, kYellow);
+    auto* coinCaption = new QLabel(QStringLiteral("Cryptocurrency :"), card);
+    grid->addWidget(Label18, 0, 0);
+    grid->addWidget(ComboBox1, 0, 1);
+    grid->addWidget(coinCaption, 0, 2);
+    grid->addWidget(ComboBox2, 0, 3);
+    grid->addWidget(noticeIcon, 0, 4);
+    grid->addWidget(offlineLine, 0, 5);
+
+    // Address and tag with their copy, paste and clear pictures.
+    const auto addressRow = [&](int row, const char* caption, QLabel*& captionLabel, QLineEdit*& edit,
+                                const char* editName, platform::ClickLabel*& copy, platform::IconLabel*& tick,
+                                platform::ClickLabel*& paste, platform::ClickLabel*& clear, const char* suffix) {
+        captionLabel = new QLabel(T(caption), card);
+        edit = new QLineEdit(card);
+        edit->setObjectName(T(editName));
+        edit->setReadOnly(true);
+        copy = platform::makePicture(T("ImageCopy") + T(suffix), QString::fromLatin1(platform::symbol::kCopy), card,
+                                     QStringLiteral("Copy"));
+        tick = new platform::IconLabel(T("ImageTick") + T(suffix), {}, card);
+        tick->setIcon(QString::fromLatin1(platform::symbol::kConfirmed), 18);
+        tick->hide();
+        paste = platform::makePicture(T("ImagePaste") + T(suffix), QStringLiteral("Paste"), card, QStringLiteral("Paste"));
+        clear = platform::makePicture(T("ImageClear") + T(suffix), QString::fromLatin1(platform::symbol::kClear), card,
+                                      QStringLiteral("Clear"));
+        auto* line = new QHBoxLayout;
+        line->addWidget(edit, 1);
+        for (QWidget* x : {static_cast<QWidget*>(copy), static_cast<QWidget*>(tick), static_cast<QWidget*>(paste),
+                           static_cast<QWidget*>(clear)})
+            line->addWidget(x);
+        grid->addWidget(captionLabel, row, 0);
+        grid->addLayout(line, row, 1, 1, 5);
+        QLineEdit* e = edit;
+        platform::IconLabel* t = tick;
+        connect(copy, &platform::ClickLabel::clicked, this, [e, t] {
+            QApplication::clipboard()->setText(e->text());
+            t->show();
+        });
+        connect(paste, &platform::ClickLabel::clicked, this, [e] {
+            if (!e->isReadOnly()) e->setText(QApplication::clipboard()->text().trimmed());
+        });
+        connect(clear, &platform::ClickLabel::clicked, this, [e] {
+            if (!e->isReadOnly()) e->clear();
+        });
+    };
+    addressRow(1, "Address :", addressCaption, Edit15, "Edit15", copyAddress, addressTick, pasteAddress, clearAddress, "Address");
+    addressRow(2, "Tag :", tagCaption, Edit16, "Edit16", copyTag, tagTick, pasteTag, clearTag, "Tag");
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    outer->addLayout(grid);
+
+    // Figures beside the chart.
+    auto* middle = new QHBoxLayout;
+    auto* figuresGrid = new QGridLayout;
+    static const char* const kCaptions[6] = {"Balance : ", "Reserved : ", "Fee >=", "Min amount : ", "Min : ", "Max : "};
+    static const char* const kValueNames[6] = {"Label66", "Label67", "Label68", "Label69", "Label70", "Label71"};
+    platform::ClickLabel** captions[6] = {&balanceCaption, &reservedCaption, &feeCaption, &minAmountCaption,
+                                          &minCaption, &maxCaption};
+    QLabel** values[6] = {&Label66, &Label67, &Label68, &Label69, &Label70, &Label71};
+    for (int i = 0; i < 6; ++i) {
+        *captions[i] = new platform::ClickLabel(T("LabelCaption") + QString::number(i), T(kCaptions[i]), card);
+        *values[i] = new QLabel(QStringLiteral("0.00000000"), card);
+        (*values[i])->setObjectName(T(kValueNames[i]));
+        figuresGrid->addWidget(*captions[i], i, 0);
+        figuresGrid->addWidget(*values[i], i, 1);
+        const QString hint = T(kFigureHints[i]);
+        connect(*captions[i], &platform::ClickLabel::clicked, this, [hint] { platform::ShowInfo(hint); });
+    }
+    Label68->installEventFilter(new HoverFilter(this, [this](QEvent::Type t) {
+        auto* tip = w_->formsInUse().get<TForm105>();
+        if (!tip) return;
+        if (t == QEvent::Enter) tip->showBeside(QCursor::pos());
+        else if (t == QEvent::Leave) tip->close();
+    }));
+    middle->addLayout(figuresGrid);
+
+    DBChart1 = new QCustomPlot(card);
+    DBChart1->setObjectName(T("DBChart1"));
+    DBChart1->setMinimumSize(330, 150);
+    DBChart1->setBackground(QBrush(platform::darkColor()));
+    DBChart1->yAxis->setVisible(false);
+    DBChart1->xAxis->setVisible(false);
+    DBChart1->axisRect()->setAutoMargins(QCP::msNone);
+    DBChart1->axisRect()->setMargins(QMargins(4, 4, 4, 4));
+    static const QColor kBarColours[5] = {QColor(120, 120, 128), QColor(55, 191, 189), QColor(230, 140, 40),
+                                          QColor(255, 213, 0), QColor(90, 160, 90)};
+    for (int i = 0; i < 5; ++i) {
+        bars[i] = new QCPBars(DBChart1->yAxis, DBChart1->xAxis);
+        bars[i]->setName(BarCaptions()[i]);
+        bars[i]->setWidth(0.7);
+        bars[i]->setPen(Qt::NoPen);
+        bars[i]->setBrush(kBarColours[i]);
+    }
+    DBChart1->yAxis->setRange(0.4, 5.6);
+    DBChart1->yAxis->setRangeReversed(true);
+    DBChart1->legend->setVisible(false);
+    DBChart1->legend->setBrush(QBrush(platform::darkColor()));
+    DBChart1->legend->setTextColor(Qt::white);
+    chartLegend = nullptr;
+    DBChart1->installEventFilter(new HoverFilter(this, [this](QEvent::Type t) {
+        if (t == QEvent::Enter) DBChart1->legend->setVisible(true);
+        else if (t == QEvent::Leave) DBChart1->legend->setVisible(false);
+        else DBChart1->legend->setVisible(!DBChart1->legend->visible());
+        DBChart1->replot();
+    }));
+    DBChart1->hide();
+    middle->addWidget(DBChart1, 1);
+    outer->addLayout(middle);
+
+    // Amount.
+    Panel4 = new QFrame(card);
+    Panel4->setObjectName(T("Panel4"));
+    Panel4->setAutoFillBackground(true);
+    {
+        QPalette p = Panel4->palette();
+        p.setColor(QPalette::Window, kPanelColour);
+        Panel4->setPalette(p);
+    }
+    auto* amountRow = new QHBoxLayout(Panel4);
+    amountRow->addWidget(new QLabel(QStringLiteral("Amount :"), Panel4));
+    NumberBox1 = new QLineEdit(QStringLiteral("0"), Panel4);
+    NumberBox1->setObjectName(T("NumberBox1"));
+    NumberBox1->setValidator(new QRegularExpressionValidator(QRegularExpression(T("[0-9]*([.,][0-9]{0,8})?")), NumberBox1));
+    amountRow->addWidget(NumberBox1, 1);
+    warningIcon = platform::makeWarningIcon(T("Image19"), Panel4, QStringLiteral("Can not continue"));
+    amountRow->addWidget(warningIcon);
+    unconfirmed = platform::makeWarningIcon(T("Image20"), Panel4, QStringLiteral("Check I CONFIRM AMOUNT checkbox to continiue"),
+                                            QString::fromLatin1(platform::symbol::kInformation));
+    amountRow->addWidget(unconfirmed);
+    outer->addWidget(Panel4);
+    connect(NumberBox1, &QLineEdit::textEdited, this, [this] { NumberBox1Change(); });
+    connect(warningIcon, &platform::ClickLabel::clicked, this, [this] {
+        if (auto* f = w_->formsInUse().get<TForm104>()) {
+            f->ClearReasons();
+            for (const QString& m : lastCheck_.messages) f->AddReason(m);
+            platform::ExecModal(f);
+        }
+    });
+    connect(unconfirmed, &platform::ClickLabel::clicked, this,
+            [] { platform::ShowInfo(QStringLiteral("Check I CONFIRM AMOUNT checkbox to continiue")); });
+
+    // Fiat format.
+    auto* fiatRow = new QHBoxLayout;
+    fiatSlide = platform::makePicture(T("Image94"), QString::fromLatin1(platform::symbol::kNext), card,
+                                      QStringLiteral("Fiat format"));
+    fiatRow->addWidget(fiatSlide);
+    fiatPanel = new QFrame(card);
+    fiatPanel->setObjectName(T("Panel41"));
+    auto* fp = new QHBoxLayout(fiatPanel);
+    fp->setContentsMargins(0, 0, 0, 0);
+    CheckBox4 = new QCheckBox(QStringLiteral("Activate fiat format"), fiatPanel);
+    CheckBox4->setObjectName(T("CheckBox4"));
+    NumberBox3 = new QLineEdit(QStringLiteral("0"), fiatPanel);
+    NumberBox3->setObjectName(T("NumberBox3"));
+    NumberBox3->setValidator(new QRegularExpressionValidator(QRegularExpression(T("[0-9]*([.,][0-9]{0,2})?")), NumberBox3));
+    Label165 = new QLabel(QStringLiteral("EUR"), fiatPanel);
+    Label165->setObjectName(T("Label165"));
+    UpDown2Up = platform::makePicture(T("UpDown2Up"), QString::fromLatin1(platform::symbol::kPrevious), fiatPanel, QStringLiteral("EUR / USD"));
+    UpDown2Down = platform::makePicture(T("UpDown2Down"), QString::fromLatin1(platform::symbol::kNext), fiatPanel, QStringLiteral("EUR / USD"));
+    RadioButton8 = new QRadioButton(QStringLiteral("Calc"), fiatPanel);
+    RadioButton8->setObjectName(T("RadioButton8"));
+    RadioButton9 = new QRadioButton(QStringLiteral("Change"), fiatPanel);
+    RadioButton9->setObjectName(T("RadioButton9"));
+    fiatInfo = platform::makePicture(T("Image95"), QString::fromLatin1(platform::symbol::kInformation), fiatPanel,
+                                     QStringLiteral("Notice"));
+    for (QWidget* x : {static_cast<QWidget*>(CheckBox4), static_cast<QWidget*>(NumberBox3),
+                       static_cast<QWidget*>(Label165), static_cast<QWidget*>(UpDown2Up),
+                       static_cast<QWidget*>(UpDown2Down), static_cast<QWidget*>(RadioButton8),
+                       static_cast<QWidget*>(RadioButton9), static_cast<QWidget*>(fiatInfo)})
+        fp->addWidget(x);
+    fp->addStretch(1);
+    fiatRow->addWidget(fiatPanel, 1);
+    outer->addLayout(fiatRow);
+    fiatPanel->hide();
+    connect(fiatSlide, &platform::ClickLabel::clicked, this, [this] { fiatPanel->setVisible(!fiatPanel->isVisible()); });
+    connect(CheckBox4, &QCheckBox::clicked, this, [this] { CheckBox4Click(); });
+    connect(NumberBox3, &QLineEdit::textEdited, this, [this] { NumberBox3Change(); });
+    connect(UpDown2Up, &platform::ClickLabel::clicked, this, [this] { UpDown2Changing(); });
+    connect(UpDown2Down, &platform::ClickLabel::clicked, this, [this] { UpDown2Changing(); });
+    connect(fiatInfo, &platform::ClickLabel::clicked, this, [this] {
+        if (auto* f = w_->formsInUse().get<TForm156>()) platform::ExecModal(f);
+    });
+    connect(noticeIcon, &platform::ClickLabel::clicked, this, [this] {
+        if (auto* f = w_->formsInUse().get<TForm106>()) platform::ExecModal(f);
+    });
+
+    // The five texts.
+    static const char* const kTextCaptions[5] = {"Variable symbol", "Constant symbol", "Specific symbol",
+                                                  "Message to recipient", "Payer's reference"};
+    auto* textsGrid = new QGridLayout;
+    for (int i = 0; i < 5; ++i) {
+        textCaptions[i] = new QLabel(T(kTextCaptions[i]), card);
+        texts[i] = new QLineEdit(card);
+        texts[i]->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+        const int row = i < 3 ? 0 : 2, column = i < 3 ? i : i - 3;
+        textsGrid->addWidget(textCaptions[i], row, column);
+        textsGrid->addWidget(texts[i], row + 1, column);
+        QLineEdit* e = texts[i];
+        connect(e, &QLineEdit::textChanged, this, [this, e] { textChanged(e); });
+    }
+    outer->addLayout(textsGrid);
+
+    // Template, schedule, confirmation and commands.
+    auto* templateRow = new QHBoxLayout;
+    templateCaption = new QLabel(QStringLiteral("Template"), card);
+    ComboBox3 = new QComboBox(card);
+    ComboBox3->setObjectName(T("ComboBox3"));
+    templateNameCaption = new QLabel(QStringLiteral("Template name"), card);
+    Edit6 = new QLineEdit(card);
+    Edit6->setObjectName(T("Edit6"));
+    templateRow->addWidget(templateCaption);
+    templateRow->addWidget(ComboBox3, 1);
+    templateRow->addWidget(templateNameCaption);
+    templateRow->addWidget(Edit6, 1);
+    saveTemplate = platform::makeMenuEntry(card, T("Image28"), T("Label20"), QStringLiteral("Save as template"), templateRow);
+    saveTemplate.setEnabled(false);
+    outer->addLayout(templateRow);
+    connect(Edit6, &QLineEdit::textChanged, this, [this] { textChanged(Edit6); });
+
+    auto* scheduleRow = new QHBoxLayout;
+    RadioButton1 = new QRadioButton(card);
+    RadioButton1->setObjectName(T("RadioButton1"));
+    onlyOnceCaption = new platform::ClickLabel(T("Label14"), QStringLiteral("Only once"), card);
+    RadioButton2 = new QRadioButton(card);
+    RadioButton2->setObjectName(T("RadioButton2"));
+    scheduleRow->addWidget(RadioButton1);
+    scheduleRow->addWidget(onlyOnceCaption);
+    scheduleRow->addSpacing(16);
+    scheduleRow->addWidget(RadioButton2);
+    scheduleEntry = platform::makeMenuEntry(card, T("Image29"), T("Label15"), QStringLiteral("Schedule"), scheduleRow);
+    scheduleSummary = new QLabel(card);
+    scheduleSummary->setObjectName(T("LabelScheduleSummary"));
+    scheduleRow->addWidget(scheduleSummary, 1);
+    outer->addLayout(scheduleRow);
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
+    connect(onlyOnceCaption, &platform::ClickLabel::clicked, this, [this] {
+        RadioButton1->setChecked(true);
+        RadioButton1Click();
+    });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
+    connect(scheduleEntry.caption, &platform::ClickLabel::clicked, this, [this] { Schedule(); });
+
+    auto* commandRow = new QHBoxLayout;
+    CheckBox2 = new QCheckBox(card);
+    CheckBox2->setObjectName(T("CheckBox2"));
+    confirmCaption = new platform::ClickLabel(T("Label19"), QStringLiteral("I confirm amount and fees"), card);
+    commandRow->addWidget(CheckBox2);
+    commandRow->addWidget(confirmCaption);
+    commandRow->addStretch(1);
+    signNow = platform::makeMenuEntry(card, T("Image21"), T("Label12"), QStringLiteral("Sign now"), commandRow);
+    addForSignature = platform::makeMenuEntry(card, T("Image23"), T("Label16"), QStringLiteral("Add for signature"), commandRow);
+    outer->addLayout(commandRow);
+    outer->addStretch(1);
+    connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
+    connect(confirmCaption, &platform::ClickLabel::clicked, this, [this] {
+        CheckBox2->setChecked(!CheckBox2->isChecked());
+        CheckBox2Click();
+    });
+    connect(signNow.caption, &platform::ClickLabel::clicked, this, [this] { w_->Sign1(); });
+    connect(addForSignature.caption, &platform::ClickLabel::clicked, this, [this] { w_->Add_To_Signature(); });
+    connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox1Change(); });
+    connect(ComboBox2, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox2Change(); });
+    for (auto* b : {RadioButton8, RadioButton9}) b->setChecked(b == RadioButton8);
+    RadioButton1->setChecked(true);
+    for (auto* m : {&signNow, &addForSignature}) {
+        m->caption->hide();
+        m->image->hide();
+    }
+    applyKindLook();
+}
+
+// ---- Amounts ----------------------------------------------------------------------------------
+
+Decimal PaymentCard::amount() const { return numberOf(NumberBox1->text()); }
+Decimal PaymentCard::fiatAmount() const { return numberOf(NumberBox3->text()); }
+QString PaymentCard::coin() const { return ComboBox2->currentText(); }
+
+void PaymentCard::setAmount(const Decimal& value) {
+    const int decimals = coin().toUpper() == QLatin1String("EUR") || coin().toUpper() == QLatin1String("USD") ? 2 : 8;
+    NumberBox1->setText(value.isZero() ? QStringLiteral("0") : MyFloatToStr(RoundTo(value, -decimals)));
+    figures_.amount = numberOf(NumberBox1->text());
+}
+
+void PaymentCard::redrawBars() {
+    const QList<double> v = BarValues(figures_);
+    w_->S1 = figures_.serviceFee;
+    w_->S2 = figures_.blockchainFee;
+    w_->S3 = figures_.amount;
+    w_->S5 = figures_.reserved;
+    for (int i = 0; i < 5; ++i) bars[i]->setData(QVector<double>{double(i + 1)}, QVector<double>{std::max(0.0, v[i])});
+    double top = 0;
+    for (double x : v) top = std::max(top, x);
+    DBChart1->xAxis->setRange(0, top > 0 ? top * 1.05 : 1);
+    DBChart1->setVisible(figures_.remainder() > Decimal());
+    DBChart1->replot();
+}
+
+// ---- Opening and destinations -------------------------------------------------------------------
+
+void PaymentCard::NewPaymentFormat() {
+    filling_ = true;
+    ComboBox2->clear();
+    w_->Address.clear();
+    CheckBox2->setChecked(false);
+    for (auto* m : {&signNow, &addForSignature}) {
+        m->caption->hide();
+        m->image->hide();
+    }
+    w_->PaymentIndex = Partner;
+    applyKindLook();
+    for (QLineEdit* e : texts) e->clear();
+    setTextsVisible(true);
+    RadioButton2->setEnabled(true);
+    setTemplateControlsVisible(true);
+    RadioButton1->setChecked(true);
+    RadioButton1Click();
+    figures_ = PaymentFigures();
+    LoadPartners();
+    w_->Print_Templates();
+    NumberBox1->setText(QStringLiteral("0"));
+    NumberBox3->setText(QStringLiteral("0"));
+    figures_.amount = Decimal();
+    redrawBars();
+    Edit6->clear();
+    RadioButton8->setChecked(true);
+    CheckBox4->setChecked(false);
+    Label165->setText(Decipher(ProgramState::current().Investor.snapshot()->BankCurrency).toUpper());
+    if (Label165->text().isEmpty()) Label165->setText(QStringLiteral("EUR"));
+    CheckBox4Click();
+    fiatPanel->hide();
+    filling_ = false;
+}
+
+void PaymentCard::LoadPartners() {
+    if (!connected()) return;
+    const auto links = ProgramState::current().PartnerList.snapshot();
+    if (links->isEmpty()) {
+        ComboBox1->setEnabled(false);
+    } else {
+        ComboBox1->setEnabled(true);
+    }
+    ComboBox1->clear();
+    w_->IndexTable.clear();
+    for (const RPartner1& link : *links) {
+        RPartner94 p;
+        p.id = link.id;
+        p.name = Decipher(link.caption);
+        p.ReferalCode = link.partner_referal_code;
+        w_->IndexTable.append(p);
+        ComboBox1->addItem(p.name);
+    }
+    w_->Card1->setEnabled(true);
+    if (ComboBox1->count() > 0) {
+        ComboBox1->setCurrentIndex(0);
+        ComboBox1Change();
+    } else if (w_->PaymentIndex == Partner) {
+        w_->Card1->setEnabled(false);
+        platform::ShowInfo(QStringLiteral("You have no Quillmont partners. Controls disabled"));
+    }
+}
+
+void PaymentCard::applyKindLook() {
+    for (int i = 0; i < kPaymentKinds; ++i) setCaptionColour(kinds[i].caption, i == w_->PaymentIndex ? kYellow : Qt::white);
+    const bool partner = w_->PaymentIndex == Partner, external = w_->PaymentIndex == External;
+    Label18->setVisible(partner);
+    ComboBox1->setVisible(partner);
+    Edit15->setReadOnly(!external);
+    Edit16->setReadOnly(!external);
+    for (auto* x : {pasteAddress, clearAddress}) x->setVisible(external);
+    for (auto* x : {pasteTag, clearTag}) x->setVisible(external);
+}
+
+void PaymentCard::setTextsVisible(bool on) {
+    for (int i = 0; i < 5; ++i) {
+        texts[i]->setVisible(on);
+        textCaptions[i]->setVisible(on);
+    }
+}
+
+void PaymentCard::setTemplateControlsVisible(bool on) {
+    for (QWidget* x : {static_cast<QWidget*>(templateCaption), static_cast<QWidget*>(ComboBox3),
+                       static_cast<QWidget*>(templateNameCaption), static_cast<QWidget*>(Edit6),
+                       static_cast<QWidget*>(saveTemplate.caption), static_cast<QWidget*>(saveTemplate.image)})
+        x->setVisible(on);
+}
+
+void PaymentCard::choosePaymentKind(int kind) {
+    w_->PaymentIndex = kind;
+    PaymentChange();
+}
+
+void PaymentCard::PaymentChange() {
+    RadioButton1->setChecked(true);
+    RadioButton1Click();
+    const int kind = w_->PaymentIndex;
+    if (kind >= SwapBalance) {
+        const KindCheck check = CheckKind(kind, *ProgramState::current().Investor.snapshot(),
+                                          Encipher(QStringLiteral("true")));
+        if (!check.allowed) {
+            w_->PaymentIndex = Partner;
+            PaymentChange();
+            if (!check.message.isEmpty()) platform::ShowInfo(check.message);
+            return;
+        }
+    }
+    applyKindLook();
+    for (QLineEdit* e : texts) e->clear();
+    if (kind == Partner) {
+        setTextsVisible(true);
+        RadioButton2->setEnabled(true);
+        setTemplateControlsVisible(true);
+        QCoreApplication::processEvents();
+    } else if (kind == External) {
+        Edit15->clear();
+        Edit16->clear();
+        Edit15->setFocus();
+        setTextsVisible(false);
+        RadioButton2->setEnabled(true);
+        setTemplateControlsVisible(true);
+    } else {
+        Edit15->clear();
+        Edit16->clear();
+        Edit15->setFocus();
+        setTextsVisible(false);
+        RadioButton1->setChecked(true);
+        RadioButton1Click();
+        RadioButton2->setEnabled(false);
+        scheduleEntry.setEnabled(false);
+        setTemplateControlsVisible(false);
+    }
+    LoadCurrencies();
+}
+
+void PaymentCard::ComboBox1Change() {
+    if (connected()) LoadCurrencies();
+}
+
+void PaymentCard::LoadCurrencies() {
+    if (!connected()) return;
+    if (ComboBox1->currentText().isEmpty()) {
+        Control_1();
+        return;
+    }
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    const auto withdrawable = caches.CurrencyListWithdrawable.snapshot();
+    const auto sc = state.sc.snapshot();
+    TQuillmontApi api;
+    AddressFilter filter;
+    filter.withdrawable = *withdrawable;
+    filter.addressMarkers = {sc->BT, sc->RX};
+    filter.rules = [&api](const TCurrency& c) { return api.WithdrawalControlLite(c); };
+    const int kind = w_->PaymentIndex;
+    ComboBox2->clear();
+    w_->Address.clear();
+    if (kind == External) {
+        for (const QString& c : ExternalCoins(filter)) ComboBox2->addItem(c);
+    } else {
+        TAddresses addresses;
+        try {
+            if (kind == Partner) {
+                const int i = ComboBox1->currentIndex();
+                const QString code = i >= 0 && i < w_->IndexTable.size() ? w_->IndexTable[i].ReferalCode : QString();
+                const db::ConnectionPtr c = w_->databaseInUse().NewConnection();
+                if (c) addresses = funds::PartnerDepositAddresses(c, state.DB.Investors, code, api).addresses;
+            } else {
+                QString ak, sk;
+                switch (kind) {
+                case SwapBalance: ak = investor->AK_SB_ReadTrade; sk = investor->SC_SB_ReadTrade; break;
+                case DepositDistribution: ak = investor->AK_DD_ReadTrade; sk = investor->SC_DD_ReadTrade; break;
+                case SafeBox: ak = investor->AK_SF_ReadTrade; sk = investor->SC_SF_ReadTrade; break;
+                default: ak = investor->AK_FT_ReadTrade; sk = investor->SC_FT_ReadTrade; break;
+                }
+                const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, ak, sk);
+                if (!pair.isEmpty()) addresses = api.GetAddresses(pair.key, pair.secret);
+            }
+        } catch (const db::DbError&) {
+            // the card keeps what it showed
+        }
+        w_->Address = TargetAddresses(addresses, filter);
+        for (const RAddress94& a : w_->Address) ComboBox2->addItem(a.Currency);
+    }
+    if (ComboBox2->count() > 0) {
+        ComboBox2->setCurrentIndex(0);
+        ComboBox2Change();
+    } else {
+        LoadAddress();
+    }
+    Control_1();
+}
+
+// ---- Coin and figures --------------------------------------------------------------------------------
+
+void PaymentCard::ComboBox2Change() {
+    if (ComboBox2->currentText().isEmpty() || !connected()) return;
+    if (CheckBox4->isChecked()) fiatToAmount(false);
+    LoadAddress();
+    if (w_->PaymentIndex == External) {
+        Edit15->clear();
+        Edit16->clear();
+    }
+    Control_1();
+}
+
+void PaymentCard::LoadAddress() {
+    const int kind = w_->PaymentIndex;
+    const QString c = coin();
+    const bool fiatCoin = c.toUpper() == QLatin1String("EUR") || c.toUpper() == QLatin1String("USD");
+    if (kind != External) {
+        addressTick->hide();
+        const int i = ComboBox2->currentIndex();
+        const RAddress94 a = i >= 0 && i < w_->Address.size() ? w_->Address[i] : RAddress94{};
+        Edit15->setText(a.Address);
+        const bool tagged = !a.Tag.isEmpty();
+        for (QWidget* x : {static_cast<QWidget*>(Edit16), static_cast<QWidget*>(tagCaption),
+                           static_cast<QWidget*>(copyTag), static_cast<QWidget*>(pasteTag),
+                           static_cast<QWidget*>(clearTag)})
+            x->setVisible(tagged);
+        Edit16->setText(a.Tag);
+        tagTick->hide();
+        Edit15->setVisible(!fiatCoin);
+        addressCaption->setVisible(!fiatCoin);
+    } else {
+        for (QWidget* x : {static_cast<QWidget*>(Edit16), static_cast<QWidget*>(tagCaption),
+                           static_cast<QWidget*>(copyTag), static_cast<QWidget*>(pasteTag),
+                           static_cast<QWidget*>(clearTag)})
+            x->setVisible(true);
+    }
+    figures_.balance = figures_.blockchainFee = figures_.serviceFee = figures_.reserved = Decimal();
+    minimum_ = maximum_ = Decimal();
+    for (QLabel* l : {Label66, Label68, Label69, Label70, Label71}) l->setText(QStringLiteral("0.00000000"));
+    offlineLine->clear();
+    noticeIcon->hide();
+    if (!c.isEmpty()) {
+        ProgramState& state = ProgramState::current();
+        const auto investor = state.Investor.snapshot();
+        const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
+        TQuillmontApi api;
+        if (!pair.isEmpty()) figures_.balance = api.GetBalance_fast(pair.key, pair.secret, c).Balance;
+        Label66->setText(fixed8(figures_.balance));
+        const TCurrency record = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(c.toUpper());
+        figures_.blockchainFee = numberOf(record.TxFee);
+        w_->Fee_Glob = figures_.blockchainFee;
+        const NoticeView notice = NoticeOf(record.Notice, state.sc.snapshot()->BT);
+        if (notice.visible) {
+            if (auto* f = w_->formsInUse().get<TForm106>()) f->Label2->setText(notice.text);
+            noticeIcon->show();
+        }
+        offlineLine->setText(notice.offline);
+        computeFee();
+        Label69->setText(general(figures_.minAmount()));
+        minimum_ = figures_.minimum();
+        Label70->setText(general(minimum_));
+        try {
+            const db::ConnectionPtr conn = w_->databaseInUse().CON_4;
+            figures_.reserved = ReservedSum(conn, db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
+                                            investor->login, c);
+        } catch (const db::DbError&) {
+        }
+        Label67->setText(general(figures_.reserved));
+        maximum_ = figures_.maximum();
+        Label71->setText(maximum_ > Decimal() ? general(maximum_) : QStringLiteral("0.00000000"));
+    }
+    redrawBars();
+}
+
+void PaymentCard::computeFee() {
+    const QString c = coin().toUpper();
+    if (c.isEmpty()) return;
+    ProgramState& state = ProgramState::current();
+    const auto options = state.Options.snapshot();
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    const FeeInputs in = FeeInputsFrom(c, amount(), Decipher(options->FeeCurrency), numberOf(Decipher(options->FT_Withdrawal_Fee)),
+                                       numberOf(Decipher(options->BTFee)), *caches.MarketList.snapshot(),
+                                       *caches.CurrencyList.snapshot(), cachedTickers());
+    const FeeOutcome fee = CalculateFee(in);
+    if (fee.minTradeSizeMissing) platform::ShowInfo(kMinTradeSizeUnreadable);
+    feeComputed_ = fee.computed;
+    figures_.serviceFee = fee.fee.SellQuantity;
+    w_->Quillmont_fee = figures_.serviceFee;
+    Label68->setText(general(figures_.feeTotal()));
+    if (auto* tip = w_->formsInUse().get<TForm105>())
+        tip->setFees(general(figures_.blockchainFee), general(figures_.serviceFee), coin());
+}
+
+// ---- Amount, confirmation and fiat format ------------------------------------------------------------
+
+void PaymentCard::NumberBox1Change() {
+    CheckBox2->setChecked(false);
+    figures_.amount = amount();
+    computeFee();
+    applyConfirmation();
+    Control_1();
+    redrawBars();
+}
+
+void PaymentCard::applyConfirmation() {
+    const bool on = CheckBox2->isChecked();
+    unconfirmed->setVisible(!on);
+    for (auto* m : {&signNow, &addForSignature}) {
+        m->caption->setVisible(on);
+        m->image->setVisible(on);
+    }
+}
+
+void PaymentCard::CheckBox2Click() {
+    if (CheckBox2->isChecked() && ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false")) {
+        if (hubLinks().withdrawCAFeeRequest) hubLinks().withdrawCAFeeRequest();
+    }
+    applyConfirmation();
+}
+
+void PaymentCard::CheckBox4Click() {
+    const bool on = CheckBox4->isChecked();
+    for (QWidget* x : {static_cast<QWidget*>(RadioButton8), static_cast<QWidget*>(RadioButton9),
+                       static_cast<QWidget*>(NumberBox3), static_cast<QWidget*>(UpDown2Up),
+                       static_cast<QWidget*>(UpDown2Down)})
+        x->setEnabled(on);
+    NumberBox3->setText(QStringLiteral("0"));
+    NumberBox1->setEnabled(!on);
+}
+
+Decimal PaymentCard::CALCULATE_Ammount(const QString& Sell_Coin, const QString& Buy_Coin, const Decimal& Fee,
+                                       const Decimal& Sell_ammount) const {
+    return FiatToCoin(cachedTickers(), Sell_Coin, Buy_Coin, Fee, Sell_ammount);
+}
+
+void PaymentCard::fiatToAmount(bool capped) {
+    const Decimal btFee = numberOf(Decipher(ProgramState::current().Options.snapshot()->BTFee));
+    Decimal value = CALCULATE_Ammount(Label165->text(), coin(), btFee, fiatAmount());
+    if (capped) value = CappedAmount(value, figures_.balance, figures_.reserved);
+    setAmount(value);
+    CheckBox2->setChecked(false);
+    applyConfirmation();
+    redrawBars();
+}
+
+void PaymentCard::NumberBox3Change() {
+    if (!CheckBox4->isChecked()) return;
+    fiatToAmount(true);
+    computeFee();
+    Control_1();
+}
+
+void PaymentCard::UpDown2Changing() {
+    if (!CheckBox4->isChecked()) return;
+    Label165->setText(NextFiatCurrency(Label165->text()));
+    fiatToAmount(false);
+    computeFee();
+    Control_1();
+}
+
+// ---- Texts -----------------------------------------------------------------------------------------
+
+void PaymentCard::textChanged(QLineEdit* edit) {
+    if (TextTooLong(edit->text())) {
+        edit->clear();
+        platform::ShowError(kTextTooLong);
+    }
+    if (edit == Edit6) saveTemplate.setEnabled(!Edit6->text().isEmpty());
+}
+
+// ---- Once or scheduled ---------------------------------------------------------------------------------
+
+void PaymentCard::RadioButton1Click() {
+    if (!RadioButton1->isChecked()) return;
+    scheduleEntry.setEnabled(false);
+    w_->Scheduler = OneOffSchedule();
+    scheduleSummary->clear();
+    Control_1();
+}
+
+void PaymentCard::RadioButton2Click() {
+    if (!RadioButton2->isChecked()) return;
+    scheduleEntry.setEnabled(true);
+    Control_1();
+    Schedule();
+}
+
+void PaymentCard::Schedule() {
+    auto* dialog = w_->formsInUse().get<TForm95>();
+    if (dialog) {
+        dialog->record = &w_->Scheduler;
+        dialog->coin = [this] { return coin(); };
+        dialog->serverToday = []() -> std::optional<QDate> {
+            const QDate d = QDate::fromString(Decipher(ProgramState::current().sc.snapshot()->ServerDate),
+                                              QStringLiteral("dd.MM.yyyy"));
+            if (!d.isValid()) return std::nullopt;
+            return d;
+        };
+        dialog->Run();
+    }
+    const RSchedule& s = w_->Scheduler;
+    if (s.InitilaDate.isEmpty()) {
+        // No server date or nothing chosen: the card stays "Only once".
+        RadioButton1->setChecked(true);
+        RadioButton1Click();
+        return;
+    }
+    const auto first = DateOfIndex(s.InitilaDate);
+    scheduleSummary->setText(QStringLiteral("First payment %1, %2, %3")
+                                 .arg(first ? first->toString(QStringLiteral("dd.MM.yyyy")) : s.InitilaDate,
+                                      IntervalText(s.Periodicity).section(QStringLiteral(" : "), 1),
+                                      ValidUntilText(s.Valid_value1, s.Valid_value2, coin())));
+    Control_1();
+}
+
+// ---- Checks --------------------------------------------------------------------------------------------
+
+void PaymentCard::Control_1() {
+    if (amount() < Decimal()) {
+        setAmount(Decimal());
+        redrawBars();
+    }
+    ControlInputs in;
+    in.figures = figures_;
+    in.figures.amount = amount();
+    in.minimum = minimum_;
+    in.maximum = maximum_;
+    in.offline = offlineLine->text();
+    in.partnersEmpty = ComboBox1->count() == 0;
+    in.currenciesEmpty = ComboBox2->count() == 0;
+    in.scheduled = RadioButton2->isChecked();
+    in.feeUnpaid = ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
+    in.feeNotComputed = !feeComputed_ && !coin().isEmpty();
+    lastCheck_ = consumer_account::Control_1(in);
+    const bool enabled = lastCheck_.commandsEnabled();
+    signNow.setEnabled(enabled);
+    addForSignature.setEnabled(enabled);
+    warningIcon->setVisible(!enabled);
+    for (QWidget* x : {static_cast<QWidget*>(minCaption), static_cast<QWidget*>(Label70),
+                       static_cast<QWidget*>(maxCaption), static_cast<QWidget*>(Label71)})
+        x->setVisible(lastCheck_.minMaxVisible);
+}
+
+// ---- Templates and orders --------------------------------------------------------------------------------
+
+void PaymentCard::applyTemplate(const PaymentCardFill& fill) {
+    filling_ = true;
+    w_->PaymentIndex = std::clamp(fill.paymentKind, 0, kPaymentKinds - 1);
+    if (w_->PaymentIndex == Partner) {
+        int found = -1;
+        for (int i = 0; i < w_->IndexTable.size() && found < 0; ++i)
+            if ((!fill.partnerReferralCode.isEmpty() && w_->IndexTable[i].ReferalCode == fill.partnerReferralCode) ||
+                (fill.partnerReferralCode.isEmpty() && w_->IndexTable[i].name == fill.partnerName))
+                found = i;
+        if (found >= 0) ComboBox1->setCurrentIndex(found);
+    }
+    PaymentChange();  // reloads the coins of the destination
+    const int coinIndex = ComboBox2->findText(fill.coin, Qt::MatchFixedString);
+    if (coinIndex >= 0 && coinIndex != ComboBox2->currentIndex()) {
+        ComboBox2->setCurrentIndex(coinIndex);
+        ComboBox2Change();
+    }
+    if (w_->PaymentIndex == External) {
+        Edit15->setText(fill.address);
+        Edit16->setText(fill.tag);
+    }
+    const bool textsShown = w_->PaymentIndex == Partner;
+    for (int i = 0; i < 5; ++i) texts[i]->setText(textsShown ? fill.symbols[i].left(kTextLimit) : QString());
+    Edit6->setText(fill.templateName.left(kTextLimit));
+    CheckBox4->setChecked(fill.fiat);
+    CheckBox4Click();
+    if (fill.fiat) {
+        Label165->setText(fill.fiatCurrency.toUpper() == QLatin1String("USD") ? QStringLiteral("USD") : QStringLiteral("EUR"));
+        NumberBox3->setText(MyFloatToStr(fill.fiatAmount));
+        (fill.fiatMode == QLatin1String("change") ? RadioButton9 : RadioButton8)->setChecked(true);
+        fiatToAmount(false);
+    } else {
+        setAmount(fill.amount);
+    }
+    NumberBox1Change();
+    if (fill.repeat && RadioButton2->isEnabled()) {
+        RadioButton2->setChecked(true);
+        scheduleEntry.setEnabled(true);
+        w_->Scheduler = fill.schedule;
+        const auto first = DateOfIndex(fill.schedule.InitilaDate);
+        scheduleSummary->setText(first ? QStringLiteral("First payment %1").arg(first->toString(QStringLiteral("dd.MM.yyyy")))
+                                       : QString());
+        Control_1();
+    }
+    filling_ = false;
+}
+
+std::optional<OrderValues> PaymentCard::takeValues(OrderMode mode) const {
+    const int kind = w_->PaymentIndex;
+    const int partner = ComboBox1->currentIndex();
+    if (coin().isEmpty()) return std::nullopt;
+    if (kind == Partner && (partner < 0 || partner >= w_->IndexTable.size())) return std::nullopt;
+    const auto investor = ProgramState::current().Investor.snapshot();
+    OrderValues v;
+    v.kind = OrderKind::Payment;
+    v.mode = mode;
+    v.payerKey = investor->login;
+    v.payerLogin = Decipher(investor->login);
+    v.coin = coin();
+    v.amount = amount();
+    v.blockchainFee = w_->Fee_Glob;
+    v.serviceFee = w_->Quillmont_fee;
+    v.toAddress = Edit15->text();
+    v.toTag = Edit16->text();
+    for (int i = 0; i < 5; ++i) v.symbols[i] = texts[i]->text();
+    const RPartner94 p = partner >= 0 && partner < w_->IndexTable.size() ? w_->IndexTable[partner] : RPartner94{};
+    v.recipientName = RecipientNameOf(kind, ComboBox1->currentText());
+    v.recipientCode = RecipientCodeOf(kind, p.ReferalCode);
+    v.repeat = RadioButton2->isChecked();
+    v.schedule = w_->Scheduler;
+    v.templateName = Edit6->text();
+    v.payerName = PayerName(*investor);
+    v.fiat = CheckBox4->isChecked();
+    v.fiatQuantity = fiatAmount();
+    v.fiatMode = RadioButton8->isChecked() ? QStringLiteral("calc") : RadioButton9->isChecked() ? QStringLiteral("change") : QString();
+    v.fiatCurrency = Label165->text();
+    return v;
+}
+
+void PaymentCard::resetAfterStore(const Decimal& reserved) {
+    CheckBox2->setChecked(false);
+    for (auto* m : {&signNow, &addForSignature}) {
+        m->caption->hide();
+        m->image->hide();
+    }
+    QPalette p = Panel4->palette();
+    p.setColor(QPalette::Window, kPanelColour);
+    Panel4->setPalette(p);
+    NumberBox3->setText(QStringLiteral("0"));
+    NumberBox1->setText(QStringLiteral("0"));
+    for (QLineEdit* e : texts) e->clear();
+    Edit6->clear();
+    figures_.amount = Decimal();
+    figures_.reserved = reserved;
+    Label67->setText(general(reserved));
+    redrawBars();
+}
+
+} // namespace consumer_account

@@ -1,0 +1,162 @@
+#pragma once
+// The consumer account's "New payment" card (Card1 of TForm94): the kind of
+// destination, the partner, the coin and its target address, the amount
+// (typed or derived from a fiat amount), the figures and the five-bar chart,
+// the symbols and messages, once or on a schedule, the confirmation and the
+// commands "Sign now" and "Add for signature". The rules are
+// payment_card_rules.h's; the card holds only controls and their wiring.
+#include "consumer_account/consumer_account_records.h"
+#include "consumer_account/payment_card_rules.h"
+#include "consumer_account/payment_orders.h"
+#include "core/numeric.h"
+#include "platform/window_base.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QCustomPlot;
+class QCPBars;
+class QFrame;
+class QLineEdit;
+class QRadioButton;
+class TForm94;
+
+namespace consumer_account {
+
+// A stored payment template as the card applies it (the template cards fill
+// it from their rows). Every text is plain.
+struct PaymentCardFill {
+    int paymentKind = 0;          // PaymentIndex 0..5
+    QString partnerReferralCode;  // kind 0: the partner chosen by his code ...
+    QString partnerName;          // ... or, without a code, by his listed name
+    QString coin;
+    Decimal amount;
+    QString address, tag;         // kind 1 only: the typed address and tag
+    bool fiat = false;
+    Decimal fiatAmount;
+    QString fiatCurrency;         // "EUR" or "USD"
+    QString fiatMode;             // "calc" or "change"
+    QString symbols[5];           // variable, constant, specific symbol, message, payer's reference
+    QString templateName;
+    bool repeat = false;
+    RSchedule schedule;           // used when `repeat`
+};
+
+class PaymentCard : public QObject {
+    Q_OBJECT
+public:
+    PaymentCard(TForm94* window, QWidget* card);
+
+    // ---- Controls ------------------------------------------------------------------------
+    platform::MenuEntry kinds[kPaymentKinds];  // the six destination captions
+    QLabel* Label18 = nullptr;                 // "Quillmont partner :"
+    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr;
+    platform::ClickLabel* noticeIcon = nullptr;  // opens TForm106
+    QLabel* offlineLine = nullptr;
+    QLabel *addressCaption = nullptr, *tagCaption = nullptr;
+    QLineEdit *Edit15 = nullptr, *Edit16 = nullptr;
+    platform::ClickLabel *copyAddress = nullptr, *pasteAddress = nullptr, *clearAddress = nullptr;
+    platform::ClickLabel *copyTag = nullptr, *pasteTag = nullptr, *clearTag = nullptr;
+    platform::IconLabel *addressTick = nullptr, *tagTick = nullptr;
+    // Figures: captions and values.
+    platform::ClickLabel *balanceCaption = nullptr, *reservedCaption = nullptr, *feeCaption = nullptr,
+                         *minAmountCaption = nullptr, *minCaption = nullptr, *maxCaption = nullptr;
+    QLabel *Label66 = nullptr, *Label67 = nullptr, *Label68 = nullptr, *Label69 = nullptr, *Label70 = nullptr,
+           *Label71 = nullptr;  // Balance, Reserved, Fee >=, Min amount, Min, Max
+    QCustomPlot* DBChart1 = nullptr;
+    QCPBars* bars[5] = {};
+    QLabel* chartLegend = nullptr;
+    QFrame* Panel4 = nullptr;
+    QLineEdit* NumberBox1 = nullptr;
+    platform::ClickLabel* warningIcon = nullptr;   // opens TForm104
+    platform::ClickLabel* unconfirmed = nullptr;   // "Check I CONFIRM AMOUNT ..."
+    QLineEdit* texts[5] = {};                      // Edit1..Edit5
+    QLabel* textCaptions[5] = {};
+    QLabel *templateCaption = nullptr, *templateNameCaption = nullptr;
+    QLineEdit* Edit6 = nullptr;
+    platform::MenuEntry saveTemplate;
+    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr;
+    platform::ClickLabel* onlyOnceCaption = nullptr;
+    platform::MenuEntry scheduleEntry;
+    QLabel* scheduleSummary = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    platform::ClickLabel* confirmCaption = nullptr;
+    platform::MenuEntry signNow;            // Image21 / Label12
+    platform::MenuEntry addForSignature;    // Image23 / Label16
+    QCheckBox* CheckBox4 = nullptr;         // "Activate fiat format"
+    QFrame* fiatPanel = nullptr;
+    platform::ClickLabel* fiatSlide = nullptr;
+    QLineEdit* NumberBox3 = nullptr;
+    QLabel* Label165 = nullptr;
+    platform::ClickLabel *UpDown2Up = nullptr, *UpDown2Down = nullptr, *fiatInfo = nullptr;
+    QRadioButton *RadioButton8 = nullptr, *RadioButton9 = nullptr;
+
+    // ---- Operations ------------------------------------------------------------------------
+    void NewPaymentFormat();
+    void LoadPartners();
+    void PaymentChange();
+    void choosePaymentKind(int kind);  // a destination caption
+    void ComboBox1Change();
+    void LoadCurrencies();
+    void ComboBox2Change();
+    void LoadAddress();
+    void NumberBox1Change();
+    void CheckBox2Click();
+    void CheckBox4Click();
+    void NumberBox3Change();
+    void UpDown2Changing();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void Schedule();
+    void Control_1();
+
+    // Sets the card from a stored template: kind, partner, coin, amount,
+    // address and tag, fiat values, texts, template name and schedule. The
+    // confirmation stays cleared.
+    void applyTemplate(const PaymentCardFill& fill);
+
+    // The values an order stores, taken when the investor answered "Yes";
+    // nullopt when no partner (kind 0) or no coin is chosen.
+    std::optional<OrderValues> takeValues(OrderMode mode) const;
+    // After a stored order: confirmation cleared, commands hidden, amounts 0,
+    // texts cleared, the reserved figure shown anew.
+    void resetAfterStore(const Decimal& reserved);
+
+    // Read by the checks and the workers.
+    Decimal amount() const;
+    Decimal fiatAmount() const;
+    QString coin() const;
+    const PaymentFigures& figures() const { return figures_; }
+    QStringList messages() const { return lastCheck_.messages; }
+    bool feeComputed() const { return feeComputed_; }
+
+    // The window's own fiat conversion over the cached tickers.
+    Decimal CALCULATE_Ammount(const QString& Sell_Coin, const QString& Buy_Coin, const Decimal& Fee,
+                              const Decimal& Sell_ammount) const;
+
+private:
+    void build(QWidget* card);
+    void applyKindLook();
+    void setTextsVisible(bool on);
+    void setTemplateControlsVisible(bool on);
+    void setAmount(const Decimal& value);
+    void redrawBars();
+    void computeFee();
+    void applyConfirmation();
+    void textChanged(QLineEdit* edit);
+    void fiatToAmount(bool capped);
+    bool connected() const;
+
+    TForm94* w_;
+    PaymentFigures figures_;
+    Decimal minimum_, maximum_;
+    bool feeComputed_ = true;
+    ControlOutcome lastCheck_;
+    bool filling_ = false;   // programmatic changes do not clear the confirmation twice
+};
+
+} // namespace consumer_account

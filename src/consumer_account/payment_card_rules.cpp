@@ -1,0 +1,168 @@
+#include "consumer_account/payment_card_rules.h"
+
+#include "core/investor.h"
+
+#include <QRegularExpression>
+
+namespace consumer_account {
+
+namespace {
+
+bool isFiat(const QString& symbol) {
+    const QString s = symbol.toUpper();
+    return s == QLatin1String("EUR") || s == QLatin1String("USD");
+}
+
+bool passes(const AddressFilter& filter, const QString& symbol) {
+    if (symbol.trimmed().isEmpty() || isFiat(symbol)) return false;
+    const TCurrency c = filter.withdrawable.GetCurrency(symbol.toUpper());
+    if (c.Symbol.isEmpty()) return false;
+    return !filter.rules || filter.rules(c) == QLatin1String("true");
+}
+
+Decimal askOf(const TTickers& tickers, const QString& market) {
+    const TTicker t = tickers.GetTicker(market);
+    if (t.Symbol.isEmpty() || t.AskRate.trimmed().isEmpty()) return {};
+    try {
+        return MyStrToFloat(t.AskRate);
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+const QStringList& PaymentKindCaptions() {
+    static const QStringList captions = {QStringLiteral("Quillmont partner"), QStringLiteral("External"),
+                                         QStringLiteral("Swap balance"),      QStringLiteral("Deposit distribution"),
+                                         QStringLiteral("Safe box"),          QStringLiteral("Free trading")};
+    return captions;
+}
+
+KindCheck CheckKind(int kind, const RInvestor& investor, const QString& tr) {
+    switch (kind) {
+    case SwapBalance:
+        if (investor.SwapBalanceActivated != tr) return {false, QStringLiteral("Swap balance is not activated")};
+        return {};
+    case DepositDistribution:
+        if (investor.DepositDistributionActivated != tr)
+            return {false, QStringLiteral("Deposit distribution is not activated")};
+        return {};
+    case SafeBox:
+        if (investor.Is_SF_Open != tr || investor.SafeBoxActivated != tr) return {false, {}};
+        return {};
+    case FreeTrading:
+        if (investor.FreeTradingActivated != tr) return {false, QStringLiteral("Free trading is not activated")};
+        return {};
+    default: return {};
+    }
+}
+
+QList<RAddress94> TargetAddresses(const TAddresses& addresses, const AddressFilter& filter) {
+    QList<RAddress94> out;
+    for (const TAddress& a : addresses) {
+        if (!passes(filter, a.currencySymbol)) continue;
+        bool marked = false;
+        for (const QString& m : filter.addressMarkers)
+            if (!m.isEmpty() && a.cryptoAddress.contains(m)) marked = true;
+        if (marked) continue;
+        out.append({QString::number(out.size()), a.currencySymbol, a.cryptoAddress, a.cryptoAddressTag});
+    }
+    return out;
+}
+
+QStringList ExternalCoins(const AddressFilter& filter) {
+    QStringList out;
+    for (const TCurrency& c : filter.withdrawable)
+        if (passes(filter, c.Symbol)) out << c.Symbol;
+    return out;
+}
+
+Decimal FiatToCoin(const TTickers& tickers, const QString& fiat, const QString& coin, const Decimal& feePercent,
+                   const Decimal& fiatAmount) {
+    const QString f = fiat.toUpper(), c = coin.toUpper();
+    try {
+        const Decimal a = (Decimal::fromInt(100) - feePercent) / Decimal::fromInt(100);
+        Decimal result;
+        const TTicker direct = tickers.GetTicker(c + QLatin1Char('-') + f);
+        if (!direct.Symbol.isEmpty()) {
+            const Decimal ask = askOf(tickers, direct.Symbol);
+            if (!ask.isZero()) result = fiatAmount / ask * a;
+        } else {
+            const Decimal btcAsk = askOf(tickers, QStringLiteral("BTC-") + f);
+            const Decimal d = btcAsk.isZero() ? Decimal() : a * (fiatAmount / btcAsk);
+            const Decimal coinAsk = c == QLatin1String("BTC") ? Decimal::fromInt(1)
+                                                              : askOf(tickers, c + QStringLiteral("-BTC"));
+            if (!coinAsk.isZero()) result = c == QLatin1String("BTC") ? d : a * (d / coinAsk);
+        }
+        return RoundTo(result, -12);
+    } catch (...) {  // outside the decimal range
+        return {};
+    }
+}
+
+Decimal CappedAmount(const Decimal& amount, const Decimal& balance, const Decimal& reserved) {
+    Decimal cap = balance - reserved;
+    if (cap < Decimal()) cap = Decimal();
+    return amount < cap ? amount : cap;
+}
+
+QString NextFiatCurrency(const QString& current) {
+    return current.toUpper() == QLatin1String("EUR") ? QStringLiteral("USD") : QStringLiteral("EUR");
+}
+
+Decimal PaymentFigures::maximum() const {
+    const Decimal m = balance - reserved;
+    return m > Decimal() ? m : Decimal();
+}
+
+Decimal PaymentFigures::remainder() const { return balance - amount - blockchainFee - serviceFee - reserved; }
+
+const QStringList& BarCaptions() {
+    static const QStringList captions = {QStringLiteral("Reserved"), QStringLiteral("Quillmont fee"),
+                                         QStringLiteral("Blockchain fee"), QStringLiteral("To pay"),
+                                         QStringLiteral("Remainder")};
+    return captions;
+}
+
+QList<double> BarValues(const PaymentFigures& f) {
+    return {f.reserved.toDouble(), f.serviceFee.toDouble(), f.blockchainFee.toDouble(), f.amount.toDouble(),
+            f.remainder().toDouble()};
+}
+
+NoticeView NoticeOf(const QString& notice, const QString& brandWord) {
+    NoticeView v;
+    if (notice.isEmpty()) return v;
+    v.visible = true;
+    v.text = notice;
+    if (!brandWord.isEmpty())
+        v.text.replace(QRegularExpression(QRegularExpression::escape(brandWord),
+                                          QRegularExpression::CaseInsensitiveOption),
+                       QStringLiteral("Quillmont"));
+    if (notice == kOfflineNotice) v.offline = kOfflineNotice;
+    return v;
+}
+
+ControlOutcome Control_1(const ControlInputs& in) {
+    ControlOutcome out;
+    const PaymentFigures& f = in.figures;
+    Decimal amount = f.amount < Decimal() ? Decimal() : f.amount;
+    if (in.minimum >= in.maximum) {
+        out.messages << QStringLiteral("Maximum available amount for withdrawal is lower than minimum required amount");
+        out.minMaxVisible = false;
+    }
+    if (f.balance.isZero()) out.messages << QStringLiteral("Zero balance of selected cryptocurrency on Your account");
+    if (!in.offline.isEmpty()) out.messages << kOfflineNotice;
+    if (amount.isZero()) out.messages << QStringLiteral("You selected zero amount for withdrawal from Your account");
+    if (amount > f.balance - f.reserved - f.feeTotal())
+        out.messages << QStringLiteral("Withdrawal amount > Balance - Reserved - Fee");
+    if (amount < f.minAmount()) out.messages << QStringLiteral("Withdrawal amount < Min amount");
+    if (in.partnersEmpty) out.messages << QStringLiteral("Select Quillmont partner");
+    if (in.currenciesEmpty) out.messages << QStringLiteral("Select cryptocurrency");
+    if (in.scheduled && amount > Decimal()) out.messages.clear();
+    if (in.feeUnpaid) out.messages << QStringLiteral("Monthly fee is not paid. Account is limited");
+    if (in.feeNotComputed) out.messages << kFeeNotComputedMessage;
+    return out;
+}
+
+} // namespace consumer_account

@@ -1,0 +1,108 @@
+#pragma once
+// The rules of the consumer account's "New payment" card (Card1) as plain
+// functions: which destination kinds the investor may use, which deposit
+// addresses and coins the card offers, the fiat conversion of the window,
+// the card's figures and bars, the coin notice, the text limit and the ten
+// checks of Control_1 in their order.
+#include "consumer_account/consumer_account_records.h"
+#include "core/numeric.h"
+#include "exchange/exchange_records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct RInvestor;
+
+namespace consumer_account {
+
+// ---- Destination kinds (PaymentIndex) ---------------------------------------------
+enum PaymentKind { Partner = 0, External = 1, SwapBalance = 2, DepositDistribution = 3, SafeBox = 4, FreeTrading = 5 };
+inline constexpr int kPaymentKinds = 6;
+// The captions that choose each kind, in kind order.
+const QStringList& PaymentKindCaptions();
+
+struct KindCheck {
+    bool allowed = true;
+    QString message;  // shown after the card went back to the partner kind (empty: silent)
+};
+// `tr` is the enciphered "true" marker.
+KindCheck CheckKind(int kind, const RInvestor& investor, const QString& tr);
+
+// ---- Coins and target addresses ---------------------------------------------------
+// Skips entries of an empty symbol, "EUR", "USD", an address holding one of
+// the markers, or a coin whose withdrawal rules do not give "true"
+// (`rules` over the withdrawable record looked up by the upper-cased symbol).
+struct AddressFilter {
+    TCurrencies withdrawable;
+    QStringList addressMarkers;  // empty markers are ignored
+    std::function<QString(const TCurrency&)> rules;
+};
+QList<RAddress94> TargetAddresses(const TAddresses& addresses, const AddressFilter& filter);
+// Kind 1: every withdrawable coin in list order but empty symbols, EUR, USD
+// and coins failing the rules.
+QStringList ExternalCoins(const AddressFilter& filter);
+
+// ---- Fiat format --------------------------------------------------------------------
+// The window's own conversion of a fiat amount into a coin at the ask rates
+// of `tickers`, less `feePercent` on each leg: directly over coin-fiat, else
+// through BTC-fiat and coin-BTC; rounded to 12 decimals; 0 on a missing price.
+Decimal FiatToCoin(const TTickers& tickers, const QString& fiat, const QString& coin, const Decimal& feePercent,
+                   const Decimal& fiatAmount);
+// A typed fiat amount is capped at Balance - Reserved (never below 0).
+Decimal CappedAmount(const Decimal& amount, const Decimal& balance, const Decimal& reserved);
+// The currency arrows: anything but "EUR" becomes "EUR", "EUR" becomes "USD".
+QString NextFiatCurrency(const QString& current);
+
+// ---- Figures --------------------------------------------------------------------------
+struct PaymentFigures {
+    Decimal balance, reserved;
+    Decimal blockchainFee;  // Fee_Glob (TxFee of the coin)
+    Decimal serviceFee;     // Quillmont_fee
+    Decimal amount;         // To pay
+    Decimal feeTotal() const { return blockchainFee + serviceFee; }           // "Fee >="
+    Decimal minAmount() const { return blockchainFee * Decimal::fromInt(4); }  // "Min amount : "
+    Decimal minimum() const { return feeTotal() + minAmount(); }              // "Min : "
+    Decimal maximum() const;                                                  // "Max : "
+    Decimal remainder() const;
+};
+// The five bars, in chart order: Reserved, Quillmont fee, Blockchain fee,
+// To pay, Remainder.
+const QStringList& BarCaptions();
+QList<double> BarValues(const PaymentFigures& f);
+
+// ---- Coin notice ---------------------------------------------------------------------
+inline const QString kOfflineNotice = QStringLiteral("Deposits and withdrawals are temporarily offline.");
+struct NoticeView {
+    QString text;     // the notice with the exchange's brand word replaced
+    QString offline;  // the offline line (kOfflineNotice or empty)
+    bool visible = false;
+};
+NoticeView NoticeOf(const QString& notice, const QString& brandWord);
+
+// ---- Texts ---------------------------------------------------------------------------
+inline constexpr int kTextLimit = 125;
+inline const QString kTextTooLong = QStringLiteral("Max 125 chars");
+inline bool TextTooLong(const QString& text) { return text.size() > kTextLimit; }
+
+// ---- Control_1 -------------------------------------------------------------------------
+struct ControlInputs {
+    PaymentFigures figures;
+    // "Min : " and "Max : " as the card computed them when the coin was chosen.
+    Decimal minimum, maximum;
+    QString offline;
+    bool partnersEmpty = false;
+    bool currenciesEmpty = false;
+    bool scheduled = false;
+    bool feeUnpaid = false;
+    bool feeNotComputed = false;
+};
+struct ControlOutcome {
+    QStringList messages;
+    bool minMaxVisible = true;
+    bool commandsEnabled() const { return messages.isEmpty(); }
+};
+inline const QString kFeeNotComputedMessage = QStringLiteral("Can not calculate fee");
+ControlOutcome Control_1(const ControlInputs& in);
+
+} // namespace consumer_account

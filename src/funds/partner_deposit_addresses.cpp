@@ -1,0 +1,24 @@
+#include "funds/partner_deposit_addresses.h"
+
+#include "core/keys.h"
+#include "exchange/quillmont_api.h"
+
+namespace funds {
+
+PartnerDeposit PartnerDepositAddresses(const db::ConnectionPtr& connection, const QString& investorsTable,
+                                       const QString& referralCode, TQuillmontApi& api) {
+    PartnerDeposit out;
+    if (referralCode.isEmpty()) return out;
+    db::Query q(connection, QStringLiteral("select c69, c89, c168, c169 from %1 where c89=?").arg(investorsTable));
+    q.bind(referralCode);
+    q.exec();
+    if (!q.next()) return out;
+    const ApiKeyPair pair = UnwrapKeyPair(q.text(0), q.text(2), q.text(3));
+    if (pair.isEmpty()) return out;
+    out.found = true;
+    out.addresses = api.GetAddresses(pair.key, pair.secret);
+    out.ok = api.lastStatus() == exchange::CallStatus::Ok;
+    return out;
+}
+
+} // namespace funds

@@ -1,0 +1,457 @@
+// The New payment card: its rules as plain functions (destination kinds, the
+// offered coins and addresses, the fiat conversion, the figures, the notice,
+// the ten checks of Control_1 in order), and the card on the sandbox exchange
+// with the demo's consumer account and his partner's: a partner payment shows
+// the figures, and the payment workers store the row only after "Yes".
+#include "consumer_account/consumer_account_window.h"
+#include "consumer_account/consumer_account_windows.h"
+#include "consumer_account/payment_card.h"
+#include "consumer_account/payment_card_rules.h"
+#include "consumer_account/payment_orders.h"
+#include "consumer_account/schedule.h"
+
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/deposit_alert_window.h"
+#include "core/investor.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "exchange/exchange_caches.h"
+#include "platform/config.h"
+#include "shell/product_hub_window.h"
+#include "support/client_context.h"
+#include "support/fake_seams.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_config.h"
+#include "support/test_database.h"
+#include "support/wait.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSqlQuery>
+
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+using namespace consumer_account;
+using testing_support::fakes;
+using testing_support::waitUntil;
+
+namespace payment_card_test {
+
+Decimal Dp(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+
+TTicker ticker(const char* symbol, const char* ask) {
+    TTicker t;
+    t.Symbol = QString::fromLatin1(symbol);
+    t.AskRate = QString::fromLatin1(ask);
+    t.BidRate = t.AskRate;
+    return t;
+}
+
+TCurrency currency(const char* symbol, const char* status = "ONLINE") {
+    TCurrency c;
+    c.Symbol = QString::fromLatin1(symbol);
+    c.Status = QString::fromLatin1(status);
+    return c;
+}
+
+TAddress address(const char* symbol, const char* where, const char* tag = "") {
+    return {QString::fromLatin1(symbol), QStringLiteral("ENABLED"), QString::fromLatin1(where), QString::fromLatin1(tag)};
+}
+
+} // namespace payment_card_test
+
+using payment_card_test::Dp;
+using payment_card_test::address;
+using payment_card_test::currency;
+using payment_card_test::ticker;
+
+TEST(PaymentCardRules, Control1GivesItsMessagesInOrderAndTheScheduleOverride) {
+    const QString r1 = "Maximum available amount for withdrawal is lower than minimum required amount";
+    const QString r2 = "Zero balance of selected cryptocurrency on Your account";
+    const QString r3 = "Deposits and withdrawals are temporarily offline.";
+    const QString r4 = "You selected zero amount for withdrawal from Your account";
+    const QString r5 = "Withdrawal amount > Balance - Reserved - Fee";
+    const QString r6 = "Withdrawal amount < Min amount";
+    const QString r7 = "Select Quillmont partner";
+    const QString r8 = "Select cryptocurrency";
+    const QString r10 = "Monthly fee is not paid. Account is limited";
+    // A passing card: balance 1, reserved 0.1, blockchain fee 0.001, service fee 0.002.
+    const auto base = [] {
+        ControlInputs in;
+        in.figures.balance = Dp("1");
+        in.figures.reserved = Dp("0.1");
+        in.figures.blockchainFee = Dp("0.001");
+        in.figures.serviceFee = Dp("0.002");
+        in.figures.amount = Dp("0.5");
+        in.minimum = in.figures.minimum();
+        in.maximum = in.figures.maximum();
+        return in;
+    };
+    const struct {
+        const char* name;
+        std::function<void(ControlInputs&)> change;
+        QStringList messages;
+        bool minMaxVisible;
+    } cases[] = {
+        {"passes", [](ControlInputs&) {}, {}, true},
+        {"min equal to max", [](ControlInputs& in) { in.maximum = in.minimum; }, {r1}, false},
+        {"zero balance", [](ControlInputs& in) { in.figures.balance = {}; in.maximum = {}; }, {r1, r2, r5}, false},
+        {"offline coin", [&](ControlInputs& in) { in.offline = r3; }, {r3}, true},
+        {"zero amount", [](ControlInputs& in) { in.figures.amount = {}; }, {r4, r6}, true},
+        {"negative amount counts as zero", [](ControlInputs& in) { in.figures.amount = Dp("-2"); }, {r4, r6}, true},
+        {"above balance - reserved - fee", [](ControlInputs& in) { in.figures.amount = Dp("0.898"); }, {r5}, true},
+        {"exactly balance - reserved - fee", [](ControlInputs& in) { in.figures.amount = Dp("0.897"); }, {}, true},
+        {"below min amount", [](ControlInputs& in) { in.figures.amount = Dp("0.0039"); }, {r6}, true},
+        {"no partner", [](ControlInputs& in) { in.partnersEmpty = true; }, {r7}, true},
+        {"no coin", [](ControlInputs& in) { in.currenciesEmpty = true; }, {r8}, true},
+        {"fee unpaid", [](ControlInputs& in) { in.feeUnpaid = true; }, {r10}, true},
+        {"fee not computed", [](ControlInputs& in) { in.feeNotComputed = true; }, {kFeeNotComputedMessage}, true},
+        // A scheduled payment of 5 on a zero balance passes ...
+        {"scheduled, positive amount", [](ControlInputs& in) {
+             in.figures.balance = {}; in.maximum = {}; in.figures.amount = Dp("5"); in.scheduled = true; }, {}, false},
+        // ... unless the monthly fee is unpaid; a zero amount is not overridden.
+        {"scheduled, fee unpaid", [](ControlInputs& in) {
+             in.figures.amount = Dp("5"); in.scheduled = true; in.feeUnpaid = true; }, {r10}, true},
+        {"scheduled, zero amount", [](ControlInputs& in) { in.figures.amount = {}; in.scheduled = true; }, {r4, r6}, true},
+        {"everything at once", [&](ControlInputs& in) {
+             in.figures.balance = {}; in.maximum = {}; in.figures.amount = {}; in.offline = r3; in.partnersEmpty = true;
+             in.currenciesEmpty = true; in.feeUnpaid = true; }, {r1, r2, r3, r4, r5, r6, r7, r8, r10}, false},
+    };
+    for (const auto& c : cases) {
+        ControlInputs in = base();
+        c.change(in);
+        const ControlOutcome o = Control_1(in);
+        EXPECT_EQ(o.messages, c.messages) << c.name;
+        EXPECT_EQ(o.minMaxVisible, c.minMaxVisible) << c.name;
+        EXPECT_EQ(o.commandsEnabled(), c.messages.isEmpty()) << c.name;
+    }
+}
+
+TEST(PaymentCardRules, KindsFollowTheirProductStates) {
+    const QString tr = Encipher("true");
+    RInvestor r;
+    const struct {
+        int kind;
+        std::function<void(RInvestor&)> activate;
+        QString refusal;
+    } cases[] = {
+        {SwapBalance, [&](RInvestor& i) { i.SwapBalanceActivated = tr; }, "Swap balance is not activated"},
+        {DepositDistribution, [&](RInvestor& i) { i.DepositDistributionActivated = tr; }, "Deposit distribution is not activated"},
+        {FreeTrading, [&](RInvestor& i) { i.FreeTradingActivated = tr; }, "Free trading is not activated"},
+        // The safe box needs the login with its extension as well, and refuses silently.
+        {SafeBox, [&](RInvestor& i) { i.SafeBoxActivated = tr; i.Is_SF_Open = tr; }, ""},
+    };
+    for (const auto& c : cases) {
+        RInvestor off;
+        off.SwapBalanceActivated = off.DepositDistributionActivated = off.FreeTradingActivated = Encipher("false");
+        const KindCheck refused = CheckKind(c.kind, off, tr);
+        EXPECT_FALSE(refused.allowed) << c.kind;
+        EXPECT_EQ(refused.message, c.refusal) << c.kind;
+        RInvestor on;
+        c.activate(on);
+        EXPECT_TRUE(CheckKind(c.kind, on, tr).allowed) << c.kind;
+    }
+    RInvestor half;
+    half.SafeBoxActivated = tr;  // active, but the login was made without the extension
+    EXPECT_FALSE(CheckKind(SafeBox, half, tr).allowed);
+    EXPECT_TRUE(CheckKind(Partner, r, tr).allowed);
+    EXPECT_TRUE(CheckKind(External, r, tr).allowed);
+}
+
+TEST(PaymentCardRules, OfferedAddressesAndExternalCoins) {
+    AddressFilter f;
+    for (const char* s : {"BTC", "ETH", "XRP", "EUR", "USD", "LTC", "BSV"}) f.withdrawable.Add(currency(s));
+    f.addressMarkers = {"SANDBOX", "?dt=", ""};
+    f.rules = [](const TCurrency& c) { return c.Symbol == "BSV" ? QStringLiteral("Currency is offline") : QStringLiteral("true"); };
+    TAddresses list;
+    for (const TAddress& a : {address("btc", "bc1q"), address("EUR", "QMEUR"), address("USD", "QMUSD"),
+                              address("XRP", "rX", "44"), address("LTC", "ltc1qSANDBOX"), address("ETH", "0x?dt=1"),
+                              address("DOGE", "D1"), address("BSV", "1bsv"), address("", "x"), address("ETH", "0xok")})
+        list.Add(a);
+    const QList<RAddress94> offered = TargetAddresses(list, f);
+    QStringList coins, ids;
+    for (const RAddress94& a : offered) {
+        coins << a.Currency;
+        ids << a.id;
+    }
+    EXPECT_EQ(coins, (QStringList{"btc", "XRP", "ETH"}));
+    EXPECT_EQ(ids, (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(offered[1].Tag, "44");
+    EXPECT_EQ(offered[2].Address, "0xok");
+    // Kind 1: every withdrawable coin but EUR, USD and one failing the rules.
+    EXPECT_EQ(ExternalCoins(f), (QStringList{"BTC", "ETH", "XRP", "LTC"}));
+}
+
+TEST(PaymentCardRules, FiatConversionDirectOrThroughBtcWithTheCapAndTheArrows) {
+    TTickers t;
+    t.Add(ticker("BTC-EUR", "40000"));
+    t.Add(ticker("ETH-BTC", "0.05"));
+    t.Add(ticker("LTC-EUR", "0"));
+    // Direct: 100 EUR / 40000, less 0.2 %.
+    EXPECT_EQ(FiatToCoin(t, "eur", "btc", Dp("0.2"), Dp("100")), Dp("0.002495"));
+    // Through BTC, each leg less 0.2 %: 0.998 * (0.998 * 100/40000) / 0.05.
+    EXPECT_EQ(FiatToCoin(t, "EUR", "ETH", Dp("0.2"), Dp("100")), Dp("0.04980020"));
+    // Rounded to 12 decimals.
+    EXPECT_EQ(FiatToCoin(t, "EUR", "ETH", Dp("0"), Dp("1")), Dp("0.0005"));
+    EXPECT_EQ(FiatToCoin(t, "EUR", "ETH", Dp("0.3"), Dp("1")), RoundTo(Dp("0.997") * (Dp("0.997") * Dp("1") / Dp("40000")) / Dp("0.05"), -12));
+    // A zero ask or a missing market gives 0.
+    EXPECT_EQ(FiatToCoin(t, "EUR", "LTC", Dp("0.2"), Dp("100")), Decimal());
+    EXPECT_EQ(FiatToCoin(t, "USD", "ETH", Dp("0.2"), Dp("100")), Decimal());
+    EXPECT_EQ(CappedAmount(Dp("0.5"), Dp("0.3"), Dp("0.1")), Dp("0.2"));
+    EXPECT_EQ(CappedAmount(Dp("0.1"), Dp("0.3"), Dp("0.1")), Dp("0.1"));
+    EXPECT_EQ(CappedAmount(Dp("0.1"), Dp("0.1"), Dp("0.3")), Decimal());
+    EXPECT_EQ(NextFiatCurrency("EUR"), "USD");
+    EXPECT_EQ(NextFiatCurrency("usd"), "EUR");
+    EXPECT_EQ(NextFiatCurrency("GBP"), "EUR");
+}
+
+TEST(PaymentCardRules, FiguresBarsNoticeAndTextLimit) {
+    PaymentFigures f;
+    f.balance = Dp("1");
+    f.reserved = Dp("0.2");
+    f.blockchainFee = Dp("0.0005");
+    f.serviceFee = Dp("0.001");
+    f.amount = Dp("0.3");
+    EXPECT_EQ(f.feeTotal(), Dp("0.0015"));
+    EXPECT_EQ(f.minAmount(), Dp("0.002"));
+    EXPECT_EQ(f.minimum(), Dp("0.0035"));
+    EXPECT_EQ(f.maximum(), Dp("0.8"));
+    EXPECT_EQ(f.remainder(), Dp("0.4985"));
+    EXPECT_EQ(BarCaptions(), (QStringList{"Reserved", "Quillmont fee", "Blockchain fee", "To pay", "Remainder"}));
+    EXPECT_DOUBLE_EQ(BarValues(f)[4], 0.4985);
+    f.reserved = Dp("2");
+    EXPECT_EQ(f.maximum(), Decimal());
+
+    EXPECT_FALSE(NoticeOf("", "SANDBOX").visible);
+    const NoticeView n = NoticeOf("Sandbox wallet under maintenance at SANDBOX", "SANDBOX");
+    EXPECT_EQ(n.text, "Quillmont wallet under maintenance at Quillmont");
+    EXPECT_TRUE(n.offline.isEmpty());
+    EXPECT_EQ(NoticeOf(kOfflineNotice, "SANDBOX").offline, kOfflineNotice);
+
+    EXPECT_FALSE(TextTooLong(QString(125, 'x')));
+    EXPECT_TRUE(TextTooLong(QString(126, 'x')));
+}
+
+// ---- The card on the sandbox ----------------------------------------------------------------------
+
+class PaymentCardWindow : public testing_support::SandboxSuite {
+protected:
+    void SetUp() override {
+        sandbox->reset();
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        const platform::Config& c = platform::Config::current();
+        for (int n : {2, 10}) {
+            QMap<QString, QString> balances;
+            for (const QString& pair : c.text(QStringLiteral("sandbox/account%1_balances").arg(n), {}).split(' ', Qt::SkipEmptyParts))
+                balances.insert(pair.section('=', 0, 0), pair.section('=', 1));
+            sandbox->addAccount(c.text(QStringLiteral("sandbox/account%1_key").arg(n), {}),
+                                c.text(QStringLiteral("sandbox/account%1_secret").arg(n), {}), balances);
+            for (const QString& a : c.text(QStringLiteral("sandbox/account%1_addresses").arg(n), {}).split(' ', Qt::SkipEmptyParts))
+                sandbox->exchange().addAddress(c.text(QStringLiteral("sandbox/account%1_key").arg(n), {}), a.section(':', 0, 0),
+                                               a.section(':', 1, 1), a.section(':', 2, 2));
+        }
+        QMap<QString, QString> values = sandbox->configValues();
+        values.insert(fixture->bootstrapValues());
+        platform::Config::setCurrent(testing_support::testConfigWith(values));
+        ASSERT_TRUE(fixture->connectClient(database, state));
+        testing_support::makeClientCurrent(state, caches);
+        auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
+        ASSERT_TRUE(demo);
+        demo->CA_IsFeePaid = "true";
+        state.Investor.replace(*demo);
+        RPartner1 paula;
+        paula.id = "7";
+        paula.caption = Encipher("Paula Partner");
+        paula.partner_referal_code = "PAULA001";
+        state.PartnerList.replace(TPartnerList{paula});
+        setProductAccessProvider(nullptr);
+        exchange::RefreshCurrencies(caches);
+        exchange::RefreshMarkets(caches);
+        exchange::RefreshTickers(caches);
+        fixture->open().exec(QStringLiteral("delete from %1").arg(db::Schema::physicalName("CAWithdrawal")));
+
+        forms.create<TForm58>();
+        forms.create<TForm155>();
+        registerConsumerAccountWindows(forms, database);
+        w = forms.get<TForm94>();
+        ASSERT_TRUE(w);
+        database.applyConnectionState(true);
+        fakes().dialogs.clear();
+    }
+    void TearDown() override {
+        waitUntil([this] { return state.PocetVlaken.load() == 0; }, 10000);
+        forms.clear();
+        database.clearWindows();
+        database.releaseConnections();
+        testing_support::clearClientCurrent();
+        platform::Config::setCurrent(fixture->config());
+        fixture.reset();
+    }
+    int rows() {
+        QSqlQuery q(fixture->open());
+        q.exec(QStringLiteral("select count(*) from %1").arg(db::Schema::physicalName("CAWithdrawal")));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    db::Database database;
+    ProgramState state;
+    exchange::ExchangeCaches caches;
+    platform::Forms forms;
+    TForm94* w = nullptr;
+};
+
+TEST_F(PaymentCardWindow, APartnerPaymentShowsTheFiguresAndIsStoredAfterYes) {
+    w->show();
+    w->choose(Entry::NewPayment);
+    PaymentCard* card = w->payment;
+    ASSERT_EQ(card->ComboBox1->count(), 1);
+    EXPECT_EQ(card->ComboBox1->currentText(), "Paula Partner");
+    // The partner's consumer-account coins: no EUR, USD or marked address.
+    QStringList coins;
+    for (int i = 0; i < card->ComboBox2->count(); ++i) coins << card->ComboBox2->itemText(i);
+    EXPECT_FALSE(coins.isEmpty());
+    for (const char* left : {"EUR", "USD", "LTC"}) EXPECT_FALSE(coins.contains(left)) << left;
+    ASSERT_TRUE(coins.contains("BTC"));
+    card->ComboBox2->setCurrentIndex(coins.indexOf("BTC"));
+    card->ComboBox2Change();
+    EXPECT_EQ(card->Edit15->text(), "bc1qpaula0consumer000000000000000000000");
+    EXPECT_EQ(card->Label66->text(), FormatFixed(Dp("0.05"), 8));  // the demo's BTC balance
+    EXPECT_EQ(card->figures().balance, Dp("0.05"));
+    // Zero amount: the card says so and offers nothing.
+    EXPECT_TRUE(card->messages().contains("You selected zero amount for withdrawal from Your account"));
+    EXPECT_FALSE(card->signNow.caption->isEnabled());
+
+    card->NumberBox1->setText("0.01");
+    card->NumberBox1Change();
+    EXPECT_TRUE(card->messages().isEmpty()) << card->messages().join('|').toStdString();
+    EXPECT_TRUE(card->DBChart1->isVisibleTo(w));
+    EXPECT_TRUE(card->signNow.caption->isHidden());  // not confirmed yet
+    card->CheckBox2->setChecked(true);
+    card->CheckBox2Click();
+    EXPECT_TRUE(card->signNow.caption->isVisibleTo(w));
+    card->texts[3]->setText("Invoice 7");
+
+    // "No" stores nothing and keeps the card.
+    fakes().dialogs.answerNext(false);
+    ASSERT_TRUE(w->Make_Signature());
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(card->amount(), Dp("0.01"));
+    EXPECT_FALSE(fakes().dialogs.texts().contains("Payment signed"));
+
+    // "Yes": one row with its id copy, then "Payment signed" and the reset.
+    ASSERT_TRUE(w->Make_Signature());
+    ASSERT_TRUE(waitUntil([&] { return fakes().dialogs.texts().contains("Payment signed"); }, 10000));
+    ASSERT_EQ(rows(), 1);
+    QSqlQuery q(fixture->open());
+    ASSERT_TRUE(q.exec(QStringLiteral("select * from %1").arg(db::Schema::physicalName("CAWithdrawal"))));
+    ASSERT_TRUE(q.next());
+    const auto col = [&](int n) { return q.value(QStringLiteral("c%1").arg(n)).toString(); };
+    EXPECT_EQ(col(1), investor::loginKey("demo"));
+    EXPECT_EQ(Decipher(col(2)), "BTC");
+    EXPECT_EQ(Decipher(col(4)), "bc1qpaula0consumer000000000000000000000");
+    EXPECT_EQ(Decipher(col(10)), "pending");
+    EXPECT_EQ(Decipher(col(16)), "Invoice 7");
+    EXPECT_EQ(Decipher(col(18)), "Paula Partner");
+    EXPECT_EQ(col(19), "PAULA001");
+    EXPECT_EQ(Decipher(col(20)), "once");
+    EXPECT_EQ(Decipher(col(41)), "0.01");
+    EXPECT_FALSE(Decipher(col(32)).isEmpty());  // the demo's own BTC deposit address
+    EXPECT_EQ(q.value("c36").toLongLong(), q.value("id").toLongLong());
+    EXPECT_EQ(card->amount(), Decimal());
+    EXPECT_FALSE(card->CheckBox2->isChecked());
+    EXPECT_TRUE(card->texts[3]->text().isEmpty());
+}
+
+TEST_F(PaymentCardWindow, AddForSignatureStoresUnsignedAndARefusedInsertIsAnError) {
+    w->show();
+    w->choose(Entry::NewPayment);
+    PaymentCard* card = w->payment;
+    ASSERT_GT(card->ComboBox2->count(), 0);
+    card->NumberBox1->setText("0.01");
+    card->NumberBox1Change();
+    ASSERT_TRUE(w->Add_To_Signature());
+    ASSERT_TRUE(waitUntil([&] { return fakes().dialogs.texts().contains("Payment sent for signature"); }, 10000));
+    EXPECT_EQ(fakes().dialogs.questions(), QStringList{"Are You sure You want to send payment for signature ???"});
+    QSqlQuery q(fixture->open());
+    ASSERT_TRUE(q.exec(QStringLiteral("select c10 from %1").arg(db::Schema::physicalName("CAWithdrawal"))));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(Decipher(q.value(0).toString()), "unsigned");
+
+    // A refused insert: the error box, no success message, the card keeps its amount.
+    fakes().dialogs.clear();
+    card->NumberBox1->setText("0.02");
+    card->NumberBox1Change();
+    fixture->open().exec(QStringLiteral("create trigger refuse before insert on %1 begin select raise(abort, 'refused'); end")
+                             .arg(db::Schema::physicalName("CAWithdrawal")));
+    ASSERT_TRUE(w->Make_Signature());
+    ASSERT_TRUE(waitUntil([&] { return fakes().dialogs.texts().contains("Process #43 error"); }, 10000));
+    EXPECT_FALSE(fakes().dialogs.texts().contains("Payment signed"));
+    EXPECT_EQ(card->amount(), Dp("0.02"));
+    EXPECT_EQ(rows(), 1);
+
+    // The monthly fee unpaid: "Add for signature" refuses with an error box.
+    fakes().dialogs.clear();
+    state.Investor.update([](RInvestor& r) { r.CA_IsFeePaid = "false"; });
+    EXPECT_FALSE(w->Add_To_Signature());
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{kFeeUnpaid});
+}
+
+TEST_F(PaymentCardWindow, KindsTextsAndTemplateFill) {
+    w->show();
+    w->choose(Entry::NewPayment);
+    PaymentCard* card = w->payment;
+    // Swap balance refused: back to the partner, then the message.
+    state.Investor.update([](RInvestor& r) { r.SwapBalanceActivated = Encipher("false"); });
+    fakes().dialogs.clear();
+    card->kinds[SwapBalance].caption->click();
+    EXPECT_EQ(w->PaymentIndex, Partner);
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{"Swap balance is not activated"});
+    // External: every withdrawable coin but EUR and USD; the texts are hidden.
+    card->kinds[External].caption->click();
+    EXPECT_EQ(w->PaymentIndex, External);
+    EXPECT_FALSE(card->Edit15->isReadOnly());
+    EXPECT_TRUE(card->texts[0]->isHidden());
+    for (int i = 0; i < card->ComboBox2->count(); ++i) {
+        EXPECT_NE(card->ComboBox2->itemText(i), "EUR");
+        EXPECT_NE(card->ComboBox2->itemText(i), "USD");
+    }
+    card->Edit15->setText("typed");
+    card->ComboBox2Change();
+    EXPECT_TRUE(card->Edit15->text().isEmpty());
+    // 126 characters empty the field with "Max 125 chars".
+    card->kinds[Partner].caption->click();
+    fakes().dialogs.clear();
+    card->texts[2]->setText(QString(126, 'a'));
+    EXPECT_TRUE(card->texts[2]->text().isEmpty());
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{"Max 125 chars"});
+
+    // A template fills the card.
+    PaymentCardFill fill;
+    fill.paymentKind = Partner;
+    fill.partnerReferralCode = "PAULA001";
+    fill.coin = "BTC";
+    fill.amount = Dp("0.003");
+    fill.symbols[0] = "118";
+    fill.symbols[3] = "Rent";
+    fill.templateName = "Rent to Paula";
+    card->applyTemplate(fill);
+    EXPECT_EQ(card->coin(), "BTC");
+    EXPECT_EQ(card->amount(), Dp("0.003"));
+    EXPECT_EQ(card->texts[0]->text(), "118");
+    EXPECT_EQ(card->texts[3]->text(), "Rent");
+    EXPECT_EQ(card->Edit6->text(), "Rent to Paula");
+    EXPECT_TRUE(card->saveTemplate.caption->isEnabled());
+    EXPECT_FALSE(card->CheckBox2->isChecked());
+    const auto values = card->takeValues(OrderMode::SignNow);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->recipientCode, "PAULA001");
+    EXPECT_EQ(values->amount, Dp("0.003"));
+    EXPECT_FALSE(values->repeat);
+}
