@@ -1,6 +1,7 @@
 #include "consumer_account/consumer_account_windows.h"
 
 #include "consumer_account/consumer_account_window.h"
+#include "consumer_account/schedule_dialog.h"
 #include "shell/product_hub_window.h"
 #include "core/confirmation_code_window.h"
 #include "trading/quick_trade_frame.h"
@@ -10,6 +11,7 @@
 
 void registerConsumerAccountWindows(platform::Forms& forms, db::Database& database) {
     TForm94* ca = forms.create<TForm94>();
+    forms.create<consumer_account::TForm97>();
     ca->setContext(&forms, &database);
     database.registerWindow(db::ConnectionWindow::ConsumerAccount, connectionHooks(ca, &TForm94::Image92, true));
 
