@@ -1,6 +1,7 @@
 #pragma once
 // The records the consumer-account cards share through TForm94. Each card
 // that owns a record gives it its fields; the window only holds the lists.
+#include <QList>
 #include <QString>
 
 // A partner choice of the payment and encashment cards.
@@ -10,7 +11,6 @@ struct RPartner94 {
     QString name;
     QString ReferalCode;  // the code the order carries in c19
 };
-struct RTemplate {};    // a payment or encashment template
 // A deposit address behind the order cards' coin lists.
 struct RAddress94 {
     QString id, Currency, Address, Tag;
@@ -28,3 +28,24 @@ struct RSchedule {
     QString Break_stop;
     friend bool operator==(const RSchedule&, const RSchedule&) = default;
 };
+// A payment or encashment template (templates.h). All texts are plain but
+// ReferalCode, which keeps its stored (enciphered) form.
+struct RTemplate {
+    qint64 id = 0;
+    QString login;             // the owner's plain login (encashment templates only)
+    QString name;
+    QString QuillmontPartner;  // partner or encasher name as the card showed it
+    QString ReferalCode;       // as stored
+    QString Amount;
+    QString Currency;
+    QString VarSymbol, ConSymbol, SpecSymbol, RecMessage, Reference;
+    QString Address, Tag;
+    QString FundsTransferMethodId, ClientWithdrawalId;
+    QString Periodicity;       // "once" or "repeat"
+    RSchedule Scheduler;
+    QString IsExternalPayment;     // payment templates: "true" or "false"
+    int ComboBox10_ItemIndex = 0;  // payment templates: the payment kind
+    QString FiatFormatActive;      // "true" or "false"
+    QString FiatQuantity, FiatType, FiatCurrency;
+};
+using TTemplateList = QList<RTemplate>;

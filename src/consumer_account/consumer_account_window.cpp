@@ -8,6 +8,8 @@
 #include "consumer_account/autotrade_deposits.h"
 #include "consumer_account/deposit_cards.h"
 #include "consumer_account/monthly_fee_card.h"
+#include "consumer_account/encashment_card.h"
+#include "consumer_account/template_cards.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -194,6 +196,11 @@ TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"
         forSignature = new consumer_account::ForSignatureCard(Card2, RadioButton5, nullptr);
         forSignature->requestSignAll = [this] { Sign2(); };
     }
+    encashment = new consumer_account::EncashmentCard(this, Card6);
+    paymentTemplates = new consumer_account::TemplateListCard(Card3, consumer_account::TemplateKind::Payment, nullptr);
+    paymentTemplates->reloadOrderCardBox = [this] { LoadTemplates(); };
+    encashTemplates = new consumer_account::TemplateListCard(Card7, consumer_account::TemplateKind::Encashment, nullptr);
+    encashTemplates->reloadOrderCardBox = [this] { encashment->LoadEncashTemplates(); };
     monthlyFee = new consumer_account::MonthlyFeeCard(this, Card10);
     fiatDeposit = new consumer_account::FiatDepositCard(this, Card11);
     Label216 = fiatDeposit->Label216;
@@ -312,6 +319,8 @@ void TForm94::setContext(platform::Forms* forms, db::Database* database) {
     forms_ = forms;
     database_ = database;
     forSignature->setDatabase(database);
+    paymentTemplates->setDatabase(database);
+    encashTemplates->setDatabase(database);
 }
 
 platform::Forms& TForm94::formsInUse() const { return forms_ ? *forms_ : platform::forms(); }
@@ -719,9 +728,18 @@ void TForm94::NewPaymentFormat() {
     emit loadingStarted(QStringLiteral("NewPaymentFormat"));
     payment->NewPaymentFormat();
 }
-void TForm94::NewEncashFormat() { emit loadingStarted(QStringLiteral("NewEncashFormat")); }
-void TForm94::Print_Templates() { emit loadingStarted(QStringLiteral("Print_Templates")); }
-void TForm94::Print_EncashTemplates() { emit loadingStarted(QStringLiteral("Print_EncashTemplates")); }
+void TForm94::NewEncashFormat() {
+    emit loadingStarted(QStringLiteral("NewEncashFormat"));
+    encashment->NewEncashFormat();
+}
+void TForm94::Print_Templates() {
+    emit loadingStarted(QStringLiteral("Print_Templates"));
+    paymentTemplates->Print();
+}
+void TForm94::Print_EncashTemplates() {
+    emit loadingStarted(QStringLiteral("Print_EncashTemplates"));
+    encashTemplates->Print();
+}
 void TForm94::Print_Standing_Orders() { emit loadingStarted(QStringLiteral("Print_Standing_Orders")); }
 void TForm94::Print_Standing_Encashments() { emit loadingStarted(QStringLiteral("Print_Standing_Encashments")); }
 void TForm94::Print_For_Signature() {
@@ -785,7 +803,52 @@ bool TForm94::Add_To_Signature() {
     return workers::Worker::Launch(new consumer_account::TAdd_To_SignatureThread(
         paymentHooks(this, consumer_account::OrderMode::ForSignature), {&ProgramState::current(), &database()}));
 }
-bool TForm94::Make_EncasheSignature() { return false; }
+bool TForm94::Make_EncasheSignature() { return encashment->Make_EncasheSignature(); }
+bool TForm94::Encash_Add_To_Signature() { return encashment->Encash_Add_To_Signature(); }
+
+// ---- Payment templates ------------------------------------------------------------------
+
+void TForm94::LoadTemplates() {
+    const int pass = ++templateBoxPass_;
+    QPointer<TForm94> self(this);
+    workers::Worker::Launch(new consumer_account::TLoadTemplatesThread(
+        [self, pass](const TTemplateList& list) {
+            if (!self || pass != self->templateBoxPass_) return;
+            ++self->templateBoxLoads_;
+            self->TemplateTable = list;
+            if (self->paymentTemplateHooks.loaded) self->paymentTemplateHooks.loaded(list);
+            if (!list.isEmpty()) self->Fill_Template(0);
+        },
+        workers::WorkerEnv{&ProgramState::current(), &database()}));
+}
+
+void TForm94::Fill_Template(int boxIndex) {
+    if (paymentTemplateHooks.fill) paymentTemplateHooks.fill(consumer_account::TemplateAtBoxIndex(TemplateTable, boxIndex));
+}
+
+consumer_account::TemplateSave TForm94::Save_Template(const consumer_account::TemplateValues& values) {
+    using consumer_account::TemplateSave;
+    if (database().CheckConnection() != 1) return TemplateSave::NoConnection;
+    if (values.name.isEmpty()) {
+        platform::ShowError(consumer_account::kTemplateNameEmpty);
+        return TemplateSave::EmptyName;
+    }
+    TemplateSave status;
+    {
+        BusyScope busy(formsInUse().get<TForm58>());
+        const auto sc = ProgramState::current().sc.snapshot();
+        status = consumer_account::SaveTemplate(database().CON_4,
+                                                consumer_account::TemplateTableOf(consumer_account::TemplateKind::Payment),
+                                                consumer_account::TemplateKind::Payment, values, sc->TR, sc->FL);
+    }
+    if (status == TemplateSave::Saved) {
+        LoadTemplates();
+        platform::ShowInfo(consumer_account::MessageOf(status));
+    } else {
+        platform::ShowError(consumer_account::MessageOf(status));
+    }
+    return status;
+}
 bool TForm94::Sign_All() { return forSignature->Sign_All(); }
 
 bool TForm94::openSigning(const QString& toOpen) {

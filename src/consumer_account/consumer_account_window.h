@@ -7,12 +7,14 @@
 #include "consumer_account/balance_card.h"
 #include "consumer_account/consumer_account_gates.h"
 #include "consumer_account/consumer_account_records.h"
+#include "consumer_account/templates.h"
 #include "core/numeric.h"
 #include "platform/window_base.h"
 
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -28,7 +30,18 @@ class AutotradeDepositsCard;
 class CryptoDepositCard;
 class FiatDepositCard;
 class MonthlyFeeCard;
+class EncashmentCard;
+class TemplateListCard;
 }
+
+// The New payment card's side of the payment templates, set where that card
+// is built: `loaded` fills its "Template" box from TForm94::TemplateTable
+// (worker 46 has just replaced it), `fill` fills the card from a template
+// (nullopt: the blank entry, the card's reset).
+struct PaymentTemplateHooks {
+    std::function<void(const TTemplateList&)> loaded;
+    std::function<void(const std::optional<RTemplate>&)> fill;
+};
 
 // What the Trader card hands to the quick-trade frame mounted on it.
 struct TraderFrameHost {
@@ -177,6 +190,21 @@ public:
 
     // ---- New payment card (Card1) ------------------------------------------------------
     consumer_account::PaymentCard* payment = nullptr;
+    // ---- New encashment card (Card6) and the template cards (Card3, Card7) ---------
+    consumer_account::EncashmentCard* encashment = nullptr;
+    consumer_account::TemplateListCard* paymentTemplates = nullptr;   // Card3
+    consumer_account::TemplateListCard* encashTemplates = nullptr;    // Card7
+    bool EncashSign1() { return openSigning(QStringLiteral("EncashSign")); }
+    bool Encash_Add_To_Signature();
+    // Payment templates of the New payment card: worker 46 loads
+    // TemplateTable and hands it to the card; Fill_Template fills the card
+    // from the box position; Save_Template saves the card's values with the
+    // busy window and the messages, then reloads the box.
+    PaymentTemplateHooks paymentTemplateHooks;
+    void LoadTemplates();
+    int templateBoxLoads() const { return templateBoxLoads_; }
+    void Fill_Template(int boxIndex);
+    consumer_account::TemplateSave Save_Template(const consumer_account::TemplateValues& values);
 
     // ---- For signature card (Card2) ------------------------------------------------
     consumer_account::ForSignatureCard* forSignature = nullptr;
@@ -221,6 +249,8 @@ private:
     platform::Forms* forms_ = nullptr;
     db::Database* database_ = nullptr;
     bool connected_ = true;
+    int templateBoxLoads_ = 0;
+    int templateBoxPass_ = 0;
     int passesStarted_ = 0;
     int passShown_ = 0;
     TBalances shownBalances_;

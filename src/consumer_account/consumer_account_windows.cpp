@@ -18,6 +18,7 @@ void registerConsumerAccountWindows(platform::Forms& forms, db::Database& databa
     forms.create<TForm106>();
     forms.create<TForm156>();
     if (!forms.get<consumer_account::TForm95>()) forms.create<consumer_account::TForm95>();
+    forms.create<consumer_account::TForm97>();
     ca->setContext(&forms, &database);
     database.registerWindow(db::ConnectionWindow::ConsumerAccount, connectionHooks(ca, &TForm94::Image92, true));
 

@@ -1,4 +1,5 @@
 #include "consumer_account/for_signature_card.h"
+#include "consumer_account/encashment_card_rules.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -247,9 +248,25 @@ bool ForSignatureCard::Sign_All() {
         if (item && changed.contains(item->text().toLongLong()) && StringGrid1->item(r, 1))
             StringGrid1->item(r, 1)->setText(fsText("signed"));
     }
+    // An encashment left unsigned because its partner withdrew the permission is named.
+    bool partnerRefused = false;
+    const QString tr = Encipher(fsText("true"));
+    for (int r = 0; r < StringGrid1->rowCount() && !partnerRefused; ++r) {
+        auto* id = StringGrid1->item(r, 0);
+        auto* payer = StringGrid1->item(r, 6);
+        auto* flag = StringGrid1->item(r, 7);
+        if (!id || !payer || !flag || changed.contains(id->text().toLongLong()) || flag->text() != tr) continue;
+        try {
+            partnerRefused = !EncashmentAllowed(database().CON_4, db::Schema::physicalName(fsText("Partners")),
+                                                payer->text(), investor->MyReferalCode, tr);
+        } catch (const std::exception&) {
+        }
+    }
     Print_For_Signature();
     if (changed.size() == ids.size()) platform::ShowInfo(SignAllMessage(int(ids.size()), int(changed.size())));
-    else platform::ShowError(SignAllMessage(int(ids.size()), int(changed.size())));
+    else
+        platform::ShowError(SignAllMessage(int(ids.size()), int(changed.size())) +
+                            (partnerRefused ? QLatin1Char('\n') + kPartnerNoLongerAllows : QString()));
     return true;
 }
 

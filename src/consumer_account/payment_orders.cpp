@@ -3,6 +3,7 @@
 #include "consumer_account/schedule.h"
 #include "core/cipher.h"
 #include "core/investor.h"
+#include "core/schema.h"
 #include "core/transaction.h"
 
 #include <QLocale>
@@ -25,6 +26,12 @@ QString ownerCondition() {
 void bindOwner(db::Query& q, const QString& loginKey, const QString& referralCode) {
     q.bind(loginKey).bind(falseMark()).bind(referralCode.isEmpty() ? QStringLiteral("\x01") : referralCode)
         .bind(trueMark()).bind(unsignedMark());
+}
+
+// A payment, or an encashment whose payer still lets the code in c19 encash.
+QString encashmentAllowedCondition(const QString& table) {
+    return QStringLiteral(" and (c31=? or exists (select 1 from %1 p where p.c3=%2.c1 and p.c2=%2.c19 and p.c4=?))")
+        .arg(db::Schema::physicalName(QStringLiteral("Partners")), table);
 }
 
 QString dateText(const QString& index) {
@@ -118,7 +125,8 @@ RowValues OrderRow(const OrderValues& v, const ServerStamp& stamp, const QString
     return r;
 }
 
-StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table, const RowValues& row) {
+StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
+                       const std::function<bool()>& allowed) {
     StoreResult out;
     if (!connection) {
         out.status = StoreStatus::NoConnection;
@@ -126,7 +134,12 @@ StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table
     }
     try {
         qint64 id = 0;
+        bool refused = false;
         const bool kept = db::InTransaction(connection, [&] {
+            if (allowed && !allowed()) {
+                refused = true;
+                return false;
+            }
             id = db::InsertRow(connection, table, row);
             if (id <= 0) return false;
             db::Query u(connection, QStringLiteral("update %1 set c36=? where id=?").arg(table));
@@ -137,6 +150,8 @@ StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table
         if (kept) {
             out.status = StoreStatus::Stored;
             out.id = id;
+        } else if (refused) {
+            out.status = StoreStatus::PartnerRefused;
         }
     } catch (const std::exception&) {
         out.status = StoreStatus::Refused;
@@ -255,9 +270,11 @@ QList<qint64> SignListed(const db::ConnectionPtr& connection, const QString& tab
     if (!connection) return changed;
     for (qint64 id : ids) {
         try {
-            db::Query q(connection, QStringLiteral("update %1 set c10=? where id=? and ").arg(table) + ownerCondition());
+            db::Query q(connection, QStringLiteral("update %1 set c10=? where id=? and ").arg(table) + ownerCondition() +
+                                        encashmentAllowedCondition(table));
             q.bind(E(QStringLiteral("pending"))).bind(id);
             bindOwner(q, loginKey, referralCode);
+            q.bind(falseMark()).bind(trueMark());
             q.exec();
             if (q.rowsAffected() == 1) changed.append(id);
         } catch (const std::exception&) {

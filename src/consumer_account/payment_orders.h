@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 struct RInvestor;
 
 namespace consumer_account {
@@ -74,13 +76,17 @@ QString AmountText(const Decimal& value);
 // The columns of the new row (c1..c33, c38..c47) with `tr` the stored "true" marker.
 RowValues OrderRow(const OrderValues& v, const ServerStamp& stamp, const QString& tr, const QString& fl);
 
-enum class StoreStatus { Stored, NoConnection, Refused };
+// PartnerRefused: the encashment's partner no longer allows it (nothing stored).
+enum class StoreStatus { Stored, NoConnection, Refused, PartnerRefused };
 struct StoreResult {
     StoreStatus status = StoreStatus::Refused;
     qint64 id = 0;
 };
-// Inserts the row and writes its id into c36 in one transaction.
-StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table, const RowValues& row);
+// Inserts the row and writes its id into c36 in one transaction. When given,
+// `allowed` runs first inside that transaction; false stores nothing and
+// gives PartnerRefused.
+StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
+                       const std::function<bool()>& allowed = {});
 
 // ---- Look-ups ------------------------------------------------------------------------
 // Company name and form, else name and surname; empty without a row.
@@ -125,7 +131,9 @@ ForSignatureDetails DetailsOf(const db::ConnectionPtr& connection, const QString
                               const QString& referralCode, qint64 id, const QString& tr);
 
 // Signs the listed rows by id, each only while it is the investor's and
-// still "unsigned". Returns the ids the statements changed.
+// still "unsigned", and an encashment only while its partner still allows
+// it (a Partners link of the payer c1 to the code c19 with c4 the true
+// marker). Returns the ids the statements changed.
 QList<qint64> SignListed(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
                          const QString& referralCode, const QList<qint64>& ids);
 // Deletes the row when it is the investor's and still "unsigned".

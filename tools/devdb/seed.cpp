@@ -875,6 +875,105 @@ void seedPartnerRequests(QSqlDatabase& database, const QDateTime& now) {
     swap(now.addSecs(-7200), "for_confirm", true);
 }
 
+// The consumer account's encashment side: the first partner lets the demo
+// investor encash from his consumer account (the link is added when
+// missing), and the demo investor's templates: two payment templates (an
+// external one-off LTC payment; a monthly payment to the partner in the fiat
+// format) and one encashment template from the partner. The templates are
+// seeded while the demo investor has none of that kind.
+void seedConsumerAccountTemplates(QSqlDatabase& database) {
+    const Profile demo = DemoProfile();
+    const Profile paula = PartnerProfile(1);
+    if (!investorExists(database, paula.login)) return;
+    const QString links = db::Schema::physicalName(QStringLiteral("Partners"));
+    const QString yes = E(QStringLiteral("true")), no = E(QStringLiteral("false"));
+    QSqlQuery allowed(database);
+    allowed.prepare(QStringLiteral("select count(*) from %1 where c3=? and c2=? and c4=?").arg(links));
+    for (const QVariant& v : QVariantList{E(paula.login), demo.referralCode, yes}) allowed.addBindValue(v);
+    if (!allowed.exec() || !allowed.next()) throw SeedError("cannot read the partner links");
+    if (allowed.value(0).toLongLong() == 0) {
+        if (!insertMissing(database, links,
+                           {{QStringLiteral("c3"), E(paula.login)},
+                            {QStringLiteral("c2"), demo.referralCode},
+                            {QStringLiteral("c1"), E(demo.name + QLatin1Char(' ') + demo.surname)},
+                            {QStringLiteral("c4"), yes},
+                            {QStringLiteral("c5"), paula.referralCode},
+                            {QStringLiteral("c6"), QString()}},
+                           2))
+            run(database, QStringLiteral("update %1 set c4=? where c3=? and c2=?").arg(links),
+                {yes, E(paula.login), demo.referralCode});
+    }
+
+    const QString demoKey = E(demo.login);
+    const QString paulaShown = paula.name + QLatin1Char(' ') + paula.surname + QStringLiteral("  ");
+    struct Template {
+        const char* coin;
+        const char* amount;
+        QString address, partner, code;
+        const char* name;
+        const char* message;
+        bool repeat;
+        QStringList schedule;  // the seven schedule fields
+        bool external;
+        int kind;
+        bool fiat;
+        const char* fiatQuantity;
+        const char* fiatMode;
+        const char* fiatCurrency;
+    };
+    const QStringList once{QString(), QString(), QString(), QString(), QStringLiteral("false"), QString(), QString()};
+    const QStringList monthly{QStringLiteral("20270105"), QStringLiteral("monthly"), QStringLiteral("iteration"),
+                              QStringLiteral("12"), QStringLiteral("false"), QString(), QString()};
+    const QString paulaName = paula.name + QLatin1Char(' ') + paula.surname;
+    auto seedKind = [&](const QString& logical, const QList<Template>& templates, bool payment) {
+        const QString table = db::Schema::physicalName(logical);
+        QSqlQuery any(database);
+        any.prepare(QStringLiteral("select count(*) from %1 where c1=?").arg(table));
+        any.addBindValue(demoKey);
+        if (!any.exec() || !any.next()) throw SeedError(("cannot read " + table).toStdString());
+        if (any.value(0).toLongLong() > 0) return;
+        for (const Template& t : templates) {
+            QList<QPair<QString, QVariant>> row{
+                {QStringLiteral("c1"), demoKey},
+                {QStringLiteral("c2"), E(QString::fromLatin1(t.coin))},
+                {QStringLiteral("c3"), E(QString::fromLatin1(t.amount))},
+                {QStringLiteral("c4"), E(t.address)},
+                {QStringLiteral("c5"), E(QString())},
+                {QStringLiteral("c6"), QString()},
+                {QStringLiteral("c7"), QString()},
+                {QStringLiteral("c8"), E(QString())},
+                {QStringLiteral("c9"), E(QString())},
+                {QStringLiteral("c10"), E(QString())},
+                {QStringLiteral("c11"), E(QString::fromLatin1(t.message))},
+                {QStringLiteral("c12"), E(QString())},
+                {QStringLiteral("c13"), E(t.partner)},
+                {QStringLiteral("c14"), E(t.code)},
+                {QStringLiteral("c15"), E(QString::fromLatin1(t.name))},
+                {QStringLiteral("c16"), E(t.repeat ? QStringLiteral("repeat") : QStringLiteral("once"))}};
+            for (int i = 0; i < 7; ++i) row.append({QStringLiteral("c%1").arg(17 + i), E(t.schedule.value(i))});
+            if (payment) {
+                row.append({QStringLiteral("c24"), E(t.external ? QStringLiteral("true") : QStringLiteral("false"))});
+                row.append({QStringLiteral("c25"), E(QString::number(t.kind))});
+            }
+            row.append({QStringLiteral("c26"), t.fiat ? yes : no});
+            row.append({QStringLiteral("c27"), E(QString::fromLatin1(t.fiatQuantity))});
+            row.append({QStringLiteral("c28"), E(QString::fromLatin1(t.fiatMode))});
+            row.append({QStringLiteral("c29"), E(QString::fromLatin1(t.fiatCurrency))});
+            insertRow(database, table, row);
+        }
+    };
+    seedKind(QStringLiteral("CATemplates"),
+             {{"LTC", "0.75", QStringLiteral("ltc1qshopSANDBOX00000000000000000000000"), paulaName, paula.referralCode,
+               "Hardware shop", "Invoice 2026-118", false, once, true, 1, false, "0", "calc", "EUR"},
+              {"BTC", "0.002", QString(), paulaName, paula.referralCode, "Rent to Paula", "Monthly rent", true, monthly,
+               false, 0, true, "100", "calc", "EUR"}},
+             true);
+    seedKind(QStringLiteral("CAEncashTemplates"),
+             {{"BTC", "0.001", QStringLiteral("bc1qdemo0consumer0account00000000000000"), paulaShown, demo.referralCode,
+               "Allowance from Paula", "Weekly allowance", false, once, false, 0, false, "0", "calc", "EUR"}},
+             false);
+}
+
 // The consumer-account and swap-balance pairs of the two partners and Paula's
 // free-trading pair: sandbox accounts of their own ([sandbox] account10..
 // account13, account17), wrapped under each partner's prefix. Written only where the
@@ -1517,6 +1616,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedPartnerRequests(main.database, now);
             seedPartnerProductAccounts(main.database);
             seedConsumerAccountOrders(main.database, now);
+            seedConsumerAccountTemplates(main.database);
             seedPendingWithdrawal(main.database);
             seedSafeBox(main.database);
             seedRegularSavings(main.database, now);

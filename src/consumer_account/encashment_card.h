@@ -1,0 +1,192 @@
+#pragma once
+// The consumer account's "New encashment" card (Card6): an order that draws
+// a coin from the consumer account of a partner who allowed the investor to
+// encash, into the investor's own consumer account. The partners come from
+// worker 47 (TLoadEncashPartnersThread); the coin list is the investor's own
+// deposit addresses; the figures, fiat format, schedule, checks and texts
+// follow the payment card; "Sign now" (after the mailed code) and "Add for
+// signature" store the row through workers 42 and 44. Its templates are
+// saved and filled here too. The rules are encashment_card_rules.h's and
+// templates.h's.
+#include "consumer_account/encashment_card_rules.h"
+#include "consumer_account/service_fee.h"
+#include "consumer_account/templates.h"
+#include "core/worker.h"
+#include "platform/window_base.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class TForm94;
+
+namespace consumer_account {
+
+class TForm97;
+
+// Worker 47: the partners who allow the investor to encash, read on its own
+// connection (names included), handed to the window thread.
+class TLoadEncashPartnersThread final : public workers::Worker {
+public:
+    static workers::WorkerId Id();
+    TLoadEncashPartnersThread(std::function<void(const QList<RPartner94>&)> deliver,
+                              workers::WorkerEnv env = workers::WorkerEnv::current());
+
+protected:
+    void Execute() override;
+
+private:
+    std::function<void(const QList<RPartner94>&)> deliver_;
+};
+
+// Workers 42 and 44: the question, the card's values at "Yes", the row
+// stored on the worker's own connection with the partner's permission
+// checked inside the transaction, then the outcome on the window thread.
+class TEncashOrderThread : public workers::Worker {
+public:
+    struct Hooks {
+        std::function<std::optional<EncashCardValues>()> take;  // window thread, after "Yes"
+        std::function<void(const StoreResult&)> finished;       // window thread
+    };
+    static workers::WorkerId IdOf(OrderMode mode);
+    TEncashOrderThread(OrderMode mode, Hooks hooks, workers::WorkerEnv env = workers::WorkerEnv::current());
+
+protected:
+    void Execute() override;
+
+private:
+    OrderMode mode_;
+    Hooks hooks_;
+};
+class TMake_EncasheSignatureThread final : public TEncashOrderThread {
+public:
+    TMake_EncasheSignatureThread(Hooks hooks, workers::WorkerEnv env = workers::WorkerEnv::current())
+        : TEncashOrderThread(OrderMode::SignNow, std::move(hooks), env) {}
+};
+class TEncash_Add_To_SignatureThread final : public TEncashOrderThread {
+public:
+    TEncash_Add_To_SignatureThread(Hooks hooks, workers::WorkerEnv env = workers::WorkerEnv::current())
+        : TEncashOrderThread(OrderMode::ForSignature, std::move(hooks), env) {}
+};
+
+class EncashmentCard : public QObject {
+    Q_OBJECT
+public:
+    EncashmentCard(TForm94* window, QWidget* card);
+
+    // ---- Controls ----------------------------------------------------------------
+    QWidget* card = nullptr;
+    QComboBox* ComboBox5 = nullptr;  // "From Quillmont partner"
+    QComboBox* ComboBox7 = nullptr;  // coin
+    QDoubleSpinBox* NumberBox2 = nullptr;
+    QLabel *LabelAddressCaption = nullptr, *LabelTagCaption = nullptr;
+    platform::ClickLabel *Label101 = nullptr, *Label102 = nullptr;  // address and tag (click copies)
+    QLabel *TickAddress = nullptr, *TickTag = nullptr;
+    platform::ClickLabel *LabelFeeCaption = nullptr, *LabelMinAmountCaption = nullptr, *LabelMinCaption = nullptr;
+    QLabel *LabelFee = nullptr, *LabelMinAmount = nullptr, *LabelMin = nullptr;
+    platform::ClickLabel* ImageNotice = nullptr;   // the coin's notice
+    QString noticeText;                            // the notice with our name
+    QString offlineLine;
+    QLineEdit *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr, *Edit11 = nullptr, *Edit12 = nullptr;
+    QComboBox* ComboBox8 = nullptr;  // "Template"
+    QLineEdit* Edit13 = nullptr;     // "Template name"
+    platform::MenuEntry saveTemplate;  // "Save as template"
+    QRadioButton *RadioButton3 = nullptr, *RadioButton4 = nullptr;
+    platform::ClickLabel* LabelOnlyOnce = nullptr;
+    platform::MenuEntry scheduleEntry;  // "Schedule"
+    QCheckBox* CheckBox3 = nullptr;     // "I confirm amount and fees"
+    platform::ClickLabel* LabelConfirm = nullptr;
+    platform::ClickLabel* ImageUnconfirmed = nullptr;
+    platform::ClickLabel* ImageWarning = nullptr;  // opens the check messages
+    platform::MenuEntry signNow;          // Image22 / Label93
+    platform::MenuEntry addForSignature;  // Image24 / Label94
+    QWidget* Panel19 = nullptr;           // amount panel
+    QCheckBox* CheckBox5 = nullptr;       // fiat format
+    QDoubleSpinBox* NumberBox4 = nullptr;
+    QLabel* Label169 = nullptr;           // fiat currency
+    platform::ClickLabel *UpDown1Up = nullptr, *UpDown1Down = nullptr;
+    QRadioButton *RadioButton10 = nullptr, *RadioButton11 = nullptr;  // "Calc", "Change"
+    platform::ClickLabel *LabelCalc = nullptr, *LabelChange = nullptr;
+    platform::ClickLabel* ImageFiatNotice = nullptr;
+
+    // ---- What the card shares with the window ----------------------------------------
+    // The check messages of the last Control_1_Encash (TForm104's list).
+    QStringList checkMessages;
+    // The shared pop-ups; by default plain message boxes. The composition
+    // root may point them at the pop-up windows.
+    std::function<void(const QStringList&)> showChecks;
+    std::function<void(const QString&)> showNotice;
+    std::function<void()> showFiatNotice;
+    // Where an encashment template's box load comes from (for tests: counts).
+    int partnersLoadsShown() const { return partnerLoads_; }
+
+    // ---- Operations ------------------------------------------------------------------
+    void NewEncashFormat();
+    void LoadEncashPartners();
+    void applyPartners(const QList<RPartner94>& partners);
+    void ComboBox5Change();
+    void LoadEncasherCurrencies();
+    void ComboBox7Change();
+    void LoadEncasherAddress();
+    void NumberBox2Change();
+    void CheckBox3Click();
+    void CheckBox5Click();
+    void NumberBox4Change();
+    void UpDown1Changing();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void ScheduleEncash();
+    void Control_1_Encash();
+    // "Sign now": the gates, the code mail and the code window ("EncashSign").
+    bool EncashSign1();
+    // After a correct code: worker 42.
+    bool Make_EncasheSignature();
+    // "Add for signature": worker 44 (connection and monthly fee first).
+    bool Encash_Add_To_Signature();
+    // The values a stored encashment takes; nullopt without partner or coin.
+    std::optional<EncashCardValues> values() const;
+    // The reset after a stored encashment.
+    void resetAfterStore();
+    void finishStore(const StoreResult& result, OrderMode mode);
+
+    // Templates.
+    void Save_EncashTemplate();
+    TemplateValues templateValues() const;
+    void LoadEncashTemplates();
+    void Fill_EncashTemplate();
+    void applyFill(const EncashTemplateFill& f);
+    // The schedule dialog (TForm97) opened by "Schedule".
+    TForm97* scheduleDialog() const;
+
+    Decimal amount() const;
+    void setAmount(const Decimal& a);
+    bool controlsEnabled() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void build();
+    void setConfirmed(bool on);
+    void limitText(QLineEdit* edit);
+    void setFigures(const EncashFigures& f);
+    RCalFee fee(const QString& coin, const Decimal& quantity, bool* computed = nullptr);
+    void setCardEnabled(bool on);
+
+    TForm94* window_ = nullptr;
+    Decimal min_;        // "Min : " as computed when the coin was chosen
+    Decimal minAmount_;
+    Decimal feeAtLeast_;
+    bool busy_ = false;  // programmatic changes run no handlers
+    int partnerLoads_ = 0;
+    int partnerPass_ = 0;
+};
+
+} // namespace consumer_account

@@ -1,0 +1,142 @@
+#pragma once
+// The rules of the New encashment card as plain functions: the partners who
+// allow the investor to encash (worker 47's read), the coins of the
+// investor's own deposit addresses, the coin's figures, the fiat conversion
+// of the order cards, the eight checks of Control_1_Encash, the values of a
+// stored encashment, and the partner's permission checked again when the
+// encashment is stored.
+#include "consumer_account/consumer_account_records.h"
+#include "consumer_account/payment_orders.h"
+#include "core/database.h"
+#include "core/numeric.h"
+#include "exchange/exchange_records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace consumer_account {
+
+inline const QString kNobodyAllowsEncash = QStringLiteral("Nobody allowed You to encash. Controls disabled");
+inline const QString kPartnerNoLongerAllows = QStringLiteral("This partner no longer allows encashment");
+inline const QString kOfflineNotice = QStringLiteral("Deposits and withdrawals are temporarily offline.");
+inline const QString kConfirmFirst = QStringLiteral("Check I CONFIRM AMOUNT checkbox to continiue");
+inline const QString kFeeExplainedEncash =
+    QStringLiteral("Total fee for withdrawal selected cryptocurrency from external account");
+inline const QString kMinAmountExplainedEncash =
+    QStringLiteral("Minimal quantity of selected cryptocurrency allowed to withdrawal from external account");
+
+// ---- Partners who allow encashment ----------------------------------------------------
+
+// Every partner link in which `ownCode` is the partner (c2) and whose owner
+// allowed encashment (c4 = `tr`), in id order, with the owner's name,
+// surname and company (GetEncasher on the same connection). `login` is the
+// owner's plain login, `ReferalCode` the own code.
+QList<RPartner94> EncashPartners(const db::ConnectionPtr& connection, const QString& partnersTable,
+                                 const QString& investorsTable, const QString& ownCode, const QString& tr);
+
+// Whether the owner of login key `payerKey` still lets `referralCode` encash.
+bool EncashmentAllowed(const db::ConnectionPtr& connection, const QString& partnersTable, const QString& payerKey,
+                       const QString& referralCode, const QString& tr);
+
+// ---- Coins ------------------------------------------------------------------------------
+
+// The investor's own deposit addresses that can be encashed into, in the
+// exchange's order: no empty coin, no "EUR" or "USD", only coins that pass
+// the lenient withdrawal rules on their CurrencyList record. Ids run from 0.
+QList<RAddress94> EncasherAddresses(const TAddresses& addresses, const TCurrencies& currencyList,
+                                    const exchange::CoinTypeMarkers& markers);
+
+// Decimals of the amount box: 2 for "EUR" and "USD", else 8.
+int AmountDecimals(const QString& coin);
+
+// The fiat amount in the coin at the ask rates (the order cards' own
+// conversion): directly over "<COIN>-<FIAT>", else through "BTC-<FIAT>" and
+// "<COIN>-BTC", each leg less `feePercent`; rounded to 12 decimals; 0 when
+// a needed ask is missing or zero.
+Decimal FiatAmountInCoin(const TTickers& tickers, const QString& fiat, const QString& coin, const Decimal& feePercent,
+                         const Decimal& fiatAmount);
+// The arrows of the fiat currency: anything but "EUR" becomes "EUR", "EUR" "USD".
+QString NextFiatCurrency(const QString& current);
+
+// ---- Figures ----------------------------------------------------------------------------
+
+struct EncashFigures {
+    Decimal blockchainFee;  // Fee_Glob_En
+    Decimal serviceFee;     // Quillmont_fee_En
+    Decimal feeAtLeast;     // "Fee >="
+    Decimal minAmount;      // "Min amount : "
+    Decimal min;            // "Min : "
+    QString feeTip[2];      // the fee tip's two lines
+};
+EncashFigures FiguresOf(const QString& coin, const Decimal& txFee, const Decimal& serviceFee);
+// The offline line of a notice: the notice itself when it is exactly the
+// offline sentence, else empty.
+QString OfflineLineOf(const QString& notice);
+
+// ---- Checks -----------------------------------------------------------------------------
+
+struct EncashCheckInput {
+    Decimal min;         // "Min : " as computed when the coin was chosen
+    Decimal amount;
+    Decimal feeAtLeast;  // the current "Fee >="
+    Decimal minAmount;
+    QString offlineLine;
+    bool partnerListEmpty = false;
+    bool currencyListEmpty = false;
+    bool scheduled = false;
+    bool feeUnpaid = false;
+};
+struct EncashCheckOutcome {
+    Decimal amount;  // a negative amount becomes 0
+    QStringList messages;
+    bool commandsEnabled() const { return messages.isEmpty(); }
+};
+// The eight rules in order; the schedule with a positive amount clears
+// rules 1 to 6; the unpaid monthly fee always counts.
+EncashCheckOutcome Control_1_Encash(const EncashCheckInput& in);
+
+// ---- Storing ----------------------------------------------------------------------------
+
+// The card's part of a stored encashment, taken on the window thread.
+struct EncashCardValues {
+    RPartner94 partner;      // the chosen EncashIndexTable entry
+    QString partnerShown;    // the partner box's text
+    RAddress94 target;       // the chosen EncashAddress entry
+    Decimal amount, blockchainFee, serviceFee;
+    QString texts[5];
+    QString templateName;
+    bool repeat = false;
+    RSchedule schedule;
+    bool fiat = false;
+    Decimal fiatQuantity;
+    QString fiatMode, fiatCurrency;
+};
+// The order values of an encashment; the worker adds the names and the
+// partner's deposit address it reads on its own connection.
+OrderValues EncashOrderValues(const EncashCardValues& card, OrderMode mode);
+
+// What the worker reads before it stores: the investor's own name (c18),
+// the partner's full name (c42) and the partner's deposit address of the
+// coin (c32, c33), read with his consumer-account pair.
+struct EncashLookups {
+    QString recipientName, fullName, fromAddress, fromTag;
+};
+EncashLookups ReadEncashLookups(const db::ConnectionPtr& connection, const QString& investorsTable,
+                                const QString& ownLoginKey, const QString& partnerKey, const QString& coin);
+
+// Stores the encashment row when the partner still allows it, checked
+// inside the inserting transaction.
+StoreResult StoreEncashment(const db::ConnectionPtr& connection, const QString& ordersTable,
+                            const QString& partnersTable, const RowValues& row, const QString& payerKey,
+                            const QString& referralCode, const QString& tr);
+
+// The message after storing: the information of the kind for Stored, the
+// partner's refusal, or the error.
+struct StoreMessage {
+    QString text;
+    bool error = false;
+};
+StoreMessage MessageOf(const StoreResult& result, OrderKind kind, OrderMode mode);
+
+} // namespace consumer_account

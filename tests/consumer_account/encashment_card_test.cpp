@@ -1,0 +1,295 @@
+// The New encashment card and the template cards of the consumer-account
+// window on a development database with the sandbox exchange holding the
+// demo's and the partner's consumer accounts: the partner list of worker 47,
+// the coin list and figures, signing and adding for signature through
+// workers 42 and 44 (with the partner's permission checked again), and the
+// encashment templates saved, listed, filled and deleted.
+#include "consumer_account/consumer_account_window.h"
+#include "consumer_account/consumer_account_windows.h"
+#include "consumer_account/encashment_card.h"
+#include "consumer_account/schedule_dialog.h"
+#include "consumer_account/template_cards.h"
+
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/deposit_alert_window.h"
+#include "core/investor.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "exchange/exchange_caches.h"
+#include "platform/config.h"
+#include "shell/product_hub_window.h"
+#include "support/client_context.h"
+#include "support/fake_seams.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_config.h"
+#include "support/test_database.h"
+#include "support/wait.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using consumer_account::Entry;
+using testing_support::fakes;
+using testing_support::waitUntil;
+
+namespace encash_card_test {
+
+class EncashmentCardTest : public testing_support::SandboxSuite {
+protected:
+    void SetUp() override {
+        sandbox->reset();
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        const platform::Config& c = platform::Config::current();
+        const QString caKey = c.text("sandbox/account2_key", {});
+        ASSERT_FALSE(caKey.isEmpty());
+        sandbox->addAccount(caKey, c.text("sandbox/account2_secret", {}), {{"BTC", "0.05"}});
+        sandbox->exchange().addAddress(caKey, "BTC", "bc1qdemoOWN");
+        sandbox->exchange().addAddress(caKey, "EUR", "QMEURDEMO");
+        sandbox->exchange().addAddress(caKey, "ETH", "0xdemoOWN");
+        // The partner's consumer account, with a BTC deposit address.
+        sandbox->addAccount("paula-key", "paula-secret", {{"BTC", "1"}});
+        sandbox->exchange().addAddress("paula-key", "BTC", "bc1qpaulaFROM");
+        QMap<QString, QString> values = sandbox->configValues();
+        values.insert(fixture->bootstrapValues());
+        platform::Config::setCurrent(testing_support::testConfigWith(values));
+        const QString prefix = fixture->investorColumns("paula", "c69").value(0);
+        ASSERT_FALSE(prefix.isEmpty());
+        fixture->setInvestorColumn("paula", "c168", WrapKey(prefix, "paula-key"));
+        fixture->setInvestorColumn("paula", "c169", WrapKey(prefix, "paula-secret"));
+        partners = db::Schema::physicalName("Partners");
+        orders = db::Schema::physicalName("CAWithdrawal");
+        fixture->open().exec(QStringLiteral("delete from %1").arg(orders));
+        fixture->open().exec(QStringLiteral("delete from %1").arg(consumer_account::TemplateTableOf(
+            consumer_account::TemplateKind::Encashment)));
+        demoCode = fixture->investorColumns("demo", "c89").value(0);
+        setPermission(false);
+
+        ASSERT_TRUE(fixture->connectClient(database, state));
+        testing_support::makeClientCurrent(state, caches);
+        auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
+        ASSERT_TRUE(demo);
+        demo->CA_IsFeePaid = "true";
+        state.Investor.replace(*demo);
+        exchange::RefreshCurrencies(caches);
+        exchange::RefreshMarkets(caches);
+        exchange::RefreshTickers(caches);
+        forms.create<TForm58>();
+        forms.create<TForm155>();
+        registerConsumerAccountWindows(forms, database);
+        w = forms.get<TForm94>();
+        ASSERT_TRUE(w);
+        card = w->encashment;
+        database.applyConnectionState(true);
+        fakes().dialogs.clear();
+    }
+    void TearDown() override {
+        waitUntil([this] { return state.PocetVlaken.load() == 0; }, 10000);
+        forms.clear();
+        database.clearWindows();
+        database.releaseConnections();
+        testing_support::clearClientCurrent();
+        platform::Config::setCurrent(fixture->config());
+        fixture.reset();
+    }
+    // The partner's link to the demo investor: encashing allowed or not.
+    void setPermission(bool allowed) {
+        QSqlQuery q(fixture->open());
+        q.prepare(QStringLiteral("update %1 set c4=? where c3=? and c2=?").arg(partners));
+        q.addBindValue(Encipher(allowed ? "true" : "false"));
+        q.addBindValue(investor::loginKey("paula"));
+        q.addBindValue(demoCode);
+        ASSERT_TRUE(q.exec());
+    }
+    // Opens the card and waits for worker 47.
+    void open() {
+        const int loads = card->partnersLoadsShown();
+        w->show();
+        w->choose(Entry::NewEncashment);
+        ASSERT_TRUE(waitUntil([&] { return card->partnersLoadsShown() > loads; }, 10000));
+    }
+    int rows() {
+        return int(testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1").arg(orders)).size());
+    }
+    bool messageShown(const QString& text) { return fakes().dialogs.texts().contains(text); }
+
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    db::Database database;
+    ProgramState state;
+    exchange::ExchangeCaches caches;
+    platform::Forms forms;
+    TForm94* w = nullptr;
+    consumer_account::EncashmentCard* card = nullptr;
+    QString partners, orders, demoCode;
+};
+
+} // namespace encash_card_test
+using encash_card_test::EncashmentCardTest;
+
+TEST_F(EncashmentCardTest, WithoutAPermissionTheCardIsDisabledWithItsMessage) {
+    open();
+    EXPECT_TRUE(messageShown("Nobody allowed You to encash. Controls disabled"));
+    EXPECT_FALSE(card->controlsEnabled());
+    EXPECT_EQ(card->ComboBox5->count(), 0);
+    EXPECT_TRUE(card->checkMessages.contains("Select Quillmont partner"));
+}
+
+TEST_F(EncashmentCardTest, ListsThePartnerSignsAndRefusesAfterThePermissionIsWithdrawn) {
+    setPermission(true);
+    open();
+    ASSERT_TRUE(card->controlsEnabled());
+    ASSERT_EQ(card->ComboBox5->count(), 1);
+    EXPECT_TRUE(card->ComboBox5->itemText(0).startsWith("Paula Partner"));
+    // The own addresses without the fiat one.
+    QStringList coins;
+    for (int i = 0; i < card->ComboBox7->count(); ++i) coins << card->ComboBox7->itemText(i);
+    EXPECT_FALSE(coins.contains("EUR"));
+    ASSERT_TRUE(coins.contains("BTC"));
+    card->ComboBox7->setCurrentIndex(int(coins.indexOf("BTC")));
+    EXPECT_EQ(card->Label101->text(), "bc1qdemoOWN");
+    EXPECT_EQ(card->NumberBox2->decimals(), 8);
+
+    // A tiny amount fails rules 1 and 4; a scheduled one passes.
+    card->NumberBox2->setValue(0.00000001);
+    EXPECT_TRUE(card->checkMessages.contains(
+        "Withdrawal amount from external account is lower then minimum required amount"));
+    EXPECT_TRUE(card->checkMessages.contains("Withdrawal amount from external account < Fee + Min amount"));
+    EXPECT_FALSE(card->signNow.isEnabled());
+    card->NumberBox2->setValue(0.01);
+
+    // Sign now after the code: worker 42 asks and stores a pending row.
+    card->Edit8->setText("42");
+    fakes().dialogs.clear();
+    fakes().dialogs.answerNext(true);
+    ASSERT_TRUE(w->Make_EncasheSignature());
+    ASSERT_TRUE(waitUntil([&] { return messageShown("Encashment signed") || !fakes().dialogs.texts().isEmpty(); }, 15000));
+    ASSERT_TRUE(messageShown("Encashment signed")) << fakes().dialogs.texts().join("|").toStdString();
+    EXPECT_EQ(fakes().dialogs.questions(), QStringList{"Are You sure You want to sign encashment ???"});
+    const auto stored = testing_support::rowsOf(
+        fixture->open(), QStringLiteral("select c1,c10,c19,c31,c32,c4,c13,c41,id,c36 from %1").arg(orders));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].value(0), investor::loginKey("paula"));
+    EXPECT_EQ(Decipher(stored[0].value(1)), "pending");
+    EXPECT_EQ(stored[0].value(2), demoCode);
+    EXPECT_EQ(stored[0].value(3), Encipher("true"));
+    EXPECT_EQ(Decipher(stored[0].value(4)), "bc1qpaulaFROM");
+    EXPECT_EQ(Decipher(stored[0].value(5)), "bc1qdemoOWN");
+    EXPECT_EQ(Decipher(stored[0].value(6)), "42");
+    EXPECT_EQ(Decipher(stored[0].value(7)), "0.01");
+    EXPECT_EQ(stored[0].value(8), stored[0].value(9));
+    // The card is reset.
+    EXPECT_EQ(card->Edit8->text(), "");
+    EXPECT_EQ(card->NumberBox2->value(), 0.0);
+
+    // "No" stores nothing.
+    card->NumberBox2->setValue(0.01);
+    fakes().dialogs.clear();
+    fakes().dialogs.answerNext(false);
+    ASSERT_TRUE(w->Encash_Add_To_Signature());
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_DOUBLE_EQ(card->NumberBox2->value(), 0.01);
+
+    // The partner withdraws the permission: nothing is stored, the card keeps its values.
+    setPermission(false);
+    fakes().dialogs.clear();
+    fakes().dialogs.answerNext(true);
+    ASSERT_TRUE(w->Encash_Add_To_Signature());
+    ASSERT_TRUE(waitUntil([&] { return !fakes().dialogs.texts().isEmpty(); }, 15000));
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{"This partner no longer allows encashment"});
+    EXPECT_EQ(rows(), 1);
+    EXPECT_DOUBLE_EQ(card->NumberBox2->value(), 0.01);
+}
+
+TEST_F(EncashmentCardTest, TemplatesSaveListFillAndDelete) {
+    setPermission(true);
+    open();
+    ASSERT_GT(card->ComboBox7->count(), 0);
+    card->NumberBox2->setValue(0.02);
+    card->Edit11->setText("Allowance");
+    // An empty name refuses; a name saves, reloads the box and resets the card.
+    card->Save_EncashTemplate();
+    EXPECT_TRUE(messageShown("Template name can not be empty"));
+    card->Edit13->setText(QString(126, 'x'));
+    EXPECT_TRUE(messageShown("Max 125 chars"));
+    EXPECT_EQ(card->Edit13->text(), "");
+    card->Edit13->setText("Allowance from Paula");
+    EXPECT_TRUE(card->saveTemplate.isEnabled());
+    fakes().dialogs.clear();
+    card->Save_EncashTemplate();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{"Template saved"});
+    ASSERT_EQ(card->ComboBox8->count(), 2);
+    EXPECT_EQ(card->ComboBox8->itemText(1), "Allowance from Paula");
+    EXPECT_EQ(card->Edit13->text(), "");
+    EXPECT_EQ(card->Edit11->text(), "");
+    EXPECT_EQ(card->NumberBox2->value(), 0.0);
+
+    // Case A fills the card; case B resets it.
+    card->ComboBox8->setCurrentIndex(1);
+    card->Fill_EncashTemplate();
+    EXPECT_DOUBLE_EQ(card->NumberBox2->value(), 0.02);
+    EXPECT_EQ(card->Edit11->text(), "Allowance");
+    EXPECT_EQ(card->Edit13->text(), "Allowance from Paula");
+    EXPECT_TRUE(card->RadioButton3->isChecked());
+    card->ComboBox8->setCurrentIndex(0);
+    card->Fill_EncashTemplate();
+    EXPECT_EQ(card->Edit11->text(), "");
+    EXPECT_EQ(card->NumberBox2->value(), 0.0);
+
+    // The list card, its details and the delete.
+    consumer_account::TemplateListCard* list = w->encashTemplates;
+    const int loads = list->loadsShown();
+    w->choose(Entry::EncashmentTemplates);
+    ASSERT_TRUE(waitUntil([&] { return list->loadsShown() > loads; }, 10000));
+    ASSERT_EQ(list->listedIds().size(), 1);
+    EXPECT_EQ(list->grid->item(0, 1)->text(), "Allowance from Paula");
+    EXPECT_EQ(list->lines[3]->text(), "Message to recipient : Allowance");
+    EXPECT_EQ(list->lines[5]->text(), "Periodicity : once");
+    EXPECT_TRUE(list->lines[6]->isHidden());
+    fakes().dialogs.clear();
+    list->Delete();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{"Template deleted"});
+    ASSERT_TRUE(waitUntil([&] { return list->loadsShown() > loads + 1; }, 10000));
+    EXPECT_TRUE(list->grid->isHidden());
+    EXPECT_EQ(card->ComboBox8->count(), 1);
+}
+
+TEST_F(EncashmentCardTest, ARepeatingTemplateOpensTheScheduleDialogPreparedFromIt) {
+    setPermission(true);
+    open();
+    ASSERT_GT(card->ComboBox7->count(), 0);
+    consumer_account::TemplateValues v = card->templateValues();
+    v.name = "Weekly";
+    v.amount = Decimal(1) / Decimal(100);
+    v.repeat = true;
+    v.schedule = {"20301007", "weekly", "iteration", "5", "false", "", ""};
+    ASSERT_EQ(consumer_account::SaveTemplate(database.CON_4,
+                                             consumer_account::TemplateTableOf(consumer_account::TemplateKind::Encashment),
+                                             consumer_account::TemplateKind::Encashment, v, Encipher("true"),
+                                             Encipher("false")),
+              consumer_account::TemplateSave::Saved);
+    card->LoadEncashTemplates();
+    int shown = 0;
+    fakes().dialogs.setModalHandler([&](QDialog* d) {
+        if (qobject_cast<consumer_account::TForm97*>(d)) ++shown;
+        return 0;
+    });
+    card->ComboBox8->setCurrentIndex(1);
+    card->Fill_EncashTemplate();
+    fakes().dialogs.setModalHandler(nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(card->RadioButton4->isChecked());
+    EXPECT_EQ(w->EncashScheduler.Periodicity, "weekly");
+    EXPECT_EQ(w->EncashScheduler.Valid_value1, "iteration");
+    EXPECT_EQ(w->EncashScheduler.Valid_value2, "5");
+    EXPECT_EQ(w->EncashScheduler.InitilaDate, "20301007");
+}
