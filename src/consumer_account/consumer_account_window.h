@@ -28,6 +28,8 @@ class AutotradeDepositsCard;
 class CryptoDepositCard;
 class FiatDepositCard;
 class MonthlyFeeCard;
+class HistoryCard;
+class StandingOrdersCard;
 }
 
 // What the Trader card hands to the quick-trade frame mounted on it.
@@ -181,6 +183,10 @@ public:
     consumer_account::FiatDepositCard* fiatDeposit = nullptr;            // Card11
     consumer_account::CryptoDepositCard* cryptoDeposit = nullptr;        // Card12
     consumer_account::AutotradeDepositsCard* autotradeDeposits = nullptr;  // Card13
+    // History (Card5), Standing orders (Card4) and Standing encashments (Card8).
+    consumer_account::HistoryCard* history = nullptr;
+    consumer_account::StandingOrdersCard* standingOrders = nullptr;
+    consumer_account::StandingOrdersCard* standingEncashments = nullptr;
     platform::Forms& formsInUse() const;
     db::Database& databaseInUse() const { return database(); }
 

@@ -39,6 +39,9 @@ protected:
         testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30)));
         fixture = std::make_unique<testing_support::TestDatabase>();
         ASSERT_TRUE(fixture->connect(database));
+        // The hub's tests count the payer's charges: no seeded orders.
+        QSqlQuery(fixture->open()).exec(
+            QStringLiteral("delete from %1").arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal"))));
         ex.start();
         ex.addAccount(kCaKey, kCaSecret, {{QStringLiteral("XRP"), QStringLiteral("100")}});
         platform::Config::setCurrent(testing_support::testConfigWith(ex.configValues()));
