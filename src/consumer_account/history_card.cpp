@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -168,8 +169,14 @@ HistoryCard::HistoryCard(QWidget* card, QWidget* owner, db::Database* database)
 
     filterRow = new QWidget(card);
     filterRow->setObjectName(L("HistoryFilterRow"));
-    auto* f = new QHBoxLayout(filterRow);
-    f->setContentsMargins(0, 0, 0, 0);
+    // Two lines: the period, direction and coin; the search and the statement.
+    auto* rows = new QVBoxLayout(filterRow);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    auto* f = new QHBoxLayout;
+    auto* g = new QHBoxLayout;
+    rows->addLayout(f);
+    rows->addLayout(g);
     ComboBox4 = new QComboBox(filterRow);
     ComboBox4->setObjectName(L("ComboBox4"));
     ComboBox4->addItems({kPeriodDay, kPeriodMonth, kPeriodYear});
@@ -190,13 +197,14 @@ HistoryCard::HistoryCard(QWidget* card, QWidget* owner, db::Database* database)
     findIcon = platform::makePicture(L("Image81"), L("Find"), filterRow, L("Find"));
     clearIcon = platform::makePicture(L("Image82"), L(platform::symbol::kClear), filterRow, L("Clear"));
     for (QWidget* w : {static_cast<QWidget*>(ComboBox4), static_cast<QWidget*>(DatePicker1),
-                       static_cast<QWidget*>(ComboBox6), static_cast<QWidget*>(ComboBox9),
-                       static_cast<QWidget*>(Label81)})
-        f->addWidget(w);
-    f->addWidget(Edit7, 1);
-    f->addWidget(findIcon);
-    f->addWidget(clearIcon);
-    sendMail = platform::makeMenuEntry(filterRow, L("Image80"), L("Label82"), L("Send to e-mail"), f);
+                       static_cast<QWidget*>(ComboBox6), static_cast<QWidget*>(ComboBox9)})
+        f->addWidget(w, 1);
+    g->addWidget(Label81);
+    g->addWidget(Edit7, 1);
+    g->addWidget(findIcon);
+    g->addWidget(clearIcon);
+    g->addSpacing(20);
+    sendMail = platform::makeMenuEntry(filterRow, L("Image80"), L("Label82"), L("Send to e-mail"), g);
     filterRow->setFixedHeight(0);
     filterRow->hide();
     layout->addWidget(filterRow);
@@ -260,6 +268,10 @@ HistoryCard::HistoryCard(QWidget* card, QWidget* owner, db::Database* database)
     connect(clearIcon, &platform::ClickLabel::clicked, this, &HistoryCard::clearSearch);
     connect(sendMail.caption, &platform::ClickLabel::clicked, this, [this] { Label82Click(); });
     connect(ControlList1, &QListView::clicked, this, [this](const QModelIndex& i) { ControlListPosition = i.row(); });
+    // Keys move the selection too; a listing's reset keeps the remembered one.
+    connect(ControlList1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        if (i.isValid()) ControlListPosition = i.row();
+    });
     connect(delegate, &HistoryItemDelegate::detailsClicked, this, [this](const QModelIndex& i) {
         selectItem(i.row());
         ControlListButton1Click();

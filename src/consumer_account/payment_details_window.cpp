@@ -38,7 +38,7 @@ TForm96::TForm96(QWidget* owner, db::Database* database)
     : platform::WindowBase(QStringLiteral("Form96"), owner), database_(database) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Payment details"));
-    setClientSize(520, 620);
+    setClientSize(520, 500);
     QWidget* b = body();
     auto* l = new QVBoxLayout(b);
     l->setContentsMargins(16, 12, 16, 12);
@@ -183,6 +183,7 @@ void TForm96::FormShow() {
     Label12->setText(d.address);
     Label14->setText(d.tag);
     Label13->setVisible(d.tagCaptionShown);
+    Label6->setVisible(d.tagCaptionShown);
     Image18->hide();
     Image19->hide();
     Label15->setText(d.state);
