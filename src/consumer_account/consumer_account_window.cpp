@@ -2,6 +2,8 @@
 #include "consumer_account/for_signature_card.h"
 #include "consumer_account/payment_card.h"
 #include "consumer_account/payment_workers.h"
+#include "consumer_account/history_card.h"
+#include "consumer_account/standing_orders_card.h"
 #include "consumer_account/payment_orders.h"
 #include "core/confirmation_code_window.h"
 #include "shell/login_flow.h"
@@ -207,6 +209,11 @@ TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"
     cryptoDeposit = new consumer_account::CryptoDepositCard(this, Card12);
     autotradeDeposits = new consumer_account::AutotradeDepositsCard(this, Card13);
     RadioButton12 = autotradeDeposits->RadioButton12;
+    history = new consumer_account::HistoryCard(Card5, this, nullptr);
+    history->busyWindow = [this] { return formsInUse().get<TForm58>(); };
+    standingOrders = new consumer_account::StandingOrdersCard(Card4, consumer_account::StandingKind::Orders, nullptr);
+    standingEncashments =
+        new consumer_account::StandingOrdersCard(Card8, consumer_account::StandingKind::Encashments, nullptr);
     // The quick-trade frame is mounted into this layout.
     (new QVBoxLayout(Card14))->setContentsMargins(0, 0, 0, 0);
     buildBalanceCard();
@@ -321,6 +328,9 @@ void TForm94::setContext(platform::Forms* forms, db::Database* database) {
     forSignature->setDatabase(database);
     paymentTemplates->setDatabase(database);
     encashTemplates->setDatabase(database);
+    history->setDatabase(database);
+    standingOrders->setDatabase(database);
+    standingEncashments->setDatabase(database);
 }
 
 platform::Forms& TForm94::formsInUse() const { return forms_ ? *forms_ : platform::forms(); }
@@ -740,17 +750,27 @@ void TForm94::Print_EncashTemplates() {
     emit loadingStarted(QStringLiteral("Print_EncashTemplates"));
     encashTemplates->Print();
 }
-void TForm94::Print_Standing_Orders() { emit loadingStarted(QStringLiteral("Print_Standing_Orders")); }
-void TForm94::Print_Standing_Encashments() { emit loadingStarted(QStringLiteral("Print_Standing_Encashments")); }
+void TForm94::Print_Standing_Orders() {
+    emit loadingStarted(QStringLiteral("Print_Standing_Orders"));
+    standingOrders->Print();
+}
+void TForm94::Print_Standing_Encashments() {
+    emit loadingStarted(QStringLiteral("Print_Standing_Encashments"));
+    standingEncashments->Print();
+}
 void TForm94::Print_For_Signature() {
     emit loadingStarted(QStringLiteral("Print_For_Signature"));
     forSignature->Print_For_Signature();
 }
 void TForm94::Load_History() {
     emit loadingStarted(QStringLiteral("Load_History"));
+    history->Load_History();
     Timer1->start();
 }
-void TForm94::Print_History() { emit loadingStarted(QStringLiteral("Print_History")); }
+void TForm94::Print_History() {
+    emit loadingStarted(QStringLiteral("Print_History"));
+    history->Print_History();
+}
 void TForm94::Print_Currencies() {
     emit loadingStarted(QStringLiteral("Print_Currencies"));
     cryptoDeposit->Print_Currencies();

@@ -32,6 +32,8 @@ class FiatDepositCard;
 class MonthlyFeeCard;
 class EncashmentCard;
 class TemplateListCard;
+class HistoryCard;
+class StandingOrdersCard;
 }
 
 // The New payment card's side of the payment templates, set where that card
@@ -218,6 +220,10 @@ public:
     consumer_account::FiatDepositCard* fiatDeposit = nullptr;            // Card11
     consumer_account::CryptoDepositCard* cryptoDeposit = nullptr;        // Card12
     consumer_account::AutotradeDepositsCard* autotradeDeposits = nullptr;  // Card13
+    // History (Card5), Standing orders (Card4) and Standing encashments (Card8).
+    consumer_account::HistoryCard* history = nullptr;
+    consumer_account::StandingOrdersCard* standingOrders = nullptr;
+    consumer_account::StandingOrdersCard* standingEncashments = nullptr;
     platform::Forms& formsInUse() const;
     db::Database& databaseInUse() const { return database(); }
 

@@ -54,6 +54,7 @@ const IconMapping kIconTable[] = {
     {symbol::kFall, "trending_down"},
     {symbol::kWithdrawEffect, "monetization_on"},
     {symbol::kAlert, "notification_important"},
+    {"History fiat marker", "euro"},
     // ---- the hub
     {"Investment solutions", "trending_up"},
     {"Daily solutions", "account_balance_wallet"},
@@ -144,6 +145,7 @@ const IconMapping kIconTable[] = {
     {"Privacy policy", "privacy_tip"},
     {"Risk disclousure", "warning"},
     {"Send to mail", "forward_to_inbox"},
+    {"Send to e-mail", "forward_to_inbox"},
     {"Active sanctions program", "gpp_maybe"},
     {"Company", "business"},
     {"Referal code", "share"},

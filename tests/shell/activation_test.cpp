@@ -314,9 +314,11 @@ protected:
     }
     QStringList feeRowsOf(const QString& login) {
         QSqlQuery q(fixture->open());
-        q.prepare(QStringLiteral("select c2, c3, c50, c52, typeof(c28) from %1 where c1=? order by id")
+        // The charges only: the demo's seeded orders carry "---" in c12.
+        q.prepare(QStringLiteral("select c2, c3, c50, c52, typeof(c28) from %1 where c1=? and c12<>? order by id")
                       .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal"))));
         q.addBindValue(investor::loginKey(login));
+        q.addBindValue(Encipher(QStringLiteral("---")));
         QStringList rows;
         if (q.exec())
             while (q.next())

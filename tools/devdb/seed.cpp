@@ -5,6 +5,7 @@
 #include "platform/version.h"
 #include "core/sql_dialect.h"
 #include "core/database.h"
+#include "core/numeric.h"
 #include "core/investor_pictures.h"
 #include "platform/codepage.h"
 #include "platform/config.h"
@@ -1008,7 +1009,7 @@ void seedPartnerProductAccounts(QSqlDatabase& database) {
 // has one unsigned payment to that partner and one unsigned encashment from
 // him waiting in "For signature". Each row is added while the payer has no
 // row of its message and kind.
-void seedConsumerAccountOrders(QSqlDatabase& database, const QDateTime& now) {
+void seedUnsignedConsumerAccountOrders(QSqlDatabase& database, const QDateTime& now) {
     const Profile demo = DemoProfile();
     const Profile paula = PartnerProfile(1);
     if (!investorExists(database, paula.login)) return;
@@ -1086,6 +1087,143 @@ void seedConsumerAccountOrders(QSqlDatabase& database, const QDateTime& now) {
         add("c47", E(o.blockchainFee));
         const qint64 id = insertReturningId(database, table, row);
         run(database, QStringLiteral("update %1 set c36=? where id=?").arg(table), {id, id});
+    }
+}
+
+// The demo's consumer-account orders over the seed month and the two before:
+// payments to the first partner and to an external address, the partner's
+// payments to the demo (c19 the demo's code, one in EUR), an encashment the
+// demo drew from the partner, a fiat-format payment, a repeating payment with
+// a break and a repeating encashment, in the statuses the service gives them.
+// Each row is added while no row of its payer carries its payer's reference
+// (c17), so later runs keep what the service or the investor did.
+void seedConsumerAccountOrders(QSqlDatabase& database, const QDateTime& now) {
+    const Profile demo = DemoProfile();
+    const Profile paula = PartnerProfile(1);
+    if (!investorExists(database, paula.login)) return;
+    const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    const QString tr = E(QStringLiteral("true")), fl = E(QStringLiteral("false"));
+    const QString demoName = demo.name + QLatin1Char(' ') + demo.surname;
+    const QString paulaName = paula.name + QLatin1Char(' ') + paula.surname;
+    const QString demoBtc = QStringLiteral("bc1qdemo0consumer0account00000000000000");
+    const QString paulaBtc = QStringLiteral("bc1qpaula0consumer000000000000000000000");
+    const QDate today = now.date();
+    // A day of a month `back` months before the seed month (never after today).
+    auto day = [&](int back, int dayOfMonth) {
+        const QDate first = QDate(today.year(), today.month(), 1).addMonths(-back);
+        QDate d(first.year(), first.month(), qMin(dayOfMonth, first.daysInMonth()));
+        return d > today ? today : d;
+    };
+    // The first execution day of a standing order: the 3rd of next month.
+    const QDate next = QDate(today.year(), today.month(), 1).addMonths(1).addDays(2);
+    struct Order {
+        const char* reference;        // c17, the row's seed key
+        bool fromDemo;                // payer: the demo, else the partner
+        bool encashment;
+        QDate date;
+        const char* time;
+        const char* coin;
+        const char* amount;           // c41
+        const char* blockchainFee;    // c47
+        const char* status;
+        QString recipient;            // c18
+        QString code;                 // c19
+        QString toAddress, fromAddress;
+        const char* message;          // c16
+        const char* name;             // c30
+        bool repeat = false;
+        const char* periodicity = "";
+        const char* validKind = "";
+        const char* validValue = "";
+        bool pause = false;
+        bool fiat = false;
+    };
+    const QList<Order> orders{
+        {"Invoice 1001", true, false, day(2, 5), "09:15:00", "BTC", "0.5", "0.0005", "closed", paulaName,
+         paula.referralCode, paulaBtc, demoBtc, "Thank you", ""},
+        {"Invoice 1002", true, false, day(1, 12), "14:40:10", "ETH", "0.2", "0.001", "closed",
+         QStringLiteral("External payment"), QString(), QStringLiteral("0xe0external00000000000000000000000000001"),
+         QStringLiteral("0xca00demo000000000000000000000000000000a1"), "Hardware", ""},
+        {"Invoice 1003", false, false, day(1, 20), "11:05:30", "BTC", "1.5", "0.0005", "closed", demoName,
+         demo.referralCode, demoBtc, paulaBtc, "Share of the project", ""},
+        {"Invoice 1004", false, true, day(0, 2), "08:00:00", "XRP", "25", "0.2", "started", demoName,
+         demo.referralCode, QStringLiteral("rDemoConsumerSandbox000000000000"),
+         QStringLiteral("rPaulaConsumerSandbox00000000000"), "Cash for the office", ""},
+        {"Invoice 1005", false, false, day(0, 3), "16:20:00", "EUR", "12.3456", "0", "pending", demoName,
+         demo.referralCode, QStringLiteral("QMEURCADEMO0000000000000000000002"),
+         QStringLiteral("QMEURCAPAULA000000000000000000010"), "Coffee beans", ""},
+        {"Invoice 1006", true, false, day(0, 4), "10:10:10", "BTC", "0.0021", "0.0001", "pending", paulaName,
+         paula.referralCode, paulaBtc, demoBtc, "Consulting", "", false, "", "", "", false, true},
+        {"Invoice 1007", true, false, day(0, 1), "07:30:00", "BTC", "0.01", "0.0001", "pending", paulaName,
+         paula.referralCode, paulaBtc, demoBtc, "Monthly rent", "Rent", true, "monthly", "iteration", "12", true},
+        {"Invoice 1008", false, true, day(0, 1), "07:45:00", "XRP", "10", "0.2", "pending", demoName,
+         demo.referralCode, QStringLiteral("rDemoConsumerSandbox000000000000"),
+         QStringLiteral("rPaulaConsumerSandbox00000000000"), "Weekly cash", "Weekly cash", true, "weekly",
+         "cancellation", ""},
+    };
+    for (const Order& o : orders) {
+        const Profile& payer = o.fromDemo ? demo : paula;
+        const QString amount = QString::fromLatin1(o.amount);
+        const Decimal debited = *Decimal::parse(amount) + *Decimal::parse(QString::fromLatin1(o.blockchainFee));
+        const QString c3 = debited.toString();
+        const QString date = o.date.toString(QStringLiteral("dd.MM.yyyy"));
+        const QString time = QString::fromLatin1(o.time);
+        const QString first = o.repeat ? next.toString(QStringLiteral("yyyyMMdd")) : QString();
+        const QString breakFrom = o.pause ? next.addMonths(2).toString(QStringLiteral("yyyyMMdd")) : QString();
+        const QString breakTo = o.pause ? next.addMonths(3).toString(QStringLiteral("yyyyMMdd")) : QString();
+        // The encashment's payer name is the partner's, as the list showed it.
+        const QString payerName = o.encashment ? paulaName : payer.name + QLatin1Char(' ') + payer.surname + QLatin1Char(' ');
+        auto t = [](const char* s) { return E(QString::fromLatin1(s)); };
+        const bool added = insertMissing(database, table,
+                      {{QStringLiteral("c1"), E(payer.login)},
+                       {QStringLiteral("c17"), t(o.reference)},
+                       {QStringLiteral("c2"), t(o.coin)},
+                       {QStringLiteral("c3"), E(c3)},
+                       {QStringLiteral("c4"), E(o.toAddress)},
+                       {QStringLiteral("c5"), QString()},
+                       {QStringLiteral("c6"), QString()},
+                       {QStringLiteral("c7"), QString()},
+                       {QStringLiteral("c8"), E(date)},
+                       {QStringLiteral("c9"), E(time)},
+                       {QStringLiteral("c10"), t(o.status)},
+                       {QStringLiteral("c11"), E(payer.login + QLatin1Char('_') + date + QLatin1Char('_') + time +
+                                                 QLatin1Char('_') + c3)},
+                       {QStringLiteral("c12"), E(QStringLiteral("---"))},
+                       {QStringLiteral("c13"), E(QString::fromLatin1(o.reference).section(QLatin1Char(' '), 1))},
+                       {QStringLiteral("c14"), E(QStringLiteral("0308"))},
+                       {QStringLiteral("c15"), QString()},
+                       {QStringLiteral("c16"), t(o.message)},
+                       {QStringLiteral("c18"), E(o.recipient)},
+                       {QStringLiteral("c19"), o.code},
+                       {QStringLiteral("c20"), E(o.repeat ? QStringLiteral("repeat") : QStringLiteral("once"))},
+                       {QStringLiteral("c21"), E(first)},
+                       {QStringLiteral("c22"), t(o.periodicity)},
+                       {QStringLiteral("c23"), t(o.validKind)},
+                       {QStringLiteral("c24"), t(o.validValue)},
+                       {QStringLiteral("c25"), E(o.pause ? QStringLiteral("true") : QStringLiteral("false"))},
+                       {QStringLiteral("c26"), E(breakFrom)},
+                       {QStringLiteral("c27"), E(breakTo)},
+                       {QStringLiteral("c28"), o.repeat ? first.toLongLong() : qint64(-1)},
+                       {QStringLiteral("c29"), o.date.toString(QStringLiteral("yyyyMMdd")).toLongLong()},
+                       {QStringLiteral("c30"), t(o.name)},
+                       {QStringLiteral("c31"), o.encashment ? tr : fl},
+                       {QStringLiteral("c32"), E(o.fromAddress)},
+                       {QStringLiteral("c33"), QString()},
+                       {QStringLiteral("c38"), t(o.coin)},
+                       {QStringLiteral("c39"), E(QStringLiteral("0"))},
+                       {QStringLiteral("c40"), E(payerName)},
+                       {QStringLiteral("c41"), E(amount)},
+                       {QStringLiteral("c42"), E(payer.name + QLatin1Char(' ') + payer.surname)},
+                       {QStringLiteral("c43"), o.fiat ? tr : fl},
+                       {QStringLiteral("c44"), E(o.fiat ? QStringLiteral("100") : QStringLiteral("0"))},
+                       {QStringLiteral("c45"), E(o.fiat ? QStringLiteral("calc") : QString())},
+                       {QStringLiteral("c46"), E(QStringLiteral("EUR"))},
+                       {QStringLiteral("c47"), t(o.blockchainFee)}},
+                      2);
+        // The id copy of a row just added.
+        if (added)
+            run(database, QStringLiteral("update %1 set c36=id where c1=? and c17=?").arg(table),
+                {E(payer.login), t(o.reference)});
     }
 }
 
@@ -1616,6 +1754,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedPartnerRequests(main.database, now);
             seedPartnerProductAccounts(main.database);
             seedConsumerAccountOrders(main.database, now);
+            seedUnsignedConsumerAccountOrders(main.database, now);
             seedConsumerAccountTemplates(main.database);
             seedPendingWithdrawal(main.database);
             seedSafeBox(main.database);

@@ -1,0 +1,438 @@
+#include "consumer_account/history_card.h"
+
+#include "consumer_account/payment_details_window.h"
+#include "core/busy_window.h"
+#include "core/cipher.h"
+#include "core/code_mail.h"
+#include "core/database.h"
+#include "core/mail.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "exchange/exchange_caches.h"
+#include "platform/icons.h"
+#include "platform/seams.h"
+#include "shell/login_flow.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace consumer_account {
+
+namespace {
+QString L(const char* s) { return QString::fromLatin1(s); }
+constexpr int kItemHeight = 62;
+} // namespace
+
+// ---- Model and proxy ----------------------------------------------------------------------
+
+void HistoryModel::setRows(QList<HistoryRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+int HistoryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+QVariant HistoryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    const HistoryRow& r = rows_.at(index.row());
+    if (role == Qt::DisplayRole) return r.incoming ? r.payerName : r.destination;
+    if (role == Qt::UserRole) return r.id;
+    return {};
+}
+
+void HistoryFilterProxy::setFindText(const QString& text) {
+    const QString lower = text.toLower();
+    if (lower == find_ && (on_ || lower.isEmpty())) return;
+    on_ = true;  // the first search switches the filter on for good
+    find_ = lower;
+    invalidateRowsFilter();
+}
+
+bool HistoryFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    if (!on_ || find_.isEmpty()) return true;
+    const auto* m = static_cast<const HistoryModel*>(sourceModel());
+    return RowMatches(m->row(sourceRow), find_);
+}
+
+// ---- Item drawing ---------------------------------------------------------------------------
+
+QRect HistoryItemDelegate::buttonRect(const QRect& item) {
+    return QRect(item.right() - 40, item.top() + (item.height() - 26) / 2, 32, 26);
+}
+
+QSize HistoryItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 600, kItemHeight);
+}
+
+void HistoryItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(index.model());
+    const auto* model = proxy ? qobject_cast<const HistoryModel*>(proxy->sourceModel())
+                              : qobject_cast<const HistoryModel*>(index.model());
+    if (!model) return;
+    const QModelIndex source = proxy ? proxy->mapToSource(index) : index;
+    if (!source.isValid() || source.row() >= model->rowCount()) return;
+    const HistoryItemView v = ItemViewOf(model->row(source.row()));
+
+    p->save();
+    const QRect r = option.rect.adjusted(2, 2, -2, -2);
+    const bool selected = option.state & QStyle::State_Selected;
+    p->fillRect(r, selected ? QColor(35, 70, 72) : QColor(40, 44, 50));
+    const QColor white(230, 230, 230), grey(150, 150, 150);
+    QFont base = option.font;
+    QFont bold = base;
+    bold.setBold(true);
+
+    // Date and status.
+    p->setFont(bold);
+    p->setPen(white);
+    p->drawText(QRect(r.left() + 10, r.top() + 6, 70, 22), Qt::AlignLeft | Qt::AlignVCenter, v.date);
+    p->setFont(base);
+    p->setPen(grey);
+    p->drawText(QRect(r.left() + 10, r.top() + 32, 80, 22), Qt::AlignLeft | Qt::AlignVCenter, v.status);
+
+    // Names.
+    const int nameLeft = r.left() + 95;
+    const int amountWidth = 260;
+    const int nameWidth = qMax(40, r.width() - 95 - amountWidth - 50);
+    p->setPen(white);
+    p->drawText(QRect(nameLeft, r.top() + 6, nameWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(v.nameLine, Qt::ElideRight, nameWidth));
+    p->setPen(grey);
+    p->drawText(QRect(nameLeft, r.top() + 32, nameWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(v.secondLine, Qt::ElideRight, nameWidth));
+
+    // Amount and coin in the direction's colour, the fiat marker before them.
+    const QRect amountRect(r.right() - 50 - amountWidth, r.top() + 6, amountWidth, 22);
+    p->setFont(bold);
+    p->setPen(ColourOf(v.colour));
+    p->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, v.amount + QLatin1Char(' ') + v.coin);
+    if (v.fiatShown) {
+        p->setFont(base);
+        p->setPen(grey);
+        const QRect fiatRect(amountRect.left(), r.top() + 32, amountWidth, 22);
+        p->drawText(fiatRect, Qt::AlignRight | Qt::AlignVCenter, v.fiatText);
+        const int textWidth = p->fontMetrics().horizontalAdvance(v.fiatText);
+        const QImage icon = platform::renderIcon(platform::iconFor(QStringLiteral("History fiat marker")), 18,
+                                                 platform::iconColour(platform::IconState::Normal));
+        p->drawImage(QPoint(fiatRect.right() - textWidth - 22, fiatRect.top() + 2), icon);
+    }
+
+    // The "..." button.
+    const QRect button = buttonRect(option.rect);
+    p->setPen(platform::tealColor());
+    p->setFont(bold);
+    p->drawRoundedRect(button.adjusted(0, 0, -1, -1), 4, 4);
+    p->drawText(button, Qt::AlignCenter, QStringLiteral("..."));
+    p->restore();
+}
+
+bool HistoryItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (m->button() == Qt::LeftButton && buttonRect(option.rect).contains(m->position().toPoint())) {
+            emit detailsClicked(index);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+// ---- The card --------------------------------------------------------------------------------
+
+HistoryCard::HistoryCard(QWidget* card, QWidget* owner, db::Database* database)
+    : QObject(card), owner_(owner), database_(database) {
+    auto* layout = qobject_cast<QVBoxLayout*>(card->layout());
+    if (!layout) layout = new QVBoxLayout(card);
+    layout->setSpacing(6);
+
+    auto* top = new QHBoxLayout;
+    filterEntry = platform::makeMenuEntry(card, L("Image83"), L("Label83"), L("Filter"), top);
+    top->addStretch(1);
+    firstIcon = platform::makePicture(L("Image84"), L(platform::symbol::kFirst), card, L("First"));
+    previousIcon = platform::makePicture(L("Image85"), L(platform::symbol::kPrevious), card, L("Previous"));
+    nextIcon = platform::makePicture(L("Image86"), L(platform::symbol::kNext), card, L("Next"));
+    lastIcon = platform::makePicture(L("Image87"), L(platform::symbol::kLast), card, L("Last"));
+    for (auto* a : {firstIcon, previousIcon, nextIcon, lastIcon}) top->addWidget(a);
+    layout->addLayout(top);
+
+    filterRow = new QWidget(card);
+    filterRow->setObjectName(L("HistoryFilterRow"));
+    // Two lines: the period, direction and coin; the search and the statement.
+    auto* rows = new QVBoxLayout(filterRow);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    auto* f = new QHBoxLayout;
+    auto* g = new QHBoxLayout;
+    rows->addLayout(f);
+    rows->addLayout(g);
+    ComboBox4 = new QComboBox(filterRow);
+    ComboBox4->setObjectName(L("ComboBox4"));
+    ComboBox4->addItems({kPeriodDay, kPeriodMonth, kPeriodYear});
+    DatePicker1 = new QDateEdit(filterRow);
+    DatePicker1->setObjectName(L("DatePicker1"));
+    DatePicker1->setDisplayFormat(L("d/ M/ yyyy"));
+    DatePicker1->setCalendarPopup(true);
+    ComboBox6 = new QComboBox(filterRow);
+    ComboBox6->setObjectName(L("ComboBox6"));
+    ComboBox6->addItems({kAllTransactions, kDeposits, kWithdrawals});
+    ComboBox9 = new QComboBox(filterRow);
+    ComboBox9->setObjectName(L("ComboBox9"));
+    ComboBox9->addItem(kAllCurrencies);
+    Label81 = new QLabel(L("Find text : "), filterRow);
+    Label81->setObjectName(L("Label81"));
+    Edit7 = new QLineEdit(filterRow);
+    Edit7->setObjectName(L("Edit7"));
+    findIcon = platform::makePicture(L("Image81"), L("Find"), filterRow, L("Find"));
+    clearIcon = platform::makePicture(L("Image82"), L(platform::symbol::kClear), filterRow, L("Clear"));
+    for (QWidget* w : {static_cast<QWidget*>(ComboBox4), static_cast<QWidget*>(DatePicker1),
+                       static_cast<QWidget*>(ComboBox6), static_cast<QWidget*>(ComboBox9)})
+        f->addWidget(w, 1);
+    g->addWidget(Label81);
+    g->addWidget(Edit7, 1);
+    g->addWidget(findIcon);
+    g->addWidget(clearIcon);
+    g->addSpacing(20);
+    sendMail = platform::makeMenuEntry(filterRow, L("Image80"), L("Label82"), L("Send to e-mail"), g);
+    filterRow->setFixedHeight(0);
+    filterRow->hide();
+    layout->addWidget(filterRow);
+
+    model = new HistoryModel(this);
+    proxy = new HistoryFilterProxy(this);
+    proxy->setSourceModel(model);
+    delegate = new HistoryItemDelegate(this);
+    ControlList1 = new QListView(card);
+    ControlList1->setObjectName(L("ControlList1"));
+    ControlList1->setModel(proxy);
+    ControlList1->setItemDelegate(delegate);
+    ControlList1->setUniformItemSizes(true);
+    ControlList1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ControlList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ControlList1->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    layout->addWidget(ControlList1, 1);
+
+    totalRow = new QWidget(card);
+    totalRow->setObjectName(L("HistoryTotalRow"));
+    auto* t = new QHBoxLayout(totalRow);
+    t->setContentsMargins(0, 0, 0, 0);
+    Label80 = new QLabel(L("Total"), totalRow);
+    Label80->setObjectName(L("Label80"));
+    Label78 = new QLabel(totalRow);
+    Label78->setObjectName(L("Label78"));
+    Label79 = new QLabel(totalRow);
+    Label79->setObjectName(L("Label79"));
+    QFont big = Label78->font();
+    big.setPointSize(big.pointSize() + 6);
+    big.setBold(true);
+    Label78->setFont(big);
+    Label79->setFont(big);
+    t->addStretch(1);
+    t->addWidget(Label80);
+    t->addWidget(Label78);
+    t->addWidget(Label79);
+    totalRow->setFixedHeight(0);
+    totalRow->hide();
+    layout->addWidget(totalRow);
+
+    connect(filterEntry.caption, &platform::ClickLabel::clicked, this, [this] {
+        const bool show = filterRow->isHidden();
+        filterRow->setFixedHeight(show ? 60 : 0);
+        filterRow->setVisible(show);
+    });
+    connect(firstIcon, &platform::ClickLabel::clicked, this, &HistoryCard::first);
+    connect(previousIcon, &platform::ClickLabel::clicked, this, &HistoryCard::previous);
+    connect(nextIcon, &platform::ClickLabel::clicked, this, &HistoryCard::next);
+    connect(lastIcon, &platform::ClickLabel::clicked, this, &HistoryCard::last);
+    connect(ComboBox4, &QComboBox::activated, this, [this] { listAndReport(); });
+    connect(ComboBox6, &QComboBox::activated, this, [this] { listAndReport(); });
+    connect(ComboBox9, &QComboBox::activated, this, [this] { ComboBox9Change(); });
+    connect(DatePicker1, &QDateEdit::userDateChanged, this, [this] { listAndReport(); });
+    // Typing narrows the listed items at once; the find icon lists again.
+    connect(Edit7, &QLineEdit::textEdited, this, [this](const QString& text) {
+        proxy->setFindText(text);
+        applySelection();
+    });
+    connect(findIcon, &platform::ClickLabel::clicked, this, &HistoryCard::search);
+    connect(clearIcon, &platform::ClickLabel::clicked, this, &HistoryCard::clearSearch);
+    connect(sendMail.caption, &platform::ClickLabel::clicked, this, [this] { Label82Click(); });
+    connect(ControlList1, &QListView::clicked, this, [this](const QModelIndex& i) { ControlListPosition = i.row(); });
+    // Keys move the selection too; a listing's reset keeps the remembered one.
+    connect(ControlList1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        if (i.isValid()) ControlListPosition = i.row();
+    });
+    connect(delegate, &HistoryItemDelegate::detailsClicked, this, [this](const QModelIndex& i) {
+        selectItem(i.row());
+        ControlListButton1Click();
+    });
+}
+
+db::Database& HistoryCard::database() const { return database_ ? *database_ : db::Database::instance(); }
+
+void HistoryCard::Load_History() {
+    // The filter is set first, so that the one listing of the coin list's
+    // change lists the opening's period.
+    Format_Filter();
+    Fill_Currencies();
+}
+
+void HistoryCard::Fill_Currencies() {
+    const QSignalBlocker block(ComboBox9);
+    ComboBox9->clear();
+    ComboBox9->addItem(kAllCurrencies);
+    const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
+    for (const TCurrency& c : *currencies) ComboBox9->addItem(c.Symbol);
+    ComboBox9->setCurrentIndex(0);
+    ComboBox9Change();
+}
+
+void HistoryCard::Format_Filter() {
+    const QSignalBlocker a(ComboBox4), b(ComboBox6), c(DatePicker1);
+    ComboBox4->setCurrentText(kPeriodMonth);
+    ComboBox6->setCurrentText(kAllTransactions);
+    Edit7->clear();
+    proxy->setFindText({});
+    DatePicker1->setDate(platform::Now().date());
+}
+
+HistoryFilter HistoryCard::filter() const {
+    HistoryFilter f;
+    f.periodKind = ComboBox4->currentText();
+    f.date = DatePicker1->date();
+    f.direction = ComboBox6->currentText();
+    f.coin = ComboBox9->currentText();
+    return f;
+}
+
+void HistoryCard::listAndReport() {
+    try {
+        Print_History();
+    } catch (const std::exception&) {
+        platform::ShowError(QStringLiteral("History could not be read. Try again later"));
+    }
+}
+
+bool HistoryCard::Print_History() {
+    if (database().CheckConnection() != 1) return false;
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    const HistoryQuery query = Create_SQL_String(db::Schema::physicalName(L("CAWithdrawal")), filter(),
+                                                 investor->login, investor->MyReferalCode);
+    QList<HistoryRow> rows = LoadHistoryRows(database().CON_4, query, investor->login, state.sc.snapshot()->TR);
+    ++listings_;
+    TotalAmount = RunningTotal(rows);
+    Label78->setText(TotalText(TotalAmount));
+    Label79->setText(ComboBox9->currentText());
+    const QString css = QStringLiteral("color: %1;").arg(ColourOf(TotalColour(TotalAmount)).name());
+    Label78->setStyleSheet(css);
+    Label79->setStyleSheet(css);
+    model->setRows(std::move(rows));
+    applySelection();
+    return true;
+}
+
+void HistoryCard::applySelection() {
+    const HistorySelection s = SelectionAfterListing(listedCount(), ControlListCount, ControlListPosition);
+    if (s.position < 0) return;
+    ControlListCount = s.count;
+    selectItem(s.position);
+    if (s.reset) HistoryIDX = QString::number(listedRow(0)->id);
+}
+
+void HistoryCard::ComboBox9Change() {
+    listAndReport();
+    const bool one = ComboBox9->currentText() != kAllCurrencies;
+    totalRow->setFixedHeight(one ? 70 : 0);
+    totalRow->setVisible(one);
+}
+
+int HistoryCard::listedCount() const { return proxy->rowCount(); }
+
+const HistoryRow* HistoryCard::listedRow(int position) const {
+    if (position < 0 || position >= proxy->rowCount()) return nullptr;
+    const QModelIndex source = proxy->mapToSource(proxy->index(position, 0));
+    return source.isValid() ? &model->row(source.row()) : nullptr;
+}
+
+void HistoryCard::selectItem(int position) {
+    if (position < 0 || position >= proxy->rowCount()) return;
+    const QModelIndex i = proxy->index(position, 0);
+    ControlList1->setCurrentIndex(i);
+    ControlList1->scrollTo(i);
+    ControlListPosition = position;
+}
+
+void HistoryCard::first() {
+    if (listedCount() > 0) selectItem(0);
+}
+void HistoryCard::previous() {
+    if (ControlListPosition > 0) selectItem(ControlListPosition - 1);
+}
+void HistoryCard::next() {
+    if (ControlListPosition + 1 < listedCount()) selectItem(ControlListPosition + 1);
+}
+void HistoryCard::last() {
+    if (listedCount() > 0) selectItem(listedCount() - 1);
+}
+
+void HistoryCard::search() {
+    proxy->setFindText(Edit7->text());
+    listAndReport();
+}
+
+void HistoryCard::clearSearch() {
+    Edit7->clear();
+    search();
+}
+
+TForm96* HistoryCard::ControlListButton1Click() {
+    const HistoryRow* row = listedRow(ControlListPosition);
+    if (!row) return nullptr;
+    auto* details = new TForm96(owner_, database_);
+    details->id = QString::number(row->id);
+    details->typ = row->incoming ? QString() : QStringLiteral("-");
+    details->show();
+    return details;
+}
+
+bool HistoryCard::Label82Click() {
+    if (database().CheckConnection() != 1) return false;
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    StatementInput in;
+    {
+        BusyScope busy(busyWindow ? busyWindow() : nullptr);
+        QCoreApplication::processEvents();
+        in.filter = filter();
+        const HistoryQuery query = Create_SQL_String(db::Schema::physicalName(L("CAWithdrawal")), in.filter,
+                                                     investor->login, investor->MyReferalCode);
+        try {
+            in.rows = LoadHistoryRows(database().CON_4, query, investor->login, state.sc.snapshot()->TR);
+        } catch (const std::exception&) {
+            platform::ShowError(QStringLiteral("History could not be read. Try again later"));
+            return false;
+        }
+    }
+    in.firstName = Decipher(investor->name);
+    in.surname = Decipher(investor->Surname);
+    in.dateText = QLocale().toString(in.filter.date, QLocale::ShortFormat);
+    in.findText = Edit7->text();
+    TForm3* sender = mailSender ? mailSender() : &login::MailSender();
+    if (!sender) return false;
+    // The sending account lives only in this call.
+    return sender->Gmail(MailAccountFrom(*state.Options.snapshot()), Decipher(investor->Mail), kStatementSubject,
+                         JoinMailLines(StatementLines(in)), QString()) == TForm3::HandOff::Started;
+}
+
+} // namespace consumer_account
