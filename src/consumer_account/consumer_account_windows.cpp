@@ -18,7 +18,6 @@ void registerConsumerAccountWindows(platform::Forms& forms, db::Database& databa
     forms.create<TForm106>();
     forms.create<TForm156>();
     if (!forms.get<consumer_account::TForm95>()) forms.create<consumer_account::TForm95>();
-    forms.create<consumer_account::TForm97>();
     ca->setContext(&forms, &database);
     database.registerWindow(db::ConnectionWindow::ConsumerAccount, connectionHooks(ca, &TForm94::Image92, true));
 
@@ -56,4 +55,7 @@ void registerConsumerAccountWindows(platform::Forms& forms, db::Database& databa
     confirmation::RegisterOperation(QStringLiteral("Sign"), {call(&TForm94::Make_Signature), {}, {}});
     confirmation::RegisterOperation(QStringLiteral("Sign2"), {call(&TForm94::Sign_All), {}, {}});
     confirmation::RegisterOperation(QStringLiteral("EncashSign"), {call(&TForm94::Make_EncasheSignature), {}, {}});
+
+    // The schedule dialog of the New encashment card.
+    if (!forms.get<consumer_account::TForm97>()) forms.create<consumer_account::TForm97>();
 }

@@ -7,6 +7,7 @@
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/consumer_account_windows.h"
 #include "consumer_account/encashment_card.h"
+#include "consumer_account/for_signature_card.h"
 #include "consumer_account/schedule_dialog.h"
 #include "consumer_account/template_cards.h"
 
@@ -292,4 +293,30 @@ TEST_F(EncashmentCardTest, ARepeatingTemplateOpensTheScheduleDialogPreparedFromI
     EXPECT_EQ(w->EncashScheduler.Valid_value1, "iteration");
     EXPECT_EQ(w->EncashScheduler.Valid_value2, "5");
     EXPECT_EQ(w->EncashScheduler.InitilaDate, "20301007");
+}
+
+TEST_F(EncashmentCardTest, SignAllLeavesAnEncashmentWhosePartnerWithdrewThePermission) {
+    setPermission(true);
+    open();
+    ASSERT_GT(card->ComboBox7->count(), 0);
+    card->NumberBox2->setValue(0.01);
+    fakes().dialogs.clear();
+    fakes().dialogs.answerNext(true);
+    ASSERT_TRUE(w->Encash_Add_To_Signature());
+    ASSERT_TRUE(waitUntil([&] { return messageShown("Encashment sent for signature"); }, 15000));
+    setPermission(false);
+
+    consumer_account::ForSignatureCard* list = w->forSignature;
+    const int loads = list->loadsShown();
+    w->choose(Entry::ForSignature);
+    ASSERT_TRUE(waitUntil([&] { return list->loadsShown() > loads; }, 10000));
+    ASSERT_EQ(list->listedIds().size(), 1);
+    fakes().dialogs.clear();
+    EXPECT_TRUE(w->Sign_All());
+    ASSERT_EQ(fakes().dialogs.texts().size(), 1);
+    EXPECT_TRUE(fakes().dialogs.texts()[0].endsWith("This partner no longer allows encashment"))
+        << fakes().dialogs.texts()[0].toStdString();
+    const auto status = testing_support::rowsOf(fixture->open(), QStringLiteral("select c10 from %1").arg(orders));
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(Decipher(status[0].value(0)), "unsigned");
 }
