@@ -1,6 +1,7 @@
 #include "consumer_account/history.h"
 
 #include "core/cipher.h"
+#include "platform/codepage.h"
 
 #include <QLocale>
 
@@ -72,8 +73,11 @@ QList<HistoryRow> LoadHistoryRows(const db::ConnectionPtr& connection, const His
     db::Query q(connection, query.sql);
     q.bindAll(query.values);
     q.exec();
-    const QString key = XorKey();
-    const auto d = [&q, &key](int i) { return Decipher(q.text(i), key); };
+    // The cipher of every column with the key converted once (stored values
+    // are ASCII hex).
+    const platform::CodePage& cp = platform::CodePage::current();
+    const QByteArray key = cp.fromUnicode(XorKey());
+    const auto d = [&q, &key, &cp](int i) { return cp.toUnicode(XorDecode(q.text(i).toLatin1(), key)); };
     const QChar sep(0x1f);
     while (q.next()) {
         HistoryRow r;
