@@ -81,10 +81,6 @@ Decimal FiatAmountInCoin(const TTickers& tickers, const QString& fiat, const QSt
     return RoundTo(result, -12);
 }
 
-QString NextFiatCurrency(const QString& current) {
-    return current.toUpper() == QLatin1String("EUR") ? QStringLiteral("USD") : QStringLiteral("EUR");
-}
-
 EncashFigures FiguresOf(const QString& coin, const Decimal& txFee, const Decimal& serviceFee) {
     EncashFigures f;
     f.blockchainFee = txFee;

@@ -6,6 +6,7 @@
 // stored encashment, and the partner's permission checked again when the
 // encashment is stored.
 #include "consumer_account/consumer_account_records.h"
+#include "consumer_account/payment_card_rules.h"
 #include "consumer_account/payment_orders.h"
 #include "core/database.h"
 #include "core/numeric.h"
@@ -19,7 +20,6 @@ namespace consumer_account {
 
 inline const QString kNobodyAllowsEncash = QStringLiteral("Nobody allowed You to encash. Controls disabled");
 inline const QString kPartnerNoLongerAllows = QStringLiteral("This partner no longer allows encashment");
-inline const QString kOfflineNotice = QStringLiteral("Deposits and withdrawals are temporarily offline.");
 inline const QString kConfirmFirst = QStringLiteral("Check I CONFIRM AMOUNT checkbox to continiue");
 inline const QString kFeeExplainedEncash =
     QStringLiteral("Total fee for withdrawal selected cryptocurrency from external account");
@@ -56,8 +56,6 @@ int AmountDecimals(const QString& coin);
 // a needed ask is missing or zero.
 Decimal FiatAmountInCoin(const TTickers& tickers, const QString& fiat, const QString& coin, const Decimal& feePercent,
                          const Decimal& fiatAmount);
-// The arrows of the fiat currency: anything but "EUR" becomes "EUR", "EUR" "USD".
-QString NextFiatCurrency(const QString& current);
 
 // ---- Figures ----------------------------------------------------------------------------
 
