@@ -183,10 +183,13 @@ TForm51::TForm51(QWidget* parent) : platform::WindowBase(QStringLiteral("Form51"
     ServiceFees = feesGrid(Card3, QStringLiteral("ServiceFees"), {QString(), QString(), QString()});
     ServiceFees->horizontalHeader()->hide();
     ServiceFees->setSelectionMode(QAbstractItemView::NoSelection);
+    ServiceFees->setFocusPolicy(Qt::NoFocus);
+    // The values are read whole; the long product lists may wrap.
     ServiceFees->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    ServiceFees->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    ServiceFees->horizontalHeader()->setStretchLastSection(true);
-    ServiceFees->setWordWrap(false);
+    ServiceFees->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    ServiceFees->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    ServiceFees->setWordWrap(true);
+    ServiceFees->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     c3->addWidget(ServiceFees, 1);
     showSelectionValues(false);
 
