@@ -139,6 +139,9 @@ protected:
     }
     void TearDown() override {
         FloatingWindow::SetPeriods(5000, 60000, 3600000);
+        // One-off passes end their bookkeeping on the program state after the
+        // window has let them go: the state outlives them.
+        testing_support::waitUntil([&] { return state.PocetVlaken.load() == 0; });
         workers::SetTiming({});
         testing_support::fakes().internet.setOnline(true);
         database.releaseConnections();

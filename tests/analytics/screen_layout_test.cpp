@@ -105,6 +105,9 @@ protected:
     }
     void TearDown() override {
         toolbar.reset();
+        // One-off passes end their bookkeeping on the program state after the
+        // window has let them go: the state outlives them.
+        testing_support::waitUntil([&] { return state.PocetVlaken.load() == 0; });
         FloatingWindow::SetPeriods(5000, 60000, 3600000);
         workers::SetTiming({});
         testing_support::fakes().internet.setOnline(true);

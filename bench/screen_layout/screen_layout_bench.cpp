@@ -1,0 +1,175 @@
+// Ten floating windows of the screen layout (two of each kind) opened and
+// refreshing together while the sandbox exchange answers every request after
+// 300 ms: the longest time the window thread is kept from its events
+// (goal: 50 ms), and the time until every window shows its first data.
+#include <benchmark/benchmark.h>
+
+#include "analytics/candle_chart_window.h"
+#include "analytics/meta_data_window.h"
+#include "analytics/portfolio_window.h"
+#include "analytics/rate_table_window.h"
+#include "analytics/recommended_currencies_window.h"
+#include "analytics/screen_layout_toolbar_window.h"
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+#include "platform/codepage.h"
+#include "platform/config.h"
+#include "support/fake_seams.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_config.h"
+#include "support/test_database.h"
+#include "support/wait.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPieSeries>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+struct World {
+    testing_support::SandboxExchange sandbox;
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    db::Database database;
+    ProgramState state;
+    exchange::ExchangeCaches caches;
+
+    World() {
+        sandbox.start();
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        const platform::Config& c = platform::Config::current();
+        auto account = [&](int n, const char* what) { return c.text(QStringLiteral("sandbox/account%1_%2").arg(n).arg(what), {}); };
+        for (int n = 1; n <= 7; ++n) {
+            QMap<QString, QString> balances;
+            for (const QString& pair : account(n, "balances").split(' ', Qt::SkipEmptyParts))
+                balances.insert(pair.section('=', 0, 0), pair.section('=', 1));
+            sandbox.addAccount(account(n, "key"), account(n, "secret"), balances);
+        }
+        QMap<QString, QString> values = sandbox.configValues();
+        values.insert(fixture->bootstrapValues());
+        const QString keys[8] = {{}, account(1, "key"), account(2, "key"), account(3, "key"), account(4, "key"),
+                                 account(5, "key"), account(6, "key"), account(7, "key")};
+        const QString secrets[8] = {{}, account(1, "secret"), account(2, "secret"), account(3, "secret"), account(4, "secret"),
+                                    account(5, "secret"), account(6, "secret"), account(7, "secret")};
+        platform::Config::setCurrent(testing_support::testConfigWith(values));
+        fixture->connectClient(database, state);
+        RInvestor demo = *investor::loadInvestor(database.CON_4, investor::loginKey(QStringLiteral("demo")));
+        const struct { int account; QString RInvestor::*ak; QString RInvestor::*sc; } pairs[] = {
+            {7, &RInvestor::AK, &RInvestor::SR},
+            {6, &RInvestor::AK_RS_ROnly, &RInvestor::SC_RS_ROnly},
+            {1, &RInvestor::AK_FT_ReadTrade, &RInvestor::SC_FT_ReadTrade},
+            {5, &RInvestor::AK_SF_ReadTrade, &RInvestor::SC_SF_ReadTrade},
+            {3, &RInvestor::AK_SB_ReadTrade, &RInvestor::SC_SB_ReadTrade},
+            {4, &RInvestor::AK_DD_ReadTrade, &RInvestor::SC_DD_ReadTrade},
+            {2, &RInvestor::AK_CA_ReadTrade, &RInvestor::SC_CA_ReadTrade}};
+        for (const auto& p : pairs) {
+            demo.*p.ak = WrapKey(demo.prefix, keys[p.account]);
+            demo.*p.sc = WrapKey(demo.prefix, secrets[p.account]);
+        }
+        state.Investor.replace(demo);
+        state.DBMarketList.replace({RDBMarket{"ETH-BTC", "ETH", "BTC"}, RDBMarket{"LTC-BTC", "LTC", "BTC"},
+                                    RDBMarket{"BTC-EUR", "BTC", "EUR"}});
+        caches.CurrencyListWithdrawable.replace(TQuillmontApi().GetCurrenciesOnlyWithdrawable());
+        exchange::ExchangeCaches::setCurrent(&caches);
+    }
+};
+
+World* world = nullptr;
+
+// Opens two windows of each kind (as the toolbar's commands do), lets them
+// refresh together for `ms` with every exchange answer 300 ms late, then
+// closes them (as the log-out does). The counters: the longest gap between
+// two 1 ms ticks of the window thread over the whole run, and the time from
+// the first opening until every window shows data.
+void BM_TenFloatingWindowsRefreshing(benchmark::State& s) {
+    const int runMs = 3000;
+    FloatingWindow::SetPeriods(400, 400, 400);   // every loop passes several times meanwhile
+    workers::SetTiming({50, 400, 400});
+    world->sandbox.setTrap(world->sandbox.path(QStringLiteral("*")), testing_support::SandboxTrap::delay(300));
+    // The longest gap per phase: opening, refreshing, closing.
+    qint64 longest[3] = {0, 0, 0}, allShown = 0;
+    int phase = 0;
+    for (auto _ : s) {
+        TForm145 toolbar(world->state, world->database);
+        toolbar.setMaker(layout::Kind::Recommended,
+                         [](TForm145* owner) { return new TForm149(world->state, world->database, world->caches, owner); });
+        QElapsedTimer gap, run;
+        auto note = [&] { longest[phase] = std::max(longest[phase], gap.restart()); };
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, note);
+        phase = 0;
+        gap.start();
+        run.start();
+        tick.start();
+        QList<FloatingWindow*> windows;
+        for (layout::Kind kind : layout::kLoadOrder)
+            for (int i = 0; i < 2; ++i) {
+                FloatingWindow* w = toolbar.NewWindow(kind);
+                if (auto* table = qobject_cast<TForm147*>(w)) {
+                    const TTickers none;
+                    for (const char* m : {"ETH-BTC", "LTC-BTC", "BTC-EUR"}) table->Add_fast(QString::fromLatin1(m), none);
+                    table->RefreshTable();
+                }
+                note();
+                windows << w;
+                QCoreApplication::processEvents();
+            }
+        note();
+        phase = 1;
+        auto shown = [&] {
+            for (FloatingWindow* w : windows) {
+                if (auto* pie = qobject_cast<TForm146*>(w); pie && pie->Series1->count() == 0) return false;
+                if (auto* list = qobject_cast<TForm149*>(w); list && list->runningPasses() > 0) return false;
+                if (auto* table = qobject_cast<TForm147*>(w); table && !table->StringGrid1->item(0, 1)) return false;
+            }
+            return true;
+        };
+        testing_support::waitUntil(shown, 20000);
+        allShown = std::max(allShown, run.elapsed());
+        testing_support::waitUntil([] { return false; }, runMs);
+        note();
+        phase = 2;
+        toolbar.Close_Layout();
+        note();
+        tick.stop();
+    }
+    world->sandbox.clearTraps();
+    s.counters["longest_stall_ms"] = double(std::max({longest[0], longest[1], longest[2]}));
+    s.counters["opening_ms"] = double(longest[0]);
+    s.counters["refreshing_ms"] = double(longest[1]);
+    s.counters["closing_ms"] = double(longest[2]);
+    s.counters["all_shown_ms"] = double(allShown);
+}
+BENCHMARK(BM_TenFloatingWindowsRefreshing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    auto& f = testing_support::fakes();
+    auto& seams = platform::seams();
+    seams.clock = &f.clock;
+    seams.internet = &f.internet;
+    seams.dialogs = &f.dialogs;
+    seams.random = &f.random;
+    seams.program = &f.program;
+    platform::Config::setCurrent(testing_support::testConfig());
+    platform::CodePage::setCurrent(QStringLiteral("windows-1252"));
+    World w;
+    world = &w;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    world = nullptr;
+    return 0;
+}
