@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -387,6 +388,11 @@ void PaymentCard::build(QWidget* card) {
     connect(addForSignature.caption, &platform::ClickLabel::clicked, this, [this] { w_->Add_To_Signature(); });
     connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox1Change(); });
     connect(ComboBox2, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox2Change(); });
+    for (const auto& pair : {std::pair{RadioButton1, RadioButton2}, std::pair{RadioButton8, RadioButton9}}) {
+        auto* group = new QButtonGroup(card);
+        group->addButton(pair.first);
+        group->addButton(pair.second);
+    }
     for (auto* b : {RadioButton8, RadioButton9}) b->setChecked(b == RadioButton8);
     RadioButton1->setChecked(true);
     for (auto* m : {&signNow, &addForSignature}) {
