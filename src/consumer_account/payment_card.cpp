@@ -104,13 +104,18 @@ void PaymentCard::build(QWidget* card) {
     // Destinations.
     static const char* const kLabels[kPaymentKinds] = {"Label6", "Label7", "Label8", "Label9", "Label10", "Label11"};
     static const char* const kImages[kPaymentKinds] = {"Image11", "Image12", "Image13", "Image14", "Image15", "Image16"};
-    auto* kindRow = new QHBoxLayout;
+    // Three destinations per row, in columns of equal width.
+    auto* kindRows = new QGridLayout;
+    kindRows->setHorizontalSpacing(18);
     for (int i = 0; i < kPaymentKinds; ++i) {
-        kinds[i] = platform::makeMenuEntry(card, T(kImages[i]), T(kLabels[i]), PaymentKindCaptions()[i], kindRow);
+        auto* cell = new QHBoxLayout;
+        kinds[i] = platform::makeMenuEntry(card, T(kImages[i]), T(kLabels[i]), PaymentKindCaptions()[i], cell);
+        cell->addStretch(1);
+        kindRows->addLayout(cell, i / 3, i % 3);
         connect(kinds[i].caption, &platform::ClickLabel::clicked, this, [this, i] { choosePaymentKind(i); });
     }
-    kindRow->addStretch(1);
-    outer->addLayout(kindRow);
+    kindRows->setColumnStretch(3, 1);
+    outer->addLayout(kindRows);
 
     // Partner and coin.
     auto* grid = new QGridLayout;
@@ -209,7 +214,6 @@ void PaymentCard::build(QWidget* card) {
     DBChart1->yAxis->setVisible(false);
     DBChart1->xAxis->setVisible(false);
     DBChart1->axisRect()->setAutoMargins(QCP::msNone);
-    DBChart1->axisRect()->setMargins(QMargins(4, 4, 4, 4));
     static const QColor kBarColours[5] = {QColor(120, 120, 128), QColor(55, 191, 189), QColor(230, 140, 40),
                                           QColor(255, 213, 0), QColor(90, 160, 90)};
     for (int i = 0; i < 5; ++i) {
@@ -221,6 +225,19 @@ void PaymentCard::build(QWidget* card) {
     }
     DBChart1->yAxis->setRange(0.4, 5.6);
     DBChart1->yAxis->setRangeReversed(true);
+    {
+        // The bars' captions beside them.
+        QSharedPointer<QCPAxisTickerText> captionsTicker(new QCPAxisTickerText);
+        for (int i = 0; i < 5; ++i) captionsTicker->addTick(i + 1, BarCaptions()[i]);
+        DBChart1->yAxis->setTicker(captionsTicker);
+        DBChart1->yAxis->setVisible(true);
+        DBChart1->yAxis->setBasePen(Qt::NoPen);
+        DBChart1->yAxis->setTickPen(Qt::NoPen);
+        DBChart1->yAxis->setSubTickPen(Qt::NoPen);
+        DBChart1->yAxis->setTickLabelColor(Qt::white);
+        DBChart1->yAxis->grid()->setVisible(false);
+        DBChart1->axisRect()->setMargins(QMargins(100, 4, 6, 4));
+    }
     DBChart1->legend->setVisible(false);
     DBChart1->legend->setBrush(QBrush(platform::darkColor()));
     DBChart1->legend->setTextColor(Qt::white);
