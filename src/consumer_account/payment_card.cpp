@@ -265,7 +265,8 @@ void PaymentCard::build(QWidget* card) {
     amountRow->addWidget(new QLabel(QStringLiteral("Amount :"), Panel4));
     NumberBox1 = new QLineEdit(QStringLiteral("0"), Panel4);
     NumberBox1->setObjectName(T("NumberBox1"));
-    NumberBox1->setValidator(new QRegularExpressionValidator(QRegularExpression(T("[0-9]*([.,][0-9]{0,8})?")), NumberBox1));
+    amountDecimals_ = new QRegularExpressionValidator(QRegularExpression(T("[0-9]*([.,][0-9]{0,8})?")), NumberBox1);
+    NumberBox1->setValidator(amountDecimals_);
     amountRow->addWidget(NumberBox1, 1);
     warningIcon = platform::makeWarningIcon(T("Image19"), Panel4, QStringLiteral("Can not continue"));
     amountRow->addWidget(warningIcon);
@@ -645,6 +646,10 @@ void PaymentCard::LoadCurrencies() {
 void PaymentCard::ComboBox2Change() {
     if (ComboBox2->currentText().isEmpty() || !connected()) return;
     if (CheckBox4->isChecked()) fiatToAmount(false);
+    // 2 decimals for EUR and USD, else 8.
+    const bool fiatCoin = coin().toUpper() == QLatin1String("EUR") || coin().toUpper() == QLatin1String("USD");
+    amountDecimals_->setRegularExpression(
+        QRegularExpression(fiatCoin ? T("[0-9]*([.,][0-9]{0,2})?") : T("[0-9]*([.,][0-9]{0,8})?")));
     LoadAddress();
     if (w_->PaymentIndex == External) {
         Edit15->clear();
