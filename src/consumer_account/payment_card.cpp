@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -103,13 +104,18 @@ void PaymentCard::build(QWidget* card) {
     // Destinations.
     static const char* const kLabels[kPaymentKinds] = {"Label6", "Label7", "Label8", "Label9", "Label10", "Label11"};
     static const char* const kImages[kPaymentKinds] = {"Image11", "Image12", "Image13", "Image14", "Image15", "Image16"};
-    auto* kindRow = new QHBoxLayout;
+    // Three destinations per row, in columns of equal width.
+    auto* kindRows = new QGridLayout;
+    kindRows->setHorizontalSpacing(18);
     for (int i = 0; i < kPaymentKinds; ++i) {
-        kinds[i] = platform::makeMenuEntry(card, T(kImages[i]), T(kLabels[i]), PaymentKindCaptions()[i], kindRow);
+        auto* cell = new QHBoxLayout;
+        kinds[i] = platform::makeMenuEntry(card, T(kImages[i]), T(kLabels[i]), PaymentKindCaptions()[i], cell);
+        cell->addStretch(1);
+        kindRows->addLayout(cell, i / 3, i % 3);
         connect(kinds[i].caption, &platform::ClickLabel::clicked, this, [this, i] { choosePaymentKind(i); });
     }
-    kindRow->addStretch(1);
-    outer->addLayout(kindRow);
+    kindRows->setColumnStretch(3, 1);
+    outer->addLayout(kindRows);
 
     // Partner and coin.
     auto* grid = new QGridLayout;
@@ -208,7 +214,6 @@ void PaymentCard::build(QWidget* card) {
     DBChart1->yAxis->setVisible(false);
     DBChart1->xAxis->setVisible(false);
     DBChart1->axisRect()->setAutoMargins(QCP::msNone);
-    DBChart1->axisRect()->setMargins(QMargins(4, 4, 4, 4));
     static const QColor kBarColours[5] = {QColor(120, 120, 128), QColor(55, 191, 189), QColor(230, 140, 40),
                                           QColor(255, 213, 0), QColor(90, 160, 90)};
     for (int i = 0; i < 5; ++i) {
@@ -220,6 +225,19 @@ void PaymentCard::build(QWidget* card) {
     }
     DBChart1->yAxis->setRange(0.4, 5.6);
     DBChart1->yAxis->setRangeReversed(true);
+    {
+        // The bars' captions beside them.
+        QSharedPointer<QCPAxisTickerText> captionsTicker(new QCPAxisTickerText);
+        for (int i = 0; i < 5; ++i) captionsTicker->addTick(i + 1, BarCaptions()[i]);
+        DBChart1->yAxis->setTicker(captionsTicker);
+        DBChart1->yAxis->setVisible(true);
+        DBChart1->yAxis->setBasePen(Qt::NoPen);
+        DBChart1->yAxis->setTickPen(Qt::NoPen);
+        DBChart1->yAxis->setSubTickPen(Qt::NoPen);
+        DBChart1->yAxis->setTickLabelColor(Qt::white);
+        DBChart1->yAxis->grid()->setVisible(false);
+        DBChart1->axisRect()->setMargins(QMargins(100, 4, 6, 4));
+    }
     DBChart1->legend->setVisible(false);
     DBChart1->legend->setBrush(QBrush(platform::darkColor()));
     DBChart1->legend->setTextColor(Qt::white);
@@ -247,7 +265,8 @@ void PaymentCard::build(QWidget* card) {
     amountRow->addWidget(new QLabel(QStringLiteral("Amount :"), Panel4));
     NumberBox1 = new QLineEdit(QStringLiteral("0"), Panel4);
     NumberBox1->setObjectName(T("NumberBox1"));
-    NumberBox1->setValidator(new QRegularExpressionValidator(QRegularExpression(T("[0-9]*([.,][0-9]{0,8})?")), NumberBox1));
+    amountDecimals_ = new QRegularExpressionValidator(QRegularExpression(T("[0-9]*([.,][0-9]{0,8})?")), NumberBox1);
+    NumberBox1->setValidator(amountDecimals_);
     amountRow->addWidget(NumberBox1, 1);
     warningIcon = platform::makeWarningIcon(T("Image19"), Panel4, QStringLiteral("Can not continue"));
     amountRow->addWidget(warningIcon);
@@ -387,6 +406,11 @@ void PaymentCard::build(QWidget* card) {
     connect(addForSignature.caption, &platform::ClickLabel::clicked, this, [this] { w_->Add_To_Signature(); });
     connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox1Change(); });
     connect(ComboBox2, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox2Change(); });
+    for (const auto& pair : {std::pair{RadioButton1, RadioButton2}, std::pair{RadioButton8, RadioButton9}}) {
+        auto* group = new QButtonGroup(card);
+        group->addButton(pair.first);
+        group->addButton(pair.second);
+    }
     for (auto* b : {RadioButton8, RadioButton9}) b->setChecked(b == RadioButton8);
     RadioButton1->setChecked(true);
     for (auto* m : {&signNow, &addForSignature}) {
@@ -622,6 +646,10 @@ void PaymentCard::LoadCurrencies() {
 void PaymentCard::ComboBox2Change() {
     if (ComboBox2->currentText().isEmpty() || !connected()) return;
     if (CheckBox4->isChecked()) fiatToAmount(false);
+    // 2 decimals for EUR and USD, else 8.
+    const bool fiatCoin = coin().toUpper() == QLatin1String("EUR") || coin().toUpper() == QLatin1String("USD");
+    amountDecimals_->setRegularExpression(
+        QRegularExpression(fiatCoin ? T("[0-9]*([.,][0-9]{0,2})?") : T("[0-9]*([.,][0-9]{0,8})?")));
     LoadAddress();
     if (w_->PaymentIndex == External) {
         Edit15->clear();

@@ -23,6 +23,7 @@ class QCPBars;
 class QFrame;
 class QLineEdit;
 class QRadioButton;
+class QRegularExpressionValidator;
 class TForm94;
 
 namespace consumer_account {
@@ -152,6 +153,7 @@ private:
     bool connected() const;
 
     TForm94* w_;
+    QRegularExpressionValidator* amountDecimals_ = nullptr;  // NumberBox1's
     PaymentFigures figures_;
     Decimal minimum_, maximum_;
     bool feeComputed_ = true;

@@ -455,3 +455,43 @@ TEST_F(PaymentCardWindow, KindsTextsAndTemplateFill) {
     EXPECT_EQ(values->amount, Dp("0.003"));
     EXPECT_FALSE(values->repeat);
 }
+
+TEST_F(PaymentCardWindow, ScheduleOpensTheDialogAndTheCardShowsIt) {
+    w->show();
+    w->choose(Entry::NewPayment);
+    PaymentCard* card = w->payment;
+    // Without a server date: the dialog says so and the card stays "Only once".
+    state.sc.update([](RShortCuts& sc) { sc.ServerDate.clear(); });
+    fakes().dialogs.clear();
+    card->RadioButton2->click();
+    EXPECT_TRUE(fakes().dialogs.texts().contains(kServerDateMissing));
+    EXPECT_TRUE(card->RadioButton1->isChecked());
+    EXPECT_EQ(w->Scheduler, OneOffSchedule());
+
+    // With the server's 30 December: the first date is the 1st of next month.
+    state.sc.update([](RShortCuts& sc) { sc.ServerDate = Encipher("30.12.2026"); });
+    int shown = 0;
+    fakes().dialogs.setModalHandler([&](QDialog* d) {
+        if (d->objectName() == "Form95") ++shown;
+        return 0;
+    });
+    ASSERT_TRUE(card->RadioButton2->isEnabled());
+    ASSERT_TRUE(card->RadioButton2->isVisibleTo(w));
+    ASSERT_FALSE(card->RadioButton2->isChecked());
+    card->RadioButton2->click();
+    fakes().dialogs.setModalHandler(nullptr);
+    EXPECT_EQ(shown, 1) << fakes().dialogs.texts().join(" / ").toStdString();
+    EXPECT_TRUE(card->RadioButton2->isChecked());
+    EXPECT_EQ(w->Scheduler.InitilaDate, "20270101");
+    EXPECT_EQ(w->Scheduler.Periodicity, "monthly");
+    EXPECT_TRUE(card->scheduleSummary->text().startsWith("First payment 01.01.2027")) << card->scheduleSummary->text().toStdString();
+    EXPECT_TRUE(card->scheduleEntry.caption->isEnabled());
+    const auto values = card->takeValues(OrderMode::ForSignature);
+    ASSERT_TRUE(values);
+    EXPECT_TRUE(values->repeat);
+    EXPECT_EQ(values->schedule.InitilaDate, "20270101");
+    // "Only once" empties the schedule again.
+    card->onlyOnceCaption->click();
+    EXPECT_EQ(w->Scheduler, OneOffSchedule());
+    EXPECT_FALSE(card->scheduleEntry.caption->isEnabled());
+}
