@@ -156,6 +156,7 @@ TEST_F(InvestorTable, LookupsTakeTheFirstMatchAndMissingRowsGiveNothing) {
 
 #include "core/settings.h"
 #include "support/test_database.h"
+#include "core/confirmation_code_window.h"
 
 namespace {
 
@@ -172,8 +173,10 @@ TEST(DemoInvestor, LoadsWithItsKeysProviderAndFiatPermissions) {
     EXPECT_EQ(Decipher(r->Mail), "demo@localhost");
     EXPECT_EQ(r->MyReferalCode, "DEMO0001");
     EXPECT_EQ(r->IsVerified, Encipher("true"));
-    EXPECT_EQ(r->password_EXT, r->password);   // no safe-box extension
-    EXPECT_TRUE(r->SF_EXT.isEmpty());
+    // The safe-box password: the password followed by the extension.
+    EXPECT_EQ(Decipher(r->SF_EXT), "Box7");
+    EXPECT_EQ(r->password_EXT, PasswordDigest("demo", "Demo-2026!Box7"));
+    EXPECT_NE(r->password_EXT, r->password);
 
     // The login's provider and fiat steps over the seeded settings.
     QList<settings::Row> rows;
