@@ -556,16 +556,16 @@ TEST_F(ScreenLayout, RecommendedWindowListsFromTheCachesAndRestoresItsView) {
         for (int r = 0; r < window.StringGrid3->rowCount(); ++r) out << window.StringGrid3->item(r, 0)->text();
         return out;
     };
-    // The sandbox's cheap coins; its coin with a spread of exactly 10 % (FIL),
+    // The sandbox's cheap coins (row 1 is ATOM); its coin with a spread of exactly 10 % (FIL),
     // the one with exactly 500 confirmations (KAVA) and BTC are not listed.
-    const QStringList cheap{"ATOM", "XTZ", "NEAR"};
+    const QStringList cheap{"BCH", "ATOM", "XTZ", "NEAR"};
     EXPECT_TRUE(w.StringGrid3->isVisibleTo(&w));
     EXPECT_EQ(listed(w), cheap);
-    EXPECT_EQ(w.StringGrid3->item(0, 1)->text(), "0.0500  0000");
+    EXPECT_EQ(w.StringGrid3->item(1, 1)->text(), "0.0500  0000");
     w.RadioButton2->click();
     ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
     EXPECT_EQ(listed(w), cheap);
-    EXPECT_EQ(w.StringGrid3->item(0, 1)->text(), "0.3858");   // 0.05 ATOM at 0.00009 BTC, BTC at 85957 EUR
+    EXPECT_EQ(w.StringGrid3->item(1, 1)->text(), "0.3858");   // 0.05 ATOM at 0.00009 BTC, BTC at 85957 EUR
     EXPECT_EQ(w.LayoutValues(), QStringList{"RB2"});
 
     // The same coins for an investor whose bank currency is USD.
@@ -578,7 +578,7 @@ TEST_F(ScreenLayout, RecommendedWindowListsFromTheCachesAndRestoresItsView) {
     ASSERT_TRUE(testing_support::waitUntil([&] { return usd.runningPasses() == 0; }));
     EXPECT_EQ(usd.RadioButton2->text(), "in USD");
     EXPECT_EQ(listed(usd), cheap);
-    EXPECT_EQ(usd.StringGrid3->item(0, 1)->text(), "0.4128");
+    EXPECT_EQ(usd.StringGrid3->item(1, 1)->text(), "0.4128");
     // Anything but "RB1" restores the bank-currency view.
     for (const QString& saved : {QString("RB1"), QString("RB7"), QString()}) {
         w.Restore({saved});
