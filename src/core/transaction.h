@@ -42,4 +42,32 @@ bool InTransaction(const ConnectionPtr& c, Work work) {
     return true;
 }
 
+// How a transaction with one rerun ended.
+enum class RerunOutcome { Committed, RolledBack, Failed };
+
+// Runs `work` in one transaction (InTransaction); when a statement or the
+// commit fails, rebuilds the connection and runs the whole transaction once
+// more. `work` returning false rolls back and ends at once (RolledBack).
+// Failed after the second failure, with the last error in *error.
+template <class Work>
+RerunOutcome InTransactionRerunOnce(Database& database, const ConnectionPtr& c, Work work, QString* error = nullptr) {
+    QString why;
+    for (int run = 0; run < 2; ++run) {
+        try {
+            return InTransaction(c, work) ? RerunOutcome::Committed : RerunOutcome::RolledBack;
+        } catch (const DbError& e) {
+            why = e.message();
+        }
+        if (run == 0) {
+            try {
+                database.rebuild(c);
+            } catch (const DbError& e) {
+                why = e.message();
+            }
+        }
+    }
+    if (error) *error = why;
+    return RerunOutcome::Failed;
+}
+
 } // namespace db

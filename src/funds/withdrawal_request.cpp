@@ -82,31 +82,15 @@ StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& co
     const QString sql = QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12) "
                                        "values(?,?,?,?,?,?,?,?,?,?,?,?)")
                             .arg(db::Schema::physicalName(table));
-    QString why;
-    for (int run = 0; run < 2; ++run) {
-        try {
-            db::InTransaction(connection, [&] {
-                for (const RequestRow& row : rows) {
-                    db::Query q(connection, sql);
-                    for (const QString& v : row) q.bind(v.isNull() ? QString(QLatin1String("")) : v);
-                    q.exec();
-                }
-                return true;
-            });
-            return StoreStatus::Stored;
-        } catch (const db::DbError& e) {
-            why = e.message();
+    const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, connection, [&] {
+        for (const RequestRow& row : rows) {
+            db::Query q(connection, sql);
+            for (const QString& v : row) q.bind(v.isNull() ? QString(QLatin1String("")) : v);
+            q.exec();
         }
-        // The whole transaction once more, on a rebuilt connection.
-        if (run == 0) {
-            try {
-                database.rebuild(connection);
-            } catch (const db::DbError& e) {
-                why = e.message();
-            }
-        }
-    }
-    if (error) *error = why;
+        return true;
+    }, error);
+    if (outcome == db::RerunOutcome::Committed) return StoreStatus::Stored;
     return StoreStatus::Failed;
 }
 

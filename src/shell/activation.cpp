@@ -80,49 +80,31 @@ WriteStatus writeActivation(db::Database& database, const db::ConnectionPtr& con
                             Product product, const std::optional<QList<QPair<QString, QVariant>>>& feeRow,
                             QString* error) {
     if (!connection || loginKey.isEmpty()) return WriteStatus::Failed;
-    QString why;
-    for (int run = 0; run < 2; ++run) {
-        // The fee row and the "pending" state in one transaction; no row of
-        // the investor rolls the fee row back too.
-        bool noRow = false;
-        try {
-            const bool written = db::InTransaction(connection, [&] {
-                if (feeRow) {
-                    QStringList columns, marks;
-                    for (const auto& [column, value] : *feeRow) {
-                        columns << column;
-                        marks << QStringLiteral("?");
-                    }
-                    db::Query ins(connection,
-                                  QStringLiteral("insert into %1 (%2) values(%3)")
-                                      .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
-                                           columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-                    for (const auto& [column, value] : *feeRow) ins.bind(value);
-                    ins.exec();
-                }
-                db::Query up(connection, QStringLiteral("update %1 set %2=? where c1=?")
-                                             .arg(db::Schema::physicalName(QStringLiteral("Investors")),
-                                                  products::stateColumn(product)));
-                up.bind(Encipher(QStringLiteral("pending"))).bind(loginKey);
-                up.exec();
-                noRow = up.rowsAffected() < 1;
-                return !noRow;
-            });
-            if (written) return WriteStatus::Written;
-            if (noRow) return WriteStatus::NoInvestor;
-        } catch (const db::DbError& e) {
-            why = e.message();
-        }
-        // The whole transaction once more, on a rebuilt connection.
-        if (run == 0) {
-            try {
-                database.rebuild(connection);
-            } catch (const db::DbError& e) {
-                why = e.message();
+    // The fee row and the "pending" state in one transaction; no row of
+    // the investor rolls the fee row back too.
+    const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, connection, [&] {
+        if (feeRow) {
+            QStringList columns, marks;
+            for (const auto& [column, value] : *feeRow) {
+                columns << column;
+                marks << QStringLiteral("?");
             }
+            db::Query ins(connection,
+                          QStringLiteral("insert into %1 (%2) values(%3)")
+                              .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
+                                   columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+            for (const auto& [column, value] : *feeRow) ins.bind(value);
+            ins.exec();
         }
-    }
-    if (error) *error = why;
+        db::Query up(connection, QStringLiteral("update %1 set %2=? where c1=?")
+                                     .arg(db::Schema::physicalName(QStringLiteral("Investors")),
+                                          products::stateColumn(product)));
+        up.bind(Encipher(QStringLiteral("pending"))).bind(loginKey);
+        up.exec();
+        return up.rowsAffected() >= 1;
+    }, error);
+    if (outcome == db::RerunOutcome::Committed) return WriteStatus::Written;
+    if (outcome == db::RerunOutcome::RolledBack) return WriteStatus::NoInvestor;
     return WriteStatus::Failed;
 }
 

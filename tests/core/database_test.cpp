@@ -4,6 +4,7 @@
 #include "core/cipher.h"
 #include "core/connection_monitor.h"
 #include "core/database.h"
+#include "core/transaction.h"
 #include "core/schema.h"
 #include "core/sql_dialect.h"
 #include "core/statement_timeout.h"
@@ -319,6 +320,60 @@ TEST_F(DatabaseTest, SecondFailureReachesTheCaller) {
     }
     // Execute_SQL_4 asks the guard first, which now gives 0.
     EXPECT_EQ(database.Execute_SQL_4(QStringLiteral("select 1")), db::ExecStatus::NoConnection);
+}
+
+// A transaction whose statement fails is run whole once more on a rebuilt
+// connection; work that declines rolls back without a rerun; a second
+// failure rolls back and hands the error to the caller.
+TEST_F(DatabaseTest, TransactionRerunsOnceOnARebuiltConnection) {
+    database.OpenWorkingConnections();
+    const db::ConnectionPtr c = database.CON_4;
+    db::Query(c, QStringLiteral("create table qz_rerun (v integer)")).exec();
+    auto count = [&] {
+        db::Query q(c, QStringLiteral("select count(*) from qz_rerun"));
+        q.exec();
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+
+    int runs = 0;
+    int before = database.rebuildCount();
+    QString error;
+    EXPECT_EQ(db::InTransactionRerunOnce(database, c, [&] {
+                  db::Query(c, QStringLiteral("insert into qz_rerun (v) values (1)")).exec();
+                  // The first run fails after its first statement.
+                  db::Query(c, ++runs == 1 ? QStringLiteral("insert into qz_no_such_table values (1)")
+                                           : QStringLiteral("insert into qz_rerun (v) values (2)")).exec();
+                  return true;
+              }, &error),
+              db::RerunOutcome::Committed);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(database.rebuildCount(), before + 1);
+    EXPECT_EQ(count(), 2);   // the failed run left nothing behind
+    EXPECT_TRUE(error.isEmpty());
+
+    runs = 0;
+    before = database.rebuildCount();
+    EXPECT_EQ(db::InTransactionRerunOnce(database, c, [&] {
+                  ++runs;
+                  db::Query(c, QStringLiteral("insert into qz_rerun (v) values (3)")).exec();
+                  return false;
+              }),
+              db::RerunOutcome::RolledBack);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(database.rebuildCount(), before);
+    EXPECT_EQ(count(), 2);
+
+    runs = 0;
+    EXPECT_EQ(db::InTransactionRerunOnce(database, c, [&] {
+                  ++runs;
+                  db::Query(c, QStringLiteral("insert into qz_rerun (v) values (4)")).exec();
+                  db::Query(c, QStringLiteral("insert into qz_no_such_table values (1)")).exec();
+                  return true;
+              }, &error),
+              db::RerunOutcome::Failed);
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(count(), 2);
 }
 
 TEST_F(DatabaseTest, StatementBlockedByAnotherWriterTimesOutIsRetriedOnceThenFails) {
