@@ -73,6 +73,8 @@ QuestionnaireCards::QuestionnaireCards(QWidget* parent) : QWidget(parent) {
     whoConfirmed = new QCheckBox(QStringLiteral("I confirm that the entered data are correct"), whoCard);
     whoConfirmed->setObjectName(QStringLiteral("CheckBoxConfirm1"));
     whoColumn->addWidget(whoConfirmed);
+    // Spare height goes below the last box, not into the rows above it.
+    whoColumn->addStretch(1);
     auto* whoScroll = new QScrollArea(cards);
     whoScroll->setWidgetResizable(true);
     whoScroll->setWidget(whoCard);

@@ -49,7 +49,16 @@ QCustomPlot* rsChart(const QString& name, QWidget* parent, QCPTextElement** titl
     *titleOut = new QCPTextElement(c, titleText);
     (*titleOut)->setTextColor(Qt::white);
     c->plotLayout()->addElement(0, 0, *titleOut);
+    // The legend has its own row under the plot, so it never covers the
+    // newest points at the right end.
     c->legend->setVisible(true);
+    c->axisRect()->insetLayout()->take(c->legend);
+    c->plotLayout()->addElement(2, 0, c->legend);
+    c->plotLayout()->setRowStretchFactor(2, 0.001);
+    c->legend->setFillOrder(QCPLegend::foColumnsFirst);
+    c->legend->setBrush(QColor(0, 64, 64));
+    c->legend->setBorderPen(Qt::NoPen);
+    c->legend->setTextColor(Qt::white);
     for (QCPAxis* a : {c->xAxis, c->yAxis, c->yAxis2}) {
         a->setBasePen(QPen(Qt::white));
         a->setTickPen(QPen(Qt::white));

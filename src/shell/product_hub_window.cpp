@@ -505,8 +505,11 @@ void TForm73::PublicChatCommand() {
 void TForm73::UtilitiesCommand() {
     if (!verified()) return;
     platform::logActivity(QStringLiteral("Quillmont main toolbar - Utilities command"));
+    // The hub hides only behind a window that opens.
+    QWidget* w = window(QStringLiteral("Form141"));
+    if (!w) return;
     hide();
-    if (QWidget* w = window(QStringLiteral("Form141"))) w->show();
+    w->show();
 }
 
 void TForm73::OptionsCommand() {
@@ -520,8 +523,10 @@ void TForm73::OptionsCommand() {
 
 void TForm73::LegislativeCommand() {
     platform::logActivity(QStringLiteral("Quillmont main toolbar - Legislative and safety command"));
+    QWidget* w = window(QStringLiteral("Form120"));
+    if (!w) return;
     hide();
-    if (QWidget* w = window(QStringLiteral("Form120"))) w->show();
+    w->show();
 }
 
 void TForm73::HideToTrayCommand() {

@@ -11,11 +11,15 @@
 #include "devdb/seed.h"
 #include "onboarding/identity_checks.h"
 #include "onboarding/questionnaire.h"
+#include "onboarding/questionnaire_cards.h"
 #include "onboarding/verification_upload.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -156,6 +160,23 @@ TEST(Questionnaire, RiskLevels) {
     EXPECT_EQ(questionnaire::GateMessages(false, false),
               (QStringList{"Please confirm data on card WHO AM I", "Please confirm data on card MY SKILLS"}));
     EXPECT_TRUE(questionnaire::GateMessages(true, true).isEmpty());
+}
+
+// In a window taller than the card, the spare height goes below the last
+// row: "I am :" stays right above the first box.
+TEST(Questionnaire, WhoAmICardKeepsItsRowsTogetherInATallWindow) {
+    QuestionnaireCards cards;
+    cards.resize(1000, 1600);
+    cards.show();
+    QCoreApplication::processEvents();
+    QLabel* iAm = nullptr;
+    for (QLabel* l : cards.findChildren<QLabel*>())
+        if (l->text().startsWith(QStringLiteral("I am"))) iAm = l;
+    ASSERT_NE(iAm, nullptr);
+    QCheckBox* first = cards.boxes[0];
+    const int gap = first->mapTo(&cards, QPoint(0, 0)).y() - iAm->mapTo(&cards, QPoint(0, iAm->height())).y();
+    EXPECT_LT(gap, 20);
+    EXPECT_LE(iAm->height(), iAm->sizeHint().height() + 4);
 }
 
 class Stores : public ::testing::Test {

@@ -448,6 +448,18 @@ TEST_F(RegularSavingWindows, BalanceHistoryAndFiatChart) {
     ASSERT_EQ(window->summaryBalance->data()->size(), 1);
     EXPECT_DOUBLE_EQ(window->summaryBalance->data()->at(0)->value, 100);
     EXPECT_DOUBLE_EQ(window->summaryNet->data()->at(0)->value, 98);
+
+    // Both legends stand in a row of their own, outside the plotted area, so
+    // they never cover the newest points.
+    window->resize(1200, 700);
+    window->show();
+    for (QCustomPlot* chart : {window->summaryChart, window->historyChart}) {
+        chart->resize(800, 500);
+        chart->replot();
+        ASSERT_TRUE(chart->legend->visible());
+        EXPECT_FALSE(chart->legend->outerRect().intersects(chart->axisRect()->rect()))
+            << chart->objectName().toStdString();
+    }
 }
 
 TEST_F(RegularSavingWindows, PlanLoadsValidatesAndStoresInOneStatement) {
