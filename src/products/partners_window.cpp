@@ -60,6 +60,10 @@ QWidget* card(QStackedWidget* stack, const QString& name, const QString& heading
     return w;
 }
 
+QStringList kPartnerHeaders() {
+    return {QString(), QStringLiteral("Name"), QStringLiteral("Referal code"), QStringLiteral("Can encash")};
+}
+
 platform::ClickLabel* command(QWidget* parent, QBoxLayout* row, const QString& name, const QString& caption) {
     auto* l = new platform::ClickLabel(name, caption, parent);
     row->addWidget(l);
@@ -137,6 +141,9 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     col->addLayout(filter);
     auto* listRow = new QHBoxLayout;
     StringGrid1 = makeGrid(PartnersList, QStringLiteral("StringGrid1"), 4);
+    // Named from the start: before the first list loads the grid shows its
+    // headers, not the column numbers.
+    StringGrid1->setHorizontalHeaderLabels(kPartnerHeaders());
     listRow->addWidget(StringGrid1, 1);
     DetailsPanel = new QWidget(PartnersList);
     DetailsPanel->setObjectName(QStringLiteral("DetailsPanel"));
@@ -395,8 +402,7 @@ void TForm93::Start() {
 
 void TForm93::fillGrid(const QList<partners::GridRow>& rows) {
     StringGrid1->clear();
-    StringGrid1->setHorizontalHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Referal code"),
-                                            QStringLiteral("Can encash")});
+    StringGrid1->setHorizontalHeaderLabels(kPartnerHeaders());
     StringGrid1->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         setCell(StringGrid1, i, 0, rows[i].id);

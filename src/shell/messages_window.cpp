@@ -84,7 +84,11 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     ListBox1 = new QListWidget(body());
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     left->addWidget(ListBox1, 1);
-    auto* deleteCmd = command(body(), left, QStringLiteral("Image11"), QStringLiteral("Delete"));
+    // Picture and caption side by side under the list.
+    auto* deleteRow = new QHBoxLayout;
+    auto* deleteCmd = command(body(), deleteRow, QStringLiteral("Image11"), QStringLiteral("Delete"));
+    deleteRow->addStretch(1);
+    left->addLayout(deleteRow);
     panes->addLayout(left, 3);
 
     MessageView = new QWidget(body());

@@ -101,6 +101,24 @@ protected:
     QString me, partnerKey;
 };
 
+// Every command shows its picture beside its caption, on one line.
+TEST_F(Messages, CommandPicturesStandBesideTheirCaptions) {
+    w->resize(1100, 680);
+    w->show();
+    QCoreApplication::processEvents();
+    int checked = 0;
+    for (platform::ClickLabel* caption : w->findChildren<platform::ClickLabel*>()) {
+        auto* picture = w->findChild<QWidget*>(QStringLiteral("Icon") + caption->objectName());
+        if (!picture || !picture->isVisible() || !caption->isVisible()) continue;
+        const QRect p(picture->mapTo(w, QPoint(0, 0)), picture->size());
+        const QRect c(caption->mapTo(w, QPoint(0, 0)), caption->size());
+        EXPECT_LT(std::abs(p.center().y() - c.center().y()), 6) << caption->objectName().toStdString();
+        EXPECT_LE(p.right(), c.left()) << caption->objectName().toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
+}
+
 TEST_F(Messages, SupportTicketIsStoredAcknowledgedAndListedUnderSupportCenter) {
     w->show();
     EXPECT_EQ(send(0, QStringLiteral("Cannot withdraw"), QStringLiteral("Please help")), messages::SendStatus::Stored);
