@@ -84,10 +84,7 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
     auto* details = new QVBoxLayout;
     layout->insertLayout(3, details);
     const auto label = [card, details](QLabel*& target, const char* name) {
-        target = new QLabel(card);
-        target->setObjectName(fsText(name));
-        target->hide();
-        details->addWidget(target);
+        target = list_card::makeDetailLine(card, details, fsText(name));
     };
     label(Label41, "Label41");
     label(Label21, "Label21");
@@ -110,14 +107,11 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
     commands->addStretch(1);
     signAll.setVisible(false);
     deleteSelected.setVisible(false);
-    connect(signAll.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (this->database().CheckConnection() != 1) return;
+    const auto connected = [this] { return this->database().CheckConnection() == 1; };
+    list_card::onCommand(signAll.caption, this, connected, {}, [this] {
         if (requestSignAll) requestSignAll();
     });
-    connect(deleteSelected.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (this->database().CheckConnection() != 1) return;
-        Delete_Selected();
-    });
+    list_card::onCommand(deleteSelected.caption, this, connected, {}, [this] { Delete_Selected(); });
 }
 
 db::Database& ForSignatureCard::database() const { return database_ ? *database_ : db::Database::instance(); }

@@ -1,5 +1,6 @@
 #include "consumer_account/list_card.h"
 
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
@@ -23,6 +24,24 @@ QTableWidget* makeGrid(QWidget* card, const QString& objectName, int columns) {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->hide();
     return grid;
+}
+
+QLabel* makeDetailLine(QWidget* card, QBoxLayout* details, const QString& objectName) {
+    auto* line = new QLabel(card);
+    line->setObjectName(objectName);
+    line->hide();
+    details->addWidget(line);
+    return line;
+}
+
+void onCommand(platform::ClickLabel* caption, QObject* context, std::function<bool()> connected, const QString& activity,
+               std::function<void()> run) {
+    QObject::connect(caption, &platform::ClickLabel::clicked, context,
+                     [connected = std::move(connected), activity, run = std::move(run)] {
+                         if (!connected()) return;
+                         if (!activity.isEmpty()) platform::logActivity(activity);
+                         run();
+                     });
 }
 
 bool resetGrid(QTableWidget* grid, std::initializer_list<int> widths, int rows) {

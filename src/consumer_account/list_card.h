@@ -6,6 +6,7 @@
 // and hands them to the window thread.
 #include "core/database.h"
 #include "core/worker.h"
+#include "platform/window_base.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +16,9 @@
 #include <initializer_list>
 #include <span>
 
+class QBoxLayout;
 class QLabel;
+class QObject;
 class QTableWidget;
 class QTableWidgetItem;
 class QVBoxLayout;
@@ -53,6 +56,13 @@ QVBoxLayout* layoutOf(QWidget* card);
 // A hidden, read-only grid of `columns` columns, rows 30 high, that selects
 // one whole row; no headers (the cards draw their own).
 QTableWidget* makeGrid(QWidget* card, const QString& objectName, int columns);
+
+// A hidden details line named `objectName`, added to `details`.
+QLabel* makeDetailLine(QWidget* card, QBoxLayout* details, const QString& objectName);
+// A click on the command's caption runs `run` while `connected` holds, after
+// logging `activity` (when not empty).
+void onCommand(platform::ClickLabel* caption, QObject* context, std::function<bool()> connected, const QString& activity,
+               std::function<void()> run);
 
 // Empties the grid to one blank row. With no rows it hides the grid and
 // gives false; otherwise it shows it with the column widths (0 hides a

@@ -54,12 +54,9 @@ StandingOrdersCard::StandingOrdersCard(QWidget* card, StandingKind kind, db::Dat
     // Component names of the two cards' detail labels.
     static const int orderNames[13] = {53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 186, 187, 188};
     static const int encashNames[13] = {110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 189, 190, 191};
-    for (int i = 0; i < 13; ++i) {
-        lines[i] = new QLabel(card);
-        lines[i]->setObjectName(QStringLiteral("Label%1").arg(orders ? orderNames[i] : encashNames[i]));
-        lines[i]->hide();
-        details->addWidget(lines[i]);
-    }
+    for (int i = 0; i < 13; ++i)
+        lines[i] = list_card::makeDetailLine(card, details,
+                                             QStringLiteral("Label%1").arg(orders ? orderNames[i] : encashNames[i]));
     auto* commands = new QHBoxLayout;
     layout->addLayout(commands);
     deleteSelected = platform::makeMenuEntry(card, orders ? QStringLiteral("Image30") : QStringLiteral("Image31"),
@@ -67,13 +64,11 @@ StandingOrdersCard::StandingOrdersCard(QWidget* card, StandingKind kind, db::Dat
                                              QStringLiteral("Delete selected"), commands);
     commands->addStretch(1);
     deleteSelected.setVisible(false);
-    connect(deleteSelected.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (this->database().CheckConnection() != 1) return;
-        platform::logActivity(kind_ == StandingKind::Orders
-                                  ? QStringLiteral("Consumer account - Standing orders - Delete selected command")
-                                  : QStringLiteral("Consumer account - Standing encashments - Delete selected command"));
-        Delete_Selected();
-    });
+    list_card::onCommand(
+        deleteSelected.caption, this, [this] { return this->database().CheckConnection() == 1; },
+        orders ? QStringLiteral("Consumer account - Standing orders - Delete selected command")
+               : QStringLiteral("Consumer account - Standing encashments - Delete selected command"),
+        [this] { Delete_Selected(); });
 }
 
 db::Database& StandingOrdersCard::database() const { return database_ ? *database_ : db::Database::instance(); }

@@ -60,12 +60,8 @@ TemplateListCard::TemplateListCard(QWidget* card, TemplateKind kind, db::Databas
     auto* details = new QVBoxLayout;
     details->setSpacing(2);
     layout->addLayout(details);
-    for (int i = 0; i < 13; ++i) {
-        lines[i] = new QLabel(card);
-        lines[i]->setObjectName(tcText("LabelTemplateLine%1").arg(i + 1));
-        lines[i]->hide();
-        details->addWidget(lines[i]);
-    }
+    for (int i = 0; i < 13; ++i)
+        lines[i] = list_card::makeDetailLine(card, details, tcText("LabelTemplateLine%1").arg(i + 1));
     auto* commands = new QHBoxLayout;
     deleteSelected = platform::makeMenuEntry(card, payments ? tcText("ImageDeleteTemplate") : tcText("ImageDeleteEncashTemplate"),
                                              payments ? tcText("LabelDeleteTemplate") : tcText("LabelDeleteEncashTemplate"),
@@ -73,13 +69,11 @@ TemplateListCard::TemplateListCard(QWidget* card, TemplateKind kind, db::Databas
     commands->addStretch(1);
     layout->addLayout(commands);
     deleteSelected.setVisible(false);
-    connect(deleteSelected.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (this->database().CheckConnection() != 1) return;
-        platform::logActivity(kind_ == TemplateKind::Payment
-                                  ? tcText("Consumer account - Templates - Delete selected command")
-                                  : tcText("Consumer account - Encash templates - Delete selected command"));
-        Delete();
-    });
+    list_card::onCommand(
+        deleteSelected.caption, this, [this] { return this->database().CheckConnection() == 1; },
+        payments ? tcText("Consumer account - Templates - Delete selected command")
+                 : tcText("Consumer account - Encash templates - Delete selected command"),
+        [this] { Delete(); });
 }
 
 db::Database& TemplateListCard::database() const { return database_ ? *database_ : db::Database::instance(); }
