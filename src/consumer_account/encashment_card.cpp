@@ -43,7 +43,6 @@ Decimal ecValue(const QDoubleSpinBox* box) {
 
 QString ecFigure(const Decimal& d) { return d.isZero() ? ecText("0.00000000") : MyFloatToStr(d); }
 
-QString ecOrders() { return db::Schema::physicalName(ecText("CAWithdrawal")); }
 QString ecPartners() { return db::Schema::physicalName(ecText("Partners")); }
 QString ecInvestors() { return db::Schema::physicalName(ecText("Investors")); }
 
@@ -80,54 +79,6 @@ void TLoadEncashPartnersThread::Execute() {
     const QList<RPartner94> partners = EncashPartners(c, ecPartners(), ecInvestors(), investor->MyReferalCode, tr);
     workers::RunOnWindowThread([&] {
         if (deliver_) deliver_(partners);
-    });
-}
-
-workers::WorkerId TEncashOrderThread::IdOf(OrderMode mode) {
-    if (mode == OrderMode::SignNow) return workers::WorkerId(42, ecText("Form94.TMake_EncasheSignatureThread.Execut"));
-    return workers::WorkerId(44, ecText("Form94.TEncash_Add_To_SignatureThread.Execute"));
-}
-
-TEncashOrderThread::TEncashOrderThread(OrderMode mode, Hooks hooks, workers::WorkerEnv env)
-    : workers::Worker(IdOf(mode), env), mode_(mode), hooks_(std::move(hooks)) {}
-
-void TEncashOrderThread::Execute() {
-    bool yes = false;
-    std::optional<EncashCardValues> card;
-    const OrderWording wording = WordingOf(OrderKind::Encashment, mode_);
-    workers::RunOnWindowThread([&] {
-        yes = platform::Ask(wording.question);
-        if (yes && hooks_.take) card = hooks_.take();
-    });
-    if (!yes) return;
-    StoreResult result;
-    result.status = StoreStatus::Refused;
-    if (card) {
-        try {
-            const db::ConnectionPtr c = NewConnection();
-            const auto investor = env_.S().Investor.snapshot();
-            const auto sc = env_.S().sc.snapshot();
-            ServerStamp stamp;
-            stamp.date = serverclock::ServerDate_2(env_.Db(), c);
-            stamp.time = serverclock::ServerTime_2(env_.Db(), c);
-            const QStringList d = stamp.date.split(QLatin1Char('.'));
-            if (d.size() == 3 && !stamp.time.isEmpty()) {
-                stamp.dayIndex = d[2] + d[1] + d[0];
-                OrderValues v = EncashOrderValues(*card, mode_);
-                const EncashLookups l = ReadEncashLookups(c, ecInvestors(), investor->login, v.payerKey, v.coin);
-                v.recipientName = l.recipientName;
-                v.fullName = l.fullName;
-                v.fromAddress = l.fromAddress;
-                v.fromTag = l.fromTag;
-                result = StoreEncashment(c, ecOrders(), ecPartners(), OrderRow(v, stamp, sc->TR, sc->FL), v.payerKey,
-                                         v.recipientCode, sc->TR);
-            }
-        } catch (const std::exception&) {
-            result.status = StoreStatus::Refused;
-        }
-    }
-    workers::RunOnWindowThread([&] {
-        if (hooks_.finished) hooks_.finished(result);
     });
 }
 
@@ -723,6 +674,17 @@ void EncashmentCard::Control_1_Encash() {
     }
 }
 
+template <class Values> void EncashmentCard::takeShared(Values& v) const {
+    const QLineEdit* texts[5] = {Edit8, Edit9, Edit10, Edit11, Edit12};
+    for (int i = 0; i < 5; ++i) v.texts[i] = texts[i]->text();
+    v.repeat = RadioButton4->isChecked();
+    v.schedule = window_->EncashScheduler;
+    v.fiat = CheckBox5->isChecked();
+    v.fiatQuantity = ecValue(NumberBox4);
+    v.fiatMode = RadioButton10->isChecked() ? ecText("calc") : RadioButton11->isChecked() ? ecText("change") : QString();
+    v.fiatCurrency = Label169->text();
+}
+
 std::optional<EncashCardValues> EncashmentCard::values() const {
     const int p = ComboBox5->currentIndex();
     const int c = ComboBox7->currentIndex();
@@ -735,15 +697,8 @@ std::optional<EncashCardValues> EncashmentCard::values() const {
     v.amount = amount();
     v.blockchainFee = window_->Fee_Glob_En;
     v.serviceFee = window_->Quillmont_fee_En;
-    const QLineEdit* texts[5] = {Edit8, Edit9, Edit10, Edit11, Edit12};
-    for (int i = 0; i < 5; ++i) v.texts[i] = texts[i]->text();
     v.templateName = Edit13->text();
-    v.repeat = RadioButton4->isChecked();
-    v.schedule = window_->EncashScheduler;
-    v.fiat = CheckBox5->isChecked();
-    v.fiatQuantity = ecValue(NumberBox4);
-    v.fiatMode = RadioButton10->isChecked() ? ecText("calc") : RadioButton11->isChecked() ? ecText("change") : QString();
-    v.fiatCurrency = Label169->text();
+    takeShared(v);
     return v;
 }
 
@@ -757,28 +712,19 @@ void EncashmentCard::resetAfterStore() {
     Control_1_Encash();
 }
 
-void EncashmentCard::finishStore(const StoreResult& result, OrderMode mode) {
-    const StoreMessage m = MessageOf(result, OrderKind::Encashment, mode);
-    if (m.error) {
-        platform::ShowError(m.text);
-        return;
-    }
-    resetAfterStore();
-    platform::ShowInfo(m.text);
-}
-
 bool EncashmentCard::EncashSign1() { return window_->openSigning(ecText("EncashSign")); }
 
 namespace {
-TEncashOrderThread::Hooks ecHooks(EncashmentCard* card, OrderMode mode) {
+OrderHooks ecHooks(EncashmentCard* card, OrderMode mode) {
     QPointer<EncashmentCard> self(card);
-    TEncashOrderThread::Hooks h;
-    h.take = [self]() -> std::optional<EncashCardValues> {
-        if (!self) return std::nullopt;
-        return self->values();
+    OrderHooks h;
+    h.take = [self, mode]() -> std::optional<OrderValues> {
+        const std::optional<EncashCardValues> v = self ? self->values() : std::nullopt;
+        if (!v) return std::nullopt;
+        return EncashOrderValues(*v, mode);
     };
-    h.finished = [self, mode](const StoreResult& r) {
-        if (self) self->finishStore(r, mode);
+    h.reset = [self](const Decimal&) {
+        if (self) self->resetAfterStore();
     };
     return h;
 }
@@ -813,18 +759,11 @@ TemplateValues EncashmentCard::templateValues() const {
         v.address = window_->EncashAddress[c].Address;
         v.tag = window_->EncashAddress[c].Tag;
     }
-    const QLineEdit* texts[5] = {Edit8, Edit9, Edit10, Edit11, Edit12};
-    for (int i = 0; i < 5; ++i) v.texts[i] = texts[i]->text();
     v.partnerName = ComboBox5->currentText();
     const int p = ComboBox5->currentIndex();
     if (p >= 0 && p < window_->EncashIndexTable.size()) v.partnerCode = window_->EncashIndexTable[p].ReferalCode;
     v.name = Edit13->text();
-    v.repeat = RadioButton4->isChecked();
-    v.schedule = window_->EncashScheduler;
-    v.fiat = CheckBox5->isChecked();
-    v.fiatQuantity = ecValue(NumberBox4);
-    v.fiatMode = RadioButton10->isChecked() ? ecText("calc") : RadioButton11->isChecked() ? ecText("change") : QString();
-    v.fiatCurrency = Label169->text();
+    takeShared(v);
     return v;
 }
 

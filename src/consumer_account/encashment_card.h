@@ -5,10 +5,11 @@
 // worker 47 (TLoadEncashPartnersThread); the coin list is the investor's own
 // deposit addresses; the figures, fiat format, schedule, checks and texts
 // follow the payment card; "Sign now" (after the mailed code) and "Add for
-// signature" store the row through workers 42 and 44. Its templates are
+// signature" store the row through workers 42 and 44 (payment_workers.h). Its templates are
 // saved and filled here too. The rules are encashment_card_rules.h's and
 // templates.h's.
 #include "consumer_account/encashment_card_rules.h"
+#include "consumer_account/payment_workers.h"
 #include "consumer_account/service_fee.h"
 #include "consumer_account/templates.h"
 #include "core/worker.h"
@@ -44,36 +45,6 @@ protected:
 
 private:
     std::function<void(const QList<RPartner94>&)> deliver_;
-};
-
-// Workers 42 and 44: the question, the card's values at "Yes", the row
-// stored on the worker's own connection with the partner's permission
-// checked inside the transaction, then the outcome on the window thread.
-class TEncashOrderThread : public workers::Worker {
-public:
-    struct Hooks {
-        std::function<std::optional<EncashCardValues>()> take;  // window thread, after "Yes"
-        std::function<void(const StoreResult&)> finished;       // window thread
-    };
-    static workers::WorkerId IdOf(OrderMode mode);
-    TEncashOrderThread(OrderMode mode, Hooks hooks, workers::WorkerEnv env = workers::WorkerEnv::current());
-
-protected:
-    void Execute() override;
-
-private:
-    OrderMode mode_;
-    Hooks hooks_;
-};
-class TMake_EncasheSignatureThread final : public TEncashOrderThread {
-public:
-    TMake_EncasheSignatureThread(Hooks hooks, workers::WorkerEnv env = workers::WorkerEnv::current())
-        : TEncashOrderThread(OrderMode::SignNow, std::move(hooks), env) {}
-};
-class TEncash_Add_To_SignatureThread final : public TEncashOrderThread {
-public:
-    TEncash_Add_To_SignatureThread(Hooks hooks, workers::WorkerEnv env = workers::WorkerEnv::current())
-        : TEncashOrderThread(OrderMode::ForSignature, std::move(hooks), env) {}
 };
 
 class EncashmentCard : public QObject {
@@ -154,7 +125,6 @@ public:
     std::optional<EncashCardValues> values() const;
     // The reset after a stored encashment.
     void resetAfterStore();
-    void finishStore(const StoreResult& result, OrderMode mode);
 
     // Templates.
     void Save_EncashTemplate();
@@ -173,6 +143,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The texts, schedule and fiat fields an order and a template take alike.
+    template <class Values> void takeShared(Values& v) const;
     void build();
     void setConfirmed(bool on);
     void limitText(QLineEdit* edit);

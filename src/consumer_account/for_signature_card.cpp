@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
@@ -26,25 +25,20 @@ workers::WorkerId TPrint_For_SignatureThread::Id() {
     return workers::WorkerId(41, QStringLiteral("Form94.TPrint_For_SignatureThread.Execute"));
 }
 
-TPrint_For_SignatureThread::TPrint_For_SignatureThread(ForSignatureFilter filter,
-                                                       std::function<void(const QList<ForSignatureRow>&)> deliver,
+TPrint_For_SignatureThread::TPrint_For_SignatureThread(ForSignatureFilter filter, Deliver deliver,
                                                        workers::WorkerEnv env)
-    : workers::Worker(Id(), env), filter_(filter), deliver_(std::move(deliver)) {}
-
-void TPrint_For_SignatureThread::Execute() {
-    const auto investor = env_.S().Investor.snapshot();
-    const QString table = db::Schema::physicalName(fsText("CAWithdrawal"));
-    const db::ConnectionPtr c = NewConnection();
-    const QList<ForSignatureRow> rows = ForSignatureRows(c, table, investor->login, investor->MyReferalCode, filter_);
-    workers::RunOnWindowThread([&] {
-        if (deliver_) deliver_(rows);
-    });
-}
+    : TListThread(
+          Id(),
+          [filter](const db::ConnectionPtr& c, ProgramState& state) {
+              const auto investor = state.Investor.snapshot();
+              return ForSignatureRows(c, db::Schema::physicalName(fsText("CAWithdrawal")), investor->login,
+                                      investor->MyReferalCode, filter);
+          },
+          std::move(deliver), env) {}
 
 ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Database* database)
     : QObject(card), RadioButton5(all), database_(database) {
-    auto* layout = qobject_cast<QVBoxLayout*>(card->layout());
-    if (!layout) layout = new QVBoxLayout(card);
+    QVBoxLayout* layout = list_card::layoutOf(card);
     auto* filters = new QHBoxLayout;
     layout->insertLayout(0, filters);
     layout->removeWidget(all);
@@ -82,26 +76,15 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
     headings->addStretch(1);
     layout->insertLayout(1, headings);
 
-    StringGrid1 = new QTableWidget(1, 8, card);
-    StringGrid1->setObjectName(fsText("StringGrid1"));
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(30);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1 = list_card::makeGrid(card, fsText("StringGrid1"), 8);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    StringGrid1->hide();
     layout->insertWidget(2, StringGrid1, 1);
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { For_Signature_Details(); });
 
     auto* details = new QVBoxLayout;
     layout->insertLayout(3, details);
     const auto label = [card, details](QLabel*& target, const char* name) {
-        target = new QLabel(card);
-        target->setObjectName(fsText(name));
-        target->hide();
-        details->addWidget(target);
+        target = list_card::makeDetailLine(card, details, fsText(name));
     };
     label(Label41, "Label41");
     label(Label21, "Label21");
@@ -124,14 +107,11 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
     commands->addStretch(1);
     signAll.setVisible(false);
     deleteSelected.setVisible(false);
-    connect(signAll.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (this->database().CheckConnection() != 1) return;
+    const auto connected = [this] { return this->database().CheckConnection() == 1; };
+    list_card::onCommand(signAll.caption, this, connected, {}, [this] {
         if (requestSignAll) requestSignAll();
     });
-    connect(deleteSelected.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (this->database().CheckConnection() != 1) return;
-        Delete_Selected();
-    });
+    list_card::onCommand(deleteSelected.caption, this, connected, {}, [this] { Delete_Selected(); });
 }
 
 db::Database& ForSignatureCard::database() const { return database_ ? *database_ : db::Database::instance(); }
@@ -153,56 +133,36 @@ void ForSignatureCard::Print_For_Signature() {
 }
 
 void ForSignatureCard::hideDetails() {
-    for (QLabel* l : {Label21, Label22, Label23, Label24, Label25, Label41, Label48, Label49, Label50, Label51, Label183,
-                      Label184, Label185})
-        l->hide();
+    QLabel* const all[] = {Label21, Label22, Label23, Label24, Label25,  Label41, Label48,
+                           Label49, Label50, Label51, Label183, Label184, Label185};
+    list_card::hideAll(all);
 }
 
 void ForSignatureCard::fill(const QList<ForSignatureRow>& rows) {
     ++loadsShown_;
-    StringGrid1->clearContents();
-    StringGrid1->setRowCount(1);
-    if (rows.isEmpty()) {
-        StringGrid1->hide();
+    if (!list_card::resetGrid(StringGrid1, {0, 80, 235, 205, 100, 40, 0, 0}, int(rows.size()))) {
         hideDetails();
         signAll.setVisible(false);
         deleteSelected.setVisible(false);
         return;
     }
     signAll.setVisible(true);
-    StringGrid1->show();
-    const int widths[8] = {0, 80, 235, 205, 100, 40, 0, 0};
-    for (int c = 0; c < 8; ++c) {
-        StringGrid1->setColumnWidth(c, widths[c]);
-        StringGrid1->setColumnHidden(c, widths[c] == 0);
-    }
-    StringGrid1->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const ForSignatureRow& row = rows[r];
-        const QString cells[8] = {QString::number(row.id), row.date, row.recipient, row.quantity, row.fee,
-                                  row.coin, row.c1, row.c31};
-        for (int c = 0; c < 8; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            item->setTextAlignment(Qt::AlignCenter);
-            StringGrid1->setItem(r, c, item);
-        }
+        list_card::setCells(StringGrid1, r,
+                            {QString::number(row.id), row.date, row.recipient, row.quantity, row.fee, row.coin,
+                             row.c1, row.c31},
+                            true);
     }
     StringGrid1->selectRow(0);
     For_Signature_Details();
 }
 
-QList<qint64> ForSignatureCard::listedIds() const {
-    QList<qint64> ids;
-    if (StringGrid1->isHidden()) return ids;
-    for (int r = 0; r < StringGrid1->rowCount(); ++r)
-        if (auto* item = StringGrid1->item(r, 0)) ids << item->text().toLongLong();
-    return ids;
-}
+QList<qint64> ForSignatureCard::listedIds() const { return list_card::listedIds(StringGrid1); }
 
 void ForSignatureCard::For_Signature_Details() {
     if (database().CheckConnection() != 1) return;
-    const int row = StringGrid1->currentRow();
-    auto* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr;
+    auto* item = list_card::currentIdItem(StringGrid1);
     const auto investor = ProgramState::current().Investor.snapshot();
     ForSignatureDetails d;
     if (item) {
@@ -214,26 +174,12 @@ void ForSignatureCard::For_Signature_Details() {
         }
     }
     hideDetails();
-    if (!d.found) {
-        deleteSelected.setVisible(false);
-        return;
-    }
-    deleteSelected.setVisible(true);
-    QLabel* first[6] = {Label41, Label21, Label22, Label23, Label24, Label25};
-    for (int i = 0; i < 6; ++i) {
-        first[i]->setText(d.lines.value(i));
-        first[i]->show();
-    }
-    QLabel* fiat[3] = {Label183, Label184, Label185};
-    for (int i = 0; i < d.fiatLines.size() && i < 3; ++i) {
-        fiat[i]->setText(d.fiatLines[i]);
-        fiat[i]->show();
-    }
-    QLabel* schedule[4] = {Label48, Label49, Label50, Label51};
-    for (int i = 0; i < d.scheduleLines.size() && i < 4; ++i) {
-        schedule[i]->setText(d.scheduleLines[i]);
-        schedule[i]->show();
-    }
+    deleteSelected.setVisible(d.found);
+    if (!d.found) return;
+    QLabel* const main[6] = {Label41, Label21, Label22, Label23, Label24, Label25};
+    QLabel* const schedule[4] = {Label48, Label49, Label50, Label51};
+    QLabel* const fiat[3] = {Label183, Label184, Label185};
+    list_card::showDetails(main, schedule, fiat, d.lines, d.scheduleLines, d.fiatLines);
 }
 
 bool ForSignatureCard::Sign_All() {
@@ -271,8 +217,7 @@ bool ForSignatureCard::Sign_All() {
 }
 
 void ForSignatureCard::Delete_Selected() {
-    const int row = StringGrid1->currentRow();
-    auto* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr;
+    auto* item = list_card::currentIdItem(StringGrid1);
     if (!item) return;
     const auto investor = ProgramState::current().Investor.snapshot();
     const bool deleted = DeleteUnsigned(database().CON_4, db::Schema::physicalName(fsText("CAWithdrawal")),

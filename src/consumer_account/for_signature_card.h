@@ -4,6 +4,7 @@
 // worker TPrint_For_SignatureThread under one of three filters, the details
 // of the selected row, "Sign all" (after a mailed code) and "Delete selected".
 // The rules and statements are those of payment_orders.h.
+#include "consumer_account/list_card.h"
 #include "consumer_account/payment_orders.h"
 #include "core/worker.h"
 #include "platform/window_base.h"
@@ -22,18 +23,11 @@ namespace consumer_account {
 
 // Lists the rows of one filter on a private connection and hands them to the
 // window thread.
-class TPrint_For_SignatureThread final : public workers::Worker {
+class TPrint_For_SignatureThread final : public TListThread<QList<ForSignatureRow>> {
 public:
     static workers::WorkerId Id();
-    TPrint_For_SignatureThread(ForSignatureFilter filter, std::function<void(const QList<ForSignatureRow>&)> deliver,
+    TPrint_For_SignatureThread(ForSignatureFilter filter, Deliver deliver,
                                workers::WorkerEnv env = workers::WorkerEnv::current());
-
-protected:
-    void Execute() override;
-
-private:
-    ForSignatureFilter filter_;
-    std::function<void(const QList<ForSignatureRow>&)> deliver_;
 };
 
 class ForSignatureCard : public QObject {

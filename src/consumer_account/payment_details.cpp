@@ -8,13 +8,6 @@
 
 namespace consumer_account {
 
-namespace {
-QString dateOf(const QString& index) {
-    const auto d = DateOfIndex(index);
-    return d ? QLocale().toString(*d, QLocale::ShortFormat) : index;
-}
-} // namespace
-
 QString UserTimeText(const QTime& time) {
     QString format = QLocale().timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
@@ -61,14 +54,14 @@ PaymentDetails ReadPaymentDetails(const db::ConnectionPtr& connection, const QSt
     for (int i = 0; i < 5; ++i) d.symbols[i] = t(7 + i);
     d.scheduleShown = t(13) != QLatin1String("once");
     if (d.scheduleShown) {
-        d.firstPayment = QStringLiteral("First payment : ") + dateOf(q.text(20));
+        d.firstPayment = QStringLiteral("First payment : ") + ShortDateOfIndex(q.text(20));
         d.period = QStringLiteral("Period : ") + t(14);
         const QString kind = t(15);
         d.validUntil = QStringLiteral("Valid until : ") + kind + QLatin1Char(' ') +
-                       (kind == QLatin1String("date") ? dateOf(t(16)) : t(16));
+                       (kind == QLatin1String("date") ? ShortDateOfIndex(t(16)) : t(16));
         d.breakText = q.text(17) != tr ? QStringLiteral("Break : NO")
-                                       : QStringLiteral("Break : from ") + dateOf(t(18)) + QStringLiteral(" to ") +
-                                             dateOf(t(19));
+                                       : QStringLiteral("Break : from ") + ShortDateOfIndex(t(18)) + QStringLiteral(" to ") +
+                                             ShortDateOfIndex(t(19));
     }
     return d;
 }

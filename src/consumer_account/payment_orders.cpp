@@ -76,6 +76,20 @@ QString AmountText(const Decimal& value) {
     return value.toString();
 }
 
+void AppendScheduleColumns(RowValues& row, int first, const RSchedule& s) {
+    const QString fields[7] = {s.InitilaDate, s.Periodicity, s.Valid_value1, s.Valid_value2,
+                               s.Breakk,      s.Break_start, s.Break_stop};
+    for (int i = 0; i < 7; ++i) row.append({QStringLiteral("c%1").arg(first + i), E(fields[i])});
+}
+
+void AppendFiatColumns(RowValues& row, int first, bool fiat, const Decimal& quantity, const QString& mode,
+                       const QString& currency, const QString& tr, const QString& fl) {
+    row.append({QStringLiteral("c%1").arg(first), fiat ? tr : fl});
+    row.append({QStringLiteral("c%1").arg(first + 1), E(MyFloatToStr(quantity))});
+    row.append({QStringLiteral("c%1").arg(first + 2), E(mode)});
+    row.append({QStringLiteral("c%1").arg(first + 3), E(currency)});
+}
+
 RowValues OrderRow(const OrderValues& v, const ServerStamp& stamp, const QString& tr, const QString& fl) {
     const Decimal debited = v.amount + v.blockchainFee;
     const QString c3 = AmountText(debited);
@@ -99,13 +113,7 @@ RowValues OrderRow(const OrderValues& v, const ServerStamp& stamp, const QString
     add("c18", E(v.recipientName));
     add("c19", v.recipientCode);
     add("c20", E(v.repeat ? QStringLiteral("repeat") : QStringLiteral("once")));
-    add("c21", E(s.InitilaDate));
-    add("c22", E(s.Periodicity));
-    add("c23", E(s.Valid_value1));
-    add("c24", E(s.Valid_value2));
-    add("c25", E(s.Breakk));
-    add("c26", E(s.Break_start));
-    add("c27", E(s.Break_stop));
+    AppendScheduleColumns(r, 21, s);
     add("c28", v.repeat ? s.InitilaDate.toLongLong() : qint64(-1));
     add("c29", stamp.dayIndex.toLongLong());
     add("c30", E(v.templateName));
@@ -117,10 +125,7 @@ RowValues OrderRow(const OrderValues& v, const ServerStamp& stamp, const QString
     add("c40", E(v.payerName));
     add("c41", E(AmountText(v.amount)));
     add("c42", E(v.fullName));
-    add("c43", v.fiat ? tr : fl);
-    add("c44", E(MyFloatToStr(v.fiatQuantity)));
-    add("c45", E(v.fiatMode));
-    add("c46", E(v.fiatCurrency));
+    AppendFiatColumns(r, 43, v.fiat, v.fiatQuantity, v.fiatMode, v.fiatCurrency, tr, fl);
     add("c47", E(AmountText(v.blockchainFee)));
     return r;
 }

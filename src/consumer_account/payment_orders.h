@@ -73,6 +73,14 @@ QString RecipientCodeOf(int paymentIndex, const QString& partnerCode);
 // The amount texts of the rows: "." and never an exponent.
 QString AmountText(const Decimal& value);
 
+// The column runs an order row and a template row share, appended to `row`
+// from column number `first` on: the schedule's seven fields enciphered
+// (InitilaDate .. Break_stop), and the fiat block (the `tr`/`fl` marker, then
+// quantity, mode and currency enciphered).
+void AppendScheduleColumns(RowValues& row, int first, const RSchedule& s);
+void AppendFiatColumns(RowValues& row, int first, bool fiat, const Decimal& quantity, const QString& mode,
+                       const QString& currency, const QString& tr, const QString& fl);
+
 // The columns of the new row (c1..c33, c38..c47) with `tr` the stored "true" marker.
 RowValues OrderRow(const OrderValues& v, const ServerStamp& stamp, const QString& tr, const QString& fl);
 

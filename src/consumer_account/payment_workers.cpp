@@ -1,10 +1,12 @@
 #include "consumer_account/payment_workers.h"
 
+#include "consumer_account/encashment_card_rules.h"
 #include "consumer_account/service_fee.h"
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/keys.h"
+#include "core/program_state.h"
 #include "core/schema.h"
 #include "core/server_clock.h"
 #include "exchange/coin_helpers.h"
@@ -20,8 +22,17 @@ ServerStamp StampOf(const QString& date, const QString& time) {
     return s;
 }
 
-TOrderThread::TOrderThread(workers::WorkerId id, OrderKind kind, OrderMode mode, OrderHooks hooks, workers::WorkerEnv env)
-    : workers::Worker(std::move(id), env), kind_(kind), mode_(mode), hooks_(std::move(hooks)) {}
+workers::WorkerId TOrderThread::IdOf(OrderKind kind, OrderMode mode) {
+    const bool signNow = mode == OrderMode::SignNow;
+    if (kind == OrderKind::Payment)
+        return signNow ? workers::WorkerId(43, QStringLiteral("Form94.TMake_SignatureThread.Execute"))
+                       : workers::WorkerId(45, QStringLiteral("Form94.TAdd_To_SignatureThread.Execute"));
+    return signNow ? workers::WorkerId(42, QStringLiteral("Form94.TMake_EncasheSignatureThread.Execut"))
+                   : workers::WorkerId(44, QStringLiteral("Form94.TEncash_Add_To_SignatureThread.Execute"));
+}
+
+TOrderThread::TOrderThread(OrderKind kind, OrderMode mode, OrderHooks hooks, workers::WorkerEnv env)
+    : workers::Worker(IdOf(kind, mode), env), kind_(kind), mode_(mode), hooks_(std::move(hooks)) {}
 
 void TOrderThread::Execute() {
     const OrderWording wording = WordingOf(kind_, mode_);
@@ -32,71 +43,77 @@ void TOrderThread::Execute() {
         if (yes && hooks_.take) values = hooks_.take();
     });
     if (!yes) return;
-    const auto fail = [&wording] { workers::RunOnWindowThread([&] { platform::ShowError(wording.error); }); };
-    if (!values) {
-        fail();
-        return;
+    StoreResult stored;
+    Decimal reserved;
+    if (values) {
+        try {
+            stored = store(*values, reserved);
+        } catch (const workers::Stopping&) {
+            throw;
+        } catch (...) {
+            stored = {};
+        }
     }
-    try {
-        ProgramState& state = env_.S();
-        const db::ConnectionPtr c = NewConnection();
-        if (!c) {
-            fail();
+    if (stored.status == StoreStatus::Stored) storedId_.store(stored.id);
+    workers::RunOnWindowThread([&] {
+        const StoreMessage message = MessageOf(stored, kind_, mode_);
+        if (message.error) {
+            platform::ShowError(message.text);
             return;
         }
-        const ServerStamp stamp = StampOf(serverclock::ServerDate_2(env_.Db(), c), serverclock::ServerTime_2(env_.Db(), c));
-        if (stamp.dayIndex.isEmpty()) {
-            fail();
-            return;
-        }
-        const auto investor = state.Investor.snapshot();
-        const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
-        OrderValues& v = *values;
+        platform::ShowInfo(message.text);
+        if (hooks_.reset) hooks_.reset(reserved);
+    });
+}
+
+StoreResult TOrderThread::store(OrderValues& v, Decimal& reserved) {
+    ProgramState& state = env_.S();
+    const db::ConnectionPtr c = NewConnection();
+    if (!c) return {};
+    const ServerStamp stamp = StampOf(serverclock::ServerDate_2(env_.Db(), c), serverclock::ServerTime_2(env_.Db(), c));
+    if (stamp.dayIndex.isEmpty() || stamp.time.isEmpty()) return {};
+    const auto investor = state.Investor.snapshot();
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    if (kind_ == OrderKind::Payment) {
         v.fullName = GetFullName(c, investors, v.payerKey);
-        if (kind_ == OrderKind::Payment) {
-            const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
-            if (!pair.isEmpty()) {
-                const RAddress own = PrintAddress(pair.key, pair.secret, v.coin);
-                v.fromAddress = own.Address;
-                v.fromTag = own.Tag;
-            }
+        const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
+        if (!pair.isEmpty()) {
+            const RAddress own = PrintAddress(pair.key, pair.secret, v.coin);
+            v.fromAddress = own.Address;
+            v.fromTag = own.Tag;
         }
-        const auto sc = state.sc.snapshot();
-        const QString tr = sc->TR.isEmpty() ? Encipher(QStringLiteral("true")) : sc->TR;
-        const QString fl = sc->FL.isEmpty() ? Encipher(QStringLiteral("false")) : sc->FL;
-        const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
-        const StoreResult stored = StoreOrder(c, table, OrderRow(v, stamp, tr, fl));
-        if (stored.status != StoreStatus::Stored) {
-            fail();
-            return;
-        }
-        storedId_.store(stored.id);
-        Decimal reserved;
+    } else {
+        // The investor's own name, the partner's and the partner's deposit address.
+        const EncashLookups l = ReadEncashLookups(c, investors, investor->login, v.payerKey, v.coin);
+        v.recipientName = l.recipientName;
+        v.fullName = l.fullName;
+        v.fromAddress = l.fromAddress;
+        v.fromTag = l.fromTag;
+    }
+    const auto sc = state.sc.snapshot();
+    const QString tr = sc->TR.isEmpty() ? Encipher(QStringLiteral("true")) : sc->TR;
+    const QString fl = sc->FL.isEmpty() ? Encipher(QStringLiteral("false")) : sc->FL;
+    const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    const RowValues row = OrderRow(v, stamp, tr, fl);
+    if (kind_ == OrderKind::Encashment)
+        return StoreEncashment(c, table, db::Schema::physicalName(QStringLiteral("Partners")), row, v.payerKey,
+                               v.recipientCode, tr);
+    const StoreResult stored = StoreOrder(c, table, row);
+    if (stored.status == StoreStatus::Stored) {
         try {
             reserved = ReservedSum(c, table, v.payerKey, v.coin);
         } catch (const db::DbError&) {
         }
-        workers::RunOnWindowThread([&] {
-            platform::ShowInfo(wording.information);
-            if (hooks_.reset) hooks_.reset(reserved);
-        });
-    } catch (const workers::Stopping&) {
-        throw;
-    } catch (...) {
-        fail();
     }
+    return stored;
 }
 
-workers::WorkerId TMake_SignatureThread::Id() {
-    return workers::WorkerId(43, QStringLiteral("Form94.TMake_SignatureThread.Execute"));
-}
+workers::WorkerId TMake_SignatureThread::Id() { return IdOf(OrderKind::Payment, OrderMode::SignNow); }
 TMake_SignatureThread::TMake_SignatureThread(OrderHooks hooks, workers::WorkerEnv env)
-    : TOrderThread(Id(), OrderKind::Payment, OrderMode::SignNow, std::move(hooks), env) {}
+    : TOrderThread(OrderKind::Payment, OrderMode::SignNow, std::move(hooks), env) {}
 
-workers::WorkerId TAdd_To_SignatureThread::Id() {
-    return workers::WorkerId(45, QStringLiteral("Form94.TAdd_To_SignatureThread.Execute"));
-}
+workers::WorkerId TAdd_To_SignatureThread::Id() { return IdOf(OrderKind::Payment, OrderMode::ForSignature); }
 TAdd_To_SignatureThread::TAdd_To_SignatureThread(OrderHooks hooks, workers::WorkerEnv env)
-    : TOrderThread(Id(), OrderKind::Payment, OrderMode::ForSignature, std::move(hooks), env) {}
+    : TOrderThread(OrderKind::Payment, OrderMode::ForSignature, std::move(hooks), env) {}
 
 } // namespace consumer_account

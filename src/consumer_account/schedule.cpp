@@ -18,6 +18,11 @@ std::optional<QDate> DateOfIndex(const QString& index) {
     return d;
 }
 
+QString ShortDateOfIndex(const QString& index) {
+    const auto d = DateOfIndex(index);
+    return d ? QLocale().toString(*d, QLocale::ShortFormat) : index;
+}
+
 QDate FirstDate(const QDate& picked, const QDate& today) {
     QDate d = picked.isValid() ? picked : today;
     if (today.isValid() && d < today) d = today;

@@ -19,6 +19,8 @@ inline const QString kServerDateMissing = QStringLiteral("Server date is not ava
 // yyyymmdd of a date; the date of a yyyymmdd text (nullopt when it is none).
 QString DayIndexOf(const QDate& date);
 std::optional<QDate> DateOfIndex(const QString& index);
+// The short local date of a yyyymmdd text; the text itself when it is none.
+QString ShortDateOfIndex(const QString& index);
 
 // The first-date rule: a day of month after 28 becomes the 28th of the same
 // month; a date before `today` becomes the first day from today whose day of

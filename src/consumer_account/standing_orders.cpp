@@ -9,11 +9,6 @@ namespace consumer_account {
 
 namespace {
 
-QString dateOf(const QString& index) {
-    const auto d = DateOfIndex(index);
-    return d ? QLocale().toString(*d, QLocale::ShortFormat) : index;
-}
-
 QString codeOrNone(const QString& referralCode) {
     return referralCode.isEmpty() ? QStringLiteral("\x01") : referralCode;
 }
@@ -49,7 +44,7 @@ QList<StandingRow> StandingRows(const db::ConnectionPtr& connection, const QStri
     while (q.next()) {
         StandingRow r;
         r.id = q.value(0).toLongLong();
-        r.nextDay = q.text(1).isEmpty() ? QString() : dateOf(q.text(1));
+        r.nextDay = q.text(1).isEmpty() ? QString() : ShortDateOfIndex(q.text(1));
         r.party = kind == StandingKind::Orders ? QStringLiteral("to : ") + d(2) : QStringLiteral("from : ") + d(3);
         if (!q.text(4).isEmpty()) r.party += QStringLiteral(" - ") + d(4);
         r.amount = d(5) + QLatin1Char(' ') + d(6);
@@ -78,11 +73,11 @@ StandingDetails StandingDetailsOf(const db::ConnectionPtr& connection, const QSt
                QStringLiteral("Specific symbol : ") + t(2), QStringLiteral("Message to recipient : ") + t(3),
                QStringLiteral("Payers reference : ") + t(4), QStringLiteral("Periodicity : ") + t(5)};
     if (t(5) != QLatin1String("once"))
-        s.scheduleLines = {QStringLiteral("First payment : ") + dateOf(t(6)),
+        s.scheduleLines = {QStringLiteral("First payment : ") + ShortDateOfIndex(t(6)),
                            QStringLiteral("Interval : ") + IntervalText(t(7)),
                            QStringLiteral("Valid until ") + ValidUntilText(t(8), t(9), t(13)),
-                           q.text(10) == tr ? QStringLiteral("From ") + dateOf(t(11)) + QStringLiteral(" to ") +
-                                                  dateOf(t(12))
+                           q.text(10) == tr ? QStringLiteral("From ") + ShortDateOfIndex(t(11)) + QStringLiteral(" to ") +
+                                                  ShortDateOfIndex(t(12))
                                             : QString()};
     if (q.text(14) == tr)
         s.fiatLines = {QStringLiteral("Fiat format : ") + t(14),

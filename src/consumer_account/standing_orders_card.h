@@ -4,6 +4,7 @@
 // (workers 40 TPrint_Standing_OrdersThread and 39
 // TPrint_Standing_EncashmentsThread), show the details of the selected one and
 // delete it. The rules and statements are those of standing_orders.h.
+#include "consumer_account/list_card.h"
 #include "consumer_account/standing_orders.h"
 #include "core/worker.h"
 #include "platform/window_base.h"
@@ -20,18 +21,10 @@ namespace db { class Database; }
 namespace consumer_account {
 
 // Lists one card's rows on a private connection and hands them over.
-class TPrint_Standing_ListThread : public workers::Worker {
+class TPrint_Standing_ListThread : public TListThread<QList<StandingRow>> {
 public:
-    TPrint_Standing_ListThread(StandingKind kind, std::function<void(const QList<StandingRow>&)> deliver,
-                               workers::WorkerEnv env);
+    TPrint_Standing_ListThread(StandingKind kind, Deliver deliver, workers::WorkerEnv env);
     static workers::WorkerId IdOf(StandingKind kind);
-
-protected:
-    void Execute() override;
-
-private:
-    StandingKind kind_;
-    std::function<void(const QList<StandingRow>&)> deliver_;
 };
 class TPrint_Standing_OrdersThread final : public TPrint_Standing_ListThread {
 public:

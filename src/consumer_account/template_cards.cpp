@@ -5,7 +5,6 @@
 #include "platform/seams.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QTableWidget>
@@ -17,18 +16,13 @@ namespace {
 QString tcText(const char* s) { return QString::fromLatin1(s); }
 }
 
-TTemplatesThread::TTemplatesThread(workers::WorkerId id, TemplateKind kind,
-                                   std::function<void(const TTemplateList&)> deliver, workers::WorkerEnv env)
-    : workers::Worker(std::move(id), env), kind_(kind), deliver_(std::move(deliver)) {}
-
-void TTemplatesThread::Execute() {
-    const auto investor = env_.S().Investor.snapshot();
-    const db::ConnectionPtr c = NewConnection();
-    const TTemplateList list = LoadTemplateList(c, TemplateTableOf(kind_), kind_, investor->login);
-    workers::RunOnWindowThread([&] {
-        if (deliver_) deliver_(list);
-    });
-}
+TTemplatesThread::TTemplatesThread(workers::WorkerId id, TemplateKind kind, Deliver deliver, workers::WorkerEnv env)
+    : TListThread(
+          std::move(id),
+          [kind](const db::ConnectionPtr& c, ProgramState& state) {
+              return LoadTemplateList(c, TemplateTableOf(kind), kind, state.Investor.snapshot()->login);
+          },
+          std::move(deliver), env) {}
 
 workers::WorkerId TPrint_TemplatesThread::Id() { return workers::WorkerId(38, tcText("Form94.TPrint_TemplatesThread.Execute")); }
 workers::WorkerId TPrint_EncashTemplatesThread::Id() {
@@ -38,8 +32,7 @@ workers::WorkerId TLoadTemplatesThread::Id() { return workers::WorkerId(46, tcTe
 
 TemplateListCard::TemplateListCard(QWidget* card, TemplateKind kind, db::Database* database)
     : QObject(card), kind_(kind), database_(database) {
-    auto* layout = qobject_cast<QVBoxLayout*>(card->layout());
-    if (!layout) layout = new QVBoxLayout(card);
+    QVBoxLayout* layout = list_card::layoutOf(card);
     const bool payments = kind == TemplateKind::Payment;
     title = new QLabel(payments ? tcText("Templates") : tcText("Encash Templates"), card);
     title->setObjectName(payments ? tcText("LabelTemplatesTitle") : tcText("LabelEncashTemplatesTitle"));
@@ -60,27 +53,15 @@ TemplateListCard::TemplateListCard(QWidget* card, TemplateKind kind, db::Databas
     headings->addStretch(1);
     layout->addLayout(headings);
 
-    grid = new QTableWidget(1, 4, card);
-    grid->setObjectName(payments ? tcText("StringGrid2") : tcText("StringGrid4"));
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(30);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->hide();
+    grid = list_card::makeGrid(card, payments ? tcText("StringGrid2") : tcText("StringGrid4"), 4);
     layout->addWidget(grid, 1);
     connect(grid, &QTableWidget::cellClicked, this, [this] { Details(); });
 
     auto* details = new QVBoxLayout;
     details->setSpacing(2);
     layout->addLayout(details);
-    for (int i = 0; i < 13; ++i) {
-        lines[i] = new QLabel(card);
-        lines[i]->setObjectName(tcText("LabelTemplateLine%1").arg(i + 1));
-        lines[i]->hide();
-        details->addWidget(lines[i]);
-    }
+    for (int i = 0; i < 13; ++i)
+        lines[i] = list_card::makeDetailLine(card, details, tcText("LabelTemplateLine%1").arg(i + 1));
     auto* commands = new QHBoxLayout;
     deleteSelected = platform::makeMenuEntry(card, payments ? tcText("ImageDeleteTemplate") : tcText("ImageDeleteEncashTemplate"),
                                              payments ? tcText("LabelDeleteTemplate") : tcText("LabelDeleteEncashTemplate"),
@@ -88,13 +69,11 @@ TemplateListCard::TemplateListCard(QWidget* card, TemplateKind kind, db::Databas
     commands->addStretch(1);
     layout->addLayout(commands);
     deleteSelected.setVisible(false);
-    connect(deleteSelected.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (this->database().CheckConnection() != 1) return;
-        platform::logActivity(kind_ == TemplateKind::Payment
-                                  ? tcText("Consumer account - Templates - Delete selected command")
-                                  : tcText("Consumer account - Encash templates - Delete selected command"));
-        Delete();
-    });
+    list_card::onCommand(
+        deleteSelected.caption, this, [this] { return this->database().CheckConnection() == 1; },
+        payments ? tcText("Consumer account - Templates - Delete selected command")
+                 : tcText("Consumer account - Encash templates - Delete selected command"),
+        [this] { Delete(); });
 }
 
 db::Database& TemplateListCard::database() const { return database_ ? *database_ : db::Database::instance(); }
@@ -110,53 +89,29 @@ void TemplateListCard::Print() {
     else workers::Worker::Launch(new TPrint_EncashTemplatesThread(deliver, env));
 }
 
-void TemplateListCard::hideDetails() {
-    for (QLabel* l : lines) l->hide();
-}
+void TemplateListCard::hideDetails() { list_card::hideAll(lines); }
 
 void TemplateListCard::fill(const TTemplateList& list) {
     ++loadsShown_;
-    grid->clearContents();
-    grid->setRowCount(1);
-    if (list.isEmpty()) {
-        grid->hide();
+    if (!list_card::resetGrid(grid, {0, 265, 265, 135}, int(list.size()))) {
         hideDetails();
         deleteSelected.setVisible(false);
         return;
     }
     deleteSelected.setVisible(true);
-    grid->show();
-    const int widths[4] = {0, 265, 265, 135};
-    for (int c = 0; c < 4; ++c) {
-        grid->setColumnWidth(c, widths[c]);
-        grid->setColumnHidden(c, widths[c] == 0);
-    }
-    grid->setRowCount(int(list.size()));
-    for (int r = 0; r < list.size(); ++r) {
-        const QStringList cells = TemplateCells(list[r]);
-        for (int c = 0; c < 4; ++c) grid->setItem(r, c, new QTableWidgetItem(cells.value(c)));
-    }
+    for (int r = 0; r < list.size(); ++r) list_card::setCells(grid, r, TemplateCells(list[r]));
     select(0);
 }
 
 void TemplateListCard::select(int row) {
-    grid->setCurrentCell(row, 1);
-    grid->selectRow(row);
-    Details();
+    if (list_card::selectRow(grid, row)) Details();
 }
 
-QList<qint64> TemplateListCard::listedIds() const {
-    QList<qint64> ids;
-    if (grid->isHidden()) return ids;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (auto* item = grid->item(r, 0)) ids << item->text().toLongLong();
-    return ids;
-}
+QList<qint64> TemplateListCard::listedIds() const { return list_card::listedIds(grid); }
 
 void TemplateListCard::Details() {
     if (database().CheckConnection() != 1) return;
-    const int row = grid->currentRow();
-    auto* item = row >= 0 ? grid->item(row, 0) : nullptr;
+    auto* item = list_card::currentIdItem(grid);
     std::optional<RTemplate> t;
     if (item) {
         try {
@@ -169,23 +124,11 @@ void TemplateListCard::Details() {
     hideDetails();
     if (!t) return;
     const TemplateDetails d = DetailsOf(*t);
-    for (int i = 0; i < 6; ++i) {
-        lines[i]->setText(d.lines.value(i));
-        lines[i]->show();
-    }
-    for (int i = 0; i < d.scheduleLines.size() && i < 4; ++i) {
-        lines[6 + i]->setText(d.scheduleLines[i]);
-        lines[6 + i]->show();
-    }
-    for (int i = 0; i < d.fiatLines.size() && i < 3; ++i) {
-        lines[10 + i]->setText(d.fiatLines[i]);
-        lines[10 + i]->show();
-    }
+    list_card::showDetails(lines, d.lines, d.scheduleLines, d.fiatLines);
 }
 
 void TemplateListCard::Delete() {
-    const int row = grid->currentRow();
-    auto* item = row >= 0 ? grid->item(row, 0) : nullptr;
+    auto* item = list_card::currentIdItem(grid);
     if (!item) return;
     bool deleted = false;
     try {

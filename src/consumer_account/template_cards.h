@@ -6,6 +6,7 @@
 // selected". Also worker 46 TLoadTemplatesThread, which reads the payment
 // templates for the New payment card's "Template" box. The rules are
 // templates.h's.
+#include "consumer_account/list_card.h"
 #include "consumer_account/templates.h"
 #include "core/worker.h"
 #include "platform/window_base.h"
@@ -23,17 +24,9 @@ namespace consumer_account {
 
 // Reads the investor's templates of one kind on a private connection and
 // hands them to the window thread (workers 38, 37 and 46).
-class TTemplatesThread : public workers::Worker {
+class TTemplatesThread : public TListThread<TTemplateList> {
 public:
-    TTemplatesThread(workers::WorkerId id, TemplateKind kind, std::function<void(const TTemplateList&)> deliver,
-                     workers::WorkerEnv env);
-
-protected:
-    void Execute() override;
-
-private:
-    TemplateKind kind_;
-    std::function<void(const TTemplateList&)> deliver_;
+    TTemplatesThread(workers::WorkerId id, TemplateKind kind, Deliver deliver, workers::WorkerEnv env);
 };
 class TPrint_TemplatesThread final : public TTemplatesThread {
 public:

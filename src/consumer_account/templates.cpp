@@ -93,21 +93,12 @@ RowValues TemplateUpdateColumns(TemplateKind kind, const TemplateValues& v, cons
     auto add = [&r](const char* column, const QVariant& value) { r.append({tplL(column), value}); };
     if (kind == TemplateKind::Encashment) add("c16", tplE(v.repeat ? tplL("repeat") : tplL("once")));
     const RSchedule& s = v.schedule;
-    add("c17", tplE(s.InitilaDate));
-    add("c18", tplE(s.Periodicity));
-    add("c19", tplE(s.Valid_value1));
-    add("c20", tplE(s.Valid_value2));
-    add("c21", tplE(s.Breakk));
-    add("c22", tplE(s.Break_start));
-    add("c23", tplE(s.Break_stop));
+    AppendScheduleColumns(r, 17, s);
     if (kind == TemplateKind::Payment) {
         add("c24", tplE(v.external ? tplL("true") : tplL("false")));
         add("c25", tplE(QString::number(v.paymentIndex)));
     }
-    add("c26", v.fiat ? tr : fl);
-    add("c27", tplE(MyFloatToStr(v.fiatQuantity)));
-    add("c28", tplE(v.fiatMode));
-    add("c29", tplE(v.fiatCurrency));
+    AppendFiatColumns(r, 26, v.fiat, v.fiatQuantity, v.fiatMode, v.fiatCurrency, tr, fl);
     return r;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/window_base.h"
 #include "shell/product_hub_window.h"
 #include "shell/product_menu_windows.h"
+#include "consumer_account_suite.h"
 #include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
@@ -113,58 +114,28 @@ TEST(BalanceDepositState, BannedFirstThenTheCurrencyRules) {
 
 // ---- The window ---------------------------------------------------------------------------
 
-class ConsumerAccountWindow : public testing_support::SandboxSuite {
+class ConsumerAccountWindow : public consumer_account_test::ConsumerAccountSuite {
 protected:
     void SetUp() override {
-        sandbox->reset();
-        fixture = std::make_unique<testing_support::TestDatabase>();
-        const platform::Config& c = platform::Config::current();
-        QMap<QString, QString> balances;
-        for (const QString& pair : c.text("sandbox/account2_balances", {}).split(' ', Qt::SkipEmptyParts))
-            balances.insert(pair.section('=', 0, 0), pair.section('=', 1));
-        caKey = c.text("sandbox/account2_key", {});
+        startSandboxAndDatabase();
+        caKey = addConfigAccount(2);
         ASSERT_FALSE(caKey.isEmpty());
-        sandbox->addAccount(caKey, c.text("sandbox/account2_secret", {}), balances);
-        QMap<QString, QString> values = sandbox->configValues();
-        values.insert(fixture->bootstrapValues());
-        platform::Config::setCurrent(testing_support::testConfigWith(values));
-        ASSERT_TRUE(fixture->connectClient(database, state));
-        testing_support::makeClientCurrent(state, caches);
-        auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
-        ASSERT_TRUE(demo);
-        demo->CanFIATDeposit = Encipher("true");
-        demo->CA_IsFeePaid = "true";
-        state.Investor.replace(*demo);
+        useSandboxConfig();
+        ASSERT_NO_FATAL_FAILURE(connectDemo([](RInvestor& demo) { demo.CanFIATDeposit = Encipher("true"); }));
         // A partner link, so that New payment opens without its notice.
-        RPartner1 partner;
-        partner.id = "1";
-        partner.caption = Encipher("Paula Partner");
-        partner.partner_referal_code = "PAULA001";
-        state.PartnerList.replace(TPartnerList{partner});
+        listPaula("1");
         setProductAccessProvider(nullptr);
         exchange::RefreshCurrencies(caches);
 
-        forms.create<TForm58>();
-        forms.create<TForm155>();
-        menu133 = forms.create<TForm133>();
-        registerConsumerAccountWindows(forms, database);
-        w = forms.get<TForm94>();
-        ASSERT_TRUE(w);
+        ASSERT_NO_FATAL_FAILURE(openWindows([this] { menu133 = forms.create<TForm133>(); }));
         QObject::connect(w, &TForm94::loadingStarted, [this](const QString& op) { loads << op; });
         platform::setActivityLogger([this](const QString& s) { logs << s; });
         database.applyConnectionState(true);
     }
-    void TearDown() override {
-        waitUntil([this] { return state.PocetVlaken.load() == 0; }, 10000);
+    void releaseHooks() override {
         TForm94::traderFrameHooks() = {};
         platform::setActivityLogger(nullptr);
         setProductAccessProvider(nullptr);
-        forms.clear();
-        database.clearWindows();
-        database.releaseConnections();
-        testing_support::clearClientCurrent();
-        platform::Config::setCurrent(fixture->config());
-        fixture.reset();
     }
     void change(const std::function<void(RInvestor&)>& f) { state.Investor.update(f); }
     int balanceRequests() const {
@@ -193,12 +164,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<testing_support::TestDatabase> fixture;
-    db::Database database;
-    ProgramState state;
-    exchange::ExchangeCaches caches;
-    platform::Forms forms;
-    TForm94* w = nullptr;
     TForm133* menu133 = nullptr;
     QString caKey;
     QStringList loads, logs;

@@ -22,6 +22,7 @@
 #include "platform/config.h"
 #include "shell/product_hub_window.h"
 #include "shell/product_menu_windows.h"
+#include "consumer_account_suite.h"
 #include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
@@ -62,29 +63,18 @@ RDBMarket cardMarket(const char* base, bool c10, bool c11, bool c12, const char*
     return m;
 }
 
-class DepositCards : public testing_support::SandboxSuite {
+class DepositCards : public consumer_account_test::ConsumerAccountSuite {
 protected:
     void SetUp() override {
-        sandbox->reset();
-        fixture = std::make_unique<testing_support::TestDatabase>();
-        const platform::Config& c = platform::Config::current();
-        caKey = c.text("sandbox/account2_key", {});
+        startSandboxAndDatabase();
+        caKey = addConfigAccount(2, QMap<QString, QString>{{"BTC", "0.5"}, {"XRP", "19.92008"}});
         ASSERT_FALSE(caKey.isEmpty());
-        sandbox->addAccount(caKey, c.text("sandbox/account2_secret", {}), {{"BTC", "0.5"}, {"XRP", "19.92008"}});
-        QMap<QString, QString> values = sandbox->configValues();
-        values.insert(fixture->bootstrapValues());
-        values.insert("fees_window/poll_attempts", "3");
-        values.insert("fees_window/poll_pause_ms", "1");
-        platform::Config::setCurrent(testing_support::testConfigWith(values));
-        ASSERT_TRUE(fixture->connectClient(database, state));
-        testing_support::makeClientCurrent(state, caches);
-        auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
-        ASSERT_TRUE(demo);
-        demo->CanFIATDeposit = Encipher("true");
-        demo->CA_IsFeePaid = "true";
-        demo->BankCurrency = Encipher("EUR");
-        demo->AutoTradeDeposit.clear();
-        state.Investor.replace(*demo);
+        useSandboxConfig({{"fees_window/poll_attempts", "3"}, {"fees_window/poll_pause_ms", "1"}});
+        ASSERT_NO_FATAL_FAILURE(connectDemo([](RInvestor& demo) {
+            demo.CanFIATDeposit = Encipher("true");
+            demo.BankCurrency = Encipher("EUR");
+            demo.AutoTradeDeposit.clear();
+        }));
         state.DBMarketList.replace({cardMarket("ETH", true, true, true, "eth market", "eth wallet"),
                                     cardMarket("LTC", true, false, true), cardMarket("XRP", true, true, false),
                                     cardMarket("ADA", true, true, false), cardMarket("XLM", false, true, false)});
@@ -105,31 +95,21 @@ protected:
         setProductAccessProvider(nullptr);
         exchange::RefreshCurrencies(caches);
 
-        forms.create<TForm58>();
-        forms.create<TForm155>();
-        crypto81 = forms.create<TForm81>();
-        fiat83 = forms.create<TForm83>();
-        forms.create<TForm133>();
-        registerConsumerAccountWindows(forms, database);
-        w = forms.get<TForm94>();
-        ASSERT_TRUE(w);
+        ASSERT_NO_FATAL_FAILURE(openWindows([this] {
+            crypto81 = forms.create<TForm81>();
+            fiat83 = forms.create<TForm83>();
+            forms.create<TForm133>();
+        }));
         platform::setActivityLogger([this](const QString& s) { logs << s; });
         database.applyConnectionState(true);
         fakes().dialogs.clear();
         previousReload = consumer_account::MonthlyFeeCard::settingsReload();
         consumer_account::MonthlyFeeCard::settingsReload() = [](ProgramState&, db::Database&) {};
     }
-    void TearDown() override {
-        waitUntil([this] { return state.PocetVlaken.load() == 0; }, 10000);
+    void releaseHooks() override {
         fakes().dialogs.setModalHandler(nullptr);
         consumer_account::MonthlyFeeCard::settingsReload() = previousReload;
         platform::setActivityLogger(nullptr);
-        forms.clear();
-        database.clearWindows();
-        database.releaseConnections();
-        testing_support::clearClientCurrent();
-        platform::Config::setCurrent(fixture->config());
-        fixture.reset();
     }
     void address(const char* currency, const char* addr, const char* tag = "") {
         sandbox->exchange().addAddress(caKey, currency, addr, tag);
@@ -154,12 +134,6 @@ protected:
         exchange::RefreshTickers(caches);
     }
 
-    std::unique_ptr<testing_support::TestDatabase> fixture;
-    db::Database database;
-    ProgramState state;
-    exchange::ExchangeCaches caches;
-    platform::Forms forms;
-    TForm94* w = nullptr;
     TForm81* crypto81 = nullptr;
     TForm83* fiat83 = nullptr;
     QString caKey;

@@ -22,6 +22,7 @@
 #include "exchange/exchange_caches.h"
 #include "platform/config.h"
 #include "shell/product_hub_window.h"
+#include "consumer_account_suite.h"
 #include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
@@ -45,24 +46,19 @@ using testing_support::waitUntil;
 
 namespace encash_card_test {
 
-class EncashmentCardTest : public testing_support::SandboxSuite {
+class EncashmentCardTest : public consumer_account_test::ConsumerAccountSuite {
 protected:
     void SetUp() override {
-        sandbox->reset();
-        fixture = std::make_unique<testing_support::TestDatabase>();
-        const platform::Config& c = platform::Config::current();
-        const QString caKey = c.text("sandbox/account2_key", {});
+        startSandboxAndDatabase();
+        const QString caKey = addConfigAccount(2, QMap<QString, QString>{{"BTC", "0.05"}});
         ASSERT_FALSE(caKey.isEmpty());
-        sandbox->addAccount(caKey, c.text("sandbox/account2_secret", {}), {{"BTC", "0.05"}});
         sandbox->exchange().addAddress(caKey, "BTC", "bc1qdemoOWN");
         sandbox->exchange().addAddress(caKey, "EUR", "QMEURDEMO");
         sandbox->exchange().addAddress(caKey, "ETH", "0xdemoOWN");
         // The partner's consumer account, with a BTC deposit address.
         sandbox->addAccount("paula-key", "paula-secret", {{"BTC", "1"}});
         sandbox->exchange().addAddress("paula-key", "BTC", "bc1qpaulaFROM");
-        QMap<QString, QString> values = sandbox->configValues();
-        values.insert(fixture->bootstrapValues());
-        platform::Config::setCurrent(testing_support::testConfigWith(values));
+        useSandboxConfig();
         const QString prefix = fixture->investorColumns("paula", "c69").value(0);
         ASSERT_FALSE(prefix.isEmpty());
         fixture->setInvestorColumn("paula", "c168", WrapKey(prefix, "paula-key"));
@@ -75,32 +71,14 @@ protected:
         demoCode = fixture->investorColumns("demo", "c89").value(0);
         setPermission(false);
 
-        ASSERT_TRUE(fixture->connectClient(database, state));
-        testing_support::makeClientCurrent(state, caches);
-        auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
-        ASSERT_TRUE(demo);
-        demo->CA_IsFeePaid = "true";
-        state.Investor.replace(*demo);
+        ASSERT_NO_FATAL_FAILURE(connectDemo());
         exchange::RefreshCurrencies(caches);
         exchange::RefreshMarkets(caches);
         exchange::RefreshTickers(caches);
-        forms.create<TForm58>();
-        forms.create<TForm155>();
-        registerConsumerAccountWindows(forms, database);
-        w = forms.get<TForm94>();
-        ASSERT_TRUE(w);
+        ASSERT_NO_FATAL_FAILURE(openWindows());
         card = w->encashment;
         database.applyConnectionState(true);
         fakes().dialogs.clear();
-    }
-    void TearDown() override {
-        waitUntil([this] { return state.PocetVlaken.load() == 0; }, 10000);
-        forms.clear();
-        database.clearWindows();
-        database.releaseConnections();
-        testing_support::clearClientCurrent();
-        platform::Config::setCurrent(fixture->config());
-        fixture.reset();
     }
     // The partner's link to the demo investor: encashing allowed or not.
     void setPermission(bool allowed) {
@@ -123,12 +101,6 @@ protected:
     }
     bool messageShown(const QString& text) { return fakes().dialogs.texts().contains(text); }
 
-    std::unique_ptr<testing_support::TestDatabase> fixture;
-    db::Database database;
-    ProgramState state;
-    exchange::ExchangeCaches caches;
-    platform::Forms forms;
-    TForm94* w = nullptr;
     consumer_account::EncashmentCard* card = nullptr;
     QString partners, orders, demoCode;
 };

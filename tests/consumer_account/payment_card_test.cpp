@@ -20,6 +20,7 @@
 #include "exchange/exchange_caches.h"
 #include "platform/config.h"
 #include "shell/product_hub_window.h"
+#include "consumer_account_suite.h"
 #include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
@@ -240,70 +241,29 @@ TEST(PaymentCardRules, FiguresBarsNoticeAndTextLimit) {
 
 // ---- The card on the sandbox ----------------------------------------------------------------------
 
-class PaymentCardWindow : public testing_support::SandboxSuite {
+class PaymentCardWindow : public consumer_account_test::ConsumerAccountSuite {
 protected:
     void SetUp() override {
-        sandbox->reset();
-        fixture = std::make_unique<testing_support::TestDatabase>();
-        const platform::Config& c = platform::Config::current();
-        for (int n : {2, 10}) {
-            QMap<QString, QString> balances;
-            for (const QString& pair : c.text(QStringLiteral("sandbox/account%1_balances").arg(n), {}).split(' ', Qt::SkipEmptyParts))
-                balances.insert(pair.section('=', 0, 0), pair.section('=', 1));
-            sandbox->addAccount(c.text(QStringLiteral("sandbox/account%1_key").arg(n), {}),
-                                c.text(QStringLiteral("sandbox/account%1_secret").arg(n), {}), balances);
-            for (const QString& a : c.text(QStringLiteral("sandbox/account%1_addresses").arg(n), {}).split(' ', Qt::SkipEmptyParts))
-                sandbox->exchange().addAddress(c.text(QStringLiteral("sandbox/account%1_key").arg(n), {}), a.section(':', 0, 0),
-                                               a.section(':', 1, 1), a.section(':', 2, 2));
-        }
-        QMap<QString, QString> values = sandbox->configValues();
-        values.insert(fixture->bootstrapValues());
-        platform::Config::setCurrent(testing_support::testConfigWith(values));
-        ASSERT_TRUE(fixture->connectClient(database, state));
-        testing_support::makeClientCurrent(state, caches);
-        auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
-        ASSERT_TRUE(demo);
-        demo->CA_IsFeePaid = "true";
-        state.Investor.replace(*demo);
-        RPartner1 paula;
-        paula.id = "7";
-        paula.caption = Encipher("Paula Partner");
-        paula.partner_referal_code = "PAULA001";
-        state.PartnerList.replace(TPartnerList{paula});
+        startSandboxAndDatabase();
+        for (int n : {2, 10}) addConfigAccount(n, std::nullopt, true);
+        useSandboxConfig();
+        ASSERT_NO_FATAL_FAILURE(connectDemo());
+        listPaula("7");
         setProductAccessProvider(nullptr);
         exchange::RefreshCurrencies(caches);
         exchange::RefreshMarkets(caches);
         exchange::RefreshTickers(caches);
         fixture->open().exec(QStringLiteral("delete from %1").arg(db::Schema::physicalName("CAWithdrawal")));
 
-        forms.create<TForm58>();
-        forms.create<TForm155>();
-        registerConsumerAccountWindows(forms, database);
-        w = forms.get<TForm94>();
-        ASSERT_TRUE(w);
+        ASSERT_NO_FATAL_FAILURE(openWindows());
         database.applyConnectionState(true);
         fakes().dialogs.clear();
-    }
-    void TearDown() override {
-        waitUntil([this] { return state.PocetVlaken.load() == 0; }, 10000);
-        forms.clear();
-        database.clearWindows();
-        database.releaseConnections();
-        testing_support::clearClientCurrent();
-        platform::Config::setCurrent(fixture->config());
-        fixture.reset();
     }
     int rows() {
         QSqlQuery q(fixture->open());
         q.exec(QStringLiteral("select count(*) from %1").arg(db::Schema::physicalName("CAWithdrawal")));
         return q.next() ? q.value(0).toInt() : -1;
     }
-    std::unique_ptr<testing_support::TestDatabase> fixture;
-    db::Database database;
-    ProgramState state;
-    exchange::ExchangeCaches caches;
-    platform::Forms forms;
-    TForm94* w = nullptr;
 };
 
 TEST_F(PaymentCardWindow, APartnerPaymentShowsTheFiguresAndIsStoredAfterYes) {

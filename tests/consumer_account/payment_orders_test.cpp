@@ -2,6 +2,7 @@
 // the reserved balance, the schedule rules, the order rows with their id copy,
 // the signing gates, and the For-signature list with Sign all and Delete.
 #include "consumer_account/payment_orders.h"
+#include "consumer_account/payment_workers.h"
 #include "consumer_account/schedule.h"
 #include "consumer_account/service_fee.h"
 
@@ -228,6 +229,29 @@ TEST(PaymentKinds, RecipientNameAndCodeByKind) {
         EXPECT_EQ(RecipientNameOf(k, "Paula"), names[k]);
         EXPECT_EQ(RecipientCodeOf(k, "PAULA01"), k == 0 ? "PAULA01" : "");  // hidden partner never sees it as income
     }
+}
+
+TEST(OrderWorkers, ProcessNumbersAndSlotTextsOfTheFourStoringWorkers) {
+    const struct {
+        OrderKind kind;
+        OrderMode mode;
+        int number;
+        const char* slot;
+    } cases[] = {
+        {OrderKind::Payment, OrderMode::SignNow, 43, "Form94.TMake_SignatureThread.Execute"},
+        {OrderKind::Payment, OrderMode::ForSignature, 45, "Form94.TAdd_To_SignatureThread.Execute"},
+        // The signing encashment's slot text is cut short as the service knows it.
+        {OrderKind::Encashment, OrderMode::SignNow, 42, "Form94.TMake_EncasheSignatureThread.Execut"},
+        {OrderKind::Encashment, OrderMode::ForSignature, 44, "Form94.TEncash_Add_To_SignatureThread.Execute"},
+    };
+    for (const auto& c : cases) {
+        const workers::WorkerId id = TOrderThread::IdOf(c.kind, c.mode);
+        EXPECT_EQ(id.number, c.number) << c.slot;
+        EXPECT_EQ(id.slotText, c.slot);
+        EXPECT_EQ(WordingOf(c.kind, c.mode).error, QStringLiteral("Process #%1 error").arg(c.number));
+    }
+    EXPECT_EQ(TMake_SignatureThread::Id().number, 43);
+    EXPECT_EQ(TAdd_To_SignatureThread::Id().number, 45);
 }
 
 // ---- Stored rows -----------------------------------------------------------------------
