@@ -76,6 +76,29 @@ void acFill(QTableWidget* grid, const QStringList& headings, const QList<QString
     grid->setVisible(!rows.isEmpty());
 }
 
+// Fills a list grid; its title and row pictures show while it has rows.
+void acFillList(QTableWidget* grid, const QStringList& headings, const QList<QStringList>& rows, QWidget* title,
+                QWidget* navigation = nullptr) {
+    acFill(grid, headings, rows);
+    if (title) title->setVisible(!rows.isEmpty());
+    if (navigation) navigation->setVisible(!rows.isEmpty());
+}
+
+// One list read with the account's own pair: `call` asks the exchange, `row`
+// turns each entry into its cells (none: not listed); `ok` tells whether the
+// exchange answered. The pair is wiped when the read ends.
+template <typename Call, typename Row>
+Fetched acFetch(Kind kind, Call call, Row row) {
+    Fetched f;
+    const Pair pair = unwrapPair(kind);
+    TQuillmontApi api;
+    const auto entries = call(api, pair);
+    f.ok = api.lastStatus() == exchange::CallStatus::Ok;
+    for (const auto& entry : entries)
+        if (QStringList cells = row(entry); !cells.isEmpty()) f.rows << cells;
+    return f;
+}
+
 QWidget* acCard(const QString& name, const QString& heading, QStackedWidget* panel, QVBoxLayout** layout) {
     auto* card = new QWidget(panel);
     card->setObjectName(name);
@@ -275,6 +298,15 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
         ShowOpenWithdrawals();
     });
 
+    // The safe box remembers the row the investor selected in each list.
+    if (kind == Kind::SafeBox) {
+        for (const auto& [grid, remembered] : rememberedRows()) {
+            connect(grid, &QTableWidget::currentCellChanged, this, [this, remembered](int row) {
+                if (!filling_ && row >= 0) *remembered = row;
+            });
+        }
+    }
+
     // ---- Timer1: a direct child of the window, found by name.
     Timer1 = new QTimer(window);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -331,9 +363,20 @@ ListResult AccountCards::load(int number, const char* className, history::LoadGe
                               std::function<Fetched()> fetch, std::function<void(const Fetched&)> apply,
                               std::function<void()> reset) {
     apply = [this, apply = std::move(apply)](const Fetched& f) {
+        filling_ = true;
         apply(f);
+        filling_ = false;
+        // A reload keeps the investor's row rather than the first one.
+        if (kind == Kind::SafeBox) reselectRememberedRows();
         if (afterFill) afterFill();
     };
+    if (reset) {
+        reset = [this, reset = std::move(reset)] {
+            filling_ = true;
+            reset();
+            filling_ = false;
+        };
+    }
     if (kind != Kind::SafeBox || number == 0) {
         const Fetched fetched = fetch();
         apply(fetched);
@@ -363,18 +406,12 @@ void AccountCards::ShowBalances() {
     load(
         59, "TShowBalancesThread", balancesGeneration_,
         [k, filter, showZero] {
-            Fetched f;
-            TBalances balances;
-            {
-                const Pair pair = unwrapPair(k);
-                TQuillmontApi api;
-                balances = api.GetBalances(pair.key, pair.secret);
-                f.ok = api.lastStatus() == exchange::CallStatus::Ok;
-            }
-            for (const TBalance& b : balances)
-                if (balanceListed(b, filter, showZero))
-                    f.rows << QStringList{b.Currency, MyFloatToStr(b.Balance), MyFloatToStr(b.Available)};
-            return f;
+            return acFetch(
+                k, [](TQuillmontApi& api, const Pair& p) { return api.GetBalances(p.key, p.secret); },
+                [&](const TBalance& b) {
+                    if (!balanceListed(b, filter, showZero)) return QStringList();
+                    return QStringList{b.Currency, MyFloatToStr(b.Balance), MyFloatToStr(b.Available)};
+                });
         },
         [this](const Fetched& f) {
             const int remembered = StringGrid2->currentRow();
@@ -434,18 +471,12 @@ ListResult AccountCards::ShowOpenOrders() {
     return load(
         0, "TShowOpenOrdersThread", ordersGeneration_,
         [k] {
-            Fetched f;
-            TOpenOrders orders;
-            {
-                const Pair pair = unwrapPair(k);
-                TQuillmontApi api;
-                orders = api.GetOpenOrders(pair.key, pair.secret, acTimeZoneDiff());
-                f.ok = api.lastStatus() == exchange::CallStatus::Ok;
-            }
-            for (const TOpenOrder& o : orders)
-                f.rows << QStringList{o.createdAt,   o.MarketSymbol, o.Direction, o.quantity, o.FillQuantity,
-                                      percentFilled(o.quantity, o.FillQuantity), o.OrderUuid};
-            return f;
+            return acFetch(
+                k, [](TQuillmontApi& api, const Pair& p) { return api.GetOpenOrders(p.key, p.secret, acTimeZoneDiff()); },
+                [](const TOpenOrder& o) {
+                    return QStringList{o.createdAt,   o.MarketSymbol, o.Direction, o.quantity, o.FillQuantity,
+                                       percentFilled(o.quantity, o.FillQuantity), o.OrderUuid};
+                });
         },
         [this](const Fetched& f) {
             acFill(ordersGrid,
@@ -463,27 +494,19 @@ ListResult AccountCards::ShowOpenDeposits() {
     return load(
         58, "TShowOpenDepositsThread", openDepositsGeneration_,
         [k, withStatus] {
-            Fetched f;
-            TOpenDeposits deposits;
-            {
-                const Pair pair = unwrapPair(k);
-                TQuillmontApi api;
-                deposits = api.GetOpenDeposits(pair.key, pair.secret, acTimeZoneDiff());
-                f.ok = api.lastStatus() == exchange::CallStatus::Ok;
-            }
-            for (const TOpenDeposit& d : deposits) {
-                QStringList cells{d.updatedAt, d.currencySymbol, d.quantity, d.confirmations};
-                if (withStatus) cells << d.Status;
-                f.rows << cells;
-            }
-            return f;
+            return acFetch(
+                k, [](TQuillmontApi& api, const Pair& p) { return api.GetOpenDeposits(p.key, p.secret, acTimeZoneDiff()); },
+                [withStatus](const TOpenDeposit& d) {
+                    QStringList cells{d.updatedAt, d.currencySymbol, d.quantity, d.confirmations};
+                    if (withStatus) cells << d.Status;
+                    return cells;
+                });
         },
         [this, withStatus](const Fetched& f) {
             const QStringList headings = withStatus
                                              ? QStringList{"updated at", "currency", "quantity", "confirmations", "status"}
                                              : QStringList{"Updated at", "Currency", "Quantity", "Confirmations"};
-            acFill(openDepositsGrid, headings, f.rows);
-            if (openDepositsTitle) openDepositsTitle->setVisible(!f.rows.isEmpty());
+            acFillList(openDepositsGrid, headings, f.rows, openDepositsTitle);
         },
         [this] { resetGrid(openDepositsGrid); });
 }
@@ -494,32 +517,22 @@ ListResult AccountCards::ShowOpenWithdrawals() {
     return load(
         56, "TShowOpenWithdrawalsThread", openWithdrawalsGeneration_,
         [k, withStatus] {
-            Fetched f;
-            TOpenWithdrawals withdrawals;
-            {
-                const Pair pair = unwrapPair(k);
-                TQuillmontApi api;
-                withdrawals = api.GetOpenWithdrawals(pair.key, pair.secret, acTimeZoneDiff());
-                f.ok = api.lastStatus() == exchange::CallStatus::Ok;
-            }
-            for (const TOpenWithdrawal& w : withdrawals) {
-                if (withStatus)
-                    f.rows << QStringList{w.completedAt, w.currencySymbol, w.quantity, w.Status, w.cryptoAddress,
-                                          w.cryptoAddressTag};
-                else
-                    f.rows << QStringList{w.completedAt, w.currencySymbol, w.quantity, w.cryptoAddress,
-                                          w.cryptoAddressTag};
-            }
-            return f;
+            return acFetch(
+                k, [](TQuillmontApi& api, const Pair& p) { return api.GetOpenWithdrawals(p.key, p.secret, acTimeZoneDiff()); },
+                [withStatus](const TOpenWithdrawal& w) {
+                    QStringList cells{w.completedAt, w.currencySymbol, w.quantity, w.Status, w.cryptoAddress,
+                                      w.cryptoAddressTag};
+                    if (!withStatus) cells.removeAt(3);
+                    return cells;
+                });
         },
         [this, withStatus](const Fetched& f) {
             const QStringList headings =
                 withStatus ? QStringList{kind == Kind::SafeBox ? "completed at" : "updated at", "currency", "quantity",
                                          "status", "address", "address tag"}
                            : QStringList{"Completed at", "Currency", "Quantity", "Address", "Tag"};
-            acFill(openWithdrawalsGrid, headings, f.rows);
+            acFillList(openWithdrawalsGrid, headings, f.rows, openWithdrawalsTitle);
             if (withStatus) openWithdrawalsGrid->setColumnHidden(0, true);
-            if (openWithdrawalsTitle) openWithdrawalsTitle->setVisible(!f.rows.isEmpty());
         },
         [this] { resetGrid(openWithdrawalsGrid); });
 }
@@ -530,29 +543,22 @@ ListResult AccountCards::ShowClosedDeposits() {
     return load(
         57, "TShowClosedDepositsThread", closedDepositsGeneration_,
         [k] {
-            const bool sf = k == Kind::SafeBox;
-            Fetched f;
-            TClosedDeposits deposits;
-            {
-                const Pair pair = unwrapPair(k);
-                TQuillmontApi api;
-                deposits = api.GetClosedDeposits(pair.key, pair.secret, QStringLiteral("0"), QStringLiteral("2"),
+            return acFetch(
+                k,
+                [](TQuillmontApi& api, const Pair& p) {
+                    return api.GetClosedDeposits(p.key, p.secret, QStringLiteral("0"), QStringLiteral("2"),
                                                  QStringLiteral("100"), acTimeZoneDiff());
-                f.ok = api.lastStatus() == exchange::CallStatus::Ok;
-            }
-            for (const TClosedDeposit& d : deposits) {
-                QStringList cells{d.updatedAt, d.completedAt, d.currencySymbol, d.quantity};
-                if (sf) cells << d.confirmations << d.Status;
-                f.rows << cells;
-            }
-            return f;
+                },
+                [sf = k == Kind::SafeBox](const TClosedDeposit& d) {
+                    QStringList cells{d.updatedAt, d.completedAt, d.currencySymbol, d.quantity};
+                    if (sf) cells << d.confirmations << d.Status;
+                    return cells;
+                });
         },
         [this](const Fetched& f) {
             QStringList headings{"updated at", "completed at", "currency", "quantity"};
             if (kind == Kind::SafeBox) headings << "confirmations" << "status";
-            acFill(closedDepositsGrid, headings, f.rows);
-            if (closedDepositsTitle) closedDepositsTitle->setVisible(!f.rows.isEmpty());
-            if (closedDepositsNavigation) closedDepositsNavigation->setVisible(!f.rows.isEmpty());
+            acFillList(closedDepositsGrid, headings, f.rows, closedDepositsTitle, closedDepositsNavigation);
         },
         [this] { resetGrid(closedDepositsGrid); });
 }
@@ -563,25 +569,21 @@ ListResult AccountCards::ShowClosedWithdrawals() {
     return load(
         55, "TShowClosedWithdrawalsThread", closedWithdrawalsGeneration_,
         [k] {
-            Fetched f;
-            TClosedWithdrawals withdrawals;
-            {
-                const Pair pair = unwrapPair(k);
-                TQuillmontApi api;
-                withdrawals = api.GetClosedWithdrawals(pair.key, pair.secret, QStringLiteral("0"), QStringLiteral("2"),
-                                                       QStringLiteral("100"), acTimeZoneDiff());
-                f.ok = api.lastStatus() == exchange::CallStatus::Ok;
-            }
-            for (const TClosedWithdrawal& w : withdrawals)
-                f.rows << QStringList{w.completedAt, w.currencySymbol, w.quantity, w.Status, w.cryptoAddress,
-                                      w.cryptoAddressTag};
-            return f;
+            return acFetch(
+                k,
+                [](TQuillmontApi& api, const Pair& p) {
+                    return api.GetClosedWithdrawals(p.key, p.secret, QStringLiteral("0"), QStringLiteral("2"),
+                                                    QStringLiteral("100"), acTimeZoneDiff());
+                },
+                [](const TClosedWithdrawal& w) {
+                    return QStringList{w.completedAt, w.currencySymbol, w.quantity, w.Status, w.cryptoAddress,
+                                       w.cryptoAddressTag};
+                });
         },
         [this](const Fetched& f) {
-            acFill(closedWithdrawalsGrid, {"completed at", "currency", "quantity", "status", "address", "address tag"},
-                   f.rows);
-            if (closedWithdrawalsTitle) closedWithdrawalsTitle->setVisible(!f.rows.isEmpty());
-            if (closedWithdrawalsNavigation) closedWithdrawalsNavigation->setVisible(!f.rows.isEmpty());
+            acFillList(closedWithdrawalsGrid,
+                       {"completed at", "currency", "quantity", "status", "address", "address tag"}, f.rows,
+                       closedWithdrawalsTitle, closedWithdrawalsNavigation);
         },
         [this] { resetGrid(closedWithdrawalsGrid); });
 }
@@ -623,6 +625,7 @@ void AccountCards::Timer1Timer() {
             ShowClosedWithdrawals();
             ShowOpenWithdrawals();
         }
+        reselectRememberedRows();
         return;
     }
     if (balancesAuto->isChecked() && online()) ShowBalances();
@@ -637,20 +640,39 @@ void AccountCards::Timer1Timer() {
     if (ordersAuto->isChecked() && online()) ShowOpenOrders();
 }
 
+QList<std::pair<QTableWidget*, int*>> AccountCards::rememberedRows() {
+    if (kind != Kind::SafeBox) return {};
+    return {{closedDepositsGrid, &sg1}, {openDepositsGrid, &sg3}, {closedWithdrawalsGrid, &sg4},
+            {openWithdrawalsGrid, &sg5}};
+}
+
+void AccountCards::reselectRememberedRows() {
+    for (const auto& [grid, remembered] : rememberedRows()) {
+        const int rows = grid->rowCount();
+        if (rows < 1) continue;
+        QSignalBlocker block(grid);  // the remembered row stays what the investor chose
+        grid->selectRow(*remembered < rows ? *remembered : 0);
+    }
+}
+
 void AccountCards::resizeColumns() {
-    auto even = [](QTableWidget* g) {
-        const int n = g->columnCount();
-        if (n <= 0) return;
-        int visible = 0;
-        for (int c = 0; c < n; ++c) visible += g->isColumnHidden(c) ? 0 : 1;
-        if (visible == 0) return;
-        const int w = std::max(40, (g->width() - 15) / visible);
-        for (int c = 0; c < n; ++c)
-            if (!g->isColumnHidden(c)) g->setColumnWidth(c, w);
-    };
-    for (QTableWidget* g : {StringGrid2, ordersGrid, openDepositsGrid, openWithdrawalsGrid, closedDepositsGrid,
-                            closedWithdrawalsGrid})
-        if (g) even(g);
+    const QList<std::pair<QTableWidget*, AccountGrid>> grids{
+        {StringGrid2, AccountGrid::Balances},
+        {ordersGrid, AccountGrid::Orders},
+        {openDepositsGrid, AccountGrid::OpenDeposits},
+        {openWithdrawalsGrid, AccountGrid::OpenWithdrawals},
+        {closedDepositsGrid, AccountGrid::ClosedDeposits},
+        {closedWithdrawalsGrid, AccountGrid::ClosedWithdrawals}};
+    for (const auto& [grid, which] : grids)
+        if (grid) applyColumnWidths(grid, partnerColumnWidths(kind, which, grid->width()));
+}
+
+void applyColumnWidths(QTableWidget* grid, const QList<int>& widths) {
+    if (!grid) return;
+    for (int c = 0; c < widths.size() && c < grid->columnCount(); ++c) {
+        grid->setColumnWidth(c, widths[c]);
+        grid->setColumnHidden(c, widths[c] == 0);
+    }
 }
 
 }  // namespace account

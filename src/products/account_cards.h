@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QCheckBox;
 class QLabel;
@@ -20,6 +21,7 @@ class QStackedWidget;
 class QTableWidget;
 class QTimer;
 class QWidget;
+class TForm58;
 namespace db {
 class Database;
 }
@@ -28,6 +30,9 @@ class ClickLabel;
 }
 
 namespace account {
+
+// Sets the widths of the grid's columns from column 0; a width 0 hides the column.
+void applyColumnWidths(QTableWidget* grid, const QList<int>& widths);
 
 // What one list read fetched (on whatever thread it ran).
 struct Fetched {
@@ -57,6 +62,8 @@ struct AccountHooks {
     std::function<void(const QString& priznak, const QString& coin)> openCryptoDeposit;
     std::function<void(const QString& priznak, const QString& currency, const QString& reference)> openFiatDeposit;
     std::function<void(const QString& priznak)> showAllAddresses;
+    // The busy window shown while a slow exchange call runs (none: nothing shown).
+    std::function<TForm58*()> busyWindow;
 };
 
 class AccountCards : public QObject {
@@ -123,6 +130,7 @@ public:
     void cancelSelectedOrder();
     // One auto-refresh pass over the ticked boxes (the safe box: the active card only).
     void Timer1Timer();
+    // The swap-balance and deposit-distribution column proportions.
     void resizeColumns();
     // Safe box: the list reloads that have not ended yet (for waiting in tests).
     int loadsRunning() const { return running_; }
@@ -137,6 +145,11 @@ public:
     QWidget* balanceNavigation = nullptr;
     // Sets Deposit, Withdraw and their alert icons from states().
     void refreshCommands();
+    // Safe box: the remembered selected rows of the closed and open deposits
+    // (sg1, sg3) and withdrawals (sg4, sg5), stored by a click or a row picture.
+    int sg1 = 0, sg3 = 0, sg4 = 0, sg5 = 0;
+    // Selects each remembered row again; the first row when the list got shorter.
+    void reselectRememberedRows();
 
 private:
     // One list reload: at once on the window thread for the partner accounts
@@ -147,6 +160,8 @@ private:
                     std::function<Fetched()> fetch, std::function<void(const Fetched&)> apply,
                     std::function<void()> reset = {});
     void resetGrid(QTableWidget* grid);
+    QList<std::pair<QTableWidget*, int*>> rememberedRows();
+    bool filling_ = false;  // a reload is writing a grid: its selection is not the investor's
     QStackedWidget* panel_ = nullptr;
     int running_ = 0;
     history::LoadGeneration balancesGeneration_, ordersGeneration_, openDepositsGeneration_,

@@ -4,6 +4,7 @@
 #include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "funds/crypto_deposit_window.h"
+#include "core/busy_window.h"
 #include "core/database.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
@@ -208,6 +209,8 @@ void CryptoCard::Label39Click() {
     if (coin.isEmpty() || ComboBox1->count() == 0) return;
     cardLog(kind, QStringLiteral("Crypto deposit - Generate new address command"));
     Memo2->clear();
+    // The busy window while the exchange makes and lists the address.
+    BusyScope busy(hooks && hooks->busyWindow ? hooks->busyWindow() : nullptr);
     {
         const Pair pair = unwrapPair(kind);
         TQuillmontApi api;

@@ -4,6 +4,7 @@
 #include "exchange/deposit_reference.h"
 #include "trading/market_checks.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace account {
@@ -218,6 +219,34 @@ QList<int> safeBoxColumnWidths(SafeBoxGrid grid, int width) {
         return {part(0.1666), part(0.1666), part(0.1666), 0, part(0.3332), part(0.1666)};
     case SafeBoxGrid::OpenWithdrawals:
         return {0, part(0.1666), part(0.1666), part(0.0865), part(0.4133), part(0.1666)};
+    case SafeBoxGrid::Orders: break;
+    }
+    return {};
+}
+
+QList<int> partnerColumnWidths(Kind kind, AccountGrid grid, int width) {
+    // A shown column keeps one pixel however narrow the grid (0 hides it).
+    const int w = std::max(0, width - 15);
+    auto part = [w](double f) { return std::max(1, static_cast<int>(std::nearbyint(w * f))); };
+    auto even = [w](int n) { return QList<int>(n, std::max(1, w / n)); };
+    const bool dd = kind == Kind::DepositDistribution;
+    switch (grid) {
+    case AccountGrid::Balances: return even(3);
+    case AccountGrid::Orders: {
+        QList<int> widths(6, part(0.166));
+        widths << 0;  // the order id
+        return widths;
+    }
+    case AccountGrid::OpenDeposits: return even(dd ? 5 : 4);
+    case AccountGrid::OpenWithdrawals:
+        if (dd) return {0, part(0.2), part(0.2), part(0.1), part(0.3), part(0.2)};
+        return {part(0.2), part(0.15), part(0.15), part(0.4), part(0.1)};
+    case AccountGrid::ClosedDeposits:
+        if (dd) return even(4);
+        break;
+    case AccountGrid::ClosedWithdrawals:
+        if (dd) return {part(0.166), part(0.166), part(0.166), part(0.106), part(0.226), part(0.166)};
+        break;
     }
     return {};
 }

@@ -104,11 +104,16 @@ QStringList cryptoCoins(const TDBMarketList& rows, const QString& tr, bool* ok);
 // The notice with every occurrence of the brand word (any case) replaced by "Quillmont".
 QString brandedNotice(const QString& notice, const QString& brandWord);
 
-// ---- Safe box grid layout -------------------------------------------------------
-enum class SafeBoxGrid { Balances, ClosedDeposits, OpenDeposits, ClosedWithdrawals, OpenWithdrawals };
+// ---- Grid layout ------------------------------------------------------------------
+enum class AccountGrid { Balances, ClosedDeposits, OpenDeposits, ClosedWithdrawals, OpenWithdrawals, Orders };
+using SafeBoxGrid = AccountGrid;
 // The column widths of a safe-box grid `width` pixels wide, from column 0;
 // a width 0 hides the column. Proportions round to the nearest pixel, halves to even.
+// The safe box has no orders grid (empty list).
 QList<int> safeBoxColumnWidths(SafeBoxGrid grid, int width);
+// The same for the swap-balance and deposit-distribution windows, whose
+// grids share `width` less 15 pixels; empty for a grid the window lacks.
+QList<int> partnerColumnWidths(Kind kind, AccountGrid grid, int width);
 
 // ---- Deposits ----------------------------------------------------------------
 inline const QString kNoAddress = QStringLiteral("Deposit address is not available. Try again later");

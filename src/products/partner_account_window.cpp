@@ -42,6 +42,7 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
     connect(closeCommand, &platform::ClickLabel::clicked, this, &QWidget::close);
 
     cards->connected = [this] { return CheckConnection(); };
+    cards->afterFill = [this] { cards->resizeColumns(); };
     cards->connectionShown = [this] { return connectionShown_; };
     cards->locks = [this] {
         account::StateInput in;

@@ -72,6 +72,7 @@ void wireAccountWindow(platform::Forms& forms, db::Database& database, account::
         d->Open({priznak, currency, false}, reference);
         if (window->isVisible()) timer->start();
     };
+    h.busyWindow = [&forms] { return forms.get<TForm58>(); };
     h.showAllAddresses = [&forms](const QString& priznak) {
         TForm81* d = forms.get<TForm81>();
         if (d && d->showAllAddresses) d->showAllAddresses(priznak);

@@ -281,22 +281,16 @@ bool TForm136::eventFilter(QObject* watched, QEvent* e) {
 
 void TForm136::FormResize() {
     if (width() < 1000 || height() < 600) resize(std::max(width(), 1000), std::max(height(), 600));
-    auto apply = [](QTableWidget* grid, const QList<int>& widths) {
-        if (!grid) return;
-        for (int c = 0; c < widths.size() && c < grid->columnCount(); ++c) {
-            grid->setColumnWidth(c, widths[c]);
-            grid->setColumnHidden(c, widths[c] == 0);
-        }
-    };
+    using account::applyColumnWidths;
     using account::SafeBoxGrid;
-    apply(cards->StringGrid2, account::safeBoxColumnWidths(SafeBoxGrid::Balances, cards->StringGrid2->viewport()->width()));
-    apply(cards->closedDepositsGrid,
+    applyColumnWidths(cards->StringGrid2, account::safeBoxColumnWidths(SafeBoxGrid::Balances, cards->StringGrid2->viewport()->width()));
+    applyColumnWidths(cards->closedDepositsGrid,
           account::safeBoxColumnWidths(SafeBoxGrid::ClosedDeposits, cards->closedDepositsGrid->viewport()->width()));
-    apply(cards->openDepositsGrid,
+    applyColumnWidths(cards->openDepositsGrid,
           account::safeBoxColumnWidths(SafeBoxGrid::OpenDeposits, cards->openDepositsGrid->viewport()->width()));
-    apply(cards->closedWithdrawalsGrid, account::safeBoxColumnWidths(SafeBoxGrid::ClosedWithdrawals,
+    applyColumnWidths(cards->closedWithdrawalsGrid, account::safeBoxColumnWidths(SafeBoxGrid::ClosedWithdrawals,
                                                                      cards->closedWithdrawalsGrid->viewport()->width()));
-    apply(cards->openWithdrawalsGrid, account::safeBoxColumnWidths(SafeBoxGrid::OpenWithdrawals,
+    applyColumnWidths(cards->openWithdrawalsGrid, account::safeBoxColumnWidths(SafeBoxGrid::OpenWithdrawals,
                                                                    cards->openWithdrawalsGrid->viewport()->width()));
 }
 

@@ -9,11 +9,26 @@
 #include "products/swap_request_details_window.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
+
+// The narrowest width that lays `caption` out in two lines at most (the
+// wrap taken at the best space), measured bold as the hover draws it.
+int twoLineWidth(const QLabel* label, const QString& caption) {
+    QFont bold = label->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    int best = fm.horizontalAdvance(caption);
+    for (int i = caption.indexOf(QLatin1Char(' ')); i >= 0; i = caption.indexOf(QLatin1Char(' '), i + 1))
+        best = std::min(best, std::max(fm.horizontalAdvance(caption.left(i)), fm.horizontalAdvance(caption.mid(i + 1))));
+    return best + 2 * label->margin() + 4;
+}
 
 
 void paintCell(QLabel* cell, bool done) {
@@ -32,6 +47,8 @@ TForm109::TForm109(ProgramState& state, db::Database& database, QWidget* parent)
     Title = new QLabel(QStringLiteral("Swap balance [no request]"), body());
     Title->setObjectName(QStringLiteral("Title"));
     column->insertWidget(0, Title);
+    // Tighter rows than the other toolbars: the captions wrap in two lines and keep them whole.
+    column->setSpacing(3);
     // Each command an icon over its caption, left to right after the warning icon.
     const QStringList captions{QStringLiteral("New request"),       QStringLiteral("Request info"),
                                QStringLiteral("Confirm request"),   QStringLiteral("Cancel request"),
@@ -47,9 +64,10 @@ TForm109::TForm109(ProgramState& state, db::Database& database, QWidget* parent)
         e.caption->setWordWrap(true);
         e.caption->setAlignment(Qt::AlignCenter);
         e.caption->setMinimumWidth(0);
-        e.caption->setFixedWidth(56);
+        // The longer captions ("Confirm partner's balance") get the width of two lines.
+        e.caption->setFixedWidth(std::max(56, twoLineWidth(e.caption, captions[i])));
         auto* cell = new QVBoxLayout;
-        cell->setSpacing(2);
+        cell->setSpacing(1);
         cell->addWidget(e.image, 0, Qt::AlignHCenter);
         cell->addWidget(e.caption, 0, Qt::AlignHCenter);
         commandRow->insertLayout(1 + i, cell);

@@ -4,6 +4,7 @@
 // monitor re-enabled the controls, and the window's Timer1 found by name.
 #include "trading/free_trading_fixture.h"
 
+#include "core/busy_window.h"
 #include "products/account_cards.h"
 #include "products/account_commands.h"
 #include "products/account_eur_card.h"
@@ -186,6 +187,63 @@ TEST_F(AccountWindows, WithdrawalWindowsFindTheWindowsOwnTimer) {
     EXPECT_FALSE(sf->cards->balancesAuto->isChecked());
 }
 
+TEST_F(AccountWindows, SafeBoxTimerKeepsTheRowSelectedInEachList) {
+    for (int i = 1; i <= 3; ++i) {
+        ex.exchange().addDeposit(kSfAccount, QStringLiteral("BTC"), Decimal(i), true, 6, QDateTime());
+        ex.exchange().addDeposit(kSfAccount, QStringLiteral("XRP"), Decimal(i), false, 1, QDateTime());
+    }
+    auto* cards = sf->cards;
+    sf->Label12Click();
+    ASSERT_TRUE(settled(cards));
+    ASSERT_EQ(cards->closedDepositsGrid->rowCount(), 3);
+    ASSERT_EQ(cards->openDepositsGrid->rowCount(), 3);
+    // The investor's picks: a row picture in the closed list, a click in the open one.
+    cards->closedDepositsGrid->selectRow(1);
+    auto* next = sf->findChild<platform::ClickLabel*>(QStringLiteral("ClosedDepositsNext"));
+    ASSERT_NE(next, nullptr);
+    next->clicked();
+    cards->openDepositsGrid->setCurrentCell(1, 0);
+    EXPECT_EQ(cards->sg1, 2);
+    EXPECT_EQ(cards->sg3, 1);
+    cards->depositsAuto->setChecked(true);
+    // Each tick reloads the lists and selects every list's own remembered row again.
+    for (int tick = 0; tick < 2; ++tick) {
+        cards->Timer1Timer();
+        ASSERT_TRUE(settled(cards));
+        EXPECT_EQ(cards->closedDepositsGrid->currentRow(), 2);
+        EXPECT_EQ(cards->openDepositsGrid->currentRow(), 1);
+        EXPECT_EQ(cards->sg1, 2);
+        EXPECT_EQ(cards->sg3, 1);
+    }
+    // A list now shorter than the remembered row: the first row, the memory kept.
+    cards->sg1 = 7;
+    cards->Timer1Timer();
+    ASSERT_TRUE(settled(cards));
+    EXPECT_EQ(cards->closedDepositsGrid->currentRow(), 0);
+    EXPECT_EQ(cards->openDepositsGrid->currentRow(), 1);
+    EXPECT_EQ(cards->sg1, 7);
+}
+
+TEST_F(AccountWindows, GenerateNewShowsTheBusyWindowWhileTheExchangeMakesTheAddress) {
+    auto* crypto = sb->findChild<account::CryptoCard*>(QStringLiteral("CryptoCard"));
+    ASSERT_NE(crypto, nullptr);
+    auto* busy = forms.get<TForm58>();
+    ASSERT_NE(busy, nullptr);
+    int asked = 0;
+    sb->cards->hooks.busyWindow = [&asked, busy] {
+        ++asked;
+        return busy;
+    };
+    crypto->setCoins({QStringLiteral("BTC")}, true);
+    crypto->ComboBox1Change();
+    const QString before = crypto->Memo2->toPlainText();
+    crypto->Label39Click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(busy->isVisible());  // closed again when the address is shown
+    EXPECT_FALSE(crypto->Memo2->toPlainText().isEmpty());
+    EXPECT_NE(crypto->Memo2->toPlainText(), before);
+}
+
 TEST_F(AccountWindows, CryptoCardListsTheQualifyingCoinsAndShowsTheTag) {
     ex.exchange().addAddress(kDdAccount, QStringLiteral("XRP"), QStringLiteral("rDdTestAddress0001"), QStringLiteral("4113"));
     auto* crypto = dd->findChild<account::CryptoCard*>(QStringLiteral("CryptoCard"));
@@ -322,7 +380,7 @@ TEST_F(AccountWindows, WithdrawRefusesASecondPendingRequestInTheSameCoin) {
     EXPECT_FALSE(sf->Image39->isHidden());
 }
 
-TEST(SafeBoxLayout, ColumnProportionsOfTheGrids) {
+TEST(AccountLayout, ColumnProportionsOfTheGrids) {
     using account::SafeBoxGrid;
     EXPECT_EQ(account::safeBoxColumnWidths(SafeBoxGrid::Balances, 900), (QList<int>{300, 300, 300}));
     EXPECT_EQ(account::safeBoxColumnWidths(SafeBoxGrid::OpenDeposits, 720), (QList<int>{140, 140, 140, 140, 140}));
@@ -334,4 +392,32 @@ TEST(SafeBoxLayout, ColumnProportionsOfTheGrids) {
               (QList<int>{0, 167, 167, 86, 413, 167}));
     // Halves round to even: 0.0865 x 200 = 17.3, 0.1666 x 3 = 0.4998.
     EXPECT_EQ(account::safeBoxColumnWidths(SafeBoxGrid::OpenWithdrawals, 200).value(3), 17);
+    // The swap-balance and deposit-distribution grids share their width less 15 pixels.
+    using account::AccountGrid;
+    using account::Kind;
+    struct Case {
+        Kind kind;
+        AccountGrid grid;
+        int width;
+        QList<int> widths;
+    };
+    const QList<Case> cases{
+        {Kind::SwapBalance, AccountGrid::Balances, 915, {300, 300, 300}},
+        {Kind::SwapBalance, AccountGrid::OpenDeposits, 1015, {250, 250, 250, 250}},
+        {Kind::SwapBalance, AccountGrid::OpenWithdrawals, 1015, {200, 150, 150, 400, 100}},
+        {Kind::SwapBalance, AccountGrid::Orders, 1015, {166, 166, 166, 166, 166, 166, 0}},
+        {Kind::SwapBalance, AccountGrid::ClosedDeposits, 1015, {}},  // the swap balance lists no closed ones
+        {Kind::DepositDistribution, AccountGrid::Balances, 10, {1, 1, 1}},  // never hidden by a narrow grid
+        {Kind::DepositDistribution, AccountGrid::ClosedDeposits, 1015, {250, 250, 250, 250}},
+        {Kind::DepositDistribution, AccountGrid::OpenDeposits, 1015, {200, 200, 200, 200, 200}},
+        {Kind::DepositDistribution, AccountGrid::ClosedWithdrawals, 1015, {166, 166, 166, 106, 226, 166}},
+        {Kind::DepositDistribution, AccountGrid::OpenWithdrawals, 1015, {0, 200, 200, 100, 300, 200}},
+        // 0.166 x 515 = 85.49 and 0.106 x 515 = 54.59: to the nearest pixel.
+        {Kind::DepositDistribution, AccountGrid::ClosedWithdrawals, 530, {85, 85, 85, 55, 116, 85}},
+        {Kind::DepositDistribution, AccountGrid::Orders, 530, {85, 85, 85, 85, 85, 85, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(account::partnerColumnWidths(c.kind, c.grid, c.width), c.widths);
+    }
 }

@@ -436,6 +436,20 @@ TEST_F(PartnerLinks, SwapCancelNeedsAPartyAndAnOpenState) {
     EXPECT_EQ(history.StringGrid1->item(0, 3)->text(), "done");
 }
 
+TEST_F(PartnerLinks, SwapToolbarCaptionsAreShownWhole) {
+    TForm109 panel(demo.state, demo.database);
+    panel.show();
+    ASSERT_EQ(panel.commands.entries.size(), 9);
+    for (const platform::MenuEntry& e : panel.commands.entries) {
+        SCOPED_TRACE(e.caption->text().toStdString());
+        // No caption needs more height than it got, nor more than two lines.
+        const int needed = e.caption->heightForWidth(e.caption->width());
+        EXPECT_LE(needed, e.caption->height());
+        EXPECT_LE(needed, 2 * e.caption->fontMetrics().lineSpacing() + 2 * e.caption->margin() + 2);
+    }
+    panel.CloseCommand();
+}
+
 TEST_F(PartnerLinks, SwapToolbarsOfBothClientsShowTheRequestAndOnlyOneWritesReady) {
     const QString table = demo.state.DB.SBRequests;
     TForm109 demoPanel(demo.state, demo.database);
