@@ -40,7 +40,9 @@ QTableWidget* makeList(QWidget* parent, const QString& name, const QStringList& 
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
+    // The columns share the list's width: none hides behind a scroll bar.
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return t;
 }
 
@@ -256,6 +258,8 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     left->addLayout(search2);
     ControlList3 = makeList(body(), QStringLiteral("ControlList3"),
                             {QStringLiteral("Coin"), QStringLiteral("Date Time"), QStringLiteral("Amount")});
+    // A date that wraps onto two lines gets a row high enough for both.
+    ControlList3->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     left->addWidget(ControlList3, 2);
     left->addWidget(navigation(body(), ControlList3, [] { return true; }));
     main->addLayout(left, 2);

@@ -321,6 +321,7 @@ void TForm148::ApplyPosition(const QString& coin, const metadata::Position& p) {
     Series2->setData(QVector<double>{p.x.toDouble()}, QVector<double>{p.y.toDouble()});
     Chart1->xAxis->setLabel(QStringLiteral("BTC-USD"));
     Chart1->yAxis->setLabel(coin.toUpper() + QStringLiteral("-USD"));
+    Chart1->rescaleAxes();   // the current point stays in view beside the curve
     plot::replot(Chart1, QCustomPlot::rpQueuedReplot);
 }
 

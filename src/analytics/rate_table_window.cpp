@@ -8,6 +8,9 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QStyle>
+#include <QTabBar>
 #include <QHeaderView>
 #include <QPointer>
 #include <QShowEvent>
@@ -79,14 +82,19 @@ private:
     QPointer<TForm147> window_;
 };
 
-QTableWidgetItem* cell(const QString& text, const QColor& colour) {
+// Prices are drawn in a fixed-pitch font, right-aligned, so the grouped
+// decimals line up from row to row and the group gaps read as gaps.
+QTableWidgetItem* cell(const QString& text, const QColor& colour, bool price = true) {
     auto* item = new QTableWidgetItem(text);
-    QFont f = item->font();
+    QFont f = price ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : item->font();
     f.setBold(true);
     item->setFont(f);
     item->setForeground(colour);
+    if (price) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
 }
+
+const int kColumnWidths[] = {80, 150, 150};
 
 const QColor kAsk(0xFF, 0x5B, 0x5B);    // $5B5BFF
 const QColor kBid(0x37, 0xBF, 0xBD);    // $BDBF37
@@ -224,7 +232,7 @@ void TForm147::RefreshTable() {
     StringGrid1->setRowCount(int(CryptoList.size()));
     for (int i = 0; i < CryptoList.size(); ++i) {
         const rates::RCrypto& c = CryptoList[i];
-        StringGrid1->setItem(i, 0, rtw::cell(c.market, Qt::white));
+        StringGrid1->setItem(i, 0, rtw::cell(c.market, Qt::white, false));
         ComboBox2->addItem(c.market);
         if (!c.ask.isEmpty()) StringGrid1->setItem(i, 1, rtw::cell(rates::FormatRate(c.ask, c.quoteCurrency), rtw::kAsk));
         if (!c.bid.isEmpty()) StringGrid1->setItem(i, 2, rtw::cell(rates::FormatRate(c.bid, c.quoteCurrency), rtw::kBid));
@@ -233,8 +241,23 @@ void TForm147::RefreshTable() {
         ComboBox2->setCurrentIndex(0);
         Label6->setText(QStringLiteral("Delete selected"));
     }
+    fitTable();
+}
+
+void TForm147::fitTable() {
+    // Columns are at least their set widths and never narrower than a cell;
+    // the window grows so that the whole grid shows without scroll bars.
+    int gridWidth = 2 * StringGrid1->frameWidth();
+    for (int c = 0; c < 3; ++c) {
+        StringGrid1->resizeColumnToContents(c);   // the widest cell or the heading
+        StringGrid1->setColumnWidth(c, qMax(rtw::kColumnWidths[c], StringGrid1->columnWidth(c) + 8));
+        gridWidth += StringGrid1->columnWidth(c);
+    }
+    StringGrid1->setMinimumWidth(gridWidth);
+    const int tabs = PageControl1->tabBar()->sizeHint().width();
+    const int width = gridWidth + tabs + 4 + 4 + 2 * PageControl1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
     const int gridHeight = int(CryptoList.size()) * 26;
-    setClientSize(412, qMax(175, int(CryptoList.size()) + 30 + gridHeight));
+    setClientSize(qMax(412, width), qMax(175, int(CryptoList.size()) + 30 + gridHeight));
 }
 
 void TForm147::ApplyRates(const rates::TCryptoList& fresh) {
@@ -251,6 +274,7 @@ void TForm147::ApplyRates(const rates::TCryptoList& fresh) {
             StringGrid1->setItem(i, 2, rtw::cell(rates::FormatRate(c.bid, c.quoteCurrency), rtw::kBid));
         }
     }
+    fitTable();
 }
 
 QStringList TForm147::LayoutValues() const {

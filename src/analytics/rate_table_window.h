@@ -61,6 +61,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void fitTable();
+
     ProgramState& state_;
     db::Database& database_;
 };

@@ -192,6 +192,9 @@ TForm51::TForm51(QWidget* parent) : platform::WindowBase(QStringLiteral("Form51"
     ServiceFees->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     c3->addWidget(ServiceFees, 1);
     showSelectionValues(false);
+    // The window opens on the recommended currencies, filled when shown; never
+    // on the frame's empty page.
+    CardPanel1->setCurrentWidget(Card2);
 
     // ---- Commands ----
     connect(menu.entries[0].caption, &platform::ClickLabel::clicked, this, [this] {

@@ -8,6 +8,30 @@
 
 namespace chart {
 
+QString plainAxisLabel(double value, double step) {
+    step = std::fabs(step);
+    int decimals = 0;
+    if (std::isfinite(step) && step > 0) {
+        for (; decimals < 12; ++decimals) {
+            const double scaled = step * std::pow(10.0, decimals);
+            if (scaled >= 1 && std::fabs(scaled - std::round(scaled)) < 1e-6 * scaled) break;
+        }
+    }
+    if (!std::isfinite(value)) return QString();
+    QString text = QString::number(value, 'f', decimals);
+    // A tick at zero may come out as "-0.000": print it unsigned.
+    if (text.startsWith(QLatin1Char('-')) && text.mid(1).count(QLatin1Char('0')) + text.count(QLatin1Char('.')) == text.size() - 1)
+        text.remove(0, 1);
+    return text;
+}
+
+double PlainTicker::getTickStep(const QCPRange& range) {
+    step_ = QCPAxisTicker::getTickStep(range);
+    return step_;
+}
+
+QString PlainTicker::getTickLabel(double tick, const QLocale&, QChar, int) { return plainAxisLabel(tick, step_); }
+
 QStringList candleStyleNames() {
     return {QStringLiteral("CandleStick"), QStringLiteral("CandleBar"), QStringLiteral("OpenClose"), QStringLiteral("Line")};
 }
@@ -271,9 +295,9 @@ QCPAxisRect* CandleChart::addPane(const QString& title, const QColor& colour) {
     styleAxis(right, colour);
     right->grid()->setVisible(false);
     // A pane is a few pixels high: three short labels.
-    right->ticker()->setTickCount(3);
-    right->setNumberFormat(QStringLiteral("g"));
-    right->setNumberPrecision(4);
+    auto ticker = QSharedPointer<PlainTicker>::create();
+    ticker->setTickCount(3);
+    right->setTicker(ticker);
     right->setTickLabelFont(QFont(font().family(), 7));
     pane->setVisible(false);
     panes_ << pane;

@@ -30,6 +30,21 @@ struct Bar {
     QColor colour;
 };
 
+// Axis label text for a tick: plain decimal with ".", never exponent
+// notation, with as many decimals as the tick step needs (step 0.00000001
+// gives "0.00000001", step 100000 gives "500000").
+QString plainAxisLabel(double value, double step);
+
+// A value-axis ticker whose labels are plainAxisLabel text.
+class PlainTicker : public QCPAxisTicker {
+protected:
+    double getTickStep(const QCPRange& range) override;
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override;
+
+private:
+    double step_ = 1;
+};
+
 // The four drawing styles of a candle series, in the order of the chart's kind ring.
 enum class CandleStyle { CandleStick, CandleBar, OpenClose, Line };
 QStringList candleStyleNames();  // "CandleStick", "CandleBar", "OpenClose", "Line"

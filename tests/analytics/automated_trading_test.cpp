@@ -22,7 +22,10 @@
 #include "support/wait.h"
 #include "platform/icons.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -264,6 +267,39 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
     window->ProgressBar1->setValue(2);
     window->Timer4Timer();
     EXPECT_EQ(window->ProgressBar1->value(), 2);
+}
+
+TEST_F(AutomatedTradingWindow, ListsShowEveryColumnAndWholeDates) {
+    window->show();
+    settle();
+    QApplication::processEvents();
+    // Every column of the coin list, the markers' "Alert" included, lies
+    // inside the list's view.
+    QTableWidget* coins = window->ControlList4;
+    const int last = coins->columnCount() - 1;
+    EXPECT_LE(coins->columnViewportPosition(last) + coins->columnWidth(last), coins->viewport()->width());
+    EXPECT_FALSE(coins->horizontalScrollBar()->isVisible());
+    // A trade's date and time, wrapped or not, fit their row.
+    QTableWidget* trades = window->ControlList3;
+    ASSERT_GT(trades->rowCount(), 0);
+    for (int r = 0; r < 5; ++r) {
+        const QTableWidgetItem* item = trades->item(r, 1);
+        const QRect cell = trades->visualItemRect(item);
+        const QRect text = QFontMetrics(trades->font()).boundingRect(QRect(0, 0, cell.width() - 6, 1000), Qt::TextWordWrap,
+                                                                   item->text());
+        EXPECT_GE(cell.height(), text.height()) << item->text().toStdString();
+    }
+    // Also in a narrow window, where the date wraps.
+    window->resize(700, window->height());
+    QApplication::processEvents();
+    for (int r = 0; r < 5; ++r) {
+        const QTableWidgetItem* item = trades->item(r, 1);
+        const QRect cell = trades->visualItemRect(item);
+        const QRect text = QFontMetrics(trades->font()).boundingRect(QRect(0, 0, cell.width() - 6, 1000), Qt::TextWordWrap,
+                                                                   item->text());
+        EXPECT_GE(cell.height(), text.height()) << item->text().toStdString();
+    }
+    EXPECT_LE(coins->columnViewportPosition(last) + coins->columnWidth(last), coins->viewport()->width());
 }
 
 TEST_F(AutomatedTradingWindow, SelectedPositionChartAlertsAndDetails) {

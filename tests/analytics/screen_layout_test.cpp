@@ -14,13 +14,16 @@
 #include "core/worker.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
+#include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <qcustomplot.h>
@@ -89,9 +92,7 @@ protected:
     void SetUp() override {
         sandbox->reset();
         fixture = std::make_unique<testing_support::TestDatabase>();
-        QMap<QString, QString> values = sandbox->configValues();
-        values.insert(fixture->bootstrapValues());
-        platform::Config::setCurrent(testing_support::testConfigWith(values));
+        testing_support::configureSandboxClient(*sandbox, *fixture);
         ASSERT_TRUE(fixture->connectClient(database, state));
         auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
         ASSERT_TRUE(demo);
@@ -317,16 +318,25 @@ TEST_F(ScreenLayout, MetaDataDrawsTheDensityOfTheCurveAndTheCurrentPointAndComes
     {
         auto second = database.NewConnection6();
         ASSERT_TRUE(second);
-        const QStringList coins = {"ETH"};
-        const auto all = metadata::ReadCurve(second, "ETH", coins, 1);
+        {   // a curve of every whole xx 1..240
+            db::Query make(second, QStringLiteral("create table Krivka_TST (xx integer, yy varchar(40))"));
+            make.exec();
+            for (int x = 1; x <= 240; ++x) {
+                db::Query add(second, QStringLiteral("insert into Krivka_TST (xx, yy) values (?, ?)"));
+                add.bindAll({x, QString::number(x * 2)});
+                add.exec();
+            }
+        }
+        const QStringList coins = {"TST"};
+        const auto all = metadata::ReadCurve(second, "TST", coins, 1);
         ASSERT_EQ(all.status, metadata::CurveStatus::Read);
         EXPECT_EQ(all.points.size(), 240);
-        const auto tenth = metadata::ReadCurve(second, "ETH", coins, 10);
+        const auto tenth = metadata::ReadCurve(second, "TST", coins, 10);
         ASSERT_EQ(tenth.points.size(), 25);
         EXPECT_EQ(tenth.points[0].label, "1");
         EXPECT_EQ(tenth.points[1].label, "10");
-        EXPECT_EQ(metadata::ReadCurve(second, "ETH", coins, 0).points.size(), 240);   // bound to 1..100
-        EXPECT_EQ(metadata::ReadCurve(second, "ETH\" --", coins, 1).status, metadata::CurveStatus::Refused);
+        EXPECT_EQ(metadata::ReadCurve(second, "TST", coins, 0).points.size(), 240);   // bound to 1..100
+        EXPECT_EQ(metadata::ReadCurve(second, "TST\" --", coins, 1).status, metadata::CurveStatus::Refused);
     }
 
     TForm145& t = bar();
@@ -338,9 +348,15 @@ TEST_F(ScreenLayout, MetaDataDrawsTheDensityOfTheCurveAndTheCurrentPointAndComes
     w->ComboBox1->setCurrentText("ETH");
     w->NumberBox1->setValue(10);
     w->PageControl1->setCurrentWidget(w->TabSheet1);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return w->Series1->data()->size() == 25 && w->Series2->data()->size() == 1; }));
+    // The demo curve spans the BTC price every 1000 dollars: the current
+    // point lies inside the drawn range, near the curve.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w->Series1->data()->size() == 241 && w->Series2->data()->size() == 1; }));
     EXPECT_EQ(w->Chart1->yAxis->label(), "ETH-USD");
-    EXPECT_GT(w->Series2->data()->at(0)->key, 0.0);
+    const QCPGraphData now = *w->Series2->data()->at(0);
+    EXPECT_GT(now.key, 0.0);
+    EXPECT_TRUE(w->Chart1->xAxis->range().contains(now.key));
+    EXPECT_TRUE(w->Chart1->yAxis->range().contains(now.value));
+    EXPECT_TRUE(w->Chart1->xAxis->range().contains(w->Series1->data()->at(1)->key));
     EXPECT_EQ(w->LayoutValues(), (QStringList{"ETH", "Medium", "10"}));
 
     // Saved and loaded: the coin, the size and the density come back; a coin
@@ -363,12 +379,31 @@ TEST_F(ScreenLayout, MetaDataDrawsTheDensityOfTheCurveAndTheCurrentPointAndComes
     auto* back = qobject_cast<TForm148*>(loaded[0]);
     EXPECT_EQ(back->LayoutValues(), (QStringList{"ETH", "Large", "1"}));
     EXPECT_EQ(back->PageControl1->currentWidget(), back->TabSheet1);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return back->Series1->data()->size() == 240; }));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return back->Series1->data()->size() == 241; }));
     auto* unknown = qobject_cast<TForm148*>(loaded[1]);
     EXPECT_EQ(unknown->ComboBox1->currentText(), unknown->ComboBox1->itemText(0));
     EXPECT_EQ(unknown->LayoutValues().mid(1), (QStringList{"Small", "3"}));
     t.Close_Layout();
     EXPECT_EQ(t.floatingWindowCount(), 0);
+}
+
+TEST_F(ScreenLayout, RateTableShowsEveryPriceWhole) {
+    TForm147 w(state, database);
+    w.show();
+    w.CryptoList << rates::RCrypto{"ETH-BTC", "BTC", "12345.035512345678", "12345.035512345678"}
+                 << rates::RCrypto{"BTC-USD", "USD", "92046.12", "91954"};
+    w.RefreshTable();
+    QApplication::processEvents();
+    const QRect view = w.StringGrid1->viewport()->rect();
+    for (int row = 0; row < 2; ++row)
+        for (int c = 0; c < 3; ++c) {
+            const QTableWidgetItem* item = w.StringGrid1->item(row, c);
+            ASSERT_TRUE(item);
+            const QRect box = w.StringGrid1->visualItemRect(item);
+            EXPECT_TRUE(view.contains(box)) << row << "," << c;
+            EXPECT_GE(box.width(), QFontMetrics(item->font()).horizontalAdvance(item->text())) << item->text().toStdString();
+        }
+    EXPECT_EQ(w.StringGrid1->item(0, 2)->text(), QStringLiteral("12345.0355  1234  5678"));
 }
 
 TEST_F(ScreenLayout, AddRefusesTheSixteenthMarket) {

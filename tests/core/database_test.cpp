@@ -498,7 +498,7 @@ TEST_F(DatabaseTest, NewConnectionBelongsToTheCallingThread) {
     ASSERT_TRUE(testing_support::joinThread(worker, 30000));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_GT(rows, 0);
-    EXPECT_EQ(curve, 240);
+    EXPECT_EQ(curve, 241);
     // Another thread may not run statements on it.
     db::Query q(made, QStringLiteral("select 1"));
     EXPECT_THROW(q.exec(), db::DbError);

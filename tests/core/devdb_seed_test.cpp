@@ -217,7 +217,13 @@ TEST(DevDatabase, HistoryAndCurveTablesAreFormedByTheirRules) {
     QSqlQuery c(t.open(db::Catalog::Second));
     ASSERT_TRUE(c.exec(QStringLiteral("select count(*) from Krivka_BTC where xx = 1 or xx % 10 = 0")));
     ASSERT_TRUE(c.next());
-    EXPECT_EQ(c.value(0).toInt(), 25);
+    EXPECT_EQ(c.value(0).toInt(), 241);
+    // The curve spans the BTC price in USD: BTC itself on the diagonal, a
+    // coin at its BTC rate times the BTC price (within the wave).
+    ASSERT_TRUE(c.exec(QStringLiteral("select yy from Krivka_BTC where xx = 92000")) && c.next());
+    EXPECT_DOUBLE_EQ(c.value(0).toDouble(), 92000.0);
+    ASSERT_TRUE(c.exec(QStringLiteral("select yy from Krivka_ETH where xx = 92000")) && c.next());
+    EXPECT_NEAR(c.value(0).toDouble(), 0.0355 * 92000, 0.05 * 0.0355 * 92000);
 }
 
 TEST(DevDatabaseTool, InitAndTickKeepTheClockCurrent) {
@@ -336,6 +342,9 @@ TEST(DevDatabase, EnsureBringsAnOldDatabaseUpToTheSeedKeepingWhatChanged) {
         ASSERT_TRUE(q.exec());
         QSqlQuery c(t.open(db::Catalog::Second));
         ASSERT_TRUE(c.exec(QStringLiteral("drop table Krivka_ETH")));
+        // A curve of the earlier demo shape: a flat price over xx 1..240.
+        ASSERT_TRUE(c.exec(QStringLiteral("delete from Krivka_LTC")));
+        ASSERT_TRUE(c.exec(QStringLiteral("insert into Krivka_LTC (xx, yy) values (1, '70.00'), (240, '70.60')")));
     }
 
     for (int run = 0; run < 2; ++run) {   // a second run changes nothing
@@ -380,7 +389,10 @@ TEST(DevDatabase, EnsureBringsAnOldDatabaseUpToTheSeedKeepingWhatChanged) {
         EXPECT_EQ(q.value(0).toInt(), 1);
         QSqlQuery c(t.open(db::Catalog::Second));
         ASSERT_TRUE(c.exec(QStringLiteral("select count(*) from Krivka_ETH")) && c.next());
-        EXPECT_EQ(c.value(0).toInt(), 240);
+        EXPECT_EQ(c.value(0).toInt(), 241);
+        ASSERT_TRUE(c.exec(QStringLiteral("select count(*), max(xx) from Krivka_LTC")) && c.next());
+        EXPECT_EQ(c.value(0).toInt(), 241);
+        EXPECT_EQ(c.value(1).toInt(), 240000);
     }
 }
 

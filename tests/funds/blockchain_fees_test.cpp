@@ -250,6 +250,7 @@ TEST_F(BlockchainFeesWindow, OfflineDisablesAllButCloseAndEmptyCacheShowsNothing
     w->Image38->show();
     w->show();
     EXPECT_EQ(w->ComboBox1->count(), 0);  // no data without a connection
+    EXPECT_EQ(w->CardPanel1->currentWidget(), w->Card2);  // a card, never the frame's empty page
     EXPECT_TRUE(w->menu.noneEnabled());
     EXPECT_FALSE(w->CardPanel1->isEnabled());
     EXPECT_TRUE(w->closeEntry.isEnabled());

@@ -14,6 +14,7 @@
 #include "core/program_state.h"
 #include "platform/config.h"
 #include "platform/window_base.h"
+#include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
@@ -110,57 +111,19 @@ TEST(OverviewDetailRows, ZeroBalanceFilterSearchAndCreditToken) {
 
 // ---- The demo investor against the sandbox ---------------------------------------------
 
-// The [sandbox] account of the configuration: key, secret and balances.
-struct DemoAccount {
-    QString key, secret;
-    QMap<QString, QString> balances;
-};
-DemoAccount demoAccount(int n) {
-    const platform::Config& c = platform::Config::current();
-    DemoAccount a;
-    a.key = c.text(QStringLiteral("sandbox/account%1_key").arg(n), {});
-    a.secret = c.text(QStringLiteral("sandbox/account%1_secret").arg(n), {});
-    for (const QString& pair : c.text(QStringLiteral("sandbox/account%1_balances").arg(n), {}).split(' ', Qt::SkipEmptyParts))
-        a.balances.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    return a;
-}
-
 class DemoOverview : public testing_support::SandboxSuite {
 protected:
     void SetUp() override {
         sandbox->reset();
         fixture = std::make_unique<testing_support::TestDatabase>();
-        for (int n = 1; n <= 7; ++n) {
-            const DemoAccount a = demoAccount(n);
-            ASSERT_FALSE(a.key.isEmpty());
-            keys[n] = a.key;
-            sandbox->addAccount(a.key, a.secret, a.balances);
-        }
-        QMap<QString, QString> values = sandbox->configValues();
-        values.insert(fixture->bootstrapValues());
-        platform::Config::setCurrent(testing_support::testConfigWith(values));
+        keys = testing_support::addDemoSandboxAccounts(*sandbox);
+        testing_support::configureSandboxClient(*sandbox, *fixture);
         ASSERT_TRUE(fixture->connect(database));
         formNamesAndMarkers(state);
 
         auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
         ASSERT_TRUE(demo);
-        // The demo investor's wrapped pairs of the sandbox accounts (account n per product).
-        const struct {
-            int account;
-            QString RInvestor::*ak;
-            QString RInvestor::*sc;
-        } pairs[] = {{7, &RInvestor::AK, &RInvestor::SR},
-                     {6, &RInvestor::AK_RS_ROnly, &RInvestor::SC_RS_ROnly},
-                     {1, &RInvestor::AK_FT_ReadTrade, &RInvestor::SC_FT_ReadTrade},
-                     {5, &RInvestor::AK_SF_ReadTrade, &RInvestor::SC_SF_ReadTrade},
-                     {3, &RInvestor::AK_SB_ReadTrade, &RInvestor::SC_SB_ReadTrade},
-                     {4, &RInvestor::AK_DD_ReadTrade, &RInvestor::SC_DD_ReadTrade},
-                     {2, &RInvestor::AK_CA_ReadTrade, &RInvestor::SC_CA_ReadTrade}};
-        for (const auto& p : pairs) {
-            const DemoAccount a = demoAccount(p.account);
-            (*demo).*p.ak = WrapKey(demo->prefix, a.key);
-            (*demo).*p.sc = WrapKey(demo->prefix, a.secret);
-        }
+        testing_support::wrapDemoSandboxPairs(*demo);
         state.Investor.replace(*demo);
         ASSERT_EQ(Decipher(demo->BankCurrency), "EUR");
 
@@ -207,7 +170,7 @@ protected:
     std::unique_ptr<testing_support::TestDatabase> fixture;
     db::Database database;
     ProgramState state;
-    QString keys[8];
+    QMap<int, QString> keys;   // sandbox account keys by number
 };
 
 // Account n of the configuration per AppIdx (see the [sandbox] section).

@@ -1,5 +1,14 @@
 #include "support/client_context.h"
 
+#include "core/investor.h"
+#include "core/keys.h"
+#include "platform/config.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_config.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+
 namespace testing_support {
 
 void makeClientCurrent(ProgramState& state, exchange::ExchangeCaches& caches) {
@@ -12,6 +21,53 @@ void makeClientCurrent(ProgramState& state, exchange::ExchangeCaches& caches) {
 void clearClientCurrent() {
     exchange::ExchangeCaches::setCurrent(nullptr);
     ProgramState::setCurrent(nullptr);
+}
+
+void configureSandboxClient(const SandboxExchange& sandbox, const TestDatabase& database, const QMap<QString, QString>& extra) {
+    QMap<QString, QString> values = sandbox.configValues();
+    values.insert(database.bootstrapValues());
+    values.insert(extra);
+    platform::Config::setCurrent(testConfigWith(values));
+}
+
+DemoSandboxAccount demoSandboxAccount(int n) {
+    const platform::Config& c = platform::Config::current();
+    DemoSandboxAccount a;
+    a.key = c.text(QStringLiteral("sandbox/account%1_key").arg(n), {});
+    a.secret = c.text(QStringLiteral("sandbox/account%1_secret").arg(n), {});
+    for (const QString& pair : c.text(QStringLiteral("sandbox/account%1_balances").arg(n), {}).split(' ', Qt::SkipEmptyParts))
+        a.balances.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    return a;
+}
+
+QMap<int, QString> addDemoSandboxAccounts(SandboxExchange& sandbox) {
+    QMap<int, QString> keys;
+    for (int n = 1; n <= kDemoSandboxAccounts; ++n) {
+        const DemoSandboxAccount a = demoSandboxAccount(n);
+        EXPECT_FALSE(a.key.isEmpty()) << "sandbox account " << n;
+        keys.insert(n, a.key);
+        sandbox.addAccount(a.key, a.secret, a.balances);
+    }
+    return keys;
+}
+
+void wrapDemoSandboxPairs(RInvestor& investor) {
+    const struct {
+        int account;
+        QString RInvestor::*ak;
+        QString RInvestor::*sc;
+    } pairs[] = {{7, &RInvestor::AK, &RInvestor::SR},
+                 {6, &RInvestor::AK_RS_ROnly, &RInvestor::SC_RS_ROnly},
+                 {1, &RInvestor::AK_FT_ReadTrade, &RInvestor::SC_FT_ReadTrade},
+                 {5, &RInvestor::AK_SF_ReadTrade, &RInvestor::SC_SF_ReadTrade},
+                 {3, &RInvestor::AK_SB_ReadTrade, &RInvestor::SC_SB_ReadTrade},
+                 {4, &RInvestor::AK_DD_ReadTrade, &RInvestor::SC_DD_ReadTrade},
+                 {2, &RInvestor::AK_CA_ReadTrade, &RInvestor::SC_CA_ReadTrade}};
+    for (const auto& p : pairs) {
+        const DemoSandboxAccount a = demoSandboxAccount(p.account);
+        investor.*p.ak = WrapKey(investor.prefix, a.key);
+        investor.*p.sc = WrapKey(investor.prefix, a.secret);
+    }
 }
 
 } // namespace testing_support

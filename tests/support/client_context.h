@@ -4,12 +4,40 @@
 #include "core/program_state.h"
 #include "exchange/exchange_caches.h"
 
+#include <QMap>
+#include <QString>
+
+struct RInvestor;
+
 namespace testing_support {
+
+class SandboxExchange;
+class TestDatabase;
 
 // Makes `state` and `caches` the current ones, lets workers start and forms
 // the names and markers of the database's objects.
 void makeClientCurrent(ProgramState& state, exchange::ExchangeCaches& caches);
 // Leaves the program without a current state and caches.
 void clearClientCurrent();
+
+// Makes the program's configuration point at `sandbox` and at `database`
+// (plus `extra` values, which win).
+void configureSandboxClient(const SandboxExchange& sandbox, const TestDatabase& database,
+                            const QMap<QString, QString>& extra = {});
+
+// Account n (1..7) of the configuration's [sandbox] section: key, secret and
+// starting balances.
+struct DemoSandboxAccount {
+    QString key, secret;
+    QMap<QString, QString> balances;
+};
+DemoSandboxAccount demoSandboxAccount(int n);
+constexpr int kDemoSandboxAccounts = 7;
+// Opens accounts 1..7 at `sandbox` with their balances; the keys by number.
+QMap<int, QString> addDemoSandboxAccounts(SandboxExchange& sandbox);
+// Gives `investor` the wrapped key pairs of the demo accounts, one per
+// product (7 automated trading, 6 regular savings, 1 free trading, 5 safe
+// box funds, 3 swap balance, 4 deposit distribution, 2 consumer account).
+void wrapDemoSandboxPairs(RInvestor& investor);
 
 } // namespace testing_support

@@ -136,3 +136,36 @@ TEST(ChartCandles, KeyedByPositionInTheTrimmedList) {
     EXPECT_EQ(byTime.candles.first().label, QStringLiteral("2026-12-12"));
     EXPECT_TRUE(byTime.volumes.isEmpty());
 }
+
+TEST(ChartAxes, PaneLabelsArePlainDecimalsWithTheStepsDecimals) {
+    struct Case { double value, step; const char* text; };
+    const Case cases[] = {
+        {1e-08, 1e-08, "0.00000001"},     // MACD of a cheap coin
+        {-2e-08, 1e-08, "-0.00000002"},
+        {500000, 100000, "500000"},       // volume
+        {1250000, 250000, "1250000"},
+        {2.5, 0.5, "2.5"},
+        {0.075, 0.025, "0.075"},
+        {-1e-17, 1e-08, "0.00000000"},    // a zero tick with rounding noise
+        {3, 0, "3"},
+    };
+    for (const Case& c : cases) {
+        const QString text = chart::plainAxisLabel(c.value, c.step);
+        EXPECT_EQ(text, QString::fromLatin1(c.text)) << c.value << " step " << c.step;
+        EXPECT_FALSE(text.contains(QLatin1Char('e'))) << c.text;
+    }
+}
+
+TEST(ChartAxes, APanesAxisTicksWithoutExponents) {
+    chart::CandleChart plot;
+    plot.resize(600, 400);
+    QCPAxisRect* pane = plot.addPane(QStringLiteral("Volume"), Qt::yellow);
+    plot.placePanes(40, 100, {{pane, 0, 40}});
+    QCPAxis* axis = pane->axis(QCPAxis::atRight);
+    for (const QCPRange& range : {QCPRange(0, 900000), QCPRange(-3e-8, 3e-8)}) {
+        axis->setRange(range);
+        plot.replot();
+        ASSERT_FALSE(axis->tickVectorLabels().isEmpty());
+        for (const QString& label : axis->tickVectorLabels()) EXPECT_FALSE(label.contains(QLatin1Char('e'))) << label.toStdString();
+    }
+}

@@ -11,6 +11,7 @@
 #include "platform/config.h"
 
 #include <QBuffer>
+#include <cmath>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -1263,21 +1264,34 @@ void seedLayout(QSqlDatabase& database) {
     }
 }
 
-// Curve tables of a few coins in the second catalog: xx 1..240, yy a price.
+// Curve tables of a few coins in the second catalog: the coin's USD price
+// (yy) against the BTC price in USD (xx): xx 1, then every 1000 dollars up
+// to 240000, yy the coin's BTC rate at the sandbox exchange times xx with a
+// gentle wave, so the current market point lies on or near the curve (BTC on
+// the diagonal). A table of the earlier demo shape (xx only up to 240, a
+// flat price) is filled anew.
 void seedCurves(QSqlDatabase& database) {
     const auto def = db::Schema::find(QStringLiteral("Krivka"));
     if (!def) return;
     if (!database.transaction()) throw SeedError("cannot start a transaction");
-    const QPair<const char*, double> coins[] = {{"BTC", 42000.0}, {"ETH", 2300.0}, {"LTC", 70.0}, {"SOL", 130.0},
-                                                {"ADA", 0.45}, {"DOT", 6.5}, {"BSV", 55.0}, {"USDT", 1.0}};
-    for (const auto& [coin, start] : coins) {
+    const QPair<const char*, double> coins[] = {{"BTC", 1.0},         {"ETH", 0.03551775}, {"LTC", 0.00098049},
+                                                {"SOL", 0.00155078},  {"ADA", 0.0000071},  {"DOT", 0.00005803},
+                                                {"BSV", 0.00045022},  {"USDT", 0.0000108696}};
+    for (const auto& [coin, rate] : coins) {
         const QString table = db::CurveTableName(QString::fromLatin1(coin));
-        if (objectExists(database, table)) continue;
-        for (const QString& sql : CreateStatements(*def, table, {})) run(database, sql);
-        for (int x = 1; x <= 240; ++x) {
-            // A gentle deterministic wave around the start price, 2 decimals.
-            const qint64 cents = qint64(start * 100) + qint64(start * (x % 24 - 12)) / 4 + x * 5;
-            const QString y = QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+        if (objectExists(database, table)) {
+            QSqlQuery top(database);
+            if (!top.exec(QStringLiteral("select max(xx) from %1").arg(table)) || !top.next() || top.value(0).toDouble() > 240)
+                continue;
+            top.finish();
+            run(database, QStringLiteral("delete from %1").arg(table));
+        } else {
+            for (const QString& sql : CreateStatements(*def, table, {})) run(database, sql);
+        }
+        for (int step = 0; step <= 240; ++step) {
+            const int x = step == 0 ? 1 : step * 1000;
+            const double wave = rate == 1.0 ? 0.0 : 0.04 * std::sin(step / 12.0);
+            const QString y = QString::number(rate * x * (1.0 + wave), 'f', 6);
             run(database, QStringLiteral("insert into %1 (xx, yy) values (?, ?)").arg(table), {x, y});
         }
     }
