@@ -863,6 +863,7 @@ consumer_account::TemplateSave TForm94::Save_Template(const consumer_account::Te
     }
     if (status == TemplateSave::Saved) {
         LoadTemplates();
+        if (payment) payment->Edit6->clear();
         platform::ShowInfo(consumer_account::MessageOf(status));
     } else {
         platform::ShowError(consumer_account::MessageOf(status));
