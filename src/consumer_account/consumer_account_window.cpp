@@ -217,6 +217,9 @@ TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"
     // The quick-trade frame is mounted into this layout.
     (new QVBoxLayout(Card14))->setContentsMargins(0, 0, 0, 0);
     buildBalanceCard();
+    // The window opens on History; showing it there from the start keeps the
+    // card area from standing empty when the History entry cannot run yet.
+    CardPanel1->setCurrentWidget(Card5);
 
     Currencies = TCurrencies();
     IndexTable.clear();
