@@ -217,6 +217,9 @@ TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"
     // The quick-trade frame is mounted into this layout.
     (new QVBoxLayout(Card14))->setContentsMargins(0, 0, 0, 0);
     buildBalanceCard();
+    // The window opens on History; showing it there from the start keeps the
+    // card area from standing empty when the History entry cannot run yet.
+    CardPanel1->setCurrentWidget(Card5);
 
     Currencies = TCurrencies();
     IndexTable.clear();
@@ -863,6 +866,7 @@ consumer_account::TemplateSave TForm94::Save_Template(const consumer_account::Te
     }
     if (status == TemplateSave::Saved) {
         LoadTemplates();
+        if (payment) payment->Edit6->clear();
         platform::ShowInfo(consumer_account::MessageOf(status));
     } else {
         platform::ShowError(consumer_account::MessageOf(status));

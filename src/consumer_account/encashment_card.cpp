@@ -2,6 +2,7 @@
 
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/deposit_rules.h"
+#include "consumer_account/payment_notice_windows.h"
 #include "consumer_account/schedule.h"
 #include "consumer_account/schedule_dialog.h"
 #include "consumer_account/service_fee.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -86,14 +88,25 @@ void TLoadEncashPartnersThread::Execute() {
 
 EncashmentCard::EncashmentCard(TForm94* window, QWidget* cardWidget) : QObject(cardWidget), card(cardWidget), window_(window) {
     build();
-    showChecks = [](const QStringList& lines) { platform::ShowInfo(lines.join(QLatin1Char('\n'))); };
-    showNotice = [](const QString& notice) { platform::ShowInfo(notice); };
-    showFiatNotice = [] {
-        platform::ShowInfo(ecText("When activating Fiat format, calculated amount of cryptocurrency is only indicative. Actual "
-                             "amount is calculated at the time of the transaction. The costs related to the difference "
-                             "between ASK and BID prices are yours, so choose carefully which cryptocurrency you use for "
-                             "transfer."));
+    // The pop-ups the payment card shares: check messages, coin notice, fiat notice.
+    showChecks = [this](const QStringList& lines) {
+        if (auto* f = window_->formsInUse().get<TForm104>()) {
+            f->ClearReasons();
+            for (const QString& m : lines) f->AddReason(m);
+            platform::ExecModal(f);
+        }
     };
+    showNotice = [this](const QString& notice) {
+        if (auto* f = window_->formsInUse().get<TForm106>()) {
+            f->Label2->setText(notice);
+            platform::ExecModal(f);
+        }
+    };
+    showFiatNotice = [this] {
+        if (auto* f = window_->formsInUse().get<TForm156>()) platform::ExecModal(f);
+    };
+    // The fee tip while the mouse rests on the "Fee >=" value.
+    LabelFee->installEventFilter(this);
 }
 
 void EncashmentCard::build() {
@@ -202,7 +215,7 @@ void EncashmentCard::build() {
     Edit13->setObjectName(ecText("Edit13"));
     templates->addWidget(Edit13, 1);
     saveTemplate = platform::makeMenuEntry(content, ecText("ImageSaveEncashTemplate"), ecText("LabelSaveEncashTemplate"),
-                                           ecText("Save as template"), templates, ecText("Update"));
+                                           ecText("Save as template"), templates);
     saveTemplate.setEnabled(false);
     l->addLayout(templates);
 
@@ -218,7 +231,7 @@ void EncashmentCard::build() {
     once->addSpacing(20);
     once->addWidget(RadioButton4);
     scheduleEntry = platform::makeMenuEntry(content, ecText("ImageScheduleEncash"), ecText("LabelScheduleEncash"), ecText("Schedule"),
-                                            once, ecText("Time in force"));
+                                            once);
     once->addStretch(1);
     l->addLayout(once);
 
@@ -269,9 +282,8 @@ void EncashmentCard::build() {
     commands->addWidget(LabelConfirm);
     commands->addWidget(ImageUnconfirmed);
     commands->addSpacing(20);
-    signNow = platform::makeMenuEntry(content, ecText("Image22"), ecText("Label93"), ecText("Sign now"), commands, ecText("Sign all"));
-    addForSignature = platform::makeMenuEntry(content, ecText("Image24"), ecText("Label94"), ecText("Add for signature"), commands,
-                                              ecText("For signature"));
+    signNow = platform::makeMenuEntry(content, ecText("Image22"), ecText("Label93"), ecText("Sign now"), commands);
+    addForSignature = platform::makeMenuEntry(content, ecText("Image24"), ecText("Label94"), ecText("Add for signature"), commands);
     commands->addWidget(ImageWarning);
     commands->addStretch(1);
     l->addLayout(commands);
@@ -475,7 +487,7 @@ void EncashmentCard::ComboBox7Change() {
     NumberBox2->setDecimals(AmountDecimals(coin));
     if (CheckBox5->isChecked()) {
         const Decimal btFee = ecSetting(ProgramState::current().Options.snapshot()->BTFee);
-        setAmount(FiatAmountInCoin(ecTickers(), Label169->text(), coin, btFee, ecValue(NumberBox4)));
+        setAmount(FiatToCoin(ecTickers(), Label169->text(), coin, btFee, ecValue(NumberBox4)));
     }
     busy_ = false;
     LoadEncasherAddress();
@@ -505,7 +517,6 @@ void EncashmentCard::setFigures(const EncashFigures& f) {
     LabelFee->setText(ecFigure(f.feeAtLeast));
     LabelMinAmount->setText(ecFigure(f.minAmount));
     LabelMin->setText(ecFigure(f.min));
-    LabelFee->setToolTip(f.feeTip[0] + QLatin1Char('\n') + f.feeTip[1]);
 }
 
 void EncashmentCard::LoadEncasherAddress() {
@@ -535,12 +546,13 @@ void EncashmentCard::LoadEncasherAddress() {
         txFee = MyStrToFloat(c.TxFee);
     } catch (const std::exception&) {
     }
-    noticeText = noticeWithOurName(c.Notice, sc->BT.isEmpty() ? QString() : Decipher(sc->BT));
+    const NoticeView notice = NoticeOf(c.Notice, sc->BT.isEmpty() ? QString() : Decipher(sc->BT));
+    noticeText = notice.text;
     ImageNotice->setVisible(!c.Notice.isEmpty());
     ImageNotice->setToolTip(noticeText);
-    offlineLine = c.Notice.isEmpty() ? QString() : OfflineLineOf(c.Notice);
+    offlineLine = notice.offline;
     const RCalFee f = fee(upper, amount());
-    setFigures(FiguresOf(entry.Currency, txFee, f.SellQuantity));
+    setFigures(FiguresOf(txFee, f.SellQuantity));
 }
 
 void EncashmentCard::setConfirmed(bool on) {
@@ -563,6 +575,17 @@ void EncashmentCard::NumberBox2Change() {
 }
 
 bool EncashmentCard::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == LabelFee && (e->type() == QEvent::Enter || e->type() == QEvent::Leave)) {
+        if (auto* tip = window_->formsInUse().get<TForm105>()) {
+            if (e->type() == QEvent::Enter) {
+                tip->setFees(MyFloatToStr(window_->Fee_Glob_En), MyFloatToStr(window_->Quillmont_fee_En),
+                             ComboBox7->currentText());
+                tip->showBeside(QCursor::pos());
+            } else {
+                tip->close();
+            }
+        }
+    }
     if (watched == NumberBox2 && e->type() == QEvent::MouseButtonPress) setConfirmed(false);
     return QObject::eventFilter(watched, e);
 }
@@ -588,7 +611,7 @@ void EncashmentCard::CheckBox5Click() {
 void EncashmentCard::NumberBox4Change() {
     if (!CheckBox5->isChecked()) return;
     const Decimal btFee = ecSetting(ProgramState::current().Options.snapshot()->BTFee);
-    setAmount(FiatAmountInCoin(ecTickers(), Label169->text(), ComboBox7->currentText(), btFee, ecValue(NumberBox4)));
+    setAmount(FiatToCoin(ecTickers(), Label169->text(), ComboBox7->currentText(), btFee, ecValue(NumberBox4)));
 }
 
 void EncashmentCard::UpDown1Changing() {

@@ -53,47 +53,18 @@ QList<RAddress94> EncasherAddresses(const TAddresses& addresses, const TCurrenci
     return out;
 }
 
-int AmountDecimals(const QString& coin) {
-    const QString c = coin.toUpper();
-    return c == QLatin1String("EUR") || c == QLatin1String("USD") ? 2 : 8;
-}
-
-Decimal FiatAmountInCoin(const TTickers& tickers, const QString& fiat, const QString& coin, const Decimal& feePercent,
-                         const Decimal& fiatAmount) {
-    const Decimal a = (Decimal(100) - feePercent) / Decimal(100);
-    const QString f = fiat.toUpper(), c = coin.toUpper();
-    const auto ask = [&tickers](const QString& symbol, bool* found = nullptr) {
-        const TTicker t = tickers.GetTicker(symbol);
-        if (found) *found = !t.Symbol.isEmpty();
-        return exchange::RateOf(t.AskRate);
-    };
-    Decimal result;
-    bool direct = false;
-    const Decimal directAsk = ask(c + QLatin1Char('-') + f, &direct);
-    if (direct) {
-        if (!directAsk.isZero()) result = fiatAmount / directAsk * a;
-    } else {
-        const Decimal btcAsk = ask(QStringLiteral("BTC-") + f);
-        const Decimal d = btcAsk.isZero() ? Decimal() : a * (fiatAmount / btcAsk);
-        const Decimal coinAsk = ask(c + QStringLiteral("-BTC"));
-        if (!coinAsk.isZero()) result = a * (d / coinAsk);
-    }
-    return RoundTo(result, -12);
-}
-
-EncashFigures FiguresOf(const QString& coin, const Decimal& txFee, const Decimal& serviceFee) {
+EncashFigures FiguresOf(const Decimal& txFee, const Decimal& serviceFee) {
+    PaymentFigures p;
+    p.blockchainFee = txFee;
+    p.serviceFee = serviceFee;
     EncashFigures f;
     f.blockchainFee = txFee;
     f.serviceFee = serviceFee;
-    f.feeAtLeast = txFee + serviceFee;
-    f.minAmount = txFee * Decimal(4);
-    f.min = f.feeAtLeast + f.minAmount;
-    f.feeTip[0] = QStringLiteral("Blockchain fee >= ") + MyFloatToStr(txFee) + QLatin1Char(' ') + coin;
-    f.feeTip[1] = QStringLiteral("Quillmont fee : ") + MyFloatToStr(serviceFee) + QLatin1Char(' ') + coin;
+    f.feeAtLeast = p.feeTotal();
+    f.minAmount = p.minAmount();
+    f.min = p.minimum();
     return f;
 }
-
-QString OfflineLineOf(const QString& notice) { return notice == kOfflineNotice ? notice : QString(); }
 
 EncashCheckOutcome Control_1_Encash(const EncashCheckInput& in) {
     EncashCheckOutcome out;

@@ -47,16 +47,6 @@ bool EncashmentAllowed(const db::ConnectionPtr& connection, const QString& partn
 QList<RAddress94> EncasherAddresses(const TAddresses& addresses, const TCurrencies& currencyList,
                                     const exchange::CoinTypeMarkers& markers);
 
-// Decimals of the amount box: 2 for "EUR" and "USD", else 8.
-int AmountDecimals(const QString& coin);
-
-// The fiat amount in the coin at the ask rates (the order cards' own
-// conversion): directly over "<COIN>-<FIAT>", else through "BTC-<FIAT>" and
-// "<COIN>-BTC", each leg less `feePercent`; rounded to 12 decimals; 0 when
-// a needed ask is missing or zero.
-Decimal FiatAmountInCoin(const TTickers& tickers, const QString& fiat, const QString& coin, const Decimal& feePercent,
-                         const Decimal& fiatAmount);
-
 // ---- Figures ----------------------------------------------------------------------------
 
 struct EncashFigures {
@@ -65,12 +55,9 @@ struct EncashFigures {
     Decimal feeAtLeast;     // "Fee >="
     Decimal minAmount;      // "Min amount : "
     Decimal min;            // "Min : "
-    QString feeTip[2];      // the fee tip's two lines
 };
-EncashFigures FiguresOf(const QString& coin, const Decimal& txFee, const Decimal& serviceFee);
-// The offline line of a notice: the notice itself when it is exactly the
-// offline sentence, else empty.
-QString OfflineLineOf(const QString& notice);
+// The payment card's figures over the coin's blockchain fee and the service fee.
+EncashFigures FiguresOf(const Decimal& txFee, const Decimal& serviceFee);
 
 // ---- Checks -----------------------------------------------------------------------------
 

@@ -11,6 +11,12 @@ QColor ColourOf(int tcolor) {
     return QColor(tcolor & 0xff, (tcolor >> 8) & 0xff, (tcolor >> 16) & 0xff);
 }
 
+QString PickerFormatOf(const QString& periodKind) {
+    if (periodKind == kPeriodYear) return QStringLiteral("yyyy");
+    if (periodKind == kPeriodMonth) return QStringLiteral("MMMM yyyy");
+    return QStringLiteral("d/ M/ yyyy");
+}
+
 DayRange DayRangeOf(const QString& periodKind, const QDate& date) {
     DayRange r;
     if (!date.isValid()) return r;

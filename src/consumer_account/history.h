@@ -38,6 +38,10 @@ struct HistoryFilter {
     QString coin = kAllCurrencies;
 };
 
+// How the filter's date picker shows its date for a period kind: the day
+// as "d/ M/ yyyy", a month by its name and year, a year alone.
+QString PickerFormatOf(const QString& periodKind);
+
 // The first and last day index (yyyymmdd) of the period: one day, the month
 // from day 01 to day 31 (whatever its length), or the year.
 struct DayRange {

@@ -182,7 +182,8 @@ HistoryCard::HistoryCard(QWidget* card, QWidget* owner, db::Database* database)
     ComboBox4->addItems({kPeriodDay, kPeriodMonth, kPeriodYear});
     DatePicker1 = new QDateEdit(filterRow);
     DatePicker1->setObjectName(L("DatePicker1"));
-    DatePicker1->setDisplayFormat(L("d/ M/ yyyy"));
+    DatePicker1->setDisplayFormat(PickerFormatOf(kPeriodMonth));
+    DatePicker1->setMinimumWidth(DatePicker1->fontMetrics().horizontalAdvance(L("September 2026")) + 48);
     DatePicker1->setCalendarPopup(true);
     ComboBox6 = new QComboBox(filterRow);
     ComboBox6->setObjectName(L("ComboBox6"));
@@ -255,7 +256,10 @@ HistoryCard::HistoryCard(QWidget* card, QWidget* owner, db::Database* database)
     connect(previousIcon, &platform::ClickLabel::clicked, this, &HistoryCard::previous);
     connect(nextIcon, &platform::ClickLabel::clicked, this, &HistoryCard::next);
     connect(lastIcon, &platform::ClickLabel::clicked, this, &HistoryCard::last);
-    connect(ComboBox4, &QComboBox::activated, this, [this] { listAndReport(); });
+    connect(ComboBox4, &QComboBox::activated, this, [this] {
+        DatePicker1->setDisplayFormat(PickerFormatOf(ComboBox4->currentText()));
+        listAndReport();
+    });
     connect(ComboBox6, &QComboBox::activated, this, [this] { listAndReport(); });
     connect(ComboBox9, &QComboBox::activated, this, [this] { ComboBox9Change(); });
     connect(DatePicker1, &QDateEdit::userDateChanged, this, [this] { listAndReport(); });
@@ -300,6 +304,7 @@ void HistoryCard::Fill_Currencies() {
 void HistoryCard::Format_Filter() {
     const QSignalBlocker a(ComboBox4), b(ComboBox6), c(DatePicker1);
     ComboBox4->setCurrentText(kPeriodMonth);
+    DatePicker1->setDisplayFormat(PickerFormatOf(kPeriodMonth));
     ComboBox6->setCurrentText(kAllTransactions);
     Edit7->clear();
     proxy->setFindText({});

@@ -92,7 +92,31 @@ private:
 
 } // namespace
 
-PaymentCard::PaymentCard(TForm94* window, QWidget* card) : QObject(card), w_(window) { build(card); }
+PaymentCard::PaymentCard(TForm94* window, QWidget* card) : QObject(card), w_(window) {
+    build(card);
+    // The payment templates: worker 46 hands the list to the "Template" box,
+    // the window picks the template of a box position for the fill.
+    w_->paymentTemplateHooks.loaded = [this](const TTemplateList& list) {
+        {
+            const QSignalBlocker b(ComboBox3);
+            ComboBox3->clear();
+            ComboBox3->addItem(QString());
+            for (const RTemplate& t : list) ComboBox3->addItem(t.name);
+            ComboBox3->setCurrentIndex(list.isEmpty() ? -1 : 0);
+        }
+        if (list.isEmpty()) Control_1();
+    };
+    w_->paymentTemplateHooks.fill = [this](const std::optional<RTemplate>& t) {
+        if (!t) {
+            clearTemplateFill();
+            Control_1();
+            return;
+        }
+        applyTemplate(CardFillOf(
+            PaymentFillOf(*t, Decipher(ProgramState::current().Investor.snapshot()->BankCurrency))));
+    };
+}
+
 
 bool PaymentCard::connected() const { return w_->databaseInUse().CheckConnection() == 1; }
 
@@ -362,6 +386,11 @@ void PaymentCard::build(QWidget* card) {
     saveTemplate.setEnabled(false);
     outer->addLayout(templateRow);
     connect(Edit6, &QLineEdit::textChanged, this, [this] { textChanged(Edit6); });
+    connect(ComboBox3, qOverload<int>(&QComboBox::activated), this, [this](int index) { w_->Fill_Template(index); });
+    connect(saveTemplate.caption, &platform::ClickLabel::clicked, this, [this] {
+        platform::logActivity(QStringLiteral("Consumer account - New payment - Save template command"));
+        w_->Save_Template(templateValues());
+    });
 
     auto* scheduleRow = new QHBoxLayout;
     RadioButton1 = new QRadioButton(card);
@@ -467,7 +496,7 @@ void PaymentCard::NewPaymentFormat() {
     RadioButton1Click();
     figures_ = PaymentFigures();
     LoadPartners();
-    w_->Print_Templates();
+    w_->LoadTemplates();
     NumberBox1->setText(QStringLiteral("0"));
     NumberBox3->setText(QStringLiteral("0"));
     figures_.amount = Decimal();
@@ -646,10 +675,8 @@ void PaymentCard::LoadCurrencies() {
 void PaymentCard::ComboBox2Change() {
     if (ComboBox2->currentText().isEmpty() || !connected()) return;
     if (CheckBox4->isChecked()) fiatToAmount(false);
-    // 2 decimals for EUR and USD, else 8.
-    const bool fiatCoin = coin().toUpper() == QLatin1String("EUR") || coin().toUpper() == QLatin1String("USD");
     amountDecimals_->setRegularExpression(
-        QRegularExpression(fiatCoin ? T("[0-9]*([.,][0-9]{0,2})?") : T("[0-9]*([.,][0-9]{0,8})?")));
+        QRegularExpression(QStringLiteral("[0-9]*([.,][0-9]{0,%1})?").arg(AmountDecimals(coin()))));
     LoadAddress();
     if (w_->PaymentIndex == External) {
         Edit15->clear();
@@ -838,6 +865,12 @@ void PaymentCard::Schedule() {
     if (dialog) {
         dialog->record = &w_->Scheduler;
         dialog->coin = [this] { return coin(); };
+        dialog->templateSchedule = [this]() -> std::optional<RSchedule> {
+            if (ComboBox3->currentText().isEmpty()) return std::nullopt;
+            const auto t = TemplateAtBoxIndex(w_->TemplateTable, ComboBox3->currentIndex());
+            if (!t) return std::nullopt;
+            return t->Scheduler;
+        };
         dialog->serverToday = []() -> std::optional<QDate> {
             const QDate d = QDate::fromString(Decipher(ProgramState::current().sc.snapshot()->ServerDate),
                                               QStringLiteral("dd.MM.yyyy"));
@@ -923,19 +956,76 @@ void PaymentCard::applyTemplate(const PaymentCardFill& fill) {
         (fill.fiatMode == QLatin1String("change") ? RadioButton9 : RadioButton8)->setChecked(true);
         fiatToAmount(false);
     } else {
+        if (!fill.fiatCurrency.isEmpty()) Label165->setText(fill.fiatCurrency.toUpper());
         setAmount(fill.amount);
     }
     NumberBox1Change();
-    if (fill.repeat && RadioButton2->isEnabled()) {
-        RadioButton2->setChecked(true);
-        scheduleEntry.setEnabled(true);
-        w_->Scheduler = fill.schedule;
-        const auto first = DateOfIndex(fill.schedule.InitilaDate);
-        scheduleSummary->setText(first ? QStringLiteral("First payment %1").arg(first->toString(QStringLiteral("dd.MM.yyyy")))
-                                       : QString());
-        Control_1();
-    }
     filling_ = false;
+    if (fill.repeat && RadioButton2->isEnabled()) {
+        // The schedule dialog opens prepared from the template's schedule.
+        w_->Scheduler = fill.schedule;
+        RadioButton2->setChecked(true);
+        RadioButton2Click();
+    }
+}
+
+PaymentCardFill CardFillOf(const PaymentTemplateFill& f) {
+    PaymentCardFill c;
+    c.paymentKind = f.paymentIndex;
+    c.partnerName = f.partnerName;
+    c.coin = f.coin;
+    c.amount = f.amount;
+    c.fiat = f.fiat;
+    c.fiatAmount = f.fiatQuantity;
+    c.fiatCurrency = f.fiatCurrency;
+    c.fiatMode = f.fiatMode;
+    for (int i = 0; i < 5; ++i) c.symbols[i] = f.texts[i];
+    c.templateName = f.templateName;
+    c.repeat = f.repeat;
+    c.schedule = f.schedule;
+    return c;
+}
+
+void PaymentCard::clearTemplateFill() {
+    filling_ = true;
+    if (ComboBox1->count() > 0) {
+        ComboBox1->setCurrentIndex(0);
+        ComboBox1Change();
+    }
+    if (ComboBox2->count() > 0) {
+        ComboBox2->setCurrentIndex(0);
+        ComboBox2Change();
+    }
+    setAmount(Decimal());
+    NumberBox1Change();
+    for (QLineEdit* e : texts) e->clear();
+    Edit6->clear();
+    RadioButton1->setChecked(true);
+    RadioButton1Click();
+    filling_ = false;
+}
+
+TemplateValues PaymentCard::templateValues() const {
+    TemplateValues v;
+    v.loginKey = ProgramState::current().Investor.snapshot()->login;
+    v.coin = coin();
+    v.amount = amount();
+    v.address = Edit15->text();
+    v.tag = Edit16->text();
+    for (int i = 0; i < 5; ++i) v.texts[i] = texts[i]->text();
+    v.partnerName = ComboBox1->currentText();
+    const int p = ComboBox1->currentIndex();
+    if (p >= 0 && p < w_->IndexTable.size()) v.partnerCode = w_->IndexTable[p].ReferalCode;
+    v.name = Edit6->text();
+    v.repeat = RadioButton2->isChecked();
+    v.schedule = w_->Scheduler;
+    v.external = w_->PaymentIndex == External;
+    v.paymentIndex = w_->PaymentIndex;
+    v.fiat = CheckBox4->isChecked();
+    v.fiatQuantity = fiatAmount();
+    v.fiatMode = RadioButton8->isChecked() ? QStringLiteral("calc") : RadioButton9->isChecked() ? QStringLiteral("change") : QString();
+    v.fiatCurrency = Label165->text();
+    return v;
 }
 
 std::optional<OrderValues> PaymentCard::takeValues(OrderMode mode) const {

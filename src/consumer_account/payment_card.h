@@ -8,6 +8,7 @@
 #include "consumer_account/consumer_account_records.h"
 #include "consumer_account/payment_card_rules.h"
 #include "consumer_account/payment_orders.h"
+#include "consumer_account/templates.h"
 #include "core/numeric.h"
 #include "platform/window_base.h"
 
@@ -46,6 +47,10 @@ struct PaymentCardFill {
     bool repeat = false;
     RSchedule schedule;           // used when `repeat`
 };
+
+// A stored template's fill as the card applies it. Address and tag stay
+// empty: an external payment's address is typed again after a fill.
+PaymentCardFill CardFillOf(const PaymentTemplateFill& f);
 
 class PaymentCard : public QObject {
     Q_OBJECT
@@ -119,6 +124,11 @@ public:
     // address and tag, fiat values, texts, template name and schedule. The
     // confirmation stays cleared.
     void applyTemplate(const PaymentCardFill& fill);
+    // The blank "Template" entry: the first partner and coin, amount 0,
+    // texts and template name empty, "Only once"; kind and fiat stay.
+    void clearTemplateFill();
+    // What "Save as template" stores of the card.
+    TemplateValues templateValues() const;
 
     // The values an order stores, taken when the investor answered "Yes";
     // nullopt when no partner (kind 0) or no coin is chosen.

@@ -101,6 +101,11 @@ Decimal FiatToCoin(const TTickers& tickers, const QString& fiat, const QString& 
     }
 }
 
+int AmountDecimals(const QString& coin) {
+    const QString c = coin.toUpper();
+    return c == QLatin1String("EUR") || c == QLatin1String("USD") ? 2 : 8;
+}
+
 Decimal CappedAmount(const Decimal& amount, const Decimal& balance, const Decimal& reserved) {
     Decimal cap = balance - reserved;
     if (cap < Decimal()) cap = Decimal();

@@ -49,6 +49,8 @@ QStringList ExternalCoins(const AddressFilter& filter);
 // through BTC-fiat and coin-BTC; rounded to 12 decimals; 0 on a missing price.
 Decimal FiatToCoin(const TTickers& tickers, const QString& fiat, const QString& coin, const Decimal& feePercent,
                    const Decimal& fiatAmount);
+// Decimals of an order card's amount: 2 for "EUR" and "USD", else 8.
+int AmountDecimals(const QString& coin);
 // A typed fiat amount is capped at Balance - Reserved (never below 0).
 Decimal CappedAmount(const Decimal& amount, const Decimal& balance, const Decimal& reserved);
 // The currency arrows: anything but "EUR" becomes "EUR", "EUR" becomes "USD".

@@ -351,6 +351,13 @@ TEST_F(ConsumerAccountWindow, EntriesStartAndStopTheTimersAsTheTableSays) {
     fakes().internet.setOnline(true);
 }
 
+TEST_F(ConsumerAccountWindow, ShownOfflineTheCardAreaHoldsTheHistoryCard) {
+    fakes().internet.setOnline(false);
+    w->show();
+    EXPECT_EQ(w->CardPanel1->currentWidget(), w->Card5);
+    fakes().internet.setOnline(true);
+}
+
 TEST_F(ConsumerAccountWindow, HoverLoadsAnotherCardOnceUntilTheNextShowing) {
     w->show();
     passesDone();

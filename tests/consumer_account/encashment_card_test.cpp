@@ -8,6 +8,7 @@
 #include "consumer_account/consumer_account_windows.h"
 #include "consumer_account/encashment_card.h"
 #include "consumer_account/for_signature_card.h"
+#include "consumer_account/payment_notice_windows.h"
 #include "consumer_account/schedule_dialog.h"
 #include "consumer_account/template_cards.h"
 
@@ -291,4 +292,31 @@ TEST_F(EncashmentCardTest, SignAllLeavesAnEncashmentWhosePartnerWithdrewThePermi
     const auto status = testing_support::rowsOf(fixture->open(), QStringLiteral("select c10 from %1").arg(orders));
     ASSERT_EQ(status.size(), 1);
     EXPECT_EQ(Decipher(status[0].value(0)), "unsigned");
+}
+
+TEST_F(EncashmentCardTest, ChecksNoticesAndTheFeeTipUseTheSharedPopUps) {
+    setPermission(true);
+    open();
+    ASSERT_GT(card->ComboBox7->count(), 0);
+    card->NumberBox2->setValue(0);
+    fakes().dialogs.clear();
+    QStringList shown;
+    fakes().dialogs.setModalHandler([&](QDialog* d) {
+        shown << d->objectName();
+        return 0;
+    });
+    card->ImageWarning->click();
+    card->ImageFiatNotice->click();
+    card->noticeText = "Wallet maintenance";
+    card->ImageNotice->click();
+    fakes().dialogs.setModalHandler(nullptr);
+    EXPECT_EQ(shown, (QStringList{"Form104", "Form156", "Form106"}));
+    EXPECT_EQ(w->formsInUse().get<TForm106>()->Label2->text(), "Wallet maintenance");
+    // The fee tip follows the mouse over the "Fee >=" value.
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QCoreApplication::sendEvent(card->LabelFee, &enter);
+    EXPECT_TRUE(w->formsInUse().get<TForm105>()->isVisible());
+    EXPECT_TRUE(w->formsInUse().get<TForm105>()->Label2->text().startsWith("Blockchain fee >= "));
+    QCoreApplication::sendEvent(card->LabelFee, &leave);
+    EXPECT_FALSE(w->formsInUse().get<TForm105>()->isVisible());
 }

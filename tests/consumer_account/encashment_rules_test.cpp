@@ -79,16 +79,14 @@ TEST(EncashChecks, RulesInOrderWithTheScheduleOverrideAndTheFee) {
     }
 }
 
-TEST(EncashFigures, FeeMinimumsTipAndOfflineLine) {
-    const EncashFigures f = FiguresOf("BTC", num("0.0005"), num("0.0002"));
+TEST(EncashFigures, FeeMinimumsAndTheSharedCoinHelpers) {
+    const EncashFigures f = FiguresOf(num("0.0005"), num("0.0002"));
     EXPECT_EQ(f.feeAtLeast, num("0.0007"));
     EXPECT_EQ(f.minAmount, num("0.002"));
     EXPECT_EQ(f.min, num("0.0027"));
-    EXPECT_EQ(f.feeTip[0], "Blockchain fee >= 0.0005 BTC");
-    EXPECT_EQ(f.feeTip[1], "Quillmont fee : 0.0002 BTC");
-    EXPECT_EQ(OfflineLineOf("Deposits and withdrawals are temporarily offline."),
+    EXPECT_EQ(NoticeOf("Deposits and withdrawals are temporarily offline.", "").offline,
               "Deposits and withdrawals are temporarily offline.");
-    EXPECT_EQ(OfflineLineOf("Wallet maintenance"), "");
+    EXPECT_EQ(NoticeOf("Wallet maintenance", "").offline, "");
     EXPECT_EQ(AmountDecimals("eur"), 2);
     EXPECT_EQ(AmountDecimals("BTC"), 8);
     EXPECT_EQ(NextFiatCurrency("EUR"), "USD");
@@ -102,15 +100,15 @@ TEST(EncashFiat, DirectOrThroughBtcAtTheAskLessTheFeeOnEachLeg) {
     t.Add({"BTC-EUR", "", "", "50000"});
     t.Add({"LTC-BTC", "", "", "0.002"});
     // Direct: 100 / 2000 x 0.99.
-    EXPECT_EQ(FiatAmountInCoin(t, "eur", "eth", num("1"), num("100")), num("0.0495"));
+    EXPECT_EQ(FiatToCoin(t, "eur", "eth", num("1"), num("100")), num("0.0495"));
     // Through BTC: 0.99 x (0.99 x 100 / 50000) / 0.002.
-    EXPECT_EQ(FiatAmountInCoin(t, "EUR", "LTC", num("1"), num("100")), num("0.98010"));
+    EXPECT_EQ(FiatToCoin(t, "EUR", "LTC", num("1"), num("100")), num("0.98010"));
     // A missing leg gives 0.
-    EXPECT_EQ(FiatAmountInCoin(t, "USD", "LTC", num("1"), num("100")), Decimal());
+    EXPECT_EQ(FiatToCoin(t, "USD", "LTC", num("1"), num("100")), Decimal());
     t.Add({"ADA-EUR", "", "", "0"});
-    EXPECT_EQ(FiatAmountInCoin(t, "EUR", "ADA", num("1"), num("100")), Decimal());
+    EXPECT_EQ(FiatToCoin(t, "EUR", "ADA", num("1"), num("100")), Decimal());
     // Rounded to 12 decimals.
-    EXPECT_EQ(FiatAmountInCoin(t, "EUR", "ETH", Decimal(), num("1") / Decimal(3)).toString(), "0.000166666667");
+    EXPECT_EQ(FiatToCoin(t, "EUR", "ETH", Decimal(), num("1") / Decimal(3)).toString(), "0.000166666667");
 }
 
 TEST(EncashCoins, OwnAddressesWithoutFiatEmptyOrBlockedCoins) {

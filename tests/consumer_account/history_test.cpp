@@ -298,6 +298,13 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     addMarch();
     HistoryCard* card = makeCard();
     EXPECT_EQ(card->DatePicker1->date(), QDate(2026, 3, 20));
+    // The picker reads as the period: the month by its name, a day in full.
+    EXPECT_EQ(card->DatePicker1->text(), card->DatePicker1->locale().toString(QDate(2026, 3, 20), "MMMM yyyy"));
+    card->ComboBox4->setCurrentText(kPeriodDay);
+    emit card->ComboBox4->activated(0);
+    EXPECT_EQ(card->DatePicker1->text(), "20/ 3/ 2026");
+    card->ComboBox4->setCurrentText(kPeriodMonth);
+    emit card->ComboBox4->activated(1);
     ASSERT_TRUE(card->Print_History());
     ASSERT_EQ(card->listedCount(), 3);
     EXPECT_EQ(card->HistoryIDX, QString::number(shop));

@@ -269,6 +269,8 @@ protected:
 TEST_F(PaymentCardWindow, APartnerPaymentShowsTheFiguresAndIsStoredAfterYes) {
     w->show();
     w->choose(Entry::NewPayment);
+    // Opening loads the "Template" box on worker 46, which resets the card.
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
     PaymentCard* card = w->payment;
     ASSERT_EQ(card->ComboBox1->count(), 1);
     EXPECT_EQ(card->ComboBox1->currentText(), "Paula Partner");
@@ -332,6 +334,8 @@ TEST_F(PaymentCardWindow, APartnerPaymentShowsTheFiguresAndIsStoredAfterYes) {
 TEST_F(PaymentCardWindow, AddForSignatureStoresUnsignedAndARefusedInsertIsAnError) {
     w->show();
     w->choose(Entry::NewPayment);
+    // Opening loads the "Template" box on worker 46, which resets the card.
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
     PaymentCard* card = w->payment;
     ASSERT_GT(card->ComboBox2->count(), 0);
     card->NumberBox1->setText("0.01");
@@ -366,6 +370,8 @@ TEST_F(PaymentCardWindow, AddForSignatureStoresUnsignedAndARefusedInsertIsAnErro
 TEST_F(PaymentCardWindow, KindsTextsAndTemplateFill) {
     w->show();
     w->choose(Entry::NewPayment);
+    // Opening loads the "Template" box on worker 46, which resets the card.
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
     PaymentCard* card = w->payment;
     // Swap balance refused: back to the partner, then the message.
     state.Investor.update([](RInvestor& r) { r.SwapBalanceActivated = Encipher("false"); });
@@ -419,6 +425,8 @@ TEST_F(PaymentCardWindow, KindsTextsAndTemplateFill) {
 TEST_F(PaymentCardWindow, ScheduleOpensTheDialogAndTheCardShowsIt) {
     w->show();
     w->choose(Entry::NewPayment);
+    // Opening loads the "Template" box on worker 46, which resets the card.
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
     PaymentCard* card = w->payment;
     // Without a server date: the dialog says so and the card stays "Only once".
     state.sc.update([](RShortCuts& sc) { sc.ServerDate.clear(); });
@@ -454,4 +462,121 @@ TEST_F(PaymentCardWindow, ScheduleOpensTheDialogAndTheCardShowsIt) {
     card->onlyOnceCaption->click();
     EXPECT_EQ(w->Scheduler, OneOffSchedule());
     EXPECT_FALSE(card->scheduleEntry.caption->isEnabled());
+}
+
+TEST_F(PaymentCardWindow, SaveAsTemplateReloadsTheBoxAndTheBoxFillsTheCardBack) {
+    fixture->open().exec(QStringLiteral("delete from %1").arg(TemplateTableOf(TemplateKind::Payment)));
+    w->show();
+    w->choose(Entry::NewPayment);
+    // Opening loads the "Template" box on worker 46, which resets the card.
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    PaymentCard* card = w->payment;
+    const int coinBtc = card->ComboBox2->findText("BTC");
+    ASSERT_GE(coinBtc, 0);
+    card->ComboBox2->setCurrentIndex(coinBtc);
+    card->ComboBox2Change();
+    card->NumberBox1->setText("0.003");
+    card->NumberBox1Change();
+    card->texts[0]->setText("118");
+    card->texts[3]->setText("Rent");
+
+    // No name: the command stays off, and the save itself refuses.
+    EXPECT_FALSE(card->saveTemplate.caption->isEnabled());
+    fakes().dialogs.clear();
+    EXPECT_EQ(w->Save_Template(card->templateValues()), TemplateSave::EmptyName);
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{kTemplateNameEmpty});
+
+    // Saved from the card's command: the name is emptied, the box reloads
+    // with the blank entry first and the card is reset.
+    const int loads = w->templateBoxLoads();
+    card->Edit6->setText("Rent to Paula");
+    ASSERT_TRUE(card->saveTemplate.caption->isEnabled());
+    fakes().dialogs.clear();
+    card->saveTemplate.caption->click();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{kTemplateSaved});
+    EXPECT_TRUE(card->Edit6->text().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return w->templateBoxLoads() > loads; }, 10000));
+    ASSERT_EQ(card->ComboBox3->count(), 2);
+    EXPECT_EQ(card->ComboBox3->itemText(0), "");
+    EXPECT_EQ(card->ComboBox3->itemText(1), "Rent to Paula");
+    EXPECT_EQ(card->ComboBox3->currentIndex(), 0);
+    EXPECT_EQ(card->amount(), Decimal());
+    EXPECT_TRUE(card->texts[0]->text().isEmpty());
+
+    // Choosing it fills the card back.
+    card->ComboBox3->setCurrentIndex(1);
+    emit card->ComboBox3->activated(1);
+    EXPECT_EQ(w->PaymentIndex, Partner);
+    EXPECT_EQ(card->ComboBox1->currentText(), "Paula Partner");
+    EXPECT_EQ(card->coin(), "BTC");
+    EXPECT_EQ(card->amount(), Dp("0.003"));
+    EXPECT_EQ(card->texts[0]->text(), "118");
+    EXPECT_EQ(card->texts[3]->text(), "Rent");
+    EXPECT_EQ(card->Edit6->text(), "Rent to Paula");
+    EXPECT_TRUE(card->RadioButton1->isChecked());
+    EXPECT_FALSE(card->CheckBox2->isChecked());
+
+    // The blank entry resets the card.
+    card->ComboBox3->setCurrentIndex(0);
+    emit card->ComboBox3->activated(0);
+    EXPECT_EQ(card->amount(), Decimal());
+    EXPECT_TRUE(card->Edit6->text().isEmpty());
+    EXPECT_TRUE(card->texts[3]->text().isEmpty());
+}
+
+TEST_F(PaymentCardWindow, ExternalAndRepeatingTemplatesFillWithoutTheAddressAndWithTheirSchedule) {
+    fixture->open().exec(QStringLiteral("delete from %1").arg(TemplateTableOf(TemplateKind::Payment)));
+    w->show();
+    w->choose(Entry::NewPayment);
+    // Opening loads the "Template" box on worker 46, which resets the card.
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    PaymentCard* card = w->payment;
+    TemplateValues v = card->templateValues();
+    v.coin = "BTC";
+    v.amount = Dp("0.002");
+    v.address = "bc1qtyped";
+    v.external = true;
+    v.paymentIndex = External;
+    v.name = "Outside";
+    TemplateValues r = v;
+    r.external = false;
+    r.paymentIndex = Partner;
+    r.address.clear();
+    r.name = "Weekly";
+    r.repeat = true;
+    r.schedule = {"20301007", "weekly", "iteration", "5", "false", "", ""};
+    const auto sc = state.sc.snapshot();
+    for (const TemplateValues& t : {v, r})
+        ASSERT_EQ(SaveTemplate(database.CON_4, TemplateTableOf(TemplateKind::Payment), TemplateKind::Payment, t, sc->TR, sc->FL),
+                  TemplateSave::Saved);
+    const int loads = w->templateBoxLoads();
+    w->LoadTemplates();
+    ASSERT_TRUE(waitUntil([&] { return w->templateBoxLoads() > loads; }, 10000));
+    ASSERT_EQ(card->ComboBox3->count(), 3);
+
+    // External: the kind and coin come back, the address is typed again.
+    card->ComboBox3->setCurrentIndex(1);
+    emit card->ComboBox3->activated(1);
+    EXPECT_EQ(w->PaymentIndex, External);
+    EXPECT_EQ(card->coin(), "BTC");
+    EXPECT_EQ(card->amount(), Dp("0.002"));
+    EXPECT_TRUE(card->Edit15->text().isEmpty());
+    EXPECT_EQ(card->Edit6->text(), "Outside");
+
+    // Repeating: the schedule dialog opens prepared from the template.
+    state.sc.update([](RShortCuts& sc) { sc.ServerDate = Encipher("30.12.2026"); });
+    int shown = 0;
+    fakes().dialogs.setModalHandler([&](QDialog* d) {
+        if (d->objectName() == "Form95") ++shown;
+        return 0;
+    });
+    card->ComboBox3->setCurrentIndex(2);
+    emit card->ComboBox3->activated(2);
+    fakes().dialogs.setModalHandler(nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(w->PaymentIndex, Partner);
+    EXPECT_TRUE(card->RadioButton2->isChecked());
+    EXPECT_EQ(w->Scheduler.Periodicity, "weekly");
+    EXPECT_EQ(w->Scheduler.InitilaDate, "20301007");
+    EXPECT_EQ(w->Scheduler.Valid_value2, "5");
 }

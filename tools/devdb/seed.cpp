@@ -877,9 +877,27 @@ void seedPartnerRequests(QSqlDatabase& database, const QDateTime& now) {
     swap(now.addSecs(-7200), "for_confirm", true);
 }
 
-// The consumer account's encashment side: the first partner lets the demo
-// investor encash from his consumer account (the link is added when
-// missing), and the demo investor's templates: two payment templates (an
+// The first partner lets the demo investor encash from his consumer account:
+// his link to the demo (added when missing) carries the "true" marker in c4.
+void seedPartnerEncashPermission(QSqlDatabase& database) {
+    const Profile demo = DemoProfile();
+    const Profile paula = PartnerProfile(1);
+    if (!investorExists(database, paula.login)) return;
+    const QString links = db::Schema::physicalName(QStringLiteral("Partners"));
+    const QString yes = E(QStringLiteral("true"));
+    if (!insertMissing(database, links,
+                       {{QStringLiteral("c3"), E(paula.login)},
+                        {QStringLiteral("c2"), demo.referralCode},
+                        {QStringLiteral("c1"), E(demo.name + QLatin1Char(' ') + demo.surname)},
+                        {QStringLiteral("c4"), yes},
+                        {QStringLiteral("c5"), paula.referralCode},
+                        {QStringLiteral("c6"), QString()}},
+                       2))
+        run(database, QStringLiteral("update %1 set c4=? where c3=? and c2=?").arg(links),
+            {yes, E(paula.login), demo.referralCode});
+}
+
+// The demo investor's consumer-account templates: two payment templates (an
 // external one-off LTC payment; a monthly payment to the partner in the fiat
 // format) and one encashment template from the partner. The templates are
 // seeded while the demo investor has none of that kind.
@@ -887,24 +905,7 @@ void seedConsumerAccountTemplates(QSqlDatabase& database) {
     const Profile demo = DemoProfile();
     const Profile paula = PartnerProfile(1);
     if (!investorExists(database, paula.login)) return;
-    const QString links = db::Schema::physicalName(QStringLiteral("Partners"));
     const QString yes = E(QStringLiteral("true")), no = E(QStringLiteral("false"));
-    QSqlQuery allowed(database);
-    allowed.prepare(QStringLiteral("select count(*) from %1 where c3=? and c2=? and c4=?").arg(links));
-    for (const QVariant& v : QVariantList{E(paula.login), demo.referralCode, yes}) allowed.addBindValue(v);
-    if (!allowed.exec() || !allowed.next()) throw SeedError("cannot read the partner links");
-    if (allowed.value(0).toLongLong() == 0) {
-        if (!insertMissing(database, links,
-                           {{QStringLiteral("c3"), E(paula.login)},
-                            {QStringLiteral("c2"), demo.referralCode},
-                            {QStringLiteral("c1"), E(demo.name + QLatin1Char(' ') + demo.surname)},
-                            {QStringLiteral("c4"), yes},
-                            {QStringLiteral("c5"), paula.referralCode},
-                            {QStringLiteral("c6"), QString()}},
-                           2))
-            run(database, QStringLiteral("update %1 set c4=? where c3=? and c2=?").arg(links),
-                {yes, E(paula.login), demo.referralCode});
-    }
 
     const QString demoKey = E(demo.login);
     const QString paulaShown = paula.name + QLatin1Char(' ') + paula.surname + QStringLiteral("  ");
@@ -1005,17 +1006,14 @@ void seedPartnerProductAccounts(QSqlDatabase& database) {
     }
 }
 
-// The consumer account's orders: the first partner lets the demo investor
-// encash too (his link to the demo with c4 the "true" marker), and the demo
-// has one unsigned payment to that partner and one unsigned encashment from
+// The consumer account's orders (the encashment permission is
+// seedPartnerEncashPermission's): the demo has one unsigned payment to that partner and one unsigned encashment from
 // him waiting in "For signature". Each row is added while the payer has no
 // row of its message and kind.
 void seedUnsignedConsumerAccountOrders(QSqlDatabase& database, const QDateTime& now) {
     const Profile demo = DemoProfile();
     const Profile paula = PartnerProfile(1);
     if (!investorExists(database, paula.login)) return;
-    run(database, QStringLiteral("update %1 set c4=? where c3=? and c2=?").arg(db::Schema::physicalName(QStringLiteral("Partners"))),
-        {E(QStringLiteral("true")), E(paula.login), demo.referralCode});
     const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
     const QString date = now.toString(QStringLiteral("dd.MM.yyyy")), time = now.toString(QStringLiteral("hh:mm:ss"));
     struct Order {
@@ -1768,6 +1766,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedPartnerRequests(main.database, now);
             seedPartnerProductAccounts(main.database);
             seedConsumerAccountOrders(main.database, now);
+            seedPartnerEncashPermission(main.database);
             seedUnsignedConsumerAccountOrders(main.database, now);
             seedConsumerAccountTemplates(main.database);
             seedPendingWithdrawal(main.database);
