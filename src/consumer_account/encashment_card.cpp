@@ -754,7 +754,7 @@ OrderHooks ecHooks(EncashmentCard* card, OrderMode mode) {
 } // namespace
 
 bool EncashmentCard::Make_EncasheSignature() {
-    if (window_->databaseInUse().CheckConnection() != 1) return false;
+    if (window_->databaseInUse().CheckConnection() != 1 || !ProgramState::current().CanStart()) return false;
     return workers::Worker::Launch(new TMake_EncasheSignatureThread(
         ecHooks(this, OrderMode::SignNow), workers::WorkerEnv{&ProgramState::current(), &window_->databaseInUse()}));
 }
@@ -765,6 +765,7 @@ bool EncashmentCard::Encash_Add_To_Signature() {
         platform::ShowError(kFeeUnpaid);
         return false;
     }
+    if (!ProgramState::current().CanStart()) return false;
     return workers::Worker::Launch(new TEncash_Add_To_SignatureThread(
         ecHooks(this, OrderMode::ForSignature),
         workers::WorkerEnv{&ProgramState::current(), &window_->databaseInUse()}));
