@@ -13,7 +13,18 @@ QString XorKeyFrom(const platform::Config& config) {
     return key;
 }
 
-QString XorKey() { return XorKeyFrom(platform::Config::current()); }
+QString XorKey() {
+    // Rebuilt only when the configuration was replaced: every enciphered
+    // column of every row asks for it.
+    thread_local quint64 built = ~quint64(0);
+    thread_local QString key;
+    const quint64 generation = platform::Config::generation();
+    if (generation != built) {
+        key = XorKeyFrom(platform::Config::current());
+        built = generation;
+    }
+    return key;
+}
 
 QByteArray XorEncode(const QByteArray& source, const QByteArray& key) {
     static constexpr char hex[] = "0123456789abcdef";

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <atomic>
 #include <mutex>
 
 namespace platform {
@@ -101,6 +102,7 @@ QString Config::path(const QString& key, const QString& fallback) const {
 namespace {
 std::mutex currentMutex;
 Config currentConfig;
+std::atomic<quint64> currentGeneration{0};
 }
 
 const Config& Config::current() {
@@ -111,6 +113,9 @@ const Config& Config::current() {
 void Config::setCurrent(const Config& config) {
     std::lock_guard lock(currentMutex);
     currentConfig = config;
+    ++currentGeneration;
 }
+
+quint64 Config::generation() { return currentGeneration.load(); }
 
 } // namespace platform

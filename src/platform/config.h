@@ -46,6 +46,9 @@ public:
     // The process-wide configuration, set once by main (or by a test).
     static const Config& current();
     static void setCurrent(const Config& config);
+    // Counts the replacements of the process-wide configuration, so values
+    // derived from it can be kept until it changes.
+    static quint64 generation();
 
 private:
     QString file_;
