@@ -5,7 +5,7 @@
 #include "analytics/alert_window.h"
 #include "analytics/balance_details_window.h"
 #include "analytics/monthly_report_window.h"
-#include "analytics/special_attention_window.h"
+#include "analytics/watched_positions_window.h"
 #include "analytics/at_withdrawal_request_page.h"
 #include "analytics/referral_program_window.h"
 #include "analytics/trading_chart_options_frame.h"

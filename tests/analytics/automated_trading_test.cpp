@@ -5,7 +5,7 @@
 #include "analytics/automated_trading_window.h"
 #include "analytics/balance_details_window.h"
 #include "analytics/monthly_report_window.h"
-#include "analytics/special_attention_window.h"
+#include "analytics/watched_positions_window.h"
 
 #include "core/cipher.h"
 #include "core/database.h"

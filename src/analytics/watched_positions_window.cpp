@@ -1,4 +1,4 @@
-#include "analytics/special_attention_window.h"
+#include "analytics/watched_positions_window.h"
 #include "core/plot_refresh.h"
 
 #include "analytics/automated_trading.h"
