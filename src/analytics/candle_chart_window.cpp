@@ -95,11 +95,6 @@ private:
     QPointer<TForm144> window_;
 };
 
-void selectText(QComboBox* box, const QString& text) {
-    const int i = box->findText(text);
-    if (i >= 0) box->setCurrentIndex(i);
-}
-
 } // namespace candle_chart_worker
 
 namespace ccw = candle_chart_worker;
@@ -110,12 +105,7 @@ TForm144::TForm144(ProgramState& state, db::Database& database, QWidget* parent)
     : FloatingWindow(QStringLiteral("Form144"), layout::Kind::Chart, parent), state_(state), database_(database) {
     setWindowTitle(QStringLiteral("Chart"));
     setClientSize(275, 175);
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(4, 4, 4, 4);
-    PageControl1 = new QTabWidget(body());
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setTabPosition(QTabWidget::West);
-    column->addWidget(PageControl1);
+    PageControl1 = addPageControl();
 
     TabSheet1 = new QWidget;
     auto* cl = new QVBoxLayout(TabSheet1);
@@ -219,7 +209,7 @@ void TForm144::showEvent(QShowEvent* e) {
     if (e->spontaneous()) return;
     ClosePriznak = false;
     Print_Markets();
-    ccw::selectText(ComboBox3, QStringLiteral("Medium"));
+    selectText(ComboBox3, QStringLiteral("Medium"));
     ComboBox3Change();
     CheckBox1->setChecked(true);
     CheckBox2->setChecked(true);
@@ -365,13 +355,13 @@ QStringList TForm144::LayoutValues() const {
 
 void TForm144::Restore(const QStringList& v) {
     auto at = [&](int i) { return i < v.size() ? v[i] : QString(); };
-    ccw::selectText(ComboBox4, at(0));
+    selectText(ComboBox4, at(0));
     Print_Markets();
-    ccw::selectText(ComboBox1, at(1));
-    ccw::selectText(ComboBox2, at(2));
-    ccw::selectText(ComboBox5, at(3));
+    selectText(ComboBox1, at(1));
+    selectText(ComboBox2, at(2));
+    selectText(ComboBox5, at(3));
     ComboBox5Change();
-    ccw::selectText(ComboBox3, at(4));
+    selectText(ComboBox3, at(4));
     ComboBox3Change();
     QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3};
     for (int i = 0; i < 3; ++i)

@@ -3,6 +3,9 @@
 #include "platform/thread_sanitizer.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QCoreApplication>
 
 #include <atomic>
@@ -75,3 +78,18 @@ void FloatingWindow::SetPeriods(int fiveSecondsMs, int minuteMs, int hourMs) {
 int FloatingWindow::FiveSeconds() { return g_five.load(); }
 int FloatingWindow::Minute() { return g_minute.load(); }
 int FloatingWindow::Hour() { return g_hour.load(); }
+
+QTabWidget* FloatingWindow::addPageControl() {
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(4, 4, 4, 4);
+    auto* pages = new QTabWidget(body());
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    pages->setTabPosition(QTabWidget::West);
+    column->addWidget(pages);
+    return pages;
+}
+
+void FloatingWindow::selectText(QComboBox* box, const QString& text) {
+    const int i = box->findText(text);
+    if (i >= 0) box->setCurrentIndex(i);
+}

@@ -16,6 +16,9 @@
 
 #include <QPointer>
 
+class QComboBox;
+class QTabWidget;
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -67,6 +70,10 @@ public:
     static int Hour();
 
 protected:
+    // The window's tab control with its tabs on the left, filling the body.
+    QTabWidget* addPageControl();
+    // Selects `text` in `box` when the box holds it.
+    static void selectText(QComboBox* box, const QString& text);
     // Starts `worker` (a LoopingWorker of this window) and keeps it until the window ends.
     void startWorker(workers::LoopingWorker* worker);
     void closeEvent(QCloseEvent* e) override;

@@ -152,11 +152,6 @@ private:
     std::atomic<bool> released_{false};
 };
 
-void selectText(QComboBox* box, const QString& text) {
-    const int i = box->findText(text);
-    if (i >= 0) box->setCurrentIndex(i);
-}
-
 } // namespace meta_data_worker
 
 namespace mdw = meta_data_worker;
@@ -165,12 +160,7 @@ TForm148::TForm148(ProgramState& state, db::Database& database, QWidget* parent)
     : FloatingWindow(QStringLiteral("Form148"), layout::Kind::MetaData, parent), state_(state), database_(database) {
     setWindowTitle(QStringLiteral("Meta data"));
     setClientSize(412, 262);
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(4, 4, 4, 4);
-    PageControl1 = new QTabWidget(body());
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setTabPosition(QTabWidget::West);
-    column->addWidget(PageControl1);
+    PageControl1 = addPageControl();
 
     TabSheet1 = new QWidget;
     auto* cl = new QVBoxLayout(TabSheet1);
@@ -252,7 +242,7 @@ void TForm148::showEvent(QShowEvent* e) {
     if (e->spontaneous()) return;
     ClosePriznak = false;
     Print_Currencies();
-    mdw::selectText(ComboBox3, QStringLiteral("Medium"));
+    selectText(ComboBox3, QStringLiteral("Medium"));
     ComboBox3Change();
     CurveEnabled = true;
     PointEnabled = true;
@@ -332,9 +322,9 @@ QStringList TForm148::LayoutValues() const {
 void TForm148::Restore(const QStringList& values) {
     const QString coin = values.value(0), size = values.value(1);
     // A coin the list does not offer keeps the list's choice.
-    if (!coin.isEmpty()) mdw::selectText(ComboBox1, coin);
+    if (!coin.isEmpty()) selectText(ComboBox1, coin);
     if (ComboBox3->findText(size) >= 0) {
-        mdw::selectText(ComboBox3, size);
+        selectText(ComboBox3, size);
         ComboBox3Change();
     }
     bool ok = false;

@@ -109,12 +109,7 @@ TForm147::TForm147(ProgramState& state, db::Database& database, QWidget* parent)
     : FloatingWindow(QStringLiteral("Form147"), layout::Kind::RateTable, parent), state_(state), database_(database) {
     setWindowTitle(QStringLiteral("ASK-BID table"));
     setClientSize(412, 175);
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(4, 4, 4, 4);
-    PageControl1 = new QTabWidget(body());
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setTabPosition(QTabWidget::West);
-    column->addWidget(PageControl1);
+    PageControl1 = addPageControl();
 
     auto* table = new QWidget;
     auto* tl = new QVBoxLayout(table);

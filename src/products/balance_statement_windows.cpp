@@ -68,6 +68,25 @@ Decimal numberOf(const QString& text) {
     return d ? *d : Decimal();
 }
 
+// Stores a balance confirmation of the request the statement window was
+// opened for, refreshes the request window and tells the investor; the
+// statement window closes unless the database failed.
+template <class Store>
+sbreq::Status storeConfirmation(TForm109* requests, QWidget* statement, Store&& store) {
+    sbreq::Status s = sbreq::Status::Changed;
+    try {
+        s = store();
+    } catch (const db::DbError&) {
+        platform::ShowError(QStringLiteral("Database error. The balance was not confirmed"));
+        return sbreq::Status::NoConnection;
+    }
+    requests->Timer1Timer();
+    platform::ShowInfo(s == sbreq::Status::Stored ? QStringLiteral("Account balance confirmed")
+                                                  : QStringLiteral("The request has changed meanwhile. Nothing was confirmed"));
+    statement->close();
+    return s;
+}
+
 } // namespace
 
 // ---- TForm115 ----------------------------------------------------------------------------
@@ -179,23 +198,10 @@ sbreq::Status TForm115::Confirm() {
     if (!Form109) return sbreq::Status::Changed;
     ProgramState& state = Form109->programState();
     const QString login = state.Investor.snapshot()->login;
-    sbreq::Status s = sbreq::Status::Changed;
-    try {
-        s = sbreq::ConfirmOwnBalance(Form109->database().CON_4, state.DB.SBRequests, Form109->id_glob,
-                                     sbreq::RoleOf(Form109->request, login), login);
-    } catch (const db::DbError&) {
-        platform::ShowError(QStringLiteral("Database error. The balance was not confirmed"));
-        return sbreq::Status::NoConnection;
-    }
-    Form109->Timer1Timer();
-    if (s != sbreq::Status::Stored) {
-        platform::ShowInfo(QStringLiteral("The request has changed meanwhile. Nothing was confirmed"));
-        close();
-        return s;
-    }
-    platform::ShowInfo(QStringLiteral("Account balance confirmed"));
-    close();
-    return s;
+    return storeConfirmation(Form109, this, [&] {
+        return sbreq::ConfirmOwnBalance(Form109->database().CON_4, state.DB.SBRequests, Form109->id_glob,
+                                        sbreq::RoleOf(Form109->request, login), login);
+    });
 }
 
 void TForm115::showEvent(QShowEvent* e) {
@@ -237,22 +243,10 @@ sbreq::Status TForm116::Confirm() {
         platform::ShowInfo(refusal);
         return sbreq::Status::Changed;
     }
-    sbreq::Status s = sbreq::Status::Changed;
-    try {
-        s = sbreq::ConfirmPartnerBalance(Form109->database().CON_4, state.DB.SBRequests, Form109->id_glob, role, login);
-    } catch (const db::DbError&) {
-        platform::ShowError(QStringLiteral("Database error. The balance was not confirmed"));
-        return sbreq::Status::NoConnection;
-    }
-    Form109->Timer1Timer();
-    if (s != sbreq::Status::Stored) {
-        platform::ShowInfo(QStringLiteral("The request has changed meanwhile. Nothing was confirmed"));
-        close();
-        return s;
-    }
-    platform::ShowInfo(QStringLiteral("Account balance confirmed"));
-    close();
-    return s;
+    return storeConfirmation(Form109, this, [&] {
+        return sbreq::ConfirmPartnerBalance(Form109->database().CON_4, state.DB.SBRequests, Form109->id_glob, role,
+                                            login);
+    });
 }
 
 void TForm116::showEvent(QShowEvent* e) {
