@@ -19,6 +19,7 @@
 #include "shell/product_hub_window.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -366,6 +367,12 @@ void EncashmentCard::build() {
         platform::logActivity(ecText("Consumer account - New encashment - Add for signature command"));
         Encash_Add_To_Signature();
     });
+    // "Only once"/"Schedule" and "Calc"/"Change" are two choices of their own.
+    for (const auto& pair : {std::pair{RadioButton3, RadioButton4}, std::pair{RadioButton10, RadioButton11}}) {
+        auto* group = new QButtonGroup(content);
+        group->addButton(pair.first);
+        group->addButton(pair.second);
+    }
     RadioButton3->setChecked(true);
     RadioButton10->setChecked(true);
     CheckBox5Click();

@@ -108,10 +108,13 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
     signAll.setVisible(false);
     deleteSelected.setVisible(false);
     const auto connected = [this] { return this->database().CheckConnection() == 1; };
-    list_card::onCommand(signAll.caption, this, connected, {}, [this] {
-        if (requestSignAll) requestSignAll();
-    });
-    list_card::onCommand(deleteSelected.caption, this, connected, {}, [this] { Delete_Selected(); });
+    list_card::onCommand(signAll.caption, this, connected, fsText("Consumer account - For signature - Sign all command"),
+                         [this] {
+                             if (requestSignAll) requestSignAll();
+                         });
+    list_card::onCommand(deleteSelected.caption, this, connected,
+                         fsText("Consumer account - For signature - Delete selected command"),
+                         [this] { Delete_Selected(); });
 }
 
 db::Database& ForSignatureCard::database() const { return database_ ? *database_ : db::Database::instance(); }

@@ -62,7 +62,9 @@ void TMonthlyFeeThread::Execute() {
     const QString bank = Decipher(investor->BankCurrency);
     const QString cur = Decipher(options->FeeCurrency).trimmed().toUpper();
     onCard([&](MonthlyFeeCard& c) { c.clear(feeText + QLatin1Char(' ') + bank, Decipher(options->FeeCurrency)); });
-    const Decimal fee = Decimal::parse(feeText.trimmed()).value_or(Decimal());
+    // Read as every number of the settings is: "." or the user's decimal
+    // separator; a fee that is no number fails the check.
+    const Decimal fee = MyStrToFloat(feeText);
 
     ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
     TQuillmontApi api;

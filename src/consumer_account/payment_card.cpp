@@ -431,8 +431,14 @@ void PaymentCard::build(QWidget* card) {
         CheckBox2->setChecked(!CheckBox2->isChecked());
         CheckBox2Click();
     });
-    connect(signNow.caption, &platform::ClickLabel::clicked, this, [this] { w_->Sign1(); });
-    connect(addForSignature.caption, &platform::ClickLabel::clicked, this, [this] { w_->Add_To_Signature(); });
+    connect(signNow.caption, &platform::ClickLabel::clicked, this, [this] {
+        platform::logActivity(QStringLiteral("Consumer account - New payment - Sign now command"));
+        if (connected()) w_->Sign1();
+    });
+    connect(addForSignature.caption, &platform::ClickLabel::clicked, this, [this] {
+        platform::logActivity(QStringLiteral("Consumer account - New payment - Add for signature command"));
+        if (connected()) w_->Add_To_Signature();
+    });
     connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox1Change(); });
     connect(ComboBox2, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox2Change(); });
     for (const auto& pair : {std::pair{RadioButton1, RadioButton2}, std::pair{RadioButton8, RadioButton9}}) {
@@ -926,40 +932,43 @@ void PaymentCard::Control_1() {
 
 void PaymentCard::applyTemplate(const PaymentCardFill& fill) {
     filling_ = true;
+    // The fiat format first: on with the template's mode, amount and
+    // currency, or reset (bank currency) and switched off again.
+    CheckBox4->setChecked(true);
+    CheckBox4Click();
+    if (fill.fiat) {
+        (fill.fiatMode == QLatin1String("change") ? RadioButton9 : RadioButton8)->setChecked(true);
+        NumberBox3->setText(MyFloatToStr(fill.fiatAmount));
+        Label165->setText(fill.fiatCurrency);
+    } else {
+        RadioButton8->setChecked(true);
+        NumberBox3->setText(QStringLiteral("0"));
+        Label165->setText(fill.fiatCurrency);
+        CheckBox4->setChecked(false);
+        CheckBox4Click();
+    }
     w_->PaymentIndex = std::clamp(fill.paymentKind, 0, kPaymentKinds - 1);
-    if (w_->PaymentIndex == Partner) {
-        int found = -1;
-        for (int i = 0; i < w_->IndexTable.size() && found < 0; ++i)
-            if ((!fill.partnerReferralCode.isEmpty() && w_->IndexTable[i].ReferalCode == fill.partnerReferralCode) ||
-                (fill.partnerReferralCode.isEmpty() && w_->IndexTable[i].name == fill.partnerName))
-                found = i;
-        if (found >= 0) ComboBox1->setCurrentIndex(found);
-    }
+    // Every partner listed under the template's partner name is selected in
+    // turn: the last of equal names stays selected.
+    if (!fill.partnerName.isEmpty())
+        for (int i = 0; i < ComboBox1->count(); ++i)
+            if (ComboBox1->itemText(i) == fill.partnerName) {
+                ComboBox1->setEnabled(true);
+                ComboBox1->setCurrentIndex(i);
+            }
     PaymentChange();  // reloads the coins of the destination
-    const int coinIndex = ComboBox2->findText(fill.coin, Qt::MatchFixedString);
-    if (coinIndex >= 0 && coinIndex != ComboBox2->currentIndex()) {
-        ComboBox2->setCurrentIndex(coinIndex);
-        ComboBox2Change();
-    }
-    if (w_->PaymentIndex == External) {
-        Edit15->setText(fill.address);
-        Edit16->setText(fill.tag);
-    }
+    for (int i = 0; i < ComboBox2->count(); ++i)
+        if (ComboBox2->itemText(i) == fill.coin) {
+            ComboBox2->setCurrentIndex(i);
+            ComboBox2Change();
+        }
+    // The stored amount, also for a fiat template: the coin change above
+    // converted the fiat amount at today's price, the template keeps its own.
+    setAmount(fill.amount);
+    NumberBox1Change();
     const bool textsShown = w_->PaymentIndex == Partner;
     for (int i = 0; i < 5; ++i) texts[i]->setText(textsShown ? fill.symbols[i].left(kTextLimit) : QString());
     Edit6->setText(fill.templateName.left(kTextLimit));
-    CheckBox4->setChecked(fill.fiat);
-    CheckBox4Click();
-    if (fill.fiat) {
-        Label165->setText(fill.fiatCurrency.toUpper() == QLatin1String("USD") ? QStringLiteral("USD") : QStringLiteral("EUR"));
-        NumberBox3->setText(MyFloatToStr(fill.fiatAmount));
-        (fill.fiatMode == QLatin1String("change") ? RadioButton9 : RadioButton8)->setChecked(true);
-        fiatToAmount(false);
-    } else {
-        if (!fill.fiatCurrency.isEmpty()) Label165->setText(fill.fiatCurrency.toUpper());
-        setAmount(fill.amount);
-    }
-    NumberBox1Change();
     filling_ = false;
     if (fill.repeat && RadioButton2->isEnabled()) {
         // The schedule dialog opens prepared from the template's schedule.

@@ -33,14 +33,12 @@ namespace consumer_account {
 // it from their rows). Every text is plain.
 struct PaymentCardFill {
     int paymentKind = 0;          // PaymentIndex 0..5
-    QString partnerReferralCode;  // kind 0: the partner chosen by his code ...
-    QString partnerName;          // ... or, without a code, by his listed name
+    QString partnerName;          // the partner listed under this name (empty: the box is left alone)
     QString coin;
-    Decimal amount;
-    QString address, tag;         // kind 1 only: the typed address and tag
+    Decimal amount;               // kept as stored, with the fiat format too
     bool fiat = false;
     Decimal fiatAmount;
-    QString fiatCurrency;         // "EUR" or "USD"
+    QString fiatCurrency;         // the template's, or the bank currency without the fiat format
     QString fiatMode;             // "calc" or "change"
     QString symbols[5];           // variable, constant, specific symbol, message, payer's reference
     QString templateName;
@@ -48,8 +46,8 @@ struct PaymentCardFill {
     RSchedule schedule;           // used when `repeat`
 };
 
-// A stored template's fill as the card applies it. Address and tag stay
-// empty: an external payment's address is typed again after a fill.
+// A stored template's fill as the card applies it. An external payment's
+// address and tag are not filled: they are typed again.
 PaymentCardFill CardFillOf(const PaymentTemplateFill& f);
 
 class PaymentCard : public QObject {
@@ -120,9 +118,9 @@ public:
     void Schedule();
     void Control_1();
 
-    // Sets the card from a stored template: kind, partner, coin, amount,
-    // address and tag, fiat values, texts, template name and schedule. The
-    // confirmation stays cleared.
+    // Sets the card from a stored template, in this order: fiat values,
+    // kind, partner, coin, the stored amount, texts, template name and
+    // schedule. The confirmation stays cleared.
     void applyTemplate(const PaymentCardFill& fill);
     // The blank "Template" entry: the first partner and coin, amount 0,
     // texts and template name empty, "Only once"; kind and fiat stay.

@@ -95,17 +95,24 @@ TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
     connect(Timer1, &QTimer::timeout, this, &TFrame162::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TFrame162::Timer2Timer);
 
-    auto* row = new QHBoxLayout(this);
+    // The market list, the ticket and the chart side by side; the open
+    // orders beneath all three, so that their columns have the frame's whole
+    // width. The market list takes what the ticket leaves of the host's card.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(4);
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    outer->addLayout(row, 1);
     auto* left = new QFrame(this);
     left->setObjectName(QStringLiteral("QuickLeft"));
-    left->setFixedWidth(180);
+    left->setMinimumWidth(180);
     buildLeft(left);
-    row->addWidget(left);
+    row->addWidget(left, 1);
     auto* right = new QWidget(this);
     buildRight(right);
-    row->addWidget(right, 1);
+    row->addWidget(right);
     ChartColumn = new QFrame(this);
     ChartColumn->setObjectName(QStringLiteral("ChartColumn"));
     ChartColumn->setFixedWidth(0);
@@ -115,6 +122,7 @@ TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
     DailySlot->setObjectName(QStringLiteral("DailyChartSlot"));
     chartLayout->addWidget(DailySlot);
     row->addWidget(ChartColumn, 2);
+    buildOrders(outer);
 }
 
 TFrame162::~TFrame162() = default;
@@ -135,6 +143,10 @@ void TFrame162::buildLeft(QWidget* column) {
 
     QTabWidget* tabs = buildMarketListControls(column, *this, MarketListLook::Pictures);
     ControlList1->setStyleSheet(QStringLiteral("QListWidget{background:rgb(25,29,34);border:none;color:white;}"));
+    // A row longer than the column (a long name with its offline and notice
+    // marks) goes on to a second line instead of being cut.
+    ControlList1->setWordWrap(true);
+    ControlList1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(ControlList1, &QListWidget::itemClicked, this, [this] { ControlList1ItemClick(); });
     v->addWidget(ControlList1, 1);
     tabs->setFixedHeight(80);
@@ -165,9 +177,11 @@ void TFrame162::buildLeft(QWidget* column) {
 void TFrame162::buildRight(QWidget* column) {
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(4, 0, 4, 0);
-    // Top bar.
-    auto* bar = new QHBoxLayout;
-    auto pair = [&](const QString& caption, QLabel*& value, const QString& name) {
+    // Top bar: the minimum trade size above the two prices, so that the
+    // column stays narrow enough for the chart beside it.
+    auto* sizeBar = new QHBoxLayout;
+    auto* priceBar = new QHBoxLayout;
+    auto pair = [&](QHBoxLayout* bar, const QString& caption, QLabel*& value, const QString& name) {
         auto* c = new QLabel(caption, column);
         c->setObjectName(name + QStringLiteral("Caption"));
         value = new QLabel(column);
@@ -177,15 +191,17 @@ void TFrame162::buildRight(QWidget* column) {
         bar->addSpacing(10);
         return c;
     };
-    pair(QStringLiteral("Min trade size"), Label61, QStringLiteral("Label61"));
-    QLabel* askCaption = pair(QStringLiteral("ASK : "), Label20, QStringLiteral("Label20"));
-    QLabel* bidCaption = pair(QStringLiteral("BID : "), Label22, QStringLiteral("Label22"));
+    pair(sizeBar, QStringLiteral("Min trade size"), Label61, QStringLiteral("Label61"));
+    QLabel* askCaption = pair(priceBar, QStringLiteral("ASK : "), Label20, QStringLiteral("Label20"));
+    QLabel* bidCaption = pair(priceBar, QStringLiteral("BID : "), Label22, QStringLiteral("Label22"));
     askCaption->setStyleSheet(QStringLiteral("color:rgb(255,91,91);"));
     Label20->setStyleSheet(QStringLiteral("color:rgb(255,91,91);"));
     bidCaption->setStyleSheet(QStringLiteral("color:rgb(55,191,189);"));
     Label22->setStyleSheet(QStringLiteral("color:rgb(55,191,189);"));
-    bar->addStretch(1);
-    v->addLayout(bar);
+    for (QHBoxLayout* bar : {sizeBar, priceBar}) {
+        bar->addStretch(1);
+        v->addLayout(bar);
+    }
 
     auto* middle = new QHBoxLayout;
     TicketColumn = new QWidget(column);
@@ -221,16 +237,19 @@ void TFrame162::buildRight(QWidget* column) {
     Ticket->sideCommand = [this](OrderTicket::Side side) {
         logIf(side == OrderTicket::Side::Buy ? member_.buyLog : member_.sellLog);
     };
+}
 
-    // Open orders.
+// The open orders with their two commands, beneath the frame's columns.
+
+void TFrame162::buildOrders(QVBoxLayout* layout) {
     auto* orderBar = new QHBoxLayout;
-    refreshEntry = platform::makeMenuEntry(column, QStringLiteral("Image10"), QStringLiteral("Label10"),
+    refreshEntry = platform::makeMenuEntry(this, QStringLiteral("Image10"), QStringLiteral("Label10"),
                                            QStringLiteral("Refresh"), orderBar);
-    cancelEntry = platform::makeMenuEntry(column, QStringLiteral("Image11"), QStringLiteral("Label11"),
+    cancelEntry = platform::makeMenuEntry(this, QStringLiteral("Image11"), QStringLiteral("Label11"),
                                           QStringLiteral("Cancel selected open order"), orderBar);
     orderBar->addStretch(1);
-    v->addLayout(orderBar);
-    StringGrid1 = new QTableWidget(0, 6, column);
+    layout->addLayout(orderBar);
+    StringGrid1 = new QTableWidget(0, 6, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setHorizontalHeaderLabels(orderHeaders().mid(0, 6));
     StringGrid1->horizontalHeader()->setDefaultSectionSize(90);
@@ -241,7 +260,7 @@ void TFrame162::buildRight(QWidget* column) {
     StringGrid1->setFixedHeight(150);
     StringGrid1->setStyleSheet(QStringLiteral("QTableWidget{background:black;color:white;}"
                                               "QTableWidget::item:selected{background:rgb(128,128,128);}"));
-    v->addWidget(StringGrid1);
+    layout->addWidget(StringGrid1);
     connect(refreshEntry.caption, &platform::ClickLabel::clicked, this, &TFrame162::RefreshOrders);
     connect(cancelEntry.caption, &platform::ClickLabel::clicked, this, &TFrame162::CancelSelected);
     connect(StringGrid1, &QTableWidget::itemSelectionChanged, this, &TFrame162::StringGrid1Click);

@@ -31,6 +31,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTableWidget;
+class QVBoxLayout;
 class QTimer;
 namespace db { class Database; }
 namespace platform { class Forms; }
@@ -146,6 +147,7 @@ protected:
 private:
     void buildLeft(QWidget* column);
     void buildRight(QWidget* column);
+    void buildOrders(QVBoxLayout* layout);
     void setIcons(const RDBMarket& row);
     void setControlsEnabled(bool on);
     void applyCaptions();

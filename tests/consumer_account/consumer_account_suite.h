@@ -11,6 +11,7 @@
 #include "core/deposit_alert_window.h"
 #include "core/investor.h"
 #include "core/program_state.h"
+#include "core/schema.h"
 #include "exchange/exchange_caches.h"
 #include "platform/config.h"
 #include "platform/window_base.h"
@@ -22,9 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
+#include <QSqlQuery>
+
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 namespace consumer_account_test {
 
@@ -91,6 +96,29 @@ protected:
         registerConsumerAccountWindows(forms, database);
         w = forms.get<TForm94>();
         ASSERT_TRUE(w);
+    }
+
+    // A stored cell as the database holds it: the value as text and its
+    // storage type ("text", "integer", "null").
+    struct Cell {
+        QString value, type;
+        bool operator==(const Cell&) const = default;
+        friend void PrintTo(const Cell& c, std::ostream* os) {
+            *os << c.type.toStdString() << " '" << c.value.toStdString() << "'";
+        }
+    };
+    // The named columns of the newest consumer-account order row.
+    QMap<QString, Cell> newestOrder(const QStringList& columns) {
+        QStringList select;
+        for (const QString& c : columns) select << c << QStringLiteral("typeof(%1)").arg(c);
+        QSqlQuery q(fixture->open());
+        EXPECT_TRUE(q.exec(QStringLiteral("select %1 from %2 order by id desc limit 1")
+                               .arg(select.join(QLatin1Char(',')), db::Schema::physicalName(QStringLiteral("CAWithdrawal")))));
+        QMap<QString, Cell> out;
+        if (!q.next()) return out;
+        for (int i = 0; i < columns.size(); ++i)
+            out.insert(columns[i], {q.value(2 * i).toString(), q.value(2 * i + 1).toString()});
+        return out;
     }
 
     // Waits for the workers, runs releaseHooks, then closes the windows,

@@ -22,6 +22,7 @@
 #include "platform/window_base.h"
 #include "shell/product_hub_window.h"
 #include "shell/product_menu_windows.h"
+#include "trading/quick_trade_frame.h"
 #include "consumer_account_suite.h"
 #include "support/client_context.h"
 #include "support/fake_seams.h"
@@ -32,6 +33,13 @@
 
 #include <QCheckBox>
 #include <QEnterEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTest>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -628,4 +636,41 @@ TEST_F(ConsumerAccountWindow, ForSignatureListsUnsignedOrdersSignsThemAndRefuses
     EXPECT_TRUE(card->StringGrid1->isHidden());
     EXPECT_FALSE(card->signAll.caption->isVisible());
     EXPECT_EQ(ReservedSum(database.CON_4, table, demo->login, "BTC"), D("1.5"));
+}
+
+// The Trader card at the window's size: every market row is readable whole
+// (a long name with its offline and notice marks goes on to a second line)
+// and the open orders show all their columns without scrolling sideways.
+TEST_F(ConsumerAccountWindow, TraderCardShowsEveryMarketAndOrderColumnAtTheWindowsSize) {
+    QFile demoState(QStringLiteral(QM_SOURCE_DIR "/tools/sandbox_exchange/data/demo_consumer_account.json"));
+    ASSERT_TRUE(demoState.open(QIODevice::ReadOnly));
+    ASSERT_EQ(sandbox->exchange().loadAccountState(caKey, QJsonDocument::fromJson(demoState.readAll()).object()), QString());
+    w->show();
+    QTest::mouseClick(w->entry(Entry::Trader).caption, Qt::LeftButton);
+    auto* frame = w->Card14->findChild<TFrame162*>();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(waitUntil([&] { return frame->ControlList1->count() > 0 && frame->StringGrid1->isVisible(); }, 20000));
+    frame->stopTimers();
+    QCoreApplication::processEvents();
+
+    QListWidget* list = frame->ControlList1;
+    const int width = list->viewport()->width();
+    bool marked = false;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        marked = marked || item->text().contains("(offline)");
+        const QRect need = QFontMetrics(list->font()).boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, item->text());
+        const QRect shown = list->visualItemRect(item);
+        EXPECT_LE(shown.right(), width) << item->text().toStdString();
+        EXPECT_LE(need.width(), shown.width()) << item->text().toStdString();
+        EXPECT_LE(need.height(), shown.height()) << item->text().toStdString();
+    }
+    EXPECT_TRUE(marked);  // the longest rows were among them
+
+    QTableWidget* orders = frame->StringGrid1;
+    ASSERT_GT(orders->rowCount(), 0);
+    int columns = 0;
+    for (int c = 0; c < orders->columnCount(); ++c) columns += orders->columnWidth(c);
+    EXPECT_LE(columns, orders->viewport()->width());
+    EXPECT_EQ(orders->horizontalScrollBar()->maximum(), 0);
 }

@@ -39,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -398,4 +399,37 @@ TEST_F(DepositCards, MonthlyFeeMissingPriceCannotComputeAndAnAddressIsGenerated)
     ASSERT_TRUE(feeChecked());
     EXPECT_TRUE(m->Edit17->text().isEmpty());
     EXPECT_FALSE(m->addressNotice->isHidden());
+}
+
+// The fee of the settings is read as every number of the settings is: "."
+// and the user's decimal separator both serve; a fee that is no number fails
+// the check with its worker's error, never as a fee of 0.
+TEST_F(DepositCards, MonthlyFeeReadsTheFeeWithTheUsersDecimalSeparator) {
+    setTickers("50000", "0.00001");
+    state.Options.update([](ROptions& o) { o.ThreadErrors = "tssOn"; });
+    const QChar separator = DecimalSeparator();
+    const struct {
+        QChar separator;
+        const char* fee;
+        const char* recommended;  // empty: the check fails
+    } cases[] = {
+        {',', "10,5", "41.832168 XRP"},  // 2 x 0.998 x (10.5 / 50000 x 0.998) / 0.00001
+        {',', "10.5", "41.832168 XRP"},
+        {'.', "10", "39.84016 XRP"},
+        {'.', "ten", ""},
+    };
+    w->show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fee);
+        SetDecimalSeparator(c.separator);
+        state.Options.update([&](ROptions& o) { o.CA_FeeQuantity = Encipher(QString::fromLatin1(c.fee)); });
+        fakes().dialogs.clear();
+        QTest::mouseClick(w->entry(Entry::MonthlyFee).caption, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 20000));
+        QCoreApplication::processEvents();
+        auto* m = w->monthlyFee;
+        if (*c.recommended) EXPECT_EQ(m->Label202->text(), QString::fromLatin1(c.recommended));
+        EXPECT_EQ(fakes().dialogs.texts().contains("Process #52 error"), !*c.recommended);
+    }
+    SetDecimalSeparator(separator);
 }

@@ -38,6 +38,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -319,4 +320,78 @@ TEST_F(EncashmentCardTest, ChecksNoticesAndTheFeeTipUseTheSharedPopUps) {
     EXPECT_TRUE(w->formsInUse().get<TForm105>()->Label2->text().startsWith("Blockchain fee >= "));
     QCoreApplication::sendEvent(card->LabelFee, &leave);
     EXPECT_FALSE(w->formsInUse().get<TForm105>()->isVisible());
+}
+
+// A standing encashment in the fiat format, as the investor enters it: the
+// menu entry, the fiat switch, the typed fiat amount and amount (no Enter),
+// the schedule chosen in its dialog, the fiat mode, the confirmation and "Add
+// for signature". The schedule and the fiat mode are two choices of their
+// own: choosing one never clears the other.
+TEST_F(EncashmentCardTest, AStandingFiatEncashmentIsStoredAsEnteredWhateverTheFiatModeChosen) {
+    setPermission(true);
+    w->show();
+    const QStringList columns{"c20", "c21", "c22", "c23", "c24", "c25", "c26", "c27", "c28", "c41", "c43", "c44", "c45"};
+    const auto cell = [](const QString& plain) { return Cell{Encipher(plain), "text"}; };
+    const struct {
+        const char* name;
+        std::function<platform::ClickLabel*()> mode;  // the mode caption clicked after the schedule, if any
+        const char* stored;
+    } cases[] = {
+        {"mode left as opened", [] { return nullptr; }, "calc"},
+        {"Calc after the schedule", [this] { return card->LabelCalc; }, "calc"},
+        {"Change after the schedule", [this] { return card->LabelChange; }, "change"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int loads = card->partnersLoadsShown();
+        QTest::mouseClick(w->entry(Entry::NewEncashment).caption, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return card->partnersLoadsShown() > loads; }, 10000));
+        ASSERT_EQ(card->ComboBox7->currentText(), "BTC");
+        EXPECT_TRUE(card->RadioButton3->isChecked());   // "Only once"
+        EXPECT_TRUE(card->RadioButton10->isChecked());  // "Calc"
+
+        QTest::mouseClick(card->CheckBox5, Qt::LeftButton);
+        ASSERT_TRUE(card->NumberBox4->isEnabled());
+        for (QAbstractSpinBox* box : {static_cast<QAbstractSpinBox*>(card->NumberBox4),
+                                      static_cast<QAbstractSpinBox*>(card->NumberBox2)}) {
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, box == card->NumberBox4 ? "50" : "0.02");
+        }
+        // The schedule dialog: weekly, at most 5 times, "Continue".
+        fakes().dialogs.setModalHandler([](QDialog* d) {
+            auto* dialog = qobject_cast<consumer_account::TForm97*>(d);
+            if (!dialog) return 0;
+            dialog->show();
+            QTest::mouseClick(dialog->findChild<platform::ClickLabel*>("LabelPeriod2"), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<platform::ClickLabel*>("RadioButton9Caption"), Qt::LeftButton);
+            QTest::keyClick(dialog->SpinEdit1, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog->SpinEdit1, "5");
+            QTest::mouseClick(dialog->continueEntry.caption, Qt::LeftButton);
+            return 0;
+        });
+        QTest::mouseClick(card->RadioButton4, Qt::LeftButton);
+        fakes().dialogs.setModalHandler(nullptr);
+        ASSERT_TRUE(card->RadioButton4->isChecked());
+        const QString firstDay = w->EncashScheduler.InitilaDate;
+        ASSERT_EQ(firstDay.size(), 8);
+        if (platform::ClickLabel* mode = c.mode()) QTest::mouseClick(mode, Qt::LeftButton);
+
+        QTest::mouseClick(card->CheckBox3, Qt::LeftButton);
+        ASSERT_TRUE(card->addForSignature.caption->isVisible());
+        fakes().dialogs.clear();
+        QTest::mouseClick(card->addForSignature.caption, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return messageShown("Encashment sent for signature"); }, 15000))
+            << fakes().dialogs.texts().join("|").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+
+        const QMap<QString, Cell> row = newestOrder(columns);
+        const QMap<QString, Cell> expected{
+            {"c20", cell("repeat")},  {"c21", cell(firstDay)},       {"c22", cell("weekly")},
+            {"c23", cell("iteration")}, {"c24", cell("5")},          {"c25", cell("false")},
+            {"c26", cell("")},        {"c27", cell("")},
+            {"c28", {firstDay, "integer"}}, {"c41", cell("0.02")},   {"c43", cell("true")},
+            {"c44", cell("50")},      {"c45", cell(c.stored)},
+        };
+        for (const QString& column : columns) EXPECT_EQ(row.value(column), expected.value(column)) << column.toStdString();
+    }
 }

@@ -12,6 +12,8 @@
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
+#include "core/confirmation_code_window.h"
+#include "core/mail.h"
 #include "core/database.h"
 #include "core/deposit_alert_window.h"
 #include "core/investor.h"
@@ -19,6 +21,7 @@
 #include "core/schema.h"
 #include "exchange/exchange_caches.h"
 #include "platform/config.h"
+#include "shell/login_flow.h"
 #include "shell/product_hub_window.h"
 #include "consumer_account_suite.h"
 #include "support/client_context.h"
@@ -30,9 +33,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <qcustomplot.h>
 
@@ -255,15 +262,49 @@ protected:
         exchange::RefreshTickers(caches);
         fixture->open().exec(QStringLiteral("delete from %1").arg(db::Schema::physicalName("CAWithdrawal")));
 
-        ASSERT_NO_FATAL_FAILURE(openWindows());
+        ASSERT_NO_FATAL_FAILURE(openWindows([this] { code = forms.create<TForm52>(state); }));
         database.applyConnectionState(true);
         fakes().dialogs.clear();
+        // The code mails go to an outbox folder of the test.
+        MailTransport transport;
+        transport.outboxDir = outbox.path();
+        mailer.setTransport(transport);
+        mailer.setHooks(login::ProgramMailHooks(state, database));
+        login::SetMailSender(&mailer);
+        platform::setActivityLogger([this](const QString& line) { logs << line; });
+    }
+    void releaseHooks() override {
+        platform::setActivityLogger(nullptr);
+        login::SetMailSender(nullptr);
+        fakes().internet.setOnline(true);
+    }
+    int mailsSent() {
+        EXPECT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+        return int(QDir(outbox.path()).entryList(QDir::Files).size());
+    }
+    QStringList commandLogs() const { return logs.filter(QStringLiteral(" command")); }
+    // Replaces what a box holds with `text`, typed key by key, without Enter.
+    static void type(QWidget* box, const QString& text) {
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+    }
+    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+    // Chooses `text` in a drop-down list with the arrow keys.
+    static void pick(QComboBox* box, const QString& text) {
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < box->count() && box->currentText() != text; ++i) QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_EQ(box->currentText(), text);
     }
     int rows() {
         QSqlQuery q(fixture->open());
         q.exec(QStringLiteral("select count(*) from %1").arg(db::Schema::physicalName("CAWithdrawal")));
         return q.next() ? q.value(0).toInt() : -1;
     }
+
+    TForm52* code = nullptr;
+    QTemporaryDir outbox;
+    TForm3 mailer;
+    QStringList logs;
 };
 
 TEST_F(PaymentCardWindow, APartnerPaymentShowsTheFiguresAndIsStoredAfterYes) {
@@ -401,7 +442,7 @@ TEST_F(PaymentCardWindow, KindsTextsAndTemplateFill) {
     // A template fills the card.
     PaymentCardFill fill;
     fill.paymentKind = Partner;
-    fill.partnerReferralCode = "PAULA001";
+    fill.partnerName = "Paula Partner";
     fill.coin = "BTC";
     fill.amount = Dp("0.003");
     fill.symbols[0] = "118";
@@ -579,4 +620,142 @@ TEST_F(PaymentCardWindow, ExternalAndRepeatingTemplatesFillWithoutTheAddressAndW
     EXPECT_EQ(w->Scheduler.Periodicity, "weekly");
     EXPECT_EQ(w->Scheduler.InitilaDate, "20301007");
     EXPECT_EQ(w->Scheduler.Valid_value2, "5");
+}
+
+// The signing commands as the investor runs them: the amount typed without
+// Enter, the confirmation ticked, then "Add for signature", "Sign now" and,
+// on the For signature card, "Sign all" and "Delete selected". Each logs its
+// sentence; "Sign now" logs first and mails a code only while connected, the
+// For signature commands check the connection before they log.
+TEST_F(PaymentCardWindow, SigningCommandsLogTheirSentencesAndCheckTheConnection) {
+    using Cell = consumer_account_test::ConsumerAccountSuite::Cell;
+    state.Options.update([](ROptions& o) {
+        o.GeneralWith = Encipher("tssOn");  // payments allowed
+        o.ml = Encipher("service@quillmont.test");
+    });
+    w->show();
+    click(w->entry(Entry::NewPayment).caption);
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    PaymentCard* card = w->payment;
+    ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, "BTC"));
+    type(card->NumberBox1, "0.02");
+    click(card->CheckBox2);
+    ASSERT_TRUE(card->addForSignature.caption->isVisible());
+    click(card->addForSignature.caption);
+    ASSERT_TRUE(waitUntil([&] { return fakes().dialogs.texts().contains("Payment sent for signature"); }, 10000));
+    const QMap<QString, Cell> row = newestOrder({"c2", "c10", "c19", "c41"});
+    EXPECT_EQ(row.value("c2"), (Cell{Encipher("BTC"), "text"}));
+    EXPECT_EQ(row.value("c10"), (Cell{Encipher("unsigned"), "text"}));
+    EXPECT_EQ(row.value("c19"), (Cell{"PAULA001", "text"}));
+    EXPECT_EQ(row.value("c41"), (Cell{Encipher("0.02"), "text"}));
+
+    // "Sign now": the code mail and the code window waiting for "Sign" ...
+    type(card->NumberBox1, "0.01");
+    click(card->CheckBox2);
+    ASSERT_TRUE(card->signNow.caption->isVisible() && card->signNow.caption->isEnabled())
+        << card->messages().join("|").toStdString();
+    const int mails = mailsSent();
+    click(card->signNow.caption);
+    EXPECT_TRUE(code->isVisible());
+    EXPECT_EQ(code->toOpen, "Sign");
+    EXPECT_EQ(mailsSent(), mails + 1);
+    code->hide();
+    // ... but offline only the log line: no mail, no code window.
+    fakes().internet.setOnline(false);
+    click(card->signNow.caption);
+    EXPECT_FALSE(code->isVisible());
+    EXPECT_EQ(mailsSent(), mails + 1);
+    fakes().internet.setOnline(true);
+    database.applyConnectionState(true);
+
+    ForSignatureCard* list = w->forSignature;
+    const int loads = list->loadsShown();
+    click(w->entry(Entry::ForSignature).caption);
+    ASSERT_TRUE(waitUntil([&] { return list->loadsShown() > loads && state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_EQ(list->listedIds().size(), 1);
+    // Offline "Sign all" does nothing, not even its log line.
+    fakes().internet.setOnline(false);
+    click(list->signAll.caption);
+    fakes().internet.setOnline(true);
+    database.applyConnectionState(true);
+    EXPECT_FALSE(code->isVisible());
+    click(list->signAll.caption);
+    EXPECT_TRUE(code->isVisible());
+    EXPECT_EQ(code->toOpen, "Sign2");
+    code->hide();
+    fakes().dialogs.clear();
+    click(list->deleteSelected.caption);
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{"Payment deleted"});
+    EXPECT_EQ(rows(), 0);
+
+    EXPECT_EQ(commandLogs(), (QStringList{"Consumer account - New payment - Add for signature command",
+                                          "Consumer account - New payment - Sign now command",
+                                          "Consumer account - New payment - Sign now command",
+                                          "Consumer account - For signature - Sign all command",
+                                          "Consumer account - For signature - Delete selected command"}));
+}
+
+// A fiat template fills the card back with the amount it stored, whatever
+// the price is now, and with the last partner listed under its partner name.
+TEST_F(PaymentCardWindow, AFiatTemplateKeepsItsAmountAndTheLastPartnerOfItsNameWins) {
+    using Cell = consumer_account_test::ConsumerAccountSuite::Cell;
+    addConfigAccount(12, std::nullopt, true);  // Oskar's consumer account
+    const QString oskarCode = fixture->investorColumns("oskar", "c89").value(0);
+    ASSERT_FALSE(oskarCode.isEmpty());
+    RPartner1 paula, second;
+    paula.id = "7";
+    paula.caption = Encipher("Paula Partner");
+    paula.partner_referal_code = "PAULA001";
+    second.id = "8";
+    second.caption = Encipher("Paula Partner");  // Oskar, listed under the same name
+    second.partner_referal_code = oskarCode;
+    state.PartnerList.replace(TPartnerList{paula, second});
+    fixture->open().exec(QStringLiteral("delete from %1").arg(TemplateTableOf(TemplateKind::Payment)));
+    sandbox->exchange().setTicker("BTC-EUR", Dp("40000"), Dp("40000"), Dp("40000"));
+    exchange::RefreshTickers(caches);
+    const QString oskarBtc = "bc1qoskar0consumer000000000000000000000";
+
+    w->show();
+    click(w->entry(Entry::NewPayment).caption);
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    PaymentCard* card = w->payment;
+    QTest::keyClick(card->ComboBox1, Qt::Key_Down);
+    ASSERT_EQ(card->ComboBox1->currentIndex(), 1);
+    ASSERT_EQ(card->coin(), "BTC");
+    ASSERT_EQ(card->Edit15->text(), oskarBtc);
+    click(card->fiatSlide);
+    click(card->CheckBox4);
+    type(card->NumberBox3, "100");
+    const Decimal stored = card->amount();
+    ASSERT_GT(stored, Decimal());
+    type(card->Edit6, "Rent");
+    const int loads = w->templateBoxLoads();
+    click(card->saveTemplate.caption);
+    ASSERT_TRUE(waitUntil([&] { return w->templateBoxLoads() > loads && state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_EQ(card->ComboBox3->count(), 2);
+
+    // The price doubles; the template still pays what it stored.
+    sandbox->exchange().setTicker("BTC-EUR", Dp("80000"), Dp("80000"), Dp("80000"));
+    exchange::RefreshTickers(caches);
+    QTest::keyClick(card->ComboBox3, Qt::Key_Down);
+    EXPECT_EQ(card->ComboBox1->currentIndex(), 1);
+    EXPECT_EQ(card->Edit15->text(), oskarBtc);
+    EXPECT_TRUE(card->CheckBox4->isChecked());
+    EXPECT_EQ(card->fiatAmount(), Dp("100"));
+    EXPECT_EQ(card->amount(), stored);
+    EXPECT_EQ(card->Edit6->text(), "Rent");
+
+    click(card->CheckBox2);
+    fakes().dialogs.clear();
+    click(card->addForSignature.caption);
+    ASSERT_TRUE(waitUntil([&] { return fakes().dialogs.texts().contains("Payment sent for signature"); }, 10000));
+    const QMap<QString, Cell> row = newestOrder({"c4", "c18", "c19", "c41", "c43", "c44", "c46"});
+    const QMap<QString, Cell> expected{{"c4", {Encipher(oskarBtc), "text"}},
+                                       {"c18", {Encipher("Paula Partner"), "text"}},
+                                       {"c19", {oskarCode, "text"}},
+                                       {"c41", {Encipher(MyFloatToStr(stored)), "text"}},
+                                       {"c43", {Encipher("true"), "text"}},
+                                       {"c44", {Encipher("100"), "text"}},
+                                       {"c46", {Encipher("EUR"), "text"}}};
+    EXPECT_EQ(row, expected);
 }
