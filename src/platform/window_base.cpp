@@ -590,6 +590,7 @@ WindowBase::WindowBase(const QString& componentName, QWidget* parent, WindowFram
 WindowBase::~WindowBase() = default;
 
 void WindowBase::setClientSize(int width, int height) {
+    clientSize_ = QSize(width, height);
     resize(width + 2 * shadow_, height + 2 * shadow_);
 }
 

@@ -270,6 +270,8 @@ public:
     int shadowMargin() const { return shadow_; }
     // Window size given as the size of the visible part (client area).
     void setClientSize(int width, int height);
+    // The client size last given (invalid when the window never set one).
+    QSize clientSize() const { return clientSize_; }
 
     // A press of the left button on `w` drags the window (pictures, bars).
     // Presses on the body background and on labels that take no clicks
@@ -302,6 +304,7 @@ private:
     bool startDrag(QMouseEvent* e);
     QFrame* body_ = nullptr;
     int shadow_ = 0;
+    QSize clientSize_;
     QString openingLog_;
     std::function<bool()> canClose_;
     bool manualDrag_ = false;

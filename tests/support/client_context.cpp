@@ -3,9 +3,13 @@
 #include "core/investor.h"
 #include "core/keys.h"
 #include "platform/config.h"
+#include "sandbox_exchange/configured_accounts.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,15 @@ QMap<int, QString> addDemoSandboxAccounts(SandboxExchange& sandbox) {
         sandbox.addAccount(a.key, a.secret, a.balances);
     }
     return keys;
+}
+
+void openDemoSandboxAccounts(SandboxExchange& sandbox) {
+    const platform::Config& c = platform::Config::current();
+    const sandbox::ConfiguredAccounts opened = sandbox::openConfiguredAccounts(
+        sandbox.exchange(), [&c](const QString& name) { return c.text(name, {}); },
+        QFileInfo(sandboxDataFile()).dir().path());
+    EXPECT_TRUE(opened.error.isEmpty()) << opened.error.toStdString();
+    EXPECT_GE(opened.opened, kDemoSandboxAccounts);
 }
 
 void wrapDemoSandboxPairs(RInvestor& investor) {

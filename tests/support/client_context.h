@@ -35,6 +35,10 @@ DemoSandboxAccount demoSandboxAccount(int n);
 constexpr int kDemoSandboxAccounts = 7;
 // Opens accounts 1..7 at `sandbox` with their balances; the keys by number.
 QMap<int, QString> addDemoSandboxAccounts(SandboxExchange& sandbox);
+// Opens the configuration's demo accounts at `sandbox` as the demo's sandbox
+// exchange opens them: balances and starting state (deposit addresses,
+// deposits, withdrawals, reserved amounts, open and closed orders).
+void openDemoSandboxAccounts(SandboxExchange& sandbox);
 // Gives `investor` the wrapped key pairs of the demo accounts, one per
 // product (7 automated trading, 6 regular savings, 1 free trading, 5 safe
 // box funds, 3 swap balance, 4 deposit distribution, 2 consumer account).

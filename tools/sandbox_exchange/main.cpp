@@ -23,14 +23,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <optional>
 
+#include "sandbox_exchange/configured_accounts.h"
 #include "sandbox_exchange/sandbox_server.h"
 
 namespace {
@@ -47,92 +45,6 @@ QByteArray readFile(const QString& path, QString* error) {
 int fail(const QString& text) {
     std::fprintf(stderr, "quillmont-sandbox-exchange: %s\n", qPrintable(text));
     return 2;
-}
-
-QMap<QString, QString> parseBalances(const QString& text) {
-    QMap<QString, QString> out;
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-    for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        if (eq > 0) out.insert(part.left(eq).trimmed().toUpper(), part.mid(eq + 1).trimmed());
-    }
-    return out;
-}
-
-// The text of a list value whole (QSettings splits unquoted values at commas).
-QString wholeText(const QSettings& ini, const QString& name) {
-    const QVariant v = ini.value(name);
-    return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
-}
-
-// The starting state of an account beyond its balances:
-//   accountN_addresses  "BTC:address ETH:address XRP:address:tag" (blank-separated)
-//   accountN_deposits   "BTC=0.01@2026-12-01T10:00:00Z ETH=0.5" completed deposits,
-//                       with their completion time (UTC) when given; not credited
-//                       again (the balances already hold them)
-//   accountN_open_deposits "LTC=2" deposits still waiting for confirmations
-//   accountN_withdrawals "EUR=250" completed withdrawals (the balances are not debited)
-//   accountN_open_withdrawals "ETH=0.5>0xaddress" withdrawals still pending
-//   accountN_reserved   "DOT=25" the part of a balance that is not available
-// An amount may end in "*N" (N equal entries, the newest last) and a
-// withdrawal in ">address[:tag]" (default: "bank transfer").
-void addStartingState(sandbox::Exchange& exchange, const QSettings& ini, const QString& prefix, const QString& key) {
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-    for (const QString& part : wholeText(ini, prefix + QStringLiteral("addresses")).split(separators, Qt::SkipEmptyParts)) {
-        const QStringList f = part.split(QLatin1Char(':'));
-        if (f.size() >= 2) exchange.addAddress(key, f[0].toUpper(), f[1], f.size() > 2 ? f[2] : QString());
-    }
-    // "amount[*N]" into the amount and the count (1 without "*N").
-    const auto amountAndCount = [](const QString& text) -> std::pair<std::optional<Decimal>, int> {
-        const qsizetype star = text.indexOf(QLatin1Char('*'));
-        const int count = star < 0 ? 1 : std::clamp(text.mid(star + 1).toInt(), 0, 10000);
-        return {Decimal::parse(star < 0 ? text : text.left(star)), count};
-    };
-    for (const bool completed : {true, false}) {
-        const QString name = prefix + (completed ? QStringLiteral("deposits") : QStringLiteral("open_deposits"));
-        for (const QString& part : wholeText(ini, name).split(separators, Qt::SkipEmptyParts)) {
-            const qsizetype eq = part.indexOf(QLatin1Char('='));
-            if (eq <= 0) continue;
-            const QString rest = part.mid(eq + 1);
-            const qsizetype at = rest.indexOf(QLatin1Char('@'));
-            const auto [quantity, count] = amountAndCount(at < 0 ? rest : rest.left(at));
-            if (!quantity) continue;
-            const QDateTime when = at < 0 ? QDateTime() : QDateTime::fromString(rest.mid(at + 1), Qt::ISODate);
-            const QString currency = part.left(eq).toUpper();
-            const Decimal before = exchange.total(key, currency), available = exchange.available(key, currency);
-            for (int i = 0; i < count; ++i)
-                exchange.addDeposit(key, currency, *quantity, completed, completed ? 6 : 1,
-                                    when.isValid() ? when.addSecs(3600 * (i - count + 1)) : when);
-            if (completed) exchange.setBalance(key, currency, before, available);
-        }
-    }
-    for (const bool completed : {true, false}) {
-        const QString name = prefix + (completed ? QStringLiteral("withdrawals") : QStringLiteral("open_withdrawals"));
-        for (const QString& part : wholeText(ini, name).split(separators, Qt::SkipEmptyParts)) {
-            const qsizetype eq = part.indexOf(QLatin1Char('='));
-            if (eq <= 0) continue;
-            QString rest = part.mid(eq + 1), address = QStringLiteral("bank transfer"), tag;
-            if (const qsizetype to = rest.indexOf(QLatin1Char('>')); to >= 0) {
-                const QStringList f = rest.mid(to + 1).split(QLatin1Char(':'));
-                address = f.value(0);
-                tag = f.value(1);
-                rest = rest.left(to);
-            }
-            const auto [quantity, count] = amountAndCount(rest);
-            if (!quantity) continue;
-            for (int i = 0; i < count; ++i)
-                exchange.addWithdrawal(key, part.left(eq).toUpper(), *quantity, address,
-                                       completed ? QStringLiteral("COMPLETED") : QStringLiteral("PENDING"), tag);
-        }
-    }
-    for (const QString& part : wholeText(ini, prefix + QStringLiteral("reserved")).split(separators, Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        const auto reserved = eq > 0 ? Decimal::parse(part.mid(eq + 1)) : std::nullopt;
-        if (!reserved) continue;
-        const QString currency = part.left(eq).toUpper();
-        const Decimal total = exchange.total(key, currency);
-        exchange.setBalance(key, currency, total, *reserved < total ? total - *reserved : Decimal());
-    }
 }
 
 // Moves every ticker by a small random step (demo mode only).
@@ -186,33 +98,15 @@ int main(int argc, char** argv) {
         if (!QFile::exists(path)) return fail(QStringLiteral("no configuration file %1").arg(path));
         QSettings ini(path, QSettings::IniFormat);
         configuredPort = ini.value(QStringLiteral("sandbox/port")).toString();
-        for (int i = 1; i <= 32; ++i) {
-            const QString prefix = QStringLiteral("sandbox/account%1_").arg(i);
-            const QString key = ini.value(prefix + QStringLiteral("key")).toString();
-            const QString secret = ini.value(prefix + QStringLiteral("secret")).toString();
-            if (key.isEmpty() || secret.isEmpty()) continue;
-            // QSettings splits unquoted values at commas; take the text whole.
-            QVariant balances = ini.value(prefix + QStringLiteral("balances"));
-            const QString text = balances.typeId() == QMetaType::QStringList ? balances.toStringList().join(QLatin1Char(','))
-                                                                           : balances.toString();
-            exchange.addAccount(key, secret, parseBalances(text));
-            addStartingState(exchange, ini, prefix, key);
-            // The account's starting state (addresses, open and closed
-            // orders): a JSON file, relative to the market data's folder.
-            const QString statePath = ini.value(prefix + QStringLiteral("state")).toString();
-            if (!statePath.isEmpty()) {
-                const QString file = QDir::isAbsolutePath(statePath)
-                                         ? statePath
-                                         : QFileInfo(p.value(QStringLiteral("data"))).dir().filePath(statePath);
-                QString e;
-                const QByteArray data = readFile(file, &e);
-                if (!e.isEmpty()) return fail(e);
-                const QJsonDocument doc = QJsonDocument::fromJson(data);
-                if (!doc.isObject()) return fail(QStringLiteral("%1 is not a JSON object").arg(file));
-                if (QString error = exchange.loadAccountState(key, doc.object()); !error.isEmpty()) return fail(error);
-            }
-            ++accounts;
-        }
+        // QSettings splits unquoted values at commas; take the text whole.
+        const auto text = [&ini](const QString& name) {
+            const QVariant v = ini.value(name);
+            return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+        };
+        const sandbox::ConfiguredAccounts opened = sandbox::openConfiguredAccounts(
+            exchange, text, QFileInfo(p.value(QStringLiteral("data"))).dir().path());
+        if (!opened.error.isEmpty()) return fail(opened.error);
+        accounts += opened.opened;
     }
     if (p.isSet(QStringLiteral("accounts"))) {
         QString e;
