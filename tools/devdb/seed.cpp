@@ -31,6 +31,14 @@ const platform::Config& config() { return platform::Config::current(); }
 
 QString E(const QString& plain) { return Encipher(plain); }
 
+// Investor columns that stay NULL while they have no value: the pictures
+// (none stored), the questionnaire's (not filled in yet) and the referral
+// code (a key other rows are found by: a row without one must not match an
+// empty code).
+bool keepsNullInvestorColumn(int n) {
+    return IsPictureColumn(QStringLiteral("c%1").arg(n)) || (n >= 81 && n <= 83) || (n >= 172 && n <= 175) || n == 89;
+}
+
 void run(QSqlDatabase& database, const QString& sql, const QVariantList& values = {}) {
     QSqlQuery q(database);
     if (!q.prepare(sql)) throw SeedError(("cannot prepare: " + sql + ": " + q.lastError().text()).toStdString());
@@ -600,13 +608,10 @@ void seedInvestor(QSqlDatabase& database, const QDateTime& now, const Profile& d
         set(keyColumn, WrapKey(c[69], key));
         set(keyColumn + 1, WrapKey(c[69], secret));
     }
-    // A column without a value is empty text, but a picture column holds no
-    // picture as NULL.
+    // A column without a value is empty text, but for the few that stay NULL.
     QList<QPair<QString, QVariant>> values;
-    for (int i = 1; i <= columns; ++i) {
-        const QString column = QStringLiteral("c%1").arg(i);
-        values.append({column, c[i].isEmpty() && IsPictureColumn(column) ? db::Null() : QVariant(c[i])});
-    }
+    for (int i = 1; i <= columns; ++i)
+        values.append({QStringLiteral("c%1").arg(i), c[i].isEmpty() && keepsNullInvestorColumn(i) ? db::Null() : QVariant(c[i])});
     const QString table = db::Schema::physicalName(QStringLiteral("Investors"));
     if (insertMissing(database, table, values)) return;
     // The demo investor exists: what the investor changed stays; a column the
@@ -1758,9 +1763,7 @@ void seedDepositCardData(QSqlDatabase& database) {
 // columns the client writes (the withdrawal and payment rows, the address
 // book, the templates' unused columns, the requests' empty markers), the
 // service tables' columns the seed writes, and every column of an investor
-// row but the pictures (NULL when none was stored), the questionnaire's
-// (unset until the investor fills it in) and the referral code (a key that
-// other rows are found by: a row without one must not match an empty code).
+// row but those that stay NULL without a value (keepsNullInvestorColumn).
 // Older clients and seeds stored NULL there; ensure turns those NULLs into ''.
 struct EmptyTextColumns {
     const char* table;
@@ -1785,8 +1788,6 @@ const EmptyTextColumns kEmptyTextColumns[] = {
     {"Investors", {{1, 183}}},
 };
 
-bool keepsNullInvestorColumn(int n) { return (n >= 81 && n <= 83) || (n >= 172 && n <= 175) || n == 89; }
-
 void emptyTextInsteadOfNull(QSqlDatabase& database) {
     for (const EmptyTextColumns& t : kEmptyTextColumns) {
         const auto def = db::Schema::find(QString::fromLatin1(t.table));
@@ -1795,8 +1796,7 @@ void emptyTextInsteadOfNull(QSqlDatabase& database) {
         for (const auto& [first, last] : t.ranges)
             for (int n = first; n <= last && n <= def->columns; ++n) {
                 const QString column = def->columnName(n);
-                if (def->isInteger(n) || IsPictureColumn(column) ||
-                    (def->logical == QLatin1String("Investors") && keepsNullInvestorColumn(n)))
+                if (def->isInteger(n) || (def->logical == QLatin1String("Investors") && keepsNullInvestorColumn(n)))
                     continue;
                 run(database, QStringLiteral("update %1 set %2='' where %2 is null").arg(table, column));
             }
