@@ -85,7 +85,7 @@ StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& co
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, connection, [&] {
         for (const RequestRow& row : rows) {
             db::Query q(connection, sql);
-            for (const QString& v : row) q.bind(v.isNull() ? QString(QLatin1String("")) : v);
+            for (const QString& v : row) q.bind(v);
             q.exec();
         }
         return true;

@@ -3,6 +3,7 @@
 #include "core/schema.h"
 #include "funds/regular_saving_balance.h"
 #include "funds/regular_saving_withdrawal_window.h"
+#include "support/test_database.h"
 #include "trading/free_trading_fixture.h"
 
 #include <QLabel>
@@ -34,14 +35,18 @@ protected:
         funds::setRegularSavingBalanceProvider({});
         fttest::FreeTradingFixture::TearDown();
     }
+    // The request rows, c1 to c9 as texts; every column is stored as text
+    // (empty text, never NULL).
     QList<QStringList> rows() {
         QList<QStringList> out;
-        QSqlQuery q(database.CON_4->handle());
-        q.exec(QStringLiteral("select c1,c2,c3,c4,c5,c6,c7,c8,c9 from %1 order by id")
-                   .arg(db::Schema::physicalName(QStringLiteral("RSWithdrawal"))));
-        while (q.next()) {
+        for (const testing_support::StoredRow& row :
+             testing_support::storedRows(database.CON_4->handle(), db::Schema::physicalName(QStringLiteral("RSWithdrawal")),
+                                         QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8,c9"))) {
             QStringList r;
-            for (int i = 0; i < 9; ++i) r << q.value(i).toString();
+            for (const testing_support::Stored& c : row) {
+                EXPECT_EQ(c.type, QStringLiteral("text")) << "c" << r.size() + 1;
+                r << c.value;
+            }
             out << r;
         }
         return out;

@@ -8,6 +8,7 @@
 #include "funds/withdrawal_destinations.h"
 #include "funds/withdrawal_request.h"
 #include "funds/withdrawal_request_sender.h"
+#include "support/test_database.h"
 #include "trading/free_trading_fixture.h"
 #include "trading/order_lists.h"
 #include "trading/order_window.h"
@@ -76,15 +77,18 @@ protected:
         w->Edit2->setText(QString());
         return w;
     }
-    // The request rows of `table` other than the seeded ones, deciphered c2, c3, c4, c10.
+    // The request rows of `table` other than the seeded ones, c1 to c12 as
+    // texts; every column is stored as text (empty text, never NULL).
     QList<QStringList> requests(const QString& table = QStringLiteral("FTWithdrawal")) {
         QList<QStringList> out;
-        QSqlQuery q(database.CON_4->handle());
-        q.exec(QStringLiteral("select c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12 from %1 order by id")
-                   .arg(db::Schema::physicalName(table)));
-        while (q.next()) {
+        for (const testing_support::StoredRow& row :
+             testing_support::storedRows(database.CON_4->handle(), db::Schema::physicalName(table),
+                                         QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12"))) {
             QStringList r;
-            for (int i = 0; i < 12; ++i) r << q.value(i).toString();
+            for (const testing_support::Stored& c : row) {
+                EXPECT_EQ(c.type, QStringLiteral("text")) << "c" << r.size() + 1;
+                r << c.value;
+            }
             if (seeded.contains(r.join(QLatin1Char('|')))) continue;
             out << r;
         }
