@@ -8,6 +8,7 @@
 
 #include "funds/blockchain_fees.h"
 #include "funds/blockchain_fees_window.h"
+#include "platform/seams.h"
 
 #include <QApplication>
 #include <QTableWidget>
@@ -65,6 +66,11 @@ void BM_Fees500Currencies(benchmark::State& state) {
 }
 BENCHMARK(BM_Fees500Currencies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Offline: the window's own showing fetches nothing; the benchmark fills it.
+struct Offline : platform::Internet {
+    bool isOnline() override { return false; }
+};
+
 // The whole fill as the window makes it: computed, shown, the chart drawn.
 void BM_FillWindow500Currencies(benchmark::State& state) {
     const fees::Input in = fiveHundredCurrencies(state.range(0) == 0);
@@ -108,6 +114,9 @@ private:
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    static Offline offline;
+    platform::installRealSeams();
+    platform::seams().internet = &offline;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     GoalReporter reporter;
