@@ -127,8 +127,8 @@ Decimal fiatMinTradeSize(const Decimal& btcMinTradeSize, const Decimal& ask, con
     if (btcMinTradeSize <= Decimal() || ask <= Decimal()) return {};
     try {
         const Decimal exact = btcMinTradeSize * ask / ((Decimal(100) - btFee) / Decimal(100));
-        const Decimal cents = exact.truncateTo(8);
-        return cents == exact ? exact : cents + Decimal::fromRaw(Decimal::unit() / 100000000LL);
+        const Decimal cents = exact.truncateTo(2);
+        return cents == exact ? exact : cents + Decimal::fromRaw(Decimal::unit() / 100);
     } catch (const std::exception&) {
         return {};
     }

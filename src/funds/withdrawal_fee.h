@@ -87,7 +87,7 @@ std::function<Decimal(const Decimal&)> feeConversion(const TTickers& tickers, co
 
 // The minimum trade of a fiat coin, in the fiat: the smallest fee whose BTC
 // purchase (fee / ask x (100 - btFee) / 100) reaches `btcMinTradeSize`, the
-// minimum trade size of "BTC-<FIAT>", rounded up to 8 decimals; 0 when either
+// minimum trade size of "BTC-<FIAT>", rounded up to whole cents; 0 when either
 // input is not positive. It stands in for the coin-BTC minimum that a fiat
 // coin does not have.
 Decimal fiatMinTradeSize(const Decimal& btcMinTradeSize, const Decimal& ask, const Decimal& btFee);
