@@ -126,7 +126,7 @@ void TForm75::chooseShare(int index) {
     const int share = rswithdrawal::kRsShares[index];
     Share = QString::number(share);
     Label2->setText(QStringLiteral("Withdrawal amount : ") +
-                    FormatFixed(rswithdrawal::shareAmount(balance_, share), 2) + QLatin1Char(' ') + currency());
+                    FloatToStr(rswithdrawal::shareAmount(balance_, share)) + QLatin1Char(' ') + currency());
 }
 
 rswithdrawal::SendStatus TForm75::Label28Click() {
