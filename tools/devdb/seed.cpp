@@ -292,7 +292,7 @@ void seedSafeBox(QSqlDatabase& database, const QDateTime& now) {
 // The demo's regular savings: the product active with a plan (five coins of
 // the BTC markets, EUR, an amount above both windows' minimums over the
 // sandbox's market data), and the service's records of it: one purchase per
-// plan coin and month over twelve months, 24 valuations, the credited
+// plan coin and month over twelve months, twelve valuations, the credited
 // deposits and one executed withdrawal (none pending). A plan or product
 // state the investor set stays; the records are added only while the demo
 // has none.
@@ -333,18 +333,19 @@ void seedRegularSavings(QSqlDatabase& database, const QDateTime& now) {
                            {QStringLiteral("c5"), E(monthLabel(m))}});
             }
     }
-    // Valuations: 24 months of the account's value in EUR.
+    // Valuations: the account's value in EUR over the twelve months of its
+    // deposits (EUR 800 each), less the withdrawal of two months ago.
     const QString valuations = db::Schema::physicalName(QStringLiteral("RegularSavingSumar"));
     if (!hasRows(valuations, login)) {
-        for (int m = 23; m >= 0; --m) {
-            const int month = 24 - m;
-            const double value = month * 800.0 * (1.0 + ((month * 5) % 9 - 3) * 0.02);
+        for (int m = 11; m >= 0; --m) {
+            const int month = 12 - m;
+            const double value = month * 800.0 * (1.0 + ((month * 5) % 9 - 3) * 0.02) - (m < 2 ? 250.0 : 0.0);
             insertRow(database, valuations,
                       {{QStringLiteral("c1"), login}, {QStringLiteral("c3"), E(QString::number(value, 'f', 2))},
                        {QStringLiteral("c4"), E(monthLabel(m))}});
         }
     }
-    // Credited deposits: twelve monthly transfers.
+    // Credited deposits: the twelve monthly transfers the sandbox account shows.
     const QString deposits = db::Schema::physicalName(QStringLiteral("RSDeposit"));
     if (!hasRows(deposits, login))
         for (int m = 11; m >= 0; --m)
