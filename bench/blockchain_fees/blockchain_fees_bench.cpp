@@ -1,12 +1,23 @@
-// Goal: one fill of the blockchain fees window's computation (`fees::Compute`:
-// the fee list, the recommended coins with the withdrawal rules, and both
-// chart series sorted) over 500 currencies and a ticker list of 600 markets
-// under 100 ms, in "Currency" mode and in "Fees in" USD mode.
+// Goal: one fill of the blockchain fees window over 500 currencies and a
+// ticker list of 600 markets under 100 ms, in "Currency" mode and in "Fees in"
+// USD mode: the computation (`fees::Compute`: the fee list, the recommended
+// coins with the withdrawal rules, both chart series sorted), and with it the
+// window's part (the selector, both grids, the chart drawn and the first
+// coin's selection). The run ends with each figure beside its goal.
 #include <benchmark/benchmark.h>
 
 #include "funds/blockchain_fees.h"
+#include "funds/blockchain_fees_window.h"
+#include "platform/seams.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTableWidget>
+
+#include <qcustomplot.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -55,13 +66,62 @@ void BM_Fees500Currencies(benchmark::State& state) {
 }
 BENCHMARK(BM_Fees500Currencies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Offline: the window's own showing fetches nothing; the benchmark fills it.
+struct Offline : platform::Internet {
+    bool isOnline() override { return false; }
+};
+
+// The whole fill as the window makes it: computed, shown, the chart drawn.
+void BM_FillWindow500Currencies(benchmark::State& state) {
+    const fees::Input in = fiveHundredCurrencies(state.range(0) == 0);
+    TForm51 window;
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window.showFill(fees::Compute(in));
+        window.DBChart1->replot(QCustomPlot::rpImmediateRefresh);
+        benchmark::DoNotOptimize(window.StringGrid1->rowCount());
+    }
+    state.counters["rows"] = double(window.StringGrid1->rowCount());
+    state.counters["recommended"] = double(window.StringGrid3->rowCount());
+    state.SetLabel(state.range(0) == 0 ? "Currency mode" : "Fees in USD");
+}
+BENCHMARK(BM_FillWindow500Currencies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The console report, then each run's time per iteration beside the goal.
+class GoalReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+            figures_[r.benchmark_name()] = r.GetAdjustedRealTime();  // in the run's unit (ms)
+        }
+    }
+    void printGoals(double goalMs) const {
+        std::printf("\n");
+        for (const auto& [name, ms] : figures_)
+            std::printf("%-40s %8.2f ms (goal < %.0f ms: %s)\n", name.c_str(), ms, goalMs,
+                        ms < goalMs ? "met" : "MISSED");
+    }
+
+private:
+    std::map<std::string, double> figures_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    static Offline offline;
+    platform::installRealSeams();
+    platform::seams().internet = &offline;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printGoals(100);
     benchmark::Shutdown();
     return 0;
 }

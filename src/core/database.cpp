@@ -608,6 +608,29 @@ void Database::applyConnectionState(bool ok) {
     }
 }
 
+// ---- Bound values -------------------------------------------------------------
+
+// The explicit NULL travels as a value of its own type, so that nothing but
+// Null() can produce it; StoredValue turns it into the typed null the
+// drivers bind as NULL.
+struct ExplicitNull {
+    int typeId = QMetaType::QString;
+};
+
+QVariant Null(QMetaType type) {
+    return QVariant::fromValue(ExplicitNull{type.isValid() ? type.id() : int(QMetaType::QString)});
+}
+
+bool IsNull(const QVariant& value) { return value.metaType() == QMetaType::fromType<ExplicitNull>(); }
+
+QVariant StoredValue(const QVariant& value) {
+    if (IsNull(value)) return QVariant(QMetaType(value.value<ExplicitNull>().typeId));
+    if (!value.isValid()) return QString(QLatin1String(""));
+    if (value.metaType() == QMetaType::fromType<QString>() && static_cast<const QString*>(value.constData())->isNull())
+        return QString(QLatin1String(""));
+    return value;
+}
+
 // ---- Query ------------------------------------------------------------------
 
 Query::Query(ConnectionPtr connection) : connection_(std::move(connection)) {}
@@ -624,17 +647,17 @@ void Query::prepare(const QString& sql) {
 }
 
 Query& Query::bind(const QVariant& value) {
-    positional_.append(value);
+    positional_.append(StoredValue(value));
     return *this;
 }
 
 Query& Query::bind(const QString& placeholder, const QVariant& value) {
-    named_.append({placeholder, value});
+    named_.append({placeholder, StoredValue(value)});
     return *this;
 }
 
 Query& Query::bindAll(const QVariantList& values) {
-    positional_.append(values);
+    for (const QVariant& v : values) positional_.append(StoredValue(v));
     return *this;
 }
 

@@ -303,6 +303,23 @@ private:
     bool odbcConfigPending_ = false;
 };
 
+// ---- Bound values -------------------------------------------------------------
+
+// One rule for every value a statement stores: text without a value (a null
+// QString, or a QVariant holding nothing) is stored as empty text (''),
+// never as SQL NULL. SQL NULL is stored only where a caller asks for it with
+// Null(). Query applies the rule to every bound value; code that binds on a
+// QSqlQuery of its own passes its values through StoredValue.
+
+// SQL NULL, asked for explicitly. `type` is the column's type (text by
+// default; an integer column passes QMetaType::fromType<qint64>()), so that
+// ODBC binds the NULL as a parameter of that type.
+QVariant Null(QMetaType type = QMetaType::fromType<QString>());
+// Whether `value` is the explicit NULL of Null().
+bool IsNull(const QVariant& value);
+// The value a statement binds for `value` under the rule above.
+QVariant StoredValue(const QVariant& value);
+
 // ---- Query ------------------------------------------------------------------
 
 // One statement on one connection: prepare, bind, exec under the retry rule
@@ -315,7 +332,8 @@ public:
     ~Query();
 
     void prepare(const QString& sql);
-    // Positional ("?") values in order, or named (":name") values.
+    // Positional ("?") values in order, or named (":name") values, each
+    // stored as StoredValue gives it (a null QString as '').
     Query& bind(const QVariant& value);
     Query& bind(const QString& placeholder, const QVariant& value);
     Query& bindAll(const QVariantList& values);

@@ -16,8 +16,6 @@ QString ms_messagesTable() { return db::Schema::physicalName(QStringLiteral("Mes
 
 using MsColumns = QList<QPair<QString, QVariant>>;
 
-QVariant ms_nullText() { return QVariant(QMetaType::fromType<QString>()); }
-
 } // namespace
 
 std::optional<QString> StoredPictureText(const QString& path) {
@@ -44,7 +42,7 @@ MessagesTable::MessagesTable(db::Database& database) : database_(database) {}
 MessageStore::Status MessagesTable::SendMessage(const Notice& notice) {
     // The picture is read before anything is written: an unreadable file
     // stores nothing rather than half a message.
-    QVariant picture = ms_nullText();
+    QVariant picture = db::Null();   // no attachment: c7 stays NULL
     if (!notice.attachment.isEmpty()) {
         const auto text = StoredPictureText(notice.attachment);
         if (!text) return Status::Failed;

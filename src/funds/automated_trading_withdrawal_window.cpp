@@ -49,7 +49,8 @@ Decimal askOf(const TTickers& tickers, const QString& coin) {
     return rate(tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).AskRate);
 }
 
-StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r) {
+StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
+                         const std::function<void()>& beforeInsert) {
     const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
     const QString key = Encipher(r.investorKey);
     try {
@@ -57,6 +58,7 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r) 
         open.bind(key).bind(Encipher(QStringLiteral("closed"))).bind(Encipher(r.coin));
         open.exec();
         if (open.next()) return StoreStatus::AlreadyOpen;
+        if (beforeInsert) beforeInsert();
         db::Query ins(connection, QStringLiteral("insert into %1 (c1,c16,c17,c18,c19,c20,c21,c7,c8,c23) "
                                                  "values(?,?,?,?,?,?,?,?,?,?)")
                                       .arg(table));
@@ -371,9 +373,10 @@ atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {
     } catch (const db::DbError&) {
     }
     if (!r.serverDate.isEmpty() && !r.serverTime.isEmpty()) {
-        platform::logActivity(QStringLiteral("Withdraw #F49 - Withdraw command, Address ") + Edit1->text() +
-                              QStringLiteral(", Tag ") + Edit2->text());
-        status = atwithdrawal::storeRequest(database.CON_4, r);
+        // Logged once no open request of the coin refuses it, before the insert.
+        const QString log = QStringLiteral("Withdraw #F49 - Withdraw command, Address ") + Edit1->text() +
+                            QStringLiteral(", Tag ") + Edit2->text();
+        status = atwithdrawal::storeRequest(database.CON_4, r, [&log] { platform::logActivity(log); });
     }
     switch (status) {
     case StoreStatus::AlreadyOpen:

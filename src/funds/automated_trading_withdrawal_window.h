@@ -48,8 +48,10 @@ struct Request {
 };
 enum class StoreStatus { Stored, AlreadyOpen, Failed, NothingDone };
 // Refuses while a row of the investor and coin is not "closed"; otherwise
-// inserts the request row. Statements follow the one-retry rule.
-StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r);
+// runs `beforeInsert` (the command's log line) and inserts the request row.
+// Statements follow the one-retry rule.
+StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
+                         const std::function<void()>& beforeInsert = {});
 
 } // namespace atwithdrawal
 

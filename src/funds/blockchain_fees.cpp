@@ -92,8 +92,12 @@ Result Compute(const Input& in) {
             r.recommended << QStringList{c.Symbol,         FloatToStr(fee), FloatToStr(min),
                                          FloatToStr(ask),  FloatToStr(bid), FloatToStr(RoundTo(spread, -2))};
         }
-        r.fees << Point{c.Symbol, -feeTimes({e, fee, bid, factor})};
-        r.minima << Point{c.Symbol, feeTimes({e, min, bid, factor})};
+        // BTC is worth itself in BTC: it has no market against itself and
+        // no conversion leg, so its amounts are its own.
+        const bool bitcoin = c.Symbol.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0;
+        const Decimal toBtc = bitcoin ? Decimal::fromInt(1) : feeTimes({bid, factor});
+        r.fees << Point{c.Symbol, -feeTimes({e, fee, toBtc})};
+        r.minima << Point{c.Symbol, feeTimes({e, min, toBtc})};
     }
     // Both series show the largest amounts first (equal values keep cache order).
     std::stable_sort(r.fees.begin(), r.fees.end(), [](const Point& a, const Point& b) { return a.value < b.value; });

@@ -35,7 +35,10 @@ struct Input {
 
 struct Point {
     QString label;   // the coin
-    Decimal value;   // the converted amount (fees negative, minima positive)
+    // The converted amount (fees negative, minima positive): amount x bid of
+    // "<COIN>-BTC" x 0.9975, times the BTC price of the unit; BTC counts as
+    // itself (no market, no conversion leg).
+    Decimal value;
 };
 
 struct Result {

@@ -259,7 +259,6 @@ void TForm51::showSelectionValues(bool on) {
 
 void TForm51::Fees() {
     if (filling_) return;  // a change made by the fill itself
-    filling_ = true;
     ProgramState& state = ProgramState::current();
     fees::Input in;
     in.currencies = *exchange::ExchangeCaches::current().CurrencyList.snapshot();
@@ -269,8 +268,13 @@ void TForm51::Fees() {
     in.feesIn = ComboBox2->currentText();
     in.bankCurrency = Decipher(state.Investor.snapshot()->BankCurrency);
     in.withdrawalControl = [&api](const TCurrency& c) { return api.WithdrawalControlLite(c); };
-    last = fees::Compute(in);
+    showFill(fees::Compute(in));
+}
 
+void TForm51::showFill(const fees::Result& result) {
+    if (filling_) return;
+    filling_ = true;
+    last = result;
     ChartTitle->setText(last.title);
     {
         const QSignalBlocker block(ComboBox1);

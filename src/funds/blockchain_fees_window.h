@@ -67,6 +67,9 @@ public:
     // Fills the list, the recommended table and the chart from the caches
     // and one fresh ticker list.
     void Fees();
+    // Shows one computed fill: the selector, both tables, the chart and the
+    // selection of the first coin.
+    void showFill(const fees::Result& result);
     // Shows the selection of `symbol` (from the selector or a list row).
     void SelectCurrency(const QString& symbol, bool fromList);
     void QuillmontFees();

@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TForm82::TForm82(QWidget* parent)
     : platform::WindowBase(QStringLiteral("Form82"), parent, platform::WindowFrame::Framed) {
     setWindowTitle(QStringLiteral("Deposits addresses"));
@@ -27,9 +29,7 @@ TForm82::TForm82(QWidget* parent)
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setDefaultSectionSize(25);
-    const int widths[] = {120, 600, 120, 0};
-    for (int c = 0; c < 4; ++c) StringGrid1->setColumnWidth(c, widths[c]);
-    StringGrid1->setColumnHidden(3, true);
+    setColumnWidths();
     column->addWidget(StringGrid1, 1);
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { CopyTick->hide(); });
 
@@ -83,11 +83,21 @@ void TForm82::ShowList() {
     StringGrid1->setHorizontalHeaderLabels(
         {QStringLiteral("Currency"), QStringLiteral("Deposit address"), QStringLiteral("Deposit address TAG"),
          QStringLiteral("Status")});
+    setColumnWidths();
     addresses.Print(StringGrid1, SearchBox1->text());
     for (int r = 0; r < StringGrid1->rowCount(); ++r)
         for (int c = 0; c < 4; ++c)
             if (QTableWidgetItem* item = StringGrid1->item(r, c)) item->setTextAlignment(Qt::AlignCenter);
     if (StringGrid1->rowCount() > 0) StringGrid1->setCurrentCell(0, 1);
+}
+
+void TForm82::setColumnWidths() {
+    // 120, 600, 120 and a hidden status; a column is never narrower than its
+    // header ("Deposit address TAG" needs more than 120 pixels).
+    const int widths[] = {120, 600, 120, 0};
+    for (int c = 0; c < 4; ++c)
+        StringGrid1->setColumnWidth(c, c == 3 ? 0 : std::max(widths[c], StringGrid1->horizontalHeader()->sectionSizeHint(c)));
+    StringGrid1->setColumnHidden(3, true);
 }
 
 void TForm82::CopyClick() {

@@ -6,10 +6,13 @@
 namespace funds {
 
 PartnerDeposit PartnerDepositAddresses(const db::ConnectionPtr& connection, const QString& investorsTable,
-                                       const QString& referralCode, TQuillmontApi& api) {
+                                       const QString& referralCode, TQuillmontApi& api, PartnerAccount account) {
     PartnerDeposit out;
     if (referralCode.isEmpty()) return out;
-    db::Query q(connection, QStringLiteral("select c69, c89, c168, c169 from %1 where c89=?").arg(investorsTable));
+    const QString keyColumns = account == PartnerAccount::ConsumerAccount ? QStringLiteral("c168, c169")
+                                                                          : QStringLiteral("c103, c104");
+    db::Query q(connection,
+                QStringLiteral("select c69, c89, %1 from %2 where c89=?").arg(keyColumns, investorsTable));
     q.bind(referralCode);
     q.exec();
     if (!q.next()) return out;

@@ -126,7 +126,7 @@ void TForm75::chooseShare(int index) {
     const int share = rswithdrawal::kRsShares[index];
     Share = QString::number(share);
     Label2->setText(QStringLiteral("Withdrawal amount : ") +
-                    FormatFixed(rswithdrawal::shareAmount(balance_, share), 2) + QLatin1Char(' ') + currency());
+                    FloatToStr(rswithdrawal::shareAmount(balance_, share)) + QLatin1Char(' ') + currency());
 }
 
 rswithdrawal::SendStatus TForm75::Label28Click() {
@@ -161,7 +161,7 @@ rswithdrawal::SendStatus TForm75::Label28Click() {
         if (!in.serverDate.isEmpty() && !in.serverTime.isEmpty()) {
             const auto row = rswithdrawal::requestRow(in);
             QVariantList values;
-            for (const QString& v : row) values << (v.isNull() ? QString(QLatin1String("")) : v);
+            for (const QString& v : row) values << v;
             const db::ExecStatus done = database.Execute_SQL_4(
                 QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9) values(?,?,?,?,?,?,?,?,?)")
                     .arg(db::Schema::physicalName(QStringLiteral("RSWithdrawal"))),

@@ -6,6 +6,7 @@
 #include "core/schema.h"
 #include "exchange/quillmont_api.h"
 #include "funds/address_book_store.h"
+#include "funds/partner_deposit_addresses.h"
 #include "funds/withdrawal_window.h"
 #include "platform/seams.h"
 #include "shell/product_states.h"
@@ -27,32 +28,20 @@ QString limitDestination(const QString& text) { return text.size() > kDestinatio
 
 std::optional<QList<PartnerAddress>> partnerAddresses(const db::ConnectionPtr& connection, const TPartnerList& links,
                                                       const QString& coin, PartnerAccount account) {
-    const QString keyColumns = account == PartnerAccount::ConsumerAccount ? QStringLiteral("c168, c169")
-                                                                          : QStringLiteral("c103, c104");
-    const QString sql = QStringLiteral("select c69, c89, %1 from %2 where c89=?")
-                            .arg(keyColumns, db::Schema::physicalName(QStringLiteral("Investors")));
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
     QList<PartnerAddress> out;
     const QString wanted = coin.toUpper();
     for (const RPartner1& link : links) {
-        if (link.partner_referal_code.isEmpty()) continue;
-        QString prefix, ak, sc;
+        funds::PartnerDeposit deposit;
         try {
-            db::Query q(connection, sql);
-            q.bind(link.partner_referal_code);
-            q.exec();
-            if (!q.next()) continue;
-            prefix = q.text(0);
-            ak = q.text(2);
-            sc = q.text(3);
+            TQuillmontApi api;
+            deposit = funds::PartnerDepositAddresses(connection, investors, link.partner_referal_code, api, account);
         } catch (const db::DbError&) {
             return std::nullopt;
         }
-        const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
-        if (pair.isEmpty()) continue;
-        TQuillmontApi api;
-        const TAddresses addresses = api.GetAddresses(pair.key, pair.secret);
+        if (!deposit.found) continue;
         const QString name = Decipher(link.caption);
-        for (const TAddress& a : addresses) {
+        for (const TAddress& a : deposit.addresses) {
             if (a.currencySymbol.toUpper() != wanted) continue;
             out.append({name, a.currencySymbol, a.cryptoAddress, a.cryptoAddressTag});
         }

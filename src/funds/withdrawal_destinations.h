@@ -7,6 +7,7 @@
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/program_state.h"
+#include "funds/partner_deposit_addresses.h"
 
 #include <QList>
 #include <QString>
@@ -29,10 +30,9 @@ struct PartnerAddress {
 };
 // Which of the partner's accounts receives: the consumer account (c168/c169)
 // or the free-trading account (c103/c104).
-enum class PartnerAccount { ConsumerAccount, FreeTrading };
-// For each link of `links` in order: the partner's Investors row by its
-// referral code, its key pair unwrapped with the partner's own prefix, one
-// address look-up at the exchange, and one item per address in `coin`
+using PartnerAccount = funds::PartnerAccount;
+// For each link of `links` in order: the partner's deposit addresses
+// (funds::PartnerDepositAddresses) and one item per address in `coin`
 // (compared ignoring case). nullopt when a statement failed twice.
 std::optional<QList<PartnerAddress>> partnerAddresses(const db::ConnectionPtr& connection, const TPartnerList& links,
                                                       const QString& coin, PartnerAccount account);

@@ -430,8 +430,8 @@ Attempt insertBoth(const db::ConnectionPtr& connection, const RInvestor& r, cons
     {
         QSqlQuery q(h);
         q.prepare(QStringLiteral("select id from %1 where c1=? or c5=?").arg(investorsTable));
-        q.addBindValue(r.login);
-        q.addBindValue(r.Mail);
+        q.addBindValue(db::StoredValue(r.login));
+        q.addBindValue(db::StoredValue(r.Mail));
         if (!q.exec()) return fail(q.lastError().text());
         if (q.next()) {
             h.rollback();
@@ -444,7 +444,7 @@ Attempt insertBoth(const db::ConnectionPtr& connection, const RInvestor& r, cons
         for (const auto& p : values) columns << p.first;
         QSqlQuery q(h);
         q.prepare(db::dialect::InsertReturningId(driver, table, columns));
-        for (const auto& p : values) q.addBindValue(p.second);
+        for (const auto& p : values) q.addBindValue(db::StoredValue(p.second));
         if (!q.exec()) {
             *error = q.lastError().text();
             return false;

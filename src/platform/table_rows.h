@@ -1,7 +1,10 @@
 #pragma once
-// Grids read and written as rows of texts.
+// Grids read and written as rows of texts, and column widths that follow the
+// grid's own width.
 #include <QList>
 #include <QStringList>
+
+#include <functional>
 
 class QTableWidget;
 
@@ -10,5 +13,22 @@ namespace platform {
 // Replaces the rows of `grid` (each row's texts in column order; texts past
 // the last column are dropped).
 void fillTableRows(QTableWidget* grid, const QList<QStringList>& rows);
+
+// The widths of a grid's columns from column 0 for the grid as it is now
+// (its width, its viewport); a width 0 hides the column.
+using ColumnWidths = std::function<QList<int>(const QTableWidget& grid)>;
+
+// Sets the columns of `grid` to what `widths` gives, and keeps them so:
+// whenever the grid is resized or shown, `widths` is asked again. A grid gets
+// its real width only once its page is laid out, so proportions worked out
+// before that (a card not shown yet, a window not shown yet) are corrected
+// then. A second call replaces the rule.
+void keepColumnWidths(QTableWidget* grid, ColumnWidths widths);
+// Applies the kept rule again now (after a refill changed the columns); does
+// nothing for a grid without one.
+void reapplyColumnWidths(QTableWidget* grid);
+// Sets the widths once, from column 0; a width 0 hides the column, any other
+// shows it.
+void applyColumnWidths(QTableWidget* grid, const QList<int>& widths);
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include "exchange/quillmont_api.h"
 #include "core/worker.h"
 #include "platform/icons.h"
+#include "platform/table_rows.h"
 #include "platform/window_base.h"
 
 #include <QBoxLayout>
@@ -47,6 +48,11 @@ Pair unwrapPair(Kind kind) {
 namespace {
 
 QString acTimeZoneDiff() { return ProgramState::current().Options.snapshot()->TimeZoneDiff; }
+
+// A command's log line; the safe box writes none.
+void acLog(Kind kind, const QString& what) {
+    if (kind != Kind::SafeBox) platform::logActivity(members(kind).logPrefix + what);
+}
 
 QTableWidget* acGrid(const QString& name, QWidget* parent) {
     auto* grid = new QTableWidget(parent);
@@ -241,7 +247,10 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     ordersGrid = acGrid(dd ? QStringLiteral("StringGrid6") : QStringLiteral("StringGrid1"), ordersCard);
     l->addWidget(ordersGrid, 1);
     auto* cancel = acCommand(QStringLiteral("CancelOrder"), QStringLiteral("Cancel selected open order"), ordersCard, l);
-    connect(ordersRefresh, &platform::ClickLabel::clicked, this, [this] { ShowOpenOrders(); });
+    connect(ordersRefresh, &platform::ClickLabel::clicked, this, [this] {
+        acLog(kind, QStringLiteral("Open orders - Refresh command"));
+        ShowOpenOrders();
+    });
     connect(cancel, &platform::ClickLabel::clicked, this, &AccountCards::cancelSelectedOrder);
 
     // ---- Deposits
@@ -267,6 +276,8 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     l->addWidget(openDepositsGrid, 1);
     connect(depositsRefresh, &platform::ClickLabel::clicked, this, [this] {
         if (connected && !connected()) return;
+        acLog(kind, kind == Kind::SwapBalance ? QStringLiteral("Open deposits - Refresh command")
+                                              : QStringLiteral("Deposit - Refresh command"));
         if (closedDepositsGrid) ShowClosedDeposits();
         ShowOpenDeposits();
     });
@@ -294,13 +305,18 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     l->addWidget(openWithdrawalsGrid, 1);
     connect(withdrawalsRefresh, &platform::ClickLabel::clicked, this, [this] {
         if (connected && !connected()) return;
+        acLog(kind, kind == Kind::SwapBalance ? QStringLiteral("Open withdrawals - Refresh command")
+                                              : QStringLiteral("Withdrawals - Refresh command"));
         if (closedWithdrawalsGrid) ShowClosedWithdrawals();
         ShowOpenWithdrawals();
     });
 
-    // The safe box remembers the row the investor selected in each list.
+    // The safe box remembers the row the investor selected in each list,
+    // the balance row (sg2) included.
     if (kind == Kind::SafeBox) {
-        for (const auto& [grid, remembered] : rememberedRows()) {
+        auto lists = rememberedRows();
+        lists.append({StringGrid2, &sg2});
+        for (const auto& [grid, remembered] : lists) {
             connect(grid, &QTableWidget::currentCellChanged, this, [this, remembered](int row) {
                 if (!filling_ && row >= 0) *remembered = row;
             });
@@ -414,16 +430,26 @@ void AccountCards::ShowBalances() {
                 });
         },
         [this](const Fetched& f) {
-            const int remembered = StringGrid2->currentRow();
             QSignalBlocker block(StringGrid2);
             acFill(StringGrid2, {QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")},
                    f.rows);
-            // The remembered row when it is still there, else the first.
-            if (remembered > 0 && remembered < StringGrid2->rowCount()) StringGrid2->selectRow(remembered);
-            Panel24->setVisible(!f.rows.isEmpty());
-            balanceNavigation->setVisible(!f.rows.isEmpty());
+            const bool any = !f.rows.isEmpty();
+            // The safe box selects its remembered row while it is there; the
+            // partner accounts always start on the first.
+            if (kind == Kind::SafeBox && any) {
+                if (sg2 < 0 || sg2 >= StringGrid2->rowCount()) sg2 = 0;
+                StringGrid2->selectRow(sg2);
+            }
+            balanceNavigation->setVisible(any);
+            if (kind == Kind::SafeBox) {
+                // Without a row only Withdraw and its alert go; Deposit stays on the line.
+                Panel24->show();
+                withdrawCommand->setVisible(any);
+            } else {
+                Panel24->setVisible(any);
+            }
             Label11->clear();
-            if (!f.rows.isEmpty()) StringGrid2Click();
+            if (any) StringGrid2Click();
             else refreshCommands();
         });
 }
@@ -462,7 +488,7 @@ void AccountCards::refreshCommands() {
     const CommandStates s = states();
     depositCommand->setEnabled(s.deposit);
     withdrawCommand->setEnabled(s.withdraw);
-    Image12->setVisible(lastCheck.withdrawAlert && !Label11->text().isEmpty());
+    Image12->setVisible(lastCheck.withdrawAlert && !Label11->text().isEmpty() && withdrawCommand->isVisibleTo(Panel24));
     Image24->setVisible(lastCheck.depositAlert && !Label11->text().isEmpty());
 }
 
@@ -599,6 +625,7 @@ void AccountCards::cancelSelectedOrder() {
     if (ordersGrid->rowCount() < 1 || r < 0) return;
     const QTableWidgetItem* item = ordersGrid->item(r, 6);
     if (!item || item->text().isEmpty()) return;
+    acLog(kind, QStringLiteral("Open orders - Cancel selected open order command"));
     {
         const Pair pair = unwrapPair(kind);
         TQuillmontApi api;
@@ -655,24 +682,24 @@ void AccountCards::reselectRememberedRows() {
     }
 }
 
-void AccountCards::resizeColumns() {
-    const QList<std::pair<QTableWidget*, AccountGrid>> grids{
-        {StringGrid2, AccountGrid::Balances},
-        {ordersGrid, AccountGrid::Orders},
-        {openDepositsGrid, AccountGrid::OpenDeposits},
-        {openWithdrawalsGrid, AccountGrid::OpenWithdrawals},
-        {closedDepositsGrid, AccountGrid::ClosedDeposits},
-        {closedWithdrawalsGrid, AccountGrid::ClosedWithdrawals}};
-    for (const auto& [grid, which] : grids)
-        if (grid) applyColumnWidths(grid, partnerColumnWidths(kind, which, grid->width()));
+QList<std::pair<QTableWidget*, AccountGrid>> AccountCards::listGrids() const {
+    return {{StringGrid2, AccountGrid::Balances},
+            {ordersGrid, AccountGrid::Orders},
+            {openDepositsGrid, AccountGrid::OpenDeposits},
+            {openWithdrawalsGrid, AccountGrid::OpenWithdrawals},
+            {closedDepositsGrid, AccountGrid::ClosedDeposits},
+            {closedWithdrawalsGrid, AccountGrid::ClosedWithdrawals}};
 }
 
-void applyColumnWidths(QTableWidget* grid, const QList<int>& widths) {
-    if (!grid) return;
-    for (int c = 0; c < widths.size() && c < grid->columnCount(); ++c) {
-        grid->setColumnWidth(c, widths[c]);
-        grid->setColumnHidden(c, widths[c] == 0);
-    }
+void AccountCards::keepColumns(std::function<QList<int>(AccountGrid, const QTableWidget&)> widths) {
+    for (const auto& [grid, which] : listGrids())
+        if (grid)
+            platform::keepColumnWidths(grid, [widths, which](const QTableWidget& g) { return widths(which, g); });
+}
+
+void AccountCards::resizeColumns() {
+    for (const auto& [grid, which] : listGrids())
+        if (grid) platform::reapplyColumnWidths(grid);
 }
 
 }  // namespace account

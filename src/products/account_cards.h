@@ -31,9 +31,6 @@ class ClickLabel;
 
 namespace account {
 
-// Sets the widths of the grid's columns from column 0; a width 0 hides the column.
-void applyColumnWidths(QTableWidget* grid, const QList<int>& widths);
-
 // What one list read fetched (on whatever thread it ran).
 struct Fetched {
     QList<QStringList> rows;
@@ -130,7 +127,10 @@ public:
     void cancelSelectedOrder();
     // One auto-refresh pass over the ticked boxes (the safe box: the active card only).
     void Timer1Timer();
-    // The swap-balance and deposit-distribution column proportions.
+    // The window's column rule for each list grid, kept as the grids change
+    // their width (see platform::keepColumnWidths).
+    void keepColumns(std::function<QList<int>(AccountGrid, const QTableWidget&)> widths);
+    // The kept rules applied again (after a refill or a resize of the window).
     void resizeColumns();
     // Safe box: the list reloads that have not ended yet (for waiting in tests).
     int loadsRunning() const { return running_; }
@@ -148,6 +148,8 @@ public:
     // Safe box: the remembered selected rows of the closed and open deposits
     // (sg1, sg3) and withdrawals (sg4, sg5), stored by a click or a row picture.
     int sg1 = 0, sg3 = 0, sg4 = 0, sg5 = 0;
+    // Safe box: the remembered balance row (the window's opening resets it to the first).
+    int sg2 = 0;
     // Selects each remembered row again; the first row when the list got shorter.
     void reselectRememberedRows();
 
@@ -161,6 +163,7 @@ private:
                     std::function<void()> reset = {});
     void resetGrid(QTableWidget* grid);
     QList<std::pair<QTableWidget*, int*>> rememberedRows();
+    QList<std::pair<QTableWidget*, AccountGrid>> listGrids() const;
     bool filling_ = false;  // a reload is writing a grid: its selection is not the investor's
     QStackedWidget* panel_ = nullptr;
     int running_ = 0;

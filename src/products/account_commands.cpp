@@ -7,6 +7,7 @@
 #include "core/schema.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
+#include "platform/window_base.h"
 #include "products/account_eur_card.h"
 #include "trading/order_lists.h"
 
@@ -18,8 +19,20 @@ void depositCommand(AccountCards& cards) {
     if (!cards.CheckConnection()) return;
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
+    const Kind kind = cards.kind;
+    const Members& m = members(kind);
+    const QString log = m.logPrefix + QStringLiteral("Balance - Deposit command");
+    // The swap balance logs before its refusals, the deposit distribution after
+    // the verification; the safe box writes no log.
+    if (kind == Kind::SwapBalance) platform::logActivity(log);
     if (investor->IsVerified != state.sc.snapshot()->TR) {
         platform::ShowInfo(kNotVerified);
+        return;
+    }
+    if (kind == Kind::DepositDistribution) platform::logActivity(log);
+    // A swap-balance account the service has not set up yet takes no deposit of any coin.
+    if (kind == Kind::SwapBalance && investor->AK_SB_ReadTrade.isEmpty()) {
+        platform::ShowInfo(kNoConfiguration);
         return;
     }
     const CommandStates s = cards.states();
@@ -27,9 +40,6 @@ void depositCommand(AccountCards& cards) {
         if (!s.depositReason.isEmpty()) platform::ShowInfo(s.depositReason);
         return;
     }
-    const Kind kind = cards.kind;
-    const Members& m = members(kind);
-    if (kind != Kind::SafeBox) platform::logActivity(m.logPrefix + QStringLiteral("Balance - Deposit command"));
     const QString coin = cards.Label11->text().toUpper();
     if (!isFiat(coin)) {
         if (kind == Kind::SwapBalance)
@@ -66,8 +76,10 @@ void withdrawCommand(AccountCards& cards) {
     }
     if (cards.Label11->text().isEmpty()) return;
     const Kind kind = cards.kind;
-    // The safe box writes no activity log.
-    if (kind != Kind::SafeBox) platform::logActivity(members(kind).logPrefix + QStringLiteral("Balance - Withdraw command"));
+    const QString log = members(kind).logPrefix + QStringLiteral("Balance - Withdraw command");
+    // The swap balance logs before its lock, the deposit distribution after the
+    // verification; the safe box writes no log.
+    if (kind == Kind::SwapBalance) platform::logActivity(log);
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
     const CommandStates s = cards.states();
@@ -79,6 +91,7 @@ void withdrawCommand(AccountCards& cards) {
         platform::ShowInfo(kNotVerified + QLatin1Char('.'));
         return;
     }
+    if (kind == Kind::DepositDistribution) platform::logActivity(log);
     if (Decipher(state.Options.snapshot()->GeneralWith) != QLatin1String("tssOn")) {
         platform::ShowInfo(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later."));
         return;

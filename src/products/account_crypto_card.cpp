@@ -7,6 +7,7 @@
 #include "core/busy_window.h"
 #include "core/database.h"
 #include "exchange/quillmont_api.h"
+#include "platform/icons.h"
 #include "platform/seams.h"
 #include "platform/window_base.h"
 #include "products/account_cards.h"
@@ -78,10 +79,14 @@ CryptoCard::CryptoCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k) 
     l->addWidget(Memo2);
     auto* row = new QHBoxLayout;
     l->addLayout(row);
-    auto* copyAddress = new platform::ClickLabel(QStringLiteral("CopyAddress"), QStringLiteral("Copy address"), card);
+    copyAddress = new platform::ClickLabel(QStringLiteral("CopyAddress"), QStringLiteral("Copy address"), card);
+    copiedAddress = new platform::IconLabel(QStringLiteral("Image31"), {}, card);
+    copiedAddress->setIcon(QString::fromLatin1(platform::symbol::kConfirmed));
+    copiedAddress->hide();
     showAll = new platform::ClickLabel(QStringLiteral("Label38"), QStringLiteral("Show all addresses"), card);
     generateNew = new platform::ClickLabel(QStringLiteral("Label39"), QStringLiteral("Generate new"), card);
     row->addWidget(copyAddress);
+    row->addWidget(copiedAddress);
     row->addWidget(showAll);
     row->addWidget(generateNew);
     row->addStretch(1);
@@ -99,15 +104,23 @@ CryptoCard::CryptoCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k) 
         tagRow);
     tagWarning->setWordWrap(true);
     t->addWidget(tagWarning);
-    auto* copyTag = new platform::ClickLabel(QStringLiteral("CopyTag"), QStringLiteral("Copy tag"), tagRow);
-    t->addWidget(copyTag);
+    auto* tagCommands = new QHBoxLayout;
+    copyTag = new platform::ClickLabel(QStringLiteral("CopyTag"), QStringLiteral("Copy tag"), tagRow);
+    copiedTag = new platform::IconLabel(kind == Kind::DepositDistribution ? QStringLiteral("Image35") : QStringLiteral("Image33"),
+                                        {}, tagRow);
+    copiedTag->setIcon(QString::fromLatin1(platform::symbol::kConfirmed));
+    copiedTag->hide();
+    tagCommands->addWidget(copyTag);
+    tagCommands->addWidget(copiedTag);
+    tagCommands->addStretch(1);
+    t->addLayout(tagCommands);
     tagRow->hide();
     l->addWidget(tagRow);
     auto* minimum = new QHBoxLayout;
     Label45 = new QLabel(QStringLiteral("Minimal deposit = "), card);
     Label45->setObjectName(QStringLiteral("Label45"));
     Image35 = platform::makePicture(
-        QStringLiteral("Image35"), QString::fromLatin1(platform::symbol::kInformation), card,
+        kind == Kind::DepositDistribution ? QStringLiteral("Image36") : QStringLiteral("Image35"), QString::fromLatin1(platform::symbol::kInformation), card,
         QStringLiteral("If the minimum amount is not met, the deposit will remain in your blockchain address until "
                        "another deposit is made to meet the minimum amount required."));
     minimum->addWidget(Label45);
@@ -128,15 +141,8 @@ CryptoCard::CryptoCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k) 
     panel->addWidget(card);
 
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    connect(copyAddress, &platform::ClickLabel::clicked, this, [this] {
-        cardLog(kind, QStringLiteral("Crypto deposit - Copy Address to clipboard command"));
-        QApplication::clipboard()->setText(Memo2->toPlainText());
-    });
-    connect(copyTag, &platform::ClickLabel::clicked, this, [this] {
-        cardLog(kind,
-                              QStringLiteral("Crypto deposit - Copy Address Tag to clipboard command"));
-        QApplication::clipboard()->setText(Memo3->toPlainText());
-    });
+    connect(copyAddress, &platform::ClickLabel::clicked, this, &CryptoCard::CopyAddress);
+    connect(copyTag, &platform::ClickLabel::clicked, this, &CryptoCard::CopyTag);
     connect(showAll, &platform::ClickLabel::clicked, this, &CryptoCard::Label38Click);
     connect(Image35, &platform::ClickLabel::clicked, this, [this] { platform::ShowInfo(Image35->toolTip()); });
     connect(generateNew, &platform::ClickLabel::clicked, this, &CryptoCard::Label39Click);
@@ -144,9 +150,15 @@ CryptoCard::CryptoCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k) 
 
 void CryptoCard::Print_Currencies() {
     QPointer<CryptoCard> self(this);
-    workers::Worker::Launch(new TPrint_CurrenciesThread(kind, [self](const QStringList& coins, bool ok) {
-        if (self) self->setCoins(coins, ok);
-    }));
+    // The worker's guard is the window's database (the program's own by default).
+    workers::WorkerEnv env = workers::WorkerEnv::current();
+    if (hooks && hooks->database) env.database = hooks->database;
+    workers::Worker::Launch(new TPrint_CurrenciesThread(
+        kind,
+        [self](const QStringList& coins, bool ok) {
+            if (self) self->setCoins(coins, ok);
+        },
+        env));
 }
 
 void CryptoCard::setCoins(const QStringList& coins, bool ok) {
@@ -178,7 +190,30 @@ void CryptoCard::ComboBox1Change() {
 
 void CryptoCard::Label38Click() {
     if (connected && !connected()) return;
+    cardLog(kind, QStringLiteral("Crypto deposit - Show all addresses command"));
     if (hooks && hooks->showAllAddresses) hooks->showAllAddresses(members(kind).priznak);
+}
+
+void CryptoCard::CopyAddress() {
+    cardLog(kind, QStringLiteral("Crypto deposit - Copy Address to clipboard command"));
+    QApplication::clipboard()->setText(Memo2->toPlainText());
+    copiedAddress->show();
+    copiedTag->hide();
+}
+
+void CryptoCard::CopyTag() {
+    cardLog(kind, QStringLiteral("Crypto deposit - Copy Address Tag to clipboard command"));
+    QApplication::clipboard()->setText(Memo3->toPlainText());
+    copiedAddress->hide();
+    copiedTag->show();
+}
+
+void CryptoCard::prepare() {
+    for (QPlainTextEdit* memo : {Memo2, Memo3})
+        memo->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: rgb(36,41,48); }"));
+    for (QLabel* label : {Label41, Label45}) label->setStyleSheet(QStringLiteral("color: rgb(195,122,38);"));
+    copiedAddress->hide();
+    copiedTag->hide();
 }
 
 void CryptoCard::preload() {
@@ -197,7 +232,10 @@ void CryptoCard::LoadAddress() {
         a = api.GetAddresses(pair.key, pair.secret).GetAddress(coin.toUpper());
     }
     Memo2->setPlainText(a.cryptoAddress);
+    copyAddress->setVisible(!a.cryptoAddress.isEmpty());
+    copiedAddress->hide();
     Memo3->setPlainText(a.cryptoAddressTag);
+    copiedTag->hide();
     if (!a.cryptoAddressTag.isEmpty()) platform::ShowInfo(kTagNotice);
     tagRow->setVisible(!a.cryptoAddressTag.isEmpty());
     Label46->setText(Label46->text().replace(QStringLiteral("XXX"), coin, Qt::CaseInsensitive));
@@ -209,6 +247,7 @@ void CryptoCard::Label39Click() {
     if (coin.isEmpty() || ComboBox1->count() == 0) return;
     cardLog(kind, QStringLiteral("Crypto deposit - Generate new address command"));
     Memo2->clear();
+    copiedAddress->hide();
     // The busy window while the exchange makes and lists the address.
     BusyScope busy(hooks && hooks->busyWindow ? hooks->busyWindow() : nullptr);
     {

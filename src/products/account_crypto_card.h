@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QStackedWidget;
 namespace platform {
 class ClickLabel;
+class IconLabel;
 }
 
 namespace account {
@@ -53,10 +54,16 @@ public:
     QLabel* Label46 = nullptr;  // "other than XXX" warning
     QLabel* Label45 = nullptr;  // "Minimal deposit = "
     QLabel* Label41 = nullptr;  // the warning row: the coin fails the withdrawal rules
-    platform::ClickLabel* Image35 = nullptr;  // minimal-deposit information
+    platform::ClickLabel* Image35 = nullptr;  // minimal-deposit information (Image36 in the deposit distribution)
     QPlainTextEdit* Memo2 = nullptr;  // address
     QPlainTextEdit* Memo3 = nullptr;  // tag
     QWidget* tagRow = nullptr;
+    platform::ClickLabel* copyAddress = nullptr;  // shown while there is an address
+    platform::ClickLabel* copyTag = nullptr;
+    // The copied marks: which of the two was copied last (Image31, and
+    // Image33, Image35 in the deposit distribution).
+    platform::IconLabel* copiedAddress = nullptr;
+    platform::IconLabel* copiedTag = nullptr;
     platform::ClickLabel* generateNew = nullptr;
     platform::ClickLabel* showAll = nullptr;
     // Set while a hover already started the reload (cleared at every opening).
@@ -73,6 +80,11 @@ public:
     void LoadAddress();
     void Label39Click();  // "Generate new"
     void Label38Click();  // "Show all addresses"
+    void CopyAddress();
+    void CopyTag();
+    // The card as the Crypto entry opens it: the memos' field colour, the
+    // warning colours, no copied mark.
+    void prepare();
     // The mouse entering the "Crypto" entry while another card is active:
     // the coin list is loaded at once and the flag set (a click then only
     // switches the card; the next opening clears the flag).

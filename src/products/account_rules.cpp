@@ -94,9 +94,9 @@ CurrencyCheck runCurrencyCheck(const CurrencyInput& in) {
     }
     if (!in.record.Notice.isEmpty() && in.record.Notice.toLower().contains(kOffline.toLower())) {
         refuseDeposit(kOffline);
-        // Swap balance and deposit distribution only show the icon.
+        // Swap balance and deposit distribution add no line of their own here
+        // (the withdrawal rules' own reason above stays).
         refuseWithdraw(sf && !c.withdrawReasons.contains(kOffline) ? kOffline : QString());
-        if (!sf) c.withdrawReasons.removeAll(kOffline);
     }
     if (dd && in.ddLock) {
         refuseWithdraw(kDdActive);

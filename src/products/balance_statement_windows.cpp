@@ -130,7 +130,12 @@ TForm115::TForm115(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
 }
 
 sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quantity) {
-    if (!Form109 || Form109->database().CheckConnection() != 1) return {};
+    if (!Form109 || Form109->database().CheckConnection() != 1) {
+        // Nothing computed is no fee: the coin does not pass the control.
+        sbreq::RCalFee none;
+        none.outcome = sbreq::RCalFee::Outcome::NoConnection;
+        return none;
+    }
     ProgramState& state = Form109->programState();
     const auto options = state.Options.snapshot();
     const platform::Config& config = platform::Config::current();

@@ -105,7 +105,7 @@ Store::Store(QString requestsTable, QString partnersTable, QString investorsTabl
       investors_(std::move(investorsTable)),
       login_(std::move(loginKey)) {}
 
-LoadedRequest Store::Load(const db::ConnectionPtr& c, const QString& fee) const {
+LoadedRequest Store::Load_DDRequest(const db::ConnectionPtr& c, const QString& fee) const {
     LoadedRequest out;
     RRequest& r = out.request;
     {
@@ -163,7 +163,7 @@ LoadedRequest Store::Load(const db::ConnectionPtr& c, const QString& fee) const 
     return out;
 }
 
-RKey Store::LoadKeys(const db::ConnectionPtr& c) const {
+RKey Store::Load_Keys(const db::ConnectionPtr& c) const {
     RKey k;
     db::Query q(c, QStringLiteral("select id,c69,c147,c148,c153 from %1 where c1=? order by id desc").arg(investors_));
     q.bind(login_);
@@ -189,17 +189,23 @@ bool Store::ReadyCheck(const db::ConnectionPtr& c, const RRequest& r) const {
                 {StateText("ready"), id, StateText("pending"), r.IDPointer, r.IDPointer, StateText("pending")}) > 0;
 }
 
-qint64 Store::InsertRequest(const db::ConnectionPtr& c, const NewRequest& v) const {
+Status Store::InsertRequest(const db::ConnectionPtr& c, const NewRequest& v, qint64* newId) const {
     qint64 id = 0;
-    const QString owner = E(v.ownerFullName);
+    bool current = false;
     db::InTransaction(c, [&] {
+        // The owner's current request, if any, is found where the new one is written.
+        db::Query q(c, QStringLiteral("select count(*) from %1 where c2=? and c4<>?").arg(partners_));
+        q.bind(login_).bind(StateText("done"));
+        q.exec();
+        current = q.next() && q.value(0).toInt() > 0;
+        if (current) return false;
         id = db::InsertRow(c, requests_,
                            {{QStringLiteral("c1"), login_},
                             {QStringLiteral("c2"), E(v.date)},
                             {QStringLiteral("c3"), E(v.time)},
                             {QStringLiteral("c4"), v.dayIndex.toLongLong()},
                             {QStringLiteral("c5"), StateText("null")},
-                            {QStringLiteral("c6"), owner},
+                            {QStringLiteral("c6"), E(v.ownerFullName)},
                             {QStringLiteral("c7"), v.amount},
                             {QStringLiteral("c8"), v.currency},
                             {QStringLiteral("c9"), E(v.baseline.completedAt)},
@@ -207,29 +213,26 @@ qint64 Store::InsertRequest(const db::ConnectionPtr& c, const NewRequest& v) con
                             {QStringLiteral("c11"), QString()},
                             {QStringLiteral("c12"), QString()},
                             {QStringLiteral("c13"), E(v.baseline.id)}});
-        db::InsertRow(c, partners_,
-                      {{QStringLiteral("c1"), E(QString::number(id))},
-                       {QStringLiteral("c2"), login_},
-                       {QStringLiteral("c3"), E(QStringLiteral("0"))},
-                       {QStringLiteral("c4"), StateText("ready")},
-                       {QStringLiteral("c5"), owner},
-                       {QStringLiteral("c6"), v.ownerReferralCode},
-                       {QStringLiteral("c7"), E(v.date)},
-                       {QStringLiteral("c8"), E(v.time)},
-                       {QStringLiteral("c9"), owner}});
+        InsertMe(c, id, v);
         return true;
     });
-    return id;
+    if (current) return Status::HasRequest;
+    if (newId) *newId = id;
+    return Status::Stored;
 }
 
-bool Store::requestInState(const db::ConnectionPtr& c, const QString& id, const QStringList& states) const {
-    bool ok = false;
-    const qint64 n = id.toLongLong(&ok);
-    if (!ok) return false;
-    db::Query q(c, QStringLiteral("select c5 from %1 where id=?").arg(requests_));
-    q.bind(n);
-    q.exec();
-    return q.next() && states.contains(q.text(0));
+void Store::InsertMe(const db::ConnectionPtr& c, qint64 id, const NewRequest& v) const {
+    const QString owner = E(v.ownerFullName);
+    db::InsertRow(c, partners_,
+                  {{QStringLiteral("c1"), E(QString::number(id))},
+                   {QStringLiteral("c2"), login_},
+                   {QStringLiteral("c3"), E(QStringLiteral("0"))},
+                   {QStringLiteral("c4"), StateText("ready")},
+                   {QStringLiteral("c5"), owner},
+                   {QStringLiteral("c6"), v.ownerReferralCode},
+                   {QStringLiteral("c7"), E(v.date)},
+                   {QStringLiteral("c8"), E(v.time)},
+                   {QStringLiteral("c9"), owner}});
 }
 
 QList<SchemaRow> Store::Schema(const db::ConnectionPtr& c, const RRequest& r) const {
@@ -245,9 +248,27 @@ QList<SchemaRow> Store::Schema(const db::ConnectionPtr& c, const RRequest& r) co
 Status Store::InsertPartner(const db::ConnectionPtr& c, const RRequest& r, const QString& code, const RInv& partner,
                             const Decimal& share, const QString& date, const QString& time,
                             const QString& ownerFullName) const {
-    if (r.from != login_) return Status::Changed;
-    bool done = db::InTransaction(c, [&] {
-        if (!requestInState(c, r.requestId(), {StateText("null")})) return false;
+    bool idOk = false;
+    const qint64 id = r.requestId().toLongLong(&idOk);
+    if (!idOk || partner.login.isEmpty()) return Status::Changed;
+    Status status = Status::Changed;
+    db::InTransaction(c, [&] {
+        // Owner and state are read where the row is written, not taken from the caller's record.
+        {
+            db::Query q(c, QStringLiteral("select count(*) from %1 where id=? and c1=? and c5=?").arg(requests_));
+            q.bind(id).bind(login_).bind(StateText("null"));
+            q.exec();
+            if (!q.next() || q.value(0).toInt() == 0) return false;
+        }
+        {
+            db::Query q(c, QStringLiteral("select count(*) from %1 where c1=? and c2=?").arg(partners_));
+            q.bind(r.IDPointer).bind(partner.login);
+            q.exec();
+            if (q.next() && q.value(0).toInt() > 0) {
+                status = Status::Duplicate;
+                return false;
+            }
+        }
         db::InsertRow(c, partners_,
                       {{QStringLiteral("c1"), r.IDPointer},
                        {QStringLiteral("c2"), partner.login},
@@ -258,9 +279,10 @@ Status Store::InsertPartner(const db::ConnectionPtr& c, const RRequest& r, const
                        {QStringLiteral("c7"), E(date)},
                        {QStringLiteral("c8"), E(time)},
                        {QStringLiteral("c9"), E(ownerFullName)}});
+        status = Status::Stored;
         return true;
     });
-    return done ? Status::Stored : Status::Changed;
+    return status;
 }
 
 Status Store::DeleteSelected(const db::ConnectionPtr& c, const RRequest& r, const QString& rowId) const {

@@ -87,6 +87,8 @@ enum class Status {
     Changed,         // the request or the row is no longer in the expected state: nothing written
     NoPartner,       // Finish with only the owner's row
     ExchangeFailed,  // an exchange read failed: nothing written
+    Duplicate,       // the partner already has a row in the request: nothing written
+    HasRequest,      // the owner already has a current request: no new one written
 };
 
 // The baseline deposit of a new request: the newest completed deposit of any
@@ -142,19 +144,24 @@ public:
     // The current request (the newest own participant row not "done") with
     // the details and the partner-confirmation panel; `fee` is the
     // deciphered fee percentage.
-    LoadedRequest Load(const db::ConnectionPtr& c, const QString& fee) const;
-    RKey LoadKeys(const db::ConnectionPtr& c) const;
+    LoadedRequest Load_DDRequest(const db::ConnectionPtr& c, const QString& fee) const;
+    RKey Load_Keys(const db::ConnectionPtr& c) const;
     // Moves a "pending" request with more than one participant row, none of
     // them "pending", to "ready". True when it moved.
     bool ReadyCheck(const db::ConnectionPtr& c, const RRequest& request) const;
 
-    // The request row in "null" and the owner's own row in "ready", in one
-    // transaction. Returns the new request id.
-    qint64 InsertRequest(const db::ConnectionPtr& c, const NewRequest& values) const;
+    // The request row in "null" and the owner's own row in "ready" (InsertMe),
+    // in one transaction that first finds no current request of the owner
+    // (HasRequest then). `id` gets the new request id.
+    Status InsertRequest(const db::ConnectionPtr& c, const NewRequest& values, qint64* id = nullptr) const;
+    // The owner's own row of request `id`, share 0, born "ready".
+    void InsertMe(const db::ConnectionPtr& c, qint64 id, const NewRequest& values) const;
 
     // The schema of the request (participant rows, oldest first).
     QList<SchemaRow> Schema(const db::ConnectionPtr& c, const RRequest& request) const;
-    // A partner's row in "pending" with the share, while the request is "null".
+    // A partner's row in "pending" with the share, while the investor owns
+    // the request and it is "null"; a partner with a row in it already is
+    // refused (Duplicate).
     Status InsertPartner(const db::ConnectionPtr& c, const RRequest& request, const QString& code, const RInv& partner,
                          const Decimal& share, const QString& date, const QString& time,
                          const QString& ownerFullName) const;
@@ -176,8 +183,6 @@ public:
     PartnerKeys KeysOfPartner(const db::ConnectionPtr& c, const QString& code) const;
 
 private:
-    bool requestInState(const db::ConnectionPtr& c, const QString& id, const QStringList& states) const;
-
     QString requests_, partners_, investors_, login_;
 };
 

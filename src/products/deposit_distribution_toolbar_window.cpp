@@ -57,8 +57,8 @@ TTimer1_ExecuteThread::~TTimer1_ExecuteThread() { --*running_; }
 
 void TTimer1_ExecuteThread::Execute() {
     const db::ConnectionPtr c = NewConnection();
-    const dd::LoadedRequest loaded = store_.Load(c, fee_);
-    const dd::RKey keys = store_.LoadKeys(c);
+    const dd::LoadedRequest loaded = store_.Load_DDRequest(c, fee_);
+    const dd::RKey keys = store_.Load_Keys(c);
     QPointer<TForm121> w = window_;
     const quint64 generation = generation_;
     workers::RunOnWindowThread([&] {
@@ -118,6 +118,7 @@ void TInsertRequestThread::Execute() {
         return;
     }
     values_.baseline = dd::BaselineFrom(closed);
+    dd::Status status = dd::Status::Changed;
     try {
         const db::ConnectionPtr c = NewConnection();
         values_.date = serverclock::ServerDate_2(env_.Db(), c);
@@ -125,7 +126,7 @@ void TInsertRequestThread::Execute() {
         const QStringList parts = values_.date.split(QLatin1Char('.'));
         if (parts.size() != 3 || values_.time.isEmpty()) throw db::DbError(QStringLiteral("server clock unreadable"));
         values_.dayIndex = DateToIndex2(parts[2], parts[1], parts[0]);
-        store_.InsertRequest(c, values_);
+        status = store_.InsertRequest(c, values_);
     } catch (const workers::Stopping&) {
         throw;
     } catch (...) {
@@ -134,6 +135,14 @@ void TInsertRequestThread::Execute() {
         throw;
     }
     QPointer<TForm121> w = window_;
+    if (status == dd::Status::HasRequest) {
+        // Another client of the owner created one meanwhile: the toolbar shows it.
+        workers::RunOnWindowThread([&] {
+            platform::ShowInfo(QStringLiteral("You already have a deposit distribution request. Request was not created"));
+            if (w) w->Timer1Timer();
+        });
+        return;
+    }
     workers::RunOnWindowThread([&] {
         platform::ShowInfo(QStringLiteral("Deposit distribution request sended. Click Distribution settings icon. "));
         if (w) w->Timer1Timer();

@@ -8,6 +8,7 @@
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/dialog_parts.h"
 #include "products/partners_window.h"
+#include "products/provision_window.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>
@@ -119,7 +120,9 @@ dd::Status TForm122::InsertPartner(const QString& code) {
         const QString time = serverclock::ServerTime(owner_.database());
         const dd::Status s = store.InsertPartner(c, owner_.request, code, partner, Pvalue, date, time,
                                                  Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname));
-        if (s != dd::Status::Stored)
+        if (s == dd::Status::Duplicate)
+            platform::ShowInfo(QStringLiteral("This Quillmont partner is already in the distribution schema"));
+        else if (s != dd::Status::Stored)
             platform::ShowInfo(QStringLiteral("The request is no longer in preparation. Partner was not added"));
         return s;
     } catch (const db::DbError&) {

@@ -123,6 +123,7 @@ TForm129::Fill TForm129::Fill_Currencies() {
 void TForm129::Continue() {
     platform::logActivity(QStringLiteral("Deposit specification - Continue command"));
     owner_.depcurrency = Encipher(ComboBox1->currentText());
+    NumberBox1->interpretText();  // the amount as typed, Enter pressed or not
     owner_.depamount = Encipher(MyFloatToStr(MyStrToFloat(QString::number(NumberBox1->value(), 'f', 8))));
     // Without an offered coin there is nothing to create.
     if (ComboBox1->count() == 0) owner_.AddPriznak = 0;

@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "products/dialog_parts.h"
+#include "products/partner_links.h"
 #include "products/partner_request_store.h"
 #include "products/partners_window.h"
 
@@ -113,17 +114,16 @@ TForm92::SendStatus TForm92::Insert() {
     }
     const QString name = Edit4->text();
     const QString code = Edit5->text();
-    if (name.isEmpty()) platform::ShowError(QStringLiteral("Name can not be empty"));
-    if (code.isEmpty()) platform::ShowError(QStringLiteral("Referal code can not be empty"));
-    if (name.isEmpty() || code.isEmpty()) return SendStatus::EmptyField;
     const auto investor = state_.Investor.snapshot();
     const auto sc = state_.sc.snapshot();
     try {
         const db::ConnectionPtr c = database_.CON_4;
-        if (!partnerreq::CodeExists(c, state_.DB.Investors, code)) {
-            platform::ShowError(QStringLiteral("Can not insert new Quillmont partner. Wrong referal code"));
-            return SendStatus::UnknownCode;
-        }
+        // The code is looked up first; the refusals then follow in their order.
+        const bool exists = partnerreq::CodeExists(c, state_.DB.Investors, code);
+        const QStringList errors = partners::NewRequestErrors(name, code, exists);
+        for (const QString& e : errors) platform::ShowError(e);
+        if (name.isEmpty() || code.isEmpty()) return SendStatus::EmptyField;
+        if (!exists) return SendStatus::UnknownCode;
         partnerreq::Insert(c, state_.DB.PartnersRequests,
                            {name, code, investor->login, CheckBox1->isChecked() ? sc->TR : sc->FL, investor->MyReferalCode, c6});
     } catch (const db::DbError&) {

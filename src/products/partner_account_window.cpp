@@ -17,12 +17,15 @@
 #include <QStackedWidget>
 #include <QEvent>
 #include <QShowEvent>
+#include <QTableWidget>
 #include <QTimer>
 
 PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& componentName,
                                            const QStringList& menuCaptions, QWidget* parent)
     : platform::WindowBase(componentName, parent), kind_(kind), log_(account::members(kind).logPrefix) {
     setClientSize(1000, 640);
+    setOpeningLog(kind == account::Kind::SwapBalance ? QStringLiteral("Swap balance my account window opened")
+                                                     : QStringLiteral("Deposit distribution window opened"));
     const ProductWindowFrame frame = buildProductWindowFrame(this);
     CardPanel1 = frame.cardPanel;
     delete CardPanel1->widget(0);
@@ -43,6 +46,9 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
 
     cards->connected = [this] { return CheckConnection(); };
     cards->afterFill = [this] { cards->resizeColumns(); };
+    cards->keepColumns([kind](account::AccountGrid grid, const QTableWidget& g) {
+        return account::partnerColumnWidths(kind, grid, g.width());
+    });
     cards->connectionShown = [this] { return connectionShown_; };
     cards->locks = [this] {
         account::StateInput in;
@@ -92,6 +98,7 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
             platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue"));
             return;
         }
+        crypto->prepare();
         const account::CommandStates s = cards->states();
         if (!s.crypto) {
             if (!s.cryptoReason.isEmpty()) platform::ShowInfo(s.cryptoReason);

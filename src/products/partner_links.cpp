@@ -3,6 +3,9 @@
 #include "core/cipher.h"
 #include "core/transaction.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace partners {
 
 namespace {
@@ -175,7 +178,17 @@ Status DeleteOwn(const db::ConnectionPtr& c, const Tables& t, const QString& id,
     return DeleteRequest(c, t, id, "c3", loginKey, nullptr);
 }
 
-Message DecisionMessage(bool accepted, const RInvDetails2& requester, const RequestRow& request) {
+QList<int> RequestColumnWidths(int width) {
+    const double w = std::max(0, width - 15);
+    auto part = [w](double f) { return std::max(1, static_cast<int>(std::lround(w * f))); };
+    QList<int> widths(7, 0);
+    widths << part(0.409) << part(0.409) << part(0.181);
+    return widths;
+}
+
+namespace {
+
+Message decisionMessage(bool accepted, const RInvDetails2& requester, const RequestRow& request) {
     Message m;
     m.recipient = requester.number + QLatin1Char('_') + requester.login;
     m.subject = accepted ? QStringLiteral("Quillmont Partner request accepted") : QStringLiteral("Quillmont Partner request rejected");
@@ -194,6 +207,16 @@ Message DecisionMessage(bool accepted, const RInvDetails2& requester, const Requ
     };
     m.body = lines.join(QStringLiteral("\r\n"));
     return m;
+}
+
+} // namespace
+
+Message Accept_Mail(const RInvDetails2& requester, const RequestRow& request) {
+    return decisionMessage(true, requester, request);
+}
+
+Message Reject_Mail(const RInvDetails2& requester, const RequestRow& request) {
+    return decisionMessage(false, requester, request);
 }
 
 QString InvitationSubject(const QString& name, const QString& surname) {

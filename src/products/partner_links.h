@@ -82,11 +82,17 @@ Status Reject(const db::ConnectionPtr& c, const Tables& t, const QString& id, co
               RequestRow* removed);
 Status DeleteOwn(const db::ConnectionPtr& c, const Tables& t, const QString& id, const QString& loginKey);
 
+// The column widths of the two request grids `width` pixels wide: the id and
+// c1 to c6 hidden, then (width - 15) x 0.409, 0.409 and 0.181, rounded (a
+// shown column keeps at least one pixel).
+QList<int> RequestColumnWidths(int width);
+
 // The in-app message to the requester about his request.
 struct Message {
     QString recipient, subject, body;
 };
-Message DecisionMessage(bool accepted, const RInvDetails2& requester, const RequestRow& request);
+Message Accept_Mail(const RInvDetails2& requester, const RequestRow& request);
+Message Reject_Mail(const RInvDetails2& requester, const RequestRow& request);
 
 // The invitation mail.
 QString InvitationSubject(const QString& name, const QString& surname);

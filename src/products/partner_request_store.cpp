@@ -21,7 +21,7 @@ void Insert(const db::ConnectionPtr& c, const QString& table, const NewRequest& 
 
 namespace sbreq {
 
-RRequest LoadCurrent(const db::ConnectionPtr& c, const QString& table, const QString& loginKey) {
+RRequest Load_SBRequest(const db::ConnectionPtr& c, const QString& table, const QString& loginKey) {
     RRequest r;
     db::Query q(c, QStringLiteral("select id,c1,c2,c6,c7,c11,c8,c10,c3,c4 from %1 where (c1=? or c2=?) and c6<>? order by id desc").arg(table));
     q.bind(loginKey).bind(loginKey).bind(Encipher(QStringLiteral("done")));

@@ -39,7 +39,7 @@ struct RRequest {
     bool found = false;
     QString state() const;       // deciphered c6
 };
-RRequest LoadCurrent(const db::ConnectionPtr& c, const QString& table, const QString& loginKey);
+RRequest Load_SBRequest(const db::ConnectionPtr& c, const QString& table, const QString& loginKey);
 // The deciphered name and surname of the investor with this login key.
 QString FullNameOf(const db::ConnectionPtr& c, const QString& investorsTable, const QString& loginKey);
 

@@ -143,7 +143,7 @@ void TForm138::Accept() {
                                   state_.Investor.snapshot()->MyReferalCode, &row) == partners::Status::Stored;
         if (stored) {
             requester = partners::InvDetails(database_.CON_4, partners::TablesOf(state_), row.c3);
-            if (storeMessage) storeMessage(partners::DecisionMessage(true, requester, row));
+            if (storeMessage) storeMessage(partners::Accept_Mail(requester, row));
         }
     } catch (const db::DbError&) {
     }
@@ -162,7 +162,7 @@ void TForm138::Reject() {
         if (partners::Reject(database_.CON_4, partners::TablesOf(state_), selected().id,
                              state_.Investor.snapshot()->MyReferalCode, &row) == partners::Status::Stored &&
             storeMessage)
-            storeMessage(partners::DecisionMessage(false, partners::InvDetails(database_.CON_4, partners::TablesOf(state_), row.c3), row));
+            storeMessage(partners::Reject_Mail(partners::InvDetails(database_.CON_4, partners::TablesOf(state_), row.c3), row));
     } catch (const db::DbError&) {
     }
     FormShow();

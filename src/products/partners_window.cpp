@@ -5,6 +5,7 @@
 #include "core/program_state.h"
 #include "platform/config.h"
 #include "platform/seams.h"
+#include "platform/table_rows.h"
 #include "core/worker.h"
 #include "products/partner_acceptance.h"
 #include "products/partner_addresses.h"
@@ -242,6 +243,8 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     DeleteRequestCommand = command(DeletePanel, dp, QStringLiteral("DeleteRequest"), QStringLiteral("Delete"));
     dp->addStretch(1);
     col->addWidget(DeletePanel);
+    for (QTableWidget* g : {StringGrid2, StringGrid3})
+        platform::keepColumnWidths(g, [](const QTableWidget& grid) { return partners::RequestColumnWidths(grid.width()); });
 
     // Invitation.
     InviteFriend = card(CardPanel1, QStringLiteral("InviteFriend"), QStringLiteral("Invite friend"), col);
@@ -316,6 +319,10 @@ void TForm93::DisableControls() {
 
 void TForm93::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    FormShow();
+}
+
+void TForm93::FormShow() {
     platform::logActivity(QStringLiteral("Quillmont partners window opened"));
     Row = 0;
     Edit3->clear();
@@ -346,13 +353,7 @@ void TForm93::sizeColumns() {
     StringGrid1->setColumnWidth(1, 285);
     StringGrid1->setColumnHidden(2, true);
     StringGrid1->setColumnHidden(3, true);
-    for (QTableWidget* g : {StringGrid2, StringGrid3}) {
-        for (int i = 0; i <= 6; ++i) g->setColumnHidden(i, true);
-        const double w = g->width() - 15;
-        g->setColumnWidth(7, qRound(w * 0.409));
-        g->setColumnWidth(8, qRound(w * 0.409));
-        g->setColumnWidth(9, qRound(w * 0.181));
-    }
+    for (QTableWidget* g : {StringGrid2, StringGrid3}) platform::reapplyColumnWidths(g);
 }
 
 void TForm93::showCard(QWidget* c) { CardPanel1->setCurrentWidget(c); }
@@ -633,7 +634,7 @@ partners::RequestRow TForm93::selectedRequest(QTableWidget* grid) const {
 
 void TForm93::sendDecision(bool accepted, const partners::RequestRow& row) {
     const auto requester = partners::InvDetails(database_.CON_4, partners::TablesOf(state_), row.c3);
-    if (storeMessage) storeMessage(partners::DecisionMessage(accepted, requester, row));
+    if (storeMessage) storeMessage(accepted ? partners::Accept_Mail(requester, row) : partners::Reject_Mail(requester, row));
 }
 
 void TForm93::Accept() {
@@ -650,7 +651,7 @@ void TForm93::Accept() {
             return;
         }
         requester = partners::InvDetails(database_.CON_4, partners::TablesOf(state_), row.c3);
-        if (storeMessage) storeMessage(partners::DecisionMessage(true, requester, row));
+        if (storeMessage) storeMessage(partners::Accept_Mail(requester, row));
     } catch (const db::DbError&) {
         RequestsToMe();
         return;
@@ -673,8 +674,7 @@ void TForm93::Reject() {
             sendDecision(false, row);
     } catch (const db::DbError&) {
     }
-    hide();
-    show();
+    FormShow();
     if (checkPartnersRequest) checkPartnersRequest();
 }
 
@@ -687,7 +687,7 @@ void TForm93::DeleteRequest() {
                             state_.Investor.snapshot()->login);
     } catch (const db::DbError&) {
     }
-    MyRequests();
+    FormShow();  // back to the partner list
 }
 
 void TForm93::Invitation_Mail() {
@@ -696,9 +696,13 @@ void TForm93::Invitation_Mail() {
     const QString name = Decipher(investor->name);
     const QString surname = Decipher(investor->Surname);
     const QString web = platform::Config::current().text(QStringLiteral("partners/web_address"), QString()).trimmed();
-    if (sendMail)
-        sendMail(Edit6->text(), partners::InvitationSubject(name, surname),
-                 partners::InvitationBody(Edit1->text(), name, surname, web));
+    const bool started = sendMail && sendMail(Edit6->text(), partners::InvitationSubject(name, surname),
+                                              partners::InvitationBody(Edit1->text(), name, surname, web));
+    if (!started) {
+        // The address stays for another try.
+        platform::ShowError(QStringLiteral("Invitation mail was not sent. Try again later"));
+        return;
+    }
     platform::ShowInfo(QStringLiteral("Invitation mail sended. Thank you"));
     Edit6->setText(QStringLiteral("@"));
     Edit6->setFocus();
@@ -733,9 +737,12 @@ bool TForm93::InsertRequest() {
                                 DateToIndex2(parts.value(2), parts.value(1), parts.value(0))};
         status = sbreq::InsertRequest(c, state_.DB.SBRequests, state_.DB.Investors, r);
     } catch (const db::DbError&) {
+        platform::ShowError(QStringLiteral("Swap balance request was not created. Try again later"));
         return false;
     } catch (const ConversionError&) {
-        return false;  // an unreadable server clock stores nothing
+        // An unreadable server clock stores nothing.
+        platform::ShowError(QStringLiteral("Swap balance request was not created. Try again later"));
+        return false;
     }
     if (status == sbreq::InsertStatus::Self) {
         platform::ShowInfo(sbreq::MessageOf(status));

@@ -152,6 +152,9 @@ public:
     std::function<QWidget*()> hubToolbar;
 
     ProgramState& programState() const { return state_; }
+    // The opening: log, partner list refilled and shown, Timer1 started; run
+    // again after a reject and after deleting one's own request.
+    void FormShow();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -193,7 +193,8 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     database.registerWindow(ConnectionWindow::Partners, connectionHooks(partners, &TForm93::Image38, true));
 
     // The swap-balance and deposit-distribution withdrawal windows stop the
-    // 60-second Timer1 of their product window at show and restart it on close.
+    // 60-second Timer1 of their product window at show and restart it on close;
+    // the safe box's withdrawal window leaves the safe box's timer alone.
     auto productTimer = [&forms](const QString& window) -> QTimer* {
         QWidget* w = forms.byName(window);
         return w ? w->findChild<QTimer*>(QStringLiteral("Timer1")) : nullptr;
@@ -209,7 +210,6 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     };
     linkTimer(forms.get<TForm114>(), QStringLiteral("Form112"));
     linkTimer(forms.get<TForm127>(), QStringLiteral("Form126"));
-    linkTimer(forms.get<TForm137>(), QStringLiteral("Form136"));
 
     // The requests that wait behind the confirmation code window.
     confirmation::RegisterOperation(QStringLiteral("SB"), {[&forms] {

@@ -42,6 +42,7 @@ void TForm123::showEvent(QShowEvent* e) {
 }
 
 void TForm123::Continue() {
+    NumberBox1->interpretText();  // the amount as typed, Enter pressed or not
     const double value = NumberBox1->value();
     if (value <= 0) return;
     platform::logActivity(QStringLiteral("Deposit distribution provision - Continue command"));

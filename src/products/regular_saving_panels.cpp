@@ -145,8 +145,8 @@ RegularSavingPlanPanel::RegularSavingPlanPanel(ProgramState& state, db::Database
     connect(lastIcon, &platform::ClickLabel::clicked, this, [this] { MoveTo(coinList->rowCount() - 1); });
     for (QRadioButton* r : {showAll, showRecommended})
         connect(r, &QRadioButton::clicked, this, [this] {
-            ResetList();
-            FillList();
+            FormatTable();
+            PrintCoins();
         });
     connect(coinList, &QTableWidget::cellClicked, this, [this](int row, int) { ShowDetails(row); });
     applyWidths();
@@ -168,14 +168,14 @@ void RegularSavingPlanPanel::applyWidths() {
     }
 }
 
-void RegularSavingPlanPanel::ResetList() {
+void RegularSavingPlanPanel::FormatTable() {
     coinList->setRowCount(0);
     applyWidths();
     for (QLabel* d : details) d->clear();
     searchEdit->clear();
 }
 
-void RegularSavingPlanPanel::FillList() {
+void RegularSavingPlanPanel::PrintCoins() {
     if (database_.CheckConnection() != 1) return;
     const QString tr = state_.sc.snapshot()->TR;
     const QString bank = Decipher(state_.Investor.snapshot()->BankCurrency).toUpper();
@@ -202,7 +202,7 @@ void RegularSavingPlanPanel::FillList() {
 
 void RegularSavingPlanPanel::SearchClick() {
     if (mode_.searchFilters) {
-        FillList();
+        PrintCoins();
         return;
     }
     const QString text = searchEdit->text().trimmed();
@@ -214,7 +214,7 @@ void RegularSavingPlanPanel::SearchClick() {
 
 void RegularSavingPlanPanel::ClearClick() {
     searchEdit->clear();
-    if (mode_.searchFilters) FillList();
+    if (mode_.searchFilters) PrintCoins();
 }
 
 void RegularSavingPlanPanel::MoveTo(int row) {
@@ -265,10 +265,10 @@ void RegularSavingPlanPanel::Reset() {
     showRecommended->setChecked(true);
     counter->setText(QStringLiteral("0"));
     minimumLabel->setText(QStringLiteral("0.00"));
-    minimum_ = Decimal();
+    minimum_.reset();  // unavailable until computed: a plan is never checked against the shown 0.00
     amountEdit->setText(QStringLiteral("0"));
-    ResetList();
-    FillList();
+    FormatTable();
+    PrintCoins();
 }
 
 bool RegularSavingPlanPanel::LoadPlan(bool takeCurrency) {

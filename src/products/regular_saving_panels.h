@@ -48,10 +48,10 @@ public:
     QLabel* minimumLabel = nullptr;   // "0.00" until computed
 
     // The list: headers only, details and search emptied.
-    void ResetList();
+    void FormatTable();
     // The markets quoted in BTC from the cache ("Recommended" by the bank
     // currency), filtered by the search text when the mode filters.
-    void FillList();
+    void PrintCoins();
     void SearchClick();
     void ClearClick();
     void MoveTo(int row);
@@ -82,7 +82,7 @@ private:
     ProgramState& state_;
     db::Database& database_;
     Mode mode_;
-    std::optional<Decimal> minimum_ = Decimal();
+    std::optional<Decimal> minimum_;  // none until MinAmount computed it
 };
 
 class RegularSavingDepositPanel : public QWidget {

@@ -196,7 +196,7 @@ PeriodSettings PeriodSettingsFrom(const QList<QPair<QString, QString>>& settings
     return s;
 }
 
-bool HasPendingWithdrawal(const db::ConnectionPtr& connection, const QString& table, const QString& investorKey) {
+bool CheckWithdrawal(const db::ConnectionPtr& connection, const QString& table, const QString& investorKey) {
     db::Query q(connection, QStringLiteral("select c1, c7 from %1 where c1=? and c7=?").arg(table));
     q.bind(investorKey).bind(Encipher(QStringLiteral("pending")));
     q.exec();

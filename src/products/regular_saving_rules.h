@@ -122,7 +122,7 @@ struct PeriodSettings {
 PeriodSettings PeriodSettingsFrom(const QList<QPair<QString, QString>>& settingsRows,
                                   const PeriodSettings& fallback);
 // A pending RSWithdrawal row of the investor. Throws db::DbError.
-bool HasPendingWithdrawal(const db::ConnectionPtr& connection, const QString& table, const QString& investorKey);
+bool CheckWithdrawal(const db::ConnectionPtr& connection, const QString& table, const QString& investorKey);
 
 // ---- Totals ---------------------------------------------------------------------------
 

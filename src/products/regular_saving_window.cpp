@@ -358,6 +358,10 @@ void TForm74::Total_Withdrawal() {
 
 void TForm74::Preview() {
     showCard(withdrawalPreviewCard);
+    Print_Withdrawals();
+}
+
+void TForm74::Print_Withdrawals() {
     const auto investor = state_.Investor.snapshot();
     ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
     TQuillmontApi api;
@@ -539,7 +543,7 @@ void TForm74::Withdraw() {
     bool pending = true;
     if (database_.CheckConnection() == 1) {
         try {
-            pending = rs::HasPendingWithdrawal(database_.CON_4, state_.DB.RSWithdrawal, investor::investorKey(*investor));
+            pending = rs::CheckWithdrawal(database_.CON_4, state_.DB.RSWithdrawal, investor::investorKey(*investor));
         } catch (const db::DbError&) {
             pending = true;
         }

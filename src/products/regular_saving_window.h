@@ -87,6 +87,8 @@ public:
     void DepositSettings();
     void Print_Deposits();
     void Preview();
+    // The account's closed withdrawals into the withdrawal preview's grid.
+    void Print_Withdrawals();
     void Print_Balances();
     // Reads the account's balances and computes AccountBalance (the balance
     // card's grid and label are filled, the card is not shown).

@@ -112,6 +112,9 @@ TForm136::TForm136(QWidget* parent)
 
     cards->connected = [this] { return CheckConnection(); };
     cards->afterFill = [this] { FormResize(); };
+    cards->keepColumns([](account::AccountGrid grid, const QTableWidget& g) {
+        return account::safeBoxColumnWidths(grid, g.viewport()->width());
+    });
     cards->locks = [] {
         const ProductAccess access = currentProductAccess();
         account::StateInput in;
@@ -210,6 +213,7 @@ void TForm136::Label34Click() {
         platform::ShowInfo(kVerify);
         return;
     }
+    crypto->prepare();
     Frame1571->stopTimers();
     if (!Print_CurrenciesEnter && !crypto->Print_CurrenciesEnter) crypto->Print_Currencies();
     CardPanel1->setCurrentWidget(crypto->card);
@@ -281,17 +285,7 @@ bool TForm136::eventFilter(QObject* watched, QEvent* e) {
 
 void TForm136::FormResize() {
     if (width() < 1000 || height() < 600) resize(std::max(width(), 1000), std::max(height(), 600));
-    using account::applyColumnWidths;
-    using account::SafeBoxGrid;
-    applyColumnWidths(cards->StringGrid2, account::safeBoxColumnWidths(SafeBoxGrid::Balances, cards->StringGrid2->viewport()->width()));
-    applyColumnWidths(cards->closedDepositsGrid,
-          account::safeBoxColumnWidths(SafeBoxGrid::ClosedDeposits, cards->closedDepositsGrid->viewport()->width()));
-    applyColumnWidths(cards->openDepositsGrid,
-          account::safeBoxColumnWidths(SafeBoxGrid::OpenDeposits, cards->openDepositsGrid->viewport()->width()));
-    applyColumnWidths(cards->closedWithdrawalsGrid, account::safeBoxColumnWidths(SafeBoxGrid::ClosedWithdrawals,
-                                                                     cards->closedWithdrawalsGrid->viewport()->width()));
-    applyColumnWidths(cards->openWithdrawalsGrid, account::safeBoxColumnWidths(SafeBoxGrid::OpenWithdrawals,
-                                                                   cards->openWithdrawalsGrid->viewport()->width()));
+    cards->resizeColumns();
 }
 
 void TForm136::resizeEvent(QResizeEvent* e) {
@@ -302,6 +296,7 @@ void TForm136::resizeEvent(QResizeEvent* e) {
 void TForm136::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
+    cards->sg2 = 0;  // the first balance row again
     CardPanel1->setCurrentWidget(Card1);
     eur->prepare();
     ShowBalancesEnter = ShowOpenDepositsEnter = ShowClosedDepositsEnter = ShowOpenWithdrawalsEnter =

@@ -117,7 +117,7 @@ bool TForm109::guard() {
 
 bool TForm109::reload() {
     try {
-        request = sbreq::LoadCurrent(database_.CON_4, state_.DB.SBRequests, state_.Investor.snapshot()->login);
+        request = sbreq::Load_SBRequest(database_.CON_4, state_.DB.SBRequests, state_.Investor.snapshot()->login);
         if (request.found) id_glob = request.id;
         return true;
     } catch (const db::DbError&) {
@@ -150,10 +150,10 @@ void TForm109::Timer1Timer() {
     const QString own = state_.Investor.snapshot()->login;
     const db::ConnectionPtr c = database_.CON_4;
     try {
-        request = sbreq::LoadCurrent(c, state_.DB.SBRequests, own);
+        request = sbreq::Load_SBRequest(c, state_.DB.SBRequests, own);
         if (request.found) id_glob = request.id;
         // The own swap-balance pair; a failed load keeps the one held.
-        const sbreq::RKey mine = sbreq::LoadKeys(c, state_.DB.Investors, own);
+        const sbreq::RKey mine = sbreq::Load_Keys(c, state_.DB.Investors, own);
         if (mine.found)
             state_.Investor.update([&mine](RInvestor& i) {
                 i.AK_SB_ReadTrade = mine.ak;
@@ -168,7 +168,7 @@ void TForm109::Timer1Timer() {
             p_px.clear();
         } else {
             const sbreq::RKey partner =
-                sbreq::LoadKeys(c, state_.DB.Investors, role == sbreq::Role::Requester ? request.too : request.from);
+                sbreq::Load_Keys(c, state_.DB.Investors, role == sbreq::Role::Requester ? request.too : request.from);
             p_ak = partner.ak;
             p_sc = partner.sc;
             p_px = partner.px;
@@ -178,7 +178,7 @@ void TForm109::Timer1Timer() {
             request.stav = Encipher(QStringLiteral("ready"));
             if (closeAccountWindows) closeAccountWindows();
         } else if (sbreq::ReadyDue(request)) {
-            request = sbreq::LoadCurrent(c, state_.DB.SBRequests, own);  // another client moved it
+            request = sbreq::Load_SBRequest(c, state_.DB.SBRequests, own);  // another client moved it
         }
         apply(sbreq::LookOf(request, own));
         if (Form110) {

@@ -90,7 +90,7 @@ QString ConfirmPartnerRefusal(const RRequest& r, Role role) {
     return {};
 }
 
-RKey LoadKeys(const db::ConnectionPtr& c, const QString& investorsTable, const QString& loginKey) {
+RKey Load_Keys(const db::ConnectionPtr& c, const QString& investorsTable, const QString& loginKey) {
     db::Query q(c, QStringLiteral("select c69, c139, c140, c145 from %1 where c1=? order by id desc").arg(investorsTable));
     q.bind(loginKey);
     q.exec();

@@ -54,7 +54,7 @@ struct RKey {
     QString ak, sc, SB_mail, px;
     bool found = false;
 };
-RKey LoadKeys(const db::ConnectionPtr& c, const QString& investorsTable, const QString& loginKey);
+RKey Load_Keys(const db::ConnectionPtr& c, const QString& investorsTable, const QString& loginKey);
 
 // One row of the request history, deciphered: requester's and recipient's
 // names, date and time, state.

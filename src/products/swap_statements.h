@@ -26,7 +26,8 @@ struct RCalFee {
     enum class Outcome {
         Computed,        // both minimums reached
         NoMinTradeSize,  // the coin's market minimum stayed 0 ("Can not read MinTradeSize value")
-        Bounded          // the step-up hit its bound or could not raise the fee: unsatisfied
+        Bounded,         // the step-up hit its bound or could not raise the fee: unsatisfied
+        NoConnection     // no database connection to read the minimums: unsatisfied
     } outcome = Outcome::Computed;
 };
 

@@ -88,9 +88,9 @@ bool attemptRequest(const db::ConnectionPtr& connection, const QString& loginKey
     };
     QSqlQuery marks(h);
     marks.prepare(QStringLiteral("update %1 set c166=?, c167=? where c1=?").arg(db::FeeViewName()));
-    marks.addBindValue(Encipher(stamp.month));
-    marks.addBindValue(Encipher(stamp.year));
-    marks.addBindValue(loginKey);
+    marks.addBindValue(db::StoredValue(Encipher(stamp.month)));
+    marks.addBindValue(db::StoredValue(Encipher(stamp.year)));
+    marks.addBindValue(db::StoredValue(loginKey));
     if (!marks.exec()) return fail();
     if (row) {
         QStringList columns;
@@ -99,7 +99,7 @@ bool attemptRequest(const db::ConnectionPtr& connection, const QString& loginKey
         QSqlQuery ins(h);
         ins.prepare(db::dialect::InsertReturningId(driver, db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
                                                    columns));
-        for (const auto& [column, value] : *row) ins.addBindValue(value);
+        for (const auto& [column, value] : *row) ins.addBindValue(db::StoredValue(value));
         if (!ins.exec()) return fail();
         QVariant id;
         if (db::dialect::InsertYieldsIdRow(driver)) {

@@ -294,12 +294,14 @@ protected:
         v.fiatCurrency = "EUR";
         return v;
     }
-    std::map<QString, QString> stored(qint64 id) {
-        std::map<QString, QString> out;
-        QSqlQuery q(fixture->open());
-        q.exec(QStringLiteral("select * from %1 where id=%2").arg(table).arg(id));
-        if (!q.next()) return out;
-        for (int i = 0; i < q.record().count(); ++i) out[q.record().fieldName(i)] = q.value(i).toString();
+    // Every column c1..c52 of the row, as stored (value and type).
+    std::map<QString, testing_support::Stored> stored(qint64 id) {
+        std::map<QString, testing_support::Stored> out;
+        QStringList columns;
+        for (int c = 1; c <= 52; ++c) columns << QStringLiteral("c%1").arg(c);
+        const testing_support::StoredRow row =
+            testing_support::storedRow(fixture->open(), table, columns.join(QLatin1Char(',')), QStringLiteral("id=?"), {id});
+        for (int i = 0; i < row.size(); ++i) out[columns[i]] = row[i];
         return out;
     }
     qint64 store(const OrderValues& v) {
@@ -315,22 +317,33 @@ protected:
 };
 
 TEST_F(OrderRows, PaymentAndEncashmentRowsHoldTheirColumnsAndTheIdCopy) {
+    using testing_support::Stored;
+    const auto t = [](const QString& value) { return Stored::text(value); };
     const qint64 id = store(payment());
     auto row = stored(id);
     ASSERT_FALSE(row.empty());
-    const std::map<QString, QString> expected{
-        {"c1", investor::loginKey("demo")}, {"c2", Encipher("BTC")}, {"c3", Encipher("0.000501")},
-        {"c4", Encipher("bc1partner")}, {"c5", ""}, {"c6", ""}, {"c7", ""},
-        {"c8", Encipher("13.12.2026")}, {"c9", Encipher("01:02:03")}, {"c10", Encipher("pending")},
-        {"c11", Encipher("demo_13.12.2026_01:02:03_0.000501")}, {"c12", Encipher("---")},
-        {"c13", Encipher("42")}, {"c14", ""}, {"c16", Encipher("Thanks")}, {"c18", Encipher("Paula Partner")},
-        {"c19", "PAULA001"}, {"c20", Encipher("once")}, {"c21", ""}, {"c25", Encipher("false")}, {"c27", ""},
-        {"c28", "-1"}, {"c29", "20261213"}, {"c30", ""}, {"c31", fl}, {"c32", Encipher("bc1demo")},
-        {"c36", QString::number(id)}, {"c38", Encipher("BTC")}, {"c39", Encipher("0.0001")},
-        {"c40", Encipher("Demo Investor ")}, {"c41", Encipher("0.000001")}, {"c42", Encipher("Demo Investor")},
-        {"c43", tr}, {"c44", Encipher("12.5")}, {"c45", Encipher("calc")}, {"c46", Encipher("EUR")},
-        {"c47", Encipher("0.0005")}};
+    const std::map<QString, Stored> expected{
+        {"c1", t(investor::loginKey("demo"))}, {"c2", t(Encipher("BTC"))}, {"c3", t(Encipher("0.000501"))},
+        {"c4", t(Encipher("bc1partner"))}, {"c5", t("")}, {"c6", t("")}, {"c7", t("")},
+        {"c8", t(Encipher("13.12.2026"))}, {"c9", t(Encipher("01:02:03"))}, {"c10", t(Encipher("pending"))},
+        {"c11", t(Encipher("demo_13.12.2026_01:02:03_0.000501"))}, {"c12", t(Encipher("---"))},
+        {"c13", t(Encipher("42"))}, {"c14", t("")}, {"c16", t(Encipher("Thanks"))}, {"c18", t(Encipher("Paula Partner"))},
+        {"c19", t("PAULA001")}, {"c20", t(Encipher("once"))}, {"c21", t("")}, {"c25", t(Encipher("false"))}, {"c27", t("")},
+        {"c28", Stored::integer(-1)}, {"c29", Stored::integer(20261213)}, {"c30", t("")}, {"c31", t(fl)},
+        {"c32", t(Encipher("bc1demo"))}, {"c33", t("")}, {"c36", Stored::integer(id)}, {"c37", Stored::null()},
+        {"c38", t(Encipher("BTC"))}, {"c39", t(Encipher("0.0001"))}, {"c40", t(Encipher("Demo Investor "))},
+        {"c41", t(Encipher("0.000001"))}, {"c42", t(Encipher("Demo Investor"))}, {"c43", t(tr)},
+        {"c44", t(Encipher("12.5"))}, {"c45", t(Encipher("calc"))}, {"c46", t(Encipher("EUR"))},
+        {"c47", t(Encipher("0.0005"))}, {"c50", Stored::null()}, {"c52", Stored::null()}};
     for (const auto& [column, value] : expected) EXPECT_EQ(row[column], value) << column.toStdString();
+
+    // An external payment (and every kind but the partner payment) has no
+    // recipient code: empty text.
+    OrderValues x = payment();
+    for (int kind = 1; kind <= 5; ++kind) {
+        x.recipientCode = RecipientCodeOf(kind, "PAULA001");
+        EXPECT_EQ(stored(store(x))["c19"], t("")) << kind;
+    }
 
     // A repeated encashment for signature, drawn from the partner's account.
     OrderValues e = payment();
@@ -345,16 +358,16 @@ TEST_F(OrderRows, PaymentAndEncashmentRowsHoldTheirColumnsAndTheIdCopy) {
     e.fiatMode.clear();
     const qint64 eid = store(e);
     row = stored(eid);
-    EXPECT_EQ(row["c10"], Encipher("unsigned"));
-    EXPECT_EQ(row["c20"], Encipher("repeat"));
-    EXPECT_EQ(row["c28"], "20261213");
-    EXPECT_EQ(row["c21"], Encipher("20261213"));
-    EXPECT_EQ(row["c22"], Encipher("monthly"));
-    EXPECT_EQ(row["c23"], Encipher("cancellation"));
-    EXPECT_EQ(row["c31"], tr);
-    EXPECT_EQ(row["c43"], fl);
-    EXPECT_EQ(row["c45"], "");
-    EXPECT_EQ(row["c36"], QString::number(eid));
+    EXPECT_EQ(row["c10"], t(Encipher("unsigned")));
+    EXPECT_EQ(row["c20"], t(Encipher("repeat")));
+    EXPECT_EQ(row["c28"], Stored::integer(20261213));
+    EXPECT_EQ(row["c21"], t(Encipher("20261213")));
+    EXPECT_EQ(row["c22"], t(Encipher("monthly")));
+    EXPECT_EQ(row["c23"], t(Encipher("cancellation")));
+    EXPECT_EQ(row["c31"], t(tr));
+    EXPECT_EQ(row["c43"], t(fl));
+    EXPECT_EQ(row["c45"], t(""));
+    EXPECT_EQ(row["c36"], Stored::integer(eid));
 }
 
 TEST_F(OrderRows, ARefusedInsertStoresNothingAndNoConnectionIsSaid) {

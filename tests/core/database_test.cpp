@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -609,4 +610,103 @@ TEST(OdbcConnection, AsksForEncryptionWithAVerifiedCertificate) {
     EXPECT_TRUE(text.contains(QStringLiteral("encryption = require")));
     EXPECT_TRUE(text.contains(QStringLiteral("ca file = system")));
     EXPECT_TRUE(text.contains(QStringLiteral("check certificate hostname = yes")));
+}
+
+// ---- Empty text and NULL ------------------------------------------------------
+
+namespace {
+
+using testing_support::Stored;
+
+// What a statement stores for each way of giving a value: text without a
+// value is empty text, NULL only where asked for.
+struct BoundCase {
+    const char* what;
+    QVariant value;
+    Stored stored;
+};
+
+QList<BoundCase> boundCases() {
+    return {
+        {"null-text", QVariant(QString()), Stored::text(QString())},
+        {"empty-text", QVariant(QString(QLatin1String(""))), Stored::text(QString())},
+        {"typed-null-text", QVariant(QMetaType::fromType<QString>()), Stored::text(QString())},
+        {"no-value", QVariant(), Stored::text(QString())},
+        {"text", QVariant(QStringLiteral("abc")), Stored::text(QStringLiteral("abc"))},
+        {"number", QVariant(qint64(7)), Stored::integer(7)},
+        {"explicit-null", db::Null(), Stored::null()},
+        {"explicit-integer-null", db::Null(QMetaType::fromType<qint64>()), Stored::null()},
+    };
+}
+
+enum class Way { Positional, Named, List, NewRow };
+
+// Stores every case in every way through db::Query on `c` into the untyped
+// column v of a fresh table (so that typeof() shows what was bound), then
+// compares what each row holds.
+void expectTheRuleOnEveryWay(const db::ConnectionPtr& c, const QList<Way>& ways) {
+    const QString table = QStringLiteral("bound_values");
+    db::Query(c, QStringLiteral("create table %1 (id integer primary key, k text, v)").arg(table)).exec();
+    for (const Way way : ways)
+        for (const BoundCase& bc : boundCases()) {
+            const QString key = QStringLiteral("%1/%2").arg(int(way)).arg(QLatin1String(bc.what));
+            switch (way) {
+            case Way::Positional:
+                db::Query(c, QStringLiteral("insert into %1 (k,v) values (?,?)").arg(table)).bind(key).bind(bc.value).exec();
+                break;
+            case Way::Named:
+                db::Query(c, QStringLiteral("insert into %1 (k,v) values (:k,:v)").arg(table))
+                    .bind(QStringLiteral(":k"), key)
+                    .bind(QStringLiteral(":v"), bc.value)
+                    .exec();
+                break;
+            case Way::List:
+                db::Query(c, QStringLiteral("insert into %1 (k,v) values (?,?)").arg(table)).bindAll({key, bc.value}).exec();
+                break;
+            case Way::NewRow:
+                db::InsertRow(c, table, {{QStringLiteral("k"), key}, {QStringLiteral("v"), bc.value}});
+                break;
+            }
+        }
+    for (const Way way : ways)
+        for (const BoundCase& bc : boundCases()) {
+            const QString key = QStringLiteral("%1/%2").arg(int(way)).arg(QLatin1String(bc.what));
+            EXPECT_EQ(testing_support::storedRow(c->handle(), table, QStringLiteral("v"), QStringLiteral("k=?"), {key}),
+                      testing_support::StoredRow{bc.stored})
+                << key.toStdString();
+        }
+}
+
+} // namespace
+
+TEST_F(DatabaseTest, TextWithoutAValueIsStoredAsEmptyTextAndNullOnlyWhenAskedFor) {
+    database.OpenWorkingConnections();
+    ASSERT_TRUE(database.CON_4 && database.CON_4->isOpen());
+    expectTheRuleOnEveryWay(database.CON_4, {Way::Positional, Way::Named, Way::List, Way::NewRow});
+    // Code binding on a statement of its own passes its values through the same rule.
+    EXPECT_EQ(db::StoredValue(QString()), QVariant(QString(QLatin1String(""))));
+    EXPECT_FALSE(db::StoredValue(QString()).toString().isNull());
+    EXPECT_TRUE(db::IsNull(db::Null()));
+    EXPECT_FALSE(db::IsNull(QVariant()));
+}
+
+// The production driver binds through QODBC: the same rule holds there. The
+// ODBC driver of SQLite (Debian libsqliteodbc, registered as "SQLite3")
+// stands in for the server, so that the values pass through Qt's ODBC binding.
+TEST(OdbcConnection, TextWithoutAValueIsStoredAsEmptyTextAndNullOnlyWhenAskedFor) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const platform::Config config = testing_support::testConfigWith(
+        {{QStringLiteral("bootstrap/driver"), QStringLiteral("odbc")},
+         {QStringLiteral("bootstrap/odbc_driver"), QStringLiteral("SQLite3")},
+         {QStringLiteral("bootstrap/server"), QStringLiteral("localhost")},
+         {QStringLiteral("bootstrap/catalog"), dir.filePath(QStringLiteral("odbc.sqlite"))}});
+    db::Database database;
+    database.configure(config);
+    const auto c = database.OpenBootstrap();
+    ASSERT_TRUE(c->isOpen()) << "the SQLite ODBC driver (scripts/setup installs libsqliteodbc): "
+                             << c->lastError().toStdString();
+    ASSERT_TRUE(c->handle().driver()->inherits("QODBCDriver"));
+    // New rows take their id from the server's own syntax there: not on SQLite.
+    expectTheRuleOnEveryWay(c, {Way::Positional, Way::Named, Way::List});
 }

@@ -514,3 +514,75 @@ TEST(DevDatabase, DemoConsumerAccountIsActiveAndPaidForTheSeedMonthAndEnsureKeep
     EXPECT_EQ(after.value(1), Encipher(QStringLiteral("12")));
     EXPECT_EQ(after.value(2), Encipher(QStringLiteral("2026")));
 }
+
+// Text columns that hold empty text where they have no value (the withdrawal
+// and payment rows, the address book, the templates' unused columns, the new
+// investor's registration columns): the seed stores no NULL there, and ensure
+// turns the NULLs of an older database into ''. Picture columns without a
+// picture and an unanswered questionnaire stay NULL.
+TEST(DevDatabase, TextColumnsWithoutAValueHoldEmptyTextAndPicturesStayNull) {
+    using testing_support::Stored;
+    using testing_support::StoredRow;
+    TestDatabase t;
+    QSqlDatabase d = t.open();
+    auto columns = [](std::initializer_list<std::pair<int, int>> ranges) {
+        QStringList out;
+        for (const auto& [first, last] : ranges)
+            for (int n = first; n <= last; ++n) out << QStringLiteral("c%1").arg(n);
+        return out;
+    };
+    const QList<std::pair<QString, QStringList>> emptyTexts{
+        {QStringLiteral("AddressBook"), columns({{1, 8}})},
+        {QStringLiteral("CAWithdrawal"), columns({{1, 27}, {30, 33}, {38, 47}})},
+        {QStringLiteral("FTWithdrawal"), columns({{1, 12}})},
+        {QStringLiteral("SFWithdrawal"), columns({{1, 12}})},
+        {QStringLiteral("RSWithdrawal"), columns({{1, 10}})},
+        {QStringLiteral("CATemplates"), columns({{6, 7}})},
+        {QStringLiteral("CAEncashTemplates"), columns({{6, 7}})},
+        {QStringLiteral("Investors"),
+         columns({{1, 33}, {47, 48}, {51, 51}, {68, 72}, {90, 90}, {105, 111}, {117, 129}, {162, 162}})},
+    };
+    auto nulls = [&] {
+        QStringList out;
+        for (const auto& [table, names] : emptyTexts)
+            for (const QString& c : names) {
+                QSqlQuery q(d);
+                EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from %1 where %2 is null")
+                                       .arg(db::Schema::physicalName(table), c)));
+                if (q.next() && q.value(0).toInt() > 0) out << table + QLatin1Char('.') + c;
+            }
+        return out;
+    };
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    const QString vera = Encipher(QStringLiteral("vera"));
+    const StoredRow noPictureNoAnswers{Stored::null(), Stored::null(), Stored::null(), Stored::null(), Stored::null()};
+    const QString pictureColumns = QStringLiteral("c53,c179,c183,c81,c175");
+    EXPECT_EQ(nulls(), QStringList());
+    EXPECT_EQ(testing_support::storedRow(d, investors, pictureColumns, QStringLiteral("c1=?"), {vera}), noPictureNoAnswers);
+    EXPECT_EQ(testing_support::storedRow(d, investors, QStringLiteral("c70,c105,c118,c129"), QStringLiteral("c1=?"), {vera}),
+              testing_support::storedTexts({Encipher(QStringLiteral("true")), {}, {}, {}}));
+
+    // An older database: what older clients and seeds left NULL.
+    const QString ft = db::Schema::physicalName(QStringLiteral("FTWithdrawal"));
+    {
+        QSqlQuery q(d);
+        for (const QString& sql :
+             {QStringLiteral("update %1 set c4=NULL, c7=NULL, c8=NULL").arg(db::Schema::physicalName(QStringLiteral("AddressBook"))),
+              QStringLiteral("update %1 set c19=NULL, c33=NULL").arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal"))),
+              QStringLiteral("update %1 set c70=NULL, c105=NULL, c118=NULL, c129=NULL").arg(investors),
+              QStringLiteral("update %1 set c6=NULL, c7=NULL, c8=NULL, c9=NULL, c11=NULL, c12=NULL").arg(ft)})
+            ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+    }
+    ASSERT_FALSE(nulls().isEmpty());
+    devdb::Upgrade(t.dir());
+    EXPECT_EQ(nulls(), QStringList());
+    EXPECT_EQ(testing_support::storedRow(d, investors, pictureColumns, QStringLiteral("c1=?"), {vera}), noPictureNoAnswers);
+    // The older seed's pending withdrawal gets the date, time and key a request row has.
+    const StoredRow pending = testing_support::storedRow(d, ft, QStringLiteral("c6,c7,c8,c12"));
+    ASSERT_EQ(pending.size(), 4);
+    EXPECT_EQ(pending[0], Stored::text({}));
+    EXPECT_EQ(pending[1], Stored::text({}));
+    EXPECT_EQ(pending[2].type, QStringLiteral("text"));
+    EXPECT_FALSE(Decipher(pending[2].value).isEmpty());
+    EXPECT_EQ(pending[3], Stored::text(Encipher(QStringLiteral("---"))));
+}

@@ -65,14 +65,14 @@ TEST_F(AddressBookStore, EntriesRoundTripEncipheredAndOwnersNeverSeeEachOther) {
     e.tag = QStringLiteral("memo-7");
     ASSERT_EQ(alice.insert(e, &id), WriteStatus::Stored);
     ASSERT_GT(id, 0);
-    // Stored enciphered; the currency exactly as typed.
-    const auto rows = testing_support::rowsOf(
-        fixture->open(), QStringLiteral("select c1, c3, c5, c8 from %1 where id=%2")
-                             .arg(db::Schema::physicalName(QStringLiteral("AddressBook")))
-                             .arg(id));
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0], (QStringList{Encipher(QStringLiteral("alice")), Encipher(QStringLiteral("Novak")),
-                                    Encipher(QStringLiteral("eth")), QString()}));
+    // Stored enciphered; the currency exactly as typed; no notice is empty text.
+    const QString table = db::Schema::physicalName(QStringLiteral("AddressBook"));
+    const QString all = QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8");
+    EXPECT_EQ(testing_support::storedRow(fixture->open(), table, all, QStringLiteral("id=?"), {id}),
+              testing_support::storedTexts({Encipher(QStringLiteral("alice")), Encipher(QStringLiteral("Jana")),
+                                            Encipher(QStringLiteral("Novak")), Encipher(QStringLiteral("Acme")),
+                                            Encipher(QStringLiteral("eth")), Encipher(QStringLiteral("addr-Novak")),
+                                            Encipher(QStringLiteral("memo-7")), QString()}));
     const auto read = alice.entry(id);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->company, QStringLiteral("Acme"));
@@ -89,8 +89,13 @@ TEST_F(AddressBookStore, EntriesRoundTripEncipheredAndOwnersNeverSeeEachOther) {
     EXPECT_EQ(alice.update(0, e), WriteStatus::NoSelection);
     EXPECT_EQ(alice.remove(0), WriteStatus::NoSelection);
 
+    // An update without company and tag stores them as empty text.
     EXPECT_EQ(alice.update(id, entry(QStringLiteral("Novakova"), QStringLiteral("ETH"))), WriteStatus::Stored);
-    EXPECT_EQ(alice.entry(id)->surname, QStringLiteral("Novakova"));
+    EXPECT_EQ(testing_support::storedRow(fixture->open(), table, all, QStringLiteral("id=?"), {id}),
+              testing_support::storedTexts({Encipher(QStringLiteral("alice")), Encipher(QStringLiteral("Jana")),
+                                            Encipher(QStringLiteral("Novakova")), QString(),
+                                            Encipher(QStringLiteral("ETH")), Encipher(QStringLiteral("addr-Novakova")),
+                                            QString(), QString()}));
     EXPECT_EQ(alice.remove(id), WriteStatus::Stored);
     EXPECT_FALSE(alice.entry(id));
 }

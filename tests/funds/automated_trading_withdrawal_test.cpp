@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTest>
 
 namespace {
 
@@ -124,16 +125,77 @@ TEST_F(ProfitWithdrawalTest, ContinueStoresOneRowAndMailsThenRefusesTheSameCoin)
         EXPECT_EQ(Decipher(q.value(5).toString()), QStringLiteral("pending"));
         EXPECT_EQ(Decipher(q.value(6).toString()), QStringLiteral("false"));
     }
-    // The same coin again: refused, the window closes, the switch is restored.
+    // The same coin again: refused, the window closes, the switch is restored;
+    // the command's log line is written only for a request that is inserted.
     window.AfterClose = QStringLiteral("tssOff");
     window.show();
     fakes().dialogs.clear();
     fakes().dialogs.answerNext(true);
+    logged.clear();
     EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::AlreadyOpen);
     EXPECT_EQ(rows(), before + 1);
+    EXPECT_TRUE(logged.filter(QStringLiteral("Withdraw command")).isEmpty()) << logged.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(restored, (QList<bool>{true, false}));
     // Cancel restores it too.
     window.show();
     window.cancel.caption->click();
     EXPECT_EQ(restored.size(), 3);
+}
+
+// Each payout route stores its own address and tag and its payout flag (c23);
+// the log line names the own-coin fields whichever route is chosen.
+TEST_F(ProfitWithdrawalTest, EachRouteStoresItsAddressAndPayoutFlag) {
+    const QString tr = state.sc.snapshot()->TR;
+    const struct {
+        const char* route;
+        const char* defaultFee;  // decides the preselected route (equality: the default currency)
+        const char *coinAddress, *coinTag, *defaultAddress, *defaultTag;
+        const char *storedAddress, *storedTag;
+        bool defaultCurrency;
+    } cases[] = {
+        {"own coin", "0.002", "0xprofit", "7", "", "", "0xprofit", "7", false},
+        {"default currency", "0.001", "0xnot-used", "", "ltc1default", "", "ltc1default", "", true},
+    };
+    const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        in.defaultWithdrawalFee = QLatin1String(c.defaultFee);
+        window.show();
+        ASSERT_EQ(window.RadioButton2->isChecked(), c.defaultCurrency);
+        for (auto [edit, value] : {std::pair{window.Edit1, c.coinAddress}, std::pair{window.Edit2, c.coinTag},
+                                   std::pair{window.Edit4, c.defaultAddress}, std::pair{window.Edit3, c.defaultTag}}) {
+            edit->clear();
+            QTest::keyClicks(edit, QLatin1String(value));
+        }
+        fakes().dialogs.clear();
+        logged.clear();
+        QTest::mouseClick(window.continueEntry.caption, Qt::LeftButton);
+        EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Withdrawal request sent")});
+        EXPECT_EQ(logged.filter(QStringLiteral("Withdraw command")),
+                  QStringList{QStringLiteral("Withdraw #F49 - Withdraw command, Address ") + QLatin1String(c.coinAddress) +
+                              QStringLiteral(", Tag ") + QLatin1String(c.coinTag)});
+        QSqlQuery q(database.CON_4->handle());
+        ASSERT_TRUE(q.exec(QStringLiteral("select c1,c7,c8,c16,c17,c18,c19,c20,c21,c23,typeof(c8),typeof(c23) "
+                                          "from %1 order by id desc")
+                               .arg(table)));
+        ASSERT_TRUE(q.next());
+        const QStringList expected{Encipher(QStringLiteral("1_demo")),
+                                   Encipher(QLatin1String(c.storedAddress)),
+                                   Encipher(QLatin1String(c.storedTag)),
+                                   Encipher(QStringLiteral("12.12.2026")),
+                                   Encipher(QStringLiteral("19:30:00")),
+                                   Encipher(QStringLiteral("ETH")),
+                                   Encipher(QStringLiteral("100")),
+                                   Encipher(QStringLiteral("false")),
+                                   Encipher(QStringLiteral("pending")),
+                                   c.defaultCurrency ? tr : Encipher(QStringLiteral("false")),
+                                   QStringLiteral("text"),
+                                   QStringLiteral("text")};
+        for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(q.value(i).toString(), expected[i]) << "column " << i;
+        // Closed by the service: the coin may be requested again.
+        QSqlQuery close(database.CON_4->handle());
+        close.prepare(QStringLiteral("update %1 set c21=?").arg(table));
+        close.addBindValue(Encipher(QStringLiteral("closed")));
+        ASSERT_TRUE(close.exec());
+    }
 }

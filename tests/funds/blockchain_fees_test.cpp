@@ -2,6 +2,7 @@
 // the list order, the selection, navigation and the connection state.
 #include "funds/blockchain_fees.h"
 #include "funds/blockchain_fees_window.h"
+#include "shell/product_hub_window.h"
 
 #include "core/cipher.h"
 #include "core/program_state.h"
@@ -156,6 +157,34 @@ TEST(BlockchainFees, UnitsOrderAndSelection) {
     EXPECT_EQ(firstColumn(fees::Compute(in).recommended), QStringList{"SPREADOK"});
 }
 
+// BTC has no market against itself: its fee and minimum are its own amounts
+// in BTC (the row and the selection agree) and the BTC price in a fiat unit,
+// while the recommendation still needs a "-BTC" market.
+TEST(BlockchainFees, BitcoinIsWorthItselfInBitcoin) {
+    fees::Input in = boundsInput();
+    in.currencies.Add(coin(QStringLiteral("BTC"), QStringLiteral("0.0003")));
+    const struct {
+        bool currencyMode;
+        const char *unit, *fee, *minimum, *listFee, *listMinimum;
+    } cases[] = {
+        {true, "BTC", "0.00030000 BTC", "0.00120000 BTC", "0.0003", "0.0012"},
+        {false, "BTC", "0.00030000 BTC", "0.00120000 BTC", "0.0003", "0.0012"},
+        {false, "USD", "33.00000000 USD", "132.00000000 USD", "33", "132"},
+    };
+    for (const auto& c : cases) {
+        in.currencyMode = c.currencyMode;
+        in.feesIn = QLatin1String(c.unit);
+        const fees::Result r = fees::Compute(in);
+        const fees::Selection s = fees::Select(r, QStringLiteral("BTC"), QLatin1String(c.unit));
+        EXPECT_EQ(s.feeText, QLatin1String(c.fee)) << c.unit;
+        EXPECT_EQ(s.minimumText, QLatin1String(c.minimum)) << c.unit;
+        const int row = int(firstColumn(r.list).indexOf(QStringLiteral("BTC")));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(r.list[row], (QStringList{"BTC", QLatin1String(c.listFee), QLatin1String(c.listMinimum)})) << c.unit;
+        EXPECT_FALSE(firstColumn(r.recommended).contains(QStringLiteral("BTC")));
+    }
+}
+
 TEST(BlockchainFees, ServiceFeeTableNamesTheBankCurrency) {
     fees::ServiceFeeSettings s;
     s.Share = QStringLiteral("20");
@@ -194,6 +223,7 @@ protected:
         w->setDatabase(&database);
     }
     void TearDown() override {
+        database.clearWindows();
         w.reset();
         platform::setActivityLogger(nullptr);
         fakes().internet.setOnline(true);
@@ -245,18 +275,21 @@ TEST_F(BlockchainFeesWindow, ShowsTheRecommendedCoinsAndTheChart) {
 }
 
 TEST_F(BlockchainFeesWindow, OfflineDisablesAllButCloseAndEmptyCacheShowsNothing) {
+    // The connection monitor greys the window out and back, as the program registers it.
+    database.registerWindow(db::ConnectionWindow::Fees, connectionHooks(w.get(), &TForm51::Image38, true));
     fakes().internet.setOnline(false);
-    w->DisableControls();
-    w->Image38->show();
-    w->show();
+    w->show();  // its showing checks the connection
     EXPECT_EQ(w->ComboBox1->count(), 0);  // no data without a connection
     EXPECT_EQ(w->CardPanel1->currentWidget(), w->Card2);  // a card, never the frame's empty page
     EXPECT_TRUE(w->menu.noneEnabled());
     EXPECT_FALSE(w->CardPanel1->isEnabled());
     EXPECT_TRUE(w->closeEntry.isEnabled());
+    EXPECT_TRUE(w->Image38->isVisibleTo(w.get()));
     fakes().internet.setOnline(true);
-    w->EnableControls();
+    EXPECT_EQ(database.CheckConnection(), 1);
     EXPECT_TRUE(w->menu.allEnabled());
+    EXPECT_TRUE(w->CardPanel1->isEnabled());
+    EXPECT_FALSE(w->Image38->isVisibleTo(w.get()));
 
     caches.CurrencyList.replace(TCurrencies());
     w->menu.entries[0].caption->click();

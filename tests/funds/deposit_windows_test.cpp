@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableWidget>
 
 namespace {
@@ -148,6 +149,24 @@ TEST_F(DepositWindows, CryptoWindowShowsAddressMinimumAndCaution) {
     int total = 0;
     for (int h : crypto->rowHeights()) total += h;
     EXPECT_EQ(crypto->body()->height(), total);
+    // LTC passes the withdrawal rules: no caution.
+    EXPECT_EQ(crypto->rowHeights()[2], 0);
+    EXPECT_FALSE(crypto->CautionLabel->isVisibleTo(crypto.get()));
+    // Once LTC fails them (offline at the exchange), the caution row shows.
+    {
+        TCurrencies offline;
+        for (TCurrency c : *caches.CurrencyList.snapshot()) {
+            if (c.Symbol == QLatin1String("LTC")) c.Status = QStringLiteral("OFFLINE");
+            offline.Add(c);
+        }
+        caches.CurrencyList.replace(offline);
+    }
+    crypto->SelectCurrency();
+    EXPECT_EQ(crypto->rowHeights()[2], 40);
+    EXPECT_TRUE(crypto->CautionLabel->isVisibleTo(crypto.get()));
+    EXPECT_EQ(crypto->CautionLabel->text(),
+              QStringLiteral("Please do not deposit funds from the same address then lower generated"));
+    fakes().dialogs.clear();
 
     // A coin without a MinDeposits row; a tagged address asks every load.
     ex.exchange().addAddress(kFtKey, QStringLiteral("ETH"), QStringLiteral("0xdemo"), QStringLiteral("TAG7"));
@@ -202,6 +221,10 @@ TEST_F(DepositWindows, AddressListHidesFiatAndSearches) {
     QCoreApplication::processEvents();
     EXPECT_EQ(list->windowTitle(), QStringLiteral("My deposit addresses for Free trading"));
     EXPECT_EQ(gridColumn(0), (QStringList{QStringLiteral("BTC"), QStringLiteral("LTC")}));
+    // Every shown header is readable whole.
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GE(list->StringGrid1->columnWidth(c), list->StringGrid1->horizontalHeader()->sectionSizeHint(c))
+            << list->StringGrid1->horizontalHeaderItem(c)->text().toStdString();
     EXPECT_NE(list->account.wrappedKey, kFtKey);  // only the wrapped key is held
     list->CopyClick();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("bc1qsandboxdemo0free0trading0000000000000"));

@@ -3,10 +3,12 @@
 #include "core/schema.h"
 #include "funds/regular_saving_balance.h"
 #include "funds/regular_saving_withdrawal_window.h"
+#include "support/test_database.h"
 #include "trading/free_trading_fixture.h"
 
 #include <QLabel>
 #include <QSqlQuery>
+#include <QTest>
 
 namespace {
 
@@ -34,16 +36,31 @@ protected:
         funds::setRegularSavingBalanceProvider({});
         fttest::FreeTradingFixture::TearDown();
     }
+    // The request rows, c1 to c9 as texts; every column is stored as text
+    // (empty text, never NULL).
     QList<QStringList> rows() {
         QList<QStringList> out;
-        QSqlQuery q(database.CON_4->handle());
-        q.exec(QStringLiteral("select c1,c2,c3,c4,c5,c6,c7,c8,c9 from %1 order by id")
-                   .arg(db::Schema::physicalName(QStringLiteral("RSWithdrawal"))));
-        while (q.next()) {
+        for (const testing_support::StoredRow& row :
+             testing_support::storedRows(database.CON_4->handle(), db::Schema::physicalName(QStringLiteral("RSWithdrawal")),
+                                         QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8,c9"))) {
             QStringList r;
-            for (int i = 0; i < 9; ++i) r << q.value(i).toString();
+            for (const testing_support::Stored& c : row) {
+                EXPECT_EQ(c.type, QStringLiteral("text")) << "c" << r.size() + 1;
+                r << c.value;
+            }
             out << r;
         }
+        return out;
+    }
+    // The SQLite types of c1..c9 of the newest row.
+    QStringList types() {
+        QSqlQuery q(database.CON_4->handle());
+        q.exec(QStringLiteral("select typeof(c1),typeof(c2),typeof(c3),typeof(c4),typeof(c5),typeof(c6),typeof(c7),"
+                              "typeof(c8),typeof(c9) from %1 order by id desc")
+                   .arg(db::Schema::physicalName(QStringLiteral("RSWithdrawal"))));
+        QStringList out;
+        if (q.next())
+            for (int i = 0; i < 9; ++i) out << q.value(i).toString();
         return out;
     }
     TForm75 window;
@@ -56,12 +73,33 @@ TEST_F(RegularSavingWithdrawalTest, ShareAmountsAndOneStoredRow) {
     window.show();
     EXPECT_EQ(window.Label2->text(), QStringLiteral("Withdrawal amount : ") + FloatToStr(*Decimal::parse(u"1234.5678")) +
                                          QStringLiteral(" EUR"));
-    window.chooseShare(1);
-    EXPECT_EQ(window.Share, QStringLiteral("50"));
-    EXPECT_EQ(window.Label2->text(), QStringLiteral("Withdrawal amount : ") + FormatFixed(*Decimal::parse(u"617.28"), 2) +
-                                         QStringLiteral(" EUR"));
+    // A share's amount is rounded to cents and written in general form:
+    // whole amounts carry no decimals.
+    const struct {
+        const char16_t* balance;
+        int label;  // 0..3: "25 %" .. "100 %"
+        const char* share;
+        const char* amount;
+    } cases[] = {
+        {u"1000", 0, "25", "250"},
+        {u"1000", 3, "100", "1000"},
+        {u"1234.5678", 3, "100", "1234.57"},
+        {u"0.5", 0, "25", "0.12"},  // 0.125: ties to even
+        {u"1234.5678", 1, "50", "617.28"},
+    };
+    for (const auto& c : cases) {
+        const Decimal balance = *Decimal::parse(c.balance);
+        funds::setRegularSavingBalanceProvider([balance] { return balance; });
+        window.close();
+        window.show();  // each showing reads the balance
+        QTest::mouseClick(window.shareLabels[size_t(c.label)], Qt::LeftButton);
+        EXPECT_EQ(window.Share, QLatin1String(c.share));
+        EXPECT_EQ(window.Label2->text(), QStringLiteral("Withdrawal amount : ") +
+                                             QString::fromLatin1(c.amount).replace(QLatin1Char('.'), DecimalSeparator()) +
+                                             QStringLiteral(" EUR"));
+    }
     fakes().dialogs.clear();
-    EXPECT_EQ(window.Label28Click(), rswithdrawal::SendStatus::Stored);
+    QTest::mouseClick(window.send.caption, Qt::LeftButton);
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Witdrawal request done")});
     const auto all = rows();
     ASSERT_EQ(int(all.size()), before + 1);
@@ -69,10 +107,14 @@ TEST_F(RegularSavingWithdrawalTest, ShareAmountsAndOneStoredRow) {
     EXPECT_EQ(Decipher(r[0]), QStringLiteral("1_demo"));
     EXPECT_EQ(r[1], state.Options.snapshot()->EUR_IBAN_to_crypto);
     EXPECT_EQ(r[2], r[0] + QStringLiteral(" IBAN: SK3112000000198742637541 SWIFT TATRSKBX"));
+    EXPECT_EQ(r[3], Encipher(QStringLiteral("12.12.2026")));
+    EXPECT_EQ(r[4], Encipher(QStringLiteral("19:30:00")));
     EXPECT_EQ(Decipher(r[5]), QStringLiteral("50"));
     EXPECT_EQ(Decipher(r[6]), QStringLiteral("pending"));
-    EXPECT_TRUE(Decipher(r[7]).startsWith(QStringLiteral("1_demo_")));
-    EXPECT_TRUE(Decipher(r[7]).endsWith(QStringLiteral("_50")));
+    // The request key carries the server's date and time of the request.
+    EXPECT_EQ(r[7], Encipher(QStringLiteral("1_demo_12.12.2026_19:30:00_50")));
+    EXPECT_EQ(r[8], Encipher(QStringLiteral("---")));
+    EXPECT_EQ(types(), QStringList(9, QStringLiteral("text")));
     EXPECT_FALSE(window.isVisible());
 }
 

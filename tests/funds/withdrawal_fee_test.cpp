@@ -213,3 +213,36 @@ TEST(WithdrawalMinimum, AmountMustCoverBothFeesAndTheMinimalWithdrawal) {
         EXPECT_EQ(m.alert, *c.alert) << c.amount;
     }
 }
+
+// A fiat coin is priced through "BTC-<FIAT>" (the market the fee is bought
+// on); "<FIAT>-BTC" does not exist. Its minimum trade is that market's minimum
+// valued in the fiat, before the exchange's share, in whole cents.
+TEST(WithdrawalFee, FiatIsPricedThroughItsBtcMarket) {
+    TTickers t;
+    t.Add({QStringLiteral("BTC-EUR"), QStringLiteral("80000"), QStringLiteral("79900"), QStringLiteral("80000"), {}});
+    t.Add({QStringLiteral("BTC-USD"), QStringLiteral("90000"), QStringLiteral("89900"), QStringLiteral("90000"), {}});
+    t.Add({QStringLiteral("LTC-BTC"), QStringLiteral("0.001"), QStringLiteral("0.00099"), QStringLiteral("0.001"), {}});
+    const struct {
+        const char *coin, *feeCoin, *amount, *expected;
+    } cases[] = {
+        // 80 / 80000 x 0.9975 = 0.0009975 BTC; into LTC: / 0.001 x 0.9975.
+        {"EUR", "BTC", "80", "0.0009975"},
+        {"eur", "LTC", "80", "0.99500625"},
+        {"USD", "BTC", "90", "0.0009975"},
+        {"ETH", "BTC", "1", "0"},  // a coin without its "-BTC" ticker here
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(feeConversion(t, QLatin1String(c.coin), QLatin1String(c.feeCoin), D("0.25"))(D(c.amount)),
+                  D(c.expected))
+            << c.coin << " -> " << c.feeCoin;
+    // Without a "BTC-<FIAT>" price there is no value.
+    EXPECT_EQ(feeConversion(TTickers{}, QStringLiteral("EUR"), QStringLiteral("BTC"), D("0.25"))(D("80")), Decimal());
+
+    // 0.0001 BTC at 86043 EUR is 8.6043 EUR; before the 0.25 % share 8.62586... -> 8.63.
+    EXPECT_EQ(fiatMinTradeSize(D("0.0001"), D("86043"), D("0.25")), D("8.63"));
+    EXPECT_EQ(fiatMinTradeSize(D("0.0001"), D("80000"), D("0")), D("8"));
+    EXPECT_EQ(fiatMinTradeSize(D("0.0001"), Decimal(), D("0.25")), Decimal());
+    EXPECT_EQ(fiatMinTradeSize(Decimal(), D("86043"), D("0.25")), Decimal());
+    // The floor buys at least the market's minimum.
+    EXPECT_GE(fiatMinTradeSize(D("0.0001"), D("86043"), D("0.25")) / D("86043") * D("0.9975"), D("0.0001"));
+}

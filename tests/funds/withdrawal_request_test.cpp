@@ -8,14 +8,17 @@
 #include "funds/withdrawal_destinations.h"
 #include "funds/withdrawal_request.h"
 #include "funds/withdrawal_request_sender.h"
+#include "support/test_database.h"
 #include "trading/free_trading_fixture.h"
 #include "trading/order_lists.h"
 #include "trading/order_window.h"
+#include "core/busy_window.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -66,25 +69,29 @@ protected:
             o.Default_Tag = Encipher(QString());
         });
     }
-    TForm86* open(const QString& coin, const QString& address = QStringLiteral("0xdestination")) {
+    TForm86* open(const QString& coin, const QString& address = QStringLiteral("0xdestination"),
+                  const QString& tag = QString()) {
         TForm86* w = forms.get<TForm86>();
         w->Coin = coin;
         w->show();
         QCoreApplication::processEvents();
         w->external.caption->click();
         w->Edit1->setText(address);
-        w->Edit2->setText(QString());
+        w->Edit2->setText(tag);
         return w;
     }
-    // The request rows of `table` other than the seeded ones, deciphered c2, c3, c4, c10.
+    // The request rows of `table` other than the seeded ones, c1 to c12 as
+    // texts; every column is stored as text (empty text, never NULL).
     QList<QStringList> requests(const QString& table = QStringLiteral("FTWithdrawal")) {
         QList<QStringList> out;
-        QSqlQuery q(database.CON_4->handle());
-        q.exec(QStringLiteral("select c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12 from %1 order by id")
-                   .arg(db::Schema::physicalName(table)));
-        while (q.next()) {
+        for (const testing_support::StoredRow& row :
+             testing_support::storedRows(database.CON_4->handle(), db::Schema::physicalName(table),
+                                         QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12"))) {
             QStringList r;
-            for (int i = 0; i < 12; ++i) r << q.value(i).toString();
+            for (const testing_support::Stored& c : row) {
+                EXPECT_EQ(c.type, QStringLiteral("text")) << "c" << r.size() + 1;
+                r << c.value;
+            }
             if (seeded.contains(r.join(QLatin1Char('|')))) continue;
             out << r;
         }
@@ -155,8 +162,9 @@ TEST(WithdrawalRequestRules, RowsFollowTheStoredFormat) {
 
 TEST_F(WithdrawalRequestTest, EthWithFeeInLtcSellsThenBuysAndStoresBothRowsWithOneMail) {
     setFeeCurrency(QStringLiteral("LTC"));
+    state.Options.update([](ROptions& o) { o.Default_Tag = Encipher(QStringLiteral("service-tag")); });
     rememberSeeded();
-    TForm86* w = open(QStringLiteral("ETH"));
+    TForm86* w = open(QStringLiteral("ETH"), QStringLiteral("0xdestination"), QStringLiteral("memo-77"));
     ASSERT_TRUE(w->sendAllowed());
     const Decimal ltc0 = balance(QStringLiteral("LTC"));
     const int mails = outboxCount();
@@ -170,11 +178,13 @@ TEST_F(WithdrawalRequestTest, EthWithFeeInLtcSellsThenBuysAndStoresBothRowsWithO
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(Decipher(rows[0][1]), QStringLiteral("ETH"));
     EXPECT_EQ(Decipher(rows[0][3]), QStringLiteral("0xdestination"));
+    EXPECT_EQ(rows[0][4], Encipher(QStringLiteral("memo-77")));  // the destination tag
     EXPECT_LE(*Decimal::parse(Decipher(rows[0][2])), balance(QStringLiteral("ETH")));
     EXPECT_EQ(Decipher(rows[1][1]), QStringLiteral("LTC"));
     EXPECT_EQ(*Decimal::parse(Decipher(rows[1][2])),
               withdrawal::reducedFee(gained, QStringLiteral("FT")));
     EXPECT_EQ(rows[1][3], state.Options.snapshot()->Default_Address);
+    EXPECT_EQ(rows[1][4], state.Options.snapshot()->Default_Tag);  // the service's tag, as held
     for (const QStringList& r : rows) EXPECT_EQ(Decipher(r[9]), QStringLiteral("pending"));
     EXPECT_TRUE(testing_support::waitUntil([&] { return outboxCount() == mails + 1; }));
     EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent")));
@@ -194,6 +204,70 @@ TEST_F(WithdrawalRequestTest, EthWithFeeInLtcSellsThenBuysAndStoresBothRowsWithO
                                          "not insert more than one request on one cryptocurrency")});
     EXPECT_TRUE(trading::hasPendingWithdrawal(database.CON_4, db::Schema::physicalName(QStringLiteral("FTWithdrawal")),
                                               state.Investor.snapshot()->login, QStringLiteral("LTC")));
+}
+
+// Send takes the amount and the fee as shown when it runs: what the investor
+// types while the fee is being bought neither changes the request nor starts
+// a second one; the busy window is gone before the final message.
+TEST_F(WithdrawalRequestTest, ChangesWhileTheFeeIsBoughtNeitherChangeNorRepeatTheRequest) {
+    setFeeCurrency(QStringLiteral("LTC"));
+    rememberSeeded();
+    TForm86* w = open(QStringLiteral("ETH"));
+    QTest::keyClick(w->NumberBox1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w->NumberBox1, QStringLiteral("2"));
+    ASSERT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+    resetDialogs();
+    fakes().dialogs.setModalHandler([&](QDialog* d) {
+        modals << d->objectName();
+        if (auto* o = qobject_cast<OrderWindow*>(d)) {
+            o->FormShow();
+            o->Timer1->stop();
+            o->ClosePriznak = true;
+            orders << o->market();
+            if (orders.size() == 1) {
+                // A new amount (its fee is computed at once), then Send again.
+                QTest::keyClick(w->NumberBox1, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(w->NumberBox1, QStringLiteral("1.5"));
+                QTest::mouseClick(w->send.caption, Qt::LeftButton);
+            }
+        }
+        return int(QDialog::Accepted);
+    });
+    TForm58* busy = forms.get<TForm58>();
+    ASSERT_NE(busy, nullptr);
+    QStringList busyAtMessage;
+    fakes().dialogs.setMessageObserver([&](const testing_support::FakeDialogs::Shown& m) {
+        busyAtMessage << m.text + (busy->isVisible() ? QStringLiteral(": busy shown") : QString());
+    });
+    QTest::mouseClick(w->send.caption, Qt::LeftButton);
+    EXPECT_EQ(orders, (QStringList{QStringLiteral("ETH-BTC"), QStringLiteral("LTC-BTC")}));
+    EXPECT_EQ(fakes().dialogs.questions().size(), 1);
+    EXPECT_EQ(busyAtMessage, QStringList{QStringLiteral("Withdrawal request sent")});
+    const auto rows = requests();
+    ASSERT_EQ(rows.size(), 2);
+    // The blockchain fee (0.0025) and the amount shown when Send ran.
+    EXPECT_EQ(rows[0][2], Encipher(QStringLiteral("2.0025")));
+    EXPECT_FALSE(w->working);
+    EXPECT_FALSE(busy->isVisible());
+}
+
+// BTC itself with the fee charged in another coin: nothing to sell (there is
+// no market of BTC with itself); the fee coin is bought with the service fee.
+TEST_F(WithdrawalRequestTest, BtcWithFeeInLtcBuysTheFeeCoinWithTheServiceFee) {
+    setFeeCurrency(QStringLiteral("LTC"));
+    rememberSeeded();
+    TForm86* w = open(QStringLiteral("BTC"));
+    ASSERT_TRUE(w->sendAllowed()) << w->Label24->text().toStdString();
+    const Decimal ltc0 = balance(QStringLiteral("LTC"));
+    resetDialogs();
+    QTest::mouseClick(w->send.caption, Qt::LeftButton);
+    EXPECT_EQ(orders, QStringList{QStringLiteral("LTC-BTC")});
+    const auto rows = requests();
+    ASSERT_EQ(rows.size(), 2);
+    const Decimal gained = balance(QStringLiteral("LTC")) - ltc0;
+    EXPECT_GT(gained, Decimal());
+    EXPECT_EQ(rows[1][2], Encipher(MyFloatToStr(withdrawal::reducedFee(gained, QStringLiteral("FT")))));
+    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent")));
 }
 
 TEST_F(WithdrawalRequestTest, FeeInTheCoinItselfPlacesNoOrderAndLeavesTheFeeOnTheAccount) {

@@ -50,6 +50,7 @@
 namespace registration_chain_test {
 
 using testing_support::waitUntil;
+using testing_support::Stored;
 
 // Types `text` on the keyboard window with its own keys (Shift for the
 // shifted faces).
@@ -250,24 +251,20 @@ protected:
         key(second, QStringLiteral("Edit2"), QStringLiteral("Second-33$"));
         return second->Label3Click();
     }
-    // Every column of the row of `login` (c1..c183), as stored.
-    QMap<int, QString> row(const QString& login) {
-        QMap<int, QString> out;
-        QSqlQuery q(fixture.open());
-        q.prepare(QStringLiteral("select * from %1 where c1=?").arg(state.DB.Investors));
-        q.addBindValue(Encipher(login.toLower()));
-        if (!q.exec() || !q.next()) return out;
-        for (int n = 1; n <= 183; ++n) out.insert(n, q.value(QStringLiteral("c%1").arg(n)).toString());
+    // Every column of the row of `login` (c1..c183), as stored (value and type).
+    QMap<int, Stored> row(const QString& login) {
+        QStringList columns;
+        for (int n = 1; n <= 183; ++n) columns << QStringLiteral("c%1").arg(n);
+        const testing_support::StoredRow r = testing_support::storedRow(
+            fixture.open(), state.DB.Investors, columns.join(QLatin1Char(',')), QStringLiteral("c1=?"),
+            {Encipher(login.toLower())});
+        QMap<int, Stored> out;
+        for (int i = 0; i < r.size(); ++i) out.insert(i + 1, r[i]);
         return out;
     }
-    QStringList activity(const QString& login) {
-        QSqlQuery q(fixture.open());
-        q.prepare(QStringLiteral("select c2,c3,c4,c5,c6 from %1 where c1=?").arg(state.DB.Activity));
-        q.addBindValue(Encipher(login.toLower()));
-        if (!q.exec() || !q.next()) return {};
-        QStringList out;
-        for (int i = 0; i < 5; ++i) out << q.value(i).toString();
-        return out;
+    testing_support::StoredRow activity(const QString& login) {
+        return testing_support::storedRow(fixture.open(), state.DB.Activity, QStringLiteral("c2,c3,c4,c5,c6"),
+                                          QStringLiteral("c1=?"), {Encipher(login.toLower())});
     }
 
     QTemporaryDir dir;
@@ -319,43 +316,53 @@ TEST_F(RegistrationChain, PersonalAccountRegistersAndLogsIn) {
     EXPECT_EQ(returned, 0);
     EXPECT_EQ(Decipher(state.Investor.snapshot()->login), "noran");
 
-    const QMap<int, QString> r = row(QStringLiteral("noran"));
+    const QMap<int, Stored> r = row(QStringLiteral("noran"));
     ASSERT_FALSE(r.isEmpty());
+    const auto t = [](const QString& value) { return Stored::text(value); };
     const QString digest = PasswordDigest(QStringLiteral("noran"), QStringLiteral("Primary-1!"));
-    EXPECT_EQ(r[2], digest);
-    EXPECT_EQ(r[162], digest);
-    EXPECT_EQ(r[3], Encipher(QStringLiteral("Nora")));
-    EXPECT_EQ(r[5], Encipher(QStringLiteral("nora@example.org")));
-    EXPECT_EQ(r[7], Encipher(QStringLiteral("Austria")));
-    EXPECT_EQ(r[9], Encipher(QStringLiteral("new")));
-    EXPECT_EQ(r[10], Encipher(QStringLiteral("203.0.113.7")));
-    EXPECT_EQ(r[12], Encipher(QStringLiteral("Graz")));
-    EXPECT_EQ(r[14], Encipher(QStringLiteral("AT")));
-    EXPECT_EQ(r[19], Encipher(QStringLiteral("N/A")));
-    EXPECT_EQ(r[30], Encipher(QStringLiteral("First pet?")));
-    EXPECT_EQ(r[31], Encipher(QStringLiteral("rex dog")));
-    EXPECT_EQ(r[32], PasswordDigest(QStringLiteral("noran"), QStringLiteral("Second-33$")));
-    EXPECT_EQ(r[33], Encipher(QStringLiteral("false")));
-    EXPECT_EQ(r[47], Encipher(QStringLiteral("Female")));
-    EXPECT_EQ(r[68], PasswordDigest(QStringLiteral("noran"), QStringLiteral("Heir-22#")));
-    EXPECT_EQ(Decipher(r[69]).size(), 4);
-    EXPECT_FALSE(r[48].isEmpty());
-    EXPECT_EQ(r[117], Encipher(QStringLiteral("personal")));
-    // Nothing else: no earlier program choice, no company data, no c89 or c163.
-    QSet<int> written{1, 2, 162, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                      30, 31, 32, 33, 47, 48, 68, 69, 117};
-    for (int n = 1; n <= 183; ++n)
-        if (!written.contains(n)) EXPECT_TRUE(r[n].isEmpty()) << "c" << n;
+    EXPECT_EQ(r[2], t(digest));
+    EXPECT_EQ(r[162], t(digest));
+    EXPECT_EQ(r[3], t(Encipher(QStringLiteral("Nora"))));
+    EXPECT_EQ(r[5], t(Encipher(QStringLiteral("nora@example.org"))));
+    EXPECT_EQ(r[7], t(Encipher(QStringLiteral("Austria"))));
+    EXPECT_EQ(r[9], t(Encipher(QStringLiteral("new"))));
+    EXPECT_EQ(r[10], t(Encipher(QStringLiteral("203.0.113.7"))));
+    EXPECT_EQ(r[12], t(Encipher(QStringLiteral("Graz"))));
+    EXPECT_EQ(r[14], t(Encipher(QStringLiteral("AT"))));
+    EXPECT_EQ(r[19], t(Encipher(QStringLiteral("N/A"))));
+    EXPECT_EQ(r[30], t(Encipher(QStringLiteral("First pet?"))));
+    EXPECT_EQ(r[31], t(Encipher(QStringLiteral("rex dog"))));
+    EXPECT_EQ(r[32], t(PasswordDigest(QStringLiteral("noran"), QStringLiteral("Second-33$"))));
+    EXPECT_EQ(r[33], t(Encipher(QStringLiteral("false"))));
+    EXPECT_EQ(r[47], t(Encipher(QStringLiteral("Female"))));
+    EXPECT_EQ(r[68], t(PasswordDigest(QStringLiteral("noran"), QStringLiteral("Heir-22#"))));
+    EXPECT_EQ(r[69].type, QStringLiteral("text"));
+    EXPECT_EQ(Decipher(r[69].value).size(), 4);
+    EXPECT_EQ(r[48].type, QStringLiteral("text"));
+    EXPECT_FALSE(r[48].value.isEmpty());
+    EXPECT_EQ(r[117], t(Encipher(QStringLiteral("personal"))));
+    // Nothing else: no earlier program choice, no company data, no c89 or
+    // c163. The row's other columns are empty text; the columns the
+    // registration does not write stay unset.
+    const QSet<int> written{1, 2, 162, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                            30, 31, 32, 33, 47, 48, 68, 69, 117};
+    QSet<int> empty{70, 71, 72, 90};
+    for (int n = 105; n <= 111; ++n) empty.insert(n);
+    for (int n = 118; n <= 129; ++n) empty.insert(n);
+    for (int n = 1; n <= 183; ++n) {
+        if (written.contains(n)) continue;
+        EXPECT_EQ(r[n], empty.contains(n) ? t(QString()) : Stored::null()) << "c" << n;
+    }
 
-    const QStringList a = activity(QStringLiteral("noran"));
+    const testing_support::StoredRow a = activity(QStringLiteral("noran"));
     ASSERT_EQ(a.size(), 5);
     // Stamped with the database server's date (the seeded clock rows), not the fake clock.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4}, ")).match(Decipher(a[0])).hasMatch())
-        << Decipher(a[0]).toStdString();
-    EXPECT_EQ(a[1], Encipher(QStringLiteral("AT")));
-    EXPECT_EQ(a[2], Encipher(QStringLiteral("registration")));
-    EXPECT_EQ(a[3], Encipher(QStringLiteral("203.0.113.7")));
-    EXPECT_EQ(a[4], Encipher(QStringLiteral("QM-TEST-7")));
+    EXPECT_EQ(a[0].type, QStringLiteral("text"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4}, ")).match(Decipher(a[0].value)).hasMatch())
+        << Decipher(a[0].value).toStdString();
+    EXPECT_EQ(a.mid(1), testing_support::storedTexts({Encipher(QStringLiteral("AT")), Encipher(QStringLiteral("registration")),
+                                                      Encipher(QStringLiteral("203.0.113.7")),
+                                                      Encipher(QStringLiteral("QM-TEST-7"))}));
 
     // The new login logs in with its password.
     EXPECT_EQ(login::CheckPassword(database, state.DB.Investors, QStringLiteral("NORAN"), QStringLiteral("Primary-1!")).status,
@@ -384,9 +391,9 @@ TEST_F(RegistrationChain, CompanyAccountStoresTheCompanyAndAnAbandonedOneLeavesN
     ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("solo"), QStringLiteral("solo@example.org")));
     ASSERT_TRUE(form->Continue());
     ASSERT_EQ(finishChain(mailedCode()), registration::StoreStatus::Stored);
-    const QMap<int, QString> solo = row(QStringLiteral("solo"));
-    EXPECT_EQ(solo[117], Encipher(QStringLiteral("personal")));
-    for (int n = 118; n <= 129; ++n) EXPECT_TRUE(solo[n].isEmpty()) << "c" << n;
+    const QMap<int, Stored> solo = row(QStringLiteral("solo"));
+    EXPECT_EQ(solo[117], Stored::text(Encipher(QStringLiteral("personal"))));
+    for (int n = 118; n <= 129; ++n) EXPECT_EQ(solo[n], Stored::text(QString())) << "c" << n;
 
     // And a company registration to the end.
     ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Company")));
@@ -397,15 +404,15 @@ TEST_F(RegistrationChain, CompanyAccountStoresTheCompanyAndAnAbandonedOneLeavesN
     ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("acme"), QStringLiteral("ceo@acme.example")));
     ASSERT_TRUE(form->Continue());
     ASSERT_EQ(finishChain(mailedCode()), registration::StoreStatus::Stored);
-    const QMap<int, QString> acme = row(QStringLiteral("acme"));
-    EXPECT_EQ(acme[117], Encipher(QStringLiteral("company")));
-    EXPECT_EQ(acme[118], Encipher(QStringLiteral("Acme Trading")));
-    EXPECT_EQ(acme[120], QString());  // no website
-    EXPECT_EQ(acme[123], Encipher(QStringLiteral("Austria")));
-    EXPECT_EQ(acme[124], Encipher(QStringLiteral("Germany")));
-    EXPECT_EQ(acme[126], Encipher(QStringLiteral("DD.MM.YYYY")));
-    EXPECT_EQ(acme[128], Encipher(QStringLiteral("3")));
-    EXPECT_EQ(acme[129], Encipher(QStringLiteral("Ann Holder")));
+    const QMap<int, Stored> acme = row(QStringLiteral("acme"));
+    EXPECT_EQ(acme[117], Stored::text(Encipher(QStringLiteral("company"))));
+    EXPECT_EQ(acme[118], Stored::text(Encipher(QStringLiteral("Acme Trading"))));
+    EXPECT_EQ(acme[120], Stored::text(QString()));  // no website
+    EXPECT_EQ(acme[123], Stored::text(Encipher(QStringLiteral("Austria"))));
+    EXPECT_EQ(acme[124], Stored::text(Encipher(QStringLiteral("Germany"))));
+    EXPECT_EQ(acme[126], Stored::text(Encipher(QStringLiteral("DD.MM.YYYY"))));
+    EXPECT_EQ(acme[128], Stored::text(Encipher(QStringLiteral("3"))));
+    EXPECT_EQ(acme[129], Stored::text(Encipher(QStringLiteral("Ann Holder"))));
     EXPECT_EQ(finished, 2);
     EXPECT_EQ(returned, 1);
 }

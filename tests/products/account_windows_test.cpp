@@ -14,7 +14,9 @@
 #include "products/swap_balance_window.h"
 #include "shell/product_hub_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -97,10 +99,21 @@ TEST_F(AccountWindows, BalancesFollowTheFiltersAndOrdersShowTheFilledShare) {
         cards->Edit1->clear();
         ASSERT_TRUE(settled(cards));
         EXPECT_EQ(gridColumn(cards->StringGrid2, 0), (QStringList{"BTC", "ETH", "LTC"}));
+        // A reload: the safe box keeps the investor's row, the partner accounts start on the first.
+        cards->StringGrid2->selectRow(2);
+        ASSERT_EQ(cards->Label11->text(), "LTC");
+        cards->ShowBalances();
+        ASSERT_TRUE(settled(cards));
+        const bool safeBox = cards->kind == account::Kind::SafeBox;
+        EXPECT_EQ(cards->Label11->text(), safeBox ? "LTC" : "BTC");
+        // Every balance filtered out: the grid and Withdraw go, the currency
+        // line is empty; only the safe box keeps Deposit.
         cards->Edit1->setText(QStringLiteral("zzz"));
         ASSERT_TRUE(settled(cards));
         EXPECT_FALSE(cards->StringGrid2->isVisibleTo(cards->balanceCard));
-        EXPECT_FALSE(cards->Panel24->isVisibleTo(cards->balanceCard));
+        EXPECT_FALSE(cards->withdrawCommand->isVisibleTo(cards->balanceCard));
+        EXPECT_TRUE(cards->Label11->text().isEmpty());
+        EXPECT_EQ(cards->depositCommand->isVisibleTo(cards->balanceCard), safeBox);
 
         const account::ListResult orders = cards->ShowOpenOrders();
         EXPECT_TRUE(orders.ok);
@@ -159,9 +172,12 @@ TEST_F(AccountWindows, WithdrawalWindowsFindTheWindowsOwnTimer) {
         w->close();
         EXPECT_FALSE(t->isActive());
     }
-    // The safe box ticks its three boxes at opening and reloads only the active card.
+    // The safe box ticks its three boxes at opening and reloads only the
+    // active card; the opening starts the balance list on its first row.
+    sf->cards->sg2 = 1;
     sf->show();
     ASSERT_TRUE(settled(sf->cards));
+    EXPECT_EQ(sf->cards->StringGrid2->currentRow(), 0);
     EXPECT_TRUE(sf->cards->balancesAuto->isChecked() && sf->cards->depositsAuto->isChecked() &&
                 sf->cards->withdrawalsAuto->isChecked());
     EXPECT_TRUE(sf->cards->Timer1->isActive());
@@ -249,12 +265,22 @@ TEST_F(AccountWindows, CryptoCardListsTheQualifyingCoinsAndShowsTheTag) {
     auto* crypto = dd->findChild<account::CryptoCard*>(QStringLiteral("CryptoCard"));
     ASSERT_NE(crypto, nullptr);
     const int before = testing_support::fakes().dialogs.messages().size();
-    // What the currency-list worker hands over from the cached markets.
-    bool ok = false;
-    const QStringList coins = account::cryptoCoins(*state.DBMarketList.snapshot(), state.sc.snapshot()->TR, &ok);
-    crypto->setCoins(coins, ok);
-    ASSERT_GT(crypto->ComboBox1->count(), 0);
-    EXPECT_EQ(crypto->ComboBox1->itemText(0), "BTC");
+    // The currency-list worker: "BTC", then the base of every cached market
+    // quoted in BTC and open for deposits and withdrawals, in cache order.
+    QStringList expected{"BTC"};
+    int leftOut = 0;
+    for (const RDBMarket& m : *state.DBMarketList.snapshot()) {
+        if (m.c3 == QLatin1String("BTC") && m.c10 == state.sc.snapshot()->TR) expected << m.c2;
+        else ++leftOut;
+    }
+    ASSERT_GT(expected.size(), 2);
+    ASSERT_GT(leftOut, 0);
+    dd->cards->hooks.database = &database;  // the worker's guard
+    crypto->Print_Currencies();
+    ASSERT_TRUE(waitUntil([&] { return crypto->ComboBox1->count() > 0 && state.PocetVlaken.load() == 0; }));
+    QStringList offered;
+    for (int i = 0; i < crypto->ComboBox1->count(); ++i) offered << crypto->ComboBox1->itemText(i);
+    EXPECT_EQ(offered, expected);
     EXPECT_EQ(crypto->Label37->text(), "BTC");
     // Without a qualifying market: the message and "BTC" alone.
     crypto->setCoins({QStringLiteral("BTC")}, false);
@@ -271,6 +297,127 @@ TEST_F(AccountWindows, CryptoCardListsTheQualifyingCoinsAndShowsTheTag) {
     EXPECT_TRUE(crypto->tagRow->isVisibleTo(crypto->card));
     EXPECT_EQ(testing_support::fakes().dialogs.messages().last().text, account::kTagNotice);
     EXPECT_TRUE(crypto->Label46->text().contains("other than XRP"));
+    // Each copy shows its own copied mark and hides the other; another coin hides both.
+    crypto->copyAddress->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "rDdTestAddress0001");
+    EXPECT_FALSE(crypto->copiedAddress->isHidden());
+    EXPECT_TRUE(crypto->copiedTag->isHidden());
+    crypto->copyTag->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "4113");
+    EXPECT_TRUE(crypto->copiedAddress->isHidden());
+    EXPECT_FALSE(crypto->copiedTag->isHidden());
+    crypto->setCoins({QStringLiteral("ZZZ")}, true);
+    EXPECT_TRUE(crypto->copiedTag->isHidden());
+    EXPECT_TRUE(crypto->Memo2->toPlainText().isEmpty());
+    EXPECT_FALSE(crypto->copyAddress->isVisibleTo(crypto->card));  // nothing to copy
+}
+
+TEST_F(AccountWindows, CommandsLogTheirSentencesWhereTheyRun) {
+    setProductAccessProvider([] { return ProductAccess{false, true}; });
+    auto crypto = [](QWidget* w) { return w->findChild<account::CryptoCard*>(QStringLiteral("CryptoCard")); };
+    auto click = [](QWidget* w, const char* name) {
+        auto* l = w->findChild<platform::ClickLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(l, nullptr) << name;
+        l->click();
+    };
+    auto cancelFirstOrder = [&click](QWidget* w, account::AccountCards* cards) {
+        cards->ShowOpenOrders();
+        cards->ordersGrid->selectRow(0);
+        click(w, "CancelOrder");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        QStringList logs;
+    };
+    const QList<Case> cases{
+        {"sb opening", [&] { sb->show(); }, {"Swap balance my account window opened"}},
+        {"dd opening", [&] { dd->show(); }, {"Deposit distribution window opened"}},
+        {"sb orders refresh", [&] { click(sb, "OrdersRefresh"); }, {"Swap balance - Open orders - Refresh command"}},
+        {"sb deposits refresh", [&] { click(sb, "DepositsRefresh"); }, {"Swap balance - Open deposits - Refresh command"}},
+        {"sb withdrawals refresh", [&] { click(sb, "WithdrawalsRefresh"); },
+         {"Swap balance - Open withdrawals - Refresh command"}},
+        {"dd orders refresh", [&] { click(dd, "OrdersRefresh"); }, {"Deposit distribution - Open orders - Refresh command"}},
+        {"dd deposits refresh", [&] { click(dd, "DepositsRefresh"); }, {"Deposit distribution - Deposit - Refresh command"}},
+        {"dd withdrawals refresh", [&] { click(dd, "WithdrawalsRefresh"); },
+         {"Deposit distribution - Withdrawals - Refresh command"}},
+        {"sf refreshes log nothing", [&] {
+             click(sf, "DepositsRefresh");
+             click(sf, "WithdrawalsRefresh");
+         }, {}},
+        {"sb cancel order", [&] { cancelFirstOrder(sb, sb->cards); },
+         {"Swap balance - Open orders - Cancel selected open order command"}},
+        {"dd cancel order", [&] { cancelFirstOrder(dd, dd->cards); },
+         {"Deposit distribution - Open orders - Cancel selected open order command"}},
+        {"sb show all addresses", [&] { crypto(sb)->showAll->click(); },
+         {"Swap balance - Crypto deposit - Show all addresses command"}},
+        {"dd show all addresses", [&] { crypto(dd)->showAll->click(); },
+         {"Deposit distribution - Crypto deposit - Show all addresses command"}},
+        {"sf show all addresses", [&] { crypto(sf)->showAll->click(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        c.run();
+        ASSERT_TRUE(settled(sf->cards));
+        EXPECT_EQ(logged, c.logs);
+    }
+    sb->close();
+    dd->close();
+}
+
+TEST_F(AccountWindows, DepositAndWithdrawLogAndRefuseInTheirOrder) {
+    setProductAccessProvider([] { return ProductAccess{false, true}; });
+    const QString notVerified = QStringLiteral("Your account is not verificated. Can not continue");
+    const QString sbDeposit = QStringLiteral("Swap balance - Balance - Deposit command");
+    const QString sbWithdraw = QStringLiteral("Swap balance - Balance - Withdraw command");
+    struct Case {
+        const char* name;
+        account::AccountCards* cards;
+        bool deposit;  // else Withdraw
+        std::function<void(RInvestor&)> change;
+        QStringList logs;
+        QString message;
+        QStringList opened;
+    };
+    const QString unverified = Encipher(QStringLiteral("false"));
+    const QList<Case> cases{
+        {"sb deposit, unverified: logged first", sb->cards, true, [&](RInvestor& r) { r.IsVerified = unverified; },
+         {sbDeposit}, notVerified, {}},
+        {"dd deposit, unverified: not logged", dd->cards, true, [&](RInvestor& r) { r.IsVerified = unverified; }, {},
+         notVerified, {}},
+        {"sb deposit of a coin without the account's pair", sb->cards, true,
+         [](RInvestor& r) { r.AK_SB_ReadTrade.clear(); }, {sbDeposit},
+         QStringLiteral("Try again later. Product configuration is not complete"), {}},
+        {"dd deposit of a coin", dd->cards, true, [](RInvestor&) {},
+         {"Deposit distribution - Balance - Deposit command"}, {}, {"DD BTC"}},
+        {"sf deposit logs nothing", sf->cards, true, [](RInvestor&) {}, {}, {}, {"SF BTC"}},
+        {"sb withdraw, unverified: logged first", sb->cards, false, [&](RInvestor& r) { r.IsVerified = unverified; },
+         {sbWithdraw}, notVerified + QLatin1Char('.'), {}},
+        {"dd withdraw, unverified: not logged", dd->cards, false, [&](RInvestor& r) { r.IsVerified = unverified; }, {},
+         notVerified + QLatin1Char('.'), {}},
+    };
+    const RInvestor before = *state.Investor.snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.Investor.replace(before);
+        QStringList opened;
+        c.cards->hooks.openCryptoDeposit = [&opened](const QString& priznak, const QString& coin) {
+            opened << priznak + QLatin1Char(' ') + coin;
+        };
+        c.cards->ShowBalances();
+        ASSERT_TRUE(settled(c.cards));
+        ASSERT_EQ(c.cards->Label11->text(), "BTC");
+        state.Investor.update(c.change);
+        logged.clear();
+        testing_support::fakes().dialogs.clear();
+        if (c.deposit) account::depositCommand(*c.cards);
+        else account::withdrawCommand(*c.cards);
+        EXPECT_EQ(logged, c.logs);
+        EXPECT_EQ(testing_support::fakes().dialogs.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+        EXPECT_EQ(opened, c.opened);
+    }
+    state.Investor.replace(before);
 }
 
 TEST_F(AccountWindows, OverlappingSafeBoxReloadsNeverMixRows) {

@@ -215,7 +215,7 @@ TEST_F(DepositDistribution, RowsHoldTheBaselineAndEveryColumnAsWritten) {
     // Without a completed deposit the baseline is "-1" three times.
     sandbox->addAccount(Demo().key, Demo().secret, {});
     demo.toolbar->CloseCommand();
-    fixture->open().exec(QStringLiteral("delete from %1").arg(requests()));
+    for (const QString& table : {requests(), partners()}) fixture->open().exec(QStringLiteral("delete from %1").arg(table));
     const qint64 second = createRequest("BTC", "1");
     const auto b = rows(QStringLiteral("select c9,c10,c13 from %1 where id=%2").arg(requests()).arg(second));
     ASSERT_EQ(b.size(), 1);
@@ -242,6 +242,17 @@ TEST_F(DepositDistribution, SchemaAddsPartnersGeneratesAMissingAddressAndFinishe
     EXPECT_TRUE(bobHasEth);
     typeShare(38.5);
     EXPECT_EQ(schema->InsertPartner(Bob().code), dd::Status::Stored);
+    // The same partner a second time is refused: his second row could never be confirmed.
+    typeShare(20);
+    EXPECT_EQ(schema->InsertPartner(Alice().code), dd::Status::Duplicate);
+    EXPECT_EQ(fakes().dialogs.texts().last(), "This Quillmont partner is already in the distribution schema");
+    // A participant's client cannot add to the owner's request, whatever its record says.
+    alice.pass();
+    ASSERT_EQ(alice.toolbar->request.requestId(), QString::number(id));
+    alice.toolbar->request.from = login(Alice());
+    typeShare(5);
+    EXPECT_EQ(alice.toolbar->Form122->InsertPartner(Bob().code), dd::Status::Changed);
+    EXPECT_EQ(participantStates(id), (QStringList{"ready", "pending", "pending"}));
     schema->PrintPartners();
     const QList<QStringList> grid = parts::gridRows(schema->StringGrid1);
     ASSERT_EQ(grid.size(), 4);
@@ -300,8 +311,11 @@ TEST_F(DepositDistribution, EachRolesPassShowsItsCommandsAndTheLastConfirmationM
     EXPECT_EQ(alice.toolbar->commandStates(), (CommandStates{false, false, true, false, false}));
     EXPECT_TRUE(parts::isTeal(alice.toolbar->Panel3));
 
+    // The last confirmation makes the request ready in its own step, before any pass.
+    bob.state.setCanStart(false);
     EXPECT_EQ(confirmAs(bob), dd::Status::Stored);
     EXPECT_EQ(requestState(id), "ready");
+    bob.state.setCanStart(true);
     for (Client* c : {&demo, &alice, &bob}) {
         c->pass();
         EXPECT_EQ(c->toolbar->commandStates(), (CommandStates{false, false, true, false, false}));
@@ -431,6 +445,58 @@ TEST_F(DepositDistribution, FailedReadsKeepWhatWasLoadedAndCreateNothing) {
     EXPECT_EQ(shown, 2);
     demo.idle();
     EXPECT_TRUE(rows(QStringLiteral("select id from %1").arg(requests())).isEmpty());
+}
+
+TEST_F(DepositDistribution, WritesOutOfTurnChangeNothing) {
+    const qint64 id = pendingRequest();
+    auto participantRows = [this, id] {
+        return rows(QStringLiteral("select id,c2,c3,c4 from %1 where c1='%2' order by id")
+                        .arg(partners(), Encipher(QString::number(id))));
+    };
+    // Bob's client naming Alice's row: only one's own row is confirmed.
+    dd::RRequest bobs = bob.toolbar->request;
+    bobs.ID = alice.toolbar->request.ID;
+    EXPECT_EQ(bob.toolbar->Store().Confirm(bob.database.CON_4, bobs), dd::Status::Changed);
+    EXPECT_EQ(participantStates(id), (QStringList{"ready", "pending", "pending"}));
+
+    EXPECT_EQ(confirmAs(alice), dd::Status::Stored);
+    for (Client* c : {&demo, &alice, &bob}) c->pass();
+    const QList<QStringList> before = participantRows();
+    struct Case {
+        const char* name;
+        std::function<dd::Status()> write;
+    };
+    const QList<Case> cases{
+        {"a confirmed participant cancels",
+         [&] { return alice.toolbar->Store().CancelParticipation(alice.database.CON_4, alice.toolbar->request); }},
+        {"a participant cancels the owner's request",
+         [&] {
+             dd::RRequest r = alice.toolbar->request;
+             r.from = login(Alice());
+             return alice.toolbar->Store().CancelRequest(alice.database.CON_4, r);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.write(), dd::Status::Changed);
+        EXPECT_EQ(participantRows(), before);
+        EXPECT_EQ(requestState(id), "pending");
+    }
+}
+
+TEST_F(DepositDistribution, AnOwnerHasOneRequestAndItsOwnRowAloneNeverMakesItReady) {
+    const qint64 draft = createRequest();
+    ASSERT_GT(draft, 0);
+    demo.pass();
+    // A second request while the first is current: refused where it would be written.
+    EXPECT_EQ(createRequest("BTC", "1"), draft);
+    EXPECT_EQ(rows(QStringLiteral("select id from %1").arg(requests())).size(), 1);
+    EXPECT_EQ(fakes().dialogs.texts().last(), "You already have a deposit distribution request. Request was not created");
+    // Handed over with only the owner's row (as a stale window could): no pass makes it ready.
+    fixture->open().exec(QStringLiteral("update %1 set c5='%2' where id=%3").arg(requests(), Encipher("pending")).arg(draft));
+    for (Client* c : {&demo, &alice}) c->pass();
+    EXPECT_EQ(requestState(draft), "pending");
+    EXPECT_EQ(participantStates(draft), QStringList{"ready"});
 }
 
 } // namespace ddtest

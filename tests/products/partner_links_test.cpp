@@ -91,7 +91,7 @@ TEST_F(PartnerLinks, AcceptStoresOneLinkOwnedByTheRequesterAndTheMessageToHim) {
     EXPECT_TRUE(partners::RequestsForMe(alice.database.CON_4, tables(alice), code(alice)).isEmpty());
 
     const auto requester = partners::InvDetails(alice.database.CON_4, tables(alice), accepted.c3);
-    const auto m = partners::DecisionMessage(true, requester, accepted);
+    const auto m = partners::Accept_Mail(requester, accepted);
     EXPECT_EQ(m.subject, "Quillmont Partner request accepted");
     EXPECT_EQ(m.recipient, requester.number + "_demo");
     EXPECT_EQ(m.body.split("\r\n"),
@@ -127,7 +127,7 @@ TEST_F(PartnerLinks, RejectAndDeleteTouchOnlyAddressedOrOwnRows) {
     EXPECT_EQ(rejected.c3, key(demo));
     EXPECT_TRUE(partners::RequestsForMe(alice.database.CON_4, tables(alice), code(alice)).isEmpty());
     EXPECT_TRUE(heartbeat::readPartners(demo.database.CON_4, key(demo)).isEmpty());
-    const auto m = partners::DecisionMessage(false, partners::InvDetails(alice.database.CON_4, tables(alice), rejected.c3), rejected);
+    const auto m = partners::Reject_Mail(partners::InvDetails(alice.database.CON_4, tables(alice), rejected.c3), rejected);
     EXPECT_EQ(m.subject, "Quillmont Partner request rejected");
     EXPECT_EQ(m.body.split("\r\n").value(2), "We would like to inform that Your Quillmont Partner request was rejected.");
 }
@@ -182,6 +182,55 @@ TEST_F(PartnerLinks, InvitationMailNamesTheSenderAndTheConfiguredAddress) {
     EXPECT_EQ(body.first(), "Hello Al");
     EXPECT_EQ(body.value(6), "You can find all the details at WWW.QUILLMONT.TEST");
     EXPECT_EQ(body.last(), "Demo Investor");
+}
+
+TEST_F(PartnerLinks, PartnersWindowSaysWhatDidNotHappenAndReturnsToTheListAfterADelete) {
+    auto& dialogs = testing_support::fakes().dialogs;
+    TForm93 window(demo.state, demo.database);
+    window.show();
+    // An invitation whose send did not start is not reported as sent; the address stays for another try.
+    QStringList sentTo;
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        window.sendMail = [&sentTo, started](const QString& to, const QString&, const QString&) {
+            sentTo << to;
+            return started;
+        };
+        window.InviteFriendCard();
+        window.Edit6->setText(QStringLiteral("friend@example.com"));
+        clearDialogs();
+        window.Invitation_Mail();
+        EXPECT_EQ(dialogs.texts(), QStringList{started ? "Invitation mail sended. Thank you"
+                                                       : "Invitation mail was not sent. Try again later"});
+        EXPECT_EQ(window.Edit6->text(), started ? "@" : "friend@example.com");
+    }
+    EXPECT_EQ(sentTo, (QStringList{"friend@example.com", "friend@example.com"}));
+
+    // Deleting one's own request leads back to the partner list.
+    request(demo, alice, "Alice", false);
+    window.MyRequestsCard();
+    ASSERT_EQ(window.StringGrid3->rowCount(), 1);
+    window.StringGrid3->selectRow(0);
+    clearDialogs();
+    dialogs.answerNext(true);
+    window.DeleteRequest();
+    EXPECT_EQ(window.CardPanel1->currentWidget(), window.PartnersList);
+    EXPECT_TRUE(partners::MyRequests(demo.database.CON_4, tables(demo), key(demo)).isEmpty());
+
+    // A swap-balance request while the server clock cannot be read: nothing stored, and said so.
+    for (const char* column : {"c33", "c138"}) fixture->setInvestorColumn("alice", column, Encipher("true"));
+    demo.state.PartnerList.replace(
+        TPartnerList{{"8", Encipher("Alice"), code(alice), key(demo), Encipher("false"), code(demo)}});
+    window.isSBRequest = 1;
+    window.Start();
+    ASSERT_EQ(window.StringGrid1->rowCount(), 1);
+    fixture->open().exec(QStringLiteral("update %1 set c2='%2' where c1='S_DT1'").arg(db::SettingsTableName(), Encipher("x")));
+    clearDialogs();
+    EXPECT_FALSE(window.InsertRequest());
+    EXPECT_EQ(dialogs.texts(), QStringList{"Swap balance request was not created. Try again later"});
+    EXPECT_TRUE(rows(QStringLiteral("select id from %1").arg(demo.state.DB.SBRequests)).isEmpty());
+    window.close();
+    ASSERT_TRUE(waitUntil([&] { return window.runningWorkers() == 0; }));
 }
 
 TEST_F(PartnerLinks, SwapRequestChecksThePartnerAndBothPartiesActiveRequests) {
@@ -357,7 +406,7 @@ TEST_F(PartnerLinks, DetailsShowTheLastSelectedPartnersAddresses) {
 
 TEST_F(PartnerLinks, SwapPanelFollowsBothPartiesThroughTheConfirmationsToReady) {
     const QString table = demo.state.DB.SBRequests;
-    auto load = [&](Client& c) { return sbreq::LoadCurrent(c.database.CON_4, table, key(c)); };
+    auto load = [&](Client& c) { return sbreq::Load_SBRequest(c.database.CON_4, table, key(c)); };
     auto look = [&](Client& c) { return sbreq::LookOf(load(c), key(c)); };
     EXPECT_EQ(look(demo).title, "Swap balance [no request]");
     EXPECT_TRUE(look(demo).newRequest);
@@ -421,7 +470,7 @@ TEST_F(PartnerLinks, SwapCancelNeedsAPartyAndAnOpenState) {
               sbreq::InsertStatus::Stored);
     ASSERT_EQ(sbreq::RequestConfirm(alice.database.CON_4, table, QString::number(id), key(alice)), sbreq::Status::Stored);
     EXPECT_EQ(sbreq::Cancel(demo.database.CON_4, table, QString::number(id), key(demo)), sbreq::Status::Stored);
-    EXPECT_FALSE(sbreq::LoadCurrent(demo.database.CON_4, table, key(demo)).found);
+    EXPECT_FALSE(sbreq::Load_SBRequest(demo.database.CON_4, table, key(demo)).found);
     // The history keeps "done" requests and none of the cancelled ones.
     ASSERT_EQ(sbreq::InsertRequest(demo.database.CON_4, table, demo.state.DB.Investors,
                                    {key(demo), key(alice), "13.12.2026", "09:00:00", "20261213"}, &id),

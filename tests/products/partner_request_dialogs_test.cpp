@@ -51,15 +51,25 @@ TEST_F(PartnerRequestDialogs, MutualRequestIsPrefilledAndStoresItsValuesAsTyped)
     w.show();
     EXPECT_TRUE(w.Edit4->text().isEmpty());
     EXPECT_TRUE(w.Edit5->text().isEmpty());
-    fakes().dialogs.clear();
-    w.Edit5->setText(QStringLiteral("BOB00001"));
-    EXPECT_EQ(w.Insert(), TForm92::SendStatus::EmptyField);
-    EXPECT_EQ(fakes().dialogs.texts(), QStringList{"Name can not be empty"});
-    fakes().dialogs.clear();
-    w.Edit4->setText(QStringLiteral("Nobody"));
-    w.Edit5->setText(QStringLiteral("NOPE' OR '1'='1"));
-    EXPECT_EQ(w.Insert(), TForm92::SendStatus::UnknownCode);
-    EXPECT_EQ(fakes().dialogs.texts(), QStringList{"Can not insert new Quillmont partner. Wrong referal code"});
+    // The code is looked up before the refusals, which then come in their order.
+    const QString wrong = QStringLiteral("Can not insert new Quillmont partner. Wrong referal code");
+    struct Refusal {
+        const char *name, *code;
+        TForm92::SendStatus status;
+        QStringList messages;
+    } refusals[] = {
+        {"", "BOB00001", TForm92::SendStatus::EmptyField, {"Name can not be empty"}},
+        {"", "NOPE0001", TForm92::SendStatus::EmptyField, {"Name can not be empty", wrong}},
+        {"Nobody", "NOPE' OR '1'='1", TForm92::SendStatus::UnknownCode, {wrong}},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.code);
+        fakes().dialogs.clear();
+        w.Edit4->setText(QString::fromLatin1(r.name));
+        w.Edit5->setText(QString::fromLatin1(r.code));
+        EXPECT_EQ(w.Insert(), r.status);
+        EXPECT_EQ(fakes().dialogs.texts(), r.messages);
+    }
     EXPECT_EQ(requestRows().size(), 1);
 
     // A code holding a quote is a value like any other; "Can encash" warns.

@@ -545,6 +545,18 @@ TEST_F(RegularSavingWindows, AFailedPlanWriteChangesNeitherRowNorMemory) {
     EXPECT_EQ(planColumns(), before);
     EXPECT_EQ(state.Investor.snapshot()->RegSave1, memoryBefore);
 
+    // Settings opened offline: neither the plan nor its minimum is loaded; once
+    // online again a plan is not checked against the 0.00 shown meanwhile.
+    window->settingsEntry.caption->click();
+    EXPECT_EQ(window->plan->minimumLabel->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(window->plan->minimum(), std::nullopt);
+    fakes().internet.setOnline(true);
+    window->plan->amountEdit->setText(QStringLiteral("1"));
+    fakes().dialogs.clear();
+    window->updateEntry.caption->click();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("The minimal monthly amount is not available. Try again later")});
+    EXPECT_EQ(planColumns(), before);
+
     // Markets unreadable: the minimum is unavailable and the plan is refused.
     fakes().internet.setOnline(true);
     sandbox->setTrap(sandbox->path("markets"), testing_support::SandboxTrap::answer(500));

@@ -271,13 +271,30 @@ TEST_F(SwapStatements, FourConfirmationsOfTwoClientsEndReadyAndNothingIsWrittenO
     EXPECT_FALSE(messages().contains("Account balance confirmed"));
 }
 
-TEST_F(SwapStatements, AThirdInvestorCannotConfirmAnotherPairsRequest) {
+TEST_F(SwapStatements, ConfirmationsOutOfTurnWriteNothing) {
     accept();
     const QString sid = QString::number(id);
-    EXPECT_EQ(sbreq::ConfirmOwnBalance(bob.database.CON_4, table(), sid, sbreq::Role::Requester, key(bob)), sbreq::Status::Changed);
-    EXPECT_EQ(sbreq::ConfirmOwnBalance(bob.database.CON_4, table(), sid, sbreq::Role::Recipient, key(bob)), sbreq::Status::Changed);
-    EXPECT_EQ(sbreq::ConfirmOwnBalance(demo.database.CON_4, table(), sid, sbreq::Role::None, key(demo)), sbreq::Status::Changed);
-    EXPECT_EQ(flags(), (QStringList{"for_confirm", "", "", "", "", "", ""}));
+    using sbreq::Role;
+    struct Case {
+        const char* name;
+        bool ownBalance;  // else the partner's balance
+        Client* client;
+        Role role;
+    };
+    const Case cases[] = {
+        {"a third investor as requester", true, &bob, Role::Requester},
+        {"a third investor as recipient", true, &bob, Role::Recipient},
+        {"no role", true, &demo, Role::None},
+        // The partner's balance waits for the partner's own flag, whatever the window let through.
+        {"the requester before the recipient's own flag", false, &demo, Role::Requester},
+        {"the recipient before the requester's own flag", false, &alice, Role::Recipient},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto confirm = c.ownBalance ? sbreq::ConfirmOwnBalance : sbreq::ConfirmPartnerBalance;
+        EXPECT_EQ(confirm(c.client->database.CON_4, table(), sid, c.role, key(*c.client)), sbreq::Status::Changed);
+        EXPECT_EQ(flags(), (QStringList{"for_confirm", "", "", "", "", "", ""}));
+    }
 }
 
 TEST_F(SwapStatements, OwnStatementControlReadsTheOwnSwapAccount) {
@@ -300,6 +317,16 @@ TEST_F(SwapStatements, OwnStatementControlReadsTheOwnSwapAccount) {
     EXPECT_FALSE(own.QuillmontControl());
     EXPECT_EQ(own.Label5->text(), "Please deposit higher amount");
     EXPECT_FALSE(own.ConfirmEntry.isEnabled());
+    // Without the database the fees cannot be worked out: no coin passes.
+    TForm115 offline;
+    offline.Form109 = demoPanel.get();
+    offline.readBalances = [] { return swapstatements::balances({swapstatements::balance("BTC", "5")}); };
+    testing_support::fakes().internet.setOnline(false);
+    EXPECT_EQ(offline.CalculateFee("BTC", D("5")).outcome, sbreq::RCalFee::Outcome::NoConnection);
+    EXPECT_FALSE(offline.QuillmontControl());
+    EXPECT_EQ(offline.Label5->text(), "Please deposit higher amount");
+    EXPECT_FALSE(offline.ConfirmEntry.isEnabled());
+    testing_support::fakes().internet.setOnline(true);
     // An unreadable account reads as empty.
     demo.state.Investor.update([](RInvestor& i) { i.AK_SB_ReadTrade.clear(); });
     EXPECT_FALSE(own.QuillmontControl());

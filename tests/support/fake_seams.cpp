@@ -14,8 +14,13 @@ void FakeClock::advance(qint64 seconds) {
 void FakeClock::reset() { std::lock_guard l(mutex_); fixed_ = {}; }
 
 void FakeDialogs::message(platform::MessageKind kind, const QString& text) {
-    std::lock_guard l(mutex_);
-    messages_.append({kind, text});
+    std::function<void(const Shown&)> observer;
+    {
+        std::lock_guard l(mutex_);
+        messages_.append({kind, text});
+        observer = observer_;
+    }
+    if (observer) observer({kind, text});
 }
 bool FakeDialogs::ask(const QString& text) {
     std::lock_guard l(mutex_);
@@ -50,6 +55,10 @@ QStringList FakeDialogs::texts() const {
 QStringList FakeDialogs::questions() const { std::lock_guard l(mutex_); return questions_; }
 void FakeDialogs::answerNext(bool yes) { std::lock_guard l(mutex_); answers_.push_back(yes); }
 void FakeDialogs::setModalHandler(std::function<int(QDialog*)> handler) { std::lock_guard l(mutex_); modal_ = std::move(handler); }
+void FakeDialogs::setMessageObserver(std::function<void(const Shown&)> observer) {
+    std::lock_guard l(mutex_);
+    observer_ = std::move(observer);
+}
 void FakeDialogs::clear() {
     std::lock_guard l(mutex_);
     messages_.clear();
@@ -58,6 +67,7 @@ void FakeDialogs::clear() {
     fileChoices_.clear();
     files_.clear();
     modal_ = nullptr;
+    observer_ = nullptr;
 }
 
 quint64 FakeRandom::below(quint64 bound) {

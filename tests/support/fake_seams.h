@@ -49,6 +49,8 @@ public:
     QStringList fileChoices() const;  // titles of the file dialogs shown, in order
     void chooseNext(const QString& path);
     void setModalHandler(std::function<int(QDialog*)> handler);
+    // Called (on the showing thread) with each message as it is shown.
+    void setMessageObserver(std::function<void(const Shown&)> observer);
     void clear();
 private:
     mutable std::mutex mutex_;
@@ -58,6 +60,7 @@ private:
     QStringList fileChoices_;
     std::deque<QString> files_;
     std::function<int(QDialog*)> modal_;
+    std::function<void(const Shown&)> observer_;
 };
 
 class FakeRandom final : public platform::Randomness {

@@ -6,6 +6,7 @@
 #include "platform/seams.h"
 #include "support/test_config.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -110,6 +111,52 @@ QList<QStringList> rowsOf(QSqlDatabase d, const QString& sql) {
         out << row;
     }
     return out;
+}
+
+void PrintTo(const Stored& s, std::ostream* os) {
+    if (s.type == QLatin1String("null")) *os << "NULL";
+    else *os << '\'' << s.value.toStdString() << "' (" << s.type.toStdString() << ')';
+}
+
+QList<StoredRow> storedRows(QSqlDatabase d, const QString& table, const QString& columns, const QString& where,
+                            const QVariantList& values) {
+    QStringList names;
+    QStringList select;
+    for (const QString& c : columns.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        names << c.trimmed();
+        select << names.last() << QStringLiteral("typeof(%1)").arg(names.last());
+    }
+    QString sql = QStringLiteral("select %1 from %2").arg(select.join(QLatin1Char(',')), table);
+    if (!where.isEmpty()) sql += QStringLiteral(" where ") + where;
+    sql += QStringLiteral(" order by id");
+    QSqlQuery q(d);
+    QList<StoredRow> out;
+    if (!q.prepare(sql)) {
+        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return out;
+    }
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) {
+        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return out;
+    }
+    while (q.next()) {
+        StoredRow row;
+        for (int i = 0; i < names.size(); ++i) row << Stored{q.value(2 * i).toString(), q.value(2 * i + 1).toString()};
+        out << row;
+    }
+    return out;
+}
+
+StoredRow storedRow(QSqlDatabase d, const QString& table, const QString& columns, const QString& where,
+                    const QVariantList& values) {
+    return storedRows(d, table, columns, where, values).value(0);
+}
+
+StoredRow storedTexts(const QStringList& values) {
+    StoredRow row;
+    for (const QString& v : values) row << Stored::text(v);
+    return row;
 }
 
 } // namespace testing_support

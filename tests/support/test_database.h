@@ -14,7 +14,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <memory>
+#include <ostream>
 
 class ProgramState;
 
@@ -71,5 +73,30 @@ private:
 // The rows of a statement run on `d`, each as texts (a failing statement
 // fails the test and gives no rows).
 QList<QStringList> rowsOf(QSqlDatabase d, const QString& sql);
+
+// One column as stored: its value as text and its SQL type as typeof()
+// names it ("text", "integer", "real", "blob", "null"). Row tests compare
+// both, so that '' never passes for NULL, nor '5' for 5.
+struct Stored {
+    QString value;
+    QString type;
+    static Stored text(const QString& value) { return {value, QStringLiteral("text")}; }
+    static Stored integer(qint64 value) { return {QString::number(value), QStringLiteral("integer")}; }
+    static Stored null() { return {QString(), QStringLiteral("null")}; }
+    bool operator==(const Stored& o) const { return type == o.type && value == o.value; }
+};
+using StoredRow = QList<Stored>;
+void PrintTo(const Stored& s, std::ostream* os);
+
+// The columns `columns` ("c4,c7,c8") of the rows of `table` that `where`
+// selects (its "?" bound to `values` in order; every row when empty), in id
+// order, each as stored (a failing statement fails the test and gives no rows).
+QList<StoredRow> storedRows(QSqlDatabase d, const QString& table, const QString& columns, const QString& where = {},
+                            const QVariantList& values = {});
+// The first of those rows (empty when there is none).
+StoredRow storedRow(QSqlDatabase d, const QString& table, const QString& columns, const QString& where = {},
+                    const QVariantList& values = {});
+// The same row as texts, each stored as text ("" included).
+StoredRow storedTexts(const QStringList& values);
 
 } // namespace testing_support

@@ -31,10 +31,18 @@ const platform::Config& config() { return platform::Config::current(); }
 
 QString E(const QString& plain) { return Encipher(plain); }
 
+// Investor columns that stay NULL while they have no value: the pictures
+// (none stored), the questionnaire's (not filled in yet) and the referral
+// code (a key other rows are found by: a row without one must not match an
+// empty code).
+bool keepsNullInvestorColumn(int n) {
+    return IsPictureColumn(QStringLiteral("c%1").arg(n)) || (n >= 81 && n <= 83) || (n >= 172 && n <= 175) || n == 89;
+}
+
 void run(QSqlDatabase& database, const QString& sql, const QVariantList& values = {}) {
     QSqlQuery q(database);
     if (!q.prepare(sql)) throw SeedError(("cannot prepare: " + sql + ": " + q.lastError().text()).toStdString());
-    for (const QVariant& v : values) q.addBindValue(v);
+    for (const QVariant& v : values) q.addBindValue(db::StoredValue(v));
     if (!q.exec()) throw SeedError(("cannot run: " + sql + ": " + q.lastError().text()).toStdString());
 }
 
@@ -95,7 +103,7 @@ bool insertMissing(QSqlDatabase& database, const QString& table, const QList<QPa
     }
     QSqlQuery q(database);
     q.prepare(QStringLiteral("select count(*) from %1 where %2").arg(table, where.join(QStringLiteral(" and "))));
-    for (const QVariant& v : keys) q.addBindValue(v);
+    for (const QVariant& v : keys) q.addBindValue(db::StoredValue(v));
     if (!q.exec() || !q.next()) throw SeedError(("cannot read " + table + ": " + q.lastError().text()).toStdString());
     if (q.value(0).toLongLong() > 0) return false;
     insertRow(database, table, values);
@@ -221,22 +229,39 @@ int seedMarkets(QSqlDatabase& database) {
     return added;
 }
 
-// The demo investor's pending free-trading withdrawal of ADA (as the
-// withdrawal window writes it), unless the investor has a request of ADA.
-int seedPendingWithdrawal(QSqlDatabase& database) {
-    const QString table = db::Schema::physicalName(QStringLiteral("FTWithdrawal"));
-    const QString login = E(Demo().login.toLower());
+// The demo's pending withdrawal of `coin` in a product's withdrawal request
+// table, a complete row as the withdrawal window writes it (c1 to c12),
+// unless the investor has a request of that coin there. A row an older seed
+// wrote without its date, time and key gets them.
+int seedPendingRequest(QSqlDatabase& database, const QString& logicalTable, const QString& coin, const QString& amount,
+                       const QString& address, const QDateTime& now) {
+    const QString table = db::Schema::physicalName(logicalTable);
+    const QString plainLogin = Demo().login.toLower();
+    const QString login = E(plainLogin);
+    const QString date = now.toString(QStringLiteral("dd.MM.yyyy")), time = now.toString(QStringLiteral("hh:mm:ss"));
+    const QString key = plainLogin + QLatin1Char('_') + date + QLatin1Char('_') + time + QLatin1Char('_') + amount;
+    run(database,
+        QStringLiteral("update %1 set c8=?, c9=?, c11=?, c12=? where c1=? and c2=? and c3=? and c8 is null").arg(table),
+        {E(date), E(time), E(key), E(QStringLiteral("---")), login, E(coin), E(amount)});
     QSqlQuery q(database);
     q.prepare(QStringLiteral("select count(*) from %1 where c1=? and c2=?").arg(table));
     q.addBindValue(login);
-    q.addBindValue(E(QStringLiteral("ADA")));
+    q.addBindValue(E(coin));
     if (!q.exec() || !q.next()) throw SeedError(("cannot read " + table).toStdString());
     if (q.value(0).toInt() > 0) return 0;
     insertRow(database, table,
-              {{QStringLiteral("c1"), login}, {QStringLiteral("c2"), E(QStringLiteral("ADA"))},
-               {QStringLiteral("c3"), E(QStringLiteral("100"))}, {QStringLiteral("c4"), E(QStringLiteral("addr1sandboxdemo"))},
-               {QStringLiteral("c5"), QString()}, {QStringLiteral("c10"), E(QStringLiteral("pending"))}});
+              {{QStringLiteral("c1"), login}, {QStringLiteral("c2"), E(coin)}, {QStringLiteral("c3"), E(amount)},
+               {QStringLiteral("c4"), E(address)}, {QStringLiteral("c5"), QString()}, {QStringLiteral("c6"), QString()},
+               {QStringLiteral("c7"), QString()}, {QStringLiteral("c8"), E(date)}, {QStringLiteral("c9"), E(time)},
+               {QStringLiteral("c10"), E(QStringLiteral("pending"))}, {QStringLiteral("c11"), E(key)},
+               {QStringLiteral("c12"), E(QStringLiteral("---"))}});
     return 1;
+}
+
+// The demo investor's pending free-trading withdrawal of ADA.
+int seedPendingWithdrawal(QSqlDatabase& database, const QDateTime& now) {
+    return seedPendingRequest(database, QStringLiteral("FTWithdrawal"), QStringLiteral("ADA"), QStringLiteral("100"),
+                              QStringLiteral("addr1sandboxdemo"), now);
 }
 
 // The demo's safe-box password extension (README: log in with "Demo-2026!Box7").
@@ -245,7 +270,7 @@ const QString kDemoSafeBoxExtension = QStringLiteral("Box7");
 // The demo's safe box active (c154, unless the investor changed it) and a
 // pending safe-box withdrawal of BTC, which the safe box holds, unless the
 // demo has a request of BTC there.
-void seedSafeBox(QSqlDatabase& database) {
+void seedSafeBox(QSqlDatabase& database, const QDateTime& now) {
     const QString login = E(Demo().login.toLower());
     run(database,
         QStringLiteral("update %1 set c154=? where c1=? and (c154 is null or c154='')")
@@ -260,24 +285,14 @@ void seedSafeBox(QSqlDatabase& database) {
             .arg(db::Schema::physicalName(QStringLiteral("Investors"))),
         {PasswordDigest(plainLogin, Demo().password + kDemoSafeBoxExtension), E(kDemoSafeBoxExtension), login,
          PasswordDigest(plainLogin, Demo().password)});
-    const QString table = db::Schema::physicalName(QStringLiteral("SFWithdrawal"));
-    QSqlQuery q(database);
-    q.prepare(QStringLiteral("select count(*) from %1 where c1=? and c2=?").arg(table));
-    q.addBindValue(login);
-    q.addBindValue(E(QStringLiteral("BTC")));
-    if (!q.exec() || !q.next()) throw SeedError(("cannot read " + table).toStdString());
-    if (q.value(0).toInt() > 0) return;
-    insertRow(database, table,
-              {{QStringLiteral("c1"), login}, {QStringLiteral("c2"), E(QStringLiteral("BTC"))},
-               {QStringLiteral("c3"), E(QStringLiteral("0.05"))},
-               {QStringLiteral("c4"), E(QStringLiteral("bc1qdemo0safeboxpayout000000000000000000"))},
-               {QStringLiteral("c5"), QString()}, {QStringLiteral("c10"), E(QStringLiteral("pending"))}});
+    seedPendingRequest(database, QStringLiteral("SFWithdrawal"), QStringLiteral("BTC"), QStringLiteral("0.05"),
+                       QStringLiteral("bc1qdemo0safeboxpayout000000000000000000"), now);
 }
 
 // The demo's regular savings: the product active with a plan (five coins of
 // the BTC markets, EUR, an amount above both windows' minimums over the
 // sandbox's market data), and the service's records of it: one purchase per
-// plan coin and month over twelve months, 24 valuations, the credited
+// plan coin and month over twelve months, twelve valuations, the credited
 // deposits and one executed withdrawal (none pending). A plan or product
 // state the investor set stays; the records are added only while the demo
 // has none.
@@ -318,18 +333,19 @@ void seedRegularSavings(QSqlDatabase& database, const QDateTime& now) {
                            {QStringLiteral("c5"), E(monthLabel(m))}});
             }
     }
-    // Valuations: 24 months of the account's value in EUR.
+    // Valuations: the account's value in EUR over the twelve months of its
+    // deposits (EUR 800 each), less the withdrawal of two months ago.
     const QString valuations = db::Schema::physicalName(QStringLiteral("RegularSavingSumar"));
     if (!hasRows(valuations, login)) {
-        for (int m = 23; m >= 0; --m) {
-            const int month = 24 - m;
-            const double value = month * 800.0 * (1.0 + ((month * 5) % 9 - 3) * 0.02);
+        for (int m = 11; m >= 0; --m) {
+            const int month = 12 - m;
+            const double value = month * 800.0 * (1.0 + ((month * 5) % 9 - 3) * 0.02) - (m < 2 ? 250.0 : 0.0);
             insertRow(database, valuations,
                       {{QStringLiteral("c1"), login}, {QStringLiteral("c3"), E(QString::number(value, 'f', 2))},
                        {QStringLiteral("c4"), E(monthLabel(m))}});
         }
     }
-    // Credited deposits: twelve monthly transfers.
+    // Credited deposits: the twelve monthly transfers the sandbox account shows.
     const QString deposits = db::Schema::physicalName(QStringLiteral("RSDeposit"));
     if (!hasRows(deposits, login))
         for (int m = 11; m >= 0; --m)
@@ -593,8 +609,10 @@ void seedInvestor(QSqlDatabase& database, const QDateTime& now, const Profile& d
         set(keyColumn, WrapKey(c[69], key));
         set(keyColumn + 1, WrapKey(c[69], secret));
     }
+    // A column without a value is empty text, but for the few that stay NULL.
     QList<QPair<QString, QVariant>> values;
-    for (int i = 1; i <= columns; ++i) values.append({QStringLiteral("c%1").arg(i), c[i]});
+    for (int i = 1; i <= columns; ++i)
+        values.append({QStringLiteral("c%1").arg(i), c[i].isEmpty() && keepsNullInvestorColumn(i) ? db::Null() : QVariant(c[i])});
     const QString table = db::Schema::physicalName(QStringLiteral("Investors"));
     if (insertMissing(database, table, values)) return;
     // The demo investor exists: what the investor changed stays; a column the
@@ -735,7 +753,7 @@ qint64 insertReturningId(QSqlDatabase& database, const QString& table, const QLi
     QSqlQuery q(database);
     if (!q.prepare(db::dialect::InsertReturningId(db::Driver::Sqlite, table, columns)))
         throw SeedError(("cannot prepare insert into " + table).toStdString());
-    for (const QVariant& x : v) q.addBindValue(x);
+    for (const QVariant& x : v) q.addBindValue(db::StoredValue(x));
     if (!q.exec()) throw SeedError(("cannot insert into " + table + ": " + q.lastError().text()).toStdString());
     if (q.next()) return q.value(0).toLongLong();
     return q.lastInsertId().toLongLong();
@@ -762,8 +780,7 @@ void seedDepositDistribution(QSqlDatabase& database, const QDateTime& now) {
                        {QStringLiteral("c2"), b->referralCode},
                        {QStringLiteral("c3"), E(a->login)},
                        {QStringLiteral("c4"), E(QStringLiteral("false"))},
-                       {QStringLiteral("c5"), a->referralCode},
-                       {QStringLiteral("c6"), QString()}});
+                       {QStringLiteral("c5"), a->referralCode}});
         }
     const QString requests = db::Schema::physicalName(QStringLiteral("DDRequests"));
     const QString rows = db::Schema::physicalName(QStringLiteral("DDPartners"));
@@ -890,8 +907,7 @@ void seedPartnerEncashPermission(QSqlDatabase& database) {
                         {QStringLiteral("c2"), demo.referralCode},
                         {QStringLiteral("c1"), E(demo.name + QLatin1Char(' ') + demo.surname)},
                         {QStringLiteral("c4"), yes},
-                        {QStringLiteral("c5"), paula.referralCode},
-                        {QStringLiteral("c6"), QString()}},
+                        {QStringLiteral("c5"), paula.referralCode}},
                        2))
         run(database, QStringLiteral("update %1 set c4=? where c3=? and c2=?").arg(links),
             {yes, E(paula.login), demo.referralCode});
@@ -1744,6 +1760,54 @@ void seedDepositCardData(QSqlDatabase& database) {
 
 // Brings both catalogs in `files` to the current seed: missing tables and
 // columns, and the seed's rows that are missing; existing rows stay.
+// Text columns that hold empty text ('') where they have no value: the
+// columns the client writes (the withdrawal and payment rows, the address
+// book, the templates' unused columns, the requests' empty markers), the
+// service tables' columns the seed writes, and every column of an investor
+// row but those that stay NULL without a value (keepsNullInvestorColumn).
+// Older clients and seeds stored NULL there; ensure turns those NULLs into ''.
+struct EmptyTextColumns {
+    const char* table;
+    QList<std::pair<int, int>> ranges;   // c<first> to c<last>
+};
+const EmptyTextColumns kEmptyTextColumns[] = {
+    {"AddressBook", {{1, 8}}},
+    {"CAWithdrawal", {{1, 27}, {30, 33}, {38, 47}}},
+    {"CATemplates", {{6, 7}}},
+    {"CAEncashTemplates", {{6, 7}}},
+    {"FTWithdrawal", {{1, 12}}},
+    {"SBWithdrawal", {{1, 12}}},
+    {"DDWithdrawal", {{1, 12}}},
+    {"SFWithdrawal", {{1, 12}}},
+    {"RSWithdrawal", {{1, 10}}},
+    {"DDRequests", {{11, 12}}},
+    {"PartnersRequests", {{6, 6}}},
+    {"Markets", {{7, 7}, {13, 13}}},
+    {"CashFlow", {{7, 7}}},
+    {"Deposits", {{7, 7}, {9, 9}}},
+    {"Wallets", {{2, 2}, {6, 7}, {10, 10}}},
+    {"Investors", {{1, 183}}},
+};
+
+void emptyTextInsteadOfNull(QSqlDatabase& database) {
+    for (const EmptyTextColumns& t : kEmptyTextColumns) {
+        const auto def = db::Schema::find(QString::fromLatin1(t.table));
+        if (!def) continue;
+        const QString table = db::Schema::physicalName(def->logical);
+        for (const auto& [first, last] : t.ranges)
+            for (int n = first; n <= last && n <= def->columns; ++n) {
+                const QString column = def->columnName(n);
+                if (def->isInteger(n) || (def->logical == QLatin1String("Investors") && keepsNullInvestorColumn(n)))
+                    continue;
+                run(database, QStringLiteral("update %1 set %2='' where %2 is null").arg(table, column));
+            }
+    }
+    // The settings' third column, and the coin table's alert.
+    run(database, QStringLiteral("update %1 set c3='' where c3 is null").arg(db::SettingsTableName()));
+    run(database, QStringLiteral("update %1 set Alert='' where Alert is null")
+                      .arg(db::Schema::physicalName(QStringLiteral("Currencies"))));
+}
+
 void seedCatalogs(const Catalogs& files, const QDateTime& now) {
     {
         Opened main(files.mainFile);
@@ -1769,8 +1833,8 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedPartnerEncashPermission(main.database);
             seedUnsignedConsumerAccountOrders(main.database, now);
             seedConsumerAccountTemplates(main.database);
-            seedPendingWithdrawal(main.database);
-            seedSafeBox(main.database);
+            seedPendingWithdrawal(main.database, now);
+            seedSafeBox(main.database, now);
             seedRegularSavings(main.database, now);
             seedChartLayers(main.database);
             seedDemoQuestionnaire(main.database, now);
@@ -1791,6 +1855,7 @@ void seedCatalogs(const Catalogs& files, const QDateTime& now) {
             seedCurrencies(main.database);
             seedAutomatedTradingOptions(main.database, now);
             seedLayout(main.database);
+            emptyTextInsteadOfNull(main.database);
         } catch (...) {
             main.database.rollback();
             throw;

@@ -1,0 +1,314 @@
+// The product windows as the program builds them (registerAllWindows), on
+// the development database and the sandbox exchange, driven with clicks and
+// key events: amounts typed without Enter are the amounts stored, the
+// product windows' list columns take the width of their laid-out grids, and
+// each withdrawal window pauses only its own product window's timer.
+#include "app/all_windows.h"
+
+#include "core/cipher.h"
+#include "core/confirmation_code_window.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/mail.h"
+#include "core/onscreen_keyboard_window.h"
+#include "core/program_state.h"
+#include "core/refresh_workers.h"
+#include "core/settings.h"
+#include "devdb/seed.h"
+#include "exchange/exchange_caches.h"
+#include "funds/deposit_distribution_withdrawal_window.h"
+#include "funds/safe_box_withdrawal_window.h"
+#include "funds/swap_balance_withdrawal_window.h"
+#include "products/account_cards.h"
+#include "products/deposit_distribution_toolbar_window.h"
+#include "products/expected_deposit_window.h"
+#include "products/partners_window.h"
+#include "products/regular_saving_window.h"
+#include "products/safe_box_window.h"
+#include "products/swap_balance_window.h"
+#include "shell/login_flow.h"
+#include "support/client_context.h"
+#include "support/fake_seams.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_database.h"
+#include "support/wait.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::fakes;
+using testing_support::waitUntil;
+
+// Types `text` on the on-screen keyboard key by key (Shift for capitals and the upper signs).
+void typeOn(TForm71* keyboard, const QString& text) {
+    for (const QChar ch : text) {
+        const QString c(ch);
+        QString lower;
+        bool shift = false;
+        for (const VirtualKeyboard::Key& k : VirtualKeyboard::keys()) {
+            if (k.lower == c) lower = k.lower;
+            else if (k.shifted == c || (k.lower.size() == 1 && k.lower.at(0).isLetter() && k.lower.toUpper() == c)) {
+                lower = k.lower;
+                shift = true;
+            }
+            if (!lower.isEmpty()) break;
+        }
+        ASSERT_FALSE(lower.isEmpty()) << "no key for " << c.toStdString();
+        if (shift) keyboard->ShiftLeft->click();
+        platform::ClickLabel* key = keyboard->key(lower);
+        ASSERT_NE(key, nullptr) << lower.toStdString();
+        key->click();
+    }
+}
+
+// Replaces the text of a box as an investor does: everything selected, then typed, no Enter.
+void retype(QWidget* box, const QString& text) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+}
+
+class ProductWindowsOfTheProgram : public testing_support::SandboxSuite {
+protected:
+    void SetUp() override {
+        fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(18, 5, 7)));
+        fakes().internet.setOnline(true);
+        fakes().dialogs.clear();
+        sandbox->reset();
+        ASSERT_TRUE(outbox.isValid());
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        testing_support::configureSandboxClient(
+            *sandbox, *fixture,
+            {{QStringLiteral("mail/smtp_host"), QString()}, {QStringLiteral("mail/outbox"), outbox.path()}});
+        accounts = testing_support::addDemoSandboxAccounts(*sandbox);
+        testing_support::makeClientCurrent(state, caches);
+        ASSERT_TRUE(fixture->connect(database()));
+        database().setRunFlag([this] { return state.CanStart(); });
+        ROptions options;
+        ASSERT_EQ(settings::loadInto(database().CON_4, options, settings::Pass::Startup).status,
+                  settings::LoadStatus::Loaded);
+        options.TimeZoneDiff = Encipher(QStringLiteral("0"));
+        state.Options.replace(options);
+        auto investor = investor::loadInvestor(database().CON_4, investor::loginKey(QStringLiteral("demo")));
+        ASSERT_TRUE(investor);
+        testing_support::wrapDemoSandboxPairs(*investor);
+        state.Investor.replace(*investor);
+        refresh::RefreshDBMarkets(state, database().CON_4);
+        mailer.setTransport(MailTransport{QString(), outbox.path(), QString()});
+        mailer.setHooks(login::ProgramMailHooks(state, database()));
+        login::SetMailSender(&mailer);
+        registerAllWindows(platform::forms(), database());
+        fakes().dialogs.setModalHandler([this](QDialog* d) { return asInvestor(d); });
+    }
+
+    void TearDown() override {
+        waitUntil([this] { return state.PocetVlaken.load() == 0; }, 20000);
+        fakes().dialogs.setModalHandler(nullptr);
+        fakes().dialogs.clear();
+        login::SetMailSender(nullptr);
+        database().clearWindows();
+        platform::forms().clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        database().releaseConnections();
+        database().CON_4.reset();
+        database().CON_6.reset();
+        testing_support::clearClientCurrent();
+        fixture.reset();
+        fakes().clock.reset();
+    }
+
+    static db::Database& database() { return db::Database::instance(); }
+    template <class W>
+    static W* window() {
+        return platform::forms().get<W>();
+    }
+
+    // A modal window as the investor meets it: what `modal` says for it,
+    // the on-screen keyboard typed on with the secondary password.
+    int asInvestor(QDialog* d) {
+        modals << d->objectName();
+        if (auto* keyboard = dynamic_cast<TForm71*>(d)) {
+            typeOn(keyboard, devdb::Demo().secondaryPassword);
+            keyboard->Enter->click();
+            return QDialog::Accepted;
+        }
+        auto it = modal.find(d->objectName());
+        return it == modal.end() ? int(QDialog::Rejected) : it->second(d);
+    }
+
+    QList<QStringList> rows(const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery q(fixture->open());
+        EXPECT_TRUE(q.prepare(sql));
+        for (const QVariant& v : values) q.addBindValue(v);
+        EXPECT_TRUE(q.exec());
+        QList<QStringList> out;
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i) row << q.value(i).toString();
+            out << row;
+        }
+        return out;
+    }
+    QString login() const { return state.Investor.snapshot()->login; }
+
+    // Every visible column of a shown grid is as wide as its heading at least.
+    static void expectReadableColumns(const QTableWidget* grid) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        ASSERT_TRUE(grid->isVisible());
+        ASSERT_GT(grid->columnCount(), 0);
+        const QFontMetrics metrics(grid->horizontalHeader()->font());
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (grid->isColumnHidden(c)) continue;
+            const QTableWidgetItem* heading = grid->horizontalHeaderItem(c);
+            const QString text = heading ? heading->text() : QString();
+            EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(text)) << text.toStdString();
+        }
+    }
+
+    QTemporaryDir outbox;
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    ProgramState state;
+    exchange::ExchangeCaches caches;
+    QMap<int, QString> accounts;
+    TForm3 mailer;
+    std::map<QString, std::function<int(QDialog*)>> modal;
+    QStringList modals;
+};
+
+TEST_F(ProductWindowsOfTheProgram, AmountsTypedWithoutEnterAreTheAmountsStored) {
+    // The regular-savings plan: the monthly amount retyped, "Update" clicked.
+    auto* rs = window<TForm74>();
+    rs->show();
+    rs->settingsEntry.caption->click();
+    ASSERT_EQ(rs->plan->counter->text(), QStringLiteral("5"));
+    retype(rs->plan->amountEdit, QStringLiteral("950.5"));
+    rs->updateEntry.caption->click();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Updated")});
+    EXPECT_EQ(rows(QStringLiteral("select c111, typeof(c111) from %1 where c1=?").arg(state.DB.Investors), {login()}),
+              (QList<QStringList>{{Encipher(QStringLiteral("950.5")), QStringLiteral("text")}}));
+    rs->Image4Click();
+
+    // The expected deposit of a new deposit-distribution request, behind the code window.
+    for (const QString& table : {state.DB.DDRequests, state.DB.DDPartners})
+        rows(QStringLiteral("delete from %1").arg(table));
+    sandbox->exchange().addAddress(accounts.value(4), QStringLiteral("ETH"), QStringLiteral("0xdd00typed"));
+    TCurrencies withdrawable;
+    for (const char* symbol : {"BTC", "ETH"}) {
+        TCurrency c;
+        c.Symbol = QString::fromLatin1(symbol);
+        withdrawable.Add(c);
+    }
+    caches.CurrencyListWithdrawable.replace(withdrawable);
+    QStringList offered;
+    modal[QStringLiteral("Form129")] = [&offered](QDialog* d) {
+        auto* w = static_cast<TForm129*>(d);
+        w->show();
+        for (int i = 0; i < w->ComboBox1->count(); ++i) offered << w->ComboBox1->itemText(i);
+        retype(w->NumberBox1, QStringLiteral("0.75"));
+        w->ContinueEntry.caption->click();
+        return int(QDialog::Accepted);
+    };
+    auto* toolbar = window<TForm121>();
+    toolbar->show();
+    ASSERT_TRUE(waitUntil([toolbar] { return toolbar->runningWorkers() == 0; }));
+    ASSERT_TRUE(toolbar->NewRequestEntry.isEnabled());
+    toolbar->NewRequestEntry.caption->click();
+    auto* code = window<TForm52>();
+    ASSERT_TRUE(code->isVisible());
+    for (const QChar digit : *state.Code2.snapshot()) code->digitKeys[digit.digitValue()]->click();
+    code->Image3->click();  // the secondary password on the on-screen keyboard
+    ASSERT_TRUE(waitUntil([this] { return !rows(QStringLiteral("select id from %1").arg(state.DB.DDRequests)).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([toolbar] { return toolbar->runningWorkers() == 0; }));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("ETH")});
+    EXPECT_EQ(rows(QStringLiteral("select c7, typeof(c7), c8, typeof(c8) from %1").arg(state.DB.DDRequests)),
+              (QList<QStringList>{{Encipher(QStringLiteral("0.75")), QStringLiteral("text"), Encipher(QStringLiteral("ETH")),
+                                   QStringLiteral("text")}}));
+    toolbar->CloseEntry.caption->click();
+}
+
+TEST_F(ProductWindowsOfTheProgram, ListColumnsTakeTheWidthOfTheirShownGrids) {
+    // The swap-balance account: open orders and an open withdrawal.
+    QFile state3(QStringLiteral(QM_SOURCE_DIR "/tools/sandbox_exchange/data/demo_swap_balance.json"));
+    ASSERT_TRUE(state3.open(QIODevice::ReadOnly));
+    ASSERT_EQ(sandbox->exchange().loadAccountState(accounts.value(3), QJsonDocument::fromJson(state3.readAll()).object()),
+              QString());
+    sandbox->exchange().addWithdrawal(accounts.value(3), QStringLiteral("XRP"), Decimal(40),
+                                      QStringLiteral("rDemoSbPayoutSandbox000000000000"), QStringLiteral("PENDING"),
+                                      QStringLiteral("7781"));
+    auto* sb = window<TForm112>();
+    sb->show();
+    QApplication::processEvents();
+    for (const char* entry : {"Open orders", "Open withdrawals"}) {
+        SCOPED_TRACE(entry);
+        sb->menu.find(QString::fromLatin1(entry)).caption->click();
+        QApplication::processEvents();
+        QTableWidget* grid = sb->CardPanel1->currentWidget() == sb->cards->ordersCard ? sb->cards->ordersGrid
+                                                                                        : sb->cards->openWithdrawalsGrid;
+        ASSERT_GT(grid->rowCount(), 0);
+        ASSERT_GT(grid->width(), 500);
+        expectReadableColumns(grid);
+    }
+    sb->close();
+
+    // The partners window: the requests for the investor and his own.
+    auto* partners = window<TForm93>();
+    partners->show();
+    QApplication::processEvents();
+    for (const char* entry : {"Requests for me", "My requests"}) {
+        SCOPED_TRACE(entry);
+        partners->menu.find(QString::fromLatin1(entry)).caption->click();
+        QApplication::processEvents();
+        QTableWidget* grid = QString::fromLatin1(entry) == QLatin1String("Requests for me") ? partners->StringGrid2
+                                                                                             : partners->StringGrid3;
+        ASSERT_GT(grid->rowCount(), 0);
+        ASSERT_GT(grid->width(), 500);
+        expectReadableColumns(grid);
+    }
+    partners->close();
+}
+
+TEST_F(ProductWindowsOfTheProgram, EachWithdrawalWindowPausesOnlyItsOwnProductsTimer) {
+    auto* sb = window<TForm112>();
+    auto* dd = window<TForm126>();
+    auto* sf = window<TForm136>();
+    struct Case {
+        const char* name;
+        WithdrawalWindow* withdrawal;
+        QTimer* ownTimer;  // none: the window pauses no timer
+    };
+    const Case cases[] = {
+        {"swap balance", window<TForm114>(), sb->Timer1},
+        {"deposit distribution", window<TForm127>(), dd->Timer1},
+        {"safe box", window<TForm137>(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.withdrawal, nullptr);
+        for (QTimer* t : {sb->Timer1, dd->Timer1, sf->cards->Timer1}) t->start();
+        c.withdrawal->Coin = QStringLiteral("BTC");
+        c.withdrawal->show();
+        for (QTimer* t : {sb->Timer1, dd->Timer1, sf->cards->Timer1}) EXPECT_EQ(t->isActive(), t != c.ownTimer);
+        c.withdrawal->close();
+        for (QTimer* t : {sb->Timer1, dd->Timer1, sf->cards->Timer1}) EXPECT_TRUE(t->isActive());
+    }
+    for (QTimer* t : {sb->Timer1, dd->Timer1, sf->cards->Timer1}) t->stop();
+}
+
+} // namespace
