@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -127,27 +128,31 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
     Card2 = new QWidget(CardPanel);
     Card2->setObjectName(QStringLiteral("Card2"));
     auto* c2 = new QVBoxLayout(Card2);
-    auto* loginRow = new QHBoxLayout;
+    // The window's own margins frame the card.
+    c2->setContentsMargins(0, c2->contentsMargins().top(), 0, c2->contentsMargins().bottom());
+    // The login and the password: each field framed beside its caption, from
+    // the first start on (an empty login field waits for the keyboard).
+    auto* fields = new QGridLayout;
     ComboBox2 = new QComboBox(Card2);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(false);
     // Teal field, so the (possibly empty) list stands out on the black card.
     ComboBox2->setStyleSheet(QStringLiteral("QComboBox { background-color: #008080; color: white; min-height: 22px; }"
                                             " QComboBox QAbstractItemView { selection-background-color: #008080; }"));
-    // The login field: a click opens the remembered logins; the keyboard
-    // picture beside it types a new one.
+    // The login field: a click opens the remembered logins, or the keyboard
+    // while none is remembered; the keyboard picture beside it types a new one.
     ComboBox2->setCursor(Qt::PointingHandCursor);
     ComboBox2->setToolTip(QStringLiteral("Login"));
+    ComboBox2->installEventFilter(this);
     Image3 = platform::makePicture(QStringLiteral("Image3"), QString::fromLatin1(platform::symbol::kKeyboard), Card2,
                                    QStringLiteral("Login"));
     Image12 = platform::makePicture(QStringLiteral("Image12"), QString::fromLatin1(platform::symbol::kClear), Card2,
                                     QStringLiteral("Remove"));
-    loginRow->addWidget(ComboBox2, 1);
-    loginRow->addWidget(Image3);
-    loginRow->addWidget(Image12);
-    c2->addLayout(loginRow);
+    fields->addWidget(cardsLabel(Card2, QStringLiteral("Label31"), QStringLiteral("Login")), 0, 0);
+    fields->addWidget(ComboBox2, 0, 1);
+    fields->addWidget(Image3, 0, 2);
+    fields->addWidget(Image12, 0, 3);
 
-    auto* passwordRow = new QHBoxLayout;
     // The password field: a framed box like the login field; a click on it
     // opens the keyboard as its keyboard picture does.
     auto* passwordField = new ClickLabel(QStringLiteral("Label28"), QString(), Card2, ClickLabel::Hover::None);
@@ -161,11 +166,13 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
                                    QStringLiteral("Password"));
     Image7 = platform::makePicture(QStringLiteral("Image7"), QString::fromLatin1(platform::symbol::kBackspace), Card2,
                                    QStringLiteral("Clear"));
-    passwordRow->addWidget(cardsLabel(Card2, QStringLiteral("Label29"), QStringLiteral("Password")));
-    passwordRow->addWidget(Label28, 1);
-    passwordRow->addWidget(Image5);
-    passwordRow->addWidget(Image7);
-    c2->addLayout(passwordRow);
+    fields->addWidget(cardsLabel(Card2, QStringLiteral("Label29"), QStringLiteral("Password")), 1, 0);
+    fields->addWidget(Label28, 1, 1);
+    fields->addWidget(Image5, 1, 2);
+    fields->addWidget(Image7, 1, 3);
+    fields->setColumnStretch(1, 1);
+    fields->setVerticalSpacing(16);
+    c2->addLayout(fields);
 
     auto* loginCommandRow = new QHBoxLayout;
     loginCommandRow->addStretch();
@@ -183,7 +190,7 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
 
     auto* otherRow = new QHBoxLayout;
     // Three commands, each picture beside its own caption, with room between them.
-    otherRow->setSpacing(18);
+    otherRow->setSpacing(10);
     otherRow->addStretch(1);
     Label4 = cardsCommand(Card2, otherRow, QStringLiteral("Image11"), QStringLiteral("Label4"),
                           QStringLiteral("New account"), &Image11);
@@ -470,9 +477,24 @@ bool TLoginCards::NewInvestors() { return login::NewInvestorsOpen(main_.Db, main
 void TLoginCards::Fill_ComboBox2() {
     ComboBox2->clear();
     const QStringList logins = login::RememberedLogins(main_.registry()).list();
-    ComboBox2->setVisible(!logins.isEmpty());
     ComboBox2->addItems(logins);
     if (!logins.isEmpty()) ComboBox2->setCurrentIndex(0);
+}
+
+bool TLoginCards::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != ComboBox2 || ComboBox2->count() != 0) return QWidget::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return true;  // no empty list pops up
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && ComboBox2->rect().contains(
+                static_cast<QMouseEvent*>(e)->position().toPoint()))
+            Image3->click();
+        return true;
+    default:
+        return QWidget::eventFilter(watched, e);
+    }
 }
 
 void TLoginCards::InsertLoginToRegister(const QString& loginText) {
@@ -487,7 +509,6 @@ void TLoginCards::LoginTyped(const QString& loginText) {
         at = ComboBox2->count() - 1;
     }
     ComboBox2->setCurrentIndex(at);
-    ComboBox2->setVisible(true);
     InsertLoginToRegister(loginText);
 }
 

@@ -126,6 +126,11 @@ public:
     std::function<void()> CloseRequest;
     std::function<void()> ExitStep;
 
+protected:
+    // While no login is remembered, a click on the empty login field opens
+    // the keyboard (there is no list to open).
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void setLoginCommandsEnabled(bool on);
     void setKeypadEnabled(bool on);

@@ -112,8 +112,15 @@ TForm73::TForm73(QWidget* parent) : platform::WindowBase(QStringLiteral("Form73"
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(6, 6, 6, 0);
-    auto command = [this, row](const char* image, const char* label, const char* text) {
+    // Ten commands side by side in the hub's 742 pixels: the captions keep
+    // the room of their bold look, so little spacing is needed between them.
+    row->setContentsMargins(4, 6, 4, 0);
+    row->setSpacing(3);
+    // A command: its picture (with what sits beside it) above its caption.
+    // `left` and `right` keep their places hidden or shown, so a badge that
+    // appears moves nothing.
+    auto command = [this, row](const char* image, const char* label, const char* text, QWidget* left = nullptr,
+                               QWidget* right = nullptr) {
         auto* cell = new QVBoxLayout;
         platform::MenuEntry e = platform::makeMenuEntry(body(), QString::fromLatin1(image), QString::fromLatin1(label),
                                                         QString::fromLatin1(text));
@@ -126,28 +133,51 @@ TForm73::TForm73(QWidget* parent) : platform::WindowBase(QStringLiteral("Form73"
         QFont bold = e.caption->font();
         bold.setBold(true);
         e.caption->setFixedHeight(2 * QFontMetrics(bold).lineSpacing() + 4);
-        cell->addWidget(e.image, 0, Qt::AlignHCenter);
+        if (left || right) {
+            auto* pictureRow = new QHBoxLayout;
+            pictureRow->setSpacing(0);
+            pictureRow->addStretch(1);
+            for (QWidget* side : {left, static_cast<QWidget*>(e.image), right}) {
+                if (!side) {
+                    side = new QWidget(body());
+                    side->setFixedSize(kBadgeSize, kBadgeSize);
+                }
+                QSizePolicy keep = side->sizePolicy();
+                keep.setRetainSizeWhenHidden(true);
+                side->setSizePolicy(keep);
+                pictureRow->addWidget(side, 0, Qt::AlignTop);
+            }
+            pictureRow->addStretch(1);
+            cell->addLayout(pictureRow);
+        } else {
+            cell->addWidget(e.image, 0, Qt::AlignHCenter);
+        }
         cell->addWidget(e.caption, 0, Qt::AlignHCenter);
         cell->addStretch(1);
         row->addLayout(cell, 1);
         return e;
     };
+    // The badges: partner requests next to the partners picture, unread
+    // messages over the Messages picture, and the public chat at its upper
+    // right.
+    const auto badge = [this](platform::ClickLabel* icon) {
+        icon->setIcon(icon->iconKey(), kBadgeSize - 2);
+        icon->setFixedSize(kBadgeSize, kBadgeSize);
+        icon->setCursor(Qt::PointingHandCursor);
+        return icon;
+    };
+    Image10 = badge(platform::makeWarningIcon(QStringLiteral("Image10"), body(), QStringLiteral("Partner requests"),
+                                              QStringLiteral("Partner requests")));
+    Image8 = badge(platform::makeWarningIcon(QStringLiteral("Image8"), body(), QStringLiteral("New messages"),
+                                             QStringLiteral("New messages")));
+    Image14 = platform::makePicture(QStringLiteral("Image14"), QStringLiteral("Chat"), body(),
+                                    QStringLiteral("Public chat"), kBadgeSize - 2);
+    Image14->setFixedSize(kBadgeSize, kBadgeSize);
     investmentSolutions = command("Image2", "Label1", "Investment solutions");
     dailySolutions = command("Image1", "Label2", "Daily solutions");
     businessSolutions = command("Image3", "Label5", "Business solutions");
-    partners = command("Image15", "Label18", "Quillmont partners");
-    Image10 = platform::makeWarningIcon(QStringLiteral("Image10"), body(), QStringLiteral("Partner requests"),
-                                        QStringLiteral("Partner requests"));
-    Image10->setCursor(Qt::PointingHandCursor);
-    row->addWidget(Image10, 0, Qt::AlignTop);
-    messages = command("Image6", "Label11", "Messages");
-    Image8 = platform::makeWarningIcon(QStringLiteral("Image8"), body(), QStringLiteral("New messages"),
-                                       QStringLiteral("New messages"));
-    Image8->setCursor(Qt::PointingHandCursor);
-    row->addWidget(Image8, 0, Qt::AlignTop);
-    chat = command("Image14", "LabelChat", "Chat");
-    Image14 = chat.image;
-    Image14->setToolTip(QStringLiteral("Public chat"));
+    partners = command("Image15", "Label18", "Quillmont partners", nullptr, Image10);
+    messages = command("Image6", "Label11", "Messages", Image8, Image14);
     utilities = command("Image22", "Label29", "Utilities");
     optionsCommand = command("Image5", "Label13", "Options");
     legislative = command("Image7", "Label12", "Legislative and safety");
@@ -199,7 +229,7 @@ TForm73::TForm73(QWidget* parent) : platform::WindowBase(QStringLiteral("Form73"
     connect(partners.caption, &platform::ClickLabel::clicked, this, &TForm73::PartnersCommand);
     connect(messages.caption, &platform::ClickLabel::clicked, this, &TForm73::MessagesCommand);
     connect(Image8, &platform::ClickLabel::clicked, this, &TForm73::MessagesCommand);
-    connect(chat.caption, &platform::ClickLabel::clicked, this, &TForm73::PublicChatCommand);
+    connect(Image14, &platform::ClickLabel::clicked, this, &TForm73::PublicChatCommand);
     connect(utilities.caption, &platform::ClickLabel::clicked, this, &TForm73::UtilitiesCommand);
     connect(optionsCommand.caption, &platform::ClickLabel::clicked, this, &TForm73::OptionsCommand);
     connect(legislative.caption, &platform::ClickLabel::clicked, this, &TForm73::LegislativeCommand);
@@ -255,7 +285,7 @@ platform::Forms& TForm73::forms() const { return forms_ ? *forms_ : platform::fo
 db::Database& TForm73::database() const { return database_ ? *database_ : db::Database::instance(); }
 
 QList<platform::MenuEntry> TForm73::commands() const {
-    return {investmentSolutions, dailySolutions, businessSolutions, partners, messages, chat,
+    return {investmentSolutions, dailySolutions, businessSolutions, partners, messages,
             utilities, optionsCommand, legislative, hideToTray, logout};
 }
 

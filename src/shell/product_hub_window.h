@@ -128,18 +128,19 @@ public:
     QLabel* Label27 = nullptr;
     // The toolbar-caption switch (never shown; starts on).
     platform::ToggleSwitch* ToggleSwitch1 = nullptr;
-    // Badges: unread messages (over Messages), partner requests.
+    // Badges: unread messages (over Messages), partner requests (next to
+    // the partners picture); each keeps its place while hidden.
     platform::ClickLabel* Image8 = nullptr;
     platform::ClickLabel* Image10 = nullptr;
-    // Public chat.
-    platform::PictureLabel* Image14 = nullptr;
+    // Public chat: the small picture at the upper right of Messages.
+    platform::ClickLabel* Image14 = nullptr;
+    static constexpr int kBadgeSize = 18;
     // The ten commands, in their row order.
     platform::MenuEntry investmentSolutions;  // Image2 / Label1
     platform::MenuEntry dailySolutions;       // Image1 / Label2
     platform::MenuEntry businessSolutions;    // Image3 / Label5
     platform::MenuEntry partners;             // Image15 / Label18
     platform::MenuEntry messages;             // Image6 / Label11
-    platform::MenuEntry chat;                 // Image14 / LabelChat
     platform::MenuEntry utilities;            // Image22 / Label29
     platform::MenuEntry optionsCommand;       // Image5 / Label13
     platform::MenuEntry legislative;          // Image7 / Label12

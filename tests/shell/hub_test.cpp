@@ -473,12 +473,10 @@ TEST_F(Hub, HoverNeitherWidensTheHubNorRewrapsAndGoesWhenTheHubHides) {
     const QSize hubSize = hub->size();
     QList<QRect> before;
     for (const platform::MenuEntry& e : hub->commands()) {
-        ASSERT_NE(e.image, nullptr) << e.caption->text().toStdString();  // "Chat" too has its picture
+        ASSERT_NE(e.image, nullptr) << e.caption->text().toStdString();
         EXPECT_FALSE(e.image->iconName().isEmpty()) << e.caption->text().toStdString();
         before << e.caption->geometry();
     }
-    // "Chat" sits in the row of commands, at the height of the others.
-    EXPECT_EQ(hub->chat.image->geometry().top(), hub->messages.image->geometry().top());
     // Two lines at most: "Hide to tray icon" is not one word per line.
     const QFontMetrics m(hub->hideToTray.caption->font());
     EXPECT_GE(hub->hideToTray.caption->width(), m.horizontalAdvance(QStringLiteral("tray icon")));
@@ -492,10 +490,34 @@ TEST_F(Hub, HoverNeitherWidensTheHubNorRewrapsAndGoesWhenTheHubHides) {
     }
     // Hidden under the mouse: the caption does not stay bold teal.
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QApplication::sendEvent(hub->chat.caption, &enter);
-    EXPECT_TRUE(hub->chat.caption->styleSheet().contains(QStringLiteral("bold")));
+    QApplication::sendEvent(hub->logout.caption, &enter);
+    EXPECT_TRUE(hub->logout.caption->styleSheet().contains(QStringLiteral("bold")));
     hub->hide();
-    EXPECT_FALSE(hub->chat.caption->styleSheet().contains(QStringLiteral("bold")));
+    EXPECT_FALSE(hub->logout.caption->styleSheet().contains(QStringLiteral("bold")));
+}
+
+TEST_F(Hub, BadgesHaveFixedPlacesAndTheHubKeepsItsSize) {
+    TForm73* hub = makeHub();
+    hub->show();
+    QApplication::processEvents();
+    EXPECT_EQ(hub->body()->size(), QSize(742, 127));
+    QList<QRect> before;
+    for (const platform::MenuEntry& e : hub->commands()) before << e.image->geometry() << e.caption->geometry();
+    // The public chat at the upper right of the Messages picture.
+    const QRect messages = hub->messages.image->geometry();
+    EXPECT_EQ(hub->Image14->geometry().left(), messages.right() + 1);
+    EXPECT_EQ(hub->Image14->geometry().top(), messages.top());
+    // A partner request and unread messages appear: nothing moves, nothing widens.
+    hub->Image10->show();
+    hub->Image8->show();
+    QApplication::processEvents();
+    EXPECT_EQ(hub->body()->size(), QSize(742, 127));
+    QList<QRect> after;
+    for (const platform::MenuEntry& e : hub->commands()) after << e.image->geometry() << e.caption->geometry();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(hub->Image10->geometry().left(), hub->partners.image->geometry().right() + 1);
+    EXPECT_EQ(hub->Image8->geometry().right() + 1, messages.left());
+    hub->hide();
 }
 
 // ---- Individual options ------------------------------------------------------------------------

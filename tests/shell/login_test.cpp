@@ -3,6 +3,7 @@
 // registrations switch, the loading of the investor, and the 180-second
 // login window.
 #include "core/cipher.h"
+#include "core/onscreen_keyboard_window.h"
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/program_state.h"
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -413,7 +415,13 @@ TEST_F(LoginDb, RememberedLoginsFillTheListAndCanBeRemoved) {
     {
         TForm1 main(state, database);
         startMain(main);
-        EXPECT_TRUE(main.Login->ComboBox2->isHidden());
+        // No login remembered yet: the empty login field shows beside its caption.
+        EXPECT_FALSE(main.Login->ComboBox2->isHidden());
+        EXPECT_EQ(main.Login->ComboBox2->count(), 0);
+        auto* caption = main.Login->Card2->findChild<QLabel*>(QStringLiteral("Label31"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), "Login");
+        EXPECT_FALSE(caption->isHidden());
         main.Login->LoginTyped(QStringLiteral("demo"));
         main.Login->LoginTyped(QStringLiteral("other"));
         main.Login->LoginTyped(QStringLiteral("demo"));
@@ -431,8 +439,38 @@ TEST_F(LoginDb, RememberedLoginsFillTheListAndCanBeRemoved) {
     EXPECT_EQ(list->currentText(), "other");
     again.Login->RemoveSelectedLogin();
     EXPECT_EQ(list->count(), 0);
-    EXPECT_TRUE(list->isHidden());
+    EXPECT_FALSE(list->isHidden());   // the empty field stays
     EXPECT_EQ(login::RememberedLogins(kReg).count(), 0);
+}
+
+TEST_F(LoginDb, AClickOnTheEmptyLoginFieldOpensTheKeyboard) {
+    auto* keyboard = platform::forms().create<TForm71>();
+    int opened = 0;
+    fakes().dialogs.setModalHandler([&](QDialog* d) {
+        if (d != keyboard) return 0;
+        ++opened;
+        for (const QString& k : {QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("m"), QStringLiteral("o")})
+            keyboard->key(k)->click();
+        keyboard->Enter->click();
+        return int(QDialog::Accepted);
+    });
+    {
+        TForm1 main(state, database);
+        startMain(main);
+        main.show();
+        solveCaptcha(*main.Login);
+        QComboBox* field = main.Login->ComboBox2;
+        QTest::mouseClick(field, Qt::LeftButton);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(field->currentText(), "demo");
+        EXPECT_EQ(login::RememberedLogins(kReg).count(), 1);
+        // With a remembered login the click opens the list, not the keyboard.
+        QTest::mouseClick(field, Qt::LeftButton);
+        EXPECT_EQ(opened, 1);
+        field->hidePopup();
+        main.hide();
+    }
+    platform::forms().clear();
 }
 
 TEST_F(LoginDb, LoginWindowRunsOutAfter180Seconds) {
