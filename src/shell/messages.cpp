@@ -117,13 +117,36 @@ int countUnread(const db::ConnectionPtr& connection, const QString& too, const Q
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+namespace {
+const QString kSupportSide = QStringLiteral("Support Center");
+
+QString names(const QString& first, const QString& second) {
+    return (Decipher(first) + QLatin1Char(' ') + Decipher(second)).trimmed();
+}
+
+// A party without names: the support side by its name, anybody else by key.
+QString unnamed(const QString& party) {
+    const QString plain = Decipher(party);
+    return plain == QLatin1String("admin") || plain == kSupportSide ? kSupportSide : plain;
+}
+} // namespace
+
 QString partyName(const MessageRow& row, const QString& too) {
     const bool received = row.c1 != too;
-    const QString first = Decipher(received ? row.c14 : row.c16);
-    const QString second = Decipher(received ? row.c15 : row.c17);
-    QString name = (first + QLatin1Char(' ') + second).trimmed();
-    if (name.isEmpty() && received) name = Decipher(row.c1);   // notice copies carry no names
+    QString name = received ? names(row.c14, row.c15) : names(row.c16, row.c17);
+    if (name.isEmpty() && received) name = senderName(row);   // notice copies carry no names
     return name.toUpper();
+}
+
+QString senderName(const MessageRow& row) {
+    const QString name = names(row.c14, row.c15);
+    return name.isEmpty() ? unnamed(row.c1) : name;
+}
+
+QString recipientName(const MessageRow& row, const QString& too, const QString& ownName) {
+    const QString name = names(row.c16, row.c17);
+    if (!name.isEmpty()) return name;
+    return row.c2 == too && !ownName.trimmed().isEmpty() ? ownName.trimmed() : unnamed(row.c2);
 }
 
 // ---- Writing ------------------------------------------------------------------------------

@@ -56,6 +56,13 @@ bool offersCloseTicket(const MessageRow& listRow, const QString& too, const QStr
 
 // The name shown for a row: the other party's names in capitals.
 QString partyName(const MessageRow& row, const QString& too);
+// The sender and the recipient the message view names ("From : ", "To : "):
+// the names the row carries. A notice copy carries none: its sender is the
+// service's support side, named as on its ticket acknowledgements
+// ("Support Center"), and its recipient the investor `too` it was stored
+// for, whose own name is `ownName`.
+QString senderName(const MessageRow& row);
+QString recipientName(const MessageRow& row, const QString& too, const QString& ownName);
 
 // ---- Writing ------------------------------------------------------------------------------
 

@@ -116,7 +116,9 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     right->addWidget(ListBox2, 1);
     panes->addLayout(right, 3);
     column->addLayout(panes, 1);
-    const QString dark = QStringLiteral("background-color: #302924; color: white;");  // 3156260
+    // The lists and the text field in the program's dark (colour value
+    // 3156260, blue in the high byte) with white text.
+    const QString dark = QStringLiteral("background-color: %1; color: white;").arg(platform::darkColor().name());
     for (QWidget* w : {static_cast<QWidget*>(ListBox1), static_cast<QWidget*>(ListBox2), static_cast<QWidget*>(Memo1)})
         w->setStyleSheet(dark);
 
@@ -254,8 +256,8 @@ void TForm34::Load_History(int index) {
     int open = -1;
     for (int i = 0; i < thread_.size(); ++i) {
         const auto& r = thread_[i];
-        QString text = QStringLiteral("From : ") + Decipher(r.c14) + QLatin1Char(' ') + Decipher(r.c15) +
-                       QLatin1Char('\n') + Decipher(r.c3) + QStringLiteral(", ") + Decipher(r.c4);
+        QString text = QStringLiteral("From : ") + messages::senderName(r) + QLatin1Char('\n') + Decipher(r.c3) +
+                       QStringLiteral(", ") + Decipher(r.c4);
         if (!r.c13.isEmpty()) text += QStringLiteral("   [attachment]");
         auto* item = new QListWidgetItem(text, ListBox2);
         item->setSizeHint(QSize(0, 60));
@@ -293,8 +295,11 @@ void TForm34::OpenMessage(int index) {
         } catch (const db::DbError&) {
         }
     });
-    Label4->setText(QStringLiteral("From : ") + Decipher(row.c14) + QLatin1Char(' ') + Decipher(row.c15));
-    Label5->setText(QStringLiteral("To : ") + Decipher(row.c16) + QLatin1Char(' ') + Decipher(row.c17));
+    const auto investor = ProgramState::current().Investor.snapshot();
+    Label4->setText(QStringLiteral("From : ") + messages::senderName(row));
+    Label5->setText(QStringLiteral("To : ") +
+                    messages::recipientName(row, Too, Decipher(investor->name) + QLatin1Char(' ') +
+                                                          Decipher(investor->Surname)));
     Label6->setText(QStringLiteral("Date : ") + Decipher(row.c3) + QLatin1Char(' ') + Decipher(row.c4));
     if (Editor) {
         Editor->ReplyTo = Decipher(row.c1);

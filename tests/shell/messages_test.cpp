@@ -273,7 +273,22 @@ TEST_F(Messages, NoticeCopiesAreListedOpenedAndCountedAlike) {
     ASSERT_EQ(w->listRows().size(), 1);
     EXPECT_EQ(w->threadRows().size(), 1);
     EXPECT_EQ(w->Memo1->toPlainText(), QStringLiteral("Your withdrawal was sent"));
+    // A copy carries no names: it comes from the support side to this investor.
+    EXPECT_EQ(w->Label4->text(), QStringLiteral("From : Support Center"));
+    const auto investor = state.Investor.snapshot();
+    EXPECT_EQ(w->Label5->text(),
+              QStringLiteral("To : ") + Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname));
+    ASSERT_EQ(w->ListBox2->count(), 1);
+    EXPECT_TRUE(w->ListBox2->item(0)->text().startsWith(QStringLiteral("From : Support Center\n")));
+    EXPECT_TRUE(w->ListBox1->item(0)->text().startsWith(QStringLiteral("SUPPORT CENTER\n")));
     EXPECT_FALSE(w->Label7->isVisibleTo(w));   // no reply to this copy
+    // The lists and the text field in the program's dark.
+    for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(w->ListBox1),
+                                      static_cast<QAbstractScrollArea*>(w->ListBox2),
+                                      static_cast<QAbstractScrollArea*>(w->Memo1)}) {
+        const QImage shot = area->viewport()->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() - 3, shot.height() - 3), platform::darkColor());
+    }
     EXPECT_EQ(messages::countUnread(database.CON_4, me, state.sc.snapshot()->TR), 0);
     EXPECT_TRUE(state.VlaknoList.at(78).isEmpty());
     EXPECT_TRUE(state.VlaknoList.at(24).isEmpty());
