@@ -46,8 +46,9 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
     at->busy = forms.get<TForm58>();
 
     // What the automated-trading window opens.
-    at->openReport = [&forms, report, &database] {
-        report->busy = forms.get<TForm58>();
+    report->busy = forms.get<TForm58>();
+    details->busy = forms.get<TForm58>();
+    at->openReport = [report, &database] {
         if (report->busy) report->busy->show();
         if (database.CheckConnection() == 1) platform::ExecModal(report);
         else if (report->busy) report->busy->close();
@@ -63,8 +64,7 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
         alert->Label2->setText(at->Label40->text());
         platform::ExecModal(alert);
     };
-    at->openDetails = [&forms, details] {
-        details->busy = forms.get<TForm58>();
+    at->openDetails = [details] {
         if (details->busy) details->busy->show();
         platform::ExecModal(details);
     };
@@ -113,6 +113,7 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
         };
         w->restoreRefresh = [at](bool on) { at->ToggleSwitch1->setChecked(on); };
     };
+    if (TForm49* w = forms.get<TForm49>()) attachProfitInputs(w);
     at->recordAfterClose = [&forms](const QString& state) {
         if (TForm49* w = forms.get<TForm49>()) w->AfterClose = state;
     };
