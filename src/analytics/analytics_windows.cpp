@@ -100,9 +100,10 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
         TForm102* w = forms.get<TForm102>();
         return w && w->CheckBox1->isChecked();
     };
-    // The profit withdrawal reads the selected coin's values and returns the
-    // refresh switch to its former state when it closes.
-    auto attachProfitInputs = [at](TForm49* w) {
+    // The profit withdrawal (registered before this window) reads the selected
+    // coin's values and returns the refresh switch to its former state when it
+    // closes.
+    if (TForm49* w = forms.get<TForm49>()) {
         w->inputs = [at] {
             atwithdrawal::ProfitInputs in;
             in.canWithdraw = at->CanWithdraw;
@@ -112,16 +113,14 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
             return in;
         };
         w->restoreRefresh = [at](bool on) { at->ToggleSwitch1->setChecked(on); };
-    };
-    if (TForm49* w = forms.get<TForm49>()) attachProfitInputs(w);
+    }
     at->recordAfterClose = [&forms](const QString& state) {
         if (TForm49* w = forms.get<TForm49>()) w->AfterClose = state;
     };
     at->withdrawalControl = [](const QString& coin) { return WithdrawalControl(coin); };
-    at->openProfitWithdrawal = [&forms, at, attachProfitInputs] {
+    at->openProfitWithdrawal = [&forms, at] {
         TForm49* w = forms.get<TForm49>();
         if (!w) return;
-        attachProfitInputs(w);
         w->Coin = at->CoinGen;
         platform::ExecModal(w);
     };
@@ -134,10 +133,9 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
 
     // The withdrawals that wait behind the confirmation code window.
     confirmation::Operation profit;
-    profit.run = [&forms, attachProfitInputs] {
+    profit.run = [&forms] {
         TForm49* w = forms.get<TForm49>();
         if (!w) return;
-        attachProfitInputs(w);
         if (TForm6* at = forms.get<TForm6>()) w->Coin = at->CoinGen;
         platform::ExecModal(w);
     };

@@ -43,6 +43,8 @@
 #include "shell/fees_window.h"
 #include "shell/heartbeat.h"
 #include "shell/login_flow.h"
+#include "shell/message_editor_window.h"
+#include "shell/messages_window.h"
 #include "shell/password_recovery.h"
 #include "shell/product_hub_window.h"
 #include "shell/product_menu_windows.h"
@@ -201,6 +203,10 @@ void auditProgram(Audit& a, db::Database& database) {
     a.of<TForm134>("TForm134").need("hub", &TForm134::hub);
     a.of<TForm120>("TForm120").need("hub", &TForm120::hub).need("activateTaxAdvisor", &TForm120::activateTaxAdvisor);
     a.of<TForm85>("TForm85").need("showBannedCountries", &TForm85::showBannedCountries);
+    a.of<TForm34>("TForm34")
+        .need("Editor", &TForm34::Editor)
+        .need("Preview", &TForm34::Preview)
+        .check("Editor.afterSend", [](TForm34& w) { return w.Editor && w.Editor->afterSend; });
 
     // Free trading and the holdings.
     a.of<TForm77>("TForm77")
