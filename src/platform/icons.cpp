@@ -105,7 +105,6 @@ const IconMapping kIconTable[] = {
     {"Open deposits", "move_to_inbox"},
     {"Open orders", "receipt"},
     {"Open withdrawals", "outbox"},
-    {"Minimal deposit ", "price_check"},
     {"Generate new", "add_circle"},
     {"Show all addresses", "list_alt"},
     {"Send swap balance request", "swap_horiz"},

@@ -164,6 +164,11 @@ void setActivityLogger(std::function<void(const QString&)> logger) {
     loggerSlot() = std::move(logger);
 }
 
+bool hasActivityLogger() {
+    std::lock_guard l(callbackMutex());
+    return static_cast<bool>(loggerSlot());
+}
+
 void logActivity(const QString& sentence) {
     std::function<void(const QString&)> f;
     {
@@ -176,6 +181,11 @@ void logActivity(const QString& sentence) {
 void setConnectionAlertOpener(std::function<void()> opener) {
     std::lock_guard l(callbackMutex());
     alertSlot() = std::move(opener);
+}
+
+bool hasConnectionAlertOpener() {
+    std::lock_guard l(callbackMutex());
+    return static_cast<bool>(alertSlot());
 }
 
 void openConnectionAlert() {

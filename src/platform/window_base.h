@@ -78,9 +78,11 @@ void moveVisibleTo(QWidget* window, const QPoint& topLeft);
 // The activity log (the main window registers its InsertLog at start-up).
 // Without a logger, logActivity does nothing.
 void setActivityLogger(std::function<void(const QString&)> logger);
+bool hasActivityLogger();
 void logActivity(const QString& sentence);
 // Opening the connection alert window; connection icons call it when clicked.
 void setConnectionAlertOpener(std::function<void()> opener);
+bool hasConnectionAlertOpener();
 void openConnectionAlert();
 
 // ------------------------------------------------------------- controls

@@ -81,6 +81,8 @@ void TFrame162::setDefaultDailyChartFiller(std::function<void(QWidget*, const QS
     defaultDailyFiller() = std::move(filler);
 }
 
+bool TFrame162::hasDefaultDailyChartFiller() { return static_cast<bool>(defaultDailyFiller()); }
+
 // ============================================================================ construction
 
 TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {

@@ -91,6 +91,7 @@ public:
     // The hook of every frame without one of its own (set once by the
     // composition root; read at each use, so frames made earlier get it too).
     static void setDefaultDailyChartFiller(std::function<void(QWidget* slot, const QString& market)> filler);
+    static bool hasDefaultDailyChartFiller();
 
     // ---- Controls ------------------------------------------------------------------------
     // The list, its rings and search (trading/market_list_panel.h); their

@@ -95,9 +95,9 @@ TEST_F(AllWindows, StartUpCreatesEveryWindowOnceWithoutDatabaseDialogsOrShowing)
     EXPECT_EQ(QSqlDatabase::connectionNames(), connectionsBefore);
     EXPECT_TRUE(fakes().dialogs.messages().isEmpty());
 
-    const QStringList expected = {"Form73", "Form6", "Form64", "Form102", "Form145", "Form151", "Form77",
-                                  "Form49", "Form51", "Form75", "Form86", "Form114", "Form127", "Form137",
-                                  "Form158", "Form94", "Form72", "Form74", "Form93", "Form109", "Form111",
+    const QStringList expected = {"Form73", "Form77", "Form49", "Form51", "Form75", "Form86", "Form114",
+                                  "Form127", "Form137", "Form158", "Form6", "Form64", "Form102", "Form145",
+                                  "Form151", "Form94", "Form72", "Form74", "Form93", "Form109", "Form111",
                                   "Form112", "Form121", "Form126", "Form136", "Form138", "Form19", "Form20",
                                   "Form28", "Form39", "Form66", "Form84", "Form101", "Form120", "Form163",
                                   "Form164"};
