@@ -15,8 +15,10 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 using namespace fttest;
@@ -167,9 +169,17 @@ TEST_F(QuickTradeFrameTest, MarketOrderWithTheHostsPair) {
     frame->Ticket->buy.caption->click();
     EXPECT_TRUE(logged.contains(QStringLiteral("Deposit distribution - Set BUY command")));
     EXPECT_EQ(frame->Ticket->mode(), OrderTicket::AmountMode::Quantity);
-    frame->Ticket->setAmount(qdec("0.05"));
+    // A committed amount typed over without Enter: the typed one is sent.
+    frame->show();
+    QLineEdit* amount = frame->Ticket->NumberBox2;
+    QTest::mouseClick(amount, Qt::LeftButton);
+    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(amount, QStringLiteral("0.05"));
+    QTest::keyClick(amount, Qt::Key_Return);
+    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(amount, QStringLiteral("0.03"));
     EXPECT_TRUE(frame->Ticket->trade.isEnabled());
-    frame->Ticket->trade.caption->click();
+    QTest::mouseClick(frame->Ticket->trade.caption, Qt::LeftButton);
     const auto last = ex.requests();
     testing_support::SandboxRequest post;
     for (const auto& r : last)
@@ -180,6 +190,7 @@ TEST_F(QuickTradeFrameTest, MarketOrderWithTheHostsPair) {
     EXPECT_EQ(body.value(QStringLiteral("type")).toString(), QStringLiteral("MARKET"));
     EXPECT_EQ(body.value(QStringLiteral("timeInForce")).toString(), QStringLiteral("IMMEDIATE_OR_CANCEL"));
     EXPECT_FALSE(body.contains(QStringLiteral("limit")));
+    EXPECT_EQ(body.value(QStringLiteral("quantity")).toString(), QStringLiteral("0.03"));
     EXPECT_EQ(popupText, QStringLiteral("bought"));
     EXPECT_TRUE(logged.contains(QStringLiteral("Deposit distribution - TRADE command")));
     EXPECT_TRUE(frame->Ticket->amount().isZero());
