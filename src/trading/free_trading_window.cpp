@@ -1116,14 +1116,15 @@ void TForm77::infoIconClick(platform::ClickLabel* icon) {
     }
 }
 
-LayerStoreStatus TForm77::Set_Layout_Visible(int index, bool value, int axisIndex) {
+LayerStoreStatus TForm77::Set_Layout_Visible(int index, bool value, int axisIndex, QString* error) {
     db::Database& db = database();
     if (db.CheckConnection() != 1) return LayerStoreStatus::NoConnection;
     try {
         writeChartLayer(db.CON_4, investor::investorKey(ProgramState::current().Investor.get()),
                         ChartLayer{index, value, axisIndex});
         return LayerStoreStatus::Stored;
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (error) *error = e.message();
         return LayerStoreStatus::Failed;
     }
 }

@@ -15,6 +15,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 namespace fttest {
 
@@ -275,7 +278,7 @@ TEST_F(FreeTradingChartTest, LayersAreStoredPerInvestorAndRestored) {
     EXPECT_EQ(layerRows(QStringLiteral("1")).size(), before);
 }
 
-TEST_F(FreeTradingChartTest, AFailedLayerReadKeepsTheLastValuesAndThePlacementMovesThePricePane) {
+TEST_F(FreeTradingChartTest, AFailedLayerReadOrStoreChangesNoLayerAndThePlacementMovesThePricePane) {
     showWindow();
     ASSERT_EQ(chart().Layouts[layers::Volume].visible, QStringLiteral("true"));
     const QString table = db::IndividualOptionsTableName();
@@ -284,6 +287,19 @@ TEST_F(FreeTradingChartTest, AFailedLayerReadKeepsTheLastValuesAndThePlacementMo
     chart().Fill_Layouts();  // fails twice: nothing changes, no error escapes
     EXPECT_EQ(chart().Layouts[layers::Volume].visible, QStringLiteral("true"));
     EXPECT_EQ(chart().Layouts[layers::Volume].Axis_Index, 3);
+    EXPECT_TRUE(testing_support::fakes().dialogs.messages().isEmpty());
+    // A toggle whose row cannot be stored says so and ends: the layer stays off.
+    ASSERT_FALSE(chart().layerBox(layers::CCI)->isChecked());
+    QTabBar* cards = ft->PageControl1->tabBar();
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->tabRect(ft->PageControl1->indexOf(chart().configurationCard())).center());
+    QCheckBox* cci = chart().layerBox(layers::CCI);
+    QTest::mouseClick(cci, Qt::LeftButton, {}, QPoint(8, cci->height() / 2));  // on the box itself
+    ASSERT_TRUE(cci->isChecked());
+    const auto shown = testing_support::fakes().dialogs.messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().text.contains(table)) << shown.first().text.toStdString();
+    EXPECT_EQ(chart().Layouts[layers::CCI].visible, QStringLiteral("false"));
+    EXPECT_EQ(chart().DBChart1->placeOf(chart().paneOf(layers::CCI)).first, -1);
     QSqlQuery back(database.CON_4->handle());  // the failed read rebuilt the connection
     ASSERT_TRUE(back.exec(QStringLiteral("alter table %1_gone rename to %1").arg(table)));
     // The price pane's start follows the stored placement.
