@@ -234,6 +234,40 @@ TEST_F(QuickTradeFrameTest, AFailingMarketQueryLeavesTheFrameUsable) {
     EXPECT_FALSE(forms.get<TForm58>()->isVisible());
 }
 
+// The 60-second tick keeps its errors to itself, also those of the market
+// selection a changed list runs: no message, the frame usable, the next tick normal.
+TEST_F(QuickTradeFrameTest, AFailingTickSaysNothingAndTheNextOneRuns) {
+    ASSERT_TRUE(open(QStringLiteral("Frame1601")));
+    bool failing = true;
+    int charted = 0;
+    frame->fillDailyChart = [&](QWidget*, const QString&) {
+        if (failing) throw std::runtime_error("The daily candles could not be read");
+        ++charted;
+    };
+    // A market less: the tick selects the first row anew.
+    QSqlQuery less(fixture->open());
+    ASSERT_TRUE(less.exec(QStringLiteral("DELETE FROM %1 WHERE c2='DOT' AND c3='BTC'")
+                              .arg(db::Schema::physicalName(QStringLiteral("Markets")))));
+    fakes().dialogs.clear();
+    frame->Timer2Timer();
+    EXPECT_TRUE(fakes().dialogs.messages().isEmpty()) << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(frame->ControlList1->isEnabled());
+    EXPECT_TRUE(frame->Edit1->isEnabled());
+    EXPECT_TRUE(frame->Timer1->isActive());
+    EXPECT_TRUE(frame->Timer2->isActive());
+    EXPECT_FALSE(forms.get<TForm58>()->isVisible());
+    failing = false;
+    frame->Timer2Timer();
+    EXPECT_EQ(charted, 1);
+    EXPECT_TRUE(fakes().dialogs.messages().isEmpty());
+    // A selection of its own still says why it failed.
+    failing = true;
+    frame->ControlList1->setCurrentRow(1);
+    frame->ControlList1ItemClick();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("The daily candles could not be read")});
+    EXPECT_TRUE(frame->Timer2->isActive());
+}
+
 TEST_F(QuickTradeFrameTest, ClosingTheHostStopsTheTimersAndTheChartToggles) {
     QWidget host;
     frame->setParent(&host);
