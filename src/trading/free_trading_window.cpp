@@ -6,6 +6,7 @@
 #include "core/cipher.h"
 #include "core/code_mail.h"
 #include "core/confirmation_code_window.h"
+#include "core/connection_alert_window.h"
 #include "core/database.h"
 #include "core/deposit_alert_window.h"
 #include "core/investor.h"
@@ -230,6 +231,18 @@ void TForm77::buildLeftColumn(QWidget* column) {
     Label1->setStyleSheet(QStringLiteral("color:white;"));
     titleRow->addWidget(Label1, 1);
     Image6 = new platform::ConnectionIcon(QStringLiteral("Image6"), header);
+    // The connection alert in its red look: the window's colour and its two
+    // status lines in white, then shown modally.
+    Image6->setOpener([this] {
+        TForm54* alert = forms_ ? forms_->get<TForm54>() : nullptr;
+        if (!alert) {
+            platform::openConnectionAlert();
+            return;
+        }
+        alert->body()->setStyleSheet(QStringLiteral("#qmBody{background-color:rgb(255,91,91);}"));
+        for (QLabel* line : {alert->Label2, alert->Label4}) line->setStyleSheet(QStringLiteral("color:white;"));
+        platform::ExecModal(alert);
+    });
     titleRow->addWidget(Image6, 0, Qt::AlignTop | Qt::AlignRight);
     hv->addLayout(titleRow);
     auto* prices = new QHBoxLayout;
@@ -525,7 +538,7 @@ void TForm77::showEvent(QShowEvent* e) {
 void TForm77::FormShow() {
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
-    resize(qMax(width(), 1200), qMax(height(), 750));
+    setClientSize(1200, 750);  // every showing, whatever size the last one ended with
     if (QWidget* menu = formNamed(QStringLiteral("Form133")); menu && menu->isVisible()) platform::PlaceOnPosition(this, menu);
     Markets->reset(true);
     Working = false;

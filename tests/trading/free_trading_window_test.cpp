@@ -5,6 +5,7 @@
 #include "free_trading_fixture.h"
 
 #include "core/confirmation_code_window.h"
+#include "core/connection_alert_window.h"
 #include "core/deposit_alert_window.h"
 #include "core/withdrawal_alert_window.h"
 #include "trading/holdings_window.h"
@@ -59,6 +60,21 @@ TEST_F(FreeTradingWindow, ShowingSelectsTheFirstRecommendedMarket) {
     EXPECT_TRUE(ft->Timer2->isActive());
     EXPECT_EQ(ft->fiatBar.caption->text(), QStringLiteral("EUR"));
     EXPECT_TRUE(logged.contains(QStringLiteral("Free trading window opened")));
+}
+
+// Every showing starts at 1200 x 750, whatever size the last one ended with.
+TEST_F(FreeTradingWindow, EveryShowingIs1200By750) {
+    for (const QSize left : {QSize(1200, 750), QSize(1500, 900), QSize(1200, 750)}) {
+        showWindow();
+        EXPECT_EQ(ft->size(), QSize(1200, 750));
+        ft->resize(left);
+        ft->CloseWindow();
+    }
+    showWindow();
+    EXPECT_EQ(ft->size(), QSize(1200, 750));
+    ft->resize(1000, 600);  // never below the least size
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ft->size(), QSize(1200, 750));
 }
 
 TEST_F(FreeTradingWindow, WithNoRowsTheMarketStaysTheFeeCoinAgainstBtc) {
@@ -377,6 +393,14 @@ TEST_F(FreeTradingWindow, InfoIconsTellWhyOrOpenTheirWindows) {
     EXPECT_EQ(fakes().dialogs.texts(),
               QStringList{"Wallet notice : Deposits and withdrawals are temporarily OFFLINE for wallet maintenance"});
     EXPECT_EQ(modals, (QStringList{"Form98", "Form155", "Form142", "Form54"}));
+    // The connection alert in its red look, its status lines white.
+    auto* alert = forms.get<TForm54>();
+    EXPECT_EQ(alert->body()->grab().toImage().pixelColor(alert->body()->width() / 2, alert->body()->height() - 4),
+              QColor(255, 91, 91));
+    for (QLabel* line : {alert->Label2, alert->Label4}) {
+        line->ensurePolished();
+        EXPECT_EQ(line->palette().color(line->foregroundRole()), QColor(Qt::white)) << line->objectName().toStdString();
+    }
 
     ASSERT_TRUE(select(QStringLiteral("XLM")));
     clearMessages();
