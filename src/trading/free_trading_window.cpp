@@ -42,6 +42,7 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -64,6 +65,8 @@ const QColor kDark(25, 29, 34);
 const QColor kTeal(55, 191, 189);
 const QColor kRed(255, 91, 91);
 const QColor kMaroon(128, 0, 0);
+// Pixels left and right of an order-panel tab's caption.
+constexpr int kOrderTabPadding = 4;
 
 // Roles of the list rows.
 enum Role { CoinRole = Qt::UserRole + 1, NameRole, OfflineRole, NoticeRole, NoTransferRole };
@@ -134,6 +137,23 @@ void fillGrid(QTableWidget* grid, const QList<QStringList>& rows) {
     platform::fillTableRows(grid, rows);
     grid->setVisible(!rows.isEmpty());
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
+}
+
+// Narrows the captions of `tabs` until every one shows whole in `room`
+// pixels with `padding` pixels on each side: the font first gets narrower
+// letters (down to three quarters), then smaller, never larger than `largest`.
+void fitTabCaptions(QTabWidget* tabs, int room, int padding, const QFont& largest) {
+    QTabBar* bar = tabs->tabBar();
+    QFont f = largest;
+    auto fits = [&] {
+        const QFontMetrics m(f);
+        int need = 0;
+        for (int i = 0; i < bar->count(); ++i) need += m.horizontalAdvance(bar->tabText(i)) + 2 * padding + 2;
+        return need <= room;
+    };
+    for (int stretch = 100; stretch >= 75 && !fits(); stretch -= 5) f.setStretch(stretch);
+    while (!fits() && f.pointSizeF() > 6) f.setPointSizeF(f.pointSizeF() - 0.5);
+    bar->setFont(f);
 }
 
 void setWidths(QTableWidget* grid, bool closed) {
@@ -315,11 +335,10 @@ void TForm77::buildOrderPanel() {
     PageControl1 = new QTabWidget(body());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setFixedWidth(300);
-    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab{padding:3px 5px;}"));
-    // Four captions in 300 pixels: shortened with "..." rather than the last
-    // tab ("Info") hidden behind scroll arrows.
+    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab{padding:3px %1px;}").arg(kOrderTabPadding));
+    // The four captions share 300 pixels: FormShow narrows their letters
+    // until each shows whole (no scroll arrows, nothing cut).
     PageControl1->setUsesScrollButtons(false);
-    PageControl1->setElideMode(Qt::ElideRight);
 
     Ticket = new OrderTicket(OrderTicket::Kind::FreeTrading);
     Label34 = Ticket->Label34;
@@ -539,6 +558,9 @@ void TForm77::FormShow() {
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
     setClientSize(1200, 750);  // every showing, whatever size the last one ended with
+    body()->ensurePolished();
+    if (PageControl1->tabPosition() == QTabWidget::North)
+        fitTabCaptions(PageControl1, PageControl1->maximumWidth(), kOrderTabPadding, body()->font());
     if (QWidget* menu = formNamed(QStringLiteral("Form133")); menu && menu->isVisible()) platform::PlaceOnPosition(this, menu);
     Markets->reset(true);
     Working = false;

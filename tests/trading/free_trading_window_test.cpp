@@ -10,10 +10,13 @@
 #include "core/withdrawal_alert_window.h"
 #include "trading/holdings_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -75,6 +78,34 @@ TEST_F(FreeTradingWindow, EveryShowingIs1200By750) {
     ft->resize(1000, 600);  // never below the least size
     QCoreApplication::processEvents();
     EXPECT_EQ(ft->size(), QSize(1200, 750));
+}
+
+// Every tab of the window shows its whole caption, in the test look and in
+// the program's own ("Glow", whose fonts and paddings differ).
+TEST_F(FreeTradingWindow, EveryTabShowsItsWholeCaption) {
+    const QString style = qApp->style()->name();
+    const QPalette palette = qApp->palette();
+    for (const bool glow : {false, true}) {
+        SCOPED_TRACE(glow ? "glow" : "plain");
+        if (glow) ASSERT_TRUE(platform::applyGlowStyle(*qApp));
+        showWindow();
+        int bars = 0;
+        for (QTabBar* bar : ft->findChildren<QTabBar*>()) {
+            if (!bar->isVisible()) continue;
+            ++bars;
+            const QFontMetrics m(bar->font());
+            for (int i = 0; i < bar->count(); ++i) {
+                EXPECT_GE(bar->tabRect(i).width(), m.horizontalAdvance(bar->tabText(i)) + 8)
+                    << bar->tabText(i).toStdString() << " " << bar->tabRect(i).width();
+                EXPECT_LE(bar->tabRect(i).right(), bar->width()) << bar->tabText(i).toStdString();
+            }
+        }
+        EXPECT_EQ(bars, 4);  // the list's, the order panel's, the ticket's and the order lists'
+        ft->CloseWindow();
+    }
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(palette);
+    QApplication::setStyle(style);
 }
 
 TEST_F(FreeTradingWindow, WithNoRowsTheMarketStaysTheFeeCoinAgainstBtc) {
