@@ -322,12 +322,16 @@ void TFrame162::guarded(const std::function<void()>& step) {
         inStep_ = false;
     } catch (const std::exception& e) {
         inStep_ = false;
-        setControlsEnabled(true);
-        if (auto* busy = hostForms().get<TForm58>()) busy->close();
-        if (cardShown()) startTimers();
+        makeUsable();
         const auto* dbError = dynamic_cast<const db::DbError*>(&e);
         platform::ShowError(dbError ? dbError->message() : QString::fromUtf8(e.what()));
     }
+}
+
+void TFrame162::makeUsable() {
+    setControlsEnabled(true);
+    if (auto* busy = hostForms().get<TForm58>()) busy->close();
+    if (cardShown()) startTimers();
 }
 
 void TFrame162::applyCaptions() {
@@ -371,6 +375,10 @@ void TFrame162::Timer1Timer() {
 }
 
 void TFrame162::Timer2Timer() {
+    // The steps of the tick (a selection its list runs included) leave their
+    // errors to it, and it swallows them: the frame stays usable, no message.
+    const bool outer = inStep_;
+    inStep_ = true;
     try {
         if (database().CheckConnection() == 1) {
             Print_Markets();
@@ -386,7 +394,9 @@ void TFrame162::Timer2Timer() {
             platform::ShowInfo(QStringLiteral("Monthly fee not paid"));
         }
     } catch (...) {  // the next tick runs normally
+        makeUsable();
     }
+    inStep_ = outer;
     if (member_.selfStop && !cardShown()) stopTimers();
 }
 

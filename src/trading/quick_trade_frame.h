@@ -159,6 +159,9 @@ private:
     // Runs a step that may fail (opening, selection, quote change): on an
     // error the frame is usable again and the error is said once.
     void guarded(const std::function<void()>& step);
+    // After a failed step: list and search enabled, busy window closed,
+    // timers running while the Trader card is shown.
+    void makeUsable();
 
     QuickTradeMember member_;
     platform::Forms* forms_ = nullptr;
