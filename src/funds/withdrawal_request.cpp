@@ -3,6 +3,7 @@
 #include "core/cipher.h"
 #include "core/schema.h"
 #include "core/transaction.h"
+#include "exchange/coin_helpers.h"
 
 namespace withdrawal {
 
@@ -27,8 +28,8 @@ Decimal cappedAmount(const Decimal& blockchainFee, const Decimal& amount, const 
 }
 
 Decimal fiatFeeQuantity(const Decimal& serviceFee, const Decimal& ask, const Decimal& btFee) {
-    if (ask.isZero() || ask.isNegative()) return Decimal();
-    return serviceFee / ask * (Decimal(100) - btFee) / Decimal(100);
+    // The same arithmetic as the fee computation's pricing of the fiat.
+    return BtcForFiat(serviceFee, ask, btFee);
 }
 
 Decimal feeCoinQuantity(const TTickers& tickers, const QString& feeCoin, const Decimal& btcGained,

@@ -356,6 +356,9 @@ QList<QPair<QString, QVariant>> NewInvestorColumns(const RInvestor& r) {
     add(1, r.login);
     add(2, r.password);
     add(162, r.password_EXT);
+    // The extension itself: the login opens the safe box only for a row that
+    // holds one, and a password change rebuilds c162 from it.
+    add(163, r.SF_EXT);
     add(3, r.name);
     add(4, r.Surname);
     add(5, r.Mail);

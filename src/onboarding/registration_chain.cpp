@@ -35,6 +35,7 @@ void ForgetPasswords() {
     if (auto* w = forms.get<TForm10>()) w->ForgetPasswords();
     if (auto* w = forms.get<TForm60>()) w->ForgetPasswords();
     if (auto* w = forms.get<TForm11>()) w->ForgetPasswords();
+    if (Links().state) Links().state->NewInvestor.SF_EXT.clear();
 }
 
 void CancelToLogin() {

@@ -46,8 +46,9 @@ platform::Forms& ChainForms();
 // Starts a registration: empties the record the chain fills, so nothing of an
 // earlier registration (or of the program choice made before) lands in the new row.
 void ResetRecord();
-// Empties every password field of the chain's windows (also the record's
-// plain values): called when the chain ends or is cancelled.
+// Empties every password field of the chain's windows and the record's
+// reversible form of the safe-box extension: called when the chain ends or
+// is cancelled.
 void ForgetPasswords();
 // Cancel: forget the passwords, then back to the login window (fresh period).
 void CancelToLogin();

@@ -8,7 +8,6 @@
 #include "platform/seams.h"
 
 #include <QBoxLayout>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +34,6 @@ TForm4::TForm4(QWidget* parent)
         auto* key = new platform::ClickLabel(QStringLiteral("Digit%1").arg(d), QString::number(d), body(),
                                              platform::ClickLabel::Hover::Key);
         key->setAlignment(Qt::AlignCenter);
-        key->installEventFilter(this);
         const int pos = d == 0 ? 10 : d - 1;
         pad->addWidget(key, pos / 3, pos % 3 + (d == 0 ? 1 : 0));
         digits << key;
@@ -49,15 +47,6 @@ TForm4::TForm4(QWidget* parent)
         platform::logActivity(QStringLiteral("Confirmation e-mail procedure cancelled"));
         close();
     });
-}
-
-bool TForm4::eventFilter(QObject* watched, QEvent* event) {
-    // The second click of a double click on a digit types it once more.
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        const int d = digits.indexOf(static_cast<platform::ClickLabel*>(watched));
-        if (d >= 0) DigitClick(d);
-    }
-    return registration::ChainWindow::eventFilter(watched, event);
 }
 
 void TForm4::prepare(const QString& mail) {

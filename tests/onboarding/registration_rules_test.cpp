@@ -224,7 +224,7 @@ TEST(RegistrationRules, NewRowColumnsAreExactlyTheRegistrations) {
     const QList<QPair<QString, QVariant>> cols = registration::NewInvestorColumns(r);
     QStringList names;
     for (const auto& p : cols) names << p.first;
-    QStringList expected{"c1", "c2", "c162"};
+    QStringList expected{"c1", "c2", "c162", "c163"};
     for (int n = 3; n <= 19; ++n) expected << QStringLiteral("c%1").arg(n);
     expected << "c30" << "c31" << "c32" << "c33" << "c47" << "c68" << "c69" << "c70" << "c71" << "c72" << "c48"
              << "c90";
@@ -233,7 +233,6 @@ TEST(RegistrationRules, NewRowColumnsAreExactlyTheRegistrations) {
     for (int n = 118; n <= 129; ++n) expected << QStringLiteral("c%1").arg(n);
     EXPECT_EQ(names, expected);
     EXPECT_FALSE(names.contains("c89"));
-    EXPECT_FALSE(names.contains("c163"));
 }
 
 // The mail counter and the store over the development database.
