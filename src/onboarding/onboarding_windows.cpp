@@ -24,7 +24,7 @@
 void registerOnboardingWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm19>();
     forms.create<TForm20>();
-    forms.create<TForm28>();
+    forms.create<TForm28>()->forms = &forms;
     forms.create<TForm39>(database, forms);
     forms.create<TForm66>();
     forms.create<TForm84>();
@@ -32,7 +32,9 @@ void registerOnboardingWindows(platform::Forms& forms, db::Database& database) {
         if (TForm84* w = forms.get<TForm84>()) platform::ExecModal(w);
     };
     forms.create<TForm101>(database, forms);
-    forms.create<TForm120>()->hub = forms.get<TForm73>();
+    auto* legislative = forms.create<TForm120>();
+    legislative->hub = forms.get<TForm73>();
+    legislative->forms = &forms;
     forms.create<TForm163>();
     forms.create<TForm164>();
     // The registration chain's windows that live for the whole run.

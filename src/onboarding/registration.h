@@ -61,6 +61,9 @@ struct CompanyInput {
         registrationNumber, dateOfRegistration, taxId, equityHolder;
     int equityHolders = 1;
 };
+// A multi-line text as the service keeps it: lines joined by CR LF, so a
+// line break counts as two characters (the description's minimum and limit).
+QString MemoText(const QString& text);
 // The ten checks in order; empty when the input is accepted. A failing query
 // throws db::DbError (before the remaining checks).
 QList<Message> CompanyRefusals(const CompanyInput& in, const std::function<bool(const QString&)>& isBanned);

@@ -99,7 +99,11 @@ TEST(RegistrationRules, CompanyChecksRunAllInOrder) {
     EXPECT_TRUE(all.at(1).information);
 
     in.incorporationCountry = QStringLiteral("Austria");
-    in.description = QString(50, QLatin1Char('d'));
+    // A line break counts as two characters (CR LF), in the check and in the stored text.
+    in.description = QString(47, QLatin1Char('d')) + QLatin1Char('\n');
+    EXPECT_EQ(texts(registration::CompanyRefusals(in, banned)).value(0),
+              "Business description has not minimal 50 characters");
+    in.description = QString(24, QLatin1Char('d')) + QLatin1Char('\n') + QString(24, QLatin1Char('d'));
     in.name = QStringLiteral("Acme");
     in.form = QStringLiteral("GmbH");
     in.businessType = QStringLiteral("Trade");
@@ -112,6 +116,7 @@ TEST(RegistrationRules, CompanyChecksRunAllInOrder) {
     EXPECT_EQ(Decipher(rec.NUmOfEquityHolders), "3");
     EXPECT_EQ(rec.Website, QString());  // cipher of an empty text
     EXPECT_EQ(Decipher(rec.DateOfRegistration), "DD.MM.YYYY");
+    EXPECT_EQ(Decipher(rec.BusinessDescription), QString(24, 'd') + "\r\n" + QString(24, 'd'));
 }
 
 TEST(RegistrationRules, PersonalChecksKeepTheirOrderAndTheReferralNeverRefuses) {
