@@ -195,6 +195,7 @@ const IconMapping kIconTable[] = {
     {"Change PIN code", "pin"},
     {"New photo", "add_a_photo"},
     {"Camera test", "photo_camera"},
+    {"Camera", "videocam"},
     {"Identity verification", "verified_user"},
     {"Verify account", "how_to_reg"},
     {"About Quillmont", "info"},

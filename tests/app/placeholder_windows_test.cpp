@@ -99,8 +99,8 @@ TEST_F(AllWindows, StartUpCreatesEveryWindowOnceWithoutDatabaseDialogsOrShowing)
                                   "Form49", "Form51", "Form75", "Form86", "Form114", "Form127", "Form137",
                                   "Form158", "Form94", "Form72", "Form74", "Form93", "Form109", "Form111",
                                   "Form112", "Form121", "Form126", "Form136", "Form138", "Form19", "Form20",
-                                  "Form28", "Form39", "Form66", "Form84", "Form101", "Form120", "Form163",
-                                  "Form164"};
+                                  "Form28", "Form39", "Form59", "Form66", "Form67", "Form84", "Form101",
+                                  "Form120", "Form163", "Form164"};
     QStringList names, ours;
     for (QWidget* w : second.all()) {
         names << w->objectName();
