@@ -26,7 +26,8 @@ TForm4::TForm4(QWidget* parent)
     LabelCode->setObjectName(QStringLiteral("Label5"));
     LabelCode->setStyleSheet(QStringLiteral("font-size: 14pt;"));
     row->addWidget(LabelCode, 1);
-    ClearCode = new platform::ClickLabel(QStringLiteral("Image3"), QStringLiteral("clear"), body());
+    ClearCode = platform::makePicture(QStringLiteral("Image3"), QString::fromLatin1(platform::symbol::kClear), body(),
+                                      QStringLiteral("Clear"));
     row->addWidget(ClearCode);
     column_->addLayout(row);
     auto* pad = new QGridLayout;

@@ -39,6 +39,7 @@ const IconMapping kIconTable[] = {
     {symbol::kNext, "chevron_right"},
     {symbol::kLast, "last_page"},
     {symbol::kInformation, "info"},
+    {symbol::kCalendar, "event"},
     {symbol::kError, "error"},
     {symbol::kQuestion, "help"},
     {symbol::kCommand, "chevron_right"},

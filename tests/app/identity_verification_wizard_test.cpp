@@ -12,6 +12,7 @@
 #include "core/schema.h"
 #include "onboarding/bank_account_page.h"
 #include "onboarding/camera_window.h"
+#include "onboarding/date_field.h"
 #include "onboarding/general_agreement_window.h"
 #include "onboarding/id_document_page.h"
 #include "onboarding/origin_of_funds_page.h"
@@ -34,7 +35,10 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -113,8 +117,13 @@ protected:
         id->Edit3->setText(QStringLiteral("Salzburg"));
         id->Edit4->setText(QStringLiteral("P7654321"));
         id->Edit5->setText(QStringLiteral("Salzburg office"));
-        id->DatePicker1->setDate(QDate(1991, 3, 4));
-        id->DatePicker2->setDate(platform::Now().date().addDays(400));
+        // Both dates typed over the preset one: select it, type the new one.
+        EXPECT_EQ(id->DatePicker1->date(), platform::Now().date());
+        QTest::keyClick(id->DatePicker1->edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(id->DatePicker1->edit, QStringLiteral("4.3.1991"));
+        QTest::keyClick(id->DatePicker2->edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(id->DatePicker2->edit, DateField::Text(platform::Now().date().addDays(400)));
+        EXPECT_EQ(id->DatePicker1->date(), QDate(1991, 3, 4));
         id->Label6Click();
         id->NextCommand.caption->click();
         ASSERT_EQ(window->currentFrame(), QStringLiteral("frame651")) << fakes().dialogs.texts().join("|").toStdString();
@@ -158,6 +167,23 @@ protected:
         ASSERT_EQ(window->currentFrame(), QStringLiteral("frame1661"));
 
         auto* questions = page<TFrame166>();
+        // Both cards fit the page's width: no sideways scrolling, every
+        // caption within the page.
+        for (int card = 0; card < 2; ++card) {
+            questions->Cards->showCard(card);
+            QCoreApplication::processEvents();
+            for (QScrollArea* area : questions->findChildren<QScrollArea*>()) {
+                if (!area->isVisible()) continue;
+                EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "card " << card;
+                EXPECT_LE(area->widget()->width(), area->viewport()->width()) << "card " << card;
+            }
+            for (QWidget* w : questions->Cards->findChildren<QWidget*>()) {
+                if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w))) continue;
+                const QRect r(w->mapTo(questions, QPoint(0, 0)), w->size());
+                EXPECT_LE(r.right(), questions->width()) << "card " << card << " " << w->objectName().toStdString();
+            }
+        }
+        questions->Cards->showCard(0);
         fakes().dialogs.clear();
         questions->NextCommand.caption->click();
         EXPECT_EQ(fakes().dialogs.texts(), (QStringList{"Please confirm data on card WHO AM I",
@@ -226,6 +252,7 @@ TEST_F(Wizard, FiveStepsStorePicturesDataAndTheWaitingState) {
     EXPECT_NEAR(qRed(PictureFromText(column("c179")).pixel(4, 4)), CameraDouble::redOf(6), 6);
     EXPECT_EQ(Decipher(column("c33")), "waiting");
     EXPECT_EQ(Decipher(column("c38")), "Salzburg");
+    EXPECT_EQ(Decipher(column("c37")), identity::DateText(QDate(1991, 3, 4)));
     EXPECT_EQ(Decipher(column("c39")), "Identity card");
     EXPECT_EQ(Decipher(column("c77")), "EUR");
     EXPECT_EQ(Decipher(column("c78")), "AT611904300234573201");

@@ -16,6 +16,7 @@
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/blockchain_fees_window.h"
 #include "onboarding/bank_account_page.h"
+#include "onboarding/date_field.h"
 #include "onboarding/id_document_page.h"
 #include "onboarding/legislative_toolbar_window.h"
 #include "onboarding/policy_window.h"
@@ -485,7 +486,7 @@ TEST(VerificationPages, PagesMoveOnOnlyWhenTheirChecksPass) {
     EXPECT_TRUE(page.RadioButton1->isChecked());
     EXPECT_EQ(page.Edit1->text(), QStringLiteral("... file"));
     EXPECT_TRUE(page.Edit3->text().isEmpty());
-    EXPECT_EQ(page.DatePicker2->dateTime(), now);
+    EXPECT_EQ(page.DatePicker2->date(), now.date());
     page.Label5Click();
     EXPECT_EQ(page.sideCaption->text(), QStringLiteral("Passport side with national symbol"));
 }

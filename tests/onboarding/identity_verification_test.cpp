@@ -9,6 +9,7 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "devdb/seed.h"
+#include "onboarding/date_field.h"
 #include "onboarding/identity_checks.h"
 #include "onboarding/questionnaire.h"
 #include "onboarding/questionnaire_cards.h"
@@ -20,11 +21,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QImage>
 #include <QPainter>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,35 @@ TEST(IdentityChecks, IdStepMessagesInOrder) {
         EXPECT_EQ(identity::IdStepErrors(s, kToday, max), c.expected) << c.what;
     }
     EXPECT_TRUE(identity::OldEnough(QDate(2008, 2, 28), kToday));
+}
+
+TEST(IdentityChecks, TypedDates) {
+    const struct {
+        const char* typed;
+        QDate date;
+    } cases[] = {{"4. 3. 1991", QDate(1991, 3, 4)},  {"4.3.1991", QDate(1991, 3, 4)},
+                 {"04/03/1991", QDate(1991, 3, 4)},  {" 04031991 ", QDate(1991, 3, 4)},
+                 {"29.2.2024", QDate(2024, 2, 29)},  {"29.2.2023", QDate()},
+                 {"4.3.91", QDate()},                {"1991-03-04", QDate()},
+                 {"4.13.1991", QDate()},             {"", QDate()}};
+    for (const auto& c : cases) EXPECT_EQ(DateField::Parse(QLatin1String(c.typed)), c.date) << c.typed;
+    EXPECT_EQ(DateField::Text(QDate(1991, 3, 4)), "4. 3. 1991");
+
+    // The field: Up and Down step by a day; an unreadable text is no date,
+    // and the step check refuses it.
+    DateField field(QStringLiteral("DatePicker1"));
+    field.setDate(QDate(2026, 2, 28));
+    QTest::keyClick(field.edit, Qt::Key_Up);
+    EXPECT_EQ(field.date(), QDate(2026, 3, 1));
+    QTest::keyClick(field.edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field.edit, QStringLiteral("31.4.2026"));
+    EXPECT_FALSE(field.date().isValid());
+    IdStep s = completeIdStep();
+    s.validUntil = field.date();
+    s.birth = QDate();
+    EXPECT_EQ(identity::IdStepErrors(s, kToday, *Decimal::parse(u"1")),
+              (QStringList{"Valid date is not satisfactory", "You can not be younger than 18 years",
+                           "Minimal days between today and ID Valid must be 30 days"}));
 }
 
 TEST(IdentityChecks, FileSizeLimitsAndFieldRules) {

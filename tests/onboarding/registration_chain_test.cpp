@@ -214,7 +214,9 @@ protected:
         k->click();
     }
     void fillPersonal(TForm2* f, const QString& login, const QString& mail) {
-        key(f, QStringLiteral("Edit1"), login);
+        // A click on the login field itself opens the keyboard, as its picture does.
+        typed.push_back(login);
+        clickOn(f->EditLogin);
         key(f, QStringLiteral("Edit2"), QStringLiteral("Primary-1!"));
         key(f, QStringLiteral("Edit3"), QStringLiteral("Primary-1!"));
         f->EditName->setText(QStringLiteral("Nora"));
@@ -256,10 +258,14 @@ protected:
         question->continueEntry.caption->click();
         auto* heir = forms.get<TForm60>();
         EXPECT_TRUE(heir->isVisible());
+        // The framed fields open the keyboard when clicked and show only the mark.
+        EXPECT_TRUE(heir->L5->text().isEmpty());
         typed.push_back(QStringLiteral("Heir-22#"));
-        heir->KeyPassword->click();
+        clickOn(heir->L5);
+        EXPECT_EQ(heir->L5->text(), "*..*..*");
         typed.push_back(QStringLiteral("Heir-22#"));
-        heir->KeyRetype->click();
+        clickOn(heir->KeyRetype);
+        EXPECT_EQ(heir->L8->text(), "*..*..*");
         heir->continueEntry.caption->click();
         auto* second = forms.get<TForm11>();
         EXPECT_TRUE(second->isVisible());
@@ -322,6 +328,9 @@ TEST_F(RegistrationChain, PersonalAccountRegistersAndLogsIn) {
     EXPECT_EQ(form->EditMail->text(), "@");
     ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("NoraN"), QStringLiteral("Nora@Example.org")));
     EXPECT_EQ(form->EditLogin->text(), "NoraN");
+    // The keyboard fields take no keyboard focus: typed keys never vanish into them.
+    for (QLineEdit* e : {form->EditLogin, form->EditPassword, form->EditMail, form->EditExtension})
+        EXPECT_EQ(e->focusPolicy(), Qt::NoFocus) << e->objectName().toStdString();
     // The code of an investor with automated trading: kept, stored plain.
     QTest::keyClicks(form->EditReferral, devdb::Demo().referralCode);
     clearMessages();
