@@ -64,6 +64,7 @@ void DateField::showCalendar() {
     }
     const QDate shown = date();
     calendar_->setSelectedDate(shown.isValid() ? shown : platform::Now().date());
+    calendar_->adjustSize();
     calendar_->move(edit->mapToGlobal(QPoint(0, edit->height())));
     calendar_->show();
 }

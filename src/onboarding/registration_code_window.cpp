@@ -35,8 +35,9 @@ TForm4::TForm4(QWidget* parent)
         auto* key = new platform::ClickLabel(QStringLiteral("Digit%1").arg(d), QString::number(d), body(),
                                              platform::ClickLabel::Hover::Key);
         key->setAlignment(Qt::AlignCenter);
+        // 1 2 3 / 4 5 6 / 7 8 9 / 0 under the 8.
         const int pos = d == 0 ? 10 : d - 1;
-        pad->addWidget(key, pos / 3, pos % 3 + (d == 0 ? 1 : 0));
+        pad->addWidget(key, pos / 3, pos % 3);
         digits << key;
         connect(key, &platform::ClickLabel::clicked, this, [this, d] { DigitClick(d); });
     }

@@ -348,6 +348,9 @@ TEST_F(RegistrationChain, PersonalAccountRegistersAndLogsIn) {
     // double click on a digit types it twice; the code is valid however long
     // it takes.
     auto* codeWindow = forms.get<TForm4>();
+    // The keypad reads 1 2 3 / 4 5 6 / 7 8 9 with 0 under the 8.
+    EXPECT_EQ(codeWindow->digits[0]->geometry().center().x(), codeWindow->digits[8]->geometry().center().x());
+    EXPECT_GT(codeWindow->digits[0]->geometry().top(), codeWindow->digits[8]->geometry().bottom());
     QString wrong;
     for (const QChar c : code) wrong += QString::number((c.digitValue() + 1) % 10);
     for (const QChar c : wrong) clickOn(codeWindow->digits[c.digitValue()]);
