@@ -100,33 +100,6 @@ Decimal CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount,
     return CALCULATE_Ammount(tickers, Sell_Coin, Sell_ammount, Buy_Coin, Fee);
 }
 
-bool IsFiatCurrency(const QString& coin) {
-    return coin.compare(QLatin1String("EUR"), Qt::CaseInsensitive) == 0 ||
-           coin.compare(QLatin1String("USD"), Qt::CaseInsensitive) == 0;
-}
-
-Decimal BtcForFiat(const Decimal& amount, const Decimal& ask, const Decimal& Fee) {
-    if (ask.isZero() || ask.isNegative()) return {};
-    try {
-        return (amount / ask) * ((Decimal(100) - Fee) / Decimal(100));
-    } catch (const std::overflow_error&) {
-        return {};
-    } catch (const std::domain_error&) {
-        return {};
-    }
-}
-
-Decimal CALCULATE_AmmountFromFiat(const TTickers& tickers, const QString& Sell_Coin, const Decimal& Sell_ammount,
-                                  const QString& Buy_Coin, const Decimal& Fee) {
-    if (!IsFiatCurrency(Sell_Coin)) return CALCULATE_Ammount(tickers, Sell_Coin, Sell_ammount, Buy_Coin, Fee);
-    const Decimal ask =
-        exchange::RateOf(tickers.GetTicker(QStringLiteral("BTC-") + Sell_Coin.toUpper()).AskRate);
-    const Decimal btc = BtcForFiat(Sell_ammount, ask, Fee);
-    if (btc.isZero()) return {};
-    // The buy leg from BTC, as CALCULATE_Ammount takes it.
-    return CALCULATE_Ammount(tickers, QStringLiteral("BTC"), btc, Buy_Coin, Fee);
-}
-
 // ---- Deposit address ------------------------------------------------------------------
 
 RAddress PickAddress(const TAddresses& addresses, const QString& Currency) {

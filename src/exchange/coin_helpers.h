@@ -62,20 +62,6 @@ Decimal CALCULATE_Ammount(const TTickers& tickers, const QString& Sell_Coin, con
 Decimal CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
                           const Decimal& Fee);
 
-// The fiat currencies the exchange trades only against BTC, on the markets
-// "BTC-EUR" and "BTC-USD" (compared ignoring case).
-bool IsFiatCurrency(const QString& coin);
-// The BTC bought with `amount` of a fiat currency at `ask` (the ask of
-// "BTC-<FIAT>"), less the fee `Fee` (percent): amount / ask x (100 - Fee) / 100;
-// 0 when the ask is zero or negative or the value leaves the decimal range.
-Decimal BtcForFiat(const Decimal& amount, const Decimal& ask, const Decimal& Fee);
-// CALCULATE_Ammount where the sell coin may also be a fiat currency: its BTC
-// value is BtcForFiat at the ask of "BTC-<FIAT>", the way the withdrawal
-// windows buy BTC with a fiat fee (the market "<FIAT>-BTC" does not exist).
-// Any other sell coin, and the buy leg, as CALCULATE_Ammount.
-Decimal CALCULATE_AmmountFromFiat(const TTickers& tickers, const QString& Sell_Coin, const Decimal& Sell_ammount,
-                                  const QString& Buy_Coin, const Decimal& Fee);
-
 // ---- Deposit address ------------------------------------------------------------------
 
 struct RAddress {

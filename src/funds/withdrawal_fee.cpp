@@ -111,27 +111,13 @@ FeeResult computeFee(const FeeInput& in, FeeVariant variant) {
 std::function<Decimal(const Decimal&)> feeConversion(const TTickers& tickers, const QString& coin,
                                                      const QString& feeCoin, const Decimal& btFee) {
     auto needed = std::make_shared<TTickers>();
-    // A fiat coin is priced through "BTC-<FIAT>", a coin through "<COIN>-BTC".
-    const QString coinMarket = IsFiatCurrency(coin) ? QStringLiteral("BTC-") + coin.toUpper()
-                                                    : coin.toUpper() + QStringLiteral("-BTC");
-    for (const QString& symbol : {coinMarket, feeCoin.toUpper() + QStringLiteral("-BTC")}) {
+    for (const QString& symbol : {coin.toUpper() + QStringLiteral("-BTC"), feeCoin.toUpper() + QStringLiteral("-BTC")}) {
         const TTicker t = tickers.GetTicker(symbol);
         if (!t.Symbol.isEmpty()) needed->Add(t);
     }
     return [needed, coin, feeCoin, btFee](const Decimal& amount) {
-        return CALCULATE_AmmountFromFiat(*needed, coin, amount, feeCoin, btFee);
+        return CALCULATE_Ammount(*needed, coin, amount, feeCoin, btFee);
     };
-}
-
-Decimal fiatMinTradeSize(const Decimal& btcMinTradeSize, const Decimal& ask, const Decimal& btFee) {
-    if (btcMinTradeSize <= Decimal() || ask <= Decimal()) return {};
-    try {
-        const Decimal exact = btcMinTradeSize * ask / ((Decimal(100) - btFee) / Decimal(100));
-        const Decimal cents = exact.truncateTo(8);
-        return cents == exact ? exact : cents + Decimal::fromRaw(Decimal::unit() / 100000000LL);
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 MinimumCheck MinimalAmount(const Decimal& blockchainFee, const Decimal& serviceFee, const Decimal& minimalWithdrawal,

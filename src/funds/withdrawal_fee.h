@@ -80,17 +80,8 @@ FeeResult computeFee(const FeeInput& in, FeeVariant variant);
 // The conversion of the computation: CALCULATE_Ammount of `coin` into
 // `feeCoin` with the fee `btFee` (percent per leg) on the two markets of
 // `tickers` it needs, picked once.
-// A fiat coin ("EUR", "USD") is priced through "BTC-<FIAT>", the market on
-// which the request buys BTC with it.
 std::function<Decimal(const Decimal&)> feeConversion(const TTickers& tickers, const QString& coin,
                                                      const QString& feeCoin, const Decimal& btFee);
-
-// The minimum trade of a fiat coin, in the fiat: the smallest fee whose BTC
-// purchase (fee / ask x (100 - btFee) / 100) reaches `btcMinTradeSize`, the
-// minimum trade size of "BTC-<FIAT>", rounded up to 8 decimals; 0 when either
-// input is not positive. It stands in for the coin-BTC minimum that a fiat
-// coin does not have.
-Decimal fiatMinTradeSize(const Decimal& btcMinTradeSize, const Decimal& ask, const Decimal& btFee);
 
 // ---- Minimum check ------------------------------------------------------------------------
 

@@ -3,7 +3,6 @@
 #include "core/cipher.h"
 #include "core/schema.h"
 #include "core/transaction.h"
-#include "exchange/coin_helpers.h"
 
 namespace withdrawal {
 
@@ -28,8 +27,8 @@ Decimal cappedAmount(const Decimal& blockchainFee, const Decimal& amount, const 
 }
 
 Decimal fiatFeeQuantity(const Decimal& serviceFee, const Decimal& ask, const Decimal& btFee) {
-    // The same arithmetic as the fee computation's pricing of the fiat.
-    return BtcForFiat(serviceFee, ask, btFee);
+    if (ask.isZero() || ask.isNegative()) return Decimal();
+    return serviceFee / ask * (Decimal(100) - btFee) / Decimal(100);
 }
 
 Decimal feeCoinQuantity(const TTickers& tickers, const QString& feeCoin, const Decimal& btcGained,

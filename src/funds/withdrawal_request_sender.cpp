@@ -20,8 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <optional>
-
 namespace withdrawal {
 
 namespace {
@@ -78,38 +76,17 @@ bool runOrder(OrderWindow* w, const Account& account, const QString& caption, co
 
 Decimal lineOf(const QString& text) { return lineValue(text); }
 
-// The window's values that a submission sends, taken once when Send runs.
-struct Shown {
-    QString coin;
-    Decimal amount;         // the amount box (without fees)
-    QString serviceFee;     // the service fee line, in the coin
-    QString blockchainFee;  // the blockchain fee line
-    QString total;          // the total line
-    QString address, tag;   // Edit1, Edit2
-    QString bankMessage;    // the bank message line (empty unless a bank withdrawal)
-    WithdrawalKey key;      // the member's key pair as stored
-    static Shown of(const WithdrawalWindow& w) {
-        return {w.Coin,           w.amount(),      w.Label26->text(), w.Label13->text(),
-                w.Label6->text(), w.Edit1->text(), w.Edit2->text(),   w.Label21->text(),
-                w.Keys[size_t(w.member().keyIndex)]};
-    }
-};
-
 } // namespace
 
 SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     if (w.working) return SendStatus::Busy;
     WorkingScope working(w);
-    // What the window shows when Send runs is what is sent: the question, the
-    // busy window and the order windows below let events run, so nothing
-    // after this point reads the window's lines again.
-    const Shown shown = Shown::of(w);
     db::Database& database = env.database ? *env.database : db::Database::instance();
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
     const auto options = state.Options.snapshot();
     const WithdrawalMember& member = w.member();
-    const QString coin = shown.coin.toUpper();
+    const QString coin = w.Coin.toUpper();
     const QString feeCurrencyPlain = Decipher(options->FeeCurrency);
     const QString feeCurrency = feeCurrencyPlain.toUpper();
 
@@ -120,33 +97,33 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
         platform::ShowInfo(r);
         return SendStatus::NotAllowed;
     }
-    if (shown.address.trimmed().isEmpty()) {
+    const QString address = w.Edit1->text();
+    const QString tag = w.Edit2->text();
+    if (address.trimmed().isEmpty()) {
         platform::ShowError(kNoDestination);
         return SendStatus::NoDestination;
     }
-    const bool yes = platform::Ask(QStringLiteral("Are You sure You want to withdraw ") + shown.total +
+    const bool yes = platform::Ask(QStringLiteral("Are You sure You want to withdraw ") + w.Label6->text() +
                                    QLatin1Char(' ') + coin + QStringLiteral(" ?"));
     if (database.CheckConnection() != 1 || !yes) return SendStatus::NothingDone;
 
-    // 5, 6. The busy window stays up until the final message, which it never hides.
-    std::optional<BusyScope> busy;
-    busy.emplace(env.busy);
+    // 5, 6. The busy window stays until this function returns.
+    BusyScope busy(env.busy);
     QCoreApplication::processEvents();
-    auto refuse = [&busy](const QString& text, SendStatus status) {
-        busy.reset();
-        platform::ShowError(text);
-        return status;
-    };
     QString serverDate, serverTime;
     try {
         serverDate = serverclock::ServerDate(database);
         serverTime = serverclock::ServerTime(database);
     } catch (const db::DbError&) {
     }
-    if (serverDate.isEmpty() || serverTime.isEmpty()) return refuse(kNoServerTime, SendStatus::NoServerTime);
+    if (serverDate.isEmpty() || serverTime.isEmpty()) {
+        platform::ShowError(kNoServerTime);
+        return SendStatus::NoServerTime;
+    }
 
-    const Account account{investor->prefix, shown.key.ak, shown.key.sc};
-    const Decimal serviceFee = lineOf(shown.serviceFee);
+    const WithdrawalKey& key = w.Keys[size_t(member.keyIndex)];
+    const Account account{investor->prefix, key.ak, key.sc};
+    const Decimal serviceFee = lineOf(w.Label26->text());
     const Decimal btFee = lineOf(Decipher(options->BTFee));
 
     // 7. The fee in the fee coin.
@@ -158,22 +135,21 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
         const Decimal btc0 = account.available(btc);
         bool accepted = true;
         if (coin == btc) {
-            // The service fee line is already in BTC: there is no market of
-            // BTC with itself to sell on (such an order is refused and would
-            // leave no fee to buy), so the fee coin is bought with the fee itself.
-        } else if (IsFiatCurrency(coin)) {
+            // Nothing to sell: the service fee line is already in BTC.
+        } else if (coin == QLatin1String("EUR") || coin == QLatin1String("USD")) {
             TQuillmontApi api;
             const TTickers tickers = api.GetTickers();
-            const Decimal ask = exchange::RateOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate);
+            const Decimal ask = lineOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate);
             const Decimal quantity = fiatFeeQuantity(serviceFee, ask, btFee);
             accepted = quantity > Decimal() &&
                        runOrder(env.buy, account, QStringLiteral("BUY BTC"), btc, coin, MyFloatToStr(quantity));
         } else {
-            accepted = runOrder(env.sell, account, QStringLiteral("SELL ") + coin, coin, btc, shown.serviceFee);
+            accepted = runOrder(env.sell, account, QStringLiteral("SELL ") + coin, coin, btc, w.Label26->text());
         }
         if (!accepted) {
             if (member.product == QLatin1String("FT") && env.refreshFreeTradingOrders) env.refreshFreeTradingOrders();
-            return refuse(kOrderRefused, SendStatus::OrderRefused);
+            platform::ShowError(kOrderRefused);
+            return SendStatus::OrderRefused;
         }
         const Decimal gained = coin == btc ? serviceFee : account.available(btc) - btc0;
         if (feeCurrency == btc) {
@@ -187,17 +163,21 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
                                 runOrder(env.buy, account, QStringLiteral("BUY ") + feeCurrencyPlain, feeCurrencyPlain,
                                          btc, MyFloatToStr(quantity));
             if (member.product == QLatin1String("FT") && env.refreshFreeTradingOrders) env.refreshFreeTradingOrders();
-            if (!bought)
-                return quantity > Decimal() ? refuse(kOrderRefused, SendStatus::OrderRefused)
-                                            : refuse(kNoFee, SendStatus::NoFee);
+            if (!bought) {
+                platform::ShowError(quantity > Decimal() ? kOrderRefused : kNoFee);
+                return quantity > Decimal() ? SendStatus::OrderRefused : SendStatus::NoFee;
+            }
             fee = account.available(feeCurrency) - f0;
         }
     }
     // 8. Rounded and reduced; a fee of nothing writes nothing.
     fee = reducedFee(fee, member.product);
-    if (fee <= Decimal()) return refuse(kNoFee, SendStatus::NoFee);
+    if (fee <= Decimal()) {
+        platform::ShowError(kNoFee);
+        return SendStatus::NoFee;
+    }
     // 9. The amount, at most what the account holds.
-    const Decimal amount = cappedAmount(lineOf(shown.blockchainFee), shown.amount, account.available(coin),
+    const Decimal amount = cappedAmount(lineOf(w.Label13->text()), w.amount(), account.available(coin),
                                         feeCurrency == coin ? fee : Decimal());
 
     // 10, 12. Both rows together.
@@ -208,27 +188,29 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     in.feeCurrency = feeCurrencyPlain;
     in.amount = amount;
     in.fee = fee;
-    in.address = shown.address;
-    in.tag = shown.tag;
-    in.bankMessage = shown.bankMessage;
+    in.address = address;
+    in.tag = tag;
+    in.bankMessage = w.Label21->text();
     in.defaultAddress = options->Default_Address;
     in.defaultTag = options->Default_Tag;
     in.serverDate = serverDate;
     in.serverTime = serverTime;
     const StoreStatus stored = storeRequestRows(database, database.CON_4, requestTable(member.product),
                                                 {withdrawalRow(in), feeRow(in)});
-    if (stored != StoreStatus::Stored) return refuse(kStoreFailed, SendStatus::StoreFailed);
+    if (stored != StoreStatus::Stored) {
+        platform::ShowError(kStoreFailed);
+        return SendStatus::StoreFailed;
+    }
     // 11. The confirmation mail, after the rows are stored.
     {
         MessagesTable store(database);
         const NoticeMailer mailer{store, login::MailSender(), MailAccountFrom(*options)};
         WithDrawalConfirmation3_Mail(mailer, Decipher(investor->id) + QLatin1Char('_') + Decipher(investor->login),
                                      Decipher(investor->name), Decipher(investor->Surname), Decipher(investor->Mail), {},
-                                     shown.address, shown.tag, shown.coin, MyFloatToStr(shown.amount),
-                                     shown.serviceFee, shown.blockchainFee);
+                                     address, tag, w.Coin, MyFloatToStr(w.amount()), w.Label26->text(),
+                                     w.Label13->text());
     }
     // 13, 14, 15. The close handler restarts the opener's timers.
-    busy.reset();
     platform::ShowInfo(QStringLiteral("Withdrawal request sent"));
     w.close();
     return SendStatus::Stored;

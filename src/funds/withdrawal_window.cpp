@@ -336,25 +336,12 @@ void WithdrawalWindow::FormShow() {
     if (stopOpenerTimers) stopOpenerTimers();
     const QString coin = Coin.toUpper();
     const QString fee = feeCurrency();
-    // 5, 6. Minimum trade sizes against BTC. A fiat coin has no market
-    // against BTC as base: its minimum is that of the market "BTC-<FIAT>" on
-    // which the request buys BTC with it, valued in the fiat.
+    // 5, 6. Minimum trade sizes against BTC.
     {
         db::Database& guard = database_ ? *database_ : db::Database::instance();
         const bool connected = guard.CheckConnection() == 1;
         const auto rows = state.DBMarketList.snapshot();
-        if (IsFiatCurrency(coin)) {
-            const Decimal btcMinimum = GetMinTradeSize(*rows, connected, QStringLiteral("BTC"), coin);
-            Decimal ask;
-            if (btcMinimum > Decimal()) {
-                TQuillmontApi api;
-                ask = exchange::RateOf(api.GetTickers().GetTicker(QStringLiteral("BTC-") + coin).AskRate);
-            }
-            MinTradeSize = withdrawal::fiatMinTradeSize(btcMinimum, ask,
-                                                        withdrawal::lineValue(Decipher(options->BTFee)));
-        } else {
-            MinTradeSize = GetMinTradeSize(*rows, connected, coin, QStringLiteral("BTC"));
-        }
+        MinTradeSize = GetMinTradeSize(*rows, connected, coin, QStringLiteral("BTC"));
         FT_FeeCurrency_MinTradeSize = GetMinTradeSize(*rows, connected, fee, QStringLiteral("BTC"));
     }
     // 8. Coin line.
@@ -477,18 +464,9 @@ void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
         }
         return conversion(amount);
     };
-    // Busy while it runs; afterwards the flag is as it was (a running
-    // submission keeps it set).
-    const withdrawal::FeeResult r = [&] {
-        const bool wasWorking = working;
-        working = true;
-        struct Restore {
-            bool& flag;
-            bool value;
-            ~Restore() { flag = value; }
-        } restore{working, wasWorking};
-        return withdrawal::computeFee(in, variant);
-    }();
+    working = true;
+    const withdrawal::FeeResult r = withdrawal::computeFee(in, variant);
+    working = false;
     Mnozstvo = r.mnozstvo;
     Label26->setText(MyFloatToStr(r.serviceFee));
     Label6->setText(r.totalText);
