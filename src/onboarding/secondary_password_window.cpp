@@ -76,6 +76,7 @@ std::optional<registration::StoreStatus> TForm11::Label3Click() {
     platform::ShowInfo(QStringLiteral("Welcome to Quillmont. Log to Your new account."));
     RInvestor copy = r;
     copy.timestamp = timestamp;
+    copy.SF_EXT.clear();  // stored in the row; the login reads it from there
     state.Investor.replace(copy);
     registration::ForgetPasswords();
     handOver();

@@ -99,7 +99,11 @@ TEST(RegistrationRules, CompanyChecksRunAllInOrder) {
     EXPECT_TRUE(all.at(1).information);
 
     in.incorporationCountry = QStringLiteral("Austria");
-    in.description = QString(50, QLatin1Char('d'));
+    // A line break counts as two characters (CR LF), in the check and in the stored text.
+    in.description = QString(47, QLatin1Char('d')) + QLatin1Char('\n');
+    EXPECT_EQ(texts(registration::CompanyRefusals(in, banned)).value(0),
+              "Business description has not minimal 50 characters");
+    in.description = QString(24, QLatin1Char('d')) + QLatin1Char('\n') + QString(24, QLatin1Char('d'));
     in.name = QStringLiteral("Acme");
     in.form = QStringLiteral("GmbH");
     in.businessType = QStringLiteral("Trade");
@@ -112,6 +116,7 @@ TEST(RegistrationRules, CompanyChecksRunAllInOrder) {
     EXPECT_EQ(Decipher(rec.NUmOfEquityHolders), "3");
     EXPECT_EQ(rec.Website, QString());  // cipher of an empty text
     EXPECT_EQ(Decipher(rec.DateOfRegistration), "DD.MM.YYYY");
+    EXPECT_EQ(Decipher(rec.BusinessDescription), QString(24, 'd') + "\r\n" + QString(24, 'd'));
 }
 
 TEST(RegistrationRules, PersonalChecksKeepTheirOrderAndTheReferralNeverRefuses) {
@@ -224,7 +229,7 @@ TEST(RegistrationRules, NewRowColumnsAreExactlyTheRegistrations) {
     const QList<QPair<QString, QVariant>> cols = registration::NewInvestorColumns(r);
     QStringList names;
     for (const auto& p : cols) names << p.first;
-    QStringList expected{"c1", "c2", "c162"};
+    QStringList expected{"c1", "c2", "c162", "c163"};
     for (int n = 3; n <= 19; ++n) expected << QStringLiteral("c%1").arg(n);
     expected << "c30" << "c31" << "c32" << "c33" << "c47" << "c68" << "c69" << "c70" << "c71" << "c72" << "c48"
              << "c90";
@@ -233,7 +238,6 @@ TEST(RegistrationRules, NewRowColumnsAreExactlyTheRegistrations) {
     for (int n = 118; n <= 129; ++n) expected << QStringLiteral("c%1").arg(n);
     EXPECT_EQ(names, expected);
     EXPECT_FALSE(names.contains("c89"));
-    EXPECT_FALSE(names.contains("c163"));
 }
 
 // The mail counter and the store over the development database.
