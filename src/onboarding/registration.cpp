@@ -477,9 +477,9 @@ Attempt insertBoth(const db::ConnectionPtr& connection, const RInvestor& r, cons
 
 } // namespace
 
-StoreStatus StoreNewInvestor(db::Database& database, RInvestor& record, const QString& investorsTable,
-                             const QString& activityTable, const QString& timestamp, const QString& installCode,
-                             QString* error, qint64* newId) {
+StoreStatus InsertNewUser(db::Database& database, RInvestor& record, const QString& investorsTable,
+                          const QString& activityTable, const QString& timestamp, const QString& installCode,
+                          QString* error, qint64* newId) {
     if (database.CheckConnection() != 1) return StoreStatus::NoConnection;
     record.prefix = Encipher(NewPrefix());
     record.Date_of_Registration = Encipher(QLocale::system().toString(platform::Now().date(), QLocale::ShortFormat));

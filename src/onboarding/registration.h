@@ -149,11 +149,11 @@ enum class StoreStatus {
     Taken,         // login or address already registered: nothing written
     Failed,        // the database refused: nothing written (error text given)
 };
-// Writes the new row and the Activity row in one transaction (retried once
-// on a rebuilt connection). Sets record.prefix and Date_of_Registration first;
-// `timestamp` is the enciphered server date and time.
-StoreStatus StoreNewInvestor(db::Database& database, RInvestor& record, const QString& investorsTable,
-                             const QString& activityTable, const QString& timestamp, const QString& installCode,
-                             QString* error = nullptr, qint64* newId = nullptr);
+// Writes the new row and, in the same transaction, its registration row of
+// Activity (retried once on a rebuilt connection). Sets record.prefix and
+// Date_of_Registration first; `timestamp` is the enciphered server date and time.
+StoreStatus InsertNewUser(db::Database& database, RInvestor& record, const QString& investorsTable,
+                          const QString& activityTable, const QString& timestamp, const QString& installCode,
+                          QString* error = nullptr, qint64* newId = nullptr);
 
 } // namespace registration

@@ -57,7 +57,7 @@ std::optional<registration::StoreStatus> TForm11::Label3Click() {
         // The store below reports the database's state.
     }
     QString error;
-    const registration::StoreStatus status = registration::StoreNewInvestor(
+    const registration::StoreStatus status = registration::InsertNewUser(
         *links.database, r, state.DB.Investors, state.DB.Activity, timestamp,
         state.Options.snapshot()->InstallCode, &error);
     switch (status) {

@@ -288,8 +288,8 @@ TEST_F(RegistrationStore, MailCounterStartsAtOneAndCountsPerLowerCasedAddress) {
 TEST_F(RegistrationStore, RowAndActivityAreWrittenTogetherOrNotAtAll) {
     RInvestor r = record(QStringLiteral("Newbie"), QStringLiteral("n@x.org"));
     qint64 id = 0;
-    ASSERT_EQ(registration::StoreNewInvestor(database, r, state.DB.Investors, state.DB.Activity, QStringLiteral("ts"),
-                                             QStringLiteral("ic"), nullptr, &id),
+    ASSERT_EQ(registration::InsertNewUser(database, r, state.DB.Investors, state.DB.Activity, QStringLiteral("ts"),
+                                          QStringLiteral("ic"), nullptr, &id),
               registration::StoreStatus::Stored);
     EXPECT_GT(id, 1);
     EXPECT_EQ(Decipher(r.prefix).size(), 4);
@@ -297,10 +297,10 @@ TEST_F(RegistrationStore, RowAndActivityAreWrittenTogetherOrNotAtAll) {
 
     // The same login (or address) again: nothing written.
     RInvestor again = record(QStringLiteral("NEWBIE"), QStringLiteral("other@x.org"));
-    EXPECT_EQ(registration::StoreNewInvestor(database, again, state.DB.Investors, state.DB.Activity, {}, {}),
+    EXPECT_EQ(registration::InsertNewUser(database, again, state.DB.Investors, state.DB.Activity, {}, {}),
               registration::StoreStatus::Taken);
     RInvestor sameMail = record(QStringLiteral("other"), QStringLiteral("N@X.org"));
-    EXPECT_EQ(registration::StoreNewInvestor(database, sameMail, state.DB.Investors, state.DB.Activity, {}, {}),
+    EXPECT_EQ(registration::InsertNewUser(database, sameMail, state.DB.Investors, state.DB.Activity, {}, {}),
               registration::StoreStatus::Taken);
     EXPECT_EQ(rows(state.DB.Investors, QStringLiteral("c1"), r.login), 1);
     EXPECT_EQ(rows(state.DB.Activity, QStringLiteral("c1"), r.login), 1);
@@ -308,15 +308,15 @@ TEST_F(RegistrationStore, RowAndActivityAreWrittenTogetherOrNotAtAll) {
     // A failing Activity insert takes the new row back with it.
     QString error;
     RInvestor third = record(QStringLiteral("third"), QStringLiteral("t@x.org"));
-    EXPECT_EQ(registration::StoreNewInvestor(database, third, state.DB.Investors, QStringLiteral("NoSuchTable"), {}, {},
-                                             &error),
+    EXPECT_EQ(registration::InsertNewUser(database, third, state.DB.Investors, QStringLiteral("NoSuchTable"), {}, {},
+                                          &error),
               registration::StoreStatus::Failed);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(rows(state.DB.Investors, QStringLiteral("c1"), third.login), 0);
 
     testing_support::fakes().internet.setOnline(false);
     RInvestor offline = record(QStringLiteral("fourth"), QStringLiteral("f@x.org"));
-    EXPECT_EQ(registration::StoreNewInvestor(database, offline, state.DB.Investors, state.DB.Activity, {}, {}),
+    EXPECT_EQ(registration::InsertNewUser(database, offline, state.DB.Investors, state.DB.Activity, {}, {}),
               registration::StoreStatus::NoConnection);
     EXPECT_EQ(rows(state.DB.Investors, QStringLiteral("c1"), offline.login), 0);
 }
