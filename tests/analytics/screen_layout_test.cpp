@@ -597,6 +597,8 @@ TEST_F(ScreenLayout, CandleChartLoadsFollowsAndIsRestoredFromTheLayout) {
 }
 
 TEST_F(ScreenLayout, ARestoredChartLoadsItsCandlesOnceOffTheWindowThread) {
+    // The charts' own refresh passes (which ask for candles too) stay away.
+    workers::SetTiming({600000, 600000, 600000});
     const QStringList settings = {"BTC", "ETH", "HOUR_1", "CandleStick", "Medium", "-1", "-1", "0"};
     ASSERT_EQ(layout::Save(database.CON_4, state.DB.Layouts, login,
                            {layout::Row{layout::Kind::Chart, 0, "1", 10, 10, settings},
@@ -609,7 +611,7 @@ TEST_F(ScreenLayout, ARestoredChartLoadsItsCandlesOnceOffTheWindowThread) {
     };
     // The exchange answers late: showing the toolbar restores the charts
     // without waiting for their candles.
-    sandbox->setTrap(sandbox->path("markets/eth-btc/candles/*"), testing_support::SandboxTrap::delay(300));
+    sandbox->setTrap(sandbox->path("markets/eth-btc/candles/*"), testing_support::SandboxTrap::delay(500));
     sandbox->clearRequests();
     TForm145& t = bar();
     t.show();
