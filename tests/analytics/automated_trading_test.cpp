@@ -268,6 +268,9 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        // A read's worker unlists its thread after the window has let it go:
+        // the program state outlives it.
+        testing_support::waitUntil([&] { return state.PocetVlaken.load() == 0 && state.ThreadList.size() == 0; });
         testing_support::fakes().internet.setOnline(true);
         database.releaseConnections();
         fixture.reset();
