@@ -611,7 +611,7 @@ TEST_F(ScreenLayout, ARestoredChartLoadsItsCandlesOnceOffTheWindowThread) {
     };
     // The exchange answers late: showing the toolbar restores the charts
     // without waiting for their candles.
-    sandbox->setTrap(sandbox->path("markets/eth-btc/candles/*"), testing_support::SandboxTrap::delay(500));
+    sandbox->setTrap(sandbox->path("markets/eth-btc/candles/*"), testing_support::SandboxTrap::delay(800));
     sandbox->clearRequests();
     TForm145& t = bar();
     t.show();
@@ -621,6 +621,9 @@ TEST_F(ScreenLayout, ARestoredChartLoadsItsCandlesOnceOffTheWindowThread) {
         auto* chart = qobject_cast<TForm144*>(w);
         EXPECT_EQ(chart->PageControl1->currentWidget(), chart->TabSheet1);
         EXPECT_TRUE(chart->candles().isEmpty()) << "loaded on the window thread";
+    }
+    for (FloatingWindow* w : charts) {
+        auto* chart = qobject_cast<TForm144*>(w);
         ASSERT_TRUE(testing_support::waitUntil([&] { return chart->runningLoads() == 0; }));
         EXPECT_GT(chart->candles().size(), 30);
         EXPECT_TRUE(chart->Title->text().endsWith(" ETH-BTC")) << chart->Title->text().toStdString();
