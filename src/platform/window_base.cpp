@@ -645,6 +645,14 @@ void WindowBase::centreOnScreen() {
                                area.top() + (area.height() - visible.height()) / 2));
 }
 
+int WindowBase::exec() {
+    // Qt makes a window the modal one only as it is shown: a window already
+    // showing would run its loop while every other window still takes input.
+    // It is shown again, modally.
+    if (isVisible() && !testAttribute(Qt::WA_ShowModal)) hide();
+    return QDialog::exec();
+}
+
 void WindowBase::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!e->spontaneous() && !openingLog_.isEmpty()) logActivity(openingLog_);

@@ -289,6 +289,10 @@ public:
     // their own command set a predicate; Escape never closes a window).
     void setClosePredicate(std::function<bool()> canClose) { canClose_ = std::move(canClose); }
     void centreOnScreen();
+    // The modal run (platform::ExecModal): the window is the application's
+    // modal window while it runs (QGuiApplication::modalWindow()), so no
+    // other window takes input, also when it was showing before the run.
+    int exec() override;
 
     // Whether windows get a painted drop shadow on this platform: the
     // "windows/drop_shadow" configuration value (on, off, auto; auto means on
