@@ -46,8 +46,9 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
     at->busy = forms.get<TForm58>();
 
     // What the automated-trading window opens.
-    at->openReport = [&forms, report, &database] {
-        report->busy = forms.get<TForm58>();
+    report->busy = forms.get<TForm58>();
+    details->busy = forms.get<TForm58>();
+    at->openReport = [report, &database] {
         if (report->busy) report->busy->show();
         if (database.CheckConnection() == 1) platform::ExecModal(report);
         else if (report->busy) report->busy->close();
@@ -63,8 +64,7 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
         alert->Label2->setText(at->Label40->text());
         platform::ExecModal(alert);
     };
-    at->openDetails = [&forms, details] {
-        details->busy = forms.get<TForm58>();
+    at->openDetails = [details] {
         if (details->busy) details->busy->show();
         platform::ExecModal(details);
     };
@@ -100,9 +100,10 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
         TForm102* w = forms.get<TForm102>();
         return w && w->CheckBox1->isChecked();
     };
-    // The profit withdrawal reads the selected coin's values and returns the
-    // refresh switch to its former state when it closes.
-    auto attachProfitInputs = [at](TForm49* w) {
+    // The profit withdrawal (registered before this window) reads the selected
+    // coin's values and returns the refresh switch to its former state when it
+    // closes.
+    if (TForm49* w = forms.get<TForm49>()) {
         w->inputs = [at] {
             atwithdrawal::ProfitInputs in;
             in.canWithdraw = at->CanWithdraw;
@@ -112,15 +113,14 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
             return in;
         };
         w->restoreRefresh = [at](bool on) { at->ToggleSwitch1->setChecked(on); };
-    };
+    }
     at->recordAfterClose = [&forms](const QString& state) {
         if (TForm49* w = forms.get<TForm49>()) w->AfterClose = state;
     };
     at->withdrawalControl = [](const QString& coin) { return WithdrawalControl(coin); };
-    at->openProfitWithdrawal = [&forms, at, attachProfitInputs] {
+    at->openProfitWithdrawal = [&forms, at] {
         TForm49* w = forms.get<TForm49>();
         if (!w) return;
-        attachProfitInputs(w);
         w->Coin = at->CoinGen;
         platform::ExecModal(w);
     };
@@ -133,10 +133,9 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
 
     // The withdrawals that wait behind the confirmation code window.
     confirmation::Operation profit;
-    profit.run = [&forms, attachProfitInputs] {
+    profit.run = [&forms] {
         TForm49* w = forms.get<TForm49>();
         if (!w) return;
-        attachProfitInputs(w);
         if (TForm6* at = forms.get<TForm6>()) w->Coin = at->CoinGen;
         platform::ExecModal(w);
     };

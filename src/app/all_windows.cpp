@@ -20,10 +20,11 @@ void registerAllWindows(platform::Forms& forms, db::Database& database) {
     registerCoreWindows(forms, ProgramState::current(), database);
     registerHubWindow(forms, database);
     registerMessagesWindows(forms, database);
-    registerAnalyticsWindows(forms, database);
     registerTradingWindows(forms, database);
     registerFundsWindows(forms, database);
     registerWithdrawalCommands(forms, database);
+    // After the funds windows: the profit withdrawal reads the automated-trading window.
+    registerAnalyticsWindows(forms, database);
     registerConsumerAccountWindows(forms, database);
     registerProductsWindows(forms, database);
     registerOnboardingWindows(forms, database);

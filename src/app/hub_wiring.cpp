@@ -52,9 +52,11 @@ void wireHubWindows(platform::Forms& forms, db::Database& database) {
     links.closers[QStringLiteral("Form77")] = closer(static_cast<TForm77*>(nullptr), &TForm77::CloseWindow);
     links.closers[QStringLiteral("Form94")] = closer(static_cast<TForm94*>(nullptr), &TForm94::Label140Click);
     links.closers[QStringLiteral("Form136")] = closer(static_cast<TForm136*>(nullptr), &TForm136::Label53Click);
+    // The screen-layout toolbar closes only while its ClosePriznak is set.
     links.closers[QStringLiteral("Form145")] = [&forms] {
         if (TForm145* w = forms.get<TForm145>()) {
             w->Close_Layout();
+            w->ClosePriznak = true;
             w->close();
         }
     };

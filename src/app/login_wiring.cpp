@@ -31,8 +31,7 @@ void registerLoginWiring(platform::Forms& forms) {
     // Created now, so the first code mail finds it ready.
     (void)login::MailSender();
     login::UpdateLoginHooks([&forms](login::LoginHooks& h) {
-        if (!h.openRecovery) h.openRecovery = [] { return recovery::OpenPasswordRecovery(); };
-        if (!h.openInheritance) h.openInheritance = [] { return OpenInheritanceNotice(); };
+        // The recovery chain and the inheritance notice: registerRecoveryWiring.
         h.openPolicy = [&forms] {
             auto* policy = forms.get<TForm164>();
             if (!policy) return false;

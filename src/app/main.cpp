@@ -12,15 +12,9 @@
 #include "platform/seams.h"
 #include "platform/version.h"
 #include "platform/window_base.h"
-#include "app/all_windows.h"
-#include "app/login_wiring.h"
+#include "app/program.h"
 #include "app/program_run.h"
-#include "app/worker_wiring.h"
-#include "app/onboarding_wiring.h"
-#include "shell/heartbeat.h"
 #include "shell/login_window.h"
-#include "shell/product_hub_window.h"
-#include "shell/splash_window.h"
 
 namespace {
 bool workersDone(const ProgramState& state) { return state.PocetVlaken.load() == 0 && state.ThreadList.size() == 0; }
@@ -53,35 +47,14 @@ int main(int argc, char** argv) {
     ProgramState::setCurrent(&state);
     db::Database& database = db::Database::instance();
     database.configure(platform::Config::current());
-    database.setRunFlag([&state] { return state.CanStart(); });
-    registerWorkerWiring(state, database);
-
-    // The splash first (it shows itself), then the main window; both live in
-    // the program's window holder until the end of the run.
-    auto* splash = platform::forms().create<TForm154>(state);
-    splash->show();
-    QCoreApplication::processEvents();
-    auto* mainWindow = platform::forms().create<TForm1>(state, database);
-    const StartStatus started = mainWindow->FormCreate();
+    const BuiltProgram program = buildProgram(state, database, platform::forms());
+    TForm1* mainWindow = program.mainWindow;
     int rc = 0;
-    if (started == StartStatus::Offline) {
+    if (program.started == StartStatus::Offline) {
         platform::ShowError(kOffline);
-    } else if (started != StartStatus::Ready) {
+    } else if (program.started != StartStatus::Ready) {
         platform::ShowInfo(kNoDatabase);
     } else {
-        // The other windows exist from here until the end of the run.
-        registerAllWindows(platform::forms(), database);
-        registerLoginWiring(platform::forms());
-        registerOnboardingWiring(platform::forms());
-        // The heartbeat repeats the showing's version check.
-        heartbeat::setVersionCheck([] {
-            if (auto* main = TForm1::instance()) main->CheckNewVersion();
-        });
-        setProductAccessProvider([&state] {
-            return productAccessOf(*state.Investor.snapshot());
-        });
-        splash->setMainWindow(mainWindow);
-        if (!splash->Timer1->isActive()) splash->Timer1->start();
         rc = QApplication::exec();
         // Exit step: the verified setup of a forced update starts now, when
         // this is the only running instance.

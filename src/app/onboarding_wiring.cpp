@@ -11,11 +11,11 @@
 #include "shell/login_window.h"
 #include "shell/login_window_cards.h"
 
-void registerOnboardingWiring(platform::Forms& forms) {
+void registerOnboardingWiring(platform::Forms& forms, ProgramState& state, db::Database& database) {
     registration::ChainLinks& links = registration::Links();
     links.forms = &forms;
-    links.state = &ProgramState::current();
-    links.database = &db::Database::instance();
+    links.state = &state;
+    links.database = &database;
     links.owner = TForm1::instance();
     links.keyboard = [&forms](bool isPasswd) { return TForm71::Ask(forms.get<TForm71>(), isPasswd); };
     links.sender = [] { return &login::MailSender(); };

@@ -5,6 +5,8 @@
 // back to the login window (a cancel restarts its login period; the end of
 // the chain shows it with the timer off). Called once by main after every
 // window exists, after the login wiring.
+class ProgramState;
+namespace db { class Database; }
 namespace platform { class Forms; }
 
-void registerOnboardingWiring(platform::Forms& forms);
+void registerOnboardingWiring(platform::Forms& forms, ProgramState& state, db::Database& database);

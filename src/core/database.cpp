@@ -371,6 +371,11 @@ void Database::setRunFlag(std::function<bool()> canStart) {
     canStart_ = std::move(canStart);
 }
 
+bool Database::hasRunFlag() const {
+    std::lock_guard l(mutex_);
+    return static_cast<bool>(canStart_);
+}
+
 QString Database::filledString(Target target) const {
     std::lock_guard l(mutex_);
     auto part = [](const QString& keyword, const QString& value) { return keyword + QuoteConnectionValue(value); };
@@ -532,6 +537,11 @@ void Database::setConnectionBookkeeping(std::function<ConnectionPtr(int, const C
     bookkeeping_ = std::move(wrap);
 }
 
+bool Database::hasConnectionBookkeeping() const {
+    std::lock_guard l(mutex_);
+    return static_cast<bool>(bookkeeping_);
+}
+
 ConnectionPtr Database::NewConnection() {
     std::function<bool()> run;
     std::function<ConnectionPtr(int, const ConnectionBuilder&)> wrap;
@@ -588,6 +598,11 @@ QString Database::ToReg(const QString& s) { return ToReg(s, QLocale()); }
 void Database::registerWindow(ConnectionWindow window, ConnectionWindowHooks hooks) {
     std::lock_guard l(mutex_);
     windows_[static_cast<int>(window)] = std::move(hooks);
+}
+
+ConnectionWindowHooks Database::windowHooks(ConnectionWindow window) const {
+    std::lock_guard l(mutex_);
+    return windows_[static_cast<int>(window)];
 }
 
 void Database::clearWindows() {

@@ -211,6 +211,7 @@ public:
     void setStatementObserver(std::function<void(const QString& sql, int attempt)> observer);
     // The run flag (CanStart): NewConnection gives nullptr while it is false.
     void setRunFlag(std::function<bool()> canStart);
+    bool hasRunFlag() const;
 
     // The templates (both the same text).
     QString CS4, CS6;
@@ -258,6 +259,7 @@ public:
     // installs its bookkeeping (slot, count, list, failure report) here.
     using ConnectionBuilder = std::function<ConnectionPtr()>;
     void setConnectionBookkeeping(std::function<ConnectionPtr(int process, const ConnectionBuilder& build)> wrap);
+    bool hasConnectionBookkeeping() const;
 
     // One statement without rows on CON_4 under the retry rule; NoConnection
     // when CheckConnection gives 0. A second failure throws DbError.
@@ -269,6 +271,8 @@ public:
 
     // Connection-dependent windows.
     void registerWindow(ConnectionWindow window, ConnectionWindowHooks hooks);
+    // The hooks registered for `window` (empty ones when none).
+    ConnectionWindowHooks windowHooks(ConnectionWindow window) const;
     void clearWindows();
     // Shows or hides the icons and enables or disables the controls, in order.
     void applyConnectionState(bool ok);

@@ -31,6 +31,9 @@ void RegisterBox(const QString& priznak, std::function<void(bool checked)> setCh
 
 void SetTimersRestart(std::function<void()> restart) { registry().restart = std::move(restart); }
 
+bool HasBox(const QString& priznak) { return static_cast<bool>(registry().boxes.value(priznak)); }
+bool HasTimersRestart() { return static_cast<bool>(registry().restart); }
+
 void Clear() {
     registry().boxes.clear();
     registry().restart = nullptr;

@@ -15,6 +15,9 @@ namespace unlock {
 void RegisterBox(const QString& priznak, std::function<void(bool checked)> setChecked);
 // Restarts the free-trading window's refresh timers.
 void SetTimersRestart(std::function<void()> restart);
+// Whether the box of `priznak`, and the timers' restart, are registered.
+bool HasBox(const QString& priznak);
+bool HasTimersRestart();
 // Removes every registration (end of the run, tests).
 void Clear();
 

@@ -41,6 +41,7 @@ void setDepositHostTimers(platform::Forms& forms, const QString& account, HostTi
 class DepositHosts {
 public:
     void set(const QString& account, HostTimers timers) { timers_.insert(account, std::move(timers)); }
+    bool has(const QString& account) const { return static_cast<bool>(timers_.value(account)); }
     // Runs the switch of `account` (nothing when none).
     void run(const QString& account, bool running) const;
     // At show: off for the accounts whose host is paused while shown.

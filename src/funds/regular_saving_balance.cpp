@@ -11,6 +11,8 @@ RegularSavingBalanceProvider& provider() {
 
 void setRegularSavingBalanceProvider(RegularSavingBalanceProvider p) { provider() = std::move(p); }
 
+bool hasRegularSavingBalanceProvider() { return static_cast<bool>(provider()); }
+
 Decimal regularSavingBalance() { return provider() ? provider()() : Decimal(); }
 
 } // namespace funds

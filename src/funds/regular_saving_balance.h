@@ -12,6 +12,7 @@ namespace funds {
 using RegularSavingBalanceProvider = std::function<Decimal()>;
 // Registers (or, with an empty function, removes) the provider.
 void setRegularSavingBalanceProvider(RegularSavingBalanceProvider provider);
+bool hasRegularSavingBalanceProvider();
 // The provider's value; 0 without a provider.
 Decimal regularSavingBalance();
 

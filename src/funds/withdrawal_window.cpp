@@ -81,6 +81,8 @@ const WithdrawalMember& withdrawalMember(WithdrawalProduct product) {
 
 void setWithdrawalDestinationFiller(DestinationFiller filler) { destinationFiller() = std::move(filler); }
 void setWithdrawalRequestSender(RequestSender sender) { requestSender() = std::move(sender); }
+bool hasWithdrawalDestinationFiller() { return static_cast<bool>(destinationFiller()); }
+bool hasWithdrawalRequestSender() { return static_cast<bool>(requestSender()); }
 
 WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* parent)
     : platform::WindowBase(member.componentName, parent), member_(member) {

@@ -52,10 +52,12 @@ enum class WithdrawalDestination { MyAccounts, Partners, AddressBook, External, 
 // address field).
 using DestinationFiller = std::function<void(WithdrawalWindow& window, WithdrawalDestination destination)>;
 void setWithdrawalDestinationFiller(DestinationFiller filler);
+bool hasWithdrawalDestinationFiller();
 // Sends the request ("Send withdrawal request"). Registered once by the
 // request code; without it the command stays disabled.
 using RequestSender = std::function<void(WithdrawalWindow& window)>;
 void setWithdrawalRequestSender(RequestSender sender);
+bool hasWithdrawalRequestSender();
 
 // A wrapped key pair as stored.
 struct WithdrawalKey {

@@ -10,9 +10,13 @@
 
 TForm126::TForm126(QWidget* parent)
     : PartnerAccountWindow(account::Kind::DepositDistribution, QStringLiteral("Form126"),
-                           {QStringLiteral("Trader"), QStringLiteral("Balance"), QStringLiteral("Open orders"),
-                            QStringLiteral("Deposits"), QStringLiteral("Minimal deposit "), QStringLiteral("EUR"),
-                            QStringLiteral("Withdrawals")},
+                           {{account::Entry::Trader, QStringLiteral("Trader")},
+                            {account::Entry::Balance, QStringLiteral("Balance")},
+                            {account::Entry::OpenOrders, QStringLiteral("Open orders")},
+                            {account::Entry::Deposits, QStringLiteral("Deposits")},
+                            {account::Entry::Crypto, QStringLiteral("Crypto")},
+                            {account::Entry::EUR, QStringLiteral("EUR")},
+                            {account::Entry::Withdrawals, QStringLiteral("Withdrawals")}},
                            parent) {
     lockHolds = [this] {
         if (!currentRequest) return false;
@@ -33,8 +37,8 @@ TForm126::TForm126(QWidget* parent)
     connect(CardPanel1, &QStackedWidget::currentChanged, this, [this] {
         if (CardPanel1->currentWidget() != Card1) Frame1601->stopTimers();
     });
-    connect(menu.find(QStringLiteral("Trader")).caption, &platform::ClickLabel::clicked, this, &TForm126::Label51Click);
-    connect(menu.find(QStringLiteral("Balance")).caption, &platform::ClickLabel::clicked, this,
+    connect(entry(account::Entry::Trader).caption, &platform::ClickLabel::clicked, this, &TForm126::Label51Click);
+    connect(entry(account::Entry::Balance).caption, &platform::ClickLabel::clicked, this,
             &PartnerAccountWindow::showBalanceCard);
 }
 

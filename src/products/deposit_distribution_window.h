@@ -10,7 +10,7 @@ class TFrame162;
 
 class TForm126 : public PartnerAccountWindow {
 public:
-    // Menu: "Trader", "Balance", "Open orders", "Deposits", "Minimal deposit ",
+    // Menu: "Trader", "Balance", "Open orders", "Deposits", "Crypto",
     // "EUR", "Withdrawals".
     explicit TForm126(QWidget* parent = nullptr);
 

@@ -21,8 +21,13 @@
 #include <QTimer>
 
 PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& componentName,
-                                           const QStringList& menuCaptions, QWidget* parent)
+                                           const QList<account::MenuItem>& menuItems, QWidget* parent)
     : platform::WindowBase(componentName, parent), kind_(kind), log_(account::members(kind).logPrefix) {
+    QStringList menuCaptions;
+    for (const account::MenuItem& item : menuItems) {
+        menuCaptions << item.caption;
+        entries_ << item.entry;
+    }
     setClientSize(1000, 640);
     setOpeningLog(kind == account::Kind::SwapBalance ? QStringLiteral("Swap balance my account window opened")
                                                      : QStringLiteral("Deposit distribution window opened"));
@@ -63,11 +68,12 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
     cards->showWithdrawAlert = cards->showDepositAlert = [](const QStringList& reasons) {
         if (!reasons.isEmpty()) platform::ShowInfo(reasons.join(QLatin1Char('\n')));
     };
-    auto on = [this](const QString& caption, auto handler) {
-        const platform::MenuEntry entry = menu.find(caption);
-        if (entry.caption) connect(entry.caption, &platform::ClickLabel::clicked, this, handler);
+    using account::Entry;
+    auto on = [this](Entry e, auto handler) {
+        const platform::MenuEntry item = entry(e);
+        if (item.caption) connect(item.caption, &platform::ClickLabel::clicked, this, handler);
     };
-    on(QStringLiteral("Open orders"), [this] {
+    on(Entry::OpenOrders, [this] {
         platform::logActivity(log_ + QStringLiteral("Open orders card active"));
         cards->ShowOpenOrders();
         CardPanel1->setCurrentWidget(cards->ordersCard);
@@ -90,8 +96,8 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
     crypto->hooks = &cards->hooks;
     crypto->connected = [this] { return CheckConnection(); };
     eur = new account::EurCard(kind, CardPanel1);
-    on(QStringLiteral("EUR"), [this] { Label69Click(); });
-    on(QStringLiteral("Crypto"), [this] {
+    on(Entry::EUR, [this] { Label69Click(); });
+    on(Entry::Crypto, [this] {
         if (!CheckConnection()) return;
         ProgramState& state = ProgramState::current();
         if (state.Investor.snapshot()->IsVerified != state.sc.snapshot()->TR) {
@@ -109,18 +115,21 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
         if (!crypto->Print_CurrenciesEnter) crypto->Print_Currencies();
         CardPanel1->setCurrentWidget(crypto->card);
     });
-    if (const platform::MenuEntry entry = menu.find(QStringLiteral("Crypto")); entry.caption) {
-        entry.caption->installEventFilter(this);
-        entry.image->installEventFilter(this);
+    if (const platform::MenuEntry item = entry(Entry::Crypto); item.caption) {
+        item.caption->installEventFilter(this);
+        item.image->installEventFilter(this);
     }
-    on(QStringLiteral("Open deposits"), deposits);
-    on(QStringLiteral("Deposits"), deposits);
-    on(QStringLiteral("Open withdrawals"), withdrawals);
-    on(QStringLiteral("Withdrawals"), withdrawals);
+    on(Entry::Deposits, deposits);
+    on(Entry::Withdrawals, withdrawals);
     CardPanel1->setCurrentWidget(CardBalance);
 }
 
 bool PartnerAccountWindow::CheckConnection() const { return cards->CheckConnection(); }
+
+platform::MenuEntry PartnerAccountWindow::entry(account::Entry e) const {
+    const qsizetype at = entries_.indexOf(e);
+    return at < 0 || at >= menu.entries.size() ? platform::MenuEntry{} : menu.entries.at(at);
+}
 
 void PartnerAccountWindow::EnableControls() {
     connectionShown_ = true;
@@ -166,8 +175,8 @@ void PartnerAccountWindow::closeEvent(QCloseEvent* e) {
 
 bool PartnerAccountWindow::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Enter) {
-        const platform::MenuEntry entry = menu.find(QStringLiteral("Crypto"));
-        if ((watched == entry.caption || watched == entry.image) && entry.caption->isEnabled() &&
+        const platform::MenuEntry item = entry(account::Entry::Crypto);
+        if ((watched == item.caption || watched == item.image) && item.caption->isEnabled() &&
             CardPanel1->currentWidget() != crypto->card && cards->states().crypto)
             crypto->preload();
     }

@@ -18,6 +18,15 @@ namespace db {
 class Database;
 }
 
+namespace account {
+// The side-menu entries of a partner account window, by what they open.
+enum class Entry { Trader, Balance, OpenOrders, Deposits, Crypto, EUR, Withdrawals };
+struct MenuItem {
+    Entry entry;
+    QString caption;
+};
+} // namespace account
+
 class PartnerAccountWindow : public platform::WindowBase {
 public:
     QStackedWidget* CardPanel1 = nullptr;
@@ -41,6 +50,8 @@ public:
     void DisableControls();
     bool CheckConnection() const;
     account::Kind kind() const { return kind_; }
+    // The menu entry that opens `entry` (an empty one when the menu has none).
+    platform::MenuEntry entry(account::Entry entry) const;
 
     void showBalanceCard();
     account::ListResult ShowOpenOrders() { return cards->ShowOpenOrders(); }
@@ -53,7 +64,8 @@ public:
     void Label69Click();
 
 protected:
-    PartnerAccountWindow(account::Kind kind, const QString& componentName, const QStringList& menuCaptions,
+    // The menu from top to bottom: each entry with its caption.
+    PartnerAccountWindow(account::Kind kind, const QString& componentName, const QList<account::MenuItem>& menuItems,
                          QWidget* parent);
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -61,6 +73,7 @@ protected:
     // The mouse entering "Crypto" while another card is active preloads the coin list.
     bool eventFilter(QObject* watched, QEvent* e) override;
     const account::Kind kind_;
+    QList<account::Entry> entries_;  // what menu.entries[i] opens
     const QString log_;  // the activity log prefix
     bool connectionShown_ = true;  // as the connection monitor last applied it
 };

@@ -58,20 +58,19 @@ void wireAccountWindow(platform::Forms& forms, db::Database& database, account::
                        CodeMailFor(ProgramState::current(), login::MailSender(), CodeMailKind::Withdrawal),
                        forms.get<TForm58>());
     };
-    QTimer* timer = cards->Timer1;
-    h.openCryptoDeposit = [&forms, window, timer](const QString& priznak, const QString& coin) {
-        timer->stop();
+    h.openCryptoDeposit = [&forms](const QString& priznak, const QString& coin) {
         funds::OpenCryptoDeposit(forms, {priznak, coin, priznak != QLatin1String("SB")});
-        if (window->isVisible()) timer->start();
     };
-    h.openFiatDeposit = [&forms, window, timer](const QString& priznak, const QString& currency,
-                                                const QString& reference) {
-        TForm83* d = forms.get<TForm83>();
-        if (!d) return;
-        timer->stop();
-        d->Open({priznak, currency, false}, reference);
-        if (window->isVisible()) timer->start();
+    h.openFiatDeposit = [&forms](const QString& priznak, const QString& currency, const QString& reference) {
+        if (TForm83* d = forms.get<TForm83>()) d->Open({priznak, currency, false}, reference);
     };
+    // The deposit windows pause Timer1 while they are shown and start it
+    // again when they close (while the account window still shows).
+    QTimer* timer = cards->Timer1;
+    funds::setDepositHostTimers(forms, account::members(cards->kind).priznak, [window, timer](bool running) {
+        if (!running) timer->stop();
+        else if (window->isVisible()) timer->start();
+    });
     h.busyWindow = [&forms] { return forms.get<TForm58>(); };
     h.showAllAddresses = [&forms](const QString& priznak) {
         TForm81* d = forms.get<TForm81>();
@@ -129,6 +128,11 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     ddToolbar->sendCodeMail = [&state] { CodeMailFor(state, login::MailSender(), CodeMailKind::DepositDistribution)(); };
     sbToolbar->Form110 = sbDetails;
     sbToolbar->showAccountWindow = [sb] { platform::ExecModal(sb); };
+    // "Confirm my balance" refills the account window's open deposits and
+    // withdrawals (shown or not) and counts them; a failed read is no count.
+    auto counted = [](const account::ListResult& r) { return r.ok ? std::optional<int>(r.count) : std::nullopt; };
+    sbToolbar->openDeposits = [sb, counted] { return counted(sb->ShowOpenDeposits()); };
+    sbToolbar->openWithdrawals = [sb, counted] { return counted(sb->ShowOpenWithdrawals()); };
     TForm117* sbHistory = forms.create<TForm117>();
     sbToolbar->showHistory = [sbHistory] { platform::ExecModal(sbHistory); };
     // The two statements and the partner's balances.

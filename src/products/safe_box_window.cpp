@@ -37,6 +37,7 @@ bool sbVerified() {
 }  // namespace
 
 void setMonthlyFeeCardFactory(MonthlyFeeCardFactory factory) { monthlyFeeFactory() = std::move(factory); }
+bool hasMonthlyFeeCardFactory() { return static_cast<bool>(monthlyFeeFactory()); }
 
 TForm136::TForm136(QWidget* parent)
     : platform::WindowBase(QStringLiteral("Form136"), parent, platform::WindowFrame::Framed) {

@@ -21,6 +21,7 @@ class EurCard;
 // composition root registers it (the card lives beside the consumer account).
 using MonthlyFeeCardFactory = std::function<std::function<void()>(QObject* owner, QWidget* card)>;
 void setMonthlyFeeCardFactory(MonthlyFeeCardFactory factory);
+bool hasMonthlyFeeCardFactory();
 
 class TForm136 : public platform::WindowBase {
 public:

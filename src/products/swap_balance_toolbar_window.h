@@ -59,7 +59,7 @@ public:
     void RequestHistory();
     void CloseCommand() override;
 
-    // Reached in windows of other issues.
+    // Set at registration: what the toolbar reaches of other windows.
     std::function<std::optional<int>()> openDeposits;      // TForm112.ShowOpenDeposits (nullopt: read failed)
     std::function<std::optional<int>()> openWithdrawals;   // TForm112.ShowOpenWithdrawals
     std::function<void()> showAccountWindow;               // TForm112 modally

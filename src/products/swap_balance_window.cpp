@@ -16,9 +16,13 @@ bool swapSideConfirmed(const sbreq::RRequest& request, const QString& loginKey) 
 
 TForm112::TForm112(QWidget* parent)
     : PartnerAccountWindow(account::Kind::SwapBalance, QStringLiteral("Form112"),
-                           {QStringLiteral("Trader"), QStringLiteral("Balance"), QStringLiteral("Open orders"),
-                            QStringLiteral("Open deposits"), QStringLiteral("Crypto"), QStringLiteral("EUR"),
-                            QStringLiteral("Open withdrawals")},
+                           {{account::Entry::Trader, QStringLiteral("Trader")},
+                            {account::Entry::Balance, QStringLiteral("Balance")},
+                            {account::Entry::OpenOrders, QStringLiteral("Open orders")},
+                            {account::Entry::Deposits, QStringLiteral("Open deposits")},
+                            {account::Entry::Crypto, QStringLiteral("Crypto")},
+                            {account::Entry::EUR, QStringLiteral("EUR")},
+                            {account::Entry::Withdrawals, QStringLiteral("Open withdrawals")}},
                            parent) {
     lockHolds = [this] {
         return currentRequest && swapSideConfirmed(currentRequest(), ProgramState::current().Investor.snapshot()->login);
@@ -36,8 +40,8 @@ TForm112::TForm112(QWidget* parent)
     connect(CardPanel1, &QStackedWidget::currentChanged, this, [this] {
         if (CardPanel1->currentWidget() != Card1) Frame1591->stopTimers();
     });
-    connect(menu.find(QStringLiteral("Trader")).caption, &platform::ClickLabel::clicked, this, &TForm112::Label51Click);
-    connect(menu.find(QStringLiteral("Balance")).caption, &platform::ClickLabel::clicked, this,
+    connect(entry(account::Entry::Trader).caption, &platform::ClickLabel::clicked, this, &TForm112::Label51Click);
+    connect(entry(account::Entry::Balance).caption, &platform::ClickLabel::clicked, this,
             &PartnerAccountWindow::showBalanceCard);
 }
 

@@ -67,6 +67,7 @@ QLineEdit* addFieldRow(QWidget* page, QGridLayout* grid, int row, const QString&
 
 
 void SetVerificationPagesFactory(VerificationPagesFactory f) { settings_ui::factory() = std::move(f); }
+bool HasVerificationPagesFactory() { return static_cast<bool>(settings_ui::factory()); }
 
 // ---------------------------------------------------------------- pages
 

@@ -36,6 +36,7 @@ struct SettingsVerificationPages {
 using VerificationPagesFactory =
     std::function<SettingsVerificationPages(QWidget* parent, std::function<void(const QString& frame)> selectFrame)>;
 void SetVerificationPagesFactory(VerificationPagesFactory factory);
+bool HasVerificationPagesFactory();
 
 // Profile page (TFrame8).
 class TFrame8 : public QWidget {

@@ -399,6 +399,11 @@ void setVersionCheck(std::function<void()> check) {
     g_versionCheck = std::move(check);
 }
 
+bool hasVersionCheck() {
+    std::lock_guard lock(g_currentMutex);
+    return static_cast<bool>(g_versionCheck);
+}
+
 Host hubHost(TForm73* hubWindow, platform::Forms& forms, db::Database& database) {
     QPointer<TForm73> hub(hubWindow);
     platform::Forms* f = &forms;

@@ -167,6 +167,7 @@ std::shared_ptr<Heartbeat> current();
 
 // The forced-update check of the pass (the start-up registers it; none by default).
 void setVersionCheck(std::function<void()> check);
+bool hasVersionCheck();
 
 // The host over the hub and the windows of `forms` (found by name).
 Host hubHost(TForm73* hub, platform::Forms& forms, db::Database& database);

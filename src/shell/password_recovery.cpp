@@ -141,6 +141,7 @@ QString StoreMessage(StoreStatus status) {
 }
 
 void SetReturnToLogin(std::function<void()> step) { returnStep() = std::move(step); }
+bool HasReturnToLogin() { return static_cast<bool>(returnStep()); }
 
 void ReturnToLogin() {
     if (returnStep()) {

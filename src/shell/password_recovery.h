@@ -101,6 +101,7 @@ QString StoreMessage(StoreStatus status);
 // step at start-up; without one, the main window is shown and its timer
 // named "Timer1" (when it has one) is started.
 void SetReturnToLogin(std::function<void()> step);
+bool HasReturnToLogin();
 void ReturnToLogin();
 
 } // namespace recovery

@@ -49,6 +49,11 @@ void setProductAccessProvider(std::function<ProductAccess()> provider) {
     accessProvider() = std::move(provider);
 }
 
+bool hasProductAccessProvider() {
+    std::lock_guard l(accessMutex());
+    return static_cast<bool>(accessProvider());
+}
+
 ProductAccess currentProductAccess() {
     std::function<ProductAccess()> f;
     {
@@ -576,8 +581,7 @@ void TForm73::Image10Click() {
 
 void TForm73::Image12Click() {
     if (database().CheckConnection() != 1) return;
-    if (hubLinks().openVerification) hubLinks().openVerification();
-    else if (TForm7* settings = forms().get<TForm7>()) settings->VerifyAccount();
+    if (TForm7* settings = forms().get<TForm7>()) settings->VerifyAccount();
 }
 
 void TForm73::Image17Click() { platform::ShowInfo(QStringLiteral("Your verification request has been send. Please wait")); }

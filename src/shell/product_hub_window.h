@@ -28,6 +28,7 @@ struct ProductAccess {
 // state (Banned, and the consumer-account fee flag CA_IsFeePaid); a test or
 // another owner can register its own provider.
 void setProductAccessProvider(std::function<ProductAccess()> provider);
+bool hasProductAccessProvider();
 ProductAccess currentProductAccess();
 // The access of an investor record (investor::monthlyFeePaid for the fee).
 ProductAccess productAccessOf(const RInvestor& investor);
@@ -76,15 +77,14 @@ struct HubLinks {
     std::function<QThread*()> startHeartbeat;
     // The monthly-fee request of the consumer account.
     std::function<void()> withdrawCAFeeRequest;
-    // Back to the login card with a fresh login window: attempt counter
-    // "0", 180-second timer restarted, progress 180, main window shown.
+    // Back to the login card (tests observe it here; unset: a fresh login
+    // window on the login card, attempt counter "0", 180-second timer
+    // restarted, progress 180, main window shown).
     std::function<void()> returnToLogin;
     // The tray icon's hint.
     std::function<void(const QString&)> setTrayHint;
     // Minimises the application.
     std::function<void()> minimise;
-    // Account settings with the identity-verification page.
-    std::function<void()> openVerification;
     // Prepares the partner-requests window for requests addressed to the investor.
     std::function<void()> preparePartnerRequests;
 };

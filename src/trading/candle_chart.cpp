@@ -25,9 +25,62 @@ QString plainAxisLabel(double value, double step) {
     return text;
 }
 
+namespace {
+
+// The next step of the 1, 2, 5 ladder above `step`.
+double nextNiceStep(double step) {
+    const double magnitude = std::pow(10.0, std::floor(std::log10(step)));
+    const double mantissa = step / magnitude;
+    if (mantissa < 1.5) return 2 * magnitude;
+    if (mantissa < 3.5) return 5 * magnitude;
+    return 10 * magnitude;
+}
+
+// The step of the 1, 2, 5 ladder at or below `size`.
+double niceStepBelow(double size) {
+    const double magnitude = std::pow(10.0, std::floor(std::log10(size)));
+    const double mantissa = size / magnitude;
+    return (mantissa >= 5 ? 5 : mantissa >= 2 ? 2 : 1) * magnitude;
+}
+
+}  // namespace
+
+bool PlainTicker::setLimits(int maxTicks, double edge) {
+    if (maxTicks == maxTicks_ && std::fabs(edge - edge_) < 1e-9) return false;
+    maxTicks_ = maxTicks;
+    edge_ = edge;
+    return true;
+}
+
 double PlainTicker::getTickStep(const QCPRange& range) {
     step_ = QCPAxisTicker::getTickStep(range);
+    const double usable = range.size() * std::max(0.0, 1 - 2 * edge_);
+    if (maxTicks_ > 0 && std::isfinite(step_) && step_ > 0) {
+        for (int guard = 0; guard < 64 && std::floor(usable / step_) + 1 > maxTicks_; ++guard) step_ = nextNiceStep(step_);
+    }
     return step_;
+}
+
+QVector<double> PlainTicker::createTickVector(double tickStep, const QCPRange& range) {
+    QVector<double> ticks = QCPAxisTicker::createTickVector(tickStep, range);
+    if (edge_ <= 0) return ticks;
+    const double margin = range.size() * edge_;
+    const double low = range.lower + margin, high = range.upper - margin;
+    QVector<double> kept;
+    for (double t : ticks)
+        if (t >= low - 1e-12 * std::fabs(t) && t <= high + 1e-12 * std::fabs(t)) kept << t;
+    // A low pane whose steps all fall near its edges gets one label near its middle.
+    if (kept.isEmpty() && maxTicks_ > 0 && high >= low && std::isfinite(low) && std::isfinite(high)) {
+        const double middle = (low + high) / 2;
+        double t = middle;
+        if (high > low) {
+            step_ = niceStepBelow(high - low);
+            t = std::round(middle / step_) * step_;
+            if (t < low || t > high) t = middle;
+        }
+        kept << t;
+    }
+    return kept;
 }
 
 QString PlainTicker::getTickLabel(double tick, const QLocale&, QChar, int) { return plainAxisLabel(tick, step_); }
@@ -283,6 +336,10 @@ QString CandleChart::title() const { return title_->text(); }
 QCPAxisRect* CandleChart::addPane(const QString& title, const QColor& colour) {
     auto* pane = new QCPAxisRect(this);
     pane->setMinimumSize(0, 0);
+    // No margin above or below: the pane fills its place from its start to
+    // its end percent (an axis rect's default 15-pixel margins would take a
+    // low pane's whole height).
+    pane->setMinimumMargins(QMargins(15, 0, 15, 0));
     pane->setMarginGroup(QCP::msLeft | QCP::msRight, margins_);
     pane->axis(QCPAxis::atLeft)->setVisible(false);
     pane->axis(QCPAxis::atTop)->setVisible(false);
@@ -294,11 +351,13 @@ QCPAxisRect* CandleChart::addPane(const QString& title, const QColor& colour) {
     right->setLabel(title);
     styleAxis(right, colour);
     right->grid()->setVisible(false);
-    // A pane is a few pixels high: three short labels.
+    // A pane is a few pixels high: three short labels at most (fewer when
+    // it is lower, see fitPaneAxes).
     auto ticker = QSharedPointer<PlainTicker>::create();
     ticker->setTickCount(3);
     right->setTicker(ticker);
     right->setTickLabelFont(QFont(font().family(), 7));
+    titles_.insert(pane, title);
     pane->setVisible(false);
     panes_ << pane;
     return pane;
@@ -352,6 +411,48 @@ void CandleChart::rebuildLayout() {
     }
     spacer(100 - at);
     grid->setRowStretchFactors(stretch);
+}
+
+void CandleChart::updateLayout() {
+    QCustomPlot::updateLayout();
+    if (fitPaneAxes()) QCustomPlot::updateLayout();
+}
+
+bool CandleChart::fitPaneAxes() {
+    QList<QCPAxisRect*> shown;
+    for (const PanePlace& place : places_)
+        if (place.pane && place.pane->visible()) shown << place.pane;
+    std::sort(shown.begin(), shown.end(), [](QCPAxisRect* a, QCPAxisRect* b) { return a->top() < b->top(); });
+    bool changed = false;
+    const int bottom = viewport().bottom();
+    for (int i = 0; i < shown.size(); ++i) {
+        QCPAxisRect* pane = shown[i];
+        QCPAxis* axis = pane->axis(QCPAxis::atRight);
+        const int height = pane->rect().height();
+        const int labelHeight = QFontMetrics(axis->tickLabelFont()).height();
+        // Tick labels: inside the pane, a label and a half apart.
+        if (auto ticker = qSharedPointerDynamicCast<PlainTicker>(axis->ticker())) {
+            const int maxTicks = height > labelHeight ? std::min(3, 1 + int((height - labelHeight) / (1.5 * labelHeight))) : 1;
+            const double edge = height > 0 ? std::min(0.5, (labelHeight / 2.0 + 1) / height) : 0.5;
+            changed = ticker->setLimits(maxTicks, edge) || changed;
+        }
+        // The title, turned upright and centred on the pane, never reaches
+        // half-way to a neighbour's centre (nor past the chart's bottom).
+        const int centre = pane->rect().center().y();
+        int room = 2 * (bottom - centre);
+        if (i > 0) room = std::min(room, centre - shown[i - 1]->rect().center().y());
+        if (i + 1 < shown.size()) room = std::min(room, shown[i + 1]->rect().center().y() - centre);
+        const QString title = titles_.value(pane);
+        QFont font = this->font();
+        while (QFontMetrics(font).horizontalAdvance(title) > room && font.pointSizeF() > 6) font.setPointSizeF(font.pointSizeF() - 0.5);
+        const QString shownTitle = QFontMetrics(font).horizontalAdvance(title) <= room ? title : QString();
+        if (axis->label() != shownTitle || axis->labelFont() != font) {
+            axis->setLabel(shownTitle);
+            axis->setLabelFont(font);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 void CandleChart::setKeyRange(double firstKey, double lastKey) {

@@ -8,6 +8,7 @@
 //
 // Keys are candle positions (0, 1, 2, ...), not times.
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVector>
@@ -35,14 +36,26 @@ struct Bar {
 // gives "0.00000001", step 100000 gives "500000").
 QString plainAxisLabel(double value, double step);
 
-// A value-axis ticker whose labels are plainAxisLabel text.
+// A value-axis ticker whose labels are plainAxisLabel text. A low pane
+// limits it: at most `maxTicks` labels (0: no limit), none nearer to either
+// end of the range than `edge` (a fraction of the range), so its labels stay
+// inside the pane and apart from each other.
 class PlainTicker : public QCPAxisTicker {
+public:
+    // True when the limits changed.
+    bool setLimits(int maxTicks, double edge);
+    int maxTicks() const { return maxTicks_; }
+    double edge() const { return edge_; }
+
 protected:
     double getTickStep(const QCPRange& range) override;
+    QVector<double> createTickVector(double tickStep, const QCPRange& range) override;
     QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override;
 
 private:
     double step_ = 1;
+    int maxTicks_ = 0;
+    double edge_ = 0;
 };
 
 // The four drawing styles of a candle series, in the order of the chart's kind ring.
@@ -220,9 +233,15 @@ protected:
     // yet) takes the empty viewport without replotting into empty buffers;
     // the resize that gives it a size again replots it.
     void resizeEvent(QResizeEvent* event) override;
+    // After the layout: every pane's labels fit its height in pixels (fewer
+    // ticks on a low pane, none reaching past its edges, a title only as
+    // long as the room beside its neighbours'), then the layout once more.
+    void updateLayout() override;
 
 private:
     void rebuildLayout();
+    bool fitPaneAxes();
+    QHash<const QCPAxisRect*, QString> titles_;
     QCPAxisRect* price_ = nullptr;
     QList<QCPAxisRect*> panes_;
     QList<PanePlace> places_;

@@ -113,12 +113,15 @@ PaneLayout layoutPanes(const std::function<bool(int)>& shown, double priceStart)
         }
         out.priceEnd = 100 - 15.0 * count;
     } else {
-        const double slot = 90.0 / count;
+        // Beyond six panes the price pane keeps 40 % and the panes share the
+        // rest, with narrower gaps.
+        const double slot = (100 - kPriceShareBeyondSix) / count;
+        const double gap = std::min(3.0, slot / 4);
         for (int i = 0; i < count; ++i) {
             const double end = 100 - slot * i;
-            out.panes << PaneSlot{order[i], end - slot + 3, end};
+            out.panes << PaneSlot{order[i], end - slot + gap, end};
         }
-        out.priceEnd = 10;
+        out.priceEnd = kPriceShareBeyondSix;
     }
     out.priceStart = std::clamp(priceStart, 0.0, out.priceEnd - 1);
     return out;

@@ -73,7 +73,8 @@ struct PaneLayout {
 // `shown(n)` tells whether layer n is on. Layers 12 down to 1, skipping the
 // overlays 3 and 5, get a pane each from the bottom up: 12 % high with a 3 %
 // gap above, the price pane ending 15 % higher per pane. Beyond six panes the
-// price pane keeps up to 10 % and the panes share the rest evenly.
+// price pane keeps the top 40 % and the panes share the rest evenly.
+inline constexpr double kPriceShareBeyondSix = 40;
 PaneLayout layoutPanes(const std::function<bool(int)>& shown, double priceStart);
 
 }  // namespace layers

@@ -6,6 +6,7 @@
 #include "core/numeric.h"
 #include "core/program_state.h"
 #include "exchange/quillmont_api.h"
+#include "platform/seams.h"
 #include "platform/window_base.h"
 #include "shell/shared_helpers.h"
 #include "trading/chart_layers.h"
@@ -650,7 +651,13 @@ void FreeTradingChart::layerBoxClick(int n) {
     RLayout& l = Layouts[static_cast<size_t>(n)];
     l.Axis_Index = s.axisIndex;
     const bool on = boxes_[static_cast<size_t>(n)]->isChecked();
-    form_.Set_Layout_Visible(n, on, s.axisIndex);
+    // Offline the toggle goes on unstored; a store that failed (after the
+    // reconnect) ends the toggle and says why.
+    QString error;
+    if (form_.Set_Layout_Visible(n, on, s.axisIndex, &error) == LayerStoreStatus::Failed) {
+        platform::ShowError(error);
+        return;
+    }
     l.visible = on ? QStringLiteral("true") : QStringLiteral("false");
     for (auto& m : marks_[static_cast<size_t>(n)]) {
         if (!on) m.setVisible(false);

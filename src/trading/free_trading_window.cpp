@@ -6,6 +6,7 @@
 #include "core/cipher.h"
 #include "core/code_mail.h"
 #include "core/confirmation_code_window.h"
+#include "core/connection_alert_window.h"
 #include "core/database.h"
 #include "core/deposit_alert_window.h"
 #include "core/investor.h"
@@ -41,6 +42,7 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -63,6 +65,8 @@ const QColor kDark(25, 29, 34);
 const QColor kTeal(55, 191, 189);
 const QColor kRed(255, 91, 91);
 const QColor kMaroon(128, 0, 0);
+// Pixels left and right of an order-panel tab's caption.
+constexpr int kOrderTabPadding = 4;
 
 // Roles of the list rows.
 enum Role { CoinRole = Qt::UserRole + 1, NameRole, OfflineRole, NoticeRole, NoTransferRole };
@@ -133,6 +137,23 @@ void fillGrid(QTableWidget* grid, const QList<QStringList>& rows) {
     platform::fillTableRows(grid, rows);
     grid->setVisible(!rows.isEmpty());
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
+}
+
+// Narrows the captions of `tabs` until every one shows whole in `room`
+// pixels with `padding` pixels on each side: the font first gets narrower
+// letters (down to three quarters), then smaller, never larger than `largest`.
+void fitTabCaptions(QTabWidget* tabs, int room, int padding, const QFont& largest) {
+    QTabBar* bar = tabs->tabBar();
+    QFont f = largest;
+    auto fits = [&] {
+        const QFontMetrics m(f);
+        int need = 0;
+        for (int i = 0; i < bar->count(); ++i) need += m.horizontalAdvance(bar->tabText(i)) + 2 * padding + 2;
+        return need <= room;
+    };
+    for (int stretch = 100; stretch >= 75 && !fits(); stretch -= 5) f.setStretch(stretch);
+    while (!fits() && f.pointSizeF() > 6) f.setPointSizeF(f.pointSizeF() - 0.5);
+    bar->setFont(f);
 }
 
 void setWidths(QTableWidget* grid, bool closed) {
@@ -230,6 +251,18 @@ void TForm77::buildLeftColumn(QWidget* column) {
     Label1->setStyleSheet(QStringLiteral("color:white;"));
     titleRow->addWidget(Label1, 1);
     Image6 = new platform::ConnectionIcon(QStringLiteral("Image6"), header);
+    // The connection alert in its red look: the window's colour and its two
+    // status lines in white, then shown modally.
+    Image6->setOpener([this] {
+        TForm54* alert = forms_ ? forms_->get<TForm54>() : nullptr;
+        if (!alert) {
+            platform::openConnectionAlert();
+            return;
+        }
+        alert->body()->setStyleSheet(QStringLiteral("#qmBody{background-color:rgb(255,91,91);}"));
+        for (QLabel* line : {alert->Label2, alert->Label4}) line->setStyleSheet(QStringLiteral("color:white;"));
+        platform::ExecModal(alert);
+    });
     titleRow->addWidget(Image6, 0, Qt::AlignTop | Qt::AlignRight);
     hv->addLayout(titleRow);
     auto* prices = new QHBoxLayout;
@@ -302,11 +335,10 @@ void TForm77::buildOrderPanel() {
     PageControl1 = new QTabWidget(body());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setFixedWidth(300);
-    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab{padding:3px 5px;}"));
-    // Four captions in 300 pixels: shortened with "..." rather than the last
-    // tab ("Info") hidden behind scroll arrows.
+    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab{padding:3px %1px;}").arg(kOrderTabPadding));
+    // The four captions share 300 pixels: FormShow narrows their letters
+    // until each shows whole (no scroll arrows, nothing cut).
     PageControl1->setUsesScrollButtons(false);
-    PageControl1->setElideMode(Qt::ElideRight);
 
     Ticket = new OrderTicket(OrderTicket::Kind::FreeTrading);
     Label34 = Ticket->Label34;
@@ -525,7 +557,10 @@ void TForm77::showEvent(QShowEvent* e) {
 void TForm77::FormShow() {
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
-    resize(qMax(width(), 1200), qMax(height(), 750));
+    setClientSize(1200, 750);  // every showing, whatever size the last one ended with
+    body()->ensurePolished();
+    if (PageControl1->tabPosition() == QTabWidget::North)
+        fitTabCaptions(PageControl1, PageControl1->maximumWidth(), kOrderTabPadding, body()->font());
     if (QWidget* menu = formNamed(QStringLiteral("Form133")); menu && menu->isVisible()) platform::PlaceOnPosition(this, menu);
     Markets->reset(true);
     Working = false;
@@ -1116,14 +1151,15 @@ void TForm77::infoIconClick(platform::ClickLabel* icon) {
     }
 }
 
-LayerStoreStatus TForm77::Set_Layout_Visible(int index, bool value, int axisIndex) {
+LayerStoreStatus TForm77::Set_Layout_Visible(int index, bool value, int axisIndex, QString* error) {
     db::Database& db = database();
     if (db.CheckConnection() != 1) return LayerStoreStatus::NoConnection;
     try {
         writeChartLayer(db.CON_4, investor::investorKey(ProgramState::current().Investor.get()),
                         ChartLayer{index, value, axisIndex});
         return LayerStoreStatus::Stored;
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (error) *error = e.message();
         return LayerStoreStatus::Failed;
     }
 }

@@ -229,7 +229,8 @@ public:
 
     // Stores whether chart layer `index` is shown and on which axis, for the
     // logged-in investor, on the main connection after the connection guard.
-    LayerStoreStatus Set_Layout_Visible(int index, bool value, int axisIndex);
+    // A failed store gives Failed and the database's message in `error`.
+    LayerStoreStatus Set_Layout_Visible(int index, bool value, int axisIndex, QString* error = nullptr);
 
 signals:
     void chartPlacementChanged();

@@ -1,6 +1,7 @@
 #include "trading/holdings.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace holdings {
 
@@ -40,10 +41,19 @@ Restrictions checkRestrictions(bool banned, const QString& caIsFeePaid, const QS
         blockWithdrawal(withdrawalControl);
         blockDeposit(QStringLiteral("Withdrawal and deposit control disabled deposit function"));
     }
+    // The minimal withdrawal, 4 x TxFee; a TxFee that is not a number counts
+    // as one that could not be loaded.
+    std::optional<Decimal> minimum;
     if (!currency.TxFee.isEmpty()) {
-        const Decimal minimum = MyStrToFloat(currency.TxFee) * Decimal::fromInt(4);
-        if (available < minimum)
-            blockWithdrawal(QStringLiteral("Balance is lower than minimal withdrawal amount ") + MyFloatToStr(minimum) +
+        try {
+            minimum = MyStrToFloat(currency.TxFee) * Decimal::fromInt(4);
+        } catch (const std::exception&) {
+            minimum.reset();
+        }
+    }
+    if (minimum) {
+        if (available < *minimum)
+            blockWithdrawal(QStringLiteral("Balance is lower than minimal withdrawal amount ") + MyFloatToStr(*minimum) +
                             QLatin1Char(' ') + currency.Symbol);
     } else {
         blockWithdrawal(QStringLiteral("Can not load minimal withdrawal amount"));

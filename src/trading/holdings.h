@@ -23,8 +23,10 @@ struct Restrictions {
     bool withdrawalWarning = false;
     QStringList depositReasons, withdrawalReasons;
 };
-// `withdrawalControl` is the lenient withdrawal rules' answer for the coin
-// ("true" or the reason); `available` the row's Available.
+// `withdrawalControl` is the strict withdrawal rules' answer for the coin
+// (trading::WithdrawalControlLite: "true" or the reason); `available` the
+// row's Available. A TxFee that is empty or not a number gives "Can not load
+// minimal withdrawal amount".
 Restrictions checkRestrictions(bool banned, const QString& caIsFeePaid, const QString& withdrawalControl,
                                const TCurrency& currency, const Decimal& available);
 

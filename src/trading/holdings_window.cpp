@@ -14,6 +14,7 @@
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
 #include "shell/login_flow.h"
+#include "trading/market_checks.h"
 #include "trading/order_lists.h"
 
 #include <QApplication>
@@ -357,10 +358,17 @@ void TForm80::SelectRow(int row) {
     const auto inv = state.Investor.snapshot();
     const TCurrency currency =
         exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(SelectedCurrency->text());
-    TQuillmontApi api;
-    const QTableWidgetItem* available = BalanceGrid->item(row, 2);
-    restrictions = holdings::checkRestrictions(inv->Banned, inv->CA_IsFeePaid, api.WithdrawalControlLite(currency),
-                                               currency, MyStrToFloat(available ? available->text() : QString()));
+    const auto sc = state.sc.snapshot();
+    const QTableWidgetItem* availableCell = BalanceGrid->item(row, 2);
+    Decimal available;
+    try {
+        available = MyStrToFloat(availableCell ? availableCell->text() : QString());
+    } catch (const ConversionError&) {
+        available = Decimal();  // not a number: nothing available
+    }
+    restrictions = holdings::checkRestrictions(inv->Banned, inv->CA_IsFeePaid,
+                                               trading::WithdrawalControlLite(currency, {sc->Memo, sc->PingPong, sc->Pooled}),
+                                               currency, available);
     depositEntry.setEnabled(restrictions.depositEnabled);
     withdrawEntry.setEnabled(restrictions.withdrawEnabled);
     DepositWarning->setVisible(restrictions.depositWarning);

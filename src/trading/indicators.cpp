@@ -176,10 +176,17 @@ Line cci(const Ohlcv& d, int period, double constant) {
     Line out = emptyLine(d.size(), period - 1);
     for (int i = period - 1; i < n; ++i) {
         const auto u = static_cast<std::size_t>(i);
-        double dev = 0;
-        for (int k = i - period + 1; k <= i; ++k) dev += std::fabs(tp[static_cast<std::size_t>(k)] - avg.values[u]);
+        double dev = 0, scale = 0;
+        for (int k = i - period + 1; k <= i; ++k) {
+            dev += std::fabs(tp[static_cast<std::size_t>(k)] - avg.values[u]);
+            scale = std::max(scale, std::fabs(tp[static_cast<std::size_t>(k)]));
+        }
         dev /= period;
-        out.values[u] = dev == 0 ? 0 : (tp[u] - avg.values[u]) / (constant * dev);
+        // Equal typical prices leave only the rounding of their mean as a
+        // deviation (14 candles at 0.1 give a mean a few units of the last
+        // place off): a deviation within that rounding is none.
+        const double rounding = 8.0 * period * std::numeric_limits<double>::epsilon() * scale;
+        out.values[u] = dev <= rounding ? 0 : (tp[u] - avg.values[u]) / (constant * dev);
     }
     return out;
 }

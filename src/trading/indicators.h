@@ -51,7 +51,8 @@ Bollinger bollinger(const Ohlcv& d, int period = 14, double deviation = 2.0);
 
 // Commodity channel index of the typical price (high + low + close) / 3 with
 // the mean absolute deviation: (tp - SMA) / (constant x deviation); 0 when the
-// deviation is 0. First at period - 1.
+// deviation is 0 or only the rounding of the mean (a flat run at any price
+// gives exactly 0). First at period - 1.
 Line cci(const Ohlcv& d, int period = 14, double constant = 0.015);
 
 // MACD: EMA(fast) - EMA(slow) of the close, its EMA(signal) and the histogram

@@ -135,7 +135,13 @@ void MarketListPanel::reset(bool listModeToo) {
 
 std::optional<RDBMarket> MarketListPanel::open() {
     sel_.ControlListCount = -1;
-    Print_Markets();
+    try {
+        Print_Markets();
+    } catch (...) {
+        dropRowsOfOtherQuote();
+        throw;
+    }
+    dropRowsOfOtherQuote();
     if (rows_.isEmpty()) return std::nullopt;
     c_.ControlList1->setCurrentRow(0);
     sel_.ControlListPosition = 0;
@@ -169,6 +175,7 @@ bool MarketListPanel::Print_Markets() {
         if (host_.keepListOnError) return false;  // the list stays as it was
         throw;
     }
+    listedQuote_ = c_.ComboBox4->currentText();
     fillList();
     const int count = int(rows_.size());
     switch (afterReload(count, sel_.ControlListCount)) {
@@ -202,12 +209,36 @@ void MarketListPanel::stepListMode(int step) {
     run([this] { Print_Markets(); });
 }
 
+void MarketListPanel::keepListedQuote() {
+    const int listed = c_.ComboBox4->findText(listedQuote_);
+    if (listed < 0 || listed == c_.ComboBox4->currentIndex()) return;
+    c_.ComboBox4->setCurrentIndex(listed);
+    c_.Label93->setText(listedQuote_);
+    sel_.marketQuoteCurrency = listedQuote_;
+    if (host_.quoteChanging) host_.quoteChanging();
+}
+
+void MarketListPanel::dropRowsOfOtherQuote() {
+    if (listedQuote_ == c_.ComboBox4->currentText() || allRows_.isEmpty()) return;
+    allRows_.clear();
+    fillList();
+}
+
 void MarketListPanel::ComboBox4Change() {
     run([this] {
-        if (searchActive(c_.Edit1->text())) Image22Click();
-        sel_.marketQuoteCurrency = c_.ComboBox4->currentText();
-        if (host_.quoteChanging) host_.quoteChanging();
-        Print_Markets();
+        try {
+            if (searchActive(c_.Edit1->text())) Image22Click();
+            sel_.marketQuoteCurrency = c_.ComboBox4->currentText();
+            if (host_.quoteChanging) host_.quoteChanging();
+            Print_Markets();
+        } catch (...) {
+            keepListedQuote();
+            throw;
+        }
+        if (listedQuote_ != c_.ComboBox4->currentText()) {
+            keepListedQuote();
+            return;
+        }
         if (rows_.isEmpty()) return;
         c_.ControlList1->setCurrentRow(0);
         sel_.ControlListPosition = 0;

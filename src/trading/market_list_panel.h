@@ -100,7 +100,8 @@ public:
     // with `listModeToo`, the first list mode), captions to match.
     void reset(bool listModeToo);
     // Opening: forgets the last selection and reads the list (its first row
-    // runs the desk's selection click), then selects the first row; the row, if any.
+    // runs the desk's selection click), then selects the first row; the row,
+    // if any. A list that could not be read for the ring's quote is emptied.
     std::optional<RDBMarket> open();
 
     // Reads the list for the current mode and quote and keeps or renews the
@@ -108,6 +109,9 @@ public:
     bool Print_Markets();
     void stepQuote(int step);
     void stepListMode(int step);
+    // The quote ring moved: the list is read for the new quote; when that read
+    // fails (or the connection is down) the previous quote stays, so rows are
+    // never named with a quote they do not belong to.
     void ComboBox4Change();
     void Image20Click();  // search
     void Image22Click();  // reset the search
@@ -115,12 +119,18 @@ public:
 private:
     void fillList();
     void run(const std::function<void()>& step);
+    // A quote change whose list could not be read: the ring, the selection's
+    // quote and the desk's captions go back to the quote the list holds.
+    void keepListedQuote();
+    // Empties the list when it holds the rows of another quote than the ring's.
+    void dropRowsOfOtherQuote();
 
     MarketSelection& sel_;
     MarketListControls c_;
     MarketListHost host_;
     QList<RDBMarket> allRows_;
     QList<RDBMarket> rows_;
+    QString listedQuote_;  // the quote of the rows read last (empty: none read)
     bool filterOn_ = false;
 };
 

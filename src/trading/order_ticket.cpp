@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -36,7 +37,12 @@ QFrame* makeTicketShape(QWidget* parent, const QString& name) {
 DecimalBox::DecimalBox(const QString& componentName, QWidget* parent) : QLineEdit(parent) {
     setObjectName(componentName);
     setText(FormatFixed(value_, 8));
-    connect(this, &QLineEdit::editingFinished, this, &DecimalBox::takeText);
+    QString separators = QStringLiteral(".");
+    if (DecimalSeparator() != QLatin1Char('.')) separators += QRegularExpression::escape(QString(DecimalSeparator()));
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?[0-9]*([%1][0-9]*)?").arg(separators)), this));
+    connect(this, &QLineEdit::textEdited, this, &DecimalBox::takeTyped);
+    connect(this, &QLineEdit::editingFinished, this, &DecimalBox::finishTyping);
 }
 
 void DecimalBox::setValue(const Decimal& v) {
@@ -47,16 +53,22 @@ void DecimalBox::setValue(const Decimal& v) {
     emit valueChanged();
 }
 
-void DecimalBox::takeText() {
+void DecimalBox::takeTyped(const QString& text) {
     Decimal typed;
     try {
-        typed = MyStrToFloat(text());
+        typed = MyStrToFloat(text);
     } catch (const ConversionError&) {
-        typed = value_;  // not a number: the value stays
+        typed = Decimal();  // "-", "." and the like: no number yet
     }
-    // The box shows 8 decimals; an unchanged text keeps the exact value behind it.
-    if (text() == FormatFixed(value_, 8)) return;
-    setValue(typed);
+    if (typed.isNegative()) typed = Decimal();
+    if (typed == value_) return;
+    value_ = typed;  // the text stays as typed until the editing ends
+    emit valueChanged();
+}
+
+void DecimalBox::finishTyping() {
+    // The box shows 8 decimals; the exact value behind the text stays.
+    setText(FormatFixed(value_, 8));
 }
 
 // ============================================================================ construction

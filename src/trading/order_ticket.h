@@ -23,7 +23,11 @@ class QSpinBox;
 class QTabWidget;
 
 // An amount entry: an exact Decimal shown with 8 decimals, never negative
-// (a negative value becomes 0). Typing changes the value when the editing ends.
+// (a negative value becomes 0). The box takes digits, one decimal separator
+// and a leading minus; every keystroke changes the value (a text that is not
+// a number yet, such as "" or "-", counts as 0), so a command run without
+// Enter reads what is typed. When the editing ends the text shows the value
+// with 8 decimals.
 class DecimalBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -34,7 +38,8 @@ public:
 signals:
     void valueChanged();
 private:
-    void takeText();
+    void takeTyped(const QString& text);
+    void finishTyping();
     Decimal value_;
 };
 

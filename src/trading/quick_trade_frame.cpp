@@ -81,6 +81,8 @@ void TFrame162::setDefaultDailyChartFiller(std::function<void(QWidget*, const QS
     defaultDailyFiller() = std::move(filler);
 }
 
+bool TFrame162::hasDefaultDailyChartFiller() { return static_cast<bool>(defaultDailyFiller()); }
+
 // ============================================================================ construction
 
 TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
@@ -320,12 +322,16 @@ void TFrame162::guarded(const std::function<void()>& step) {
         inStep_ = false;
     } catch (const std::exception& e) {
         inStep_ = false;
-        setControlsEnabled(true);
-        if (auto* busy = hostForms().get<TForm58>()) busy->close();
-        if (cardShown()) startTimers();
+        makeUsable();
         const auto* dbError = dynamic_cast<const db::DbError*>(&e);
         platform::ShowError(dbError ? dbError->message() : QString::fromUtf8(e.what()));
     }
+}
+
+void TFrame162::makeUsable() {
+    setControlsEnabled(true);
+    if (auto* busy = hostForms().get<TForm58>()) busy->close();
+    if (cardShown()) startTimers();
 }
 
 void TFrame162::applyCaptions() {
@@ -369,6 +375,10 @@ void TFrame162::Timer1Timer() {
 }
 
 void TFrame162::Timer2Timer() {
+    // The steps of the tick (a selection its list runs included) leave their
+    // errors to it, and it swallows them: the frame stays usable, no message.
+    const bool outer = inStep_;
+    inStep_ = true;
     try {
         if (database().CheckConnection() == 1) {
             Print_Markets();
@@ -384,7 +394,9 @@ void TFrame162::Timer2Timer() {
             platform::ShowInfo(QStringLiteral("Monthly fee not paid"));
         }
     } catch (...) {  // the next tick runs normally
+        makeUsable();
     }
+    inStep_ = outer;
     if (member_.selfStop && !cardShown()) stopTimers();
 }
 

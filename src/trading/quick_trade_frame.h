@@ -91,6 +91,7 @@ public:
     // The hook of every frame without one of its own (set once by the
     // composition root; read at each use, so frames made earlier get it too).
     static void setDefaultDailyChartFiller(std::function<void(QWidget* slot, const QString& market)> filler);
+    static bool hasDefaultDailyChartFiller();
 
     // ---- Controls ------------------------------------------------------------------------
     // The list, its rings and search (trading/market_list_panel.h); their
@@ -158,6 +159,9 @@ private:
     // Runs a step that may fail (opening, selection, quote change): on an
     // error the frame is usable again and the error is said once.
     void guarded(const std::function<void()>& step);
+    // After a failed step: list and search enabled, busy window closed,
+    // timers running while the Trader card is shown.
+    void makeUsable();
 
     QuickTradeMember member_;
     platform::Forms* forms_ = nullptr;

@@ -5,49 +5,23 @@
 // on-screen keyboard typed on and left with Enter). Afterwards a window the
 // investor can use is showing, or the program ended on purpose (through the
 // program-end seam); the application never quits by itself.
-#include "app/all_windows.h"
-#include "app/login_wiring.h"
-#include "app/program_run.h"
+#include "program_fixture.h"
 
 #include "core/cipher.h"
-#include "core/database.h"
-#include "core/mail.h"
-#include "core/onscreen_keyboard_window.h"
-#include "core/program_state.h"
-#include "onboarding/policy_window.h"
 #include "onboarding/registration_type_window.h"
-#include "app/onboarding_wiring.h"
-#include "platform/registry.h"
-#include "platform/window_base.h"
 #include "shell/inheritance_notice_window.h"
-#include "shell/login_code_window.h"
-#include "shell/login_flow.h"
-#include "shell/login_window.h"
-#include "shell/login_window_cards.h"
 #include "shell/password_recovery_windows.h"
-#include "shell/product_hub_window.h"
 #include "shell/product_menu_windows.h"
 #include "shell/utilities_toolbar_window.h"
-#include "support/fake_seams.h"
-#include "support/sandbox_exchange.h"
-#include "support/test_database.h"
-#include "support/wait.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
-#include <deque>
-#include <functional>
-
-#include <gtest/gtest.h>
-
 namespace visibility {
 
-using testing_support::fakes;
+using apptest::fakes;
 
 constexpr int kScriptEnd = 4711;
 
@@ -58,104 +32,13 @@ QStringList showingWindows() {
     return names;
 }
 
-// Types `text` on the on-screen keyboard key by key (Shift for capitals and
-// the upper signs).
-void typeOn(TForm71* keyboard, const QString& text) {
-    for (const QChar ch : text) {
-        const QString c(ch);
-        QString lower;
-        bool shift = false;
-        for (const VirtualKeyboard::Key& k : VirtualKeyboard::keys()) {
-            if (k.lower == c) lower = k.lower;
-            else if (k.shifted == c || (k.lower.size() == 1 && k.lower.at(0).isLetter() && k.lower.toUpper() == c)) {
-                lower = k.lower;
-                shift = true;
-            }
-            if (!lower.isEmpty()) break;
-        }
-        ASSERT_FALSE(lower.isEmpty()) << "no key for " << c.toStdString();
-        if (shift) keyboard->ShiftLeft->click();
-        platform::ClickLabel* key = keyboard->key(lower);
-        ASSERT_NE(key, nullptr) << lower.toStdString();
-        key->click();
-    }
-}
-
-using testing_support::waitUntil;
-
-class ProgramWindows : public ::testing::Test {
+class ProgramWindows : public apptest::ProgramTest {
 protected:
     void SetUp() override {
-        prepareApplication(*qApp);
-        ASSERT_TRUE(outbox.isValid());
-        ex.start();
-        QMap<QString, QString> values;
-        for (const QString& k : fixture.config().keys()) values.insert(k, fixture.config().text(k));
-        const QMap<QString, QString> exchange = ex.configValues();
-        for (auto it = exchange.begin(); it != exchange.end(); ++it) values.insert(it.key(), it.value());
-        values.insert(QStringLiteral("geolocation/url"), QStringLiteral("https://127.0.0.1:9/json"));
-        values.insert(QStringLiteral("mail/smtp_host"), QString());
-        values.insert(QStringLiteral("mail/outbox"), outbox.path());
-        platform::Config::setCurrent(platform::Config::fromValues(values, fixture.config().baseDir()));
-        for (const char* v : {"p1", "p2", "p3", "p6", "l1", "l2"}) platform::Registry(QStringLiteral("Form1")).remove(QString::fromLatin1(v));
-
-        ProgramState::setCurrent(&state);
-        fixture.configure(database());
-        database().setRunFlag([this] { return state.CanStart(); });
-        main = platform::forms().create<TForm1>(state, database());
-        ASSERT_EQ(main->FormCreate(), StartStatus::Ready);
-        registerAllWindows(platform::forms(), database());
-        registerLoginWiring(platform::forms());
-        registerOnboardingWiring(platform::forms());
-        MailTransport transport;
-        transport.outboxDir = outbox.path();
-        mailer.setTransport(transport);
-        mailer.setHooks(login::ProgramMailHooks(state, database()));
-        login::SetMailSender(&mailer);
-
-        fakes().dialogs.setModalHandler([this](QDialog* d) { return asInvestor(d); });
+        apptest::ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
         run("showing the login window", [this] { main->show(); });
         ASSERT_TRUE(main->isVisible());
-    }
-
-    void TearDown() override {
-        state.setCanStart(false);
-        waitUntil([&] { return state.PocetVlaken.load() == 0; }, 30000);
-        fakes().dialogs.clear();
-        login::SetMailSender(nullptr);
-        login::SetLoginHooks({});
-        hubLinks() = HubLinks{};
-        setProductAccessProvider(nullptr);
-        database().clearWindows();
-        platform::forms().clear();
-        platform::setActivityLogger(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        database().releaseConnections();
-        database().CON_4.reset();
-        database().CON_6.reset();
-        ProgramState::setCurrent(nullptr);
-        qApp->setQuitOnLastWindowClosed(true);
-    }
-
-    static db::Database& database() { return db::Database::instance(); }
-
-    // A modal window as an investor meets it: shown, used, closed.
-    int asInvestor(QDialog* d) {
-        d->show();
-        if (auto* keyboard = dynamic_cast<TForm71*>(d)) {
-            const QString text = typed.empty() ? QStringLiteral("demo") : typed.front();
-            if (!typed.empty()) typed.pop_front();
-            typeOn(keyboard, text);
-            keyboard->Enter->click();
-            return QDialog::Accepted;
-        }
-        if (auto* policy = dynamic_cast<TForm164*>(d)) {
-            policy->acceptCommand->click();
-            return QDialog::Accepted;
-        }
-        modals << d->objectName();
-        d->done(QDialog::Rejected);
-        return QDialog::Rejected;
     }
 
     // Runs `command` inside the event loop and lets what it posts run; then
@@ -219,14 +102,6 @@ protected:
         return w ? w->findChild<platform::ClickLabel*>(QString::fromLatin1(name)) : nullptr;
     }
 
-    QTemporaryDir outbox;
-    testing_support::TestDatabase fixture;
-    testing_support::SandboxExchange ex;
-    ProgramState state;
-    TForm3 mailer;
-    TForm1* main = nullptr;
-    std::deque<QString> typed;
-    QStringList modals;
 };
 
 TEST_F(ProgramWindows, LoginWindowCommandsLeaveAWindowOrEndTheProgramOnPurpose) {

@@ -92,20 +92,22 @@ TEST(ChartLayers, PanesStackFromTheBottomAndThePricePaneShrinks) {
     EXPECT_EQ(six.priceStart, 5);
     EXPECT_EQ(six.panes.last().start, 13);
 
-    // Ten panes: the price pane keeps 0-10 %, the panes share the rest in
-    // order with 3 % gaps, none overlapping.
+    // Beyond six panes the price pane keeps 0-40 % and the panes share the
+    // rest in order with 1.5 % gaps, none overlapping.
+    const auto seven = layoutOf({1, 2, 4, 6, 7, 8, 9});
+    EXPECT_EQ(seven.priceEnd, 40);
     const auto ten = layoutOf({1, 2, 4, 6, 7, 8, 9, 10, 11, 12});
     ASSERT_EQ(ten.panes.size(), 10);
     EXPECT_EQ(ten.priceStart, 0);
-    EXPECT_EQ(ten.priceEnd, 10);
+    EXPECT_EQ(ten.priceEnd, 40);
     EXPECT_EQ(ten.panes[0].layer, layers::Volume);
     EXPECT_EQ(ten.panes[9].layer, layers::AC);
     double above = 100;
     for (const auto& p : ten.panes) {
         EXPECT_NEAR(p.end, above, 1e-9);
-        EXPECT_NEAR(p.end - p.start, 9 - 3, 1e-9);
-        EXPECT_GT(p.start, 10);
-        above = p.start - 3;
+        EXPECT_NEAR(p.end - p.start, 6 - 1.5, 1e-9);
+        EXPECT_GT(p.start, 40);
+        above = p.start - 1.5;
     }
 }
 

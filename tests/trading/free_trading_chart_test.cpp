@@ -15,6 +15,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 namespace fttest {
 
@@ -275,7 +278,7 @@ TEST_F(FreeTradingChartTest, LayersAreStoredPerInvestorAndRestored) {
     EXPECT_EQ(layerRows(QStringLiteral("1")).size(), before);
 }
 
-TEST_F(FreeTradingChartTest, AFailedLayerReadKeepsTheLastValuesAndThePlacementMovesThePricePane) {
+TEST_F(FreeTradingChartTest, AFailedLayerReadOrStoreChangesNoLayerAndThePlacementMovesThePricePane) {
     showWindow();
     ASSERT_EQ(chart().Layouts[layers::Volume].visible, QStringLiteral("true"));
     const QString table = db::IndividualOptionsTableName();
@@ -284,6 +287,19 @@ TEST_F(FreeTradingChartTest, AFailedLayerReadKeepsTheLastValuesAndThePlacementMo
     chart().Fill_Layouts();  // fails twice: nothing changes, no error escapes
     EXPECT_EQ(chart().Layouts[layers::Volume].visible, QStringLiteral("true"));
     EXPECT_EQ(chart().Layouts[layers::Volume].Axis_Index, 3);
+    EXPECT_TRUE(testing_support::fakes().dialogs.messages().isEmpty());
+    // A toggle whose row cannot be stored says so and ends: the layer stays off.
+    ASSERT_FALSE(chart().layerBox(layers::CCI)->isChecked());
+    QTabBar* cards = ft->PageControl1->tabBar();
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->tabRect(ft->PageControl1->indexOf(chart().configurationCard())).center());
+    QCheckBox* cci = chart().layerBox(layers::CCI);
+    QTest::mouseClick(cci, Qt::LeftButton, {}, QPoint(8, cci->height() / 2));  // on the box itself
+    ASSERT_TRUE(cci->isChecked());
+    const auto shown = testing_support::fakes().dialogs.messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().text.contains(table)) << shown.first().text.toStdString();
+    EXPECT_EQ(chart().Layouts[layers::CCI].visible, QStringLiteral("false"));
+    EXPECT_EQ(chart().DBChart1->placeOf(chart().paneOf(layers::CCI)).first, -1);
     QSqlQuery back(database.CON_4->handle());  // the failed read rebuilt the connection
     ASSERT_TRUE(back.exec(QStringLiteral("alter table %1_gone rename to %1").arg(table)));
     // The price pane's start follows the stored placement.
@@ -302,8 +318,67 @@ TEST_F(FreeTradingChartTest, TenPanesKeepThePricePaneVisible) {
     showWindow();
     for (int n : {1, 2, 4, 6, 7, 8, 9, 10, 11, 12}) chart().layerBox(n)->click();
     chart::CandleChart* c = chart().DBChart1;
-    EXPECT_EQ(c->placeOf(c->pricePane()), qMakePair(0.0, 10.0));
-    EXPECT_GT(c->placeOf(chart().paneOf(layers::AC)).first, 10);
+    EXPECT_EQ(c->placeOf(c->pricePane()), qMakePair(0.0, 40.0));
+    EXPECT_GT(c->placeOf(chart().paneOf(layers::AC)).first, 40);
+}
+
+// In the window as shown, the value labels of the panes stay inside their
+// pane and apart, and the upright pane titles never run into each other:
+// with the seeded MACD, RSI and Volume and with all twelve layers.
+TEST_F(FreeTradingChartTest, PaneLabelsNeverOverlap) {
+    struct Case {
+        const char* investor;
+        QList<int> tick;  // layers ticked after the showing
+        int panes;
+    };
+    const Case cases[] = {{"1", {}, 3}, {"3", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 10}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.investor);
+        becomeInvestor(QString::fromLatin1(k.investor));
+        showWindow();
+        for (int n : k.tick) chart().layerBox(n)->click();
+        chart::CandleChart* c = chart().DBChart1;
+        c->replot(QCustomPlot::rpImmediateRefresh);
+        struct Span {
+            double from, to;
+            QString what;
+        };
+        QList<Span> labels, titles;
+        int panes = 0;
+        for (const layers::LayerLook& look : layers::table()) {
+            QCPAxisRect* pane = chart().paneOf(look.number);
+            if (look.overlay || !pane || !pane->visible()) continue;
+            ++panes;
+            QCPAxis* axis = chart().valueAxisOf(look.number);
+            const double h = QFontMetrics(axis->tickLabelFont()).height();
+            int shown = 0;
+            for (double t : axis->tickVector()) {
+                if (!axis->range().contains(t)) continue;
+                const double y = axis->coordToPixel(t);
+                EXPECT_GE(y - h / 2, pane->rect().top() - 1) << look.title.toStdString();
+                EXPECT_LE(y + h / 2, pane->rect().bottom() + 1) << look.title.toStdString();
+                labels << Span{y - h / 2, y + h / 2, look.title};
+                ++shown;
+            }
+            EXPECT_GE(shown, 1) << look.title.toStdString();
+            if (!axis->label().isEmpty()) {
+                const double w = QFontMetrics(axis->labelFont()).horizontalAdvance(axis->label());
+                const double centre = pane->rect().center().y();
+                titles << Span{centre - w / 2, centre + w / 2, look.title};
+            }
+        }
+        EXPECT_EQ(panes, k.panes);
+        if (k.tick.isEmpty()) EXPECT_EQ(titles.size(), panes);  // room for every title
+        for (QList<Span>* spans : {&labels, &titles}) {
+            std::sort(spans->begin(), spans->end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+            for (qsizetype i = 1; i < spans->size(); ++i)
+                EXPECT_LE((*spans)[i - 1].to, (*spans)[i].from + 0.5)
+                    << (*spans)[i - 1].what.toStdString() << " / " << (*spans)[i].what.toStdString();
+        }
+        if (qEnvironmentVariableIsSet("QM_SHOT"))
+            ft->grab().save(qEnvironmentVariable("QM_SHOT") + QString::fromLatin1(k.investor) + QStringLiteral(".png"));
+        ft->CloseWindow();
+    }
 }
 
 TEST_F(FreeTradingChartTest, ReadOutMarksTheLayerValueOfTheCandleUnderTheMouse) {

@@ -5,14 +5,18 @@
 #include "free_trading_fixture.h"
 
 #include "core/confirmation_code_window.h"
+#include "core/connection_alert_window.h"
 #include "core/deposit_alert_window.h"
 #include "core/withdrawal_alert_window.h"
 #include "trading/holdings_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -59,6 +63,49 @@ TEST_F(FreeTradingWindow, ShowingSelectsTheFirstRecommendedMarket) {
     EXPECT_TRUE(ft->Timer2->isActive());
     EXPECT_EQ(ft->fiatBar.caption->text(), QStringLiteral("EUR"));
     EXPECT_TRUE(logged.contains(QStringLiteral("Free trading window opened")));
+}
+
+// Every showing starts at 1200 x 750, whatever size the last one ended with.
+TEST_F(FreeTradingWindow, EveryShowingIs1200By750) {
+    for (const QSize left : {QSize(1200, 750), QSize(1500, 900), QSize(1200, 750)}) {
+        showWindow();
+        EXPECT_EQ(ft->size(), QSize(1200, 750));
+        ft->resize(left);
+        ft->CloseWindow();
+    }
+    showWindow();
+    EXPECT_EQ(ft->size(), QSize(1200, 750));
+    ft->resize(1000, 600);  // never below the least size
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ft->size(), QSize(1200, 750));
+}
+
+// Every tab of the window shows its whole caption, in the test look and in
+// the program's own ("Glow", whose fonts and paddings differ).
+TEST_F(FreeTradingWindow, EveryTabShowsItsWholeCaption) {
+    const QString style = qApp->style()->name();
+    const QPalette palette = qApp->palette();
+    for (const bool glow : {false, true}) {
+        SCOPED_TRACE(glow ? "glow" : "plain");
+        if (glow) ASSERT_TRUE(platform::applyGlowStyle(*qApp));
+        showWindow();
+        int bars = 0;
+        for (QTabBar* bar : ft->findChildren<QTabBar*>()) {
+            if (!bar->isVisible()) continue;
+            ++bars;
+            const QFontMetrics m(bar->font());
+            for (int i = 0; i < bar->count(); ++i) {
+                EXPECT_GE(bar->tabRect(i).width(), m.horizontalAdvance(bar->tabText(i)) + 8)
+                    << bar->tabText(i).toStdString() << " " << bar->tabRect(i).width();
+                EXPECT_LE(bar->tabRect(i).right(), bar->width()) << bar->tabText(i).toStdString();
+            }
+        }
+        EXPECT_EQ(bars, 4);  // the list's, the order panel's, the ticket's and the order lists'
+        ft->CloseWindow();
+    }
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(palette);
+    QApplication::setStyle(style);
 }
 
 TEST_F(FreeTradingWindow, WithNoRowsTheMarketStaysTheFeeCoinAgainstBtc) {
@@ -377,6 +424,14 @@ TEST_F(FreeTradingWindow, InfoIconsTellWhyOrOpenTheirWindows) {
     EXPECT_EQ(fakes().dialogs.texts(),
               QStringList{"Wallet notice : Deposits and withdrawals are temporarily OFFLINE for wallet maintenance"});
     EXPECT_EQ(modals, (QStringList{"Form98", "Form155", "Form142", "Form54"}));
+    // The connection alert in its red look, its status lines white.
+    auto* alert = forms.get<TForm54>();
+    EXPECT_EQ(alert->body()->grab().toImage().pixelColor(alert->body()->width() / 2, alert->body()->height() - 4),
+              QColor(255, 91, 91));
+    for (QLabel* line : {alert->Label2, alert->Label4}) {
+        line->ensurePolished();
+        EXPECT_EQ(line->palette().color(line->foregroundRole()), QColor(Qt::white)) << line->objectName().toStdString();
+    }
 
     ASSERT_TRUE(select(QStringLiteral("XLM")));
     clearMessages();

@@ -221,6 +221,47 @@ TEST_F(HoldingsWindow, RestrictionsFillTheAlertsAndEurStaysOpen) {
     EXPECT_TRUE(forms.get<TForm98>()->Reasons().isEmpty());
 }
 
+// The selected coin is checked against its record in the currency cache
+// with every withdrawal rule: a coin the cache lacks is not online.
+TEST_F(HoldingsWindow, RestrictionsApplyTheStrictRulesToTheCachedCurrency) {
+    const QString memo = state.sc.snapshot()->Memo;
+    ASSERT_FALSE(memo.isEmpty());
+    const QString offRules = QStringLiteral("Withdrawal and deposit control disabled deposit function");
+    const QString noMinimum = QStringLiteral("Can not load minimal withdrawal amount");
+    struct Case {
+        const char* name;
+        std::function<void(TCurrency&)> change;  // empty: ETH left out of the cache
+        QStringList withdrawal, deposit;
+    };
+    const Case cases[] = {
+        {"missing from the cache", {}, {QStringLiteral("Currency is not online"), noMinimum}, {offRules}},
+        {"fee not a number", [](TCurrency& c) { c.TxFee = QStringLiteral("n/a"); }, {noMinimum}, {}},
+        {"memo coin", [&](TCurrency& c) { c.CoinType += memo; },
+         {QStringLiteral("Quillmont does not support MEMO currencies withdrawals")}, {offRules}},
+    };
+    const TCurrencies cached = *caches.CurrencyList.snapshot();
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCurrencies changed;
+        for (TCurrency currency : cached) {
+            if (currency.Symbol == QLatin1String("ETH")) {
+                if (!c.change) continue;
+                c.change(currency);
+            }
+            changed.Add(currency);
+        }
+        caches.CurrencyList.replace(changed);
+        ASSERT_TRUE(selectBalance(QStringLiteral("BTC")));
+        ASSERT_TRUE(selectBalance(QStringLiteral("ETH")));
+        EXPECT_EQ(forms.get<TForm98>()->Reasons(), c.withdrawal);
+        EXPECT_EQ(forms.get<TForm155>()->Reasons(), c.deposit);
+        EXPECT_FALSE(w->withdrawEntry.isEnabled());
+        EXPECT_FALSE(w->WithdrawalWarning->isHidden());
+        EXPECT_EQ(w->depositEntry.isEnabled(), c.deposit.isEmpty());
+    }
+}
+
 TEST_F(HoldingsWindow, DepositOpensTheCryptoOrFiatWindowWithTheTimerPaused) {
     open();
     ASSERT_TRUE(selectBalance(QStringLiteral("LTC")));

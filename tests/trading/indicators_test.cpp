@@ -113,3 +113,19 @@ TEST(Indicators, TooFewCandlesGiveNoValuesAndNoCrash) {
     EXPECT_TRUE(indicators::macd(none).macd.values.empty());
     EXPECT_TRUE(indicators::alligator(none).jaw.values.empty());
 }
+
+// A market without trades repeats one price: the CCI is exactly 0 and the RSI
+// the middle 50 at any price, binary-exact or not.
+TEST(Indicators, FlatCandlesGiveAZeroCciAndTheMiddleRsi) {
+    for (const double price : {0.1, 100.79, 0.00012345, 43210.17, 8.0}) {
+        SCOPED_TRACE(price);
+        indicators::Ohlcv d;
+        for (int i = 0; i < 40; ++i) {
+            for (auto* v : {&d.open, &d.high, &d.low, &d.close}) v->push_back(price);
+            d.volume.push_back(5);
+        }
+        const indicators::Line cci = indicators::cci(d), rsi = indicators::rsi(d);
+        for (int i = cci.first; i < 40; ++i) EXPECT_EQ(cci.values[size_t(i)], 0.0) << i;
+        for (int i = rsi.first; i < 40; ++i) EXPECT_EQ(rsi.values[size_t(i)], 50.0) << i;
+    }
+}

@@ -131,3 +131,42 @@ TEST_F(MarketListPanelTest, AFailingReadKeepsTheListOrGoesToTheGuard) {
     EXPECT_TRUE(hooks.isEmpty());
     EXPECT_TRUE(shown().isEmpty());  // a new panel that never read
 }
+
+// A new quote whose list cannot be read never names the old rows with it:
+// the previous quote stays (ring, caption, selection and the desk's captions),
+// whether the desk keeps failing reads quiet or hands them to its guard.
+TEST_F(MarketListPanelTest, AQuoteWhoseListCannotBeReadLeavesThePreviousQuote) {
+    const QString markets = db::Schema::physicalName(QStringLiteral("Markets"));
+    for (const bool keepListOnError : {false, true}) {
+        SCOPED_TRACE(keepListOnError);
+        build(keepListOnError);
+        ASSERT_TRUE(panel->open());
+        const QStringList before = shown();
+        QSqlQuery gone(fixture->open());
+        ASSERT_TRUE(gone.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(markets)));
+        hooks.clear();
+        c.Image27->click();  // next quote: ETH
+        EXPECT_EQ(c.Label93->text(), QStringLiteral("BTC"));
+        EXPECT_EQ(c.ComboBox4->currentText(), QStringLiteral("BTC"));
+        EXPECT_EQ(sel.marketQuoteCurrency, QStringLiteral("BTC"));
+        EXPECT_EQ(sel.MarketName, QStringLiteral("ADA-BTC"));
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(hooks.last(), keepListOnError ? QStringLiteral("quote BTC") : QStringLiteral("error"));
+        EXPECT_TRUE(hooks.contains(QStringLiteral("quote BTC")));
+        EXPECT_FALSE(hooks.join(QLatin1Char(' ')).contains(QStringLiteral("listed")));
+
+        // Opening on a quote that cannot be read shows no rows of another.
+        c.Image27->click();
+        panel->reset(false);
+        c.ComboBox4->setCurrentIndex(1);
+        if (keepListOnError) {
+            EXPECT_FALSE(panel->open());
+        } else {
+            EXPECT_THROW(panel->open(), db::DbError);
+        }
+        EXPECT_TRUE(shown().isEmpty());
+        EXPECT_EQ(c.ControlList1->count(), 0);
+        QSqlQuery back(fixture->open());
+        ASSERT_TRUE(back.exec(QStringLiteral("ALTER TABLE %1_gone RENAME TO %1").arg(markets)));
+    }
+}

@@ -9,7 +9,11 @@
 #include <QCloseEvent>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 using namespace fttest;
@@ -132,6 +136,61 @@ TEST_F(OrderTicketTest, EachSideAndTypeSendsExactlyOneValidOrder) {
         EXPECT_FALSE(ticket()->trade.isEnabled());
     }
     EXPECT_TRUE(logged.contains(QStringLiteral("Free trading - Trade command")));
+}
+
+// The investor's own clicks and keys: a committed amount (Enter) typed over
+// without Enter, and a typed limit price, reach the exchange as typed.
+TEST_F(OrderTicketTest, TypedValuesAreTheValuesSentWithoutEnter) {
+    struct Case {
+        const char* coin;
+        Side side;
+        const char* limit;  // typed limit price (nullptr: MARKET)
+        const char* committed;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"ETH", Side::Buy, "0.0000012", "0.05", "0.02"},
+        {"ETH", Side::Sell, nullptr, "0.05", "0.02"},
+        {"ADA", Side::Sell, "0.0000031", "30", "25.5"},
+    };
+    auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+    auto type = [&](QLineEdit* box, const char* text, bool enter) {
+        click(box);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::fromLatin1(text));
+        if (enter) QTest::keyClick(box, Qt::Key_Return);
+    };
+    QTabBar* ticketTabs = ticket()->Pages->tabBar();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.coin) + (c.limit ? " limit" : " market"));
+        const int row = coins().indexOf(QString::fromLatin1(c.coin));
+        ASSERT_GE(row, 0);
+        ft->ControlList1->scrollToItem(ft->ControlList1->item(row));
+        QTest::mouseClick(ft->ControlList1->viewport(), Qt::LeftButton, {},
+                          ft->ControlList1->visualItemRect(ft->ControlList1->item(row)).center());
+        ASSERT_EQ(ft->Label1->text(), QString::fromLatin1(c.coin) + QStringLiteral("-BTC"));
+        click(c.side == Side::Buy ? ticket()->buy.caption : ticket()->sell.caption);
+        QTest::mouseClick(ticketTabs, Qt::LeftButton, {}, ticketTabs->tabRect(1).center());
+        click(c.limit ? ticket()->limit.caption : ticket()->market.caption);
+        QTest::mouseClick(ticketTabs, Qt::LeftButton, {}, ticketTabs->tabRect(0).center());
+        type(ticket()->NumberBox2, c.committed, true);
+        if (c.limit) type(ticket()->NumberBox1, "0.5", true);
+        type(ticket()->NumberBox2, c.typed, false);
+        if (c.limit) type(ticket()->NumberBox1, c.limit, false);
+        const int before = int(orderPosts().size());
+        clearMessagesOnly();
+        click(ticket()->trade.caption);
+        const auto posts = orderPosts();
+        ASSERT_EQ(posts.size(), before + 1) << shownTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(posts.last().signatureValid);
+        EXPECT_EQ(posts.last().status, 201) << posts.last().body.constData();
+        const QJsonObject body = bodyOf(posts.last());
+        EXPECT_EQ(body.value(QStringLiteral("marketSymbol")).toString(), QString::fromLatin1(c.coin) + QStringLiteral("-BTC"));
+        EXPECT_EQ(body.value(QStringLiteral("direction")).toString(), c.side == Side::Buy ? "BUY" : "SELL");
+        EXPECT_EQ(body.value(QStringLiteral("quantity")).toString(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(body.value(QStringLiteral("type")).toString(), c.limit ? "LIMIT" : "MARKET");
+        EXPECT_EQ(body.value(QStringLiteral("limit")).toString(), c.limit ? QString::fromLatin1(c.limit) : QString());
+    }
 }
 
 TEST_F(OrderTicketTest, SellAboveAnUnroundedBalanceSendsTheBalanceCut) {

@@ -15,8 +15,10 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 using namespace fttest;
@@ -167,9 +169,17 @@ TEST_F(QuickTradeFrameTest, MarketOrderWithTheHostsPair) {
     frame->Ticket->buy.caption->click();
     EXPECT_TRUE(logged.contains(QStringLiteral("Deposit distribution - Set BUY command")));
     EXPECT_EQ(frame->Ticket->mode(), OrderTicket::AmountMode::Quantity);
-    frame->Ticket->setAmount(qdec("0.05"));
+    // A committed amount typed over without Enter: the typed one is sent.
+    frame->show();
+    QLineEdit* amount = frame->Ticket->NumberBox2;
+    QTest::mouseClick(amount, Qt::LeftButton);
+    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(amount, QStringLiteral("0.05"));
+    QTest::keyClick(amount, Qt::Key_Return);
+    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(amount, QStringLiteral("0.03"));
     EXPECT_TRUE(frame->Ticket->trade.isEnabled());
-    frame->Ticket->trade.caption->click();
+    QTest::mouseClick(frame->Ticket->trade.caption, Qt::LeftButton);
     const auto last = ex.requests();
     testing_support::SandboxRequest post;
     for (const auto& r : last)
@@ -180,6 +190,7 @@ TEST_F(QuickTradeFrameTest, MarketOrderWithTheHostsPair) {
     EXPECT_EQ(body.value(QStringLiteral("type")).toString(), QStringLiteral("MARKET"));
     EXPECT_EQ(body.value(QStringLiteral("timeInForce")).toString(), QStringLiteral("IMMEDIATE_OR_CANCEL"));
     EXPECT_FALSE(body.contains(QStringLiteral("limit")));
+    EXPECT_EQ(body.value(QStringLiteral("quantity")).toString(), QStringLiteral("0.03"));
     EXPECT_EQ(popupText, QStringLiteral("bought"));
     EXPECT_TRUE(logged.contains(QStringLiteral("Deposit distribution - TRADE command")));
     EXPECT_TRUE(frame->Ticket->amount().isZero());
@@ -221,6 +232,40 @@ TEST_F(QuickTradeFrameTest, AFailingMarketQueryLeavesTheFrameUsable) {
     EXPECT_TRUE(frame->Edit1->isEnabled());
     EXPECT_TRUE(frame->Timer1->isActive());
     EXPECT_FALSE(forms.get<TForm58>()->isVisible());
+}
+
+// The 60-second tick keeps its errors to itself, also those of the market
+// selection a changed list runs: no message, the frame usable, the next tick normal.
+TEST_F(QuickTradeFrameTest, AFailingTickSaysNothingAndTheNextOneRuns) {
+    ASSERT_TRUE(open(QStringLiteral("Frame1601")));
+    bool failing = true;
+    int charted = 0;
+    frame->fillDailyChart = [&](QWidget*, const QString&) {
+        if (failing) throw std::runtime_error("The daily candles could not be read");
+        ++charted;
+    };
+    // A market less: the tick selects the first row anew.
+    QSqlQuery less(fixture->open());
+    ASSERT_TRUE(less.exec(QStringLiteral("DELETE FROM %1 WHERE c2='DOT' AND c3='BTC'")
+                              .arg(db::Schema::physicalName(QStringLiteral("Markets")))));
+    fakes().dialogs.clear();
+    frame->Timer2Timer();
+    EXPECT_TRUE(fakes().dialogs.messages().isEmpty()) << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(frame->ControlList1->isEnabled());
+    EXPECT_TRUE(frame->Edit1->isEnabled());
+    EXPECT_TRUE(frame->Timer1->isActive());
+    EXPECT_TRUE(frame->Timer2->isActive());
+    EXPECT_FALSE(forms.get<TForm58>()->isVisible());
+    failing = false;
+    frame->Timer2Timer();
+    EXPECT_EQ(charted, 1);
+    EXPECT_TRUE(fakes().dialogs.messages().isEmpty());
+    // A selection of its own still says why it failed.
+    failing = true;
+    frame->ControlList1->setCurrentRow(1);
+    frame->ControlList1ItemClick();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("The daily candles could not be read")});
+    EXPECT_TRUE(frame->Timer2->isActive());
 }
 
 TEST_F(QuickTradeFrameTest, ClosingTheHostStopsTheTimersAndTheChartToggles) {

@@ -11,6 +11,7 @@ import csv, os
 getcontext().prec = 40
 HERE = os.path.dirname(os.path.abspath(__file__))
 N = 120
+FLAT = range(60, 80)  # 20 candles: the last 7 have a wholly flat 14-candle window
 
 
 def series():
@@ -30,6 +31,10 @@ def series():
             c = h = l = o
         if i == 41:  # the same close again
             c = o
+        if i == FLAT[0] and round(o * 100) % 25 == 0:
+            o += 0.01  # the flat run's price has no exact binary form
+        if i in FLAT:  # a long run without range and without change
+            c = h = l = o
         rows.append((f"{o:.2f}", f"{h:.2f}", f"{l:.2f}", f"{c:.2f}", f"{v:.3f}"))
         close = float(f"{c:.2f}")
     return rows

@@ -1,0 +1,48 @@
+#include "app/program.h"
+
+#include "app/all_windows.h"
+#include "app/login_wiring.h"
+#include "app/onboarding_wiring.h"
+#include "app/wiring_audit.h"
+#include "app/worker_wiring.h"
+#include "core/database.h"
+#include "core/forced_update.h"
+#include "platform/window_base.h"
+#include "shell/heartbeat.h"
+#include "shell/login_window.h"
+#include "shell/product_hub_window.h"
+#include "shell/splash_window.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+BuiltProgram buildProgram(ProgramState& state, db::Database& database, platform::Forms& forms) {
+    BuiltProgram program;
+    database.setRunFlag([&state] { return state.CanStart(); });
+    registerWorkerWiring(state, database);
+
+    // The splash first (it shows itself), then the main window; both live in
+    // the window holder until the end of the run.
+    program.splash = forms.create<TForm154>(state);
+    program.splash->show();
+    QCoreApplication::processEvents();
+    program.mainWindow = forms.create<TForm1>(state, database);
+    program.started = program.mainWindow->FormCreate();
+    if (program.started != StartStatus::Ready) return program;
+
+    // The other windows exist from here until the end of the run.
+    registerAllWindows(forms, database);
+    registerLoginWiring(forms);
+    registerOnboardingWiring(forms, state, database);
+    // The heartbeat repeats the showing's version check.
+    heartbeat::setVersionCheck([] {
+        if (auto* main = TForm1::instance()) main->CheckNewVersion();
+    });
+    setProductAccessProvider([&state] { return productAccessOf(*state.Investor.snapshot()); });
+    program.splash->setMainWindow(program.mainWindow);
+    if (!program.splash->Timer1->isActive()) program.splash->Timer1->start();
+
+    program.unsetLinks = unsetLinks(forms, database);
+    for (const QString& link : program.unsetLinks) qWarning().noquote() << "Link not set at start-up:" << link;
+    return program;
+}
