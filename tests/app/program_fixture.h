@@ -1,9 +1,11 @@
 #pragma once
 // The program as main builds it (buildProgram), on a seeded test database and
 // the sandbox exchange, its mail going into an outbox folder; the splash has
-// shown the login window. logIn() signs the demo investor in through the
-// login window and the code window, as he types and clicks them, and leaves
-// the hub showing.
+// shown the login window. logIn() signs an investor (the demo investor by
+// default) in through the login window and the code window, as he types and
+// clicks them, and leaves the hub showing. stopProgram() and startProgram()
+// end the program and build it again for another client (its own state) on
+// the same database and exchange.
 #include "app/program.h"
 #include "app/program_run.h"
 #include "core/confirmation_code_window.h"
@@ -80,18 +82,30 @@ protected:
         values.insert(QStringLiteral("mail/smtp_host"), QString());
         values.insert(QStringLiteral("mail/outbox"), outbox.path());
         platform::Config::setCurrent(platform::Config::fromValues(values, fixture.config().baseDir()));
+        startProgram(state);
+    }
+
+    void TearDown() override {
+        stopProgram();
+        qApp->setQuitOnLastWindowClosed(true);
+    }
+
+    // Builds the program for the client whose state is `client`, as main
+    // does, and waits until the splash has shown the login window.
+    void startProgram(ProgramState& client) {
+        running = &client;
         for (const char* v : {"p1", "p2", "p3", "p6", "l1", "l2"})
             platform::Registry(QStringLiteral("Form1")).remove(QString::fromLatin1(v));
-
-        ProgramState::setCurrent(&state);
+        ProgramState::setCurrent(&client);
         fixture.configure(database());
-        program = buildProgram(state, database(), platform::forms());
+        program = buildProgram(client, database(), platform::forms());
         ASSERT_EQ(program.started, StartStatus::Ready);
         main = program.mainWindow;
+        hub = nullptr;
         MailTransport transport;
         transport.outboxDir = outbox.path();
         mailer.setTransport(transport);
-        mailer.setHooks(login::ProgramMailHooks(state, database()));
+        mailer.setHooks(login::ProgramMailHooks(client, database()));
         login::SetMailSender(&mailer);
         fakes().dialogs.setModalHandler([this](QDialog* d) { return asInvestor(d); });
         // The splash shows the login window, whose showing prepares it.
@@ -99,9 +113,12 @@ protected:
         settle();
     }
 
-    void TearDown() override {
-        state.setCanStart(false);
-        waitUntil([&] { return state.PocetVlaken.load() == 0; }, 30000);
+    // Ends the running program: no worker runs any more, every window and
+    // link is gone and the connections are closed.
+    void stopProgram() {
+        if (!running) return;
+        running->setCanStart(false);
+        waitUntil([&] { return running->PocetVlaken.load() == 0; }, 30000);
         fakes().dialogs.clear();
         login::SetMailSender(nullptr);
         login::SetLoginHooks({});
@@ -119,7 +136,9 @@ protected:
         database().CON_4.reset();
         database().CON_6.reset();
         ProgramState::setCurrent(nullptr);
-        qApp->setQuitOnLastWindowClosed(true);
+        main = nullptr;
+        hub = nullptr;
+        running = nullptr;
     }
 
     static db::Database& database() { return db::Database::instance(); }
@@ -173,18 +192,19 @@ protected:
         cards.StartLoginWindow();
     }
 
-    // The demo investor signs in: login, password, "Login", then the mailed
-    // code on the code window's keypad; the hub shows.
-    void logIn() {
+    // The investor signs in (the demo investor when none is named): login,
+    // password, "Login", then the mailed code on the code window's keypad;
+    // the hub shows.
+    void logIn(const QString& login = QStringLiteral("demo"), const QString& password = QStringLiteral("Demo-2026!")) {
         toLoginCard();
         TLoginCards& cards = *main->Login;
-        typed = {QStringLiteral("demo"), QStringLiteral("Demo-2026!")};
+        typed = {login, password};
         cards.Image3->click();
         cards.Image5->click();
         cards.Label15->click();
-        ASSERT_TRUE(waitUntil([&] { return cards.Form9->isVisible() && !state.Code2.get().isEmpty(); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return cards.Form9->isVisible() && !running->Code2.get().isEmpty(); }, 20000))
             << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
-        for (const QChar c : state.Code2.get()) cards.Form9->DigitButtons.at(c.digitValue())->click();
+        for (const QChar c : running->Code2.get()) cards.Form9->DigitButtons.at(c.digitValue())->click();
         hub = platform::forms().get<TForm73>();
         ASSERT_TRUE(waitUntil([&] { return hub->isVisible(); }, 20000));
     }
@@ -192,7 +212,8 @@ protected:
     QTemporaryDir outbox;
     testing_support::TestDatabase fixture;
     testing_support::SandboxExchange ex;
-    ProgramState state;
+    ProgramState state;     // the client the test starts with
+    ProgramState* running = nullptr;  // the client whose program runs
     TForm3 mailer;
     BuiltProgram program;
     TForm1* main = nullptr;
