@@ -12,6 +12,8 @@
 #include "devdb/seed.h"
 #include "funds/withdrawal_window.h"
 #include "products/account_cards.h"
+#include "products/balance_statement_windows.h"
+#include "products/swap_balance_toolbar_window.h"
 #include "products/safe_box_window.h"
 #include "trading/order_window.h"
 #include "exchange/exchange_caches.h"
@@ -73,7 +75,17 @@ protected:
         if (HasFatalFailure()) return;
         fakes().internet.setOnline(true);
         // The sandbox accounts of the demo investor's pairs, with their deposit addresses.
-        keys = testing_support::addDemoSandboxAccounts(ex);
+        // Every account of the configuration's sandbox: the demo's and his partners'.
+        const platform::Config& config = platform::Config::current();
+        for (int n = 1; n <= 30; ++n) {
+            const QString key = config.text(QStringLiteral("sandbox/account%1_key").arg(n), {});
+            if (key.isEmpty()) continue;
+            QMap<QString, QString> balances;
+            for (const QString& pair : config.text(QStringLiteral("sandbox/account%1_balances").arg(n), {}).split(' ', Qt::SkipEmptyParts))
+                balances.insert(pair.section('=', 0, 0), pair.section('=', 1));
+            ex.addAccount(key, config.text(QStringLiteral("sandbox/account%1_secret").arg(n), {}), balances);
+            keys.insert(n, key);
+        }
         for (auto it = keys.begin(); it != keys.end(); ++it) {
             const QString list = platform::Config::current().text(QStringLiteral("sandbox/account%1_addresses").arg(it.key()), {});
             for (const QString& item : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -280,6 +292,72 @@ TEST_F(Journeys, SafeBoxEurWithdrawalToTheBankAccount) {
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 12; ++c) EXPECT_EQ(rows[r].value(c), expected[r].value(c)) << (r ? "fee" : "request") << " row, c" << c + 1 << ": "
                                                                        << Decipher(rows[r].value(c).value).toStdString();
+}
+
+// Swap balance between the demo investor and Paula, whose request waits for
+// the confirmations (Paula confirmed her own balance): the demo confirms his
+// own balance and Paula's, then Paula confirms his; her panel's refresh makes
+// the request "ready", with c9 and c12 set together.
+TEST_F(Journeys, SwapBalanceOfTwoInvestorsBecomesReady) {
+    const QString table = db::Schema::physicalName(QStringLiteral("SBRequests"));
+    const QString active = QStringLiteral("c6 = ?");
+    const QVariantList forConfirm{Encipher(QStringLiteral("for_confirm"))};
+    const StoredRow seeded = testing_support::storedRow(fixture.open(), table, QStringLiteral("id"), active, forConfirm);
+    ASSERT_EQ(seeded.size(), 1);
+    const QString id = seeded.first().value;
+    const QString flags = QStringLiteral("c6,c7,c8,c9,c10,c11,c12");
+    const auto row = [&] { return testing_support::storedRow(fixture.open(), table, flags, QStringLiteral("id = ?"), {id.toLongLong()}); };
+    const Stored yes = Stored::text(Encipher(QStringLiteral("true"))), empty = Stored::text(QString());
+
+    // In the panel: the statement of the own balance (both declarations
+    // ticked), then the partner's (one declaration).
+    const auto confirmOnPanel = [&](QStringList commands) {
+        onModal[QStringLiteral("Form115")] = [](QDialog* d) {
+            auto* w = static_cast<TForm115*>(d);
+            EXPECT_TRUE(waitUntil([w] { return w->ConfirmEntry.caption->isEnabled(); }, 20000));
+            click(w->CheckBox1);
+            click(w->CheckBox2);
+            click(w->ConfirmEntry.caption);
+            return int(QDialog::Accepted);
+        };
+        onModal[QStringLiteral("Form116")] = [](QDialog* d) {
+            auto* w = static_cast<TForm116*>(d);
+            click(w->CheckBox1);
+            click(w->ConfirmEntry.caption);
+            return int(QDialog::Accepted);
+        };
+        onModal[QStringLiteral("Form109")] = [&](QDialog* d) {
+            auto* panel = static_cast<TForm109*>(d);
+            for (const QString& command : commands) {
+                SCOPED_TRACE(command.toStdString());
+                const qsizetype shown = modals.size();
+                const int confirmed = int(fakes().dialogs.texts().count(QStringLiteral("Account balance confirmed")));
+                click(panel->commands.find(command).caption);
+                EXPECT_EQ(fakes().dialogs.texts().count(QStringLiteral("Account balance confirmed")), confirmed + 1) << said();
+                EXPECT_EQ(modals.size(), shown) << said();
+            }
+            return int(QDialog::Rejected);
+        };
+        auto* business = platform::forms().get<TForm134>();
+        openFromMenu(&TForm73::businessSolutions, business, business->swapBalance);
+    };
+
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    confirmOnPanel({QStringLiteral("Confirm my balance"), QStringLiteral("Confirm partner's balance")});
+    EXPECT_EQ(row(), (StoredRow{Stored::text(forConfirm.first().toString()), yes, empty, empty, yes, yes, empty}));
+
+    signInAs(QStringLiteral("paula"), QStringLiteral("Paula-2026!"));
+    confirmOnPanel({QStringLiteral("Confirm partner's balance")});
+    const Stored marker = Stored::text(running->sc.snapshot()->TR);
+    EXPECT_EQ(row(), (StoredRow{Stored::text(Encipher(QStringLiteral("ready"))), yes, yes, marker, yes, yes, marker}));
+    // "Confirm my balance" counted the open deposits and withdrawals of the demo's
+    // swap-balance account, with its own signed key.
+    for (const char* list : {"deposits/open", "withdrawals/open"}) {
+        int signedByTheAccount = 0;
+        for (const auto& r : requestsTo(QStringLiteral("GET"), QString::fromLatin1(list)))
+            if (r.signatureValid && r.header("Api-Key") == keys[3].toLatin1()) ++signedByTheAccount;
+        EXPECT_GE(signedByTheAccount, 1) << list;
+    }
 }
 
 } // namespace
