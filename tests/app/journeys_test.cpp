@@ -12,7 +12,11 @@
 #include "devdb/seed.h"
 #include "funds/withdrawal_window.h"
 #include "products/account_cards.h"
+#include "products/account_crypto_card.h"
 #include "products/balance_statement_windows.h"
+#include "products/deposit_distribution_toolbar_window.h"
+#include "products/deposit_distribution_window.h"
+#include "products/request_confirmation_window.h"
 #include "products/swap_balance_toolbar_window.h"
 #include "products/safe_box_window.h"
 #include "trading/order_window.h"
@@ -358,6 +362,70 @@ TEST_F(Journeys, SwapBalanceOfTwoInvestorsBecomesReady) {
             if (r.signatureValid && r.header("Api-Key") == keys[3].toLatin1()) ++signedByTheAccount;
         EXPECT_GE(signedByTheAccount, 1) << list;
     }
+}
+
+// Deposit distribution of Paula's request to the demo investor and Oskar:
+// Oskar has confirmed, the demo's "Confirm request" is the last confirmation,
+// which makes the request "ready"; his account window's Crypto card, opened
+// from its menu, shows the deposit address of the chosen coin.
+TEST_F(Journeys, DepositDistributionLastConfirmationAndTheCryptoCard) {
+    const QString requests = db::Schema::physicalName(QStringLiteral("DDRequests"));
+    const QString participants = db::Schema::physicalName(QStringLiteral("DDPartners"));
+    const StoredRow pending = testing_support::storedRow(fixture.open(), requests, QStringLiteral("id"), QStringLiteral("c5 = ?"),
+                                                         {Encipher(QStringLiteral("pending"))});
+    ASSERT_EQ(pending.size(), 1);
+    const QString id = pending.first().value;
+    const auto states = [&] {
+        return testing_support::storedRows(fixture.open(), participants, QStringLiteral("c2,c4"), QStringLiteral("c1 = ?"),
+                                           {Encipher(id)});
+    };
+    const auto login = [](const char* name) { return Stored::text(Encipher(QString::fromLatin1(name))); };
+    const auto state = [](const char* word) { return Stored::text(Encipher(QString::fromLatin1(word))); };
+    EXPECT_EQ(states(), (QList<StoredRow>{{login("paula"), state("ready")}, {login("oskar"), state("ready")},
+                                          {login("demo"), state("pending")}}));
+
+    auto* toolbar = platform::forms().get<TForm121>();
+    auto* account = platform::forms().get<TForm126>();
+    QString address, front;
+    onModal[QStringLiteral("Form125")] = [](QDialog* d) {
+        auto* w = static_cast<TForm125*>(d);
+        click(w->CheckBox1);
+        click(w->ContinueEntry.caption);
+        return int(QDialog::Accepted);
+    };
+    onModal[QStringLiteral("Form126")] = [&](QDialog*) {
+        settle();
+        platform::ClickLabel* crypto = account->entry(account::Entry::Crypto).caption;
+        if (!crypto) {
+            ADD_FAILURE() << "the menu has no Crypto entry";
+            return int(QDialog::Rejected);
+        }
+        EXPECT_EQ(crypto->text(), QStringLiteral("Crypto"));
+        click(crypto);
+        EXPECT_TRUE(waitUntil([&] { return !account->crypto->Memo2->toPlainText().isEmpty(); }, 20000)) << said();
+        front = account->crypto->card->isVisible() ? account->crypto->card->objectName() : QString();
+        address = account->crypto->Label37->text() + QLatin1Char(' ') + account->crypto->Memo2->toPlainText();
+        return int(QDialog::Rejected);
+    };
+    onModal[QStringLiteral("Form121")] = [&](QDialog*) {
+        // The toolbar's refresh pass loads the request.
+        EXPECT_TRUE(waitUntil([&] { return toolbar->ConfirmEntry.caption->isEnabled(); }, 20000)) << said();
+        click(toolbar->ConfirmEntry.caption);
+        click(toolbar->BalanceEntry.caption);
+        return int(QDialog::Rejected);
+    };
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    auto* business = platform::forms().get<TForm134>();
+    openFromMenu(&TForm73::businessSolutions, business, business->depositDistribution);
+
+    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Request accepted"))) << said();
+    EXPECT_EQ(states(), (QList<StoredRow>{{login("paula"), state("ready")}, {login("oskar"), state("ready")},
+                                          {login("demo"), state("ready")}}));
+    EXPECT_EQ(testing_support::storedRow(fixture.open(), requests, QStringLiteral("c5"), QStringLiteral("id = ?"), {id.toLongLong()}),
+              StoredRow{state("ready")});
+    // The first coin of the list with its address at the demo's deposit-distribution account.
+    EXPECT_EQ(front, QStringLiteral("CardCrypto"));
+    EXPECT_EQ(address, QStringLiteral("BTC bc1qdemo0ddsandbox0000000000000000000"));
 }
 
 } // namespace
