@@ -99,6 +99,11 @@ protected:
         }
     }
 
+    void TearDown() override {
+        ProgramTest::TearDown();
+        fakes().clock.reset();
+    }
+
     // The investor signs in and waits until the exchange caches are filled.
     void signIn(const QString& login, const QString& password) {
         logIn(login, password);
@@ -228,6 +233,8 @@ TEST_F(Journeys, SafeBoxEurWithdrawalToTheBankAccount) {
     account::AccountCards* cards = box->cards;
     const QString table = db::Schema::physicalName(QStringLiteral("SFWithdrawal"));
     const qint64 seededUpTo = maxId(table);
+    // Enough EUR beside the 1,500 to buy the fee with.
+    ex.exchange().setBalance(keys[5], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
     QString sendState;
     onModal[QStringLiteral("Form137")] = [&](QDialog* d) {
         auto* w = static_cast<WithdrawalWindow*>(d);

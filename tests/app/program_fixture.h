@@ -14,6 +14,7 @@
 #include "core/onscreen_keyboard_window.h"
 #include "core/program_state.h"
 #include "core/unlock_window.h"
+#include "exchange/exchange_caches.h"
 #include "onboarding/policy_window.h"
 #include "onboarding/registration_chain.h"
 #include "platform/config.h"
@@ -37,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,9 @@ protected:
         for (const char* v : {"p1", "p2", "p3", "p6", "l1", "l2"})
             platform::Registry(QStringLiteral("Form1")).remove(QString::fromLatin1(v));
         ProgramState::setCurrent(&client);
+        // The client's own exchange caches: nothing of an earlier program stays in them.
+        caches = std::make_unique<exchange::ExchangeCaches>();
+        exchange::ExchangeCaches::setCurrent(caches.get());
         fixture.configure(database());
         program = buildProgram(client, database(), platform::forms());
         ASSERT_EQ(program.started, StartStatus::Ready);
@@ -136,6 +141,8 @@ protected:
         database().CON_4.reset();
         database().CON_6.reset();
         ProgramState::setCurrent(nullptr);
+        exchange::ExchangeCaches::setCurrent(nullptr);
+        caches.reset();
         main = nullptr;
         hub = nullptr;
         running = nullptr;
@@ -214,6 +221,7 @@ protected:
     testing_support::SandboxExchange ex;
     ProgramState state;     // the client the test starts with
     ProgramState* running = nullptr;  // the client whose program runs
+    std::unique_ptr<exchange::ExchangeCaches> caches;  // the running client's
     TForm3 mailer;
     BuiltProgram program;
     TForm1* main = nullptr;
