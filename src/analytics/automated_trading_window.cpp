@@ -11,6 +11,7 @@
 #include "platform/thread_sanitizer.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
+#include "platform/table_rows.h"
 #include "shell/individual_options.h"
 
 #include <QBoxLayout>
@@ -40,8 +41,9 @@ QTableWidget* makeList(QWidget* parent, const QString& name, const QStringList& 
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->verticalHeader()->hide();
-    // The columns share the list's width: none hides behind a scroll bar.
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The columns share the list's width, none narrower than its header:
+    // none hides behind a scroll bar.
+    platform::shareColumnWidths(t);
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return t;
 }

@@ -4,6 +4,7 @@
 #include "core/program_state.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
+#include "platform/table_rows.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -198,20 +199,10 @@ TForm149::PassInput TForm149::passInput() const {
 
 void TForm149::fitColumns() {
     // The columns' own widths, each widened to its header's text in the
-    // window's look, and the grid (with its scroll bar) wide enough for all.
-    const int widths[] = {75, 120, 120, 75};
-    QHeaderView* header = StringGrid3->horizontalHeader();
-    header->ensurePolished();
-    int total = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int w = qMax(widths[i], header->sectionSizeHint(i));
-        StringGrid3->setColumnWidth(i, w);
-        total += w;
-    }
-    StringGrid3->setMinimumWidth(total + StringGrid3->verticalScrollBar()->sizeHint().width() + 2 * StringGrid3->frameWidth());
-    body()->layout()->activate();
-    const int client = width() - 2 * shadowMargin();
-    if (body()->minimumSizeHint().width() > client) setClientSize(body()->minimumSizeHint().width(), height() - 2 * shadowMargin());
+    // window's look; the wider columns give that room up, so the grid keeps
+    // the window's 420 pixels.
+    StringGrid3->horizontalHeader()->ensurePolished();
+    platform::keepColumnWidths(StringGrid3, [](const QTableWidget&) { return QList<int>{75, 120, 120, 75}; });
 }
 
 void TForm149::showEvent(QShowEvent* e) {

@@ -6,6 +6,7 @@
 #include "core/message_store.h"
 #include "core/program_state.h"
 #include "platform/seams.h"
+#include "platform/table_rows.h"
 #include "shell/login_flow.h"
 
 #include <QBoxLayout>
@@ -26,7 +27,7 @@ QTableWidget* makeList(QWidget* parent, const QString& name, int columns) {
     t->verticalHeader()->hide();
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setStyleSheet(QStringLiteral("QTableWidget { background: rgb(36,41,48); font-weight: bold; }"));
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    platform::shareColumnWidths(t);  // none narrower than its header
     return t;
 }
 

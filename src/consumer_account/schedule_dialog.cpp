@@ -107,12 +107,17 @@ TScheduleDialog::TScheduleDialog(const QString& componentName, const QString& ca
     BreakTo = picker(body(), "DateTimePicker4");
     breakRow->addWidget(CheckBox1);
     breakRow->addWidget(breakCaption);
-    breakRow->addWidget(new QLabel(sdText("Break from"), body()));
-    breakRow->addWidget(BreakFrom);
-    breakRow->addWidget(new QLabel(sdText("Break to"), body()));
-    breakRow->addWidget(BreakTo);
-    breakRow->addWidget(new QLabel(sdText("including"), body()));
+    breakRow->addStretch(1);
     layout->addLayout(breakRow);
+    // The break's dates on a line of their own, so the dialog keeps its width.
+    auto* breakDates = new QHBoxLayout;
+    breakDates->addWidget(new QLabel(sdText("Break from"), body()));
+    breakDates->addWidget(BreakFrom);
+    breakDates->addWidget(new QLabel(sdText("Break to"), body()));
+    breakDates->addWidget(BreakTo);
+    breakDates->addWidget(new QLabel(sdText("including"), body()));
+    breakDates->addStretch(1);
+    layout->addLayout(breakDates);
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { writeBreak(); });
     connect(breakCaption, &platform::ClickLabel::clicked, this, [this] { CheckBox1->toggle(); });
     connect(BreakFrom, &QDateEdit::dateChanged, this, [this] {

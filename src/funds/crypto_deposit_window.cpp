@@ -235,7 +235,9 @@ void TForm81::applyHeights() {
         rows[i]->setVisible(h[i] > 0);
         total += h[i];
     }
-    setClientSize(560, total);
+    // The rows inside the window's own border.
+    body()->ensurePolished();
+    setClientSize(560, total + 2 * body()->frameWidth());
 }
 
 void TForm81::showEvent(QShowEvent* e) {

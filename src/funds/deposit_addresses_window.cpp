@@ -1,6 +1,7 @@
 #include "funds/deposit_addresses_window.h"
 
 #include "exchange/quillmont_api.h"
+#include "platform/table_rows.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -93,11 +94,15 @@ void TForm82::ShowList() {
 
 void TForm82::setColumnWidths() {
     // 120, 600, 120 and a hidden status; a column is never narrower than its
-    // header ("Deposit address TAG" needs more than 120 pixels).
-    const int widths[] = {120, 600, 120, 0};
-    for (int c = 0; c < 4; ++c)
-        StringGrid1->setColumnWidth(c, c == 3 ? 0 : std::max(widths[c], StringGrid1->horizontalHeader()->sectionSizeHint(c)));
-    StringGrid1->setColumnHidden(3, true);
+    // header ("Deposit address TAG" needs more than 120 pixels), and the
+    // address gives up what the grid lacks for that, so nothing scrolls
+    // sideways.
+    platform::keepColumnWidths(StringGrid1, [](const QTableWidget& grid) {
+        const auto header = [&grid](int c) { return grid.horizontalHeader()->sectionSizeHint(c); };
+        const int currency = std::max(120, header(0)), tag = std::max(120, header(2));
+        const int room = grid.viewport()->width() - currency - tag;
+        return QList<int>{currency, std::max(header(1), std::min(600, room)), tag, 0};
+    });
 }
 
 void TForm82::CopyClick() {

@@ -168,16 +168,22 @@ public:
         const QString names[kOwnProducts] = {QStringLiteral("Label46"), QStringLiteral("Label37"),
                                              QStringLiteral("Label38"), QStringLiteral("Label39"),
                                              QStringLiteral("Label40")};
+        // Each product's lock over its icon over its caption, so that the five
+        // stand side by side in the window's width.
         for (int i = 0; i < kOwnProducts; ++i) {
             auto* col = new QVBoxLayout;
             locks[size_t(i)] = platform::makePicture(QStringLiteral("Lock%1").arg(i + 1),
                                                      QString::fromLatin1(platform::symbol::kLockMarker), w.meCard,
                                                      QStringLiteral("Not available"), 16);
+            QSizePolicy keep = locks[size_t(i)]->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            locks[size_t(i)]->setSizePolicy(keep);
             col->addWidget(locks[size_t(i)], 0, Qt::AlignHCenter);
-            auto* entryRow = new QHBoxLayout;
             products[size_t(i)] = platform::makeMenuEntry(w.meCard, QStringLiteral("ProductImage%1").arg(i + 1), names[i],
-                                                          kProductCaptions[i], entryRow);
-            col->addLayout(entryRow);
+                                                          kProductCaptions[i]);
+            products[size_t(i)].caption->setAlignment(Qt::AlignHCenter);
+            col->addWidget(products[size_t(i)].image, 0, Qt::AlignHCenter);
+            col->addWidget(products[size_t(i)].caption, 0, Qt::AlignHCenter);
             row->addLayout(col);
             const OwnProduct p = OwnProduct(i);
             connect(products[size_t(i)].caption, &platform::ClickLabel::clicked, this, [this, p] { chooseProduct(p); });

@@ -21,30 +21,30 @@ TForm120::TForm120(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     column->addWidget(title);
     auto* row = new QHBoxLayout;
     column->addLayout(row);
-    cis = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("Label1"), QStringLiteral("CIS"), row);
+    cis = platform::makeToolbarTile(body(), QStringLiteral("Image1"), QStringLiteral("Label1"), QStringLiteral("CIS"), row);
     cis.image->setToolTip(QStringLiteral("Client Information Sheet"));
-    banned = platform::makeMenuEntry(body(), QStringLiteral("Image2"), QStringLiteral("Label2"),
+    banned = platform::makeToolbarTile(body(), QStringLiteral("Image2"), QStringLiteral("Label2"),
                                      QStringLiteral("Banned countries"), row);
-    taxAdvisor = platform::makeMenuEntry(body(), QStringLiteral("Image3"), QStringLiteral("Label3"),
+    taxAdvisor = platform::makeToolbarTile(body(), QStringLiteral("Image3"), QStringLiteral("Label3"),
                                          QStringLiteral("Tax advisor"), row);
     Image4 = platform::makeWarningIcon(QStringLiteral("Image4"), body(), QStringLiteral("Activate"),
                                        QString::fromLatin1(platform::symbol::kLockMarker));
     Image4->setCursor(Qt::PointingHandCursor);
     Image4->show();
-    row->addWidget(Image4);
-    safety = platform::makeMenuEntry(body(), QStringLiteral("Image5"), QStringLiteral("Label5"),
+    row->addWidget(Image4, 0, Qt::AlignTop);
+    safety = platform::makeToolbarTile(body(), QStringLiteral("Image5"), QStringLiteral("Label5"),
                                      QStringLiteral("Safety rules"), row);
-    policy = platform::makeMenuEntry(body(), QStringLiteral("Image6"), QStringLiteral("Label6"),
+    policy = platform::makeToolbarTile(body(), QStringLiteral("Image6"), QStringLiteral("Label6"),
                                      QStringLiteral("Quillmont policy"), row);
-    privacy = platform::makeMenuEntry(body(), QStringLiteral("Image7"), QStringLiteral("Label7"),
+    privacy = platform::makeToolbarTile(body(), QStringLiteral("Image7"), QStringLiteral("Label7"),
                                       QStringLiteral("Privacy policy"), row);
-    risk = platform::makeMenuEntry(body(), QStringLiteral("Image8"), QStringLiteral("Label8"),
+    risk = platform::makeToolbarTile(body(), QStringLiteral("Image8"), QStringLiteral("Label8"),
                                    QStringLiteral("Risk disclousure"), row);
     row->addStretch(1);
     Image12 = platform::makeWarningIcon(QStringLiteral("Image12"), body(), QStringLiteral("Banned country"));
     Image12->setCursor(Qt::PointingHandCursor);
-    row->addWidget(Image12);
-    closeEntry = platform::makeMenuEntry(body(), QStringLiteral("Image9"), QStringLiteral("CloseLabel"),
+    row->addWidget(Image12, 0, Qt::AlignTop);
+    closeEntry = platform::makeToolbarTile(body(), QStringLiteral("Image9"), QStringLiteral("CloseLabel"),
                                          QStringLiteral("Close"), row);
     connect(closeEntry.caption, &platform::ClickLabel::clicked, this, [this] {
         ClosePriznak = 1;

@@ -41,6 +41,9 @@ void watchPersonalEdit(QLineEdit* edit, bool words) {
 TForm2::TForm2(QWidget* parent)
     : registration::ChainWindow(QStringLiteral("Form2"), QStringLiteral("Personal registration"), parent, 560, 760) {
     setOpeningLog(QStringLiteral("Open Personal Registration window"));
+    // Fourteen fields and two rows of commands in the window's 760 pixels.
+    column_->setContentsMargins(16, 8, 16, 8);
+    column_->setSpacing(4);
     addText(QStringLiteral("Login format : any nickname You will remember (not case sensitive)"));
     EditLogin = addKeyboardField(QStringLiteral("Login"), QStringLiteral("Edit1"), false, false, {}, {});
     EditPassword = addKeyboardField(QStringLiteral("Password (don't use password of Your e-mail)"),
@@ -72,12 +75,12 @@ TForm2::TForm2(QWidget* parent)
     EditReferral = addEdit(QStringLiteral("Referal Code"), QStringLiteral("Edit9"));
     ReferralInfo = platform::makePicture(QStringLiteral("Image20"), QString::fromLatin1(platform::symbol::kInformation),
                                          body(), QStringLiteral("Referal code"));
-    column_->addWidget(ReferralInfo);
+    putBesideCaption(QStringLiteral("Referal Code"), ReferralInfo);
     EditExtension = addKeyboardField(QStringLiteral("Safe box password extension (optional)"), QStringLiteral("Edit10"),
                                      true, true, {}, {});
     ExtensionInfo = platform::makePicture(QStringLiteral("Image21"), QString::fromLatin1(platform::symbol::kInformation),
                                           body(), QStringLiteral("Safe box password extension"));
-    column_->addWidget(ExtensionInfo);
+    putBesideCaption(QStringLiteral("Safe box password extension (optional)"), ExtensionInfo);
     EditExtensionRetype = addKeyboardField(QStringLiteral("Retype"), QStringLiteral("Edit11"), true, true, {}, {});
     TitleLabel->setObjectName(QStringLiteral("Label4"));
     Label8->setObjectName(QStringLiteral("Label8"));
@@ -98,6 +101,7 @@ TForm2::TForm2(QWidget* parent)
     });
     sanctions = addCommand(QStringLiteral("Active sanctions program"), QStringLiteral("Image5"), QStringLiteral("Label5"));
     banned = addCommand(QStringLiteral("Banned countries"), QStringLiteral("Image6"), QStringLiteral("Label6"));
+    newCommandRow();
     continueEntry = addCommand(QStringLiteral("Continue"), QStringLiteral("Image28"), QStringLiteral("Label28"));
     cancel = addCommand(QStringLiteral("Cancel"), QStringLiteral("Image17"), QStringLiteral("Label29"));
     connect(sanctions.caption, &platform::ClickLabel::clicked, this, &registration::CopySanctionsAddress);

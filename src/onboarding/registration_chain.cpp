@@ -168,6 +168,26 @@ platform::MenuEntry ChainWindow::addCommand(const QString& caption, const QStrin
     return platform::makeMenuEntry(body(), imageName, labelName, caption, commands_);
 }
 
+void ChainWindow::newCommandRow() {
+    if (!commands_->parent()) return;  // no row yet: the next command starts one
+    commands_ = new QHBoxLayout;
+    column_->addLayout(commands_);
+}
+
+void ChainWindow::putBesideCaption(const QString& caption, QWidget* w) {
+    for (int i = 0; i < column_->count(); ++i) {
+        auto* label = qobject_cast<QLabel*>(column_->itemAt(i)->widget());
+        if (!label || label->text() != caption) continue;
+        auto* row = new QHBoxLayout;
+        column_->removeWidget(label);
+        column_->insertLayout(i, row);
+        row->addWidget(label);
+        row->addWidget(w);
+        row->addStretch(1);
+        return;
+    }
+}
+
 bool ChainWindow::showAll(const QList<QPair<QString, bool>>& messages) {
     for (const auto& [text, information] : messages)
         platform::ShowMessage(information ? platform::MessageKind::Information : platform::MessageKind::Error, text);

@@ -81,6 +81,10 @@ protected:
     QLabel* addText(const QString& text);
     // A command entry (picture + caption) in the bottom row.
     platform::MenuEntry addCommand(const QString& caption, const QString& imageName, const QString& labelName);
+    // The commands added from now on go into a new row under the last one.
+    void newCommandRow();
+    // Puts `w` on the line of the field caption reading `caption`, after it.
+    void putBesideCaption(const QString& caption, QWidget* w);
     // Makes `field` look and act as a keyboard field: framed, the hint, the
     // pointing hand, no keyboard focus; a click on it runs `open`.
     void makeKeyboardField(QWidget* field, const QString& hint, std::function<void()> open);

@@ -1,7 +1,10 @@
 #include "platform/table_rows.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -18,7 +21,7 @@ public:
     }
     void setRule(ColumnWidths widths) { widths_ = std::move(widths); }
     void apply() {
-        if (widths_) applyColumnWidths(grid_, widths_(*grid_));
+        if (widths_) applyColumnWidths(grid_, fitToHeaders(*grid_, widths_(*grid_)));
     }
 
 protected:
@@ -59,6 +62,62 @@ void keepColumnWidths(QTableWidget* grid, ColumnWidths widths) {
 
 void reapplyColumnWidths(QTableWidget* grid) {
     if (ColumnKeeper* keeper = keeperOf(grid)) keeper->apply();
+}
+
+void shareColumnWidths(QTableWidget* grid) {
+    if (!grid) return;
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->horizontalHeader()->setStretchLastSection(false);
+    keepColumnWidths(grid, [](const QTableWidget& g) {
+        // A hidden column stays hidden; the shown ones share the width.
+        QList<int> shown;
+        for (int c = 0; c < g.columnCount(); ++c)
+            if (!g.isColumnHidden(c)) shown << c;
+        QList<int> widths(g.columnCount(), 0);
+        const int n = int(shown.size()), w = g.viewport()->width();
+        for (int i = 0; i < n; ++i) widths[shown[i]] = std::max(1, i + 1 < n ? w / n : w - (n - 1) * (w / n));
+        return widths;
+    });
+}
+
+QList<int> fitToHeaders(const QTableWidget& grid, QList<int> widths) {
+    const QHeaderView* header = grid.horizontalHeader();
+    if (header->isHidden()) return widths;
+    const int n = std::min(int(widths.size()), grid.columnCount());
+    QList<int> need(n, 0);
+    int total = 0, short_ = 0, spare = 0;
+    for (int c = 0; c < n; ++c) {
+        if (widths[c] <= 0) continue;
+        need[c] = header->sectionSizeHint(c);
+        total += widths[c];
+        if (widths[c] < need[c]) short_ += need[c] - widths[c];
+        else spare += widths[c] - need[c];
+    }
+    // Never wider in all than the grid shows, nor than the rule gave.
+    const int room = std::min(total, grid.viewport()->width());
+    int take = short_ + std::max(0, total - room);  // what the wider columns give up
+    if (spare <= 0 || take <= 0) {
+        for (int c = 0; c < n; ++c)
+            if (widths[c] > 0) widths[c] = std::max(widths[c], need[c]);
+        return widths;
+    }
+    take = std::min(take, spare);
+    int given = 0, last = -1;
+    for (int c = 0; c < n; ++c) {
+        if (widths[c] <= 0) continue;
+        if (widths[c] < need[c]) {
+            widths[c] = need[c];
+            continue;
+        }
+        const int surplus = widths[c] - need[c];
+        const int give = int(qint64(take) * surplus / spare);
+        widths[c] -= give;
+        given += give;
+        if (surplus > 0) last = c;
+    }
+    // What rounding left over comes from the last column with room to spare.
+    if (last >= 0) widths[last] = std::max(need[last], widths[last] - (take - given));
+    return widths;
 }
 
 void applyColumnWidths(QTableWidget* grid, const QList<int>& widths) {

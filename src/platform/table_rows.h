@@ -18,7 +18,14 @@ void fillTableRows(QTableWidget* grid, const QList<QStringList>& rows);
 // (its width, its viewport); a width 0 hides the column.
 using ColumnWidths = std::function<QList<int>(const QTableWidget& grid)>;
 
-// Sets the columns of `grid` to what `widths` gives, and keeps them so:
+// `widths` (as a rule gives them) with every shown column at least as wide as
+// its header text: what a column lacks for that, the columns wider than their
+// header give up in proportion to their surplus, so that the columns never
+// take more than the grid shows or than the rule gave in all (when all of
+// them together are narrower than their headers, the grid scrolls).
+QList<int> fitToHeaders(const QTableWidget& grid, QList<int> widths);
+// Sets the columns of `grid` to what `widths` gives, fitted to their headers,
+// and keeps them so:
 // whenever the grid is resized or shown, `widths` is asked again. A grid gets
 // its real width only once its page is laid out, so proportions worked out
 // before that (a card not shown yet, a window not shown yet) are corrected
@@ -27,6 +34,9 @@ void keepColumnWidths(QTableWidget* grid, ColumnWidths widths);
 // Applies the kept rule again now (after a refill changed the columns); does
 // nothing for a grid without one.
 void reapplyColumnWidths(QTableWidget* grid);
+// Keeps the columns of `grid` sharing its width evenly, none narrower than its
+// header.
+void shareColumnWidths(QTableWidget* grid);
 // Sets the widths once, from column 0; a width 0 hides the column, any other
 // shows it.
 void applyColumnWidths(QTableWidget* grid, const QList<int>& widths);

@@ -488,6 +488,26 @@ MenuEntry makeMenuEntry(QWidget* parent, const QString& imageName, const QString
     return e;
 }
 
+MenuEntry makeToolbarTile(QWidget* parent, const QString& imageName, const QString& labelName,
+                          const QString& text, QBoxLayout* row) {
+    MenuEntry e = makeMenuEntry(parent, imageName, labelName, text);
+    e.caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    e.caption->setWordWrap(true);
+    e.caption->setFixedWidth(reservedCaptionWidth(e.caption, 2));
+    QFont bold = e.caption->font();
+    bold.setBold(true);
+    e.caption->setFixedHeight(2 * QFontMetrics(bold).lineSpacing() + 4);
+    if (row) {
+        auto* tile = new QVBoxLayout;
+        tile->setSpacing(2);
+        tile->addWidget(e.image, 0, Qt::AlignHCenter);
+        tile->addWidget(e.caption, 0, Qt::AlignHCenter);
+        tile->addStretch(1);
+        row->addLayout(tile);
+    }
+    return e;
+}
+
 ClickLabel* makePicture(const QString& componentName, const QString& iconKey, QWidget* parent, const QString& hint,
                         int pixelSize) {
     auto* l = new ClickLabel(componentName, QString(), parent, ClickLabel::Hover::None);

@@ -202,6 +202,12 @@ struct MenuEntry {
 // picture first.
 MenuEntry makeMenuEntry(QWidget* parent, const QString& imageName, const QString& labelName,
                         const QString& text, QBoxLayout* layout = nullptr, const QString& iconKey = {});
+// A command of a toolbar: its picture above its caption, the caption on at
+// most two lines and as wide as its bold hover look needs there, so that the
+// commands of a toolbar stand side by side in little room and hovering moves
+// none of them. When `row` is given, the tile is added to it.
+MenuEntry makeToolbarTile(QWidget* parent, const QString& imageName, const QString& labelName,
+                          const QString& text, QBoxLayout* row = nullptr);
 // The room a caption needs so that its bold hover look never changes its
 // size: its width on one line (or, with `lines` = 2, the narrowest split into
 // two lines) in bold, plus a small margin.

@@ -176,12 +176,12 @@ void TForm121::build() {
     Label1 = parts::addTitle(body(), nullptr, QStringLiteral("Label1"), QStringLiteral("Deposit distribution [no request]"));
     column->insertWidget(0, Label1);
     setDraggable(Label1);
-    using platform::makeMenuEntry;
     int at = 0;
+    // Each command's picture above its caption, so the nine fit the window.
     auto entry = [&](const char* image, const char* label, const char* text) {
-        auto* cell = new QVBoxLayout;
-        platform::MenuEntry e = makeMenuEntry(body(), QString::fromLatin1(image), QString::fromLatin1(label),
-                                              QString::fromLatin1(text), cell);
+        auto* cell = new QHBoxLayout;
+        platform::MenuEntry e = platform::makeToolbarTile(body(), QString::fromLatin1(image), QString::fromLatin1(label),
+                                                          QString::fromLatin1(text), cell);
         commandRow->insertLayout(at++, cell);
         return e;
     };

@@ -11,6 +11,7 @@
 #include "exchange/quillmont_api.h"
 #include "platform/icons.h"
 #include "platform/seams.h"
+#include "platform/table_rows.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -161,10 +162,12 @@ void RegularSavingPlanPanel::applyWidths() {
     if (mode_.proportionalWidths) {
         static const double f[] = {0.15, 0.25, 0.2, 0.2, 0.2};
         const int w = coinList->width() - 15;
-        for (int i = 0; i < 5; ++i) coinList->setColumnWidth(i, std::max(0, static_cast<int>(std::lround(w * f[i]))));
+        QList<int> widths;
+        for (int i = 0; i < 5; ++i) widths << std::max(1, static_cast<int>(std::lround(w * f[i])));
+        platform::applyColumnWidths(coinList, platform::fitToHeaders(*coinList, widths));
     } else {
-        static const int widths[] = {80, 120, 100, 100, 100};
-        for (int i = 0; i < 5; ++i) coinList->setColumnWidth(i, widths[i]);
+        // 500 pixels in all; the notices' headers take from the others' room.
+        platform::applyColumnWidths(coinList, platform::fitToHeaders(*coinList, {80, 120, 100, 100, 100}));
     }
 }
 

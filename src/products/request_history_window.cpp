@@ -2,6 +2,7 @@
 
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/dialog_parts.h"
+#include "platform/table_rows.h"
 
 #include <QBoxLayout>
 #include <QShowEvent>
@@ -14,6 +15,7 @@ TForm128::TForm128(TForm121& owner)
     auto* column = new QVBoxLayout(body());
     StringGrid1 = parts::makeGrid(body(), QStringLiteral("StringGrid1"),
                                   {QStringLiteral("from"), QStringLiteral("% from deposit"), QStringLiteral("date"), QStringLiteral("state")});
+    platform::shareColumnWidths(StringGrid1);
     column->addWidget(StringGrid1, 1);
     CloseEntry = parts::addCloseCommand(this, column);
 }

@@ -39,14 +39,21 @@ bool sbVerified() {
 void setMonthlyFeeCardFactory(MonthlyFeeCardFactory factory) { monthlyFeeFactory() = std::move(factory); }
 bool hasMonthlyFeeCardFactory() { return static_cast<bool>(monthlyFeeFactory()); }
 
+namespace {
+// The inside of the window's 1000 x 600 frame.
+const QSize kMinimumClient(980, 557);
+} // namespace
+
 TForm136::TForm136(QWidget* parent)
     : platform::WindowBase(QStringLiteral("Form136"), parent, platform::WindowFrame::Framed) {
     setWindowTitle(QStringLiteral("Safe box"));
     setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint) &
                    ~Qt::WindowMinimizeButtonHint);
     setSizeGripEnabled(true);
+    // 980 x 557 inside the frame; the frame's outer 1000 x 600 is the least
+    // it can be made, so the inside never gets smaller than it opens.
     setClientSize(980, 557);
-    setMinimumSize(1000, 600);
+    setMinimumSize(kMinimumClient);
     const ProductWindowFrame frame = buildProductWindowFrame(this);
     CardPanel1 = frame.cardPanel;
     delete CardPanel1->widget(0);
@@ -285,7 +292,8 @@ bool TForm136::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TForm136::FormResize() {
-    if (width() < 1000 || height() < 600) resize(std::max(width(), 1000), std::max(height(), 600));
+    if (width() < kMinimumClient.width() || height() < kMinimumClient.height())
+        resize(std::max(width(), kMinimumClient.width()), std::max(height(), kMinimumClient.height()));
     cards->resizeColumns();
 }
 

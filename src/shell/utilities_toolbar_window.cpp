@@ -41,17 +41,10 @@ void TForm141::build() {
     column->addWidget(Label1);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(10);
+    row->setSpacing(4);
     column->addLayout(row, 1);
     const auto entry = [&](const char* image, const char* label, const QString& caption) {
-        auto* tile = new QVBoxLayout;
-        platform::MenuEntry e = platform::makeMenuEntry(body(), QString::fromLatin1(image), QString::fromLatin1(label),
-                                                        caption);
-        tile->addWidget(e.image, 0, Qt::AlignHCenter);
-        tile->addWidget(e.caption, 0, Qt::AlignHCenter);
-        e.caption->setAlignment(Qt::AlignCenter);
-        row->addLayout(tile);
-        return e;
+        return platform::makeToolbarTile(body(), QString::fromLatin1(image), QString::fromLatin1(label), caption, row);
     };
     Calculator = entry("Image1", "Label12", QStringLiteral("Calculator"));
     AllAccounts = entry("Image2", "Label2", QStringLiteral("All accounts"));

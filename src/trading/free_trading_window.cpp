@@ -265,7 +265,11 @@ void TForm77::buildLeftColumn(QWidget* column) {
     });
     titleRow->addWidget(Image6, 0, Qt::AlignTop | Qt::AlignRight);
     hv->addLayout(titleRow);
-    auto* prices = new QHBoxLayout;
+    // The ask price above the bid price: each has the column's width, as a
+    // price of eight decimals needs.
+    hv->setSpacing(0);
+    auto* prices = new QVBoxLayout;
+    prices->setSpacing(0);
     Panel2 = new QFrame(header);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Label20 = makeLabel(Panel2, QStringLiteral("Label20"));

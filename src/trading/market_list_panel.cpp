@@ -85,7 +85,7 @@ QTabWidget* buildMarketListControls(QWidget* column, MarketListControls& c, Mark
     tabs->addTab(search, QStringLiteral("Search"));
     // "Show": the list-mode ring and the restrictions pop-up.
     auto* show = new QWidget;
-    auto* wh = new QHBoxLayout(show);
+    auto* wh = new QHBoxLayout;
     c.ComboBox1 = ring(show, QStringLiteral("ComboBox1"), listModeNames());
     c.Image49 = command(show, look, QStringLiteral("Image49"), QStringLiteral("<"), kPrevious, {});
     c.Label21 = caption(show, QStringLiteral("Label21"), listModeNames().first());
@@ -94,7 +94,18 @@ QTabWidget* buildMarketListControls(QWidget* column, MarketListControls& c, Mark
     wh->addWidget(c.Image49);
     wh->addWidget(c.Label21, 1);
     wh->addWidget(c.Image48);
-    wh->addWidget(c.Image1);
+    if (pictures) {
+        show->setLayout(wh);
+        wh->addWidget(c.Image1);
+    } else {
+        // The written "Info" under the list mode, so that the longest mode
+        // name keeps its room between the arrows.
+        auto* lines = new QVBoxLayout(show);
+        lines->setContentsMargins(4, 2, 4, 2);
+        lines->setSpacing(0);
+        lines->addLayout(wh);
+        lines->addWidget(c.Image1, 0, Qt::AlignRight);
+    }
     tabs->addTab(show, QStringLiteral("Show"));
     return tabs;
 }

@@ -31,6 +31,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace trading;
 
 // ============================================================================ member table
@@ -534,8 +536,11 @@ void TFrame162::ShowOpenOrders() {
         rows << openOrderRow(o).mid(0, 6);
     }
     platform::fillTableRows(StringGrid1, rows);
-    StringGrid1->setColumnWidth(0, 162);
-    for (int c : {1, 2, 5}) StringGrid1->setColumnWidth(c, 70);
+    // 162, 70, 70, the grid's 90 twice and 70, each column at least as wide
+    // as its header ("Direction" and "FillQuantity" need a little more).
+    const int widths[] = {162, 70, 70, 90, 90, 70};
+    for (int c = 0; c < 6; ++c)
+        StringGrid1->setColumnWidth(c, std::max(widths[c], StringGrid1->horizontalHeader()->sectionSizeHint(c)));
     const bool any = !rows.isEmpty();
     StringGrid1->setVisible(any);
     refreshEntry.setVisible(any);

@@ -7,52 +7,39 @@
 // narrower than its header, no caption, tab or header cut, no control
 // outside its window, no window grown past its size, no chart axis labels
 // over each other.
-#include "app/all_windows.h"
-#include "app/login_wiring.h"
-#include "app/onboarding_wiring.h"
-#include "app/program_run.h"
-#include "app/worker_wiring.h"
-#include "core/database.h"
-#include "core/mail.h"
-#include "core/onscreen_keyboard_window.h"
-#include "core/program_state.h"
-#include "onboarding/policy_window.h"
-#include "platform/config.h"
-#include "platform/registry.h"
-#include "platform/window_base.h"
-#include "shell/login_code_window.h"
-#include "shell/login_flow.h"
-#include "shell/login_window.h"
-#include "shell/login_window_cards.h"
-#include "shell/product_hub_window.h"
+#include "program_fixture.h"
+#include "consumer_account/consumer_account_window.h"
+#include "consumer_account/history_card.h"
+#include "consumer_account/payment_details_window.h"
+#include "onboarding/company_registration_window.h"
+#include "onboarding/consent_window.h"
+#include "onboarding/registration_type_window.h"
+#include "shell/inheritance_notice_window.h"
+#include "shell/password_recovery_windows.h"
 #include "shell/splash_window.h"
 #include "support/client_context.h"
-#include "support/fake_seams.h"
-#include "support/sandbox_exchange.h"
-#include "support/test_database.h"
-#include "support/wait.h"
 #include "trading/chart_layers.h"
 #include "trading/free_trading_chart.h"
 #include "trading/free_trading_window.h"
 #include "window_layout_check.h"
 
-#include <QApplication>
 #include <QCheckBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include <deque>
 #include <map>
-
-#include <gtest/gtest.h>
 
 namespace everywindow {
 
-using testing_support::fakes;
-using testing_support::waitUntil;
+using apptest::fakes;
+using apptest::waitUntil;
 
 // Windows whose size, fixed where they are specified, cannot hold their
 // texts: their faults are not counted. Window name -> the reason.
@@ -81,8 +68,7 @@ const std::map<QString, QStringList> kCards = {
     {QStringLiteral("Form137"), {"My accounts", "Quillmont partners", "Address book", "External"}},
     {QStringLiteral("Form112"), {"Trader", "Balance", "Open orders", "Open deposits", "Crypto", "Show all addresses",
                                  "EUR", "Open withdrawals"}},
-    {QStringLiteral("Form126"), {"Trader", "Balance", "Open orders", "Deposits", "Minimal deposit ", "EUR",
-                                 "Withdrawals"}},
+    {QStringLiteral("Form126"), {"Trader", "Balance", "Open orders", "Deposits", "Crypto", "EUR", "Withdrawals"}},
     {QStringLiteral("Form136"), {"Trader", "Balance", "Deposits", "Crypto", "EUR", "Withdrawals", "Monthly fee"}},
     {QStringLiteral("Form145"), {"Chart", "Portfolio", "ASK-BID table", "Meta data", "Recommended currencies"}},
     {QStringLiteral("Form158"), {"Automated trading", "Free trading", "Consumer account", "Regular saving",
@@ -90,25 +76,12 @@ const std::map<QString, QStringList> kCards = {
     {QStringLiteral("Form161"), {"All activity", "Login activity"}},
 };
 
-void typeOn(TForm71* keyboard, const QString& text) {
-    for (const QChar ch : text) {
-        const QString c(ch);
-        QString lower;
-        bool shift = false;
-        for (const VirtualKeyboard::Key& k : VirtualKeyboard::keys()) {
-            if (k.lower == c) lower = k.lower;
-            else if (k.shifted == c || (k.lower.size() == 1 && k.lower.at(0).isLetter() && k.lower.toUpper() == c)) {
-                lower = k.lower;
-                shift = true;
-            }
-            if (!lower.isEmpty()) break;
-        }
-        ASSERT_FALSE(lower.isEmpty()) << "no key for " << c.toStdString();
-        if (shift) keyboard->ShiftLeft->click();
-        platform::ClickLabel* key = keyboard->key(lower);
-        ASSERT_NE(key, nullptr) << lower.toStdString();
-        key->click();
-    }
+// A click on a check box's square.
+void tick(QCheckBox* box) {
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    QTest::mouseClick(box, Qt::LeftButton, {},
+                      box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).center());
 }
 
 // The clickable labels of `window` that read `caption` (or, for a picture,
@@ -122,75 +95,33 @@ QList<platform::ClickLabel*> labelsReading(QWidget* window, const QString& capti
     return out;
 }
 
-class EveryWindow : public ::testing::Test {
+class EveryWindow : public apptest::ProgramTest {
 protected:
     void SetUp() override {
-        prepareApplication(*qApp);
+        // The look main gives the program before any window exists.
         ASSERT_TRUE(platform::applyGlowStyle(*qApp));
-        ASSERT_TRUE(outbox.isValid());
-        ex.start();
-        QMap<QString, QString> values;
-        for (const QString& k : fixture.config().keys()) values.insert(k, fixture.config().text(k));
-        const QMap<QString, QString> exchange = ex.configValues();
-        for (auto it = exchange.begin(); it != exchange.end(); ++it) values.insert(it.key(), it.value());
-        values.insert(QStringLiteral("geolocation/url"), QStringLiteral("https://127.0.0.1:9/json"));
-        values.insert(QStringLiteral("mail/smtp_host"), QString());
-        values.insert(QStringLiteral("mail/outbox"), outbox.path());
-        platform::Config::setCurrent(platform::Config::fromValues(values, fixture.config().baseDir()));
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
         testing_support::openDemoSandboxAccounts(ex);
-        for (const char* v : {"p1", "p2", "p3", "p6", "l1", "l2"})
-            platform::Registry(QStringLiteral("Form1")).remove(QString::fromLatin1(v));
-
-        ProgramState::setCurrent(&state);
-        fixture.configure(database());
-        database().setRunFlag([this] { return state.CanStart(); });
-        registerWorkerWiring(state, database());
-        main = platform::forms().create<TForm1>(state, database());
-        ASSERT_EQ(main->FormCreate(), StartStatus::Ready);
-        registerAllWindows(platform::forms(), database());
-        registerLoginWiring(platform::forms());
-        registerOnboardingWiring(platform::forms());
-        setProductAccessProvider([this] { return productAccessOf(*state.Investor.snapshot()); });
-        MailTransport transport;
-        transport.outboxDir = outbox.path();
-        mailer.setTransport(transport);
-        mailer.setHooks(login::ProgramMailHooks(state, database()));
-        login::SetMailSender(&mailer);
-        fakes().dialogs.setModalHandler([this](QDialog* d) { return asInvestor(d); });
-        main->show();
-        settle();
+        // A modal window is looked at once its data has loaded, then used or
+        // closed as the fixture does.
+        fakes().dialogs.setModalHandler([this](QDialog* d) {
+            if (!dynamic_cast<TForm71*>(d) && !dynamic_cast<TForm164*>(d)) {
+                d->show();
+                loaded();
+                visitTabs(d);
+            }
+            return asInvestor(d);
+        });
     }
-
     void TearDown() override {
-        state.setCanStart(false);
-        waitUntil([&] { return state.PocetVlaken.load() == 0; }, 30000);
-        fakes().dialogs.clear();
-        login::SetMailSender(nullptr);
-        login::SetLoginHooks({});
-        hubLinks() = HubLinks{};
-        setProductAccessProvider(nullptr);
-        database().clearWindows();
-        platform::forms().clear();
-        platform::setActivityLogger(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        database().releaseConnections();
-        database().CON_4.reset();
-        database().CON_6.reset();
-        ProgramState::setCurrent(nullptr);
+        ProgramTest::TearDown();
         qApp->setStyleSheet(QString());
-        qApp->setQuitOnLastWindowClosed(true);
     }
-
-    static db::Database& database() { return db::Database::instance(); }
 
     // Lets the window thread run what is posted and the workers end their
     // loads (looping workers are left to their next period).
-    void settle() {
-        for (int round = 0; round < 3; ++round) {
-            bool ran = false;
-            QTimer::singleShot(0, [&ran] { ran = true; });
-            waitUntil([&ran] { return ran; }, 5000);
-        }
+    void loaded() {
+        settle();
         waitUntil([this] { return state.PocetVlaken.load() == 0; }, 5000);
         waitUntil([] { return false; }, 20);
     }
@@ -205,28 +136,6 @@ protected:
         }
     }
 
-    // A modal window as the investor meets it: the keyboard types, the
-    // policy is accepted, any other window is looked at once its data has
-    // loaded and then closed.
-    int asInvestor(QDialog* d) {
-        d->show();
-        if (auto* keyboard = dynamic_cast<TForm71*>(d)) {
-            const QString text = typed.empty() ? QStringLiteral("demo") : typed.front();
-            if (!typed.empty()) typed.pop_front();
-            typeOn(keyboard, text);
-            keyboard->Enter->click();
-            return QDialog::Accepted;
-        }
-        if (auto* policy = dynamic_cast<TForm164*>(d)) {
-            policy->acceptCommand->click();
-            return QDialog::Accepted;
-        }
-        settle();
-        visitTabs(d);
-        d->done(QDialog::Rejected);
-        return QDialog::Rejected;
-    }
-
     // Each tab of every tab control showing in `window`, clicked in turn.
     void visitTabs(QWidget* window) {
         checkShowing();
@@ -236,7 +145,7 @@ protected:
             for (int i = 0; i < bar->count(); ++i) {
                 if (!bar->isTabVisible(i) || !bar->isTabEnabled(i)) continue;
                 QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-                settle();
+                loaded();
                 checkShowing();
             }
         }
@@ -248,7 +157,7 @@ protected:
             for (int i = 0; i < bar->count(); ++i)
                 if (bar->isVisible() && bar->tabText(i) == text) {
                     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-                    settle();
+                    loaded();
                     return true;
                 }
         return false;
@@ -259,7 +168,7 @@ protected:
     void visit(QWidget* window) {
         onlyHub();
         window->show();
-        settle();
+        loaded();
         visitTabs(window);
         const auto cards = kCards.find(window->objectName());
         if (cards == kCards.end()) return;
@@ -269,10 +178,96 @@ protected:
                                            << "\" to click";
             for (platform::ClickLabel* label : labels) {
                 QTest::mouseClick(label, Qt::LeftButton);
-                settle();
+                loaded();
                 visitTabs(window);
             }
         }
+    }
+
+    // A click on `w` as the investor's, and what it loads.
+    void press(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        QTest::mouseClick(w, Qt::LeftButton);
+        loaded();
+        checkShowing();
+    }
+    // The one visible window of type W.
+    template <class W>
+    static W* shown() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) return t;
+        return nullptr;
+    }
+    static platform::ClickLabel* labelOf(QWidget* window, const QString& caption) {
+        const QList<platform::ClickLabel*> labels = window ? labelsReading(window, caption) : QList<platform::ClickLabel*>{};
+        return labels.isEmpty() ? nullptr : labels.first();
+    }
+
+    // What the login card opens before a login: the registration's account
+    // type, consent and company form; the password recovery step by step;
+    // the inheritance notice.
+    void loginCardWindows() {
+        TLoginCards& cards = *main->Login;
+        onModal[QStringLiteral("Form152")] = [this](QDialog* d) {
+            auto* consent = static_cast<TForm152*>(d);
+            tick(consent->CheckBox1);
+            consent->continueEntry.caption->click();
+            return int(QDialog::Accepted);
+        };
+        press(cards.Label4);  // "New account": the policy, then the account type
+        ASSERT_NO_FATAL_FAILURE(press(labelOf(shown<TForm89>(), QStringLiteral("Company account"))));
+        ASSERT_NO_FATAL_FAILURE(press(labelOf(shown<TForm90>(), QStringLiteral("Cancel"))));
+        onModal.erase(QStringLiteral("Form152"));
+
+        toLoginCard();
+        press(cards.Label26);  // "Forgot password"
+        typed = {QStringLiteral("demo")};
+        ASSERT_NE(shown<TForm14>(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(press(shown<TForm14>()->Image1));
+        QLineEdit* address = shown<TForm14>()->Edit2;  // "@" already there
+        QTest::mouseClick(address, Qt::LeftButton);
+        QTest::keyClick(address, Qt::Key_Home);
+        QTest::keyClicks(address, QStringLiteral("demo"));
+        QTest::keyClick(address, Qt::Key_End);
+        QTest::keyClicks(address, QStringLiteral("localhost"));
+        loaded();
+        checkShowing();
+        typed = {QStringLiteral("Second-2026!")};
+        ASSERT_NE(shown<TForm15>(), nullptr) << address->text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(press(shown<TForm15>()->findChild<platform::ClickLabel*>(QStringLiteral("Image3"))));
+        typed = {QStringLiteral("vienna")};
+        ASSERT_NE(shown<TForm16>(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(press(shown<TForm16>()->findChild<platform::ClickLabel*>(QStringLiteral("Image3"))));
+        ASSERT_NE(shown<TForm17>(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(press(shown<TForm17>()->Label29));  // "Cancel"
+
+        toLoginCard();
+        press(cards.Label27);  // "Inheritance"
+        ASSERT_NE(shown<TForm61>(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(press(shown<TForm61>()->Label28));  // "Close"
+        toLoginCard();
+    }
+
+    // The payment details the consumer account's history opens from a row.
+    void paymentDetails() {
+        auto* ca = platform::forms().get<TForm94>();
+        onlyHub();
+        ca->show();
+        loaded();
+        ASSERT_NO_FATAL_FAILURE(press(labelOf(ca, QStringLiteral("History"))));
+        QListView* list = nullptr;
+        for (auto* l : ca->findChildren<QListView*>(QStringLiteral("ControlList1")))
+            if (l->isVisible()) list = l;
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->model()->rowCount(), 0) << "the demo history lists no row";
+        const QRect item = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          consumer_account::HistoryItemDelegate::buttonRect(item).center());
+        loaded();
+        ASSERT_NE(shown<TForm96>(), nullptr);
+        checkShowing();
+        onlyHub();
     }
 
     void onlyHub() {
@@ -280,29 +275,6 @@ protected:
             if (w->isVisible() && w != hub) w->hide();
     }
 
-    void logIn() {
-        TLoginCards& cards = *main->Login;
-        cards.StartLoginWindow();
-        typed = {QStringLiteral("demo"), QStringLiteral("Demo-2026!")};
-        cards.Image3->click();
-        cards.Image5->click();
-        cards.Label15->click();
-        ASSERT_TRUE(waitUntil([&] { return cards.Form9->isVisible() && !state.Code2.get().isEmpty(); }, 20000))
-            << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
-        for (const QChar c : state.Code2.get()) cards.Form9->DigitButtons.at(c.digitValue())->click();
-        hub = platform::forms().get<TForm73>();
-        ASSERT_TRUE(waitUntil([&] { return hub->isVisible(); }, 20000));
-        settle();
-    }
-
-    QTemporaryDir outbox;
-    testing_support::TestDatabase fixture;
-    testing_support::SandboxExchange ex;
-    ProgramState state;
-    TForm3 mailer;
-    TForm1* main = nullptr;
-    TForm73* hub = nullptr;
-    std::deque<QString> typed;
     QStringList faults;
 };
 
@@ -312,8 +284,10 @@ TEST_F(EveryWindow, ColumnsAndCaptionsFit) {
     checkShowing();
     for (const QChar c : cards.Captcha.value()) QTest::mouseClick(cards.DigitButtons.at(c.digitValue()), Qt::LeftButton);
     ASSERT_EQ(cards.CardPanel->currentWidget(), cards.Card2);
-    settle();
+    loaded();
     checkShowing();
+
+    ASSERT_NO_FATAL_FAILURE(loginCardWindows());
 
     ASSERT_NO_FATAL_FAILURE(logIn());
     checkShowing();  // the hub with what its first checks show
@@ -326,19 +300,22 @@ TEST_F(EveryWindow, ColumnsAndCaptionsFit) {
     for (const QPointer<QWidget>& w : windows)
         if (w) visit(w);
 
+    ASSERT_NO_FATAL_FAILURE(paymentDetails());
+
     // The chart of the free-trading window with every layer ticked.
     auto* ft = platform::forms().get<TForm77>();
     onlyHub();
     ft->show();
-    settle();
+    loaded();
     ASSERT_TRUE(clickTab(ft, QStringLiteral("Chart configuration")));
     for (int n = 1; n <= layers::kCount; ++n) {
         QCheckBox* box = ft->Chart->layerBox(n);
         ASSERT_TRUE(box && box->isVisible()) << n;
-        if (!box->isChecked()) QTest::mouseClick(box, Qt::LeftButton);
-        settle();
+        if (!box->isChecked()) tick(box);
+        EXPECT_TRUE(box->isChecked()) << n;
+        loaded();
     }
-    settle();
+    loaded();
     checkShowing();
     onlyHub();
 

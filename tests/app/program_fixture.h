@@ -32,6 +32,7 @@
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 

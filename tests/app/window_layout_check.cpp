@@ -135,7 +135,8 @@ void checkButton(const QWidget* window, QAbstractButton* button, QStringList& ou
     opt.icon = button->icon();
     opt.iconSize = button->iconSize();
     const QRect room = button->style()->subElementRect(element, &opt, button);
-    int need = button->fontMetrics().horizontalAdvance(button->text());
+    // A text of several lines needs the width of its longest line.
+    int need = button->fontMetrics().size(0, button->text()).width();
     if (!button->icon().isNull()) need += button->iconSize().width() + 4;
     if (room.width() < need)
         out << QStringLiteral("%1: button %2 is cut: %3 px for its text, needs %4 px")
