@@ -181,8 +181,11 @@ TEST_F(AccountWindows, WithdrawalWindowsFindTheWindowsOwnTimer) {
     EXPECT_TRUE(sf->cards->balancesAuto->isChecked() && sf->cards->depositsAuto->isChecked() &&
                 sf->cards->withdrawalsAuto->isChecked());
     EXPECT_TRUE(sf->cards->Timer1->isActive());
-    EXPECT_GE(sf->width(), 1000);
-    EXPECT_GE(sf->height(), 600);
+    // The frame's outer 1000 x 600 is the least: the inside is never made
+    // smaller than the 980 x 557 it opens with.
+    sf->resize(500, 300);
+    EXPECT_GE(sf->width(), 980);
+    EXPECT_GE(sf->height(), 557);
     ex.addAccount(kSfAccount, kSfAccount + QStringLiteral("-secret"), {{"BTC", "0.3"}, {"XRP", "7"}});
     sf->CardPanel1->setCurrentWidget(sf->cards->depositsCard);
     sf->cards->Timer1Timer();
