@@ -226,16 +226,8 @@ void printGoal(const char* what, const std::vector<double>& ms, double goal) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    auto& f = testing_support::fakes();
-    auto& seams = platform::seams();
-    seams.clock = &f.clock;
-    seams.internet = &f.internet;
-    seams.dialogs = &f.dialogs;
-    seams.random = &f.random;
-    seams.program = &f.program;
-    f.dialogs.setModalHandler([](QDialog*) { return int(QDialog::Accepted); });
-    platform::Config::setCurrent(testing_support::testConfig());
-    platform::CodePage::setCurrent(QStringLiteral("windows-1252"));
+    testing_support::installFakes();
+    testing_support::fakes().dialogs.setModalHandler([](QDialog*) { return int(QDialog::Accepted); });
     {
         World w;
         world = &w;

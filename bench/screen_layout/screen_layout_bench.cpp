@@ -181,15 +181,7 @@ BENCHMARK(BM_TenFloatingWindowsRefreshing)->Unit(benchmark::kMillisecond)->Itera
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    auto& f = testing_support::fakes();
-    auto& seams = platform::seams();
-    seams.clock = &f.clock;
-    seams.internet = &f.internet;
-    seams.dialogs = &f.dialogs;
-    seams.random = &f.random;
-    seams.program = &f.program;
-    platform::Config::setCurrent(testing_support::testConfig());
-    platform::CodePage::setCurrent(QStringLiteral("windows-1252"));
+    testing_support::installFakes();
     World w;
     world = &w;
     benchmark::Initialize(&argc, argv);

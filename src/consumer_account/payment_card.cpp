@@ -742,7 +742,7 @@ void PaymentCard::LoadAddress() {
         Label70->setText(general(minimum_));
         try {
             const db::ConnectionPtr conn = w_->databaseInUse().CON_4;
-            figures_.reserved = ReservedSum(conn, db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
+            figures_.reserved = Reserved_Fast(conn, db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
                                             investor->login, c);
         } catch (const db::DbError&) {
         }

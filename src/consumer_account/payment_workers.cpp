@@ -101,7 +101,7 @@ StoreResult TOrderThread::store(OrderValues& v, Decimal& reserved) {
     const StoreResult stored = StoreOrder(c, table, row);
     if (stored.status == StoreStatus::Stored) {
         try {
-            reserved = ReservedSum(c, table, v.payerKey, v.coin);
+            reserved = Reserved_Fast(c, table, v.payerKey, v.coin);
         } catch (const db::DbError&) {
         }
     }

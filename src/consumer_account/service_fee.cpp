@@ -111,7 +111,7 @@ FeeInputs FeeInputsFrom(const QString& sellCoin, const Decimal& sellQuantity, co
     return in;
 }
 
-Decimal ReservedSum(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+Decimal Reserved_Fast(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
                     const QString& coin) {
     db::Query q(connection, QStringLiteral("select c3, c39 from %1 where c1=? and c10<>? and c2=? and c31=?").arg(table));
     q.bind(loginKey).bind(Encipher(QStringLiteral("closed"))).bind(Encipher(coin)).bind(Encipher(QStringLiteral("false")));

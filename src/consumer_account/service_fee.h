@@ -4,7 +4,7 @@
 //  - CalculateFee: the fee in the order's coin, raised in tenths of the
 //    coin's minimum trade size until its value in the service's fee coin
 //    reaches that coin's minimum trade size and four of its blockchain fees;
-//  - ReservedSum: what the investor's payments that are not closed will
+//  - Reserved_Fast: what the investor's payments that are not closed will
 //    still take of a coin (amount with blockchain fee, plus service fee).
 #include "core/database.h"
 #include "core/numeric.h"
@@ -61,7 +61,7 @@ FeeInputs FeeInputsFrom(const QString& sellCoin, const Decimal& sellQuantity, co
 // The reserved balance of `coin`: over the payments (c31 the cipher of
 // "false") of `loginKey` in that coin that are not "closed", the sum of the
 // deciphered c3 and c39 where set. Database errors go to the caller.
-Decimal ReservedSum(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+Decimal Reserved_Fast(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
                     const QString& coin);
 
 } // namespace consumer_account

@@ -29,6 +29,7 @@
 #include "shell/login_flow.h"
 #include "support/client_context.h"
 #include "support/fake_seams.h"
+#include "support/keyboard_typing.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_database.h"
 #include "support/wait.h"
@@ -56,27 +57,7 @@ namespace {
 using testing_support::fakes;
 using testing_support::waitUntil;
 
-// Types `text` on the on-screen keyboard key by key (Shift for capitals and the upper signs).
-void typeOn(TForm71* keyboard, const QString& text) {
-    for (const QChar ch : text) {
-        const QString c(ch);
-        QString lower;
-        bool shift = false;
-        for (const VirtualKeyboard::Key& k : VirtualKeyboard::keys()) {
-            if (k.lower == c) lower = k.lower;
-            else if (k.shifted == c || (k.lower.size() == 1 && k.lower.at(0).isLetter() && k.lower.toUpper() == c)) {
-                lower = k.lower;
-                shift = true;
-            }
-            if (!lower.isEmpty()) break;
-        }
-        ASSERT_FALSE(lower.isEmpty()) << "no key for " << c.toStdString();
-        if (shift) keyboard->ShiftLeft->click();
-        platform::ClickLabel* key = keyboard->key(lower);
-        ASSERT_NE(key, nullptr) << lower.toStdString();
-        key->click();
-    }
-}
+using testing_support::typeOn;
 
 // Replaces the text of a box as an investor does: everything selected, then typed, no Enter.
 void retype(QWidget* box, const QString& text) {

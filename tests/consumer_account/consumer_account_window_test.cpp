@@ -635,7 +635,7 @@ TEST_F(ConsumerAccountWindow, ForSignatureListsUnsignedOrdersSignsThemAndRefuses
     ASSERT_TRUE(waitUntil([&] { return card->loadsShown() > loads; }, 10000));
     EXPECT_TRUE(card->StringGrid1->isHidden());
     EXPECT_FALSE(card->signAll.caption->isVisible());
-    EXPECT_EQ(ReservedSum(database.CON_4, table, demo->login, "BTC"), D("1.5"));
+    EXPECT_EQ(Reserved_Fast(database.CON_4, table, demo->login, "BTC"), D("1.5"));
 }
 
 // The Trader card at the window's size: every market row is readable whole

@@ -395,10 +395,10 @@ TEST_F(OrderRows, ReservedCountsOpenPaymentsOfTheCoinOnly) {
     OrderValues foreign = v;
     foreign.payerKey = investor::loginKey("paula");
     store(foreign);
-    EXPECT_EQ(ReservedSum(database.CON_4, table, investor::loginKey("demo"), "BTC"), dec("1.01"));
+    EXPECT_EQ(Reserved_Fast(database.CON_4, table, investor::loginKey("demo"), "BTC"), dec("1.01"));
     // An amount that is no number counts as 0; the rest of the row still counts.
     fixture->open().exec(QStringLiteral("update %1 set c3='%2' where c2='%3'").arg(table, Encipher("n/a"), Encipher("ETH")));
-    EXPECT_EQ(ReservedSum(database.CON_4, table, investor::loginKey("demo"), "ETH"), dec("0.01"));
+    EXPECT_EQ(Reserved_Fast(database.CON_4, table, investor::loginKey("demo"), "ETH"), dec("0.01"));
 }
 
 TEST_F(OrderRows, LookUpsGiveNamesOrEmptyValues) {

@@ -23,6 +23,7 @@
 #include "onboarding/security_question_window.h"
 #include "shell/login_flow.h"
 #include "support/fake_seams.h"
+#include "support/keyboard_typing.h"
 #include "support/https_json_peer.h"
 #include "support/test_database.h"
 #include "support/tls_cert.h"
@@ -54,29 +55,7 @@ namespace registration_chain_test {
 using testing_support::waitUntil;
 using testing_support::Stored;
 
-// Types `text` on the keyboard window with its own keys (Shift for the
-// shifted faces).
-void typeOn(TForm71* kb, const QString& text) {
-    const auto& keys = VirtualKeyboard::keys();
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char(' ')) {
-            kb->Space->click();
-            continue;
-        }
-        bool typed = false;
-        for (int i = 0; i < keys.size() && !typed; ++i) {
-            if (keys[i].lower == ch) {
-                kb->characterKeys[i]->click();
-                typed = true;
-            } else if (keys[i].shifted == ch) {
-                kb->ShiftLeft->click();
-                kb->characterKeys[i]->click();
-                typed = true;
-            }
-        }
-        ASSERT_TRUE(typed) << "no key for " << QString(ch).toStdString();
-    }
-}
+using testing_support::typeOn;
 
 template <class W>
 W* visible() {

@@ -1,5 +1,9 @@
 #include "support/fake_seams.h"
 
+#include "platform/codepage.h"
+#include "platform/config.h"
+#include "support/test_config.h"
+
 namespace testing_support {
 
 QDateTime FakeClock::now() const {
@@ -89,6 +93,18 @@ void Fakes::reset() {
 Fakes& fakes() {
     static Fakes f;
     return f;
+}
+
+void installFakes() {
+    auto& f = fakes();
+    auto& s = platform::seams();
+    s.clock = &f.clock;
+    s.internet = &f.internet;
+    s.dialogs = &f.dialogs;
+    s.random = &f.random;
+    s.program = &f.program;
+    platform::Config::setCurrent(testConfig());
+    platform::CodePage::setCurrent(QStringLiteral("windows-1252"));
 }
 
 } // namespace testing_support

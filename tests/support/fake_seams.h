@@ -97,4 +97,8 @@ struct Fakes {
 
 Fakes& fakes();
 
+// Puts the fakes into the program's seams and sets the test configuration and
+// code page: what every test or benchmark program does before its first case.
+void installFakes();
+
 } // namespace testing_support

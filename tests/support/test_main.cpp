@@ -34,15 +34,7 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
 
-    auto& f = testing_support::fakes();
-    auto& s = platform::seams();
-    s.clock = &f.clock;
-    s.internet = &f.internet;
-    s.dialogs = &f.dialogs;
-    s.random = &f.random;
-    s.program = &f.program;
-    platform::Config::setCurrent(testing_support::testConfig());
-    platform::CodePage::setCurrent(QStringLiteral("windows-1252"));
+    testing_support::installFakes();
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetFakes);

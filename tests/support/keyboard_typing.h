@@ -1,0 +1,38 @@
+#pragma once
+// Typing on the program's on-screen keyboard as an investor does: key by key,
+// Shift before a capital or an upper sign, the space bar for a space.
+
+#include "core/onscreen_keyboard_window.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+inline void typeOn(TForm71* keyboard, const QString& text) {
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char(' ')) {
+            keyboard->Space->click();
+            continue;
+        }
+        const QString c(ch);
+        QString lower;
+        bool shift = false;
+        for (const VirtualKeyboard::Key& k : VirtualKeyboard::keys()) {
+            if (k.lower == c) lower = k.lower;
+            else if (k.shifted == c || (k.lower.size() == 1 && k.lower.at(0).isLetter() && k.lower.toUpper() == c)) {
+                lower = k.lower;
+                shift = true;
+            }
+            if (!lower.isEmpty()) break;
+        }
+        ASSERT_FALSE(lower.isEmpty()) << "no key for " << c.toStdString();
+        if (shift) keyboard->ShiftLeft->click();
+        platform::ClickLabel* key = keyboard->key(lower);
+        ASSERT_NE(key, nullptr) << lower.toStdString();
+        key->click();
+    }
+}
+
+} // namespace testing_support
