@@ -11,6 +11,10 @@
 #include "core/schema.h"
 #include "devdb/seed.h"
 #include "funds/withdrawal_window.h"
+#include "consumer_account/consumer_account_window.h"
+#include "consumer_account/encashment_card.h"
+#include "consumer_account/payment_card.h"
+#include "consumer_account/schedule_dialog.h"
 #include "products/account_cards.h"
 #include "products/account_crypto_card.h"
 #include "products/balance_statement_windows.h"
@@ -26,10 +30,16 @@
 #include "trading/free_trading_window.h"
 #include "trading/order_ticket.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
@@ -433,6 +443,131 @@ TEST_F(Journeys, DepositDistributionLastConfirmationAndTheCryptoCard) {
     // The first coin of the list with its address at the demo's deposit-distribution account.
     EXPECT_EQ(front, QStringLiteral("CardCrypto"));
     EXPECT_EQ(address, QStringLiteral("BTC bc1qdemo0ddsandbox0000000000000000000"));
+}
+
+
+// The consumer account: a payment to the partner Paula typed on the New
+// payment card and signed with the mailed code; then a standing encashment
+// from her, in the fiat format with "Calc", scheduled weekly for five times
+// in the schedule dialog and added for signature. Both rows column by column.
+TEST_F(Journeys, ConsumerAccountSignedPaymentAndStandingEncashment) {
+    using consumer_account::Entry;
+    const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    const qint64 seededUpTo = maxId(table);
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    auto* daily = platform::forms().get<TForm133>();
+    auto* ca = platform::forms().get<TForm94>();
+    auto* code = platform::forms().get<TForm52>();
+    openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount);
+    ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
+    settle();
+
+    // New payment: the first partner, BTC, an amount typed without Enter, confirmed, "Sign now", the code.
+    consumer_account::PaymentCard* pay = ca->payment;
+    click(ca->entry(Entry::NewPayment).caption);
+    // The card is ready when the template worker has filled the "Template" box (the blank entry and the demo's two
+    // templates), whose blank entry resets the card.
+    ASSERT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
+    click(pay->ComboBox2);
+    QTest::keyClicks(pay->ComboBox2, QStringLiteral("BTC"));
+    ASSERT_EQ(pay->ComboBox2->currentText(), QStringLiteral("BTC"));
+    retype(pay->NumberBox1, QStringLiteral("0.004"));
+    click(pay->CheckBox2);
+    ASSERT_TRUE(pay->signNow.caption->isVisible() && pay->signNow.caption->isEnabled())
+        << pay->Label68->text().toStdString() << " min " << pay->Label70->text().toStdString() << " max "
+        << pay->Label71->text().toStdString() << " / " << said();
+    const QString partner = pay->ComboBox1->currentText(), toAddress = pay->Edit15->text();
+    click(pay->signNow.caption);
+    ASSERT_TRUE(code->isVisible()) << said();
+    typed = {devdb::Demo().secondaryPassword};
+    for (const QChar digit : running->Code2.get()) click(code->digitKeys[digit.digitValue()]);
+    click(code->Image3);
+    ASSERT_TRUE(waitUntil([&] { return maxId(table) > seededUpTo; }, 20000)) << said();
+    const qint64 paymentId = maxId(table);
+    EXPECT_TRUE(fakes().dialogs.questions().contains(QStringLiteral("Are You sure You want to sign payment ???")));
+    EXPECT_TRUE(waitUntil([] { return fakes().dialogs.texts().contains(QStringLiteral("Payment signed")); }, 10000)) << said();
+
+    // New encashment: Paula, BTC, the fiat format with "Calc" and EUR 100 typed,
+    // "Schedule" with weekly and five times chosen in the dialog, confirmed, "Add for signature".
+    consumer_account::EncashmentCard* en = ca->encashment;
+    onModal[QStringLiteral("Form97")] = [](QDialog* d) {
+        auto* dialog = static_cast<consumer_account::TForm97*>(d);
+        click(dialog->periodicity[1]);
+        click(dialog->RadioButtonIteration);
+        retype(dialog->SpinEdit1, QStringLiteral("5"));
+        click(dialog->continueEntry.caption);
+        return int(QDialog::Accepted);
+    };
+    click(ca->entry(Entry::NewEncashment).caption);
+    ASSERT_TRUE(waitUntil([&] { return en->ComboBox5->count() > 0 && en->ComboBox7->count() > 0 && en->controlsEnabled(); }, 20000))
+        << said();
+    click(en->ComboBox7);
+    QTest::keyClicks(en->ComboBox7, QStringLiteral("BTC"));
+    ASSERT_EQ(en->ComboBox7->currentText(), QStringLiteral("BTC"));
+    click(en->CheckBox5);
+    click(en->LabelChange);
+    click(en->RadioButton10);
+    retype(en->NumberBox4, QStringLiteral("100"));
+    const QString coinAmount = en->NumberBox2->text();
+    ASSERT_GT(*Decimal::parse(coinAmount), Decimal()) << said();
+    click(en->RadioButton4);
+    EXPECT_EQ(ca->EncashScheduler.Periodicity, QStringLiteral("weekly"));
+    click(en->CheckBox3);
+    ASSERT_TRUE(en->addForSignature.caption->isVisible() && en->addForSignature.caption->isEnabled())
+        << en->checkMessages.join(QLatin1Char('|')).toStdString() << " / " << said();
+    const QString encasher = en->ComboBox5->currentText();
+    click(en->addForSignature.caption);
+    ASSERT_TRUE(waitUntil([&] { return maxId(table) > paymentId; }, 20000)) << said();
+    const qint64 encashmentId = maxId(table);
+    EXPECT_TRUE(waitUntil([] { return fakes().dialogs.texts().contains(QStringLiteral("Encashment sent for signature")); }, 10000))
+        << said();
+
+    // The two rows.
+    const QString columns = QStringLiteral("c1,c2,c4,c5,c6,c7,c10,c12,c13,c17,c18,c19,c20,c21,c22,c23,c24,c25,c26,c27,c28,"
+                                           "c30,c31,c36,c38,c41,c43,c44,c45,c46");
+    const QList<StoredRow> rows = testing_support::storedRows(fixture.open(), table, columns, QStringLiteral("id > ?"), {seededUpTo});
+    ASSERT_EQ(rows.size(), 2);
+    const auto dateOf = [&](qint64 id) {
+        return Decipher(testing_support::storedRow(fixture.open(), table, QStringLiteral("c8"), QStringLiteral("id = ?"), {id})
+                            .value(0)
+                            .value);
+    };
+    const QString firstDay = QDate::fromString(dateOf(encashmentId), QStringLiteral("dd.MM.yyyy")).toString(QStringLiteral("yyyyMMdd"));
+    ASSERT_EQ(firstDay.size(), 8);
+    const auto sc = running->sc.snapshot();
+    const auto text = [](const QString& plain) { return Stored::text(Encipher(plain)); };
+    const Stored none = Stored::text(QString());
+    const auto paula = [&](const QString& column) {
+        return testing_support::storedRow(fixture.open(), db::Schema::physicalName(QStringLiteral("Investors")), column,
+                                          QStringLiteral("c89 = ?"), {QStringLiteral("PAULA001")})
+            .value(0);
+    };
+    const StoredRow payment{Stored::text(running->Investor.snapshot()->login), text(QStringLiteral("BTC")), text(toAddress), none,
+                            none, none, text(QStringLiteral("pending")), text(QStringLiteral("---")), none, none, text(partner),
+                            Stored::text(QStringLiteral("PAULA001")), text(QStringLiteral("once")), none, none, none, none,
+                            text(QStringLiteral("false")), none, none, Stored::integer(-1), none, text(QStringLiteral("false")),
+                            Stored::integer(paymentId), text(QStringLiteral("BTC")), text(QStringLiteral("0.004")),
+                            Stored::text(sc->FL), text(QStringLiteral("0")), text(QStringLiteral("calc")),
+                            text(QStringLiteral("EUR"))};
+    const StoredRow encashment{paula(QStringLiteral("c1")), text(QStringLiteral("BTC")), rows[1].value(2), none, none, none,
+                               text(QStringLiteral("unsigned")), text(QStringLiteral("---")), none, none, rows[1].value(10),
+                               Stored::text(devdb::Demo().referralCode), text(QStringLiteral("repeat")), text(firstDay),
+                               text(QStringLiteral("weekly")), text(QStringLiteral("iteration")), text(QStringLiteral("5")),
+                               text(QStringLiteral("false")), none, none, Stored::integer(firstDay.toLongLong()), none,
+                               Stored::text(sc->TR), Stored::integer(encashmentId), text(QStringLiteral("BTC")),
+                               text(MyFloatToStr(*Decimal::parse(coinAmount))), Stored::text(sc->TR), text(QStringLiteral("100")),
+                               text(QStringLiteral("calc")), text(QStringLiteral("EUR"))};
+    const QStringList names = columns.split(QLatin1Char(','));
+    for (int c = 0; c < names.size(); ++c) {
+        EXPECT_EQ(rows[0].value(c), payment.value(c)) << "payment " << names[c].toStdString() << ": "
+                                                       << Decipher(rows[0].value(c).value).toStdString();
+        EXPECT_EQ(rows[1].value(c), encashment.value(c)) << "encashment " << names[c].toStdString() << ": "
+                                                          << Decipher(rows[1].value(c).value).toStdString();
+    }
+    // The encashment goes to the demo's own consumer-account address, under his own name.
+    EXPECT_FALSE(Decipher(rows[1].value(2).value).isEmpty());
+    EXPECT_EQ(Decipher(rows[1].value(10).value), QStringLiteral("Demo Investor  "));
+    EXPECT_FALSE(encasher.isEmpty());
 }
 
 } // namespace
