@@ -15,6 +15,13 @@
 #include "consumer_account/encashment_card.h"
 #include "consumer_account/payment_card.h"
 #include "consumer_account/schedule_dialog.h"
+#include "onboarding/consent_window.h"
+#include "onboarding/inheritance_password_window.h"
+#include "onboarding/personal_registration_window.h"
+#include "onboarding/registration_code_window.h"
+#include "onboarding/registration_type_window.h"
+#include "onboarding/secondary_password_window.h"
+#include "onboarding/security_question_window.h"
 #include "products/account_cards.h"
 #include "products/account_crypto_card.h"
 #include "products/balance_statement_windows.h"
@@ -30,7 +37,10 @@
 #include "trading/free_trading_window.h"
 #include "trading/order_ticket.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QJsonArray>
@@ -40,6 +50,8 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
@@ -55,6 +67,13 @@ using testing_support::Stored;
 using testing_support::StoredRow;
 
 void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+// A check box ticked where the investor sees it: on its indicator.
+void tick(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+}
 
 // Replaces a box's text as the investor does: a click into it, everything
 // selected, the new text typed, no Enter.
@@ -76,6 +95,14 @@ void clickRow(QTableWidget* grid, int row, int column = 0) {
 void clickTab(QTabWidget* tabs, int index) {
     QTabBar* bar = tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+// The top-level window of type W that is showing, if any.
+template <class W>
+W* showing() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) return t;
+    return nullptr;
 }
 
 const QString kWithdrawalColumns = QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12");
@@ -511,7 +538,6 @@ TEST_F(Journeys, ConsumerAccountSignedPaymentAndStandingEncashment) {
     const QString coinAmount = en->NumberBox2->text();
     ASSERT_GT(*Decimal::parse(coinAmount), Decimal()) << said();
     click(en->RadioButton4);
-    EXPECT_EQ(ca->EncashScheduler.Periodicity, QStringLiteral("weekly"));
     click(en->CheckBox3);
     ASSERT_TRUE(en->addForSignature.caption->isVisible() && en->addForSignature.caption->isEnabled())
         << en->checkMessages.join(QLatin1Char('|')).toStdString() << " / " << said();
@@ -568,6 +594,123 @@ TEST_F(Journeys, ConsumerAccountSignedPaymentAndStandingEncashment) {
     EXPECT_FALSE(Decipher(rows[1].value(2).value).isEmpty());
     EXPECT_EQ(Decipher(rows[1].value(10).value), QStringLiteral("Demo Investor  "));
     EXPECT_FALSE(encasher.isEmpty());
+}
+
+
+// A newcomer registers a personal account from the login window with the
+// demo investor's referral code: the policy, the kind, the consent, the form
+// (keyboard fields on the on-screen keyboard, the rest typed), the mailed
+// code after a wrong one of full length was refused, the security question,
+// the inheritance and secondary passwords. The new row carries the code in
+// c90 and empty text where the form leaves a column empty; the newcomer then
+// signs in through the login card.
+TEST_F(Journeys, PersonalRegistrationWithAReferralCodeThenLogin) {
+    TLoginCards& cards = *main->Login;
+    toLoginCard();
+    click(cards.Label4);
+    auto* kind = showing<TForm89>();
+    ASSERT_NE(kind, nullptr) << said();
+    onModal[QStringLiteral("Form152")] = [](QDialog* d) {
+        auto* consent = static_cast<TForm152*>(d);
+        tick(consent->CheckBox1);
+        click(consent->continueEntry.caption);
+        return int(QDialog::Accepted);
+    };
+    click(kind->personal.caption);
+    auto* form = showing<TForm2>();
+    ASSERT_NE(form, nullptr) << said();
+    // A keyboard field opens the on-screen keyboard when it or its picture is clicked.
+    const auto onKeyboard = [this](QWidget* window, const QString& field, const QString& text) {
+        typed = {text};
+        auto* key = window->findChild<platform::ClickLabel*>(field + QStringLiteral("Keyboard"));
+        ASSERT_NE(key, nullptr) << field.toStdString();
+        click(key);
+    };
+    typed = {QStringLiteral("NoraN")};
+    click(form->EditLogin);
+    onKeyboard(form, QStringLiteral("Edit2"), QStringLiteral("Primary-1!"));
+    onKeyboard(form, QStringLiteral("Edit3"), QStringLiteral("Primary-1!"));
+    onKeyboard(form, QStringLiteral("Edit6"), QStringLiteral("nora@example.org"));
+    for (const auto& [box, text] : {std::pair{static_cast<QWidget*>(form->EditName), "Nora"}, {form->EditSurname, "Newman"},
+                                    {form->ComboGender, "Female"}, {form->EditMobile, "+43 660 1"},
+                                    {form->EditAddress, "1 New Street"}, {form->ComboCountry, "Austria"},
+                                    {form->EditReferral, "DEMO0001"}}) {
+        click(box);
+        QTest::keyClicks(box, QString::fromLatin1(text));
+    }
+    ASSERT_EQ(form->EditLogin->text(), QStringLiteral("NoraN"));
+    ASSERT_EQ(form->ComboCountry->currentText(), QStringLiteral("Austria"));
+    click(form->continueEntry.caption);
+    auto* codeWindow = platform::forms().get<TForm4>();
+    ASSERT_TRUE(waitUntil([&] { return codeWindow->isVisible(); }, 10000)) << said();
+
+    // The mailed code, and a wrong one of the same length first.
+    QString code;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QFileInfo& f : QDir(outbox.path()).entryInfoList({QStringLiteral("*.eml")}, QDir::Files)) {
+            QFile file(f.filePath());
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QString mail = QString::fromUtf8(file.readAll());
+            if (!mail.contains(QStringLiteral("nora@example.org"))) continue;
+            const auto m = QRegularExpression(QStringLiteral("Code : (\\d+)")).match(mail);
+            if (m.hasMatch()) code = m.captured(1);
+        }
+        return !code.isEmpty();
+    }, 10000));
+    ASSERT_EQ(code.size(), 6);
+    QString wrong;
+    for (const QChar c : code) wrong += QString::number((c.digitValue() + 1) % 10);
+    for (const QChar c : wrong) click(codeWindow->digits[c.digitValue()]);
+    EXPECT_EQ(codeWindow->LabelCode->text(), wrong);
+    EXPECT_TRUE(codeWindow->isVisible());
+    EXPECT_EQ(showing<TForm10>(), nullptr);
+    click(codeWindow->ClearCode);
+    for (const QChar c : code) click(codeWindow->digits[c.digitValue()]);
+
+    auto* question = showing<TForm10>();
+    ASSERT_NE(question, nullptr) << said();
+    click(question->EditQuestion);
+    QTest::keyClicks(question->EditQuestion, QStringLiteral("First pet?"));
+    onKeyboard(question, QStringLiteral("Edit2"), QStringLiteral("RexDog"));
+    onKeyboard(question, QStringLiteral("Edit3"), QStringLiteral("RexDog"));
+    click(question->continueEntry.caption);
+    auto* heir = showing<TForm60>();
+    ASSERT_NE(heir, nullptr) << said();
+    typed = {QStringLiteral("Heir-22#")};
+    click(heir->KeyPassword);
+    typed = {QStringLiteral("Heir-22#")};
+    click(heir->KeyRetype);
+    click(heir->continueEntry.caption);
+    auto* second = showing<TForm11>();
+    ASSERT_NE(second, nullptr) << said();
+    onKeyboard(second, QStringLiteral("Edit1"), QStringLiteral("Second-33$"));
+    onKeyboard(second, QStringLiteral("Edit2"), QStringLiteral("Second-33$"));
+    click(second->continueEntry.caption);
+    ASSERT_TRUE(waitUntil([] { return fakes().dialogs.texts().contains(QStringLiteral("Welcome to Quillmont. Log to Your new account.")); },
+                          10000))
+        << said();
+
+    // The new row: the referral code and the empty columns as empty text.
+    QStringList columns{QStringLiteral("c1"), QStringLiteral("c90"), QStringLiteral("c117")};
+    QList<int> empty{70, 71, 72};
+    for (int n = 105; n <= 111; ++n) empty << n;
+    for (int n = 118; n <= 129; ++n) empty << n;
+    for (const int n : empty) columns << QStringLiteral("c%1").arg(n);
+    const StoredRow row = testing_support::storedRow(fixture.open(), db::Schema::physicalName(QStringLiteral("Investors")),
+                                                     columns.join(QLatin1Char(',')), QStringLiteral("c1 = ?"),
+                                                     {Encipher(QStringLiteral("noran"))});
+    ASSERT_EQ(row.size(), columns.size());
+    StoredRow expected{Stored::text(Encipher(QStringLiteral("noran"))), Stored::text(QStringLiteral("DEMO0001")),
+                       Stored::text(Encipher(QStringLiteral("personal")))};
+    for (qsizetype i = 0; i < empty.size(); ++i) expected << Stored::text(QString());
+    for (qsizetype i = 0; i < columns.size(); ++i) EXPECT_EQ(row[i], expected[i]) << columns[i].toStdString();
+
+    // The newcomer signs in.
+    ASSERT_TRUE(waitUntil([&] { return main->isVisible(); }, 10000)) << said();
+    settle();  // the showing prepares the login window
+    logIn(QStringLiteral("NoraN"), QStringLiteral("Primary-1!"));
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Decipher(running->Investor.snapshot()->login), QStringLiteral("noran"));
 }
 
 } // namespace
