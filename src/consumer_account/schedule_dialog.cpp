@@ -48,6 +48,7 @@ TScheduleDialog::TScheduleDialog(const QString& componentName, const QString& ca
         auto* row = new QHBoxLayout;
         periodicity[i] = new QRadioButton(body());
         periodicity[i]->setObjectName(QStringLiteral("RadioButtonPeriod%1").arg(i + 1));
+        periodicity[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto* caption = new platform::ClickLabel(QStringLiteral("LabelPeriod%1").arg(i + 1),
                                                  PeriodicityCaptions()[i], body());
         row->addWidget(periodicity[i]);
@@ -68,6 +69,8 @@ TScheduleDialog::TScheduleDialog(const QString& componentName, const QString& ca
     const auto kind = [this, validity](QRadioButton*& button, const char* name, const char* text, int row) {
         button = new QRadioButton(body());
         button->setObjectName(sdText(name));
+        // As wide as its indicator: no part of it that a press passes on.
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto* caption = new platform::ClickLabel(sdText(name) + sdText("Caption"), sdText(text), body());
         validity->addWidget(button, row, 0);
         validity->addWidget(caption, row, 1);
@@ -254,7 +257,11 @@ TForm97::TForm97(QWidget* parent)
     : TScheduleDialog(sdText("Form97"), sdText("Schedule encashment"), sdText("Consumer account - Schedule Encashment"), parent) {}
 
 void TForm97::mousePressEvent(QMouseEvent* e) {
-    ScheduleFormat();
+    // Only a press on the background itself resets: a press that a control
+    // passed on (a radio button beside its indicator, a caption) is no
+    // click on the background.
+    QWidget* under = childAt(e->position().toPoint());
+    if (!under || under == body()) ScheduleFormat();
     TScheduleDialog::mousePressEvent(e);
 }
 

@@ -4,8 +4,25 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace db {
+
+// Begins a transaction on `h`. SQLite begins it IMMEDIATE: the write lock is
+// taken at the start (waiting, like any statement, for another writer), so a
+// transaction that reads before it writes never fails at its first write
+// because another connection began writing after its read.
+inline bool BeginTransaction(QSqlDatabase& h, QString* error) {
+    if (h.driverName() == QLatin1String("QSQLITE")) {
+        QSqlQuery begin(h);
+        if (begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) return true;
+        *error = begin.lastError().text();
+        return false;
+    }
+    if (h.transaction()) return true;
+    *error = h.lastError().text();
+    return false;
+}
 
 // Runs `work` inside one transaction of `c`: committed when it returns true,
 // rolled back when it returns false or throws. Returns whether it was committed.
@@ -15,7 +32,7 @@ template <class Work>
 bool InTransaction(const ConnectionPtr& c, Work work) {
     QSqlDatabase h = c->handle();
     if (!h.isOpen() && !h.open()) throw DbError(h.lastError().text());
-    if (!h.transaction()) throw DbError(h.lastError().text());
+    if (QString why; !BeginTransaction(h, &why)) throw DbError(why);
     // A failing statement fails the transaction instead of being retried on a
     // rebuilt connection (see Connection::setInTransaction).
     struct Mark {

@@ -1,4 +1,5 @@
 #include "onboarding/registration.h"
+#include "core/transaction.h"
 
 #include "core/cipher.h"
 #include "core/confirmation_code_window.h"
@@ -427,10 +428,7 @@ Attempt insertBoth(const db::ConnectionPtr& connection, const RInvestor& r, cons
         *error = h.lastError().text();
         return Attempt::Failed;
     }
-    if (!h.transaction()) {
-        *error = h.lastError().text();
-        return Attempt::Failed;
-    }
+    if (!db::BeginTransaction(h, error)) return Attempt::Failed;
     auto fail = [&](const QString& why) {
         *error = why;
         h.rollback();

@@ -1,4 +1,5 @@
 #include "products/swap_requests.h"
+#include "core/transaction.h"
 
 #include "core/cipher.h"
 
@@ -71,7 +72,7 @@ InsertStatus InsertRequest(const db::ConnectionPtr& c, const QString& sbTable, c
     InsertStatus status = InsertStatus::Stored;
     QSqlDatabase h = c->handle();
     if (!h.isOpen() && !h.open()) throw db::DbError(h.lastError().text());
-    if (!h.transaction()) throw db::DbError(h.lastError().text());
+    if (QString why; !db::BeginTransaction(h, &why)) throw db::DbError(why);
     try {
         if (HasActive(c, sbTable, r.partner)) status = InsertStatus::PartnerBusy;
         else if (HasActive(c, sbTable, r.own)) status = InsertStatus::OwnBusy;

@@ -1,4 +1,5 @@
 #include "shell/messages.h"
+#include "core/transaction.h"
 
 #include "core/cipher.h"
 #include "core/memo_text.h"
@@ -192,7 +193,7 @@ SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connect
         const QString time = serverclock::ServerTime_2(database, connection);
         h = connection->handle();
         if (!h.isOpen() && !h.open()) throw db::DbError(h.lastError().text());
-        if (!h.transaction()) throw db::DbError(h.lastError().text());
+        if (QString why; !db::BeginTransaction(h, &why)) throw db::DbError(why);
         // The memo text of the body: lines joined by CR LF, the quote as further lines.
         QString body = m.text;
         if (!m.quote.isEmpty()) body += QLatin1Char('\n') + m.quote;

@@ -1,4 +1,5 @@
 #include "shell/monthly_fee.h"
+#include "core/transaction.h"
 
 #include "core/cipher.h"
 #include "core/code_mail.h"
@@ -81,7 +82,7 @@ bool attemptRequest(const db::ConnectionPtr& connection, const QString& loginKey
         return false;
     }
     if (!h.isOpen() && !h.open()) return false;
-    if (!h.transaction()) return false;
+    if (QString why; !db::BeginTransaction(h, &why)) return false;
     auto fail = [&h] {
         h.rollback();
         return false;

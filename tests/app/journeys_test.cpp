@@ -11,6 +11,17 @@
 #include "core/schema.h"
 #include "devdb/seed.h"
 #include "funds/withdrawal_window.h"
+#include "consumer_account/consumer_account_window.h"
+#include "consumer_account/encashment_card.h"
+#include "consumer_account/payment_card.h"
+#include "consumer_account/schedule_dialog.h"
+#include "onboarding/consent_window.h"
+#include "onboarding/inheritance_password_window.h"
+#include "onboarding/personal_registration_window.h"
+#include "onboarding/registration_code_window.h"
+#include "onboarding/registration_type_window.h"
+#include "onboarding/secondary_password_window.h"
+#include "onboarding/security_question_window.h"
 #include "products/account_cards.h"
 #include "products/account_crypto_card.h"
 #include "products/balance_statement_windows.h"
@@ -26,10 +37,21 @@
 #include "trading/free_trading_window.h"
 #include "trading/order_ticket.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QRegularExpression>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
@@ -45,6 +67,13 @@ using testing_support::Stored;
 using testing_support::StoredRow;
 
 void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+// A check box ticked where the investor sees it: on its indicator.
+void tick(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+}
 
 // Replaces a box's text as the investor does: a click into it, everything
 // selected, the new text typed, no Enter.
@@ -66,6 +95,14 @@ void clickRow(QTableWidget* grid, int row, int column = 0) {
 void clickTab(QTabWidget* tabs, int index) {
     QTabBar* bar = tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+// The top-level window of type W that is showing, if any.
+template <class W>
+W* showing() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) return t;
+    return nullptr;
 }
 
 const QString kWithdrawalColumns = QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12");
@@ -433,6 +470,247 @@ TEST_F(Journeys, DepositDistributionLastConfirmationAndTheCryptoCard) {
     // The first coin of the list with its address at the demo's deposit-distribution account.
     EXPECT_EQ(front, QStringLiteral("CardCrypto"));
     EXPECT_EQ(address, QStringLiteral("BTC bc1qdemo0ddsandbox0000000000000000000"));
+}
+
+
+// The consumer account: a payment to the partner Paula typed on the New
+// payment card and signed with the mailed code; then a standing encashment
+// from her, in the fiat format with "Calc", scheduled weekly for five times
+// in the schedule dialog and added for signature. Both rows column by column.
+TEST_F(Journeys, ConsumerAccountSignedPaymentAndStandingEncashment) {
+    using consumer_account::Entry;
+    const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    const qint64 seededUpTo = maxId(table);
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    auto* daily = platform::forms().get<TForm133>();
+    auto* ca = platform::forms().get<TForm94>();
+    auto* code = platform::forms().get<TForm52>();
+    openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount);
+    ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
+    settle();
+
+    // New payment: the first partner, BTC, an amount typed without Enter, confirmed, "Sign now", the code.
+    consumer_account::PaymentCard* pay = ca->payment;
+    click(ca->entry(Entry::NewPayment).caption);
+    // The card is ready when the template worker has filled the "Template" box (the blank entry and the demo's two
+    // templates), whose blank entry resets the card.
+    ASSERT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
+    click(pay->ComboBox2);
+    QTest::keyClicks(pay->ComboBox2, QStringLiteral("BTC"));
+    ASSERT_EQ(pay->ComboBox2->currentText(), QStringLiteral("BTC"));
+    retype(pay->NumberBox1, QStringLiteral("0.004"));
+    click(pay->CheckBox2);
+    ASSERT_TRUE(pay->signNow.caption->isVisible() && pay->signNow.caption->isEnabled())
+        << pay->Label68->text().toStdString() << " min " << pay->Label70->text().toStdString() << " max "
+        << pay->Label71->text().toStdString() << " / " << said();
+    const QString partner = pay->ComboBox1->currentText(), toAddress = pay->Edit15->text();
+    click(pay->signNow.caption);
+    ASSERT_TRUE(code->isVisible()) << said();
+    typed = {devdb::Demo().secondaryPassword};
+    for (const QChar digit : running->Code2.get()) click(code->digitKeys[digit.digitValue()]);
+    click(code->Image3);
+    ASSERT_TRUE(waitUntil([&] { return maxId(table) > seededUpTo; }, 20000)) << said();
+    const qint64 paymentId = maxId(table);
+    EXPECT_TRUE(fakes().dialogs.questions().contains(QStringLiteral("Are You sure You want to sign payment ???")));
+    EXPECT_TRUE(waitUntil([] { return fakes().dialogs.texts().contains(QStringLiteral("Payment signed")); }, 10000)) << said();
+
+    // New encashment: Paula, BTC, the fiat format with "Calc" and EUR 100 typed,
+    // "Schedule" with weekly and five times chosen in the dialog, confirmed, "Add for signature".
+    consumer_account::EncashmentCard* en = ca->encashment;
+    onModal[QStringLiteral("Form97")] = [](QDialog* d) {
+        auto* dialog = static_cast<consumer_account::TForm97*>(d);
+        click(dialog->periodicity[1]);
+        click(dialog->RadioButtonIteration);
+        retype(dialog->SpinEdit1, QStringLiteral("5"));
+        click(dialog->continueEntry.caption);
+        return int(QDialog::Accepted);
+    };
+    click(ca->entry(Entry::NewEncashment).caption);
+    ASSERT_TRUE(waitUntil([&] { return en->ComboBox5->count() > 0 && en->ComboBox7->count() > 0 && en->controlsEnabled(); }, 20000))
+        << said();
+    click(en->ComboBox7);
+    QTest::keyClicks(en->ComboBox7, QStringLiteral("BTC"));
+    ASSERT_EQ(en->ComboBox7->currentText(), QStringLiteral("BTC"));
+    click(en->CheckBox5);
+    click(en->LabelChange);
+    click(en->RadioButton10);
+    retype(en->NumberBox4, QStringLiteral("100"));
+    const QString coinAmount = en->NumberBox2->text();
+    ASSERT_GT(*Decimal::parse(coinAmount), Decimal()) << said();
+    click(en->RadioButton4);
+    click(en->CheckBox3);
+    ASSERT_TRUE(en->addForSignature.caption->isVisible() && en->addForSignature.caption->isEnabled())
+        << en->checkMessages.join(QLatin1Char('|')).toStdString() << " / " << said();
+    const QString encasher = en->ComboBox5->currentText();
+    click(en->addForSignature.caption);
+    ASSERT_TRUE(waitUntil([&] { return maxId(table) > paymentId; }, 20000)) << said();
+    const qint64 encashmentId = maxId(table);
+    EXPECT_TRUE(waitUntil([] { return fakes().dialogs.texts().contains(QStringLiteral("Encashment sent for signature")); }, 10000))
+        << said();
+
+    // The two rows.
+    const QString columns = QStringLiteral("c1,c2,c4,c5,c6,c7,c10,c12,c13,c17,c18,c19,c20,c21,c22,c23,c24,c25,c26,c27,c28,"
+                                           "c30,c31,c36,c38,c41,c43,c44,c45,c46");
+    const QList<StoredRow> rows = testing_support::storedRows(fixture.open(), table, columns, QStringLiteral("id > ?"), {seededUpTo});
+    ASSERT_EQ(rows.size(), 2);
+    const auto dateOf = [&](qint64 id) {
+        return Decipher(testing_support::storedRow(fixture.open(), table, QStringLiteral("c8"), QStringLiteral("id = ?"), {id})
+                            .value(0)
+                            .value);
+    };
+    const QString firstDay = QDate::fromString(dateOf(encashmentId), QStringLiteral("dd.MM.yyyy")).toString(QStringLiteral("yyyyMMdd"));
+    ASSERT_EQ(firstDay.size(), 8);
+    const auto sc = running->sc.snapshot();
+    const auto text = [](const QString& plain) { return Stored::text(Encipher(plain)); };
+    const Stored none = Stored::text(QString());
+    const auto paula = [&](const QString& column) {
+        return testing_support::storedRow(fixture.open(), db::Schema::physicalName(QStringLiteral("Investors")), column,
+                                          QStringLiteral("c89 = ?"), {QStringLiteral("PAULA001")})
+            .value(0);
+    };
+    const StoredRow payment{Stored::text(running->Investor.snapshot()->login), text(QStringLiteral("BTC")), text(toAddress), none,
+                            none, none, text(QStringLiteral("pending")), text(QStringLiteral("---")), none, none, text(partner),
+                            Stored::text(QStringLiteral("PAULA001")), text(QStringLiteral("once")), none, none, none, none,
+                            text(QStringLiteral("false")), none, none, Stored::integer(-1), none, text(QStringLiteral("false")),
+                            Stored::integer(paymentId), text(QStringLiteral("BTC")), text(QStringLiteral("0.004")),
+                            Stored::text(sc->FL), text(QStringLiteral("0")), text(QStringLiteral("calc")),
+                            text(QStringLiteral("EUR"))};
+    const StoredRow encashment{paula(QStringLiteral("c1")), text(QStringLiteral("BTC")), rows[1].value(2), none, none, none,
+                               text(QStringLiteral("unsigned")), text(QStringLiteral("---")), none, none, rows[1].value(10),
+                               Stored::text(devdb::Demo().referralCode), text(QStringLiteral("repeat")), text(firstDay),
+                               text(QStringLiteral("weekly")), text(QStringLiteral("iteration")), text(QStringLiteral("5")),
+                               text(QStringLiteral("false")), none, none, Stored::integer(firstDay.toLongLong()), none,
+                               Stored::text(sc->TR), Stored::integer(encashmentId), text(QStringLiteral("BTC")),
+                               text(MyFloatToStr(*Decimal::parse(coinAmount))), Stored::text(sc->TR), text(QStringLiteral("100")),
+                               text(QStringLiteral("calc")), text(QStringLiteral("EUR"))};
+    const QStringList names = columns.split(QLatin1Char(','));
+    for (int c = 0; c < names.size(); ++c) {
+        EXPECT_EQ(rows[0].value(c), payment.value(c)) << "payment " << names[c].toStdString() << ": "
+                                                       << Decipher(rows[0].value(c).value).toStdString();
+        EXPECT_EQ(rows[1].value(c), encashment.value(c)) << "encashment " << names[c].toStdString() << ": "
+                                                          << Decipher(rows[1].value(c).value).toStdString();
+    }
+    // The encashment goes to the demo's own consumer-account address, under his own name.
+    EXPECT_FALSE(Decipher(rows[1].value(2).value).isEmpty());
+    EXPECT_EQ(Decipher(rows[1].value(10).value), QStringLiteral("Demo Investor  "));
+    EXPECT_FALSE(encasher.isEmpty());
+}
+
+
+// A newcomer registers a personal account from the login window with the
+// demo investor's referral code: the policy, the kind, the consent, the form
+// (keyboard fields on the on-screen keyboard, the rest typed), the mailed
+// code after a wrong one of full length was refused, the security question,
+// the inheritance and secondary passwords. The new row carries the code in
+// c90 and empty text where the form leaves a column empty; the newcomer then
+// signs in through the login card.
+TEST_F(Journeys, PersonalRegistrationWithAReferralCodeThenLogin) {
+    TLoginCards& cards = *main->Login;
+    toLoginCard();
+    click(cards.Label4);
+    auto* kind = showing<TForm89>();
+    ASSERT_NE(kind, nullptr) << said();
+    onModal[QStringLiteral("Form152")] = [](QDialog* d) {
+        auto* consent = static_cast<TForm152*>(d);
+        tick(consent->CheckBox1);
+        click(consent->continueEntry.caption);
+        return int(QDialog::Accepted);
+    };
+    click(kind->personal.caption);
+    auto* form = showing<TForm2>();
+    ASSERT_NE(form, nullptr) << said();
+    // A keyboard field opens the on-screen keyboard when it or its picture is clicked.
+    const auto onKeyboard = [this](QWidget* window, const QString& field, const QString& text) {
+        typed = {text};
+        auto* key = window->findChild<platform::ClickLabel*>(field + QStringLiteral("Keyboard"));
+        ASSERT_NE(key, nullptr) << field.toStdString();
+        click(key);
+    };
+    typed = {QStringLiteral("NoraN")};
+    click(form->EditLogin);
+    onKeyboard(form, QStringLiteral("Edit2"), QStringLiteral("Primary-1!"));
+    onKeyboard(form, QStringLiteral("Edit3"), QStringLiteral("Primary-1!"));
+    onKeyboard(form, QStringLiteral("Edit6"), QStringLiteral("nora@example.org"));
+    for (const auto& [box, text] : {std::pair{static_cast<QWidget*>(form->EditName), "Nora"}, {form->EditSurname, "Newman"},
+                                    {form->ComboGender, "Female"}, {form->EditMobile, "+43 660 1"},
+                                    {form->EditAddress, "1 New Street"}, {form->ComboCountry, "Austria"},
+                                    {form->EditReferral, "DEMO0001"}}) {
+        click(box);
+        QTest::keyClicks(box, QString::fromLatin1(text));
+    }
+    ASSERT_EQ(form->EditLogin->text(), QStringLiteral("NoraN"));
+    ASSERT_EQ(form->ComboCountry->currentText(), QStringLiteral("Austria"));
+    click(form->continueEntry.caption);
+    auto* codeWindow = platform::forms().get<TForm4>();
+    ASSERT_TRUE(waitUntil([&] { return codeWindow->isVisible(); }, 10000)) << said();
+
+    // The mailed code, and a wrong one of the same length first.
+    QString code;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QFileInfo& f : QDir(outbox.path()).entryInfoList({QStringLiteral("*.eml")}, QDir::Files)) {
+            QFile file(f.filePath());
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QString mail = QString::fromUtf8(file.readAll());
+            if (!mail.contains(QStringLiteral("nora@example.org"))) continue;
+            const auto m = QRegularExpression(QStringLiteral("Code : (\\d+)")).match(mail);
+            if (m.hasMatch()) code = m.captured(1);
+        }
+        return !code.isEmpty();
+    }, 10000));
+    ASSERT_EQ(code.size(), 6);
+    QString wrong;
+    for (const QChar c : code) wrong += QString::number((c.digitValue() + 1) % 10);
+    for (const QChar c : wrong) click(codeWindow->digits[c.digitValue()]);
+    EXPECT_EQ(codeWindow->LabelCode->text(), wrong);
+    EXPECT_TRUE(codeWindow->isVisible());
+    EXPECT_EQ(showing<TForm10>(), nullptr);
+    click(codeWindow->ClearCode);
+    for (const QChar c : code) click(codeWindow->digits[c.digitValue()]);
+
+    auto* question = showing<TForm10>();
+    ASSERT_NE(question, nullptr) << said();
+    click(question->EditQuestion);
+    QTest::keyClicks(question->EditQuestion, QStringLiteral("First pet?"));
+    onKeyboard(question, QStringLiteral("Edit2"), QStringLiteral("RexDog"));
+    onKeyboard(question, QStringLiteral("Edit3"), QStringLiteral("RexDog"));
+    click(question->continueEntry.caption);
+    auto* heir = showing<TForm60>();
+    ASSERT_NE(heir, nullptr) << said();
+    typed = {QStringLiteral("Heir-22#")};
+    click(heir->KeyPassword);
+    typed = {QStringLiteral("Heir-22#")};
+    click(heir->KeyRetype);
+    click(heir->continueEntry.caption);
+    auto* second = showing<TForm11>();
+    ASSERT_NE(second, nullptr) << said();
+    onKeyboard(second, QStringLiteral("Edit1"), QStringLiteral("Second-33$"));
+    onKeyboard(second, QStringLiteral("Edit2"), QStringLiteral("Second-33$"));
+    click(second->continueEntry.caption);
+    ASSERT_TRUE(waitUntil([] { return fakes().dialogs.texts().contains(QStringLiteral("Welcome to Quillmont. Log to Your new account.")); },
+                          10000))
+        << said();
+
+    // The new row: the referral code and the empty columns as empty text.
+    QStringList columns{QStringLiteral("c1"), QStringLiteral("c90"), QStringLiteral("c117")};
+    QList<int> empty{70, 71, 72};
+    for (int n = 105; n <= 111; ++n) empty << n;
+    for (int n = 118; n <= 129; ++n) empty << n;
+    for (const int n : empty) columns << QStringLiteral("c%1").arg(n);
+    const StoredRow row = testing_support::storedRow(fixture.open(), db::Schema::physicalName(QStringLiteral("Investors")),
+                                                     columns.join(QLatin1Char(',')), QStringLiteral("c1 = ?"),
+                                                     {Encipher(QStringLiteral("noran"))});
+    ASSERT_EQ(row.size(), columns.size());
+    StoredRow expected{Stored::text(Encipher(QStringLiteral("noran"))), Stored::text(QStringLiteral("DEMO0001")),
+                       Stored::text(Encipher(QStringLiteral("personal")))};
+    for (qsizetype i = 0; i < empty.size(); ++i) expected << Stored::text(QString());
+    for (qsizetype i = 0; i < columns.size(); ++i) EXPECT_EQ(row[i], expected[i]) << columns[i].toStdString();
+
+    // The newcomer signs in.
+    ASSERT_TRUE(waitUntil([&] { return main->isVisible(); }, 10000)) << said();
+    settle();  // the showing prepares the login window
+    logIn(QStringLiteral("NoraN"), QStringLiteral("Primary-1!"));
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Decipher(running->Investor.snapshot()->login), QStringLiteral("noran"));
 }
 
 } // namespace

@@ -191,7 +191,8 @@ protected:
         cards.Image5->click();
         cards.Label15->click();
         ASSERT_TRUE(waitUntil([&] { return cards.Form9->isVisible() && !running->Code2.get().isEmpty(); }, 20000))
-            << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
+            << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString() << " / login typed '"
+            << cards.ComboBox2->currentText().toStdString() << "', password of " << main->psw.size() << " characters";
         for (const QChar c : running->Code2.get()) cards.Form9->DigitButtons.at(c.digitValue())->click();
         hub = platform::forms().get<TForm73>();
         ASSERT_TRUE(waitUntil([&] { return hub->isVisible(); }, 20000));

@@ -9,10 +9,20 @@
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace consumer_account;
+
+namespace consumer_account {
+void PrintTo(const RSchedule& s, std::ostream* os) {
+    *os << QStringList{s.InitilaDate, s.Periodicity, s.Valid_value1, s.Valid_value2, s.Breakk, s.Break_start, s.Break_stop}
+               .join(QLatin1Char('|'))
+               .toStdString();
+}
+} // namespace consumer_account
 
 TEST(ScheduleDialog, RecordFollowsTheControlsFromDefaultsTemplateAndReset) {
     RSchedule record = OneOffSchedule();
@@ -69,4 +79,48 @@ TEST(ScheduleDialog, RecordFollowsTheControlsFromDefaultsTemplateAndReset) {
 
     TForm97 encash;
     EXPECT_EQ(encash.windowTitle(), "Schedule encashment");
+}
+
+// The encashment dialog as the investor clicks it: a press on a control
+// (a radio button, a plain caption, the iteration box) never resets the
+// choices; only a press on the background does.
+TEST(ScheduleDialog, EncashmentChoicesByClicksSurviveUntilABackgroundClick) {
+    RSchedule record = OneOffSchedule();
+    TForm97 dialog;
+    dialog.record = &record;
+    dialog.serverToday = [] { return std::optional<QDate>(QDate(2027, 1, 10)); };
+    ASSERT_TRUE(dialog.ScheduleFormat());
+    dialog.show();
+    const auto click = [](QWidget* w, QPoint at = {}) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
+    };
+    click(dialog.periodicity[1]);
+    click(dialog.RadioButtonIteration);
+    click(dialog.SpinEdit1);
+    QTest::keyClick(dialog.SpinEdit1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog.SpinEdit1, QStringLiteral("5"));
+    const RSchedule chosen{"20270110", "weekly", "iteration", "5", "false", "", ""};
+    EXPECT_EQ(record, chosen);
+
+    QLabel* including = nullptr;
+    for (QLabel* l : dialog.findChildren<QLabel*>())
+        if (l->text() == QLatin1String("including")) including = l;
+    ASSERT_NE(including, nullptr);
+    for (QWidget* w : {static_cast<QWidget*>(including), static_cast<QWidget*>(dialog.SpinEdit1),
+                       static_cast<QWidget*>(dialog.periodicity[1]), static_cast<QWidget*>(dialog.CurLabel)}) {
+        click(w);
+        EXPECT_EQ(record, chosen) << w->objectName().toStdString() << " " << w->metaObject()->className();
+    }
+    click(dialog.continueEntry.caption);
+    EXPECT_EQ(record, chosen);
+
+    // The empty stretch above the commands is background.
+    dialog.show();
+    QWidget* body = dialog.CheckBox1->parentWidget();
+    const int top = dialog.CheckBox1->geometry().bottom(), bottom = dialog.continueEntry.caption->geometry().top();
+    ASSERT_GT(bottom - top, 4);
+    const QPoint background(body->width() / 2, (top + bottom) / 2);
+    ASSERT_EQ(body->childAt(background), nullptr);
+    click(body, background);
+    EXPECT_EQ(record, (RSchedule{"20270110", "monthly", "cancellation", "", "false", "", ""}));
 }

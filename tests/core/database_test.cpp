@@ -377,6 +377,30 @@ TEST_F(DatabaseTest, TransactionRerunsOnceOnARebuiltConnection) {
     EXPECT_EQ(count(), 2);
 }
 
+// A transaction that reads before it writes holds the write lock from its
+// start: another client that writes meanwhile waits for it, instead of the
+// transaction failing when it comes to its own write.
+TEST_F(DatabaseTest, TransactionThatReadsFirstKeepsItsWriteWhenAnotherClientWritesMeanwhile) {
+    database.OpenWorkingConnections();
+    database.setTimeoutMs(100);
+    const db::ConnectionPtr c = database.CON_4;
+    db::Query(c, QStringLiteral("create table qz_upgrade (v integer)")).exec();
+    QSqlDatabase other = testDb.open();
+    QSqlQuery otherWrite(other);
+    ASSERT_TRUE(otherWrite.exec(QStringLiteral("PRAGMA busy_timeout = 50")));
+    bool otherWrote = true;
+    EXPECT_TRUE(db::InTransaction(c, [&] {
+        db::Query read(c, QStringLiteral("select count(*) from qz_upgrade"));
+        read.exec();
+        read.next();
+        otherWrote = otherWrite.exec(QStringLiteral("insert into qz_upgrade (v) values (2)"));
+        db::Query(c, QStringLiteral("insert into qz_upgrade (v) values (1)")).exec();
+        return true;
+    }));
+    EXPECT_FALSE(otherWrote);
+    EXPECT_EQ(testing_support::rowsOf(other, QStringLiteral("select v from qz_upgrade")), (QList<QStringList>{{QStringLiteral("1")}}));
+}
+
 TEST_F(DatabaseTest, StatementBlockedByAnotherWriterTimesOutIsRetriedOnceThenFails) {
     database.OpenWorkingConnections();
     database.setTimeoutMs(100);
