@@ -115,25 +115,13 @@ protected:
         ProgramTest::SetUp();
         if (HasFatalFailure()) return;
         fakes().internet.setOnline(true);
-        // The sandbox accounts of the demo investor's pairs, with their deposit addresses.
-        // Every account of the configuration's sandbox: the demo's and his partners'.
+        // Every account of the configuration's sandbox, the demo's and his
+        // partners', with the starting state the demo's sandbox exchange gives
+        // them (addresses, deposits, withdrawals, orders).
+        testing_support::openDemoSandboxAccounts(ex);
         const platform::Config& config = platform::Config::current();
-        for (int n = 1; n <= 30; ++n) {
-            const QString key = config.text(QStringLiteral("sandbox/account%1_key").arg(n), {});
-            if (key.isEmpty()) continue;
-            QMap<QString, QString> balances;
-            for (const QString& pair : config.text(QStringLiteral("sandbox/account%1_balances").arg(n), {}).split(' ', Qt::SkipEmptyParts))
-                balances.insert(pair.section('=', 0, 0), pair.section('=', 1));
-            ex.addAccount(key, config.text(QStringLiteral("sandbox/account%1_secret").arg(n), {}), balances);
-            keys.insert(n, key);
-        }
-        for (auto it = keys.begin(); it != keys.end(); ++it) {
-            const QString list = platform::Config::current().text(QStringLiteral("sandbox/account%1_addresses").arg(it.key()), {});
-            for (const QString& item : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                const QStringList f = item.split(QLatin1Char(':'));
-                ex.exchange().addAddress(it.value(), f.value(0), f.value(1), f.value(2));
-            }
-        }
+        for (int n = 1; n <= 32; ++n)
+            if (const QString key = config.text(QStringLiteral("sandbox/account%1_key").arg(n), {}); !key.isEmpty()) keys.insert(n, key);
     }
 
     void TearDown() override {
@@ -224,6 +212,9 @@ TEST_F(Journeys, FreeTradingLimitBuyAsTypedThenCancelled) {
     retype(ticket->NumberBox2, QStringLiteral("0.02"));
     fakes().clock.advance(6);  // past the trade time lock of the opening
     const qsizetype before = requestsTo(QStringLiteral("POST"), QStringLiteral("orders")).size();
+    // The demo account's own open orders, there before the new one.
+    QStringList openBefore;
+    for (const QJsonValue& o : ex.exchange().openOrders(keys[1])) openBefore << o.toObject().value(QStringLiteral("id")).toString();
     click(ticket->trade.caption);
 
     const auto orders = requestsTo(QStringLiteral("POST"), QStringLiteral("orders")).mid(before);
@@ -238,13 +229,17 @@ TEST_F(Journeys, FreeTradingLimitBuyAsTypedThenCancelled) {
     EXPECT_EQ(order.value(QStringLiteral("limit")).toString(), QStringLiteral("0.0000012"));
     EXPECT_EQ(order.value(QStringLiteral("timeInForce")).toString(), QStringLiteral("GOOD_TIL_CANCELLED"));
     const QJsonArray placed = ex.exchange().openOrders(keys[1]);
-    ASSERT_EQ(placed.size(), 1);
-    const QString id = placed.first().toObject().value(QStringLiteral("id")).toString();
+    ASSERT_EQ(placed.size(), openBefore.size() + 1);
+    QString id;
+    int newRow = -1;
+    for (int i = 0; i < placed.size(); ++i)
+        if (const QString o = placed[i].toObject().value(QStringLiteral("id")).toString(); !openBefore.contains(o)) id = o, newRow = i;
+    ASSERT_GE(newRow, 0);
 
-    // The open orders list the new order; it is selected and cancelled.
+    // The open orders list the new order in the exchange's order; it is selected and cancelled.
     QTableWidget* open = ft->StringGrid1;
-    ASSERT_TRUE(waitUntil([&] { return open->rowCount() > 0; }, 10000));
-    clickRow(open, 0);
+    ASSERT_TRUE(waitUntil([&] { return open->rowCount() == placed.size(); }, 10000));
+    clickRow(open, newRow);
     ASSERT_TRUE(ft->cancelOrder.caption->isEnabled());
     click(ft->cancelOrder.caption);
     const auto cancels = requestsTo(QStringLiteral("DELETE"), QStringLiteral("orders/"));
@@ -252,8 +247,10 @@ TEST_F(Journeys, FreeTradingLimitBuyAsTypedThenCancelled) {
     EXPECT_TRUE(cancels.first().signatureValid);
     EXPECT_EQ(cancels.first().path, ex.path(QStringLiteral("orders/")) + id);
     EXPECT_EQ(cancels.first().status, 200);
-    EXPECT_TRUE(ex.exchange().openOrders(keys[1]).isEmpty());
-    EXPECT_EQ(open->rowCount(), 0);
+    QStringList openAfter;
+    for (const QJsonValue& o : ex.exchange().openOrders(keys[1])) openAfter << o.toObject().value(QStringLiteral("id")).toString();
+    EXPECT_EQ(openAfter, openBefore);
+    EXPECT_EQ(open->rowCount(), openBefore.size());
 }
 
 // The safe box: EUR to the investor's bank account. The EUR row of the
