@@ -534,8 +534,10 @@ void TSendThread::run() {
 }
 
 bool TSendThread::event(QEvent* e) {
-    // The deferred deletion after finished: everything run() did is seen.
-    if (e->type() == QEvent::DeferredDelete) QM_HANDOFF_ACQUIRE(this);
+    // Before the event is read at all: the events after the end of run()
+    // (the queued finished, the deferred deletion) are built by the thread
+    // that ran it or after it, and see everything run() did.
+    QM_HANDOFF_ACQUIRE(this);
     return QThread::event(e);
 }
 
