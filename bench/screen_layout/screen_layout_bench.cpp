@@ -1,7 +1,10 @@
 // Ten floating windows of the screen layout (two of each kind) opened and
 // refreshing together while the sandbox exchange answers every request after
 // 300 ms: the longest time the window thread is kept from its events
-// (goal: 50 ms), and the time until every window shows its first data.
+// (goal: 50 ms), and the time until every window shows its first data. The
+// two candle charts come back from a saved layout on their "Chart" card (the
+// others are opened by the toolbar's commands) and count as showing data
+// once their candles are drawn.
 #include <benchmark/benchmark.h>
 
 #include "analytics/candle_chart_window.h"
@@ -79,6 +82,15 @@ struct World {
                                     RDBMarket{"BTC-EUR", "BTC", "EUR"}});
         caches.CurrencyListWithdrawable.replace(TQuillmontApi().GetCurrenciesOnlyWithdrawable());
         exchange::ExchangeCaches::setCurrent(&caches);
+        // The saved layout: two candle charts, nothing else.
+        db::Query clear(database.CON_4, QStringLiteral("delete from %1").arg(state.DB.Layouts));
+        clear.exec();
+        const QStringList chart = {QStringLiteral("BTC"), QStringLiteral("ETH"), QStringLiteral("HOUR_1"),
+                                   QStringLiteral("CandleStick"), QStringLiteral("Medium"), QStringLiteral("-1"),
+                                   QStringLiteral("-1"), QStringLiteral("0")};
+        layout::Save(database.CON_4, state.DB.Layouts, demo.login,
+                     {layout::Row{layout::Kind::Chart, 0, QStringLiteral("1"), 40, 40, chart},
+                      layout::Row{layout::Kind::Chart, 0, QStringLiteral("2"), 40, 500, chart}});
     }
 };
 
@@ -96,6 +108,7 @@ void BM_TenFloatingWindowsRefreshing(benchmark::State& s) {
     world->sandbox.setTrap(world->sandbox.path(QStringLiteral("*")), testing_support::SandboxTrap::delay(300));
     // The longest gap per phase: opening, refreshing, closing.
     qint64 longest[3] = {0, 0, 0}, allShown = 0;
+    int opened = 0;
     int phase = 0;
     for (auto _ : s) {
         TForm145 toolbar(world->state, world->database);
@@ -111,7 +124,15 @@ void BM_TenFloatingWindowsRefreshing(benchmark::State& s) {
         run.start();
         tick.start();
         QList<FloatingWindow*> windows;
-        for (layout::Kind kind : layout::kLoadOrder)
+        for (layout::Kind kind : layout::kLoadOrder) {
+            if (kind == layout::Kind::Chart) {
+                // Restored on their "Chart" card, as showing the toolbar does.
+                toolbar.Load_Layout();
+                windows << toolbar.windows(layout::Kind::Chart);
+                note();
+                QCoreApplication::processEvents();
+                continue;
+            }
             for (int i = 0; i < 2; ++i) {
                 FloatingWindow* w = toolbar.NewWindow(kind);
                 if (auto* table = qobject_cast<TForm147*>(w)) {
@@ -123,6 +144,7 @@ void BM_TenFloatingWindowsRefreshing(benchmark::State& s) {
                 windows << w;
                 QCoreApplication::processEvents();
             }
+        }
         note();
         phase = 1;
         auto shown = [&] {
@@ -130,9 +152,11 @@ void BM_TenFloatingWindowsRefreshing(benchmark::State& s) {
                 if (auto* pie = qobject_cast<TForm146*>(w); pie && pie->Series1->count() == 0) return false;
                 if (auto* list = qobject_cast<TForm149*>(w); list && list->runningPasses() > 0) return false;
                 if (auto* table = qobject_cast<TForm147*>(w); table && !table->StringGrid1->item(0, 1)) return false;
+                if (auto* chart = qobject_cast<TForm144*>(w); chart && chart->candles().isEmpty()) return false;
             }
             return true;
         };
+        opened = int(windows.size());
         testing_support::waitUntil(shown, 20000);
         allShown = std::max(allShown, run.elapsed());
         testing_support::waitUntil([] { return false; }, runMs);
@@ -148,6 +172,7 @@ void BM_TenFloatingWindowsRefreshing(benchmark::State& s) {
     s.counters["refreshing_ms"] = double(longest[1]);
     s.counters["closing_ms"] = double(longest[2]);
     s.counters["all_shown_ms"] = double(allShown);
+    s.counters["windows"] = double(opened);
 }
 BENCHMARK(BM_TenFloatingWindowsRefreshing)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -227,6 +227,13 @@ std::optional<QDate> startDate(const QString& digits) {
 }
 } // namespace
 
+std::optional<int> MonthsOf(const QString& nb2) {
+    bool ok = false;
+    const int months = nb2.trimmed().toInt(&ok);
+    if (!ok || months < 0) return std::nullopt;
+    return months;
+}
+
 bool MarkerPeriodOver(const QString& startDigits, int nb2, const QDate& today) {
     const std::optional<QDate> start = startDate(startDigits);
     if (!start) return false;
@@ -247,8 +254,9 @@ bool Check_Withdraw(const WithdrawInput& in) {
     const Decimal five(5);
     const Decimal ours = in.share * in.profit;
     if (ours > five * in.coinFee) return true;
-    const bool coinIsBtc = in.coin.trimmed().toUpper() == kBtc;
-    if (!coinIsBtc && in.coinAsk.isZero()) return false;   // no price: no limit to compare with
+    // A missing price on either leg: no limit to compare with.
+    if (in.coin.trimmed().toUpper() != kBtc && in.coinAsk.isZero()) return false;
+    if (in.feeCoin.trimmed().toUpper() != kBtc && in.feeBid.isZero()) return false;
     const Decimal btc = toBtc(in.feeCoin, five * in.feeCoinFee, in.feeBid);
     const Decimal limit = fromBtc(in.coin, btc, in.coinAsk);
     return ours > limit;

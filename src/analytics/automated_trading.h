@@ -125,6 +125,12 @@ struct MarkerInput {
 };
 bool EffectiveMarker(const MarkerInput& in);
 
+// The minimum number of months (Options.NB2, deciphered): a whole number of 0
+// or more; anything else ("3.0", empty, text) is unreadable.
+std::optional<int> MonthsOf(const QString& nb2);
+// The refusal of a withdrawal gate whose minimum period cannot be read.
+inline const QString kUnknownPeriod = QStringLiteral("The minimum withdrawal period is not known. Can not withdraw");
+
 // The minimum period of the marker pass: false while `today` is before the
 // start (eight digits yyyymmdd) plus `nb2` calendar months; an unreadable start
 // keeps the markers off.
@@ -133,7 +139,10 @@ bool MarkerPeriodOver(const QString& startDigits, int nb2, const QDate& today);
 // every year 365; true when the withdrawal is too early.
 bool TooEarly(const QString& startDigits, int nb2, int year, int month, int day);
 
-// The profit rule of "Withdraw selected".
+// The profit rule of "Withdraw selected": the service's share of the profit
+// exceeds five fees of the coin, or five fees of the fee coin converted into
+// the coin over BTC. A missing price (coin ask or fee-coin bid; BTC needs
+// none) gives no limit in the fee coin: only the coin's own fees decide.
 struct WithdrawInput {
     Decimal share;  // fraction
     QString coin, feeCoin;

@@ -40,6 +40,16 @@ PeriodGate CheckPeriod(const QString& forceMinPeriodPlain, const std::optional<Q
     return today < *earliest ? PeriodGate::TooEarly : PeriodGate::Open;
 }
 
+Period MinimumPeriod(const QString& forceMinPeriodPlain, const QString& verificationDate, const QString& monthsPlain,
+                     const QDate& today) {
+    const std::optional<int> months = at::MonthsOf(monthsPlain);
+    Period p;
+    p.earliest = EarliestWithdrawalDate(verificationDate, months.value_or(0));
+    if (forceMinPeriodPlain == QLatin1String("tssOn") && !months) p.gate = PeriodGate::NoPeriod;
+    else p.gate = CheckPeriod(forceMinPeriodPlain, p.earliest, today);
+    return p;
+}
+
 WithdrawalSwitches ReadWithdrawalSwitches(const db::ConnectionPtr& connection) {
     WithdrawalSwitches out;
     for (const auto& [key, value] : serverclock::ReadSettingsRows(connection)) {

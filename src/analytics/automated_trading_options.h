@@ -33,8 +33,18 @@ std::optional<QDate> EarliestWithdrawalDate(const QString& verificationDate, int
 
 // The minimum-period gate: applies only when the stored switch deciphers to
 // exactly "tssOn"; fails when `today` is before the earliest date.
-enum class PeriodGate { Open, TooEarly, NoDate };
+enum class PeriodGate { Open, TooEarly, NoDate, NoPeriod };
 PeriodGate CheckPeriod(const QString& forceMinPeriodPlain, const std::optional<QDate>& earliest, const QDate& today);
+// The same gate from the stored values, deciphered: the switch, the
+// verification date and the number of months (Options.NB2). While the switch
+// is "tssOn" a number of months that is not a whole number fails it
+// (NoPeriod): an unreadable period never counts as none.
+struct Period {
+    PeriodGate gate = PeriodGate::Open;
+    std::optional<QDate> earliest;
+};
+Period MinimumPeriod(const QString& forceMinPeriodPlain, const QString& verificationDate, const QString& monthsPlain,
+                     const QDate& today);
 
 // "M_TS4" and "M_TS9" as stored (enciphered), read fresh from the settings
 // table (a later row of a key wins; a missing key gives nullopt).

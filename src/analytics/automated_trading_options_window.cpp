@@ -4,6 +4,7 @@
 #include "analytics/at_deposit_preview_page.h"
 #include "analytics/at_withdrawal_preview_page.h"
 #include "analytics/at_withdrawal_request_page.h"
+#include "analytics/automated_trading.h"
 #include "analytics/automated_trading_options.h"
 #include "analytics/coin_list_page.h"
 #include "analytics/initial_investment_page.h"
@@ -203,17 +204,20 @@ void TForm102::Withdraw() {
     const auto options = s.Options.snapshot();
     const QString storedDate = Decipher(investor->Date_of_Identity_Verification);
     const QString months = Decipher(options->NB2);
-    const std::optional<QDate> earliest = atopt::EarliestWithdrawalDate(storedDate, months.toInt());
-    if (!earliest) {
+    const atopt::Period period =
+        atopt::MinimumPeriod(Decipher(options->ForceMinPeriod), storedDate, months, platform::Now().date());
+    if (!period.earliest) {
         platform::ShowInfo(QStringLiteral("The date of Your identity verification is not known. Can not withdraw"));
         return;
     }
     bool allowed = true;
-    if (atopt::CheckPeriod(Decipher(options->ForceMinPeriod), earliest, platform::Now().date()) !=
-        atopt::PeriodGate::Open) {
+    if (period.gate == atopt::PeriodGate::NoPeriod) {
+        platform::ShowInfo(at::kUnknownPeriod);
+        allowed = false;
+    } else if (period.gate != atopt::PeriodGate::Open) {
         platform::ShowInfo(QStringLiteral("Too early for withdraw. Minimum ") + months +
                            QStringLiteral(" months from date of identity verification ") + storedDate +
-                           QStringLiteral(". Possible ") + QLocale().toString(*earliest, QLocale::ShortFormat));
+                           QStringLiteral(". Possible ") + QLocale().toString(*period.earliest, QLocale::ShortFormat));
         allowed = false;
     }
     if (Decipher(options->GeneralWith) != QLatin1String("tssOn")) {
@@ -241,13 +245,15 @@ void TForm102::CheckBox1MouseUp() {
     QCoreApplication::processEvents();
     const auto options = s.Options.snapshot();
     const QString months = Decipher(options->NB2);
-    const std::optional<QDate> earliest =
-        atopt::EarliestWithdrawalDate(Decipher(investor->Date_of_Identity_Verification), months.toInt());
-    if (atopt::CheckPeriod(Decipher(options->ForceMinPeriod), earliest, platform::Now().date()) !=
-        atopt::PeriodGate::Open) {
+    const atopt::Period period = atopt::MinimumPeriod(Decipher(options->ForceMinPeriod),
+                                                      Decipher(investor->Date_of_Identity_Verification), months,
+                                                      platform::Now().date());
+    if (period.gate != atopt::PeriodGate::Open) {
         CheckBox1->setChecked(false);
-        platform::ShowInfo(QStringLiteral("Too early for withdraw. Minimum ") + months +
-                           QStringLiteral(" months from date of automated trading start."));
+        platform::ShowInfo(period.gate == atopt::PeriodGate::NoPeriod
+                               ? at::kUnknownPeriod
+                               : QStringLiteral("Too early for withdraw. Minimum ") + months +
+                                     QStringLiteral(" months from date of automated trading start."));
         return;
     }
     if (openUnlockDialog) openUnlockDialog();

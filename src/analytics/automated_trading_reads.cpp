@@ -15,14 +15,14 @@ Decimal askOf(const TTickers& t, const QString& market) { return exchange::RateO
 
 } // namespace
 
-PortfolioRead ReadPortfolio(const db::ConnectionPtr& c, const PortfolioRequest& r) {
-    PortfolioRead out;
+MarkerPass EffectiveWithdrawAndAlerts(const db::ConnectionPtr& c, const PortfolioRequest& r,
+                                      const QList<Position>& positions) {
+    MarkerPass out;
     out.effective = QList<bool>(kCoinIndexes + 1, false);
     TQuillmontApi api;
     const TTickers tickers = api.GetTickers();
     const auto wallets = overview::ReadWallets(c, r.walletsTable, r.investorKey);
     out.balance = overview::Calculate_AccountBalance(wallets.rows, tickers);
-    const QList<Position> positions = ReadPositions(c, r.walletsTable, r.investorKey, r.order);
     if (r.periodOk && !r.initialUsd.isEmpty() && !r.initialEur.isEmpty() && AmountOf(r.initialUsd) < out.balance.inUSD &&
         AmountOf(r.initialEur) < out.balance.inEUR) {
         const TCurrencies currencies = api.GetCurrencies();
@@ -31,10 +31,10 @@ PortfolioRead ReadPortfolio(const db::ConnectionPtr& c, const PortfolioRequest& 
         in.feeCoin = r.feeCoin;
         in.feeAsk = askOf(tickers, r.feeCoin + QStringLiteral("-BTC"));
         in.txFeeFee = AmountOf(currencies.GetCurrency(r.feeCoin).TxFee);
-        // Newest position first, so that of two rows of one index the older decides.
-        QList<Position> newest = positions;
-        std::sort(newest.begin(), newest.end(), [](const Position& a, const Position& b) { return a.id > b.id; });
-        for (const Position& p : newest) {
+        // In row order, so that of two rows of one index the later decides.
+        QList<Position> rows = positions;
+        std::stable_sort(rows.begin(), rows.end(), [](const Position& a, const Position& b) { return a.id < b.id; });
+        for (const Position& p : rows) {
             if (p.index < 1 || p.index > kCoinIndexes) continue;
             in.coin = p.coin.toUpper();
             in.coinBid = bidOf(tickers, in.coin + QStringLiteral("-BTC"));
@@ -44,47 +44,59 @@ PortfolioRead ReadPortfolio(const db::ConnectionPtr& c, const PortfolioRequest& 
         }
     }
     out.alerts = ReadAlerts(c, r.alertsTable);
+    return out;
+}
+
+PortfolioRead ReadPortfolio(const db::ConnectionPtr& c, const PortfolioRequest& r) {
+    const QList<Position> positions = ReadPositions(c, r.walletsTable, r.investorKey, r.order);
+    MarkerPass pass = EffectiveWithdrawAndAlerts(c, r, positions);
+    PortfolioRead out;
+    out.balance = pass.balance;
+    out.effective = std::move(pass.effective);
+    out.alerts = std::move(pass.alerts);
     for (const Position& p : positions)
         if (Matches(r.search, {p.coin, p.balance})) out.shown << p;
     return out;
 }
 
-SelectionRead ReadSelection(const db::ConnectionPtr& c, const SelectionRequest& r) {
-    SelectionRead out;
+ChartRead Print_Chart(const db::ConnectionPtr& c, const SelectionRequest& r) {
+    ChartRead out;
     QList<HistoryRow> rows;
     try {
         rows = ReadHistory(c, r.historyTable, r.wallet, r.coin);
         out.historyRead = true;
     } catch (const db::DbError&) {
+        return out;
     }
-    if (out.historyRead) {
-        out.pass = PlotPass(rows, r.share);
-        if (!out.pass.empty) {
-            bool deleted = true;
-            try {
-                DeleteRows(c, r.historyTable, out.pass.deletions);
-            } catch (const db::DbError&) {
-                deleted = false;
-            }
-            try {
-                // The rows left are known once the deletes went through; read again otherwise.
-                QList<HistoryRow> remaining;
-                if (deleted) {
-                    const QSet<qint64> gone(out.pass.deletions.begin(), out.pass.deletions.end());
-                    for (const HistoryRow& row : rows)
-                        if (!gone.contains(row.id)) remaining << row;
-                } else {
-                    remaining = ReadHistory(c, r.historyTable, r.wallet, r.coin);
-                }
-                std::reverse(remaining.begin(), remaining.end());
-                out.items = DetailItems(remaining);
-                if (!remaining.isEmpty()) out.balance0 = remaining.size() > 1 ? remaining[1].balance : remaining[0].balance;
-            } catch (const db::DbError&) {
-                out.tooManyRequests = true;
-            }
+    out.pass = PlotPass(rows, r.share);
+    if (out.pass.empty) return out;
+    bool deleted = true;
+    try {
+        DeleteRows(c, r.historyTable, out.pass.deletions);
+    } catch (const db::DbError&) {
+        deleted = false;
+    }
+    try {
+        // The rows left are known once the deletes went through; read again otherwise.
+        QList<HistoryRow> remaining;
+        if (deleted) {
+            const QSet<qint64> gone(out.pass.deletions.begin(), out.pass.deletions.end());
+            for (const HistoryRow& row : rows)
+                if (!gone.contains(row.id)) remaining << row;
+        } else {
+            remaining = ReadHistory(c, r.historyTable, r.wallet, r.coin);
         }
+        std::reverse(remaining.begin(), remaining.end());
+        out.items = DetailItems(remaining);
+        if (!remaining.isEmpty()) out.balance0 = remaining.size() > 1 ? remaining[1].balance : remaining[0].balance;
+    } catch (const db::DbError&) {
+        out.tooManyRequests = true;
     }
+    return out;
+}
 
+AlertState Check_Alerts(const SelectionRequest& r, const Decimal& profit) {
+    AlertState out;
     TQuillmontApi api;
     const QString coin = r.coin.toUpper();
     const TMarket market = api.GetMarket_Fast(coin + QStringLiteral("-BTC"));
@@ -100,12 +112,30 @@ SelectionRead ReadSelection(const db::ConnectionPtr& c, const SelectionRequest& 
     in.share = r.share;
     in.coin = coin;
     in.feeCoin = r.feeCoin;
-    in.profit = out.pass.empty ? Decimal() : out.pass.profit();
+    in.profit = profit;
     in.coinFee = AmountOf(out.withdrawalFee);
     in.feeCoinFee = AmountOf(out.defaultWithdrawalFee);
     in.feeBid = bidOf(tickers, r.feeCoin + QStringLiteral("-BTC"));
     in.coinAsk = askOf(tickers, coin + QStringLiteral("-BTC"));
     out.withdrawEnabled = Check_Withdraw(in) && out.line.canWithdraw != QLatin1String("no");
+    return out;
+}
+
+SelectionRead ReadSelection(const db::ConnectionPtr& c, const SelectionRequest& r) {
+    ChartRead chart = Print_Chart(c, r);
+    const Decimal profit = chart.historyRead && !chart.pass.empty ? chart.pass.profit() : Decimal();
+    AlertState alerts = Check_Alerts(r, profit);
+    SelectionRead out;
+    out.historyRead = chart.historyRead;
+    out.pass = std::move(chart.pass);
+    out.tooManyRequests = chart.tooManyRequests;
+    out.items = std::move(chart.items);
+    out.balance0 = std::move(chart.balance0);
+    out.line = std::move(alerts.line);
+    out.withdrawalFee = std::move(alerts.withdrawalFee);
+    out.defaultWithdrawalFee = std::move(alerts.defaultWithdrawalFee);
+    // Without its history the position has no profit to withdraw.
+    out.withdrawEnabled = chart.historyRead && alerts.withdrawEnabled;
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The two reads of the automated-trading window that go to the exchange and
-// the database: the portfolio reload and the selection of a position. Both
-// run on a worker of the window (never on the window thread); the window
+// The reads of the automated-trading window that go to the exchange and the
+// database: the portfolio reload (with its marker and alert pass) and the
+// selection of a position (profit chart, alert line and withdrawal state).
+// They run on workers of the window (never on the window thread); the window
 // gathers the request on its thread and applies the result there.
 #include "analytics/automated_trading.h"
 #include "shell/accounts_overview.h"
@@ -20,6 +21,19 @@ struct PortfolioRequest {
     QString feeCoin;             // deciphered fee currency, upper case
 };
 
+// The marker and alert pass of a reload.
+struct MarkerPass {
+    overview::RAccountBalance balance;
+    QList<bool> effective;       // index 1..500
+    QList<QString> alerts;       // index 1..500
+};
+// The account value at fresh tickers; the withdrawal-effect marker of every
+// position of `positions` (taken in row order: of two rows of one coin index
+// the later decides), computed only while the period is over and the account
+// is above both initial values; the alert text of every index.
+MarkerPass EffectiveWithdrawAndAlerts(const db::ConnectionPtr& c, const PortfolioRequest& r,
+                                      const QList<Position>& positions);
+
 struct PortfolioRead {
     overview::RAccountBalance balance;
     QList<bool> effective;       // index 1..500
@@ -27,7 +41,7 @@ struct PortfolioRead {
     QList<Position> shown;       // after the search, in list order
 };
 
-// Wallet value, markers, alerts and the positions shown. A failed statement
+// The marker and alert pass, then the positions shown. A failed statement
 // throws db::DbError; an unanswered exchange request counts as no prices.
 PortfolioRead ReadPortfolio(const db::ConnectionPtr& c, const PortfolioRequest& r);
 
@@ -40,6 +54,27 @@ struct SelectionRequest {
     Decimal share;
 };
 
+// The profit chart of one position: the chart pass with its thinning
+// deletes, then the rows that remain for the details list.
+struct ChartRead {
+    bool historyRead = false;    // the balance history could be read
+    ChartPass pass;
+    bool tooManyRequests = false;     // the rows after thinning could not be read
+    QList<DetailItem> items;     // newest first
+    QString balance0;            // the balance before the newest row
+};
+ChartRead Print_Chart(const db::ConnectionPtr& c, const SelectionRequest& r);
+
+// The alert line and withdrawal state of a coin: the exchange's notices, the
+// two withdrawal fees and whether "Withdraw selected" is enabled for
+// `profit` (the position's profit in the coin).
+struct AlertState {
+    AlertLine line;
+    QString withdrawalFee, defaultWithdrawalFee;
+    bool withdrawEnabled = false;
+};
+AlertState Check_Alerts(const SelectionRequest& r, const Decimal& profit);
+
 struct SelectionRead {
     bool historyRead = false;    // the balance history could be read
     ChartPass pass;
@@ -51,8 +86,9 @@ struct SelectionRead {
     bool withdrawEnabled = false;
 };
 
-// Chart pass (with the thinning deletes), details, alert line and the
-// profit rule of one position.
+// The profit chart, then the alert line and the profit rule of one position.
+// A position whose history could not be read has no profit: "Withdraw
+// selected" stays disabled for it.
 SelectionRead ReadSelection(const db::ConnectionPtr& c, const SelectionRequest& r);
 
 } // namespace at

@@ -169,7 +169,7 @@ TForm6::TForm6(QWidget* parent) : TForm6(ProgramState::current(), db::Database::
 TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     : platform::WindowBase(QStringLiteral("Form6"), parent), state_(state), database_(database) {
     setWindowTitle(QStringLiteral("Automated trading"));
-    setClientSize(1200, 760);
+    setClientSize(1200, 700);
     setMinimumSize(1000, 600);
     EffectiveWith = QList<bool>(at::kCoinIndexes + 1, false);
     Alerts = QList<QString>(at::kCoinIndexes + 1);
@@ -505,9 +505,11 @@ void TForm6::Print_Wallets() {
     r.order = profitOrder && profitOrder() ? at::Order::Profit : at::Order::Newest;
     r.search = Edit1->text();
     r.share = share();
-    if (Decipher(options->ForceMinPeriod) == QLatin1String("tssOn"))
-        r.periodOk = at::MarkerPeriodOver(Decipher(investor->Date_of_AT_Start),
-                                          at::AmountOf(Decipher(options->NB2)).toInt64().value_or(0), platform::Now().date());
+    if (Decipher(options->ForceMinPeriod) == QLatin1String("tssOn")) {
+        // An unreadable minimum period keeps the markers off.
+        const std::optional<int> months = at::MonthsOf(Decipher(options->NB2));
+        r.periodOk = months && at::MarkerPeriodOver(Decipher(investor->Date_of_AT_Start), *months, platform::Now().date());
+    }
     r.initialUsd = Decipher(investor->Initial_USD_Balance);
     r.initialEur = Decipher(investor->Initial_EUR_Balance);
     r.feeCoin = Decipher(options->FeeCurrency).toUpper();
@@ -572,19 +574,23 @@ void TForm6::ControlList4ItemClick() {
     r.feeCoin = Decipher(state_.Options.snapshot()->FeeCurrency).toUpper();
     r.exchangeName = at::ExchangeName();
     r.share = share();
+    // Until the new position's values are in, "Withdraw selected" would hand
+    // the previous position's fees and profit to the withdrawal window.
+    Image23->setEnabled(false);
+    Label39->setEnabled(false);
     workers::Worker::Launch(new TSelectionThread(this, ++selectionGeneration_, p, r, running_, {&state_, &database_}));
 }
 
 void TForm6::ApplySelection(quint64 generation, const at::Position& p, const at::SelectionRead& read) {
     if (generation != selectionGeneration_.load()) return;   // another position was selected meanwhile
     ControlList5->setUpdatesEnabled(true);   // an earlier fill may have been cut short
-    if (!read.historyRead) return;
     const Decimal s = share();
     line_->data()->clear();
     level_->data()->clear();
     const at::ChartPass& pass = read.pass;
-    if (pass.empty) {
-        // A position without history shows nothing of the previous one.
+    if (!read.historyRead || pass.empty) {
+        // A position without history, or whose history could not be read,
+        // shows nothing of the previous one and has no profit to withdraw.
         initialBalance->setText(QStringLiteral("No data to show"));
         for (QLabel* l : {Label6, Label7, Label8}) l->clear();
         chartTitle->setText(p.coin.toUpper());
@@ -792,13 +798,19 @@ void TForm6::WithdrawSelected() {
     auto restore = [&] { ToggleSwitch1->setChecked(afterClose == QLatin1String("tssOn")); };
     bool pass = true;
     const QString nb2Text = Decipher(state_.Options.snapshot()->NB2);
-    const int nb2 = int(at::AmountOf(nb2Text).toInt64().value_or(0));
-    if (Decipher(forceMin) == QLatin1String("tssOn") &&
-        at::TooEarly(Decipher(state_.Investor.snapshot()->Date_of_AT_Start), nb2, year, month, day)) {
-        platform::ShowInfo(QStringLiteral("Too early for withdraw. Minimum ") + nb2Text +
-                              QStringLiteral(" months from date of automated trading start."));
-        restore();
-        pass = false;
+    if (Decipher(forceMin) == QLatin1String("tssOn")) {
+        const std::optional<int> nb2 = at::MonthsOf(nb2Text);
+        if (!nb2) {
+            // A period that cannot be read never lets a withdrawal through.
+            platform::ShowInfo(at::kUnknownPeriod);
+            restore();
+            pass = false;
+        } else if (at::TooEarly(Decipher(state_.Investor.snapshot()->Date_of_AT_Start), *nb2, year, month, day)) {
+            platform::ShowInfo(QStringLiteral("Too early for withdraw. Minimum ") + nb2Text +
+                               QStringLiteral(" months from date of automated trading start."));
+            restore();
+            pass = false;
+        }
     }
     if (Decipher(general) != QLatin1String("tssOn")) {
         platform::ShowInfo(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later"));

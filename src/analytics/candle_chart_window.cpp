@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <qcustomplot.h>
 
@@ -93,6 +94,37 @@ protected:
 
 private:
     QPointer<TForm144> window_;
+};
+
+// The load of a chart from scratch (showing the "Chart" card), off the window thread.
+class TLoadCandles : public workers::Worker {
+public:
+    TLoadCandles(TForm144* window, quint64 generation, QString symbol, QString interval, QString type,
+                 std::shared_ptr<std::atomic<int>> running, workers::WorkerEnv env)
+        : workers::Worker(kPass, env), window_(window), generation_(generation), symbol_(std::move(symbol)),
+          interval_(std::move(interval)), type_(std::move(type)), running_(std::move(running)) {
+        ++*running_;
+    }
+    ~TLoadCandles() override { done(); }
+
+protected:
+    void Execute() override {
+        TQuillmontApi api;
+        const TCandles answer = api.GetRecentCandles(symbol_, interval_, type_);
+        FloatingWindow::OnWindow(window_, [&](TForm144* w) { w->ApplyCandles(generation_, symbol_, interval_, answer); });
+    }
+    // Counted until the body has ended, not until the deferred deletion.
+    void Ended(workers::BodyStatus) override { done(); }
+
+private:
+    void done() {
+        if (counted_.exchange(false)) --*running_;
+    }
+    QPointer<TForm144> window_;
+    quint64 generation_;
+    QString symbol_, interval_, type_;
+    std::shared_ptr<std::atomic<int>> running_;
+    std::atomic<bool> counted_{true};
 };
 
 } // namespace candle_chart_worker
@@ -193,6 +225,8 @@ TForm144::~TForm144() {
     // Freeing the tabs must not run the tab handlers of a window being freed.
     PageControl1->disconnect(this);
     FinishWorkers();
+    // A load under way finds the window gone and applies nothing: no waiting here.
+    ++loadGeneration_;
 }
 
 void TForm144::StartWorker() { startWorker(new ccw::TTimerThread(this, {&state_, &database_})); }
@@ -259,8 +293,8 @@ void TForm144::TabSheet1Show() {
     Enabled = true;
 }
 
-QList<CandlePoint> TForm144::freshPoints(const TCandles& c) {
-    TCandleSeries* built = PrintCandle3(c, DBChart1, ComboBox2->currentText(), candles::kPointsPerPage);
+QList<CandlePoint> TForm144::freshPoints(const TCandles& c, const QString& candleInterval) {
+    TCandleSeries* built = PrintCandle3(c, DBChart1, candleInterval, candles::kPointsPerPage);
     QList<CandlePoint> points = built ? built->points() : QList<CandlePoint>{};
     if (built) DBChart1->removePlottable(built);
     return points;
@@ -268,17 +302,27 @@ QList<CandlePoint> TForm144::freshPoints(const TCandles& c) {
 
 void TForm144::Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType) {
     shown_.clear();
-    TQuillmontApi api;
-    const TCandles c = api.GetRecentCandles(MarketSymbol, candleInterval, candleType);
-    for (const CandlePoint& p : freshPoints(c))
+    redraw();
+    view_ = candles::SizeRange(0);
+    workers::Worker::Launch(new ccw::TLoadCandles(this, ++loadGeneration_, MarketSymbol, candleInterval, candleType, running_,
+                                                  {&state_, &database_}));
+}
+
+void TForm144::ApplyCandles(quint64 generation, const QString& marketSymbol, const QString& candleInterval,
+                            const TCandles& answer) {
+    if (generation != loadGeneration_.load() || marketSymbol != market()) return;   // a newer load, or another market
+    shown_.clear();
+    for (const CandlePoint& p : freshPoints(answer, candleInterval))
         if (p.open != 0) shown_ << p;
     redraw();
-    view_ = candles::SizeRange(int(shown_.size()));
+    RefreshSize();
+    // The pass that follows a load, on the same answer: title and price line.
+    ApplyPass(marketSymbol, answer);
 }
 
 void TForm144::ApplyPass(const QString& marketSymbol, const TCandles& fresh) {
     if (marketSymbol != market()) return;   // the market changed meanwhile
-    const QList<CandlePoint> points = freshPoints(fresh);
+    const QList<CandlePoint> points = freshPoints(fresh, ComboBox2->currentText());
     if (points.isEmpty()) return;
     const double price = points.last().close;
     Title->setText(candles::FormatPrice(price, ComboBox4->currentText()) + QLatin1Char(' ') + marketSymbol.toUpper());
@@ -366,6 +410,10 @@ void TForm144::Restore(const QStringList& v) {
     QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3};
     for (int i = 0; i < 3; ++i)
         if (const auto on = layout::BoolOf(at(5 + i))) boxes[i]->setChecked(*on);
-    PageControl1->setCurrentWidget(TabSheet1);
+    // The "Chart" card comes to front and loads once.
+    {
+        const QSignalBlocker quiet(PageControl1);
+        PageControl1->setCurrentWidget(TabSheet1);
+    }
     TabSheet1Show();
 }

@@ -55,7 +55,12 @@ public:
 
     QString market() const;
     void Print_Markets();
+    // Empties the chart and loads it from scratch: the candles are read by a
+    // worker and applied here (ApplyCandles), the newest load started wins.
     void Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType);
+    void ApplyCandles(quint64 generation, const QString& marketSymbol, const QString& candleInterval, const TCandles& answer);
+    // Loads started and not yet applied or dropped (for tests).
+    int runningLoads() const { return running_->load(); }
     void RefreshSize();
     void MouseWheelUp();
     void MouseWheelDown();
@@ -77,11 +82,13 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    QList<CandlePoint> freshPoints(const TCandles& c);
+    QList<CandlePoint> freshPoints(const TCandles& c, const QString& candleInterval);
     void redraw();
     void fit(int first, int last);
     ProgramState& state_;
     db::Database& database_;
     QList<CandlePoint> shown_;   // with their start times
     QPair<int, int> view_{0, -1};
+    std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
+    std::atomic<quint64> loadGeneration_{0};
 };

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QPointer>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -59,7 +60,62 @@ Position CurrentPosition(const QString& coin, const TTickers& tickers) {
     return p;
 }
 
+QString AxisValue(double value) {
+    QString text = QLocale().toString(value, 'f', 8);
+    const QChar point = QLocale().decimalPoint().front();
+    if (text.contains(point)) {
+        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        if (text.endsWith(point)) text.chop(1);
+    }
+    if (text == QLatin1String("-0")) text = QStringLiteral("0");
+    return text;
+}
+
 } // namespace metadata
+
+namespace {
+
+// Ticks that leave room between their labels: fewer ticks (a larger step)
+// until the widest label fits the distance between two ticks, side by side
+// on a bottom axis and one above the other on a left one.
+class FittingTicker : public QCPAxisTicker {
+public:
+    FittingTicker(QCPAxis* axis, std::function<QString(double)> format) : axis_(axis), format_(std::move(format)) {}
+
+    void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision, QVector<double>& ticks,
+                  QVector<double>* subTicks, QVector<QString>* tickLabels) override {
+        const int wanted = tickCount();
+        for (int count = wanted; count >= 1; --count) {
+            setTickCount(count);
+            QCPAxisTicker::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+            if (count == 1 || fits(ticks, locale, formatChar, precision)) break;
+        }
+        setTickCount(wanted);
+    }
+
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
+        return format_ ? format_(tick) : QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+    }
+
+private:
+    bool fits(const QVector<double>& ticks, const QLocale& locale, QChar formatChar, int precision) {
+        if (ticks.size() < 2) return true;
+        const QFontMetrics metrics(axis_->tickLabelFont());
+        const bool across = axis_->orientation() == Qt::Horizontal;
+        int widest = 0;
+        for (double t : ticks) {
+            const QString label = getTickLabel(t, locale, formatChar, precision);
+            widest = qMax(widest, across ? metrics.horizontalAdvance(label) : metrics.height());
+        }
+        const double room = std::abs(axis_->coordToPixel(ticks[1]) - axis_->coordToPixel(ticks[0]));
+        return widest + metrics.averageCharWidth() <= room;
+    }
+    QCPAxis* axis_;
+    std::function<QString(double)> format_;
+};
+
+} // namespace
 
 namespace meta_data_worker {
 
@@ -174,8 +230,8 @@ TForm148::TForm148(ProgramState& state, db::Database& database, QWidget* parent)
         axis->setLabelColor(Qt::lightGray);
     }
     Chart1->xAxis->setLabel(QStringLiteral("BTC-USD"));
-    Chart1->yAxis->setNumberFormat(QStringLiteral("f"));
-    Chart1->yAxis->setNumberPrecision(8);
+    Chart1->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new FittingTicker(Chart1->xAxis, {})));
+    Chart1->yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new FittingTicker(Chart1->yAxis, &metadata::AxisValue)));
     Series1 = Chart1->addGraph();
     Series1->setLineStyle(QCPGraph::lsNone);
     Series1->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, QColor(0xFF, 0x80, 0x00), 1));

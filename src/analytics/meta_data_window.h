@@ -49,6 +49,10 @@ struct Position {
 };
 Position CurrentPosition(const QString& coin, const TTickers& tickers);
 
+// A value of the coin's axis as "#,##0.########": the thousands grouped, at
+// most eight decimals and none for a whole number (system number format).
+QString AxisValue(double value);
+
 } // namespace metadata
 
 class TForm148 : public FloatingWindow {

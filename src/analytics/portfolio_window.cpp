@@ -8,7 +8,6 @@
 #include <QBoxLayout>
 #include <QChart>
 #include <QChartView>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -195,9 +194,10 @@ TForm146::TForm146(ProgramState& state, db::Database& database, QWidget* parent)
 
 TForm146::~TForm146() {
     FinishWorkers();
-    // A pass of the showing may be waiting for the window thread.
+    // A pass of the showing under way finds the window gone and applies
+    // nothing: the window does not wait for it, so no event (a click
+    // included) runs here.
     ++generation_;
-    while (running_->load() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void TForm146::StartWorker() { startWorker(new portfolio_worker::TTimerThread(this, {&state_, &database_})); }

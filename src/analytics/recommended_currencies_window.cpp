@@ -6,9 +6,9 @@
 #include "exchange/quillmont_api.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTableWidget>
 
@@ -34,6 +34,11 @@ QString fixed(const Decimal& x, int decimals, bool grouped) {
 
 } // namespace
 
+bool Listed(const Figures& f) {
+    return f.fiatFee > *Decimal::parse(u"0.01") && f.fiatFee < *Decimal::parse(u"0.5") && f.fiatMinimum < Decimal(10) &&
+           f.bid > *Decimal::parse(u"0.00001") && !f.ask.isZero() && f.spread < Decimal(10) && f.confirmations < Decimal(500);
+}
+
 QList<Row> Rows(const TCurrencies& withdrawable, const TTickers& tickers, const QString& bankCurrency, bool coinView) {
     QList<Row> out;
     const Decimal p = rate(tickers.GetTicker(QStringLiteral("BTC-") + bankCurrency.toUpper()).BidRate);
@@ -42,20 +47,25 @@ QList<Row> Rows(const TCurrencies& withdrawable, const TTickers& tickers, const 
         const TCurrency& c = withdrawable[i];
         if (c.Symbol.toUpper() == QLatin1String("BTC")) continue;
         const TTicker t = tickers.GetTicker(c.Symbol + QStringLiteral("-BTC"));
-        const Decimal bid = rate(t.BidRate), ask = rate(t.AskRate);
-        if (ask.isZero()) continue;   // no market against BTC: no spread
-        const Decimal confirmations = rate(c.MinConfirmations);
+        Figures f;
+        f.bid = rate(t.BidRate);
+        f.ask = rate(t.AskRate);
+        if (f.ask.isZero()) continue;   // no market against BTC: no spread
+        f.confirmations = rate(c.MinConfirmations);
         const Decimal fee = rate(c.TxFee);
-        const Decimal minimum = fee * Decimal(4);
-        const Decimal fiatFee = p * fee * bid * keep;
-        const Decimal fiatMinimum = p * minimum * bid * keep;
-        const Decimal spread = Decimal(100) - bid * Decimal(100) / ask;
-        const bool listed = fiatFee > *Decimal::parse(u"0.01") && fiatFee < *Decimal::parse(u"0.5") && fiatMinimum < Decimal(10) &&
-                            bid > *Decimal::parse(u"0.00001") && spread < Decimal(10) && confirmations < Decimal(500);
-        if (!listed) continue;
-        out << Row{c.Symbol, coinView ? fixed(fee, 8, true) : fixed(fiatFee, 4, false),
-                   coinView ? fixed(minimum, 8, true) : fixed(fiatMinimum, 4, false),
-                   MyFloatToStr(RoundTo(spread, -2)).replace(QLatin1Char('.'), DecimalSeparator())};
+        Decimal minimum;
+        try {
+            minimum = fee * Decimal(4);
+            f.fiatFee = p * fee * f.bid * keep;
+            f.fiatMinimum = p * minimum * f.bid * keep;
+            f.spread = Decimal(100) - f.bid * Decimal(100) / f.ask;
+        } catch (const std::overflow_error&) {
+            continue;   // far beyond every bound: this coin only is left out
+        }
+        if (!Listed(f)) continue;
+        out << Row{c.Symbol, coinView ? fixed(fee, 8, true) : fixed(f.fiatFee, 4, false),
+                   coinView ? fixed(minimum, 8, true) : fixed(f.fiatMinimum, 4, false),
+                   MyFloatToStr(RoundTo(f.spread, -2)).replace(QLatin1Char('.'), DecimalSeparator())};
     }
     return out;
 }
@@ -144,8 +154,6 @@ TForm149::TForm149(ProgramState& state, db::Database& database, exchange::Exchan
     for (int i = 0; i < 4; ++i) StringGrid3->horizontalHeaderItem(i)->setForeground(QColor(0xFF, 0xC4, 0x63));
     StringGrid3->verticalHeader()->hide();
     StringGrid3->verticalHeader()->setDefaultSectionSize(25);
-    const int widths[] = {75, 120, 120, 75};
-    for (int i = 0; i < 4; ++i) StringGrid3->setColumnWidth(i, widths[i]);
     StringGrid3->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid3->setStyleSheet(QStringLiteral("QTableWidget { background: #242930; font-weight: bold; }"));
@@ -173,9 +181,9 @@ TForm149::TForm149(ProgramState& state, db::Database& database, exchange::Exchan
 
 TForm149::~TForm149() {
     FinishWorkers();
-    // A one-off pass under way may be waiting for the window thread.
+    // A one-off pass under way finds the window gone and applies nothing: the
+    // window does not wait for it, so no event (a click included) runs here.
     ++generation_;
-    while (running_->load() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void TForm149::StartWorker() { startWorker(new recommended_worker::TTimerThread(this, {&state_, &database_})); }
@@ -188,9 +196,28 @@ TForm149::PassInput TForm149::passInput() const {
     return in;
 }
 
+void TForm149::fitColumns() {
+    // The columns' own widths, each widened to its header's text in the
+    // window's look, and the grid (with its scroll bar) wide enough for all.
+    const int widths[] = {75, 120, 120, 75};
+    QHeaderView* header = StringGrid3->horizontalHeader();
+    header->ensurePolished();
+    int total = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int w = qMax(widths[i], header->sectionSizeHint(i));
+        StringGrid3->setColumnWidth(i, w);
+        total += w;
+    }
+    StringGrid3->setMinimumWidth(total + StringGrid3->verticalScrollBar()->sizeHint().width() + 2 * StringGrid3->frameWidth());
+    body()->layout()->activate();
+    const int client = width() - 2 * shadowMargin();
+    if (body()->minimumSizeHint().width() > client) setClientSize(body()->minimumSizeHint().width(), height() - 2 * shadowMargin());
+}
+
 void TForm149::showEvent(QShowEvent* e) {
     FloatingWindow::showEvent(e);
     if (e->spontaneous()) return;
+    fitColumns();
     ClosePriznak = false;
     selectedRow = 0;
     RadioButton2->setText(QStringLiteral("in ") + Decipher(state_.Investor.snapshot()->BankCurrency));

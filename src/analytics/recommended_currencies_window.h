@@ -19,9 +19,17 @@ struct Row {
     QString coin;
     QString fee, minimum, spread;   // formatted
 };
-// The coins that pass the filter (strict bounds), in list order; BTC never.
-// `coinView`: fee and minimum in the coin ("0.0000  0000"), else in the bank
-// currency ("0.0000"); the spread with two decimals.
+// Whether a coin is listed: every bound strict (fiat fee above 0.01 and
+// below 0.5, fiat minimum below 10, bid above 0.00001, an ask, spread below
+// 10 %, fewer than 500 confirmations).
+struct Figures {
+    Decimal fiatFee, fiatMinimum, bid, ask, spread, confirmations;
+};
+bool Listed(const Figures& f);
+// The coins that pass the filter, in list order; BTC never. A coin whose
+// figures lie beyond the number range (an absurd fee or rate) is left out,
+// the others are listed. `coinView`: fee and minimum in the coin
+// ("0.0000  0000"), else in the bank currency ("0.0000"); the spread with two decimals.
 QList<Row> Rows(const TCurrencies& withdrawable, const TTickers& tickers, const QString& bankCurrency, bool coinView);
 
 } // namespace recommended
@@ -60,6 +68,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void fitColumns();
     ProgramState& state_;
     db::Database& database_;
     exchange::ExchangeCaches& caches_;

@@ -11,6 +11,7 @@
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -172,8 +173,18 @@ void TForm145::Close_Layout() {
     }
 }
 
+void TForm145::takeActivation() {
+    // A click on the toolbar makes it the active window only where a window
+    // manager gives activation on click; a box opens over the active window
+    // (or in the middle of the screen without one), far from the toolbar.
+    if (!isVisible()) return;
+    activateWindow();
+    QApplication::setActiveWindow(this);
+}
+
 void TForm145::Save_Layout() {
     if (database_.CheckConnection() != 1) return;
+    takeActivation();
     QList<layout::Row> rows;
     for (layout::Kind kind : layout::kSaveOrder)
         for (FloatingWindow* w : windows(kind)) {
@@ -191,6 +202,7 @@ void TForm145::Save_Layout() {
 }
 
 void TForm145::Delete_Layout() {
+    takeActivation();
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete Your layout ???"))) return;
     if (database_.CheckConnection() != 1) return;
     const auto status = layout::Delete(database_.CON_4, state_.DB.Layouts, state_.Investor.snapshot()->login);

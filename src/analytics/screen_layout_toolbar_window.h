@@ -50,6 +50,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // The boxes of the toolbar's own commands open over the toolbar.
+    void takeActivation();
     int& counter(layout::Kind kind);
     FloatingWindow* create(layout::Kind kind, const QString& number);
     void remove(FloatingWindow* w);

@@ -63,6 +63,9 @@ TForm151::TForm151(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     StringGrid1 = makeList(body(), QStringLiteral("StringGrid1"), 1);
     addColumn(new QLabel(QStringLiteral("Year"), body()), StringGrid1, 1);
     StringGrid2 = makeList(body(), QStringLiteral("StringGrid2"), 2);
+    // What the amounts are: a result of a sale; a purchase (paid, below 0) or a sale (received).
+    StringGrid2->setHorizontalHeaderLabels({QStringLiteral("Sold"), QStringLiteral("Profit or loss")});
+    StringGrid2->horizontalHeader()->show();
     Label2 = new QLabel(QStringLiteral("Profil (Loss)"), body());
     Label2->setObjectName(QStringLiteral("Label2"));
     addColumn(Label2, StringGrid2, 3);
@@ -78,6 +81,8 @@ TForm151::TForm151(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     view->setRenderHint(QPainter::Antialiasing);
     addColumn(new QLabel(QStringLiteral("Chart"), body()), view, 3);
     StringGrid3 = makeList(body(), QStringLiteral("StringGrid3"), 2);
+    StringGrid3->setHorizontalHeaderLabels({QStringLiteral("Bought or sold"), QStringLiteral("Paid (-) or received")});
+    StringGrid3->horizontalHeader()->show();
     addColumn(new QLabel(QStringLiteral("Transaction history"), body()), StringGrid3, 3);
     auto* footer = new QHBoxLayout;
     column->addLayout(footer);
@@ -109,6 +114,17 @@ void TForm151::showEvent(QShowEvent* e) {
     Load_History();
 }
 
+void TForm151::clearView() {
+    for (QTableWidget* t : {StringGrid1, StringGrid2, StringGrid3}) {
+        t->hide();
+        t->setRowCount(0);
+    }
+    Series1->clear();
+    Label2->setText(QStringLiteral("Profil (Loss)"));
+    year_.clear();
+    view_ = {};
+}
+
 bool TForm151::Load_History() {
     HistoryList.clear();
     HistoryListCopy.clear();
@@ -121,12 +137,20 @@ bool TForm151::Load_History() {
             HistoryList = r.history;
             skippedRows = r.skipped;
         } catch (const db::DbError& e) {
+            // Nothing of an earlier load stays on screen (nor goes out by mail).
+            clearView();
             platform::ShowError(e.message());
             return false;
         }
     }
     HistoryListCopy = HistoryList;
-    ProfitList = tax::MatchSales(HistoryListCopy);
+    try {
+        ProfitList = tax::MatchSales(HistoryListCopy);
+    } catch (const std::overflow_error&) {
+        return failedSums();
+    } catch (const std::domain_error&) {
+        return failedSums();
+    }
     const QStringList years = tax::Years(ProfitList);
     StringGrid1->setRowCount(int(years.size()));
     for (int i = 0; i < years.size(); ++i) {
@@ -135,10 +159,7 @@ bool TForm151::Load_History() {
         StringGrid1->setItem(i, 0, item);
     }
     if (years.isEmpty()) {
-        for (QTableWidget* t : {StringGrid1, StringGrid2, StringGrid3}) t->hide();
-        Series1->clear();
-        Label2->setText(QStringLiteral("Profil (Loss)"));
-        year_.clear();
+        clearView();
         return true;
     }
     StringGrid1->show();
@@ -147,18 +168,36 @@ bool TForm151::Load_History() {
     return true;
 }
 
+bool TForm151::failedSums() {
+    HistoryList.clear();
+    HistoryListCopy.clear();
+    ProfitList.clear();
+    clearView();
+    platform::ShowError(QStringLiteral("The tax summary could not be computed: an amount of the recorded trades is out of range"));
+    return false;
+}
+
 void TForm151::StringGrid1Click() {
     Series1->clear();
     StringGrid2->hide();
     const int row = StringGrid1->currentRow();
     if (row < 0 || !StringGrid1->item(row, 0)) return;
+    try {
+        view_ = tax::ShowYear(StringGrid1->item(row, 0)->text().toInt(), ProfitList, HistoryList,
+                              Decipher(st().Investor.snapshot()->BankCurrency));
+    } catch (const std::overflow_error&) {
+        failedSums();
+        return;
+    }
     year_ = StringGrid1->item(row, 0)->text();
-    view_ = tax::ShowYear(year_.toInt(), ProfitList, HistoryList, Decipher(st().Investor.snapshot()->BankCurrency));
     fill(StringGrid2, view_.profitRows);
     StringGrid2->show();
     // Both slices as sizes: the cost sum is 0 or negative.
-    Series1->append(QStringLiteral("Revenue"), view_.revenue.abs().toDouble());
-    Series1->append(QStringLiteral("Cost"), view_.cost.abs().toDouble());
+    QPieSlice* revenue = Series1->append(QStringLiteral("Revenue"), view_.revenue.abs().toDouble());
+    QPieSlice* cost = Series1->append(QStringLiteral("Cost"), view_.cost.abs().toDouble());
+    revenue->setBrush(kRevenueColour);
+    cost->setBrush(kCostColour);
+    for (QPieSlice* s : {revenue, cost}) s->setBorderColor(Chart1->backgroundBrush().color());
     const double total = (view_.revenue.abs() + view_.cost.abs()).toDouble();
     for (QPieSlice* s : Series1->slices())
         s->setLabel(s->label() + QStringLiteral(" ") +

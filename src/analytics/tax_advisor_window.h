@@ -6,6 +6,8 @@
 #include "analytics/tax_advisor.h"
 #include "platform/window_base.h"
 
+#include <QColor>
+
 #include <functional>
 
 class QChart;
@@ -41,8 +43,11 @@ public:
     std::function<TForm3*()> sender;
 
     // Reads CashFlow, matches the sales and rebuilds the year list; false
-    // when the rows could not be read (the error was shown).
+    // when the rows could not be read or their sums not be formed (the error
+    // was shown and the window cleared: nothing of an earlier load stays).
     bool Load_History();
+    // The slices of the pie, both clearly apart from the dark background.
+    static inline const QColor kRevenueColour{55, 191, 189}, kCostColour{255, 91, 91};
     void StringGrid1Click();
     // "Send to mail": the result reaches the investor as a message box.
     void Label6Click();
@@ -51,6 +56,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void clearView();
+    bool failedSums();
     ProgramState& st() const;
     db::Database& dbm() const;
     tax::YearView view_;

@@ -33,10 +33,22 @@ TForm36::TForm36(ProgramState& state, db::Database& database, QWidget* parent)
         l->setWordWrap(true);
         column->addWidget(l);
     }
+    auto* search = new QHBoxLayout;
     Edit1 = new QLineEdit(body());
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setPlaceholderText(QStringLiteral("Search"));
-    column->addWidget(Edit1);
+    search->addWidget(Edit1, 1);
+    ClearSearch = platform::makePicture(QStringLiteral("Image6"), QLatin1String(platform::symbol::kClear), body(),
+                                        QStringLiteral("Clear"));
+    search->addWidget(ClearSearch);
+    search->addSpacing(12);
+    First = platform::makePicture(QStringLiteral("Image2"), QLatin1String(platform::symbol::kFirst), body(), QStringLiteral("First"));
+    Previous = platform::makePicture(QStringLiteral("Image3"), QLatin1String(platform::symbol::kPrevious), body(),
+                                     QStringLiteral("Previous"));
+    Next = platform::makePicture(QStringLiteral("Image4"), QLatin1String(platform::symbol::kNext), body(), QStringLiteral("Next"));
+    Last = platform::makePicture(QStringLiteral("Image5"), QLatin1String(platform::symbol::kLast), body(), QStringLiteral("Last"));
+    for (platform::ClickLabel* p : {First, Previous, Next, Last}) search->addWidget(p);
+    column->addLayout(search);
     auto* row = new QHBoxLayout;
     ControlList1 = new QTableWidget(0, 2, body());
     ControlList1->setObjectName(QStringLiteral("ControlList1"));
@@ -55,12 +67,21 @@ TForm36::TForm36(ProgramState& state, db::Database& database, QWidget* parent)
     column->addLayout(row, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    Label3 = new platform::ClickLabel(QStringLiteral("Label3"), QStringLiteral("Close"), body());
-    bottom->addWidget(Label3);
+    Close = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("Label3"), QStringLiteral("Close"), bottom);
     column->addLayout(bottom);
 
-    connect(Label3, &platform::ClickLabel::clicked, this, &QWidget::close);
+    connect(Close.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm36::Timer1Timer);
+    connect(ClearSearch, &platform::ClickLabel::clicked, Edit1, &QLineEdit::clear);
+    // The navigation moves the selection without a connection check.
+    const QPair<platform::ClickLabel*, int> moves[] = {{First, 0}, {Previous, 1}, {Next, 2}, {Last, 3}};
+    for (const auto& [picture, kind] : moves)
+        connect(picture, &platform::ClickLabel::clicked, this, [this, kind = kind] {
+            const int rows = ControlList1->rowCount();
+            if (rows == 0) return;
+            const int current = ControlList1->currentRow();
+            ControlList1->selectRow(kind == 0 ? 0 : kind == 1 ? qMax(0, current - 1) : kind == 2 ? qMin(rows - 1, current + 1) : rows - 1);
+        });
     connect(ControlList1, &QTableWidget::cellClicked, this, [this](int r, int) {
         if (r >= 0 && r < wallets_.size()) Print_Chart(wallets_[r], coins_[r]);
     });

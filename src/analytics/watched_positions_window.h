@@ -23,9 +23,12 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* Edit1 = nullptr;
+    platform::ClickLabel* ClearSearch = nullptr;   // empties the search, which loads again
+    // First, previous, next and last item of the list.
+    platform::ClickLabel *First = nullptr, *Previous = nullptr, *Next = nullptr, *Last = nullptr;
     QTableWidget* ControlList1 = nullptr;
     QCustomPlot* DBChart1 = nullptr;
-    platform::ClickLabel* Label3 = nullptr;  // "Close"
+    platform::MenuEntry Close;   // "Close" (Label3 and its picture)
 
     void Timer1Timer();
     void Print_Chart(const QString& wallet, const QString& coin);

@@ -1,5 +1,6 @@
 #include "onboarding/client_information_sheet_window.h"
 
+#include "core/busy_window.h"
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/investor.h"
@@ -134,6 +135,8 @@ TForm28::TForm28(QWidget* parent)
 
 ProgramState& TForm28::st() const { return state ? *state : ProgramState::current(); }
 
+platform::Forms& TForm28::formsInUse() const { return forms ? *forms : platform::forms(); }
+
 QString TForm28::value(const QString& caption) const {
     for (const auto& [c, label] : values_)
         if (c == caption) return label->text();
@@ -143,7 +146,7 @@ QString TForm28::value(const QString& caption) const {
 void TForm28::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
-    if (QWidget* toolbar = platform::forms().byName(QStringLiteral("Form120")); toolbar && toolbar->isVisible())
+    if (QWidget* toolbar = formsInUse().byName(QStringLiteral("Form120")); toolbar && toolbar->isVisible())
         platform::PlaceOnPosition(this, toolbar);
     Fill_CIS();
 }
@@ -185,6 +188,8 @@ void TForm28::ShowCard(int index) {
     const CardDef& card = kSheetCards[index];
     platform::logActivity(QString::fromLatin1(card.log));
     if (card.column) {
+        // The picture is read anew at every click: the busy window covers the read.
+        BusyScope busy(formsInUse().get<TForm58>());
         Picture->clear();
         const LoadedPicture p = LoadPictureFromDB(database ? *database : db::Database::instance(),
                                                   st().Investor.snapshot()->login, QString::fromLatin1(card.column));

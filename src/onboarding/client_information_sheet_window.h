@@ -29,6 +29,7 @@ public:
     QLabel* Picture = nullptr;  // the picture cards' image
     ProgramState* state = nullptr;
     db::Database* database = nullptr;
+    platform::Forms* forms = nullptr;  // the busy window's holder (default: the program's)
 
     // The value shown beside `caption` ("Name : "), for tests.
     QString value(const QString& caption) const;
@@ -40,5 +41,6 @@ protected:
 
 private:
     ProgramState& st() const;
+    platform::Forms& formsInUse() const;
     QList<QPair<QString, QLabel*>> values_;
 };

@@ -71,7 +71,7 @@ TForm90::TForm90(QWidget* parent)
     for (QLineEdit* e : {EditForm, EditWebsite, EditBusinessType, EditRegistrationNumber, EditDate, EditTaxId, EditHolder})
         watchCompanyEdit(e, false);
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
-        if (registration::TooLong(Memo1->toPlainText())) {
+        if (registration::TooLong(registration::MemoText(Memo1->toPlainText()))) {
             Memo1->clear();
             platform::ShowInfo(registration::MaxLengthMessage());
         }

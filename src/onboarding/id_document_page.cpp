@@ -2,13 +2,13 @@
 
 #include "core/program_state.h"
 #include "onboarding/bank_account_page.h"
+#include "onboarding/date_field.h"
 #include "onboarding/origin_of_funds_page.h"
 #include "onboarding/picture_picker.h"
 #include "platform/seams.h"
 #include "shell/login_window.h"
 
 #include <QBoxLayout>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,10 +21,7 @@ TFrame23::TFrame23(QWidget* parent) : VerificationPage(QStringLiteral("Frame231"
     int row = 0;
     auto caption = [&](const QString& text) { grid->addWidget(new QLabel(text, this), row, 0); };
     caption(QStringLiteral("Date of birth"));
-    DatePicker1 = new QDateEdit(this);
-    DatePicker1->setObjectName(QStringLiteral("DatePicker1"));
-    DatePicker1->setDisplayFormat(QStringLiteral("d. M. yyyy"));
-    DatePicker1->setCalendarPopup(true);
+    DatePicker1 = new DateField(QStringLiteral("DatePicker1"), this);
     grid->addWidget(DatePicker1, row++, 1);
     caption(QStringLiteral("Place of birth"));
     Edit3 = textField(QStringLiteral("Edit3"));
@@ -75,10 +72,7 @@ TFrame23::TFrame23(QWidget* parent) : VerificationPage(QStringLiteral("Frame231"
     grid->addLayout(type, row++, 1);
     caption(QStringLiteral("Valid until"));
     auto* valid = new QHBoxLayout;
-    DatePicker2 = new QDateEdit(this);
-    DatePicker2->setObjectName(QStringLiteral("DatePicker2"));
-    DatePicker2->setDisplayFormat(QStringLiteral("d. M. yyyy"));
-    DatePicker2->setCalendarPopup(true);
+    DatePicker2 = new DateField(QStringLiteral("DatePicker2"), this);
     valid->addWidget(DatePicker2);
     valid->addWidget(new QLabel(QStringLiteral("Min 30 days"), this));
     valid->addStretch(1);

@@ -6,7 +6,7 @@
 #include "onboarding/identity_checks.h"
 #include "onboarding/verification_page.h"
 
-class QDateEdit;
+class DateField;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -24,8 +24,8 @@ public:
     platform::ClickLabel* Image7 = nullptr;
     platform::ClickLabel* Image8 = nullptr;
     platform::MenuEntry OpenFront, OpenBack;
-    QDateEdit* DatePicker1 = nullptr;  // date of birth
-    QDateEdit* DatePicker2 = nullptr;  // valid until
+    DateField* DatePicker1 = nullptr;  // date of birth, typed or picked
+    DateField* DatePicker2 = nullptr;  // valid until, typed or picked
     QLineEdit* Edit1 = nullptr;  // front side file
     QLineEdit* Edit2 = nullptr;  // back side file
     QLineEdit* Edit3 = nullptr;  // place of birth

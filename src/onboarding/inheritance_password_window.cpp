@@ -20,25 +20,30 @@ TForm60::TForm60(QWidget* parent)
     addText(QStringLiteral("don't use password of Your e-mail"));
     addText(QStringLiteral("Give login and this password to your nearest person. Do not forget on login"));
     addText(QStringLiteral("Inheritance password is not possible to change in the future"));
+    // The two fields: framed boxes showing "*..*..*" once a password was
+    // entered; a click on a box or on its keyboard picture opens the keyboard.
     auto row = [this](const QString& caption, QLabel** display, platform::ClickLabel** key, platform::ClickLabel** clear,
-                      const QString& n) {
+                      const QString& n, std::function<void()> open) {
         column_->addWidget(new QLabel(caption, body()));
         auto* line = new QHBoxLayout;
         *display = new QLabel(body());
         (*display)->setObjectName(QStringLiteral("L") + n);
+        (*display)->setTextFormat(Qt::PlainText);
+        makeKeyboardField(*display, caption, open);
         line->addWidget(*display, 1);
-        *key = new platform::ClickLabel(QStringLiteral("Image") + n, QStringLiteral("keyboard"), body());
-        *clear = new platform::ClickLabel(QStringLiteral("Clear") + n, QStringLiteral("clear"), body());
+        *key = platform::makePicture(QStringLiteral("Image") + n, QString::fromLatin1(platform::symbol::kKeyboard),
+                                     body(), caption);
+        *clear = platform::makePicture(QStringLiteral("Clear") + n, QString::fromLatin1(platform::symbol::kClear),
+                                       body(), QStringLiteral("Clear"));
         line->addWidget(*key);
         line->addWidget(*clear);
         column_->addLayout(line);
+        connect(*key, &platform::ClickLabel::clicked, this, open);
     };
-    row(QStringLiteral("Password"), &L5, &KeyPassword, &ClearPassword, QStringLiteral("5"));
-    row(QStringLiteral("Retype"), &L8, &KeyRetype, &ClearRetype, QStringLiteral("8"));
-    connect(KeyPassword, &platform::ClickLabel::clicked, this, [this] {
+    row(QStringLiteral("Password"), &L5, &KeyPassword, &ClearPassword, QStringLiteral("5"), [this] {
         if (registration::Links().keyboard) PasswordTyped(registration::Links().keyboard(true));
     });
-    connect(KeyRetype, &platform::ClickLabel::clicked, this, [this] {
+    row(QStringLiteral("Retype"), &L8, &KeyRetype, &ClearRetype, QStringLiteral("8"), [this] {
         if (registration::Links().keyboard) RetypeTyped(registration::Links().keyboard(true));
     });
     connect(ClearPassword, &platform::ClickLabel::clicked, this, [this] { PasswordTyped({}); });

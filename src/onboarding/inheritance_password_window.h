@@ -10,7 +10,8 @@ public:
 
     // The entered password and its retype (never shown).
     QString psw_l5, psw_l8;
-    QLabel* L5 = nullptr;  // "*..*..*" when a password was entered
+    // The framed fields: "*..*..*" when a password was entered; a click opens the keyboard.
+    QLabel* L5 = nullptr;
     QLabel* L8 = nullptr;
     platform::ClickLabel* KeyPassword = nullptr;
     platform::ClickLabel* KeyRetype = nullptr;

@@ -1,6 +1,7 @@
 #include "onboarding/legislative_toolbar_window.h"
 
 #include "core/activity_log.h"
+#include "core/busy_window.h"
 #include "core/database.h"
 #include "core/program_state.h"
 #include "onboarding/policy_window.h"
@@ -73,6 +74,8 @@ QWidget* TForm120::window(const QString& name) const { return (forms ? *forms : 
 void TForm120::CisClick() {
     if (!online()) return;
     platform::logActivity(QStringLiteral("Legislative toolbar - CIS command"));
+    // The busy window covers the sheet's filling; it closes once the sheet shows.
+    BusyScope busy(qobject_cast<TForm58*>(window(QStringLiteral("Form58"))));
     if (QWidget* w = window(QStringLiteral("Form28"))) w->show();
 }
 
@@ -88,6 +91,8 @@ void TForm120::TaxAdvisorClick() {
     const QString tr = s.sc.snapshot()->TR;
     if (tr.isEmpty() || s.Investor.snapshot()->IsVerified != tr) return;
     platform::logActivity(QStringLiteral("Legislative toolbar - Tax advisor command"));
+    // The busy window covers the tax advisor's loading; it closes once the window shows.
+    BusyScope busy(qobject_cast<TForm58*>(window(QStringLiteral("Form58"))));
     if (QWidget* w = window(QStringLiteral("Form151"))) w->show();
 }
 

@@ -1,6 +1,7 @@
 #include "onboarding/onboarding_windows.h"
 
 #include "onboarding/banned_countries_window.h"
+#include "onboarding/camera_window.h"
 #include "onboarding/client_information_sheet_window.h"
 #include "onboarding/consent_window.h"
 #include "onboarding/inheritance_password_window.h"
@@ -13,6 +14,7 @@
 #include "onboarding/risk_disclosure_window.h"
 #include "onboarding/safe_box_extension_window.h"
 #include "onboarding/fiat_faq_window.h"
+#include "onboarding/general_agreement_window.h"
 #include "platform/seams.h"
 #include "onboarding/safety_rules_window.h"
 #include "onboarding/secondary_password_window.h"
@@ -24,15 +26,19 @@
 void registerOnboardingWindows(platform::Forms& forms, db::Database& database) {
     forms.create<TForm19>();
     forms.create<TForm20>();
-    forms.create<TForm28>();
+    forms.create<TForm28>()->forms = &forms;
     forms.create<TForm39>(database, forms);
+    forms.create<TForm59>();
     forms.create<TForm66>();
+    forms.create<TForm67>();
     forms.create<TForm84>();
     forms.create<TForm85>()->showBannedCountries = [&forms] {
         if (TForm84* w = forms.get<TForm84>()) platform::ExecModal(w);
     };
     forms.create<TForm101>(database, forms);
-    forms.create<TForm120>()->hub = forms.get<TForm73>();
+    auto* legislative = forms.create<TForm120>();
+    legislative->hub = forms.get<TForm73>();
+    legislative->forms = &forms;
     forms.create<TForm163>();
     forms.create<TForm164>();
     // The registration chain's windows that live for the whole run.

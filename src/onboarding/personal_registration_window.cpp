@@ -70,11 +70,13 @@ TForm2::TForm2(QWidget* parent)
     ComboCountry->addItems(registration::Countries());
     column_->addWidget(ComboCountry);
     EditReferral = addEdit(QStringLiteral("Referal Code"), QStringLiteral("Edit9"));
-    ReferralInfo = new platform::ClickLabel(QStringLiteral("Image20"), QStringLiteral("info"), body());
+    ReferralInfo = platform::makePicture(QStringLiteral("Image20"), QString::fromLatin1(platform::symbol::kInformation),
+                                         body(), QStringLiteral("Referal code"));
     column_->addWidget(ReferralInfo);
     EditExtension = addKeyboardField(QStringLiteral("Safe box password extension (optional)"), QStringLiteral("Edit10"),
                                      true, true, {}, {});
-    ExtensionInfo = new platform::ClickLabel(QStringLiteral("Image21"), QStringLiteral("info"), body());
+    ExtensionInfo = platform::makePicture(QStringLiteral("Image21"), QString::fromLatin1(platform::symbol::kInformation),
+                                          body(), QStringLiteral("Safe box password extension"));
     column_->addWidget(ExtensionInfo);
     EditExtensionRetype = addKeyboardField(QStringLiteral("Retype"), QStringLiteral("Edit11"), true, true, {}, {});
     TitleLabel->setObjectName(QStringLiteral("Label4"));

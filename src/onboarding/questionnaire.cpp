@@ -126,54 +126,60 @@ Loaded LoadAnswers(db::Database& database, const QString& login) {
 Status StoreAnswers(db::Database& database, const QString& login, const Answers& answers,
                     const QString& declaredMarker) {
     if (database.CheckConnection() != 1) return Status::NoConnection;
+    QString date, time;
     try {
-        const QString date = serverclock::ServerDate_2(database, database.CON_4);
-        const QString time = serverclock::ServerTime_2(database, database.CON_4);
-        Status result = Status::Failed;
-        db::InTransaction(database.CON_4, [&] {
-            const auto investorId = investor::findInvestorId(database.CON_4, login);
-            if (!investorId) {
-                result = Status::NoRow;
-                return false;
-            }
-            QList<QPair<QString, QVariant>> row;
-            row << qMakePair(col(1), QVariant(login)) << qMakePair(col(2), QVariant(Encipher(date)))
-                << qMakePair(col(3), QVariant(Encipher(time)));
-            for (int i = 0; i < kBoxes; ++i)
-                row << qMakePair(col(4 + i), QVariant(Encipher(answers.boxes[size_t(i)] ? QStringLiteral("-1")
-                                                                                         : QStringLiteral("0"))));
-            row << qMakePair(col(17), QVariant(Encipher(answers.note)));
-            for (int i = 0; i < kQuestions; ++i)
-                row << qMakePair(col(18 + i), QVariant(Encipher(QString::number(answers.answers[size_t(i)]))));
-            db::InsertRow(database.CON_4, amlTable(), row);
-
-            const int first = RiskLevel1(answers.ticked());
-            const int second = RiskLevel2(answers.answers);
-            db::Query third(database.CON_4, QStringLiteral("select c174 from %1 where id=?").arg(investorsTable()));
-            third.bind(*investorId);
-            third.exec();
-            const QString c174 = third.next() ? third.text(0) : QString();
-            const int level = RiskLevel(first, second, c174.isEmpty() ? 1 : Component(Decipher(c174)));
-            db::Query risk(database.CON_4,
-                           QStringLiteral("update %1 set c172=?, c173=?, c175=? where id=?").arg(investorsTable()));
-            risk.bind(Encipher(QString::number(first)))
-                .bind(Encipher(QString::number(second)))
-                .bind(Encipher(QString::number(level)))
-                .bind(*investorId);
-            risk.exec();
-            if (answers.ticked() > 0) {
-                db::Query declared(database.CON_4,
-                                   QStringLiteral("update %1 set c81=?, c82=?, c83=? where id=?").arg(investorsTable()));
-                declared.bind(declaredMarker).bind(Encipher(date)).bind(Encipher(time)).bind(*investorId);
-                declared.exec();
-            }
-            result = Status::Stored;
-            return true;
-        });
-        return result;
+        date = serverclock::ServerDate_2(database, database.CON_4);
+        time = serverclock::ServerTime_2(database, database.CON_4);
     } catch (const db::DbError&) {
         return Status::Failed;
     }
+    const db::ConnectionPtr& c = database.CON_4;
+    bool noRow = false;
+    // One dropped connection runs the whole submission once more on a rebuilt one.
+    const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, c, [&] {
+        noRow = false;
+        const auto investorId = investor::findInvestorId(c, login);
+        if (!investorId) {
+            noRow = true;
+            return false;
+        }
+        QList<QPair<QString, QVariant>> row;
+        row << qMakePair(col(1), QVariant(login)) << qMakePair(col(2), QVariant(Encipher(date)))
+            << qMakePair(col(3), QVariant(Encipher(time)));
+        for (int i = 0; i < kBoxes; ++i)
+            row << qMakePair(col(4 + i), QVariant(Encipher(answers.boxes[size_t(i)] ? QStringLiteral("-1")
+                                                                                     : QStringLiteral("0"))));
+        row << qMakePair(col(17), QVariant(Encipher(answers.note)));
+        for (int i = 0; i < kQuestions; ++i)
+            row << qMakePair(col(18 + i), QVariant(Encipher(QString::number(answers.answers[size_t(i)]))));
+        db::InsertRow(c, amlTable(), row);
+
+        const int first = RiskLevel1(answers.ticked());
+        const int second = RiskLevel2(answers.answers);
+        db::Query third(c, QStringLiteral("select c174 from %1 where id=?").arg(investorsTable()));
+        third.bind(*investorId);
+        third.exec();
+        const QString c174 = third.next() ? third.text(0) : QString();
+        const int level = RiskLevel(first, second, c174.isEmpty() ? 1 : Component(Decipher(c174)));
+        db::Query risk(c, QStringLiteral("update %1 set c172=?, c173=?, c175=? where id=?").arg(investorsTable()));
+        risk.bind(Encipher(QString::number(first)))
+            .bind(Encipher(QString::number(second)))
+            .bind(Encipher(QString::number(level)))
+            .bind(*investorId);
+        risk.exec();
+        if (answers.ticked() > 0) {
+            db::Query declared(c, QStringLiteral("update %1 set c81=?, c82=?, c83=? where id=?").arg(investorsTable()));
+            declared.bind(declaredMarker).bind(Encipher(date)).bind(Encipher(time)).bind(*investorId);
+            declared.exec();
+        }
+        return true;
+    });
+    switch (outcome) {
+    case db::RerunOutcome::Committed: return Status::Stored;
+    case db::RerunOutcome::RolledBack: return noRow ? Status::NoRow : Status::Failed;
+    case db::RerunOutcome::Failed: break;
+    }
+    return Status::Failed;
 }
 
 } // namespace questionnaire

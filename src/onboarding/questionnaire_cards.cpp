@@ -12,20 +12,34 @@
 
 namespace {
 
-// A check box caption broken into lines of at most `columns` characters at
-// spaces: the longest answers would otherwise run past the card's edge.
-QString wrappedCaption(const QString& text, int columns = 85) {
-    QStringList lines;
-    QString line;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (!line.isEmpty() && line.size() + 1 + word.size() > columns) {
-            lines << line;
-            line.clear();
-        }
-        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
-    }
-    if (!line.isEmpty()) lines << line;
-    return lines.join(QLatin1Char('\n'));
+// A check box with its caption beside it as a label that wraps to the card's
+// width; clicking the caption toggles the box.
+QCheckBox* captionedBox(QWidget* card, QBoxLayout* column, const QString& name, const QString& text, int indent = 0) {
+    auto* row = new QHBoxLayout;
+    if (indent > 0) row->addSpacing(indent);
+    auto* box = new QCheckBox(card);
+    box->setObjectName(name);
+    auto* caption = new platform::ClickLabel(name + QStringLiteral("Caption"), text, card, platform::ClickLabel::Hover::None);
+    caption->setWordWrap(true);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QObject::connect(caption, &platform::ClickLabel::clicked, box, [box] {
+        if (box->isEnabled()) box->toggle();
+    });
+    row->addWidget(box, 0, Qt::AlignTop);
+    row->addWidget(caption, 1);
+    column->addLayout(row);
+    return box;
+}
+
+// A card that scrolls up and down only: its rows wrap to the page's width.
+QScrollArea* verticalScroll(QWidget* parent, QWidget* card) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(card);
+    return area;
 }
 
 } // namespace
@@ -52,53 +66,40 @@ QuestionnaireCards::QuestionnaireCards(QWidget* parent) : QWidget(parent) {
     auto* whoColumn = new QVBoxLayout(whoCard);
     whoColumn->addWidget(new QLabel(QStringLiteral("I am : "), whoCard));
     const QStringList captions = questionnaire::BoxCaptions();
-    for (int i = 0; i < questionnaire::kBoxes; ++i) {
-        auto* box = new QCheckBox(wrappedCaption(captions[i]), whoCard);
-        box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
-        boxes[size_t(i)] = box;
-        if (i >= 10) {
-            auto* indented = new QHBoxLayout;
-            indented->addSpacing(24);
-            indented->addWidget(box, 1);
-            whoColumn->addLayout(indented);
-        } else {
-            whoColumn->addWidget(box);
-        }
-    }
+    for (int i = 0; i < questionnaire::kBoxes; ++i)
+        boxes[size_t(i)] = captionedBox(whoCard, whoColumn, QStringLiteral("CheckBox%1").arg(i + 1), captions[i],
+                                        i >= 10 ? 24 : 0);  // the family members stand indented
     note = new QTextEdit(whoCard);
     note->setObjectName(QStringLiteral("RichEdit1"));
     note->setAcceptRichText(false);
     note->setMaximumHeight(70);
     whoColumn->addWidget(note);
-    whoConfirmed = new QCheckBox(QStringLiteral("I confirm that the entered data are correct"), whoCard);
-    whoConfirmed->setObjectName(QStringLiteral("CheckBoxConfirm1"));
-    whoColumn->addWidget(whoConfirmed);
+    whoConfirmed = captionedBox(whoCard, whoColumn, QStringLiteral("CheckBoxConfirm1"),
+                                QStringLiteral("I confirm that the entered data are correct"));
     // Spare height goes below the last box, not into the rows above it.
     whoColumn->addStretch(1);
-    auto* whoScroll = new QScrollArea(cards);
-    whoScroll->setWidgetResizable(true);
-    whoScroll->setWidget(whoCard);
-    cards->addWidget(whoScroll);
+    cards->addWidget(verticalScroll(cards, whoCard));
 
-    auto* skillsCard = new QWidget(cards);
+    auto* skillsCard = new QWidget;
     auto* skillsColumn = new QVBoxLayout(skillsCard);
     const QStringList texts = questionnaire::Questions();
     const QList<QStringList> answers = questionnaire::AnswerTexts();
     for (int i = 0; i < questionnaire::kQuestions; ++i) {
         auto* question = new QLabel(texts[i], skillsCard);
         question->setWordWrap(true);
+        question->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         skillsColumn->addWidget(question);
         auto* list = new QComboBox(skillsCard);
         list->setObjectName(QStringLiteral("ComboBox%1").arg(i + 1));
         list->addItems(answers[i]);
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         questions[size_t(i)] = list;
-        skillsColumn->addWidget(list);
+        skillsColumn->addWidget(list, 0, Qt::AlignLeft);
     }
-    skillsConfirmed = new QCheckBox(QStringLiteral("I confirm that the entered data are correct"), skillsCard);
-    skillsConfirmed->setObjectName(QStringLiteral("CheckBoxConfirm2"));
-    skillsColumn->addWidget(skillsConfirmed);
+    skillsConfirmed = captionedBox(skillsCard, skillsColumn, QStringLiteral("CheckBoxConfirm2"),
+                                   QStringLiteral("I confirm that the entered data are correct"));
     skillsColumn->addStretch(1);
-    cards->addWidget(skillsCard);
+    cards->addWidget(verticalScroll(cards, skillsCard));
 
     connect(WhoAmI.caption, &platform::ClickLabel::clicked, this, [this] { showCard(0); });
     connect(MySkills.caption, &platform::ClickLabel::clicked, this, [this] { showCard(1); });

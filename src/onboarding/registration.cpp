@@ -128,12 +128,19 @@ bool IsBannedCountry(const db::ConnectionPtr& connection, const QString& bannedT
 
 // ---------------------------------------------------------------- company form
 
+QString MemoText(const QString& text) {
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
 QList<Message> CompanyRefusals(const CompanyInput& in, const std::function<bool(const QString&)>& isBanned) {
     QList<Message> out;
     if (isBanned(in.incorporationCountry))
         out << Message{QStringLiteral("Company is incomporated in banned country. Can not continue")};
     if (isBanned(in.operatingCountry)) out << Message{QStringLiteral("Company acts in banned country. Can not continue")};
-    if (in.description.size() < 50)
+    if (MemoText(in.description).size() < 50)
         out << Message{QStringLiteral("Business description has not minimal 50 characters"), true};
     const QString empty = QStringLiteral(" can not be empty");
     if (in.name.isEmpty()) out << Message{QStringLiteral("Company legal name") + empty};
@@ -152,7 +159,7 @@ RCompany CompanyRecord(const CompanyInput& in) {
     c.Form = Encipher(in.form);
     c.Website = Encipher(in.website);
     c.BusinessType = Encipher(in.businessType);
-    c.BusinessDescription = Encipher(in.description);
+    c.BusinessDescription = Encipher(MemoText(in.description));
     c.IncorporationCountry = Encipher(in.incorporationCountry);
     c.OperatingCountry = Encipher(in.operatingCountry);
     c.RegistrationNumber = Encipher(in.registrationNumber);
@@ -356,6 +363,9 @@ QList<QPair<QString, QVariant>> NewInvestorColumns(const RInvestor& r) {
     add(1, r.login);
     add(2, r.password);
     add(162, r.password_EXT);
+    // The extension itself: the login opens the safe box only for a row that
+    // holds one, and a password change rebuilds c162 from it.
+    add(163, r.SF_EXT);
     add(3, r.name);
     add(4, r.Surname);
     add(5, r.Mail);
@@ -467,9 +477,9 @@ Attempt insertBoth(const db::ConnectionPtr& connection, const RInvestor& r, cons
 
 } // namespace
 
-StoreStatus StoreNewInvestor(db::Database& database, RInvestor& record, const QString& investorsTable,
-                             const QString& activityTable, const QString& timestamp, const QString& installCode,
-                             QString* error, qint64* newId) {
+StoreStatus InsertNewUser(db::Database& database, RInvestor& record, const QString& investorsTable,
+                          const QString& activityTable, const QString& timestamp, const QString& installCode,
+                          QString* error, qint64* newId) {
     if (database.CheckConnection() != 1) return StoreStatus::NoConnection;
     record.prefix = Encipher(NewPrefix());
     record.Date_of_Registration = Encipher(QLocale::system().toString(platform::Now().date(), QLocale::ShortFormat));

@@ -61,6 +61,9 @@ struct CompanyInput {
         registrationNumber, dateOfRegistration, taxId, equityHolder;
     int equityHolders = 1;
 };
+// A multi-line text as the service keeps it: lines joined by CR LF, so a
+// line break counts as two characters (the description's minimum and limit).
+QString MemoText(const QString& text);
 // The ten checks in order; empty when the input is accepted. A failing query
 // throws db::DbError (before the remaining checks).
 QList<Message> CompanyRefusals(const CompanyInput& in, const std::function<bool(const QString&)>& isBanned);
@@ -133,8 +136,8 @@ QList<Message> SecondaryRefusals(const RInvestor& record, const QString& passwor
 QString NewPrefix();
 
 // The columns of the new Investors row, exactly those the registration
-// writes, in their order (c1, c2, c162, c3..c19, c30..c33, c47, c68..c72,
-// c48, c90, c105..c111, c117, c118..c129).
+// writes, in their order (c1, c2, c162, c163, c3..c19, c30..c33, c47,
+// c68..c72, c48, c90, c105..c111, c117, c118..c129).
 QList<QPair<QString, QVariant>> NewInvestorColumns(const RInvestor& record);
 // The Activity row of the registration.
 QList<QPair<QString, QVariant>> RegistrationActivity(const RInvestor& record, const QString& timestamp,
@@ -146,11 +149,11 @@ enum class StoreStatus {
     Taken,         // login or address already registered: nothing written
     Failed,        // the database refused: nothing written (error text given)
 };
-// Writes the new row and the Activity row in one transaction (retried once
-// on a rebuilt connection). Sets record.prefix and Date_of_Registration first;
-// `timestamp` is the enciphered server date and time.
-StoreStatus StoreNewInvestor(db::Database& database, RInvestor& record, const QString& investorsTable,
-                             const QString& activityTable, const QString& timestamp, const QString& installCode,
-                             QString* error = nullptr, qint64* newId = nullptr);
+// Writes the new row and, in the same transaction, its registration row of
+// Activity (retried once on a rebuilt connection). Sets record.prefix and
+// Date_of_Registration first; `timestamp` is the enciphered server date and time.
+StoreStatus InsertNewUser(db::Database& database, RInvestor& record, const QString& investorsTable,
+                          const QString& activityTable, const QString& timestamp, const QString& installCode,
+                          QString* error = nullptr, qint64* newId = nullptr);
 
 } // namespace registration

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 namespace registration {
 
@@ -35,6 +36,7 @@ void ForgetPasswords() {
     if (auto* w = forms.get<TForm10>()) w->ForgetPasswords();
     if (auto* w = forms.get<TForm60>()) w->ForgetPasswords();
     if (auto* w = forms.get<TForm11>()) w->ForgetPasswords();
+    if (Links().state) Links().state->NewInvestor.SF_EXT.clear();
 }
 
 void CancelToLogin() {
@@ -62,6 +64,52 @@ ChainWindow::ChainWindow(const QString& componentName, const QString& title, QWi
     commands_ = new QHBoxLayout;
 }
 
+namespace {
+
+// The frame of the login card's fields.
+const char* const kKeyboardFieldStyle =
+    "background-color: #242930; border: 1px solid #37bfbd; border-radius: 3px; padding: 3px 5px; min-height: 16px;";
+
+// Runs `open` when the field is clicked (press and release over it).
+class FieldClick : public QObject {
+public:
+    FieldClick(QWidget* field, std::function<void()> open) : QObject(field), open_(std::move(open)) {
+        field->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* field = static_cast<QWidget*>(watched);
+        if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            pressed_ = field->isEnabled();
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            const bool click = pressed_ && field->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint());
+            pressed_ = false;
+            if (click && open_) open_();
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonDblClick) return true;
+        return false;
+    }
+
+private:
+    std::function<void()> open_;
+    bool pressed_ = false;
+};
+
+} // namespace
+
+void ChainWindow::makeKeyboardField(QWidget* field, const QString& hint, std::function<void()> open) {
+    field->setStyleSheet(QStringLiteral("%1 { %2 }")
+                             .arg(QString::fromLatin1(field->metaObject()->className()),
+                                  QString::fromLatin1(kKeyboardFieldStyle)));
+    field->setToolTip(hint + QStringLiteral(": on-screen keyboard"));
+    field->setCursor(Qt::PointingHandCursor);
+    field->setFocusPolicy(Qt::NoFocus);
+    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    new FieldClick(field, std::move(open));
+}
+
 QLineEdit* ChainWindow::addKeyboardField(const QString& caption, const QString& name, bool masked, bool isPasswd,
                                          const std::function<void(const QString&)>& typed,
                                          const std::function<void()>& cleared) {
@@ -72,17 +120,23 @@ QLineEdit* ChainWindow::addKeyboardField(const QString& caption, const QString& 
     edit->setReadOnly(true);
     if (masked) edit->setEchoMode(QLineEdit::Password);
     row->addWidget(edit, 1);
-    auto* key = new platform::ClickLabel(name + QStringLiteral("Keyboard"), QStringLiteral("keyboard"), body());
-    auto* clear = new platform::ClickLabel(name + QStringLiteral("Clear"), QStringLiteral("clear"), body());
+    auto* key = platform::makePicture(name + QStringLiteral("Keyboard"), QString::fromLatin1(platform::symbol::kKeyboard),
+                                      body(), QStringLiteral("Keyboard"));
+    auto* clear = platform::makePicture(name + QStringLiteral("Clear"), QString::fromLatin1(platform::symbol::kClear),
+                                        body(), QStringLiteral("Clear"));
     row->addWidget(key);
     row->addWidget(clear);
     column_->addLayout(row);
-    connect(key, &platform::ClickLabel::clicked, this, [edit, isPasswd, typed] {
+    const auto open = [edit, isPasswd, typed] {
         if (!Links().keyboard) return;
         const QString text = Links().keyboard(isPasswd);
         edit->setText(text);
         if (typed) typed(text);
-    });
+    };
+    QString hint = caption;
+    hint.truncate(caption.indexOf(QLatin1String(" (")) < 0 ? caption.size() : caption.indexOf(QLatin1String(" (")));
+    makeKeyboardField(edit, hint, open);
+    connect(key, &platform::ClickLabel::clicked, this, open);
     connect(clear, &platform::ClickLabel::clicked, this, [edit, cleared] {
         edit->clear();
         if (cleared) cleared();

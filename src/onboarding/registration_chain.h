@@ -46,8 +46,9 @@ platform::Forms& ChainForms();
 // Starts a registration: empties the record the chain fills, so nothing of an
 // earlier registration (or of the program choice made before) lands in the new row.
 void ResetRecord();
-// Empties every password field of the chain's windows (also the record's
-// plain values): called when the chain ends or is cancelled.
+// Empties every password field of the chain's windows and the record's
+// reversible form of the safe-box extension: called when the chain ends or
+// is cancelled.
 void ForgetPasswords();
 // Cancel: forget the passwords, then back to the login window (fresh period).
 void CancelToLogin();
@@ -70,7 +71,9 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-    // A read-only field filled from the keyboard: keyboard picture and clear picture.
+    // A field filled only from the on-screen keyboard, framed like the login
+    // card's: a click on the field or on its keyboard picture opens the
+    // keyboard, its clear picture empties it; it takes no typing.
     QLineEdit* addKeyboardField(const QString& caption, const QString& name, bool masked, bool isPasswd,
                                 const std::function<void(const QString&)>& typed,
                                 const std::function<void()>& cleared);
@@ -78,6 +81,9 @@ protected:
     QLabel* addText(const QString& text);
     // A command entry (picture + caption) in the bottom row.
     platform::MenuEntry addCommand(const QString& caption, const QString& imageName, const QString& labelName);
+    // Makes `field` look and act as a keyboard field: framed, the hint, the
+    // pointing hand, no keyboard focus; a click on it runs `open`.
+    void makeKeyboardField(QWidget* field, const QString& hint, std::function<void()> open);
     // Shows the messages in order; true when there was none.
     static bool showAll(const QList<QPair<QString, bool>>& messages);
     bool guard() const;

@@ -8,7 +8,6 @@
 #include "platform/seams.h"
 
 #include <QBoxLayout>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +26,8 @@ TForm4::TForm4(QWidget* parent)
     LabelCode->setObjectName(QStringLiteral("Label5"));
     LabelCode->setStyleSheet(QStringLiteral("font-size: 14pt;"));
     row->addWidget(LabelCode, 1);
-    ClearCode = new platform::ClickLabel(QStringLiteral("Image3"), QStringLiteral("clear"), body());
+    ClearCode = platform::makePicture(QStringLiteral("Image3"), QString::fromLatin1(platform::symbol::kClear), body(),
+                                      QStringLiteral("Clear"));
     row->addWidget(ClearCode);
     column_->addLayout(row);
     auto* pad = new QGridLayout;
@@ -35,9 +35,9 @@ TForm4::TForm4(QWidget* parent)
         auto* key = new platform::ClickLabel(QStringLiteral("Digit%1").arg(d), QString::number(d), body(),
                                              platform::ClickLabel::Hover::Key);
         key->setAlignment(Qt::AlignCenter);
-        key->installEventFilter(this);
+        // 1 2 3 / 4 5 6 / 7 8 9 / 0 under the 8.
         const int pos = d == 0 ? 10 : d - 1;
-        pad->addWidget(key, pos / 3, pos % 3 + (d == 0 ? 1 : 0));
+        pad->addWidget(key, pos / 3, pos % 3);
         digits << key;
         connect(key, &platform::ClickLabel::clicked, this, [this, d] { DigitClick(d); });
     }
@@ -49,15 +49,6 @@ TForm4::TForm4(QWidget* parent)
         platform::logActivity(QStringLiteral("Confirmation e-mail procedure cancelled"));
         close();
     });
-}
-
-bool TForm4::eventFilter(QObject* watched, QEvent* event) {
-    // The second click of a double click on a digit types it once more.
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        const int d = digits.indexOf(static_cast<platform::ClickLabel*>(watched));
-        if (d >= 0) DigitClick(d);
-    }
-    return registration::ChainWindow::eventFilter(watched, event);
 }
 
 void TForm4::prepare(const QString& mail) {

@@ -134,8 +134,13 @@ ProgramState& TForm163::st() const { return state ? *state : ProgramState::curre
 
 void TForm163::ShowCard(int index) {
     if (index < 0 || index >= int(std::size(kCards))) return;
+    platform::logActivity(QString::fromLatin1(kCards[index].log));
+    showCardContent(index);
+}
+
+void TForm163::showCardContent(int index) {
+    if (index < 0 || index >= int(std::size(kCards))) return;
     const Card& c = kCards[index];
-    platform::logActivity(QString::fromLatin1(c.log));
     QString text = QString::fromLatin1(c.text);
     if (QLatin1String(c.caption) == QLatin1String("Application"))
         text = text.arg(platform::Config::current().text(QStringLiteral("registration/download_source1")),
@@ -159,7 +164,7 @@ void TForm163::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
     platform::logActivity(QStringLiteral("Safety rules window opened"));
-    ShowCard(0);
+    showCardContent(0);
     const QString stamp = st().Investor.snapshot()->SafetyRulesTimeStamp;
     Confirmation->setText(stamp.isEmpty() ? QString()
                                           : QStringLiteral("Safety rules confirmated : ") + Decipher(stamp) +

@@ -41,5 +41,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Shows a card without its log line (the window's opening shows the first).
+    void showCardContent(int index);
     ProgramState& st() const;
 };

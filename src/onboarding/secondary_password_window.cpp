@@ -57,7 +57,7 @@ std::optional<registration::StoreStatus> TForm11::Label3Click() {
         // The store below reports the database's state.
     }
     QString error;
-    const registration::StoreStatus status = registration::StoreNewInvestor(
+    const registration::StoreStatus status = registration::InsertNewUser(
         *links.database, r, state.DB.Investors, state.DB.Activity, timestamp,
         state.Options.snapshot()->InstallCode, &error);
     switch (status) {
@@ -76,6 +76,7 @@ std::optional<registration::StoreStatus> TForm11::Label3Click() {
     platform::ShowInfo(QStringLiteral("Welcome to Quillmont. Log to Your new account."));
     RInvestor copy = r;
     copy.timestamp = timestamp;
+    copy.SF_EXT.clear();  // stored in the row; the login reads it from there
     state.Investor.replace(copy);
     registration::ForgetPasswords();
     handOver();

@@ -31,6 +31,18 @@ QString defaultPhotoFolder() {
 
 } // namespace
 
+QString TFrame167::UploadRefusal(verification::UploadStatus status) {
+    switch (status) {
+    case verification::UploadStatus::NoSelfie:
+        return QStringLiteral("Your selfie could not be saved. Please, take a selfie again");
+    case verification::UploadStatus::NoFrames:
+        return QStringLiteral("The pictures of Your head movement could not be taken. Please, check the camera and "
+                              "finish verification again");
+    default:
+        return QStringLiteral("Your identity verification request could not be sent. Please, try again");
+    }
+}
+
 QString TFrame167::InstructionText() {
     return QStringLiteral("Look into the camera and take clear selfie of Your face next to government ID in Your left");
 }
@@ -217,10 +229,7 @@ void TFrame167::FinishVerification() {
         status = UpdateVerificationData();
     }
     if (status != verification::UploadStatus::Stored) {
-        platform::ShowError(status == verification::UploadStatus::NoSelfie
-                                ? QStringLiteral("Your selfie could not be saved. Please, take a selfie again")
-                                : QStringLiteral("Your identity verification request could not be sent. Please, try "
-                                                 "again"));
+        platform::ShowError(UploadRefusal(status));
         backToPreview();
         return;
     }

@@ -59,6 +59,8 @@ public:
     std::array<QImage, 5> Movement;    // indexes 1..5
 
     static QString InstructionText();
+    // What an upload that stored nothing says (the error box).
+    static QString UploadRefusal(verification::UploadStatus status);
     static QString CountdownText();
 
     // Prepares the page and starts the camera (the last 640 x 480 format).

@@ -28,49 +28,51 @@ UploadStatus UploadVerification(db::Database& database, const QString& login, co
     std::array<QString, 5> frames;
     for (size_t i = 0; i < 5; ++i) {
         const QByteArray bytes = Jpeg(d.movement[i]);
-        if (bytes.isEmpty()) return UploadStatus::NoSelfie;
+        if (bytes.isEmpty()) return UploadStatus::NoFrames;
         frames[i] = PictureText(bytes);
     }
     const QString table = db::Schema::physicalName(QStringLiteral("Investors"));
     const RIdentityVerification& r = d.record;
-    UploadStatus result = UploadStatus::Failed;
-    try {
-        db::InTransaction(database.CON_4, [&] {
-            db::Query find(database.CON_4, QStringLiteral("select id from %1 where c1=? order by id desc").arg(table));
-            find.bind(login);
-            find.exec();
-            if (!find.next()) {
-                result = UploadStatus::NoRow;
-                return false;
-            }
-            const qint64 id = find.value(0).toLongLong();
-            auto update = [&](const QString& columns, const QVariantList& values) {
-                db::Query q(database.CON_4, QStringLiteral("update %1 set %2 where id=?").arg(table, columns));
-                q.bindAll(values);
-                q.bind(id);
-                q.exec();
-            };
-            update(QStringLiteral("c36=?"), {PictureText(d.selfieJpeg)});
-            for (size_t i = 0; i < 5; ++i)
-                update(QString::fromLatin1(kMovementColumns[i]) + QStringLiteral("=?"), {frames[i]});
-            update(QStringLiteral("c37=?, c38=?, c39=?, c40=?, c41=?, c42=?, c45=?, c46=?, c50=?, c56=?, c57=?"),
-                   {Encipher(r.DateOfBirth), Encipher(r.PlaceOfBirth), Encipher(r.ID_Type), Encipher(r.ID_Valid),
-                    Encipher(r.ID_Number), Encipher(r.ID_Issued), Encipher(r.BTC_Balance_Initial),
-                    Encipher(r.BTC_Balance_Origin), Encipher(d.today), d.depositMarker,
-                    Encipher(QStringLiteral("-"))});
-            update(QStringLiteral("c73=?, c74=?, c75=?, c76=?, c77=?, c78=?, c178=?, c79=?"),
-                   {Encipher(r.Salary), Encipher(r.BusActivity), Encipher(r.BankName), Encipher(r.BankAddress),
-                    Encipher(r.BankCurrency), Encipher(r.BankIBAN), Encipher(r.BankSWIFTCODE),
-                    Encipher(r.BankBeneficiary)});
-            // The state last: the request counts as sent only with everything in place.
-            update(QStringLiteral("c33=?"), {Encipher(QStringLiteral("waiting"))});
-            result = UploadStatus::Stored;
-            return true;
-        });
-    } catch (const db::DbError&) {
-        return UploadStatus::Failed;
+    const db::ConnectionPtr& c = database.CON_4;
+    bool noRow = false;
+    // One dropped connection runs the whole upload once more on a rebuilt one.
+    const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, c, [&] {
+        noRow = false;
+        db::Query find(c, QStringLiteral("select id from %1 where c1=? order by id desc").arg(table));
+        find.bind(login);
+        find.exec();
+        if (!find.next()) {
+            noRow = true;
+            return false;
+        }
+        const qint64 id = find.value(0).toLongLong();
+        auto update = [&](const QString& columns, const QVariantList& values) {
+            db::Query q(c, QStringLiteral("update %1 set %2 where id=?").arg(table, columns));
+            q.bindAll(values);
+            q.bind(id);
+            q.exec();
+        };
+        update(QStringLiteral("c36=?"), {PictureText(d.selfieJpeg)});
+        for (size_t i = 0; i < 5; ++i)
+            update(QString::fromLatin1(kMovementColumns[i]) + QStringLiteral("=?"), {frames[i]});
+        update(QStringLiteral("c37=?, c38=?, c39=?, c40=?, c41=?, c42=?, c45=?, c46=?, c50=?, c56=?, c57=?"),
+               {Encipher(r.DateOfBirth), Encipher(r.PlaceOfBirth), Encipher(r.ID_Type), Encipher(r.ID_Valid),
+                Encipher(r.ID_Number), Encipher(r.ID_Issued), Encipher(r.BTC_Balance_Initial),
+                Encipher(r.BTC_Balance_Origin), Encipher(d.today), d.depositMarker, Encipher(QStringLiteral("-"))});
+        update(QStringLiteral("c73=?, c74=?, c75=?, c76=?, c77=?, c78=?, c178=?, c79=?"),
+               {Encipher(r.Salary), Encipher(r.BusActivity), Encipher(r.BankName), Encipher(r.BankAddress),
+                Encipher(r.BankCurrency), Encipher(r.BankIBAN), Encipher(r.BankSWIFTCODE),
+                Encipher(r.BankBeneficiary)});
+        // The state last: the request counts as sent only with everything in place.
+        update(QStringLiteral("c33=?"), {Encipher(QStringLiteral("waiting"))});
+        return true;
+    });
+    switch (outcome) {
+    case db::RerunOutcome::Committed: return UploadStatus::Stored;
+    case db::RerunOutcome::RolledBack: return noRow ? UploadStatus::NoRow : UploadStatus::Failed;
+    case db::RerunOutcome::Failed: break;
     }
-    return result;
+    return UploadStatus::Failed;
 }
 
 void ApplyUpload(RInvestor& investor, const UploadData& d) {

@@ -26,7 +26,8 @@ struct UploadData {
 enum class UploadStatus {
     Stored,        // pictures, data and the state "waiting" are written
     NoConnection,  // the connection guard failed: nothing written
-    NoSelfie,      // no saved selfie or a frame missing: nothing written
+    NoSelfie,      // no saved selfie: nothing written
+    NoFrames,      // a movement frame missing: nothing written
     NoRow,         // the investor's row was not found: nothing written
     Failed,        // a statement failed twice: nothing written (rolled back)
 };

@@ -43,6 +43,73 @@ QStringList CameraPropertyCaptions() {
 
 Camera::~Camera() = default;
 
+DeviceControls::~DeviceControls() = default;
+
+void RememberedProperties::learn(CameraProperty p) {
+    Known& k = known(p);
+    k.supported = controls_->isSupported(p);
+    if (k.supported) k.range = controls_->range(p);
+}
+
+void RememberedProperties::attach(DeviceControls* controls) {
+    controls_ = controls;
+    if (!controls_) return;
+    for (int i = 0; i < kCameraPropertyCount; ++i) {
+        const auto p = CameraProperty(i);
+        Known& k = known(p);
+        learn(p);
+        if (!k.supported) continue;
+        if (k.modeChosen && k.range.automaticPossible) controls_->setAutomatic(p, k.automatic);
+        if (k.valueChosen && !(k.modeChosen && k.automatic)) controls_->setValue(p, k.value);
+        if (!k.modeChosen) k.automatic = controls_->isAutomatic(p);
+        if (!k.valueChosen) k.value = controls_->value(p);
+    }
+}
+
+void RememberedProperties::clear() {
+    known_ = {};
+}
+
+bool RememberedProperties::isSupported(CameraProperty p) {
+    if (controls_) learn(p);
+    return known(p).supported;
+}
+
+CameraRange RememberedProperties::range(CameraProperty p) {
+    if (controls_) learn(p);
+    return known(p).supported ? known(p).range : CameraRange{};
+}
+
+int RememberedProperties::value(CameraProperty p) {
+    Known& k = known(p);
+    if (!k.valueChosen && controls_ && isSupported(p)) k.value = controls_->value(p);
+    return k.value;
+}
+
+bool RememberedProperties::isAutomatic(CameraProperty p) {
+    Known& k = known(p);
+    if (!k.modeChosen && controls_ && isSupported(p)) k.automatic = controls_->isAutomatic(p);
+    return k.automatic;
+}
+
+bool RememberedProperties::setValue(CameraProperty p, int value) {
+    if (!isSupported(p)) return false;
+    if (controls_ && !controls_->setValue(p, value)) return false;
+    Known& k = known(p);
+    k.value = value;
+    k.valueChosen = true;
+    return true;
+}
+
+bool RememberedProperties::setAutomatic(CameraProperty p, bool automatic) {
+    if (!isSupported(p) || !range(p).automaticPossible) return false;
+    if (controls_ && !controls_->setAutomatic(p, automatic)) return false;
+    Known& k = known(p);
+    k.automatic = automatic;
+    k.modeChosen = true;
+    return true;
+}
+
 QByteArray Camera::currentJpeg(int quality) {
     const QImage image = currentImage();
     if (image.isNull()) return {};
@@ -84,9 +151,63 @@ int bitsOf(QVideoFrameFormat::PixelFormat f) {
     }
 }
 
+// The image controls Qt Multimedia offers for a running camera: exposure
+// compensation, white balance and zoom; the other properties are reported
+// unsupported.
+class QtCameraControls final : public DeviceControls {
+public:
+    explicit QtCameraControls(QCamera* camera) : qcam_(camera) {}
+    bool isSupported(CameraProperty p) override {
+        switch (p) {
+        case CameraProperty::Exposure: return true;
+        case CameraProperty::WhiteBalance: return qcam_->isWhiteBalanceModeSupported(QCamera::WhiteBalanceManual);
+        case CameraProperty::Zoom: return qcam_->maximumZoomFactor() > qcam_->minimumZoomFactor();
+        default: return false;
+        }
+    }
+    CameraRange range(CameraProperty p) override {
+        switch (p) {
+        case CameraProperty::Exposure: return {-20, 20, 1, 0, false, true};
+        case CameraProperty::WhiteBalance:
+            return {2000, 10000, 100, 5600, qcam_->isWhiteBalanceModeSupported(QCamera::WhiteBalanceAuto), true};
+        case CameraProperty::Zoom:
+            return {int(qcam_->minimumZoomFactor() * 10), int(qcam_->maximumZoomFactor() * 10), 1,
+                    int(qcam_->minimumZoomFactor() * 10), false, true};
+        default: return {};
+        }
+    }
+    int value(CameraProperty p) override {
+        switch (p) {
+        case CameraProperty::Exposure: return int(std::lround(qcam_->exposureCompensation() * 10));
+        case CameraProperty::WhiteBalance: return qcam_->colorTemperature();
+        case CameraProperty::Zoom: return int(std::lround(qcam_->zoomFactor() * 10));
+        default: return 0;
+        }
+    }
+    bool isAutomatic(CameraProperty p) override {
+        return p == CameraProperty::WhiteBalance && qcam_->whiteBalanceMode() == QCamera::WhiteBalanceAuto;
+    }
+    bool setValue(CameraProperty p, int v) override {
+        switch (p) {
+        case CameraProperty::Exposure: qcam_->setExposureCompensation(float(v) / 10.0f); return true;
+        case CameraProperty::WhiteBalance: qcam_->setColorTemperature(v); return true;
+        case CameraProperty::Zoom: qcam_->zoomTo(float(v) / 10.0f, -1); return true;
+        default: return false;
+        }
+    }
+    bool setAutomatic(CameraProperty p, bool on) override {
+        if (p != CameraProperty::WhiteBalance) return false;
+        qcam_->setWhiteBalanceMode(on ? QCamera::WhiteBalanceAuto : QCamera::WhiteBalanceManual);
+        return true;
+    }
+
+private:
+    QCamera* qcam_;
+};
+
 // The system's devices through Qt Multimedia, and the synthetic device when
-// configured. Qt Multimedia offers exposure compensation, white balance and
-// zoom; the other properties are reported unsupported.
+// configured. A system device's image properties are remembered between its
+// runs (RememberedProperties).
 class SystemCamera final : public Camera {
 public:
     SystemCamera() {
@@ -110,6 +231,7 @@ public:
     }
     void setDeviceName(const QString& name) override {
         setActive(false);
+        if (name != device_) remembered_.clear();
         device_ = name;
         qtDevice_ = QCameraDevice();
         if (isSynthetic()) return;
@@ -136,6 +258,8 @@ public:
     void setActive(bool on) override {
         if (!on) {
             if (timer_) timer_->stop();
+            remembered_.attach(nullptr);
+            controls_.reset();
             if (qcam_) qcam_->stop();
             session_.reset();
             qcam_.reset();
@@ -171,7 +295,13 @@ public:
             last_ = frame.toImage();
             if (imageAvailable && !last_.isNull()) imageAvailable(last_);
         });
+        controls_ = std::make_unique<QtCameraControls>(qcam_.get());
+        // Some systems take the values only once the camera runs: given again then.
+        QObject::connect(qcam_.get(), &QCamera::activeChanged, qcam_.get(), [this](bool running) {
+            if (running && controls_) remembered_.attach(controls_.get());
+        });
         qcam_->start();
+        remembered_.attach(controls_.get());
         active_ = true;
     }
     bool isActive() const override { return active_; }
@@ -179,13 +309,7 @@ public:
     bool isSupported(CameraProperty p) override {
         if (isSynthetic())
             return p == CameraProperty::Brightness || p == CameraProperty::Contrast || p == CameraProperty::WhiteBalance;
-        if (!qcam_) return false;
-        switch (p) {
-        case CameraProperty::Exposure: return true;
-        case CameraProperty::WhiteBalance: return qcam_->isWhiteBalanceModeSupported(QCamera::WhiteBalanceManual);
-        case CameraProperty::Zoom: return qcam_->maximumZoomFactor() > qcam_->minimumZoomFactor();
-        default: return false;
-        }
+        return remembered_.isSupported(p);
     }
     CameraRange range(CameraProperty p) override {
         if (isSynthetic()) {
@@ -196,50 +320,26 @@ public:
             default: return {};
             }
         }
-        if (!qcam_) return {};
-        switch (p) {
-        case CameraProperty::Exposure: return {-20, 20, 1, 0, false, true};
-        case CameraProperty::WhiteBalance:
-            return {2000, 10000, 100, 5600, qcam_->isWhiteBalanceModeSupported(QCamera::WhiteBalanceAuto), true};
-        case CameraProperty::Zoom:
-            return {int(qcam_->minimumZoomFactor() * 10), int(qcam_->maximumZoomFactor() * 10), 1,
-                    int(qcam_->minimumZoomFactor() * 10), false, true};
-        default: return {};
-        }
+        return remembered_.range(p);
     }
     int value(CameraProperty p) override {
-        if (isSynthetic() || !qcam_) return values_[size_t(index(p))];
-        switch (p) {
-        case CameraProperty::Exposure: return int(std::lround(qcam_->exposureCompensation() * 10));
-        case CameraProperty::WhiteBalance: return qcam_->colorTemperature();
-        case CameraProperty::Zoom: return int(std::lround(qcam_->zoomFactor() * 10));
-        default: return 0;
-        }
+        if (isSynthetic()) return values_[size_t(index(p))];
+        return remembered_.value(p);
     }
     bool isAutomatic(CameraProperty p) override {
-        if (isSynthetic() || !qcam_) return automatic_[size_t(index(p))];
-        return p == CameraProperty::WhiteBalance && qcam_->whiteBalanceMode() == QCamera::WhiteBalanceAuto;
+        if (isSynthetic()) return automatic_[size_t(index(p))];
+        return remembered_.isAutomatic(p);
     }
     bool setValue(CameraProperty p, int v) override {
+        if (!isSynthetic()) return remembered_.setValue(p, v);
         if (!isSupported(p)) return false;
-        if (isSynthetic() || !qcam_) {
-            values_[size_t(index(p))] = v;
-            return true;
-        }
-        switch (p) {
-        case CameraProperty::Exposure: qcam_->setExposureCompensation(float(v) / 10.0f); return true;
-        case CameraProperty::WhiteBalance: qcam_->setColorTemperature(v); return true;
-        case CameraProperty::Zoom: qcam_->zoomTo(float(v) / 10.0f, -1); return true;
-        default: return false;
-        }
+        values_[size_t(index(p))] = v;
+        return true;
     }
     bool setAutomatic(CameraProperty p, bool on) override {
+        if (!isSynthetic()) return remembered_.setAutomatic(p, on);
         if (!isSupported(p) || !range(p).automaticPossible) return false;
-        if (isSynthetic() || !qcam_) {
-            automatic_[size_t(index(p))] = on;
-            return true;
-        }
-        qcam_->setWhiteBalanceMode(on ? QCamera::WhiteBalanceAuto : QCamera::WhiteBalanceManual);
+        automatic_[size_t(index(p))] = on;
         return true;
     }
     QImage currentImage() override { return active_ ? last_ : QImage(); }
@@ -280,6 +380,8 @@ private:
     std::array<int, kCameraPropertyCount> values_{};
     std::array<bool, kCameraPropertyCount> automatic_{};
     std::unique_ptr<QTimer> timer_;
+    RememberedProperties remembered_;
+    std::unique_ptr<QtCameraControls> controls_;
     std::unique_ptr<QCamera> qcam_;
     std::unique_ptr<QVideoSink> sink_;
     std::unique_ptr<QMediaCaptureSession> session_;

@@ -5,7 +5,8 @@
 // and the current picture as a JPEG of a given quality.
 //
 // The program gets its camera from makeCamera(): the system's devices
-// through Qt Multimedia, plus, when the configuration's
+// through Qt Multimedia (their image properties remembered between runs, see
+// RememberedProperties), plus, when the configuration's
 // [camera] synthetic_device is "on", a synthetic device with a moving test
 // picture (for machines without a camera). Tests install their own with
 // setCameraFactory.
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -45,6 +47,55 @@ QStringList CameraPropertyCaptions();
 struct CameraRange {
     int minimum = 0, maximum = 0, step = 1, defaultValue = 0;
     bool automaticPossible = false, manualPossible = false;
+};
+
+// The image controls of a running system device (Qt Multimedia's camera in
+// the program): support, ranges and live values. A device reports them only
+// while it runs, and every start opens it anew with its own defaults.
+class DeviceControls {
+public:
+    virtual ~DeviceControls();
+    virtual bool isSupported(CameraProperty p) = 0;
+    virtual CameraRange range(CameraProperty p) = 0;
+    virtual int value(CameraProperty p) = 0;
+    virtual bool isAutomatic(CameraProperty p) = 0;
+    virtual bool setValue(CameraProperty p, int value) = 0;
+    virtual bool setAutomatic(CameraProperty p, bool automatic) = 0;
+};
+
+// What the camera layer keeps of a device's image properties between its
+// runs: the support and ranges it last reported (answered while it is off)
+// and the values and modes chosen for it (applied again at every start).
+class RememberedProperties {
+public:
+    // The device runs with `controls` (nullptr: it stopped). On a start the
+    // chosen values and modes go to the device and what it reports is taken in.
+    void attach(DeviceControls* controls);
+    // Another device: nothing is known of it yet.
+    void clear();
+
+    bool isSupported(CameraProperty p);
+    CameraRange range(CameraProperty p);
+    int value(CameraProperty p);
+    bool isAutomatic(CameraProperty p);
+    // Chosen while the device runs or while it is off (then applied at the
+    // next start); false for a property the device does not support.
+    bool setValue(CameraProperty p, int value);
+    bool setAutomatic(CameraProperty p, bool automatic);
+
+private:
+    struct Known {
+        bool supported = false;
+        CameraRange range;
+        int value = 0;
+        bool automatic = false;
+        bool valueChosen = false;
+        bool modeChosen = false;
+    };
+    Known& known(CameraProperty p) { return known_[size_t(p)]; }
+    void learn(CameraProperty p);
+    std::array<Known, kCameraPropertyCount> known_{};
+    DeviceControls* controls_ = nullptr;
 };
 
 class Camera {

@@ -154,6 +154,8 @@ void CameraSettingsPanel::StartDevice() {
     camera_->setFormat(formats_[i]);
     camera_->setActive(true);
     if (preview_) preview_->setPictureSize(QSize(formats_[i].width, formats_[i].height));
+    // A device reports its properties fully once it runs.
+    SetTrackBars();
     running(camera_->isActive());
 }
 

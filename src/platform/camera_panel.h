@@ -79,7 +79,8 @@ public:
     // Camera off, the device set, the formats listed; the last 640 x 480
     // format is chosen and started.
     void SetFormats();
-    // Starts the chosen format (nothing when none is chosen).
+    // Starts the chosen format (nothing when none is chosen); the property
+    // rows are filled before and again once it runs.
     void StartDevice();
     // The property rows from the device (nothing while they are being filled).
     void SetTrackBars();

@@ -44,6 +44,7 @@ inline constexpr const char* kRise = "symbol:rise";                 // a balance
 inline constexpr const char* kFall = "symbol:fall";                 // a balance that fell
 inline constexpr const char* kWithdrawEffect = "symbol:withdraw_effect";   // a profit worth withdrawing
 inline constexpr const char* kAlert = "symbol:alert";               // a coin with an alert
+inline constexpr const char* kCalendar = "symbol:calendar";         // a date field's month view
 } // namespace symbol
 
 struct IconMapping {

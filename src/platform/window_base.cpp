@@ -319,6 +319,17 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
     QLabel::mouseReleaseEvent(e);
 }
 
+void ClickLabel::mouseDoubleClickEvent(QMouseEvent* e) {
+    // The system sends press, release, double click, release: the double
+    // click stands for the second press.
+    if (e->button() == Qt::LeftButton && isEnabled()) {
+        pressed_ = hover_ == Hover::Key;
+        e->accept();
+        return;
+    }
+    QLabel::mouseDoubleClickEvent(e);
+}
+
 void ClickLabel::changeEvent(QEvent* e) {
     QLabel::changeEvent(e);
     if (e->type() == QEvent::EnabledChange && !isEnabled()) {
@@ -391,6 +402,16 @@ void PictureLabel::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     QLabel::mouseReleaseEvent(e);
+}
+
+void PictureLabel::mouseDoubleClickEvent(QMouseEvent* e) {
+    // The command ran at the first click of the double click.
+    if (e->button() == Qt::LeftButton && isEnabled()) {
+        pressed_ = false;
+        e->accept();
+        return;
+    }
+    QLabel::mouseDoubleClickEvent(e);
 }
 
 void PictureLabel::changeEvent(QEvent* e) {
@@ -622,6 +643,14 @@ void WindowBase::centreOnScreen() {
     const QSize visible = size() - QSize(2 * shadow_, 2 * shadow_);
     moveVisibleTo(this, QPoint(area.left() + (area.width() - visible.width()) / 2,
                                area.top() + (area.height() - visible.height()) / 2));
+}
+
+int WindowBase::exec() {
+    // Qt makes a window the modal one only as it is shown: a window already
+    // showing would run its loop while every other window still takes input.
+    // It is shown again, modally.
+    if (isVisible() && !testAttribute(Qt::WA_ShowModal)) hide();
+    return QDialog::exec();
 }
 
 void WindowBase::showEvent(QShowEvent* e) {

@@ -118,6 +118,8 @@ private:
 // A label that runs a command when clicked (press and release over it) and
 // takes the hover look. An icon label can pass its hover look to its caption.
 // Its hover look is cleared whenever it is hidden (with its window or alone).
+// A double click on a key (the keypad look, Hover::Key) presses it twice; on
+// any other label the command runs once, at the first click.
 class ClickLabel : public IconLabel {
     Q_OBJECT
 public:
@@ -141,6 +143,7 @@ protected:
     void hideEvent(QHideEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
 private:
     QWidget* target() const;
@@ -152,7 +155,8 @@ private:
 
 // The picture of a command: it has no click signal of its own. A click on it
 // runs its caption's command (the caption's ClickLabel::clicked is the one
-// signal of the command), and hovering it shows the caption's hover look.
+// signal of the command), and hovering it shows the caption's hover look. A
+// double click runs the command once.
 class PictureLabel : public IconLabel {
     Q_OBJECT
 public:
@@ -170,6 +174,7 @@ protected:
     void hideEvent(QHideEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 private:
@@ -284,6 +289,10 @@ public:
     // their own command set a predicate; Escape never closes a window).
     void setClosePredicate(std::function<bool()> canClose) { canClose_ = std::move(canClose); }
     void centreOnScreen();
+    // The modal run (platform::ExecModal): the window is the application's
+    // modal window while it runs (QGuiApplication::modalWindow()), so no
+    // other window takes input, also when it was showing before the run.
+    int exec() override;
 
     // Whether windows get a painted drop shadow on this platform: the
     // "windows/drop_shadow" configuration value (on, off, auto; auto means on

@@ -5,6 +5,7 @@
 #include "analytics/at_deposit_preview_page.h"
 #include "analytics/at_withdrawal_preview_page.h"
 #include "analytics/at_withdrawal_request_page.h"
+#include "analytics/automated_trading.h"
 #include "analytics/automated_trading_options.h"
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/coin_list_page.h"
@@ -55,18 +56,24 @@ TEST(OptionRules, EarliestWithdrawalDateAndThePeriodGate) {
     struct Case {
         const char* stored;
         const char* force;
+        const char* months;
         atopt::PeriodGate expected;
     } cases[] = {
-        {"15.02.2026", "tssOn", atopt::PeriodGate::Open},       // exactly three months: allowed
-        {"16.2.2026", "tssOn", atopt::PeriodGate::TooEarly},    // one day short
-        {"16.02.2026", "tssOff", atopt::PeriodGate::Open},      // gate off: dates ignored
-        {"", "tssOn", atopt::PeriodGate::NoDate},
-        {"31.13.2026", "tssOn", atopt::PeriodGate::NoDate},
-        {"not a date", "tssOn", atopt::PeriodGate::NoDate},
+        {"15.02.2026", "tssOn", "3", atopt::PeriodGate::Open},       // exactly three months: allowed
+        {"16.2.2026", "tssOn", "3", atopt::PeriodGate::TooEarly},    // one day short
+        {"16.02.2026", "tssOff", "3", atopt::PeriodGate::Open},      // gate off: dates ignored
+        {"", "tssOn", "3", atopt::PeriodGate::NoDate},
+        {"31.13.2026", "tssOn", "3", atopt::PeriodGate::NoDate},
+        {"not a date", "tssOn", "3", atopt::PeriodGate::NoDate},
+        // A number of months that cannot be read is never taken for none.
+        {"15.02.2020", "tssOn", "3.0", atopt::PeriodGate::NoPeriod},
+        {"15.02.2020", "tssOn", "", atopt::PeriodGate::NoPeriod},
+        {"15.02.2020", "tssOn", "three", atopt::PeriodGate::NoPeriod},
+        {"15.02.2020", "tssOff", "three", atopt::PeriodGate::Open},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(atopt::CheckPeriod(QString::fromLatin1(c.force), atopt::EarliestWithdrawalDate(QString::fromLatin1(c.stored), 3), today),
-                  c.expected) << c.stored << " " << c.force;
+        EXPECT_EQ(atopt::MinimumPeriod(QString::fromLatin1(c.force), QString::fromLatin1(c.stored), QString::fromLatin1(c.months), today).gate,
+                  c.expected) << c.stored << " " << c.force << " " << c.months;
     EXPECT_EQ(atopt::EarliestWithdrawalDate(QStringLiteral("30.11.2025"), 3), QDate(2026, 2, 28));   // calendar months
 }
 
@@ -328,6 +335,15 @@ TEST_F(OptionsWindow, WithdrawGatesInOrder) {
     EXPECT_EQ(window->currentPage(), window->Frame461);
     EXPECT_EQ(window->Frame461->Label6->text(), QStringLiteral("We use BTC as preferred withdrawal cryptocurrency"));
 
+    // The administrator's switch alone refuses: its box only, nothing opens.
+    window->Select_Frame(QStringLiteral("frame411"));
+    setSetting("M_TS9", QStringLiteral("tssOff"));
+    window->Withdraw();
+    EXPECT_EQ(messages(), QStringList{"Withdrawal is temporary disabled by administrator. Try again later"});
+    EXPECT_EQ(codeWindows, 1);
+    EXPECT_NE(window->currentPage(), window->Frame461);
+    setSetting("M_TS9", QStringLiteral("tssOn"));
+
     // Never verified: a box and no page.
     window->Select_Frame(QStringLiteral("frame411"));
     inv.Date_of_Identity_Verification.clear();
@@ -335,6 +351,40 @@ TEST_F(OptionsWindow, WithdrawGatesInOrder) {
     window->Withdraw();
     EXPECT_EQ(messages().size(), 1);
     EXPECT_NE(window->currentPage(), window->Frame461);
+}
+
+TEST_F(OptionsWindow, AMinimumPeriodThatCannotBeReadRefusesBothWithdrawalGates) {
+    int codeWindows = 0, dialogs = 0;
+    window->openWithdrawalCode = [&] { ++codeWindows; };
+    window->openUnlockDialog = [&] { ++dialogs; };
+    // Verified long ago: any readable period is over.
+    RInvestor inv = state.Investor.get();
+    inv.Date_of_Identity_Verification = Encipher(QStringLiteral("01.01.2020"));
+    inv.IsVerified = state.sc.snapshot()->TR;
+    state.Investor.replace(inv);
+    setSetting("M_TS4", QStringLiteral("tssOn"));
+    setSetting("M_TS9", QStringLiteral("tssOn"));
+    window->show();
+    for (const char* months : {"3.0", "", "three"}) {
+        state.Options.update([&](ROptions& o) { o.NB2 = Encipher(QString::fromLatin1(months)); });
+        fakes().dialogs.clear();
+        window->withdraw.caption->click();
+        EXPECT_EQ(fakes().dialogs.texts(), QStringList{at::kUnknownPeriod}) << months;
+        EXPECT_NE(window->currentPage(), window->Frame461) << months;
+        fakes().dialogs.clear();
+        window->CheckBox1->click();
+        EXPECT_FALSE(window->CheckBox1->isChecked()) << months;
+        EXPECT_EQ(fakes().dialogs.texts(), QStringList{at::kUnknownPeriod}) << months;
+    }
+    EXPECT_EQ(codeWindows + dialogs, 0);
+    // A whole number of months lets both through.
+    state.Options.update([](ROptions& o) { o.NB2 = Encipher(QStringLiteral("3")); });
+    fakes().dialogs.clear();
+    window->withdraw.caption->click();
+    window->CheckBox1->click();
+    EXPECT_TRUE(fakes().dialogs.texts().isEmpty());
+    EXPECT_EQ(codeWindows, 1);
+    EXPECT_EQ(dialogs, 1);
 }
 
 TEST_F(OptionsWindow, UnlockBoxOpensTheDialogOnlyForVerifiedInvestorsOutsideThePeriod) {

@@ -2,6 +2,7 @@
 // markers, the withdrawal rule and gates, the alert line) and the window
 // offscreen against the sandbox exchange and the seeded demo database.
 #include "analytics/automated_trading.h"
+#include "analytics/automated_trading_reads.h"
 #include "analytics/automated_trading_window.h"
 #include "analytics/balance_details_window.h"
 #include "analytics/monthly_report_window.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QProgressBar>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -138,11 +140,92 @@ TEST(WithdrawalRules, ProfitRuleMarkersAndNoProfit) {
     EXPECT_EQ(at::ProfitOf(Encipher("abc")), Decimal());
 }
 
+TEST(WithdrawalRules, ProfitRuleBoundsAndMissingPrices) {
+    // Share 0.5 of the profit against five fees: the coin's (0.01 each), or the
+    // fee coin's (LTC 0.001 each at a bid of 0.01 BTC) converted into the coin
+    // (ask 0.05 BTC): 0.005 * 0.01 * 0.9975 / 0.05 * 0.9975 = 0.000995006...
+    const struct {
+        const char* what;
+        const char* profit;
+        const char* feeBid;
+        const char* coinAsk;
+        bool holds;
+    } cases[] = {
+        {"share above five coin fees", "0.1002", "0", "0", true},
+        {"share between four and five coin fees", "0.09", "0", "0", false},
+        {"share above five fee-coin fees in the coin", "0.0021", "0.01", "0.05", true},
+        {"share between four and five fee-coin fees", "0.0018", "0.01", "0.05", false},
+        {"no fee-coin price: only the coin's own fees", "0.0021", "0", "0.05", false},
+        {"no coin price: only the coin's own fees", "0.0021", "0.01", "0", false},
+        {"no profit", "0", "0.01", "0.05", false},
+    };
+    for (const auto& c : cases) {
+        at::WithdrawInput w;
+        w.share = D("0.5");
+        w.coin = "ETH";
+        w.feeCoin = "LTC";
+        w.coinFee = D("0.01");
+        w.feeCoinFee = D("0.001");
+        w.profit = D(c.profit);
+        w.feeBid = D(c.feeBid);
+        w.coinAsk = D(c.coinAsk);
+        EXPECT_EQ(at::Check_Withdraw(w), c.holds) << c.what;
+    }
+}
+
+TEST(WithdrawalRules, MarkerBoundsAndTheTwoShares) {
+    // An ETH profit (bid 0.05 BTC, so 0.049875 BTC per ETH after the leg) and
+    // BTC as the fee coin (fee 0.0001, five fees 0.0005). The service's share
+    // of the profit in BTC must exceed five BTC fees; the investor's part five
+    // ETH fees or five BTC fees.
+    const struct {
+        const char* what;
+        const char* share;
+        const char* profit;   // in ETH
+        const char* txFeeCoin;
+        bool marker;
+    } cases[] = {
+        // service 0.4 * 0.00129675 = 0.0005187; investor 0.6 * 0.026 = 0.0156 > 0.005
+        {"both above five fees", "0.4", "0.026", "0.001", true},
+        // service 0.4 * 0.00109725 = 0.0004389: between four and five BTC fees
+        {"service's share between four and five fees", "0.4", "0.022", "0.001", false},
+        // service 0.4 * 0.0009975 = 0.000399; with the shares swapped 0.6 * ... = 0.0005985 would pass
+        {"service's share below, investor's part above", "0.4", "0.02", "0.001", false},
+        // investor 0.4 * 0.02 = 0.008 against five ETH fees 0.0075; service 0.6 * 0.0009975 = 0.0005985
+        {"investor's part above five coin fees", "0.6", "0.02", "0.0015", true},
+        // investor 0.008 between four (0.0072) and five (0.009) ETH fees; in BTC 0.000399 below 0.0005
+        {"investor's part between four and five coin fees", "0.6", "0.02", "0.0018", false},
+        // investor in BTC 0.4 * 0.00129675 = 0.0005187 above five BTC fees; in ETH 0.0104 below 0.0125
+        {"investor's part above five fee-coin fees", "0.6", "0.026", "0.0025", true},
+        // investor in BTC 0.4 * 0.00109725 = 0.0004389 between four and five BTC fees; in ETH 0.0088 below 0.01
+        {"investor's part between four and five fee-coin fees", "0.6", "0.022", "0.0025", false},
+    };
+    for (const auto& c : cases) {
+        at::MarkerInput m;
+        m.share = D(c.share);
+        m.coin = "ETH";
+        m.feeCoin = "BTC";
+        m.coinBid = D("0.05");
+        m.txFeeFee = D("0.0001");
+        m.txFeeCoin = D(c.txFeeCoin);
+        m.profitCoin = D(c.profit);
+        EXPECT_EQ(at::EffectiveMarker(m), c.marker) << c.what;
+    }
+}
+
 TEST(WithdrawalRules, PeriodsAndAlertLine) {
     // 31 January + 1 month: refused on 28 February, allowed on 1 March.
     EXPECT_TRUE(at::TooEarly("20260131", 1, 2026, 2, 28));
     EXPECT_FALSE(at::TooEarly("20260131", 1, 2026, 3, 1));
     EXPECT_TRUE(at::TooEarly("", 1, 2026, 3, 1));
+    // Every month 31 days: 1 January + 1 month is still too early on 31 January.
+    EXPECT_TRUE(at::TooEarly("20260101", 1, 2026, 1, 31));
+    EXPECT_FALSE(at::TooEarly("20260101", 1, 2026, 2, 1));
+    // The minimum period is a whole number of months; anything else is unreadable.
+    const struct { const char* text; std::optional<int> months; } periods[] = {
+        {"3", 3}, {" 12 ", 12}, {"0", 0}, {"3.0", std::nullopt}, {"", std::nullopt}, {"three", std::nullopt}, {"-1", std::nullopt},
+    };
+    for (const auto& p : periods) EXPECT_EQ(at::MonthsOf(QString::fromLatin1(p.text)), p.months) << p.text;
     EXPECT_FALSE(at::MarkerPeriodOver("20260115", 3, QDate(2026, 4, 14)));
     EXPECT_TRUE(at::MarkerPeriodOver("20260115", 3, QDate(2026, 4, 15)));
     EXPECT_FALSE(at::MarkerPeriodOver("garbage", 0, QDate(2026, 4, 15)));
@@ -185,6 +268,9 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        // A read's worker unlists its thread after the window has let it go:
+        // the program state outlives it.
+        testing_support::waitUntil([&] { return state.PocetVlaken.load() == 0 && state.ThreadList.size() == 0; });
         testing_support::fakes().internet.setOnline(true);
         database.releaseConnections();
         fixture.reset();
@@ -216,13 +302,33 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
               (QStringList{"SOL", "BTC", "ETH", "ADA", "DOT", "USDT", "EUR", "LTC", "BSV"}));
     // The newest 100 trades.
     EXPECT_EQ(window->ControlList3->rowCount(), 100);
-    // The same value as the overview's valuation of the same wallets.
-    const auto wallets = overview::ReadWallets(database.CON_4, state.DB.Wallets, investor::investorKey(*state.Investor.snapshot()));
-    TQuillmontApi api;
-    const auto expected = overview::Calculate_AccountBalance(wallets.rows, api.GetTickers());
-    EXPECT_EQ(window->lastBalance().inUSD, expected.inUSD);
-    EXPECT_FALSE(expected.inUSD.isZero());
-    EXPECT_EQ(window->Label36->text(), FloatToStr(expected.inEUR));
+    // The account value: every balance at the bid of its "-BTC" market less
+    // 0.25 %, BTC at 1, the BTC total at the bids of "BTC-USD" and "BTC-EUR"
+    // less 0.25 %, rounded to cents.
+    {
+        const TTickers tickers = TQuillmontApi().GetTickers();
+        auto bid = [&](const QString& market) { return *Decimal::parse(tickers.GetTicker(market).BidRate); };
+        const Decimal keep = D("0.9975");
+        Decimal btc;
+        int coins = 0;
+        for (const QStringList& row : testing_support::rowsOf(fixture->open(), QStringLiteral("select c3, c5, c9 from %1").arg(state.DB.Wallets))) {
+            if (row[2] != investor::investorKey(*state.Investor.snapshot())) continue;
+            const QString coin = Decipher(row[0]).toUpper();
+            const Decimal balance = *Decimal::parse(Decipher(row[1]));
+            if (coin == QLatin1String("BTC")) btc += balance;
+            else if (!tickers.GetTicker(coin + QStringLiteral("-BTC")).BidRate.isEmpty()) btc += bid(coin + QStringLiteral("-BTC")) * keep * balance;
+            ++coins;
+        }
+        ASSERT_EQ(coins, 9);
+        const Decimal usd = (bid(QStringLiteral("BTC-USD")) * keep * btc).roundTo(2);
+        const Decimal eur = (bid(QStringLiteral("BTC-EUR")) * keep * btc).roundTo(2);
+        EXPECT_FALSE(usd.isZero());
+        EXPECT_EQ(window->lastBalance().inUSD, usd);
+        EXPECT_EQ(window->Label34->text(), FloatToStr(usd));
+        EXPECT_EQ(window->Label36->text(), FloatToStr(eur));
+    }
+    // The window's visible size.
+    EXPECT_EQ(platform::visibleGeometry(window.get()).size(), QSize(1200, 700));
 
     // "Show labels" is stored as "TS3" once the window has been shown.
     window->ToggleSwitch3->setChecked(true);
@@ -384,6 +490,99 @@ TEST_F(AutomatedTradingWindow, SelectedPositionChartAlertsAndDetails) {
     EXPECT_FALSE(window->Label39->isVisible());
 }
 
+TEST_F(AutomatedTradingWindow, APositionWhoseHistoryCannotBeReadShowsNothingOfThePreviousOneAndCannotBeWithdrawn) {
+    window->show();
+    settle();
+    auto select = [&](const QString& coin) {
+        const int row = int(column(window->ControlList4, 0).indexOf(coin));
+        ASSERT_GE(row, 0);
+        window->ControlList4->selectRow(row);
+        settle();
+    };
+    select("BTC");
+    ASSERT_NEAR(window->ProfitGen, 0.05, 1e-12);
+    ASSERT_GT(window->ControlList5->rowCount(), 0);
+    const QString btcFee = window->WithdrawalFee;
+    // The balance history goes away; selecting ETH cannot read it.
+    const QString history = db::BalanceHistoryTableName(Decipher(state.Investor.snapshot()->id),
+                                                        Decipher(state.Investor.snapshot()->login));
+    {
+        QSqlQuery q(fixture->open());
+        ASSERT_TRUE(q.exec(QStringLiteral("alter table %1 rename to gone_history").arg(history)));
+    }
+    select("ETH");
+    EXPECT_EQ(window->CoinGen, QStringLiteral("ETH"));
+    EXPECT_EQ(window->ProfitGen, 0);
+    EXPECT_EQ(window->WithdrawalNetProfit, QStringLiteral("0"));
+    EXPECT_EQ(window->initialBalance->text(), QStringLiteral("No data to show"));
+    EXPECT_EQ(window->ControlList5->rowCount(), 0);
+    EXPECT_FALSE(window->Label39->isEnabled());
+    EXPECT_FALSE(window->Image23->isEnabled());
+    // The fees the withdrawal window reads are the selected coin's.
+    TCurrencies currencies = TQuillmontApi().GetCurrencies();
+    EXPECT_EQ(window->WithdrawalFee, currencies.GetCurrency("ETH").TxFee);
+    EXPECT_NE(window->WithdrawalFee, btcFee);
+}
+
+TEST_F(AutomatedTradingWindow, TheWithdrawalRuleWeighsThePositionsProfitNotItsBalance) {
+    // A position of 10 BTC that made 0.001 BTC: the service's 20 % of the
+    // profit (0.0002) is below five BTC fees, 20 % of the balance far above.
+    const QString history = db::BalanceHistoryTableName(Decipher(state.Investor.snapshot()->id),
+                                                        Decipher(state.Investor.snapshot()->login));
+    for (const char* balance : {"10", "10.001"}) {
+        QSqlQuery q(fixture->open());
+        q.prepare(QStringLiteral("insert into %1 (c1, c2, c3, c4, c14) values (?, ?, ?, ?, ?)").arg(history));
+        for (const QString& v : {Encipher("1.1.2026"), Encipher("10:00:00"), Encipher("BTC"), Encipher(balance), Encipher("WTEN")})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec());
+    }
+    const Decimal fee = *Decimal::parse(TQuillmontApi().GetCurrencies().GetCurrency("BTC").TxFee);
+    ASSERT_LT(D("0.0002"), fee * Decimal(5));
+    ASSERT_GT(D("2"), fee * Decimal(5));
+    at::SelectionRequest r;
+    r.historyTable = history;
+    r.wallet = "WTEN";
+    r.coin = "BTC";
+    r.feeCoin = "BTC";
+    r.share = D("0.2");
+    const at::SelectionRead read = at::ReadSelection(database.CON_4, r);
+    ASSERT_TRUE(read.historyRead);
+    EXPECT_EQ(read.pass.profit(), D("0.001"));
+    EXPECT_FALSE(read.withdrawEnabled);
+}
+
+TEST_F(AutomatedTradingWindow, OfTwoWalletRowsOfOneCoinIndexTheLaterSetsTheMarker) {
+    // Markers are computed: the account lies above initial values of 1 USD and 1 EUR.
+    at::PortfolioRequest r;
+    r.investorKey = investor::investorKey(*state.Investor.snapshot());
+    r.walletsTable = state.DB.Wallets;
+    r.alertsTable = state.DB.Alerts;
+    r.share = D("0.2");
+    r.initialUsd = "1";
+    r.initialEur = "1";
+    r.feeCoin = "BTC";
+    auto position = [](qint64 id, const char* profit) {
+        at::Position p;
+        p.id = id;
+        p.coin = "BTC";
+        p.index = 42;
+        p.storedProfit = profit ? Encipher(QString::fromLatin1(profit)) : QString();
+        return p;
+    };
+    const struct {
+        const char* what;
+        QList<at::Position> rows;   // in the order the reload lists them
+        bool marker;
+    } cases[] = {
+        {"the later row has a large profit", {position(8, "5"), position(3, nullptr)}, true},
+        {"the later row has none", {position(3, "5"), position(8, nullptr)}, false},
+    };
+    for (const auto& c : cases) {
+        const at::MarkerPass pass = at::EffectiveWithdrawAndAlerts(database.CON_4, r, c.rows);
+        EXPECT_EQ(pass.effective[42], c.marker) << c.what;
+    }
+}
+
 TEST_F(AutomatedTradingWindow, MonthlyReportAndSpecialAttention) {
     // A company account: company lines, the two ID lines empty; fiat lines shown.
     RInvestor i = *state.Investor.snapshot();
@@ -418,7 +617,20 @@ TEST_F(AutomatedTradingWindow, MonthlyReportAndSpecialAttention) {
     EXPECT_EQ(special.ControlList1->item(0, 1)->text(), QStringLiteral("< 42"));
     special.Edit1->setText("lt");
     EXPECT_EQ(special.ControlList1->rowCount(), 1);
-    special.close();
+    special.ClearSearch->click();
+    EXPECT_TRUE(special.Edit1->text().isEmpty());
+    ASSERT_EQ(special.ControlList1->rowCount(), 2);
+    // The pictures move the selection, without a connection.
+    testing_support::fakes().internet.setOnline(false);
+    const struct { platform::ClickLabel* picture; int row; } moves[] = {
+        {special.Last, 1}, {special.Previous, 0}, {special.Previous, 0}, {special.Next, 1}, {special.Next, 1}, {special.First, 0},
+    };
+    for (const auto& m : moves) {
+        m.picture->click();
+        EXPECT_EQ(special.ControlList1->currentRow(), m.row) << m.picture->objectName().toStdString();
+    }
+    testing_support::fakes().internet.setOnline(true);
+    special.Close.caption->click();
     EXPECT_TRUE(window->Timer1->isActive());
     EXPECT_FALSE(window->Timer4->isActive());
 }
@@ -473,6 +685,22 @@ TEST_F(AutomatedTradingWindow, WithdrawSelectedGatesInOrderThenTheProfitWindow) 
     window->WithdrawSelected();
     EXPECT_EQ(codes, 1);
     EXPECT_EQ(recorded, QStringLiteral("tssOff"));
+
+    // A minimum period that is not a whole number of months refuses while the
+    // period counts; it never reads as no period at all.
+    for (const char* months : {"3.0", "", "three"}) {
+        state.Options.update([&](ROptions& o) { o.NB2 = Encipher(QString::fromLatin1(months)); });
+        window->ToggleSwitch1->setChecked(true);
+        window->Label39->setEnabled(true);
+        window->Label39->click();
+        EXPECT_EQ(texts(), QStringList{at::kUnknownPeriod}) << months;
+        EXPECT_TRUE(window->ToggleSwitch1->isChecked()) << months;
+        EXPECT_EQ(opened + codes, 2) << months;
+    }
+    setSetting("M_TS4", "tssOff");
+    window->Label39->click();
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(codes, 2);
 }
 
 } // namespace at_test

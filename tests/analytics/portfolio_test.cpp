@@ -2,6 +2,7 @@
 // its title, and the window against the sandbox exchange and the seeded demo
 // investor with shortened loop periods.
 #include "analytics/portfolio_window.h"
+#include "analytics/recommended_currencies_window.h"
 #include "analytics/screen_layout_toolbar_window.h"
 
 #include "core/cipher.h"
@@ -9,6 +10,7 @@
 #include "core/investor.h"
 #include "core/keys.h"
 #include "core/program_state.h"
+#include "exchange/exchange_caches.h"
 #include "platform/config.h"
 #include "shell/product_states.h"
 #include "support/client_context.h"
@@ -25,6 +27,7 @@
 #include <QPieSlice>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +223,35 @@ TEST_F(Portfolio, ALayoutBringsThePortfolioBackAndLogOutClosesIt) {
     toolbar.Close_Layout();
     EXPECT_TRUE(gone.isNull());
     EXPECT_EQ(toolbar.floatingWindowCount(), 0);
+}
+
+// A window freed while the first pass of its showing waits for the exchange
+// does not wait for that pass: nothing queued meanwhile (a click included)
+// runs inside the close, and the pass's late answer finds no window.
+TEST_F(Portfolio, FreeingAWindowWhosePassAwaitsTheExchangeRunsNoPendingEvent) {
+    sandbox->setTrap(sandbox->path("*"), testing_support::SandboxTrap::delay(200));
+    exchange::ExchangeCaches caches;
+    struct Kind {
+        const char* name;
+        std::function<FloatingWindow*()> make;
+        std::function<int(FloatingWindow*)> passes;
+    } kinds[] = {
+        {"recommended currencies", [&] { return new TForm149(state, database, caches); },
+         [](FloatingWindow* w) { return static_cast<TForm149*>(w)->runningPasses(); }},
+        {"portfolio", [&] { return new TForm146(state, database); },
+         [](FloatingWindow* w) { return static_cast<TForm146*>(w)->runningPasses(); }},
+    };
+    for (const Kind& k : kinds) {
+        FloatingWindow* w = k.make();
+        w->show();
+        ASSERT_EQ(k.passes(w), 1) << k.name;
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        delete w;
+        EXPECT_FALSE(ran) << k.name;
+        EXPECT_TRUE(testing_support::waitUntil([&] { return ran; })) << k.name;
+    }
+    sandbox->clearTraps();
 }
 
 // Windows of every kind opened and closed while their passes run, by their

@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QLocale>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <qcustomplot.h>
@@ -72,6 +74,16 @@ TEST(MetaDataCurve, OnlyListedCoinsOfLettersAndDigitsReachTheQuotedStatement) {
             EXPECT_TRUE(sql->endsWith(QLatin1String("xx % ? = 0"))) << sql->toStdString();
         }
     }
+}
+
+TEST(MetaDataCurve, CoinAxisValuesGroupThousandsAndShowOnlyTheDecimalsThereAre) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const struct { double value; const char* text; } cases[] = {
+        {8000, "8,000"}, {1234567.5, "1,234,567.5"}, {0.123456789, "0.12345679"}, {0, "0"}, {-2500.25, "-2,500.25"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(metadata::AxisValue(c.value), QString::fromLatin1(c.text)) << c.value;
+    QLocale::setDefault(before);
 }
 
 TEST(MetaDataCurve, PositionIsTheCoinsUsdPriceAgainstBtcs) {
@@ -230,6 +242,28 @@ TEST_F(ScreenLayout, ToolbarSavesLoadsAndNumbersWindows) {
     EXPECT_FALSE(t.isVisible());
 }
 
+TEST_F(ScreenLayout, TheToolbarsBoxesOpenOverTheToolbar) {
+    // A box opens over the active window. The window opened last is the
+    // active one; where no window manager activates the toolbar on a click,
+    // its commands make it active themselves.
+    TForm145& t = bar();
+    t.show();
+    FloatingWindow* table = t.NewWindow(layout::Kind::RateTable);
+    ASSERT_TRUE(table);
+    const struct { const char* what; platform::ClickLabel* caption; } commands[] = {
+        {"Save  layout", t.Save.caption}, {"Delete  layout", t.Delete.caption},
+    };
+    for (const auto& c : commands) {
+        QApplication::setActiveWindow(table);
+        QWidget* activeAtBox = nullptr;
+        testing_support::fakes().dialogs.answerNext(false);
+        c.caption->click();
+        activeAtBox = QApplication::activeWindow();
+        EXPECT_EQ(activeAtBox, &t) << c.what;
+    }
+    messages();
+}
+
 TEST_F(ScreenLayout, RateTablesRefreshTheirOwnMarketsAndStopWhenClosed) {
     workers::SetTiming({5, 20, 5});
     FloatingWindow::SetPeriods(20, 20, 20);
@@ -358,6 +392,29 @@ TEST_F(ScreenLayout, MetaDataDrawsTheDensityOfTheCurveAndTheCurrentPointAndComes
     EXPECT_TRUE(w->Chart1->yAxis->range().contains(now.value));
     EXPECT_TRUE(w->Chart1->xAxis->range().contains(w->Series1->data()->at(1)->key));
     EXPECT_EQ(w->LayoutValues(), (QStringList{"ETH", "Medium", "10"}));
+    // In every size the axis labels stand apart: side by side below, one
+    // above the other on the left.
+    auto apart = [](QCPAxis* axis) {
+        const QFontMetrics metrics(axis->tickLabelFont());
+        const QVector<double> ticks = axis->tickVector();
+        const QVector<QString> labels = axis->tickVectorLabels();
+        const bool across = axis->orientation() == Qt::Horizontal;
+        for (int i = 1; i < ticks.size(); ++i) {
+            const double distance = std::abs(axis->coordToPixel(ticks[i]) - axis->coordToPixel(ticks[i - 1]));
+            const double needed = across ? (metrics.horizontalAdvance(labels[i - 1]) + metrics.horizontalAdvance(labels[i])) / 2.0
+                                         : metrics.height();
+            if (distance < needed) return false;
+        }
+        return ticks.size() >= 2;
+    };
+    for (const char* size : {"Small", "Medium", "Large"}) {
+        w->ComboBox3->setCurrentText(size);
+        QApplication::processEvents();
+        w->Chart1->replot();
+        EXPECT_TRUE(apart(w->Chart1->xAxis)) << size << ": " << w->Chart1->xAxis->tickVectorLabels().toList().join(' ').toStdString();
+        EXPECT_TRUE(apart(w->Chart1->yAxis)) << size << ": " << w->Chart1->yAxis->tickVectorLabels().toList().join(' ').toStdString();
+    }
+    w->ComboBox3->setCurrentText("Medium");
 
     // Saved and loaded: the coin, the size and the density come back; a coin
     // the list does not offer keeps the list's choice.
@@ -466,8 +523,12 @@ TEST(Candles, MergeAppendsOnlyNewerCandlesAndMovesTheLastToThePrice) {
     EXPECT_EQ(full.size(), 300);
     EXPECT_EQ(full.first().time, 10);
 
-    EXPECT_EQ(candles::FormatPrice(0.5, "USD").size(), QString("0.5000").size());
-    EXPECT_EQ(candles::FormatPrice(0.03551234, "BTC").size(), QString("0.03551234").size());
+    const struct { double price; const char* quote; const char* text; } prices[] = {
+        {0.5, "USD", "0.5000"}, {12345.67891, "EUR", "12345.6789"}, {0.03551234, "BTC", "0.03551234"}, {2, "ETH", "2.00000000"},
+    };
+    for (const auto& p : prices)
+        EXPECT_EQ(candles::FormatPrice(p.price, p.quote), QString::fromLatin1(p.text).replace(QLatin1Char('.'), DecimalSeparator()))
+            << p.text;
     // View fitting: the 31 newest; wheel up on 31 candles changes nothing; wheel down never below the start.
     EXPECT_EQ(candles::SizeRange(100), qMakePair(69, 99));
     EXPECT_EQ(candles::SizeRange(5), qMakePair(0, 4));
@@ -485,6 +546,7 @@ TEST_F(ScreenLayout, CandleChartLoadsFollowsAndIsRestoredFromTheLayout) {
     EXPECT_EQ(chart->PageControl1->currentWidget(), chart->TabSheet2);   // opens on "Config"
     EXPECT_EQ(chart->market(), "ETH-BTC");
     chart->PageControl1->setCurrentWidget(chart->TabSheet1);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return chart->runningLoads() == 0; }));
     ASSERT_GT(chart->candles().size(), 30);
     EXPECT_LE(chart->candles().size(), candles::kMaxCandles);
     EXPECT_EQ(chart->view().second - chart->view().first, 30);
@@ -515,6 +577,7 @@ TEST_F(ScreenLayout, CandleChartLoadsFollowsAndIsRestoredFromTheLayout) {
     const auto charts = t.windows(layout::Kind::Chart);
     ASSERT_EQ(charts.size(), 1);
     auto* back = qobject_cast<TForm144*>(charts[0]);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return back->runningLoads() == 0; }));
     EXPECT_EQ(back->ComboBox2->currentText(), "DAY_1");
     EXPECT_TRUE(back->CheckBox3->isChecked());
     EXPECT_EQ(back->pos(), QPoint(50, 60));
@@ -529,7 +592,44 @@ TEST_F(ScreenLayout, CandleChartLoadsFollowsAndIsRestoredFromTheLayout) {
     btc->ComboBox1->addItem("BTC");
     btc->ComboBox1->setCurrentText("BTC");
     btc->PageControl1->setCurrentWidget(btc->TabSheet1);
+    EXPECT_EQ(btc->runningLoads(), 0);
     EXPECT_TRUE(btc->candles().isEmpty());
+}
+
+TEST_F(ScreenLayout, ARestoredChartLoadsItsCandlesOnceOffTheWindowThread) {
+    // The charts' own refresh passes (which ask for candles too) stay away.
+    workers::SetTiming({600000, 600000, 600000});
+    const QStringList settings = {"BTC", "ETH", "HOUR_1", "CandleStick", "Medium", "-1", "-1", "0"};
+    ASSERT_EQ(layout::Save(database.CON_4, state.DB.Layouts, login,
+                           {layout::Row{layout::Kind::Chart, 0, "1", 10, 10, settings},
+                            layout::Row{layout::Kind::Chart, 0, "2", 10, 500, settings}}),
+              layout::SaveStatus::Stored);
+    auto candleRequests = [&] {
+        int n = 0;
+        for (const auto& r : sandbox->requests()) n += r.path.contains(QLatin1String("/candles/")) ? 1 : 0;
+        return n;
+    };
+    // The exchange answers late: showing the toolbar restores the charts
+    // without waiting for their candles.
+    sandbox->setTrap(sandbox->path("markets/eth-btc/candles/*"), testing_support::SandboxTrap::delay(800));
+    sandbox->clearRequests();
+    TForm145& t = bar();
+    t.show();
+    const auto charts = t.windows(layout::Kind::Chart);
+    ASSERT_EQ(charts.size(), 2);
+    for (FloatingWindow* w : charts) {
+        auto* chart = qobject_cast<TForm144*>(w);
+        EXPECT_EQ(chart->PageControl1->currentWidget(), chart->TabSheet1);
+        EXPECT_TRUE(chart->candles().isEmpty()) << "loaded on the window thread";
+    }
+    for (FloatingWindow* w : charts) {
+        auto* chart = qobject_cast<TForm144*>(w);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return chart->runningLoads() == 0; }));
+        EXPECT_GT(chart->candles().size(), 30);
+        EXPECT_TRUE(chart->Title->text().endsWith(" ETH-BTC")) << chart->Title->text().toStdString();
+    }
+    EXPECT_EQ(candleRequests(), 2) << "one load per restored chart";
+    sandbox->clearTraps();
 }
 
 } // namespace layout_test
@@ -561,8 +661,10 @@ TEST(Recommended, StrictBoundsAndBothViews) {
     coin("NOMARKET", "0.01", "10");
     coin("CHEAP", "0.0001", "10");       // fiat fee 0.000798: too small
     ticker("CHEAP-BTC", "0.0001", "0.000101");
-    coin("TINY", "1000", "10");          // bid exactly 0.00001
+    coin("TINY", "0.1", "10");           // bid exactly 0.00001 (fiat fee 0.0798, spread 0.99 %)
     ticker("TINY-BTC", "0.00001", "0.0000101");
+    coin("EXTREME", "100000000000000000", "10");   // a fee beyond every number range
+    ticker("EXTREME-BTC", "0.0001", "0.000101");
 
     const auto coins = recommended::Rows(list, tickers, "eur", true);
     ASSERT_EQ(coins.size(), 1);
@@ -578,7 +680,43 @@ TEST(Recommended, StrictBoundsAndBothViews) {
     EXPECT_TRUE(recommended::Rows(list, tickers, "CHF", true).isEmpty());
 }
 
+TEST(Recommended, EveryBoundIsStrict) {
+    // Figures inside every bound, then each bound reached exactly (left out)
+    // and just missed (listed).
+    const recommended::Figures inside{*Decimal::parse(u"0.1"), *Decimal::parse(u"0.4"), *Decimal::parse(u"0.0001"),
+                                      *Decimal::parse(u"0.000101"), Decimal(1), Decimal(10)};
+    const struct {
+        const char* what;
+        Decimal recommended::Figures::*field;
+        const char* value;
+        bool listed;
+    } cases[] = {
+        {"fiat fee 0.01", &recommended::Figures::fiatFee, "0.01", false},
+        {"fiat fee above 0.01", &recommended::Figures::fiatFee, "0.010001", true},
+        {"fiat fee 0.5", &recommended::Figures::fiatFee, "0.5", false},
+        {"fiat fee below 0.5", &recommended::Figures::fiatFee, "0.4999", true},
+        {"fiat minimum 10", &recommended::Figures::fiatMinimum, "10", false},
+        {"fiat minimum below 10", &recommended::Figures::fiatMinimum, "9.999", true},
+        {"bid 0.00001", &recommended::Figures::bid, "0.00001", false},
+        {"bid above 0.00001", &recommended::Figures::bid, "0.0000101", true},
+        {"no ask", &recommended::Figures::ask, "0", false},
+        {"spread 10 %", &recommended::Figures::spread, "10", false},
+        {"spread below 10 %", &recommended::Figures::spread, "9.99", true},
+        {"500 confirmations", &recommended::Figures::confirmations, "500", false},
+        {"499 confirmations", &recommended::Figures::confirmations, "499", true},
+    };
+    EXPECT_TRUE(recommended::Listed(inside));
+    for (const auto& c : cases) {
+        recommended::Figures f = inside;
+        f.*c.field = *Decimal::parse(QString::fromLatin1(c.value));
+        EXPECT_EQ(recommended::Listed(f), c.listed) << c.what;
+    }
+}
+
 TEST_F(ScreenLayout, RecommendedWindowListsFromTheCachesAndRestoresItsView) {
+    // In the program's look (bold headers).
+    ASSERT_TRUE(platform::applyGlowStyle(*qApp));
+    const std::unique_ptr<void, void (*)(void*)> plainLook(qApp, [](void*) { qApp->setStyleSheet(QString()); });
     exchange::ExchangeCaches caches;
     caches.CurrencyListWithdrawable.replace(TQuillmontApi().GetCurrenciesOnlyWithdrawable());
     ASSERT_GT(caches.CurrencyListWithdrawable.snapshot()->Count(), 1);
@@ -595,6 +733,13 @@ TEST_F(ScreenLayout, RecommendedWindowListsFromTheCachesAndRestoresItsView) {
     // the one with exactly 500 confirmations (KAVA) and BTC are not listed.
     const QStringList cheap{"BCH", "ATOM", "XTZ", "NEAR"};
     EXPECT_TRUE(w.StringGrid3->isVisibleTo(&w));
+    // Every header is wide enough for its text, and every column lies inside the grid.
+    QApplication::processEvents();
+    QHeaderView* header = w.StringGrid3->horizontalHeader();
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), w.StringGrid3->viewport()->width()) << c;
+    }
     EXPECT_EQ(listed(w), cheap);
     EXPECT_EQ(w.StringGrid3->item(1, 1)->text(), "0.0500  0000");
     w.RadioButton2->click();

@@ -14,13 +14,18 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QPieSeries>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QPieSlice>
+#include <QChart>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tax_advisor_test {
 
@@ -210,6 +215,69 @@ TEST_F(TaxAdvisorWindow, ShowsTheYearsAndMailsTheSelectedOne) {
     window.sendToMail.caption->click();
     ASSERT_TRUE(waitForMessage());
     EXPECT_TRUE(testing_support::fakes().dialogs.texts().first().startsWith(QStringLiteral("Email was not sent")));
+}
+
+TEST_F(TaxAdvisorWindow, AFailedLoadLeavesNothingOfTheEarlierYearToShowOrMail) {
+    addRow("1.0", "-100", "-100", "10");
+    addRow("1.0", "150", "150", "20");
+    window.show();
+    ASSERT_FALSE(window.StringGrid2->isHidden());
+    ASSERT_EQ(window.Label2->text(), "Profit : 50 EUR");
+    // The rows cannot be read any more: "Refresh" says so and clears the window.
+    {
+        QSqlQuery q(fixture.open());
+        ASSERT_TRUE(q.exec(QStringLiteral("alter table %1 rename to gone_cash_flow").arg(state.DB.CashFlow)));
+    }
+    window.refresh.caption->click();
+    ASSERT_EQ(testing_support::fakes().dialogs.messages().size(), 1);
+    EXPECT_EQ(testing_support::fakes().dialogs.messages().first().kind, platform::MessageKind::Error);
+    for (QTableWidget* t : {window.StringGrid1, window.StringGrid2, window.StringGrid3}) EXPECT_TRUE(t->isHidden());
+    EXPECT_EQ(window.Series1->count(), 0);
+    EXPECT_EQ(window.Label2->text(), "Profil (Loss)");
+    testing_support::fakes().dialogs.clear();
+    window.sendToMail.caption->click();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{"There are no transactions. Can not generate email"});
+}
+
+TEST_F(TaxAdvisorWindow, AmountsBeyondTheNumberRangeAreReportedNotFatal) {
+    // A sale that uses up a purchase of 10^12 coins at 10^9 each: its cost is
+    // more than the numbers can hold.
+    addRow("1000000000000", "-1", "-1000000000", "10");
+    addRow("2000000000000", "150", "150", "20");
+    window.show();
+    ASSERT_EQ(testing_support::fakes().dialogs.messages().size(), 1);
+    EXPECT_EQ(testing_support::fakes().dialogs.messages().first().kind, platform::MessageKind::Error);
+    EXPECT_TRUE(window.StringGrid1->isHidden());
+    EXPECT_TRUE(window.ProfitList.isEmpty());
+    testing_support::fakes().dialogs.clear();
+    window.sendToMail.caption->click();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{"There are no transactions. Can not generate email"});
+}
+
+TEST_F(TaxAdvisorWindow, BothSlicesStandOutFromTheChartAndFromEachOther) {
+    addRow("1.0", "-100", "-100", "10");
+    addRow("0.5", "80", "160", "20");    // +30
+    addRow("0.5", "20", "40", "30");     // -30
+    window.show();
+    ASSERT_EQ(window.Series1->count(), 2);
+    // Contrast ratio of two colours (relative luminance, as for text).
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QColor background = window.Chart1->backgroundBrush().color();
+    const QColor revenue = window.Series1->slices().at(0)->brush().color();
+    const QColor cost = window.Series1->slices().at(1)->brush().color();
+    EXPECT_GE(contrast(revenue, background), 3.0);
+    EXPECT_GE(contrast(cost, background), 3.0);
+    EXPECT_GT(std::abs(revenue.hueF() - cost.hueF()), 0.25);
+    // What each amount is: a sale's result; a purchase paid (below 0) or a sale received.
+    EXPECT_FALSE(window.StringGrid3->horizontalHeader()->isHidden());
+    EXPECT_EQ(window.StringGrid3->horizontalHeaderItem(1)->text(), "Paid (-) or received");
 }
 
 TEST_F(TaxAdvisorWindow, WithoutSalesThereIsNothingToMail) {

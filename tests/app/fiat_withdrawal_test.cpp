@@ -68,6 +68,8 @@ struct Case {
     Product product;
     const char* feeCoin;
 };
+// Named in test listings by product and fee coin, not by its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.product.name << " paid in " << c.feeCoin; }
 
 // A column as stored: its text and its SQLite type.
 using Cell = std::pair<QString, QString>;

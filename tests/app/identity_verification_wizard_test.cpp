@@ -11,8 +11,12 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "onboarding/bank_account_page.h"
+#include "onboarding/camera_window.h"
+#include "onboarding/date_field.h"
+#include "onboarding/general_agreement_window.h"
 #include "onboarding/id_document_page.h"
 #include "onboarding/origin_of_funds_page.h"
+#include "onboarding/photo_preview_window.h"
 #include "onboarding/questionnaire_cards.h"
 #include "onboarding/questionnaire_page.h"
 #include "onboarding/questionnaire_window.h"
@@ -29,11 +33,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -108,8 +117,13 @@ protected:
         id->Edit3->setText(QStringLiteral("Salzburg"));
         id->Edit4->setText(QStringLiteral("P7654321"));
         id->Edit5->setText(QStringLiteral("Salzburg office"));
-        id->DatePicker1->setDate(QDate(1991, 3, 4));
-        id->DatePicker2->setDate(platform::Now().date().addDays(400));
+        // Both dates typed over the preset one: select it, type the new one.
+        EXPECT_EQ(id->DatePicker1->date(), platform::Now().date());
+        QTest::keyClick(id->DatePicker1->edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(id->DatePicker1->edit, QStringLiteral("4.3.1991"));
+        QTest::keyClick(id->DatePicker2->edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(id->DatePicker2->edit, DateField::Text(platform::Now().date().addDays(400)));
+        EXPECT_EQ(id->DatePicker1->date(), QDate(1991, 3, 4));
         id->Label6Click();
         id->NextCommand.caption->click();
         ASSERT_EQ(window->currentFrame(), QStringLiteral("frame651")) << fakes().dialogs.texts().join("|").toStdString();
@@ -131,13 +145,45 @@ protected:
 
         auto* funds = page<TFrame26>();
         EXPECT_EQ(funds->CurrencyTag->text(), QStringLiteral("[EUR]"));
-        funds->Edit1->setText(QStringLiteral("Teacher"));
-        funds->Edit4->setText(QStringLiteral("Savings"));
-        for (QCheckBox* b : {funds->CheckBox1, funds->CheckBox2, funds->CheckBox3}) b->setChecked(true);
+        QTest::keyClicks(funds->Edit1, QStringLiteral("Teacher"));
+        QTest::keyClicks(funds->Edit4, QStringLiteral("Savings"));
+        // Each consent box answers for its own text: the one left unticked is named.
+        const struct {
+            QCheckBox* unticked;
+            const char* message;
+        } consents[] = {{funds->CheckBox3, "Please, confirm that You accept cryptocurrency storage rules"},
+                        {funds->CheckBox2, "Please, confirm that You accept fees"},
+                        {funds->CheckBox1, "Please, confirm that funds are free and clear"}};
+        for (const auto& c : consents) {
+            for (QCheckBox* b : {funds->CheckBox1, funds->CheckBox2, funds->CheckBox3})
+                if (b->isChecked() == (b == c.unticked)) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+            fakes().dialogs.clear();
+            QTest::mouseClick(funds->NextCommand.caption, Qt::LeftButton);
+            EXPECT_EQ(fakes().dialogs.texts(), QStringList{QString::fromLatin1(c.message)});
+            ASSERT_EQ(window->currentFrame(), QStringLiteral("frame261"));
+        }
+        QTest::mouseClick(funds->CheckBox1, Qt::LeftButton, {}, QPoint(6, funds->CheckBox1->height() / 2));
         funds->NextCommand.caption->click();
         ASSERT_EQ(window->currentFrame(), QStringLiteral("frame1661"));
 
         auto* questions = page<TFrame166>();
+        // Both cards fit the page's width: no sideways scrolling, every
+        // caption within the page.
+        for (int card = 0; card < 2; ++card) {
+            questions->Cards->showCard(card);
+            QCoreApplication::processEvents();
+            for (QScrollArea* area : questions->findChildren<QScrollArea*>()) {
+                if (!area->isVisible()) continue;
+                EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "card " << card;
+                EXPECT_LE(area->widget()->width(), area->viewport()->width()) << "card " << card;
+            }
+            for (QWidget* w : questions->Cards->findChildren<QWidget*>()) {
+                if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w))) continue;
+                const QRect r(w->mapTo(questions, QPoint(0, 0)), w->size());
+                EXPECT_LE(r.right(), questions->width()) << "card " << card << " " << w->objectName().toStdString();
+            }
+        }
+        questions->Cards->showCard(0);
         fakes().dialogs.clear();
         questions->NextCommand.caption->click();
         EXPECT_EQ(fakes().dialogs.texts(), (QStringList{"Please confirm data on card WHO AM I",
@@ -148,14 +194,18 @@ protected:
         questions->NextCommand.caption->click();
         ASSERT_EQ(window->currentFrame(), QStringLiteral("frame1671"));
     }
-    // "Take a selfie", "Finish verification" and the countdown's ticks.
+    // "Take a selfie", "Finish verification" and the countdown's ticks: five
+    // seconds, then a frame a second.
     void takeSelfieAndCountDown() {
         capture->Take.caption->click();
         ASSERT_FALSE(capture->ProfilePhotoPath.isEmpty());
         ASSERT_TRUE(capture->Finish.caption->isVisibleTo(capture));
         capture->Finish.caption->click();
         ASSERT_TRUE(capture->Timer1->isActive());
+        EXPECT_EQ(capture->Timer1->interval(), 5000);
+        EXPECT_EQ(capture->Timer2->interval(), 1000);
         capture->Timer1Timer();
+        EXPECT_TRUE(capture->Timer2->isActive());
         for (int tick = 0; tick < 6; ++tick) capture->Timer2Timer();
     }
 
@@ -177,6 +227,13 @@ TEST_F(Wizard, FiveStepsStorePicturesDataAndTheWaitingState) {
     EXPECT_TRUE(capture->Take.isEnabled());
     fakes().dialogs.clear();
     takeSelfieAndCountDown();
+    // The saved selfie and its folder are its owner's only.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileInfo selfieFile(capture->ProfilePhotoPath);
+    EXPECT_EQ(selfieFile.permissions() & (others | QFileDevice::ExeOwner), QFileDevice::Permissions());
+    EXPECT_TRUE(selfieFile.permissions().testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(QFileInfo(selfieFile.absolutePath()).permissions() & others, QFileDevice::Permissions());
     EXPECT_EQ(fakes().dialogs.texts(),
               QStringList{QStringLiteral("We turned off Your camera. Your identity verification request has been "
                                          "sent. Please, wait for answer. Thank You")});
@@ -195,6 +252,7 @@ TEST_F(Wizard, FiveStepsStorePicturesDataAndTheWaitingState) {
     EXPECT_NEAR(qRed(PictureFromText(column("c179")).pixel(4, 4)), CameraDouble::redOf(6), 6);
     EXPECT_EQ(Decipher(column("c33")), "waiting");
     EXPECT_EQ(Decipher(column("c38")), "Salzburg");
+    EXPECT_EQ(Decipher(column("c37")), identity::DateText(QDate(1991, 3, 4)));
     EXPECT_EQ(Decipher(column("c39")), "Identity card");
     EXPECT_EQ(Decipher(column("c77")), "EUR");
     EXPECT_EQ(Decipher(column("c78")), "AT611904300234573201");
@@ -224,6 +282,20 @@ TEST_F(Wizard, LostConnectionOrLeavingTheCountdownStoresNothing) {
     EXPECT_FALSE(capture->camera()->isActive());
     EXPECT_EQ(column("c183"), before);
     EXPECT_EQ(Decipher(column("c33")), "false");
+
+    // A camera that stopped giving pictures during the countdown: the frames
+    // are missing, it says so and nothing is stored.
+    window->Select_Frame(QStringLiteral("frame1671"));
+    capture->Take.caption->click();
+    capture->Finish.caption->click();
+    capture->Timer1Timer();
+    capture->camera()->setActive(false);
+    fakes().dialogs.clear();
+    for (int tick = 0; tick < 6; ++tick) capture->Timer2Timer();
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{TFrame167::UploadRefusal(verification::UploadStatus::NoFrames)});
+    EXPECT_FALSE(fakes().dialogs.texts().value(0).contains(QStringLiteral("selfie"))) << "the selfie was saved";
+    EXPECT_EQ(Decipher(column("c33")), "false");
+    EXPECT_EQ(column("c183"), before);
 
     // The connection lost inside the upload: an error, nothing stored, the page stays.
     window->Select_Frame(QStringLiteral("frame1671"));
@@ -359,4 +431,52 @@ TEST_F(Wizard, RefusalStartsTheWizardAgainAtStepOne) {
     EXPECT_EQ(Decipher(column("c33")), "false");
     window->IdentityVerification();
     EXPECT_EQ(window->currentFrame(), QStringLiteral("frame231"));
+}
+
+// The two windows no command opens are built at start-up all the same.
+TEST_F(Wizard, CameraWindowAndGeneralAgreementAreBuiltAtStartUp) {
+    QStringList logged;
+    platform::setActivityLogger([&](const QString& s) { logged << s; });
+    const QString selfieBefore = column("c36");
+    auto* cam = qobject_cast<TForm59*>(forms.byName(QStringLiteral("Form59")));
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->camera(), nullptr) << "no camera before the first showing";
+    cam->show();
+    EXPECT_EQ(cam->Cards->currentWidget(), cam->CameraCard);
+    ASSERT_NE(cam->camera(), nullptr);
+    EXPECT_TRUE(cam->camera()->isActive()) << "the last 640 x 480 format runs";
+    EXPECT_TRUE(cam->Take.isEnabled());
+    EXPECT_FALSE(cam->Show.isEnabled());
+    cam->settingsEntry.caption->click();
+    EXPECT_EQ(cam->Cards->currentWidget(), cam->Settings);
+    EXPECT_EQ(cam->Settings->ComboBoxFormat->currentText(), QStringLiteral("640x480 24bpp"));
+    cam->cameraEntry.image->click();
+    EXPECT_EQ(cam->Cards->currentWidget(), cam->CameraCard);
+    QStringList modal;
+    fakes().dialogs.setModalHandler([&](QDialog* d) {
+        modal << d->objectName();
+        return 0;
+    });
+    cam->Take.caption->click();
+    EXPECT_TRUE(cam->Show.isEnabled());
+    EXPECT_FALSE(cam->snapshot.isNull());
+    cam->Show.caption->click();
+    EXPECT_EQ(modal, QStringList{"Form25"});
+    cam->closeEntry.caption->click();
+    EXPECT_FALSE(cam->isVisible());
+    EXPECT_FALSE(cam->camera()->isActive());
+    EXPECT_EQ(logged, (QStringList{"Camera window opened", "Camera - Take selfie command", "Camera - Show selfie command",
+                                   "Camera - Close command"}));
+    EXPECT_EQ(column("c36"), selfieBefore) << "a picture taken here is not stored";
+
+    logged.clear();
+    auto* agreement = qobject_cast<TForm67*>(forms.byName(QStringLiteral("Form67")));
+    ASSERT_NE(agreement, nullptr);
+    agreement->show();
+    EXPECT_EQ(agreement->windowTitle(), QStringLiteral("General agreement"));
+    EXPECT_EQ(logged, QStringList{"General agreement window opened"});
+    agreement->closeEntry.caption->click();
+    EXPECT_FALSE(agreement->isVisible());
+    fakes().dialogs.setModalHandler(nullptr);
+    platform::setActivityLogger(nullptr);
 }

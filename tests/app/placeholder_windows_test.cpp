@@ -16,6 +16,7 @@
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/blockchain_fees_window.h"
 #include "onboarding/bank_account_page.h"
+#include "onboarding/date_field.h"
 #include "onboarding/id_document_page.h"
 #include "onboarding/legislative_toolbar_window.h"
 #include "onboarding/policy_window.h"
@@ -99,8 +100,8 @@ TEST_F(AllWindows, StartUpCreatesEveryWindowOnceWithoutDatabaseDialogsOrShowing)
                                   "Form127", "Form137", "Form158", "Form6", "Form64", "Form102", "Form145",
                                   "Form151", "Form94", "Form72", "Form74", "Form93", "Form109", "Form111",
                                   "Form112", "Form121", "Form126", "Form136", "Form138", "Form19", "Form20",
-                                  "Form28", "Form39", "Form66", "Form84", "Form101", "Form120", "Form163",
-                                  "Form164"};
+                                  "Form28", "Form39", "Form59", "Form66", "Form67", "Form84", "Form101",
+                                  "Form120", "Form163", "Form164"};
     QStringList names, ours;
     for (QWidget* w : second.all()) {
         names << w->objectName();
@@ -485,7 +486,7 @@ TEST(VerificationPages, PagesMoveOnOnlyWhenTheirChecksPass) {
     EXPECT_TRUE(page.RadioButton1->isChecked());
     EXPECT_EQ(page.Edit1->text(), QStringLiteral("... file"));
     EXPECT_TRUE(page.Edit3->text().isEmpty());
-    EXPECT_EQ(page.DatePicker2->dateTime(), now);
+    EXPECT_EQ(page.DatePicker2->date(), now.date());
     page.Label5Click();
     EXPECT_EQ(page.sideCaption->text(), QStringLiteral("Passport side with national symbol"));
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The program as main builds it (buildProgram), on a seeded test database and
 // the sandbox exchange, its mail going into an outbox folder; the splash has
-// shown the login window. logIn() signs the demo investor in through the
-// login window and the code window, as he types and clicks them, and leaves
-// the hub showing.
+// shown the login window. logIn() signs an investor (the demo investor by
+// default) in through the login window and the code window, as he types and
+// clicks them, and leaves the hub showing. stopProgram() and startProgram()
+// end the program and build it again for another client (its own state) on
+// the same database and exchange.
 #include "app/program.h"
 #include "app/program_run.h"
 #include "core/confirmation_code_window.h"
@@ -12,6 +14,7 @@
 #include "core/onscreen_keyboard_window.h"
 #include "core/program_state.h"
 #include "core/unlock_window.h"
+#include "exchange/exchange_caches.h"
 #include "onboarding/policy_window.h"
 #include "onboarding/registration_chain.h"
 #include "platform/config.h"
@@ -35,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -80,18 +84,33 @@ protected:
         values.insert(QStringLiteral("mail/smtp_host"), QString());
         values.insert(QStringLiteral("mail/outbox"), outbox.path());
         platform::Config::setCurrent(platform::Config::fromValues(values, fixture.config().baseDir()));
+        startProgram(state);
+    }
+
+    void TearDown() override {
+        stopProgram();
+        qApp->setQuitOnLastWindowClosed(true);
+    }
+
+    // Builds the program for the client whose state is `client`, as main
+    // does, and waits until the splash has shown the login window.
+    void startProgram(ProgramState& client) {
+        running = &client;
         for (const char* v : {"p1", "p2", "p3", "p6", "l1", "l2"})
             platform::Registry(QStringLiteral("Form1")).remove(QString::fromLatin1(v));
-
-        ProgramState::setCurrent(&state);
+        ProgramState::setCurrent(&client);
+        // The client's own exchange caches: nothing of an earlier program stays in them.
+        caches = std::make_unique<exchange::ExchangeCaches>();
+        exchange::ExchangeCaches::setCurrent(caches.get());
         fixture.configure(database());
-        program = buildProgram(state, database(), platform::forms());
+        program = buildProgram(client, database(), platform::forms());
         ASSERT_EQ(program.started, StartStatus::Ready);
         main = program.mainWindow;
+        hub = nullptr;
         MailTransport transport;
         transport.outboxDir = outbox.path();
         mailer.setTransport(transport);
-        mailer.setHooks(login::ProgramMailHooks(state, database()));
+        mailer.setHooks(login::ProgramMailHooks(client, database()));
         login::SetMailSender(&mailer);
         fakes().dialogs.setModalHandler([this](QDialog* d) { return asInvestor(d); });
         // The splash shows the login window, whose showing prepares it.
@@ -99,9 +118,12 @@ protected:
         settle();
     }
 
-    void TearDown() override {
-        state.setCanStart(false);
-        waitUntil([&] { return state.PocetVlaken.load() == 0; }, 30000);
+    // Ends the running program: no worker runs any more, every window and
+    // link is gone and the connections are closed.
+    void stopProgram() {
+        if (!running) return;
+        running->setCanStart(false);
+        waitUntil([&] { return running->PocetVlaken.load() == 0; }, 30000);
         fakes().dialogs.clear();
         login::SetMailSender(nullptr);
         login::SetLoginHooks({});
@@ -119,7 +141,11 @@ protected:
         database().CON_4.reset();
         database().CON_6.reset();
         ProgramState::setCurrent(nullptr);
-        qApp->setQuitOnLastWindowClosed(true);
+        exchange::ExchangeCaches::setCurrent(nullptr);
+        caches.reset();
+        main = nullptr;
+        hub = nullptr;
+        running = nullptr;
     }
 
     static db::Database& database() { return db::Database::instance(); }
@@ -173,18 +199,19 @@ protected:
         cards.StartLoginWindow();
     }
 
-    // The demo investor signs in: login, password, "Login", then the mailed
-    // code on the code window's keypad; the hub shows.
-    void logIn() {
+    // The investor signs in (the demo investor when none is named): login,
+    // password, "Login", then the mailed code on the code window's keypad;
+    // the hub shows.
+    void logIn(const QString& login = QStringLiteral("demo"), const QString& password = QStringLiteral("Demo-2026!")) {
         toLoginCard();
         TLoginCards& cards = *main->Login;
-        typed = {QStringLiteral("demo"), QStringLiteral("Demo-2026!")};
+        typed = {login, password};
         cards.Image3->click();
         cards.Image5->click();
         cards.Label15->click();
-        ASSERT_TRUE(waitUntil([&] { return cards.Form9->isVisible() && !state.Code2.get().isEmpty(); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return cards.Form9->isVisible() && !running->Code2.get().isEmpty(); }, 20000))
             << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
-        for (const QChar c : state.Code2.get()) cards.Form9->DigitButtons.at(c.digitValue())->click();
+        for (const QChar c : running->Code2.get()) cards.Form9->DigitButtons.at(c.digitValue())->click();
         hub = platform::forms().get<TForm73>();
         ASSERT_TRUE(waitUntil([&] { return hub->isVisible(); }, 20000));
     }
@@ -192,7 +219,9 @@ protected:
     QTemporaryDir outbox;
     testing_support::TestDatabase fixture;
     testing_support::SandboxExchange ex;
-    ProgramState state;
+    ProgramState state;     // the client the test starts with
+    ProgramState* running = nullptr;  // the client whose program runs
+    std::unique_ptr<exchange::ExchangeCaches> caches;  // the running client's
     TForm3 mailer;
     BuiltProgram program;
     TForm1* main = nullptr;

@@ -1,6 +1,7 @@
 // The client information sheet: the investor record's values, the company
 // card only for company accounts, pictures read at every click, the referral
 // code copy.
+#include "core/busy_window.h"
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/investor.h"
@@ -33,6 +34,9 @@ protected:
         state.Investor.replace(inv);
         sheet.state = &state;
         sheet.database = &database;
+        sheet.forms = &forms;
+        busy = forms.create<TForm58>();
+        busy->installEventFilter(&busyWatch);
         platform::setActivityLogger([this](const QString& s) { logged << s; });
     }
     void TearDown() override {
@@ -43,6 +47,16 @@ protected:
     db::Database database;
     ProgramState state;
     TForm28 sheet;
+    platform::Forms forms;
+    TForm58* busy = nullptr;
+    // Counts the busy window's showings and whether it was showing meanwhile.
+    struct BusyWatch : QObject {
+        int shown = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Show) ++shown;
+            return false;
+        }
+    } busyWatch;
     QStringList logged;
 };
 
@@ -59,10 +73,15 @@ TEST_F(Sheet, ShowsTheRecordAndReadsPicturesAtEveryClick) {
     EXPECT_EQ(sheet.value("deposits"), "true");
     EXPECT_EQ(sheet.ReferralBox->text(), "N/A");
 
-    // The seeded selfie, read from the database at the click.
+    // The seeded selfie, read from the database at the click under the busy
+    // window; the data cards show what was filled without it.
+    sheet.cards[2].caption->click();
+    EXPECT_EQ(busyWatch.shown, 0);
     sheet.cards[4].caption->click();
     EXPECT_TRUE(logged.contains("Client information sheet - Selfie photo card opened"));
     EXPECT_FALSE(sheet.Picture->pixmap().isNull());
+    EXPECT_EQ(busyWatch.shown, 1);
+    EXPECT_FALSE(busy->isVisible()) << "closed once the picture shows";
     ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c80"), QString()));
     sheet.cards[7].caption->click();
     EXPECT_TRUE(sheet.Picture->pixmap().isNull()) << "no statement: the notice shows";

@@ -9,6 +9,7 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "devdb/seed.h"
+#include "onboarding/date_field.h"
 #include "onboarding/identity_checks.h"
 #include "onboarding/questionnaire.h"
 #include "onboarding/questionnaire_cards.h"
@@ -20,9 +21,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QImage>
 #include <QPainter>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +108,35 @@ TEST(IdentityChecks, IdStepMessagesInOrder) {
         EXPECT_EQ(identity::IdStepErrors(s, kToday, max), c.expected) << c.what;
     }
     EXPECT_TRUE(identity::OldEnough(QDate(2008, 2, 28), kToday));
+}
+
+TEST(IdentityChecks, TypedDates) {
+    const struct {
+        const char* typed;
+        QDate date;
+    } cases[] = {{"4. 3. 1991", QDate(1991, 3, 4)},  {"4.3.1991", QDate(1991, 3, 4)},
+                 {"04/03/1991", QDate(1991, 3, 4)},  {" 04031991 ", QDate(1991, 3, 4)},
+                 {"29.2.2024", QDate(2024, 2, 29)},  {"29.2.2023", QDate()},
+                 {"4.3.91", QDate()},                {"1991-03-04", QDate()},
+                 {"4.13.1991", QDate()},             {"", QDate()}};
+    for (const auto& c : cases) EXPECT_EQ(DateField::Parse(QLatin1String(c.typed)), c.date) << c.typed;
+    EXPECT_EQ(DateField::Text(QDate(1991, 3, 4)), "4. 3. 1991");
+
+    // The field: Up and Down step by a day; an unreadable text is no date,
+    // and the step check refuses it.
+    DateField field(QStringLiteral("DatePicker1"));
+    field.setDate(QDate(2026, 2, 28));
+    QTest::keyClick(field.edit, Qt::Key_Up);
+    EXPECT_EQ(field.date(), QDate(2026, 3, 1));
+    QTest::keyClick(field.edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field.edit, QStringLiteral("31.4.2026"));
+    EXPECT_FALSE(field.date().isValid());
+    IdStep s = completeIdStep();
+    s.validUntil = field.date();
+    s.birth = QDate();
+    EXPECT_EQ(identity::IdStepErrors(s, kToday, *Decimal::parse(u"1")),
+              (QStringList{"Valid date is not satisfactory", "You can not be younger than 18 years",
+                           "Minimal days between today and ID Valid must be 30 days"}));
 }
 
 TEST(IdentityChecks, FileSizeLimitsAndFieldRules) {
@@ -198,6 +232,16 @@ protected:
                                                   "raise(abort, 'refused'); end")
                                        .arg(c, db::Schema::physicalName(QStringLiteral("Investors"))));
     }
+    // Refuses updates of column `c` on the client's present connection only:
+    // a rebuilt connection no longer has the trigger.
+    void failUpdatesOnThisConnection(const QString& c) {
+        ASSERT_EQ(database.CheckConnection(), 1);  // a connection lost earlier is rebuilt first
+        QSqlQuery q(database.CON_4->handle());
+        ASSERT_TRUE(q.exec(QStringLiteral("create temp trigger fail_here_%1 before update of %1 on %2 begin select "
+                                          "raise(abort, 'dropped'); end")
+                               .arg(c, db::Schema::physicalName(QStringLiteral("Investors")))))
+            << q.lastError().text().toStdString();
+    }
     int amlRows() {
         return int(testing_support::rowsOf(fixture.open(),
                                            QStringLiteral("select id from %1 where c1='%2'")
@@ -261,12 +305,24 @@ TEST_F(Stores, QuestionnaireStoresRowRiskAndDeclarationTogether) {
     EXPECT_EQ(loaded.answers.ticked(), 13);
     EXPECT_EQ(loaded.answers.answers[0], 3);
 
+    // A statement failing on the present connection only: the whole
+    // submission runs once more on a rebuilt one and is stored once.
+    failUpdatesOnThisConnection(QStringLiteral("c81"));
+    const int rebuilds = database.rebuildCount();
+    a.answers.fill(2);
+    EXPECT_EQ(questionnaire::StoreAnswers(database, login, a, QStringLiteral("RERUN-MARK")),
+              questionnaire::Status::Stored);
+    EXPECT_EQ(database.rebuildCount(), rebuilds + 1);
+    EXPECT_EQ(amlRows(), before + 3);
+    EXPECT_EQ(plain("c173"), "5");
+    EXPECT_EQ(column("c81"), "RERUN-MARK");
+
     // A failing statement leaves no answer row and no risk column behind.
     failUpdatesOf(QStringLiteral("c81"));
     a.answers.fill(1);
     EXPECT_EQ(questionnaire::StoreAnswers(database, login, a, QStringLiteral("OTHER")), questionnaire::Status::Failed);
-    EXPECT_EQ(amlRows(), before + 2);
-    EXPECT_EQ(plain("c173"), "7");
+    EXPECT_EQ(amlRows(), before + 3);
+    EXPECT_EQ(plain("c173"), "5");
     testing_support::fakes().internet.setOnline(false);
     EXPECT_EQ(questionnaire::StoreAnswers(database, login, a, QStringLiteral("OTHER")),
               questionnaire::Status::NoConnection);
@@ -292,11 +348,20 @@ TEST_F(Stores, UploadWritesEverythingOrNothing) {
     verification::UploadData noSelfie = d;
     noSelfie.selfieJpeg.clear();
     EXPECT_EQ(verification::UploadVerification(database, login, noSelfie), verification::UploadStatus::NoSelfie);
+    verification::UploadData frameMissing = d;
+    frameMissing.movement[2] = QImage();
+    EXPECT_EQ(verification::UploadVerification(database, login, frameMissing), verification::UploadStatus::NoFrames);
+    EXPECT_EQ(plain("c33"), "false");
     testing_support::fakes().internet.setOnline(false);
     EXPECT_EQ(verification::UploadVerification(database, login, d), verification::UploadStatus::NoConnection);
     testing_support::fakes().internet.setOnline(true);
 
+    // A statement failing on the present connection only: the whole upload
+    // runs once more on a rebuilt one.
+    failUpdatesOnThisConnection(QStringLiteral("c73"));
+    const int rebuilds = database.rebuildCount();
     ASSERT_EQ(verification::UploadVerification(database, login, d), verification::UploadStatus::Stored);
+    EXPECT_EQ(database.rebuildCount(), rebuilds + 1);
     EXPECT_EQ(plain("c33"), "waiting");
     EXPECT_EQ(plain("c37"), "1.5.1990");
     EXPECT_EQ(plain("c78"), "AT611904300234573201");

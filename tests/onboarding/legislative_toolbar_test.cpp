@@ -1,11 +1,13 @@
 // The legislative toolbar's gates, the banned-countries list and the safety
 // rules confirmation over the development database.
+#include "core/busy_window.h"
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/program_state.h"
 #include "core/settings.h"
 #include "onboarding/banned_countries_window.h"
+#include "onboarding/client_information_sheet_window.h"
 #include "onboarding/legislative_toolbar_window.h"
 #include "onboarding/policy_window.h"
 #include "onboarding/privacy_policy_window.h"
@@ -20,6 +22,18 @@
 #include <gtest/gtest.h>
 
 namespace legislative_toolbar_test {
+
+// Records the showing and hiding of the watched windows, in order.
+class ShowOrder : public QObject {
+public:
+    QStringList events;
+    void watch(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show) events << o->objectName() + QStringLiteral(" shown");
+        if (e->type() == QEvent::Hide) events << o->objectName() + QStringLiteral(" hidden");
+        return false;
+    }
+};
 
 class Legislative : public ::testing::Test {
 protected:
@@ -50,6 +64,12 @@ protected:
             Tax() : platform::WindowBase(QStringLiteral("Form151")) {}
         };
         tax = forms.create<Tax>();
+        busy = forms.create<TForm58>();
+        sheet = forms.create<TForm28>();
+        sheet->state = &state;
+        sheet->database = &database;
+        sheet->forms = &forms;
+        for (QWidget* w : {static_cast<QWidget*>(busy), static_cast<QWidget*>(sheet), tax}) order.watch(w);
         testing_support::fakes().dialogs.setModalHandler([this](QDialog* d) {
             modal << d->objectName();
             return 0;
@@ -68,6 +88,9 @@ protected:
     TForm84* banned = nullptr;
     TForm163* rules = nullptr;
     QWidget* tax = nullptr;
+    TForm58* busy = nullptr;
+    TForm28* sheet = nullptr;
+    ShowOrder order;
     QStringList logged;
     QStringList modal;
 };
@@ -86,6 +109,17 @@ TEST_F(Legislative, ToolbarOpensItsWindowsAndRefusesTheTaxAdvisorSilentlyToTheUn
     EXPECT_TRUE(tax->isVisible());
     EXPECT_EQ(logged, QStringList{"Legislative toolbar - Tax advisor command"});
 
+    // "CIS" and "Tax advisor" show the busy window until their window shows.
+    tax->close();
+    order.events.clear();
+    toolbar->cis.caption->click();
+    toolbar->taxAdvisor.caption->click();
+    EXPECT_EQ(order.events, (QStringList{"Form58 shown", "Form28 shown", "Form58 hidden", "Form58 shown",
+                                         "Form151 shown", "Form58 hidden"}));
+    EXPECT_TRUE(logged.contains("Legislative toolbar - CIS command"));
+    sheet->close();
+    tax->close();
+
     toolbar->banned.caption->click();
     ASSERT_TRUE(banned->isVisible());
     EXPECT_EQ(banned->ListBox1->count(), 3);
@@ -99,10 +133,16 @@ TEST_F(Legislative, ToolbarOpensItsWindowsAndRefusesTheTaxAdvisorSilentlyToTheUn
     testing_support::fakes().internet.setOnline(false);
     banned->close();
     modal.clear();
+    logged.clear();
+    order.events.clear();
     toolbar->banned.caption->click();
     toolbar->safety.caption->click();
+    toolbar->cis.caption->click();
+    toolbar->taxAdvisor.caption->click();
     EXPECT_FALSE(banned->isVisible());
     EXPECT_TRUE(modal.isEmpty());
+    EXPECT_TRUE(order.events.isEmpty()) << order.events.join("|").toStdString();
+    EXPECT_TRUE(logged.isEmpty()) << logged.join("|").toStdString();
     testing_support::fakes().internet.setOnline(true);
 
     toolbar->close();
@@ -113,7 +153,10 @@ TEST_F(Legislative, ToolbarOpensItsWindowsAndRefusesTheTaxAdvisorSilentlyToTheUn
 
 TEST_F(Legislative, SafetyRulesAreConfirmedOnEveryCloseOnlyWhenStored) {
     ASSERT_EQ(TForm163::CardCaptions().size(), 13);
+    logged.clear();
     rules->show();
+    EXPECT_EQ(logged, QStringList{"Safety rules window opened"}) << "the first card opens without its own line";
+    EXPECT_TRUE(rules->Text->toPlainText().contains(QStringLiteral("trust")));
     EXPECT_TRUE(rules->Confirmation->text().isEmpty());
     rules->ShowCard(12);
     EXPECT_EQ(rules->OrdersInterval->text(), "45 seconds");

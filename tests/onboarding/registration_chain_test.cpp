@@ -10,6 +10,7 @@
 #include "core/mail.h"
 #include "core/onscreen_keyboard_window.h"
 #include "core/program_state.h"
+#include "devdb/seed.h"
 #include "onboarding/company_registration_window.h"
 #include "onboarding/consent_window.h"
 #include "onboarding/inheritance_password_window.h"
@@ -41,6 +42,7 @@
 #include <QSqlRecord>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <deque>
@@ -81,6 +83,21 @@ W* visible() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) return t;
     return nullptr;
+}
+
+// A click as the system delivers it: press and release over the label.
+void clickOn(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+// A double click as the system delivers it: press, release, double click, release.
+void doubleClickOn(QWidget* w) {
+    const QPointF at = w->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
 }
 
 class RegistrationChain : public ::testing::Test {
@@ -198,7 +215,9 @@ protected:
         k->click();
     }
     void fillPersonal(TForm2* f, const QString& login, const QString& mail) {
-        key(f, QStringLiteral("Edit1"), login);
+        // A click on the login field itself opens the keyboard, as its picture does.
+        typed.push_back(login);
+        clickOn(f->EditLogin);
         key(f, QStringLiteral("Edit2"), QStringLiteral("Primary-1!"));
         key(f, QStringLiteral("Edit3"), QStringLiteral("Primary-1!"));
         f->EditName->setText(QStringLiteral("Nora"));
@@ -240,10 +259,14 @@ protected:
         question->continueEntry.caption->click();
         auto* heir = forms.get<TForm60>();
         EXPECT_TRUE(heir->isVisible());
+        // The framed fields open the keyboard when clicked and show only the mark.
+        EXPECT_TRUE(heir->L5->text().isEmpty());
         typed.push_back(QStringLiteral("Heir-22#"));
-        heir->KeyPassword->click();
+        clickOn(heir->L5);
+        EXPECT_EQ(heir->L5->text(), "*..*..*");
         typed.push_back(QStringLiteral("Heir-22#"));
-        heir->KeyRetype->click();
+        clickOn(heir->KeyRetype);
+        EXPECT_EQ(heir->L8->text(), "*..*..*");
         heir->continueEntry.caption->click();
         auto* second = forms.get<TForm11>();
         EXPECT_TRUE(second->isVisible());
@@ -294,7 +317,14 @@ TEST_F(RegistrationChain, PersonalAccountRegistersAndLogsIn) {
     EXPECT_EQ(form->EditMail->text(), "@");
     ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("NoraN"), QStringLiteral("Nora@Example.org")));
     EXPECT_EQ(form->EditLogin->text(), "NoraN");
-    ASSERT_TRUE(form->Continue());
+    // The keyboard fields take no keyboard focus: typed keys never vanish into them.
+    for (QLineEdit* e : {form->EditLogin, form->EditPassword, form->EditMail, form->EditExtension})
+        EXPECT_EQ(e->focusPolicy(), Qt::NoFocus) << e->objectName().toStdString();
+    // The code of an investor with automated trading: kept, stored plain.
+    QTest::keyClicks(form->EditReferral, devdb::Demo().referralCode);
+    clearMessages();
+    clickOn(form->continueEntry.caption);
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty()) << testing_support::fakes().dialogs.texts().join("|").toStdString();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->EditPassword->text().isEmpty()) << "no password text outlives the form";
     EXPECT_EQ(forms.get<TForm4>()->LabelMail->text(), CodeMail(QStringLiteral("Nora@Example.org")));
@@ -303,11 +333,24 @@ TEST_F(RegistrationChain, PersonalAccountRegistersAndLogsIn) {
     EXPECT_TRUE(lastMail.contains("Quillmont new account registration"));
     EXPECT_TRUE(lastMail.contains("Dear Nora Newman"));
 
-    // A wrong code does nothing; the code is valid however long it takes.
+    // A wrong code of full length stays in the display and does nothing; a
+    // double click on a digit types it twice; the code is valid however long
+    // it takes.
     auto* codeWindow = forms.get<TForm4>();
-    codeWindow->digits[0]->click();
+    // The keypad reads 1 2 3 / 4 5 6 / 7 8 9 with 0 under the 8.
+    EXPECT_EQ(codeWindow->digits[0]->geometry().center().x(), codeWindow->digits[8]->geometry().center().x());
+    EXPECT_GT(codeWindow->digits[0]->geometry().top(), codeWindow->digits[8]->geometry().bottom());
+    QString wrong;
+    for (const QChar c : code) wrong += QString::number((c.digitValue() + 1) % 10);
+    for (const QChar c : wrong) clickOn(codeWindow->digits[c.digitValue()]);
+    EXPECT_EQ(codeWindow->LabelCode->text(), wrong);
     EXPECT_TRUE(codeWindow->isVisible());
-    codeWindow->ClearCode->click();
+    EXPECT_FALSE(forms.get<TForm10>()->isVisible());
+    clickOn(codeWindow->ClearCode);
+    doubleClickOn(codeWindow->digits[7]);
+    EXPECT_EQ(codeWindow->LabelCode->text(), "77");
+    clickOn(codeWindow->ClearCode);
+    EXPECT_TRUE(codeWindow->LabelCode->text().isEmpty());
     testing_support::fakes().clock.advance(600);
     const auto status = finishChain(code);
     ASSERT_EQ(status, registration::StoreStatus::Stored);
@@ -341,12 +384,14 @@ TEST_F(RegistrationChain, PersonalAccountRegistersAndLogsIn) {
     EXPECT_EQ(r[48].type, QStringLiteral("text"));
     EXPECT_FALSE(r[48].value.isEmpty());
     EXPECT_EQ(r[117], t(Encipher(QStringLiteral("personal"))));
-    // Nothing else: no earlier program choice, no company data, no c89 or
-    // c163. The row's other columns are empty text; the columns the
-    // registration does not write stay unset.
+    EXPECT_EQ(r[90], t(devdb::Demo().referralCode)) << "the referral code typed";
+    EXPECT_EQ(r[163], t(QString())) << "no safe-box extension";
+    // Nothing else: no earlier program choice, no company data, no c89.
+    // The row's other columns are empty text; the columns the registration
+    // does not write stay unset.
     const QSet<int> written{1, 2, 162, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                            30, 31, 32, 33, 47, 48, 68, 69, 117};
-    QSet<int> empty{70, 71, 72, 90};
+                            30, 31, 32, 33, 47, 48, 68, 69, 90, 117, 163};
+    QSet<int> empty{70, 71, 72};
     for (int n = 105; n <= 111; ++n) empty.insert(n);
     for (int n = 118; n <= 129; ++n) empty.insert(n);
     for (int n = 1; n <= 183; ++n) {
@@ -389,11 +434,26 @@ TEST_F(RegistrationChain, CompanyAccountStoresTheCompanyAndAnAbandonedOneLeavesN
     ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Personal")));
     EXPECT_EQ(form->Label8->text(), "Mail");
     ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("solo"), QStringLiteral("solo@example.org")));
+    key(form, QStringLiteral("Edit10"), QStringLiteral("-box9"));
+    key(form, QStringLiteral("Edit11"), QStringLiteral("-box9"));
     ASSERT_TRUE(form->Continue());
     ASSERT_EQ(finishChain(mailedCode()), registration::StoreStatus::Stored);
     const QMap<int, Stored> solo = row(QStringLiteral("solo"));
     EXPECT_EQ(solo[117], Stored::text(Encipher(QStringLiteral("personal"))));
     for (int n = 118; n <= 129; ++n) EXPECT_EQ(solo[n], Stored::text(QString())) << "c" << n;
+    // The safe-box extension: its digest with the password and the extension
+    // itself in the row, no reversible copy of it left in memory; the login
+    // with password and extension opens the safe box.
+    EXPECT_EQ(solo[162], Stored::text(PasswordDigest(QStringLiteral("solo"), QStringLiteral("Primary-1!-box9"))));
+    EXPECT_EQ(solo[163], Stored::text(Encipher(QStringLiteral("-box9"))));
+    EXPECT_TRUE(state.NewInvestor.SF_EXT.isEmpty());
+    EXPECT_TRUE(state.Investor.snapshot()->SF_EXT.isEmpty());
+    const login::PasswordCheck withBox =
+        login::CheckPassword(database, state.DB.Investors, QStringLiteral("solo"), QStringLiteral("Primary-1!-box9"));
+    ASSERT_EQ(withBox.status, login::PasswordStatus::Accepted);
+    ASSERT_EQ(login::LoadInvestor(state, database, QStringLiteral("solo"), withBox.matchedExtension),
+              login::LoadStatus::Loaded);
+    EXPECT_EQ(state.Investor.snapshot()->Is_SF_Open, state.sc.snapshot()->TR);
 
     // And a company registration to the end.
     ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Company")));
@@ -428,6 +488,15 @@ TEST_F(RegistrationChain, RefusalsComeInOrderAndARefusedSubmissionIsNotCounted) 
     form->EditSurname->setText(QStringLiteral("Groot"));
     EXPECT_TRUE(form->EditSurname->text().isEmpty());
     EXPECT_EQ(dialogs.texts(), (QStringList{"ADMIN is not allowed word", "ROOT is not allowed word"}));
+
+    // An empty login and an empty password, emptied with their clear pictures:
+    // their messages in this order.
+    clearMessages();
+    ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("fresh"), QStringLiteral("fresh@example.org")));
+    for (const char* field : {"Edit1Clear", "Edit2Clear", "Edit3Clear"})
+        clickOn(form->findChild<platform::ClickLabel*>(QLatin1String(field)));
+    clickOn(form->continueEntry.caption);
+    EXPECT_EQ(dialogs.texts(), (QStringList{"Login can not be empty", "Password can not be empty"}));
 
     // A banned country and an empty name: both messages.
     clearMessages();

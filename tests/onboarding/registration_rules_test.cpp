@@ -99,7 +99,11 @@ TEST(RegistrationRules, CompanyChecksRunAllInOrder) {
     EXPECT_TRUE(all.at(1).information);
 
     in.incorporationCountry = QStringLiteral("Austria");
-    in.description = QString(50, QLatin1Char('d'));
+    // A line break counts as two characters (CR LF), in the check and in the stored text.
+    in.description = QString(47, QLatin1Char('d')) + QLatin1Char('\n');
+    EXPECT_EQ(texts(registration::CompanyRefusals(in, banned)).value(0),
+              "Business description has not minimal 50 characters");
+    in.description = QString(24, QLatin1Char('d')) + QLatin1Char('\n') + QString(24, QLatin1Char('d'));
     in.name = QStringLiteral("Acme");
     in.form = QStringLiteral("GmbH");
     in.businessType = QStringLiteral("Trade");
@@ -112,6 +116,7 @@ TEST(RegistrationRules, CompanyChecksRunAllInOrder) {
     EXPECT_EQ(Decipher(rec.NUmOfEquityHolders), "3");
     EXPECT_EQ(rec.Website, QString());  // cipher of an empty text
     EXPECT_EQ(Decipher(rec.DateOfRegistration), "DD.MM.YYYY");
+    EXPECT_EQ(Decipher(rec.BusinessDescription), QString(24, 'd') + "\r\n" + QString(24, 'd'));
 }
 
 TEST(RegistrationRules, PersonalChecksKeepTheirOrderAndTheReferralNeverRefuses) {
@@ -224,7 +229,7 @@ TEST(RegistrationRules, NewRowColumnsAreExactlyTheRegistrations) {
     const QList<QPair<QString, QVariant>> cols = registration::NewInvestorColumns(r);
     QStringList names;
     for (const auto& p : cols) names << p.first;
-    QStringList expected{"c1", "c2", "c162"};
+    QStringList expected{"c1", "c2", "c162", "c163"};
     for (int n = 3; n <= 19; ++n) expected << QStringLiteral("c%1").arg(n);
     expected << "c30" << "c31" << "c32" << "c33" << "c47" << "c68" << "c69" << "c70" << "c71" << "c72" << "c48"
              << "c90";
@@ -233,7 +238,6 @@ TEST(RegistrationRules, NewRowColumnsAreExactlyTheRegistrations) {
     for (int n = 118; n <= 129; ++n) expected << QStringLiteral("c%1").arg(n);
     EXPECT_EQ(names, expected);
     EXPECT_FALSE(names.contains("c89"));
-    EXPECT_FALSE(names.contains("c163"));
 }
 
 // The mail counter and the store over the development database.
@@ -284,8 +288,8 @@ TEST_F(RegistrationStore, MailCounterStartsAtOneAndCountsPerLowerCasedAddress) {
 TEST_F(RegistrationStore, RowAndActivityAreWrittenTogetherOrNotAtAll) {
     RInvestor r = record(QStringLiteral("Newbie"), QStringLiteral("n@x.org"));
     qint64 id = 0;
-    ASSERT_EQ(registration::StoreNewInvestor(database, r, state.DB.Investors, state.DB.Activity, QStringLiteral("ts"),
-                                             QStringLiteral("ic"), nullptr, &id),
+    ASSERT_EQ(registration::InsertNewUser(database, r, state.DB.Investors, state.DB.Activity, QStringLiteral("ts"),
+                                          QStringLiteral("ic"), nullptr, &id),
               registration::StoreStatus::Stored);
     EXPECT_GT(id, 1);
     EXPECT_EQ(Decipher(r.prefix).size(), 4);
@@ -293,10 +297,10 @@ TEST_F(RegistrationStore, RowAndActivityAreWrittenTogetherOrNotAtAll) {
 
     // The same login (or address) again: nothing written.
     RInvestor again = record(QStringLiteral("NEWBIE"), QStringLiteral("other@x.org"));
-    EXPECT_EQ(registration::StoreNewInvestor(database, again, state.DB.Investors, state.DB.Activity, {}, {}),
+    EXPECT_EQ(registration::InsertNewUser(database, again, state.DB.Investors, state.DB.Activity, {}, {}),
               registration::StoreStatus::Taken);
     RInvestor sameMail = record(QStringLiteral("other"), QStringLiteral("N@X.org"));
-    EXPECT_EQ(registration::StoreNewInvestor(database, sameMail, state.DB.Investors, state.DB.Activity, {}, {}),
+    EXPECT_EQ(registration::InsertNewUser(database, sameMail, state.DB.Investors, state.DB.Activity, {}, {}),
               registration::StoreStatus::Taken);
     EXPECT_EQ(rows(state.DB.Investors, QStringLiteral("c1"), r.login), 1);
     EXPECT_EQ(rows(state.DB.Activity, QStringLiteral("c1"), r.login), 1);
@@ -304,15 +308,15 @@ TEST_F(RegistrationStore, RowAndActivityAreWrittenTogetherOrNotAtAll) {
     // A failing Activity insert takes the new row back with it.
     QString error;
     RInvestor third = record(QStringLiteral("third"), QStringLiteral("t@x.org"));
-    EXPECT_EQ(registration::StoreNewInvestor(database, third, state.DB.Investors, QStringLiteral("NoSuchTable"), {}, {},
-                                             &error),
+    EXPECT_EQ(registration::InsertNewUser(database, third, state.DB.Investors, QStringLiteral("NoSuchTable"), {}, {},
+                                          &error),
               registration::StoreStatus::Failed);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(rows(state.DB.Investors, QStringLiteral("c1"), third.login), 0);
 
     testing_support::fakes().internet.setOnline(false);
     RInvestor offline = record(QStringLiteral("fourth"), QStringLiteral("f@x.org"));
-    EXPECT_EQ(registration::StoreNewInvestor(database, offline, state.DB.Investors, state.DB.Activity, {}, {}),
+    EXPECT_EQ(registration::InsertNewUser(database, offline, state.DB.Investors, state.DB.Activity, {}, {}),
               registration::StoreStatus::NoConnection);
     EXPECT_EQ(rows(state.DB.Investors, QStringLiteral("c1"), offline.login), 0);
 }

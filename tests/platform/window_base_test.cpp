@@ -147,6 +147,36 @@ TEST(ClickLabels, IconPassesHoverToCaptionAndDisabledLabelsDoNothing) {
     EXPECT_EQ(clicks, 2);
 }
 
+// What the system delivers for a double click: press, release, double click,
+// release. A key takes it as two presses; a command runs once.
+TEST(ClickLabels, DoubleClickPressesAKeyTwiceAndRunsACommandOnce) {
+    QWidget host;
+    const MenuEntry entry = makeMenuEntry(&host, QStringLiteral("Image1"), QStringLiteral("Label1"),
+                                          QStringLiteral("Continue"));
+    auto* key = new ClickLabel(QStringLiteral("Digit7"), QStringLiteral("7"), &host, ClickLabel::Hover::Key);
+    auto* picture = makePicture(QStringLiteral("Image2"), QString::fromLatin1(symbol::kKeyboard), &host);
+    const struct {
+        const char* what;
+        QWidget* target;
+        ClickLabel* counted;
+        int expected;
+    } cases[] = {{"key", key, key, 2},
+                 {"command caption", entry.caption, entry.caption, 1},
+                 {"command picture", entry.image, entry.caption, 1},
+                 {"single picture", picture, picture, 1}};
+    for (const auto& c : cases) {
+        c.target->resize(30, 24);
+        int clicks = 0;
+        const auto connection = QObject::connect(c.counted, &ClickLabel::clicked, [&] { ++clicks; });
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease})
+            sendMouse(c.target, type, QPoint(3, 3), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton);
+        EXPECT_EQ(clicks, c.expected) << c.what;
+        QObject::disconnect(connection);
+    }
+}
+
 // The picture of a command has no click signal a window could wire a second time.
 template <class T>
 concept HasClickedSignal = requires { &T::clicked; };

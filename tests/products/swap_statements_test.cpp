@@ -86,6 +86,13 @@ TEST(SwapFee, MinimumsStepUpAndBounds) {
         EXPECT_EQ(f.outcome, O::Computed);
         EXPECT_EQ(f.SellQuantity, D("1.6"));
         EXPECT_EQ(f.FeeQuantity, D("0.16"));
+        // The steps are whole tenths of the minimum: a target between two of
+        // them is passed at the next tenth, never met by a finer step.
+        m.minimum["ETH-BTC"] = D("0.155");
+        m.txFee["ETH"] = D("0.001");
+        const auto between = sbreq::CalculateFee(m.env("ETH", "1"), "LTC", D("2"));
+        EXPECT_EQ(between.SellQuantity, D("1.6"));
+        EXPECT_EQ(between.FeeQuantity, D("0.16"));
     }
     {   // BTC is quoted against USD, and so is the fee coin's minimum.
         FixedMarkets m;

@@ -35,7 +35,10 @@ void CameraDouble::setActive(bool on) {
     if (active_ && imageAvailable) imageAvailable(QImage(format_.width, format_.height, QImage::Format_RGB32));
 }
 
-bool CameraDouble::isSupported(CameraProperty p) { return devices.value(device_).properties.contains(p); }
+bool CameraDouble::isSupported(CameraProperty p) {
+    if (propertiesOnlyWhileActive && !active_) return false;
+    return devices.value(device_).properties.contains(p);
+}
 
 CameraRange CameraDouble::range(CameraProperty p) { return devices.value(device_).properties.value(p); }
 

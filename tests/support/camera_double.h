@@ -17,6 +17,9 @@ struct CameraDoubleDevice {
 
 class CameraDouble final : public platform::Camera {
 public:
+    // A device that, like some system cameras, reports its properties only
+    // while it runs.
+    bool propertiesOnlyWhileActive = false;
     // One device "Test camera" with 640 x 480 twice (30 Hz and without an
     // interval) between 320 x 240 and 1280 x 720, and three properties:
     // Brightness auto and manual, Gain auto only, Zoom manual only.
