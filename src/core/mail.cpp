@@ -577,7 +577,7 @@ TForm3::HandOff TForm3::Gmail(const MailAccount& account, const QString& totarge
         // Owned by the window thread, so it is freed there whichever thread sent it.
         if (QCoreApplication* app = QCoreApplication::instance()) t->moveToThread(app->thread());
         connect(t, &TSendThread::done, this, &TForm3::mailDone);
-        connect(t, &QThread::finished, t, &QObject::deleteLater);
+        platform::DeleteLaterWhenFinished(t);
         // Counted and listed before it starts, while this hand-off still
         // counts itself: the count never drops to 0 between the two.
         if (h.enter) h.enter(TSendThread::ProcessNumber, QStringLiteral("Form3.TSendThread"), t);

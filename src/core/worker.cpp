@@ -159,7 +159,7 @@ bool Worker::Launch(Worker* worker) {
     // Freed by the window thread's event loop once it has ended, whichever
     // thread launched it (a launching worker may have no event loop).
     if (QCoreApplication* app = QCoreApplication::instance()) worker->moveToThread(app->thread());
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    platform::DeleteLaterWhenFinished(worker);
     worker->start();
     return true;
 }

@@ -14,6 +14,7 @@
 // thread afterwards. Use these instead of QMetaObject::invokeMethod across
 // threads, whose hand-off the sanitizer cannot see.
 #include <QObject>
+#include <QThread>
 
 #include <functional>
 
@@ -34,5 +35,11 @@ void PostTo(HandOffTarget* target, std::function<void()> call);
 bool OnWindowThread();
 void RunOnWindowThread(const std::function<void()>& call);
 void PostToWindowThread(std::function<void()> call);
+
+// Frees a thread object on the window thread once its thread has ended
+// (QObject::deleteLater from there). The ending thread hands the deletion
+// over through PostToWindowThread instead of Qt's queued connection of
+// QThread::finished, whose hand-off the sanitizer cannot see.
+void DeleteLaterWhenFinished(QThread* thread);
 
 } // namespace platform
