@@ -158,10 +158,14 @@ void PostToWindowThread(std::function<void()> call) {
 
 void DeleteLaterWhenFinished(QThread* thread) {
     if (!thread) return;
-    // finished is emitted on the ending thread itself, after run().
-    QObject::connect(
-        thread, &QThread::finished, thread,
-        [thread] { PostToWindowThread([thread] { thread->deleteLater(); }); }, Qt::DirectConnection);
+    // finished is emitted on the ending thread itself, after run(); its slots
+    // run in the order they were connected. The queued deleteLater is posted
+    // to the window thread's queue from there: Qt's bookkeeping, covered like
+    // the posts above. The ending thread's run() marked its end; the thread
+    // object's event() takes that mark before it reads the event.
+    QObject::connect(thread, &QThread::finished, thread, [] { QM_QT_BOOKKEEPING_BEGIN(); }, Qt::DirectConnection);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater, Qt::QueuedConnection);
+    QObject::connect(thread, &QThread::finished, thread, [] { QM_QT_BOOKKEEPING_END(); }, Qt::DirectConnection);
 }
 
 } // namespace platform

@@ -37,9 +37,10 @@ void RunOnWindowThread(const std::function<void()>& call);
 void PostToWindowThread(std::function<void()> call);
 
 // Frees a thread object on the window thread once its thread has ended
-// (QObject::deleteLater from there). The ending thread hands the deletion
-// over through PostToWindowThread instead of Qt's queued connection of
-// QThread::finished, whose hand-off the sanitizer cannot see.
+// (QThread::finished queued to deleteLater), with the ending thread's post to
+// the window thread's queue marked as Qt's bookkeeping for ThreadSanitizer.
+// The thread object must live on the window thread, and its run() must start
+// with QM_MARK_THREAD_END(this) and its event() take QM_HANDOFF_ACQUIRE(this).
 void DeleteLaterWhenFinished(QThread* thread);
 
 } // namespace platform
