@@ -534,8 +534,10 @@ void TSendThread::run() {
 }
 
 bool TSendThread::event(QEvent* e) {
-    // The deferred deletion after finished: everything run() did is seen.
-    if (e->type() == QEvent::DeferredDelete) QM_HANDOFF_ACQUIRE(this);
+    // Before the event is read at all: the events after the end of run()
+    // (the queued finished, the deferred deletion) are built by the thread
+    // that ran it or after it, and see everything run() did.
+    QM_HANDOFF_ACQUIRE(this);
     return QThread::event(e);
 }
 
@@ -575,7 +577,7 @@ TForm3::HandOff TForm3::Gmail(const MailAccount& account, const QString& totarge
         // Owned by the window thread, so it is freed there whichever thread sent it.
         if (QCoreApplication* app = QCoreApplication::instance()) t->moveToThread(app->thread());
         connect(t, &TSendThread::done, this, &TForm3::mailDone);
-        connect(t, &QThread::finished, t, &QObject::deleteLater);
+        platform::DeleteLaterWhenFinished(t);
         // Counted and listed before it starts, while this hand-off still
         // counts itself: the count never drops to 0 between the two.
         if (h.enter) h.enter(TSendThread::ProcessNumber, QStringLiteral("Form3.TSendThread"), t);

@@ -159,7 +159,7 @@ bool Worker::Launch(Worker* worker) {
     // Freed by the window thread's event loop once it has ended, whichever
     // thread launched it (a launching worker may have no event loop).
     if (QCoreApplication* app = QCoreApplication::instance()) worker->moveToThread(app->thread());
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    platform::DeleteLaterWhenFinished(worker);
     worker->start();
     return true;
 }
@@ -182,8 +182,10 @@ void Worker::run() {
 }
 
 bool Worker::event(QEvent* e) {
-    // The deferred deletion after finished: everything run() did is seen.
-    if (e->type() == QEvent::DeferredDelete) QM_HANDOFF_ACQUIRE(this);
+    // Before the event is read at all: the events after the end of run()
+    // (the queued finished, the deferred deletion) are built by the thread
+    // that ran it or after it, and see everything run() did.
+    QM_HANDOFF_ACQUIRE(this);
     return QThread::event(e);
 }
 

@@ -74,7 +74,11 @@ void TForm60::ForgetPasswords() {
 
 void TForm60::PasswordTyped(const QString& text) {
     psw_l5 = text;
-    const QString refusal = registration::InheritanceEntryRefusal(registration::Links().state->NewInvestor, text);
+    // Without the registration's record (its link not set) there is no
+    // primary password to compare with: only the length rule applies.
+    static const RInvestor noRecord;
+    const ProgramState* state = registration::Links().state;
+    const QString refusal = registration::InheritanceEntryRefusal(state ? state->NewInvestor : noRecord, text);
     if (!refusal.isEmpty()) {
         psw_l5.clear();
         if (refusal == registration::MaxLengthMessage()) platform::ShowInfo(refusal);

@@ -2,12 +2,24 @@
 
 #include <QSettings>
 #include <QVariant>
+
+#include <mutex>
 #include <optional>
 
 namespace platform {
 
 namespace {
 QSettings store() { return QSettings(QStringLiteral("Quillmont"), QStringLiteral("QuillmontClient")); }
+
+// One use of the store at a time in this process. Qt shares the settings
+// file's cache between every QSettings object under a lock of its own, which
+// ThreadSanitizer cannot see; ours, held around each use (the QSettings object
+// included, whose end writes the file), makes the order visible.
+std::mutex& storeMutex() {
+    static std::mutex m;
+    return m;
+}
+
 // Integers are kept with a marker so that a text value is never read as a number.
 constexpr QLatin1StringView kIntPrefix("int:");
 constexpr QLatin1StringView kTextPrefix("sz:");
@@ -32,6 +44,7 @@ std::optional<int> asInteger(const QString& text) {
 } // namespace
 
 int Registry::RegReadInt(const QString& meno) const {
+    std::lock_guard lock(storeMutex());
     QSettings s = store();
     const QString name = valueName(meno);
     if (!s.contains(name)) {
@@ -49,6 +62,7 @@ int Registry::RegReadInt(const QString& meno) const {
 }
 
 QString Registry::RegReadString(const QString& meno) const {
+    std::lock_guard lock(storeMutex());
     QSettings s = store();
     const QString name = valueName(meno);
     if (!s.contains(name)) return QStringLiteral("0");
@@ -59,13 +73,18 @@ QString Registry::RegReadString(const QString& meno) const {
 }
 
 void Registry::RegWriteInt(const QString& meno, int hodnota) const {
+    std::lock_guard lock(storeMutex());
     store().setValue(valueName(meno), QString(kIntPrefix) + QString::number(hodnota));
 }
 
 void Registry::RegWriteString(const QString& meno, const QString& hodnota) const {
+    std::lock_guard lock(storeMutex());
     store().setValue(valueName(meno), QString(kTextPrefix) + hodnota);
 }
 
-void Registry::remove(const QString& meno) const { store().remove(valueName(meno)); }
+void Registry::remove(const QString& meno) const {
+    std::lock_guard lock(storeMutex());
+    store().remove(valueName(meno));
+}
 
 } // namespace platform

@@ -13,11 +13,12 @@ namespace {
 // Child of the grid that re-applies its column rule on the grid's resize and show.
 class ColumnKeeper final : public QObject {
 public:
-    ColumnKeeper(QTableWidget* grid, ColumnWidths widths) : QObject(grid), grid_(grid), widths_(std::move(widths)) {
+    ColumnKeeper(QTableWidget* grid, ColumnWidths widths)
+        : QObject(grid), grid_(grid), viewport_(grid->viewport()), widths_(std::move(widths)) {
         setObjectName(QStringLiteral("ColumnKeeper"));
         // The viewport is laid out after the grid: rules that read it see its new width there.
         grid->installEventFilter(this);
-        grid->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
     }
     void setRule(ColumnWidths widths) { widths_ = std::move(widths); }
     void apply() {
@@ -25,8 +26,11 @@ public:
     }
 
 protected:
+    // The viewport is compared by the address kept at the start: while the
+    // grid is destroyed, its viewport still sends events, and the grid is no
+    // longer a table to ask.
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if ((watched == grid_ || watched == grid_->viewport()) &&
+        if ((watched == grid_ || watched == viewport_) &&
             (e->type() == QEvent::Resize || e->type() == QEvent::Show))
             apply();
         return QObject::eventFilter(watched, e);
@@ -34,6 +38,7 @@ protected:
 
 private:
     QTableWidget* grid_;
+    QObject* viewport_;
     ColumnWidths widths_;
 };
 

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QThread>
 
 #include <condition_variable>
@@ -44,6 +43,8 @@ public:
     HandOffEvent(std::function<void()> call, std::shared_ptr<Waiter> waiter)
         : QEvent(handOffType()), call_(std::move(call)), waiter_(std::move(waiter)) {}
     ~HandOffEvent() override {
+        // Dropped unrun, it is read here for the first time on this thread.
+        QM_HANDOFF_ACQUIRE(this);
         if (waiter_) waiter_->finish();
     }
     void run() {
@@ -64,22 +65,44 @@ private:
 void post(HandOffTarget* target, std::function<void()> call, std::shared_ptr<Waiter> waiter) {
     auto* e = new HandOffEvent(std::move(call), std::move(waiter));
     QM_HANDOFF_RELEASE(e);
+    // The receiving thread's queue is Qt's, grown, moved and emptied by every
+    // thread that posts to it and by its owner, under a lock of Qt's that the
+    // sanitizer cannot see; the event itself is covered by the mark above.
+    QM_QT_BOOKKEEPING_BEGIN();
     QCoreApplication::postEvent(target, e);
+    QM_QT_BOOKKEEPING_END();
 }
 
+class WindowTarget;
 std::mutex g_receiverMutex;
-QPointer<HandOffTarget> g_receiver;
+WindowTarget* g_receiver = nullptr;
+QCoreApplication* g_receiverApp = nullptr;
 
-// The window thread's target, a child of the application object.
-HandOffTarget* windowTarget(QCoreApplication* app) {
+// The window thread's target, a child of the application object: it goes
+// with the application, and from then on nothing runs a hand-off.
+class WindowTarget final : public HandOffTarget {
+public:
+    ~WindowTarget() override {
+        std::lock_guard lock(g_receiverMutex);
+        if (g_receiver == this) g_receiver = nullptr;
+    }
+};
+
+// Posts to the window thread's target (made on first use) under the lock, so
+// the target cannot go away between finding it and posting. False when the
+// application is being destroyed: the call is dropped.
+bool postToWindow(QCoreApplication* app, std::function<void()> call, std::shared_ptr<Waiter> waiter) {
     std::lock_guard lock(g_receiverMutex);
-    if (!g_receiver || g_receiver->parent() != app) {
-        auto* r = new HandOffTarget;
+    if (!g_receiver || g_receiverApp != app) {
+        if (QCoreApplication::instance() != app) return false;
+        auto* r = new WindowTarget;
         r->moveToThread(app->thread());
         r->setParent(app);
         g_receiver = r;
+        g_receiverApp = app;
     }
-    return g_receiver.data();
+    post(g_receiver, std::move(call), std::move(waiter));
+    return true;
 }
 
 } // namespace
@@ -119,7 +142,8 @@ void RunOnWindowThread(const std::function<void()>& call) {
         call();
         return;
     }
-    RunOn(windowTarget(app), call);
+    auto waiter = std::make_shared<Waiter>();
+    if (postToWindow(app, [&call] { call(); }, waiter)) waiter->wait();
 }
 
 void PostToWindowThread(std::function<void()> call) {
@@ -129,7 +153,19 @@ void PostToWindowThread(std::function<void()> call) {
         call();
         return;
     }
-    PostTo(windowTarget(app), std::move(call));
+    postToWindow(app, std::move(call), nullptr);
+}
+
+void DeleteLaterWhenFinished(QThread* thread) {
+    if (!thread) return;
+    // finished is emitted on the ending thread itself, after run(); its slots
+    // run in the order they were connected. The queued deleteLater is posted
+    // to the window thread's queue from there: Qt's bookkeeping, covered like
+    // the posts above. The ending thread's run() marked its end; the thread
+    // object's event() takes that mark before it reads the event.
+    QObject::connect(thread, &QThread::finished, thread, [] { QM_QT_BOOKKEEPING_BEGIN(); }, Qt::DirectConnection);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater, Qt::QueuedConnection);
+    QObject::connect(thread, &QThread::finished, thread, [] { QM_QT_BOOKKEEPING_END(); }, Qt::DirectConnection);
 }
 
 } // namespace platform

@@ -14,6 +14,7 @@
 // thread afterwards. Use these instead of QMetaObject::invokeMethod across
 // threads, whose hand-off the sanitizer cannot see.
 #include <QObject>
+#include <QThread>
 
 #include <functional>
 
@@ -34,5 +35,12 @@ void PostTo(HandOffTarget* target, std::function<void()> call);
 bool OnWindowThread();
 void RunOnWindowThread(const std::function<void()>& call);
 void PostToWindowThread(std::function<void()> call);
+
+// Frees a thread object on the window thread once its thread has ended
+// (QThread::finished queued to deleteLater), with the ending thread's post to
+// the window thread's queue marked as Qt's bookkeeping for ThreadSanitizer.
+// The thread object must live on the window thread, and its run() must start
+// with QM_MARK_THREAD_END(this) and its event() take QM_HANDOFF_ACQUIRE(this).
+void DeleteLaterWhenFinished(QThread* thread);
 
 } // namespace platform

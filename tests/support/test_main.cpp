@@ -5,9 +5,14 @@
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <latch>
 
 #include "platform/codepage.h"
 #include "platform/config.h"
+#include "platform/thread_sanitizer.h"
 #include "support/fake_seams.h"
 #include "support/test_config.h"
 
@@ -22,6 +27,62 @@ const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error
 }
 
 namespace {
+
+// Qt Gui converts and scales large images in the threads of Qt's global
+// thread pool and hands the pieces over with a latch of its own, which the
+// sanitizer cannot see. Our code never runs in that pool (it uses workers
+// and the window thread's hand-offs), so in ThreadSanitizer builds the pool
+// threads are started once, kept for the whole run, and their memory effects
+// ignored from the start of the run to its end; their locks still count, and
+// no other thread is affected.
+#if defined(QM_THREAD_SANITIZER)
+// One step on a thread of the pool: it holds its thread until the steps of
+// all threads have started, so no thread runs two. Handed to the pool through
+// Qt's own queue, so the hand-off is marked. The steps and their latch stay
+// allocated to the end of the process: a pool thread may still be returning
+// from its step when the last one has arrived.
+class PoolStep final : public QRunnable {
+public:
+    PoolStep(std::latch& all, bool ignore) : all_(all), ignore_(ignore) {
+        setAutoDelete(false);
+        QM_HANDOFF_RELEASE(this);
+    }
+    void run() override {
+        QM_HANDOFF_ACQUIRE(this);
+        if (ignore_) QM_QT_BOOKKEEPING_BEGIN();
+        all_.arrive_and_wait();
+        if (!ignore_) QM_QT_BOOKKEEPING_END();
+    }
+
+private:
+    std::latch& all_;
+    const bool ignore_;
+};
+
+void OnEveryPoolThread(bool ignore) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    auto* all = new std::latch(threads);
+    for (int i = 0; i < threads; ++i) pool->start(new PoolStep(*all, ignore));
+    all->wait();
+}
+#endif
+
+struct QtPoolThreadsIgnored {
+    QtPoolThreadsIgnored() {
+#if defined(QM_THREAD_SANITIZER)
+        QThreadPool::globalInstance()->setExpiryTimeout(-1);
+        OnEveryPoolThread(true);
+#endif
+    }
+    // A thread must not end with its memory effects still ignored.
+    ~QtPoolThreadsIgnored() {
+#if defined(QM_THREAD_SANITIZER)
+        OnEveryPoolThread(false);
+#endif
+    }
+};
+
 class ResetFakes : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { testing_support::fakes().reset(); }
 };
@@ -30,6 +91,7 @@ class ResetFakes : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    const QtPoolThreadsIgnored poolThreads;
     QTemporaryDir home;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());

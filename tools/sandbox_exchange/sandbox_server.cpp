@@ -712,7 +712,9 @@ void Exchange::clearTraps() {
 
 QList<RecordedRequest> Exchange::requests() const {
     std::lock_guard lock(mutex_);
-    return state_->records;
+    // A list of its own: a shared copy would share its buffer with the list
+    // this server goes on appending to on its own thread.
+    return QList<RecordedRequest>(state_->records.cbegin(), state_->records.cend());
 }
 
 void Exchange::clearRequests() {
