@@ -135,17 +135,7 @@ protected:
     }
 
     QList<QStringList> rows(const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q(fixture->open());
-        EXPECT_TRUE(q.prepare(sql));
-        for (const QVariant& v : values) q.addBindValue(v);
-        EXPECT_TRUE(q.exec());
-        QList<QStringList> out;
-        while (q.next()) {
-            QStringList row;
-            for (int i = 0; i < q.record().count(); ++i) row << q.value(i).toString();
-            out << row;
-        }
-        return out;
+        return testing_support::rowsOf(fixture->open(), sql, values);
     }
     QString login() const { return state.Investor.snapshot()->login; }
 

@@ -101,9 +101,11 @@ bool TestDatabase::setInvestorColumn(const QString& login, const QString& column
     return q.exec();
 }
 
-QList<QStringList> rowsOf(QSqlDatabase d, const QString& sql) {
+QList<QStringList> rowsOf(QSqlDatabase d, const QString& sql, const QVariantList& values) {
     QSqlQuery q(d);
-    EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    EXPECT_TRUE(q.prepare(sql)) << sql.toStdString();
+    for (const QVariant& v : values) q.addBindValue(v);
+    EXPECT_TRUE(q.exec()) << sql.toStdString();
     QList<QStringList> out;
     while (q.next()) {
         QStringList row;

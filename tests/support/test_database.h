@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <QVariant>
 #include <memory>
 #include <ostream>
 
@@ -72,7 +73,7 @@ private:
 
 // The rows of a statement run on `d`, each as texts (a failing statement
 // fails the test and gives no rows).
-QList<QStringList> rowsOf(QSqlDatabase d, const QString& sql);
+QList<QStringList> rowsOf(QSqlDatabase d, const QString& sql, const QVariantList& values = {});
 
 // One column as stored: its value as text and its SQL type as typeof()
 // names it ("text", "integer", "real", "blob", "null"). Row tests compare
