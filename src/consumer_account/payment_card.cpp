@@ -462,7 +462,7 @@ Decimal PaymentCard::fiatAmount() const { return numberOf(NumberBox3->text()); }
 QString PaymentCard::coin() const { return ComboBox2->currentText(); }
 
 void PaymentCard::setAmount(const Decimal& value) {
-    const int decimals = coin().toUpper() == QLatin1String("EUR") || coin().toUpper() == QLatin1String("USD") ? 2 : 8;
+    const int decimals = AmountDecimals(coin());
     NumberBox1->setText(value.isZero() ? QStringLiteral("0") : MyFloatToStr(RoundTo(value, -decimals)));
     figures_.amount = numberOf(NumberBox1->text());
 }

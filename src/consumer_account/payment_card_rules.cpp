@@ -1,6 +1,7 @@
 #include "consumer_account/payment_card_rules.h"
 
 #include "core/investor.h"
+#include "exchange/coin_helpers.h"
 
 #include <QRegularExpression>
 
@@ -8,13 +9,8 @@ namespace consumer_account {
 
 namespace {
 
-bool isFiat(const QString& symbol) {
-    const QString s = symbol.toUpper();
-    return s == QLatin1String("EUR") || s == QLatin1String("USD");
-}
-
 bool passes(const AddressFilter& filter, const QString& symbol) {
-    if (symbol.trimmed().isEmpty() || isFiat(symbol)) return false;
+    if (symbol.trimmed().isEmpty() || IsFiatCurrency(symbol)) return false;
     const TCurrency c = filter.withdrawable.GetCurrency(symbol.toUpper());
     if (c.Symbol.isEmpty()) return false;
     return !filter.rules || filter.rules(c) == QLatin1String("true");
@@ -102,8 +98,7 @@ Decimal FiatToCoin(const TTickers& tickers, const QString& fiat, const QString& 
 }
 
 int AmountDecimals(const QString& coin) {
-    const QString c = coin.toUpper();
-    return c == QLatin1String("EUR") || c == QLatin1String("USD") ? 2 : 8;
+    return IsFiatCurrency(coin) ? 2 : 8;
 }
 
 Decimal CappedAmount(const Decimal& amount, const Decimal& balance, const Decimal& reserved) {
