@@ -76,10 +76,14 @@ protected:
         signIn(login, password);
     }
 
-    // Opens a product of a hub menu: the menu's command, then the product's.
-    // A product run modally returns when its window has closed.
+    // Opens a product of a hub menu: the menu's command (unless the menu
+    // shows already, as it does again when a product run from it closes),
+    // then the product's. A product run modally returns when its window has
+    // closed.
     void openFromMenu(platform::MenuEntry TForm73::*menuCommand, QWidget* menu, const platform::MenuEntry& product) {
-        ASSERT_TRUE(click((hub->*menuCommand).caption));
+        if (!menu->isVisible()) {
+            ASSERT_TRUE(click((hub->*menuCommand).caption));
+        }
         ASSERT_TRUE(menu->isVisible());
         ASSERT_TRUE(click(product.caption));
     }
