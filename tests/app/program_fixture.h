@@ -133,6 +133,10 @@ protected:
         database().releaseConnections();
         database().CON_4.reset();
         database().CON_6.reset();
+        // The run flag and the worker bookkeeping refer to this client's
+        // state: the next user of the shared database must not reach them.
+        database().setRunFlag(nullptr);
+        database().setConnectionBookkeeping(nullptr);
         ProgramState::setCurrent(nullptr);
         exchange::ExchangeCaches::setCurrent(nullptr);
         caches.reset();
@@ -188,9 +192,19 @@ protected:
                 began = true;
                 investor.start();
             });
+        // A run the investor never gets to act in ends, as a failure, instead of waiting for ever.
+        QTimer stuck;
+        stuck.setSingleShot(true);
+        QObject::connect(&stuck, &QTimer::timeout, [&] {
+            if (began || !dialog) return;
+            ADD_FAILURE() << dialog->objectName().toStdString() << " ran without becoming the modal window";
+            dialog->done(QDialog::Rejected);
+        });
+        stuck.start(30000);
         const int result = d->exec();
         QObject::disconnect(waiting);
         investor.stop();
+        stuck.stop();
         return result;
     }
 
