@@ -7,41 +7,38 @@
 // person's; the codes come from the mails in the outbox.
 #include "journeys_fixture.h"
 
-#include "core/cipher.h"
-#include "core/schema.h"
-#include "devdb/seed.h"
-#include "analytics/at_withdrawal_request_page.h"
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"
-#include "core/unlock_window.h"
-#include "core/worker.h"
-#include "shell/account_control.h"
-#include "shell/login_window.h"
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/encashment_card.h"
 #include "consumer_account/payment_card.h"
 #include "consumer_account/schedule_dialog.h"
+#include "core/cipher.h"
+#include "core/schema.h"
+#include "core/unlock_window.h"
+#include "core/worker.h"
+#include "devdb/seed.h"
 #include "funds/withdrawal_window.h"
 #include "products/account_cards.h"
 #include "products/account_crypto_card.h"
 #include "products/balance_statement_windows.h"
-#include "products/deposit_distribution_window.h"
-#include "products/swap_balance_window.h"
-#include "trading/order_window.h"
 #include "products/deposit_distribution_toolbar_window.h"
+#include "products/deposit_distribution_window.h"
 #include "products/distribution_schema_window.h"
 #include "products/expected_deposit_window.h"
+#include "products/partners_window.h"
 #include "products/provision_window.h"
 #include "products/request_confirmation_window.h"
-#include "products/partners_window.h"
 #include "products/swap_balance_toolbar_window.h"
+#include "products/swap_balance_window.h"
 #include "products/swap_request_confirmation_window.h"
+#include "shell/account_control.h"
 #include "shell/product_menu_windows.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -100,9 +97,8 @@ protected:
         onModal.erase(QStringLiteral("Form121"));
     }
     // Inside an account window run modally: the coin's row of the Balance
-    // card, Withdraw, the code window; in the withdrawal window the amount
-    // typed and "Send withdrawal request"; the fee bought with the order
-    // windows. The request's row (value and typeof()) is checked by the caller.
+    // card, Withdraw, the code window; then the withdrawal window (see
+    // onWithdrawalWindow) sends the request. Its rows are checked by the caller.
     void withdrawFromAccount(PartnerAccountWindow* window, const QString& coin) {
         account::AccountCards* cards = window->cards;
         ASSERT_TRUE(click(window->entry(account::Entry::Balance).caption));
@@ -116,6 +112,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), kSecondary));
         ASSERT_TRUE(saysSince(from, QStringLiteral("Withdrawal request sent"), 20000)) << said();
     }
+    // The withdrawal window `name`, when it runs: the amount typed, "Send
+    // withdrawal request"; the order windows that buy the fee send at once.
     void onWithdrawalWindow(const QString& name, const QString& amount) {
         onModal[name] = [this, amount](QDialog* d) {
             auto* w = static_cast<WithdrawalWindow*>(d);

@@ -11,12 +11,12 @@
 #include "support/window_input.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QApplication>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -130,9 +130,10 @@ TEST_F(ModalWindows, EachCommandLeavesTheWindowItShowsAbleToTakeAClick) {
     for (QWidget* w : all)
         if (qobject_cast<platform::WindowBase*>(w) && w != main) windows << w;
 
-    // What the program runs modally, one click away from any window. Every
-    // question is answered No here, and what the clicks store is undone
-    // before the modal runs.
+    // What the program runs modally, one click away from any window (a search,
+    // not a person's use: each command runs by its own click). Every question
+    // is answered No here, and what the clicks store is undone before the
+    // modal runs.
     QTemporaryDir kept;
     ASSERT_NO_FATAL_FAILURE(keep(kept.path()));
     QStringList modal;
