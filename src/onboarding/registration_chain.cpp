@@ -19,10 +19,11 @@
 
 namespace registration {
 
-ChainLinks& Links() {
-    static ChainLinks links;
-    return links;
-}
+namespace {
+ChainLinks programChainLinks{"ChainLinks"};
+} // namespace
+
+ChainLinks& Links() { return programChainLinks; }
 
 platform::Forms& ChainForms() { return Links().forms ? *Links().forms : platform::forms(); }
 
