@@ -46,7 +46,7 @@ void CancelToLogin() {
 }
 
 void CopySanctionsAddress() {
-    const QString url = Links().sanctionsUrl;
+    const QString url = Links().sanctionsUrl ? Links().sanctionsUrl() : QString();
     if (QClipboard* c = QGuiApplication::clipboard()) c->setText(url);
     platform::ShowInfo(QStringLiteral("Visit ") + url + QStringLiteral(" to list blocked countries. URL copied to clipboard"));
 }

@@ -38,8 +38,8 @@ struct ChainLinks : platform::LinkGroup {
     platform::Link<void()> finished{this, "finished"};
     // The owner of the windows created on demand (the main window).
     platform::Link<QWidget*> owner{this, "owner"};
-    // The sanctions-programme page and its message.
-    QString sanctionsUrl;
+    // The sanctions-programme page of the message (the configuration's).
+    platform::Link<QString()> sanctionsUrl{this, "sanctionsUrl"};
     // The holder of the chain's windows (default: the program's).
     platform::Link<platform::Forms*> forms{this, "forms"};
 };

@@ -89,7 +89,9 @@ TEST_F(ProgramWiring, TheWindowsBuiltWhileTheProgramRunsAreCheckedAsTheyAreBuilt
         {"TForm7.verification.selectPassport", [](SettingsVerificationPages& p) { p.selectPassport = nullptr; }},
         {"TForm7.TFrame167.context.closeHost",
          [](SettingsVerificationPages& p) {
-             static_cast<TFrame167*>(p.pages.value(QStringLiteral("frame1671")))->context.closeHost = nullptr;
+             auto* capture = dynamic_cast<TFrame167*>(p.pages.value(QStringLiteral("frame1671")));
+             ASSERT_NE(capture, nullptr);
+             capture->context.closeHost = nullptr;
          }},
     };
     for (const auto& c : cases) {
