@@ -45,10 +45,10 @@ public:
         withdraw, withdrawalPreview, referral, closeCommand;
 
     // Set at start-up by the owner of the windows this one reaches.
-    platform::Link<void(bool on)> restoreRefresh{this, "restoreRefresh"};   // TForm6.ToggleSwitch1
-    platform::Link<void()> openWithdrawalCode{this, "openWithdrawalCode"};     // code mail and code window for "frame461"
-    platform::Link<void()> openUnlockDialog{this, "openUnlockDialog"};       // unlock dialog "102" and its code mail
-    platform::Link<void()> openReferral{this, "openReferral"};           // TForm69, modal
+    platform::Link<void(bool on)> restoreRefresh{this, "restoreRefresh"};  // TForm6.ToggleSwitch1
+    platform::Link<void()> openWithdrawalCode{this, "openWithdrawalCode"};  // code mail and code window for "frame461"
+    platform::Link<void()> openUnlockDialog{this, "openUnlockDialog"};  // unlock dialog "102" and its code mail
+    platform::Link<void()> openReferral{this, "openReferral"};  // TForm69, modal
 
     // Brings the page named `frame` to the front; false for an unknown name
     // (every page then stays at the back).

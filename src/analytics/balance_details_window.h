@@ -17,7 +17,7 @@ public:
 
     QTableWidget* StringGrid1 = nullptr;
     platform::ClickLabel* Label1 = nullptr;   // "Close"
-    platform::Link<TForm58*> busy{this, "busy"};                  // closed once the grid is filled
+    platform::Link<TForm58*> busy{this, "busy"};  // closed once the grid is filled
 
     void Details();
 

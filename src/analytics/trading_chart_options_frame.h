@@ -26,9 +26,9 @@ public:
 
     // Set at start-up by the owner of the windows above this layer.
     platform::Link<TForm58*> busy{this, "busy"};
-    platform::Link<void()> reprintPortfolio{this, "reprintPortfolio"};          // TForm6.Print_Wallets
-    platform::Link<void(int)> applyPointsPerPage{this, "applyPointsPerPage"};     // TForm77.DBChart1
-    platform::Link<void(bool)> applySatoshi{this, "applySatoshi"};          // TForm1.Satoshi_pom
+    platform::Link<void()> reprintPortfolio{this, "reprintPortfolio"};  // TForm6.Print_Wallets
+    platform::Link<void(int)> applyPointsPerPage{this, "applyPointsPerPage"};  // TForm77.DBChart1
+    platform::Link<void(bool)> applySatoshi{this, "applySatoshi"};  // TForm1.Satoshi_pom
 
     // The "Update" command's clamp of the points per page: 60 to 180.
     static int clampPointsPerPage(int value) { return value < 60 ? 60 : (value > 180 ? 180 : value); }

@@ -45,9 +45,9 @@ struct Operation : platform::LinkGroup {
     using LinkGroup::LinkGroup;
     Operation() = default;
     Operation(std::function<void()> run, std::function<void()> onCancel = {}, std::function<void()> onClose = {});
-    platform::Link<void()> run{this, "run"};                 // after a match, once the code window has closed
+    platform::Link<void()> run{this, "run"};  // after a match, once the code window has closed
     platform::OptionalLink<void()> onCancel{this, "onCancel"};  // when the investor cancels the code window
-    platform::OptionalLink<void()> onClose{this, "onClose"};    // whenever the code window closes (match, cancel, time-out)
+    platform::OptionalLink<void()> onClose{this, "onClose"};  // whenever the code window closes (match, cancel, time-out)
 };
 
 // Registers (or replaces) the operation named `toOpen`; false (and nothing

@@ -39,7 +39,7 @@ public:
         platform::Link<ProgramState*> state{this, "state"};
         platform::Link<RIdentityVerification*> record{this, "record"};  // the wizard's data
         platform::Link<platform::Forms*> forms{this, "forms"};  // the settings window and hub (icons), the busy window
-        platform::Link<void()> closeHost{this, "closeHost"};   // closes the settings window
+        platform::Link<void()> closeHost{this, "closeHost"};  // closes the settings window
         QString photoFolder;                      // where the selfie is saved (a per-user folder by default)
     } context{this, "context"};
 

@@ -59,7 +59,8 @@ struct AccountHooks : platform::LinkGroup {
     platform::Link<db::Database*> database{this, "database"};
     platform::Link<void(const QString& coin)> startWithdrawal{this, "startWithdrawal"};
     platform::Link<void(const QString& priznak, const QString& coin)> openCryptoDeposit{this, "openCryptoDeposit"};
-    platform::Link<void(const QString& priznak, const QString& currency, const QString& reference)> openFiatDeposit{this, "openFiatDeposit"};
+    platform::Link<void(const QString& priznak, const QString& currency, const QString& reference)> openFiatDeposit{
+        this, "openFiatDeposit"};
     platform::Link<void(const QString& priznak)> showAllAddresses{this, "showAllAddresses"};
     // The busy window shown while a slow exchange call runs (none: nothing shown).
     platform::Link<TForm58*()> busyWindow{this, "busyWindow"};

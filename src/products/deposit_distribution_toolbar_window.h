@@ -119,11 +119,11 @@ public:
     TForm130* Form130 = nullptr;
     TForm131* Form131 = nullptr;
     // Windows of other owners (set at registration; tests set their own).
-    platform::Link<QPointer<TForm93>> Form93{this, "Form93"};      // partners window
-    platform::Link<QPointer<QDialog>> Form126{this, "Form126"};     // deposit-distribution account window
-    platform::Link<QPointer<TForm52>> Form52{this, "Form52"};      // code window
-    platform::Link<QPointer<TForm58>> Form58{this, "Form58"};      // busy window
-    platform::Link<QPointer<TForm54>> Form54{this, "Form54"};      // connection alert
+    platform::Link<QPointer<TForm93>> Form93{this, "Form93"};  // partners window
+    platform::Link<QPointer<QDialog>> Form126{this, "Form126"};  // deposit-distribution account window
+    platform::Link<QPointer<TForm52>> Form52{this, "Form52"};  // code window
+    platform::Link<QPointer<TForm58>> Form58{this, "Form58"};  // busy window
+    platform::Link<QPointer<TForm54>> Form54{this, "Form54"};  // connection alert
     // Sends the "DD" code mail (set at registration; tests set their own).
     platform::Link<void()> sendCodeMail{this, "sendCodeMail"};
 

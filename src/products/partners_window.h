@@ -143,13 +143,16 @@ public:
     int startCount = 0;
 
     // Set by the registration: what the window reaches of other windows.
-    platform::Link<void(const partners::Message&)> storeMessage{this, "storeMessage"};     // TForm50.SendMessage
-    platform::Link<void()> checkPartnersRequest{this, "checkPartnersRequest"};                       // the hub's request count
-    platform::Link<bool(const QString&, const QString&, const QString&)> sendMail{this, "sendMail"};  // to, subject, body
-    platform::Link<void()> openSwapCode{this, "openSwapCode"};                               // mail the code, TForm52 with "SB"
-    platform::Link<void(const QString&)> addDDPartner{this, "addDDPartner"};                 // TForm122 InsertPartner + PrintPartners
-    platform::Link<void()> refreshSwapPanel{this, "refreshSwapPanel"};                           // TForm109.Timer1Timer
-    platform::Link<void(const QString&, const QString&)> openReverseRequest{this, "openReverseRequest"};  // TForm92 with e4, e5
+    // TForm50.SendMessage; the hub's request count; a mail (to, subject, body).
+    platform::Link<void(const partners::Message&)> storeMessage{this, "storeMessage"};
+    platform::Link<void()> checkPartnersRequest{this, "checkPartnersRequest"};
+    platform::Link<bool(const QString&, const QString&, const QString&)> sendMail{this, "sendMail"};
+    // Mails the code and opens TForm52 with "SB"; TForm122 InsertPartner + PrintPartners.
+    platform::Link<void()> openSwapCode{this, "openSwapCode"};
+    platform::Link<void(const QString&)> addDDPartner{this, "addDDPartner"};
+    // TForm109.Timer1Timer; TForm92 with e4, e5; the hub's toolbar.
+    platform::Link<void()> refreshSwapPanel{this, "refreshSwapPanel"};
+    platform::Link<void(const QString&, const QString&)> openReverseRequest{this, "openReverseRequest"};
     platform::Link<QWidget*()> hubToolbar{this, "hubToolbar"};
 
     ProgramState& programState() const { return state_; }

@@ -61,14 +61,14 @@ public:
     void CloseCommand() override;
 
     // Set at registration: what the toolbar reaches of other windows.
-    platform::Link<std::optional<int>()> openDeposits{this, "openDeposits"};      // TForm112.ShowOpenDeposits (nullopt: read failed)
-    platform::Link<std::optional<int>()> openWithdrawals{this, "openWithdrawals"};   // TForm112.ShowOpenWithdrawals
-    platform::Link<void()> showAccountWindow{this, "showAccountWindow"};               // TForm112 modally
-    platform::Link<void()> closeAccountWindows{this, "closeAccountWindows"};             // TForm112, TForm113
-    platform::Link<void()> showOwnStatement{this, "showOwnStatement"};                // TForm115
-    platform::Link<void()> showPartnerStatement{this, "showPartnerStatement"};            // TForm116
-    platform::Link<void()> showPartnerAccount{this, "showPartnerAccount"};              // TForm113
-    platform::Link<void()> showHistory{this, "showHistory"};                     // TForm117
+    platform::Link<std::optional<int>()> openDeposits{this, "openDeposits"};  // TForm112.ShowOpenDeposits (nullopt: read failed)
+    platform::Link<std::optional<int>()> openWithdrawals{this, "openWithdrawals"};  // TForm112.ShowOpenWithdrawals
+    platform::Link<void()> showAccountWindow{this, "showAccountWindow"};  // TForm112 modally
+    platform::Link<void()> closeAccountWindows{this, "closeAccountWindows"};  // TForm112, TForm113
+    platform::Link<void()> showOwnStatement{this, "showOwnStatement"};  // TForm115
+    platform::Link<void()> showPartnerStatement{this, "showPartnerStatement"};  // TForm116
+    platform::Link<void()> showPartnerAccount{this, "showPartnerAccount"};  // TForm113
+    platform::Link<void()> showHistory{this, "showHistory"};  // TForm117
 
     ProgramState& programState() const { return state_; }
     db::Database& database() const { return database_; }

@@ -421,7 +421,8 @@ void TForm7::Select_Frame(const QString& frame) {
     }
     Pages->setCurrentWidget(page);
     current_ = frame;
-    if (verificationNames.contains(frame) && verification_ && verification_->afterFront) verification_->afterFront(frame);
+    if (verificationNames.contains(frame) && verification_ && verification_->afterFront)
+        verification_->afterFront(frame);
 }
 
 void TForm7::showEvent(QShowEvent* e) {

@@ -73,7 +73,8 @@ struct HubLinks : platform::LinkGroup {
     // writing off (run at the start of every option load).
     platform::Link<void()> resetAutomatedTradingOptions{this, "resetAutomatedTradingOptions"};
     // Options of the automated-trading windows ("OB", "NB1", "TS2", "TS3").
-    platform::Link<void(const QString& key, const QString& value)> applyAutomatedTradingOption{this, "applyAutomatedTradingOption"};
+    platform::Link<void(const QString& key, const QString& value)> applyAutomatedTradingOption{
+        this, "applyAutomatedTradingOption"};
     // The free-trading chart's main layer (percent) and points per page.
     platform::Link<void(int startPercent, int endPercent)> applyChartPlacement{this, "applyChartPlacement"};
     // Starts the heartbeat worker; returns its thread (nullptr: not started).
