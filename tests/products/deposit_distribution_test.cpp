@@ -12,6 +12,7 @@
 #include "products/swap_requests.h"
 #include "support/threads.h"
 #include "devdb/seed.h"
+#include "platform/window_base.h"
 #include "products/dialog_parts.h"
 #include "exchange/quillmont_api.h"
 #include "products/expected_deposit_window.h"
@@ -28,6 +29,7 @@
 #include <QJsonObject>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -522,6 +524,26 @@ TEST_F(DepositDistribution, AnOwnerHasOneRequestAndItsOwnRowAloneNeverMakesItRea
     for (Client* c : {&demo, &alice}) c->pass();
     EXPECT_EQ(requestState(draft), "pending");
     EXPECT_EQ(participantStates(draft), QStringList{"ready"});
+}
+
+// The provision dialog's Cancel: its caption logs the command, its picture
+// cancels without a log line.
+TEST_F(DepositDistribution, ProvisionCancelLogsFromItsCaptionOnly) {
+    TForm123* dialog = demo.toolbar->Form123;
+    QStringList logged;
+    platform::setActivityLogger([&](const QString& s) { logged << s; });
+    for (const bool picture : {true, false}) {
+        SCOPED_TRACE(picture ? "picture" : "caption");
+        dialog->show();
+        demo.toolbar->Form122->provision = 1;
+        logged.clear();
+        QTest::mouseClick(picture ? static_cast<QWidget*>(dialog->CancelEntry.image) : dialog->CancelEntry.caption,
+                          Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(demo.toolbar->Form122->provision, 0);
+        EXPECT_EQ(logged, picture ? QStringList{} : QStringList{"Deposit distribution provision - Cancel command"});
+    }
+    platform::setActivityLogger(nullptr);
 }
 
 // Two clients of the owner write at the same time. Client A (this thread)
