@@ -24,6 +24,16 @@
 namespace {
 
 using fttest::kFtKey;
+
+// The significant digits of a plain number text (no exponent allowed).
+int significantDigits(const QString& text) {
+    EXPECT_FALSE(text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) << text.toStdString();
+    QString digits = text;
+    digits.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    while (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+    while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+    return int(digits.size());
+}
 using testing_support::fakes;
 
 class WithdrawalRequestTest : public fttest::FreeTradingFixture {
@@ -285,8 +295,11 @@ TEST_F(WithdrawalRequestTest, LinesChangedWhileTheBusyWindowOpensChangeNothingSe
     ASSERT_NE(changedFee, fee);
     EXPECT_EQ(fakes().dialogs.questions(),
               QStringList{QStringLiteral("Are You sure You want to withdraw ") + total + QStringLiteral(" ETH ?")});
-    ASSERT_FALSE(plans.isEmpty());
+    ASSERT_EQ(plans.size(), 2);
     EXPECT_EQ(plans.first(), fee);   // the SELL order: the fee line as shown when Send ran
+    // The BUY quantity the client computed goes out with at most 15
+    // significant digits, plain.
+    EXPECT_LE(significantDigits(plans[1]), 15) << plans[1].toStdString();
     const auto rows = requests();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0][2], Encipher(QStringLiteral("2.0025")));
