@@ -1,5 +1,7 @@
 #include "platform/window_base.h"
 
+#include "platform/modal_runs.h"
+
 #include "platform/config.h"
 #include "platform/icons.h"
 
@@ -675,7 +677,13 @@ int WindowBase::exec() {
     // showing would run its loop while every other window still takes input.
     // It is shown again, modally.
     if (isVisible() && !testAttribute(Qt::WA_ShowModal)) hide();
+    const ModalRun run(this);
     return QDialog::exec();
+}
+
+void WindowBase::setVisible(bool visible) {
+    if (visible && !isVisible()) BeforeWindowShows(this);
+    QDialog::setVisible(visible);
 }
 
 void WindowBase::showEvent(QShowEvent* e) {
