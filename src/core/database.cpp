@@ -706,6 +706,7 @@ void BeginTransaction(const ConnectionPtr& c) {
         const QSqlError e = q.lastError();
         if (deadline.callerWaits() && IsLockBusy(e.nativeErrorCode()) && !deadline.expired()) {
             waiter.step();
+            deadline.reinstall();
             continue;
         }
         throw DbError(e.text(), begin, deadline.expired() || IsTimeoutError(true, e.nativeErrorCode(), e.text()));
@@ -810,6 +811,7 @@ bool Query::runOnce(QString* error, int attempt) {
         // statement ran, so it runs again after a pause.
         if (deadline.callerWaits() && IsLockBusy(e.nativeErrorCode()) && !deadline.expired()) {
             waiter.step();
+            deadline.reinstall();
             continue;
         }
         *error = e.text();

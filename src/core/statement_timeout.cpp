@@ -30,10 +30,16 @@ StatementDeadline::StatementDeadline(const QSqlDatabase& handle, int limitMs, bo
     // Inside a transaction the statement waits where it is: the caller may
     // not let other work run on the connection meanwhile.
     callerWaits_ = callerWaits && sqlite3_get_autocommit(db) != 0;
+    reinstall();
+}
+
+void StatementDeadline::reinstall() const {
+    if (!sqlite_) return;
+    auto* db = static_cast<sqlite3*>(sqlite_);
     sqlite3_busy_timeout(db, callerWaits_ ? 0 : limitMs_);
     // Checked every 1000 virtual machine steps: a long statement ends with
     // SQLITE_INTERRUPT once the deadline has passed.
-    sqlite3_progress_handler(db, 1000, &StatementDeadline::onProgress, this);
+    sqlite3_progress_handler(db, 1000, &StatementDeadline::onProgress, const_cast<StatementDeadline*>(this));
 }
 
 StatementDeadline::~StatementDeadline() {

@@ -32,6 +32,9 @@ public:
     int limitMs() const { return limitMs_; }
     // Whether a lock wait is left to the caller (see the constructor).
     bool callerWaits() const { return callerWaits_; }
+    // Installs the SQLite handlers again: a statement run while the caller
+    // waited (from its event pass) put its own and took them away.
+    void reinstall() const;
 
 private:
     static int onProgress(void* self);

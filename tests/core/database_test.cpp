@@ -489,11 +489,16 @@ TEST_F(DatabaseTest, WindowThreadWaitsForAnotherClientsLockWithItsWindowsPaintin
                           },
                           [&] { seen << QStringLiteral("ended"); }});
     QList<int> attempts;
-    database.setStatementObserver([&](const QString&, int attempt) { attempts << attempt; });
+    database.setStatementObserver([&](const QString& sql, int attempt) {
+        if (sql.startsWith(QStringLiteral("insert"))) attempts << attempt;
+    });
 
-    // The other client lets go while this one waits: the statement runs.
+    // The other client lets go while this one waits: the statement runs. A
+    // read that the window thread's events run meanwhile on the same
+    // connection is not held up.
     ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
     onPass = [&] {
+        if (passes == 2) EXPECT_NO_THROW(db::Query(c, QStringLiteral("select count(*) from qz_wait")).exec());
         if (passes == 3) EXPECT_TRUE(lock.exec(QStringLiteral("COMMIT")));
     };
     EXPECT_NO_THROW(db::Query(c, QStringLiteral("insert into qz_wait (v) values (1)")).exec());
