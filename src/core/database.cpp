@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <climits>
+#include <optional>
 
 namespace db {
 
@@ -295,7 +297,27 @@ void Connection::rebuild(const DriverSpec& params, bool emptyString) {
 
 // ---- Database ---------------------------------------------------------------
 
+bool HasControls(ConnectionWindow window) {
+    return window != ConnectionWindow::Hub && window != ConnectionWindow::AutomatedTrading &&
+           window != ConnectionWindow::FreeTrading;
+}
+
+namespace {
+const char* connectionWindowName(ConnectionWindow window) {
+    static const char* const names[ConnectionWindowCount] = {
+        "window(TForm73)", "window(TForm6)",   "window(TForm74)",  "window(TForm94)", "window(TForm51)",
+        "window(TForm112)", "window(TForm126)", "window(TForm136)", "window(TForm93)", "window(TForm77)"};
+    return names[static_cast<int>(window)];
+}
+} // namespace
+
+ConnectionWindowHooks::ConnectionWindowHooks(const platform::LinkGroup* manager, ConnectionWindow window)
+    : LinkGroup(manager, connectionWindowName(window)),
+      controls_(HasControls(window) ? platform::LinkSlot::May::NotBeEmpty : platform::LinkSlot::May::BeEmpty) {}
+
 Database::Database() {
+    for (int i = 0; i < ConnectionWindowCount; ++i)
+        windows_[i] = std::make_unique<ConnectionWindowHooks>(&links_, static_cast<ConnectionWindow>(i));
     CS4 = CS6 = ConnectionStringTemplate();
     const platform::Config& c = platform::Config::current();
     if (c.has(QStringLiteral("bootstrap/server"))) configure(c);
@@ -364,6 +386,15 @@ int Database::statementTimeoutMs() const {
 void Database::setStatementObserver(std::function<void(const QString&, int)> observer) {
     std::lock_guard l(mutex_);
     observer_ = std::move(observer);
+}
+
+void Database::setLockWait(LockWait wait) {
+    std::lock_guard l(mutex_);
+    const bool any = wait.began || wait.pass || wait.ended;
+    lockWaitBegan_ = std::move(wait.began);
+    lockWaitPass_ = std::move(wait.pass);
+    lockWaitEnded_ = std::move(wait.ended);
+    lockWaitThread_ = any ? QThread::currentThread() : nullptr;
 }
 
 void Database::setRunFlag(std::function<bool()> canStart) {
@@ -548,8 +579,8 @@ ConnectionPtr Database::NewConnection() {
     bool empty;
     {
         std::lock_guard l(mutex_);
-        run = canStart_;
-        wrap = bookkeeping_;
+        run = canStart_.function();
+        wrap = bookkeeping_.function();
         empty = CS4.isEmpty();
     }
     if (run && !run()) return nullptr;
@@ -566,8 +597,8 @@ ConnectionPtr Database::NewConnection6() {
     std::function<ConnectionPtr(int, const ConnectionBuilder&)> wrap;
     {
         std::lock_guard l(mutex_);
-        run = canStart_;
-        wrap = bookkeeping_;
+        run = canStart_.function();
+        wrap = bookkeeping_.function();
     }
     if (run && !run()) return nullptr;
     const ConnectionBuilder build = [this] { return create(Target::Second); };
@@ -597,24 +628,24 @@ QString Database::ToReg(const QString& s) { return ToReg(s, QLocale()); }
 
 void Database::registerWindow(ConnectionWindow window, ConnectionWindowHooks hooks) {
     std::lock_guard l(mutex_);
-    windows_[static_cast<int>(window)] = std::move(hooks);
+    *windows_[static_cast<int>(window)] = std::move(hooks);
 }
 
 ConnectionWindowHooks Database::windowHooks(ConnectionWindow window) const {
     std::lock_guard l(mutex_);
-    return windows_[static_cast<int>(window)];
+    return *windows_[static_cast<int>(window)];
 }
 
 void Database::clearWindows() {
     std::lock_guard l(mutex_);
-    for (auto& w : windows_) w = {};
+    for (auto& w : windows_) *w = ConnectionWindowHooks();
 }
 
 void Database::applyConnectionState(bool ok) {
     ConnectionWindowHooks hooks[ConnectionWindowCount];
     {
         std::lock_guard l(mutex_);
-        for (int i = 0; i < ConnectionWindowCount; ++i) hooks[i] = windows_[i];
+        for (int i = 0; i < ConnectionWindowCount; ++i) hooks[i] = *windows_[i];
     }
     for (const auto& h : hooks) {
         if (h.setProblemIconVisible) h.setProblemIconVisible(!ok);
@@ -622,6 +653,93 @@ void Database::applyConnectionState(bool ok) {
         if (!ok && h.disableControls) h.disableControls();
     }
 }
+
+// ---- Waiting for another client's lock ----------------------------------------
+
+namespace {
+// A lock wait of the calling thread is running: a statement run meanwhile
+// (from the `pass` hook) waits inside the driver.
+thread_local bool t_inLockWait = false;
+// How long a wait lasts before the busy window is shown: a lock held for a
+// moment by another client's short write shows nothing.
+constexpr int kBusyWindowAfterMs = 100;
+// The pause between two attempts of a waiting statement.
+constexpr int kLockRetryMs = 5;
+} // namespace
+
+// The wait of one statement (or one begin) for another client's lock on a
+// thread that waits through the LockWait hooks.
+class LockWaiter {
+public:
+    explicit LockWaiter(Database* owner) {
+        if (!owner || t_inLockWait) return;
+        std::lock_guard l(owner->mutex_);
+        if (owner->lockWaitThread_ == QThread::currentThread())
+            hooks_ = LockWait{owner->lockWaitBegan_.function(), owner->lockWaitPass_.function(),
+                              owner->lockWaitEnded_.function()};
+    }
+    ~LockWaiter() {
+        if (!waiting_) return;
+        t_inLockWait = false;
+        if (began_ && hooks_ && hooks_->ended) hooks_->ended();
+    }
+    LockWaiter(const LockWaiter&) = delete;
+    LockWaiter& operator=(const LockWaiter&) = delete;
+
+    // Whether the statement leaves its lock waits to this object.
+    bool active() const { return hooks_.has_value(); }
+    // One pause between two attempts.
+    void step() {
+        if (!waiting_) {
+            waiting_ = true;
+            t_inLockWait = true;
+            since_.start();
+        }
+        if (!began_ && since_.elapsed() >= kBusyWindowAfterMs) {
+            began_ = true;
+            if (hooks_->began) hooks_->began();
+        }
+        if (began_ && hooks_->pass) hooks_->pass();
+        QThread::msleep(kLockRetryMs);
+    }
+
+private:
+    std::optional<LockWait> hooks_;
+    bool waiting_ = false;
+    bool began_ = false;
+    QElapsedTimer since_;
+};
+
+// ---- Transactions ---------------------------------------------------------------
+
+void BeginTransaction(const ConnectionPtr& c) {
+    if (!c) throw DbError(QStringLiteral("No database connection"));
+    QSqlDatabase h = c->handle();
+    if (!h.isOpen() && !h.open()) throw DbError(h.lastError().text());
+    const QString begin = dialect::BeginStatement(c->driver());
+    if (begin.isEmpty()) {
+        if (!h.transaction()) throw DbError(h.lastError().text());
+        return;
+    }
+    Database* owner = c->owner();
+    LockWaiter waiter(owner);
+    const StatementDeadline deadline(h, owner ? owner->statementTimeoutMs() : 0, waiter.active());
+    for (;;) {
+        QSqlQuery q(h);
+        if (q.exec(begin)) return;
+        const QSqlError e = q.lastError();
+        if (deadline.callerWaits() && IsLockBusy(e.nativeErrorCode()) && !deadline.expired()) {
+            waiter.step();
+            deadline.reinstall();
+            continue;
+        }
+        throw DbError(e.text(), begin, deadline.expired() || IsTimeoutError(true, e.nativeErrorCode(), e.text()));
+    }
+}
+
+QString BusyText() { return QStringLiteral("The database is busy. The request was not saved; try again."); }
+
+QString WriteFailureText(const DbError& e, const QString& otherwise) { return e.timedOut() ? BusyText() : otherwise; }
 
 // ---- Bound values -------------------------------------------------------------
 
@@ -699,22 +817,31 @@ bool Query::runOnce(QString* error, int attempt) {
         if (observer) observer(sql_, attempt);
     }
     // The statement's time limit covers preparing (which may wait for a
-    // lock as well) and running it.
-    const StatementDeadline deadline(h, owner ? owner->statementTimeoutMs() : 0);
+    // lock as well), running it and waiting for another client's lock.
+    LockWaiter waiter(owner);
+    const StatementDeadline deadline(h, owner ? owner->statementTimeoutMs() : 0, waiter.active());
     const bool sqlite = connection_->driver() == Driver::Sqlite;
-    auto fail = [&](const QSqlError& e) {
+    for (;;) {
+        query_ = std::make_unique<QSqlQuery>(h);
+        query_->setForwardOnly(true);
+        if (query_->prepare(sql_)) {
+            deadline.applyTo(*query_);
+            for (const QVariant& v : positional_) query_->addBindValue(v);
+            for (const auto& [name, v] : named_) query_->bindValue(name, v);
+            if (query_->exec()) return true;
+        }
+        const QSqlError e = query_->lastError();
+        // Another client holds the lock and the caller waits: nothing of the
+        // statement ran, so it runs again after a pause.
+        if (deadline.callerWaits() && IsLockBusy(e.nativeErrorCode()) && !deadline.expired()) {
+            waiter.step();
+            deadline.reinstall();
+            continue;
+        }
         *error = e.text();
         timedOut_ = deadline.expired() || IsTimeoutError(sqlite, e.nativeErrorCode(), e.text());
         return false;
-    };
-    query_ = std::make_unique<QSqlQuery>(h);
-    query_->setForwardOnly(true);
-    if (!query_->prepare(sql_)) return fail(query_->lastError());
-    deadline.applyTo(*query_);
-    for (const QVariant& v : positional_) query_->addBindValue(v);
-    for (const auto& [name, v] : named_) query_->bindValue(name, v);
-    if (!query_->exec()) return fail(query_->lastError());
-    return true;
+    }
 }
 
 void Query::exec() {
@@ -722,10 +849,11 @@ void Query::exec() {
     QString error;
     if (runOnce(&error, 1)) return;
     // Retry rule: rebuild the statement's own connection once and run again
-    // (not inside a transaction: the transaction fails as a whole).
+    // (not inside a transaction: the transaction fails as a whole; nor after
+    // a time-out: a rebuilt connection waits for the same lock).
     query_.reset();
     if (!connection_) throw DbError(error, sql_);
-    if (connection_->inTransaction()) throw DbError(error, sql_, timedOut_);
+    if (connection_->inTransaction() || timedOut_) throw DbError(error, sql_, timedOut_);
     Database* owner = connection_->owner();
     switch (connection_->target()) {
     case Target::Main: owner->Reconnect(4, connection_); break;

@@ -1,4 +1,5 @@
 #include "platform/window_base.h"
+#include "platform/link.h"
 
 #include "platform/modal_runs.h"
 
@@ -151,14 +152,11 @@ std::mutex& callbackMutex() {
     static std::mutex m;
     return m;
 }
-std::function<void(const QString&)>& loggerSlot() {
-    static std::function<void(const QString&)> f;
-    return f;
-}
-std::function<void()>& alertSlot() {
-    static std::function<void()> f;
-    return f;
-}
+// Registered by the main window at start-up, checked with the program.
+Link<void(const QString&)> activityLoggerLink{"platform", "activityLogger"};
+Link<void()> connectionAlertOpenerLink{"platform", "connectionAlertOpener"};
+Link<void(const QString&)>& loggerSlot() { return activityLoggerLink; }
+Link<void()>& alertSlot() { return connectionAlertOpenerLink; }
 } // namespace
 
 void setActivityLogger(std::function<void(const QString&)> logger) {
@@ -175,7 +173,7 @@ void logActivity(const QString& sentence) {
     std::function<void(const QString&)> f;
     {
         std::lock_guard l(callbackMutex());
-        f = loggerSlot();
+        f = loggerSlot().function();
     }
     if (f) f(sentence);
 }
@@ -194,7 +192,7 @@ void openConnectionAlert() {
     std::function<void()> f;
     {
         std::lock_guard l(callbackMutex());
-        f = alertSlot();
+        f = alertSlot().function();
     }
     if (f) f();
 }
@@ -348,7 +346,11 @@ PictureLabel::PictureLabel(const QString& componentName, ClickLabel* caption, QW
 }
 
 void PictureLabel::click() {
-    if (isEnabled() && caption_) caption_->click();
+    if (!isEnabled() || !caption_) return;
+    const QPointer<ClickLabel> caption = caption_;
+    caption->throughPicture_ = true;
+    caption->click();
+    if (caption) caption->throughPicture_ = false;
 }
 
 void PictureLabel::hover(bool on) {
@@ -819,6 +821,8 @@ QList<QWidget*> Forms::all() const {
 }
 
 void Forms::clear() {
+    // The program's windows go: what is built from now on is not the program's.
+    if (this == &forms()) stopCheckingLinksMadeLater();
     while (!entries_.empty()) {
         Entry& e = entries_.back();
         if (e.guard) e.widget.reset();

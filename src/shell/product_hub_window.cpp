@@ -39,10 +39,8 @@ std::mutex& accessMutex() {
     static std::mutex m;
     return m;
 }
-std::function<ProductAccess()>& accessProvider() {
-    static std::function<ProductAccess()> f;
-    return f;
-}
+platform::Link<ProductAccess()> productAccessProviderLink{"shell", "productAccessProvider"};
+platform::Link<ProductAccess()>& accessProvider() { return productAccessProviderLink; }
 } // namespace
 
 void setProductAccessProvider(std::function<ProductAccess()> provider) {
@@ -59,7 +57,7 @@ ProductAccess currentProductAccess() {
     std::function<ProductAccess()> f;
     {
         std::lock_guard l(accessMutex());
-        f = accessProvider();
+        f = accessProvider().function();
     }
     if (f) return f();
     // The logged-in investor as the workers last saw it.
@@ -88,10 +86,11 @@ ProductWindowFrame buildProductWindowFrame(platform::WindowBase* window) {
     return f;
 }
 
-HubLinks& hubLinks() {
-    static HubLinks links;
-    return links;
-}
+namespace {
+HubLinks programHubLinks{"HubLinks"};
+} // namespace
+
+HubLinks& hubLinks() { return programHubLinks; }
 
 using products::MenuProduct;
 using products::Product;
@@ -731,6 +730,7 @@ void TForm73::activate(Product product) {
         return;
     case activation::RequestStatus::NoConnection: platform::ShowError(noConnectionText()); return;
     case activation::RequestStatus::InsufficientBalance: platform::ShowError(insufficient); return;
+    case activation::RequestStatus::Busy: platform::ShowError(db::BusyText()); return;
     default: platform::ShowError(notSentText()); return;
     }
 }
