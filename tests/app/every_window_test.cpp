@@ -98,6 +98,9 @@ QList<platform::ClickLabel*> labelsReading(QWidget* window, const QString& capti
 class EveryWindow : public apptest::ProgramTest {
 protected:
     void SetUp() override {
+        // A fixed clock: the sandbox's candles, and so the chart's time and
+        // price labels, are those of one moment on every run.
+        fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30)));
         // The look main gives the program before any window exists.
         ASSERT_TRUE(platform::applyGlowStyle(*qApp));
         ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
@@ -126,12 +129,15 @@ protected:
         waitUntil([] { return false; }, 20);
     }
 
-    // Checks every window that shows now; a fault is listed once.
+    // Checks every window that shows now; a fault is listed once. The mouse
+    // passes over each clickable caption the first time it shows.
     void checkShowing() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible()) continue;
             if (kExceptions.count(w->objectName())) continue;
-            for (const QString& f : layoutcheck::faultsOf(w))
+            QStringList found = layoutcheck::faultsOf(w);
+            found << layoutcheck::markerFaultsOf(w) << layoutcheck::lookFaultsOf(w, hovered);
+            for (const QString& f : found)
                 if (!faults.contains(f)) faults << f;
         }
     }
@@ -276,6 +282,7 @@ protected:
     }
 
     QStringList faults;
+    QSet<const QWidget*> hovered;  // captions whose looks were checked
 };
 
 TEST_F(EveryWindow, ColumnsAndCaptionsFit) {
