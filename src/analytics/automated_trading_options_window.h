@@ -3,6 +3,7 @@
 // (strategy gauge, initial investment, individual options, coin list, deposit
 // and deposit preview, withdrawal request and withdrawal preview), the
 // withdrawal gates and the "Unlock withdrawals" box.
+#include "platform/link.h"
 #include "analytics/option_page_parts.h"
 #include "platform/window_base.h"
 
@@ -44,10 +45,10 @@ public:
         withdraw, withdrawalPreview, referral, closeCommand;
 
     // Set at start-up by the owner of the windows this one reaches.
-    std::function<void(bool on)> restoreRefresh;   // TForm6.ToggleSwitch1
-    std::function<void()> openWithdrawalCode;     // code mail and code window for "frame461"
-    std::function<void()> openUnlockDialog;       // unlock dialog "102" and its code mail
-    std::function<void()> openReferral;           // TForm69, modal
+    platform::Link<void(bool on)> restoreRefresh{this, "restoreRefresh"};  // TForm6.ToggleSwitch1
+    platform::Link<void()> openWithdrawalCode{this, "openWithdrawalCode"};  // code mail and code window for "frame461"
+    platform::Link<void()> openUnlockDialog{this, "openUnlockDialog"};  // unlock dialog "102" and its code mail
+    platform::Link<void()> openReferral{this, "openReferral"};  // TForm69, modal
 
     // Brings the page named `frame` to the front; false for an unknown name
     // (every page then stays at the back).

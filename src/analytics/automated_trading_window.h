@@ -2,6 +2,7 @@
 // The automated trading window (TForm6): portfolio, trade history, profit
 // chart, "My portfolio" chart, alerts and the account value of the account
 // the service trades. Rules and reads are in analytics/automated_trading.h.
+#include "platform/link.h"
 #include "analytics/automated_trading.h"
 #include "analytics/automated_trading_reads.h"
 #include "platform/window_base.h"
@@ -83,16 +84,19 @@ public:
     QCustomPlot* DBChart5 = nullptr;       // my portfolio
     QWidget* portfolioButtons = nullptr;
 
-    TForm58* busy = nullptr;   // shown by the hub before opening this window; closed at show
+    platform::Link<TForm58*> busy{this, "busy"};  // shown by the hub before opening this window; closed at show
     // Opens what lies above this layer (set by the analytics registration).
-    std::function<void()> openReport, openDetails, openSpecialAttention, openAlert;
-    std::function<void()> openOptions;           // modal TForm102; the caller restores the switch
-    std::function<bool()> withdrawalsUnlocked;   // TForm102.CheckBox1
-    std::function<void()> openProfitWithdrawal;  // TForm49 at once
-    std::function<void()> openProfitCode;        // code window for "form49" (mail sent)
-    std::function<void(const QString&)> recordAfterClose;   // TForm49.AfterClose
-    std::function<bool()> profitOrder;           // TFrame47.RadioButton1
-    std::function<QString(const QString&)> withdrawalControl;   // TForm1.WithdrawalControl
+    platform::Link<void()> openReport{this, "openReport"};
+    platform::Link<void()> openDetails{this, "openDetails"};
+    platform::Link<void()> openSpecialAttention{this, "openSpecialAttention"};
+    platform::Link<void()> openAlert{this, "openAlert"};
+    platform::Link<void()> openOptions{this, "openOptions"};  // modal TForm102; the caller restores the switch
+    platform::Link<bool()> withdrawalsUnlocked{this, "withdrawalsUnlocked"};  // TForm102.CheckBox1
+    platform::Link<void()> openProfitWithdrawal{this, "openProfitWithdrawal"};  // TForm49 at once
+    platform::Link<void()> openProfitCode{this, "openProfitCode"};  // code window for "form49" (mail sent)
+    platform::Link<void(const QString&)> recordAfterClose{this, "recordAfterClose"};  // TForm49.AfterClose
+    platform::Link<bool()> profitOrder{this, "profitOrder"};  // TFrame47.RadioButton1
+    platform::Link<QString(const QString&)> withdrawalControl{this, "withdrawalControl"};  // TForm1.WithdrawalControl
 
     // The window's own log-out: stops its timers, clears the balance labels
     // ("No data to show") and the chart title, and closes the window after

@@ -1,6 +1,7 @@
 #pragma once
 // The balance details of the automated-trading account (TForm68): per
 // position the initial and the current amount of the coin.
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 class QTableWidget;
@@ -16,7 +17,7 @@ public:
 
     QTableWidget* StringGrid1 = nullptr;
     platform::ClickLabel* Label1 = nullptr;   // "Close"
-    TForm58* busy = nullptr;                  // closed once the grid is filled
+    platform::Link<TForm58*> busy{this, "busy"};  // closed once the grid is filled
 
     void Details();
 

@@ -10,6 +10,7 @@
 // window calls FinishWorkers() first in its destructor: the workers are
 // joined while the window's own members still exist (a QPointer to the
 // window stays set until QObject's destructor, long after them).
+#include "platform/link.h"
 #include "analytics/screen_layout.h"
 #include "core/worker.h"
 #include "platform/window_base.h"
@@ -37,7 +38,7 @@ public:
     virtual QStringList LayoutValues() const { return {}; }
     // Set by the toolbar: the window's own "Close" asks it to take the
     // window out of its list and free it.
-    std::function<void(FloatingWindow*)> closeRequested;
+    platform::Link<void(FloatingWindow*)> closeRequested{this, "closeRequested"};
     // Stops the workers at once (they end at their next check).
     void StopWorkers();
     // Closed through the toolbar or its own command.

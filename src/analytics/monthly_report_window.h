@@ -2,6 +2,7 @@
 // The monthly report of the automated-trading account (TForm33): identity or
 // company lines, the service's fee terms, the account value in USD and EUR
 // against the initial investment and the month's sell-trade results.
+#include "platform/link.h"
 #include "analytics/automated_trading.h"
 #include "platform/window_base.h"
 #include "shell/accounts_overview.h"
@@ -26,7 +27,7 @@ public:
     QLabel* FiatHeading = nullptr;
     QLabel* Wait = nullptr;
     platform::ClickLabel* Label1 = nullptr;   // "Close"
-    TForm58* busy = nullptr;
+    platform::Link<TForm58*> busy{this, "busy"};
     // The month's totals (computed, not shown).
     at::SellTotals totals;
 

@@ -2,6 +2,7 @@
 // The program choice window (TForm64), shown modally when the automated
 // trading product is activated: Lite, Medium or Professional side by side,
 // three confirmations, and "Continue", which stores the choice.
+#include "platform/link.h"
 #include "analytics/automated_trading_options.h"
 #include "platform/window_base.h"
 
@@ -38,7 +39,7 @@ public:
 
     // Stores `Choice` for the logged-in investor (connection guard included);
     // false when nothing was stored.
-    std::function<bool(const atopt::ProgramChoice&)> storeChoice;
+    platform::Link<bool(const atopt::ProgramChoice&)> storeChoice{this, "storeChoice"};
     // Whether the last showing ended with a stored choice.
     bool confirmed() const { return confirmed_; }
 

@@ -2,6 +2,7 @@
 // The referral program window (TForm69): the monthly fee after the referral
 // discount, the service's share, the two discounts, the referring investor
 // and the invited investors. It writes nothing.
+#include "platform/link.h"
 #include "analytics/option_page_parts.h"
 #include "core/numeric.h"
 #include "platform/window_base.h"
@@ -24,7 +25,8 @@ public:
     platform::MenuEntry closeCommand;
 
     // TForm6.Discount and TForm6.InvitingDiscount (set by the registration).
-    std::function<Decimal(const QString&)> discount, invitingDiscount;
+    platform::Link<Decimal(const QString&)> discount{this, "discount"};
+    platform::Link<Decimal(const QString&)> invitingDiscount{this, "invitingDiscount"};
 
     void FormShow();
 

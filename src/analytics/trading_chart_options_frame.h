@@ -3,6 +3,7 @@
 // hosted as Frame471): the order of the automated-trading portfolio ("OB"),
 // the "charts in SATOSHI" switch ("TS2") and the free-trading chart's points
 // per page ("NB1"), stored per investor in the individual options table.
+#include "platform/link.h"
 #include "analytics/option_page_parts.h"
 
 #include <functional>
@@ -24,10 +25,10 @@ public:
     int UpdateDB = 0;
 
     // Set at start-up by the owner of the windows above this layer.
-    TForm58* busy = nullptr;
-    std::function<void()> reprintPortfolio;          // TForm6.Print_Wallets
-    std::function<void(int)> applyPointsPerPage;     // TForm77.DBChart1
-    std::function<void(bool)> applySatoshi;          // TForm1.Satoshi_pom
+    platform::Link<TForm58*> busy{this, "busy"};
+    platform::Link<void()> reprintPortfolio{this, "reprintPortfolio"};  // TForm6.Print_Wallets
+    platform::Link<void(int)> applyPointsPerPage{this, "applyPointsPerPage"};  // TForm77.DBChart1
+    platform::Link<void(bool)> applySatoshi{this, "applySatoshi"};  // TForm1.Satoshi_pom
 
     // The "Update" command's clamp of the points per page: 60 to 180.
     static int clampPointsPerPage(int value) { return value < 60 ? 60 : (value > 180 ? 180 : value); }

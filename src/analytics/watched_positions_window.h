@@ -1,6 +1,7 @@
 #pragma once
 // The special attention window (TForm36): the positions the service watches
 // after a price moved during a trade, with the balance line of the selected one.
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 class QCustomPlot;
@@ -18,7 +19,7 @@ public:
 
     // The automated trading window's timers when this window was opened.
     bool t1 = false, t4 = false;
-    TForm6* owner = nullptr;
+    platform::Link<TForm6*> owner{this, "owner"};
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;

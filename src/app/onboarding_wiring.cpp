@@ -24,7 +24,7 @@ void registerOnboardingWiring(platform::Forms& forms, ProgramState& state, db::D
         if (!a.transferred || a.status != 200) return std::nullopt;
         return a.body;
     };
-    links.sanctionsUrl = platform::Config::current().text(QStringLiteral("registration/sanctions_url"));
+    links.sanctionsUrl = [] { return platform::Config::current().text(QStringLiteral("registration/sanctions_url")); };
     links.returnToLogin = [] {
         TForm1* main = TForm1::instance();
         if (!main) return;

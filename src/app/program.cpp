@@ -7,6 +7,7 @@
 #include "app/worker_wiring.h"
 #include "core/database.h"
 #include "core/forced_update.h"
+#include "platform/link.h"
 #include "platform/window_base.h"
 #include "shell/heartbeat.h"
 #include "shell/login_window.h"
@@ -18,6 +19,8 @@
 
 BuiltProgram buildProgram(ProgramState& state, db::Database& database, platform::Forms& forms) {
     BuiltProgram program;
+    // Until this program is checked, what is built belongs to its start-up.
+    platform::stopCheckingLinksMadeLater();
     database.setRunFlag([&state] { return state.CanStart(); });
     registerWorkerWiring(state, database);
 
@@ -44,5 +47,9 @@ BuiltProgram buildProgram(ProgramState& state, db::Database& database, platform:
 
     program.unsetLinks = unsetLinks(forms, database);
     for (const QString& link : program.unsetLinks) qWarning().noquote() << "Link not set at start-up:" << link;
+    // The windows built from now on (by factories, while the program runs)
+    // are checked as they are built.
+    platform::checkLinksMadeLater(
+        [](const QString& link) { qWarning().noquote() << "Link not set when its window was built:" << link; });
     return program;
 }

@@ -5,7 +5,10 @@
 // then (when the run may start) the windows of every subsystem and every
 // link the lower layers registered for, the splash told which window to show
 // and its timer started. Last, every link is checked once
-// (app/wiring_audit.h); an unset one is reported on the diagnostic output.
+// (app/wiring_audit.h); an unset one is reported on the diagnostic output,
+// and so is one of a window built later (by a factory, while the program
+// runs), once the event loop runs again after its building
+// (platform::checkLinksMadeLater, platform::linksReportedLater).
 #include "core/program_state.h"
 
 #include <QStringList>

@@ -1,16 +1,17 @@
 #pragma once
-// The check of the composition: every link a window exposes to the windows
-// and layers above it (its callbacks, the windows it reaches through
-// pointers, the senders, openers and providers registered with the lower
-// layers, the code window's operations, the connection guard's windows) is
-// set once the program is built. A link that has a working default of its
-// own (a test seam) is not listed here; every other one is, and a new link
-// gets its line here when it is added.
+// The check of the composition. Every link a window or a lower layer exposes
+// to the layers above it (callbacks, openers, providers, the windows it
+// reaches, the code window's operations, the connection guard's windows) is
+// declared as a platform::Link (platform/link.h) and registers itself, so
+// the check finds every one by itself: the links of every window in `forms`
+// and of everything those windows hold, the links of `database`, and the
+// program-wide ones. A link that may stay empty is declared as an
+// OptionalLink and is not reported.
 #include <QStringList>
 
 namespace db { class Database; }
 namespace platform { class Forms; }
 
-// "TForm109.openDeposits" for every link left unset ("TForm109" alone for a
-// window that was not created); empty when the program is whole.
+// "TForm109.openDeposits", "HubLinks.closers(Form6)", ... for every link
+// left unset, sorted; empty when the program is whole.
 QStringList unsetLinks(platform::Forms& forms, db::Database& database);

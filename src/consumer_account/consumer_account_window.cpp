@@ -85,10 +85,12 @@ QString S(const char* text) { return QString::fromLatin1(text); }
 
 } // namespace
 
-TraderFrameHooks& TForm94::traderFrameHooks() {
-    static TraderFrameHooks hooks;
-    return hooks;
-}
+namespace {
+// Set by the registration once the frame exists, checked with the program.
+TraderFrameHooks programTraderFrameHooks{"TForm94.traderFrameHooks"};
+} // namespace
+
+TraderFrameHooks& TForm94::traderFrameHooks() { return programTraderFrameHooks; }
 
 TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"), parent) {
     setWindowTitle(QStringLiteral("Consumer account"));

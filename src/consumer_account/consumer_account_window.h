@@ -9,6 +9,7 @@
 #include "consumer_account/consumer_account_records.h"
 #include "consumer_account/templates.h"
 #include "core/numeric.h"
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 #include <QList>
@@ -57,9 +58,10 @@ struct TraderFrameHost {
 // frame's FormShow (after). The frame reaches back through
 // TForm94::isTraderCardActive() and, when the monthly fee is unpaid,
 // TForm94::Label149Click().
-struct TraderFrameHooks {
-    std::function<void()> prepare;
-    std::function<void(const TraderFrameHost&)> show;
+struct TraderFrameHooks : platform::LinkGroup {
+    using LinkGroup::LinkGroup;
+    platform::Link<void()> prepare{this, "prepare"};
+    platform::Link<void(const TraderFrameHost&)> show{this, "show"};
 };
 
 class TForm94 : public platform::WindowBase {

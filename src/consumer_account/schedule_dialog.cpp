@@ -3,6 +3,7 @@
 #include "consumer_account/schedule.h"
 #include "platform/seams.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -44,9 +45,14 @@ TScheduleDialog::TScheduleDialog(const QString& componentName, const QString& ca
     connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] { firstDateChanged(); });
 
     layout->addWidget(new QLabel(sdText("Periodicity"), body()));
+    // Periodicity and validity are two choices: each group is exclusive
+    // within itself only.
+    auto* periodicityGroup = new QButtonGroup(this);
+    auto* validityGroup = new QButtonGroup(this);
     for (int i = 0; i < 6; ++i) {
         auto* row = new QHBoxLayout;
         periodicity[i] = new QRadioButton(body());
+        periodicityGroup->addButton(periodicity[i]);
         periodicity[i]->setObjectName(QStringLiteral("RadioButtonPeriod%1").arg(i + 1));
         periodicity[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto* caption = new platform::ClickLabel(QStringLiteral("LabelPeriod%1").arg(i + 1),
@@ -66,9 +72,10 @@ TScheduleDialog::TScheduleDialog(const QString& componentName, const QString& ca
     layout->addWidget(new QLabel(sdText("Valid until date"), body()));
     auto* validity = new QGridLayout;
     layout->addLayout(validity);
-    const auto kind = [this, validity](QRadioButton*& button, const char* name, const char* text, int row) {
+    const auto kind = [this, validity, validityGroup](QRadioButton*& button, const char* name, const char* text, int row) {
         button = new QRadioButton(body());
         button->setObjectName(sdText(name));
+        validityGroup->addButton(button);
         // As wide as its indicator: no part of it that a press passes on.
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto* caption = new platform::ClickLabel(sdText(name) + sdText("Caption"), sdText(text), body());

@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QGridLayout>
 #include <QHash>
 #include <QLabel>
@@ -20,6 +21,9 @@
 #include <QTimer>
 
 #include <openssl/evp.h>
+
+#include <map>
+#include <memory>
 
 // ---------------------------------------------------------------- the check
 
@@ -43,21 +47,54 @@ bool ConfirmationMatches(const QString& typedCode, const QString& currentCode, c
 
 namespace confirmation {
 
-namespace {
-QHash<QString, Operation>& operations() {
-    static QHash<QString, Operation> table;   // window thread only
-    return table;
+Operation::Operation(std::function<void()> run_, std::function<void()> onCancel_, std::function<void()> onClose_) {
+    run = std::move(run_);
+    onCancel = std::move(onCancel_);
+    onClose = std::move(onClose_);
 }
+
+namespace {
+// Every operation a code window is opened for: the withdrawal windows of
+// free trading (and its holdings), the swap-balance, deposit-distribution
+// and safe-box accounts, regular savings and the automated-trading profit;
+// the options page's withdrawal; the swap-balance request and its
+// acceptance, the deposit-distribution request; the consumer account's
+// signatures.
+const char* const kDeclaredOperations[] = {"form86", "form114", "form127", "form137", "form75",
+                                           "form49", "frame461", "SB",     "SB2",     "DD",
+                                           "Sign",   "Sign2",    "EncashSign"};
+
+struct OperationTable {
+    platform::LinkGroup codeWindow{"TForm52"};
+    std::map<QString, std::unique_ptr<Operation>> byName;
+    OperationTable() {
+        for (const char* name : kDeclaredOperations) {
+            const QString key = QString::fromLatin1(name);
+            byName.emplace(key, std::make_unique<Operation>(&codeWindow, QStringLiteral("operation(%1)").arg(key)));
+        }
+    }
+};
+OperationTable declaredOperations;  // window thread only
 } // namespace
 
-void RegisterOperation(const QString& toOpen, Operation operation) { operations().insert(toOpen, std::move(operation)); }
-
-const Operation* FindOperation(const QString& toOpen) {
-    auto it = operations().constFind(toOpen);
-    return it == operations().constEnd() ? nullptr : &it.value();
+bool RegisterOperation(const QString& toOpen, const Operation& operation) {
+    const auto it = declaredOperations.byName.find(toOpen);
+    if (it == declaredOperations.byName.end()) {
+        qWarning().noquote() << "Code window operation not declared:" << toOpen;
+        return false;
+    }
+    *it->second = operation;
+    return true;
 }
 
-void ClearOperations() { operations().clear(); }
+const Operation* FindOperation(const QString& toOpen) {
+    const auto it = declaredOperations.byName.find(toOpen);
+    return it == declaredOperations.byName.end() ? nullptr : it->second.get();
+}
+
+void ClearOperations() {
+    for (auto& [name, operation] : declaredOperations.byName) *operation = Operation();
+}
 
 } // namespace confirmation
 

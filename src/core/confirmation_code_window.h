@@ -6,6 +6,7 @@
 // Core cannot name the windows of the layers above it, so the operations
 // that may wait behind the code window are registered at start-up under the
 // name the opener sets in `toOpen` ("form86", "SB", "Sign", ...).
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 #include <QString>
@@ -36,17 +37,25 @@ bool ConfirmationMatches(const QString& typedCode, const QString& currentCode, c
 
 namespace confirmation {
 
-struct Operation {
-    std::function<void()> run;       // after a match, once the code window has closed
-    std::function<void()> onCancel;  // when the investor cancels the code window
-    std::function<void()> onClose;   // whenever the code window closes (match, cancel, time-out)
+// The operations a code window is opened for are declared, by name, in
+// confirmation_code_window.cpp ("form86", "SB", "Sign", ...): each is a
+// program-wide link "TForm52.operation(SB)" that its owner registers at
+// start-up. A new opener declares its operation there.
+struct Operation : platform::LinkGroup {
+    using LinkGroup::LinkGroup;
+    Operation() = default;
+    Operation(std::function<void()> run, std::function<void()> onCancel = {}, std::function<void()> onClose = {});
+    platform::Link<void()> run{this, "run"};  // after a match, once the code window has closed
+    platform::OptionalLink<void()> onCancel{this, "onCancel"};  // when the investor cancels the code window
+    platform::OptionalLink<void()> onClose{this, "onClose"};  // whenever the code window closes (match, cancel, time-out)
 };
 
-// Registers (or replaces) the operation named `toOpen`.
-void RegisterOperation(const QString& toOpen, Operation operation);
-// The registered operation, or nullptr (names compare exactly).
+// Registers (or replaces) the operation named `toOpen`; false (and nothing
+// registered) for a name that is not declared.
+bool RegisterOperation(const QString& toOpen, const Operation& operation);
+// The declared operation, or nullptr (names compare exactly).
 const Operation* FindOperation(const QString& toOpen);
-// Removes every registration (end of the run, tests).
+// Empties every registration (end of the run, tests).
 void ClearOperations();
 
 } // namespace confirmation

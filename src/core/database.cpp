@@ -295,7 +295,27 @@ void Connection::rebuild(const DriverSpec& params, bool emptyString) {
 
 // ---- Database ---------------------------------------------------------------
 
+bool HasControls(ConnectionWindow window) {
+    return window != ConnectionWindow::Hub && window != ConnectionWindow::AutomatedTrading &&
+           window != ConnectionWindow::FreeTrading;
+}
+
+namespace {
+const char* connectionWindowName(ConnectionWindow window) {
+    static const char* const names[ConnectionWindowCount] = {
+        "window(TForm73)", "window(TForm6)",   "window(TForm74)",  "window(TForm94)", "window(TForm51)",
+        "window(TForm112)", "window(TForm126)", "window(TForm136)", "window(TForm93)", "window(TForm77)"};
+    return names[static_cast<int>(window)];
+}
+} // namespace
+
+ConnectionWindowHooks::ConnectionWindowHooks(const platform::LinkGroup* manager, ConnectionWindow window)
+    : LinkGroup(manager, connectionWindowName(window)),
+      controls_(HasControls(window) ? platform::LinkSlot::May::NotBeEmpty : platform::LinkSlot::May::BeEmpty) {}
+
 Database::Database() {
+    for (int i = 0; i < ConnectionWindowCount; ++i)
+        windows_[i] = std::make_unique<ConnectionWindowHooks>(&links_, static_cast<ConnectionWindow>(i));
     CS4 = CS6 = ConnectionStringTemplate();
     const platform::Config& c = platform::Config::current();
     if (c.has(QStringLiteral("bootstrap/server"))) configure(c);
@@ -548,8 +568,8 @@ ConnectionPtr Database::NewConnection() {
     bool empty;
     {
         std::lock_guard l(mutex_);
-        run = canStart_;
-        wrap = bookkeeping_;
+        run = canStart_.function();
+        wrap = bookkeeping_.function();
         empty = CS4.isEmpty();
     }
     if (run && !run()) return nullptr;
@@ -566,8 +586,8 @@ ConnectionPtr Database::NewConnection6() {
     std::function<ConnectionPtr(int, const ConnectionBuilder&)> wrap;
     {
         std::lock_guard l(mutex_);
-        run = canStart_;
-        wrap = bookkeeping_;
+        run = canStart_.function();
+        wrap = bookkeeping_.function();
     }
     if (run && !run()) return nullptr;
     const ConnectionBuilder build = [this] { return create(Target::Second); };
@@ -597,24 +617,24 @@ QString Database::ToReg(const QString& s) { return ToReg(s, QLocale()); }
 
 void Database::registerWindow(ConnectionWindow window, ConnectionWindowHooks hooks) {
     std::lock_guard l(mutex_);
-    windows_[static_cast<int>(window)] = std::move(hooks);
+    *windows_[static_cast<int>(window)] = std::move(hooks);
 }
 
 ConnectionWindowHooks Database::windowHooks(ConnectionWindow window) const {
     std::lock_guard l(mutex_);
-    return windows_[static_cast<int>(window)];
+    return *windows_[static_cast<int>(window)];
 }
 
 void Database::clearWindows() {
     std::lock_guard l(mutex_);
-    for (auto& w : windows_) w = {};
+    for (auto& w : windows_) *w = ConnectionWindowHooks();
 }
 
 void Database::applyConnectionState(bool ok) {
     ConnectionWindowHooks hooks[ConnectionWindowCount];
     {
         std::lock_guard l(mutex_);
-        for (int i = 0; i < ConnectionWindowCount; ++i) hooks[i] = windows_[i];
+        for (int i = 0; i < ConnectionWindowCount; ++i) hooks[i] = *windows_[i];
     }
     for (const auto& h : hooks) {
         if (h.setProblemIconVisible) h.setProblemIconVisible(!ok);

@@ -9,6 +9,8 @@
 // Threads: a Qt SQL connection belongs to the thread that opened it. CON_4
 // and CON_6 belong to the window thread; a worker takes its own connection
 // from NewConnection()/NewConnection6() in its own thread.
+#include "platform/link.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -167,10 +169,22 @@ enum class ConnectionWindow {
 };
 constexpr int ConnectionWindowCount = 10;
 
-struct ConnectionWindowHooks {
-    std::function<void(bool visible)> setProblemIconVisible;
-    std::function<void()> enableControls;    // the seven windows with controls
-    std::function<void()> disableControls;
+// The windows with controls (all but the hub, automated trading and free trading).
+bool HasControls(ConnectionWindow window);
+
+struct ConnectionWindowHooks : platform::LinkGroup {
+    ConnectionWindowHooks() = default;  // a value (what a window registers)
+    // The place of `window` in a connection manager (`manager`'s links).
+    ConnectionWindowHooks(const platform::LinkGroup* manager, ConnectionWindow window);
+
+private:
+    platform::LinkSlot::May controls_ = platform::LinkSlot::May::BeEmpty;
+
+public:
+    platform::Link<void(bool visible)> setProblemIconVisible{this, "setProblemIconVisible"};
+    // The seven windows with controls (HasControls) must set both.
+    platform::Link<void()> enableControls{this, "enableControls", controls_};
+    platform::Link<void()> disableControls{this, "disableControls", controls_};
 };
 
 // ---- Database ---------------------------------------------------------------
@@ -284,8 +298,13 @@ public:
     // verifies the server certificate, and points FREETDSCONF at it.
     void prepareOdbc();
 
+    // The links the start-up fills (run flag, bookkeeping, the windows'
+    // hooks): "Database.runFlag", "Database.window(TForm112).enableControls".
+    const platform::LinkGroup& links() const { return links_; }
+
 private:
     friend class Connection;
+    platform::LinkGroup links_{"Database", platform::LinkGroup::Scope::Own};
     ConnectionPtr create(Target target);
     int check(bool storeBack);
 
@@ -298,10 +317,10 @@ private:
     std::atomic<int> configuredTimeoutMs_{30000};
     std::function<void(const QString&, int)> observer_;
     friend class Query;
-    std::function<bool()> canStart_;
-    std::function<ConnectionPtr(int, const ConnectionBuilder&)> bookkeeping_;
+    platform::Link<bool()> canStart_{&links_, "runFlag"};
+    platform::Link<ConnectionPtr(int, const ConnectionBuilder&)> bookkeeping_{&links_, "connectionBookkeeping"};
     QString netState_;
-    ConnectionWindowHooks windows_[ConnectionWindowCount];
+    std::unique_ptr<ConnectionWindowHooks> windows_[ConnectionWindowCount];
     std::atomic<int> rebuilds_{0};
     QString odbcCaFile_;
     bool odbcConfigPending_ = false;

@@ -3,6 +3,7 @@
 #include "core/cipher.h"
 #include "core/code_mail.h"
 #include "core/program_state.h"
+#include "platform/link.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -15,23 +16,24 @@
 namespace unlock {
 
 namespace {
-struct Registry {
-    QHash<QString, std::function<void(bool)>> boxes;
-    std::function<void()> restart;
+// The openers' boxes ("77" free trading, "102" automated-trading options)
+// and the free-trading timers' restart, checked with the program.
+struct Registry : platform::LinkGroup {
+    Registry() : LinkGroup("unlock") {}
+    platform::LinkTable<void(bool)> boxes{this, "box", {"77", "102"}};
+    platform::Link<void()> restart{this, "timersRestart"};
 };
-Registry& registry() {
-    static Registry r;   // window thread only
-    return r;
-}
+Registry unlockRegistry;   // window thread only
+Registry& registry() { return unlockRegistry; }
 } // namespace
 
 void RegisterBox(const QString& priznak, std::function<void(bool checked)> setChecked) {
-    registry().boxes.insert(priznak, std::move(setChecked));
+    registry().boxes[priznak] = std::move(setChecked);
 }
 
 void SetTimersRestart(std::function<void()> restart) { registry().restart = std::move(restart); }
 
-bool HasBox(const QString& priznak) { return static_cast<bool>(registry().boxes.value(priznak)); }
+bool HasBox(const QString& priznak) { return registry().boxes.has(priznak); }
 bool HasTimersRestart() { return static_cast<bool>(registry().restart); }
 
 void Clear() {
@@ -44,8 +46,7 @@ void Clear() {
 TForm45::TForm45(ProgramState& state, QWidget* parent) : CodeEntryWindow(QStringLiteral("Form45"), state, parent) {}
 
 void TForm45::setOpenerBox(bool checked) const {
-    const auto& boxes = unlock::registry().boxes;
-    if (auto it = boxes.constFind(Priznak); it != boxes.constEnd() && it.value()) it.value()(checked);
+    if (const auto box = unlock::registry().boxes.value(Priznak)) box(checked);
 }
 
 void TForm45::restartTimers() {

@@ -4,6 +4,7 @@
 // is not activated, and an entry that shows the account's own deposit
 // addresses) and "Address book" under "Other addresses": the investor's book
 // of external withdrawal addresses (funds/address_book_store.h).
+#include "platform/link.h"
 #include "exchange/exchange_records.h"
 #include "funds/address_book_store.h"
 #include "platform/window_base.h"
@@ -28,8 +29,8 @@ public:
     // The connection guard and CON_4 (default: the program's), the busy
     // window and the window it opens over (the utilities toolbar).
     void setDatabase(db::Database* database) { database_ = database; }
-    TForm58* busy = nullptr;
-    std::function<QWidget*()> toolbar;
+    platform::Link<TForm58*> busy{this, "busy"};
+    platform::Link<QWidget*()> toolbar{this, "toolbar"};
 
     // ---- Fields ----------------------------------------------------------------
     struct RKey {

@@ -6,6 +6,7 @@
 // confirmation; the payout goes in the coin or in the service's default
 // currency. The automated-trading window's values reach it through a
 // provider its registration sets.
+#include "platform/link.h"
 #include "core/database.h"
 #include "core/numeric.h"
 #include "exchange/exchange_records.h"
@@ -69,8 +70,8 @@ public:
     QString WithDrawalAmount, WithDrawalAmount60, WithDrawalAmount40;
 
     // Set by the automated-trading registration.
-    std::function<atwithdrawal::ProfitInputs()> inputs;
-    std::function<void(bool on)> restoreRefresh;
+    platform::Link<atwithdrawal::ProfitInputs()> inputs{this, "inputs"};
+    platform::Link<void(bool on)> restoreRefresh{this, "restoreRefresh"};
 
     QLabel *Label2 = nullptr, *Label16 = nullptr, *Label17 = nullptr, *Label26 = nullptr, *Label27 = nullptr;
     QLabel *Label28 = nullptr, *Label29 = nullptr, *Label30 = nullptr, *Label31 = nullptr;

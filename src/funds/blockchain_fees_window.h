@@ -3,6 +3,7 @@
 // blockchain fee and minimal withdrawal of every coin (list, chart and a
 // per-coin selection), the recommended coins and the service's own fees.
 // The computations live in funds/blockchain_fees.h.
+#include "platform/link.h"
 #include "funds/blockchain_fees.h"
 #include "platform/window_base.h"
 
@@ -27,7 +28,7 @@ public:
     explicit TForm51(QWidget* parent = nullptr);
 
     // The utilities toolbar the window is placed above (may be null).
-    std::function<QWidget*()> toolbar;
+    platform::Link<QWidget*()> toolbar{this, "toolbar"};
     // The connection guard (default: the program's).
     void setDatabase(db::Database* database);
 

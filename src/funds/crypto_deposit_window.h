@@ -4,6 +4,7 @@
 // product account, the coin's minimal deposit, the exchange's notice and a
 // caution when the coin fails the withdrawal rules. Openers go through
 // funds::OpenCryptoDeposit (funds/deposit_entry.h).
+#include "platform/link.h"
 #include "core/program_state.h"
 #include "funds/deposit_entry.h"
 #include "platform/window_base.h"
@@ -54,12 +55,12 @@ public:
     void Open(const funds::DepositOpening& opening);
 
     void setDatabase(db::Database* database) { database_ = database; }
-    TForm58* busy = nullptr;
+    platform::Link<TForm58*> busy{this, "busy"};
     // Shows the deposit-address list (TForm82) for `account` (set at start-up).
-    std::function<void(const QString& account)> showAllAddresses;
+    platform::Link<void(const QString& account)> showAllAddresses{this, "showAllAddresses"};
 
     // The host windows' timer switches (funds::setDepositHostTimers).
-    funds::DepositHosts hosts;
+    funds::DepositHosts hosts{this, "hosts"};
 
     QString priznak;
     QLabel* Label1 = nullptr;        // the coin (upper case), the window's currency field

@@ -4,6 +4,7 @@
 // exchange with its tag, searched by currency and copied cell by cell. The
 // opener gives the account (wrapped key pair and prefix); the keys are
 // unwrapped only for each request and never kept in plain form.
+#include "platform/link.h"
 #include "exchange/deposit_reference.h"
 #include "platform/window_base.h"
 
@@ -23,7 +24,7 @@ public:
 
     deposits::ProductAccount account;
     // Run whenever the window closes (the partner list is refilled).
-    std::function<void()> onClosed;
+    platform::Link<void()> onClosed{this, "onClosed"};
 
     QTableWidget* StringGrid1 = nullptr;
     QLineEdit* SearchBox1 = nullptr;

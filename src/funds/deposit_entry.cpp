@@ -23,8 +23,7 @@ void setDepositHostTimers(platform::Forms& forms, const QString& account, HostTi
 }
 
 void DepositHosts::run(const QString& account, bool running) const {
-    const auto it = timers_.constFind(account);
-    if (it != timers_.constEnd() && *it) (*it)(running);
+    if (const HostTimers timers = timers_.value(account)) timers(running);
 }
 
 void DepositHosts::shown(const QString& account) const {

@@ -17,6 +17,8 @@
 // deposit windows). The deposit windows switch
 // them off while shown for "SB", "DD", "SF" and on again at every close for
 // "FT", "SB", "DD", "SF" ("CA" pauses its own timers).
+#include "platform/link.h"
+
 #include <QString>
 #include <QHash>
 #include <functional>
@@ -38,10 +40,12 @@ void OpenFiatDeposit(platform::Forms& forms, const DepositOpening& opening);
 using HostTimers = std::function<void(bool running)>;
 void setDepositHostTimers(platform::Forms& forms, const QString& account, HostTimers timers);
 // The switches one deposit window keeps, by account.
+// The accounts "FT", "SB", "DD" and "SF" must be set (links "hosts(SB)").
 class DepositHosts {
 public:
-    void set(const QString& account, HostTimers timers) { timers_.insert(account, std::move(timers)); }
-    bool has(const QString& account) const { return static_cast<bool>(timers_.value(account)); }
+    DepositHosts(const QObject* window, const char* member) : timers_(window, member, {"FT", "SB", "DD", "SF"}) {}
+    void set(const QString& account, HostTimers timers) { timers_[account] = std::move(timers); }
+    bool has(const QString& account) const { return timers_.has(account); }
     // Runs the switch of `account` (nothing when none).
     void run(const QString& account, bool running) const;
     // At show: off for the accounts whose host is paused while shown.
@@ -50,7 +54,7 @@ public:
     void closed(const QString& account) const;
 
 private:
-    QHash<QString, HostTimers> timers_;
+    platform::LinkTable<void(bool running)> timers_;
 };
 
 // Whether a deposit window pauses the host of `account` while it is shown.

@@ -4,6 +4,7 @@
 // recipient that routes a bank transfer to the investor's product account.
 // Openers go through funds::OpenFiatDeposit (funds/deposit_entry.h), which
 // forms the message with deposits::FormDepositReference.
+#include "platform/link.h"
 #include "funds/deposit_entry.h"
 #include "platform/window_base.h"
 
@@ -33,10 +34,10 @@ public:
     void Open(const funds::DepositOpening& opening, const QString& message);
 
     // Shows the fiat FAQ window (set at start-up).
-    std::function<void()> showFaq;
+    platform::Link<void()> showFaq{this, "showFaq"};
 
     // The host windows' timer switches (funds::setDepositHostTimers).
-    funds::DepositHosts hosts;
+    funds::DepositHosts hosts{this, "hosts"};
 
     QString priznak;
     QLabel* Label1 = nullptr;           // "EUR" or "USD"

@@ -1,12 +1,12 @@
 #include "funds/regular_saving_balance.h"
+#include "platform/link.h"
 
 namespace funds {
 
 namespace {
-RegularSavingBalanceProvider& provider() {
-    static RegularSavingBalanceProvider p;
-    return p;
-}
+// Registered by the regular-savings window at start-up, checked with the program.
+platform::Link<Decimal()> regularSavingBalanceProvider{"funds", "regularSavingBalanceProvider"};
+platform::Link<Decimal()>& provider() { return regularSavingBalanceProvider; }
 } // namespace
 
 void setRegularSavingBalanceProvider(RegularSavingBalanceProvider p) { provider() = std::move(p); }

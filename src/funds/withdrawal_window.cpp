@@ -1,4 +1,5 @@
 #include "funds/withdrawal_window.h"
+#include "platform/link.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -22,19 +23,23 @@
 
 namespace {
 
-DestinationFiller& destinationFiller() {
-    static DestinationFiller filler;
-    return filler;
-}
-RequestSender& requestSender() {
-    static RequestSender sender;
-    return sender;
-}
+// Registered by the withdrawal commands at start-up, checked with the program.
+platform::Link<void(WithdrawalWindow&, WithdrawalDestination)> withdrawalDestinationFiller{
+    "funds", "withdrawalDestinationFiller"};
+platform::Link<void(WithdrawalWindow&)> withdrawalRequestSender{"funds", "withdrawalRequestSender"};
+auto& destinationFiller() { return withdrawalDestinationFiller; }
+auto& requestSender() { return withdrawalRequestSender; }
 
 const QStringList kFreeTradingCards = {QStringLiteral("Book"), QStringLiteral("Bank"), QStringLiteral("Partners"),
                                        QStringLiteral("Me"), QStringLiteral("External")};
 const QStringList kOtherCards = {QStringLiteral("Bank"), QStringLiteral("Book"), QStringLiteral("Partners"),
                                  QStringLiteral("Me"), QStringLiteral("External")};
+
+WithdrawalMember withOpener(WithdrawalMember m, bool pausesOpener, bool closesOtherWindows) {
+    m.pausesOpener = pausesOpener;
+    m.closesOtherWindows = closesOtherWindows;
+    return m;
+}
 
 WithdrawalMember makeMember(QString name, QString product, int keyIndex, QString log, QString coinPrefix,
                             bool ibanForCrypto, QStringList cards, bool bookFirst, withdrawal::FeeWording wording) {
@@ -65,16 +70,22 @@ const Decimal kShares[4] = {Decimal::fromRaw(Decimal::unit() / 4), Decimal::from
 
 const WithdrawalMember& withdrawalMember(WithdrawalProduct product) {
     static const WithdrawalMember members[] = {
-        makeMember(QStringLiteral("Form86"), QStringLiteral("FT"), 3,
-                   QStringLiteral("Withdrawal for Free trading window opened"), QStringLiteral("cryptocurrency : "), true,
-                   kFreeTradingCards, true,
-                   {QStringLiteral("Initial request for fee : "), QStringLiteral("Final request for fee : ")}),
-        makeMember(QStringLiteral("Form114"), QStringLiteral("SB"), 5, QStringLiteral("Withdrawal window #F114 opened"),
-                   QStringLiteral("Cryptocurrency : "), true, kOtherCards, false, {}),
-        makeMember(QStringLiteral("Form127"), QStringLiteral("DD"), 6, QStringLiteral("Withdrawal window #F127 opened"),
-                   QStringLiteral("Cryptocurrency : "), true, kOtherCards, false, {}),
-        makeMember(QStringLiteral("Form137"), QStringLiteral("SF"), 4, QString(), QStringLiteral("Cryptocurrency : "),
-                   false, kOtherCards, false, {}),
+        withOpener(makeMember(QStringLiteral("Form86"), QStringLiteral("FT"), 3,
+                              QStringLiteral("Withdrawal for Free trading window opened"),
+                              QStringLiteral("cryptocurrency : "), true, kFreeTradingCards, true,
+                              {QStringLiteral("Initial request for fee : "), QStringLiteral("Final request for fee : ")}),
+                   true, true),
+        withOpener(makeMember(QStringLiteral("Form114"), QStringLiteral("SB"), 5,
+                              QStringLiteral("Withdrawal window #F114 opened"), QStringLiteral("Cryptocurrency : "), true,
+                              kOtherCards, false, {}),
+                   true, false),
+        withOpener(makeMember(QStringLiteral("Form127"), QStringLiteral("DD"), 6,
+                              QStringLiteral("Withdrawal window #F127 opened"), QStringLiteral("Cryptocurrency : "), true,
+                              kOtherCards, false, {}),
+                   true, false),
+        withOpener(makeMember(QStringLiteral("Form137"), QStringLiteral("SF"), 4, QString(),
+                              QStringLiteral("Cryptocurrency : "), false, kOtherCards, false, {}),
+                   false, false),
     };
     return members[static_cast<int>(product)];
 }
@@ -84,8 +95,18 @@ void setWithdrawalRequestSender(RequestSender sender) { requestSender() = std::m
 bool hasWithdrawalDestinationFiller() { return static_cast<bool>(destinationFiller()); }
 bool hasWithdrawalRequestSender() { return static_cast<bool>(requestSender()); }
 
+namespace {
+platform::LinkSlot::May mayBeEmptyUnless(bool needed) {
+    return needed ? platform::LinkSlot::May::NotBeEmpty : platform::LinkSlot::May::BeEmpty;
+}
+} // namespace
+
 WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* parent)
-    : platform::WindowBase(member.componentName, parent), member_(member) {
+    : platform::WindowBase(member.componentName, parent),
+      stopOpenerTimers(this, "stopOpenerTimers", mayBeEmptyUnless(member.pausesOpener)),
+      restartOpenerTimers(this, "restartOpenerTimers", mayBeEmptyUnless(member.pausesOpener)),
+      onClosing(this, "onClosing", mayBeEmptyUnless(member.closesOtherWindows)),
+      member_(member) {
     setClientSize(700, 600);
     setOpeningLog(member.openingLog);
     setWindowTitle(QStringLiteral("Withdraw cryptocurrency"));

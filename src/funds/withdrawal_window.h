@@ -13,6 +13,7 @@
 #include "core/numeric.h"
 #include "core/program_state.h"
 #include "funds/withdrawal_fee.h"
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 #include <QList>
@@ -40,6 +41,11 @@ struct WithdrawalMember {
     QStringList cardOrder;     // the five cards of the card panel
     bool bookCardBeforeBank = false;  // a fiat coin first makes "Book" the active card
     withdrawal::FeeWording wording;   // pop-up lines 2 and 12
+    // The links its registration must set: the opener's timers, stopped
+    // while the window shows (all but the safe box), and further work of the
+    // close handler (free trading).
+    bool pausesOpener = true;
+    bool closesOtherWindows = false;
 };
 enum class WithdrawalProduct { FreeTrading, SwapBalance, DepositDistribution, SafeBox };
 const WithdrawalMember& withdrawalMember(WithdrawalProduct product);
@@ -92,14 +98,15 @@ public:
     // Whether the last minimum check (and the fee computation) allow sending.
     bool sendAllowed() const { return sendAllowed_; }
 
-    // ---- Opener hooks (filled by the registration that knows the opener) -----------
-    std::function<void()> stopOpenerTimers;
-    std::function<void()> restartOpenerTimers;
+    // ---- Opener hooks (filled by the registration that knows the opener; the
+    // member says which it needs: pausesOpener, closesOtherWindows) ----------------
+    platform::Link<void()> stopOpenerTimers;
+    platform::Link<void()> restartOpenerTimers;
     // Further work of the close handler (the free-trading member closes the
     // deposit-address and partners windows).
-    std::function<void()> onClosing;
+    platform::Link<void()> onClosing;
     // The fee-steps pop-up shared by the members (set at registration).
-    TForm99* feeSteps = nullptr;
+    platform::Link<TForm99*> feeSteps{this, "feeSteps"};
 
     // ---- Controls -------------------------------------------------------------------
     QLabel* Label3 = nullptr;   // "Withdrawal"

@@ -2,6 +2,7 @@
 // The bank-account page of the verification wizard (TFrame65, hosted as
 // Frame651): bank or exchange, address, currency, IBAN, BIC SWIFT code,
 // beneficiary and an optional statement picture (stored when chosen).
+#include "platform/link.h"
 #include "onboarding/identity_checks.h"
 #include "onboarding/verification_page.h"
 
@@ -26,7 +27,7 @@ public:
     QLabel* BankCaption = nullptr;
     QComboBox* ComboBox1 = nullptr;  // account currency
 
-    TFrame26* fundsPage = nullptr;
+    platform::Link<TFrame26*> fundsPage{this, "fundsPage"};
 
     // What the host does before showing the page: fields empty, "... file",
     // hourglass and tick hidden, "Open" shown, currencies refilled.

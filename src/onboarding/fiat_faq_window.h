@@ -3,6 +3,7 @@
 // withdraw EUR and USD, the limits, how SEPA transfers are made and why a
 // deposit may not have arrived, with the "Banned countries" command. The
 // fiat deposit window shows it modally (found by its name, "Form85").
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 #include <functional>
@@ -16,6 +17,6 @@ public:
     QTextBrowser* RichEdit1 = nullptr;
     platform::MenuEntry bannedEntry, closeEntry;
     // Shows the banned-countries window modally (set at start-up).
-    std::function<void()> showBannedCountries;
+    platform::Link<void()> showBannedCountries{this, "showBannedCountries"};
     void BannedCountriesClick();
 };

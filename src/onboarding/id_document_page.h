@@ -3,6 +3,7 @@
 // Frame231): birth date and place, pictures of both sides of the government
 // ID (stored as soon as they are chosen), its type, number, issuer and
 // validity.
+#include "platform/link.h"
 #include "onboarding/identity_checks.h"
 #include "onboarding/verification_page.h"
 
@@ -38,8 +39,8 @@ public:
     bool backStored = false;
 
     // The pages this one sets captions of.
-    TFrame65* bankPage = nullptr;
-    TFrame26* fundsPage = nullptr;
+    platform::Link<TFrame65*> bankPage{this, "bankPage"};
+    platform::Link<TFrame26*> fundsPage{this, "fundsPage"};
 
     // What the host does before showing the page: pictures' icons hidden,
     // both dates now, file fields "... file", text fields empty, Passport chosen.

@@ -3,6 +3,7 @@
 // sheet, banned countries, the tax advisor, the safety rules and the legal
 // windows. It stands in place of the hub while shown and brings it back when
 // its "Close" ends it.
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 #include <QPointer>
@@ -31,9 +32,9 @@ public:
     // Banned-country icon (hidden at start).
     platform::ClickLabel* Image12 = nullptr;
     // The hub, shown again when the toolbar closes.
-    QPointer<TForm73> hub;
+    platform::Link<QPointer<TForm73>> hub{this, "hub"};
     // The hub's tax-advisor activation (run by a click on the lock marker).
-    std::function<void()> activateTaxAdvisor;
+    platform::Link<void()> activateTaxAdvisor{this, "activateTaxAdvisor"};
     // What the gates read (default: the program's).
     ProgramState* state = nullptr;
     db::Database* database = nullptr;

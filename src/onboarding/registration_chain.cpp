@@ -19,10 +19,11 @@
 
 namespace registration {
 
-ChainLinks& Links() {
-    static ChainLinks links;
-    return links;
-}
+namespace {
+ChainLinks programChainLinks{"ChainLinks"};
+} // namespace
+
+ChainLinks& Links() { return programChainLinks; }
 
 platform::Forms& ChainForms() { return Links().forms ? *Links().forms : platform::forms(); }
 
@@ -45,7 +46,7 @@ void CancelToLogin() {
 }
 
 void CopySanctionsAddress() {
-    const QString url = Links().sanctionsUrl;
+    const QString url = Links().sanctionsUrl ? Links().sanctionsUrl() : QString();
     if (QClipboard* c = QGuiApplication::clipboard()) c->setText(url);
     platform::ShowInfo(QStringLiteral("Visit ") + url + QStringLiteral(" to list blocked countries. URL copied to clipboard"));
 }

@@ -4,6 +4,7 @@
 // their own), the common frame of a chain window, and the ways back to the
 // login window. Every way out of the chain (a cancel, the end, a failure)
 // goes back through `returnToLogin` or `finished`.
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 #include <QByteArray>
@@ -19,26 +20,28 @@ namespace db { class Database; }
 
 namespace registration {
 
-struct ChainLinks {
-    ProgramState* state = nullptr;
-    db::Database* database = nullptr;
+// The program's one instance is Links(); other instances are values.
+struct ChainLinks : platform::LinkGroup {
+    using LinkGroup::LinkGroup;
+    platform::Link<ProgramState*> state{this, "state"};
+    platform::Link<db::Database*> database{this, "database"};
     // Shows the on-screen keyboard modally (masked when `isPasswd`) and returns its text.
-    std::function<QString(bool isPasswd)> keyboard;
+    platform::Link<QString(bool isPasswd)> keyboard{this, "keyboard"};
     // The program's mail sender.
-    std::function<TForm3*()> sender;
+    platform::Link<TForm3*()> sender{this, "sender"};
     // The location of the registering connection: the body of a status-200
     // answer, nothing otherwise.
-    std::function<std::optional<QByteArray>()> fetchLocation;
+    platform::Link<std::optional<QByteArray>()> fetchLocation{this, "fetchLocation"};
     // Back to the login window with a fresh login period (cancels).
-    std::function<void()> returnToLogin;
+    platform::Link<void()> returnToLogin{this, "returnToLogin"};
     // Back to the login window after the new row, its login timer off.
-    std::function<void()> finished;
+    platform::Link<void()> finished{this, "finished"};
     // The owner of the windows created on demand (the main window).
-    QWidget* owner = nullptr;
-    // The sanctions-programme page and its message.
-    QString sanctionsUrl;
+    platform::Link<QWidget*> owner{this, "owner"};
+    // The sanctions-programme page of the message (the configuration's).
+    platform::Link<QString()> sanctionsUrl{this, "sanctionsUrl"};
     // The holder of the chain's windows (default: the program's).
-    platform::Forms* forms = nullptr;
+    platform::Link<platform::Forms*> forms{this, "forms"};
 };
 ChainLinks& Links();
 platform::Forms& ChainForms();

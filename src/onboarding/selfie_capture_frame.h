@@ -4,6 +4,7 @@
 // picture, "Take a selfie", "Show a selfie", "Finish verification" (a
 // countdown, then five frames a second apart) and "Cancel"; then the upload
 // of everything the wizard collected with the state "waiting".
+#include "platform/link.h"
 #include "onboarding/verification_upload.h"
 #include "platform/camera.h"
 #include "platform/window_base.h"
@@ -32,14 +33,15 @@ public:
     ~TFrame167() override;
 
     // What the capture works with, filled by the wiring.
-    struct Context {
-        db::Database* database = nullptr;
-        ProgramState* state = nullptr;
-        RIdentityVerification* record = nullptr;  // the wizard's data
-        platform::Forms* forms = nullptr;         // the settings window and hub (icons), the busy window
-        std::function<void()> closeHost;          // closes the settings window
+    struct Context : platform::LinkGroup {
+        using LinkGroup::LinkGroup;
+        platform::Link<db::Database*> database{this, "database"};
+        platform::Link<ProgramState*> state{this, "state"};
+        platform::Link<RIdentityVerification*> record{this, "record"};  // the wizard's data
+        platform::Link<platform::Forms*> forms{this, "forms"};  // the settings window and hub (icons), the busy window
+        platform::Link<void()> closeHost{this, "closeHost"};  // closes the settings window
         QString photoFolder;                      // where the selfie is saved (a per-user folder by default)
-    } context;
+    } context{this, "context"};
 
     QTabWidget* tabs = nullptr;  // "Camera", "Settings"
     platform::CameraPreview* PanelCenter = nullptr;

@@ -5,6 +5,7 @@
 // reachable and its checks pass. Every page has the heading "Identity
 // Verification", "Next step" and "About identity verification" (the help
 // window, modal).
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 #include <QString>
@@ -23,14 +24,14 @@ public:
     VerificationPage(const QString& componentName, QWidget* parent);
 
     // The host's page selector (the settings window's Select_Frame).
-    std::function<void(const QString& frame)> selectFrame;
+    platform::Link<void(const QString& frame)> selectFrame{this, "selectFrame"};
     // Replaces the connection guard and the page's own checks (tests of the host).
     std::function<bool()> validate;
 
     // What the pages work with (the program's own unless the wiring sets others).
     db::Database* database = nullptr;
     ProgramState* state = nullptr;
-    RIdentityVerification* record = nullptr;
+    platform::Link<RIdentityVerification*> record{this, "record"};
 
     platform::MenuEntry NextCommand;   // "Next step"
     platform::MenuEntry AboutCommand;  // "About identity verification"

@@ -1,4 +1,7 @@
 #include "platform/window_base.h"
+#include "platform/link.h"
+
+#include "platform/modal_runs.h"
 
 #include "platform/config.h"
 #include "platform/icons.h"
@@ -193,14 +196,11 @@ std::mutex& callbackMutex() {
     static std::mutex m;
     return m;
 }
-std::function<void(const QString&)>& loggerSlot() {
-    static std::function<void(const QString&)> f;
-    return f;
-}
-std::function<void()>& alertSlot() {
-    static std::function<void()> f;
-    return f;
-}
+// Registered by the main window at start-up, checked with the program.
+Link<void(const QString&)> activityLoggerLink{"platform", "activityLogger"};
+Link<void()> connectionAlertOpenerLink{"platform", "connectionAlertOpener"};
+Link<void(const QString&)>& loggerSlot() { return activityLoggerLink; }
+Link<void()>& alertSlot() { return connectionAlertOpenerLink; }
 } // namespace
 
 void setActivityLogger(std::function<void(const QString&)> logger) {
@@ -217,7 +217,7 @@ void logActivity(const QString& sentence) {
     std::function<void(const QString&)> f;
     {
         std::lock_guard l(callbackMutex());
-        f = loggerSlot();
+        f = loggerSlot().function();
     }
     if (f) f(sentence);
 }
@@ -236,7 +236,7 @@ void openConnectionAlert() {
     std::function<void()> f;
     {
         std::lock_guard l(callbackMutex());
-        f = alertSlot();
+        f = alertSlot().function();
     }
     if (f) f();
 }
@@ -739,7 +739,13 @@ int WindowBase::exec() {
     // showing would run its loop while every other window still takes input.
     // It is shown again, modally.
     if (isVisible() && !testAttribute(Qt::WA_ShowModal)) hide();
+    const ModalRun run(this);
     return QDialog::exec();
+}
+
+void WindowBase::setVisible(bool visible) {
+    if (visible && !isVisible()) BeforeWindowShows(this);
+    QDialog::setVisible(visible);
 }
 
 void WindowBase::showEvent(QShowEvent* e) {
@@ -879,6 +885,8 @@ QList<QWidget*> Forms::all() const {
 }
 
 void Forms::clear() {
+    // The program's windows go: what is built from now on is not the program's.
+    if (this == &forms()) stopCheckingLinksMadeLater();
     while (!entries_.empty()) {
         Entry& e = entries_.back();
         if (e.guard) e.widget.reset();

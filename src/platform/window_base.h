@@ -322,9 +322,13 @@ public:
     void setClosePredicate(std::function<bool()> canClose) { canClose_ = std::move(canClose); }
     void centreOnScreen();
     // The modal run (platform::ExecModal): the window is the application's
-    // modal window while it runs (QGuiApplication::modalWindow()), so no
-    // other window takes input, also when it was showing before the run.
+    // modal window while it runs (QGuiApplication::modalWindow()): the
+    // windows showing when the run began take no input, also when this one
+    // was showing before; a window shown during the run takes input
+    // (platform/modal_runs.h).
     int exec() override;
+    // Showing a window while a modal window runs ties it to that run.
+    void setVisible(bool visible) override;
 
     // Whether windows get a painted drop shadow on this platform: the
     // "windows/drop_shadow" configuration value (on, off, auto; auto means on

@@ -3,6 +3,7 @@
 // balance grid, currency line with Deposit and Withdraw), the open orders,
 // the open and closed deposits and withdrawals, and the window's 60-second
 // Timer1 with its auto-refresh boxes. Configured by the account kind.
+#include "platform/link.h"
 #include "products/account_rules.h"
 #include "shell/history_store.h"
 
@@ -53,14 +54,16 @@ Pair unwrapPair(Kind kind);
 // What an account window reaches outside its layer, set at start-up: the
 // database (connection check, pending withdrawals, minimal deposits) and the
 // openers of the code window, the deposit windows and the address list.
-struct AccountHooks {
-    db::Database* database = nullptr;
-    std::function<void(const QString& coin)> startWithdrawal;
-    std::function<void(const QString& priznak, const QString& coin)> openCryptoDeposit;
-    std::function<void(const QString& priznak, const QString& currency, const QString& reference)> openFiatDeposit;
-    std::function<void(const QString& priznak)> showAllAddresses;
+struct AccountHooks : platform::LinkGroup {
+    using LinkGroup::LinkGroup;
+    platform::Link<db::Database*> database{this, "database"};
+    platform::Link<void(const QString& coin)> startWithdrawal{this, "startWithdrawal"};
+    platform::Link<void(const QString& priznak, const QString& coin)> openCryptoDeposit{this, "openCryptoDeposit"};
+    platform::Link<void(const QString& priznak, const QString& currency, const QString& reference)> openFiatDeposit{
+        this, "openFiatDeposit"};
+    platform::Link<void(const QString& priznak)> showAllAddresses{this, "showAllAddresses"};
     // The busy window shown while a slow exchange call runs (none: nothing shown).
-    std::function<TForm58*()> busyWindow;
+    platform::Link<TForm58*()> busyWindow{this, "busyWindow"};
 };
 
 class AccountCards : public QObject {
@@ -97,7 +100,7 @@ public:
     platform::ClickLabel* Image24 = nullptr;  // deposit alert
     QTimer* Timer1 = nullptr;
 
-    AccountHooks hooks;
+    AccountHooks hooks{this, "hooks"};
     // The database's connection check (true without a database).
     bool CheckConnection() const;
 

@@ -6,6 +6,7 @@
 //  - TForm116, the partner-balance statement: one declaration and the
 //    confirmation of the partner's balance (c10 requester / c8 recipient).
 // Rules: products/swap_statements.h.
+#include "platform/link.h"
 #include "platform/window_base.h"
 #include "products/swap_statements.h"
 
@@ -30,7 +31,7 @@ public:
     platform::MenuEntry ConfirmEntry;
     platform::MenuEntry CancelEntry;
 
-    QPointer<TForm109> Form109;  // set at registration
+    platform::Link<QPointer<TForm109>> Form109{this, "Form109"};  // set at registration
 
     // The swap fee of one coin, read from the settings, the caches and fresh
     // exchange prices.
@@ -55,7 +56,7 @@ public:
     platform::MenuEntry ConfirmEntry;
     platform::MenuEntry CancelEntry;
 
-    QPointer<TForm109> Form109;
+    platform::Link<QPointer<TForm109>> Form109{this, "Form109"};
 
     sbreq::Status Confirm();
 

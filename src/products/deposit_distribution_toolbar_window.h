@@ -9,6 +9,7 @@
 // The request rules, SQL and states live in products/dd_requests.h. The
 // toolbar creates its dialogs (schema, provision, details, confirmation,
 // history, expected deposit, notice, restrictions) at its own creation.
+#include "platform/link.h"
 #include "core/busy_window.h"
 #include "core/confirmation_code_window.h"
 #include "core/connection_alert_window.h"
@@ -118,13 +119,13 @@ public:
     TForm130* Form130 = nullptr;
     TForm131* Form131 = nullptr;
     // Windows of other owners (set at registration; tests set their own).
-    QPointer<TForm93> Form93;      // partners window
-    QPointer<QDialog> Form126;     // deposit-distribution account window
-    QPointer<TForm52> Form52;      // code window
-    QPointer<TForm58> Form58;      // busy window
-    QPointer<TForm54> Form54;      // connection alert
+    platform::Link<QPointer<TForm93>> Form93{this, "Form93"};  // partners window
+    platform::Link<QPointer<QDialog>> Form126{this, "Form126"};  // deposit-distribution account window
+    platform::Link<QPointer<TForm52>> Form52{this, "Form52"};  // code window
+    platform::Link<QPointer<TForm58>> Form58{this, "Form58"};  // busy window
+    platform::Link<QPointer<TForm54>> Form54{this, "Form54"};  // connection alert
     // Sends the "DD" code mail (set at registration; tests set their own).
-    std::function<void()> sendCodeMail;
+    platform::Link<void()> sendCodeMail{this, "sendCodeMail"};
 
     // Window fields.
     int AddPriznak = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The deposit-distribution account window (TForm126), with the quick-trade
 // frame on its "Trader" card.
+#include "platform/link.h"
 #include "products/dd_requests.h"
 #include "products/partner_account_window.h"
 
@@ -16,7 +17,7 @@ public:
 
     QWidget* Card1 = nullptr;  // Trader
     // The investor's current request (TForm121's `request`, set at start-up).
-    std::function<dd::RRequest()> currentRequest;
+    platform::Link<dd::RRequest()> currentRequest{this, "currentRequest"};
     TFrame162* Frame1601 = nullptr;
 
     // "Trader": the quick-trade frame with the deposit-distribution pair.

@@ -2,6 +2,7 @@
 // The mutual partner request (TForm92, "New Quillmont partner"): a partner's
 // name and referral code, prefilled after the investor accepted a one-sided
 // request, the "Can encash" choice, and Send request.
+#include "platform/link.h"
 #include "core/busy_window.h"
 #include "core/confirmation_code_window.h"
 #include "platform/window_base.h"
@@ -35,8 +36,8 @@ public:
     // Set by the opener.
     int bothside = 0;
     QString e4, e5, c6;
-    QPointer<TForm93> Form93;
-    QPointer<TForm58> Form58;
+    platform::Link<QPointer<TForm93>> Form93{this, "Form93"};
+    platform::Link<QPointer<TForm58>> Form58{this, "Form58"};
 
     enum class SendStatus { Stored, NoConnection, EmptyField, UnknownCode, Failed };
     SendStatus Insert();

@@ -3,6 +3,7 @@
 // account"): the balances the partner holds, read at the exchange with his
 // own pair (from the request panel), refreshed every 60 seconds while open.
 // Rows: products/swap_statements.h (PartnerBalanceRows).
+#include "platform/link.h"
 #include "platform/window_base.h"
 #include "products/swap_statements.h"
 
@@ -29,7 +30,7 @@ public:
     platform::ClickLabel* Image7 = nullptr;  // next
     platform::ClickLabel* Image8 = nullptr;  // last
 
-    QPointer<TForm109> Form109;  // the partner's pair (p_ak, p_sc, p_px)
+    platform::Link<QPointer<TForm109>> Form109{this, "Form109"};  // the partner's pair (p_ak, p_sc, p_px)
 
     void ShowBalances();
     void Refresh();

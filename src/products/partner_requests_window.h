@@ -2,6 +2,7 @@
 // The partner-requests window (TForm138, "My Quillmont partners requests"):
 // the requests addressed to the investor ("Accept", "Reject") or made by the
 // investor ("Delete"). Rules and statements: products/partner_links.h.
+#include "platform/link.h"
 #include "platform/window_base.h"
 #include "products/partner_links.h"
 
@@ -35,9 +36,9 @@ public:
     void Delete();
 
     // Set by the registration (as for the partners window).
-    std::function<void(const partners::Message&)> storeMessage;
-    std::function<void()> checkPartnersRequest;
-    std::function<void(const QString&, const QString&)> openReverseRequest;
+    platform::Link<void(const partners::Message&)> storeMessage{this, "storeMessage"};
+    platform::Link<void()> checkPartnersRequest{this, "checkPartnersRequest"};
+    platform::Link<void(const QString&, const QString&)> openReverseRequest{this, "openReverseRequest"};
 
 protected:
     void showEvent(QShowEvent* e) override;

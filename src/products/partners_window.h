@@ -5,6 +5,7 @@
 // picker of the swap-balance panel (isSBRequest) and of the
 // deposit-distribution schema (isDDRequest). Rules and statements live in
 // products/partner_links.h and products/swap_requests.h.
+#include "platform/link.h"
 #include "platform/read_only_text.h"
 #include "platform/window_base.h"
 #include "exchange/exchange_records.h"
@@ -143,14 +144,17 @@ public:
     int startCount = 0;
 
     // Set by the registration: what the window reaches of other windows.
-    std::function<void(const partners::Message&)> storeMessage;     // TForm50.SendMessage
-    std::function<void()> checkPartnersRequest;                       // the hub's request count
-    std::function<bool(const QString&, const QString&, const QString&)> sendMail;  // to, subject, body
-    std::function<void()> openSwapCode;                               // mail the code, TForm52 with "SB"
-    std::function<void(const QString&)> addDDPartner;                 // TForm122 InsertPartner + PrintPartners
-    std::function<void()> refreshSwapPanel;                           // TForm109.Timer1Timer
-    std::function<void(const QString&, const QString&)> openReverseRequest;  // TForm92 with e4, e5
-    std::function<QWidget*()> hubToolbar;
+    // TForm50.SendMessage; the hub's request count; a mail (to, subject, body).
+    platform::Link<void(const partners::Message&)> storeMessage{this, "storeMessage"};
+    platform::Link<void()> checkPartnersRequest{this, "checkPartnersRequest"};
+    platform::Link<bool(const QString&, const QString&, const QString&)> sendMail{this, "sendMail"};
+    // Mails the code and opens TForm52 with "SB"; TForm122 InsertPartner + PrintPartners.
+    platform::Link<void()> openSwapCode{this, "openSwapCode"};
+    platform::Link<void(const QString&)> addDDPartner{this, "addDDPartner"};
+    // TForm109.Timer1Timer; TForm92 with e4, e5; the hub's toolbar.
+    platform::Link<void()> refreshSwapPanel{this, "refreshSwapPanel"};
+    platform::Link<void(const QString&, const QString&)> openReverseRequest{this, "openReverseRequest"};
+    platform::Link<QWidget*()> hubToolbar{this, "hubToolbar"};
 
     ProgramState& programState() const { return state_; }
     // The opening: log, partner list refilled and shown, Timer1 started; run

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -48,6 +49,13 @@ void ProductToolbar::showEvent(QShowEvent* e) {
         platform::moveVisibleTo(this, placeOverMenu(visible.size(), platform::visibleGeometry(menu), screenHeight));
     }
     Timer1->start();
+}
+
+void ProductToolbar::hideEvent(QHideEvent* e) {
+    // Hidden without its close (a log-out ends its modal run): no refresh
+    // runs for a toolbar nobody sees.
+    platform::WindowBase::hideEvent(e);
+    if (!e->spontaneous()) Timer1->stop();
 }
 
 void ProductToolbar::closeEvent(QCloseEvent* e) {

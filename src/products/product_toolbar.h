@@ -1,6 +1,7 @@
 #pragma once
 // The toolbars of the swap-balance and deposit-distribution accounts, shown
 // over the Business solutions menu that opened them.
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 #include <functional>
@@ -25,7 +26,7 @@ public:
     int ClosePriznak = 0;
     QTimer* Timer1 = nullptr;
     // The Business solutions menu under the toolbar (registered by its owner).
-    std::function<QWidget*()> businessMenu;
+    platform::Link<QWidget*()> businessMenu{this, "businessMenu"};
     // The row of commands (a toolbar adds its entries before the stretch)
     // and the Close caption at its end.
     QHBoxLayout* commandRow = nullptr;
@@ -38,4 +39,5 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 };

@@ -4,6 +4,7 @@
 // each coin's purchase history, the chart of its fiat value, the fees, the
 // plan (five coins and a monthly amount) and the entry to a fiat withdrawal.
 // The rules live in regular_saving_rules.h.
+#include "platform/link.h"
 #include "core/numeric.h"
 #include "platform/window_base.h"
 #include "products/regular_saving_panels.h"
@@ -74,9 +75,9 @@ public:
 
     // The code window and the busy window of the withdrawal entry, and the
     // withdrawal code mail (set at registration).
-    TForm52* Form52 = nullptr;
-    TForm58* Form58 = nullptr;
-    std::function<void()> sendCodeMail;
+    platform::Link<TForm52*> Form52{this, "Form52"};
+    platform::Link<TForm58*> Form58{this, "Form58"};
+    platform::Link<void()> sendCodeMail{this, "sendCodeMail"};
 
     void EnableControls();
     void DisableControls();

@@ -1,4 +1,5 @@
 #include "products/safe_box_window.h"
+#include "platform/link.h"
 
 #include "core/cipher.h"
 #include "core/program_state.h"
@@ -22,10 +23,9 @@
 
 namespace {
 
-MonthlyFeeCardFactory& monthlyFeeFactory() {
-    static MonthlyFeeCardFactory factory;
-    return factory;
-}
+// Registered by the composition root, checked with the program.
+platform::Link<std::function<void()>(QObject*, QWidget*)> monthlyFeeCardFactory{"products", "monthlyFeeCardFactory"};
+auto& monthlyFeeFactory() { return monthlyFeeCardFactory; }
 
 const QString kVerify = QStringLiteral("Your account is not verificated. Can not continue");
 

@@ -4,6 +4,7 @@
 // request, its commands and the status strip of the four confirmations.
 // Rules: products/swap_panel.h; windows of other issues are reached through
 // the callbacks below (unset: the command does nothing further).
+#include "platform/link.h"
 #include "products/partner_request_store.h"
 #include "products/product_toolbar.h"
 #include "products/swap_panel.h"
@@ -30,9 +31,9 @@ public:
     // The partner's product pair as stored (his SB key, secret, prefix).
     QString p_ak, p_sc, p_px;
     // The details dialog it fills (set at registration).
-    QPointer<TForm110> Form110;
-    QPointer<TForm93> Form93;
-    QPointer<TForm111> Form111;
+    platform::Link<QPointer<TForm110>> Form110{this, "Form110"};
+    platform::Link<QPointer<TForm93>> Form93{this, "Form93"};
+    platform::Link<QPointer<TForm111>> Form111{this, "Form111"};
 
     QLabel* Title = nullptr;
     platform::MenuEntries commands;  // the nine commands before Close
@@ -60,14 +61,14 @@ public:
     void CloseCommand() override;
 
     // Set at registration: what the toolbar reaches of other windows.
-    std::function<std::optional<int>()> openDeposits;      // TForm112.ShowOpenDeposits (nullopt: read failed)
-    std::function<std::optional<int>()> openWithdrawals;   // TForm112.ShowOpenWithdrawals
-    std::function<void()> showAccountWindow;               // TForm112 modally
-    std::function<void()> closeAccountWindows;             // TForm112, TForm113
-    std::function<void()> showOwnStatement;                // TForm115
-    std::function<void()> showPartnerStatement;            // TForm116
-    std::function<void()> showPartnerAccount;              // TForm113
-    std::function<void()> showHistory;                     // TForm117
+    platform::Link<std::optional<int>()> openDeposits{this, "openDeposits"};  // TForm112.ShowOpenDeposits (nullopt: read failed)
+    platform::Link<std::optional<int>()> openWithdrawals{this, "openWithdrawals"};  // TForm112.ShowOpenWithdrawals
+    platform::Link<void()> showAccountWindow{this, "showAccountWindow"};  // TForm112 modally
+    platform::Link<void()> closeAccountWindows{this, "closeAccountWindows"};  // TForm112, TForm113
+    platform::Link<void()> showOwnStatement{this, "showOwnStatement"};  // TForm115
+    platform::Link<void()> showPartnerStatement{this, "showPartnerStatement"};  // TForm116
+    platform::Link<void()> showPartnerAccount{this, "showPartnerAccount"};  // TForm113
+    platform::Link<void()> showHistory{this, "showHistory"};  // TForm117
 
     ProgramState& programState() const { return state_; }
     db::Database& database() const { return database_; }

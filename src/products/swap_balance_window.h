@@ -1,6 +1,7 @@
 #pragma once
 // The swap-balance account window (TForm112), with the quick-trade frame on
 // its "Trader" card.
+#include "platform/link.h"
 #include "products/partner_account_window.h"
 #include "products/partner_request_store.h"
 
@@ -21,7 +22,7 @@ public:
     QWidget* Card1 = nullptr;  // Trader
     TFrame162* Frame1591 = nullptr;
     // The current swap-balance request (TForm109's `request`, set at start-up).
-    std::function<sbreq::RRequest()> currentRequest;
+    platform::Link<sbreq::RRequest()> currentRequest{this, "currentRequest"};
 
     // "Trader": the swap gate, then the quick-trade frame with the swap-balance pair.
     void Label51Click();

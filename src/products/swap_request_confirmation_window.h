@@ -2,6 +2,7 @@
 // The partner's confirmation of a swap-balance request (TForm111): Continue
 // only while the statement is ticked, then the code window ("SB2"); after the
 // code matched, RequestConfirm moves the request to "for_confirm".
+#include "platform/link.h"
 #include "core/busy_window.h"
 #include "core/confirmation_code_window.h"
 #include "platform/window_base.h"
@@ -25,10 +26,10 @@ public:
     platform::MenuEntry CancelEntry;         // Image17 / Label29
 
     // Set at registration (tests set their own).
-    QPointer<TForm109> Form109;
-    QPointer<TForm52> Form52;
-    QPointer<TForm58> Form58;
-    std::function<void()> sendCodeMail;  // the "SB2" code mail
+    platform::Link<QPointer<TForm109>> Form109{this, "Form109"};
+    platform::Link<QPointer<TForm52>> Form52{this, "Form52"};
+    platform::Link<QPointer<TForm58>> Form58{this, "Form58"};
+    platform::Link<void()> sendCodeMail{this, "sendCodeMail"};  // the "SB2" code mail
 
     void OK();
     // Run after a matched code for "SB2".

@@ -22,10 +22,10 @@
 
 namespace settings_ui {
 
-VerificationPagesFactory& factory() {
-    static VerificationPagesFactory f;
-    return f;
-}
+// Registered by the composition root, checked with the program.
+platform::Link<SettingsVerificationPages(QWidget*, std::function<void(const QString&)>)> verificationPagesFactory{
+    "settings", "verificationPagesFactory"};
+auto& factory() { return verificationPagesFactory; }
 
 const QString kPageColour = QStringLiteral("background-color: rgb(36, 41, 48);");
 const QString kMaxChars = QStringLiteral("Max 255 characters");
@@ -377,8 +377,9 @@ void TForm7::setQuestionnaireEntry(bool enabled) {
 void TForm7::ensureVerificationPages() {
     if (verificationLoaded_ || !settings_ui::factory()) return;
     verificationLoaded_ = true;
-    verification_ = settings_ui::factory()(Pages, [this](const QString& frame) { Select_Frame(frame); });
-    for (auto it = verification_.pages.cbegin(); it != verification_.pages.cend(); ++it) {
+    verification_ = std::make_unique<SettingsVerificationPages>(this, "verification");
+    *verification_ = settings_ui::factory()(Pages, [this](const QString& frame) { Select_Frame(frame); });
+    for (auto it = verification_->pages.cbegin(); it != verification_->pages.cend(); ++it) {
         if (!it.value() || byName_.contains(it.key())) continue;
         Pages->addWidget(it.value());
         byName_.insert(it.key(), it.value());
@@ -387,7 +388,7 @@ void TForm7::ensureVerificationPages() {
 
 void TForm7::camerasOff() {
     if (Frame1672) Frame1672->Stop();
-    if (verification_.cameraOff) verification_.cameraOff();
+    if (verification_ && verification_->cameraOff) verification_->cameraOff();
 }
 
 void TForm7::fieldChanged(QLineEdit* field) {
@@ -415,12 +416,13 @@ void TForm7::Select_Frame(const QString& frame) {
     if (frame == QLatin1String("frame1672")) {
         platform::logActivity(QStringLiteral("Verification - Camera window opened"));
         Frame1672->Start();
-    } else if (verificationNames.contains(frame) && verification_.beforeFront) {
-        verification_.beforeFront(frame);
+    } else if (verificationNames.contains(frame) && verification_ && verification_->beforeFront) {
+        verification_->beforeFront(frame);
     }
     Pages->setCurrentWidget(page);
     current_ = frame;
-    if (verificationNames.contains(frame) && verification_.afterFront) verification_.afterFront(frame);
+    if (verificationNames.contains(frame) && verification_ && verification_->afterFront)
+        verification_->afterFront(frame);
 }
 
 void TForm7::showEvent(QShowEvent* e) {
@@ -600,7 +602,7 @@ void TForm7::IdentityVerification() {
             f->clear();
     }
     ensureVerificationPages();
-    if (verification_.selectPassport) verification_.selectPassport();
+    if (verification_ && verification_->selectPassport) verification_->selectPassport();
     Select_Frame(QStringLiteral("frame231"));
     if (QWidget* page = byName_.value(QStringLiteral("frame231"))) page->setStyleSheet(settings_ui::kPageColour);
 }

@@ -5,6 +5,7 @@
 // rules are in shell/account_settings.h; the verification pages belong to
 // the registration subsystem, which hands them over at start-up
 // (SetVerificationPagesFactory).
+#include "platform/link.h"
 #include "platform/window_base.h"
 #include "shell/account_settings.h"
 
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class CameraTestView;
 class QGridLayout;
@@ -20,18 +22,20 @@ class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
 
-// The verification pages a host gets from the registration subsystem.
-struct SettingsVerificationPages {
+// The verification pages a host gets from the registration subsystem (the
+// host keeps them as its member "verification", made when the pages are).
+struct SettingsVerificationPages : platform::LinkGroup {
+    using LinkGroup::LinkGroup;
     // By page name: "frame231", "frame651", "frame261", "frame1661", "frame1671".
     QHash<QString, QWidget*> pages;
     // Resets or fills a page before it comes to the front.
-    std::function<void(const QString& frame)> beforeFront;
+    platform::Link<void(const QString& frame)> beforeFront{this, "beforeFront"};
     // Loads a page after it came to the front (the questionnaire).
-    std::function<void(const QString& frame)> afterFront;
+    platform::Link<void(const QString& frame)> afterFront{this, "afterFront"};
     // Selects the ID type Passport on the ID-document page.
-    std::function<void()> selectPassport;
+    platform::Link<void()> selectPassport{this, "selectPassport"};
     // Switches the capture frame's camera off.
-    std::function<void()> cameraOff;
+    platform::Link<void()> cameraOff{this, "cameraOff"};
 };
 using VerificationPagesFactory =
     std::function<SettingsVerificationPages(QWidget* parent, std::function<void(const QString& frame)> selectFrame)>;
@@ -175,7 +179,7 @@ private:
     ProgramState& state_;
     db::Database& database_;
     QHash<QString, QWidget*> byName_;
-    SettingsVerificationPages verification_;
+    std::unique_ptr<SettingsVerificationPages> verification_;  // once the pages are made
     bool verificationLoaded_ = false;
     QString current_;
 };

@@ -4,6 +4,7 @@
 // balance (twice the fee) and, when the balance does not cover the fee, a
 // deposit address of the consumer account for that coin (generated and
 // awaited when the account has none yet).
+#include "platform/link.h"
 #include "core/numeric.h"
 #include "exchange/exchange_records.h"
 #include "platform/window_base.h"
@@ -69,7 +70,7 @@ public:
     void Image3Click();
 
     // Reloads the service settings (the main window registers its Load_Options).
-    std::function<void()> reloadSettings;
+    platform::Link<void()> reloadSettings{this, "reloadSettings"};
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -1,4 +1,5 @@
 #include "shell/heartbeat.h"
+#include "platform/link.h"
 #include "platform/thread_sanitizer.h"
 
 #include "core/activity_log.h"
@@ -35,7 +36,8 @@ QString table(const char* logical) { return db::Schema::physicalName(QString::fr
 
 std::mutex g_currentMutex;
 std::weak_ptr<Heartbeat> g_current;
-std::function<void()> g_versionCheck;
+// Registered by the start-up, checked with the program.
+platform::Link<void()> g_versionCheck{"heartbeat", "versionCheck"};
 } // namespace
 
 // ---- Rules -----------------------------------------------------------------------------------
@@ -424,7 +426,7 @@ Host hubHost(TForm73* hubWindow, platform::Forms& forms, db::Database& database)
         std::function<void()> check;
         {
             std::lock_guard lock(g_currentMutex);
-            check = g_versionCheck;
+            check = g_versionCheck.function();
         }
         if (check) check();
     };

@@ -300,7 +300,7 @@ void TUpdateUserActivityThread::Execute() {
 
 namespace {
 std::mutex g_loginHooksMutex;
-LoginHooks g_loginHooks;
+LoginHooks g_loginHooks{"LoginHooks"};
 std::mutex g_loginSenderMutex;
 QPointer<TForm3> g_loginSender;
 QPointer<TForm3> g_loginDefaultSender;

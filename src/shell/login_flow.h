@@ -8,6 +8,7 @@
 // The windows of higher layers (registration policy, recovery, inheritance,
 // verification notices, unlock check boxes...) are reached through
 // LoginHooks, which those layers register at start-up.
+#include "platform/link.h"
 #include "core/code_mail.h"
 #include "core/program_state.h"
 #include "core/worker.h"
@@ -207,25 +208,27 @@ private:
 
 // ---------------------------------------------------------------- hooks
 
-// What the login needs of windows in higher layers. Unset hooks do nothing
-// (a command whose window does not exist yet opens nothing).
-struct LoginHooks {
+// What the login needs of windows in higher layers (the program's one
+// instance is the one SetLoginHooks and UpdateLoginHooks change; copies of
+// it are values). Unset hooks do nothing.
+struct LoginHooks : platform::LinkGroup {
+    using LinkGroup::LinkGroup;
     // "New account": the policy window with priznak "F89", modally; true
     // when the registration it leads to now shows a window (the login window
     // then hides), false when the chain opened nothing (it stays).
-    std::function<bool()> openPolicy;
+    platform::Link<bool()> openPolicy{this, "openPolicy"};
     // "Forgot password" and "Inheritance": true when a window was shown.
-    std::function<bool()> openRecovery;
-    std::function<bool()> openInheritance;
+    platform::Link<bool()> openRecovery{this, "openRecovery"};
+    platform::Link<bool()> openInheritance{this, "openInheritance"};
     // Notices of the login-code window, modal.
-    std::function<void()> showVerificationAccepted;
-    std::function<void(const QString& text)> showAutomatedTradingNotice;
-    std::function<void()> showVerificationRefused;
+    platform::Link<void()> showVerificationAccepted{this, "showVerificationAccepted"};
+    platform::Link<void(const QString& text)> showAutomatedTradingNotice{this, "showAutomatedTradingNotice"};
+    platform::Link<void()> showVerificationRefused{this, "showVerificationRefused"};
     // Clears the "Unlock withdrawals" check boxes of the automated-trading
     // options window and of the free-trading window.
-    std::function<void()> clearUnlockCheckBoxes;
+    platform::Link<void()> clearUnlockCheckBoxes{this, "clearUnlockCheckBoxes"};
     // The consumer-account window's automatic-trading indicator.
-    std::function<void(bool visible)> setAutoTradeIndicator;
+    platform::Link<void(bool visible)> setAutoTradeIndicator{this, "setAutoTradeIndicator"};
 };
 void SetLoginHooks(LoginHooks hooks);
 // Replaces single hooks, keeping the others.

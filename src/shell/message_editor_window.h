@@ -2,6 +2,7 @@
 // The message editor (TForm57): a new message to the support center or a
 // partner, a reply, or the closing of a support ticket with its rating.
 // Shown modally by the messages window only.
+#include "platform/link.h"
 #include "platform/window_base.h"
 #include "shell/messages.h"
 
@@ -56,7 +57,7 @@ public:
     void TrackBar1Change();
 
     // Who runs after a message was stored (the messages window reloads).
-    std::function<void()> afterSend;
+    platform::Link<void()> afterSend{this, "afterSend"};
 
 protected:
     void showEvent(QShowEvent* e) override;

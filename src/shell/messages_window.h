@@ -3,6 +3,7 @@
 // support tickets, the search, the thread timeline, the message view with
 // reply, ticket closing and the attachment preview, deleting, and the
 // 60-second refresh. Opened, not modally, by the hub's "Messages" command.
+#include "platform/link.h"
 #include "platform/window_base.h"
 #include "shell/messages.h"
 
@@ -74,8 +75,8 @@ public:
     void DeleteAllReceived();
     void OpenAttachment();
 
-    TForm57* Editor = nullptr;
-    TForm35* Preview = nullptr;
+    platform::Link<TForm57*> Editor{this, "Editor"};
+    platform::Link<TForm35*> Preview{this, "Preview"};
 
 protected:
     void showEvent(QShowEvent* e) override;

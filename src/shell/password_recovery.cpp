@@ -1,4 +1,5 @@
 #include "shell/password_recovery.h"
+#include "platform/link.h"
 
 #include "core/cipher.h"
 #include "core/confirmation_code_window.h"
@@ -13,10 +14,9 @@ namespace {
 
 bool guard(db::Database& database) { return database.CheckConnection() == 1; }
 
-std::function<void()>& returnStep() {
-    static std::function<void()> step;  // window thread only
-    return step;
-}
+// Registered by the composition root, checked with the program (window thread only).
+platform::Link<void()> recoveryReturnToLogin{"recovery", "returnToLogin"};
+platform::Link<void()>& returnStep() { return recoveryReturnToLogin; }
 
 } // namespace
 

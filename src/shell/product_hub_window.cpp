@@ -9,6 +9,7 @@
 #include "core/cipher.h"
 #include "core/investor.h"
 #include "exchange/exchange_caches.h"
+#include "platform/modal_runs.h"
 #include "platform/seams.h"
 #include "shell/account_settings_window.h"
 #include "shell/activation.h"
@@ -38,10 +39,8 @@ std::mutex& accessMutex() {
     static std::mutex m;
     return m;
 }
-std::function<ProductAccess()>& accessProvider() {
-    static std::function<ProductAccess()> f;
-    return f;
-}
+platform::Link<ProductAccess()> productAccessProviderLink{"shell", "productAccessProvider"};
+platform::Link<ProductAccess()>& accessProvider() { return productAccessProviderLink; }
 } // namespace
 
 void setProductAccessProvider(std::function<ProductAccess()> provider) {
@@ -58,7 +57,7 @@ ProductAccess currentProductAccess() {
     std::function<ProductAccess()> f;
     {
         std::lock_guard l(accessMutex());
-        f = accessProvider();
+        f = accessProvider().function();
     }
     if (f) return f();
     // The logged-in investor as the workers last saw it.
@@ -87,10 +86,11 @@ ProductWindowFrame buildProductWindowFrame(platform::WindowBase* window) {
     return f;
 }
 
-HubLinks& hubLinks() {
-    static HubLinks links;
-    return links;
-}
+namespace {
+HubLinks programHubLinks{"HubLinks"};
+} // namespace
+
+HubLinks& hubLinks() { return programHubLinks; }
 
 using products::MenuProduct;
 using products::Product;
@@ -604,11 +604,19 @@ void TForm73::closeInvestorWindows() {
     if (hubLinks().uncheckUnlockBoxes) hubLinks().uncheckUnlockBoxes();
     // The utilities toolbar closes only through its own command.
     if (TForm141* toolbar = forms().get<TForm141>()) toolbar->ClosePriznak = 1;
+    // A forced log-out can come while windows run modally (a product
+    // toolbar, holdings, the options window, a box): they end first, so no
+    // window of the investor stays open over the login window.
+    platform::EndModalRuns();
     for (const QString& name : logOutWindows()) {
         const auto closer = hubLinks().closers.value(name);
         if (closer) closer();
         else if (QWidget* w = window(name)) w->close();
     }
+    // So do the product menus a forced log-out finds showing.
+    for (QWidget* menu : {static_cast<QWidget*>(Form132.data()), static_cast<QWidget*>(Form133.data()),
+                          static_cast<QWidget*>(Form134.data())})
+        if (menu) menu->hide();
 }
 
 void TForm73::Image4Click() {

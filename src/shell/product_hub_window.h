@@ -4,6 +4,7 @@
 // use; the hub's commands, start and heartbeat are built on it.
 #include "core/database.h"
 #include "core/investor.h"
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 #include <QMap>
@@ -53,40 +54,43 @@ namespace products { enum class Product; enum class MenuProduct; }
 namespace activation { struct RequestResult; }
 
 // What the hub does to windows of the layers above it (registered at
-// start-up by the owner of the windows; an unset link does nothing).
-struct HubLinks {
+// start-up by the owner of the windows; the program's one instance is
+// hubLinks()).
+struct HubLinks : platform::LinkGroup {
+    using LinkGroup::LinkGroup;
     // Log-out: the "Unlock withdrawals" boxes of the free-trading and the
     // automated-trading options windows are cleared.
-    std::function<void()> uncheckUnlockBoxes;
+    platform::Link<void()> uncheckUnlockBoxes{this, "uncheckUnlockBoxes"};
     // How a window of the log-out list closes when plain closing is not
     // enough (its own close command), by component name ("Form77").
-    QMap<QString, std::function<void()>> closers;
+    platform::LinkTable<void()> closers{this, "closers", {"Form6", "Form74", "Form77", "Form94", "Form136", "Form145"}};
     // The automated-trading program choice (shown modally); true when the
     // investor confirmed a program.
-    std::function<bool()> chooseProgram;
+    platform::Link<bool()> chooseProgram{this, "chooseProgram"};
     // The regular-savings configuration window, with the bank currency.
-    std::function<void(const QString& bankCurrencyUpper)> openRegularSavingSettings;
+    platform::Link<void(const QString& bankCurrencyUpper)> openRegularSavingSettings{this, "openRegularSavingSettings"};
     // Puts the automated-trading option controls to their defaults with
     // writing off (run at the start of every option load).
-    std::function<void()> resetAutomatedTradingOptions;
+    platform::Link<void()> resetAutomatedTradingOptions{this, "resetAutomatedTradingOptions"};
     // Options of the automated-trading windows ("OB", "NB1", "TS2", "TS3").
-    std::function<void(const QString& key, const QString& value)> applyAutomatedTradingOption;
+    platform::Link<void(const QString& key, const QString& value)> applyAutomatedTradingOption{
+        this, "applyAutomatedTradingOption"};
     // The free-trading chart's main layer (percent) and points per page.
-    std::function<void(int startPercent, int endPercent)> applyChartPlacement;
+    platform::Link<void(int startPercent, int endPercent)> applyChartPlacement{this, "applyChartPlacement"};
     // Starts the heartbeat worker; returns its thread (nullptr: not started).
-    std::function<QThread*()> startHeartbeat;
+    platform::Link<QThread*()> startHeartbeat{this, "startHeartbeat"};
     // The monthly-fee request of the consumer account.
-    std::function<void()> withdrawCAFeeRequest;
-    // Back to the login card (tests observe it here; unset: a fresh login
+    platform::Link<void()> withdrawCAFeeRequest{this, "withdrawCAFeeRequest"};
+    // Back to the login card (tests observe it here; may stay unset: a fresh login
     // window on the login card, attempt counter "0", 180-second timer
     // restarted, progress 180, main window shown).
-    std::function<void()> returnToLogin;
+    platform::OptionalLink<void()> returnToLogin{this, "returnToLogin"};
     // The tray icon's hint.
-    std::function<void(const QString&)> setTrayHint;
+    platform::Link<void(const QString&)> setTrayHint{this, "setTrayHint"};
     // Minimises the application.
-    std::function<void()> minimise;
+    platform::Link<void()> minimise{this, "minimise"};
     // Prepares the partner-requests window for requests addressed to the investor.
-    std::function<void()> preparePartnerRequests;
+    platform::Link<void()> preparePartnerRequests{this, "preparePartnerRequests"};
 };
 HubLinks& hubLinks();
 
@@ -150,10 +154,10 @@ public:
     // 1-second start timer of the heartbeat.
     QTimer* Timer1 = nullptr;
 
-    QPointer<TForm132> Form132;
-    QPointer<TForm133> Form133;
-    QPointer<TForm134> Form134;
-    QPointer<TForm88> Form88;
+    platform::Link<QPointer<TForm132>> Form132{this, "Form132"};
+    platform::Link<QPointer<TForm133>> Form133{this, "Form133"};
+    platform::Link<QPointer<TForm134>> Form134{this, "Form134"};
+    platform::Link<QPointer<TForm88>> Form88{this, "Form88"};
 
     // What a window that hid the hub does when it closes: ShowProcedure := 0,
     // the hub becomes visible and comes to the front.

@@ -5,6 +5,7 @@
 // hub, a lock marker that starts its activation through the hub, and a
 // hidden state label ("enabled"/"disabled") that the hub fills and reads.
 // The menus hold no rules of their own.
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 #include <QPointer>
@@ -22,7 +23,7 @@ public:
 
     // The window closes only while this is 1 (its own "Close" sets it).
     int ClosePriznak = 0;
-    QPointer<TForm73> hub;
+    platform::Link<QPointer<TForm73>> hub{this, "hub"};
     QLabel* Label1 = nullptr;                 // title
     platform::MenuEntry closeCommand;         // Image7 / Label15 "Close"
 

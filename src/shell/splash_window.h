@@ -4,6 +4,7 @@
 // the run flag CanStart (kept in ProgramState so that workers of every layer
 // can test it) and `priznak`, set to "1" once the tray icon was clicked.
 #include "core/program_state.h"
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 #include <QPointer>
@@ -31,5 +32,5 @@ protected:
 
 private:
     ProgramState& state_;
-    QPointer<QWidget> main_;
+    platform::Link<QPointer<QWidget>> main_{this, "mainWindow"};
 };

@@ -8,6 +8,7 @@
 // minimum, notices) and trading/order_lists.h (order rows, pending request).
 // Windows of higher layers (deposit, withdrawal, automated-trading options)
 // are reached through the links the composition root fills.
+#include "platform/link.h"
 #include "core/program_state.h"
 #include "exchange/exchange_records.h"
 #include "platform/window_base.h"
@@ -45,17 +46,18 @@ struct ChartPlacement {
 ChartPlacement chartPlacementFrom(int startPercent, int endPercent, int pointsPerPage);
 
 // What the window needs of the layers above it (filled at start-up).
-struct FreeTradingLinks {
+struct FreeTradingLinks : platform::LinkGroup {
+    using LinkGroup::LinkGroup;
     // The crypto deposit window for `coin` (account "FT"), shown modally.
-    std::function<void(const QString& coin)> openCryptoDeposit;
+    platform::Link<void(const QString& coin)> openCryptoDeposit{this, "openCryptoDeposit"};
     // The fiat deposit window: its caption label and message to recipient.
-    std::function<void(const QString& currency, const QString& message)> openFiatDeposit;
+    platform::Link<void(const QString& currency, const QString& message)> openFiatDeposit{this, "openFiatDeposit"};
     // Sets the coin of the free-trading withdrawal window.
-    std::function<void(const QString& coin)> setWithdrawalCoin;
+    platform::Link<void(const QString& coin)> setWithdrawalCoin{this, "setWithdrawalCoin"};
     // Shows the free-trading withdrawal window modally.
-    std::function<void()> openWithdrawal;
+    platform::Link<void()> openWithdrawal{this, "openWithdrawal"};
     // The "Points per page" value of the automated-trading chart settings.
-    std::function<int()> pointsPerPage;
+    platform::Link<int()> pointsPerPage{this, "pointsPerPage"};
 };
 
 class TForm77 : public platform::WindowBase, public trading::MarketSelection, public trading::MarketListControls {
@@ -67,7 +69,7 @@ public:
     // Where the window finds the shared dialogs and the connection guard
     // (default: the program's).
     void setEnvironment(platform::Forms* forms, db::Database* database);
-    FreeTradingLinks links;
+    FreeTradingLinks links{this, "links"};
 
     // ---- Fields --------------------------------------------------------------------
     // The selected market (marketQuoteCurrency, marketBaseCurrency,
@@ -192,7 +194,7 @@ public:
     QString Get_Free_MarketBase_Balance();
     // The candle chart draws the "Ask", "Bid" and "AVG Price" lines and the
     // average point from what Get_Ask_Bid computed (set by the chart).
-    std::function<void(const trading::ticket::PriceLines&)> drawPriceLines;
+    platform::Link<void(const trading::ticket::PriceLines&)> drawPriceLines{this, "drawPriceLines"};
     trading::ticket::PriceLines lastPriceLines;
 
     // TRADE: the time lock, the connection, the quantity and the open-order
@@ -225,7 +227,7 @@ public:
     void infoIconClick(platform::ClickLabel* icon);
 
     // Shows the fees window (registered by the hub's owner).
-    std::function<void()> showFeesWindow;
+    platform::Link<void()> showFeesWindow{this, "showFeesWindow"};
 
     // Stores whether chart layer `index` is shown and on which axis, for the
     // logged-in investor, on the main connection after the connection guard.

@@ -18,7 +18,6 @@
 #include "trading/market_checks.h"
 #include "trading/order_lists.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -502,16 +501,6 @@ void TForm80::WithdrawClick() {
         return;
     }
     TForm52* code = forms_ ? forms_->get<TForm52>() : nullptr;
-    // Shown modally, this window blocks every window opened after it: the
-    // code window opened beside it must then be modal itself to take the code.
-    if (code && !code->isVisible() && QApplication::activeModalWidget() == this) {
-        code->setWindowModality(Qt::ApplicationModal);
-        auto restore = std::make_shared<QMetaObject::Connection>();
-        *restore = connect(code, &QDialog::finished, code, [code, restore] {
-            code->setWindowModality(Qt::NonModal);
-            QObject::disconnect(*restore);
-        });
-    }
     OpenCodeWindow(code, QStringLiteral("form86"), CodeMailFor(state, login::MailSender(), CodeMailKind::Withdrawal),
                    forms_ ? forms_->get<TForm58>() : nullptr);
 }

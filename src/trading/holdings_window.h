@@ -5,6 +5,7 @@
 // restriction check), "Deposits" and "Withdrawels" (the last closed page and
 // the open entries). The rules live in trading/holdings.h. Its closing
 // restarts the free-trading window's timers.
+#include "platform/link.h"
 #include "trading/holdings.h"
 #include "platform/window_base.h"
 
@@ -26,17 +27,18 @@ class Database;
 }
 
 // What the window needs of the layers above it (filled at start-up).
-struct HoldingsLinks {
+struct HoldingsLinks : platform::LinkGroup {
+    using LinkGroup::LinkGroup;
     // The crypto deposit window for `coin` (account "FT"; empty: BTC).
-    std::function<void(const QString& coin)> openCryptoDeposit;
+    platform::Link<void(const QString& coin)> openCryptoDeposit{this, "openCryptoDeposit"};
     // The fiat deposit window for `currency` (account "FT").
-    std::function<void(const QString& currency)> openFiatDeposit;
+    platform::Link<void(const QString& currency)> openFiatDeposit{this, "openFiatDeposit"};
     // Sets the coin of the free-trading withdrawal window.
-    std::function<void(const QString& coin)> setWithdrawalCoin;
+    platform::Link<void(const QString& coin)> setWithdrawalCoin{this, "setWithdrawalCoin"};
     // Shows the free-trading withdrawal window modally.
-    std::function<void()> openWithdrawal;
+    platform::Link<void()> openWithdrawal{this, "openWithdrawal"};
     // Whether withdrawals are unlocked (the free-trading window's switch).
-    std::function<bool()> withdrawalsUnlocked;
+    platform::Link<bool()> withdrawalsUnlocked{this, "withdrawalsUnlocked"};
 };
 
 class TForm80 : public platform::WindowBase {
@@ -47,8 +49,8 @@ public:
     // connection guard (default: the program's database).
     void setEnvironment(platform::Forms* forms, db::Database* database);
     // Run whenever the window closes (the opener restarts its timers).
-    std::function<void()> onClosed;
-    HoldingsLinks links;
+    platform::Link<void()> onClosed{this, "onClosed"};
+    HoldingsLinks links{this, "links"};
 
     QTabWidget* PageControl1 = nullptr;
     // Balance tab.

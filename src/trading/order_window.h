@@ -8,6 +8,7 @@
 // The window keeps what the exchange answered (accepted(), exchangeCode())
 // for an opener that tells the investor; openers that only look at balances
 // afterwards may ignore it.
+#include "platform/link.h"
 #include "platform/window_base.h"
 #include "trading/ticket_rules.h"
 
@@ -55,7 +56,7 @@ public:
     QString exchangeCode() const { return exchangeCode_; }
 
     // The free-trading window's open and closed order refresh (set at start-up).
-    std::function<void()> refreshFreeTradingOrders;
+    platform::Link<void()> refreshFreeTradingOrders{this, "refreshFreeTradingOrders"};
 
 protected:
     OrderWindow(const QString& componentName, trading::ticket::Side side, QWidget* parent);

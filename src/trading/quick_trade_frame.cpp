@@ -1,4 +1,5 @@
 #include "trading/quick_trade_frame.h"
+#include "platform/link.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -59,10 +60,9 @@ const QuickTradeMember& quickTradeMember(const QString& frameName) {
 
 namespace {
 
-std::function<void(QWidget*, const QString&)>& defaultDailyFiller() {
-    static std::function<void(QWidget*, const QString&)> filler;
-    return filler;
-}
+// Registered by the analytics at start-up, checked with the program.
+platform::Link<void(QWidget*, const QString&)> defaultDailyChartFiller{"TFrame162", "defaultDailyChartFiller"};
+platform::Link<void(QWidget*, const QString&)>& defaultDailyFiller() { return defaultDailyChartFiller; }
 
 void logIf(const QString& line) {
     if (!line.isEmpty()) platform::logActivity(line);
@@ -87,9 +87,17 @@ bool TFrame162::hasDefaultDailyChartFiller() { return static_cast<bool>(defaultD
 
 // ============================================================================ construction
 
+// The host hooks a member needs: the Trader card's state when the timers
+// stop themselves, the host's Balance when the tick checks the fee.
+void TFrame162::requireHostHooks() {
+    traderCardActive.setMayStayEmpty(!member_.selfStop);
+    hostBalanceCard.setMayStayEmpty(!member_.feeCheck);
+}
+
 TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
     member_ = quickTradeMember(QStringLiteral("Frame1621"));
     setObjectName(member_.frameName);
+    requireHostHooks();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(5000);
@@ -276,6 +284,7 @@ void TFrame162::buildOrders(QVBoxLayout* layout) {
 void TFrame162::configure(const QString& frameName) {
     member_ = quickTradeMember(frameName);
     setObjectName(member_.frameName);
+    requireHostHooks();
     if (member_.darkTicket) Ticket->setStyleSheet(QStringLiteral("#QuickTicket{background:rgb(36,41,48);}"));
     applyCaptions();
 }

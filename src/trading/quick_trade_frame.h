@@ -17,6 +17,7 @@
 //   frame->hostBalanceCard = [this] { Label149Click(); };   // members with the fee check
 //   frame->stopWithHost(this);                      // timers stop when the host closes
 // and its "Trader" command runs openTraderCard(*frame, {...}) (steps 1 to 9).
+#include "platform/link.h"
 #include "core/program_state.h"
 #include "exchange/exchange_records.h"
 #include "trading/market_list_panel.h"
@@ -74,11 +75,11 @@ public:
     QString Priznak_Glob;      // the host's tag
     QString Free_MarketBase_Balance;
 
-    // ---- Host hooks ------------------------------------------------------------------
+    // ---- Host hooks (those its member needs must be set: selfStop, feeCheck) -------------
     // Whether the host shows its Trader card (members that stop themselves).
-    std::function<bool()> traderCardActive;
+    platform::Link<bool()> traderCardActive{this, "traderCardActive"};
     // The host's "Balance" (Label149Click): run when the monthly fee is found unpaid.
-    std::function<void()> hostBalanceCard;
+    platform::Link<void()> hostBalanceCard{this, "hostBalanceCard"};
     // Stops the timers whenever `host` closes or hides.
     void stopWithHost(QWidget* host);
 
@@ -87,7 +88,7 @@ public:
     // the market through this hook, which creates the frame inside `slot` on
     // first use, sets its Market and interval ("DAY_1") and draws it.
     QWidget* DailySlot = nullptr;
-    std::function<void(QWidget* slot, const QString& market)> fillDailyChart;
+    platform::OptionalLink<void(QWidget* slot, const QString& market)> fillDailyChart{this, "fillDailyChart"};
     // The hook of every frame without one of its own (set once by the
     // composition root; read at each use, so frames made earlier get it too).
     static void setDefaultDailyChartFiller(std::function<void(QWidget* slot, const QString& market)> filler);
@@ -163,6 +164,7 @@ private:
     // timers running while the Trader card is shown.
     void makeUsable();
 
+    void requireHostHooks();
     QuickTradeMember member_;
     platform::Forms* forms_ = nullptr;
     db::Database* database_ = nullptr;

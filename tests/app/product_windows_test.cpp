@@ -80,6 +80,8 @@ protected:
             {{QStringLiteral("mail/smtp_host"), QString()}, {QStringLiteral("mail/outbox"), outbox.path()}});
         accounts = testing_support::addDemoSandboxAccounts(*sandbox);
         testing_support::makeClientCurrent(state, caches);
+        // A test before may have left the program's manager with connections of its own.
+        database().releaseConnections();
         ASSERT_TRUE(fixture->connect(database()));
         database().setRunFlag([this] { return state.CanStart(); });
         ROptions options;

@@ -1,13 +1,21 @@
 // The program as main builds it leaves no link unset: every callback, window
 // pointer, opener and registration a window exposes is filled, and the check
-// names the window and member of one that is not. The links matter where an
+// names the window and member of one that is not. The windows built while the
+// program runs (the verification pages of the settings window, the floating
+// windows of the screen layout) are checked as they are built. The links matter where an
 // investor meets them: "Confirm my balance" of the swap-balance toolbar reads
 // the swap-balance account's open deposits and withdrawals, and the log-out
 // closes the screen-layout toolbar.
 #include "program_fixture.h"
 
 #include "analytics/screen_layout_toolbar_window.h"
+#include "app/settings_wiring.h"
 #include "app/wiring_audit.h"
+#include "core/confirmation_code_window.h"
+#include "onboarding/selfie_capture_frame.h"
+#include "platform/link.h"
+#include "shell/account_settings_window.h"
+#include "shell/splash_window.h"
 #include "funds/fiat_deposit_window.h"
 #include "products/swap_balance_toolbar_window.h"
 #include "products/swap_balance_window.h"
@@ -36,6 +44,15 @@ TEST_F(ProgramWiring, TheCheckNamesTheWindowAndMemberOfAnUnsetLink) {
         {"HubLinks.closers(Form145)", [] { hubLinks().closers.remove(QStringLiteral("Form145")); }},
         {"LoginHooks.openPolicy", [] { login::UpdateLoginHooks([](login::LoginHooks& h) { h.openPolicy = nullptr; }); }},
         {"TForm83.hosts(SB)", [] { platform::forms().get<TForm83>()->hosts.set(QStringLiteral("SB"), {}); }},
+        {"TForm154.mainWindow", [] { platform::forms().get<TForm154>()->setMainWindow(nullptr); }},
+        {"TForm52.operation(SB).run", [] { confirmation::RegisterOperation(QStringLiteral("SB"), {}); }},
+        {"Database.window(TForm112).enableControls",
+         [] {
+             db::ConnectionWindowHooks hooks = database().windowHooks(db::ConnectionWindow::SwapBalance);
+             hooks.enableControls = nullptr;
+             database().registerWindow(db::ConnectionWindow::SwapBalance, hooks);
+         }},
+        {"settings.verificationPagesFactory", [] { SetVerificationPagesFactory(nullptr); }},
     };
     QStringList expected;
     for (const auto& c : cases) {
@@ -45,6 +62,50 @@ TEST_F(ProgramWiring, TheCheckNamesTheWindowAndMemberOfAnUnsetLink) {
         named.sort();
         expected.sort();
         EXPECT_EQ(named, expected);
+    }
+}
+
+TEST_F(ProgramWiring, TheWindowsBuiltWhileTheProgramRunsAreCheckedAsTheyAreBuilt) {
+    logIn();
+    // The settings window's verification pages, made by the factory the
+    // composition root registered, and a floating window of each kind.
+    auto* settings = platform::forms().get<TForm7>();
+    settings->Select_Frame(QStringLiteral("frame231"));
+    ASSERT_EQ(settings->currentFrame(), QStringLiteral("frame231"));
+    auto* layout = platform::forms().get<TForm145>();
+    for (const layout::Kind kind : layout::kLoadOrder) layout->NewWindow(kind);
+    EXPECT_EQ(layout->floatingWindowCount(), 5);
+    settle();
+    EXPECT_TRUE(platform::linksReportedLater().isEmpty())
+        << "unset links: " << platform::linksReportedLater().join(", ").toStdString();
+    layout->Close_Layout();
+
+    // A factory that leaves a link of what it builds unset is named as soon
+    // as the event loop runs again.
+    const struct {
+        const char* link;
+        std::function<void(SettingsVerificationPages&)> leaveUnset;
+    } cases[] = {
+        {"TForm7.verification.selectPassport", [](SettingsVerificationPages& p) { p.selectPassport = nullptr; }},
+        {"TForm7.TFrame167.context.closeHost",
+         [](SettingsVerificationPages& p) {
+             auto* capture = dynamic_cast<TFrame167*>(p.pages.value(QStringLiteral("frame1671")));
+             ASSERT_NE(capture, nullptr);
+             capture->context.closeHost = nullptr;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        SetVerificationPagesFactory([&c](QWidget* parent, std::function<void(const QString&)> selectFrame) {
+            SettingsVerificationPages pages = makeSettingsVerificationPages(parent, std::move(selectFrame));
+            c.leaveUnset(pages);
+            return pages;
+        });
+        TForm7 another(*running, database());
+        another.Select_Frame(QStringLiteral("frame231"));
+        settle();
+        EXPECT_TRUE(platform::linksReportedLater().contains(QString::fromLatin1(c.link)))
+            << platform::linksReportedLater().join(", ").toStdString();
     }
 }
 

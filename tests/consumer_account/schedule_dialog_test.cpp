@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace consumer_account;
@@ -123,4 +126,63 @@ TEST(ScheduleDialog, EncashmentChoicesByClicksSurviveUntilABackgroundClick) {
     ASSERT_EQ(body->childAt(background), nullptr);
     click(body, background);
     EXPECT_EQ(record, (RSchedule{"20270110", "monthly", "cancellation", "", "false", "", ""}));
+}
+
+// Periodicity and validity are two separate choices: whatever the order of
+// the clicks (on the buttons or their captions), both dialogs show the
+// choices made and the record holds exactly what they show.
+TEST(ScheduleDialog, WhatIsStoredIsWhatTheScreenShowsWhateverTheOrderOfClicks) {
+    enum Step { Weekly, WeeklyCaption, Iteration, IterationCaption, Count };
+    const std::vector<std::vector<Step>> orders{
+        {Weekly, Iteration, Count},
+        {Iteration, Weekly, Count},
+        {Iteration, Count, Weekly},
+        {WeeklyCaption, IterationCaption, Count},
+        {IterationCaption, Count, WeeklyCaption},
+    };
+    const auto captionOf = [](QWidget& dialog, const QString& text) -> QWidget* {
+        for (QLabel* l : dialog.findChildren<QLabel*>())
+            if (l->text() == text) return l;
+        return nullptr;
+    };
+    for (int kind = 0; kind < 2; ++kind) {
+        for (size_t o = 0; o < orders.size(); ++o) {
+            SCOPED_TRACE((kind == 0 ? "payment, order " : "encashment, order ") + std::to_string(o));
+            RSchedule record = OneOffSchedule();
+            std::unique_ptr<TScheduleDialog> dialog;
+            if (kind == 0) dialog = std::make_unique<TForm95>();
+            else dialog = std::make_unique<TForm97>();
+            dialog->record = &record;
+            dialog->serverToday = [] { return std::optional<QDate>(QDate(2027, 1, 10)); };
+            ASSERT_TRUE(dialog->ScheduleFormat());
+            dialog->show();
+            // It opens on Monthly, until cancellation, and shows both.
+            EXPECT_TRUE(dialog->periodicity[2]->isChecked());
+            EXPECT_TRUE(dialog->RadioButtonCancel->isChecked());
+            EXPECT_EQ(record, (RSchedule{"20270110", "monthly", "cancellation", "", "false", "", ""}));
+
+            for (const Step step : orders[o]) {
+                switch (step) {
+                case Weekly: QTest::mouseClick(dialog->periodicity[1], Qt::LeftButton); break;
+                case WeeklyCaption:
+                    QTest::mouseClick(captionOf(*dialog, QStringLiteral("Weekly")), Qt::LeftButton);
+                    break;
+                case Iteration: QTest::mouseClick(dialog->RadioButtonIteration, Qt::LeftButton); break;
+                case IterationCaption:
+                    QTest::mouseClick(captionOf(*dialog, QStringLiteral("Until maximum of iteration of")),
+                                      Qt::LeftButton);
+                    break;
+                case Count:
+                    QTest::mouseClick(dialog->SpinEdit1, Qt::LeftButton);
+                    QTest::keyClick(dialog->SpinEdit1, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(dialog->SpinEdit1, QStringLiteral("5"));
+                    break;
+                }
+            }
+            EXPECT_TRUE(dialog->periodicity[1]->isChecked());
+            EXPECT_TRUE(dialog->RadioButtonIteration->isChecked());
+            EXPECT_EQ(dialog->SpinEdit1->value(), 5);
+            EXPECT_EQ(record, (RSchedule{"20270110", "weekly", "iteration", "5", "false", "", ""}));
+        }
+    }
 }

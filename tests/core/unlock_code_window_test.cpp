@@ -266,6 +266,20 @@ TEST_F(CodeWindowTest, UnknownOperationRunsNothing) {
     EXPECT_EQ(closes, 0);
 }
 
+TEST_F(CodeWindowTest, OnlyADeclaredOperationIsRegisteredAndClearingKeepsItDeclared) {
+    int ran = 0;
+    EXPECT_FALSE(confirmation::RegisterOperation(QStringLiteral("Form86"), {[&ran] { ++ran; }}));
+    EXPECT_EQ(confirmation::FindOperation(QStringLiteral("Form86")), nullptr);
+    ASSERT_TRUE(confirmation::RegisterOperation(QStringLiteral("form114"), {[&ran] { ++ran; }}));
+    const confirmation::Operation* op = confirmation::FindOperation(QStringLiteral("form114"));
+    ASSERT_NE(op, nullptr);
+    op->run();
+    EXPECT_EQ(ran, 1);
+    confirmation::ClearOperations();
+    EXPECT_EQ(confirmation::FindOperation(QStringLiteral("form114")), op);
+    EXPECT_FALSE(op->run);
+}
+
 TEST_F(CodeWindowTest, UnlockChecksTheOpenersBoxOnlyAfterAMatch) {
     QList<bool> box;
     int restarts = 0;

@@ -123,7 +123,7 @@ protected:
         };
         l.returnToLogin = [this] { ++returned; };
         l.finished = [this] { ++finished; };
-        l.sanctionsUrl = QStringLiteral("https://sanctions.example/list");
+        l.sanctionsUrl = [] { return QStringLiteral("https://sanctions.example/list"); };
 
         installModalHandler();
     }

@@ -636,7 +636,7 @@ TEST_F(Hub, LogOutClosesTheListedWindowsInOrderAndReturnsToALogin) {
     EXPECT_TRUE(forms.get<W7>()->isHidden());
     EXPECT_TRUE(forms.get<W34>()->isHidden());
     EXPECT_FALSE(forms.get<W500>()->isHidden());   // not in the list
-    EXPECT_FALSE(hub->Form133->isHidden());        // the menus stay as they are
+    EXPECT_TRUE(hub->Form133->isHidden());         // no product menu stays over the login window
     EXPECT_EQ(hub->T10enabled.load(), 0);
     ASSERT_TRUE(waitUntil([&] { return hub->isHidden(); }));
 
@@ -649,6 +649,23 @@ TEST_F(Hub, LogOutClosesTheListedWindowsInOrderAndReturnsToALogin) {
     EXPECT_FALSE(logged.contains(QStringLiteral("Quillmont main toolbar - Logout command")));
     EXPECT_TRUE(forms.get<W7>()->isHidden());
     ASSERT_TRUE(waitUntil([&] { return hub->isHidden(); }));
+
+    // Forced while a product toolbar runs modally (it closes only through its
+    // own command) and a window runs modally inside it: both runs end.
+    Named toolbar(QStringLiteral("Form109")), inner(QStringLiteral("Form126"));
+    toolbar.setClosePredicate([] { return false; });
+    hub->ShowProcedure = 1;
+    hub->show();
+    login = false;
+    QTimer::singleShot(0, &toolbar, [&] {
+        QTimer::singleShot(0, &inner, [&] { hub->ForcedLogOut(); });
+        inner.exec();
+    });
+    toolbar.exec();
+    EXPECT_FALSE(toolbar.isVisible());
+    EXPECT_FALSE(inner.isVisible());
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    EXPECT_TRUE(login);
 }
 
 // ---- Fees window --------------------------------------------------------------------------------

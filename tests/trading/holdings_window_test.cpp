@@ -313,27 +313,8 @@ TEST_F(HoldingsWindow, WithdrawRefusesAPendingRequestElseMailsACodeOrOpensTheWin
     EXPECT_TRUE(code->isVisible());
     EXPECT_EQ(code->toOpen, QStringLiteral("form86"));
     EXPECT_TRUE(waitUntil([&] { return outboxCount() == 1; }));
-    EXPECT_EQ(code->windowModality(), Qt::NonModal);  // this window is not modal here
     code->Cancel();
     ASSERT_FALSE(code->isVisible());
-
-    // Shown modally (as the free-trading window shows it), the code window
-    // opened beside it is modal too, so that it takes the code, until it closes.
-    w->close();
-    w->setWindowModality(Qt::ApplicationModal);
-    open();
-    ASSERT_EQ(QApplication::activeModalWidget(), w);
-    ASSERT_TRUE(selectBalance(QStringLiteral("ETH")));
-    w->withdrawEntry.caption->click();
-    ASSERT_TRUE(code->isVisible());
-    EXPECT_EQ(code->windowModality(), Qt::ApplicationModal);
-    EXPECT_TRUE(waitUntil([&] { return outboxCount() == 2; }));
-    code->Cancel();
-    EXPECT_FALSE(code->isVisible());
-    EXPECT_EQ(code->windowModality(), Qt::NonModal);
-    w->close();
-    w->setWindowModality(Qt::NonModal);
-    open();
 
     clearMessages();
     fakes().internet.setOnline(false);
