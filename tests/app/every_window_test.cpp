@@ -22,8 +22,10 @@
 #include "trading/free_trading_chart.h"
 #include "trading/free_trading_window.h"
 #include "window_layout_check.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -101,6 +103,7 @@ protected:
         // A fixed clock: the sandbox's candles, and so the chart's time and
         // price labels, are those of one moment on every run.
         fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30)));
+        cursorAtStart = QCursor::pos();
         // The look main gives the program before any window exists.
         ASSERT_TRUE(platform::applyGlowStyle(*qApp));
         ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
@@ -117,6 +120,8 @@ protected:
         });
     }
     void TearDown() override {
+        // The mouse goes back where it was, off the windows, before they go.
+        testing_support::moveMouseAway(cursorAtStart);
         ProgramTest::TearDown();
         qApp->setStyleSheet(QString());
     }
@@ -283,6 +288,7 @@ protected:
 
     QStringList faults;
     QSet<const QWidget*> hovered;  // captions whose looks were checked
+    QPoint cursorAtStart;
 };
 
 TEST_F(EveryWindow, ColumnsAndCaptionsFit) {

@@ -53,4 +53,11 @@ inline void moveMouseOff(QWidget* window) {
     moveMouse(window->windowHandle(), off);
 }
 
+// The mouse leaves every window: the platform's cursor moves to `at` (a
+// point of the screen off the windows, where it was before a test moved it).
+inline void moveMouseAway(const QPoint& at) {
+    QCursor::setPos(at);
+    QApplication::processEvents();
+}
+
 } // namespace testing_support
