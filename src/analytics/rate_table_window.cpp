@@ -29,7 +29,7 @@ QString FormatRate(const QString& rate, const QString& quoteCurrency) {
     if (!value) return {};
     const bool fiat = quoteCurrency == QLatin1String("USD") || quoteCurrency == QLatin1String("EUR");
     const int decimals = fiat ? 4 : 12;
-    QString text = MyFloatToStr(RoundTo(*value, -decimals));
+    QString text = RoundTo(*value, -decimals).toString();   // every decimal of the picture, exact
     int dot = int(text.indexOf(QLatin1Char('.')));
     if (dot < 0) {
         dot = int(text.size());

@@ -2,6 +2,7 @@
 
 #include "core/cipher.h"
 #include "core/keys.h"
+#include "core/sql_dialect.h"
 #include "exchange/coin_helpers.h"
 #include "trading/market_checks.h"
 
@@ -34,7 +35,9 @@ QList<RPartner94> EncashPartners(const db::ConnectionPtr& connection, const QStr
 bool EncashmentAllowed(const db::ConnectionPtr& connection, const QString& partnersTable, const QString& payerKey,
                        const QString& referralCode, const QString& tr) {
     if (!connection || payerKey.isEmpty() || referralCode.isEmpty()) return false;
-    db::Query q(connection, QStringLiteral("select id from %1 where c3=? and c2=? and c4=?").arg(partnersTable));
+    // Inside StoreEncashment's transaction this read guards the insert.
+    db::Query q(connection, QStringLiteral("select id from %1 where c3=? and c2=? and c4=?")
+                                .arg(db::dialect::GuardedTable(connection->driver(), partnersTable)));
     q.bind(payerKey).bind(referralCode).bind(tr);
     q.exec();
     return q.next();

@@ -73,7 +73,7 @@ QString RecipientCodeOf(int paymentIndex, const QString& partnerCode) {
 }
 
 QString AmountText(const Decimal& value) {
-    return value.toString();
+    return MyFloatToStr(value);
 }
 
 void AppendScheduleColumns(RowValues& row, int first, const RSchedule& s) {

@@ -70,7 +70,8 @@ struct ServerStamp {
 QString RecipientNameOf(int paymentIndex, const QString& partnerName);
 QString RecipientCodeOf(int paymentIndex, const QString& partnerCode);
 
-// The amount texts of the rows: "." and never an exponent.
+// The amount texts of the rows: at most 15 significant digits, "." and never
+// an exponent (MyFloatToStr).
 QString AmountText(const Decimal& value);
 
 // The column runs an order row and a template row share, appended to `row`

@@ -77,7 +77,7 @@ void SetUntilIteration(RSchedule& s, int count) {
 
 void SetUntilAmount(RSchedule& s, const Decimal& amount) {
     s.Valid_value1 = QStringLiteral("amount");
-    s.Valid_value2 = amount.roundTo(8).toString();
+    s.Valid_value2 = MyFloatToStr(amount.roundTo(8));
 }
 
 void SetBreak(RSchedule& s, bool on, const QDate& from, const QDate& to) {

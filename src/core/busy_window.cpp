@@ -1,9 +1,13 @@
 #include "core/busy_window.h"
 
+#include "core/database.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
+
+#include <memory>
 
 TForm58::TForm58(QWidget* parent) : platform::WindowBase(QStringLiteral("Form58"), parent) {
     setClientSize(118, 116);
@@ -34,7 +38,28 @@ void TForm58::showEvent(QShowEvent* e) {
     p.setColor(QPalette::Window, QColor(254, 91, 91));
     body()->setPalette(p);
     centreOnScreen();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(showPass_);
+}
+
+void TForm58::showWithoutInput() {
+    showPass_ = QEventLoop::ExcludeUserInputEvents;
+    show();
+    showPass_ = QEventLoop::AllEvents;
+}
+
+void showBusyWhileWaitingForLocks(db::Database& database, TForm58* busy) {
+    QPointer<TForm58> window(busy);
+    auto shownHere = std::make_shared<bool>(false);
+    database.setLockWait({[window, shownHere] {
+                              if (!window || window->isVisible()) return;
+                              *shownHere = true;
+                              window->showWithoutInput();
+                          },
+                          [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+                          [window, shownHere] {
+                              if (*shownHere && window) window->close();
+                              *shownHere = false;
+                          }});
 }
 
 BusyScope::BusyScope(TForm58* busy) : busy_(busy) {

@@ -3,6 +3,7 @@
 // mail, an exchange call, the opening of a product window).
 #include "platform/window_base.h"
 
+#include <QEventLoop>
 #include <QPointer>
 
 class TForm58 : public platform::WindowBase {
@@ -11,10 +12,22 @@ public:
     explicit TForm58(QWidget* parent = nullptr);
     // "X" along the bottom edge: closes the window.
     platform::ClickLabel* Label1 = nullptr;
+    // Shows the window and paints it, letting no input events run meanwhile
+    // (a statement is waiting for another client's lock).
+    void showWithoutInput();
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    QEventLoop::ProcessEventsFlags showPass_ = QEventLoop::AllEvents;
 };
+
+namespace db { class Database; }
+// While a statement of the window thread waits for another client's lock
+// on `database`, `busy` is shown (unless it shows already) and the window
+// thread's events other than input run, so that windows keep painting.
+void showBusyWhileWaitingForLocks(db::Database& database, TForm58* busy);
 
 // Shows the busy window for the lifetime of the scope: shown (modeless) and
 // painted at once on construction, closed on destruction. A null window is

@@ -18,7 +18,7 @@ void registerCoreWindows(platform::Forms& forms, ProgramState& state, db::Databa
     forms.create<TForm52>(state);
     forms.create<TForm45>(state);
     QPointer<TForm54> alert = forms.create<TForm54>();
-    forms.create<TForm58>();
+    showBusyWhileWaitingForLocks(database, forms.create<TForm58>());
     forms.create<TForm71>();
     forms.create<TForm98>();
     forms.create<TForm100>();

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <climits>
+#include <optional>
 
 namespace db {
 
@@ -386,6 +388,15 @@ void Database::setStatementObserver(std::function<void(const QString&, int)> obs
     observer_ = std::move(observer);
 }
 
+void Database::setLockWait(LockWait wait) {
+    std::lock_guard l(mutex_);
+    const bool any = wait.began || wait.pass || wait.ended;
+    lockWaitBegan_ = std::move(wait.began);
+    lockWaitPass_ = std::move(wait.pass);
+    lockWaitEnded_ = std::move(wait.ended);
+    lockWaitThread_ = any ? QThread::currentThread() : nullptr;
+}
+
 void Database::setRunFlag(std::function<bool()> canStart) {
     std::lock_guard l(mutex_);
     canStart_ = std::move(canStart);
@@ -643,6 +654,93 @@ void Database::applyConnectionState(bool ok) {
     }
 }
 
+// ---- Waiting for another client's lock ----------------------------------------
+
+namespace {
+// A lock wait of the calling thread is running: a statement run meanwhile
+// (from the `pass` hook) waits inside the driver.
+thread_local bool t_inLockWait = false;
+// How long a wait lasts before the busy window is shown: a lock held for a
+// moment by another client's short write shows nothing.
+constexpr int kBusyWindowAfterMs = 100;
+// The pause between two attempts of a waiting statement.
+constexpr int kLockRetryMs = 5;
+} // namespace
+
+// The wait of one statement (or one begin) for another client's lock on a
+// thread that waits through the LockWait hooks.
+class LockWaiter {
+public:
+    explicit LockWaiter(Database* owner) {
+        if (!owner || t_inLockWait) return;
+        std::lock_guard l(owner->mutex_);
+        if (owner->lockWaitThread_ == QThread::currentThread())
+            hooks_ = LockWait{owner->lockWaitBegan_.function(), owner->lockWaitPass_.function(),
+                              owner->lockWaitEnded_.function()};
+    }
+    ~LockWaiter() {
+        if (!waiting_) return;
+        t_inLockWait = false;
+        if (began_ && hooks_ && hooks_->ended) hooks_->ended();
+    }
+    LockWaiter(const LockWaiter&) = delete;
+    LockWaiter& operator=(const LockWaiter&) = delete;
+
+    // Whether the statement leaves its lock waits to this object.
+    bool active() const { return hooks_.has_value(); }
+    // One pause between two attempts.
+    void step() {
+        if (!waiting_) {
+            waiting_ = true;
+            t_inLockWait = true;
+            since_.start();
+        }
+        if (!began_ && since_.elapsed() >= kBusyWindowAfterMs) {
+            began_ = true;
+            if (hooks_->began) hooks_->began();
+        }
+        if (began_ && hooks_->pass) hooks_->pass();
+        QThread::msleep(kLockRetryMs);
+    }
+
+private:
+    std::optional<LockWait> hooks_;
+    bool waiting_ = false;
+    bool began_ = false;
+    QElapsedTimer since_;
+};
+
+// ---- Transactions ---------------------------------------------------------------
+
+void BeginTransaction(const ConnectionPtr& c) {
+    if (!c) throw DbError(QStringLiteral("No database connection"));
+    QSqlDatabase h = c->handle();
+    if (!h.isOpen() && !h.open()) throw DbError(h.lastError().text());
+    const QString begin = dialect::BeginStatement(c->driver());
+    if (begin.isEmpty()) {
+        if (!h.transaction()) throw DbError(h.lastError().text());
+        return;
+    }
+    Database* owner = c->owner();
+    LockWaiter waiter(owner);
+    const StatementDeadline deadline(h, owner ? owner->statementTimeoutMs() : 0, waiter.active());
+    for (;;) {
+        QSqlQuery q(h);
+        if (q.exec(begin)) return;
+        const QSqlError e = q.lastError();
+        if (deadline.callerWaits() && IsLockBusy(e.nativeErrorCode()) && !deadline.expired()) {
+            waiter.step();
+            deadline.reinstall();
+            continue;
+        }
+        throw DbError(e.text(), begin, deadline.expired() || IsTimeoutError(true, e.nativeErrorCode(), e.text()));
+    }
+}
+
+QString BusyText() { return QStringLiteral("The database is busy. The request was not saved; try again."); }
+
+QString WriteFailureText(const DbError& e, const QString& otherwise) { return e.timedOut() ? BusyText() : otherwise; }
+
 // ---- Bound values -------------------------------------------------------------
 
 // The explicit NULL travels as a value of its own type, so that nothing but
@@ -719,22 +817,31 @@ bool Query::runOnce(QString* error, int attempt) {
         if (observer) observer(sql_, attempt);
     }
     // The statement's time limit covers preparing (which may wait for a
-    // lock as well) and running it.
-    const StatementDeadline deadline(h, owner ? owner->statementTimeoutMs() : 0);
+    // lock as well), running it and waiting for another client's lock.
+    LockWaiter waiter(owner);
+    const StatementDeadline deadline(h, owner ? owner->statementTimeoutMs() : 0, waiter.active());
     const bool sqlite = connection_->driver() == Driver::Sqlite;
-    auto fail = [&](const QSqlError& e) {
+    for (;;) {
+        query_ = std::make_unique<QSqlQuery>(h);
+        query_->setForwardOnly(true);
+        if (query_->prepare(sql_)) {
+            deadline.applyTo(*query_);
+            for (const QVariant& v : positional_) query_->addBindValue(v);
+            for (const auto& [name, v] : named_) query_->bindValue(name, v);
+            if (query_->exec()) return true;
+        }
+        const QSqlError e = query_->lastError();
+        // Another client holds the lock and the caller waits: nothing of the
+        // statement ran, so it runs again after a pause.
+        if (deadline.callerWaits() && IsLockBusy(e.nativeErrorCode()) && !deadline.expired()) {
+            waiter.step();
+            deadline.reinstall();
+            continue;
+        }
         *error = e.text();
         timedOut_ = deadline.expired() || IsTimeoutError(sqlite, e.nativeErrorCode(), e.text());
         return false;
-    };
-    query_ = std::make_unique<QSqlQuery>(h);
-    query_->setForwardOnly(true);
-    if (!query_->prepare(sql_)) return fail(query_->lastError());
-    deadline.applyTo(*query_);
-    for (const QVariant& v : positional_) query_->addBindValue(v);
-    for (const auto& [name, v] : named_) query_->bindValue(name, v);
-    if (!query_->exec()) return fail(query_->lastError());
-    return true;
+    }
 }
 
 void Query::exec() {
@@ -742,10 +849,11 @@ void Query::exec() {
     QString error;
     if (runOnce(&error, 1)) return;
     // Retry rule: rebuild the statement's own connection once and run again
-    // (not inside a transaction: the transaction fails as a whole).
+    // (not inside a transaction: the transaction fails as a whole; nor after
+    // a time-out: a rebuilt connection waits for the same lock).
     query_.reset();
     if (!connection_) throw DbError(error, sql_);
-    if (connection_->inTransaction()) throw DbError(error, sql_, timedOut_);
+    if (connection_->inTransaction() || timedOut_) throw DbError(error, sql_, timedOut_);
     Database* owner = connection_->owner();
     switch (connection_->target()) {
     case Target::Main: owner->Reconnect(4, connection_); break;

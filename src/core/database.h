@@ -191,6 +191,19 @@ public:
 
 enum class ExecStatus { Done, NoConnection };
 
+// Waiting for another client's lock. On SQLite a statement that needs the
+// write lock while another client holds it waits up to the statement
+// time-out. A thread with these hooks (the window thread) waits outside the
+// driver instead, between attempts of the statement, so that its windows
+// keep painting: `began` once the wait has lasted a moment (the busy window
+// is shown), `pass` between attempts (window events other than input run),
+// `ended` when the statement ran or the time-out ended the wait. Only
+// statements outside a transaction, and the begin of one, wait this way;
+// a statement run from `pass` waits inside the driver.
+struct LockWait {
+    std::function<void()> began, pass, ended;
+};
+
 class Database {
 public:
     Database();
@@ -223,6 +236,11 @@ public:
     // this manager, with the statement text and the attempt (1, or 2 for
     // the retry). Nothing is called when unset.
     void setStatementObserver(std::function<void(const QString& sql, int attempt)> observer);
+    // How the calling thread waits when a statement of its own finds another
+    // client holding the lock it needs (see LockWait); the composition sets
+    // it for the window thread. Empty hooks: the thread waits inside the
+    // driver, as every other thread does.
+    void setLockWait(LockWait wait);
     // The run flag (CanStart): NewConnection gives nullptr while it is false.
     void setRunFlag(std::function<bool()> canStart);
     bool hasRunFlag() const;
@@ -316,7 +334,13 @@ private:
     std::atomic<int> timeoutMs_{0};
     std::atomic<int> configuredTimeoutMs_{30000};
     std::function<void(const QString&, int)> observer_;
+    // The window thread's lock wait (setLockWait), each hook a link of the manager.
+    platform::Link<void()> lockWaitBegan_{&links_, "lockWait.began"};
+    platform::Link<void()> lockWaitPass_{&links_, "lockWait.pass"};
+    platform::Link<void()> lockWaitEnded_{&links_, "lockWait.ended"};
+    QThread* lockWaitThread_ = nullptr;
     friend class Query;
+    friend class LockWaiter;
     platform::Link<bool()> canStart_{&links_, "runFlag"};
     platform::Link<ConnectionPtr(int, const ConnectionBuilder&)> bookkeeping_{&links_, "connectionBookkeeping"};
     QString netState_;
@@ -325,6 +349,25 @@ private:
     QString odbcCaFile_;
     bool odbcConfigPending_ = false;
 };
+
+// ---- Transactions ---------------------------------------------------------------
+
+// Begins a transaction on `c` (opening it when closed). SQLite begins it
+// IMMEDIATE: the write lock is taken at the start, waiting for another
+// client's lock like any statement, so a transaction that reads before it
+// writes never fails at its first write, and a read in it that guards its
+// write (see dialect::GuardedTable) sees every row another client committed
+// before. On SQL Server the driver begins it (autocommit off). Throws
+// DbError; timedOut() when another client held the lock past the statement
+// time-out. Commit or roll back on c->handle(); db::InTransaction
+// (core/transaction.h) does both.
+void BeginTransaction(const ConnectionPtr& c);
+
+// What the investor reads when a write gave up waiting for another client
+// (a DbError with timedOut()): nothing was stored.
+QString BusyText();
+// The text for a failed write: BusyText() when it timed out, else `otherwise`.
+QString WriteFailureText(const DbError& e, const QString& otherwise);
 
 // ---- Bound values -------------------------------------------------------------
 
@@ -346,8 +389,11 @@ QVariant StoredValue(const QVariant& value);
 // ---- Query ------------------------------------------------------------------
 
 // One statement on one connection: prepare, bind, exec under the retry rule
-// (on any failure the connection is rebuilt once and the statement run once
-// more; a second failure throws DbError), then read rows.
+// (on a failure the connection is rebuilt once and the statement run once
+// more; a second failure throws DbError), then read rows. A statement that
+// reached its time-out (waiting for another client's lock, or running too
+// long) is not run again: a rebuilt connection would wait for the same lock
+// or do the same work; it throws DbError with timedOut() at once.
 class Query {
 public:
     explicit Query(ConnectionPtr connection);

@@ -382,7 +382,7 @@ Decimal MyStrToFloat(const QString& s)
     return *d;
 }
 
-QString MyFloatToStr(const Decimal& e) { return e.toString(); }
+QString MyFloatToStr(const Decimal& e) { return e.roundSignificant(15).toString(); }
 
 QString MyFloatToStr(double e)
 {

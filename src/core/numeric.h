@@ -114,8 +114,9 @@ void TakeNumberFormatFromLocale();
 // separator is a comma); surrounding blanks are ignored; an exponent is
 // accepted. Anything else throws ConversionError.
 Decimal MyStrToFloat(const QString& s);
-// The amount as plain decimal text with "." (see Decimal::toString): exact,
-// never in exponent form.
+// The amount as the database and the exchange receive it: at most 15
+// significant digits (rounded half away from zero), trailing zeros dropped,
+// "." as separator, never in exponent form (see Decimal::toString).
 QString MyFloatToStr(const Decimal& e);
 // A non-money number (chart value, percentage) in general format: at most 15
 // significant digits, trailing zeros dropped, ".", never in exponent form.

@@ -21,6 +21,12 @@ QString InsertReturningId(Driver driver, const QString& table, const QStringList
 
 bool InsertYieldsIdRow(Driver driver) { return driver == Driver::Odbc; }
 
+QString BeginStatement(Driver driver) { return driver == Driver::Odbc ? QString() : QStringLiteral("BEGIN IMMEDIATE"); }
+
+QString GuardedTable(Driver driver, const QString& table) {
+    return driver == Driver::Odbc ? table + QStringLiteral(" with (updlock, holdlock)") : table;
+}
+
 QString IntegerType(Driver driver) { return driver == Driver::Odbc ? QStringLiteral("bigint") : QStringLiteral("INTEGER"); }
 
 QString RealType(Driver driver) { return driver == Driver::Odbc ? QStringLiteral("float") : QStringLiteral("REAL"); }

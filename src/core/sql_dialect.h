@@ -21,6 +21,21 @@ QString InsertReturningId(Driver driver, const QString& table, const QStringList
 // True when InsertReturningId's statement yields the id as a result row.
 bool InsertYieldsIdRow(Driver driver);
 
+// The statement that begins a transaction: SQLite "BEGIN IMMEDIATE" (the
+// write lock from the start, so the transaction's reads see what every other
+// writer committed and no other client writes until it ends); empty on SQL
+// Server, where the driver begins it (autocommit off).
+QString BeginStatement(Driver driver);
+
+// The table of a read that guards a write of the same transaction (no such
+// row yet, the row still in the state the write expects), for its "from".
+// SQL Server: "<table> with (updlock, holdlock)", update and key-range locks
+// held to the end of the transaction, so that a second client's guarding
+// read waits until the first one commits and then sees its row; two clients
+// never both pass the check. SQLite: the table alone (BeginStatement holds
+// the write lock already).
+QString GuardedTable(Driver driver, const QString& table);
+
 // Column type names for creating tables.
 QString IntegerType(Driver driver);
 QString TextType(Driver driver);

@@ -8,31 +8,14 @@
 
 namespace db {
 
-// Begins a transaction on `h`. SQLite begins it IMMEDIATE: the write lock is
-// taken at the start (waiting, like any statement, for another writer), so a
-// transaction that reads before it writes never fails at its first write
-// because another connection began writing after its read.
-inline bool BeginTransaction(QSqlDatabase& h, QString* error) {
-    if (h.driverName() == QLatin1String("QSQLITE")) {
-        QSqlQuery begin(h);
-        if (begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) return true;
-        *error = begin.lastError().text();
-        return false;
-    }
-    if (h.transaction()) return true;
-    *error = h.lastError().text();
-    return false;
-}
-
 // Runs `work` inside one transaction of `c`: committed when it returns true,
 // rolled back when it returns false or throws. Returns whether it was committed.
 // Inside it a failing statement throws at once (no retry on a rebuilt
 // connection, which would lose the transaction's earlier statements).
 template <class Work>
 bool InTransaction(const ConnectionPtr& c, Work work) {
+    BeginTransaction(c);
     QSqlDatabase h = c->handle();
-    if (!h.isOpen() && !h.open()) throw DbError(h.lastError().text());
-    if (QString why; !BeginTransaction(h, &why)) throw DbError(why);
     // A failing statement fails the transaction instead of being retried on a
     // rebuilt connection (see Connection::setInTransaction).
     struct Mark {
@@ -60,12 +43,19 @@ bool InTransaction(const ConnectionPtr& c, Work work) {
 }
 
 // How a transaction with one rerun ended.
-enum class RerunOutcome { Committed, RolledBack, Failed };
+enum class RerunOutcome {
+    Committed,
+    RolledBack,
+    Failed,
+    Busy,   // another client held a lock past the statement time-out: nothing written, no rerun
+};
 
 // Runs `work` in one transaction (InTransaction); when a statement or the
 // commit fails, rebuilds the connection and runs the whole transaction once
 // more. `work` returning false rolls back and ends at once (RolledBack).
-// Failed after the second failure, with the last error in *error.
+// Failed after the second failure, with the last error in *error. A
+// time-out is not rerun (a rebuilt connection waits for the same lock): Busy
+// at once.
 template <class Work>
 RerunOutcome InTransactionRerunOnce(Database& database, const ConnectionPtr& c, Work work, QString* error = nullptr) {
     QString why;
@@ -74,6 +64,10 @@ RerunOutcome InTransactionRerunOnce(Database& database, const ConnectionPtr& c, 
             return InTransaction(c, work) ? RerunOutcome::Committed : RerunOutcome::RolledBack;
         } catch (const DbError& e) {
             why = e.message();
+            if (e.timedOut()) {
+                if (error) *error = why;
+                return RerunOutcome::Busy;
+            }
         }
         if (run == 0) {
             try {

@@ -2,6 +2,7 @@
 
 #include "core/cipher.h"
 #include "core/schema.h"
+#include "core/sql_dialect.h"
 #include "core/transaction.h"
 
 #include <QStringList>
@@ -104,7 +105,8 @@ WriteStatus Store::insert(const Entry& e, qint64* newId) {
         bool full = false;
         qint64 id = 0;
         db::InTransaction(connection_, [&] {
-            db::Query q(connection_, QStringLiteral("select count(*) from %1 where c1=?").arg(table()));
+            db::Query q(connection_, QStringLiteral("select count(*) from %1 where c1=?")
+                                         .arg(db::dialect::GuardedTable(connection_->driver(), table())));
             q.bind(loginKey_);
             q.exec();
             if (q.next() && q.value(0).toInt() >= kMaxEntries) {
@@ -127,7 +129,7 @@ WriteStatus Store::insert(const Entry& e, qint64* newId) {
         if (newId) *newId = id;
         return WriteStatus::Stored;
     } catch (const db::DbError& err) {
-        error_ = err.message();
+        error_ = db::WriteFailureText(err, err.message());
         return WriteStatus::NoConnection;
     }
 }
@@ -144,7 +146,7 @@ WriteStatus Store::update(qint64 id, const Entry& e) {
         q.exec();
         return q.rowsAffected() > 0 ? WriteStatus::Stored : WriteStatus::NotFound;
     } catch (const db::DbError& err) {
-        error_ = err.message();
+        error_ = db::WriteFailureText(err, err.message());
         return WriteStatus::NoConnection;
     }
 }
@@ -157,7 +159,7 @@ WriteStatus Store::remove(qint64 id) {
         q.exec();
         return q.rowsAffected() > 0 ? WriteStatus::Stored : WriteStatus::NotFound;
     } catch (const db::DbError& err) {
-        error_ = err.message();
+        error_ = db::WriteFailureText(err, err.message());
         return WriteStatus::NoConnection;
     }
 }

@@ -66,6 +66,8 @@ public:
     // is exactly the upper-cased coin.
     std::optional<QList<Entry>> forCoin(const QString& coin) const;
 
+    // The last failure's text: the driver's, or db::BusyText() for a write
+    // that waited for another client's lock past the statement time-out.
     QString lastError() const { return error_; }
 
 private:

@@ -92,6 +92,7 @@ StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& co
         return true;
     }, error);
     if (outcome == db::RerunOutcome::Committed) return StoreStatus::Stored;
+    if (outcome == db::RerunOutcome::Busy) return StoreStatus::Busy;
     return StoreStatus::Failed;
 }
 

@@ -52,10 +52,16 @@ struct RequestInput {
 RequestRow withdrawalRow(const RequestInput& in);
 RequestRow feeRow(const RequestInput& in);
 
-enum class StoreStatus { Stored, NoConnection, Failed };
+enum class StoreStatus {
+    Stored,
+    NoConnection,
+    Failed,
+    Busy,   // another client held the lock past the statement time-out (not rerun)
+};
 // Inserts the rows in one transaction on `connection`; on a failure the
 // transaction is rolled back, the connection rebuilt and the whole
-// transaction run once more. Nothing is left half-written.
+// transaction run once more (not after a time-out). Nothing is left
+// half-written.
 StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
                              const QList<RequestRow>& rows, QString* error = nullptr);
 

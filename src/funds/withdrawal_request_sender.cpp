@@ -217,6 +217,7 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     in.serverTime = serverTime;
     const StoreStatus stored = storeRequestRows(database, database.CON_4, requestTable(member.product),
                                                 {withdrawalRow(in), feeRow(in)});
+    if (stored == StoreStatus::Busy) return refuse(db::BusyText(), SendStatus::StoreBusy);
     if (stored != StoreStatus::Stored) return refuse(kStoreFailed, SendStatus::StoreFailed);
     // 11. The confirmation mail, after the rows are stored.
     {

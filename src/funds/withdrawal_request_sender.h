@@ -25,6 +25,7 @@ enum class SendStatus {
     OrderRefused,    // a fee purchase was refused or could not be placed
     NoFee,           // the purchase brought no fee coin (fee <= 0): nothing written
     StoreFailed,     // the rows could not be stored (nothing written)
+    StoreBusy,       // another client held the database's lock too long (nothing written)
     Busy,            // a submission of this window is running
 };
 

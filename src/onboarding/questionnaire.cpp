@@ -177,6 +177,7 @@ Status StoreAnswers(db::Database& database, const QString& login, const Answers&
     switch (outcome) {
     case db::RerunOutcome::Committed: return Status::Stored;
     case db::RerunOutcome::RolledBack: return noRow ? Status::NoRow : Status::Failed;
+    case db::RerunOutcome::Busy: return Status::Busy;
     case db::RerunOutcome::Failed: break;
     }
     return Status::Failed;

@@ -46,6 +46,7 @@ enum class Status {
     NoConnection,  // the connection guard failed: nothing read or written
     NoRow,         // the investor's row was not found: nothing written
     Failed,        // a statement failed twice: nothing written (rolled back)
+    Busy,          // another client held the lock past the statement time-out: nothing written
 };
 
 struct Loaded {

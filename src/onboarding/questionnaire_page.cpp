@@ -1,5 +1,6 @@
 #include "onboarding/questionnaire_page.h"
 
+#include "core/database.h"
 #include "core/program_state.h"
 #include "onboarding/questionnaire_cards.h"
 #include "platform/seams.h"
@@ -43,7 +44,9 @@ questionnaire::Status TFrame166::Submit() {
         db(), programState().Investor.snapshot()->login, Cards->answers(), programState().sc.snapshot()->TR);
     if (status == questionnaire::Status::NoConnection) return status;
     if (status != questionnaire::Status::Stored) {
-        platform::ShowError(QStringLiteral("Your answers could not be stored. Please, try again"));
+        platform::ShowError(status == questionnaire::Status::Busy
+                                ? db::BusyText()
+                                : QStringLiteral("Your answers could not be stored. Please, try again"));
         return status;
     }
     platform::ShowInfo(QStringLiteral("Now we will turn on Your camera to make selfie. If problem occurs, please check "

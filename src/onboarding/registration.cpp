@@ -412,23 +412,19 @@ QList<QPair<QString, QVariant>> RegistrationActivity(const RInvestor& r, const Q
 
 namespace {
 
-enum class Attempt { Done, Taken, Failed };
+enum class Attempt { Done, Taken, Failed, Busy };
 
 Attempt insertBoth(const db::ConnectionPtr& connection, const RInvestor& r, const QString& investorsTable,
                    const QString& activityTable, const QList<QPair<QString, QVariant>>& activity, QString* error,
                    qint64* newId) {
     QSqlDatabase h;
     try {
+        db::BeginTransaction(connection);
         h = connection->handle();
     } catch (const db::DbError& e) {
         *error = e.message();
-        return Attempt::Failed;
+        return e.timedOut() ? Attempt::Busy : Attempt::Failed;
     }
-    if (!h.isOpen() && !h.open()) {
-        *error = h.lastError().text();
-        return Attempt::Failed;
-    }
-    if (!db::BeginTransaction(h, error)) return Attempt::Failed;
     auto fail = [&](const QString& why) {
         *error = why;
         h.rollback();
@@ -437,7 +433,8 @@ Attempt insertBoth(const db::ConnectionPtr& connection, const RInvestor& r, cons
     // Checked again inside the transaction: the form's check ran earlier.
     {
         QSqlQuery q(h);
-        q.prepare(QStringLiteral("select id from %1 where c1=? or c5=?").arg(investorsTable));
+        q.prepare(QStringLiteral("select id from %1 where c1=? or c5=?")
+                      .arg(db::dialect::GuardedTable(connection->driver(), investorsTable)));
         q.addBindValue(db::StoredValue(r.login));
         q.addBindValue(db::StoredValue(r.Mail));
         if (!q.exec()) return fail(q.lastError().text());
@@ -487,6 +484,8 @@ StoreStatus InsertNewUser(db::Database& database, RInvestor& record, const QStri
         const Attempt a = insertBoth(database.CON_4, record, investorsTable, activityTable, activity, &why, newId);
         if (a == Attempt::Done) return StoreStatus::Stored;
         if (a == Attempt::Taken) return StoreStatus::Taken;
+        // The rerun is for a rebuilt connection; a rebuilt one waits for the same lock.
+        if (a == Attempt::Busy) return StoreStatus::Busy;
         if (run == 0) database.rebuild(database.CON_4);
     }
     if (error) *error = why;

@@ -148,6 +148,7 @@ enum class StoreStatus {
     NoConnection,  // nothing written
     Taken,         // login or address already registered: nothing written
     Failed,        // the database refused: nothing written (error text given)
+    Busy,          // another client held the lock past the statement time-out: nothing written
 };
 // Writes the new row and, in the same transaction, its registration row of
 // Activity (retried once on a rebuilt connection). Sets record.prefix and

@@ -72,6 +72,9 @@ std::optional<registration::StoreStatus> TForm11::Label3Click() {
     case registration::StoreStatus::Failed:
         platform::ShowError(error);
         return status;
+    case registration::StoreStatus::Busy:
+        platform::ShowError(db::BusyText());
+        return status;
     }
     platform::ShowInfo(QStringLiteral("Welcome to Quillmont. Log to Your new account."));
     RInvestor copy = r;

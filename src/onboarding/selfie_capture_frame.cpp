@@ -1,6 +1,7 @@
 #include "onboarding/selfie_capture_frame.h"
 
 #include "core/busy_window.h"
+#include "core/database.h"
 #include "core/program_state.h"
 #include "onboarding/identity_checks.h"
 #include "onboarding/photo_preview_window.h"
@@ -38,6 +39,8 @@ QString TFrame167::UploadRefusal(verification::UploadStatus status) {
     case verification::UploadStatus::NoFrames:
         return QStringLiteral("The pictures of Your head movement could not be taken. Please, check the camera and "
                               "finish verification again");
+    case verification::UploadStatus::Busy:
+        return db::BusyText();
     default:
         return QStringLiteral("Your identity verification request could not be sent. Please, try again");
     }

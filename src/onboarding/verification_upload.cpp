@@ -70,6 +70,7 @@ UploadStatus UploadVerification(db::Database& database, const QString& login, co
     switch (outcome) {
     case db::RerunOutcome::Committed: return UploadStatus::Stored;
     case db::RerunOutcome::RolledBack: return noRow ? UploadStatus::NoRow : UploadStatus::Failed;
+    case db::RerunOutcome::Busy: return UploadStatus::Busy;
     case db::RerunOutcome::Failed: break;
     }
     return UploadStatus::Failed;

@@ -30,6 +30,7 @@ enum class UploadStatus {
     NoFrames,      // a movement frame missing: nothing written
     NoRow,         // the investor's row was not found: nothing written
     Failed,        // a statement failed twice: nothing written (rolled back)
+    Busy,          // another client held the lock past the statement time-out: nothing written
 };
 
 // JPEG bytes of a picture at quality 100 (empty for a null picture).

@@ -402,7 +402,11 @@ PictureLabel::PictureLabel(const QString& componentName, ClickLabel* caption, QW
 }
 
 void PictureLabel::click() {
-    if (isEnabled() && caption_) caption_->click();
+    if (!isEnabled() || !caption_) return;
+    const QPointer<ClickLabel> caption = caption_;
+    caption->throughPicture_ = true;
+    caption->click();
+    if (caption) caption->throughPicture_ = false;
 }
 
 void PictureLabel::hover(bool on) {

@@ -151,6 +151,9 @@ public:
     void click();
     // Removes the hover look (as if the mouse had left).
     void clearHover();
+    // Inside a handler of clicked(): whether the click came through the
+    // command's picture (a command that logs only from its caption asks).
+    bool clickedThroughPicture() const { return throughPicture_; }
 signals:
     void clicked();
 protected:
@@ -163,10 +166,12 @@ protected:
     void changeEvent(QEvent* e) override;
 private:
     QWidget* target() const;
+    friend class PictureLabel;
     QPointer<QWidget> hoverTarget_;
     Hover hover_;
     bool pressed_ = false;
     bool hovered_ = false;
+    bool throughPicture_ = false;
 };
 
 // The picture of a command: it has no click signal of its own. A click on it

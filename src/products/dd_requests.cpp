@@ -2,6 +2,7 @@
 
 #include "core/cipher.h"
 #include "core/keys.h"
+#include "core/sql_dialect.h"
 #include "core/transaction.h"
 #include "exchange/quillmont_api.h"
 
@@ -194,7 +195,8 @@ Status Store::InsertRequest(const db::ConnectionPtr& c, const NewRequest& v, qin
     bool current = false;
     db::InTransaction(c, [&] {
         // The owner's current request, if any, is found where the new one is written.
-        db::Query q(c, QStringLiteral("select count(*) from %1 where c2=? and c4<>?").arg(partners_));
+        db::Query q(c, QStringLiteral("select count(*) from %1 where c2=? and c4<>?")
+                           .arg(db::dialect::GuardedTable(c->driver(), partners_)));
         q.bind(login_).bind(StateText("done"));
         q.exec();
         current = q.next() && q.value(0).toInt() > 0;
@@ -245,30 +247,34 @@ QList<SchemaRow> Store::Schema(const db::ConnectionPtr& c, const RRequest& r) co
     return rows;
 }
 
+Status Store::PartnerCheck(const db::ConnectionPtr& c, const RRequest& r, const QString& partnerLogin) const {
+    bool idOk = false;
+    const qint64 id = r.requestId().toLongLong(&idOk);
+    if (!idOk || partnerLogin.isEmpty()) return Status::Changed;
+    // Owner and state are read from the table, not taken from the caller's record.
+    {
+        db::Query q(c, QStringLiteral("select count(*) from %1 where id=? and c1=? and c5=?")
+                           .arg(db::dialect::GuardedTable(c->driver(), requests_)));
+        q.bind(id).bind(login_).bind(StateText("null"));
+        q.exec();
+        if (!q.next() || q.value(0).toInt() == 0) return Status::Changed;
+    }
+    db::Query q(c, QStringLiteral("select count(*) from %1 where c1=? and c2=?")
+                       .arg(db::dialect::GuardedTable(c->driver(), partners_)));
+    q.bind(r.IDPointer).bind(partnerLogin);
+    q.exec();
+    return q.next() && q.value(0).toInt() > 0 ? Status::Duplicate : Status::Stored;
+}
+
 Status Store::InsertPartner(const db::ConnectionPtr& c, const RRequest& r, const QString& code, const RInv& partner,
                             const Decimal& share, const QString& date, const QString& time,
                             const QString& ownerFullName) const {
-    bool idOk = false;
-    const qint64 id = r.requestId().toLongLong(&idOk);
-    if (!idOk || partner.login.isEmpty()) return Status::Changed;
     Status status = Status::Changed;
     db::InTransaction(c, [&] {
-        // Owner and state are read where the row is written, not taken from the caller's record.
-        {
-            db::Query q(c, QStringLiteral("select count(*) from %1 where id=? and c1=? and c5=?").arg(requests_));
-            q.bind(id).bind(login_).bind(StateText("null"));
-            q.exec();
-            if (!q.next() || q.value(0).toInt() == 0) return false;
-        }
-        {
-            db::Query q(c, QStringLiteral("select count(*) from %1 where c1=? and c2=?").arg(partners_));
-            q.bind(r.IDPointer).bind(partner.login);
-            q.exec();
-            if (q.next() && q.value(0).toInt() > 0) {
-                status = Status::Duplicate;
-                return false;
-            }
-        }
+        // Checked again where the row is written: the request may have moved
+        // on, or the partner been added by another client, since the caller asked.
+        status = PartnerCheck(c, r, partner.login);
+        if (status != Status::Stored) return false;
         db::InsertRow(c, partners_,
                       {{QStringLiteral("c1"), r.IDPointer},
                        {QStringLiteral("c2"), partner.login},
@@ -279,7 +285,6 @@ Status Store::InsertPartner(const db::ConnectionPtr& c, const RRequest& r, const
                        {QStringLiteral("c7"), E(date)},
                        {QStringLiteral("c8"), E(time)},
                        {QStringLiteral("c9"), E(ownerFullName)}});
-        status = Status::Stored;
         return true;
     });
     return status;

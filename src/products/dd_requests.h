@@ -159,9 +159,14 @@ public:
 
     // The schema of the request (participant rows, oldest first).
     QList<SchemaRow> Schema(const db::ConnectionPtr& c, const RRequest& request) const;
-    // A partner's row in "pending" with the share, while the investor owns
-    // the request and it is "null"; a partner with a row in it already is
-    // refused (Duplicate).
+    // Whether the partner (login key as stored) may be added to the request:
+    // Stored while the investor owns it and it is "null" and the partner has
+    // no row in it, Changed when the request is not (or no longer) so,
+    // Duplicate when the partner has a row already. The schema asks before
+    // it asks the share; InsertPartner asks again where it writes.
+    Status PartnerCheck(const db::ConnectionPtr& c, const RRequest& request, const QString& partnerLogin) const;
+    // A partner's row in "pending" with the share, in one transaction that
+    // first passes PartnerCheck (Changed or Duplicate otherwise).
     Status InsertPartner(const db::ConnectionPtr& c, const RRequest& request, const QString& code, const RInv& partner,
                          const Decimal& share, const QString& date, const QString& time,
                          const QString& ownerFullName) const;

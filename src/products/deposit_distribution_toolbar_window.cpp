@@ -129,6 +129,10 @@ void TInsertRequestThread::Execute() {
         status = store_.InsertRequest(c, values_);
     } catch (const workers::Stopping&) {
         throw;
+    } catch (const db::DbError& e) {
+        ShowOnWindowThread(platform::MessageKind::Error,
+                           db::WriteFailureText(e, QStringLiteral("Deposit distribution request was not created. Try again later")));
+        throw;
     } catch (...) {
         ShowOnWindowThread(platform::MessageKind::Error,
                            QStringLiteral("Deposit distribution request was not created. Try again later"));
@@ -388,8 +392,8 @@ dd::Status TForm121::CancelRequest() {
     dd::Status status = dd::Status::Changed;
     try {
         status = owner ? Store().CancelRequest(database_.CON_4, current) : Store().CancelParticipation(database_.CON_4, current);
-    } catch (const db::DbError&) {
-        platform::ShowError(QStringLiteral("Database error. Request was not deleted"));
+    } catch (const db::DbError& e) {
+        platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. Request was not deleted")));
         return dd::Status::NoConnection;
     }
     Timer1Timer();

@@ -101,7 +101,22 @@ dd::Status TForm122::InsertPartner(const QString& code) {
     if (owner_.database().CheckConnection() != 1) return dd::Status::NoConnection;
     const db::ConnectionPtr c = owner_.database().CON_4;
     const dd::Store store = owner_.Store();
+    auto refused = [](dd::Status s) {
+        if (s == dd::Status::Duplicate)
+            platform::ShowInfo(QStringLiteral("This Quillmont partner is already in the distribution schema"));
+        else if (s != dd::Status::Stored)
+            platform::ShowInfo(QStringLiteral("The request is no longer in preparation. Partner was not added"));
+        return s;
+    };
     try {
+        const dd::RInv partner = store.GetInvInfo(c, code);
+        if (!partner.found()) {
+            platform::ShowError(QStringLiteral("Can not insert new Quillmont partner. Wrong referal code"));
+            return dd::Status::Changed;
+        }
+        // A partner who cannot be added is refused before his share is asked.
+        if (const dd::Status s = store.PartnerCheck(c, owner_.request, partner.login); s != dd::Status::Stored)
+            return refused(s);
         // The partner's account gets an address for the request's coin first.
         const dd::PartnerKeys keys = store.KeysOfPartner(c, code);
         if (auto account = partnerAccount ? partnerAccount(keys) : nullptr)
@@ -109,24 +124,14 @@ dd::Status TForm122::InsertPartner(const QString& code) {
         provision = 0;
         platform::ExecModal(owner_.Form123);
         if (provision != 1) return dd::Status::Changed;
-        const dd::RInv partner = store.GetInvInfo(c, code);
-        if (!partner.found()) {
-            platform::ShowError(QStringLiteral("Can not insert new Quillmont partner. Wrong referal code"));
-            return dd::Status::Changed;
-        }
         ProgramState& state = owner_.programState();
         const auto investor = state.Investor.snapshot();
         const QString date = serverclock::ServerDate(owner_.database());
         const QString time = serverclock::ServerTime(owner_.database());
-        const dd::Status s = store.InsertPartner(c, owner_.request, code, partner, Pvalue, date, time,
-                                                 Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname));
-        if (s == dd::Status::Duplicate)
-            platform::ShowInfo(QStringLiteral("This Quillmont partner is already in the distribution schema"));
-        else if (s != dd::Status::Stored)
-            platform::ShowInfo(QStringLiteral("The request is no longer in preparation. Partner was not added"));
-        return s;
-    } catch (const db::DbError&) {
-        platform::ShowError(QStringLiteral("Database error. Partner was not added"));
+        return refused(store.InsertPartner(c, owner_.request, code, partner, Pvalue, date, time,
+                                           Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname)));
+    } catch (const db::DbError& e) {
+        platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. Partner was not added")));
         return dd::Status::NoConnection;
     }
 }
@@ -143,8 +148,8 @@ dd::Status TForm122::Delete() {
     try {
         const QTableWidgetItem* id = StringGrid1->item(row, 0);
         s = owner_.Store().DeleteSelected(owner_.database().CON_4, owner_.request, id ? id->text() : QString());
-    } catch (const db::DbError&) {
-        platform::ShowError(QStringLiteral("Database error. Partner was not deleted"));
+    } catch (const db::DbError& e) {
+        platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. Partner was not deleted")));
         return dd::Status::NoConnection;
     }
     if (s != dd::Status::Stored) platform::ShowInfo(QStringLiteral("The request has changed meanwhile. Nothing was deleted"));
@@ -166,8 +171,8 @@ dd::Status TForm122::Finishh() {
     dd::Status s = dd::Status::Changed;
     try {
         s = owner_.Store().Finish(owner_.database().CON_4, owner_.request);
-    } catch (const db::DbError&) {
-        platform::ShowError(QStringLiteral("Database error. The request was not changed"));
+    } catch (const db::DbError& e) {
+        platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. The request was not changed")));
         return dd::Status::NoConnection;
     }
     owner_.Timer1Timer();

@@ -126,8 +126,8 @@ TForm92::SendStatus TForm92::Insert() {
         if (!exists) return SendStatus::UnknownCode;
         partnerreq::Insert(c, state_.DB.PartnersRequests,
                            {name, code, investor->login, CheckBox1->isChecked() ? sc->TR : sc->FL, investor->MyReferalCode, c6});
-    } catch (const db::DbError&) {
-        platform::ShowError(QStringLiteral("Database error. Request was not sent"));
+    } catch (const db::DbError& e) {
+        platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. Request was not sent")));
         return SendStatus::Failed;
     }
     bothside = 0;

@@ -739,8 +739,8 @@ bool TForm93::InsertRequest() {
         sbreq::NewSwapRequest r{investor->login, partner.login, date, serverclock::ServerTime_2(database_, c),
                                 DateToIndex2(parts.value(2), parts.value(1), parts.value(0))};
         status = sbreq::InsertRequest(c, state_.DB.SBRequests, state_.DB.Investors, r);
-    } catch (const db::DbError&) {
-        platform::ShowError(QStringLiteral("Swap balance request was not created. Try again later"));
+    } catch (const db::DbError& e) {
+        platform::ShowError(db::WriteFailureText(e, QStringLiteral("Swap balance request was not created. Try again later")));
         return false;
     } catch (const ConversionError&) {
         // An unreadable server clock stores nothing.

@@ -28,7 +28,9 @@ TForm123::TForm123(TForm121& owner) : platform::WindowBase(QStringLiteral("Form1
     column->addLayout(commands);
     connect(ContinueEntry.caption, &platform::ClickLabel::clicked, this, [this] { Continue(); });
     connect(CancelEntry.caption, &platform::ClickLabel::clicked, this, [this] {
-        platform::logActivity(QStringLiteral("Deposit distribution provision - Cancel command"));
+        // The caption logs; its picture cancels without a log line.
+        if (!CancelEntry.caption->clickedThroughPicture())
+            platform::logActivity(QStringLiteral("Deposit distribution provision - Cancel command"));
         Cancel();
     });
 }

@@ -43,8 +43,8 @@ dd::Status TForm125::Confirm() {
     dd::Status s = dd::Status::Changed;
     try {
         s = owner_.Store().Confirm(owner_.database().CON_4, owner_.request);
-    } catch (const db::DbError&) {
-        platform::ShowError(QStringLiteral("Database error. The request was not confirmed"));
+    } catch (const db::DbError& e) {
+        platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. The request was not confirmed")));
         return dd::Status::NoConnection;
     }
     owner_.Timer1Timer();

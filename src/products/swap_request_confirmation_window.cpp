@@ -51,8 +51,8 @@ sbreq::Status TForm111::RequestConfirm() {
     sbreq::Status s = sbreq::Status::Changed;
     try {
         s = sbreq::RequestConfirm(database.CON_4, state.DB.SBRequests, Form109->id_glob, state.Investor.snapshot()->login);
-    } catch (const db::DbError&) {
-        platform::ShowError(QStringLiteral("Database error. The request was not confirmed"));
+    } catch (const db::DbError& e) {
+        platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. The request was not confirmed")));
         return sbreq::Status::NoConnection;
     }
     Form109->Timer1Timer();

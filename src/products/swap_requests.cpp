@@ -2,6 +2,7 @@
 #include "core/transaction.h"
 
 #include "core/cipher.h"
+#include "core/sql_dialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,8 +11,10 @@ namespace sbreq {
 
 namespace {
 
+// Read inside the inserting transaction: it guards the insert.
 bool HasActive(const db::ConnectionPtr& c, const QString& table, const QString& key) {
-    db::Query q(c, QStringLiteral("select id from %1 where (c1=? or c2=?) and c6<>? order by id desc").arg(table));
+    db::Query q(c, QStringLiteral("select id from %1 where (c1=? or c2=?) and c6<>? order by id desc")
+                       .arg(db::dialect::GuardedTable(c->driver(), table)));
     q.bind(key).bind(key).bind(Encipher(QStringLiteral("done")));
     q.exec();
     return q.next();
@@ -70,40 +73,25 @@ InsertStatus InsertRequest(const db::ConnectionPtr& c, const QString& sbTable, c
                            const NewSwapRequest& r, qint64* id) {
     if (r.partner == r.own) return InsertStatus::Self;
     InsertStatus status = InsertStatus::Stored;
-    QSqlDatabase h = c->handle();
-    if (!h.isOpen() && !h.open()) throw db::DbError(h.lastError().text());
-    if (QString why; !db::BeginTransaction(h, &why)) throw db::DbError(why);
-    try {
+    db::InTransaction(c, [&] {
         if (HasActive(c, sbTable, r.partner)) status = InsertStatus::PartnerBusy;
         else if (HasActive(c, sbTable, r.own)) status = InsertStatus::OwnBusy;
-        if (status == InsertStatus::Stored) {
-            const QString c6 = Encipher(QStringLiteral("pending"));
-            const qint64 newId = db::InsertRow(
-                c, sbTable,
-                {{QStringLiteral("c1"), r.own},
-                 {QStringLiteral("c2"), r.partner},
-                 {QStringLiteral("c3"), Encipher(r.date)},
-                 {QStringLiteral("c4"), Encipher(r.time)},
-                 {QStringLiteral("c5"), r.dayIndex.toLongLong()},
-                 {QStringLiteral("c6"), c6},
-                 {QStringLiteral("c13"), CheckValue(r.own, r.partner, r.dayIndex, c6)},
-                 {QStringLiteral("c16"), InvestorName(c, investorsTable, r.own)},
-                 {QStringLiteral("c17"), InvestorName(c, investorsTable, r.partner)}});
-            if (id) *id = newId;
-        }
-    } catch (...) {
-        h.rollback();
-        throw;
-    }
-    if (status != InsertStatus::Stored) {
-        h.rollback();
-        return status;
-    }
-    if (!h.commit()) {
-        const QString e = h.lastError().text();
-        h.rollback();
-        throw db::DbError(e);
-    }
+        if (status != InsertStatus::Stored) return false;
+        const QString c6 = Encipher(QStringLiteral("pending"));
+        const qint64 newId = db::InsertRow(
+            c, sbTable,
+            {{QStringLiteral("c1"), r.own},
+             {QStringLiteral("c2"), r.partner},
+             {QStringLiteral("c3"), Encipher(r.date)},
+             {QStringLiteral("c4"), Encipher(r.time)},
+             {QStringLiteral("c5"), r.dayIndex.toLongLong()},
+             {QStringLiteral("c6"), c6},
+             {QStringLiteral("c13"), CheckValue(r.own, r.partner, r.dayIndex, c6)},
+             {QStringLiteral("c16"), InvestorName(c, investorsTable, r.own)},
+             {QStringLiteral("c17"), InvestorName(c, investorsTable, r.partner)}});
+        if (id) *id = newId;
+        return true;
+    });
     return status;
 }
 

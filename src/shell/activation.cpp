@@ -105,6 +105,7 @@ WriteStatus writeActivation(db::Database& database, const db::ConnectionPtr& con
     }, error);
     if (outcome == db::RerunOutcome::Committed) return WriteStatus::Written;
     if (outcome == db::RerunOutcome::RolledBack) return WriteStatus::NoInvestor;
+    if (outcome == db::RerunOutcome::Busy) return WriteStatus::Busy;
     return WriteStatus::Failed;
 }
 
@@ -114,6 +115,7 @@ RequestStatus fromWrite(WriteStatus w) {
     switch (w) {
     case WriteStatus::Written: return RequestStatus::Requested;
     case WriteStatus::NoInvestor: return RequestStatus::NoInvestor;
+    case WriteStatus::Busy: return RequestStatus::Busy;
     case WriteStatus::Failed: break;
     }
     return RequestStatus::Failed;

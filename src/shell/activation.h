@@ -63,6 +63,7 @@ enum class WriteStatus {
     Written,     // everything asked for was stored
     NoInvestor,  // the investor's row was not found: nothing stored
     Failed,      // the database refused twice: nothing stored
+    Busy,        // another client held the lock past the statement time-out: nothing stored
 };
 
 // Writes the fee row (when given) and the product's "pending" state in one
@@ -80,6 +81,7 @@ enum class RequestStatus {
     NoServerClock,        // the server clock could not be read: nothing stored
     NoInvestor,           // the investor's row is missing: nothing stored
     Failed,               // the database refused: nothing stored
+    Busy,                 // another client held the lock past the statement time-out: nothing stored
 };
 
 struct RequestResult {

@@ -191,9 +191,8 @@ SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connect
     try {
         const QString date = serverclock::ServerDate_2(database, connection);
         const QString time = serverclock::ServerTime_2(database, connection);
+        db::BeginTransaction(connection);
         h = connection->handle();
-        if (!h.isOpen() && !h.open()) throw db::DbError(h.lastError().text());
-        if (QString why; !db::BeginTransaction(h, &why)) throw db::DbError(why);
         // The memo text of the body: lines joined by CR LF, the quote as further lines.
         QString body = m.text;
         if (!m.quote.isEmpty()) body += QLatin1Char('\n') + m.quote;

@@ -72,17 +72,18 @@ namespace {
 
 // One attempt of the request's transaction on `connection`: the month marks
 // (c166/c167 of the investor's row) and, when given, the fee order. False
-// with everything rolled back when a statement failed.
+// with everything rolled back when a statement failed; *busy when another
+// client held the lock past the statement time-out.
 bool attemptRequest(const db::ConnectionPtr& connection, const QString& loginKey, const Stamp& stamp,
-                    const std::optional<QList<QPair<QString, QVariant>>>& row, qint64* rowId) {
+                    const std::optional<QList<QPair<QString, QVariant>>>& row, qint64* rowId, bool* busy) {
     QSqlDatabase h;
     try {
+        db::BeginTransaction(connection);
         h = connection->handle();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        *busy = e.timedOut();
         return false;
     }
-    if (!h.isOpen() && !h.open()) return false;
-    if (QString why; !db::BeginTransaction(h, &why)) return false;
     auto fail = [&h] {
         h.rollback();
         return false;
@@ -124,10 +125,13 @@ bool writeRequest(db::Database& database, const db::ConnectionPtr& connection, c
     if (!connection || loginKey.isEmpty()) return false;
     qint64 id = 0;
     for (int run = 0; run < 2; ++run) {
-        if (attemptRequest(connection, loginKey, stamp, row, &id)) {
+        bool busy = false;
+        if (attemptRequest(connection, loginKey, stamp, row, &id, &busy)) {
             if (rowId) *rowId = id;
             return true;
         }
+        // The rerun is for a rebuilt connection; a rebuilt one waits for the same lock.
+        if (busy) return false;
         if (run == 0) database.rebuild(connection);
     }
     return false;

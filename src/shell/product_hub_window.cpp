@@ -723,6 +723,7 @@ void TForm73::activate(Product product) {
         return;
     case activation::RequestStatus::NoConnection: platform::ShowError(noConnectionText()); return;
     case activation::RequestStatus::InsufficientBalance: platform::ShowError(insufficient); return;
+    case activation::RequestStatus::Busy: platform::ShowError(db::BusyText()); return;
     default: platform::ShowError(notSentText()); return;
     }
 }

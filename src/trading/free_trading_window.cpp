@@ -1163,7 +1163,7 @@ LayerStoreStatus TForm77::Set_Layout_Visible(int index, bool value, int axisInde
                         ChartLayer{index, value, axisIndex});
         return LayerStoreStatus::Stored;
     } catch (const db::DbError& e) {
-        if (error) *error = e.message();
+        if (error) *error = db::WriteFailureText(e, e.message());
         return LayerStoreStatus::Failed;
     }
 }

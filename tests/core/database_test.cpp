@@ -13,6 +13,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -175,6 +176,20 @@ TEST(SqlDialect, TopAndInsertDifferPerDriver) {
               QStringLiteral("insert into t (c1,c2) output inserted.id values (?,?)"));
     EXPECT_EQ(db::dialect::InsertReturningId(db::Driver::Sqlite, QStringLiteral("t"), {QStringLiteral("c1")}),
               QStringLiteral("insert into t (c1) values (?)"));
+}
+
+// A read that guards a write of its transaction: what SQL Server receives
+// holds update and key-range locks to the end of the transaction, so a
+// second client's check waits for the first to commit and sees its row.
+// SQLite's transaction holds the write lock from its begin instead.
+TEST(SqlDialect, GuardingReadsHoldTheirLocksOnSqlServer) {
+    const QString guard = QStringLiteral("select count(*) from %1 where c2=? and c4<>?");
+    EXPECT_EQ(guard.arg(db::dialect::GuardedTable(db::Driver::Odbc, QStringLiteral("dd_partners"))),
+              QStringLiteral("select count(*) from dd_partners with (updlock, holdlock) where c2=? and c4<>?"));
+    EXPECT_EQ(guard.arg(db::dialect::GuardedTable(db::Driver::Sqlite, QStringLiteral("dd_partners"))),
+              QStringLiteral("select count(*) from dd_partners where c2=? and c4<>?"));
+    EXPECT_EQ(db::dialect::BeginStatement(db::Driver::Sqlite), QStringLiteral("BEGIN IMMEDIATE"));
+    EXPECT_TRUE(db::dialect::BeginStatement(db::Driver::Odbc).isEmpty());   // the driver's own begin (autocommit off)
 }
 
 // ---- Connections, guard and retry ------------------------------------------------
@@ -401,7 +416,10 @@ TEST_F(DatabaseTest, TransactionThatReadsFirstKeepsItsWriteWhenAnotherClientWrit
     EXPECT_EQ(testing_support::rowsOf(other, QStringLiteral("select v from qz_upgrade")), (QList<QStringList>{{QStringLiteral("1")}}));
 }
 
-TEST_F(DatabaseTest, StatementBlockedByAnotherWriterTimesOutIsRetriedOnceThenFails) {
+// A statement blocked by another client's lock fails at the statement
+// time-out and is not run again: a rebuilt connection would wait for the
+// same lock.
+TEST_F(DatabaseTest, StatementBlockedByAnotherWriterTimesOutWithoutARerun) {
     database.OpenWorkingConnections();
     database.setTimeoutMs(100);
     QList<int> attempts;
@@ -412,6 +430,7 @@ TEST_F(DatabaseTest, StatementBlockedByAnotherWriterTimesOutIsRetriedOnceThenFai
     ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
     ASSERT_TRUE(lock.exec(QStringLiteral("insert into %1 (c1,c2) values ('Other','1')").arg(settingsTable())));
 
+    const int rebuilds = database.rebuildCount();
     db::Query q(database.CON_4, QStringLiteral("insert into %1 (c1,c2) values (?,?)").arg(settingsTable()));
     q.bind(QStringLiteral("Mine")).bind(QStringLiteral("2"));
     try {
@@ -419,12 +438,27 @@ TEST_F(DatabaseTest, StatementBlockedByAnotherWriterTimesOutIsRetriedOnceThenFai
         FAIL() << "the blocked statement succeeded";
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.timedOut()) << e.message().toStdString();
+        EXPECT_EQ(db::WriteFailureText(e, QStringLiteral("other")), db::BusyText());
     }
-    EXPECT_EQ(attempts, (QList<int>{1, 2}));
-    EXPECT_EQ(q.retries(), 1);
+    EXPECT_EQ(attempts, QList<int>{1});
+    EXPECT_EQ(q.retries(), 0);
+    EXPECT_EQ(database.rebuildCount(), rebuilds);
     // Reading is not blocked by the writer meanwhile.
     db::Query read(database.CON_4, QStringLiteral("select count(*) from %1").arg(settingsTable()));
     EXPECT_NO_THROW(read.exec());
+
+    // Nor is a transaction rerun: the begin waits for the lock, gives up and
+    // the work never runs.
+    int runs = 0;
+    QString error;
+    EXPECT_EQ(db::InTransactionRerunOnce(database, database.CON_4, [&] {
+                  ++runs;
+                  return true;
+              }, &error),
+              db::RerunOutcome::Busy);
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(database.rebuildCount(), rebuilds);
 
     // Once the lock is gone the same statement runs.
     ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
@@ -432,6 +466,96 @@ TEST_F(DatabaseTest, StatementBlockedByAnotherWriterTimesOutIsRetriedOnceThenFai
     EXPECT_NO_THROW(q.exec());
     EXPECT_EQ(attempts, QList<int>{1});
     database.setStatementObserver(nullptr);
+}
+
+// The thread with lock-wait hooks (the window thread) waits for another
+// client's lock between attempts of the statement: the busy window shows,
+// window events run meanwhile, and the statement runs once the lock is gone
+// (or gives up at its time-out, the busy window closed again).
+TEST_F(DatabaseTest, WindowThreadWaitsForAnotherClientsLockWithItsWindowsPainting) {
+    database.OpenWorkingConnections();
+    database.setTimeoutMs(400);
+    const db::ConnectionPtr c = database.CON_4;
+    db::Query(c, QStringLiteral("create table qz_wait (v integer)")).exec();
+    QSqlDatabase other = testDb.open();
+    QSqlQuery lock(other);
+    QStringList seen;
+    int passes = 0;
+    std::function<void()> onPass;
+    database.setLockWait({[&] { seen << QStringLiteral("began"); },
+                          [&] {
+                              ++passes;
+                              if (onPass) onPass();
+                          },
+                          [&] { seen << QStringLiteral("ended"); }});
+    QList<int> attempts;
+    database.setStatementObserver([&](const QString& sql, int attempt) {
+        if (sql.startsWith(QStringLiteral("insert"))) attempts << attempt;
+    });
+
+    // The other client lets go while this one waits: the statement runs. A
+    // read that the window thread's events run meanwhile on the same
+    // connection is not held up.
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    onPass = [&] {
+        if (passes == 2) EXPECT_NO_THROW(db::Query(c, QStringLiteral("select count(*) from qz_wait")).exec());
+        if (passes == 3) EXPECT_TRUE(lock.exec(QStringLiteral("COMMIT")));
+    };
+    EXPECT_NO_THROW(db::Query(c, QStringLiteral("insert into qz_wait (v) values (1)")).exec());
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("began"), QStringLiteral("ended")}));
+    EXPECT_GE(passes, 3);
+    EXPECT_EQ(attempts, QList<int>{1});
+
+    // The same for the begin of a transaction.
+    seen.clear();
+    passes = 0;
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    EXPECT_TRUE(db::InTransaction(c, [&] {
+        db::Query(c, QStringLiteral("insert into qz_wait (v) values (2)")).exec();
+        return true;
+    }));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("began"), QStringLiteral("ended")}));
+
+    // The lock stays: the wait ends at the time-out, nothing stored, no rerun.
+    seen.clear();
+    passes = 0;
+    attempts.clear();
+    onPass = nullptr;
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        db::Query(c, QStringLiteral("insert into qz_wait (v) values (3)")).exec();
+        FAIL() << "the blocked statement succeeded";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.timedOut()) << e.message().toStdString();
+    }
+    EXPECT_GE(waited.elapsed(), 400);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("began"), QStringLiteral("ended")}));
+    EXPECT_GT(passes, 0);
+    EXPECT_EQ(attempts, QList<int>{1});
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(testing_support::rowsOf(other, QStringLiteral("select v from qz_wait order by v")),
+              (QList<QStringList>{{QStringLiteral("1")}, {QStringLiteral("2")}}));
+
+    // Another thread waits inside the driver and calls no hook.
+    seen.clear();
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    bool timedOut = false;
+    QThread* worker = testing_support::startThread([&] {
+        const db::ConnectionPtr own = database.NewConnection();
+        try {
+            db::Query(own, QStringLiteral("insert into qz_wait (v) values (4)")).exec();
+        } catch (const db::DbError& e) {
+            timedOut = e.timedOut();
+        }
+    });
+    ASSERT_TRUE(testing_support::joinThread(worker, 30000));
+    EXPECT_TRUE(timedOut);
+    EXPECT_TRUE(seen.isEmpty());
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    database.setStatementObserver(nullptr);
+    database.setLockWait({});
 }
 
 TEST_F(DatabaseTest, LongStatementIsInterruptedAtItsTimeLimit) {
@@ -445,7 +569,7 @@ TEST_F(DatabaseTest, LongStatementIsInterruptedAtItsTimeLimit) {
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.timedOut()) << e.message().toStdString();
     }
-    EXPECT_EQ(q.retries(), 1);
+    EXPECT_EQ(q.retries(), 0);   // the same work would take as long again
     // The next statement on the same connection has its own time.
     db::Query next(database.CON_4, QStringLiteral("select 1"));
     EXPECT_NO_THROW(next.exec());

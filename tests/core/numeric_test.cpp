@@ -184,8 +184,11 @@ TEST_F(NumberText, MyFloatToStrWritesPlainDecimalWithDot)
     SetDecimalSeparator(u',');
     const struct { const char* value; const char* text; } amounts[] = {
         {"0.000001", "0.000001"}, {"12.5", "12.5"}, {"100", "100"}, {"-0.5", "-0.5"}, {"0", "0"},
-        {"0.00000001", "0.00000001"}, {"1234567890123456789.5", "1234567890123456789.5"},
-        {"0.123456789012345678", "0.123456789012345678"},
+        {"0.00000001", "0.00000001"},
+        // At most 15 significant digits, rounded half away from zero, never an exponent.
+        {"1234567890123456789.5", "1234567890123460000"}, {"0.123456789012345678", "0.123456789012346"},
+        {"0.001202366634716121", "0.00120236663471612"}, {"-0.0000000000000000015", "-0.000000000000000002"},
+        {"99999999999999999", "100000000000000000"},
     };
     for (const auto& c : amounts) EXPECT_EQ(MyFloatToStr(D(c.value)), QString::fromLatin1(c.text)) << c.value;
 

@@ -24,6 +24,16 @@
 namespace {
 
 using fttest::kFtKey;
+
+// The significant digits of a plain number text (no exponent allowed).
+int significantDigits(const QString& text) {
+    EXPECT_FALSE(text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) << text.toStdString();
+    QString digits = text;
+    digits.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    while (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+    while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+    return int(digits.size());
+}
 using testing_support::fakes;
 
 class WithdrawalRequestTest : public fttest::FreeTradingFixture {
@@ -251,6 +261,51 @@ TEST_F(WithdrawalRequestTest, ChangesWhileTheFeeIsBoughtNeitherChangeNorRepeatTh
     EXPECT_FALSE(busy->isVisible());
 }
 
+// The window's lines change in the first event pass after Send (the busy
+// window's): the question, the SELL order and the stored rows still carry
+// the amount and the fee shown when Send ran.
+TEST_F(WithdrawalRequestTest, LinesChangedWhileTheBusyWindowOpensChangeNothingSent) {
+    setFeeCurrency(QStringLiteral("LTC"));
+    rememberSeeded();
+    TForm86* w = open(QStringLiteral("ETH"));
+    QTest::keyClick(w->NumberBox1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w->NumberBox1, QStringLiteral("2"));
+    ASSERT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+    const QString fee = w->Label26->text(), total = w->Label6->text();
+    resetDialogs();
+    QStringList plans;
+    fakes().dialogs.setModalHandler([&](QDialog* d) {
+        if (auto* o = qobject_cast<OrderWindow*>(d)) {
+            plans << o->Plan;
+            o->FormShow();
+            o->Timer1->stop();
+            o->ClosePriznak = true;
+            orders << o->market();
+        }
+        return int(QDialog::Accepted);
+    });
+    QString changedFee;
+    QTimer::singleShot(0, w, [&] {
+        QTest::keyClick(w->NumberBox1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->NumberBox1, QStringLiteral("3.5"));
+        changedFee = w->Label26->text();
+    });
+    QTest::mouseClick(w->send.caption, Qt::LeftButton);
+    ASSERT_FALSE(changedFee.isEmpty()) << "the lines did not change while Send ran";
+    ASSERT_NE(changedFee, fee);
+    EXPECT_EQ(fakes().dialogs.questions(),
+              QStringList{QStringLiteral("Are You sure You want to withdraw ") + total + QStringLiteral(" ETH ?")});
+    ASSERT_EQ(plans.size(), 2);
+    EXPECT_EQ(plans.first(), fee);   // the SELL order: the fee line as shown when Send ran
+    // The BUY quantity the client computed goes out with at most 15
+    // significant digits, plain.
+    EXPECT_LE(significantDigits(plans[1]), 15) << plans[1].toStdString();
+    const auto rows = requests();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0][2], Encipher(QStringLiteral("2.0025")));
+    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent")));
+}
+
 // BTC itself with the fee charged in another coin: nothing to sell (there is
 // no market of BTC with itself); the fee coin is bought with the service fee.
 TEST_F(WithdrawalRequestTest, BtcWithFeeInLtcBuysTheFeeCoinWithTheServiceFee) {
@@ -335,6 +390,34 @@ TEST_F(WithdrawalRequestTest, RefusedOrderEmptyAddressAndFailedStoreWriteNothing
     }
     EXPECT_TRUE(requests().isEmpty());
     EXPECT_EQ(outboxCount(), mails);
+    w->close();
+}
+
+// Another client holds the database's write lock while the rows are stored:
+// the store gives up at the statement time-out without a rerun, nothing is
+// stored or mailed, and the investor reads that the database is busy.
+TEST_F(WithdrawalRequestTest, ALockHeldByAnotherClientStoresNothingAndSaysTheDatabaseIsBusy) {
+    setFeeCurrency(QStringLiteral("ETH"));
+    rememberSeeded();
+    const int mails = outboxCount();
+    TForm86* w = open(QStringLiteral("ETH"));
+    ASSERT_TRUE(w->sendAllowed());
+    database.setTimeoutMs(300);
+    QSqlDatabase other = fixture->open();
+    QSqlQuery lock(other);
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    const int rebuilds = database.rebuildCount();
+    resetDialogs();
+    fakes().dialogs.answerNext(true);
+    EXPECT_EQ(withdrawal::SendWithdrawalRequest(*w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}}),
+              withdrawal::SendStatus::StoreBusy);
+    EXPECT_EQ(fakes().dialogs.texts().last(), db::BusyText());
+    EXPECT_EQ(database.rebuildCount(), rebuilds);
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    database.setTimeoutMs(0);
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_EQ(outboxCount(), mails);
+    EXPECT_FALSE(w->working);
     w->close();
 }
 

@@ -314,6 +314,19 @@ TEST_F(RegistrationStore, RowAndActivityAreWrittenTogetherOrNotAtAll) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(rows(state.DB.Investors, QStringLiteral("c1"), third.login), 0);
 
+    // Another client holds the write lock: the store gives up at the
+    // statement time-out without a rerun on a rebuilt connection.
+    database.setTimeoutMs(200);
+    QSqlQuery lock(fixture.open());
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    const int rebuilds = database.rebuildCount();
+    RInvestor held = record(QStringLiteral("held"), QStringLiteral("h@x.org"));
+    EXPECT_EQ(registration::InsertNewUser(database, held, state.DB.Investors, state.DB.Activity, {}, {}),
+              registration::StoreStatus::Busy);
+    EXPECT_EQ(database.rebuildCount(), rebuilds);
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(rows(state.DB.Investors, QStringLiteral("c1"), held.login), 0);
+
     testing_support::fakes().internet.setOnline(false);
     RInvestor offline = record(QStringLiteral("fourth"), QStringLiteral("f@x.org"));
     EXPECT_EQ(registration::InsertNewUser(database, offline, state.DB.Investors, state.DB.Activity, {}, {}),

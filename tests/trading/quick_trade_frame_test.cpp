@@ -179,6 +179,7 @@ TEST_F(QuickTradeFrameTest, MarketOrderWithTheHostsPair) {
     QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(amount, QStringLiteral("0.03"));
     EXPECT_TRUE(frame->Ticket->trade.isEnabled());
+    EXPECT_EQ(frame->Ticket->Label45->text(), FormatFixed(qdec("1"), 8));
     QTest::mouseClick(frame->Ticket->trade.caption, Qt::LeftButton);
     const auto last = ex.requests();
     testing_support::SandboxRequest post;
@@ -195,6 +196,12 @@ TEST_F(QuickTradeFrameTest, MarketOrderWithTheHostsPair) {
     EXPECT_TRUE(logged.contains(QStringLiteral("Deposit distribution - TRADE command")));
     EXPECT_TRUE(frame->Ticket->amount().isZero());
     EXPECT_FALSE(frame->Ticket->trade.isEnabled());
+    // After the order the frame reloads its open orders only; the coin
+    // balance follows the account with the daily information, at the
+    // 60-second tick.
+    EXPECT_EQ(frame->Ticket->Label45->text(), FormatFixed(qdec("1"), 8));
+    frame->Timer2Timer();
+    EXPECT_EQ(frame->Ticket->Label45->text(), FormatFixed(qdec("1.03"), 8));
 }
 
 TEST_F(QuickTradeFrameTest, SelfStopAndMonthlyFeeStop) {
