@@ -13,16 +13,11 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QGridLayout>
-#include <QLineEdit>
 #include <QTabWidget>
 
 namespace {
-QLineEdit* readOnlyBox(const QString& name, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setReadOnly(true);
-    return e;
-}
+// A box that shows the whole of its text (an address, a reference) to copy.
+platform::ReadOnlyText* readOnlyBox(const QString& name, QWidget* parent) { return new platform::ReadOnlyText(name, parent); }
 } // namespace
 
 TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent), ctx_(context) {
@@ -47,7 +42,7 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
     column->addWidget(PageControl1, 1);
 
     // A box with its copy picture and tick.
-    auto addCopyRow = [this](QGridLayout* grid, int row, const QString& caption, QLineEdit* box, QWidget* parent) {
+    auto addCopyRow = [this](QGridLayout* grid, int row, const QString& caption, platform::ReadOnlyText* box, QWidget* parent) {
         grid->addWidget(new QLabel(caption, parent), row, 0);
         grid->addWidget(box, row, 1);
         auto* copy = platform::makePicture(QStringLiteral("ImageCopy%1").arg(copyPictures.size() + 1),
@@ -84,10 +79,14 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
     // Fiat tab with its two inner tabs.
     auto* fiat = new QWidget;
     auto* fiatColumn = new QVBoxLayout(fiat);
+    fiatColumn->setContentsMargins(0, 0, 0, 0);
     PageControl2 = new QTabWidget(fiat);
     fiatColumn->addWidget(PageControl2);
     auto* account = new QWidget;
     auto* accountStack = new QGridLayout(account);
+    // The panels fill their tab: the whole width goes to the boxes, which
+    // show the account and the reference whole.
+    accountStack->setContentsMargins(2, 2, 2, 2);
     // Behind the panels: the texts shown when a panel is hidden.
     auto* notComplete = new QLabel(QStringLiteral("Try again later. Product configuration is not complete."), account);
     notComplete->setObjectName(QStringLiteral("LabelNotComplete"));
@@ -97,6 +96,7 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
     Panel1->setAutoFillBackground(true);
     accountStack->addWidget(Panel1, 0, 0);
     auto* panel1Stack = new QGridLayout(Panel1);
+    panel1Stack->setContentsMargins(0, 0, 0, 0);
     auto* notAllowed = new QLabel(QStringLiteral("Fiat deposit is not allowed"), Panel1);
     notAllowed->setObjectName(QStringLiteral("LabelNotAllowed"));
     panel1Stack->addWidget(notAllowed, 0, 0, Qt::AlignTop);
@@ -105,6 +105,9 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
     Panel2->setAutoFillBackground(true);
     panel1Stack->addWidget(Panel2, 0, 0);
     auto* bankGrid = new QGridLayout(Panel2);
+    bankGrid->setContentsMargins(4, 4, 4, 4);
+    bankGrid->setHorizontalSpacing(4);
+    bankGrid->setVerticalSpacing(4);
     RichEdit2 = readOnlyBox(QStringLiteral("RichEdit2"), Panel2);
     RichEdit3 = readOnlyBox(QStringLiteral("RichEdit3"), Panel2);
     RichEdit1 = readOnlyBox(QStringLiteral("RichEdit1"), Panel2);
@@ -150,7 +153,6 @@ void TFrame38::FillCrypto() {
     TAddress address = api.GetAddresses(key, secret).GetAddress(coin);
     if (address.cryptoAddress.isEmpty() && !coin.isEmpty()) address = api.GenerateAddress(key, secret, coin, true);
     Edit3->setText(address.cryptoAddress);
-    Edit3->setCursorPosition(0);  // the start of the address shows in the narrow field
     Edit4->setText(address.cryptoAddressTag);
     for (platform::IconLabel* t : ticks) t->hide();
     Panel2->setVisible(investor->CanFIATDeposit == Encipher(QStringLiteral("true")));

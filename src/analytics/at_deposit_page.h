@@ -5,8 +5,8 @@
 // fiat money the service's bank account with the payment reference and the
 // investor's own bank account.
 #include "analytics/option_page_parts.h"
+#include "platform/read_only_text.h"
 
-class QLineEdit;
 class QTabWidget;
 
 class TFrame38 : public QWidget {
@@ -17,13 +17,13 @@ public:
     QTabWidget* PageControl1 = nullptr;   // "Crypto", "Fiat"
     QTabWidget* PageControl2 = nullptr;   // "Deposit account", "My bank account"
     QLabel* Label2 = nullptr;          // "Default cryptocurrency : " + symbol
-    QLineEdit* Edit3 = nullptr;        // deposit address
-    QLineEdit* Edit4 = nullptr;        // deposit tag
+    platform::ReadOnlyText* Edit3 = nullptr; // deposit address
+    platform::ReadOnlyText* Edit4 = nullptr; // deposit tag
     QWidget* Panel1 = nullptr;         // hidden: "Try again later. Product configuration is not complete."
     QWidget* Panel2 = nullptr;         // hidden: "Fiat deposit is not allowed"
-    QLineEdit* RichEdit1 = nullptr;    // "MESSAGE" (payment reference)
-    QLineEdit* RichEdit2 = nullptr;    // "IBAN"
-    QLineEdit* RichEdit3 = nullptr;    // "SWIFT CODE"
+    platform::ReadOnlyText* RichEdit1 = nullptr; // "MESSAGE" (payment reference)
+    platform::ReadOnlyText* RichEdit2 = nullptr; // "IBAN"
+    platform::ReadOnlyText* RichEdit3 = nullptr; // "SWIFT CODE"
     platform::ClickLabel* information = nullptr;   // beside "MESSAGE"
     QList<platform::ClickLabel*> copyPictures;    // address, tag, IBAN, SWIFT, message
     QList<platform::IconLabel*> ticks;             // the tick beside each

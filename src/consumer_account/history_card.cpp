@@ -67,6 +67,35 @@ bool HistoryFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) con
 
 // ---- Item drawing ---------------------------------------------------------------------------
 
+HistoryItemLayout historyItemLayout(const HistoryItemView& v, const QRect& item, const QFontMetrics& regular,
+                                    const QFontMetrics& bold) {
+    HistoryItemLayout at;
+    const QRect r = item.adjusted(2, 2, -2, -2);
+    const int top = r.top() + 6, lower = r.top() + 32, lineHeight = 22;
+    at.date = QRect(r.left() + 10, top, 70, lineHeight);
+    at.status = QRect(r.left() + 10, lower, 80, lineHeight);
+    // The amount's line, right of the names and left of the "..." button:
+    // the amount and coin, and before them the fiat marker and its text.
+    const int right = r.right() - 50;
+    const int amountWidth = bold.horizontalAdvance(v.amount + QLatin1Char(' ') + v.coin);
+    at.amount = QRect(right - amountWidth + 1, top, amountWidth, lineHeight);
+    int lineLeft = at.amount.left();
+    if (v.fiatShown) {
+        const int textWidth = regular.horizontalAdvance(v.fiatText);
+        at.fiatText = QRect(at.amount.left() - textWidth, top, textWidth, lineHeight);
+        at.fiatIcon = QRect(at.fiatText.left() - 22, top + 2, 18, 18);
+        lineLeft = at.fiatIcon.left();
+    }
+    // The names take what the amount's line leaves (the line's 260 pixels
+    // at least, as the plain items have it).
+    const int nameLeft = r.left() + 95;
+    const int nameRight = std::min(lineLeft, right - 260) - 8;
+    const int nameWidth = std::max(40, nameRight - nameLeft);
+    at.name = QRect(nameLeft, top, nameWidth, lineHeight);
+    at.secondLine = QRect(nameLeft, lower, nameWidth, lineHeight);
+    return at;
+}
+
 QRect HistoryItemDelegate::buttonRect(const QRect& item) {
     return QRect(item.right() - 40, item.top() + (item.height() - 26) / 2, 32, 26);
 }
@@ -92,41 +121,37 @@ void HistoryItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     QFont base = option.font;
     QFont bold = base;
     bold.setBold(true);
+    const HistoryItemLayout at = historyItemLayout(v, option.rect, QFontMetrics(base), QFontMetrics(bold));
 
     // Date and status.
     p->setFont(bold);
     p->setPen(white);
-    p->drawText(QRect(r.left() + 10, r.top() + 6, 70, 22), Qt::AlignLeft | Qt::AlignVCenter, v.date);
+    p->drawText(at.date, Qt::AlignLeft | Qt::AlignVCenter, v.date);
     p->setFont(base);
     p->setPen(grey);
-    p->drawText(QRect(r.left() + 10, r.top() + 32, 80, 22), Qt::AlignLeft | Qt::AlignVCenter, v.status);
+    p->drawText(at.status, Qt::AlignLeft | Qt::AlignVCenter, v.status);
 
     // Names.
-    const int nameLeft = r.left() + 95;
-    const int amountWidth = 260;
-    const int nameWidth = qMax(40, r.width() - 95 - amountWidth - 50);
     p->setPen(white);
-    p->drawText(QRect(nameLeft, r.top() + 6, nameWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(v.nameLine, Qt::ElideRight, nameWidth));
+    p->drawText(at.name, Qt::AlignLeft | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(v.nameLine, Qt::ElideRight, at.name.width()));
     p->setPen(grey);
-    p->drawText(QRect(nameLeft, r.top() + 32, nameWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(v.secondLine, Qt::ElideRight, nameWidth));
+    p->drawText(at.secondLine, Qt::AlignLeft | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(v.secondLine, Qt::ElideRight, at.secondLine.width()));
 
-    // Amount and coin in the direction's colour, the fiat marker before them.
-    const QRect amountRect(r.right() - 50 - amountWidth, r.top() + 6, amountWidth, 22);
-    p->setFont(bold);
-    p->setPen(ColourOf(v.colour));
-    p->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, v.amount + QLatin1Char(' ') + v.coin);
+    // The fiat marker and its text, then the amount and coin in the
+    // direction's colour: "100 EUR to -0.0021 BTC".
     if (v.fiatShown) {
         p->setFont(base);
         p->setPen(grey);
-        const QRect fiatRect(amountRect.left(), r.top() + 32, amountWidth, 22);
-        p->drawText(fiatRect, Qt::AlignRight | Qt::AlignVCenter, v.fiatText);
-        const int textWidth = p->fontMetrics().horizontalAdvance(v.fiatText);
+        p->drawText(at.fiatText, Qt::AlignRight | Qt::AlignVCenter, v.fiatText);
         const QImage icon = platform::renderIcon(platform::iconFor(QStringLiteral("History fiat marker")), 18,
                                                  platform::iconColour(platform::IconState::Normal));
-        p->drawImage(QPoint(fiatRect.right() - textWidth - 22, fiatRect.top() + 2), icon);
+        p->drawImage(at.fiatIcon.topLeft(), icon);
     }
+    p->setFont(bold);
+    p->setPen(ColourOf(v.colour));
+    p->drawText(at.amount, Qt::AlignRight | Qt::AlignVCenter, v.amount + QLatin1Char(' ') + v.coin);
 
     // The "..." button.
     const QRect button = buttonRect(option.rect);

@@ -58,6 +58,16 @@ private:
     bool on_ = false;
 };
 
+// Where the parts of an item stand in its rectangle `item`: the fiat marker
+// and its text ("100 EUR to") read on the amount's line, right before the
+// amount and coin they lead to ("-0.0021 BTC"); the names take the room left.
+// `regular` and `bold` are the metrics of the item's two fonts.
+struct HistoryItemLayout {
+    QRect date, status, name, secondLine, amount, fiatIcon, fiatText;
+};
+HistoryItemLayout historyItemLayout(const HistoryItemView& view, const QRect& item, const QFontMetrics& regular,
+                                    const QFontMetrics& bold);
+
 // Draws one item: date, names, fiat marker, amount and coin in the
 // direction's colour, status and the "..." button.
 class HistoryItemDelegate : public QStyledItemDelegate {

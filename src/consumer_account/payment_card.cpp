@@ -60,10 +60,11 @@ QString fixed8(const Decimal& d) { return FormatFixed(d, 8); }
 const QColor kYellow(255, 213, 0);
 const QColor kPanelColour(25, 29, 34);  // 2235673
 
+// The caption's own look: its colour as a style sheet, which the style's
+// other rules (the hover look, the disabled grey) build on; white is the
+// plain look.
 void setCaptionColour(QWidget* caption, const QColor& colour) {
-    QPalette p = caption->palette();
-    p.setColor(QPalette::WindowText, colour);
-    caption->setPalette(p);
+    caption->setStyleSheet(colour == QColor(Qt::white) ? QString() : QStringLiteral("color: %1;").arg(colour.name()));
 }
 
 const char* const kFigureHints[6] = {
@@ -152,6 +153,7 @@ void PaymentCard::build(QWidget* card) {
     ComboBox2->setObjectName(T("ComboBox2"));
     noticeIcon = platform::makePicture(T("Image27"), QString::fromLatin1(platform::symbol::kInformation), card,
                                        QStringLiteral("Notice"));
+    platform::keepPlaceWhenHidden(noticeIcon);
     noticeIcon->hide();
     offlineLine = new QLabel(card);
     offlineLine->setObjectName(T("Label74"));
@@ -185,6 +187,12 @@ void PaymentCard::build(QWidget* card) {
         for (QWidget* x : {static_cast<QWidget*>(copy), static_cast<QWidget*>(tick), static_cast<QWidget*>(paste),
                            static_cast<QWidget*>(clear)})
             line->addWidget(x);
+        // The row keeps its place while a coin without a tag (or a bank
+        // currency, without an address) hides it: nothing below moves when
+        // another coin is chosen.
+        for (QWidget* x : {static_cast<QWidget*>(captionLabel), static_cast<QWidget*>(edit), static_cast<QWidget*>(copy),
+                           static_cast<QWidget*>(tick), static_cast<QWidget*>(paste), static_cast<QWidget*>(clear)})
+            platform::keepPlaceWhenHidden(x);
         grid->addWidget(captionLabel, row, 0);
         grid->addLayout(line, row, 1, 1, 5);
         QLineEdit* e = edit;

@@ -90,8 +90,15 @@ TForm96::TForm96(QWidget* owner, db::Database* database)
         grid->addWidget(caption, row, 0);
         value->setWordWrap(true);
         grid->addWidget(value, row, 1);
-        if (copy) grid->addWidget(copy, row, 2);
-        if (mark) grid->addWidget(mark, row, 3);
+        // The copy picture and its "copied" tick side by side: the tick keeps
+        // its place while hidden.
+        if (copy || mark) {
+            auto* commands = new QHBoxLayout;
+            commands->setSpacing(0);
+            if (copy) commands->addWidget(copy);
+            if (mark) commands->addWidget(mark);
+            grid->addLayout(commands, row, 2);
+        }
         ++row;
     };
     Label11 = text(b, "Label11", QStringLiteral("To address"));

@@ -142,19 +142,22 @@ CodeEntryWindow::CodeEntryWindow(const QString& componentName, ProgramState& sta
     typed->addWidget(Image1);
     column->addLayout(typed);
 
+    // The secondary password: a framed field beside its caption, as the
+    // login card's fields; a click on it opens the keyboard as its picture does.
     auto* password = new QHBoxLayout;
     password->addWidget(new QLabel(QStringLiteral("Secondary password"), body()));
     Image3 = platform::makePicture(QStringLiteral("Image3"), QString::fromLatin1(platform::symbol::kKeyboard), body(),
                                    QStringLiteral("Keyboard"));
     Image4 = platform::makePicture(QStringLiteral("Image4"), QString::fromLatin1(platform::symbol::kClear), body(),
                                    QStringLiteral("Clear"));
-    Label6 = new QLabel(body());
-    Label6->setObjectName(QStringLiteral("Label6"));
+    auto* passwordField = platform::makeFieldBox(QStringLiteral("Label6"), body(), QStringLiteral("Secondary password"));
+    Label6 = passwordField;
     connect(Image3, &ClickLabel::clicked, this, &CodeEntryWindow::Image3Click);
     connect(Image4, &ClickLabel::clicked, this, &CodeEntryWindow::Image4Click);
+    connect(passwordField, &ClickLabel::clicked, Image3, &ClickLabel::click);
+    password->addWidget(Label6, 1);
     password->addWidget(Image3);
     password->addWidget(Image4);
-    password->addWidget(Label6, 1);
     column->addLayout(password);
 
     column->addStretch(1);

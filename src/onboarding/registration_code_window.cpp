@@ -8,6 +8,7 @@
 #include "platform/seams.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,10 @@ TForm4::TForm4(QWidget* parent)
     LabelCode = new QLabel(body());
     LabelCode->setObjectName(QStringLiteral("Label5"));
     LabelCode->setStyleSheet(QStringLiteral("font-size: 14pt;"));
+    // As high empty as with the first digit: the keypad under it never moves.
+    QFont typed = LabelCode->font();
+    typed.setPointSize(14);
+    LabelCode->setMinimumHeight(QFontMetrics(typed).height() + 2);
     row->addWidget(LabelCode, 1);
     ClearCode = platform::makePicture(QStringLiteral("Image3"), QString::fromLatin1(platform::symbol::kClear), body(),
                                       QStringLiteral("Clear"));

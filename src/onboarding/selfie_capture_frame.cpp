@@ -96,6 +96,12 @@ TFrame167::TFrame167(const QString& componentName, QWidget* parent) : QWidget(pa
     Cancel = platform::makeMenuEntry(Panel1, QStringLiteral("Image140"), QStringLiteral("Label140"),
                                      QStringLiteral("Cancel"), commands);
     commands->addStretch(1);
+    // Each command keeps its place while hidden (Finish before the first
+    // picture, Take and Cancel during the countdown): none moves under the mouse.
+    for (const platform::MenuEntry* e : {&Take, &Show, &Finish, &Cancel}) {
+        platform::keepPlaceWhenHidden(e->image);
+        platform::keepPlaceWhenHidden(e->caption);
+    }
     bar->addLayout(commands);
     cameraColumn->addWidget(Panel1);
     Settings = new platform::CameraSettingsPanel(tabs);

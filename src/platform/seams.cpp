@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include "platform/message_box.h"
 #include <QNetworkInterface>
 #include <QApplication>
@@ -43,9 +45,9 @@ public:
     }
     int exec(QDialog* dialog) override { return dialog->exec(); }
     QString chooseFile(FileChoice kind, const QString& title, const QString& filter) override {
-        QWidget* parent = QApplication::activeWindow();
-        return kind == FileChoice::Open ? QFileDialog::getOpenFileName(parent, title, QString(), filter)
-                                        : QFileDialog::getSaveFileName(parent, title, QString(), filter);
+        const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(kind, title, filter, QApplication::activeWindow());
+        if (dialog->exec() != QDialog::Accepted) return {};
+        return dialog->selectedFiles().value(0);
     }
 };
 
@@ -97,6 +99,25 @@ bool Ask(const QString& text) { return seams().dialogs->ask(text); }
 int ExecModal(QDialog* dialog) { return seams().dialogs->exec(dialog); }
 QString ChooseFile(FileChoice kind, const QString& title, const QString& filter) {
     return seams().dialogs->chooseFile(kind, title, filter);
+}
+
+std::unique_ptr<QFileDialog> MakeFileDialog(FileChoice kind, const QString& title, const QString& filter,
+                                            QWidget* parent) {
+    auto dialog = std::make_unique<QFileDialog>(parent, title, QString(), filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(kind == FileChoice::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog->setFileMode(kind == FileChoice::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setViewMode(QFileDialog::Detail);
+    // The detail list: the size, type and date as wide as their texts and
+    // headers, the name in the room left.
+    if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    dialog->resize(760, 440);
+    return dialog;
 }
 quint64 RandomBelow(quint64 bound) { return seams().random->below(bound); }
 void EndProgram(int code) {

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QByteArray>
 
+#include <memory>
+
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -82,6 +85,11 @@ inline void ShowInfo(const QString& text) { ShowMessage(MessageKind::Information
 bool Ask(const QString& text);
 int ExecModal(QDialog* dialog);
 QString ChooseFile(FileChoice kind, const QString& title, const QString& filter);
+// The file dialog the real seam shows: the widget dialog in the program's
+// look, its detail columns (size, type, date) as wide as what they show and
+// the name column taking the rest, so no date is cut.
+std::unique_ptr<QFileDialog> MakeFileDialog(FileChoice kind, const QString& title, const QString& filter,
+                                            QWidget* parent = nullptr);
 quint64 RandomBelow(quint64 bound);
 void EndProgram(int code = 0);
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -19,10 +20,25 @@ public:
         // The viewport is laid out after the grid: rules that read it see its new width there.
         grid->installEventFilter(this);
         viewport_->installEventFilter(this);
+        // New rows or texts: the columns share their room again once the
+        // filling is done.
+        QAbstractItemModel* model = grid->model();
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(model, signal, this, &ColumnKeeper::applyLater);
+        connect(model, &QAbstractItemModel::dataChanged, this, &ColumnKeeper::applyLater);
+        connect(model, &QAbstractItemModel::modelReset, this, &ColumnKeeper::applyLater);
     }
     void setRule(ColumnWidths widths) { widths_ = std::move(widths); }
     void apply() {
-        if (widths_) applyColumnWidths(grid_, fitToHeaders(*grid_, widths_(*grid_)));
+        pending_ = false;
+        if (widths_) applyColumnWidths(grid_, fitToContents(*grid_, fitToHeaders(*grid_, widths_(*grid_))));
+    }
+    void applyLater() {
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (pending_) apply();
+        });
     }
 
 protected:
@@ -40,6 +56,7 @@ private:
     QTableWidget* grid_;
     QObject* viewport_;
     ColumnWidths widths_;
+    bool pending_ = false;
 };
 
 ColumnKeeper* keeperOf(QTableWidget* grid) {
@@ -122,6 +139,51 @@ QList<int> fitToHeaders(const QTableWidget& grid, QList<int> widths) {
     }
     // What rounding left over comes from the last column with room to spare.
     if (last >= 0) widths[last] = std::max(need[last], widths[last] - (take - given));
+    return widths;
+}
+
+QList<int> fitToContents(const QTableWidget& grid, QList<int> widths) {
+    const int n = std::min(int(widths.size()), grid.columnCount());
+    if (grid.rowCount() == 0 || n == 0) return widths;
+    const QHeaderView* header = grid.horizontalHeader();
+    const auto& view = static_cast<const QAbstractItemView&>(grid);
+    QList<int> lack(n, 0), surplus(n, 0);
+    int lacking = 0, spare = 0;
+    for (int c = 0; c < n; ++c) {
+        if (widths[c] <= 0 || grid.isColumnHidden(c)) continue;
+        const int need = std::max(header->isHidden() ? 0 : header->sectionSizeHint(c), view.sizeHintForColumn(c));
+        if (need > widths[c]) lacking += lack[c] = need - widths[c];
+        else spare += surplus[c] = widths[c] - need;
+    }
+    const int take = std::min(lacking, spare);
+    if (take <= 0) return widths;
+    // Given in proportion to what each lacks, taken in proportion to what
+    // each has to spare; what rounding leaves goes to the first that still
+    // lacks, and comes from the first that still has room.
+    int given = 0, taken = 0;
+    for (int c = 0; c < n; ++c) {
+        if (lack[c] > 0) {
+            const int part = int(qint64(take) * lack[c] / lacking);
+            widths[c] += part;
+            lack[c] -= part;
+            given += part;
+        } else if (surplus[c] > 0) {
+            const int part = int(qint64(take) * surplus[c] / spare);
+            widths[c] -= part;
+            surplus[c] -= part;
+            taken += part;
+        }
+    }
+    for (int c = 0; c < n && given < take; ++c) {
+        const int part = std::min(lack[c], take - given);
+        widths[c] += part;
+        given += part;
+    }
+    for (int c = 0; c < n && taken < take; ++c) {
+        const int part = std::min(surplus[c], take - taken);
+        widths[c] -= part;
+        taken += part;
+    }
     return widths;
 }
 

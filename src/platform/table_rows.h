@@ -24,8 +24,14 @@ using ColumnWidths = std::function<QList<int>(const QTableWidget& grid)>;
 // take more than the grid shows or than the rule gave in all (when all of
 // them together are narrower than their headers, the grid scrolls).
 QList<int> fitToHeaders(const QTableWidget& grid, QList<int> widths);
-// Sets the columns of `grid` to what `widths` gives, fitted to their headers,
-// and keeps them so:
+// `widths` with the shown columns' room shared by what they show: a column
+// whose widest shown text (or header) is wider than the column gets the
+// pixels it lacks from the columns wider than their own widest text, in
+// proportion to their surplus, as far as they have it; the columns together
+// keep the width they had. So no text is cut while another column has room.
+QList<int> fitToContents(const QTableWidget& grid, QList<int> widths);
+// Sets the columns of `grid` to what `widths` gives, fitted to their headers
+// and then to their contents (again whenever the rows change), and keeps them so:
 // whenever the grid is resized or shown, `widths` is asked again. A grid gets
 // its real width only once its page is laid out, so proportions worked out
 // before that (a card not shown yet, a window not shown yet) are corrected

@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -66,30 +67,73 @@ bool applyGlowStyle(QApplication& app) {
 
 namespace {
 
-// The hover looks are set as the label's own style sheet, which takes
-// precedence over the application's "Glow" sheet. Declarations the label
-// had before its first hover are kept in front of the look.
-void applyLook(QWidget* w, bool bold, const QColor& colour, int pointSize) {
-    if (!w) return;
-    QVariant base = w->property("qmBaseStyle");
-    if (!base.isValid()) {
-        base = w->styleSheet();
-        w->setProperty("qmBaseStyle", base);
+// A label's look is the style sheet its window gives it; a hover look is laid
+// over that sheet and taken off again. The window's own sheet is kept apart
+// from the sheet shown: whatever the window sets (a chosen colour, a plain
+// look) becomes the label's own look, also while a hover look shows, and
+// taking the hover look off shows that own look as it is then.
+const char* const kOwnStyle = "qmOwnStyle";
+const char* const kShownStyle = "qmShownStyle";
+const char* const kLaidLook = "qmHoverLook";
+
+// The sheet the window gave `w` last (its sheet as it is, unless it shows ours).
+QString ownStyleOf(const QWidget* w) {
+    const QVariant shown = w->property(kShownStyle);
+    if (shown.isValid() && shown.toString() == w->styleSheet()) return w->property(kOwnStyle).toString();
+    return w->styleSheet();
+}
+
+void showLook(QWidget* w, const QString& own, const QString& laid) {
+    QString css = own;
+    if (!laid.isEmpty()) {
+        css = css.trimmed();
+        if (css.contains(QLatin1Char('{'))) {
+            // A sheet of rules: the look as one more rule for the label.
+            css += QStringLiteral(" QLabel { %1 }").arg(laid);
+        } else {
+            if (!css.isEmpty() && !css.endsWith(QLatin1Char(';'))) css += QLatin1Char(';');
+            css += laid;
+        }
     }
-    QString css = base.toString().trimmed();
-    if (!css.isEmpty() && !css.endsWith(QLatin1Char(';'))) css += QLatin1Char(';');
-    css += QStringLiteral("color: %1; font-weight: %2;")
-               .arg(colour.name(), bold ? QStringLiteral("bold") : QStringLiteral("normal"));
-    if (pointSize > 0) css += QStringLiteral(" font-size: %1pt;").arg(pointSize);
-    w->setStyleSheet(css);
+    w->setProperty(kOwnStyle, own);
+    w->setProperty(kLaidLook, laid);
+    w->setProperty(kShownStyle, css);
+    if (w->styleSheet() != css) w->setStyleSheet(css);
+}
+
+const QString& captionHoverLook() {
+    static const QString look = QStringLiteral("color: %1; font-weight: bold;").arg(tealColor().name());
+    return look;
+}
+
+const QString& keyHoverLook() {
+    static const QString look = captionHoverLook() + QStringLiteral(" font-size: 12pt;");
+    return look;
 }
 
 } // namespace
 
-void LabelMouseEnter(QWidget* label) { applyLook(label, true, tealColor(), 12); }
-void LabelMouseLeave(QWidget* label) { applyLook(label, false, Qt::white, 9); }
-void CaptionHoverOn(QWidget* label) { applyLook(label, true, tealColor(), 0); }
-void CaptionHoverOff(QWidget* label) { applyLook(label, false, Qt::white, 0); }
+void setHoverLook(QWidget* label, const QString& declarations) {
+    if (!label) return;
+    const QString own = ownStyleOf(label);
+    if (declarations.isEmpty() && !label->property(kShownStyle).isValid()) return;  // never laid: nothing to take off
+    showLook(label, own, declarations);
+}
+
+bool hasHoverLook(const QWidget* label) { return label && !label->property(kLaidLook).toString().isEmpty(); }
+
+void keepHoverLook(QWidget* label) {
+    if (!label || !hasHoverLook(label)) return;
+    // The window set a sheet of its own while the hover look showed: it is the
+    // label's look now, with the hover look still over it.
+    if (label->styleSheet() != label->property(kShownStyle).toString())
+        showLook(label, label->styleSheet(), label->property(kLaidLook).toString());
+}
+
+void LabelMouseEnter(QWidget* label) { setHoverLook(label, keyHoverLook()); }
+void LabelMouseLeave(QWidget* label) { setHoverLook(label, {}); }
+void CaptionHoverOn(QWidget* label) { setHoverLook(label, captionHoverLook()); }
+void CaptionHoverOff(QWidget* label) { setHoverLook(label, {}); }
 
 // ----------------------------------------------------------- placement
 
@@ -199,6 +243,13 @@ void openConnectionAlert() {
 
 // ------------------------------------------------------------- controls
 
+void keepPlaceWhenHidden(QWidget* w) {
+    if (!w) return;
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
+}
+
 IconLabel::IconLabel(const QString& componentName, const QString& text, QWidget* parent) : QLabel(text, parent) {
     setObjectName(componentName);
 }
@@ -208,6 +259,8 @@ void IconLabel::setIcon(const QString& key, int pixelSize) {
     iconName_ = iconFor(key);
     iconSize_ = pixelSize;
     setText(QString());
+    // A picture that takes no clicks marks a state: it keeps its place.
+    if (metaObject() == &IconLabel::staticMetaObject) keepPlaceWhenHidden(this);
     updateGeometry();
     update();
 }
@@ -294,10 +347,8 @@ void ClickLabel::hideEvent(QHideEvent* e) {
     pressed_ = false;
     // The mouse cannot leave a hidden label: take any hover look off now,
     // also one a window applied itself (as the hub does for gated commands).
-    const bool wasHovered = hovered_;
     clearHover();
-    if (wasHovered && hover_ == Hover::None && !hoverTarget_ && property("qmBaseStyle").isValid())
-        CaptionHoverOff(this);
+    if (hasHoverLook(this)) setHoverLook(this, {});
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent* e) {
@@ -335,6 +386,11 @@ void ClickLabel::changeEvent(QEvent* e) {
     if (e->type() == QEvent::EnabledChange && !isEnabled()) {
         pressed_ = false;
         clearHover();
+        // A look the window laid over the caption itself goes too.
+        if (hasHoverLook(this)) setHoverLook(this, {});
+    } else if (e->type() == QEvent::StyleChange && hasHoverLook(this)) {
+        // Not from inside the style's own change: once it is done.
+        QTimer::singleShot(0, this, [this] { keepHoverLook(this); });
     }
 }
 
@@ -378,9 +434,9 @@ void PictureLabel::clearHover() {
     if (!hovered_) return;
     hovered_ = false;
     hover(false);
-    // A look the window applied itself to a caption without its own hover look.
-    if (caption_ && caption_->hoverStyle() == ClickLabel::Hover::None && caption_->property("qmBaseStyle").isValid())
-        CaptionHoverOff(caption_);
+    // A look the window laid itself over a caption without a hover look of its own.
+    if (caption_ && caption_->hoverStyle() == ClickLabel::Hover::None && hasHoverLook(caption_))
+        setHoverLook(caption_, {});
 }
 
 void PictureLabel::hideEvent(QHideEvent* e) {
@@ -520,6 +576,16 @@ ClickLabel* makePicture(const QString& componentName, const QString& iconKey, QW
     return l;
 }
 
+ClickLabel* makeFieldBox(const QString& componentName, QWidget* parent, const QString& hint) {
+    auto* box = new ClickLabel(componentName, QString(), parent, ClickLabel::Hover::None);
+    box->setTextFormat(Qt::PlainText);
+    if (!hint.isEmpty()) box->setToolTip(hint);
+    box->setStyleSheet(QStringLiteral("QLabel { background-color: #242930; border: 1px solid #37bfbd;"
+                                      " border-radius: 3px; padding: 3px 5px; min-height: 16px; }"));
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return box;
+}
+
 void MenuEntries::setEnabled(bool on) const {
     for (const MenuEntry& e : entries) e.setEnabled(on);
 }
@@ -591,6 +657,7 @@ ConnectionIcon::ConnectionIcon(const QString& componentName, QWidget* parent, co
     setIconColour(QColor(220, 50, 47));
     setToolTip(hint);
     setFixedSize(24, 24);
+    keepPlaceWhenHidden(this);
     hide();
     connect(this, &ClickLabel::clicked, this, [this] {
         if (opener_) opener_();
@@ -606,6 +673,7 @@ ClickLabel* makeWarningIcon(const QString& componentName, QWidget* parent, const
     icon->setFixedSize(24, 24);
     icon->setCursor(Qt::ArrowCursor);
     if (!hint.isEmpty()) icon->setToolTip(hint);
+    keepPlaceWhenHidden(icon);
     icon->hide();
     return icon;
 }

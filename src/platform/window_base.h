@@ -44,12 +44,22 @@ bool applyGlowStyle(QApplication& app);
 // The style sheet text itself (empty when the resource is missing).
 QString glowStyleSheet();
 
-// Hover look of clickable labels shared by the windows: under the mouse the
-// label turns bold, teal and 12 pt; leaving restores regular white 9 pt.
+// A label shows the look its window gives it (its style sheet: plain, a
+// chosen colour; the style's grey while disabled). A hover look is laid over
+// that look and taken off again: taking it off shows the window's look as it
+// is then, also when the window changed it while the hover look showed.
+// `declarations` are style-sheet declarations; empty takes the look off.
+void setHoverLook(QWidget* label, const QString& declarations);
+bool hasHoverLook(const QWidget* label);
+// A label whose window set a style sheet while a hover look showed keeps the
+// hover look over the new sheet (ClickLabel calls it after a style change).
+void keepHoverLook(QWidget* label);
+// Hover look of the keypads shared by the windows: under the mouse the key
+// turns bold, teal and 12 pt; leaving shows the window's look again.
 void LabelMouseEnter(QWidget* label);
 void LabelMouseLeave(QWidget* label);
-// The caption variant used by most commands: bold teal / regular white, the
-// font size unchanged.
+// The caption variant used by most commands: bold teal under the mouse, the
+// font size unchanged; leaving shows the window's look again.
 void CaptionHoverOn(QWidget* label);
 void CaptionHoverOff(QWidget* label);
 
@@ -87,9 +97,15 @@ void openConnectionAlert();
 
 // ------------------------------------------------------------- controls
 
+// A widget that keeps its place in its layout while hidden, so that nothing
+// beside it moves when it shows or hides: markers (confirmation ticks,
+// warning and connection icons, dots) and commands that come and go.
+void keepPlaceWhenHidden(QWidget* w);
+
 // A label that can show a picture of the icon table (platform/icons.h) in
 // the colours of the look: teal, lighter teal while lit (under the mouse),
-// grey when disabled. Without a picture it is a plain label.
+// grey when disabled. Without a picture it is a plain label. A plain icon
+// label with a picture is a marker: it keeps its place while hidden.
 class IconLabel : public QLabel {
     Q_OBJECT
 public:
@@ -223,6 +239,12 @@ int reservedCaptionWidth(const QLabel* caption, int lines = 1);
 ClickLabel* makePicture(const QString& componentName, const QString& iconKey, QWidget* parent,
                         const QString& hint = {}, int pixelSize = 22);
 
+// A framed box that shows a value typed elsewhere (a password, shown masked,
+// typed on the on-screen keyboard), in the look of the text fields; it takes
+// no hover look, and a click on it is its clicked signal (the window opens
+// the keyboard as the keyboard picture beside it does).
+ClickLabel* makeFieldBox(const QString& componentName, QWidget* parent, const QString& hint = {});
+
 // A group of menu entries made from their captions (component names
 // "Image"/"Label" + the caption's letters and digits), enabled together.
 struct MenuEntries {
@@ -248,8 +270,9 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
-// The connection-problem icon of a window: hidden at start, hint "Internet
-// connection problem", a click opens the connection alert window.
+// The connection-problem icon of a window: hidden at start (keeping its
+// place), hint "Internet connection problem", a click opens the connection
+// alert window.
 class ConnectionIcon : public ClickLabel {
     Q_OBJECT
 public:
@@ -262,7 +285,8 @@ private:
     std::function<void()> opener_;
 };
 
-// A small warning icon (banned investor, unpaid fee), hidden at start. The
+// A small warning icon (banned investor, unpaid fee), hidden at start and
+// keeping its place while hidden (as the connection icon does). The
 // picture is the icon table's for `iconKey` (the warning sign by default;
 // symbol::kLockMarker for the markers of products not yet active).
 ClickLabel* makeWarningIcon(const QString& componentName, QWidget* parent, const QString& hint = {},

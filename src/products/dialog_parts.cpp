@@ -2,6 +2,7 @@
 
 #include "platform/seams.h"
 #include "platform/table_rows.h"
+#include "platform/window_base.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -89,6 +90,7 @@ QLabel* makeMarker(QWidget* parent, const QString& name) {
     marker->setObjectName(name);
     marker->setFixedSize(10, 10);
     marker->setStyleSheet(QStringLiteral("background-color: rgb(55,191,189); border-radius: 5px;"));
+    platform::keepPlaceWhenHidden(marker);
     marker->hide();
     return marker;
 }

@@ -150,18 +150,21 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     DetailsPanel->setObjectName(QStringLiteral("DetailsPanel"));
     auto* details = new QVBoxLayout(DetailsPanel);
     details->addWidget(new QLabel(QStringLiteral("Referal code"), DetailsPanel));
-    auto copyRow = [](QWidget* parent, QBoxLayout* into, QLineEdit* box, const QString& name, platform::ClickLabel*& copy,
+    // A box, its "Copy" and the "copied" mark, which keeps its place while
+    // hidden so that "Copy" never moves.
+    auto copyRow = [](QWidget* parent, QBoxLayout* into, QWidget* box, const QString& name, platform::ClickLabel*& copy,
                       QLabel*& mark) {
         auto* row = new QHBoxLayout;
-        box->setReadOnly(true);
+        if (auto* line = qobject_cast<QLineEdit*>(box)) line->setReadOnly(true);
         box->setStyleSheet(QStringLiteral("background-color: rgb(36,41,48);"));
         row->addWidget(box, 1);
         copy = new platform::ClickLabel(name, QStringLiteral("Copy"), parent);
-        row->addWidget(copy);
+        row->addWidget(copy, 0, Qt::AlignTop);
         mark = new QLabel(QStringLiteral("copied"), parent);
         mark->setObjectName(name + QStringLiteral("Mark"));
+        platform::keepPlaceWhenHidden(mark);
         mark->hide();
-        row->addWidget(mark);
+        row->addWidget(mark, 0, Qt::AlignTop);
         into->addLayout(row);
     };
     Edit3 = new QLineEdit(DetailsPanel);
@@ -185,8 +188,8 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     address->addWidget(ComboBox1);
     address->addWidget(new QLabel(QStringLiteral("Address"), AddressPanel));
-    Edit4 = new QLineEdit(AddressPanel);
-    Edit4->setObjectName(QStringLiteral("Edit4"));
+    // An address is long: the box shows it whole, on as many lines as it takes.
+    Edit4 = new platform::ReadOnlyText(QStringLiteral("Edit4"), AddressPanel);
     copyRow(AddressPanel, address, Edit4, QStringLiteral("CopyAddress"), CopyAddress, AddressMark);
     TagLabel = new QLabel(QStringLiteral("Tag (Memo)"), AddressPanel);
     address->addWidget(TagLabel);
@@ -285,13 +288,13 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { StringGrid1Click(); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     connect(CopyCode, &platform::ClickLabel::clicked, this, [this] {
-        CopyToClipboard(Edit3, CodeMark, QStringLiteral("Quillmont partners - My Quillmont partners - Referal code to clipboard command"));
+        CopyToClipboard(Edit3->text(), CodeMark, QStringLiteral("Quillmont partners - My Quillmont partners - Referal code to clipboard command"));
     });
     connect(CopyAddress, &platform::ClickLabel::clicked, this, [this] {
-        CopyToClipboard(Edit4, AddressMark, QStringLiteral("Quillmont partners - My Quillmont partners - Address to clipboard command"));
+        CopyToClipboard(Edit4->text(), AddressMark, QStringLiteral("Quillmont partners - My Quillmont partners - Address to clipboard command"));
     });
     connect(CopyTag, &platform::ClickLabel::clicked, this, [this] {
-        CopyToClipboard(Edit5, TagMark, QStringLiteral("Quillmont partners - My Quillmont partners - Address Tag to clipboard command"));
+        CopyToClipboard(Edit5->text(), TagMark, QStringLiteral("Quillmont partners - My Quillmont partners - Address Tag to clipboard command"));
     });
     CardPanel1->setCurrentWidget(PartnersList);
 }
@@ -473,8 +476,8 @@ void TForm93::ApplyDetails(quint64 generation, const QString& code, const TAddre
     ComboBox1Change();
 }
 
-void TForm93::CopyToClipboard(QLineEdit* box, QLabel* mark, const QString& logLine) {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(box->text());
+void TForm93::CopyToClipboard(const QString& text, QLabel* mark, const QString& logLine) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
     platform::logActivity(logLine);
     for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->setVisible(m == mark);
 }

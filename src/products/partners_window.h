@@ -6,6 +6,7 @@
 // deposit-distribution schema (isDDRequest). Rules and statements live in
 // products/partner_links.h and products/swap_requests.h.
 #include "platform/link.h"
+#include "platform/read_only_text.h"
 #include "platform/window_base.h"
 #include "exchange/exchange_records.h"
 #include "products/partner_links.h"
@@ -54,7 +55,7 @@ public:
     QLabel* Label12 = nullptr;       // the warning under "Can encash"
     QWidget* AddressPanel = nullptr;
     QComboBox* ComboBox1 = nullptr;  // "Currency"
-    QLineEdit* Edit4 = nullptr;      // "Address"
+    platform::ReadOnlyText* Edit4 = nullptr;  // "Address"
     QLineEdit* Edit5 = nullptr;      // "Tag (Memo)"
     QLabel* TagLabel = nullptr;
     // Copy commands of the referral code, address and tag, and the marks
@@ -109,7 +110,7 @@ public:
     void Details();
     void ComboBox1Change();
     // Puts the box's text on the clipboard, logs and shows only its mark.
-    void CopyToClipboard(QLineEdit* box, QLabel* mark, const QString& logLine);
+    void CopyToClipboard(const QString& text, QLabel* mark, const QString& logLine);
     // The worker's result, on the window thread.
     void ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QStringList& offered);
     int runningWorkers() const { return *running_; }

@@ -365,12 +365,10 @@ RegularSavingDepositPanel::RegularSavingDepositPanel(Mode mode, QWidget* parent)
     grid->addWidget(rsLabel(p + QStringLiteral("ToCaption"), QStringLiteral("DEPOSIT TO"), details), row++, 0, 1, 4);
     const QStringList captions{QStringLiteral("IBAN"), QStringLiteral("SWIFT CODE"), QStringLiteral("MESSAGE")};
     const QStringList names{QStringLiteral("Iban"), QStringLiteral("Swift"), QStringLiteral("Message")};
-    std::array<QLineEdit**, 3> edits{&ibanEdit, &swiftEdit, &messageEdit};
+    std::array<platform::ReadOnlyText**, 3> edits{&ibanEdit, &swiftEdit, &messageEdit};
     for (int i = 0; i < 3; ++i) {
         grid->addWidget(rsLabel(p + names[i] + QStringLiteral("Caption"), captions[i], details), row, 0);
-        *edits[i] = new QLineEdit(details);
-        (*edits[i])->setObjectName(p + names[i] + QStringLiteral("Edit"));
-        (*edits[i])->setReadOnly(true);
+        *edits[i] = new platform::ReadOnlyText(p + names[i] + QStringLiteral("Edit"), details);
         grid->addWidget(*edits[i], row, 1);
         copyIcons[i] = platform::makePicture(p + QStringLiteral("Copy") + names[i], platform::symbol::kCopy, details,
                                              QStringLiteral("Copy to clipboard"));
@@ -443,7 +441,7 @@ void RegularSavingDepositPanel::Copy(int field) {
                                        "Regular savings - Copy SWIFT to clipboard command",
                                        "Regular savings - Copy Message to clipboard command"};
     if (field < 0 || field > 2) return;
-    const std::array<QLineEdit*, 3> edits{ibanEdit, swiftEdit, messageEdit};
+    const std::array<platform::ReadOnlyText*, 3> edits{ibanEdit, swiftEdit, messageEdit};
     if (QClipboard* c = QApplication::clipboard()) c->setText(edits[field]->text());
     for (int i = 0; i < 3; ++i) copyMarks[i]->setVisible(i == field);
     if (mode_.logCopies) platform::logActivity(QString::fromLatin1(logs[field]));

@@ -4,6 +4,7 @@
 // transfer instructions and the fee lines. The two windows differ in the
 // minimum's factor, in what the search does and in the column widths; the
 // panels take those as their mode.
+#include "platform/read_only_text.h"
 #include "platform/window_base.h"
 #include "products/regular_saving_rules.h"
 
@@ -99,7 +100,7 @@ public:
     QLabel* incompleteLabel = nullptr;   // configuration not complete
     QWidget* details = nullptr;          // FROM and DEPOSIT TO
     QLabel *fromIban = nullptr, *fromSwift = nullptr, *fromCurrency = nullptr;
-    QLineEdit *ibanEdit = nullptr, *swiftEdit = nullptr, *messageEdit = nullptr;
+    platform::ReadOnlyText *ibanEdit = nullptr, *swiftEdit = nullptr, *messageEdit = nullptr;
     std::array<platform::ClickLabel*, 3> copyIcons{};  // IBAN, SWIFT CODE, MESSAGE
     std::array<platform::IconLabel*, 3> copyMarks{};
     platform::ClickLabel* helpIcon = nullptr;

@@ -86,6 +86,13 @@ InsertStatus InsertRequest(const db::ConnectionPtr& c, const QString& sbTable, c
              {QStringLiteral("c4"), Encipher(r.time)},
              {QStringLiteral("c5"), r.dayIndex.toLongLong()},
              {QStringLiteral("c6"), c6},
+             // The six confirmation markers start as empty text, not NULL.
+             {QStringLiteral("c7"), QString()},
+             {QStringLiteral("c8"), QString()},
+             {QStringLiteral("c9"), QString()},
+             {QStringLiteral("c10"), QString()},
+             {QStringLiteral("c11"), QString()},
+             {QStringLiteral("c12"), QString()},
              {QStringLiteral("c13"), CheckValue(r.own, r.partner, r.dayIndex, c6)},
              {QStringLiteral("c16"), InvestorName(c, investorsTable, r.own)},
              {QStringLiteral("c17"), InvestorName(c, investorsTable, r.partner)}});

@@ -70,6 +70,7 @@ void TForm143::build() {
     // Products with their values and the total.
     auto* products = new QGridLayout;
     products->setVerticalSpacing(4);
+    products->setHorizontalSpacing(4);  // the lock markers keep their column while hidden
     for (int i = 0; i < overview::kAccounts; ++i) {
         const RowNames& n = kRowNames[i];
         ProductRow& p = Products[size_t(i)];
@@ -110,7 +111,7 @@ void TForm143::build() {
     auto* view = new QChartView(chart, body());
     view->setObjectName(QStringLiteral("DBChart1"));
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(260, 260);
+    view->setMinimumSize(236, 260);
     view->setStyleSheet(QStringLiteral("background: transparent"));
     auto* pieColumn = new QVBoxLayout;
     pieColumn->addWidget(view, 1);

@@ -155,12 +155,7 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
 
     // The password field: a framed box like the login field; a click on it
     // opens the keyboard as its keyboard picture does.
-    auto* passwordField = new ClickLabel(QStringLiteral("Label28"), QString(), Card2, ClickLabel::Hover::None);
-    passwordField->setTextFormat(Qt::PlainText);
-    passwordField->setToolTip(QStringLiteral("Password"));
-    passwordField->setStyleSheet(QStringLiteral("QLabel { background-color: #242930; border: 1px solid #37bfbd;"
-                                                " border-radius: 3px; padding: 3px 5px; min-height: 16px; }"));
-    passwordField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* passwordField = platform::makeFieldBox(QStringLiteral("Label28"), Card2, QStringLiteral("Password"));
     Label28 = passwordField;
     Image5 = platform::makePicture(QStringLiteral("Image5"), QString::fromLatin1(platform::symbol::kKeyboard), Card2,
                                    QStringLiteral("Password"));

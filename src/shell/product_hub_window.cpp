@@ -265,15 +265,8 @@ void TForm73::GatedCaptionHover(platform::ClickLabel* caption, bool entering) {
         platform::CaptionHoverOn(caption);
         return;
     }
-    // The same style-sheet form as the shared look, in regular silver.
-    QVariant base = caption->property("qmBaseStyle");
-    if (!base.isValid()) {
-        base = caption->styleSheet();
-        caption->setProperty("qmBaseStyle", base);
-    }
-    QString css = base.toString().trimmed();
-    if (!css.isEmpty() && !css.endsWith(QLatin1Char(';'))) css += QLatin1Char(';');
-    caption->setStyleSheet(css + QStringLiteral("color: #c0c0c0; font-weight: normal;"));
+    // Regular silver over the caption's own look.
+    platform::setHoverLook(caption, QStringLiteral("color: #c0c0c0; font-weight: normal;"));
 }
 
 TForm73::~TForm73() {

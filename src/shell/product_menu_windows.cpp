@@ -34,6 +34,9 @@ ProductMenuBase::Tile ProductMenuBase::addTile(const QString& image, const QStri
     Tile t;
     auto* tile = new QVBoxLayout;
     auto* top = new QHBoxLayout;
+    // The lock marker keeps its place beside the picture while hidden, so the
+    // tiles never move; it stands close to the picture it belongs to.
+    top->setSpacing(0);
     t.entry = platform::makeMenuEntry(body(), image, label, caption);
     if (!hint.isEmpty()) t.entry.image->setToolTip(hint);
     t.marker = platform::makeWarningIcon(marker, body(), QStringLiteral("Activate"),
@@ -128,7 +131,10 @@ TForm133::TForm133(QWidget* parent)
     Label4 = sf.stateLabel;
     Image12 = platform::makeWarningIcon(QStringLiteral("Image12"), body(), QStringLiteral("Messages"));
     Image12->setCursor(Qt::PointingHandCursor);
-    row_->addWidget(Image12, 0, Qt::AlignTop);
+    // In the top right corner, in a place of its own outside the layout: the
+    // tiles never move for it, and the title stays centred.
+    Image12->move(clientSize().width() - Image12->width() - 4, 2);
+    Image12->raise();
     connect(consumerAccount.caption, &platform::ClickLabel::clicked, this, [this] {
         platform::logActivity(QStringLiteral("Daily solutions toolbar - Consumer account command"));
         if (hub) hub->Open_CA();

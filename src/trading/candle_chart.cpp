@@ -85,6 +85,23 @@ QVector<double> PlainTicker::createTickVector(double tickStep, const QCPRange& r
 
 QString PlainTicker::getTickLabel(double tick, const QLocale&, QChar, int) { return plainAxisLabel(tick, step_); }
 
+bool InsideTicker::setEdge(double edge) {
+    if (std::fabs(edge - edge_) < 1e-9) return false;
+    edge_ = edge;
+    return true;
+}
+
+QVector<double> InsideTicker::createTickVector(double tickStep, const QCPRange& range) {
+    const QVector<double> ticks = QCPAxisTicker::createTickVector(tickStep, range);
+    if (edge_ <= 0) return ticks;
+    const double margin = range.size() * edge_;
+    const double low = range.lower + margin, high = range.upper - margin;
+    QVector<double> kept;
+    for (double t : ticks)
+        if (t >= low - 1e-12 * std::fabs(t) && t <= high + 1e-12 * std::fabs(t)) kept << t;
+    return kept;
+}
+
 QStringList candleStyleNames() {
     return {QStringLiteral("CandleStick"), QStringLiteral("CandleBar"), QStringLiteral("OpenClose"), QStringLiteral("Line")};
 }
@@ -319,7 +336,7 @@ CandleChart::CandleChart(QWidget* parent) : QCustomPlot(parent) {
     price_->axis(QCPAxis::atBottom)->setTicker(QSharedPointer<QCPAxisTickerText>(new QCPAxisTickerText));
     price_->axis(QCPAxis::atLeft)->setNumberFormat(QStringLiteral("f"));
     price_->axis(QCPAxis::atLeft)->setNumberPrecision(8);
-    price_->axis(QCPAxis::atLeft)->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+    price_->axis(QCPAxis::atLeft)->setTicker(QSharedPointer<InsideTicker>::create());
     title_ = new QCPItemText(this);
     title_->setClipToAxisRect(false);
     title_->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -424,6 +441,13 @@ bool CandleChart::fitPaneAxes() {
         if (place.pane && place.pane->visible()) shown << place.pane;
     std::sort(shown.begin(), shown.end(), [](QCPAxisRect* a, QCPAxisRect* b) { return a->top() < b->top(); });
     bool changed = false;
+    // The price labels: each wholly inside the price pane, with a pixel to spare.
+    QCPAxis* priceAxis = price_->axis(QCPAxis::atLeft);
+    if (auto ticker = qSharedPointerDynamicCast<InsideTicker>(priceAxis->ticker())) {
+        const int height = price_->rect().height();
+        const double half = QFontMetrics(priceAxis->tickLabelFont()).height() / 2.0 + 1;
+        changed = ticker->setEdge(height > 0 ? std::min(0.5, half / height) : 0.5) || changed;
+    }
     const int bottom = viewport().bottom();
     for (int i = 0; i < shown.size(); ++i) {
         QCPAxisRect* pane = shown[i];
@@ -436,12 +460,15 @@ bool CandleChart::fitPaneAxes() {
             const double edge = height > 0 ? std::min(0.5, (labelHeight / 2.0 + 1) / height) : 0.5;
             changed = ticker->setLimits(maxTicks, edge) || changed;
         }
-        // The title, turned upright and centred on the pane, never reaches
-        // half-way to a neighbour's centre (nor past the chart's bottom).
+        // The title, turned upright and centred on the pane, stays a few
+        // pixels short of half-way to a neighbour's centre (and of the
+        // chart's bottom), so two titles never touch.
+        const int gap = 8;
         const int centre = pane->rect().center().y();
         int room = 2 * (bottom - centre);
         if (i > 0) room = std::min(room, centre - shown[i - 1]->rect().center().y());
         if (i + 1 < shown.size()) room = std::min(room, shown[i + 1]->rect().center().y() - centre);
+        room -= gap;
         const QString title = titles_.value(pane);
         QFont font = this->font();
         while (QFontMetrics(font).horizontalAdvance(title) > room && font.pointSizeF() > 6) font.setPointSizeF(font.pointSizeF() - 0.5);

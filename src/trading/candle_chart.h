@@ -58,6 +58,23 @@ private:
     double edge_ = 0;
 };
 
+// The price axis's ticker: none of its labels nearer to either end of the
+// range than `edge` (a fraction of the range), so that every label lies
+// wholly inside the price pane and the lowest never reaches the time labels
+// under the pane.
+class InsideTicker : public QCPAxisTicker {
+public:
+    // True when the edge changed.
+    bool setEdge(double edge);
+    double edge() const { return edge_; }
+
+protected:
+    QVector<double> createTickVector(double tickStep, const QCPRange& range) override;
+
+private:
+    double edge_ = 0;
+};
+
 // The four drawing styles of a candle series, in the order of the chart's kind ring.
 enum class CandleStyle { CandleStick, CandleBar, OpenClose, Line };
 QStringList candleStyleNames();  // "CandleStick", "CandleBar", "OpenClose", "Line"

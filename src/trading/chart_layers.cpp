@@ -85,7 +85,8 @@ const QList<LayerLook>& table() {
         l << LayerLook{CCI, QStringLiteral("CCI"), QStringLiteral("CCI"), Qt::white, 2, QStringLiteral("C C I"), Qt::white, 9, 13};
         l << LayerLook{MACD, QStringLiteral("MACD"), QStringLiteral("MACD"), QColor(0, 128, 255), 2, QStringLiteral("MACD"),
                   QColor(0, 128, 255), 10, 0, false, false, 5};
-        l << LayerLook{MFI, QStringLiteral("MFI"), QStringLiteral("MFI"), orange, 1, QStringLiteral("M F I"), QColor(128, 128, 0), 11, 20};
+        // Olive, lightened so that its title and labels read on the black chart.
+        l << LayerLook{MFI, QStringLiteral("MFI"), QStringLiteral("MFI"), orange, 1, QStringLiteral("M F I"), QColor(176, 176, 0), 11, 20};
         l << LayerLook{OBV, QStringLiteral("On Balance Volume"), QStringLiteral("On Balance Volume"), Qt::yellow, 2,
                   QStringLiteral("O B V"), Qt::yellow, 12, 0};
         l << LayerLook{RSI, QStringLiteral("RSI"), QStringLiteral("RSI"), QColor(255, 0, 255), 2, QStringLiteral("R S I"),

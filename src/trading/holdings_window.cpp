@@ -13,6 +13,7 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
+#include "platform/table_rows.h"
 #include "shell/login_flow.h"
 #include "trading/market_checks.h"
 #include "trading/order_lists.h"
@@ -257,9 +258,11 @@ void TForm80::resizeEvent(QResizeEvent* e) {
 void TForm80::ApplySizeRule() {
     if (width() < kMinimumWidth || height() < kMinimumHeight)
         resize(std::max(width(), kMinimumWidth), std::max(height(), kMinimumHeight));
+    // The rule's proportions, and what a column's texts lack taken from the
+    // columns with room to spare (an address beside an empty tag column).
     for (QTableWidget* grid : {BalanceGrid, ClosedDepositsGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid}) {
         const int usable = grid->viewport()->width() > 0 ? grid->viewport()->width() : grid->width();
-        const QList<int> widths = holdings::columnWidths(kindOf(grid), usable);
+        const QList<int> widths = platform::fitToContents(*grid, holdings::columnWidths(kindOf(grid), usable));
         for (int c = 0; c < widths.size() && c < grid->columnCount(); ++c) grid->setColumnWidth(c, widths[c]);
     }
 }
@@ -288,6 +291,7 @@ void TForm80::fillGrid(QTableWidget* grid, const QList<QStringList>& rows) {
     }
     const int row = holdings::reselectedRow(*rememberedRow(grid), grid->rowCount());
     grid->setCurrentCell(row, 0);
+    ApplySizeRule();
 }
 
 void TForm80::LoadBalances() {

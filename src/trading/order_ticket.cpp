@@ -153,6 +153,13 @@ OrderTicket::OrderTicket(Kind kind, QWidget* parent) : QFrame(parent), kind_(kin
         if (tradeCommand) tradeCommand();
     });
 
+    // Hover looks: TRADE has the common one, a time-in-force option shows its
+    // own colour again when the mouse leaves it; the other captions show the
+    // ticket's state (the chosen side and type in yellow) and take none.
+    for (platform::ClickLabel* caption : {buy.caption, sell.caption, limit.caption, market.caption, Label40, Label44,
+                                          Label45, Label46, Label47, Label49})
+        if (caption) caption->setHoverStyle(platform::ClickLabel::Hover::None);
+
     // The design state: BUY, LIMIT, mode 1, no percentage chosen.
     paintCaption(buy.caption, true);
     paintCaption(sell.caption, false);

@@ -547,9 +547,11 @@ void TFrame162::ShowOpenOrders() {
     platform::fillTableRows(StringGrid1, rows);
     // 162, 70, 70, the grid's 90 twice and 70, each column at least as wide
     // as its header ("Direction" and "FillQuantity" need a little more).
-    const int widths[] = {162, 70, 70, 90, 90, 70};
-    for (int c = 0; c < 6; ++c)
-        StringGrid1->setColumnWidth(c, std::max(widths[c], StringGrid1->horizontalHeader()->sectionSizeHint(c)));
+    // A text wider than its column takes the room the other columns spare.
+    QList<int> widths{162, 70, 70, 90, 90, 70};
+    for (int c = 0; c < 6; ++c) widths[c] = std::max(widths[c], StringGrid1->horizontalHeader()->sectionSizeHint(c));
+    widths = platform::fitToContents(*StringGrid1, widths);
+    for (int c = 0; c < 6; ++c) StringGrid1->setColumnWidth(c, widths[c]);
     const bool any = !rows.isEmpty();
     StringGrid1->setVisible(any);
     refreshEntry.setVisible(any);

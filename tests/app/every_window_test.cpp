@@ -22,8 +22,10 @@
 #include "trading/free_trading_chart.h"
 #include "trading/free_trading_window.h"
 #include "window_layout_check.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -98,6 +100,10 @@ QList<platform::ClickLabel*> labelsReading(QWidget* window, const QString& capti
 class EveryWindow : public apptest::ProgramTest {
 protected:
     void SetUp() override {
+        // A fixed clock: the sandbox's candles, and so the chart's time and
+        // price labels, are those of one moment on every run.
+        fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30)));
+        cursorAtStart = QCursor::pos();
         // The look main gives the program before any window exists.
         ASSERT_TRUE(platform::applyGlowStyle(*qApp));
         ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
@@ -114,6 +120,8 @@ protected:
         });
     }
     void TearDown() override {
+        // The mouse goes back where it was, off the windows, before they go.
+        testing_support::moveMouseAway(cursorAtStart);
         ProgramTest::TearDown();
         qApp->setStyleSheet(QString());
     }
@@ -126,12 +134,15 @@ protected:
         waitUntil([] { return false; }, 20);
     }
 
-    // Checks every window that shows now; a fault is listed once.
+    // Checks every window that shows now; a fault is listed once. The mouse
+    // passes over each clickable caption the first time it shows.
     void checkShowing() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible()) continue;
             if (kExceptions.count(w->objectName())) continue;
-            for (const QString& f : layoutcheck::faultsOf(w))
+            QStringList found = layoutcheck::faultsOf(w);
+            found << layoutcheck::markerFaultsOf(w) << layoutcheck::lookFaultsOf(w, hovered);
+            for (const QString& f : found)
                 if (!faults.contains(f)) faults << f;
         }
     }
@@ -276,6 +287,8 @@ protected:
     }
 
     QStringList faults;
+    QSet<const QWidget*> hovered;  // captions whose looks were checked
+    QPoint cursorAtStart;
 };
 
 TEST_F(EveryWindow, ColumnsAndCaptionsFit) {

@@ -4,7 +4,7 @@
 // his windows from the hub and uses them with mouse clicks and typed keys only.
 // Each journey ends with the rows it wrote (value and typeof()) and the
 // requests the exchange received.
-#include "program_fixture.h"
+#include "journeys_fixture.h"
 
 #include "core/cipher.h"
 #include "core/numeric.h"
@@ -66,116 +66,9 @@ namespace {
 using testing_support::Stored;
 using testing_support::StoredRow;
 
-void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-
-// A check box ticked where the investor sees it: on its indicator.
-void tick(QCheckBox* box) {
-    QStyleOptionButton option;
-    option.initFrom(box);
-    QTest::mouseClick(box, Qt::LeftButton, {}, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
-}
-
-// Replaces a box's text as the investor does: a click into it, everything
-// selected, the new text typed, no Enter.
-void retype(QWidget* box, const QString& text) {
-    click(box);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, text);
-}
-
-// A row of a list or grid, clicked.
-void clickRow(QListWidget* list, int row) {
-    list->scrollToItem(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-}
-void clickRow(QTableWidget* grid, int row, int column = 0) {
-    grid->scrollToItem(grid->item(row, column));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, column)).center());
-}
-void clickTab(QTabWidget* tabs, int index) {
-    QTabBar* bar = tabs->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
-
-// The top-level window of type W that is showing, if any.
-template <class W>
-W* showing() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) return t;
-    return nullptr;
-}
-
 const QString kWithdrawalColumns = QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12");
 
 QJsonObject bodyOf(const testing_support::SandboxRequest& r) { return QJsonDocument::fromJson(r.body).object(); }
-
-class Journeys : public ProgramTest {
-protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        if (HasFatalFailure()) return;
-        fakes().internet.setOnline(true);
-        // Every account of the configuration's sandbox, the demo's and his
-        // partners', with the starting state the demo's sandbox exchange gives
-        // them (addresses, deposits, withdrawals, orders).
-        testing_support::openDemoSandboxAccounts(ex);
-        const platform::Config& config = platform::Config::current();
-        for (int n = 1; n <= 32; ++n)
-            if (const QString key = config.text(QStringLiteral("sandbox/account%1_key").arg(n), {}); !key.isEmpty()) keys.insert(n, key);
-    }
-
-    void TearDown() override {
-        ProgramTest::TearDown();
-        fakes().clock.reset();
-    }
-
-    // The investor signs in and waits until the exchange caches are filled.
-    void signIn(const QString& login, const QString& password) {
-        logIn(login, password);
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(waitUntil([] {
-            const exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
-            return !caches.CurrencyList.snapshot()->isEmpty() && !caches.TickerList.snapshot()->isEmpty();
-        }, 20000));
-    }
-    // The investor `login` signs in to a program built for a client of his own.
-    void signInAs(const QString& login, const QString& password) {
-        stopProgram();
-        clients.emplace_back();
-        startProgram(clients.back());
-        if (HasFatalFailure()) return;
-        signIn(login, password);
-    }
-
-    // Opens a product of a hub menu: the menu's command, then the product's.
-    void openFromMenu(platform::MenuEntry TForm73::*menuCommand, QWidget* menu, const platform::MenuEntry& product) {
-        click((hub->*menuCommand).caption);
-        ASSERT_TRUE(menu->isVisible());
-        click(product.caption);
-    }
-
-    QList<testing_support::SandboxRequest> requestsTo(const QString& method, const QString& relative) const {
-        QList<testing_support::SandboxRequest> out;
-        for (const auto& r : ex.requests())
-            if (r.method == method.toLatin1() && r.path.startsWith(ex.path(relative))) out << r;
-        return out;
-    }
-
-    // What the program said and which modal windows it closed unused, for failure output.
-    std::string said() const {
-        return (fakes().dialogs.texts().join(QLatin1Char('|')) + QStringLiteral(" / modals: ") + modals.join(QLatin1Char(' ')))
-            .toStdString();
-    }
-
-    qint64 maxId(const QString& table) {
-        QSqlQuery q(fixture.open());
-        EXPECT_TRUE(q.exec(QStringLiteral("select coalesce(max(id), 0) from %1").arg(table)));
-        return q.next() ? q.value(0).toLongLong() : -1;
-    }
-
-    QMap<int, QString> keys;
-    std::list<ProgramState> clients;
-};
 
 // Free trading: a market chosen in the list, an amount typed without Enter,
 // LIMIT BUY with a typed limit, TRADE: one signed order with what was typed;
@@ -199,23 +92,24 @@ TEST_F(Journeys, FreeTradingLimitBuyAsTypedThenCancelled) {
     for (int i = 0; i < ft->ControlList1->count() && row < 0; ++i)
         if (ft->ControlList1->item(i)->text().startsWith(QLatin1String("ETH"))) row = i;
     ASSERT_GE(row, 0);
-    clickRow(ft->ControlList1, row);
+    ASSERT_TRUE(clickRow(ft->ControlList1, row));
     ASSERT_EQ(ft->Label1->text(), QStringLiteral("ETH-BTC"));
-    // A first amount committed with Enter, then the amount and limit typed without it.
-    click(ticket->buy.caption);
-    retype(ticket->NumberBox2, QStringLiteral("0.05"));
-    QTest::keyClick(ticket->NumberBox2, Qt::Key_Return);
-    clickTab(ticket->Pages, 1);
-    click(ticket->limit.caption);
-    retype(ticket->NumberBox1, QStringLiteral("0.0000012"));
-    clickTab(ticket->Pages, 0);
-    retype(ticket->NumberBox2, QStringLiteral("0.02"));
+    // A first amount committed with Enter; LIMIT on the order-type page; back
+    // on the quantity page the limit and the amount typed without it.
+    ASSERT_TRUE(click(ticket->buy.caption));
+    ASSERT_TRUE(retype(ticket->NumberBox2, QStringLiteral("0.05")));
+    ASSERT_TRUE(testing_support::key(ticket->NumberBox2, Qt::Key_Return));
+    ASSERT_TRUE(clickTab(ticket->Pages, 1));
+    ASSERT_TRUE(click(ticket->limit.caption));
+    ASSERT_TRUE(clickTab(ticket->Pages, 0));
+    ASSERT_TRUE(retype(ticket->NumberBox1, QStringLiteral("0.0000012")));
+    ASSERT_TRUE(retype(ticket->NumberBox2, QStringLiteral("0.02")));
     fakes().clock.advance(6);  // past the trade time lock of the opening
     const qsizetype before = requestsTo(QStringLiteral("POST"), QStringLiteral("orders")).size();
     // The demo account's own open orders, there before the new one.
     QStringList openBefore;
     for (const QJsonValue& o : ex.exchange().openOrders(keys[1])) openBefore << o.toObject().value(QStringLiteral("id")).toString();
-    click(ticket->trade.caption);
+    ASSERT_TRUE(click(ticket->trade.caption));
 
     const auto orders = requestsTo(QStringLiteral("POST"), QStringLiteral("orders")).mid(before);
     ASSERT_EQ(orders.size(), 1) << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
@@ -299,11 +193,8 @@ TEST_F(Journeys, SafeBoxEurWithdrawalToTheBankAccount) {
     const auto options = running->Options.snapshot();
     const QString feeCoin = Decipher(options->FeeCurrency);
     const Decimal feeBefore = ex.exchange().available(keys[5], feeCoin);
-    typed = {devdb::Demo().secondaryPassword};
-    click(cards->withdrawCommand);
-    ASSERT_TRUE(code->isVisible()) << said();
-    for (const QChar digit : running->Code2.get()) click(code->digitKeys[digit.digitValue()]);
-    click(code->Image3);
+    ASSERT_TRUE(click(cards->withdrawCommand));
+    ASSERT_NO_FATAL_FAILURE(enterCode(code, devdb::Demo().secondaryPassword));
     settle();
 
     EXPECT_EQ(sendState, QStringLiteral("enabled"));
@@ -339,137 +230,6 @@ TEST_F(Journeys, SafeBoxEurWithdrawalToTheBankAccount) {
                                                                        << Decipher(rows[r].value(c).value).toStdString();
 }
 
-// Swap balance between the demo investor and Paula, whose request waits for
-// the confirmations (Paula confirmed her own balance): the demo confirms his
-// own balance and Paula's, then Paula confirms his; her panel's refresh makes
-// the request "ready", with c9 and c12 set together.
-TEST_F(Journeys, SwapBalanceOfTwoInvestorsBecomesReady) {
-    const QString table = db::Schema::physicalName(QStringLiteral("SBRequests"));
-    const QString active = QStringLiteral("c6 = ?");
-    const QVariantList forConfirm{Encipher(QStringLiteral("for_confirm"))};
-    const StoredRow seeded = testing_support::storedRow(fixture.open(), table, QStringLiteral("id"), active, forConfirm);
-    ASSERT_EQ(seeded.size(), 1);
-    const QString id = seeded.first().value;
-    const QString flags = QStringLiteral("c6,c7,c8,c9,c10,c11,c12");
-    const auto row = [&] { return testing_support::storedRow(fixture.open(), table, flags, QStringLiteral("id = ?"), {id.toLongLong()}); };
-    const Stored yes = Stored::text(Encipher(QStringLiteral("true"))), empty = Stored::text(QString());
-
-    // In the panel: the statement of the own balance (both declarations
-    // ticked), then the partner's (one declaration).
-    const auto confirmOnPanel = [&](QStringList commands) {
-        onModal[QStringLiteral("Form115")] = [](QDialog* d) {
-            auto* w = static_cast<TForm115*>(d);
-            EXPECT_TRUE(waitUntil([w] { return w->ConfirmEntry.caption->isEnabled(); }, 20000));
-            click(w->CheckBox1);
-            click(w->CheckBox2);
-            click(w->ConfirmEntry.caption);
-            return int(QDialog::Accepted);
-        };
-        onModal[QStringLiteral("Form116")] = [](QDialog* d) {
-            auto* w = static_cast<TForm116*>(d);
-            click(w->CheckBox1);
-            click(w->ConfirmEntry.caption);
-            return int(QDialog::Accepted);
-        };
-        onModal[QStringLiteral("Form109")] = [&](QDialog* d) {
-            auto* panel = static_cast<TForm109*>(d);
-            for (const QString& command : commands) {
-                SCOPED_TRACE(command.toStdString());
-                const qsizetype shown = modals.size();
-                const int confirmed = int(fakes().dialogs.texts().count(QStringLiteral("Account balance confirmed")));
-                click(panel->commands.find(command).caption);
-                EXPECT_EQ(fakes().dialogs.texts().count(QStringLiteral("Account balance confirmed")), confirmed + 1) << said();
-                EXPECT_EQ(modals.size(), shown) << said();
-            }
-            return int(QDialog::Rejected);
-        };
-        auto* business = platform::forms().get<TForm134>();
-        openFromMenu(&TForm73::businessSolutions, business, business->swapBalance);
-    };
-
-    signIn(QStringLiteral("demo"), devdb::Demo().password);
-    confirmOnPanel({QStringLiteral("Confirm my balance"), QStringLiteral("Confirm partner's balance")});
-    EXPECT_EQ(row(), (StoredRow{Stored::text(forConfirm.first().toString()), yes, empty, empty, yes, yes, empty}));
-
-    signInAs(QStringLiteral("paula"), QStringLiteral("Paula-2026!"));
-    confirmOnPanel({QStringLiteral("Confirm partner's balance")});
-    const Stored marker = Stored::text(running->sc.snapshot()->TR);
-    EXPECT_EQ(row(), (StoredRow{Stored::text(Encipher(QStringLiteral("ready"))), yes, yes, marker, yes, yes, marker}));
-    // "Confirm my balance" counted the open deposits and withdrawals of the demo's
-    // swap-balance account, with its own signed key.
-    for (const char* list : {"deposits/open", "withdrawals/open"}) {
-        int signedByTheAccount = 0;
-        for (const auto& r : requestsTo(QStringLiteral("GET"), QString::fromLatin1(list)))
-            if (r.signatureValid && r.header("Api-Key") == keys[3].toLatin1()) ++signedByTheAccount;
-        EXPECT_GE(signedByTheAccount, 1) << list;
-    }
-}
-
-// Deposit distribution of Paula's request to the demo investor and Oskar:
-// Oskar has confirmed, the demo's "Confirm request" is the last confirmation,
-// which makes the request "ready"; his account window's Crypto card, opened
-// from its menu, shows the deposit address of the chosen coin.
-TEST_F(Journeys, DepositDistributionLastConfirmationAndTheCryptoCard) {
-    const QString requests = db::Schema::physicalName(QStringLiteral("DDRequests"));
-    const QString participants = db::Schema::physicalName(QStringLiteral("DDPartners"));
-    const StoredRow pending = testing_support::storedRow(fixture.open(), requests, QStringLiteral("id"), QStringLiteral("c5 = ?"),
-                                                         {Encipher(QStringLiteral("pending"))});
-    ASSERT_EQ(pending.size(), 1);
-    const QString id = pending.first().value;
-    const auto states = [&] {
-        return testing_support::storedRows(fixture.open(), participants, QStringLiteral("c2,c4"), QStringLiteral("c1 = ?"),
-                                           {Encipher(id)});
-    };
-    const auto login = [](const char* name) { return Stored::text(Encipher(QString::fromLatin1(name))); };
-    const auto state = [](const char* word) { return Stored::text(Encipher(QString::fromLatin1(word))); };
-    EXPECT_EQ(states(), (QList<StoredRow>{{login("paula"), state("ready")}, {login("oskar"), state("ready")},
-                                          {login("demo"), state("pending")}}));
-
-    auto* toolbar = platform::forms().get<TForm121>();
-    auto* account = platform::forms().get<TForm126>();
-    QString address, front;
-    onModal[QStringLiteral("Form125")] = [](QDialog* d) {
-        auto* w = static_cast<TForm125*>(d);
-        click(w->CheckBox1);
-        click(w->ContinueEntry.caption);
-        return int(QDialog::Accepted);
-    };
-    onModal[QStringLiteral("Form126")] = [&](QDialog*) {
-        settle();
-        platform::ClickLabel* crypto = account->entry(account::Entry::Crypto).caption;
-        if (!crypto) {
-            ADD_FAILURE() << "the menu has no Crypto entry";
-            return int(QDialog::Rejected);
-        }
-        EXPECT_EQ(crypto->text(), QStringLiteral("Crypto"));
-        click(crypto);
-        EXPECT_TRUE(waitUntil([&] { return !account->crypto->Memo2->toPlainText().isEmpty(); }, 20000)) << said();
-        front = account->crypto->card->isVisible() ? account->crypto->card->objectName() : QString();
-        address = account->crypto->Label37->text() + QLatin1Char(' ') + account->crypto->Memo2->toPlainText();
-        return int(QDialog::Rejected);
-    };
-    onModal[QStringLiteral("Form121")] = [&](QDialog*) {
-        // The toolbar's refresh pass loads the request.
-        EXPECT_TRUE(waitUntil([&] { return toolbar->ConfirmEntry.caption->isEnabled(); }, 20000)) << said();
-        click(toolbar->ConfirmEntry.caption);
-        click(toolbar->BalanceEntry.caption);
-        return int(QDialog::Rejected);
-    };
-    signIn(QStringLiteral("demo"), devdb::Demo().password);
-    auto* business = platform::forms().get<TForm134>();
-    openFromMenu(&TForm73::businessSolutions, business, business->depositDistribution);
-
-    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Request accepted"))) << said();
-    EXPECT_EQ(states(), (QList<StoredRow>{{login("paula"), state("ready")}, {login("oskar"), state("ready")},
-                                          {login("demo"), state("ready")}}));
-    EXPECT_EQ(testing_support::storedRow(fixture.open(), requests, QStringLiteral("c5"), QStringLiteral("id = ?"), {id.toLongLong()}),
-              StoredRow{state("ready")});
-    // The first coin of the list with its address at the demo's deposit-distribution account.
-    EXPECT_EQ(front, QStringLiteral("CardCrypto"));
-    EXPECT_EQ(address, QStringLiteral("BTC bc1qdemo0ddsandbox0000000000000000000"));
-}
-
-
 // The consumer account: a payment to the partner Paula typed on the New
 // payment card and signed with the mailed code; then a standing encashment
 // from her, in the fiat format with "Calc", scheduled weekly for five times
@@ -492,8 +252,7 @@ TEST_F(Journeys, ConsumerAccountSignedPaymentAndStandingEncashment) {
     // The card is ready when the template worker has filled the "Template" box (the blank entry and the demo's two
     // templates), whose blank entry resets the card.
     ASSERT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
-    click(pay->ComboBox2);
-    QTest::keyClicks(pay->ComboBox2, QStringLiteral("BTC"));
+    ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
     ASSERT_EQ(pay->ComboBox2->currentText(), QStringLiteral("BTC"));
     retype(pay->NumberBox1, QStringLiteral("0.004"));
     click(pay->CheckBox2);
@@ -501,11 +260,8 @@ TEST_F(Journeys, ConsumerAccountSignedPaymentAndStandingEncashment) {
         << pay->Label68->text().toStdString() << " min " << pay->Label70->text().toStdString() << " max "
         << pay->Label71->text().toStdString() << " / " << said();
     const QString partner = pay->ComboBox1->currentText(), toAddress = pay->Edit15->text();
-    click(pay->signNow.caption);
-    ASSERT_TRUE(code->isVisible()) << said();
-    typed = {devdb::Demo().secondaryPassword};
-    for (const QChar digit : running->Code2.get()) click(code->digitKeys[digit.digitValue()]);
-    click(code->Image3);
+    ASSERT_TRUE(click(pay->signNow.caption));
+    ASSERT_NO_FATAL_FAILURE(enterCode(code, devdb::Demo().secondaryPassword));
     ASSERT_TRUE(waitUntil([&] { return maxId(table) > seededUpTo; }, 20000)) << said();
     const qint64 paymentId = maxId(table);
     EXPECT_TRUE(fakes().dialogs.questions().contains(QStringLiteral("Are You sure You want to sign payment ???")));
@@ -525,8 +281,7 @@ TEST_F(Journeys, ConsumerAccountSignedPaymentAndStandingEncashment) {
     click(ca->entry(Entry::NewEncashment).caption);
     ASSERT_TRUE(waitUntil([&] { return en->ComboBox5->count() > 0 && en->ComboBox7->count() > 0 && en->controlsEnabled(); }, 20000))
         << said();
-    click(en->ComboBox7);
-    QTest::keyClicks(en->ComboBox7, QStringLiteral("BTC"));
+    ASSERT_TRUE(testing_support::choose(en->ComboBox7, QStringLiteral("BTC")));
     ASSERT_EQ(en->ComboBox7->currentText(), QStringLiteral("BTC"));
     click(en->CheckBox5);
     click(en->LabelChange);
@@ -632,8 +387,12 @@ TEST_F(Journeys, PersonalRegistrationWithAReferralCodeThenLogin) {
                                     {form->ComboGender, "Female"}, {form->EditMobile, "+43 660 1"},
                                     {form->EditAddress, "1 New Street"}, {form->ComboCountry, "Austria"},
                                     {form->EditReferral, "DEMO0001"}}) {
-        click(box);
-        QTest::keyClicks(box, QString::fromLatin1(text));
+        if (auto* combo = qobject_cast<QComboBox*>(box)) {
+            ASSERT_TRUE(testing_support::choose(combo, QString::fromLatin1(text)));
+        } else {
+            ASSERT_TRUE(click(box));
+            ASSERT_TRUE(testing_support::type(box, QString::fromLatin1(text)));
+        }
     }
     ASSERT_EQ(form->EditLogin->text(), QStringLiteral("NoraN"));
     ASSERT_EQ(form->ComboCountry->currentText(), QStringLiteral("Austria"));
@@ -642,18 +401,7 @@ TEST_F(Journeys, PersonalRegistrationWithAReferralCodeThenLogin) {
     ASSERT_TRUE(waitUntil([&] { return codeWindow->isVisible(); }, 10000)) << said();
 
     // The mailed code, and a wrong one of the same length first.
-    QString code;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const QFileInfo& f : QDir(outbox.path()).entryInfoList({QStringLiteral("*.eml")}, QDir::Files)) {
-            QFile file(f.filePath());
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            const QString mail = QString::fromUtf8(file.readAll());
-            if (!mail.contains(QStringLiteral("nora@example.org"))) continue;
-            const auto m = QRegularExpression(QStringLiteral("Code : (\\d+)")).match(mail);
-            if (m.hasMatch()) code = m.captured(1);
-        }
-        return !code.isEmpty();
-    }, 10000));
+    const QString code = mailedCode(QStringLiteral("nora@example.org"));
     ASSERT_EQ(code.size(), 6);
     QString wrong;
     for (const QChar c : code) wrong += QString::number((c.digitValue() + 1) % 10);
@@ -666,8 +414,8 @@ TEST_F(Journeys, PersonalRegistrationWithAReferralCodeThenLogin) {
 
     auto* question = showing<TForm10>();
     ASSERT_NE(question, nullptr) << said();
-    click(question->EditQuestion);
-    QTest::keyClicks(question->EditQuestion, QStringLiteral("First pet?"));
+    ASSERT_TRUE(click(question->EditQuestion));
+    ASSERT_TRUE(testing_support::type(question->EditQuestion, QStringLiteral("First pet?")));
     onKeyboard(question, QStringLiteral("Edit2"), QStringLiteral("RexDog"));
     onKeyboard(question, QStringLiteral("Edit3"), QStringLiteral("RexDog"));
     click(question->continueEntry.caption);

@@ -112,6 +112,7 @@ protected:
         database().releaseConnections();
         database().CON_4.reset();
         database().CON_6.reset();
+        database().setRunFlag(nullptr);
         testing_support::clearClientCurrent();
         fixture.reset();
         fakes().clock.reset();
@@ -207,7 +208,8 @@ TEST_F(ProductWindowsOfTheProgram, AmountsTypedWithoutEnterAreTheAmountsStored) 
     ASSERT_TRUE(code->isVisible());
     for (const QChar digit : *state.Code2.snapshot()) code->digitKeys[digit.digitValue()]->click();
     code->Image3->click();  // the secondary password on the on-screen keyboard
-    ASSERT_TRUE(waitUntil([this] { return !rows(QStringLiteral("select id from %1").arg(state.DB.DDRequests)).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([this] { return !rows(QStringLiteral("select id from %1").arg(state.DB.DDRequests)).isEmpty(); }))
+        << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString() << " / modals " << modals.join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(waitUntil([toolbar] { return toolbar->runningWorkers() == 0; }));
     EXPECT_EQ(offered, QStringList{QStringLiteral("ETH")});
     EXPECT_EQ(rows(QStringLiteral("select c7, typeof(c7), c8, typeof(c8) from %1").arg(state.DB.DDRequests)),

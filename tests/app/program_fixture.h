@@ -1,14 +1,17 @@
 #pragma once
 // The program as main builds it (buildProgram), on a seeded test database and
 // the sandbox exchange, its mail going into an outbox folder; the splash has
-// shown the login window. logIn() signs an investor (the demo investor by
-// default) in through the login window and the code window, as he types and
-// clicks them, and leaves the hub showing. stopProgram() and startProgram()
-// end the program and build it again for another client (its own state) on
-// the same database and exchange.
+// shown the login window. Modal windows run their own loop, as the program
+// runs them; the scripted investor acts from inside that loop once the window
+// is the modal one (asInvestor). logIn() signs an investor (the demo investor
+// by default) in through the login window and the code window, as he types
+// and clicks them, the code read from the mail in the outbox, and leaves the
+// hub showing. stopProgram() and startProgram() end the program and build it
+// again for another client (its own state) on the same database and exchange.
 #include "app/program.h"
 #include "app/program_run.h"
 #include "core/confirmation_code_window.h"
+#include "core/cipher.h"
 #include "core/database.h"
 #include "core/mail.h"
 #include "core/onscreen_keyboard_window.h"
@@ -30,9 +33,18 @@
 #include "support/keyboard_typing.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_database.h"
+#include "support/test_application.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QWindow>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -121,6 +133,10 @@ protected:
         database().releaseConnections();
         database().CON_4.reset();
         database().CON_6.reset();
+        // The run flag and the worker bookkeeping refer to this client's
+        // state: the next user of the shared database must not reach them.
+        database().setRunFlag(nullptr);
+        database().setConnectionBookkeeping(nullptr);
         ProgramState::setCurrent(nullptr);
         exchange::ExchangeCaches::setCurrent(nullptr);
         caches.reset();
@@ -141,32 +157,100 @@ protected:
         }
     }
 
-    // A modal window as an investor meets it: shown, used, closed. The
-    // on-screen keyboard types the next text of `typed` ("demo" when none)
-    // and takes Enter; the policy window is accepted; a window with a script
-    // in `onModal` (by component name) runs it; any other modal window is
-    // recorded in `modals` and closed.
+    // A modal window as the program runs it: its own exec loop (the platform's
+    // modal run). Once the window is the application's modal window and its
+    // loop has begun waiting for input, the investor acts from inside that
+    // loop, on an event the loop delivers itself (never from inside one of the
+    // window's handlers that lets events run): the on-screen keyboard types
+    // the next text of `typed` ("demo" when none) and takes Enter; the policy
+    // window is accepted; a window with a script in `onModal` (by component
+    // name) runs it; any other modal window is recorded in `modals` and
+    // closed. A window the script leaves open is ended with the script's
+    // result. Every run is recorded in `ranModally`.
     int asInvestor(QDialog* d) {
-        d->show();
-        if (const auto script = onModal.find(d->objectName()); script != onModal.end()) {
-            const int result = script->second(d);
-            if (d->isVisible()) d->done(result);
-            return result;
-        }
+        using testing_support::TestApplication;
+        ranModally << d->objectName();
+        QPointer<QDialog> dialog(d);
+        const int base = TestApplication::depth();
+        const auto atLevel = [base](int level) { return base < 0 || TestApplication::depth() == base + level; };
+        const auto isModal = [dialog] {
+            return dialog && dialog->isVisible() && dialog->windowHandle() &&
+                   QGuiApplication::modalWindow() == dialog->windowHandle();
+        };
+        QTimer investor;
+        investor.setInterval(1);
+        bool began = false;
+        QObject::connect(&investor, &QTimer::timeout, [&, this] {
+            if (!atLevel(1) || !isModal()) return;
+            investor.stop();
+            const int result = actOn(dialog);
+            if (dialog && dialog->isVisible()) dialog->done(result);
+        });
+        const QMetaObject::Connection waiting =
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, d, [&] {
+                if (began || !atLevel(0) || !isModal()) return;
+                began = true;
+                investor.start();
+            });
+        // A run the investor never gets to act in ends, as a failure, instead of waiting for ever.
+        QTimer stuck;
+        stuck.setSingleShot(true);
+        QObject::connect(&stuck, &QTimer::timeout, [&] {
+            if (began || !dialog) return;
+            ADD_FAILURE() << dialog->objectName().toStdString() << " ran without becoming the modal window";
+            dialog->done(QDialog::Rejected);
+        });
+        stuck.start(30000);
+        const int result = d->exec();
+        QObject::disconnect(waiting);
+        investor.stop();
+        stuck.stop();
+        return result;
+    }
+
+    int actOn(QDialog* d) {
+        using testing_support::click;
+        if (const auto script = onModal.find(d->objectName()); script != onModal.end()) return script->second(d);
         if (auto* keyboard = dynamic_cast<TForm71*>(d)) {
             const QString text = typed.empty() ? QStringLiteral("demo") : typed.front();
             if (!typed.empty()) typed.pop_front();
-            typeOn(keyboard, text);
-            keyboard->Enter->click();
+            typeOn(keyboard, text, testing_support::KeyPress::ThroughTheWindow);
+            click(keyboard->Enter);
             return QDialog::Accepted;
         }
         if (auto* policy = dynamic_cast<TForm164*>(d)) {
-            policy->acceptCommand->click();
+            click(policy->acceptCommand);
             return QDialog::Accepted;
         }
         modals << d->objectName();
-        d->done(QDialog::Rejected);
         return QDialog::Rejected;
+    }
+
+    // Every mail in the outbox so far counts as read: the next code is in a
+    // mail sent after this.
+    void mailsRead() {
+        for (const QString& name : QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files)) readMails.insert(name);
+    }
+    // The code of the newest code mail to `address` that no step has read
+    // yet, from the outbox (waits for the mail; empty when none comes).
+    QString mailedCode(const QString& address, int ms = 20000) {
+        QString code;
+        waitUntil([&] {
+            QStringList files = QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
+            for (const QString& name : files) {
+                if (readMails.contains(name)) continue;
+                QFile file(QDir(outbox.path()).filePath(name));
+                if (!file.open(QIODevice::ReadOnly)) continue;
+                const QString mail = QString::fromUtf8(file.readAll());
+                if (!mail.contains(QStringLiteral("\r\nTo: ") + address + QStringLiteral("\r\n"))) continue;
+                const auto m = QRegularExpression(QStringLiteral("Code : (\\d+)")).match(mail);
+                if (!m.hasMatch()) continue;
+                readMails.insert(name);
+                code = m.captured(1);
+            }
+            return !code.isEmpty();
+        }, ms);
+        return code;
     }
 
     // The login window on its login card with a fresh login period.
@@ -174,7 +258,7 @@ protected:
         TLoginCards& cards = *main->Login;
         if (cards.CardPanel->currentWidget() != cards.Card2) {
             cards.PrepareShowing(ShowStatus::Ready);
-            for (const QChar c : cards.Captcha.value()) cards.DigitButtons.at(c.digitValue())->click();
+            for (const QChar c : cards.Captcha.value()) ASSERT_TRUE(testing_support::click(cards.DigitButtons.at(c.digitValue())));
         }
         ASSERT_EQ(cards.CardPanel->currentWidget(), cards.Card2);
         cards.StartLoginWindow();
@@ -182,18 +266,22 @@ protected:
 
     // The investor signs in (the demo investor when none is named): login,
     // password, "Login", then the mailed code on the code window's keypad;
-    // the hub shows.
+    // the hub shows. Every click goes through the window.
     void logIn(const QString& login = QStringLiteral("demo"), const QString& password = QStringLiteral("Demo-2026!")) {
+        using testing_support::click;
         toLoginCard();
         TLoginCards& cards = *main->Login;
         typed = {login, password};
-        cards.Image3->click();
-        cards.Image5->click();
-        cards.Label15->click();
-        ASSERT_TRUE(waitUntil([&] { return cards.Form9->isVisible() && !running->Code2.get().isEmpty(); }, 20000))
+        mailsRead();
+        ASSERT_TRUE(click(cards.Image3));
+        ASSERT_TRUE(click(cards.Image5));
+        ASSERT_TRUE(click(cards.Label15));
+        ASSERT_TRUE(waitUntil([&] { return cards.Form9->isVisible(); }, 20000))
             << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString() << " / login typed '"
             << cards.ComboBox2->currentText().toStdString() << "', password of " << main->psw.size() << " characters";
-        for (const QChar c : running->Code2.get()) cards.Form9->DigitButtons.at(c.digitValue())->click();
+        const QString code = mailedCode(Decipher(running->Investor.snapshot()->Mail));
+        ASSERT_FALSE(code.isEmpty()) << "no login code mail to " << Decipher(running->Investor.snapshot()->Mail).toStdString();
+        for (const QChar c : code) ASSERT_TRUE(click(cards.Form9->DigitButtons.at(c.digitValue())));
         hub = platform::forms().get<TForm73>();
         ASSERT_TRUE(waitUntil([&] { return hub->isVisible(); }, 20000));
     }
@@ -209,7 +297,9 @@ protected:
     TForm1* main = nullptr;
     TForm73* hub = nullptr;
     std::deque<QString> typed;
-    QStringList modals;
+    QStringList modals;      // modal windows closed unused
+    QStringList ranModally;  // every modal run, in order
+    QSet<QString> readMails; // outbox files whose code a step has read
     std::map<QString, std::function<int(QDialog*)>> onModal;
 };
 

@@ -2,16 +2,23 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QCoreApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPolygonF>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTableView>
 #include <QTransform>
@@ -21,6 +28,7 @@
 #include <qcustomplot.h>
 
 #include "platform/window_base.h"
+#include "support/window_input.h"
 
 namespace layoutcheck {
 namespace {
@@ -32,6 +40,12 @@ struct HeaderAccess : QHeaderView {
 };
 struct TabBarAccess : QTabBar {
     using QTabBar::tabSizeHint;
+};
+struct TableAccess : QTableView {
+    using QTableView::initViewItemOption;
+};
+struct LineEditAccess : QLineEdit {
+    using QLineEdit::initStyleOption;
 };
 
 QString nameOf(const QWidget* w) {
@@ -90,10 +104,112 @@ void checkHeader(const QWidget* window, QAbstractItemView* view, QHeaderView* he
     }
 }
 
+// The width a cell's text needs on one line, as the grid's delegate draws it.
+int cellNeed(QTableView* view, const QModelIndex& index) {
+    QStyleOptionViewItem opt;
+    (view->*&TableAccess::initViewItemOption)(&opt);
+    opt.features &= ~QStyleOptionViewItem::WrapText;
+    opt.rect = QRect();
+    return view->itemDelegateForIndex(index)->sizeHint(opt, index).width();
+}
+
+// A cell whose text the grid elides (or cuts) while other columns of the grid
+// have the room it lacks to spare: the grid shares its width badly. One line
+// per column, naming its widest cut cell.
+void checkCells(const QWidget* window, QTableView* view, QStringList& out) {
+    QAbstractItemModel* model = view->model();
+    QHeaderView* header = view->horizontalHeader();
+    if (!model || model->rowCount() == 0 || !header) return;
+    const QRect port = view->viewport()->rect();
+    int first = view->rowAt(port.top());
+    int last = view->rowAt(port.bottom());
+    if (first < 0) return;
+    if (last < 0) last = model->rowCount() - 1;
+    const auto sizeFromContents = &HeaderAccess::sectionSizeFromContents;
+    struct Column {
+        int width = 0, need = 0, worstRow = -1, worstNeed = 0;
+    };
+    QHash<int, Column> columns;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (view->isColumnHidden(c) || view->columnWidth(c) <= 0) continue;
+        Column col;
+        col.width = view->columnWidth(c);
+        if (header->isVisible()) col.need = (header->*sizeFromContents)(c).width();
+        for (int r = first; r <= last; ++r) {
+            if (view->isRowHidden(r)) continue;
+            const QModelIndex index = model->index(r, c);
+            if (model->data(index, Qt::DisplayRole).toString().trimmed().isEmpty()) continue;
+            const int need = cellNeed(view, index);
+            col.need = std::max(col.need, need);
+            if (need <= col.width || need <= col.worstNeed) continue;
+            // A text that wraps within its row's height is whole.
+            if (view->wordWrap()) {
+                QStyleOptionViewItem opt;
+                (view->*&TableAccess::initViewItemOption)(&opt);
+                opt.rect = view->visualRect(index);
+                if (view->itemDelegateForIndex(index)->sizeHint(opt, index).height() <= view->rowHeight(r) &&
+                    model->data(index, Qt::DisplayRole).toString().contains(QLatin1Char(' ')))
+                    continue;
+            }
+            col.worstRow = r;
+            col.worstNeed = need;
+        }
+        columns.insert(c, col);
+    }
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        const Column& col = it.value();
+        if (col.worstRow < 0) continue;
+        const int lacking = col.worstNeed - col.width;
+        int spare = 0;
+        QStringList givers;
+        for (auto other = columns.cbegin(); other != columns.cend(); ++other) {
+            if (other.key() == it.key() || other.value().width <= other.value().need) continue;
+            spare += other.value().width - other.value().need;
+            givers << QStringLiteral("%1 (%2 px)").arg(other.key()).arg(other.value().width - other.value().need);
+        }
+        if (spare < lacking) continue;
+        const QString text = model->data(model->index(col.worstRow, it.key()), Qt::DisplayRole).toString();
+        out << QStringLiteral("%1: cell %2 of column %3 is elided: %4 px wide, needs %5 px, while column %6 has room to spare")
+                   .arg(where(window, view), quoted(text))
+                   .arg(it.key())
+                   .arg(col.width)
+                   .arg(col.worstNeed)
+                   .arg(givers.join(QStringLiteral(", ")));
+    }
+}
+
+// A read-only field (an address, a code to copy) that shows part of its text.
+void checkReadOnlyField(const QWidget* window, QLineEdit* edit, QStringList& out) {
+    if (!edit->isReadOnly() || edit->displayText().isEmpty()) return;
+    QStyleOptionFrame opt;
+    (edit->*&LineEditAccess::initStyleOption)(&opt);
+    QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+    const QMargins margins = edit->textMargins();
+    room = room.marginsRemoved(margins);
+    const int shown = room.width() - 4;  // the field keeps 2 px on each side of its text
+    const int need = edit->fontMetrics().horizontalAdvance(edit->displayText());
+    if (need > shown)
+        out << QStringLiteral("%1: field shows part of %2: %3 px for its text, needs %4 px")
+                   .arg(where(window, edit), quoted(edit->displayText()))
+                   .arg(shown)
+                   .arg(need);
+}
+
+// A read-only text box that cannot scroll and holds more lines than it shows.
+void checkReadOnlyText(const QWidget* window, QPlainTextEdit* box, QStringList& out) {
+    if (!box->isReadOnly() || box->toPlainText().isEmpty()) return;
+    if (box->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) return;
+    if (box->verticalScrollBar()->maximum() > 0)
+        out << QStringLiteral("%1: box shows part of %2").arg(where(window, box), quoted(box->toPlainText()));
+}
+
 void checkLabel(const QWidget* window, QLabel* label, QStringList& out) {
     if (label->text().trimmed().isEmpty()) return;
     if (!label->pixmap().isNull()) return;
     if (auto* icon = qobject_cast<platform::IconLabel*>(label); icon && !icon->iconKey().isEmpty()) return;
+    // A text the window shortened itself to fit.
+    if (label->text().contains(QChar(0x2026)))
+        out << QStringLiteral("%1: caption %2 is elided").arg(where(window, label), quoted(label->text()));
     const QRect r = label->contentsRect();
     if (label->wordWrap()) {
         const int need = label->heightForWidth(label->width());
@@ -294,10 +410,193 @@ QStringList faultsOf(QWidget* window) {
         } else if (auto* plot = qobject_cast<QCustomPlot*>(w)) {
             checkChart(window, plot, out);
         }
-        if (auto* table = qobject_cast<QTableView*>(w)) checkHeader(window, table, table->horizontalHeader(), out);
-        else if (auto* tree = qobject_cast<QTreeView*>(w)) checkHeader(window, tree, tree->header(), out);
+        if (auto* table = qobject_cast<QTableView*>(w)) {
+            checkHeader(window, table, table->horizontalHeader(), out);
+            checkCells(window, table, out);
+        } else if (auto* tree = qobject_cast<QTreeView*>(w)) {
+            checkHeader(window, tree, tree->header(), out);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w);
+                   edit && !w->parentWidget()->inherits("QComboBox") && !w->parentWidget()->inherits("QAbstractSpinBox")) {
+            checkReadOnlyField(window, edit, out);
+        } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+            checkReadOnlyText(window, text, out);
+        }
         if (auto* area = qobject_cast<QAbstractScrollArea*>(w); area && area->horizontalScrollBar()->isVisible())
             out << QStringLiteral("%1: scrolls sideways").arg(where(window, w));
+    }
+    return out;
+}
+
+namespace {
+
+// What a label shows: the colour it draws its text in, bold or not, its size.
+struct Look {
+    QColor colour;
+    bool bold = false;
+    qreal size = 0;
+    bool operator==(const Look& o) const { return colour == o.colour && bold == o.bold && size == o.size; }
+    bool operator!=(const Look& o) const { return !(*this == o); }
+    QString text() const {
+        return QStringLiteral("%1%2 %3 pt").arg(colour.name(), bold ? QStringLiteral(" bold") : QString()).arg(size);
+    }
+};
+
+Look lookOf(QLabel* label) {
+    label->ensurePolished();
+    // The colour group of the label's state, as the label paints its text.
+    return {label->palette().color(label->foregroundRole()), label->font().bold(), label->font().pointSizeF()};
+}
+
+bool showsIn(const QWidget* w, const QWidget* window) { return w->window() == window && w->isVisible(); }
+
+// A sign of a state that the window shows or hides: a picture that takes no
+// clicks (a confirmation tick, a "copied" mark), a warning or connection icon
+// (clickable, but no command: the pointer stays an arrow, or it is the
+// connection icon), a dot without text of a fixed small size. The pictures of
+// commands (pointing hand) are commands, not markers.
+bool isMarker(const QLabel* l) {
+    if (qobject_cast<const platform::ConnectionIcon*>(l)) return true;
+    if (auto* click = qobject_cast<const platform::ClickLabel*>(l))
+        return !click->iconKey().isEmpty() && click->cursor().shape() != Qt::PointingHandCursor;
+    if (qobject_cast<const platform::PictureLabel*>(l)) return false;
+    if (auto* icon = qobject_cast<const platform::IconLabel*>(l)) return !icon->iconKey().isEmpty();
+    return l->minimumSize() == l->maximumSize() && l->minimumWidth() > 0 && l->minimumWidth() <= 32 &&
+           l->minimumHeight() <= 32;
+}
+
+void settleLayouts() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+} // namespace
+
+QStringList lookFaultsOf(QWidget* window, QSet<const QWidget*>& done) {
+    QStringList out;
+    if (!window || !window->isVisible() || !window->windowHandle()) return out;
+    // A window that a modal window blocks takes no mouse: its captions are
+    // looked at once it takes input again.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) return out;
+    testing_support::moveMouseOff(window);
+    QList<QPointer<platform::ClickLabel>> captions;
+    for (platform::ClickLabel* c : window->findChildren<platform::ClickLabel*>())
+        if (showsIn(c, window) && c->iconKey().isEmpty() && !c->text().trimmed().isEmpty() && !done.contains(c))
+            captions << c;
+    QMultiHash<const platform::ClickLabel*, QPointer<platform::PictureLabel>> pictures;
+    for (platform::PictureLabel* p : window->findChildren<platform::PictureLabel*>())
+        if (p->caption() && showsIn(p, window)) pictures.insert(p->caption(), p);
+
+    for (const QPointer<platform::ClickLabel>& c : captions) {
+        // A look shown before may have hidden it, or closed its window.
+        if (!c || !window->isVisible() || !showsIn(c, window)) continue;
+        done.insert(c);
+        const QString name = QStringLiteral("%1: caption %2").arg(where(window, c), quoted(c->text()));
+        // A window shown under the mouse was entered without the window
+        // system knowing which control: the mouse leaves that one first.
+        if (c->isHovered() || c->isLit()) {
+            testing_support::moveMouseTo(c);
+            testing_support::moveMouseOff(window);
+        }
+        for (const QPointer<platform::PictureLabel>& p : pictures.values(c))
+            if (p && p->isLit() && p->isVisible()) {
+                testing_support::moveMouseTo(p);
+                testing_support::moveMouseOff(window);
+            }
+        if (!c || !c->isVisible()) continue;
+        const Look given = lookOf(c);
+        // A caption its window disabled is enabled for the mouse to pass, as
+        // its window enables it when its command becomes possible.
+        const bool enabled = c->isEnabled();
+        if (!enabled && c->parentWidget()->isEnabled()) c->setEnabled(true);
+        if (!c->isEnabled()) continue;
+        QList<QPointer<QWidget>> passes{QPointer<QWidget>(c.data())};
+        for (const QPointer<platform::PictureLabel>& p : pictures.values(c)) passes << QPointer<QWidget>(p.data());
+        for (const QPointer<QWidget>& over : passes) {
+            if (!over || !c || !window->isVisible() || !showsIn(over, window)) continue;
+            testing_support::moveMouseOff(window);
+            testing_support::moveMouseTo(over);
+            testing_support::moveMouseOff(window);
+            if (!c || !c->isVisible() || !enabled) continue;
+            const Look after = lookOf(c);
+            if (after != given)
+                out << QStringLiteral("%1 shows %2 after the mouse passed over %3; its window shows it %4")
+                           .arg(name, after.text(), over == c ? QStringLiteral("it") : QStringLiteral("its picture"),
+                                given.text());
+        }
+        if (!c) continue;
+        if (enabled) {
+            c->setEnabled(false);
+            c->setEnabled(true);
+            const Look back = lookOf(c);
+            if (back != given)
+                out << QStringLiteral("%1 shows %2 after it was disabled and enabled again; its window shows it %3")
+                           .arg(name, back.text(), given.text());
+        } else {
+            c->setEnabled(false);
+            const Look back = lookOf(c);
+            if (back != given)
+                out << QStringLiteral("%1 shows %2 disabled again after the mouse passed over it enabled; its window "
+                                      "shows it disabled %3")
+                           .arg(name, back.text(), given.text());
+        }
+    }
+    testing_support::moveMouseOff(window);
+    return out;
+}
+
+QStringList markerFaultsOf(QWidget* window) {
+    QStringList out;
+    if (!window || !window->isVisible()) return out;
+    // Where the commands stand, in the window.
+    auto commands = [window] {
+        QHash<QWidget*, QRect> at;
+        for (platform::IconLabel* l : window->findChildren<platform::IconLabel*>())
+            if (showsIn(l, window) && (qobject_cast<platform::ClickLabel*>(l) || qobject_cast<platform::PictureLabel*>(l)))
+                at.insert(l, QRect(l->mapTo(window, QPoint(0, 0)), l->size()));
+        return at;
+    };
+    auto moved = [window](const QHash<QWidget*, QRect>& before, const QHash<QWidget*, QRect>& after, const QWidget* except) {
+        QStringList names;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.key() == except || !after.contains(it.key()) || after.value(it.key()) == it.value()) continue;
+            auto* label = qobject_cast<QLabel*>(it.key());
+            names << (label && !label->text().isEmpty() ? QStringLiteral("%1 %2").arg(nameOf(it.key()), quoted(label->text()))
+                                                        : nameOf(it.key()));
+        }
+        names.sort();
+        return names;
+    };
+    settleLayouts();
+    QList<QPointer<QLabel>> markers, readouts;
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (l->window() != window || !l->parentWidget() || !l->parentWidget()->isVisible()) continue;
+        if (!l->text().isEmpty() || !l->pixmap().isNull()) continue;
+        if (isMarker(l)) markers << l;
+        else if (l->isVisible() && !qobject_cast<platform::IconLabel*>(l) && !l->wordWrap()) readouts << l;
+    }
+    for (const QPointer<QLabel>& m : markers) {
+        if (!m || !m->parentWidget()->isVisible()) continue;
+        const bool shown = !m->isHidden();
+        const QHash<QWidget*, QRect> before = commands();
+        m->setVisible(!shown);
+        settleLayouts();
+        const QStringList names = moved(before, commands(), m);
+        m->setVisible(shown);
+        settleLayouts();
+        if (!names.isEmpty())
+            out << QStringLiteral("%1: commands move when it %2: %3")
+                       .arg(where(window, m), shown ? QStringLiteral("hides") : QStringLiteral("shows"),
+                            names.join(QStringLiteral(", ")));
+    }
+    for (const QPointer<QLabel>& r : readouts) {
+        if (!r || !r->isVisible()) continue;
+        const QHash<QWidget*, QRect> before = commands();
+        r->setText(QStringLiteral("0"));
+        settleLayouts();
+        const QStringList names = moved(before, commands(), r);
+        r->setText(QString());
+        settleLayouts();
+        if (!names.isEmpty())
+            out << QStringLiteral("%1: commands move when it shows a text: %2").arg(where(window, r), names.join(QStringLiteral(", ")));
     }
     return out;
 }

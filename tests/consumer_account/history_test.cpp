@@ -128,6 +128,41 @@ TEST(HistoryRules, PeriodsDatesAmountsSearchAndSelection) {
     }
 }
 
+// A fiat row reads "100 EUR to -0.0022 BTC" on one line: the fiat text is
+// whole and leads right into the amount; the names take the room left, also
+// beside a long amount, and nothing runs into the "..." button.
+TEST(HistoryRules, AFiatRowReadsItsFiatTextIntoTheAmount) {
+    QFont regular;
+    QFont bold = regular;
+    bold.setBold(true);
+    const QFontMetrics rm(regular), bm(bold);
+    HistoryRow plain = historyRow(false, "BTC", "0.0022", "0.0021", 20260315);
+    plain.destination = "Shop";
+    HistoryRow fiat = plain;
+    fiat.fiat = true;
+    fiat.fiatAmount = "100";
+    fiat.fiatCurrency = "EUR";
+    HistoryRow big = fiat;
+    big.debited = "123456789.123456789012";
+    big.fiatAmount = "99999999.99";
+    const QRect item(0, 0, 600, 62);
+    for (const HistoryRow& row : {plain, fiat, big}) {
+        const HistoryItemView v = ItemViewOf(row);
+        SCOPED_TRACE(v.amount.toStdString());
+        const HistoryItemLayout at = historyItemLayout(v, item, rm, bm);
+        EXPECT_GE(at.amount.width(), bm.horizontalAdvance(v.amount + QLatin1Char(' ') + v.coin));
+        EXPECT_LT(at.amount.right(), HistoryItemDelegate::buttonRect(item).left());
+        EXPECT_LT(at.name.right(), v.fiatShown ? at.fiatIcon.left() : at.amount.left());
+        EXPECT_GE(at.name.width(), 40);
+        if (!v.fiatShown) continue;
+        EXPECT_EQ(at.fiatText.top(), at.amount.top());  // the amount's line
+        EXPECT_EQ(at.fiatText.right() + 1, at.amount.left());
+        EXPECT_GE(at.fiatText.width(), rm.horizontalAdvance(v.fiatText));
+        EXPECT_LT(at.fiatIcon.right(), at.fiatText.left());
+        EXPECT_GE(at.fiatIcon.left(), item.left());
+    }
+}
+
 TEST(HistoryRules, StatementBodyLinesOneToFourteen) {
     StatementInput in;
     in.firstName = "Demo";

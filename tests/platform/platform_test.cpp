@@ -7,6 +7,14 @@
 #include "platform/codepage.h"
 #include "platform/config.h"
 #include "platform/registry.h"
+#include "platform/seams.h"
+#include "platform/window_base.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
 
 TEST(CodePage, Windows1252MapsTheHighRangeAndReplacesTheRest) {
     platform::CodePage cp;
@@ -97,4 +105,33 @@ TEST(Config, MalformedLinesAreRefusedWithTheirNumber) {
     } catch (const platform::ConfigError& e) {
         EXPECT_NE(std::string(e.what()).find("line 4"), std::string::npos) << e.what();
     }
+}
+
+// The file dialog lists a folder's files with their size, type and date whole,
+// in the program's look; the name takes the room left.
+TEST(FileDialog, DetailColumnsShowTheirTextsWhole) {
+    ASSERT_TRUE(platform::applyGlowStyle(*qApp));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"statement-2026-12.pdf", "a.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const std::unique_ptr<QFileDialog> dialog =
+        platform::MakeFileDialog(platform::FileChoice::Open, QStringLiteral("Open"), QStringLiteral("All files (*)"));
+    dialog->setDirectory(dir.path());
+    dialog->show();
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; }, 5000));
+    QApplication::processEvents();
+    for (int c = 1; c < list->header()->count(); ++c) {
+        if (list->isColumnHidden(c)) continue;
+        EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c)) << c;
+        EXPECT_GE(list->columnWidth(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c)) << c;
+    }
+    EXPECT_GE(list->columnWidth(0), QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("statement-2026-12.pdf")));
+    dialog->hide();
+    qApp->setStyleSheet(QString());
 }

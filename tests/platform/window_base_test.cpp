@@ -3,6 +3,7 @@
 #include "platform/window_base.h"
 
 #include "support/fake_seams.h"
+#include "support/window_input.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -10,6 +11,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -79,35 +83,113 @@ TEST(StoredPosition, UsesStoredEdgesOnlyWhenPositiveAndReachable) {
     EXPECT_EQ(storedOrCentred(1910, 100, size, screen, {screen}), centred);
 }
 
-TEST(HoverLook, LabelKeysTurnBoldTealLargeAndBack) {
-    QLabel label(QStringLiteral("7"));
-    LabelMouseEnter(&label);
-    label.ensurePolished();
-    EXPECT_TRUE(label.font().bold());
-    EXPECT_EQ(label.font().pointSize(), 12);
-    EXPECT_EQ(label.palette().color(QPalette::WindowText), tealColor());
-    EXPECT_EQ(tealColor(), QColor(55, 191, 189));
+// A window with the program's look and one caption of each hover look, shown
+// so that the mouse moves over its labels through the window system.
+class HoverLook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(applyGlowStyle(*qApp));
+        window = std::make_unique<WindowBase>(QStringLiteral("FormHover"));
+        window->setClientSize(300, 200);
+        auto* column = new QVBoxLayout(window->body());
+        command = makeMenuEntry(window->body(), QStringLiteral("Image1"), QStringLiteral("Label1"),
+                                QStringLiteral("Close"), column);
+        key = new ClickLabel(QStringLiteral("Label2"), QStringLiteral("7"), window->body(), ClickLabel::Hover::Key);
+        plain = new ClickLabel(QStringLiteral("Label3"), QStringLiteral("BUY"), window->body(), ClickLabel::Hover::None);
+        column->addWidget(key);
+        column->addWidget(plain);
+        column->addStretch(1);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        window.reset();
+        qApp->setStyleSheet(QString());
+    }
+    // The colour the label draws its text in now, bold or not, its size.
+    static QString lookOf(QLabel* l) {
+        l->ensurePolished();
+        return QStringLiteral("%1 %2 %3")
+            .arg(l->palette().color(l->foregroundRole()).name())
+            .arg(l->font().bold() ? QStringLiteral("bold") : QStringLiteral("regular"))
+            .arg(l->font().pointSizeF());
+    }
+    void pass(QWidget* over) {
+        testing_support::moveMouseOff(window.get());
+        testing_support::moveMouseTo(over);
+    }
+    std::unique_ptr<WindowBase> window;
+    MenuEntry command;
+    ClickLabel* key = nullptr;
+    ClickLabel* plain = nullptr;
+};
 
-    LabelMouseLeave(&label);
-    label.ensurePolished();
-    EXPECT_FALSE(label.font().bold());
-    EXPECT_EQ(label.font().pointSize(), 9);
-    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(Qt::white));
+TEST_F(HoverLook, TheMouseLeavesEveryCaptionInTheLookItsWindowGaveIt) {
+    const QString teal = tealColor().name();
+    const struct {
+        const char* what;
+        ClickLabel* label;
+        QWidget* over;
+        const char* windowLook;  // the caption's own sheet before the mouse comes
+        QString under;           // the look under the mouse
+    } cases[] = {
+        {"plain caption", command.caption, command.caption, "", teal + " bold 9"},
+        {"chosen caption", command.caption, command.caption, "color: #ffff00;", teal + " bold 9"},
+        {"chosen caption under its picture", command.caption, command.image, "color: #ffff00;", teal + " bold 9"},
+        {"larger caption", command.caption, command.caption, "font-size: 14pt", teal + " bold 14"},
+        {"key", key, key, "", teal + " bold 12"},
+        {"caption without a hover look", plain, plain, "color: #ffff00;", "#ffff00 regular 9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.label->setStyleSheet(QString::fromLatin1(c.windowLook));
+        testing_support::moveMouseOff(window.get());
+        const QString given = lookOf(c.label);
+        pass(c.over);
+        EXPECT_EQ(lookOf(c.label), c.under);
+        testing_support::moveMouseOff(window.get());
+        EXPECT_EQ(lookOf(c.label), given);
+        EXPECT_EQ(c.label->styleSheet(), QString::fromLatin1(c.windowLook));
+        pass(c.over);  // repeated hovers pile nothing up
+        testing_support::moveMouseOff(window.get());
+        EXPECT_EQ(c.label->styleSheet(), QString::fromLatin1(c.windowLook));
+        c.label->setStyleSheet(QString());
+    }
 }
 
-TEST(HoverLook, CaptionKeepsSizeAndItsOwnDeclarations) {
-    QLabel label(QStringLiteral("Close"));
-    label.setStyleSheet(QStringLiteral("font-size: 14pt"));
-    CaptionHoverOn(&label);
-    label.ensurePolished();
-    EXPECT_TRUE(label.font().bold());
-    EXPECT_EQ(label.font().pointSize(), 14);
-    CaptionHoverOff(&label);
-    CaptionHoverOn(&label);  // repeated hovers do not pile up declarations
-    CaptionHoverOff(&label);
-    label.ensurePolished();
-    EXPECT_FALSE(label.font().bold());
-    EXPECT_EQ(label.styleSheet(), QStringLiteral("font-size: 14pt;color: #ffffff; font-weight: normal;"));
+TEST_F(HoverLook, ALookTheWindowGivesUnderTheMouseIsTheOneShownWhenItLeaves) {
+    pass(command.caption);
+    command.caption->setStyleSheet(QStringLiteral("color: #ffff00;"));  // chosen by its click
+    QApplication::processEvents();
+    EXPECT_EQ(lookOf(command.caption), tealColor().name() + QStringLiteral(" bold 9"));  // still under the mouse
+    testing_support::moveMouseOff(window.get());
+    EXPECT_EQ(lookOf(command.caption), QStringLiteral("#ffff00 regular 9"));
+    // The window's own look laid over a caption without a hover look (the
+    // hub's gated captions) goes when the caption hides.
+    CaptionHoverOn(plain);
+    EXPECT_TRUE(hasHoverLook(plain));
+    plain->hide();
+    EXPECT_FALSE(hasHoverLook(plain));
+    EXPECT_EQ(plain->styleSheet(), QString());
+}
+
+TEST_F(HoverLook, ADisabledCaptionLooksDisabledWhateverTheMouseDidBefore) {
+    const QString enabled = lookOf(command.caption);
+    const QString disabled = QStringLiteral("#6e787b regular 9");
+    pass(command.caption);
+    command.setEnabled(false);  // under the mouse
+    EXPECT_EQ(lookOf(command.caption), disabled);
+    command.setEnabled(true);
+    testing_support::moveMouseOff(window.get());
+    EXPECT_EQ(lookOf(command.caption), enabled);
+    pass(command.image);
+    testing_support::moveMouseOff(window.get());
+    command.setEnabled(false);
+    EXPECT_EQ(lookOf(command.caption), disabled);
+    pass(command.caption);  // a disabled caption takes no hover look
+    EXPECT_EQ(lookOf(command.caption), disabled);
+    command.setEnabled(true);
+    EXPECT_EQ(lookOf(command.caption), enabled);
 }
 
 TEST(ClickLabels, IconPassesHoverToCaptionAndDisabledLabelsDoNothing) {

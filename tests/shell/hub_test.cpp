@@ -463,7 +463,7 @@ TEST_F(Hub, GatedCaptionsTurnSilverForAnUnverifiedInvestor) {
     EXPECT_TRUE(caption->styleSheet().contains(QStringLiteral("#c0c0c0")));
     EXPECT_FALSE(caption->styleSheet().contains(QStringLiteral("bold")));
     hub->GatedCaptionHover(caption, false);
-    EXPECT_TRUE(caption->styleSheet().contains(QStringLiteral("#ffffff")));
+    EXPECT_EQ(caption->styleSheet(), QString());  // the caption's own look again
 }
 
 TEST_F(Hub, HoverNeitherWidensTheHubNorRewrapsAndGoesWhenTheHubHides) {

@@ -3,6 +3,7 @@
 // Shift before a capital or an upper sign, the space bar for a space.
 
 #include "core/onscreen_keyboard_window.h"
+#include "support/window_input.h"
 
 #include <QString>
 
@@ -10,10 +11,18 @@
 
 namespace testing_support {
 
-inline void typeOn(TForm71* keyboard, const QString& text) {
+// How the keys are pressed: by their own click (the keyboard need not
+// show), or by clicks the keyboard's window takes as a person's.
+enum class KeyPress { Direct, ThroughTheWindow };
+
+inline void typeOn(TForm71* keyboard, const QString& text, KeyPress how = KeyPress::Direct) {
+    const auto press = [how](platform::ClickLabel* key) {
+        if (how == KeyPress::Direct) key->click();
+        else ASSERT_TRUE(testing_support::click(key));
+    };
     for (const QChar ch : text) {
         if (ch == QLatin1Char(' ')) {
-            keyboard->Space->click();
+            press(keyboard->Space);
             continue;
         }
         const QString c(ch);
@@ -28,10 +37,10 @@ inline void typeOn(TForm71* keyboard, const QString& text) {
             if (!lower.isEmpty()) break;
         }
         ASSERT_FALSE(lower.isEmpty()) << "no key for " << c.toStdString();
-        if (shift) keyboard->ShiftLeft->click();
+        if (shift) press(keyboard->ShiftLeft);
         platform::ClickLabel* key = keyboard->key(lower);
         ASSERT_NE(key, nullptr) << lower.toStdString();
-        key->click();
+        press(key);
     }
 }
 

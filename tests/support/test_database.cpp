@@ -65,6 +65,10 @@ void TestDatabase::configure(db::Database& database) const {
 }
 
 bool TestDatabase::connect(db::Database& database) const {
+    // Connections an earlier user of `database` left (one that never opened,
+    // say, from a connection check with no database configured) are not this
+    // fixture's: they go first.
+    database.releaseConnections();
     configure(database);
     database.OpenWorkingConnections();
     return database.CON_4 && database.CON_4->isOpen();

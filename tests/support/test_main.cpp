@@ -14,6 +14,7 @@
 #include "platform/config.h"
 #include "platform/thread_sanitizer.h"
 #include "support/fake_seams.h"
+#include "support/test_application.h"
 #include "support/test_config.h"
 
 // Options of the sanitizer builds (-DQM_SANITIZE=...): the defaults of every
@@ -90,7 +91,7 @@ class ResetFakes : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    testing_support::TestApplication app(argc, argv);
     const QtPoolThreadsIgnored poolThreads;
     QTemporaryDir home;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());

@@ -4,6 +4,7 @@
 #include "trading/candle_chart.h"
 #include "trading/chart_layers.h"
 
+#include <QFontMetrics>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -169,5 +170,31 @@ TEST(ChartAxes, APanesAxisTicksWithoutExponents) {
         plot.replot();
         ASSERT_FALSE(axis->tickVectorLabels().isEmpty());
         for (const QString& label : axis->tickVectorLabels()) EXPECT_FALSE(label.contains(QLatin1Char('e'))) << label.toStdString();
+    }
+}
+
+// Every price label lies wholly inside the price pane, the lowest too: the
+// time labels under the pane never meet it, whatever the range.
+TEST(ChartAxes, PriceLabelsStayInsideThePricePane) {
+    chart::CandleChart plot;
+    plot.resize(700, 420);
+    QCPAxisRect* price = plot.pricePane();
+    QCPAxis* left = price->axis(QCPAxis::atLeft);
+    const double h = QFontMetrics(left->tickLabelFont()).height();
+    // Ranges whose lower (or upper) end falls on a step of the axis.
+    for (const QCPRange& range : {QCPRange(0.000007, 0.0000072), QCPRange(0.0000069, 0.000007), QCPRange(100, 200),
+                                  QCPRange(0.5, 0.6)}) {
+        left->setRange(range);
+        plot.replot();
+        const QRect area = price->rect();
+        int shown = 0;
+        for (double t : left->tickVector()) {
+            if (!left->range().contains(t)) continue;
+            const double y = left->coordToPixel(t);
+            EXPECT_LE(y + h / 2, area.bottom() + 0.5) << t;
+            EXPECT_GE(y - h / 2, area.top() - 0.5) << t;
+            ++shown;
+        }
+        EXPECT_GE(shown, 2) << range.lower;
     }
 }

@@ -369,10 +369,13 @@ TEST_F(FreeTradingChartTest, PaneLabelsNeverOverlap) {
         }
         EXPECT_EQ(panes, k.panes);
         if (k.tick.isEmpty()) EXPECT_EQ(titles.size(), panes);  // room for every title
+        // Labels never overlap; titles keep a few pixels between them (the
+        // "R S I" and "R V I" of neighbouring panes never touch).
         for (QList<Span>* spans : {&labels, &titles}) {
+            const double gap = spans == &titles ? 4 : -0.5;
             std::sort(spans->begin(), spans->end(), [](const Span& a, const Span& b) { return a.from < b.from; });
             for (qsizetype i = 1; i < spans->size(); ++i)
-                EXPECT_LE((*spans)[i - 1].to, (*spans)[i].from + 0.5)
+                EXPECT_LE((*spans)[i - 1].to + gap, (*spans)[i].from)
                     << (*spans)[i - 1].what.toStdString() << " / " << (*spans)[i].what.toStdString();
         }
         if (qEnvironmentVariableIsSet("QM_SHOT"))

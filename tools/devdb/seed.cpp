@@ -1781,6 +1781,7 @@ const EmptyTextColumns kEmptyTextColumns[] = {
     {"SFWithdrawal", {{1, 12}}},
     {"RSWithdrawal", {{1, 10}}},
     {"DDRequests", {{11, 12}}},
+    {"SBRequests", {{7, 12}}},
     {"PartnersRequests", {{6, 6}}},
     {"Markets", {{7, 7}, {13, 13}}},
     {"CashFlow", {{7, 7}}},

@@ -1,0 +1,139 @@
+#pragma once
+// Investor journeys through the program as main builds it, on the demo-shaped
+// seed and the sandbox exchange: each investor signs in to a program built for
+// his own client (state, caches, connections) on the one database, opens his
+// windows from the hub and uses them with mouse clicks and typed keys that
+// reach the windows as the window system delivers them (a window that takes
+// no input fails the step, naming it). Modal windows run their own loop; the
+// investor acts inside it. Codes come from the mails in the outbox. A journey
+// ends with the rows it wrote (value and typeof()) and the requests the
+// exchange received.
+#include "program_fixture.h"
+
+#include "core/confirmation_code_window.h"
+#include "exchange/exchange_caches.h"
+#include "support/client_context.h"
+#include "support/window_input.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+
+#include <list>
+
+namespace apptest {
+
+using testing_support::click;
+using testing_support::clickRow;
+using testing_support::clickTab;
+using testing_support::retype;
+using testing_support::Stored;
+using testing_support::StoredRow;
+using testing_support::tick;
+
+// The top-level window of type W that is showing, if any.
+template <class W>
+W* showing() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
+
+class Journeys : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
+        fakes().internet.setOnline(true);
+        // Every account of the configuration's sandbox, the demo's and his
+        // partners', with the starting state the demo's sandbox exchange gives
+        // them (addresses, deposits, withdrawals, orders).
+        testing_support::openDemoSandboxAccounts(ex);
+        const platform::Config& config = platform::Config::current();
+        for (int n = 1; n <= 32; ++n)
+            if (const QString key = config.text(QStringLiteral("sandbox/account%1_key").arg(n), {}); !key.isEmpty()) keys.insert(n, key);
+    }
+
+    void TearDown() override {
+        ProgramTest::TearDown();
+        fakes().clock.reset();
+    }
+
+    // The investor signs in and waits until the exchange caches are filled.
+    void signIn(const QString& login, const QString& password) {
+        logIn(login, password);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(waitUntil([] {
+            const exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+            return !caches.CurrencyList.snapshot()->isEmpty() && !caches.TickerList.snapshot()->isEmpty();
+        }, 20000));
+    }
+    // The investor `login` signs in to a program built for a client of his own.
+    void signInAs(const QString& login, const QString& password) {
+        stopProgram();
+        clients.emplace_back();
+        startProgram(clients.back());
+        if (HasFatalFailure()) return;
+        signIn(login, password);
+    }
+
+    // Opens a product of a hub menu: the menu's command (unless the menu
+    // shows already, as it does again when a product run from it closes),
+    // then the product's. A product run modally returns when its window has
+    // closed.
+    void openFromMenu(platform::MenuEntry TForm73::*menuCommand, QWidget* menu, const platform::MenuEntry& product) {
+        if (!menu->isVisible()) {
+            ASSERT_TRUE(click((hub->*menuCommand).caption));
+        }
+        ASSERT_TRUE(menu->isVisible());
+        ASSERT_TRUE(click(product.caption));
+    }
+
+    // The code window, once it shows: the code of the mail just sent to the
+    // investor typed on its keypad, then the secondary password typed on the
+    // on-screen keyboard its keyboard picture opens.
+    void enterCode(CodeEntryWindow* window, const QString& secondaryPassword) {
+        ASSERT_TRUE(waitUntil([window] { return window->isVisible(); }, 10000))
+            << window->objectName().toStdString() << " did not show / " << said();
+        const QString address = Decipher(running->Investor.snapshot()->Mail);
+        const QString code = mailedCode(address);
+        ASSERT_FALSE(code.isEmpty()) << "no code mail to " << address.toStdString();
+        for (const QChar digit : code) ASSERT_TRUE(click(window->digitKeys[digit.digitValue()]));
+        typed = {secondaryPassword};
+        ASSERT_TRUE(click(window->Image3));
+    }
+
+    QList<testing_support::SandboxRequest> requestsTo(const QString& method, const QString& relative) const {
+        QList<testing_support::SandboxRequest> out;
+        for (const auto& r : ex.requests())
+            if (r.method == method.toLatin1() && r.path.startsWith(ex.path(relative))) out << r;
+        return out;
+    }
+
+    // What the program said and which modal windows it closed unused, for failure output.
+    std::string said() const {
+        return (fakes().dialogs.texts().join(QLatin1Char('|')) + QStringLiteral(" / modals: ") + modals.join(QLatin1Char(' ')))
+            .toStdString();
+    }
+    // Whether the program said `text` since the message number `from`.
+    bool saysSince(qsizetype from, const QString& text, int ms = 10000) const {
+        return waitUntil([&] { return fakes().dialogs.texts().mid(from).contains(text); }, ms);
+    }
+
+    qint64 maxId(const QString& table) {
+        QSqlQuery q(fixture.open());
+        EXPECT_TRUE(q.exec(QStringLiteral("select coalesce(max(id), 0) from %1").arg(table)));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    }
+    // Runs a statement on the test database (arranging a starting state).
+    void run(const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery q(fixture.open());
+        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
+        for (const QVariant& v : values) q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+
+    QMap<int, QString> keys;
+    std::list<ProgramState> clients;
+};
+
+} // namespace apptest

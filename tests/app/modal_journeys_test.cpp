@@ -1,0 +1,614 @@
+// Journeys through the windows the program runs modally, each from the
+// flow's first command: the product toolbars (swap balance, deposit
+// distribution), the account windows run inside them, the automated-trading
+// options, the schedule dialogs and a forced log-out while a toolbar runs.
+// Every window shown from inside a modal run (the partners window, the code
+// window, the unlock dialog) is used with clicks and keys it takes as a
+// person's; the codes come from the mails in the outbox.
+#include "journeys_fixture.h"
+
+#include "analytics/automated_trading_options_window.h"
+#include "analytics/automated_trading_window.h"
+#include "consumer_account/consumer_account_window.h"
+#include "consumer_account/encashment_card.h"
+#include "consumer_account/payment_card.h"
+#include "consumer_account/schedule_dialog.h"
+#include "core/cipher.h"
+#include "core/schema.h"
+#include "core/unlock_window.h"
+#include "core/worker.h"
+#include "devdb/seed.h"
+#include "funds/withdrawal_window.h"
+#include "products/account_cards.h"
+#include "products/account_crypto_card.h"
+#include "products/balance_statement_windows.h"
+#include "products/deposit_distribution_toolbar_window.h"
+#include "products/deposit_distribution_window.h"
+#include "products/distribution_schema_window.h"
+#include "products/expected_deposit_window.h"
+#include "products/partners_window.h"
+#include "products/provision_window.h"
+#include "products/request_confirmation_window.h"
+#include "products/swap_balance_toolbar_window.h"
+#include "products/swap_balance_window.h"
+#include "products/swap_request_confirmation_window.h"
+#include "shell/account_control.h"
+#include "shell/product_menu_windows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace apptest {
+namespace {
+
+const QString kSecondary = QStringLiteral("Second-2026!");
+
+class ModalJourneys : public Journeys {
+protected:
+    // The command of a swap-balance toolbar with this caption.
+    static platform::ClickLabel* command(TForm109* toolbar, const QString& caption) {
+        platform::ClickLabel* c = toolbar->commands.find(caption).caption;
+        EXPECT_NE(c, nullptr) << caption.toStdString();
+        return c;
+    }
+    // The row of a grid whose column `column` reads `text` (-1 when none).
+    static int rowReading(QTableWidget* grid, int column, const QString& text) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, column) && grid->item(r, column)->text() == text) return r;
+        return -1;
+    }
+    // Opens the swap-balance toolbar from the Business solutions menu; `inside`
+    // runs in its modal loop, and its Close ends it.
+    void onSwapBalanceToolbar(const std::function<void(TForm109*)>& inside) {
+        bool ran = false;
+        onModal[QStringLiteral("Form109")] = [&](QDialog* d) {
+            ran = true;
+            auto* toolbar = static_cast<TForm109*>(d);
+            inside(toolbar);
+            if (toolbar->isVisible()) click(toolbar->closeCommand);
+            return int(QDialog::Rejected);
+        };
+        auto* business = platform::forms().get<TForm134>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::businessSolutions, business, business->swapBalance));
+        EXPECT_TRUE(ran) << "the swap-balance toolbar did not run / " << said();
+        onModal.erase(QStringLiteral("Form109"));
+    }
+    // Opens the deposit-distribution toolbar from the Business solutions menu;
+    // `inside` runs in its modal loop once its first pass is in, and its Close ends it.
+    void onDistributionToolbar(const std::function<void(TForm121*)>& inside) {
+        bool ran = false;
+        onModal[QStringLiteral("Form121")] = [&](QDialog* d) {
+            ran = true;
+            auto* toolbar = static_cast<TForm121*>(d);
+            EXPECT_TRUE(waitUntil([toolbar] { return toolbar->BalanceEntry.caption->isEnabled(); }, 20000)) << said();
+            inside(toolbar);
+            if (toolbar->isVisible()) click(toolbar->CloseEntry.caption);
+            return int(QDialog::Rejected);
+        };
+        auto* business = platform::forms().get<TForm134>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::businessSolutions, business, business->depositDistribution));
+        EXPECT_TRUE(ran) << "the deposit-distribution toolbar did not run / " << said();
+        onModal.erase(QStringLiteral("Form121"));
+    }
+    // Inside an account window run modally: the coin's row of the Balance
+    // card, Withdraw, the code window; then the withdrawal window (see
+    // onWithdrawalWindow) sends the request. Its rows are checked by the caller.
+    void withdrawFromAccount(PartnerAccountWindow* window, const QString& coin) {
+        account::AccountCards* cards = window->cards;
+        ASSERT_TRUE(click(window->entry(account::Entry::Balance).caption));
+        ASSERT_TRUE(waitUntil([&] { return cards->loadsRunning() == 0 && cards->StringGrid2->rowCount() > 0; }, 20000)) << said();
+        const int row = rowReading(cards->StringGrid2, 0, coin);
+        ASSERT_GE(row, 0) << coin.toStdString();
+        ASSERT_TRUE(clickRow(cards->StringGrid2, row));
+        ASSERT_EQ(cards->Label11->text(), coin);
+        const qsizetype from = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(cards->withdrawCommand)) << said();
+        ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), kSecondary));
+        ASSERT_TRUE(saysSince(from, QStringLiteral("Withdrawal request sent"), 20000)) << said();
+    }
+    // The withdrawal window `name`, when it runs: the amount typed, "Send
+    // withdrawal request"; the order windows that buy the fee send at once.
+    void onWithdrawalWindow(const QString& name, const QString& amount) {
+        onModal[name] = [this, amount](QDialog* d) {
+            auto* w = static_cast<WithdrawalWindow*>(d);
+            settle();
+            if (retype(w->NumberBox1, amount)) {
+                EXPECT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+                click(w->send.caption);
+            }
+            return int(QDialog::Accepted);
+        };
+        for (const char* order : {"Form78", "Form79"})
+            onModal[QString::fromLatin1(order)] = [](QDialog* d) {
+                EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 10000));
+                return int(QDialog::Accepted);
+            };
+    }
+    // A statement of the swap-balance toolbar confirmed: its declarations ticked, "Confirm".
+    void confirmStatements() {
+        onModal[QStringLiteral("Form115")] = [](QDialog* d) {
+            auto* w = static_cast<TForm115*>(d);
+            EXPECT_TRUE(waitUntil([w] { return w->ConfirmEntry.caption->isEnabled(); }, 20000));
+            tick(w->CheckBox1);
+            tick(w->CheckBox2);
+            click(w->ConfirmEntry.caption);
+            return int(QDialog::Accepted);
+        };
+        onModal[QStringLiteral("Form116")] = [](QDialog* d) {
+            auto* w = static_cast<TForm116*>(d);
+            tick(w->CheckBox1);
+            click(w->ConfirmEntry.caption);
+            return int(QDialog::Accepted);
+        };
+    }
+};
+
+// a. Swap balance of the demo investor and Paula from the toolbar's first
+// command. The demo cancels the request the seed left waiting, then "New
+// request": Paula picked in the partners window, "Send swap balance request",
+// the mailed code and the secondary password. Paula confirms the request
+// through the agreement and the code window, and her own balance; the demo
+// confirms his balance and hers; Paula confirms his, which makes it "ready".
+TEST_F(ModalJourneys, SwapBalanceFromNewRequestToReady) {
+    const QString table = db::Schema::physicalName(QStringLiteral("SBRequests"));
+    const qint64 seededUpTo = maxId(table);
+    const QString columns = QStringLiteral("c1,c2,c5,c6,c7,c8,c9,c10,c11,c12,c13,c16,c17");
+    const auto text = [](const QString& plain) { return Stored::text(Encipher(plain)); };
+    const Stored yes = text(QStringLiteral("true")), none = Stored::text(QString());
+    confirmStatements();
+
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* code = platform::forms().get<TForm52>();
+    auto* partners = platform::forms().get<TForm93>();
+    onSwapBalanceToolbar([&](TForm109* toolbar) {
+        const qsizetype from = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(command(toolbar, QStringLiteral("Cancel request"))));
+        ASSERT_TRUE(saysSince(from, QStringLiteral("Request deleted"))) << said();
+        ASSERT_TRUE(click(command(toolbar, QStringLiteral("New request"))));
+        ASSERT_TRUE(waitUntil([&] { return partners->isVisible() && partners->StringGrid1->rowCount() > 0; }, 10000)) << said();
+        const int paula = rowReading(partners->StringGrid1, 1, QStringLiteral("Paula Partner"));
+        ASSERT_GE(paula, 0);
+        ASSERT_TRUE(clickRow(partners->StringGrid1, paula, 1));
+        ASSERT_EQ(partners->action().caption->text(), QStringLiteral("Send swap balance request"));
+        ASSERT_TRUE(click(partners->action().caption));
+        ASSERT_NO_FATAL_FAILURE(enterCode(code, kSecondary));
+        ASSERT_TRUE(saysSince(from, QStringLiteral("Swap balance request sended"))) << said();
+        EXPECT_FALSE(partners->isVisible());
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const QList<StoredRow> created = testing_support::storedRows(fixture.open(), table, columns, QStringLiteral("id > ?"), {seededUpTo});
+    ASSERT_EQ(created.size(), 1);
+    const qint64 id = maxId(table);
+    const StoredRow dayIndex = testing_support::storedRow(fixture.open(), table, QStringLiteral("c5"), QStringLiteral("id = ?"), {id});
+    ASSERT_EQ(dayIndex.value(0).type, QStringLiteral("integer"));
+    const QString demo = Encipher(QStringLiteral("demo")), paula = Encipher(QStringLiteral("paula"));
+    const Stored pendingState = text(QStringLiteral("pending"));
+    EXPECT_EQ(created[0], (StoredRow{Stored::text(demo), Stored::text(paula), dayIndex.value(0), pendingState, none, none, none,
+                                     none, none, none,
+                                     text(demo + paula + dayIndex.value(0).value + pendingState.value),
+                                     text(QStringLiteral("Demo Investor")), text(QStringLiteral("Paula Partner"))}));
+    const auto flags = [&] {
+        return testing_support::storedRow(fixture.open(), table, QStringLiteral("c6,c7,c8,c9,c10,c11,c12"), QStringLiteral("id = ?"), {id});
+    };
+
+    // Paula accepts through the agreement and the code window, and confirms her balance.
+    signInAs(QStringLiteral("paula"), QStringLiteral("Paula-2026!"));
+    ASSERT_FALSE(HasFatalFailure());
+    code = platform::forms().get<TForm52>();
+    onModal[QStringLiteral("Form111")] = [&](QDialog* d) {
+        auto* agreement = static_cast<TForm111*>(d);
+        tick(agreement->CheckBox1);
+        if (click(agreement->ContinueEntry.caption)) enterCode(code, kSecondary);
+        return int(QDialog::Rejected);
+    };
+    onSwapBalanceToolbar([&](TForm109* toolbar) {
+        const qsizetype from = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(command(toolbar, QStringLiteral("Confirm request"))));
+        ASSERT_TRUE(saysSince(from, QStringLiteral("Request accepted"))) << said();
+        ASSERT_TRUE(click(command(toolbar, QStringLiteral("Confirm my balance"))));
+        ASSERT_TRUE(saysSince(from, QStringLiteral("Account balance confirmed"))) << said();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(flags(), (StoredRow{text(QStringLiteral("for_confirm")), none, none, none, none, yes, none}));
+
+    // The demo confirms his balance and Paula's.
+    signInAs(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    onSwapBalanceToolbar([&](TForm109* toolbar) {
+        const qsizetype from = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(command(toolbar, QStringLiteral("Confirm my balance"))));
+        ASSERT_TRUE(click(command(toolbar, QStringLiteral("Confirm partner's balance"))));
+        EXPECT_EQ(fakes().dialogs.texts().mid(from).count(QStringLiteral("Account balance confirmed")), 2) << said();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(flags(), (StoredRow{text(QStringLiteral("for_confirm")), yes, none, none, yes, yes, none}));
+
+    // Paula confirms his: the request is ready.
+    signInAs(QStringLiteral("paula"), QStringLiteral("Paula-2026!"));
+    ASSERT_FALSE(HasFatalFailure());
+    onSwapBalanceToolbar([&](TForm109* toolbar) {
+        const qsizetype from = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(command(toolbar, QStringLiteral("Confirm partner's balance"))));
+        ASSERT_TRUE(saysSince(from, QStringLiteral("Account balance confirmed"))) << said();
+    });
+    const Stored marker = Stored::text(running->sc.snapshot()->TR);
+    EXPECT_EQ(flags(), (StoredRow{text(QStringLiteral("ready")), yes, yes, marker, yes, yes, marker}));
+}
+
+// b. Deposit distribution of three investors from the toolbar's first
+// command: Paula's "New request" through the code window and the expected
+// deposit; the schema with the demo and Oskar picked in the partners window,
+// each with his share, finished; a second "New request" of hers refused. The
+// demo and Oskar confirm; the last confirmation makes it "ready".
+TEST_F(ModalJourneys, DepositDistributionFromNewRequestToReady) {
+    const QString requests = db::Schema::physicalName(QStringLiteral("DDRequests"));
+    const QString participants = db::Schema::physicalName(QStringLiteral("DDPartners"));
+    // Paula's request of the seed, waiting for the demo, is gone: she starts anew.
+    const QVariantList pending{Encipher(QStringLiteral("pending"))};
+    const StoredRow seeded = testing_support::storedRow(fixture.open(), requests, QStringLiteral("id"), QStringLiteral("c5 = ?"), pending);
+    ASSERT_EQ(seeded.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("delete from %1 where c1 = ?").arg(participants), {Encipher(seeded[0].value)}));
+    ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("delete from %1 where id = ?").arg(requests), {seeded[0].value.toLongLong()}));
+    const qint64 seededUpTo = maxId(requests);
+    const auto text = [](const QString& plain) { return Stored::text(Encipher(plain)); };
+
+    signIn(QStringLiteral("paula"), QStringLiteral("Paula-2026!"));
+    ASSERT_FALSE(HasFatalFailure());
+    auto* code = platform::forms().get<TForm52>();
+    auto* partners = platform::forms().get<TForm93>();
+    QStringList offered;
+    onModal[QStringLiteral("Form129")] = [&](QDialog* d) {
+        auto* expected = static_cast<TForm129*>(d);
+        for (int i = 0; i < expected->ComboBox1->count(); ++i) offered << expected->ComboBox1->itemText(i);
+        if (testing_support::choose(expected->ComboBox1, QStringLiteral("ETH")) &&
+            retype(expected->NumberBox1, QStringLiteral("0.8")))
+            click(expected->ContinueEntry.caption);
+        return int(QDialog::Rejected);
+    };
+    QString share;
+    onModal[QStringLiteral("Form123")] = [&](QDialog* d) {
+        auto* provision = static_cast<TForm123*>(d);
+        if (retype(provision->NumberBox1, share)) click(provision->ContinueEntry.caption);
+        return int(QDialog::Rejected);
+    };
+    onModal[QStringLiteral("Form93")] = [&](QDialog*) {
+        for (const auto& [name, percent] : {std::pair{QStringLiteral("Demo Investor"), QStringLiteral("40")},
+                                            {QStringLiteral("Oskar Second"), QStringLiteral("58.5")}}) {
+            const int row = rowReading(partners->StringGrid1, 1, name);
+            EXPECT_GE(row, 0) << name.toStdString();
+            if (row < 0) break;
+            share = percent;
+            if (!clickRow(partners->StringGrid1, row, 1)) break;
+            EXPECT_EQ(partners->action().caption->text(), QStringLiteral("Add Quillmont partner to list"));
+            if (!click(partners->action().caption)) break;
+        }
+        click(partners->findChild<platform::ClickLabel*>(QStringLiteral("CloseLabel")));
+        return int(QDialog::Rejected);
+    };
+    onModal[QStringLiteral("Form122")] = [&](QDialog* d) {
+        auto* schema = static_cast<TForm122*>(d);
+        const qsizetype from = fakes().dialogs.texts().size();
+        if (click(schema->PartnersEntry.caption) && click(schema->FinishEntry.caption)) {
+            EXPECT_TRUE(saysSince(from, QStringLiteral("Deposit distribution request is ready for partners confirmation"))) << said();
+        }
+        click(schema->CloseEntry.caption);
+        return int(QDialog::Rejected);
+    };
+    onDistributionToolbar([&](TForm121* toolbar) {
+        const qsizetype from = fakes().dialogs.texts().size();
+        ASSERT_TRUE(toolbar->NewRequestEntry.isEnabled()) << said();
+        ASSERT_TRUE(click(toolbar->NewRequestEntry.caption));
+        ASSERT_NO_FATAL_FAILURE(enterCode(code, kSecondary));
+        ASSERT_TRUE(saysSince(from, QStringLiteral("Deposit distribution request sended. Click Distribution settings icon. ")))
+            << said();
+        ASSERT_TRUE(waitUntil([&] { return toolbar->SettingsEntry.isEnabled(); }, 10000)) << said();
+        ASSERT_TRUE(click(toolbar->SettingsEntry.caption));
+        // A second request of the same owner: the command takes the click and does nothing.
+        ASSERT_TRUE(waitUntil([&] { return toolbar->InfoEntry.isEnabled(); }, 10000)) << said();
+        const qsizetype asked = fakes().dialogs.questions().size();
+        ASSERT_TRUE(click(toolbar->NewRequestEntry.caption));
+        EXPECT_EQ(fakes().dialogs.questions().size(), asked);
+        EXPECT_FALSE(code->isVisible());
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("ETH")}));
+    const QList<StoredRow> created = testing_support::storedRows(
+        fixture.open(), requests, QStringLiteral("c1,c4,c5,c6,c7,c8,c9,c10,c11,c12,c13"), QStringLiteral("id > ?"), {seededUpTo});
+    ASSERT_EQ(created.size(), 1) << "one request of Paula's";
+    const qint64 id = maxId(requests);
+    const StoredRow day = testing_support::storedRow(fixture.open(), requests, QStringLiteral("c4"), QStringLiteral("id = ?"), {id});
+    ASSERT_EQ(day.value(0).type, QStringLiteral("integer"));
+    const Stored none = Stored::text(QString()), noDeposit = text(QStringLiteral("-1"));
+    EXPECT_EQ(created[0], (StoredRow{text(QStringLiteral("paula")), day.value(0), text(QStringLiteral("pending")),
+                                     text(QStringLiteral("Paula Partner")), text(QStringLiteral("0.8")), text(QStringLiteral("ETH")),
+                                     noDeposit, noDeposit, none, none, noDeposit}));
+    const auto rows = [&] {
+        return testing_support::storedRows(fixture.open(), participants, QStringLiteral("c1,c2,c3,c4,c5,c6,c9"), QStringLiteral("c1 = ?"),
+                                           {Encipher(QString::number(id))});
+    };
+    const auto row = [&](const char* login, const char* name, const char* code, const char* percent, const char* state) {
+        return StoredRow{text(QString::number(id)), text(QString::fromLatin1(login)), text(QString::fromLatin1(percent)),
+                         text(QString::fromLatin1(state)), text(QString::fromLatin1(name)), Stored::text(QString::fromLatin1(code)),
+                         text(QStringLiteral("Paula Partner"))};
+    };
+    EXPECT_EQ(rows(), (QList<StoredRow>{row("paula", "Paula Partner", "PAULA001", "0", "ready"),
+                                        row("demo", "Demo Investor", "DEMO0001", "40", "pending"),
+                                        row("oskar", "Oskar Second", "OSKAR001", "58.5", "pending")}));
+
+    // The demo and Oskar confirm the request.
+    onModal[QStringLiteral("Form125")] = [](QDialog* d) {
+        auto* confirmation = static_cast<TForm125*>(d);
+        tick(confirmation->CheckBox1);
+        click(confirmation->ContinueEntry.caption);
+        return int(QDialog::Rejected);
+    };
+    for (const auto& [login, password] : {std::pair{QStringLiteral("demo"), devdb::Demo().password},
+                                          {QStringLiteral("oskar"), QStringLiteral("Oskar-2026!")}}) {
+        SCOPED_TRACE(login.toStdString());
+        signInAs(login, password);
+        ASSERT_FALSE(HasFatalFailure());
+        onDistributionToolbar([&](TForm121* toolbar) {
+            const qsizetype from = fakes().dialogs.texts().size();
+            ASSERT_TRUE(waitUntil([&] { return toolbar->ConfirmEntry.isEnabled(); }, 10000)) << said();
+            ASSERT_TRUE(click(toolbar->ConfirmEntry.caption));
+            ASSERT_TRUE(saysSince(from, QStringLiteral("Request accepted"))) << said();
+        });
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    EXPECT_EQ(rows(), (QList<StoredRow>{row("paula", "Paula Partner", "PAULA001", "0", "ready"),
+                                        row("demo", "Demo Investor", "DEMO0001", "40", "ready"),
+                                        row("oskar", "Oskar Second", "OSKAR001", "58.5", "ready")}));
+    EXPECT_EQ(testing_support::storedRow(fixture.open(), requests, QStringLiteral("c5"), QStringLiteral("id = ?"), {id}),
+              StoredRow{text(QStringLiteral("ready"))});
+}
+
+// c. and the options window's unlock: the automated-trading window's
+// "Options" runs the options window; its Withdraw shows the code window, and
+// the mailed code with the secondary password bring the withdrawal page.
+// "Unlock withdrawals" shows the unlock dialog; the code and the password tick
+// the box, and Withdraw then goes to the withdrawal page at once.
+TEST_F(ModalJourneys, AutomatedTradingOptionsWithdrawAndUnlockThroughTheirCodeWindows) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* investment = platform::forms().get<TForm132>();
+    auto* at = platform::forms().get<TForm6>();
+    auto* code = platform::forms().get<TForm52>();
+    auto* unlock = platform::forms().get<TForm45>();
+    bool ran = false;
+    onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
+        ran = true;
+        auto* options = static_cast<TForm102*>(d);
+        [&] {
+            // Withdraw: the code window, then the withdrawal page.
+            ASSERT_TRUE(click(options->withdraw.caption));
+            ASSERT_NO_FATAL_FAILURE(enterCode(code, kSecondary));
+            ASSERT_TRUE(waitUntil([&] { return options->currentPage() == options->Frame461; }, 10000))
+                << "front page: " << (options->currentPage() ? options->currentPage()->objectName().toStdString() : "none")
+                << " / " << said();
+            EXPECT_FALSE(code->isVisible());
+            // Unlock withdrawals: the unlock dialog ticks the box.
+            ASSERT_TRUE(click(options->strategy.caption));
+            ASSERT_FALSE(options->CheckBox1->isChecked());
+            ASSERT_TRUE(tick(options->CheckBox1));
+            ASSERT_NO_FATAL_FAILURE(enterCode(unlock, kSecondary));
+            ASSERT_TRUE(waitUntil([&] { return !unlock->isVisible(); }, 10000)) << said();
+            EXPECT_TRUE(options->CheckBox1->isChecked());
+            const qsizetype mails = QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size();
+            ASSERT_TRUE(click(options->withdraw.caption));
+            EXPECT_EQ(options->currentPage(), options->Frame461);
+            EXPECT_FALSE(code->isVisible());
+            EXPECT_EQ(QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), mails) << "no code mail once unlocked";
+        }();
+        click(options->closeCommand.caption);
+        return int(QDialog::Rejected);
+    };
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
+    ASSERT_TRUE(waitUntil([&] { return at->isVisible(); }, 20000)) << said();
+    settle();
+    ASSERT_TRUE(click(at->LabelOptions));
+    EXPECT_TRUE(ran) << "the options window did not run / " << said();
+}
+
+// d. A withdrawal from each account window a product toolbar runs modally:
+// "My balance" of the swap-balance toolbar, then of the deposit-distribution
+// toolbar (whose Crypto card first shows the deposit address of the first
+// coin); the EUR row, Withdraw, the code window, the withdrawal window. Each
+// stores its request to the bank account and the fee's row.
+TEST_F(ModalJourneys, ProductWithdrawalsFromAccountWindowsInsideTheirToolbars) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto investor = running->Investor.snapshot();
+    const auto text = [](const QString& plain) { return Stored::text(Encipher(plain)); };
+    // Enough EUR beside the amount to buy the fee with.
+    ex.exchange().setBalance(keys[3], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
+    ex.exchange().setBalance(keys[4], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
+    const auto requestRow = [&](const QString& table, qint64 after) {
+        return testing_support::storedRows(fixture.open(), table, QStringLiteral("c1,c2,c3,c10"), QStringLiteral("id > ?"), {after});
+    };
+
+    // Swap balance.
+    const QString sbTable = db::Schema::physicalName(QStringLiteral("SBWithdrawal"));
+    const qint64 sbBefore = maxId(sbTable);
+    onWithdrawalWindow(QStringLiteral("Form114"), QStringLiteral("1500"));
+    onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
+        withdrawFromAccount(static_cast<PartnerAccountWindow*>(d), QStringLiteral("EUR"));
+        return int(QDialog::Rejected);
+    };
+    onSwapBalanceToolbar([&](TForm109* toolbar) { ASSERT_TRUE(click(command(toolbar, QStringLiteral("My balance")))); });
+    ASSERT_FALSE(HasFatalFailure());
+    const QList<StoredRow> sb = requestRow(sbTable, sbBefore);
+    ASSERT_EQ(sb.size(), 2) << "the request and the fee";
+    EXPECT_EQ(sb[0], (StoredRow{Stored::text(investor->login), text(QStringLiteral("EUR")), text(QStringLiteral("1500")),
+                                text(QStringLiteral("pending"))}));
+
+    // Deposit distribution.
+    const QString ddTable = db::Schema::physicalName(QStringLiteral("DDWithdrawal"));
+    const qint64 ddBefore = maxId(ddTable);
+    QString address;
+    onWithdrawalWindow(QStringLiteral("Form127"), QStringLiteral("1500"));
+    onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+        auto* window = static_cast<TForm126*>(d);
+        [&] {
+            ASSERT_TRUE(click(window->entry(account::Entry::Crypto).caption));
+            ASSERT_TRUE(waitUntil([&] { return !window->crypto->Memo2->toPlainText().isEmpty(); }, 20000)) << said();
+            address = window->crypto->Label37->text() + QLatin1Char(' ') + window->crypto->Memo2->toPlainText();
+            withdrawFromAccount(window, QStringLiteral("EUR"));
+        }();
+        return int(QDialog::Rejected);
+    };
+    onDistributionToolbar([&](TForm121* toolbar) { ASSERT_TRUE(click(toolbar->BalanceEntry.caption)); });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(address, QStringLiteral("BTC bc1qdemo0ddsandbox0000000000000000000"));
+    const QList<StoredRow> dd = requestRow(ddTable, ddBefore);
+    ASSERT_EQ(dd.size(), 2) << "the request and the fee";
+    EXPECT_EQ(dd[0], (StoredRow{Stored::text(investor->login), text(QStringLiteral("EUR")), text(QStringLiteral("1500")),
+                                text(QStringLiteral("pending"))}));
+}
+
+// e. Standing payments and encashments scheduled in the schedule dialogs
+// (TForm95, TForm97), each in both orders a person may click: the
+// periodicity first, then the validity; or the validity first, then the
+// periodicity; the count typed last. The dialog opens with "Monthly" and
+// "Until cancellation"; what it shows at Continue is what the row stores,
+// column by column, whatever the order.
+TEST_F(ModalJourneys, SchedulesStoreWhatTheDialogShowsInEitherClickOrder) {
+    using consumer_account::Entry;
+    using consumer_account::TScheduleDialog;
+    const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    const qint64 seededUpTo = maxId(table);
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* daily = platform::forms().get<TForm133>();
+    auto* ca = platform::forms().get<TForm94>();
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
+    ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
+    settle();
+
+    // The dialog as it opens, then Weekly, "Until maximum of iteration of" and 5 in the given order.
+    bool periodicityFirst = true;
+    QStringList seen;
+    const auto schedule = [&](QDialog* d) {
+        auto* dialog = static_cast<TScheduleDialog*>(d);
+        const auto shows = [dialog] {
+            QStringList on;
+            for (QRadioButton* b : dialog->periodicity)
+                if (b->isChecked()) on << b->objectName();
+            for (QRadioButton* b : {dialog->RadioButtonCancel, dialog->RadioButtonDate, dialog->RadioButtonIteration,
+                                    dialog->RadioButtonAmount})
+                if (b->isChecked()) on << b->objectName();
+            return on.join(QLatin1Char(' ')) + QLatin1Char(' ') + QString::number(dialog->SpinEdit1->value());
+        };
+        seen << d->objectName() + QStringLiteral(" opens: ") + shows();
+        const auto weekly = [&] { return tick(dialog->periodicity[1]); };
+        const auto iteration = [&] { return tick(dialog->RadioButtonIteration); };
+        if (periodicityFirst ? weekly() && iteration() : iteration() && weekly())
+            if (retype(dialog->SpinEdit1, QStringLiteral("5"))) {
+                seen << d->objectName() + QStringLiteral(" shows: ") + shows();
+                click(dialog->continueEntry.caption);
+            }
+        return int(QDialog::Accepted);
+    };
+    onModal[QStringLiteral("Form95")] = schedule;
+    onModal[QStringLiteral("Form97")] = schedule;
+
+    consumer_account::PaymentCard* pay = ca->payment;
+    consumer_account::EncashmentCard* en = ca->encashment;
+    QStringList expectedSeen;
+    for (const bool order : {true, false}) {
+        periodicityFirst = order;
+        SCOPED_TRACE(order ? "periodicity first" : "validity first");
+        // A standing payment of 0.004 BTC to the first partner, added for signature.
+        qsizetype from = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(ca->entry(Entry::NewPayment).caption));
+        ASSERT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
+        ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+        ASSERT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.004")));
+        ASSERT_TRUE(tick(pay->RadioButton2));
+        ASSERT_TRUE(tick(pay->CheckBox2));
+        ASSERT_TRUE(pay->addForSignature.caption->isVisible() && pay->addForSignature.caption->isEnabled()) << said();
+        ASSERT_TRUE(click(pay->addForSignature.caption));
+        ASSERT_TRUE(saysSince(from, QStringLiteral("Payment sent for signature"), 20000)) << said();
+        // A standing encashment of EUR 100 in BTC from Paula, added for signature.
+        from = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(ca->entry(Entry::NewEncashment).caption));
+        ASSERT_TRUE(waitUntil([&] { return en->ComboBox5->count() > 0 && en->ComboBox7->count() > 0 && en->controlsEnabled(); }, 20000))
+            << said();
+        ASSERT_TRUE(testing_support::choose(en->ComboBox7, QStringLiteral("BTC")));
+        ASSERT_TRUE(click(en->CheckBox5));
+        ASSERT_TRUE(click(en->LabelChange));
+        ASSERT_TRUE(click(en->RadioButton10));
+        ASSERT_TRUE(retype(en->NumberBox4, QStringLiteral("100")));
+        ASSERT_TRUE(click(en->RadioButton4));
+        ASSERT_TRUE(click(en->CheckBox3));
+        ASSERT_TRUE(en->addForSignature.caption->isVisible() && en->addForSignature.caption->isEnabled())
+            << en->checkMessages.join(QLatin1Char('|')).toStdString() << " / " << said();
+        ASSERT_TRUE(click(en->addForSignature.caption));
+        ASSERT_TRUE(saysSince(from, QStringLiteral("Encashment sent for signature"), 20000)) << said();
+        for (const char* dialog : {"Form95", "Form97"})
+            expectedSeen << QString::fromLatin1(dialog) + QStringLiteral(" opens: RadioButtonPeriod3 RadioButton7 2")
+                         << QString::fromLatin1(dialog) + QStringLiteral(" shows: RadioButtonPeriod2 RadioButton9 5");
+    }
+    EXPECT_EQ(seen, expectedSeen);
+
+    // Four rows, each with the schedule the dialog showed.
+    const QString columns = QStringLiteral("c20,c21,c22,c23,c24,c25,c26,c27,c28");
+    const QList<StoredRow> rows = testing_support::storedRows(fixture.open(), table, columns, QStringLiteral("id > ?"), {seededUpTo});
+    ASSERT_EQ(rows.size(), 4);
+    const QStringList names = columns.split(QLatin1Char(','));
+    const char* kinds[] = {"payment, periodicity first", "encashment, periodicity first", "payment, validity first",
+                           "encashment, validity first"};
+    const auto text = [](const QString& plain) { return Stored::text(Encipher(plain)); };
+    for (int r = 0; r < 4; ++r) {
+        const QString firstDay = Decipher(rows[r].value(1).value);
+        EXPECT_TRUE(QDate::fromString(firstDay, QStringLiteral("yyyyMMdd")).isValid()) << kinds[r] << ": " << firstDay.toStdString();
+        const StoredRow expected{text(QStringLiteral("repeat")), text(firstDay), text(QStringLiteral("weekly")),
+                                 text(QStringLiteral("iteration")), text(QStringLiteral("5")), text(QStringLiteral("false")),
+                                 Stored::text(QString()), Stored::text(QString()), Stored::integer(firstDay.toLongLong())};
+        for (int c = 0; c < names.size(); ++c)
+            EXPECT_EQ(rows[r].value(c), expected.value(c)) << kinds[r] << ", " << names[c].toStdString() << ": "
+                                                           << Decipher(rows[r].value(c).value).toStdString();
+    }
+}
+
+// f. A forced log-out while a product toolbar runs: the demo's primary
+// password is changed elsewhere while his swap-balance toolbar runs; the
+// heartbeat logs him out, which closes the toolbar, and the login window
+// takes his new password.
+TEST_F(ModalJourneys, ForcedLogOutWhileAToolbarRunsThenANewLogin) {
+    const workers::WorkerTiming saved = workers::CurrentTiming();
+    struct Restore {
+        workers::WorkerTiming timing;
+        ~Restore() { workers::SetTiming(timing); }
+    } restore{saved};
+    // The heartbeat's pass comes soon.
+    workers::SetTiming({200, 300, saved.shortPeriodMs});
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString fresh = QStringLiteral("Fresh-2026!");
+    const qsizetype from = fakes().dialogs.texts().size();
+    onSwapBalanceToolbar([&](TForm109* toolbar) {
+        ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("update %1 set c2 = ? where c1 = ?").arg(db::Schema::physicalName(QStringLiteral("Investors"))),
+                                    {devdb::PasswordDigest(QStringLiteral("demo"), fresh), Encipher(QStringLiteral("demo"))}));
+        ASSERT_TRUE(saysSince(from, accountcontrol::passwordChangedText(), 20000)) << said();
+        ASSERT_TRUE(waitUntil([&] { return main->isVisible(); }, 10000)) << "no login window after the forced log-out";
+        EXPECT_TRUE(waitUntil([&] { return !toolbar->isVisible(); }, 5000)) << "the forced log-out left Form109 running";
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    // The login window alone: no window of the investor's stays or comes back.
+    QStringList showing;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) showing << w->objectName();
+    EXPECT_EQ(showing, QStringList{main->objectName()});
+    workers::SetTiming(saved);
+    logIn(QStringLiteral("demo"), fresh);
+}
+
+} // namespace
+} // namespace apptest

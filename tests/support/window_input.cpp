@@ -1,0 +1,251 @@
+#include "support/window_input.h"
+
+#include "platform/window_base.h"
+#include "support/wait.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QWindow>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+namespace {
+
+// Counts the events of one type that reach a window (the window system
+// hands them to the QWindow before any widget sees them).
+class Arrivals final : public QObject {
+public:
+    explicit Arrivals(QEvent::Type type) : type_(type) {}
+    int count = 0;
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == type_) ++count;
+        return false;
+    }
+private:
+    QEvent::Type type_;
+};
+
+QWidget* widgetOf(const QWindow* window) {
+    if (!window) return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window) return w;
+    return nullptr;
+}
+
+std::string named(const QWidget* w) { return widgetPath(w).toStdString(); }
+
+// Runs `deliver` on the window of `w` and tells whether an event of `type` reached it.
+bool delivered(QWidget* w, QEvent::Type type, const char* what, const std::function<void(QWindow*)>& deliver) {
+    QWidget* top = w->window();
+    QWindow* handle = top->windowHandle();
+    if (!handle || !handle->isVisible()) {
+        ADD_FAILURE() << "the " << what << " for " << named(w) << " has no window to go to: " << named(top) << " is not showing";
+        return false;
+    }
+    const QWidget* blocker = blockerOf(top);
+    const std::string window = named(top), blocking = blocker ? named(blocker) : std::string();
+    Arrivals arrivals(type);
+    QPointer<QWindow> guard(handle);
+    handle->installEventFilter(&arrivals);
+    deliver(handle);
+    if (guard) guard->removeEventFilter(&arrivals);
+    if (arrivals.count > 0) return true;
+    ADD_FAILURE() << "the " << what << " for " << named(w) << " was dropped: " << window << " takes no input"
+                  << (blocking.empty() ? std::string() : " while " + blocking + " runs modally");
+    return false;
+}
+
+bool mouse(QWidget* w, QPoint pos, Qt::KeyboardModifiers modifiers, bool twice) {
+    if (!w) {
+        ADD_FAILURE() << "a click on a widget that does not exist";
+        return false;
+    }
+    if (!w->isVisible()) {
+        ADD_FAILURE() << "a click on " << named(w) << ", which is not showing";
+        return false;
+    }
+    QWidget* top = w->window();
+    if (pos.isNull()) pos = w->rect().center();
+    const QPoint local = w->mapTo(top, pos);
+    if (!top->rect().contains(local)) {
+        ADD_FAILURE() << "a click on " << named(w) << " outside its window";
+        return false;
+    }
+    if (QWidget* hit = top->childAt(local); hit && hit != w && !w->isAncestorOf(hit)) {
+        ADD_FAILURE() << "a click on " << named(w) << " lands on " << named(hit) << ", which covers it";
+        return false;
+    }
+    return delivered(w, QEvent::MouseButtonPress, "click", [&](QWindow* handle) {
+        if (twice) QTest::mouseDClick(handle, Qt::LeftButton, modifiers, local);
+        else QTest::mouseClick(handle, Qt::LeftButton, modifiers, local);
+    });
+}
+
+bool hasFocusFor(QWidget* w) {
+    const QWidget* focus = w->window()->focusWidget();
+    if (focus && (focus == w || w->isAncestorOf(focus) || focus->isAncestorOf(w))) return true;
+    ADD_FAILURE() << "keys for " << named(w) << " would go to " << (focus ? named(focus) : std::string("no widget"))
+                  << " (click into it first)";
+    return false;
+}
+
+bool keyStroke(QWidget* w, const std::function<void(QWindow*)>& press) {
+    if (!w || !w->isVisible()) {
+        ADD_FAILURE() << "keys for " << (w ? named(w) : std::string("a widget that does not exist")) << ", which is not showing";
+        return false;
+    }
+    if (!hasFocusFor(w)) return false;
+    return delivered(w, QEvent::KeyPress, "key", press);
+}
+
+} // namespace
+
+QString widgetPath(const QWidget* w) {
+    if (!w) return QStringLiteral("(none)");
+    const QWidget* top = w->window();
+    const auto nameOf = [](const QWidget* x) {
+        return x->objectName().isEmpty() ? QString::fromLatin1(x->metaObject()->className()) : x->objectName();
+    };
+    if (w == top) return nameOf(top);
+    // An inner part Qt names itself (a list's viewport) goes by the widget it belongs to.
+    const QWidget* named = w;
+    while (named != top && named->parentWidget() &&
+           (named->objectName().isEmpty() || named->objectName().startsWith(QLatin1String("qt_"))))
+        named = named->parentWidget();
+    return nameOf(top) + (named == top ? QString() : QLatin1Char('.') + nameOf(named));
+}
+
+QWidget* blockerOf(const QWidget* window) {
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (!handle || !modal || modal == handle || modal->isAncestorOf(handle, QWindow::IncludeTransients)) return nullptr;
+    return widgetOf(modal);
+}
+
+bool click(QWidget* w, QPoint pos, Qt::KeyboardModifiers modifiers) { return mouse(w, pos, modifiers, false); }
+
+bool doubleClick(QWidget* w, QPoint pos) { return mouse(w, pos, {}, true); }
+
+bool tick(QAbstractButton* box) {
+    if (!box) return click(box);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QStyle::SubElement indicator =
+        qobject_cast<QRadioButton*>(box) ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator;
+    return click(box, box->style()->subElementRect(indicator, &option, box).center());
+}
+
+bool clickIndex(QAbstractItemView* view, const QModelIndex& index) {
+    if (!view || !index.isValid()) {
+        ADD_FAILURE() << "a click on a row that does not exist" << (view ? " in " + named(view) : std::string());
+        return false;
+    }
+    view->scrollTo(index);
+    return click(view->viewport(), view->visualRect(index).center());
+}
+
+bool clickRow(QListWidget* list, int row) { return clickIndex(list, list ? list->model()->index(row, 0) : QModelIndex()); }
+
+bool clickRow(QTableWidget* grid, int row, int column) {
+    return clickIndex(grid, grid ? grid->model()->index(row, column) : QModelIndex());
+}
+
+bool clickTab(QTabWidget* tabs, int index) {
+    QTabBar* bar = tabs ? tabs->tabBar() : nullptr;
+    if (!bar || index < 0 || index >= bar->count()) {
+        ADD_FAILURE() << "a click on a tab that does not exist";
+        return false;
+    }
+    return click(bar, bar->tabRect(index).center());
+}
+
+bool key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers modifiers) {
+    return keyStroke(w, [&](QWindow* handle) { QTest::keyClick(handle, k, modifiers); });
+}
+
+bool type(QWidget* w, const QString& text) {
+    for (const QChar ch : text) {
+        const bool typed = keyStroke(w, [&](QWindow* handle) {
+            if (ch.unicode() < 0x80 && ch.isPrint()) QTest::keyClick(handle, char(ch.unicode()));
+            else QTest::sendKeyEvent(QTest::Click, handle, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        });
+        if (!typed) return false;
+    }
+    return true;
+}
+
+bool retype(QWidget* box, const QString& text) {
+    return click(box) && key(box, Qt::Key_A, Qt::ControlModifier) && type(box, text);
+}
+
+bool choose(QComboBox* box, const QString& text) {
+    if (!box) return click(box);
+    if (box->isEditable()) return retype(box, text);
+    const int item = box->findText(text);
+    if (item < 0) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+        ADD_FAILURE() << named(box) << " offers no \"" << text.toStdString() << "\" (" << items.join(QStringLiteral(", ")).toStdString()
+                      << ")";
+        return false;
+    }
+    if (!click(box)) return false;
+    QAbstractItemView* list = box->view();
+    if (!list->isVisible()) {
+        ADD_FAILURE() << "a click on " << named(box) << " did not open its list";
+        return false;
+    }
+    // The open list ignores a release within the double-click time of its
+    // opening (the opening click's own release): a hand takes that long too.
+    waitUntil([] { return false; }, QApplication::doubleClickInterval() + 50);
+    if (!clickIndex(list, box->model()->index(item, box->modelColumn(), box->rootModelIndex()))) return false;
+    if (box->currentIndex() != item) {
+        ADD_FAILURE() << "clicking \"" << text.toStdString() << "\" in the list of " << named(box) << " chose \""
+                      << box->currentText().toStdString() << "\"";
+        return false;
+    }
+    return true;
+}
+
+bool takesClick(QWidget* window) {
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle || !window->isVisible()) return false;
+    // A spot with no command: the window's background, a frame or a label that takes no clicks.
+    const auto inert = [](QWidget* hit) {
+        if (!hit) return true;
+        if (qobject_cast<platform::ClickLabel*>(hit) || qobject_cast<platform::PictureLabel*>(hit)) return false;
+        const QString kind = QString::fromLatin1(hit->metaObject()->className());
+        return qobject_cast<QLabel*>(hit) || kind == QLatin1String("QFrame") || kind == QLatin1String("QWidget");
+    };
+    QPoint spot(-1, -1);
+    for (int y = 2; y < window->height() && spot.x() < 0; y += 5)
+        for (int x = 2; x < window->width() && spot.x() < 0; x += 5)
+            if (inert(window->childAt(x, y))) spot = QPoint(x, y);
+    if (spot.x() < 0) return false;
+    Arrivals arrivals(QEvent::MouseButtonPress);
+    QPointer<QWindow> guard(handle);
+    handle->installEventFilter(&arrivals);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, spot);
+    if (guard) guard->removeEventFilter(&arrivals);
+    return arrivals.count > 0;
+}
+
+} // namespace testing_support

@@ -1,0 +1,117 @@
+#pragma once
+// Input as the window system delivers it. A click or a key goes to the
+// top-level window of the widget (its QWindow), at the widget's position,
+// through Qt's window-system interface: the window hands a click to the
+// widget under the pointer and a key to its focus widget, and a window
+// blocked by a modal one drops both, as it does for a person. A step whose
+// click or key does not reach the widget fails the test, naming the window
+// (and the modal window that blocks it): a widget not showing, one covered by
+// another, a window that takes no input.
+//
+// Every function returns whether the input arrived, so that a step can stop
+// the journey: ASSERT_TRUE(click(w->send.caption)).
+//
+// The mouse moves the same way (moveMouse...): the window system sends the
+// enter and leave events to the controls it passes, as for a real mouse.
+#include <QApplication>
+#include <QCursor>
+#include <QPoint>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <QString>
+#include <Qt>
+
+class QAbstractButton;
+class QAbstractItemView;
+class QComboBox;
+class QListWidget;
+class QModelIndex;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+
+namespace testing_support {
+
+// The window's object name, then the widget's ("Form93.StringGrid1"), for failures.
+QString widgetPath(const QWidget* w);
+// The top-level widget of the running modal window that keeps `window` from
+// taking input, or nullptr when it takes input.
+QWidget* blockerOf(const QWidget* window);
+
+// A left click on `w` at `pos` (its centre when null), widget coordinates.
+bool click(QWidget* w, QPoint pos = {}, Qt::KeyboardModifiers modifiers = {});
+bool doubleClick(QWidget* w, QPoint pos = {});
+// A click on the box of a check box or radio button (where a person ticks it).
+bool tick(QAbstractButton* box);
+// A row of a list or a cell of a grid, scrolled into view and clicked.
+bool clickIndex(QAbstractItemView* view, const QModelIndex& index);
+bool clickRow(QListWidget* list, int row);
+bool clickRow(QTableWidget* grid, int row, int column = 0);
+bool clickTab(QTabWidget* tabs, int index);
+
+// A key for `w`, which must hold the focus in its window (a click into it gives it).
+bool key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+// The text typed key by key into `w`.
+bool type(QWidget* w, const QString& text);
+// A box's text replaced as a person does: a click into it, everything
+// selected, the new text typed, no Enter.
+bool retype(QWidget* box, const QString& text);
+// An item of a combo box chosen as a person does: the box opened with a
+// click and the item clicked in its list (an editable box: its text retyped).
+bool choose(QComboBox* box, const QString& text);
+
+// Whether `window` takes a click: one on a spot of it where no command is,
+// delivered as any other. No failure is added; the caller names the windows.
+bool takesClick(QWidget* window);
+
+// The mouse moves to `at` in `window` (its coordinates): the platform's
+// cursor moves there (which is where the window system looks for the control
+// under the mouse when a control shows, hides or goes), and the window gets
+// the move.
+inline void moveMouse(QWindow* window, const QPoint& at) {
+    QCursor::setPos(window->mapToGlobal(at));
+    QApplication::processEvents();
+    QTest::mouseMove(window, at);
+}
+
+// The mouse moves to `at` (coordinates of `w`; its centre when not given)
+// through the window that shows `w`. False when `w` has no shown window.
+inline bool moveMouseTo(QWidget* w, QPoint at = QPoint(-1, -1)) {
+    if (!w || !w->isVisible()) return false;
+    QWidget* top = w->window();
+    QWindow* handle = top->windowHandle();
+    if (!handle) return false;
+    if (at == QPoint(-1, -1)) at = w->rect().center();
+    moveMouse(handle, w->mapTo(top, at));
+    return true;
+}
+
+// The mouse leaves every control of `window`: it moves to a corner of the
+// window where no control lies (the shadow margin, the edge, a background),
+// or just outside the window when every corner holds one. (QTest takes the
+// point 0,0 for the window's centre.)
+inline void moveMouseOff(QWidget* window) {
+    if (!window || !window->isVisible() || !window->windowHandle()) return;
+    const int w = window->width(), h = window->height();
+    QPoint off(-1, -1);
+    for (const QPoint p : {QPoint(1, 1), QPoint(w - 2, 1), QPoint(1, h - 2), QPoint(w - 2, h - 2)}) {
+        const QWidget* at = window->childAt(p);
+        // Nothing, or a container of controls rather than a control.
+        if (!at || !at->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty()) {
+            off = p;
+            break;
+        }
+    }
+    moveMouse(window->windowHandle(), off);
+}
+
+// The mouse leaves every window: the platform's cursor moves to `at` (a
+// point of the screen off the windows, where it was before a test moved it).
+inline void moveMouseAway(const QPoint& at) {
+    QCursor::setPos(at);
+    QApplication::processEvents();
+}
+
+
+} // namespace testing_support
