@@ -9,10 +9,10 @@
 #include "core/cipher.h"
 #include "funds/withdrawal_window.h"
 #include "support/client_context.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QTest>
 
 namespace apptest {
 namespace {
@@ -63,7 +63,6 @@ protected:
             if (w->isWindow() && w->objectName() == name) return w;
         return nullptr;
     }
-    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     bool said(qsizetype before) const { return fakes().dialogs.texts().size() + fakes().dialogs.questions().size() > before; }
     qsizetype saidSoFar() const { return fakes().dialogs.texts().size() + fakes().dialogs.questions().size(); }
     // Whether `name` shows, or was shown modally, since `modalsBefore`.
@@ -106,7 +105,7 @@ protected:
             logged.clear();
             lastModals = modals.size();
             lastSaid = saidSoFar();
-            click(target);
+            ASSERT_TRUE(testing_support::click(target));
             settle();
             const bool logs = throughPicture == (c.loggedBy == LoggedBy::Picture);
             EXPECT_EQ(logged.count(line), logs ? 1 : 0) << logged.join(QLatin1Char('|')).toStdString();
@@ -144,9 +143,9 @@ TEST_F(CommandPictures, OnlyTheControlThatLogsWritesTheCommandsLine) {
         return [menuCaption](QWidget* w) {
             for (PictureLabel* p : w->findChildren<PictureLabel*>())
                 if (p->caption() && p->caption()->text() == QLatin1String(menuCaption)) {
-                    click(p->caption());
+                    const bool clicked = testing_support::click(p->caption());
                     settle();
-                    return true;
+                    return clicked;
                 }
             return false;
         };
@@ -187,7 +186,7 @@ TEST_F(CommandPictures, OnlyTheControlThatLogsWritesTheCommandsLine) {
          .line = "Swap balance confirmation window #F111 - Continue command",
          .prepare = [](QWidget* w) {
              auto* agreed = w->findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
-             if (agreed && !agreed->isChecked()) click(agreed);
+             if (agreed && !agreed->isChecked()) testing_support::tick(agreed);
              return agreed && agreed->isChecked();
          },
          .ran = opens("Form52")},

@@ -30,6 +30,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -227,7 +228,7 @@ TEST_F(EncashmentCardTest, CommandPicturesRunTheCommandsWithoutTheirLogLines) {
             ASSERT_TRUE(target->isVisible() && target->isEnabled()) << card->checkMessages.join("|").toStdString();
             fakes().dialogs.clear();
             logs.clear();
-            QTest::mouseClick(target, Qt::LeftButton);
+            ASSERT_TRUE(testing_support::click(target));
             // The command ran: it asked or told the investor something.
             EXPECT_TRUE(waitUntil([] { return !fakes().dialogs.texts().isEmpty() || !fakes().dialogs.questions().isEmpty(); },
                                   10000));

@@ -30,6 +30,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -758,7 +759,7 @@ TEST_F(PaymentCardWindow, CommandPicturesRunTheCommandsWithoutTheirLogLines) {
             ASSERT_TRUE(target->isVisible() && target->isEnabled()) << card->messages().join("|").toStdString();
             fakes().dialogs.clear();
             logs.clear();
-            click(target);
+            ASSERT_TRUE(testing_support::click(target));
             EXPECT_TRUE(c.ran()) << fakes().dialogs.texts().join("|").toStdString();
             EXPECT_EQ(logs.count(QString::fromLatin1(c.line)), throughPicture ? 0 : 1) << logs.join("|").toStdString();
         }
