@@ -43,6 +43,18 @@ double niceStepBelow(double size) {
     return (mantissa >= 5 ? 5 : mantissa >= 2 ? 2 : 1) * magnitude;
 }
 
+// The ticks of `ticks` no nearer to either end of `range` than `edge` (a
+// fraction of the range).
+QVector<double> ticksInside(const QVector<double>& ticks, const QCPRange& range, double edge, double* low, double* high) {
+    const double margin = range.size() * edge;
+    *low = range.lower + margin;
+    *high = range.upper - margin;
+    QVector<double> kept;
+    for (double t : ticks)
+        if (t >= *low - 1e-12 * std::fabs(t) && t <= *high + 1e-12 * std::fabs(t)) kept << t;
+    return kept;
+}
+
 }  // namespace
 
 bool PlainTicker::setLimits(int maxTicks, double edge) {
@@ -64,11 +76,8 @@ double PlainTicker::getTickStep(const QCPRange& range) {
 QVector<double> PlainTicker::createTickVector(double tickStep, const QCPRange& range) {
     QVector<double> ticks = QCPAxisTicker::createTickVector(tickStep, range);
     if (edge_ <= 0) return ticks;
-    const double margin = range.size() * edge_;
-    const double low = range.lower + margin, high = range.upper - margin;
-    QVector<double> kept;
-    for (double t : ticks)
-        if (t >= low - 1e-12 * std::fabs(t) && t <= high + 1e-12 * std::fabs(t)) kept << t;
+    double low = 0, high = 0;
+    QVector<double> kept = ticksInside(ticks, range, edge_, &low, &high);
     // A low pane whose steps all fall near its edges gets one label near its middle.
     if (kept.isEmpty() && maxTicks_ > 0 && high >= low && std::isfinite(low) && std::isfinite(high)) {
         const double middle = (low + high) / 2;
@@ -94,12 +103,8 @@ bool InsideTicker::setEdge(double edge) {
 QVector<double> InsideTicker::createTickVector(double tickStep, const QCPRange& range) {
     const QVector<double> ticks = QCPAxisTicker::createTickVector(tickStep, range);
     if (edge_ <= 0) return ticks;
-    const double margin = range.size() * edge_;
-    const double low = range.lower + margin, high = range.upper - margin;
-    QVector<double> kept;
-    for (double t : ticks)
-        if (t >= low - 1e-12 * std::fabs(t) && t <= high + 1e-12 * std::fabs(t)) kept << t;
-    return kept;
+    double low = 0, high = 0;
+    return ticksInside(ticks, range, edge_, &low, &high);
 }
 
 QStringList candleStyleNames() {

@@ -203,13 +203,6 @@ protected:
         loaded();
         checkShowing();
     }
-    // The one visible window of type W.
-    template <class W>
-    static W* shown() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) return t;
-        return nullptr;
-    }
     static platform::ClickLabel* labelOf(QWidget* window, const QString& caption) {
         const QList<platform::ClickLabel*> labels = window ? labelsReading(window, caption) : QList<platform::ClickLabel*>{};
         return labels.isEmpty() ? nullptr : labels.first();
@@ -227,16 +220,16 @@ protected:
             return int(QDialog::Accepted);
         };
         press(cards.Label4);  // "New account": the policy, then the account type
-        ASSERT_NO_FATAL_FAILURE(press(labelOf(shown<TForm89>(), QStringLiteral("Company account"))));
-        ASSERT_NO_FATAL_FAILURE(press(labelOf(shown<TForm90>(), QStringLiteral("Cancel"))));
+        ASSERT_NO_FATAL_FAILURE(press(labelOf(testing_support::showing<TForm89>(), QStringLiteral("Company account"))));
+        ASSERT_NO_FATAL_FAILURE(press(labelOf(testing_support::showing<TForm90>(), QStringLiteral("Cancel"))));
         onModal.erase(QStringLiteral("Form152"));
 
         toLoginCard();
         press(cards.Label26);  // "Forgot password"
         typed = {QStringLiteral("demo")};
-        ASSERT_NE(shown<TForm14>(), nullptr);
-        ASSERT_NO_FATAL_FAILURE(press(shown<TForm14>()->Image1));
-        QLineEdit* address = shown<TForm14>()->Edit2;  // "@" already there
+        ASSERT_NE(testing_support::showing<TForm14>(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(press(testing_support::showing<TForm14>()->Image1));
+        QLineEdit* address = testing_support::showing<TForm14>()->Edit2;  // "@" already there
         QTest::mouseClick(address, Qt::LeftButton);
         QTest::keyClick(address, Qt::Key_Home);
         QTest::keyClicks(address, QStringLiteral("demo"));
@@ -245,18 +238,18 @@ protected:
         loaded();
         checkShowing();
         typed = {QStringLiteral("Second-2026!")};
-        ASSERT_NE(shown<TForm15>(), nullptr) << address->text().toStdString();
-        ASSERT_NO_FATAL_FAILURE(press(shown<TForm15>()->findChild<platform::ClickLabel*>(QStringLiteral("Image3"))));
+        ASSERT_NE(testing_support::showing<TForm15>(), nullptr) << address->text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(press(testing_support::showing<TForm15>()->findChild<platform::ClickLabel*>(QStringLiteral("Image3"))));
         typed = {QStringLiteral("vienna")};
-        ASSERT_NE(shown<TForm16>(), nullptr);
-        ASSERT_NO_FATAL_FAILURE(press(shown<TForm16>()->findChild<platform::ClickLabel*>(QStringLiteral("Image3"))));
-        ASSERT_NE(shown<TForm17>(), nullptr);
-        ASSERT_NO_FATAL_FAILURE(press(shown<TForm17>()->Label29));  // "Cancel"
+        ASSERT_NE(testing_support::showing<TForm16>(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(press(testing_support::showing<TForm16>()->findChild<platform::ClickLabel*>(QStringLiteral("Image3"))));
+        ASSERT_NE(testing_support::showing<TForm17>(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(press(testing_support::showing<TForm17>()->Label29));  // "Cancel"
 
         toLoginCard();
         press(cards.Label27);  // "Inheritance"
-        ASSERT_NE(shown<TForm61>(), nullptr);
-        ASSERT_NO_FATAL_FAILURE(press(shown<TForm61>()->Label28));  // "Close"
+        ASSERT_NE(testing_support::showing<TForm61>(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(press(testing_support::showing<TForm61>()->Label28));  // "Close"
         toLoginCard();
     }
 
@@ -276,7 +269,7 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           consumer_account::HistoryItemDelegate::buttonRect(item).center());
         loaded();
-        ASSERT_NE(shown<TForm96>(), nullptr);
+        ASSERT_NE(testing_support::showing<TForm96>(), nullptr);
         checkShowing();
         onlyHub();
     }

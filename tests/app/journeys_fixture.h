@@ -30,13 +30,7 @@ using testing_support::Stored;
 using testing_support::StoredRow;
 using testing_support::tick;
 
-// The top-level window of type W that is showing, if any.
-template <class W>
-W* showing() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) return t;
-    return nullptr;
-}
+using testing_support::showing;
 
 class Journeys : public ProgramTest {
 protected:

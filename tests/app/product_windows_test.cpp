@@ -94,7 +94,7 @@ protected:
         testing_support::wrapDemoSandboxPairs(*investor);
         state.Investor.replace(*investor);
         refresh::RefreshDBMarkets(state, database().CON_4);
-        mailer.setTransport(MailTransport{QString(), outbox.path(), QString()});
+        mailer.setTransport(MailTransport{QString(), outbox.path(), QString(), {}});
         mailer.setHooks(login::ProgramMailHooks(state, database()));
         login::SetMailSender(&mailer);
         registerAllWindows(platform::forms(), database());

@@ -28,6 +28,7 @@
 #include "support/test_database.h"
 #include "support/tls_cert.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -57,12 +58,7 @@ using testing_support::Stored;
 
 using testing_support::typeOn;
 
-template <class W>
-W* visible() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) return t;
-    return nullptr;
-}
+using testing_support::showing;
 
 // A click as the system delivers it: press and release over the label.
 void clickOn(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
@@ -166,7 +162,7 @@ protected:
         policy->show();
         policy->acceptCommand->click();
         ASSERT_FALSE(policy->isVisible());
-        auto* kind = visible<TForm89>();
+        auto* kind = showing<TForm89>();
         ASSERT_NE(kind, nullptr);
         (type == QLatin1String("Company") ? kind->company : kind->personal).caption->click();
         auto* consent = forms.get<TForm152>();
@@ -396,7 +392,7 @@ TEST_F(RegistrationChain, PersonalAccountRegistersAndLogsIn) {
 
 TEST_F(RegistrationChain, CompanyAccountStoresTheCompanyAndAnAbandonedOneLeavesNothing) {
     ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Company")));
-    auto* company = visible<TForm90>();
+    auto* company = showing<TForm90>();
     ASSERT_NE(company, nullptr);
     EXPECT_EQ(company->EditDate->text(), "DD.MM.YYYY");
     fillCompany(company);
@@ -436,7 +432,7 @@ TEST_F(RegistrationChain, CompanyAccountStoresTheCompanyAndAnAbandonedOneLeavesN
 
     // And a company registration to the end.
     ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Company")));
-    company = visible<TForm90>();
+    company = showing<TForm90>();
     ASSERT_NE(company, nullptr);
     fillCompany(company);
     ASSERT_TRUE(company->NextStep());
@@ -533,14 +529,14 @@ TEST_F(RegistrationChain, EveryWayOutReturnsToTheLoginWindow) {
     EXPECT_EQ(policy->StringGrid1->item(0, 2)->text(), "disabled");
     policy->acceptImage->click();
     EXPECT_FALSE(policy->isVisible());
-    EXPECT_EQ(visible<TForm89>(), nullptr);
+    EXPECT_EQ(showing<TForm89>(), nullptr);
     EXPECT_TRUE(logged.contains(QStringLiteral("Quillmont policy window")));
 
     // Cancel of the type window, of the consent, of the company form; the title bar close of a step.
     policy->priznak = QStringLiteral("F89");
     policy->show();
     policy->Accept();
-    auto* kind = visible<TForm89>();
+    auto* kind = showing<TForm89>();
     ASSERT_NE(kind, nullptr);
     EXPECT_TRUE(kind->CheckBox1->isChecked());
     EXPECT_FALSE(kind->CheckBox2->isChecked());
@@ -549,12 +545,12 @@ TEST_F(RegistrationChain, EveryWayOutReturnsToTheLoginWindow) {
 
     policy->show();
     policy->Accept();
-    visible<TForm89>()->personal.caption->click();
+    showing<TForm89>()->personal.caption->click();
     forms.get<TForm152>()->cancel.caption->click();
     EXPECT_EQ(returned, 2);
 
     ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Company")));
-    visible<TForm90>()->cancel.caption->click();
+    showing<TForm90>()->cancel.caption->click();
     EXPECT_EQ(returned, 3);
 
     ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Personal")));

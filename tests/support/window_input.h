@@ -61,6 +61,14 @@ bool retype(QWidget* box, const QString& text);
 // click and the item clicked in its list (an editable box: its text retyped).
 bool choose(QComboBox* box, const QString& text);
 
+// The top-level window of type W that is showing, if any.
+template <class W>
+W* showing() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
+
 // Whether `window` takes a click: one on a spot of it where no command is,
 // delivered as any other. No failure is added; the caller names the windows.
 bool takesClick(QWidget* window);

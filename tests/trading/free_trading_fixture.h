@@ -77,7 +77,7 @@ protected:
         ASSERT_GT(caches.CurrencyList.snapshot()->Count(), 10);
         ASSERT_EQ(refresh::RefreshDBMarkets(this->state, database.CON_4), refresh::PassResult::Replaced);
 
-        sender.setTransport(MailTransport{QString(), outbox.path(), QString()});
+        sender.setTransport(MailTransport{QString(), outbox.path(), QString(), {}});
         sender.setHooks(login::ProgramMailHooks(this->state, database));
         login::SetMailSender(&sender);
         platform::setActivityLogger([this](const QString& s) { logged << s; });
