@@ -45,8 +45,9 @@ void TForm102::build() {
         platform::MenuEntry e = platform::makeMenuEntry(menuPanel, image, label, text, line, iconKey);
         line->addStretch(1);
         menu->addLayout(line);
-        connect(e.caption, &platform::ClickLabel::clicked, this, [this, log, command] {
-            if (!log.isEmpty()) platform::logActivity(log);
+        // The caption logs; the picture runs the command without a log line.
+        connect(e.caption, &platform::ClickLabel::clicked, this, [this, caption = e.caption, log, command] {
+            if (!log.isEmpty() && !caption->clickedThroughPicture()) platform::logActivity(log);
             (this->*command)();
         });
         return e;

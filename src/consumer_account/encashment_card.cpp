@@ -323,8 +323,10 @@ void EncashmentCard::build() {
     for (QLineEdit* e : {Edit8, Edit9, Edit10, Edit11, Edit12, Edit13})
         connect(e, &QLineEdit::textChanged, this, [this, e] { limitText(e); });
     connect(ComboBox8, &QComboBox::activated, this, [this] { Fill_EncashTemplate(); });
+    // The commands' captions log; their pictures run them without a log line.
     connect(saveTemplate.caption, &platform::ClickLabel::clicked, this, [this] {
-        platform::logActivity(ecText("Consumer account - New encashment - Save as template command"));
+        if (!saveTemplate.caption->clickedThroughPicture())
+            platform::logActivity(ecText("Consumer account - New encashment - Save as template command"));
         Save_EncashTemplate();
     });
     connect(RadioButton3, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
@@ -359,12 +361,14 @@ void EncashmentCard::build() {
     });
     connect(signNow.caption, &platform::ClickLabel::clicked, this, [this] {
         if (window_->databaseInUse().CheckConnection() != 1) return;
-        platform::logActivity(ecText("Consumer account - New encashment - Sign now command"));
+        if (!signNow.caption->clickedThroughPicture())
+            platform::logActivity(ecText("Consumer account - New encashment - Sign now command"));
         EncashSign1();
     });
     connect(addForSignature.caption, &platform::ClickLabel::clicked, this, [this] {
         if (window_->databaseInUse().CheckConnection() != 1) return;
-        platform::logActivity(ecText("Consumer account - New encashment - Add for signature command"));
+        if (!addForSignature.caption->clickedThroughPicture())
+            platform::logActivity(ecText("Consumer account - New encashment - Add for signature command"));
         Encash_Add_To_Signature();
     });
     // "Only once"/"Schedule" and "Calc"/"Change" are two choices of their own.

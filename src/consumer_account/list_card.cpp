@@ -37,9 +37,10 @@ QLabel* makeDetailLine(QWidget* card, QBoxLayout* details, const QString& object
 void onCommand(platform::ClickLabel* caption, QObject* context, std::function<bool()> connected, const QString& activity,
                std::function<void()> run) {
     QObject::connect(caption, &platform::ClickLabel::clicked, context,
-                     [connected = std::move(connected), activity, run = std::move(run)] {
+                     [caption, connected = std::move(connected), activity, run = std::move(run)] {
                          if (!connected()) return;
-                         if (!activity.isEmpty()) platform::logActivity(activity);
+                         // The caption logs; the command's picture runs it without a log line.
+                         if (!activity.isEmpty() && !caption->clickedThroughPicture()) platform::logActivity(activity);
                          run();
                      });
 }

@@ -60,7 +60,8 @@ QTableWidget* makeGrid(QWidget* card, const QString& objectName, int columns);
 // A hidden details line named `objectName`, added to `details`.
 QLabel* makeDetailLine(QWidget* card, QBoxLayout* details, const QString& objectName);
 // A click on the command's caption runs `run` while `connected` holds, after
-// logging `activity` (when not empty).
+// logging `activity` (when not empty); a click on its picture runs it
+// without the log line.
 void onCommand(platform::ClickLabel* caption, QObject* context, std::function<bool()> connected, const QString& activity,
                std::function<void()> run);
 

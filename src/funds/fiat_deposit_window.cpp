@@ -209,6 +209,7 @@ void TForm83::CopyMessageClick() {
 }
 
 void TForm83::FaqClick() {
-    platform::logActivity(QStringLiteral("Fiat deposit #F83 - FAQ command"));
+    // The caption logs; its picture shows the FAQ without a log line.
+    if (!faqEntry.caption->clickedThroughPicture()) platform::logActivity(QStringLiteral("Fiat deposit #F83 - FAQ command"));
     if (showFaq) showFaq();
 }

@@ -113,7 +113,9 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     const QString feeCurrencyPlain = Decipher(options->FeeCurrency);
     const QString feeCurrency = feeCurrencyPlain.toUpper();
 
-    if (const QString log = sendLogText(member.product); !log.isEmpty()) platform::logActivity(log);
+    // The send caption logs; its picture sends without a log line.
+    if (const QString log = sendLogText(member.product); !log.isEmpty() && !w.send.caption->clickedThroughPicture())
+        platform::logActivity(log);
     // 1, 2, 3, 4.
     if (database.CheckConnection() != 1) return SendStatus::NothingDone;
     if (const QString r = WithdrawalControl(coin); r != QLatin1String("true")) {

@@ -288,7 +288,8 @@ WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* pare
         if (const RequestSender& sender = requestSender()) sender(*this);
     });
     connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
-        const QString& p = member_.product;
+        // The caption logs; its picture cancels without a log line.
+        const QString p = cancel.caption->clickedThroughPicture() ? QString() : member_.product;
         if (p == QLatin1String("FT")) platform::logActivity(QStringLiteral("Withdrawal for Free trading - Cancel command"));
         else if (p == QLatin1String("SB")) platform::logActivity(QStringLiteral("Withdrawal window #F114 - Cancel command"));
         else if (p == QLatin1String("DD")) platform::logActivity(QStringLiteral("Withdrawal window #F127 - Cancel command"));

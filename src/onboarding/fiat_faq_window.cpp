@@ -63,6 +63,7 @@ TForm85::TForm85(QWidget* parent) : platform::WindowBase(QStringLiteral("Form85"
 }
 
 void TForm85::BannedCountriesClick() {
-    platform::logActivity(QStringLiteral("FAQ - Banned countries command"));
+    // The caption logs; its picture shows the list without a log line.
+    if (!bannedEntry.caption->clickedThroughPicture()) platform::logActivity(QStringLiteral("FAQ - Banned countries command"));
     if (showBannedCountries) showBannedCountries();
 }

@@ -258,7 +258,8 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
                             panel, &l);
     row = new QHBoxLayout;
     l->addLayout(row);
-    auto* depositsRefresh = acCommand(QStringLiteral("DepositsRefresh"), QStringLiteral("Refresh"), depositsCard, row);
+    const platform::MenuEntry depositsRefresh = platform::makeMenuEntry(
+        depositsCard, QStringLiteral("DepositsRefreshPicture"), QStringLiteral("DepositsRefresh"), QStringLiteral("Refresh"), row);
     depositsAuto = acAutoBox(QStringLiteral("CheckBox3"), depositsCard, row);
     row->addStretch(1);
     if (closedLists) {
@@ -274,10 +275,13 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     }
     openDepositsGrid = acGrid(QStringLiteral("StringGrid3"), depositsCard);
     l->addWidget(openDepositsGrid, 1);
-    connect(depositsRefresh, &platform::ClickLabel::clicked, this, [this] {
+    // The swap balance's refresh pictures of the deposits and withdrawals
+    // refresh without a log line; their captions log.
+    connect(depositsRefresh.caption, &platform::ClickLabel::clicked, this, [this, caption = depositsRefresh.caption] {
         if (connected && !connected()) return;
-        acLog(kind, kind == Kind::SwapBalance ? QStringLiteral("Open deposits - Refresh command")
-                                              : QStringLiteral("Deposit - Refresh command"));
+        if (kind != Kind::SwapBalance || !caption->clickedThroughPicture())
+            acLog(kind, kind == Kind::SwapBalance ? QStringLiteral("Open deposits - Refresh command")
+                                                  : QStringLiteral("Deposit - Refresh command"));
         if (closedDepositsGrid) ShowClosedDeposits();
         ShowOpenDeposits();
     });
@@ -287,7 +291,9 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
                                closedLists ? QStringLiteral("Withdrawals") : QStringLiteral("Open withdrawals"), panel, &l);
     row = new QHBoxLayout;
     l->addLayout(row);
-    auto* withdrawalsRefresh = acCommand(QStringLiteral("WithdrawalsRefresh"), QStringLiteral("Refresh"), withdrawalsCard, row);
+    const platform::MenuEntry withdrawalsRefresh =
+        platform::makeMenuEntry(withdrawalsCard, QStringLiteral("WithdrawalsRefreshPicture"), QStringLiteral("WithdrawalsRefresh"),
+                                QStringLiteral("Refresh"), row);
     withdrawalsAuto = acAutoBox(QStringLiteral("CheckBox4"), withdrawalsCard, row);
     row->addStretch(1);
     if (closedLists) {
@@ -303,10 +309,11 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     }
     openWithdrawalsGrid = acGrid(QStringLiteral("StringGrid5"), withdrawalsCard);
     l->addWidget(openWithdrawalsGrid, 1);
-    connect(withdrawalsRefresh, &platform::ClickLabel::clicked, this, [this] {
+    connect(withdrawalsRefresh.caption, &platform::ClickLabel::clicked, this, [this, caption = withdrawalsRefresh.caption] {
         if (connected && !connected()) return;
-        acLog(kind, kind == Kind::SwapBalance ? QStringLiteral("Open withdrawals - Refresh command")
-                                              : QStringLiteral("Withdrawals - Refresh command"));
+        if (kind != Kind::SwapBalance || !caption->clickedThroughPicture())
+            acLog(kind, kind == Kind::SwapBalance ? QStringLiteral("Open withdrawals - Refresh command")
+                                                  : QStringLiteral("Withdrawals - Refresh command"));
         if (closedWithdrawalsGrid) ShowClosedWithdrawals();
         ShowOpenWithdrawals();
     });

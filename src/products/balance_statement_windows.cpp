@@ -43,7 +43,8 @@ QCheckBox* addDeclaration(QWidget* parent, QBoxLayout* column, const QString& na
     return box;
 }
 
-// "Confirm" and "Cancel" at the right of a new row; each logs its command.
+// "Confirm" and "Cancel" at the right of a new row; each caption logs its
+// command, each picture runs it without a log line.
 void addCommands(platform::WindowBase* window, QBoxLayout* column, const QString& logName, platform::MenuEntry& confirm,
                  platform::MenuEntry& cancel, std::function<void()> onConfirm) {
     auto* row = new QHBoxLayout;
@@ -53,12 +54,12 @@ void addCommands(platform::WindowBase* window, QBoxLayout* column, const QString
     cancel = platform::makeMenuEntry(window->body(), QStringLiteral("Image2"), QStringLiteral("Label2"),
                                      QStringLiteral("Cancel"), row);
     column->addLayout(row);
-    QObject::connect(confirm.caption, &platform::ClickLabel::clicked, window, [logName, onConfirm] {
-        platform::logActivity(logName + QStringLiteral(" - Confirm command"));
+    QObject::connect(confirm.caption, &platform::ClickLabel::clicked, window, [caption = confirm.caption, logName, onConfirm] {
+        if (!caption->clickedThroughPicture()) platform::logActivity(logName + QStringLiteral(" - Confirm command"));
         onConfirm();
     });
-    QObject::connect(cancel.caption, &platform::ClickLabel::clicked, window, [window, logName] {
-        platform::logActivity(logName + QStringLiteral(" - Cancel command"));
+    QObject::connect(cancel.caption, &platform::ClickLabel::clicked, window, [caption = cancel.caption, window, logName] {
+        if (!caption->clickedThroughPicture()) platform::logActivity(logName + QStringLiteral(" - Cancel command"));
         window->close();
     });
 }

@@ -131,15 +131,19 @@ ConfirmationBody addConfirmationBody(platform::WindowBase* window, QBoxLayout* c
     out.cancelEntry = platform::makeMenuEntry(parent, QStringLiteral("Image17"), QStringLiteral("Label29"),
                                               QStringLiteral("Cancel"), commands);
     column->addLayout(commands);
+    // The captions log; the pictures continue or cancel without a log line.
     QObject::connect(out.continueEntry.caption, &platform::ClickLabel::clicked, window,
-                     [logName, onContinue = std::move(onContinue)] {
-                         platform::logActivity(logName + QStringLiteral(" - Continue command"));
+                     [caption = out.continueEntry.caption, logName, onContinue = std::move(onContinue)] {
+                         if (!caption->clickedThroughPicture())
+                             platform::logActivity(logName + QStringLiteral(" - Continue command"));
                          onContinue();
                      });
-    QObject::connect(out.cancelEntry.caption, &platform::ClickLabel::clicked, window, [window, logName] {
-        platform::logActivity(logName + QStringLiteral(" - Cancel command"));
-        window->close();
-    });
+    QObject::connect(out.cancelEntry.caption, &platform::ClickLabel::clicked, window,
+                     [caption = out.cancelEntry.caption, window, logName] {
+                         if (!caption->clickedThroughPicture())
+                             platform::logActivity(logName + QStringLiteral(" - Cancel command"));
+                         window->close();
+                     });
     return out;
 }
 

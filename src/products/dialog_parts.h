@@ -44,8 +44,8 @@ platform::MenuEntry addCloseCommand(platform::WindowBase* window, QBoxLayout* co
 // The body of a confirmation dialog: a check box "CheckBox1" beside the
 // `statement` widget (the box aligned by `boxAlignment`), a stretch, then
 // "Continue" (Image16 / Label28) and "Cancel" (Image17 / Label29) at the right.
-// Each command logs "<logName> - Continue command" / "- Cancel command";
-// Continue then runs `onContinue`, Cancel closes `window`.
+// Each caption logs "<logName> - Continue command" / "- Cancel command" (the
+// pictures log nothing); Continue then runs `onContinue`, Cancel closes `window`.
 struct ConfirmationBody {
     QCheckBox* box = nullptr;
     platform::MenuEntry continueEntry;

@@ -76,8 +76,10 @@ TForm92::TForm92(ProgramState& state, db::Database& database, QWidget* parent)
     });
     connect(Image3, &platform::ClickLabel::clicked, Edit4, &QLineEdit::clear);
     connect(Image4, &platform::ClickLabel::clicked, Edit5, &QLineEdit::clear);
+    // The caption logs; its picture sends without a log line.
     connect(SendEntry.caption, &platform::ClickLabel::clicked, this, [this] {
-        platform::logActivity(QStringLiteral("New Quillmont partner - Send request command"));
+        if (!SendEntry.caption->clickedThroughPicture())
+            platform::logActivity(QStringLiteral("New Quillmont partner - Send request command"));
         Insert();
     });
     connect(CancelEntry.caption, &platform::ClickLabel::clicked, this, [this] {

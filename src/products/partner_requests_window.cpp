@@ -48,10 +48,11 @@ TForm138::TForm138(ProgramState& state, db::Database& database, QWidget* parent)
     accept = makeMenuEntry(body(), QStringLiteral("Image2"), QStringLiteral("Label5"), QStringLiteral("Accept"), commands);
     reject = makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("Label13"), QStringLiteral("Reject"), commands);
     commands->addStretch(1);
-    auto* closeCommand = new platform::ClickLabel(QStringLiteral("CloseLabel"), QStringLiteral("Close"), body());
-    commands->addWidget(closeCommand);
-    connect(closeCommand, &platform::ClickLabel::clicked, this, [this] {
-        platform::logActivity(QStringLiteral("My Quillmont partners requests - Close command"));
+    closeCommand = makeMenuEntry(body(), QStringLiteral("ImageClose"), QStringLiteral("CloseLabel"), QStringLiteral("Close"), commands);
+    // The caption logs; its picture closes without a log line.
+    connect(closeCommand.caption, &platform::ClickLabel::clicked, this, [this] {
+        if (!closeCommand.caption->clickedThroughPicture())
+            platform::logActivity(QStringLiteral("My Quillmont partners requests - Close command"));
         close();
     });
     column->addLayout(commands);

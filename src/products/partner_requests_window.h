@@ -21,6 +21,7 @@ public:
     platform::MenuEntry remove;  // Image3 / Label8 "Delete"
     platform::MenuEntry accept;  // Image2 / Label5 "Accept"
     platform::MenuEntry reject;  // Image1 / Label13 "Reject"
+    platform::MenuEntry closeCommand;  // ImageClose / CloseLabel "Close"
     QLabel* Label1 = nullptr;    // list heading
     QRadioButton* RadioButton1 = nullptr;  // requests for me
     QRadioButton* RadioButton2 = nullptr;  // my requests

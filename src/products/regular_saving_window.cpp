@@ -229,12 +229,16 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         platform::logActivity(QStringLiteral("Regular savings - Deposit preview card active"));
         Print_Deposits();
     });
+    // Withdraw, its Preview and Settings log from their captions only; their
+    // pictures run them without a log line.
     on(withdraw, [this] {
-        platform::logActivity(QStringLiteral("Regular savings - Withdraw card active"));
+        if (!withdraw.caption->clickedThroughPicture())
+            platform::logActivity(QStringLiteral("Regular savings - Withdraw card active"));
         Withdraw();
     });
     on(withdrawalPreviewEntry, [this] {
-        platform::logActivity(QStringLiteral("Regular savings - Withdraw preview card active"));
+        if (!withdrawalPreviewEntry.caption->clickedThroughPicture())
+            platform::logActivity(QStringLiteral("Regular savings - Withdraw preview card active"));
         Preview();
     });
     on(balanceEntry, [this] {
@@ -246,7 +250,8 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         Print_Summary_Chart();
     });
     on(settingsEntry, [this] {
-        platform::logActivity(QStringLiteral("Regular savings - Settings card active"));
+        if (!settingsEntry.caption->clickedThroughPicture())
+            platform::logActivity(QStringLiteral("Regular savings - Settings card active"));
         Settings();
     });
     on(feesEntry, [this] {

@@ -80,12 +80,13 @@ TForm57::TForm57(db::Database& database, QWidget* parent)
                                                              QStringLiteral("Send"), row);
     column->addLayout(row);
     connect(attach.caption, &platform::ClickLabel::clicked, this, &TForm57::pickAttachment);
-    connect(clear.caption, &platform::ClickLabel::clicked, this, [this] {
-        platform::logActivity(QStringLiteral("Messages #F57 - Clear command"));
+    // The captions of Clear and Cancel log; their pictures run them without a log line.
+    connect(clear.caption, &platform::ClickLabel::clicked, this, [this, caption = clear.caption] {
+        if (!caption->clickedThroughPicture()) platform::logActivity(QStringLiteral("Messages #F57 - Clear command"));
         Edit2->clear();
     });
-    connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
-        platform::logActivity(QStringLiteral("Messages #F57 - Cancel command"));
+    connect(cancel.caption, &platform::ClickLabel::clicked, this, [this, caption = cancel.caption] {
+        if (!caption->clickedThroughPicture()) platform::logActivity(QStringLiteral("Messages #F57 - Cancel command"));
         close();
     });
     connect(send.caption, &platform::ClickLabel::clicked, this, [this] { Send(); });

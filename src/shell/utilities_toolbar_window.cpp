@@ -55,8 +55,11 @@ void TForm141::build() {
     History = entry("Image5", "Label5", QStringLiteral("History"));
     CloseEntry = entry("Image7", "Label15", QStringLiteral("Close"));
 
-    // One command for the picture and the caption: it logs and opens the calculator.
-    connect(Calculator.caption, &platform::ClickLabel::clicked, this, &TForm141::Image1Click);
+    // The calculator's picture logs and opens it; its caption only opens it.
+    connect(Calculator.caption, &platform::ClickLabel::clicked, this, [this] {
+        if (Calculator.caption->clickedThroughPicture()) Image1Click();
+        else Label12Click();
+    });
     connect(AllAccounts.caption, &platform::ClickLabel::clicked, this, &TForm141::AllAccountsClick);
     connect(Fees.caption, &platform::ClickLabel::clicked, this, &TForm141::FeesClick);
     connect(Questionnare.caption, &platform::ClickLabel::clicked, this, &TForm141::Image17Click);

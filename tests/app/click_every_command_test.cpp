@@ -135,6 +135,8 @@ TEST_F(ClickEveryCommand, EachClickRunsItsCommandOnceAndPictureAndCaptionRunTheS
             if (!picture->isEnabled() || !caption->isEnabled()) continue;
             // From the same start (no window open), the picture does no more
             // than the caption did; a command wired twice would do it twice.
+            // (Which of the two writes the command's log line is the
+            // command's own: the log is compared by CommandPictures.)
             hideAll();
             const Effects byCaption = click(caption);
             hideAll();
@@ -142,9 +144,11 @@ TEST_F(ClickEveryCommand, EachClickRunsItsCommandOnceAndPictureAndCaptionRunTheS
             const Effects byPicture = click(picture);
             ++entries;
             EXPECT_EQ(spy.count(), 1) << where(window, picture).toStdString();
-            EXPECT_LE(byPicture.total(), byCaption.total())
+            EXPECT_LE(byPicture.total() - byPicture.log.size(), byCaption.total() - byCaption.log.size())
                 << where(window, picture).toStdString() << "\n caption: " << byCaption.describe().toStdString()
                 << "\n picture: " << byPicture.describe().toStdString();
+            EXPECT_LE(byPicture.log.size(), std::max<qsizetype>(byCaption.log.size(), 1))
+                << where(window, picture).toStdString() << ": " << byPicture.describe().toStdString();
             EXPECT_LE(byPicture.files.size(), 1) << where(window, picture).toStdString();
         }
     }

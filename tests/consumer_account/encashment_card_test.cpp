@@ -30,6 +30,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -183,6 +184,58 @@ TEST_F(EncashmentCardTest, ListsThePartnerSignsAndRefusesAfterThePermissionIsWit
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{"This partner no longer allows encashment"});
     EXPECT_EQ(rows(), 1);
     EXPECT_DOUBLE_EQ(card->NumberBox2->value(), 0.01);
+}
+
+// The card commands' pictures run the commands without their log lines;
+// their captions run them and log.
+TEST_F(EncashmentCardTest, CommandPicturesRunTheCommandsWithoutTheirLogLines) {
+    QStringList logs;
+    platform::setActivityLogger([&logs](const QString& line) { logs << line; });
+    struct LoggerReset {
+        ~LoggerReset() { platform::setActivityLogger(nullptr); }
+    } loggerReset;
+    setPermission(true);
+    open();
+    const int btc = card->ComboBox7->findText("BTC");
+    ASSERT_GE(btc, 0);
+    card->ComboBox7->setCurrentIndex(btc);
+    // An encashment of 0.01 BTC, confirmed.
+    const auto encashment = [&] {
+        card->NumberBox2->setValue(0.01);
+        if (!card->CheckBox3->isChecked()) QTest::mouseClick(card->CheckBox3, Qt::LeftButton);
+    };
+    struct Command {
+        const char* name;
+        platform::MenuEntry entry;
+        const char* line;
+        std::function<void()> prepare;
+    };
+    const QList<Command> commands = {
+        {"sign now", card->signNow, "Consumer account - New encashment - Sign now command", encashment},
+        {"add for signature", card->addForSignature, "Consumer account - New encashment - Add for signature command",
+         encashment},
+        {"save as template", card->saveTemplate, "Consumer account - New encashment - Save as template command", [&] {
+             encashment();
+             card->Edit13->setText("Allowance " + QString::number(card->ComboBox8->count()));
+         }},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        for (QWidget* target : {static_cast<QWidget*>(c.entry.image), static_cast<QWidget*>(c.entry.caption)}) {
+            const bool throughPicture = target == c.entry.image;
+            SCOPED_TRACE(throughPicture ? "picture" : "caption");
+            c.prepare();
+            ASSERT_TRUE(target->isVisible() && target->isEnabled()) << card->checkMessages.join("|").toStdString();
+            fakes().dialogs.clear();
+            logs.clear();
+            ASSERT_TRUE(testing_support::click(target));
+            // The command ran: it asked or told the investor something.
+            EXPECT_TRUE(waitUntil([] { return !fakes().dialogs.texts().isEmpty() || !fakes().dialogs.questions().isEmpty(); },
+                                  10000));
+            ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+            EXPECT_EQ(logs.count(QString::fromLatin1(c.line)), throughPicture ? 0 : 1) << logs.join("|").toStdString();
+        }
+    }
 }
 
 TEST_F(EncashmentCardTest, TemplatesSaveListFillAndDelete) {

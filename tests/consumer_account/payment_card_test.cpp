@@ -30,6 +30,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -693,6 +694,76 @@ TEST_F(PaymentCardWindow, SigningCommandsLogTheirSentencesAndCheckTheConnection)
                                           "Consumer account - New payment - Sign now command",
                                           "Consumer account - For signature - Sign all command",
                                           "Consumer account - For signature - Delete selected command"}));
+}
+
+// The card commands' pictures run the commands without their log lines;
+// their captions run them and log. Each command is clicked through its
+// picture, then through its caption, from the same start.
+TEST_F(PaymentCardWindow, CommandPicturesRunTheCommandsWithoutTheirLogLines) {
+    state.Options.update([](ROptions& o) {
+        o.GeneralWith = Encipher("tssOn");  // payments allowed
+        o.ml = Encipher("service@quillmont.test");
+    });
+    fixture->open().exec(QStringLiteral("delete from %1").arg(TemplateTableOf(TemplateKind::Payment)));
+    w->show();
+    click(w->entry(Entry::NewPayment).caption);
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    PaymentCard* card = w->payment;
+    ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, "BTC"));
+    ForSignatureCard* list = w->forSignature;
+    // A confirmed payment of 0.01 BTC on the New payment card.
+    const auto payment = [&] {
+        type(card->NumberBox1, "0.01");
+        if (!card->CheckBox2->isChecked()) click(card->CheckBox2);
+    };
+    const auto forSignature = [&] {
+        const int loads = list->loadsShown();
+        click(w->entry(Entry::ForSignature).caption);
+        ASSERT_TRUE(waitUntil([&] { return list->loadsShown() > loads && state.PocetVlaken.load() == 0; }, 10000));
+    };
+    const auto said = [](const QString& text) {
+        return [text] { return waitUntil([&] { return fakes().dialogs.texts().contains(text); }, 10000); };
+    };
+    const auto codeAsked = [&] {
+        const bool shown = code->isVisible();
+        code->hide();
+        return shown;
+    };
+    struct Command {
+        const char* name;
+        platform::MenuEntry entry;
+        const char* line;
+        std::function<void()> prepare;
+        std::function<bool()> ran;
+    };
+    const QList<Command> commands = {
+        {"add for signature", card->addForSignature, "Consumer account - New payment - Add for signature command", payment,
+         said("Payment sent for signature")},
+        {"sign now", card->signNow, "Consumer account - New payment - Sign now command", payment, codeAsked},
+        {"save as template", card->saveTemplate, "Consumer account - New payment - Save template command",
+         [&] {
+             payment();
+             type(card->Edit6, "Rent " + QString::number(card->ComboBox3->count()));
+         },
+         said(kTemplateSaved)},
+        {"sign all", list->signAll, "Consumer account - For signature - Sign all command", forSignature, codeAsked},
+        {"delete selected", list->deleteSelected, "Consumer account - For signature - Delete selected command", forSignature,
+         said("Payment deleted")},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        for (QWidget* target : {static_cast<QWidget*>(c.entry.image), static_cast<QWidget*>(c.entry.caption)}) {
+            const bool throughPicture = target == c.entry.image;
+            SCOPED_TRACE(throughPicture ? "picture" : "caption");
+            c.prepare();
+            ASSERT_TRUE(target->isVisible() && target->isEnabled()) << card->messages().join("|").toStdString();
+            fakes().dialogs.clear();
+            logs.clear();
+            ASSERT_TRUE(testing_support::click(target));
+            EXPECT_TRUE(c.ran()) << fakes().dialogs.texts().join("|").toStdString();
+            EXPECT_EQ(logs.count(QString::fromLatin1(c.line)), throughPicture ? 0 : 1) << logs.join("|").toStdString();
+        }
+    }
 }
 
 // A fiat template fills the card back with the amount it stored, whatever

@@ -421,13 +421,16 @@ TEST_F(DemoOverview, UtilitiesToolbarGatesItsCommandsAndClosesOnlyThroughItsOwnC
     EXPECT_TRUE(log.contains("Utilities toolbar - Address book command"));
     EXPECT_EQ(preview->Products[overview::FreeTrading - 1].value->text(), "81375.94");
 
-    // The calculator's picture and caption are one command: it logs once.
+    // The calculator's caption opens it without a log sentence; its picture
+    // opens it and logs once.
     log.clear();
     toolbar->Calculator.caption->click();
     EXPECT_TRUE(calculatorWindow->isVisible());
-    EXPECT_EQ(log.count("Utilities toolbar - Calculator command"), 1);
+    EXPECT_EQ(log.count("Utilities toolbar - Calculator command"), 0);
+    calculatorWindow->hide();
     toolbar->Calculator.image->click();
-    EXPECT_EQ(log.count("Utilities toolbar - Calculator command"), 2);
+    EXPECT_TRUE(calculatorWindow->isVisible());
+    EXPECT_EQ(log.count("Utilities toolbar - Calculator command"), 1);
 
     // Only its own "Close" closes the toolbar, and the hub comes back.
     toolbar->close();
