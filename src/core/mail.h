@@ -169,6 +169,7 @@ public:
     void setHooks(const MailHooks& hooks);
     void setTransport(const MailTransport& transport);  // default: from the current configuration
     MailTransport transport() const;
+    MailHooks hooksCopy() const;  // the hooks in use
 
     // Sends one mail without waiting: starts a TSendThread. `account.user` and
     // `account.password` are the sending account (also the sender address).
@@ -180,7 +181,6 @@ signals:
     void mailDone(SendOutcome outcome);
 
 private:
-    MailHooks hooksCopy() const;
     mutable std::mutex mutex_;
     MailHooks hooks_;
     std::optional<MailTransport> transport_;

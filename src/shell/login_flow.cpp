@@ -341,6 +341,18 @@ MailHooks ProgramMailHooks(ProgramState& state, db::Database& database) {
     return h;
 }
 
+MailHooks CurrentProgramMailHooks() {
+    // Each call takes the program state current at that moment: a sender made
+    // once for the process never keeps a state that has ended.
+    const auto now = [] { return ProgramMailHooks(ProgramState::current(), db::Database::instance()); };
+    MailHooks h;
+    h.mayRun = [now] { return now().mayRun(); };
+    h.reportErrors = [now] { return now().reportErrors(); };
+    h.enter = [now](int number, const QString& text, QThread* thread) { now().enter(number, text, thread); };
+    h.leave = [now](int number, QThread* thread) { now().leave(number, thread); };
+    return h;
+}
+
 void SetMailSender(TForm3* sender) {
     std::lock_guard lock(g_loginSenderMutex);
     g_loginSender = sender;
@@ -351,7 +363,7 @@ TForm3& MailSender() {
     if (g_loginSender) return *g_loginSender;
     if (!g_loginDefaultSender) {
         g_loginDefaultSender = new TForm3(QCoreApplication::instance());
-        g_loginDefaultSender->setHooks(ProgramMailHooks(ProgramState::current(), db::Database::instance()));
+        g_loginDefaultSender->setHooks(CurrentProgramMailHooks());
     }
     return *g_loginDefaultSender;
 }

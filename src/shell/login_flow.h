@@ -245,6 +245,9 @@ TForm3& MailSender();
 void SetMailSender(TForm3* sender);
 // The hooks a sender needs to run in this program.
 MailHooks ProgramMailHooks(ProgramState& state, db::Database& database);
+// The same hooks for the program state current when each runs (the process's
+// own mail sender uses them).
+MailHooks CurrentProgramMailHooks();
 
 // Sends the login code to the logged-in investor and stores it in Code2.
 CodeMailResult SendLoginCode(ProgramState& state, TForm3& sender);

@@ -248,6 +248,27 @@ TEST_F(LoginCode, MailInFlightKeepsTheCountAndTheThreadListed) {
     EXPECT_EQ(smtp.mails().size(), 1);
 }
 
+// The process's own mail sender is made once; the program state it counts
+// and lists its mails in is the one current when a mail runs, never the one
+// current when the sender was made (which may have ended since).
+TEST(ProcessMailSender, CountsItsMailsInTheProgramStateCurrentWhenTheyRun) {
+    login::SetMailSender(nullptr);
+    ProgramState first, second;
+    first.Options.update([](ROptions& o) { o.ThreadErrors = QStringLiteral("tssOff"); });
+    second.Options.update([](ROptions& o) { o.ThreadErrors = QStringLiteral("tssOn"); });
+    ProgramState::setCurrent(&first);
+    const MailHooks hooks = login::MailSender().hooksCopy();
+    ProgramState::setCurrent(&second);
+    EXPECT_TRUE(hooks.reportErrors());
+    hooks.enter(TSendThread::ProcessNumber, QStringLiteral("Form3.TSendThread"), nullptr);
+    EXPECT_EQ(second.PocetVlaken.load(), 1);
+    EXPECT_EQ(second.VlaknoList.at(TSendThread::ProcessNumber), QStringLiteral("Form3.TSendThread"));
+    EXPECT_EQ(first.PocetVlaken.load(), 0);
+    hooks.leave(TSendThread::ProcessNumber, nullptr);
+    EXPECT_EQ(second.PocetVlaken.load(), 0);
+    ProgramState::setCurrent(nullptr);
+}
+
 TEST_F(LoginCode, NoticesFollowTheInvestorsStates) {
     RInvestor inv;
     RShortCuts sc;
