@@ -43,9 +43,7 @@ protected:
         ProgramTest::SetUp();
         if (HasFatalFailure()) return;
         testing_support::addDemoSandboxAccounts(ex);
-        for (const char* column : {"c132", "c133", "c171", "c134", "c138", "c146", "c154"})
-            ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QString::fromLatin1(column),
-                                                  Encipher(QStringLiteral("true"))));
+        ASSERT_NO_FATAL_FAILURE(requestEveryProduct());
         logIn();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(waitUntil([] {

@@ -49,9 +49,7 @@ protected:
         // The automated-trading account takes deposits in BTC.
         ex.exchange().addAddress(keys[7], QStringLiteral("BTC"), QStringLiteral("bc1qdemo0automatedtrading"));
         // Every product requested.
-        for (const char* column : {"c132", "c133", "c171", "c134", "c138", "c146", "c154"})
-            ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QString::fromLatin1(column),
-                                                  Encipher(QStringLiteral("true"))));
+        ASSERT_NO_FATAL_FAILURE(requestEveryProduct());
         logIn();
         // The exchange caches and the heartbeat's partner list are filled.
         ASSERT_TRUE(waitUntil([this] {

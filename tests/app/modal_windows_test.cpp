@@ -39,9 +39,7 @@ protected:
         if (HasFatalFailure()) return;
         testing_support::openDemoSandboxAccounts(ex);
         // Every product requested, so that every window has its data.
-        for (const char* column : {"c132", "c133", "c171", "c134", "c138", "c146", "c154"})
-            ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QString::fromLatin1(column),
-                                                  Encipher(QStringLiteral("true"))));
+        ASSERT_NO_FATAL_FAILURE(requestEveryProduct());
         logIn();
         productsOpen();
     }

@@ -148,6 +148,14 @@ protected:
 
     static db::Database& database() { return db::Database::instance(); }
 
+    // The demo investor has requested every product, so that the menus'
+    // product entries open their windows.
+    void requestEveryProduct() {
+        for (const char* column : {"c132", "c133", "c171", "c134", "c138", "c146", "c154"})
+            ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QString::fromLatin1(column),
+                                                  Encipher(QStringLiteral("true"))));
+    }
+
     // Lets the window thread run what is already posted (the steps a window
     // defers to just after its showing, say).
     static void settle() {

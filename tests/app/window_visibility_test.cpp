@@ -262,9 +262,7 @@ TEST_F(ProgramWindows, HubAndMenuCommandsLeaveAWindowOrEndTheProgramOnPurpose) {
 
 TEST_F(ProgramWindows, ProductWindowsOfAnInvestorWithEveryProductLeaveAWindow) {
     // Every product requested: the menus' product entries open their windows.
-    for (const char* column : {"c132", "c133", "c171", "c134", "c138", "c146", "c154"})
-        ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QString::fromLatin1(column),
-                                              Encipher(QStringLiteral("true"))));
+    ASSERT_NO_FATAL_FAILURE(requestEveryProduct());
     sweepHub();
 }
 
