@@ -8,6 +8,7 @@
 #include "platform/config.h"
 #include "platform/registry.h"
 #include "platform/seams.h"
+#include "platform/thread_sanitizer.h"
 #include "platform/window_base.h"
 
 #include <QApplication>
@@ -118,6 +119,14 @@ TEST(FileDialog, DetailColumnsShowTheirTextsWhole) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
     }
+    // The dialog's folder model reads file information on a thread of Qt's
+    // own, handing it over under Qt's locks, which a thread-sanitizer build
+    // cannot see: the window thread's memory effects are ignored while the
+    // dialog lives (the test runs no thread of ours).
+    struct QtFileInfoThread {
+        QtFileInfoThread() { QM_QT_BOOKKEEPING_BEGIN(); }
+        ~QtFileInfoThread() { QM_QT_BOOKKEEPING_END(); }
+    } const fileInfoThread;
     const std::unique_ptr<QFileDialog> dialog =
         platform::MakeFileDialog(platform::FileChoice::Open, QStringLiteral("Open"), QStringLiteral("All files (*)"));
     dialog->setDirectory(dir.path());
