@@ -47,7 +47,7 @@ void TForm102::build() {
         menu->addLayout(line);
         // The caption logs; the picture runs the command without a log line.
         connect(e.caption, &platform::ClickLabel::clicked, this, [this, caption = e.caption, log, command] {
-            if (!log.isEmpty() && !caption->clickedThroughPicture()) platform::logActivity(log);
+            platform::logFromCaption(caption, log);
             (this->*command)();
         });
         return e;

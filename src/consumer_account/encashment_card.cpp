@@ -325,8 +325,7 @@ void EncashmentCard::build() {
     connect(ComboBox8, &QComboBox::activated, this, [this] { Fill_EncashTemplate(); });
     // The commands' captions log; their pictures run them without a log line.
     connect(saveTemplate.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (!saveTemplate.caption->clickedThroughPicture())
-            platform::logActivity(ecText("Consumer account - New encashment - Save as template command"));
+        platform::logFromCaption(saveTemplate.caption, ecText("Consumer account - New encashment - Save as template command"));
         Save_EncashTemplate();
     });
     connect(RadioButton3, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
@@ -361,14 +360,12 @@ void EncashmentCard::build() {
     });
     connect(signNow.caption, &platform::ClickLabel::clicked, this, [this] {
         if (window_->databaseInUse().CheckConnection() != 1) return;
-        if (!signNow.caption->clickedThroughPicture())
-            platform::logActivity(ecText("Consumer account - New encashment - Sign now command"));
+        platform::logFromCaption(signNow.caption, ecText("Consumer account - New encashment - Sign now command"));
         EncashSign1();
     });
     connect(addForSignature.caption, &platform::ClickLabel::clicked, this, [this] {
         if (window_->databaseInUse().CheckConnection() != 1) return;
-        if (!addForSignature.caption->clickedThroughPicture())
-            platform::logActivity(ecText("Consumer account - New encashment - Add for signature command"));
+        platform::logFromCaption(addForSignature.caption, ecText("Consumer account - New encashment - Add for signature command"));
         Encash_Add_To_Signature();
     });
     // "Only once"/"Schedule" and "Calc"/"Change" are two choices of their own.

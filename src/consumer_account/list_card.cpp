@@ -40,7 +40,7 @@ void onCommand(platform::ClickLabel* caption, QObject* context, std::function<bo
                      [caption, connected = std::move(connected), activity, run = std::move(run)] {
                          if (!connected()) return;
                          // The caption logs; the command's picture runs it without a log line.
-                         if (!activity.isEmpty() && !caption->clickedThroughPicture()) platform::logActivity(activity);
+                         platform::logFromCaption(caption, activity);
                          run();
                      });
 }

@@ -397,8 +397,7 @@ void PaymentCard::build(QWidget* card) {
     connect(ComboBox3, qOverload<int>(&QComboBox::activated), this, [this](int index) { w_->Fill_Template(index); });
     // The commands' captions log; their pictures run them without a log line.
     connect(saveTemplate.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (!saveTemplate.caption->clickedThroughPicture())
-            platform::logActivity(QStringLiteral("Consumer account - New payment - Save template command"));
+        platform::logFromCaption(saveTemplate.caption, QStringLiteral("Consumer account - New payment - Save template command"));
         w_->Save_Template(templateValues());
     });
 
@@ -442,13 +441,11 @@ void PaymentCard::build(QWidget* card) {
         CheckBox2Click();
     });
     connect(signNow.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (!signNow.caption->clickedThroughPicture())
-            platform::logActivity(QStringLiteral("Consumer account - New payment - Sign now command"));
+        platform::logFromCaption(signNow.caption, QStringLiteral("Consumer account - New payment - Sign now command"));
         if (connected()) w_->Sign1();
     });
     connect(addForSignature.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (!addForSignature.caption->clickedThroughPicture())
-            platform::logActivity(QStringLiteral("Consumer account - New payment - Add for signature command"));
+        platform::logFromCaption(addForSignature.caption, QStringLiteral("Consumer account - New payment - Add for signature command"));
         if (connected()) w_->Add_To_Signature();
     });
     connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox1Change(); });

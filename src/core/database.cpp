@@ -688,6 +688,17 @@ public:
 
     // Whether the statement leaves its lock waits to this object.
     bool active() const { return hooks_.has_value(); }
+    // After a failed attempt: when another client holds the lock and the
+    // caller waits (nothing of the statement ran), pauses and makes the
+    // deadline ready for the next attempt; false when the failure stands.
+    bool waitAfter(const QSqlError& e, const StatementDeadline& deadline) {
+        if (!deadline.callerWaits() || !IsLockBusy(e.nativeErrorCode()) || deadline.expired()) return false;
+        step();
+        deadline.reinstall();
+        return true;
+    }
+
+private:
     // One pause between two attempts.
     void step() {
         if (!waiting_) {
@@ -703,7 +714,6 @@ public:
         QThread::msleep(kLockRetryMs);
     }
 
-private:
     std::optional<LockWait> hooks_;
     bool waiting_ = false;
     bool began_ = false;
@@ -728,11 +738,7 @@ void BeginTransaction(const ConnectionPtr& c) {
         QSqlQuery q(h);
         if (q.exec(begin)) return;
         const QSqlError e = q.lastError();
-        if (deadline.callerWaits() && IsLockBusy(e.nativeErrorCode()) && !deadline.expired()) {
-            waiter.step();
-            deadline.reinstall();
-            continue;
-        }
+        if (waiter.waitAfter(e, deadline)) continue;
         throw DbError(e.text(), begin, deadline.expired() || IsTimeoutError(true, e.nativeErrorCode(), e.text()));
     }
 }
@@ -833,11 +839,7 @@ bool Query::runOnce(QString* error, int attempt) {
         const QSqlError e = query_->lastError();
         // Another client holds the lock and the caller waits: nothing of the
         // statement ran, so it runs again after a pause.
-        if (deadline.callerWaits() && IsLockBusy(e.nativeErrorCode()) && !deadline.expired()) {
-            waiter.step();
-            deadline.reinstall();
-            continue;
-        }
+        if (waiter.waitAfter(e, deadline)) continue;
         *error = e.text();
         timedOut_ = deadline.expired() || IsTimeoutError(sqlite, e.nativeErrorCode(), e.text());
         return false;

@@ -210,6 +210,6 @@ void TForm83::CopyMessageClick() {
 
 void TForm83::FaqClick() {
     // The caption logs; its picture shows the FAQ without a log line.
-    if (!faqEntry.caption->clickedThroughPicture()) platform::logActivity(QStringLiteral("Fiat deposit #F83 - FAQ command"));
+    platform::logFromCaption(faqEntry.caption, QStringLiteral("Fiat deposit #F83 - FAQ command"));
     if (showFaq) showFaq();
 }

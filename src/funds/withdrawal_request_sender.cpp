@@ -114,8 +114,7 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     const QString feeCurrency = feeCurrencyPlain.toUpper();
 
     // The send caption logs; its picture sends without a log line.
-    if (const QString log = sendLogText(member.product); !log.isEmpty() && !w.send.caption->clickedThroughPicture())
-        platform::logActivity(log);
+    platform::logFromCaption(w.send.caption, sendLogText(member.product));
     // 1, 2, 3, 4.
     if (database.CheckConnection() != 1) return SendStatus::NothingDone;
     if (const QString r = WithdrawalControl(coin); r != QLatin1String("true")) {

@@ -289,10 +289,11 @@ WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* pare
     });
     connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
         // The caption logs; its picture cancels without a log line.
-        const QString p = cancel.caption->clickedThroughPicture() ? QString() : member_.product;
-        if (p == QLatin1String("FT")) platform::logActivity(QStringLiteral("Withdrawal for Free trading - Cancel command"));
-        else if (p == QLatin1String("SB")) platform::logActivity(QStringLiteral("Withdrawal window #F114 - Cancel command"));
-        else if (p == QLatin1String("DD")) platform::logActivity(QStringLiteral("Withdrawal window #F127 - Cancel command"));
+        const QString& p = member_.product;
+        platform::logFromCaption(cancel.caption, p == QLatin1String("FT")   ? QStringLiteral("Withdrawal for Free trading - Cancel command")
+                                                 : p == QLatin1String("SB") ? QStringLiteral("Withdrawal window #F114 - Cancel command")
+                                                 : p == QLatin1String("DD") ? QStringLiteral("Withdrawal window #F127 - Cancel command")
+                                                                            : QString());
         close();
     });
 }

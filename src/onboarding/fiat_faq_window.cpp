@@ -64,6 +64,6 @@ TForm85::TForm85(QWidget* parent) : platform::WindowBase(QStringLiteral("Form85"
 
 void TForm85::BannedCountriesClick() {
     // The caption logs; its picture shows the list without a log line.
-    if (!bannedEntry.caption->clickedThroughPicture()) platform::logActivity(QStringLiteral("FAQ - Banned countries command"));
+    platform::logFromCaption(bannedEntry.caption, QStringLiteral("FAQ - Banned countries command"));
     if (showBannedCountries) showBannedCountries();
 }

@@ -197,46 +197,44 @@ std::mutex& callbackMutex() {
     return m;
 }
 // Registered by the main window at start-up, checked with the program.
-Link<void(const QString&)> activityLoggerLink{"platform", "activityLogger"};
-Link<void()> connectionAlertOpenerLink{"platform", "connectionAlertOpener"};
-Link<void(const QString&)>& loggerSlot() { return activityLoggerLink; }
-Link<void()>& alertSlot() { return connectionAlertOpenerLink; }
+Link<void(const QString&)> activityLogger{"platform", "activityLogger"};
+Link<void()> connectionAlertOpener{"platform", "connectionAlertOpener"};
 } // namespace
 
 void setActivityLogger(std::function<void(const QString&)> logger) {
     std::lock_guard l(callbackMutex());
-    loggerSlot() = std::move(logger);
+    activityLogger = std::move(logger);
 }
 
 bool hasActivityLogger() {
     std::lock_guard l(callbackMutex());
-    return static_cast<bool>(loggerSlot());
+    return static_cast<bool>(activityLogger);
 }
 
 void logActivity(const QString& sentence) {
     std::function<void(const QString&)> f;
     {
         std::lock_guard l(callbackMutex());
-        f = loggerSlot().function();
+        f = activityLogger.function();
     }
     if (f) f(sentence);
 }
 
 void setConnectionAlertOpener(std::function<void()> opener) {
     std::lock_guard l(callbackMutex());
-    alertSlot() = std::move(opener);
+    connectionAlertOpener = std::move(opener);
 }
 
 bool hasConnectionAlertOpener() {
     std::lock_guard l(callbackMutex());
-    return static_cast<bool>(alertSlot());
+    return static_cast<bool>(connectionAlertOpener);
 }
 
 void openConnectionAlert() {
     std::function<void()> f;
     {
         std::lock_guard l(callbackMutex());
-        f = alertSlot().function();
+        f = connectionAlertOpener.function();
     }
     if (f) f();
 }
@@ -584,6 +582,10 @@ ClickLabel* makeFieldBox(const QString& componentName, QWidget* parent, const QS
                                       " border-radius: 3px; padding: 3px 5px; min-height: 16px; }"));
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return box;
+}
+
+void logFromCaption(const ClickLabel* caption, const QString& sentence) {
+    if (caption && !caption->clickedThroughPicture() && !sentence.isEmpty()) logActivity(sentence);
 }
 
 void MenuEntries::setEnabled(bool on) const {

@@ -245,6 +245,11 @@ ClickLabel* makePicture(const QString& componentName, const QString& iconKey, QW
 // the keyboard as the keyboard picture beside it does).
 ClickLabel* makeFieldBox(const QString& componentName, QWidget* parent, const QString& hint = {});
 
+// Logs `sentence` (when not empty) for a click on `caption` itself; a click
+// through the command's picture logs nothing. For the commands whose picture
+// runs them without the caption's log line.
+void logFromCaption(const ClickLabel* caption, const QString& sentence);
+
 // A group of menu entries made from their captions (component names
 // "Image"/"Label" + the caption's letters and digits), enabled together.
 struct MenuEntries {

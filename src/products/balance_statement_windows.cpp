@@ -55,11 +55,11 @@ void addCommands(platform::WindowBase* window, QBoxLayout* column, const QString
                                      QStringLiteral("Cancel"), row);
     column->addLayout(row);
     QObject::connect(confirm.caption, &platform::ClickLabel::clicked, window, [caption = confirm.caption, logName, onConfirm] {
-        if (!caption->clickedThroughPicture()) platform::logActivity(logName + QStringLiteral(" - Confirm command"));
+        platform::logFromCaption(caption, logName + QStringLiteral(" - Confirm command"));
         onConfirm();
     });
     QObject::connect(cancel.caption, &platform::ClickLabel::clicked, window, [caption = cancel.caption, window, logName] {
-        if (!caption->clickedThroughPicture()) platform::logActivity(logName + QStringLiteral(" - Cancel command"));
+        platform::logFromCaption(caption, logName + QStringLiteral(" - Cancel command"));
         window->close();
     });
 }

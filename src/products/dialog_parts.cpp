@@ -134,14 +134,12 @@ ConfirmationBody addConfirmationBody(platform::WindowBase* window, QBoxLayout* c
     // The captions log; the pictures continue or cancel without a log line.
     QObject::connect(out.continueEntry.caption, &platform::ClickLabel::clicked, window,
                      [caption = out.continueEntry.caption, logName, onContinue = std::move(onContinue)] {
-                         if (!caption->clickedThroughPicture())
-                             platform::logActivity(logName + QStringLiteral(" - Continue command"));
+                         platform::logFromCaption(caption, logName + QStringLiteral(" - Continue command"));
                          onContinue();
                      });
     QObject::connect(out.cancelEntry.caption, &platform::ClickLabel::clicked, window,
                      [caption = out.cancelEntry.caption, window, logName] {
-                         if (!caption->clickedThroughPicture())
-                             platform::logActivity(logName + QStringLiteral(" - Cancel command"));
+                         platform::logFromCaption(caption, logName + QStringLiteral(" - Cancel command"));
                          window->close();
                      });
     return out;

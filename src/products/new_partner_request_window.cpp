@@ -78,8 +78,7 @@ TForm92::TForm92(ProgramState& state, db::Database& database, QWidget* parent)
     connect(Image4, &platform::ClickLabel::clicked, Edit5, &QLineEdit::clear);
     // The caption logs; its picture sends without a log line.
     connect(SendEntry.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (!SendEntry.caption->clickedThroughPicture())
-            platform::logActivity(QStringLiteral("New Quillmont partner - Send request command"));
+        platform::logFromCaption(SendEntry.caption, QStringLiteral("New Quillmont partner - Send request command"));
         Insert();
     });
     connect(CancelEntry.caption, &platform::ClickLabel::clicked, this, [this] {

@@ -51,8 +51,7 @@ TForm138::TForm138(ProgramState& state, db::Database& database, QWidget* parent)
     closeCommand = makeMenuEntry(body(), QStringLiteral("ImageClose"), QStringLiteral("CloseLabel"), QStringLiteral("Close"), commands);
     // The caption logs; its picture closes without a log line.
     connect(closeCommand.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (!closeCommand.caption->clickedThroughPicture())
-            platform::logActivity(QStringLiteral("My Quillmont partners requests - Close command"));
+        platform::logFromCaption(closeCommand.caption, QStringLiteral("My Quillmont partners requests - Close command"));
         close();
     });
     column->addLayout(commands);

@@ -29,8 +29,7 @@ TForm123::TForm123(TForm121& owner) : platform::WindowBase(QStringLiteral("Form1
     connect(ContinueEntry.caption, &platform::ClickLabel::clicked, this, [this] { Continue(); });
     connect(CancelEntry.caption, &platform::ClickLabel::clicked, this, [this] {
         // The caption logs; its picture cancels without a log line.
-        if (!CancelEntry.caption->clickedThroughPicture())
-            platform::logActivity(QStringLiteral("Deposit distribution provision - Cancel command"));
+        platform::logFromCaption(CancelEntry.caption, QStringLiteral("Deposit distribution provision - Cancel command"));
         Cancel();
     });
 }

@@ -232,13 +232,11 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
     // Withdraw, its Preview and Settings log from their captions only; their
     // pictures run them without a log line.
     on(withdraw, [this] {
-        if (!withdraw.caption->clickedThroughPicture())
-            platform::logActivity(QStringLiteral("Regular savings - Withdraw card active"));
+        platform::logFromCaption(withdraw.caption, QStringLiteral("Regular savings - Withdraw card active"));
         Withdraw();
     });
     on(withdrawalPreviewEntry, [this] {
-        if (!withdrawalPreviewEntry.caption->clickedThroughPicture())
-            platform::logActivity(QStringLiteral("Regular savings - Withdraw preview card active"));
+        platform::logFromCaption(withdrawalPreviewEntry.caption, QStringLiteral("Regular savings - Withdraw preview card active"));
         Preview();
     });
     on(balanceEntry, [this] {
@@ -250,8 +248,7 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         Print_Summary_Chart();
     });
     on(settingsEntry, [this] {
-        if (!settingsEntry.caption->clickedThroughPicture())
-            platform::logActivity(QStringLiteral("Regular savings - Settings card active"));
+        platform::logFromCaption(settingsEntry.caption, QStringLiteral("Regular savings - Settings card active"));
         Settings();
     });
     on(feesEntry, [this] {

@@ -82,11 +82,11 @@ TForm57::TForm57(db::Database& database, QWidget* parent)
     connect(attach.caption, &platform::ClickLabel::clicked, this, &TForm57::pickAttachment);
     // The captions of Clear and Cancel log; their pictures run them without a log line.
     connect(clear.caption, &platform::ClickLabel::clicked, this, [this, caption = clear.caption] {
-        if (!caption->clickedThroughPicture()) platform::logActivity(QStringLiteral("Messages #F57 - Clear command"));
+        platform::logFromCaption(caption, QStringLiteral("Messages #F57 - Clear command"));
         Edit2->clear();
     });
     connect(cancel.caption, &platform::ClickLabel::clicked, this, [this, caption = cancel.caption] {
-        if (!caption->clickedThroughPicture()) platform::logActivity(QStringLiteral("Messages #F57 - Cancel command"));
+        platform::logFromCaption(caption, QStringLiteral("Messages #F57 - Cancel command"));
         close();
     });
     connect(send.caption, &platform::ClickLabel::clicked, this, [this] { Send(); });
