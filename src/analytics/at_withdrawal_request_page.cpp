@@ -90,6 +90,11 @@ std::optional<atopt::RequestStatus> TFrame46::Label28Click() {
     } catch (const db::DbError&) {
         return std::nullopt;   // a failure after the retry ends the command
     }
+    if (status == atopt::RequestStatus::Busy) {
+        platform::ShowError(db::BusyText());
+        return status;
+    }
+    if (status == atopt::RequestStatus::Failed) return std::nullopt;   // a failure after the retry ends the command
     if (status == atopt::RequestStatus::AlreadyPending) {
         platform::ShowError(QStringLiteral("There is another Your account withdrawal request. You can not insert more "
                                            "than one request of this type"));

@@ -5,6 +5,8 @@
 #include "core/investor.h"
 #include "core/server_clock.h"
 #include "core/settings.h"
+#include "core/sql_dialect.h"
+#include "core/transaction.h"
 #include "platform/config.h"
 
 namespace atopt {
@@ -84,7 +86,8 @@ QString ShareOf(const WithdrawalRequest& request) {
 }
 
 bool HasPendingAccountRequest(const db::ConnectionPtr& connection, const QString& table, const QString& investorKey) {
-    db::Query q(connection, QStringLiteral("Select c1, c18, c21 from %1 where c1=? and c21=? and c18=?").arg(table));
+    db::Query q(connection, QStringLiteral("Select c1, c18, c21 from %1 where c1=? and c21=? and c18=?")
+                                .arg(db::dialect::GuardedTable(connection->driver(), table)));
     q.bind(investorKey).bind(Encipher(QStringLiteral("pending"))).bind(Encipher(QStringLiteral("account")));
     q.exec();
     return q.next();
@@ -92,22 +95,33 @@ bool HasPendingAccountRequest(const db::ConnectionPtr& connection, const QString
 
 RequestStatus StoreWithdrawalRequest(const db::ConnectionPtr& connection, const QString& table,
                                      const WithdrawalRequest& request, const QString& trueMarker) {
-    if (HasPendingAccountRequest(connection, table, request.investorKey)) return RequestStatus::AlreadyPending;
-    const QString flag = request.allFunds ? trueMarker : Encipher(QStringLiteral("false"));
-    db::Query q(connection, QStringLiteral("Insert into %1 (c1,c16,c17,c18,c19,c20,c21,c7,c8,c23) "
-                                           "values(?,?,?,?,?,?,?,?,?,?)").arg(table));
-    q.bind(request.investorKey)
-        .bind(Encipher(request.serverDate))
-        .bind(Encipher(request.serverTime))
-        .bind(Encipher(QStringLiteral("account")))
-        .bind(Encipher(ShareOf(request)))
-        .bind(flag)
-        .bind(Encipher(QStringLiteral("pending")))
-        .bind(Encipher(request.address))
-        .bind(Encipher(request.tag))
-        .bind(trueMarker);
-    q.exec();
-    return RequestStatus::Stored;
+    bool pending = false;
+    const db::RerunOutcome outcome = db::InTransactionRerunOnce(connection, [&] {
+        pending = HasPendingAccountRequest(connection, table, request.investorKey);
+        if (pending) return false;
+        const QString flag = request.allFunds ? trueMarker : Encipher(QStringLiteral("false"));
+        db::Query q(connection, QStringLiteral("Insert into %1 (c1,c16,c17,c18,c19,c20,c21,c7,c8,c23) "
+                                               "values(?,?,?,?,?,?,?,?,?,?)").arg(table));
+        q.bind(request.investorKey)
+            .bind(Encipher(request.serverDate))
+            .bind(Encipher(request.serverTime))
+            .bind(Encipher(QStringLiteral("account")))
+            .bind(Encipher(ShareOf(request)))
+            .bind(flag)
+            .bind(Encipher(QStringLiteral("pending")))
+            .bind(Encipher(request.address))
+            .bind(Encipher(request.tag))
+            .bind(trueMarker);
+        q.exec();
+        return true;
+    });
+    switch (outcome) {
+    case db::RerunOutcome::Committed: return RequestStatus::Stored;
+    case db::RerunOutcome::RolledBack: return pending ? RequestStatus::AlreadyPending : RequestStatus::Failed;
+    case db::RerunOutcome::Busy: return RequestStatus::Busy;
+    case db::RerunOutcome::Failed: break;
+    }
+    return RequestStatus::Failed;
 }
 
 QList<WithdrawalItem> ReadWithdrawals(const db::ConnectionPtr& connection, const QString& table,

@@ -84,11 +84,20 @@ struct WithdrawalRequest {
 // The share and the trading flag as written: all funds always gives "100".
 QString ShareOf(const WithdrawalRequest& request);
 
-enum class RequestStatus { Stored, AlreadyPending, NoConnection };
-// True when the investor has an "account" request still "pending".
+enum class RequestStatus {
+    Stored,
+    AlreadyPending,
+    NoConnection,
+    Busy,     // another client held the lock past the statement time-out: nothing stored
+    Failed,   // the database refused twice: nothing stored
+};
+// True when the investor has an "account" request still "pending" (a guarded
+// read: inside the storing transaction it holds off a second client's check).
 bool HasPendingAccountRequest(const db::ConnectionPtr& connection, const QString& table, const QString& investorKey);
 // Writes the request row (c1, c16..c21, c7, c8, c23) after finding no pending
-// "account" request of the investor (AlreadyPending: nothing written).
+// "account" request of the investor (AlreadyPending: nothing written). The
+// check and the insert are one transaction, so two clients of the investor
+// never both store one.
 RequestStatus StoreWithdrawalRequest(const db::ConnectionPtr& connection, const QString& table,
                                      const WithdrawalRequest& request, const QString& trueMarker);
 

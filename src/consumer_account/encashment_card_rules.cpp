@@ -134,7 +134,8 @@ StoreResult StoreEncashment(const db::ConnectionPtr& connection, const QString& 
                             const QString& partnersTable, const RowValues& row, const QString& payerKey,
                             const QString& referralCode, const QString& tr) {
     return StoreOrder(connection, ordersTable, row, [&] {
-        return EncashmentAllowed(connection, partnersTable, payerKey, referralCode, tr);
+        return EncashmentAllowed(connection, partnersTable, payerKey, referralCode, tr) ? StoreStatus::Stored
+                                                                                        : StoreStatus::PartnerRefused;
     });
 }
 
@@ -143,6 +144,8 @@ StoreMessage MessageOf(const StoreResult& result, OrderKind kind, OrderMode mode
     switch (result.status) {
     case StoreStatus::Stored: return {w.information, false};
     case StoreStatus::PartnerRefused: return {kPartnerNoLongerAllows, true};
+    case StoreStatus::OverBalance: return {kOverBalance, true};
+    case StoreStatus::Busy: return {db::BusyText(), true};
     case StoreStatus::NoConnection:
     case StoreStatus::Refused: break;
     }

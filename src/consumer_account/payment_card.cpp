@@ -1075,6 +1075,7 @@ std::optional<OrderValues> PaymentCard::takeValues(OrderMode mode) const {
     v.fiatQuantity = fiatAmount();
     v.fiatMode = RadioButton8->isChecked() ? QStringLiteral("calc") : RadioButton9->isChecked() ? QStringLiteral("change") : QString();
     v.fiatCurrency = Label165->text();
+    v.balance = figures_.balance;
     return v;
 }
 

@@ -1,4 +1,5 @@
 #include "consumer_account/payment_card_rules.h"
+#include "consumer_account/payment_orders.h"
 
 #include "core/investor.h"
 #include "exchange/coin_helpers.h"
@@ -155,7 +156,7 @@ ControlOutcome Control_1(const ControlInputs& in) {
     if (!in.offline.isEmpty()) out.messages << kOfflineNotice;
     if (amount.isZero()) out.messages << QStringLiteral("You selected zero amount for withdrawal from Your account");
     if (amount > f.balance - f.reserved - f.feeTotal())
-        out.messages << QStringLiteral("Withdrawal amount > Balance - Reserved - Fee");
+        out.messages << kOverBalance;
     if (amount < f.minAmount()) out.messages << QStringLiteral("Withdrawal amount < Min amount");
     if (in.partnersEmpty) out.messages << QStringLiteral("Select Quillmont partner");
     if (in.currenciesEmpty) out.messages << QStringLiteral("Select cryptocurrency");

@@ -1,9 +1,11 @@
 #include "consumer_account/payment_orders.h"
 
 #include "consumer_account/schedule.h"
+#include "consumer_account/service_fee.h"
 #include "core/cipher.h"
 #include "core/investor.h"
 #include "core/schema.h"
+#include "core/sql_dialect.h"
 #include "core/transaction.h"
 
 #include <QLocale>
@@ -130,8 +132,19 @@ RowValues OrderRow(const OrderValues& v, const ServerStamp& stamp, const QString
     return r;
 }
 
+StoreResult StorePayment(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
+                         const OrderValues& v) {
+    if (v.repeat || !v.balance || !connection) return StoreOrder(connection, table, row);
+    return StoreOrder(connection, table, row, [&] {
+        const Decimal reserved =
+            Reserved_Fast(connection, db::dialect::GuardedTable(connection->driver(), table), v.payerKey, v.coin);
+        return v.amount + v.blockchainFee + v.serviceFee <= *v.balance - reserved ? StoreStatus::Stored
+                                                                                   : StoreStatus::OverBalance;
+    });
+}
+
 StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
-                       const std::function<bool()>& allowed) {
+                       const std::function<StoreStatus()>& check) {
     StoreResult out;
     if (!connection) {
         out.status = StoreStatus::NoConnection;
@@ -139,12 +152,10 @@ StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table
     }
     try {
         qint64 id = 0;
-        bool refused = false;
+        StoreStatus refused = StoreStatus::Stored;
         const bool kept = db::InTransaction(connection, [&] {
-            if (allowed && !allowed()) {
-                refused = true;
-                return false;
-            }
+            refused = check ? check() : StoreStatus::Stored;
+            if (refused != StoreStatus::Stored) return false;
             id = db::InsertRow(connection, table, row);
             if (id <= 0) return false;
             db::Query u(connection, QStringLiteral("update %1 set c36=? where id=?").arg(table));
@@ -155,9 +166,11 @@ StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table
         if (kept) {
             out.status = StoreStatus::Stored;
             out.id = id;
-        } else if (refused) {
-            out.status = StoreStatus::PartnerRefused;
+        } else if (refused != StoreStatus::Stored) {
+            out.status = refused;
         }
+    } catch (const db::DbError& e) {
+        out.status = e.timedOut() ? StoreStatus::Busy : StoreStatus::Refused;
     } catch (const std::exception&) {
         out.status = StoreStatus::Refused;
     }

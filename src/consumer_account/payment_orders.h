@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 struct RInvestor;
 
@@ -55,6 +56,10 @@ struct OrderValues {
     Decimal fiatQuantity;     // c44
     QString fiatMode;         // c45: "calc", "change" or empty
     QString fiatCurrency;     // c46
+    // A payment: the coin's balance the card showed. A payment that is not
+    // scheduled is stored only while amount and fees fit into it beside the
+    // reserved balance, read where the payment is stored.
+    std::optional<Decimal> balance;
 };
 
 // The server clock at storing time (plain texts).
@@ -85,17 +90,35 @@ void AppendFiatColumns(RowValues& row, int first, bool fiat, const Decimal& quan
 // The columns of the new row (c1..c33, c38..c47) with `tr` the stored "true" marker.
 RowValues OrderRow(const OrderValues& v, const ServerStamp& stamp, const QString& tr, const QString& fl);
 
-// PartnerRefused: the encashment's partner no longer allows it (nothing stored).
-enum class StoreStatus { Stored, NoConnection, Refused, PartnerRefused };
+// The refusal of an amount that with its fees exceeds the balance less the reserved balance.
+inline const QString kOverBalance = QStringLiteral("Withdrawal amount > Balance - Reserved - Fee");
+
+enum class StoreStatus {
+    Stored,
+    NoConnection,
+    Refused,
+    PartnerRefused,   // the encashment's partner no longer allows it (nothing stored)
+    OverBalance,      // amount and fees exceed the balance less the reserved balance (nothing stored)
+    Busy,             // another client held the lock past the statement time-out (nothing stored)
+};
 struct StoreResult {
     StoreStatus status = StoreStatus::Refused;
     qint64 id = 0;
 };
 // Inserts the row and writes its id into c36 in one transaction. When given,
-// `allowed` runs first inside that transaction; false stores nothing and
-// gives PartnerRefused.
+// `check` runs first inside that transaction (its reads guarded, so that a
+// second client's check waits for this one's row); any status but Stored
+// stores nothing and is the result.
 StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
-                       const std::function<bool()>& allowed = {});
+                       const std::function<StoreStatus()>& check = {});
+
+// Stores a payment's row (StoreOrder). A payment that is not scheduled and
+// carries its balance is stored only while amount and fees fit into that
+// balance beside the reserved balance of its coin, read (guarded) in the
+// storing transaction: another client of the investor may have stored an
+// order since the card read it (OverBalance: nothing stored).
+StoreResult StorePayment(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
+                         const OrderValues& v);
 
 // ---- Look-ups ------------------------------------------------------------------------
 // Company name and form, else name and surname; empty without a row.

@@ -98,7 +98,7 @@ StoreResult TOrderThread::store(OrderValues& v, Decimal& reserved) {
     if (kind_ == OrderKind::Encashment)
         return StoreEncashment(c, table, db::Schema::physicalName(QStringLiteral("Partners")), row, v.payerKey,
                                v.recipientCode, tr);
-    const StoreResult stored = StoreOrder(c, table, row);
+    const StoreResult stored = StorePayment(c, table, row, v);
     if (stored.status == StoreStatus::Stored) {
         try {
             reserved = Reserved_Fast(c, table, v.payerKey, v.coin);

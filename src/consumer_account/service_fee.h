@@ -60,7 +60,9 @@ FeeInputs FeeInputsFrom(const QString& sellCoin, const Decimal& sellQuantity, co
 
 // The reserved balance of `coin`: over the payments (c31 the cipher of
 // "false") of `loginKey` in that coin that are not "closed", the sum of the
-// deciphered c3 and c39 where set. Database errors go to the caller.
+// deciphered c3 and c39 where set. `table` is the orders table as the
+// statement names it (inside a storing transaction, its guarded form).
+// Database errors go to the caller.
 Decimal Reserved_Fast(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
                     const QString& coin);
 

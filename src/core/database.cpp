@@ -383,6 +383,15 @@ int Database::statementTimeoutMs() const {
     return set > 0 ? set : configuredTimeoutMs_.load();
 }
 
+void Database::observe(const QString& sql, int attempt) {
+    std::function<void(const QString&, int)> observer;
+    {
+        std::lock_guard l(mutex_);
+        observer = observer_;
+    }
+    if (observer) observer(sql, attempt);
+}
+
 void Database::setStatementObserver(std::function<void(const QString&, int)> observer) {
     std::lock_guard l(mutex_);
     observer_ = std::move(observer);
@@ -732,6 +741,7 @@ void BeginTransaction(const ConnectionPtr& c) {
         return;
     }
     Database* owner = c->owner();
+    if (owner) owner->observe(begin, 1);
     LockWaiter waiter(owner);
     const StatementDeadline deadline(h, owner ? owner->statementTimeoutMs() : 0, waiter.active());
     for (;;) {
@@ -814,14 +824,7 @@ bool Query::runOnce(QString* error, int attempt) {
         return false;
     }
     Database* owner = connection_->owner();
-    if (owner) {
-        std::function<void(const QString&, int)> observer;
-        {
-            std::lock_guard l(owner->mutex_);
-            observer = owner->observer_;
-        }
-        if (observer) observer(sql_, attempt);
-    }
+    if (owner) owner->observe(sql_, attempt);
     // The statement's time limit covers preparing (which may wait for a
     // lock as well), running it and waiting for another client's lock.
     LockWaiter waiter(owner);

@@ -233,8 +233,9 @@ public:
     int statementTimeoutMs() const;
     int timeout() const { return (statementTimeoutMs() + 999) / 1000; }
     // Diagnostics: called before every run of a statement on a connection of
-    // this manager, with the statement text and the attempt (1, or 2 for
-    // the retry). Nothing is called when unset.
+    // this manager (the begin of a transaction included, where the driver
+    // sends one), with the statement text and the attempt (1, or 2 for the
+    // retry). Nothing is called when unset.
     void setStatementObserver(std::function<void(const QString& sql, int attempt)> observer);
     // How the calling thread waits when a statement of its own finds another
     // client holding the lock it needs (see LockWait); the composition sets
@@ -322,6 +323,8 @@ public:
 
 private:
     friend class Connection;
+    friend void BeginTransaction(const ConnectionPtr& c);
+    void observe(const QString& sql, int attempt);
     platform::LinkGroup links_{"Database", platform::LinkGroup::Scope::Own};
     ConnectionPtr create(Target target);
     int check(bool storeBack);

@@ -50,14 +50,9 @@ enum class RerunOutcome {
     Busy,   // another client held a lock past the statement time-out: nothing written, no rerun
 };
 
-// Runs `work` in one transaction (InTransaction); when a statement or the
-// commit fails, rebuilds the connection and runs the whole transaction once
-// more. `work` returning false rolls back and ends at once (RolledBack).
-// Failed after the second failure, with the last error in *error. A
-// time-out is not rerun (a rebuilt connection waits for the same lock): Busy
-// at once.
-template <class Work>
-RerunOutcome InTransactionRerunOnce(Database& database, const ConnectionPtr& c, Work work, QString* error = nullptr) {
+namespace detail {
+template <class Work, class Rebuild>
+RerunOutcome RerunOnce(const ConnectionPtr& c, Work& work, QString* error, Rebuild rebuild) {
     QString why;
     for (int run = 0; run < 2; ++run) {
         try {
@@ -71,7 +66,7 @@ RerunOutcome InTransactionRerunOnce(Database& database, const ConnectionPtr& c, 
         }
         if (run == 0) {
             try {
-                database.rebuild(c);
+                rebuild();
             } catch (const DbError& e) {
                 why = e.message();
             }
@@ -79,6 +74,27 @@ RerunOutcome InTransactionRerunOnce(Database& database, const ConnectionPtr& c, 
     }
     if (error) *error = why;
     return RerunOutcome::Failed;
+}
+} // namespace detail
+
+// Runs `work` in one transaction (InTransaction); when a statement or the
+// commit fails, rebuilds the connection and runs the whole transaction once
+// more. `work` returning false rolls back and ends at once (RolledBack).
+// Failed after the second failure, with the last error in *error. A
+// time-out is not rerun (a rebuilt connection waits for the same lock): Busy
+// at once.
+template <class Work>
+RerunOutcome InTransactionRerunOnce(Database& database, const ConnectionPtr& c, Work work, QString* error = nullptr) {
+    return detail::RerunOnce(c, work, error, [&] { database.rebuild(c); });
+}
+
+// The same, rebuilding through the connection's own manager (a connection
+// without one is not rebuilt: the second run finds it as it is).
+template <class Work>
+RerunOutcome InTransactionRerunOnce(const ConnectionPtr& c, Work work, QString* error = nullptr) {
+    return detail::RerunOnce(c, work, error, [&] {
+        if (c && c->owner()) c->owner()->rebuild(c);
+    });
 }
 
 } // namespace db

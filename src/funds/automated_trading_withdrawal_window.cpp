@@ -6,6 +6,8 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/server_clock.h"
+#include "core/sql_dialect.h"
+#include "core/transaction.h"
 #include "exchange/coin_helpers.h"
 #include "exchange/quillmont_api.h"
 #include "funds/withdrawal_fee.h"
@@ -53,31 +55,40 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
                          const std::function<void()>& beforeInsert) {
     const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
     const QString key = Encipher(r.investorKey);
-    try {
-        db::Query open(connection, QStringLiteral("select c1,c21,c18 from %1 where c1=? and c21<>? and c18=?").arg(table));
-        open.bind(key).bind(Encipher(QStringLiteral("closed"))).bind(Encipher(r.coin));
-        open.exec();
-        if (open.next()) return StoreStatus::AlreadyOpen;
-        if (beforeInsert) beforeInsert();
-        db::Query ins(connection, QStringLiteral("insert into %1 (c1,c16,c17,c18,c19,c20,c21,c7,c8,c23) "
-                                                 "values(?,?,?,?,?,?,?,?,?,?)")
-                                      .arg(table));
-        auto e = [](const QString& s) { return s.isEmpty() ? QString(QLatin1String("")) : Encipher(s); };
-        ins.bind(key)
-            .bind(e(r.serverDate))
-            .bind(e(r.serverTime))
-            .bind(e(r.coin))
-            .bind(e(r.share))
-            .bind(e(QStringLiteral("false")))
-            .bind(e(QStringLiteral("pending")))
-            .bind(e(r.address))
-            .bind(e(r.tag))
-            .bind(r.defaultCurrency ? r.tr : e(QStringLiteral("false")));
-        ins.exec();
-        return StoreStatus::Stored;
-    } catch (const db::DbError&) {
-        return StoreStatus::Failed;
+    bool open = false;
+    const db::RerunOutcome outcome = db::InTransactionRerunOnce(connection, [&] {
+            db::Query q(connection, QStringLiteral("select c1,c21,c18 from %1 where c1=? and c21<>? and c18=?")
+                                        .arg(db::dialect::GuardedTable(connection->driver(), table)));
+            q.bind(key).bind(Encipher(QStringLiteral("closed"))).bind(Encipher(r.coin));
+            q.exec();
+            open = q.next();
+            if (open) return false;
+            q.close();
+            if (beforeInsert) beforeInsert();
+            db::Query ins(connection, QStringLiteral("insert into %1 (c1,c16,c17,c18,c19,c20,c21,c7,c8,c23) "
+                                                     "values(?,?,?,?,?,?,?,?,?,?)")
+                                          .arg(table));
+            auto e = [](const QString& s) { return s.isEmpty() ? QString(QLatin1String("")) : Encipher(s); };
+            ins.bind(key)
+                .bind(e(r.serverDate))
+                .bind(e(r.serverTime))
+                .bind(e(r.coin))
+                .bind(e(r.share))
+                .bind(e(QStringLiteral("false")))
+                .bind(e(QStringLiteral("pending")))
+                .bind(e(r.address))
+                .bind(e(r.tag))
+                .bind(r.defaultCurrency ? r.tr : e(QStringLiteral("false")));
+            ins.exec();
+            return true;
+        });
+    switch (outcome) {
+    case db::RerunOutcome::Committed: return StoreStatus::Stored;
+    case db::RerunOutcome::RolledBack: return open ? StoreStatus::AlreadyOpen : StoreStatus::Failed;
+    case db::RerunOutcome::Busy: return StoreStatus::Busy;
+    case db::RerunOutcome::Failed: break;
     }
+    return StoreStatus::Failed;
 }
 
 } // namespace atwithdrawal
@@ -383,6 +394,7 @@ atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {
         platform::ShowError(QStringLiteral("There is another Your cryptocurrency withdrawal request. You can not insert "
                                            "more than one request on one cryptocurrency"));
         break;
+    case StoreStatus::Busy: platform::ShowError(db::BusyText()); break;
     case StoreStatus::NothingDone:
     case StoreStatus::Failed:
         platform::ShowError(QStringLiteral("The withdrawal request could not be stored. Try again later."));

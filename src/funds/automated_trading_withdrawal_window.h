@@ -47,10 +47,17 @@ struct Request {
     QString tr;            // sc.TR
     QString serverDate, serverTime;  // plain
 };
-enum class StoreStatus { Stored, AlreadyOpen, Failed, NothingDone };
+enum class StoreStatus {
+    Stored,
+    AlreadyOpen,
+    Failed,
+    NothingDone,
+    Busy,   // another client held the lock past the statement time-out: nothing stored
+};
 // Refuses while a row of the investor and coin is not "closed"; otherwise
 // runs `beforeInsert` (the command's log line) and inserts the request row.
-// Statements follow the one-retry rule.
+// The check and the insert are one transaction, the check a guarded read:
+// a second client of the investor finds the first one's row.
 StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
                          const std::function<void()>& beforeInsert = {});
 

@@ -2,8 +2,10 @@
 
 #include "core/cipher.h"
 #include "core/schema.h"
+#include "core/sql_dialect.h"
 #include "core/transaction.h"
 #include "exchange/coin_helpers.h"
+#include "trading/order_lists.h"
 
 namespace withdrawal {
 
@@ -80,10 +82,18 @@ RequestRow feeRow(const RequestInput& in) {
 StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
                              const QList<RequestRow>& rows, QString* error) {
     if (!connection) return StoreStatus::NoConnection;
+    const QString physical = db::Schema::physicalName(table);
     const QString sql = QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12) "
                                        "values(?,?,?,?,?,?,?,?,?,?,?,?)")
-                            .arg(db::Schema::physicalName(table));
+                            .arg(physical);
+    bool pending = false;
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, connection, [&] {
+        if (!rows.isEmpty()) {
+            const RequestRow& first = rows.first();
+            pending = trading::hasPendingWithdrawal(connection, db::dialect::GuardedTable(connection->driver(), physical),
+                                                    first[0], Decipher(first[1]));
+            if (pending) return false;
+        }
         for (const RequestRow& row : rows) {
             db::Query q(connection, sql);
             for (const QString& v : row) q.bind(v);
@@ -93,6 +103,7 @@ StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& co
     }, error);
     if (outcome == db::RerunOutcome::Committed) return StoreStatus::Stored;
     if (outcome == db::RerunOutcome::Busy) return StoreStatus::Busy;
+    if (outcome == db::RerunOutcome::RolledBack && pending) return StoreStatus::AlreadyPending;
     return StoreStatus::Failed;
 }
 

@@ -56,12 +56,15 @@ enum class StoreStatus {
     Stored,
     NoConnection,
     Failed,
-    Busy,   // another client held the lock past the statement time-out (not rerun)
+    Busy,             // another client held the lock past the statement time-out (not rerun)
+    AlreadyPending,   // a request of the investor for the coin is pending: nothing written
 };
-// Inserts the rows in one transaction on `connection`; on a failure the
-// transaction is rolled back, the connection rebuilt and the whole
-// transaction run once more (not after a time-out). Nothing is left
-// half-written.
+// Inserts the rows in one transaction on `connection`, unless the investor
+// (c1 of the first row) has a pending request for its coin (c2): that check
+// is a guarded read of the same transaction, so a second client of the
+// investor finds the first one's rows. On a failure the transaction is
+// rolled back, the connection rebuilt and the whole transaction run once
+// more (not after a time-out). Nothing is left half-written.
 StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
                              const QList<RequestRow>& rows, QString* error = nullptr);
 

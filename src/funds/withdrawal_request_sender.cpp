@@ -7,6 +7,7 @@
 #include "core/keys.h"
 #include "core/message_store.h"
 #include "core/program_state.h"
+#include "core/schema.h"
 #include "core/server_clock.h"
 #include "exchange/coin_helpers.h"
 #include "exchange/quillmont_api.h"
@@ -14,6 +15,7 @@
 #include "funds/withdrawal_window.h"
 #include "platform/seams.h"
 #include "shell/login_flow.h"
+#include "trading/order_lists.h"
 #include "trading/order_window.h"
 
 #include <QCoreApplication>
@@ -145,6 +147,16 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     } catch (const db::DbError&) {
     }
     if (serverDate.isEmpty() || serverTime.isEmpty()) return refuse(kNoServerTime, SendStatus::NoServerTime);
+    // Checked again before any fee is bought: another client of the investor
+    // may have sent a request for the coin since the window opened. The
+    // storing transaction checks once more.
+    const QString table = requestTable(member.product);
+    try {
+        if (trading::hasPendingWithdrawal(database.CON_4, db::Schema::physicalName(table), investor->login, coin))
+            return refuse(trading::pendingWithdrawalText(), SendStatus::Pending);
+    } catch (const db::DbError& e) {
+        return refuse(db::WriteFailureText(e, kStoreFailed), e.timedOut() ? SendStatus::StoreBusy : SendStatus::StoreFailed);
+    }
 
     const Account account{investor->prefix, shown.key.ak, shown.key.sc};
     const Decimal serviceFee = lineOf(shown.serviceFee);
@@ -216,9 +228,9 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     in.defaultTag = options->Default_Tag;
     in.serverDate = serverDate;
     in.serverTime = serverTime;
-    const StoreStatus stored = storeRequestRows(database, database.CON_4, requestTable(member.product),
-                                                {withdrawalRow(in), feeRow(in)});
+    const StoreStatus stored = storeRequestRows(database, database.CON_4, table, {withdrawalRow(in), feeRow(in)});
     if (stored == StoreStatus::Busy) return refuse(db::BusyText(), SendStatus::StoreBusy);
+    if (stored == StoreStatus::AlreadyPending) return refuse(trading::pendingWithdrawalText(), SendStatus::Pending);
     if (stored != StoreStatus::Stored) return refuse(kStoreFailed, SendStatus::StoreFailed);
     // 11. The confirmation mail, after the rows are stored.
     {

@@ -26,6 +26,7 @@ enum class SendStatus {
     NoFee,           // the purchase brought no fee coin (fee <= 0): nothing written
     StoreFailed,     // the rows could not be stored (nothing written)
     StoreBusy,       // another client held the database's lock too long (nothing written)
+    Pending,         // a request for the coin is pending already (another client's): nothing written
     Busy,            // a submission of this window is running
 };
 

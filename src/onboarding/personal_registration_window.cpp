@@ -191,11 +191,14 @@ bool TForm2::Continue() {
         platform::ShowMessage(m.information ? platform::MessageKind::Information : platform::MessageKind::Error, m.text);
     if (check.refused) return false;
 
-    try {
-        registration::IncMailRequest(con, state.DB.MailRequest, in.mail);
-    } catch (const db::DbError& e) {
-        platform::ShowError(e.message());
-        return false;
+    // Counted where the limit is checked again: another client may have
+    // sent a code to the address since the check above.
+    QString why;
+    switch (registration::CountMailRequest(con, state.DB.MailRequest, in.mail, &why)) {
+    case registration::CountStatus::Counted: break;
+    case registration::CountStatus::Blocked: platform::ShowError(QStringLiteral("E-mail was blocked by Quillmont")); return false;
+    case registration::CountStatus::Busy: platform::ShowError(db::BusyText()); return false;
+    case registration::CountStatus::Failed: platform::ShowError(why); return false;
     }
     registration::FillPersonal(state.NewInvestor, in);
     auto* codeWindow = registration::ChainForms().get<TForm4>();

@@ -10,8 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace registration {
 
@@ -228,18 +226,32 @@ int MailRequest(const db::ConnectionPtr& connection, const QString& table, const
     return ok ? n : 0;
 }
 
-void IncMailRequest(const db::ConnectionPtr& connection, const QString& table, const QString& mail) {
-    const int n = MailRequest(connection, table, mail);
+CountStatus CountMailRequest(const db::ConnectionPtr& connection, const QString& table, const QString& mail,
+                             QString* error) {
     const QString key = Encipher(mail.toLower());
-    if (n >= 1) {
-        db::Query q(connection, QStringLiteral("update %1 set requestcount=? where mail=?").arg(table));
-        q.bind(Encipher(QString::number(n + 1))).bind(key);
-        q.exec();
-    } else {
-        db::Query q(connection, QStringLiteral("insert into %1 (mail, requestcount) values(?,?)").arg(table));
-        q.bind(key).bind(Encipher(QStringLiteral("1")));
-        q.exec();
+    bool blocked = false;
+    const db::RerunOutcome outcome = db::InTransactionRerunOnce(connection, [&] {
+        const int n = MailRequest(connection, db::dialect::GuardedTable(connection->driver(), table), mail);
+        blocked = n >= kMailRequestLimit;
+        if (blocked) return false;
+        if (n >= 1) {
+            db::Query q(connection, QStringLiteral("update %1 set requestcount=? where mail=?").arg(table));
+            q.bind(Encipher(QString::number(n + 1))).bind(key);
+            q.exec();
+        } else {
+            db::Query q(connection, QStringLiteral("insert into %1 (mail, requestcount) values(?,?)").arg(table));
+            q.bind(key).bind(Encipher(QStringLiteral("1")));
+            q.exec();
+        }
+        return true;
+    }, error);
+    switch (outcome) {
+    case db::RerunOutcome::Committed: return CountStatus::Counted;
+    case db::RerunOutcome::RolledBack: return blocked ? CountStatus::Blocked : CountStatus::Failed;
+    case db::RerunOutcome::Busy: return CountStatus::Busy;
+    case db::RerunOutcome::Failed: break;
     }
+    return CountStatus::Failed;
 }
 
 void FillPersonal(RInvestor& r, const PersonalInput& in) {
@@ -410,85 +422,43 @@ QList<QPair<QString, QVariant>> RegistrationActivity(const RInvestor& r, const Q
             {QStringLiteral("c6"), installCode}};
 }
 
-namespace {
-
-enum class Attempt { Done, Taken, Failed, Busy };
-
-Attempt insertBoth(const db::ConnectionPtr& connection, const RInvestor& r, const QString& investorsTable,
-                   const QString& activityTable, const QList<QPair<QString, QVariant>>& activity, QString* error,
-                   qint64* newId) {
-    QSqlDatabase h;
-    try {
-        db::BeginTransaction(connection);
-        h = connection->handle();
-    } catch (const db::DbError& e) {
-        *error = e.message();
-        return e.timedOut() ? Attempt::Busy : Attempt::Failed;
-    }
-    auto fail = [&](const QString& why) {
-        *error = why;
-        h.rollback();
-        return Attempt::Failed;
-    };
-    // Checked again inside the transaction: the form's check ran earlier.
-    {
-        QSqlQuery q(h);
-        q.prepare(QStringLiteral("select id from %1 where c1=? or c5=?")
-                      .arg(db::dialect::GuardedTable(connection->driver(), investorsTable)));
-        q.addBindValue(db::StoredValue(r.login));
-        q.addBindValue(db::StoredValue(r.Mail));
-        if (!q.exec()) return fail(q.lastError().text());
-        if (q.next()) {
-            h.rollback();
-            return Attempt::Taken;
-        }
-    }
-    const db::Driver driver = connection->driver();
-    auto insert = [&](const QString& table, const QList<QPair<QString, QVariant>>& values, qint64* id) {
-        QStringList columns;
-        for (const auto& p : values) columns << p.first;
-        QSqlQuery q(h);
-        q.prepare(db::dialect::InsertReturningId(driver, table, columns));
-        for (const auto& p : values) q.addBindValue(db::StoredValue(p.second));
-        if (!q.exec()) {
-            *error = q.lastError().text();
-            return false;
-        }
-        QVariant v = db::dialect::InsertYieldsIdRow(driver) ? (q.next() ? q.value(0) : QVariant()) : q.lastInsertId();
-        bool ok = false;
-        const qint64 n = v.toLongLong(&ok);
-        if (!ok) {
-            *error = QStringLiteral("The new row's id could not be read");
-            return false;
-        }
-        if (id) *id = n;
-        return true;
-    };
-    if (!insert(investorsTable, NewInvestorColumns(r), newId)) return fail(*error);
-    if (!insert(activityTable, activity, nullptr)) return fail(*error);
-    if (!h.commit()) return fail(h.lastError().text());
-    return Attempt::Done;
-}
-
-} // namespace
-
 StoreStatus InsertNewUser(db::Database& database, RInvestor& record, const QString& investorsTable,
                           const QString& activityTable, const QString& timestamp, const QString& installCode,
                           QString* error, qint64* newId) {
     if (database.CheckConnection() != 1) return StoreStatus::NoConnection;
+    return InsertNewUser(database.CON_4, record, investorsTable, activityTable, timestamp, installCode, error, newId);
+}
+
+StoreStatus InsertNewUser(const db::ConnectionPtr& c, RInvestor& record, const QString& investorsTable,
+                          const QString& activityTable, const QString& timestamp, const QString& installCode,
+                          QString* error, qint64* newId) {
+    if (!c) return StoreStatus::NoConnection;
     record.prefix = Encipher(NewPrefix());
     record.Date_of_Registration = Encipher(QLocale::system().toString(platform::Now().date(), QLocale::ShortFormat));
     const auto activity = RegistrationActivity(record, timestamp, installCode);
-    QString why;
-    for (int run = 0; run < 2; ++run) {
-        const Attempt a = insertBoth(database.CON_4, record, investorsTable, activityTable, activity, &why, newId);
-        if (a == Attempt::Done) return StoreStatus::Stored;
-        if (a == Attempt::Taken) return StoreStatus::Taken;
-        // The rerun is for a rebuilt connection; a rebuilt one waits for the same lock.
-        if (a == Attempt::Busy) return StoreStatus::Busy;
-        if (run == 0) database.rebuild(database.CON_4);
+    bool taken = false;
+    qint64 id = 0;
+    const db::RerunOutcome outcome = db::InTransactionRerunOnce(c, [&] {
+        // Checked again inside the transaction: the form's check ran earlier.
+        db::Query q(c, QStringLiteral("select id from %1 where c1=? or c5=?")
+                           .arg(db::dialect::GuardedTable(c->driver(), investorsTable)));
+        q.bind(record.login).bind(record.Mail);
+        q.exec();
+        taken = q.next();
+        if (taken) return false;
+        q.close();
+        id = db::InsertRow(c, investorsTable, NewInvestorColumns(record));
+        db::InsertRow(c, activityTable, activity);
+        return true;
+    }, error);
+    switch (outcome) {
+    case db::RerunOutcome::Committed:
+        if (newId) *newId = id;
+        return StoreStatus::Stored;
+    case db::RerunOutcome::RolledBack: return taken ? StoreStatus::Taken : StoreStatus::Failed;
+    case db::RerunOutcome::Busy: return StoreStatus::Busy;
+    case db::RerunOutcome::Failed: break;
     }
-    if (error) *error = why;
     return StoreStatus::Failed;
 }
 

@@ -99,12 +99,23 @@ bool LoginMailExists(const db::ConnectionPtr& connection, const QString& investo
                      const QString& mail);
 bool ReferralValid(const db::ConnectionPtr& connection, const QString& investorsTable, const QString& code,
                    const QString& trueCipher);
-// Code mails counted for the lower-cased address (0 without a row).
+// Code mails counted for the lower-cased address (0 without a row). `table`
+// as the statement names it (inside a counting transaction, its guarded form).
 int MailRequest(const db::ConnectionPtr& connection, const QString& table, const QString& mail);
-// Counts one more code mail for the address.
-void IncMailRequest(const db::ConnectionPtr& connection, const QString& table, const QString& mail);
 // Blocked from the tenth counted mail on.
 constexpr int kMailRequestLimit = 10;
+enum class CountStatus {
+    Counted,   // one more code mail counted for the address
+    Blocked,   // the limit was reached already: nothing counted, no mail may go
+    Busy,      // another client held the lock past the statement time-out: nothing counted
+    Failed,    // the database refused twice: nothing counted (error text given)
+};
+// Counts one more code mail for the address unless kMailRequestLimit were
+// counted already. The count is read (guarded) and written in one
+// transaction, so two clients never both count from the same number and
+// the limit holds for them together.
+CountStatus CountMailRequest(const db::ConnectionPtr& connection, const QString& table, const QString& mail,
+                             QString* error = nullptr);
 
 // Fills the record from an accepted input (the fields of the personal form).
 void FillPersonal(RInvestor& record, const PersonalInput& in);
@@ -154,6 +165,11 @@ enum class StoreStatus {
 // Activity (retried once on a rebuilt connection). Sets record.prefix and
 // Date_of_Registration first; `timestamp` is the enciphered server date and time.
 StoreStatus InsertNewUser(db::Database& database, RInvestor& record, const QString& investorsTable,
+                          const QString& activityTable, const QString& timestamp, const QString& installCode,
+                          QString* error = nullptr, qint64* newId = nullptr);
+// The same on `connection`, without the connection guard. The login and the
+// address are found free (a guarded read) in the writing transaction.
+StoreStatus InsertNewUser(const db::ConnectionPtr& connection, RInvestor& record, const QString& investorsTable,
                           const QString& activityTable, const QString& timestamp, const QString& installCode,
                           QString* error = nullptr, qint64* newId = nullptr);
 

@@ -111,8 +111,7 @@ void withdrawCommand(AccountCards& cards) {
         return;  // a second failure ends the command without a code mail
     }
     if (pending) {
-        platform::ShowError(QStringLiteral("There is another Your pending cryptocurrency withdrawal request. You can not "
-                                           "insert more than one request on one cryptocurrency"));
+        platform::ShowError(trading::pendingWithdrawalText());
         return;
     }
     if (cards.hooks.startWithdrawal) cards.hooks.startWithdrawal(coin);

@@ -251,19 +251,16 @@ Status Store::PartnerCheck(const db::ConnectionPtr& c, const RRequest& r, const 
     bool idOk = false;
     const qint64 id = r.requestId().toLongLong(&idOk);
     if (!idOk || partnerLogin.isEmpty()) return Status::Changed;
-    // Owner and state are read from the table, not taken from the caller's record.
-    {
-        db::Query q(c, QStringLiteral("select count(*) from %1 where id=? and c1=? and c5=?")
-                           .arg(db::dialect::GuardedTable(c->driver(), requests_)));
-        q.bind(id).bind(login_).bind(StateText("null"));
-        q.exec();
-        if (!q.next() || q.value(0).toInt() == 0) return Status::Changed;
-    }
-    db::Query q(c, QStringLiteral("select count(*) from %1 where c1=? and c2=?")
-                       .arg(db::dialect::GuardedTable(c->driver(), partners_)));
-    q.bind(r.IDPointer).bind(partnerLogin);
+    // Owner and state are read from the table, not taken from the caller's
+    // record; both reads are one guarded statement.
+    db::Query q(c, QStringLiteral("select (select count(*) from %1 where id=? and c1=? and c5=?),"
+                                  " (select count(*) from %2 where c1=? and c2=?)")
+                       .arg(db::dialect::GuardedTable(c->driver(), requests_),
+                            db::dialect::GuardedTable(c->driver(), partners_)));
+    q.bind(id).bind(login_).bind(StateText("null")).bind(r.IDPointer).bind(partnerLogin);
     q.exec();
-    return q.next() && q.value(0).toInt() > 0 ? Status::Duplicate : Status::Stored;
+    if (!q.next() || q.value(0).toInt() == 0) return Status::Changed;
+    return q.value(1).toInt() > 0 ? Status::Duplicate : Status::Stored;
 }
 
 Status Store::InsertPartner(const db::ConnectionPtr& c, const RRequest& r, const QString& code, const RInv& partner,
@@ -308,15 +305,20 @@ Status Store::Finish(const db::ConnectionPtr& c, const RRequest& r) const {
     bool ok = false;
     const qint64 id = r.requestId().toLongLong(&ok);
     if (!ok) return Status::Changed;
-    {
-        db::Query q(c, QStringLiteral("select count(*) from %1 where c1=?").arg(partners_));
-        q.bind(r.IDPointer);
-        q.exec();
-        if (!q.next() || q.value(0).toInt() < 2) return Status::NoPartner;
-    }
-    const int n = Exec(c, QStringLiteral("update %1 set c5=? where id=? and c1=? and c5=?").arg(requests_),
-                       {StateText("pending"), id, login_, StateText("null")});
-    return n > 0 ? Status::Stored : Status::Changed;
+    // One statement: the participants are counted where the state changes, so
+    // a partner who cancels meanwhile either comes before (too few: nothing
+    // changes) or after (his cancel finds the request pending).
+    const int n = Exec(c,
+                       QStringLiteral("update %1 set c5=? where id=? and c1=? and c5=?"
+                                      " and (select count(*) from %2 where c1=?)>1")
+                           .arg(requests_, db::dialect::GuardedTable(c->driver(), partners_)),
+                       {StateText("pending"), id, login_, StateText("null"), r.IDPointer});
+    if (n > 0) return Status::Stored;
+    // Only for the answer: too few participants, or the request moved on.
+    db::Query q(c, QStringLiteral("select count(*) from %1 where c1=?").arg(partners_));
+    q.bind(r.IDPointer);
+    q.exec();
+    return !q.next() || q.value(0).toInt() < 2 ? Status::NoPartner : Status::Changed;
 }
 
 Status Store::Confirm(const db::ConnectionPtr& c, const RRequest& r) const {

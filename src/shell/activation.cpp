@@ -5,6 +5,7 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/server_clock.h"
+#include "core/sql_dialect.h"
 #include "core/transaction.h"
 #include "exchange/quillmont_api.h"
 #include "shell/service_fee_row.h"
@@ -13,6 +14,8 @@
 namespace activation {
 
 using products::Product;
+
+QString alreadyRequestedText() { return QStringLiteral("Product activation request has already been sent"); }
 
 const Command& commandOf(Product p) {
     static const QString wait = QStringLiteral("Product activation request has been sent. Wait a moment please");
@@ -82,7 +85,20 @@ WriteStatus writeActivation(db::Database& database, const db::ConnectionPtr& con
     if (!connection || loginKey.isEmpty()) return WriteStatus::Failed;
     // The fee row and the "pending" state in one transaction; no row of
     // the investor rolls the fee row back too.
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    const QString column = products::stateColumn(product);
+    bool requested = false;
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, connection, [&] {
+        // The state as stored, not the session's copy: another client of
+        // the investor may have requested the product meanwhile.
+        db::Query state(connection, QStringLiteral("select %2 from %1 where c1=?")
+                                        .arg(db::dialect::GuardedTable(connection->driver(), investors), column));
+        state.bind(loginKey);
+        state.exec();
+        if (!state.next()) return false;
+        requested = !Decipher(state.text(0)).isEmpty();
+        if (requested) return false;
+        state.close();
         if (feeRow) {
             QStringList columns, marks;
             for (const auto& [column, value] : *feeRow) {
@@ -96,15 +112,13 @@ WriteStatus writeActivation(db::Database& database, const db::ConnectionPtr& con
             for (const auto& [column, value] : *feeRow) ins.bind(value);
             ins.exec();
         }
-        db::Query up(connection, QStringLiteral("update %1 set %2=? where c1=?")
-                                     .arg(db::Schema::physicalName(QStringLiteral("Investors")),
-                                          products::stateColumn(product)));
+        db::Query up(connection, QStringLiteral("update %1 set %2=? where c1=?").arg(investors, column));
         up.bind(Encipher(QStringLiteral("pending"))).bind(loginKey);
         up.exec();
         return up.rowsAffected() >= 1;
     }, error);
     if (outcome == db::RerunOutcome::Committed) return WriteStatus::Written;
-    if (outcome == db::RerunOutcome::RolledBack) return WriteStatus::NoInvestor;
+    if (outcome == db::RerunOutcome::RolledBack) return requested ? WriteStatus::AlreadyRequested : WriteStatus::NoInvestor;
     if (outcome == db::RerunOutcome::Busy) return WriteStatus::Busy;
     return WriteStatus::Failed;
 }
@@ -116,6 +130,7 @@ RequestStatus fromWrite(WriteStatus w) {
     case WriteStatus::Written: return RequestStatus::Requested;
     case WriteStatus::NoInvestor: return RequestStatus::NoInvestor;
     case WriteStatus::Busy: return RequestStatus::Busy;
+    case WriteStatus::AlreadyRequested: return RequestStatus::AlreadyRequested;
     case WriteStatus::Failed: break;
     }
     return RequestStatus::Failed;

@@ -64,11 +64,14 @@ enum class WriteStatus {
     NoInvestor,  // the investor's row was not found: nothing stored
     Failed,      // the database refused twice: nothing stored
     Busy,        // another client held the lock past the statement time-out: nothing stored
+    AlreadyRequested,  // the product's state was no longer empty (another client's request): nothing stored
 };
 
 // Writes the fee row (when given) and the product's "pending" state in one
-// transaction on `connection`; on a failure the transaction is rolled back,
-// the connection rebuilt and the whole transaction run once more.
+// transaction on `connection`, when the stored state is still empty (never
+// requested): the transaction reads it with a guarded read, so two clients of
+// the investor never both charge the fee. On a failure the transaction is
+// rolled back, the connection rebuilt and the whole transaction run once more.
 WriteStatus writeActivation(db::Database& database, const db::ConnectionPtr& connection, const QString& loginKey,
                             products::Product product,
                             const std::optional<QList<QPair<QString, QVariant>>>& feeRow, QString* error = nullptr);
@@ -82,7 +85,10 @@ enum class RequestStatus {
     NoInvestor,           // the investor's row is missing: nothing stored
     Failed,               // the database refused: nothing stored
     Busy,                 // another client held the lock past the statement time-out: nothing stored
+    AlreadyRequested,     // the product was requested meanwhile (another client): nothing stored
 };
+// What the investor reads when another client requested the product first.
+QString alreadyRequestedText();
 
 struct RequestResult {
     RequestStatus status = RequestStatus::Failed;

@@ -15,8 +15,6 @@
 #include "shell/activation.h"
 #include "shell/service_fee_row.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 namespace monthlyfee {
 
@@ -68,73 +66,42 @@ QList<QPair<QString, QVariant>> feeRequestRow(const ROptions& options, const RIn
     return row;
 }
 
-namespace {
-
-// One attempt of the request's transaction on `connection`: the month marks
-// (c166/c167 of the investor's row) and, when given, the fee order. False
-// with everything rolled back when a statement failed; *busy when another
-// client held the lock past the statement time-out.
-bool attemptRequest(const db::ConnectionPtr& connection, const QString& loginKey, const Stamp& stamp,
-                    const std::optional<QList<QPair<QString, QVariant>>>& row, qint64* rowId, bool* busy) {
-    QSqlDatabase h;
-    try {
-        db::BeginTransaction(connection);
-        h = connection->handle();
-    } catch (const db::DbError& e) {
-        *busy = e.timedOut();
-        return false;
-    }
-    auto fail = [&h] {
-        h.rollback();
-        return false;
-    };
-    QSqlQuery marks(h);
-    marks.prepare(QStringLiteral("update %1 set c166=?, c167=? where c1=?").arg(db::FeeViewName()));
-    marks.addBindValue(db::StoredValue(Encipher(stamp.month)));
-    marks.addBindValue(db::StoredValue(Encipher(stamp.year)));
-    marks.addBindValue(db::StoredValue(loginKey));
-    if (!marks.exec()) return fail();
-    if (row) {
-        QStringList columns;
-        for (const auto& [column, value] : *row) columns << column;
-        const db::Driver driver = connection->driver();
-        QSqlQuery ins(h);
-        ins.prepare(db::dialect::InsertReturningId(driver, db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
-                                                   columns));
-        for (const auto& [column, value] : *row) ins.addBindValue(db::StoredValue(value));
-        if (!ins.exec()) return fail();
-        QVariant id;
-        if (db::dialect::InsertYieldsIdRow(driver)) {
-            if (ins.next()) id = ins.value(0);
-        } else {
-            id = ins.lastInsertId();
-        }
-        bool ok = false;
-        *rowId = id.toLongLong(&ok);
-        if (!ok) return fail();
-        ins.finish();
-    }
-    if (!h.commit()) return fail();
-    return true;
+bool hasPendingFeeOrder(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+                        const Stamp& stamp) {
+    // Only a pending monthly-fee order (c52 marks it) of this month counts:
+    // an activation fee queued this month is no monthly fee.
+    db::Query q(connection, QStringLiteral("select id from %1 where c1=? and c10=? and c12=? and c52=?").arg(table));
+    q.bind(loginKey)
+        .bind(Encipher(QStringLiteral("pending")))
+        .bind(Encipher(stamp.month + QLatin1Char('/') + stamp.year))
+        .bind(Encipher(QStringLiteral("true")));
+    q.exec();
+    return q.next();
 }
 
-} // namespace
-
-bool writeRequest(db::Database& database, const db::ConnectionPtr& connection, const QString& loginKey,
-                  const Stamp& stamp, const std::optional<QList<QPair<QString, QVariant>>>& row, qint64* rowId) {
-    if (!connection || loginKey.isEmpty()) return false;
+WriteOutcome writeRequest(db::Database& database, const db::ConnectionPtr& connection, const QString& loginKey,
+                          const Stamp& stamp, const std::optional<QList<QPair<QString, QVariant>>>& row,
+                          qint64* rowId) {
+    if (!connection || loginKey.isEmpty()) return WriteOutcome::Failed;
+    const QString orders = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    bool pending = false;
     qint64 id = 0;
-    for (int run = 0; run < 2; ++run) {
-        bool busy = false;
-        if (attemptRequest(connection, loginKey, stamp, row, &id, &busy)) {
-            if (rowId) *rowId = id;
-            return true;
-        }
-        // The rerun is for a rebuilt connection; a rebuilt one waits for the same lock.
-        if (busy) return false;
-        if (run == 0) database.rebuild(connection);
-    }
-    return false;
+    const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, connection, [&] {
+        // Another client of the investor may have queued this month's order
+        // since the caller looked: found here, where the order is written.
+        pending = row && hasPendingFeeOrder(connection, db::dialect::GuardedTable(connection->driver(), orders),
+                                            loginKey, stamp);
+        db::Query marks(connection, QStringLiteral("update %1 set c166=?, c167=? where c1=?").arg(db::FeeViewName()));
+        marks.bind(Encipher(stamp.month)).bind(Encipher(stamp.year)).bind(loginKey);
+        marks.exec();
+        marks.close();
+        id = row && !pending ? db::InsertRow(connection, orders, *row) : 0;
+        return true;
+    });
+    if (outcome != db::RerunOutcome::Committed) return WriteOutcome::Failed;
+    if (pending) return WriteOutcome::AlreadyPending;
+    if (rowId) *rowId = id;
+    return WriteOutcome::Written;
 }
 
 RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connection) {
@@ -175,16 +142,7 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
     bool pending = false;
     std::optional<QList<QPair<QString, QVariant>>> row;
     try {
-        // Only a pending monthly-fee order (c52 marks it) of this month counts:
-        // an activation fee queued this month is no monthly fee.
-        db::Query q(connection,
-                    QStringLiteral("select id from %1 where c1=? and c10=? and c12=? and c52=?").arg(orders));
-        q.bind(investor->login)
-            .bind(Encipher(QStringLiteral("pending")))
-            .bind(Encipher(stamp.month + QLatin1Char('/') + stamp.year))
-            .bind(Encipher(QStringLiteral("true")));
-        q.exec();
-        pending = q.next();
+        pending = hasPendingFeeOrder(connection, orders, investor->login, stamp);
     } catch (const db::DbError&) {
         r.status = RequestStatus::Failed;
         return r;
@@ -196,10 +154,12 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
     // The month marks and the fee order are stored together or not at all: a
     // month marked as requested without its order would keep the products
     // limited until the next month.
-    if (!writeRequest(*env.database, connection, investor->login, stamp, row, &r.rowId)) {
+    const WriteOutcome written = writeRequest(*env.database, connection, investor->login, stamp, row, &r.rowId);
+    if (written == WriteOutcome::Failed) {
         r.status = RequestStatus::Failed;
         return r;
     }
+    if (written == WriteOutcome::AlreadyPending) pending = true;
     state.Investor.update([](RInvestor& inv) { inv.CA_IsFeePaid = QStringLiteral("true"); });
     if (env.hideFeeWarning) workers::RunOnWindowThread(env.hideFeeWarning);
     if (pending) {

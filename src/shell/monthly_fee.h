@@ -44,13 +44,26 @@ QList<QPair<QString, QVariant>> feeRequestRow(const ROptions& options, const RIn
                                               const Decimal& amount, const Stamp& stamp, const QString& address,
                                               const QString& tag);
 
+// Whether the investor (login key) has a pending monthly-fee order of the
+// stamp's month in `table` (the orders table as the statement names it).
+bool hasPendingFeeOrder(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+                        const Stamp& stamp);
+
+enum class WriteOutcome {
+    Written,          // the month marks and, when given, the fee order
+    AlreadyPending,   // the month marks; an order of this month was pending already (no second one)
+    Failed,           // nothing written
+};
 // Stores the request month (c166/c167 of the investor's row) and, when given,
-// the fee order in one transaction on `connection`: both or nothing. On a
-// failure the transaction is rolled back, the connection rebuilt and the
-// whole transaction run once more. `rowId` receives the new order's id.
-bool writeRequest(db::Database& database, const db::ConnectionPtr& connection, const QString& loginKey,
-                  const Stamp& stamp, const std::optional<QList<QPair<QString, QVariant>>>& row,
-                  qint64* rowId = nullptr);
+// the fee order in one transaction on `connection`: both or nothing. The
+// order is written only when no order of the month is pending, which the
+// same transaction checks with a guarded read, so two clients of the investor
+// never both queue one. On a failure the transaction is rolled back, the
+// connection rebuilt and the whole transaction run once more (not after a
+// time-out). `rowId` receives the new order's id.
+WriteOutcome writeRequest(db::Database& database, const db::ConnectionPtr& connection, const QString& loginKey,
+                          const Stamp& stamp, const std::optional<QList<QPair<QString, QVariant>>>& row,
+                          qint64* rowId = nullptr);
 
 enum class RequestStatus {
     Requested,            // the request month and the fee order stored together (mail handed off)

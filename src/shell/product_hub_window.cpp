@@ -656,13 +656,17 @@ QString notSentText() { return QStringLiteral("Product activation request has no
 } // namespace
 
 bool TForm73::ActivateProduct(const QString& stateColumn) {
+    return activateWithoutFee(stateColumn).status == activation::RequestStatus::Requested;
+}
+
+activation::RequestResult TForm73::activateWithoutFee(const QString& stateColumn) {
     const auto product = products::productOfColumn(stateColumn);
-    if (!product) return false;
-    const activation::RequestResult r =
-        activation::requestWithoutFee(ProgramState::current(), database(), *product);
-    if (r.status != activation::RequestStatus::Requested) return false;
-    products::hideMarkers(*product, forms());
-    return true;
+    if (!product) return {};
+    const activation::RequestResult r = activation::requestWithoutFee(ProgramState::current(), database(), *product);
+    // Requested here or, meanwhile, by another client: no longer to be activated.
+    if (r.status == activation::RequestStatus::Requested || r.status == activation::RequestStatus::AlreadyRequested)
+        products::hideMarkers(*product, forms());
+    return r;
 }
 
 activation::RequestResult TForm73::WithdrawProductActivationFeeRequest(const QString& stateColumn,
@@ -671,7 +675,8 @@ activation::RequestResult TForm73::WithdrawProductActivationFeeRequest(const QSt
     if (!product) return {};
     const activation::RequestResult r = activation::requestWithFee(
         ProgramState::current(), database(), exchange::ExchangeCaches::current(), *product, required);
-    if (r.status == activation::RequestStatus::Requested) products::hideMarkers(*product, forms());
+    if (r.status == activation::RequestStatus::Requested || r.status == activation::RequestStatus::AlreadyRequested)
+        products::hideMarkers(*product, forms());
     return r;
 }
 
@@ -686,7 +691,16 @@ void TForm73::activate(Product product) {
     };
     if (products::isFeeExempt(*investor)) {
         if (!platform::Ask(QStringLiteral("Are You sure You want to activate this financial product ?"))) return;
-        if (!ActivateProduct(column)) {
+        const activation::RequestResult r = activateWithoutFee(column);
+        if (r.status == activation::RequestStatus::AlreadyRequested) {
+            platform::ShowInfo(activation::alreadyRequestedText());
+            return;
+        }
+        if (r.status == activation::RequestStatus::Busy) {
+            platform::ShowError(db::BusyText());
+            return;
+        }
+        if (r.status != activation::RequestStatus::Requested) {
             platform::ShowError(database().CheckConnection() == 1 ? notSentText() : noConnectionText());
             return;
         }
@@ -724,6 +738,7 @@ void TForm73::activate(Product product) {
     case activation::RequestStatus::NoConnection: platform::ShowError(noConnectionText()); return;
     case activation::RequestStatus::InsufficientBalance: platform::ShowError(insufficient); return;
     case activation::RequestStatus::Busy: platform::ShowError(db::BusyText()); return;
+    case activation::RequestStatus::AlreadyRequested: platform::ShowInfo(activation::alreadyRequestedText()); return;
     default: platform::ShowError(notSentText()); return;
     }
 }

@@ -231,6 +231,7 @@ protected:
 
 private:
     void activate(products::Product product);
+    activation::RequestResult activateWithoutFee(const QString& stateColumn);
     void open(products::MenuProduct product);
     bool verified() const;
     QWidget* window(const QString& name) const;

@@ -1058,8 +1058,7 @@ void TForm77::Label68Click() {
         return;
     }
     if (pending) {
-        platform::ShowError(QStringLiteral("There is another Your pending cryptocurrency withdrawal request. You can not "
-                                           "insert more than one request on one cryptocurrency"));
+        platform::ShowError(pendingWithdrawalText());
         return;
     }
     stopTimers();

@@ -1,4 +1,5 @@
 #include "trading/holdings.h"
+#include "trading/order_lists.h"
 
 #include <algorithm>
 #include <optional>
@@ -174,8 +175,7 @@ QString withdrawMessage(WithdrawStep step) {
     case WithdrawStep::NotVerified: return QStringLiteral("Your account is not verificated. Can not continue.");
     case WithdrawStep::Disabled: return QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later.");
     case WithdrawStep::Pending:
-        return QStringLiteral("There is another Your pending cryptocurrency withdrawal request. You can not insert more "
-                              "than one request on one cryptocurrency");
+        return trading::pendingWithdrawalText();
     default: return {};
     }
 }

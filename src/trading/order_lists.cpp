@@ -49,6 +49,11 @@ bool hasPendingWithdrawal(const db::ConnectionPtr& connection, const QString& ta
     return q.next();
 }
 
+QString pendingWithdrawalText() {
+    return QStringLiteral("There is another Your pending cryptocurrency withdrawal request. You can not insert more "
+                          "than one request on one cryptocurrency");
+}
+
 QString fiatDepositMessage(const QString& login, const QString& bankCurrency, const QString& address) {
     return deposits::depositReference(QStringLiteral("FT"), login, bankCurrency, address);
 }

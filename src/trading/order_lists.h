@@ -28,10 +28,13 @@ YearRange closedOrdersRange(int year);
 inline int firstColumnWidth(int gridWidth) { return 162 + (gridWidth - 904); }
 
 // Whether the investor (login key `loginKey`) has a pending request for
-// `coin` (upper-case) in the free-trading withdrawal table `table`. A
-// statement that fails twice throws db::DbError.
+// `coin` (upper-case) in the product's withdrawal table `table` (the table
+// as the statement names it: inside a storing transaction, its guarded
+// form). A statement that fails twice throws db::DbError.
 bool hasPendingWithdrawal(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
                           const QString& coin);
+// The refusal while such a request is pending.
+QString pendingWithdrawalText();
 
 // The message to recipient of a fiat deposit of the free-trading account.
 QString fiatDepositMessage(const QString& login, const QString& bankCurrency, const QString& address);

@@ -379,7 +379,10 @@ TEST_F(PaymentCardWindow, AddForSignatureStoresUnsignedAndARefusedInsertIsAnErro
     // Opening loads the "Template" box on worker 46, which resets the card.
     ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
     PaymentCard* card = w->payment;
-    ASSERT_GT(card->ComboBox2->count(), 0);
+    // The demo's BTC: a balance the amounts below fit into.
+    ASSERT_GE(card->ComboBox2->findText("BTC"), 0);
+    card->ComboBox2->setCurrentIndex(card->ComboBox2->findText("BTC"));
+    card->ComboBox2Change();
     card->NumberBox1->setText("0.01");
     card->NumberBox1Change();
     ASSERT_TRUE(w->Add_To_Signature());

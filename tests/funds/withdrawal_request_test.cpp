@@ -584,6 +584,12 @@ TEST_F(WithdrawalRequestTest, BothRowsAreStoredTogetherRerunOnceOnARebuiltConnec
     EXPECT_EQ(Decipher(stored[0][1]), QStringLiteral("ETH"));
     EXPECT_EQ(Decipher(stored[1][1]), QStringLiteral("LTC"));
 
+    // A second request for the coin waits until the first is no longer pending.
+    EXPECT_EQ(withdrawal::storeRequestRows(database, database.CON_4, QStringLiteral("FTWithdrawal"), rows, &error),
+              withdrawal::StoreStatus::AlreadyPending);
+    EXPECT_EQ(requests().size(), 2);
+    QSqlQuery(fixture->open()).exec(QStringLiteral("update %1 set c10='%2'").arg(table, Encipher(QStringLiteral("closed"))));
+
     // Refused on every connection: nothing of the second request is left.
     {
         QSqlQuery q(database.CON_4->handle());

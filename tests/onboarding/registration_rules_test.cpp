@@ -272,11 +272,16 @@ TEST_F(RegistrationStore, MailCounterStartsAtOneAndCountsPerLowerCasedAddress) {
     const QString table = state.DB.MailRequest;
     EXPECT_EQ(registration::MailRequest(database.CON_4, table, QStringLiteral("blocked@localhost")), 10);
     EXPECT_EQ(registration::MailRequest(database.CON_4, table, QStringLiteral("a@b.c")), 0);
-    registration::IncMailRequest(database.CON_4, table, QStringLiteral("A@b.c"));
+    using registration::CountStatus;
+    EXPECT_EQ(registration::CountMailRequest(database.CON_4, table, QStringLiteral("A@b.c")), CountStatus::Counted);
     EXPECT_EQ(registration::MailRequest(database.CON_4, table, QStringLiteral("a@B.C")), 1);
-    registration::IncMailRequest(database.CON_4, table, QStringLiteral("a@b.c"));
+    EXPECT_EQ(registration::CountMailRequest(database.CON_4, table, QStringLiteral("a@b.c")), CountStatus::Counted);
     EXPECT_EQ(registration::MailRequest(database.CON_4, table, QStringLiteral("a@b.c")), 2);
     EXPECT_EQ(rows(table, QStringLiteral("mail"), Encipher(QStringLiteral("a@b.c"))), 1);
+    // At the limit nothing more is counted.
+    EXPECT_EQ(registration::CountMailRequest(database.CON_4, table, QStringLiteral("blocked@localhost")),
+              CountStatus::Blocked);
+    EXPECT_EQ(registration::MailRequest(database.CON_4, table, QStringLiteral("blocked@localhost")), 10);
 
     EXPECT_TRUE(registration::LoginMailExists(database.CON_4, state.DB.Investors, QStringLiteral("DEMO"), QStringLiteral("x@y")));
     EXPECT_TRUE(registration::LoginMailExists(database.CON_4, state.DB.Investors, QStringLiteral("x"), QStringLiteral("Demo@LocalHost")));

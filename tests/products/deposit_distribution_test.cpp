@@ -8,8 +8,6 @@
 #include "core/numeric.h"
 #include "core/busy_window.h"
 #include "core/server_clock.h"
-#include "funds/address_book_store.h"
-#include "products/swap_requests.h"
 #include "support/threads.h"
 #include "devdb/seed.h"
 #include "platform/window_base.h"
@@ -28,13 +26,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 namespace ddtest {
 
@@ -546,102 +541,6 @@ TEST_F(DepositDistribution, ProvisionCancelLogsFromItsCaptionOnly) {
     platform::setActivityLogger(nullptr);
 }
 
-// Two clients of the owner write at the same time. Client A (this thread)
-// stops right before its first insert into `insertInto`, its check passed,
-// until client B (a thread of its own, its connection of its own) has run
-// its check too, or waits for A's lock; then A goes on. Both run `write`.
-struct RaceResult {
-    dd::Status a = dd::Status::NoConnection, b = dd::Status::NoConnection;
-    bool bWaitedForA = false;
-};
-
-RaceResult raceOfTwoClients(testing_support::TestDatabase& fixture, const QString& insertInto,
-                            const std::function<dd::Status(const db::ConnectionPtr&)>& write) {
-    db::Database first, second;
-    fixture.configure(first);
-    fixture.configure(second);
-    first.OpenWorkingConnections();
-    std::mutex m;
-    std::condition_variable changed;
-    bool aAtInsert = false, bWaits = false;
-    first.setStatementObserver([&](const QString& sql, int) {
-        if (!sql.startsWith(QStringLiteral("insert into ") + insertInto + QLatin1Char(' '))) return;
-        std::unique_lock l(m);
-        if (aAtInsert) return;
-        aAtInsert = true;
-        changed.notify_all();
-        changed.wait_for(l, std::chrono::seconds(20), [&] { return bWaits; });
-    });
-    RaceResult out;
-    QThread* b = testing_support::startThread([&] {
-        db::ConnectionPtr c = second.NewConnection();
-        // B waits for A's lock through the hooks of its thread: they say when.
-        second.setLockWait({[&] {
-                                std::lock_guard l(m);
-                                bWaits = true;
-                                changed.notify_all();
-                            },
-                            {},
-                            {}});
-        {
-            std::unique_lock l(m);
-            changed.wait_for(l, std::chrono::seconds(20), [&] { return aAtInsert; });
-        }
-        try {
-            out.b = write(c);
-        } catch (const db::DbError& e) {
-            ADD_FAILURE() << "B: " << e.message().toStdString();
-        }
-        c.reset();
-    });
-    try {
-        out.a = write(first.CON_4);
-    } catch (const db::DbError& e) {
-        ADD_FAILURE() << "A: " << e.message().toStdString();
-    }
-    EXPECT_TRUE(testing_support::joinThread(b, 60000));
-    first.setStatementObserver(nullptr);
-    first.releaseConnections();
-    out.bWaitedForA = bWaits;
-    return out;
-}
-
-// Both clients pass their check before either one inserts only when the check
-// is not where the row is written: one request and one partner row come out.
-TEST_F(DepositDistribution, TwoClientsOfTheOwnerWriteOneRequestAndThePartnerOnce) {
-    const dd::Store store = demo.toolbar->Store();
-    dd::NewRequest values;
-    values.date = "12.12.2026";
-    values.time = "18:05:07";
-    values.dayIndex = "20261212";
-    values.ownerFullName = "Demo Investor";
-    values.ownerReferralCode = Demo().code;
-    values.amount = Encipher("0.5");
-    values.currency = Encipher("ETH");
-    const RaceResult requestRace = raceOfTwoClients(
-        *fixture, requests(), [&](const db::ConnectionPtr& c) { return store.InsertRequest(c, values); });
-    EXPECT_TRUE(requestRace.bWaitedForA);
-    EXPECT_EQ(requestRace.a, dd::Status::Stored);
-    EXPECT_EQ(requestRace.b, dd::Status::HasRequest);
-    const auto made = rows(QStringLiteral("select id from %1").arg(requests()));
-    ASSERT_EQ(made.size(), 1);
-    const qint64 id = made.first().value(0).toLongLong();
-    EXPECT_EQ(participantStates(id), QStringList{"ready"});
-
-    demo.pass();
-    ASSERT_EQ(demo.toolbar->request.requestId(), QString::number(id));
-    const dd::RRequest request = demo.toolbar->request;
-    const dd::RInv partner = store.GetInvInfo(demo.database.CON_4, Alice().code);
-    const RaceResult partnerRace = raceOfTwoClients(*fixture, partners(), [&](const db::ConnectionPtr& c) {
-        return store.InsertPartner(c, request, Alice().code, partner, Decimal(60), "12.12.2026", "18:05:07",
-                                   "Demo Investor");
-    });
-    EXPECT_TRUE(partnerRace.bWaitedForA);
-    EXPECT_EQ(partnerRace.a, dd::Status::Stored);
-    EXPECT_EQ(partnerRace.b, dd::Status::Duplicate);
-    EXPECT_EQ(participantStates(id), (QStringList{"ready", "pending"}));
-}
-
 // A write that another client's lock holds up: the busy window shows while
 // the schema waits, the write is not run again, and the investor reads that
 // the database is busy and nothing was saved.
@@ -676,59 +575,6 @@ TEST_F(DepositDistribution, AWriteHeldUpByAnotherClientShowsTheBusyWindowAndSave
     demo.database.setStatementObserver(nullptr);
     demo.database.setLockWait({});
     schema->close();
-}
-
-// What SQL Server receives: the read that guards each insert asks for update
-// and key-range locks held to the end of the transaction. The ODBC driver of
-// SQLite stands in for the server; it refuses the lock hints, so each write
-// ends at its guarding read, which is what is looked at.
-TEST(GuardedWritesOnSqlServer, TheGuardingReadsAskForUpdateAndRangeLocks) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const platform::Config previous = platform::Config::current();
-    platform::Config::setCurrent(testing_support::testConfigWith(
-        {{QStringLiteral("bootstrap/driver"), QStringLiteral("odbc")},
-         {QStringLiteral("bootstrap/odbc_driver"), QStringLiteral("SQLite3")},
-         {QStringLiteral("bootstrap/server"), QStringLiteral("localhost")},
-         {QStringLiteral("bootstrap/catalog"), dir.filePath(QStringLiteral("odbc.sqlite"))}}));
-    {
-        db::Database database;
-        database.configure(platform::Config::current());
-        const db::ConnectionPtr c = database.OpenBootstrap();
-        ASSERT_TRUE(c->isOpen()) << c->lastError().toStdString();
-        ASSERT_EQ(c->driver(), db::Driver::Odbc);
-        QStringList sent;
-        database.setStatementObserver([&](const QString& sql, int) { sent << sql; });
-        const dd::Store store(QStringLiteral("dd_requests"), QStringLiteral("dd_partners"), QStringLiteral("investors"),
-                              Encipher(QStringLiteral("demo")));
-        dd::RRequest request;
-        request.IDPointer = Encipher(QStringLiteral("7"));
-        struct Case {
-            const char* what;
-            std::function<void()> write;
-            QString guard;
-        } cases[] = {
-            {"second request", [&] { store.InsertRequest(c, {}); },
-             QStringLiteral("select count(*) from dd_partners with (updlock, holdlock) where c2=? and c4<>?")},
-            {"partner", [&] { store.InsertPartner(c, request, "ALICE001", {"alice", "Alice", "Baker"}, Decimal(1), {}, {}, {}); },
-             QStringLiteral("select count(*) from dd_requests with (updlock, holdlock) where id=? and c1=? and c5=?")},
-            {"swap request", [&] { sbreq::InsertRequest(c, QStringLiteral("sb_requests"), QStringLiteral("investors"), {"me", "you", {}, {}, {}}); },
-             QStringLiteral("select id from sb_requests with (updlock, holdlock) where (c1=? or c2=?) and c6<>? order by id desc")},
-        };
-        for (const Case& k : cases) {
-            sent.clear();
-            EXPECT_THROW(k.write(), db::DbError) << k.what;
-            EXPECT_EQ(sent.value(0), k.guard) << k.what;
-        }
-        // The address book's limit is counted the same way.
-        sent.clear();
-        addressbook::Store book(c, Encipher(QStringLiteral("demo")));
-        EXPECT_EQ(book.insert({}), addressbook::WriteStatus::NoConnection);
-        ASSERT_FALSE(sent.isEmpty());
-        EXPECT_TRUE(sent.first().contains(QStringLiteral(" with (updlock, holdlock) where c1=?"))) << sent.first().toStdString();
-        database.setStatementObserver(nullptr);
-    }
-    platform::Config::setCurrent(previous);
 }
 
 } // namespace ddtest

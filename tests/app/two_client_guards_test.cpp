@@ -1,0 +1,597 @@
+// Every write guarded by a check (no current request yet, nothing pending,
+// the limit not reached, the partner still allowing it, the balance still
+// covering it), run by two clients of the demo investor on one database at
+// the same moment: both pass the check before either writes unless the check
+// is read where its write is stored. One row per guard.
+//
+// And what SQL Server receives for each of these checks: update and
+// key-range locks held to the end of the transaction.
+#include "analytics/automated_trading_options.h"
+#include "consumer_account/encashment_card_rules.h"
+#include "consumer_account/payment_orders.h"
+#include "consumer_account/schedule.h"
+#include "core/cipher.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/program_state.h"
+#include "core/schema.h"
+#include "core/settings.h"
+#include "exchange/exchange_caches.h"
+#include "funds/address_book_store.h"
+#include "funds/automated_trading_withdrawal_window.h"
+#include "funds/withdrawal_request.h"
+#include "onboarding/registration.h"
+#include "products/dd_requests.h"
+#include "products/swap_requests.h"
+#include "shell/activation.h"
+#include "shell/monthly_fee.h"
+#include "support/client_context.h"
+#include "support/client_race.h"
+#include "support/fake_seams.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_config.h"
+#include "support/test_database.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace guardrace {
+
+using testing_support::RaceClient;
+using testing_support::RaceStop;
+
+Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+QString E(const QString& plain) { return Encipher(plain); }
+
+// "stored" for the status of a write that went through, "refused" for the
+// refusal the guard gives, anything else by number.
+template <class Status>
+QString outcome(Status s, Status stored, Status refused) {
+    if (s == stored) return QStringLiteral("stored");
+    if (s == refused) return QStringLiteral("refused");
+    return QStringLiteral("status %1").arg(int(s));
+}
+
+// The demo investor logged in on the development database, his sandbox
+// accounts at the sandbox exchange; the tables the guards write start empty.
+class Demo : public testing_support::SandboxSuite {
+public:   // the cases below reach the fixture
+    void SetUp() override {
+        testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30)));
+        sandbox->reset();
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        testing_support::configureSandboxClient(*sandbox, *fixture);
+        testing_support::openDemoSandboxAccounts(*sandbox);
+        ASSERT_TRUE(fixture->connectClient(database, state));
+        testing_support::makeClientCurrent(state, caches);
+        ROptions options;
+        ASSERT_EQ(settings::loadInto(database.CON_4, options, settings::Pass::Startup).status,
+                  settings::LoadStatus::Loaded);
+        state.Options.replace(options);
+        auto investor = investor::loadInvestor(database.CON_4, investor::loginKey(QStringLiteral("demo")));
+        ASSERT_TRUE(investor);
+        state.Investor.replace(*investor);
+        exchange::RefreshTickers(caches);
+        exchange::RefreshCurrencies(caches);
+        for (const QString& t : {state.DB.DDRequests, state.DB.DDPartners, state.DB.SBRequests, state.DB.Withdrawals,
+                                 db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
+                                 db::Schema::physicalName(QStringLiteral("FTWithdrawal")),
+                                 db::Schema::physicalName(QStringLiteral("Partners"))})
+            exec(QStringLiteral("delete from %1").arg(t));
+        demoCode = fixture->investorColumns(QStringLiteral("demo"), QStringLiteral("c89")).value(0);
+        paulaCode = fixture->investorColumns(QStringLiteral("paula"), QStringLiteral("c89")).value(0);
+        ASSERT_FALSE(demoCode.isEmpty());
+        ASSERT_FALSE(paulaCode.isEmpty());
+    }
+    void TearDown() override {
+        database.releaseConnections();
+        testing_support::clearClientCurrent();
+        platform::Config::setCurrent(fixture->config());
+        fixture.reset();
+    }
+
+    void exec(const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery q(fixture->open());
+        q.prepare(sql);
+        for (const QVariant& v : values) q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+    // The rows of a statement, each row's values joined by blanks, rows by "|".
+    QString rows(const QString& sql, const QVariantList& values = {}) {
+        QStringList out;
+        for (const QStringList& r : testing_support::rowsOf(fixture->open(), sql, values)) out << r.join(QLatin1Char(' '));
+        return out.join(QLatin1Char('|'));
+    }
+
+    static QString demoKey() { return investor::loginKey(QStringLiteral("demo")); }
+    static QString paulaKey() { return investor::loginKey(QStringLiteral("paula")); }
+    dd::Store ddStore(const QString& loginKey) const {
+        return dd::Store(state.DB.DDRequests, state.DB.DDPartners, state.DB.Investors, loginKey);
+    }
+    // A deposit-distribution request of the demo investor, still "null".
+    dd::RRequest ddRequest() {
+        dd::NewRequest v;
+        v.date = QStringLiteral("12.12.2026");
+        v.time = QStringLiteral("19:30:00");
+        v.dayIndex = QStringLiteral("20261212");
+        v.ownerFullName = QStringLiteral("Demo Investor");
+        v.ownerReferralCode = demoCode;
+        v.amount = E(QStringLiteral("0.5"));
+        v.currency = E(QStringLiteral("ETH"));
+        qint64 id = 0;
+        EXPECT_EQ(ddStore(demoKey()).InsertRequest(database.CON_4, v, &id), dd::Status::Stored);
+        dd::RRequest r;
+        r.IDPointer = E(QString::number(id));
+        return r;
+    }
+    dd::Status addPaula(const db::ConnectionPtr& c, const dd::RRequest& r) const {
+        return ddStore(demoKey()).InsertPartner(c, r, paulaCode, {paulaKey(), QStringLiteral("Paula"), QStringLiteral("Partner")},
+                                                Decimal(60), QStringLiteral("12.12.2026"), QStringLiteral("19:30:00"),
+                                                QStringLiteral("Demo Investor"));
+    }
+
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    db::Database database;
+    ProgramState state;
+    exchange::ExchangeCaches caches;
+    QString demoCode, paulaCode;
+    dd::RRequest request;   // the demo's distribution request, when a case made one
+    ProgramState other;     // the second client's session, when a case needs one of its own
+};
+
+// One guard. `prepare` brings the database to the moment before both
+// clients write; `write` is one client's command (both run the same one
+// unless it asks which side it is); `stop` is where client A stands with
+// its check passed; `table` reads what was stored afterwards.
+struct GuardCase {
+    const char* name;
+    std::function<void(Demo&)> prepare;
+    std::function<RaceStop()> stop;   // table names are known once the configuration is
+    std::function<QString(Demo&, RaceClient&)> write;
+    QString a, b;       // the outcomes: A writes, B finds A's row (or, for one statement, the reverse)
+    bool bWaits;        // B's check waited for A's lock
+    std::function<QString(Demo&)> table;
+    QString stored;
+};
+
+class TwoClients : public Demo, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(TwoClients, PassTheGuardOnlyOnce) {
+    const GuardCase& c = GetParam();
+    if (c.prepare) c.prepare(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto race = testing_support::raceOfTwoClients<QString>(
+        *fixture, c.stop(), [&](RaceClient& client) { return c.write(*this, client); });
+    EXPECT_TRUE(race.aStopped) << "client A never stood at its check";
+    EXPECT_EQ(race.a, c.a);
+    EXPECT_EQ(race.b, c.b);
+    EXPECT_EQ(race.bWaitedForA, c.bWaits);
+    EXPECT_EQ(c.table(*this), c.stored);
+}
+
+QString ordersTable() { return db::Schema::physicalName(QStringLiteral("CAWithdrawal")); }
+// A stands before the statement after its `nth` check that starts with
+// `sql` followed by the physical name of `table` (when given).
+std::function<RaceStop()> after(const char* sql, const char* table = nullptr, int nth = 1) {
+    return [=] {
+        QString check = QString::fromLatin1(sql);
+        if (table) check += db::Schema::physicalName(QString::fromLatin1(table));
+        return RaceStop{check, {}, nth};
+    };
+}
+// A stands before its write, which holds its check in itself.
+std::function<RaceStop()> at(const char* sql, const char* table) {
+    return [=] { return RaceStop{{}, QString::fromLatin1(sql) + db::Schema::physicalName(QString::fromLatin1(table))}; };
+}
+
+const GuardCase kCases[] = {
+    {"distribution_request", {},
+     after("select count(*) from ", "DDPartners"),
+     [](Demo& d, RaceClient& client) {
+         dd::NewRequest v;
+         v.date = QStringLiteral("12.12.2026");
+         v.ownerReferralCode = d.demoCode;
+         return outcome(d.ddStore(Demo::demoKey()).InsertRequest(client.database.CON_4, v), dd::Status::Stored,
+                        dd::Status::HasRequest);
+     },
+     "stored", "refused", true,
+     [](Demo& d) { return d.rows(QStringLiteral("select count(*), typeof(c4) from %1").arg(d.state.DB.DDRequests)); },
+     "1 integer"},
+
+    {"distribution_partner", [](Demo& d) { d.request = d.ddRequest(); },
+     after("select (select count(*) from ", "DDRequests"),
+     [](Demo& d, RaceClient& client) {
+         return outcome(d.addPaula(client.database.CON_4, d.request), dd::Status::Stored, dd::Status::Duplicate);
+     },
+     "stored", "refused", true,
+     [](Demo& d) {
+         return d.rows(QStringLiteral("select count(*) from %1 where c2=?").arg(d.state.DB.DDPartners), {Demo::paulaKey()});
+     },
+     "1"},
+
+    // Finish counts the participants where the state changes; the partner
+    // cancels while A stands before that statement.
+    {"distribution_finish",
+     [](Demo& d) {
+         d.request = d.ddRequest();
+         ASSERT_EQ(d.addPaula(d.database.CON_4, d.request), dd::Status::Stored);
+     },
+     at("update ", "DDRequests"),
+     [](Demo& d, RaceClient& client) {
+         const dd::RRequest& r = d.request;
+         if (client.first)
+             return outcome(d.ddStore(Demo::demoKey()).Finish(client.database.CON_4, r), dd::Status::Stored,
+                            dd::Status::NoPartner);
+         return outcome(d.ddStore(Demo::paulaKey()).CancelParticipation(client.database.CON_4, r), dd::Status::Stored,
+                        dd::Status::Changed);
+     },
+     "refused", "stored", false,
+     [](Demo& d) {
+         return d.rows(QStringLiteral("select count(*) from %1").arg(d.state.DB.DDPartners)) + QLatin1Char(' ') +
+                Decipher(d.rows(QStringLiteral("select c5 from %1").arg(d.state.DB.DDRequests)));
+     },
+     "1 null"},
+
+    {"swap_request", {},
+     after("select id from ", "SBRequests", 2),
+     [](Demo& d, RaceClient& client) {
+         const sbreq::NewSwapRequest r{Demo::demoKey(), Demo::paulaKey(), QStringLiteral("12.12.2026"),
+                                       QStringLiteral("19:30:00"), QStringLiteral("20261212")};
+         return outcome(sbreq::InsertRequest(client.database.CON_4, d.state.DB.SBRequests, d.state.DB.Investors, r),
+                        sbreq::InsertStatus::Stored, sbreq::InsertStatus::PartnerBusy);
+     },
+     "stored", "refused", true,
+     [](Demo& d) { return d.rows(QStringLiteral("select count(*) from %1").arg(d.state.DB.SBRequests)); }, "1"},
+
+    {"address_book",
+     [](Demo& d) {
+         d.exec(QStringLiteral("delete from %1").arg(db::Schema::physicalName(QStringLiteral("AddressBook"))));
+         QSqlDatabase h = d.fixture->open();
+         h.transaction();
+         QSqlQuery q(h);
+         q.prepare(QStringLiteral("insert into %1 (c1, c2, c3, c5, c6) values (?, ?, ?, ?, ?)")
+                       .arg(db::Schema::physicalName(QStringLiteral("AddressBook"))));
+         for (int i = 0; i < addressbook::kMaxEntries - 1; ++i) {
+             for (const QString& v : {Demo::demoKey(), E(QStringLiteral("N")), E(QStringLiteral("S%1").arg(i)),
+                                      E(QStringLiteral("BTC")), E(QStringLiteral("a"))})
+                 q.addBindValue(v);
+             ASSERT_TRUE(q.exec());
+         }
+         h.commit();
+     },
+     after("select count(*) from ", "AddressBook"),
+     [](Demo&, RaceClient& client) {
+         addressbook::Entry e;
+         e.surname = QStringLiteral("Last");
+         e.currency = QStringLiteral("BTC");
+         return outcome(addressbook::Store(client.database.CON_4, Demo::demoKey()).insert(e),
+                        addressbook::WriteStatus::Stored, addressbook::WriteStatus::Full);
+     },
+     "stored", "refused", true,
+     [](Demo& d) {
+         return d.rows(QStringLiteral("select count(*) from %1 where c1=?")
+                           .arg(db::Schema::physicalName(QStringLiteral("AddressBook"))),
+                       {Demo::demoKey()});
+     },
+     "1000"},
+
+    {"registration", {},
+     after("select id from ", "Investors"),
+     [](Demo& d, RaceClient& client) {
+         registration::PersonalInput in;
+         in.login = QStringLiteral("newbie");
+         in.password = QStringLiteral("Pw-1");
+         in.mail = QStringLiteral("newbie@example.org");
+         RInvestor r;
+         registration::FillPersonal(r, in);
+         return outcome(registration::InsertNewUser(client.database.CON_4, r, d.state.DB.Investors, d.state.DB.Activity,
+                                                    E(QStringLiteral("ts")), QStringLiteral("ic")),
+                        registration::StoreStatus::Stored, registration::StoreStatus::Taken);
+     },
+     "stored", "refused", true,
+     [](Demo& d) {
+         return d.rows(QStringLiteral("select count(*) from %1 where c1=?").arg(d.state.DB.Investors),
+                       {E(QStringLiteral("newbie"))}) +
+                QLatin1Char(' ') +
+                d.rows(QStringLiteral("select count(*) from %1 where c1=?").arg(d.state.DB.Activity),
+                       {E(QStringLiteral("newbie"))});
+     },
+     "1 1"},
+
+    // Paula encashes from the demo investor while he withdraws the
+    // permission: the withdrawal comes after the stored encashment.
+    {"encashment_permission",
+     [](Demo& d) {
+         d.exec(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6) values (?,?,?,?,?,?)")
+                    .arg(db::Schema::physicalName(QStringLiteral("Partners"))),
+                {E(QStringLiteral("Demo")), d.demoCode, Demo::paulaKey(), E(QStringLiteral("true")), QStringLiteral("X"),
+                 QString()});
+     },
+     after("select id from ", "Partners"),
+     [](Demo& d, RaceClient& client) {
+         const QString partners = db::Schema::physicalName(QStringLiteral("Partners"));
+         if (!client.first) {
+             db::Query q(client.database.CON_4, QStringLiteral("update %1 set c4=? where c3=? and c2=?").arg(partners));
+             q.bind(E(QStringLiteral("false"))).bind(Demo::paulaKey()).bind(d.demoCode);
+             q.exec();
+             return q.rowsAffected() == 1 ? QStringLiteral("withdrawn") : QStringLiteral("not withdrawn");
+         }
+         consumer_account::EncashCardValues card;
+         card.partner.login = QStringLiteral("paula");
+         card.partner.ReferalCode = d.demoCode;
+         card.partnerShown = QStringLiteral("Paula Partner");
+         card.target = {QStringLiteral("0"), QStringLiteral("BTC"), QStringLiteral("bc1demo"), QString()};
+         card.amount = D("0.01");
+         card.schedule = consumer_account::OneOffSchedule();
+         const consumer_account::OrderValues v =
+             consumer_account::EncashOrderValues(card, consumer_account::OrderMode::ForSignature);
+         const auto row = consumer_account::OrderRow(v, {QStringLiteral("12.12.2026"), QStringLiteral("19:30:00"),
+                                                         QStringLiteral("20261212")},
+                                                     E(QStringLiteral("true")), E(QStringLiteral("false")));
+         return outcome(consumer_account::StoreEncashment(client.database.CON_4, ordersTable(), partners, row, v.payerKey,
+                                                          d.demoCode, E(QStringLiteral("true")))
+                            .status,
+                        consumer_account::StoreStatus::Stored, consumer_account::StoreStatus::PartnerRefused);
+     },
+     "stored", "withdrawn", true,
+     [](Demo& d) { return d.rows(QStringLiteral("select count(*), typeof(c29) from %1").arg(ordersTable())); },
+     "1 integer"},
+
+    {"automated_trading_withdrawal_per_coin", {},
+     after("select c1,c21,c18 from ", "Withdrawals"),
+     [](Demo&, RaceClient& client) {
+         atwithdrawal::Request r;
+         r.investorKey = QStringLiteral("1_demo");
+         r.coin = QStringLiteral("BTC");
+         r.share = QStringLiteral("100");
+         r.address = QStringLiteral("bc1qdemo");
+         r.serverDate = QStringLiteral("12.12.2026");
+         r.serverTime = QStringLiteral("19:30:00");
+         return outcome(atwithdrawal::storeRequest(client.database.CON_4, r), atwithdrawal::StoreStatus::Stored,
+                        atwithdrawal::StoreStatus::AlreadyOpen);
+     },
+     "stored", "refused", true,
+     [](Demo& d) { return d.rows(QStringLiteral("select count(*) from %1").arg(d.state.DB.Withdrawals)); }, "1"},
+
+    {"automated_trading_account_withdrawal", {},
+     after("Select c1, c18, c21 from ", "Withdrawals"),
+     [](Demo& d, RaceClient& client) {
+         atopt::WithdrawalRequest r;
+         r.investorKey = E(QStringLiteral("1_demo"));
+         r.share = QStringLiteral("50");
+         r.address = QStringLiteral("bc1qdemo");
+         r.serverDate = QStringLiteral("12.12.2026");
+         r.serverTime = QStringLiteral("19:30:00");
+         return outcome(atopt::StoreWithdrawalRequest(client.database.CON_4, d.state.DB.Withdrawals, r,
+                                                      E(QStringLiteral("true"))),
+                        atopt::RequestStatus::Stored, atopt::RequestStatus::AlreadyPending);
+     },
+     "stored", "refused", true,
+     [](Demo& d) { return d.rows(QStringLiteral("select count(*) from %1").arg(d.state.DB.Withdrawals)); }, "1"},
+
+    // Each request would take the whole balance: only one may be pending.
+    {"product_withdrawal_per_coin", {},
+     after("select c1 from ", "FTWithdrawal"),
+     [](Demo&, RaceClient& client) {
+         withdrawal::RequestInput in;
+         in.loginKey = Demo::demoKey();
+         in.login = QStringLiteral("demo");
+         in.coin = QStringLiteral("ETH");
+         in.feeCurrency = QStringLiteral("BTC");
+         in.amount = D("0.5");
+         in.fee = D("0.0001");
+         in.address = QStringLiteral("0xdestination");
+         in.serverDate = QStringLiteral("12.12.2026");
+         in.serverTime = QStringLiteral("19:30:00");
+         return outcome(withdrawal::storeRequestRows(client.database, client.database.CON_4,
+                                                     QStringLiteral("FTWithdrawal"),
+                                                     {withdrawal::withdrawalRow(in), withdrawal::feeRow(in)}),
+                        withdrawal::StoreStatus::Stored, withdrawal::StoreStatus::AlreadyPending);
+     },
+     "stored", "refused", true,
+     [](Demo& d) {
+         return d.rows(QStringLiteral("select count(*) from %1").arg(db::Schema::physicalName(QStringLiteral("FTWithdrawal"))));
+     },
+     "2"},  // the withdrawal and its fee
+
+    // The heartbeat of each client asks for the month's fee; each client
+    // has its own session flag, so both ask.
+    {"monthly_fee",
+     [](Demo& d) {
+         d.state.Investor.update([](RInvestor& r) {
+             r.CA_IsFeeRequest = QStringLiteral("false");
+             r.CA_IsFeePaid = QStringLiteral("false");
+         });
+         d.other.DB = d.state.DB;
+         d.other.sc.replace(d.state.sc.get());
+         d.other.Options.replace(d.state.Options.get());
+         d.other.Investor.replace(d.state.Investor.get());
+     },
+     after("select id from ", "CAWithdrawal", 2),
+     [](Demo& d, RaceClient& client) {
+         monthlyfee::RequestEnv env;
+         env.state = client.first ? &d.state : &d.other;
+         env.database = &client.database;
+         env.caches = &d.caches;
+         return outcome(monthlyfee::requestFee(env, client.database.CON_4).status, monthlyfee::RequestStatus::Requested,
+                        monthlyfee::RequestStatus::AlreadyPending);
+     },
+     "stored", "refused", true,
+     [](Demo& d) {
+         return d.rows(QStringLiteral("select count(*), typeof(c29) from %1 where c52=?").arg(ordersTable()),
+                       {E(QStringLiteral("true"))});
+     },
+     "1 integer"},
+
+    // The product's state as stored decides, not the session's copy. (The
+    // command around it runs on the window thread: each client stores its
+    // fee row and the state as the command does.)
+    {"activation_fee",
+     [](Demo& d) {
+         ASSERT_TRUE(d.fixture->setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c171"), QString()));
+         d.state.Investor.update([](RInvestor& r) { r.FreeTradingActivated.clear(); });
+     },
+     after("select c171 from ", "Investors"),
+     [](Demo& d, RaceClient& client) {
+         const auto row = activation::activationFeeRow(
+             d.state.Options.get(), d.state.Investor.get(), QStringLiteral("BTC"), D("0.0012"),
+             {QStringLiteral("12.12.2026"), QStringLiteral("19:30:00"), QStringLiteral("12"), QStringLiteral("2026"),
+              QStringLiteral("20261212")},
+             QStringLiteral("c171"));
+         return outcome(activation::writeActivation(client.database, client.database.CON_4, Demo::demoKey(),
+                                                    products::Product::FT, row),
+                        activation::WriteStatus::Written, activation::WriteStatus::AlreadyRequested);
+     },
+     "stored", "refused", true,
+     [](Demo& d) {
+         return d.rows(QStringLiteral("select count(*), typeof(c29) from %1 where c50=?").arg(ordersTable()),
+                       {E(QStringLiteral("c171"))});
+     },
+     "1 integer"},
+
+    // 0.05 BTC on the card: one payment of 0.03 and its fees fits, two do not.
+    {"payment_within_balance", {},
+     after("select c3, c39 from ", "CAWithdrawal"),
+     [](Demo&, RaceClient& client) {
+         consumer_account::OrderValues v;
+         v.kind = consumer_account::OrderKind::Payment;
+         v.mode = consumer_account::OrderMode::SignNow;
+         v.payerKey = Demo::demoKey();
+         v.payerLogin = QStringLiteral("demo");
+         v.coin = QStringLiteral("BTC");
+         v.amount = D("0.03");
+         v.blockchainFee = D("0.0003");
+         v.serviceFee = D("0.0001");
+         v.toAddress = QStringLiteral("bc1qpaula");
+         v.schedule = consumer_account::OneOffSchedule();
+         v.balance = D("0.05");
+         const auto row = consumer_account::OrderRow(v, {QStringLiteral("12.12.2026"), QStringLiteral("19:30:00"),
+                                                         QStringLiteral("20261212")},
+                                                     E(QStringLiteral("true")), E(QStringLiteral("false")));
+         return outcome(consumer_account::StorePayment(client.database.CON_4, ordersTable(), row, v).status,
+                        consumer_account::StoreStatus::Stored, consumer_account::StoreStatus::OverBalance);
+     },
+     "stored", "refused", true,
+     [](Demo& d) { return d.rows(QStringLiteral("select count(*), typeof(c29) from %1").arg(ordersTable())); },
+     "1 integer"},
+
+    // Nine code mails went to the address: one more may go, not two.
+    {"registration_mail_counter",
+     [](Demo& d) {
+         d.exec(QStringLiteral("insert into %1 (mail, requestcount) values (?, ?)").arg(d.state.DB.MailRequest),
+                {E(QStringLiteral("newbie@example.org")), E(QStringLiteral("9"))});
+     },
+     after("select mail,requestcount from ", "MailRequest"),
+     [](Demo& d, RaceClient& client) {
+         return outcome(registration::CountMailRequest(client.database.CON_4, d.state.DB.MailRequest,
+                                                       QStringLiteral("newbie@example.org")),
+                        registration::CountStatus::Counted, registration::CountStatus::Blocked);
+     },
+     "stored", "refused", true,
+     [](Demo& d) {
+         return Decipher(d.rows(QStringLiteral("select requestcount from %1 where mail=?").arg(d.state.DB.MailRequest),
+                                {E(QStringLiteral("newbie@example.org"))}));
+     },
+     "10"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Guards, TwoClients, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
+
+// ---- What SQL Server receives ---------------------------------------------------------------
+
+// The ODBC driver of SQLite stands in for the server. It refuses the lock
+// hints, so each write ends at its guarding read, which comes first and is
+// what is looked at: every table the check reads carries the hints.
+TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const platform::Config previous = platform::Config::current();
+    platform::Config::setCurrent(testing_support::testConfigWith(
+        {{QStringLiteral("bootstrap/driver"), QStringLiteral("odbc")},
+         {QStringLiteral("bootstrap/odbc_driver"), QStringLiteral("SQLite3")},
+         {QStringLiteral("bootstrap/server"), QStringLiteral("localhost")},
+         {QStringLiteral("bootstrap/catalog"), dir.filePath(QStringLiteral("odbc.sqlite"))}}));
+    {
+        db::Database database;
+        database.configure(platform::Config::current());
+        const db::ConnectionPtr c = database.OpenBootstrap();
+        ASSERT_TRUE(c->isOpen()) << c->lastError().toStdString();
+        ASSERT_EQ(c->driver(), db::Driver::Odbc);
+        QStringList sent;
+        database.setStatementObserver([&](const QString& sql, int) { sent << sql; });
+        const QString me = E(QStringLiteral("demo"));
+        const dd::Store store(QStringLiteral("dd_requests"), QStringLiteral("dd_partners"), QStringLiteral("investors"), me);
+        dd::RRequest request;
+        request.IDPointer = E(QStringLiteral("7"));
+        const auto physical = [](const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); };
+        const consumer_account::RowValues orderRow{{QStringLiteral("c1"), me}};
+        consumer_account::OrderValues payment;
+        payment.balance = Decimal(1);
+        RInvestor newcomer;
+        monthlyfee::Stamp stamp;
+        stamp.month = QStringLiteral("12");
+        stamp.year = QStringLiteral("2026");
+        struct Case {
+            const char* what;
+            std::function<void()> write;
+            QStringList guarded;   // the tables the first statement reads with the hints
+        } cases[] = {
+            {"distribution request", [&] { store.InsertRequest(c, {}); }, {"dd_partners"}},
+            {"distribution partner",
+             [&] { store.InsertPartner(c, request, "ALICE001", {"alice", "Alice", "Baker"}, Decimal(1), {}, {}, {}); },
+             {"dd_requests", "dd_partners"}},
+            {"distribution finish", [&] { store.Finish(c, request); }, {"dd_partners"}},
+            {"swap request",
+             [&] { sbreq::InsertRequest(c, QStringLiteral("sb_requests"), QStringLiteral("investors"), {"me", "you", {}, {}, {}}); },
+             {"sb_requests"}},
+            {"address book", [&] { addressbook::Store(c, me).insert({}); }, {physical("AddressBook")}},
+            {"registration",
+             [&] { registration::InsertNewUser(c, newcomer, QStringLiteral("investors"), QStringLiteral("activity"), {}, {}); },
+             {"investors"}},
+            {"registration mail counter",
+             [&] { registration::CountMailRequest(c, QStringLiteral("mail_requests"), QStringLiteral("a@b.c")); },
+             {"mail_requests"}},
+            {"encashment permission",
+             [&] {
+                 consumer_account::StoreEncashment(c, QStringLiteral("orders"), QStringLiteral("partners"), orderRow, me,
+                                                   "DEMO0001", E(QStringLiteral("true")));
+             },
+             {"partners"}},
+            {"payment within balance",
+             [&] { consumer_account::StorePayment(c, QStringLiteral("orders"), orderRow, payment); }, {"orders"}},
+            {"automated trading withdrawal", [&] { atwithdrawal::storeRequest(c, {}); }, {physical("Withdrawals")}},
+            {"automated trading account withdrawal",
+             [&] { atopt::StoreWithdrawalRequest(c, QStringLiteral("withdrawals"), {}, {}); }, {"withdrawals"}},
+            {"product withdrawal",
+             [&] { withdrawal::storeRequestRows(database, c, QStringLiteral("FTWithdrawal"), {withdrawal::RequestRow{}}); },
+             {physical("FTWithdrawal")}},
+            {"monthly fee",
+             [&] { monthlyfee::writeRequest(database, c, me, stamp, QList<QPair<QString, QVariant>>{}); },
+             {physical("CAWithdrawal")}},
+            {"activation fee",
+             [&] { activation::writeActivation(database, c, me, products::Product::FT, std::nullopt); },
+             {physical("Investors")}},
+        };
+        for (const Case& k : cases) {
+            sent.clear();
+            try {
+                k.write();
+            } catch (const db::DbError&) {
+            }
+            ASSERT_FALSE(sent.isEmpty()) << k.what;
+            for (const QString& table : k.guarded)
+                EXPECT_TRUE(sent.first().contains(table + QStringLiteral(" with (updlock, holdlock)")))
+                    << k.what << ": " << sent.first().toStdString();
+        }
+        database.setStatementObserver(nullptr);
+    }
+    platform::Config::setCurrent(previous);
+}
+
+} // namespace guardrace
