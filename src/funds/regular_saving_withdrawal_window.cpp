@@ -5,6 +5,8 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/server_clock.h"
+#include "core/sql_dialect.h"
+#include "core/transaction.h"
 #include "funds/regular_saving_balance.h"
 #include "platform/seams.h"
 
@@ -38,6 +40,36 @@ std::array<QString, 9> requestRow(const RequestInput& in) {
                     in.share);
     r[8] = Encipher(QStringLiteral("---"));
     return r;
+}
+
+bool hasPendingRequest(const db::ConnectionPtr& connection, const QString& table, const QString& investorKey) {
+    db::Query q(connection, QStringLiteral("select c1, c7 from %1 where c1=? and c7=?").arg(table));
+    q.bind(investorKey).bind(Encipher(QStringLiteral("pending")));
+    q.exec();
+    return q.next();
+}
+
+QString pendingText() { return QStringLiteral("There is another Your pending withdrawal request"); }
+
+StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& table, const std::array<QString, 9>& row) {
+    if (!connection) return StoreStatus::Failed;
+    bool pending = false;
+    const db::RerunOutcome outcome = db::InTransactionRerunOnce(connection, [&] {
+        pending = hasPendingRequest(connection, db::dialect::GuardedTable(connection->driver(), table), row[0]);
+        if (pending) return false;
+        db::Query q(connection, QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9) values(?,?,?,?,?,?,?,?,?)")
+                                    .arg(table));
+        for (const QString& v : row) q.bind(v);
+        q.exec();
+        return true;
+    });
+    switch (outcome) {
+    case db::RerunOutcome::Committed: return StoreStatus::Stored;
+    case db::RerunOutcome::RolledBack: return pending ? StoreStatus::Pending : StoreStatus::Failed;
+    case db::RerunOutcome::Busy: return StoreStatus::Busy;
+    case db::RerunOutcome::Failed: break;
+    }
+    return StoreStatus::Failed;
 }
 
 } // namespace rswithdrawal
@@ -155,21 +187,22 @@ rswithdrawal::SendStatus TForm75::Label28Click() {
     in.usdIban = options->USD_IBAN_to_crypto;
     in.share = Share;
     SendStatus status = SendStatus::Failed;
-    try {
-        in.serverDate = serverclock::ServerDate(database);
-        in.serverTime = serverclock::ServerTime(database);
-        if (!in.serverDate.isEmpty() && !in.serverTime.isEmpty()) {
-            const auto row = rswithdrawal::requestRow(in);
-            QVariantList values;
-            for (const QString& v : row) values << v;
-            const db::ExecStatus done = database.Execute_SQL_4(
-                QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9) values(?,?,?,?,?,?,?,?,?)")
-                    .arg(db::Schema::physicalName(QStringLiteral("RSWithdrawal"))),
-                values);
-            status = done == db::ExecStatus::Done ? SendStatus::Stored : SendStatus::NoConnection;
+    in.serverDate = serverclock::ServerDate(database);
+    in.serverTime = serverclock::ServerTime(database);
+    if (!in.serverDate.isEmpty() && !in.serverTime.isEmpty()) {
+        // Checked again where the row is stored: another client of the
+        // investor may have sent a request since the window opened.
+        switch (rswithdrawal::storeRequest(database.CON_4, db::Schema::physicalName(QStringLiteral("RSWithdrawal")),
+                                           rswithdrawal::requestRow(in))) {
+        case rswithdrawal::StoreStatus::Stored: status = SendStatus::Stored; break;
+        case rswithdrawal::StoreStatus::Pending:
+            platform::ShowInfo(rswithdrawal::pendingText());
+            return SendStatus::Pending;
+        case rswithdrawal::StoreStatus::Busy:
+            platform::ShowError(db::BusyText());
+            return SendStatus::Busy;
+        case rswithdrawal::StoreStatus::Failed: status = SendStatus::Failed; break;
         }
-    } catch (const db::DbError&) {
-        status = SendStatus::Failed;
     }
     if (status != SendStatus::Stored) {
         platform::ShowError(QStringLiteral("The withdrawal request could not be stored. Try again later."));

@@ -4,6 +4,7 @@
 // out 25, 50, 75 or 100 % of the account to the investor's own bank account:
 // one RSWithdrawal row with the share and the state "pending". It reads the
 // account's value through funds::regularSavingBalance().
+#include "core/database.h"
 #include "core/numeric.h"
 #include "platform/window_base.h"
 
@@ -32,7 +33,25 @@ struct RequestInput {
 // c1..c9 of the request row.
 std::array<QString, 9> requestRow(const RequestInput& in);
 
-enum class SendStatus { Stored, NotAllowed, NoConnection, Failed };
+// Whether the investor (`investorKey` as stored) has a "pending" request in
+// `table` (as the statement names it: inside the storing transaction, its
+// guarded form).
+bool hasPendingRequest(const db::ConnectionPtr& connection, const QString& table, const QString& investorKey);
+// The refusal while one is pending.
+QString pendingText();
+
+enum class StoreStatus {
+    Stored,
+    Pending,   // a request of the investor is pending (another client's): nothing stored
+    Busy,      // another client held the lock past the statement time-out: nothing stored
+    Failed,    // the database refused twice: nothing stored
+};
+// Stores the request row (`table` is the physical table) unless a request of
+// the investor is pending, checked with a guarded read in the storing
+// transaction, so two clients of the investor never both store one.
+StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& table, const std::array<QString, 9>& row);
+
+enum class SendStatus { Stored, NotAllowed, NoConnection, Failed, Pending, Busy };
 
 } // namespace rswithdrawal
 

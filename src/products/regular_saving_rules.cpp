@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "exchange/deposit_reference.h"
 #include "exchange/quillmont_api.h"
+#include "funds/regular_saving_withdrawal_window.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -197,10 +198,7 @@ PeriodSettings PeriodSettingsFrom(const QList<QPair<QString, QString>>& settings
 }
 
 bool CheckWithdrawal(const db::ConnectionPtr& connection, const QString& table, const QString& investorKey) {
-    db::Query q(connection, QStringLiteral("select c1, c7 from %1 where c1=? and c7=?").arg(table));
-    q.bind(investorKey).bind(Encipher(QStringLiteral("pending")));
-    q.exec();
-    return q.next();
+    return rswithdrawal::hasPendingRequest(connection, table, investorKey);
 }
 
 Decimal SumEnciphered(const QStringList& values) {

@@ -11,6 +11,7 @@
 #include "core/server_clock.h"
 #include "core/settings.h"
 #include "exchange/quillmont_api.h"
+#include "funds/regular_saving_withdrawal_window.h"
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
 
@@ -67,7 +68,6 @@ QCustomPlot* rsChart(const QString& name, QWidget* parent, QCPTextElement** titl
     return c;
 }
 
-const QString kRsPendingText = QStringLiteral("There is another Your pending withdrawal request");
 
 } // namespace
 
@@ -551,7 +551,7 @@ void TForm74::Withdraw() {
         }
     }
     if (pending) {
-        platform::ShowInfo(kRsPendingText);
+        platform::ShowInfo(rswithdrawal::pendingText());
         return;
     }
     OpenCodeWindow(Form52, QStringLiteral("form75"), sendCodeMail, Form58);

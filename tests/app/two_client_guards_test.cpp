@@ -19,6 +19,7 @@
 #include "exchange/exchange_caches.h"
 #include "funds/address_book_store.h"
 #include "funds/automated_trading_withdrawal_window.h"
+#include "funds/regular_saving_withdrawal_window.h"
 #include "funds/withdrawal_request.h"
 #include "onboarding/registration.h"
 #include "products/dd_requests.h"
@@ -81,6 +82,7 @@ public:   // the cases below reach the fixture
         for (const QString& t : {state.DB.DDRequests, state.DB.DDPartners, state.DB.SBRequests, state.DB.Withdrawals,
                                  db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
                                  db::Schema::physicalName(QStringLiteral("FTWithdrawal")),
+                                 db::Schema::physicalName(QStringLiteral("RSWithdrawal")),
                                  db::Schema::physicalName(QStringLiteral("Partners"))})
             exec(QStringLiteral("delete from %1").arg(t));
         demoCode = fixture->investorColumns(QStringLiteral("demo"), QStringLiteral("c89")).value(0);
@@ -158,6 +160,8 @@ struct GuardCase {
     std::function<QString(Demo&)> table;
     QString stored;
 };
+
+void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
 
 class TwoClients : public Demo, public ::testing::WithParamInterface<GuardCase> {};
 
@@ -399,6 +403,27 @@ const GuardCase kCases[] = {
      },
      "2"},  // the withdrawal and its fee
 
+    {"regular_savings_withdrawal", {},
+     after("select c1, c7 from ", "RSWithdrawal"),
+     [](Demo&, RaceClient& client) {
+         rswithdrawal::RequestInput in;
+         in.id = QStringLiteral("1");
+         in.login = QStringLiteral("demo");
+         in.savingsCurrency = QStringLiteral("EUR");
+         in.share = QStringLiteral("100");
+         in.serverDate = QStringLiteral("12.12.2026");
+         in.serverTime = QStringLiteral("19:30:00");
+         return outcome(rswithdrawal::storeRequest(client.database.CON_4,
+                                                   db::Schema::physicalName(QStringLiteral("RSWithdrawal")),
+                                                   rswithdrawal::requestRow(in)),
+                        rswithdrawal::StoreStatus::Stored, rswithdrawal::StoreStatus::Pending);
+     },
+     "stored", "refused", true,
+     [](Demo& d) {
+         return d.rows(QStringLiteral("select count(*) from %1").arg(db::Schema::physicalName(QStringLiteral("RSWithdrawal"))));
+     },
+     "1"},
+
     // The heartbeat of each client asks for the month's fee; each client
     // has its own session flag, so both ask.
     {"monthly_fee",
@@ -568,6 +593,8 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
             {"automated trading withdrawal", [&] { atwithdrawal::storeRequest(c, {}); }, {physical("Withdrawals")}},
             {"automated trading account withdrawal",
              [&] { atopt::StoreWithdrawalRequest(c, QStringLiteral("withdrawals"), {}, {}); }, {"withdrawals"}},
+            {"regular savings withdrawal",
+             [&] { rswithdrawal::storeRequest(c, QStringLiteral("rs_withdrawals"), {}); }, {"rs_withdrawals"}},
             {"product withdrawal",
              [&] { withdrawal::storeRequestRows(database, c, QStringLiteral("FTWithdrawal"), {withdrawal::RequestRow{}}); },
              {physical("FTWithdrawal")}},

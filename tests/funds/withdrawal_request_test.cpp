@@ -588,7 +588,12 @@ TEST_F(WithdrawalRequestTest, BothRowsAreStoredTogetherRerunOnceOnARebuiltConnec
     EXPECT_EQ(withdrawal::storeRequestRows(database, database.CON_4, QStringLiteral("FTWithdrawal"), rows, &error),
               withdrawal::StoreStatus::AlreadyPending);
     EXPECT_EQ(requests().size(), 2);
-    QSqlQuery(fixture->open()).exec(QStringLiteral("update %1 set c10='%2'").arg(table, Encipher(QStringLiteral("closed"))));
+    {
+        QSqlQuery close(fixture->open());
+        close.prepare(QStringLiteral("update %1 set c10=? where c11 in (?,?)").arg(table));
+        for (const QString& v : {Encipher(QStringLiteral("closed")), rows[0][10], rows[1][10]}) close.addBindValue(v);
+        ASSERT_TRUE(close.exec());
+    }
 
     // Refused on every connection: nothing of the second request is left.
     {
