@@ -11,6 +11,8 @@
 #include "core/settings.h"
 #include "core/sql_dialect.h"
 
+#include <QDebug>
+
 #include <mutex>
 
 namespace activity {
@@ -38,7 +40,19 @@ bool InsertLog(const QString& LogText, workers::WorkerEnv env) {
 TInsertLogThread::TInsertLogThread(QString text, workers::WorkerEnv env)
     : Worker(Process::InsertLog, env), ActivityText(std::move(text)) {}
 
-void TInsertLogThread::Execute() { WriteLogRow(env_.S(), NewConnection(), ActivityText); }
+void TInsertLogThread::Execute() {
+    try {
+        WriteLogRow(env_.S(), NewConnection(), ActivityText);
+    } catch (const db::DbError& e) {
+        if (!e.timedOut()) throw;
+        // Another client held the lock past the statement time-out: the
+        // investor reads the answer of his own command, not this worker's.
+        dropped_.store(true);
+        qWarning().noquote() << QStringLiteral("Process #%1: an activity-log row was dropped, the database is busy (%2)")
+                                    .arg(workers::Number(Process::InsertLog))
+                                    .arg(e.message());
+    }
+}
 
 void WriteLogRow(ProgramState& state, const db::ConnectionPtr& connection, const QString& sentence) {
     const serverclock::ClockParts clock = serverclock::ClockFromRows(serverclock::ReadSettingsRows(connection));

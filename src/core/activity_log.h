@@ -15,6 +15,7 @@
 #include "core/worker.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class ProgramState;
@@ -30,14 +31,23 @@ namespace activity {
 bool InsertLog(const QString& LogText, workers::WorkerEnv env = workers::WorkerEnv::current());
 
 // The activity-log worker (process 67). Usable directly (tests) or through
-// InsertLog, which lets it free itself.
+// InsertLog, which lets it free itself. A row that cannot be written because
+// another client holds the lock past the statement time-out is dropped
+// quietly (a line in the diagnostic output, no "Process #67 error"): the
+// investor reads the answer of the command he gave, which waited for the
+// same lock. Any other failure is reported under the worker rule.
 class TInsertLogThread final : public workers::Worker {
 public:
     explicit TInsertLogThread(QString text, workers::WorkerEnv env = workers::WorkerEnv::current());
     const QString ActivityText;
+    // The row was dropped on a busy database.
+    bool dropped() const { return dropped_.load(); }
 
 protected:
     void Execute() override;
+
+private:
+    std::atomic<bool> dropped_{false};
 };
 
 // The work of one activity-log worker on its own connection: reads the

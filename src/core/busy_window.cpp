@@ -23,20 +23,20 @@ TForm58::TForm58(QWidget* parent) : platform::WindowBase(QStringLiteral("Form58"
     QFont f = Label1->font();
     f.setBold(true);
     Label1->setFont(f);
-    QPalette p = Label1->palette();
-    p.setColor(QPalette::WindowText, platform::tealColor());
-    Label1->setPalette(p);
+    // Colours by style sheet: the program's style sheet paints every body and
+    // text over a palette. The body is red at every showing, its border as
+    // the look gives it.
+    body()->setStyleSheet(QStringLiteral("QFrame#qmBody { background-color: %1; }").arg(colour().name()));
+    Label1->setStyleSheet(QStringLiteral("color: %1;").arg(platform::tealColor().name()));
     column->addWidget(Label1);
     connect(Label1, &platform::ClickLabel::clicked, this, &QWidget::close);
 }
 
+QColor TForm58::colour() { return QColor(255, 91, 91); }
+
 void TForm58::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
-    body()->setAutoFillBackground(true);
-    QPalette p = body()->palette();
-    p.setColor(QPalette::Window, QColor(254, 91, 91));
-    body()->setPalette(p);
     centreOnScreen();
     QCoreApplication::processEvents(showPass_);
 }

@@ -15,6 +15,8 @@ public:
     // Shows the window and paints it, letting no input events run meanwhile
     // (a statement is waiting for another client's lock).
     void showWithoutInput();
+    // The red of its showing.
+    static QColor colour();
 
 protected:
     void showEvent(QShowEvent* e) override;

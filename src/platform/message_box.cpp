@@ -5,14 +5,30 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHideEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
 namespace platform {
 
+namespace {
+
+// The boxes showing now, in the order they were shown.
+QList<QPointer<MessageBoxWindow>>& showingBoxes() {
+    static QList<QPointer<MessageBoxWindow>> boxes;
+    return boxes;
+}
+
+void forget(const MessageBoxWindow* box) {
+    showingBoxes().removeIf([box](const QPointer<MessageBoxWindow>& b) { return !b || b == box || !b->isVisible(); });
+}
+
+} // namespace
+
 MessageBoxWindow::MessageBoxWindow(std::optional<MessageKind> kind, const QString& text, bool question, QWidget* parent)
-    : WindowBase(QStringLiteral("MessageBox"), parent) {
+    : WindowBase(QStringLiteral("MessageBox"), parent), kind_(kind), question_(question) {
     setModal(true);
     // A teal edge marks the box against the windows behind it.
     body()->setStyleSheet(QStringLiteral("QFrame#qmBody { border: 1px solid #37bfbd; }"));
@@ -71,7 +87,37 @@ void MessageBoxWindow::showEvent(QShowEvent* e) {
     } else {
         centreOnScreen();
     }
+    forget(this);
+    if (!showingBoxes().isEmpty()) {
+        const QRect newest = visibleGeometry(showingBoxes().last());
+        const QRect mine = visibleGeometry(this);
+        QPoint at = newest.topLeft() + QPoint(kStackStep, kStackStep);
+        if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            const QRect area = s->availableGeometry();
+            at.setX(qMax(area.left(), qMin(at.x(), area.right() + 1 - mine.width())));
+            at.setY(qMax(area.top(), qMin(at.y(), area.bottom() + 1 - mine.height())));
+        }
+        moveVisibleTo(this, at);
+    }
+    showingBoxes().append(this);
     ok_->setFocus();
+}
+
+void MessageBoxWindow::hideEvent(QHideEvent* e) {
+    forget(this);
+    WindowBase::hideEvent(e);
+}
+
+bool MessageBoxWindow::says(MessageKind kind, const QString& text) const {
+    return !question_ && kind_ == kind && text_->text() == text;
+}
+
+bool ShowMessageBox(MessageKind kind, const QString& text, QWidget* owner) {
+    for (const QPointer<MessageBoxWindow>& box : showingBoxes())
+        if (box && box->isVisible() && box->says(kind, text)) return false;
+    MessageBoxWindow box(kind, text, false, owner);
+    box.exec();
+    return true;
 }
 
 } // namespace platform

@@ -36,8 +36,7 @@ public:
 class WidgetDialogs final : public Dialogs {
 public:
     void message(MessageKind kind, const QString& text) override {
-        MessageBoxWindow box(kind, text, false, QApplication::activeWindow());
-        box.exec();
+        ShowMessageBox(kind, text, QApplication::activeWindow());
     }
     bool ask(const QString& text) override {
         MessageBoxWindow box(std::nullopt, text, true, QApplication::activeWindow());

@@ -224,6 +224,9 @@ messages::SendStatus TForm57::Send() {
     case messages::SendStatus::AttachmentRefused:
         platform::ShowError(QStringLiteral("Attachment file can not be read. Take another file"));
         return r.status;
+    case messages::SendStatus::Busy:
+        platform::ShowError(db::BusyText());
+        return r.status;
     default:
         platform::ShowError(QStringLiteral("Message has not been sent. Try again later"));
         return r.status;

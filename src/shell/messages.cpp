@@ -233,6 +233,10 @@ SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connect
         }
         if (!h.commit()) throw db::DbError(h.lastError().text());
         r.status = SendStatus::Stored;
+    } catch (const db::DbError& e) {
+        if (h.isValid()) h.rollback();
+        r.status = e.timedOut() ? SendStatus::Busy : SendStatus::Failed;
+        r.id = 0;
     } catch (const std::exception&) {
         if (h.isValid()) h.rollback();
         r.status = SendStatus::Failed;

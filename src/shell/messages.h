@@ -84,7 +84,13 @@ struct Outgoing {
     bool closeTicket = false;      // close the thread `parentId`
 };
 
-enum class SendStatus { Stored, NoConnection, AttachmentRefused, Failed };
+enum class SendStatus {
+    Stored,
+    NoConnection,
+    AttachmentRefused,
+    Busy,     // another client held the lock past the statement time-out: nothing stored
+    Failed,
+};
 struct SendResult {
     SendStatus status = SendStatus::Failed;
     qint64 id = 0;

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 namespace activity_log_test {
@@ -137,6 +139,62 @@ TEST_F(ActivityDb, LogWithoutAServerYearWritesNothingAndReports) {
     EXPECT_EQ(state.PocetVlaken.load(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{"Process #67 error"});
+}
+
+namespace {
+// The diagnostic output of the process while it lives (any thread).
+class DiagnosticOutput {
+public:
+    DiagnosticOutput() {
+        lines().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) {
+            std::lock_guard l(mutex());
+            lines() << line;
+        });
+    }
+    ~DiagnosticOutput() { qInstallMessageHandler(previous_); }
+    QStringList text() const {
+        std::lock_guard l(mutex());
+        return lines();
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+} // namespace
+
+// Another client holds the write lock past the statement time-out: the row is
+// dropped with a line in the diagnostic output and no "Process #67 error" (the
+// command that logged it answers the busy database itself). Any other failure
+// still reports (above).
+TEST_F(ActivityDb, ARowHeldUpByAnotherClientsLockIsDroppedQuietly) {
+    database.setTimeoutMs(300);
+    QSqlDatabase other = testDb.open();
+    QSqlQuery lock(other);
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    TInsertLogThread worker("Address book - Other addresses - New command", env());
+    {
+        const DiagnosticOutput output;
+        worker.start();
+        ASSERT_TRUE(worker.wait(10000));
+        EXPECT_TRUE(output.text().join('\n').contains("an activity-log row was dropped, the database is busy"))
+            << output.text().join('\n').toStdString();
+    }
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    EXPECT_TRUE(worker.dropped());
+    EXPECT_NE(worker.status(), workers::BodyStatus::Failed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{});
+    EXPECT_TRUE(rows(state.DB.LogTable, "c8").isEmpty());
+    EXPECT_EQ(state.PocetVlaken.load(), 0);
 }
 
 // ---- Login record -------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/seams.h"
 #include "support/fake_seams.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QMouseEvent>
@@ -204,6 +205,30 @@ TEST(ReasonAlerts, CollectOneReasonPerLineUntilCleared) {
     withdraw.Label29->click();
     // Only the withdrawal alert logs its showing.
     EXPECT_EQ(log.lines, QStringList(2, QStringLiteral("Withdrawal alert #F98 window opened")));
+}
+
+// In the program's look, whose style sheet paints every body and text, the
+// busy window shows red with its "X" in teal: what is painted, not what is set.
+TEST(BusyWindow, PaintsRedWithATealXInTheProgramsLook) {
+    ASSERT_TRUE(platform::applyGlowStyle(*qApp));
+    TForm58 busy;
+    busy.show();
+    QCoreApplication::processEvents();
+    const QImage body = busy.body()->grab().toImage();
+    const QImage x = busy.Label1->grab().toImage();
+    busy.close();
+    qApp->setStyleSheet(QString());
+    const auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 30;
+    };
+    const QColor red(255, 91, 91);
+    // Beside the picture's text and the X, inside the border.
+    for (const QPoint at : {QPoint(6, 6), QPoint(body.width() - 7, body.height() / 2)})
+        EXPECT_TRUE(near(body.pixelColor(at), red)) << body.pixelColor(at).name().toStdString();
+    int teal = 0;
+    for (int py = 0; py < x.height(); ++py)
+        for (int px = 0; px < x.width(); ++px) teal += near(x.pixelColor(px, py), platform::tealColor());
+    EXPECT_GT(teal, 4);
 }
 
 TEST(BusyWindow, CoversTheScopeAndClosesByItsX) {

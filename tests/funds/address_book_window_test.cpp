@@ -1,6 +1,7 @@
 // The address book window with the demo investor: own deposit addresses per
 // product account, new address generation, and the book of external
 // addresses on the seeded database.
+#include "core/activity_log.h"
 #include "funds/address_book_window.h"
 #include "trading/free_trading_fixture.h"
 
@@ -211,4 +212,40 @@ TEST_F(AddressBookWindow, InsertIsDisabledAtAThousandEntriesUntilOneIsDeleted) {
     book->deleteCommand.caption->click();
     EXPECT_EQ(book->insertCommand.caption->text(), QStringLiteral("Insert"));
     EXPECT_TRUE(book->insertCommand.caption->isEnabled());
+}
+
+// Another client holds the write lock past the statement time-out while the
+// investor inserts an entry. The command's own activity-log worker waits for
+// the same lock on its own connection, as the program runs it; the investor
+// reads one answer, the busy text of his command, and nothing is stored.
+TEST_F(AddressBookWindow, AnInsertHeldUpByAnotherClientAnswersOnlyThatTheDatabaseIsBusy) {
+    state.Options.update([](ROptions& o) { o.ThreadErrors = QStringLiteral("tssOn"); });
+    // The logger the main window registers.
+    platform::setActivityLogger([env = workers::WorkerEnv{&state, &database}](const QString& sentence) {
+        activity::InsertLog(sentence, env);
+    });
+    open();
+    book->otherAddresses.caption->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return state.PocetVlaken.load() == 0; }));
+    const int seeded = demoEntries();
+    const int logRows = testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1").arg(state.DB.LogTable)).size();
+    ASSERT_GT(logRows, 0);   // the worker writes while nothing holds the lock
+    book->edits[1]->setText(QStringLiteral("Zoe"));
+    book->edits[4]->setText(QStringLiteral("LTC"));
+    book->edits[5]->setText(QStringLiteral("ltc1qzoe"));
+
+    database.setTimeoutMs(500);
+    QSqlDatabase other = fixture->open();
+    QSqlQuery lock(other);
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    testing_support::fakes().dialogs.clear();
+    book->insertCommand.caption->click();
+    // The log worker ends and its report, if any, reaches the window thread.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return state.PocetVlaken.load() == 0; }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{db::BusyText()});
+    EXPECT_EQ(demoEntries(), seeded);
+    EXPECT_EQ(testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1").arg(state.DB.LogTable)).size(),
+              logRows);
 }

@@ -399,4 +399,37 @@ TEST_F(Messages, SendRefusesEmptyFieldsAndWorksOnlyOnline) {
               QStringList{QStringLiteral("Internet connection failed. Can not send message")});
 }
 
+// A message that cannot be stored says why, and nothing of it stays: another
+// client holding the write lock past the statement time-out is the busy
+// database; any other failure keeps the editor's own answer.
+TEST_F(Messages, AMessageThatCannotBeStoredSaysWhyAndStoresNothing) {
+    database.setTimeoutMs(500);
+    const QString messages = table("Messages");
+    QSqlDatabase other = fixture->open();
+    QSqlQuery q(other);
+    const struct {
+        const char* what;
+        QString hold, release;   // run on another client's connection around the send
+        messages::SendStatus status;
+        QString answer;
+    } cases[] = {
+        {"another client's lock", QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("ROLLBACK"),
+         messages::SendStatus::Busy, db::BusyText()},
+        {"the table gone", QStringLiteral("alter table %1 rename to gone").arg(messages),
+         QStringLiteral("alter table gone rename to %1").arg(messages), messages::SendStatus::Failed,
+         QStringLiteral("Message has not been sent. Try again later")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(q.exec(c.hold)) << q.lastError().text().toStdString();
+        testing_support::fakes().dialogs.clear();
+        const messages::SendStatus status = send(0, QStringLiteral("Cannot withdraw"), QStringLiteral("Please help"));
+        ASSERT_TRUE(q.exec(c.release)) << q.lastError().text().toStdString();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{c.answer});
+        EXPECT_TRUE(list(Mode::SupportCenter).isEmpty());
+        EXPECT_EQ(mails(), 0);
+    }
+}
+
 } // namespace messagestests
