@@ -216,6 +216,40 @@ TEST_F(WithdrawalRequestTest, EthWithFeeInLtcSellsThenBuysAndStoresBothRowsWithO
                                               state.Investor.snapshot()->login, QStringLiteral("LTC")));
 }
 
+// Another client of the investor sent a request for the coin after this
+// window opened: Send refuses before it buys any fee, and stores nothing.
+TEST_F(WithdrawalRequestTest, ARequestAnotherClientSentMeanwhileRefusesBeforeAnyFeeIsBought) {
+    setFeeCurrency(QStringLiteral("LTC"));
+    rememberSeeded();
+    TForm86* w = open(QStringLiteral("ETH"), QStringLiteral("0xdestination"));
+    ASSERT_TRUE(w->sendAllowed());
+    withdrawal::RequestInput other;
+    other.loginKey = state.Investor.snapshot()->login;
+    other.login = QStringLiteral("demo");
+    other.coin = QStringLiteral("ETH");
+    other.feeCurrency = QStringLiteral("LTC");
+    other.amount = Decimal(1);
+    other.fee = *Decimal::parse(u"0.01");
+    other.address = QStringLiteral("0xother");
+    other.serverDate = QStringLiteral("12.12.2026");
+    other.serverTime = QStringLiteral("19:29:00");
+    ASSERT_EQ(withdrawal::storeRequestRows(database, database.CON_4, QStringLiteral("FTWithdrawal"),
+                                           {withdrawal::withdrawalRow(other), withdrawal::feeRow(other)}),
+              withdrawal::StoreStatus::Stored);
+    const Decimal ltc0 = balance(QStringLiteral("LTC"));
+    resetDialogs();
+    fakes().dialogs.answerNext(true);
+    EXPECT_EQ(withdrawal::SendWithdrawalRequest(*w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}}),
+              withdrawal::SendStatus::Pending);
+    EXPECT_TRUE(orders.isEmpty());
+    EXPECT_EQ(balance(QStringLiteral("LTC")), ltc0);
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{trading::pendingWithdrawalText()});
+    const auto rows = requests();
+    ASSERT_EQ(rows.size(), 2);   // the other client's two rows only
+    EXPECT_EQ(Decipher(rows[0][3]), QStringLiteral("0xother"));
+    EXPECT_FALSE(w->working);
+}
+
 // Send takes the amount and the fee as shown when it runs: what the investor
 // types while the fee is being bought neither changes the request nor starts
 // a second one; the busy window is gone before the final message.
