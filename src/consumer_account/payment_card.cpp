@@ -414,6 +414,10 @@ void PaymentCard::build(QWidget* card) {
     scheduleEntry = platform::makeMenuEntry(card, T("Image29"), T("Label15"), QStringLiteral("Schedule"), scheduleRow);
     scheduleSummary = new QLabel(card);
     scheduleSummary->setObjectName(T("LabelScheduleSummary"));
+    // The schedule's line wraps into the two lines the row keeps for it, so
+    // it shows whole and the rows below stay where they are.
+    scheduleSummary->setWordWrap(true);
+    scheduleSummary->setFixedHeight(2 * scheduleSummary->fontMetrics().lineSpacing() + 4);
     scheduleRow->addWidget(scheduleSummary, 1);
     outer->addLayout(scheduleRow);
     connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
@@ -901,11 +905,7 @@ void PaymentCard::Schedule() {
         RadioButton1Click();
         return;
     }
-    const auto first = DateOfIndex(s.InitilaDate);
-    scheduleSummary->setText(QStringLiteral("First payment %1, %2, %3")
-                                 .arg(first ? first->toString(QStringLiteral("dd.MM.yyyy")) : s.InitilaDate,
-                                      IntervalText(s.Periodicity).section(QStringLiteral(" : "), 1),
-                                      ValidUntilText(s.Valid_value1, s.Valid_value2, coin())));
+    scheduleSummary->setText(ScheduleSummary(s, coin()));
     Control_1();
 }
 
