@@ -228,6 +228,10 @@ void PaymentCard::build(QWidget* card) {
         (*values[i])->setObjectName(T(kValueNames[i]));
         figuresGrid->addWidget(*captions[i], i, 0);
         figuresGrid->addWidget(*values[i], i, 1);
+        // "Min : " and "Max : " hide while the maximum is below the minimum:
+        // every figure keeps its row, so none moves.
+        platform::keepPlaceWhenHidden(*captions[i]);
+        platform::keepPlaceWhenHidden(*values[i]);
         const QString hint = T(kFigureHints[i]);
         connect(*captions[i], &platform::ClickLabel::clicked, this, [hint] { platform::ShowInfo(hint); });
     }
@@ -280,6 +284,9 @@ void PaymentCard::build(QWidget* card) {
         else DBChart1->legend->setVisible(!DBChart1->legend->visible());
         DBChart1->replot();
     }));
+    // The chart shows only while something remains; its place is kept, so
+    // the rows below never move when a coin with a balance is chosen.
+    platform::keepPlaceWhenHidden(DBChart1);
     DBChart1->hide();
     middle->addWidget(DBChart1, 1);
     outer->addLayout(middle);

@@ -568,6 +568,64 @@ TEST_F(PaymentCardWindow, TheScheduleLineNamesTheIntervalOfEachKind) {
     }
 }
 
+// The fee chart, "Min : " and "Max : " show for a coin with a balance and
+// hide for one without; the figures and the rows below them keep their
+// places either way.
+TEST_F(PaymentCardWindow, ChoosingACoinWithABalanceMovesNoRowOfTheCard) {
+    w->show();
+    w->choose(Entry::NewPayment);
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    PaymentCard* card = w->payment;
+    const auto settled = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    // A listed coin without a balance on the demo's consumer account.
+    QString empty;
+    for (int i = 0; i < card->ComboBox2->count() && empty.isEmpty(); ++i) {
+        const QString coin = card->ComboBox2->itemText(i);
+        ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, coin));
+        if (card->figures().balance.isZero()) empty = coin;
+    }
+    ASSERT_FALSE(empty.isEmpty()) << "every listed coin has a balance";
+    ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, empty));
+    settled();
+    ASSERT_FALSE(card->DBChart1->isVisible());
+    ASSERT_FALSE(card->minCaption->isVisible());
+    const QList<std::pair<const char*, QWidget*>> rows{
+        {"Balance : ", card->balanceCaption},
+        {"Reserved : ", card->reservedCaption},
+        {"Fee >=", card->feeCaption},
+        {"Min amount : ", card->minAmountCaption},
+        {"Amount", card->Panel4},
+        {"fiat format", card->fiatSlide},
+        {"Template", card->ComboBox3},
+        {"Template name", card->Edit6},
+        {"Only once", card->RadioButton1},
+        {"Schedule", card->scheduleEntry.caption},
+        {"I confirm amount and fees", card->confirmCaption},
+    };
+    const auto where = [&] {
+        QStringList at;
+        for (const auto& [name, widget] : rows) {
+            const QRect r(widget->mapTo(w, QPoint(0, 0)), widget->size());
+            at << QStringLiteral("%1 at %2,%3 %4x%5").arg(QLatin1String(name)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        }
+        return at;
+    };
+    const QStringList before = where();
+    ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, "BTC"));
+    settled();
+    ASSERT_GT(card->figures().balance, Decimal());
+    ASSERT_TRUE(card->DBChart1->isVisible());
+    ASSERT_TRUE(card->minCaption->isVisible());
+    EXPECT_EQ(where(), before);
+    // And back.
+    ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, empty));
+    settled();
+    ASSERT_FALSE(card->DBChart1->isVisible());
+    EXPECT_EQ(where(), before);
+}
+
 TEST_F(PaymentCardWindow, SaveAsTemplateReloadsTheBoxAndTheBoxFillsTheCardBack) {
     fixture->open().exec(QStringLiteral("delete from %1").arg(TemplateTableOf(TemplateKind::Payment)));
     w->show();
