@@ -228,6 +228,10 @@ void PaymentCard::build(QWidget* card) {
         (*values[i])->setObjectName(T(kValueNames[i]));
         figuresGrid->addWidget(*captions[i], i, 0);
         figuresGrid->addWidget(*values[i], i, 1);
+        // "Min : " and "Max : " hide while the maximum is below the minimum:
+        // every figure keeps its row, so none moves.
+        platform::keepPlaceWhenHidden(*captions[i]);
+        platform::keepPlaceWhenHidden(*values[i]);
         const QString hint = T(kFigureHints[i]);
         connect(*captions[i], &platform::ClickLabel::clicked, this, [hint] { platform::ShowInfo(hint); });
     }
@@ -280,6 +284,9 @@ void PaymentCard::build(QWidget* card) {
         else DBChart1->legend->setVisible(!DBChart1->legend->visible());
         DBChart1->replot();
     }));
+    // The chart shows only while something remains; its place is kept, so
+    // the rows below never move when a coin with a balance is chosen.
+    platform::keepPlaceWhenHidden(DBChart1);
     DBChart1->hide();
     middle->addWidget(DBChart1, 1);
     outer->addLayout(middle);
@@ -414,6 +421,10 @@ void PaymentCard::build(QWidget* card) {
     scheduleEntry = platform::makeMenuEntry(card, T("Image29"), T("Label15"), QStringLiteral("Schedule"), scheduleRow);
     scheduleSummary = new QLabel(card);
     scheduleSummary->setObjectName(T("LabelScheduleSummary"));
+    // The schedule's line wraps into the two lines the row keeps for it, so
+    // it shows whole and the rows below stay where they are.
+    scheduleSummary->setWordWrap(true);
+    scheduleSummary->setFixedHeight(2 * scheduleSummary->fontMetrics().lineSpacing() + 4);
     scheduleRow->addWidget(scheduleSummary, 1);
     outer->addLayout(scheduleRow);
     connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
@@ -901,11 +912,7 @@ void PaymentCard::Schedule() {
         RadioButton1Click();
         return;
     }
-    const auto first = DateOfIndex(s.InitilaDate);
-    scheduleSummary->setText(QStringLiteral("First payment %1, %2, %3")
-                                 .arg(first ? first->toString(QStringLiteral("dd.MM.yyyy")) : s.InitilaDate,
-                                      IntervalText(s.Periodicity).section(QStringLiteral(" : "), 1),
-                                      ValidUntilText(s.Valid_value1, s.Valid_value2, coin())));
+    scheduleSummary->setText(ScheduleSummary(s, coin()));
     Control_1();
 }
 

@@ -113,4 +113,14 @@ QString ValidUntilText(const QString& kind, const QString& limit, const QString&
     return {};
 }
 
+QString ScheduleSummary(const RSchedule& s, const QString& coin) {
+    QStringList lines{QStringLiteral("First payment : ") + ShortDateOfIndex(s.InitilaDate),
+                      QStringLiteral("Interval : ") + IntervalText(s.Periodicity),
+                      QStringLiteral("Valid until ") + ValidUntilText(s.Valid_value1, s.Valid_value2, coin)};
+    if (s.Breakk == QLatin1String("true"))
+        lines << QStringLiteral("From ") + ShortDateOfIndex(s.Break_start) + QStringLiteral(" to ") +
+                     ShortDateOfIndex(s.Break_stop);
+    return lines.join(QStringLiteral(", "));
+}
+
 } // namespace consumer_account

@@ -52,5 +52,10 @@ QDate BreakEnd(const QDate& from, const QDate& to);
 // "Interval : ..." text of a periodicity, and "Valid until ..." text.
 QString IntervalText(const QString& periodicity);
 QString ValidUntilText(const QString& kind, const QString& limit, const QString& coin);
+// The New payment card's line for the schedule being entered: the lines the
+// lists show for a stored schedule ("First payment : " + short date,
+// "Interval : ...", "Valid until ...", and "From ... to ..." only with a
+// break), joined by ", ". `coin` is the card's coin (an amount limit's unit).
+QString ScheduleSummary(const RSchedule& s, const QString& coin);
 
 } // namespace consumer_account

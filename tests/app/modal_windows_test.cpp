@@ -6,6 +6,7 @@
 
 #include "core/cipher.h"
 #include "exchange/exchange_caches.h"
+#include "products/swap_request_confirmation_window.h"
 #include "shell/product_states.h"
 #include "support/client_context.h"
 #include "support/window_input.h"
@@ -228,6 +229,49 @@ TEST_F(ModalWindows, EachCommandLeavesTheWindowItShowsAbleToTakeAClick) {
             // The windows its commands ran modally are checked in turn.
             for (const QString& nested : ranModally.mid(runsBefore)) found(nested);
         }
+    }
+
+    // Commands the search above does not reach, each run modally with the
+    // step its window needs first: the swap agreement runs only for a
+    // pending request, and its "Continue" opens the code window once the
+    // statement is ticked.
+    const struct {
+        const char* window;
+        std::function<bool(QDialog*)> step;
+        std::function<QWidget*(QDialog*)> command;
+        const char* shows;
+    } reached[] = {
+        {"Form111", [](QDialog* d) { return testing_support::tick(static_cast<TForm111*>(d)->CheckBox1); },
+         [](QDialog* d) -> QWidget* { return static_cast<TForm111*>(d)->ContinueEntry.caption; }, "Form52"},
+    };
+    for (const auto& pair : reached) {
+        const QString name = QString::fromLatin1(pair.window);
+        SCOPED_TRACE(name.toStdString() + " runs modally; its command shows " + pair.shows);
+        auto* window = qobject_cast<QDialog*>(platform::forms().byName(name));
+        ASSERT_NE(window, nullptr);
+        bool shown = false;
+        onModal[name] = [&](QDialog* d) {
+            settle();
+            EXPECT_TRUE(pair.step(d));
+            QWidget* command = pair.command(d);
+            const QSet<QWidget*> before = showingWindows();
+            EXPECT_TRUE(testing_support::click(command)) << widgetPath(command).toStdString();
+            settle();
+            for (QWidget* other : showingWindows() - before) {
+                if (other == d) continue;
+                if (other->objectName() == QLatin1String(pair.shows)) shown = true;
+                EXPECT_TRUE(testing_support::takesClick(other))
+                    << widgetPath(command).toStdString() << " shows " << other->objectName().toStdString()
+                    << ", which takes no click";
+                other->hide();
+            }
+            return int(QDialog::Rejected);
+        };
+        platform::ExecModal(window);
+        onModal.erase(name);
+        if (window->isVisible()) window->hide();
+        settle();
+        EXPECT_TRUE(shown) << pair.shows << " did not show";
     }
 }
 

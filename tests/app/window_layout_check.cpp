@@ -573,7 +573,15 @@ QStringList markerFaultsOf(QWidget* window) {
         if (isMarker(l)) markers << l;
         else if (l->isVisible() && !qobject_cast<platform::IconLabel*>(l) && !l->wordWrap()) readouts << l;
     }
-    for (const QPointer<QLabel>& m : markers) {
+    // A chart hidden while its container shows comes and goes with the
+    // window's state (a fee chart shown only while something remains, say):
+    // it counts as a marker.
+    QList<QPointer<QWidget>> comeAndGo;
+    for (const QPointer<QLabel>& l : std::as_const(markers)) comeAndGo << l.data();
+    for (QCustomPlot* plot : window->findChildren<QCustomPlot*>())
+        if (plot->window() == window && plot->isHidden() && plot->parentWidget() && plot->parentWidget()->isVisible())
+            comeAndGo << plot;
+    for (const QPointer<QWidget>& m : comeAndGo) {
         if (!m || !m->parentWidget()->isVisible()) continue;
         const bool shown = !m->isHidden();
         const QHash<QWidget*, QRect> before = commands();

@@ -11,7 +11,7 @@
 // that does not show its window's look again after the mouse has passed over
 // it (or over its picture) or after it was disabled and enabled, a disabled
 // caption that looks as it does enabled, and commands that move when a marker
-// of the window shows or hides.
+// or a chart of the window shows or hides.
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -31,8 +31,10 @@ QStringList lookFaultsOf(QWidget* window, QSet<const QWidget*>& done);
 
 // The commands of `window` (clickable captions and pictures) that move when a
 // marker of the window (a sign that takes no text: confirmation dots, warning
-// and connection icons, single pictures) shows or hides, or when an empty
-// read-out label of it takes a text. Each one is changed and put back.
+// and connection icons, single pictures) or a chart hidden in a showing
+// container (one that comes and goes with the window's state) shows or
+// hides, or when an empty read-out label of it takes a text. Each one is
+// changed and put back.
 QStringList markerFaultsOf(QWidget* window);
 
 } // namespace layoutcheck

@@ -9,6 +9,7 @@
 #include "consumer_account/payment_card_rules.h"
 #include "consumer_account/payment_orders.h"
 #include "consumer_account/schedule.h"
+#include "consumer_account/schedule_dialog.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -34,9 +35,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -497,7 +501,8 @@ TEST_F(PaymentCardWindow, ScheduleOpensTheDialogAndTheCardShowsIt) {
     EXPECT_TRUE(card->RadioButton2->isChecked());
     EXPECT_EQ(w->Scheduler.InitilaDate, "20270101");
     EXPECT_EQ(w->Scheduler.Periodicity, "monthly");
-    EXPECT_TRUE(card->scheduleSummary->text().startsWith("First payment 01.01.2027")) << card->scheduleSummary->text().toStdString();
+    EXPECT_TRUE(card->scheduleSummary->text().startsWith("First payment : " + QLocale().toString(QDate(2027, 1, 1), QLocale::ShortFormat)))
+        << card->scheduleSummary->text().toStdString();
     EXPECT_TRUE(card->scheduleEntry.caption->isEnabled());
     const auto values = card->takeValues(OrderMode::ForSignature);
     ASSERT_TRUE(values);
@@ -507,6 +512,121 @@ TEST_F(PaymentCardWindow, ScheduleOpensTheDialogAndTheCardShowsIt) {
     card->onlyOnceCaption->click();
     EXPECT_EQ(w->Scheduler, OneOffSchedule());
     EXPECT_FALSE(card->scheduleEntry.caption->isEnabled());
+}
+
+// The card's schedule line after the dialog closed reads as the lists read a
+// stored schedule: the first day, the interval of each kind, the validity and
+// a break.
+TEST_F(PaymentCardWindow, TheScheduleLineNamesTheIntervalOfEachKind) {
+    w->show();
+    w->choose(Entry::NewPayment);
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    PaymentCard* card = w->payment;
+    ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, "BTC"));
+    state.sc.update([](RShortCuts& sc) { sc.ServerDate = Encipher("30.12.2026"); });
+    const auto date = [](int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); };
+    const QString first = "First payment : " + date(2027, 1, 1);
+    const struct {
+        int periodicity;  // the dialog's button, in its order
+        std::function<void(TScheduleDialog&)> validity;
+        QString line;
+    } cases[] = {
+        {0, [](TScheduleDialog&) {}, first + ", Interval : dayly, Valid until cancellation"},
+        {1, [](TScheduleDialog& d) { d.RadioButtonIteration->setChecked(true); d.SpinEdit1->setValue(5); },
+         first + ", Interval : weekly, Valid until max iteration : 5"},
+        {2, [](TScheduleDialog& d) { d.RadioButtonDate->setChecked(true); d.DateTimePicker2->setDate(QDate(2027, 12, 31)); },
+         first + ", Interval : monthly, Valid until date : " + date(2027, 12, 31)},
+        {3, [](TScheduleDialog& d) { d.RadioButtonAmount->setChecked(true); d.NumberBox1->setValue(0.5); },
+         first + ", Interval : quarterly, Valid until max amount : 0.5 BTC"},
+        {4, [](TScheduleDialog& d) {
+             d.RadioButtonIteration->setChecked(true);
+             d.SpinEdit1->setValue(12);
+             d.CheckBox1->setChecked(true);
+             d.BreakFrom->setDate(QDate(2027, 3, 1));
+             d.BreakTo->setDate(QDate(2027, 3, 15));
+         },
+         first + ", Interval : half a year, Valid until max iteration : 12, From " + date(2027, 3, 1) + " to " + date(2027, 3, 15)},
+        {5, [](TScheduleDialog&) {}, first + ", Interval : yearly, Valid until cancellation"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        fakes().dialogs.setModalHandler([&](QDialog* d) {
+            if (auto* dialog = qobject_cast<TScheduleDialog*>(d)) {
+                dialog->periodicity[c.periodicity]->setChecked(true);
+                c.validity(*dialog);
+            }
+            return 0;
+        });
+        // The schedule option opens the dialog the first time, its "Schedule" caption after.
+        if (card->RadioButton2->isChecked()) card->scheduleEntry.caption->click();
+        else card->RadioButton2->click();
+        fakes().dialogs.setModalHandler(nullptr);
+        EXPECT_EQ(card->scheduleSummary->text(), c.line);
+        // Shown whole in the room the row keeps for it.
+        QCoreApplication::processEvents();
+        QLabel* line = card->scheduleSummary;
+        const QRect room = line->contentsRect();
+        const QRect needed = line->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1000), Qt::TextWordWrap, c.line);
+        EXPECT_LE(needed.height(), room.height());
+    }
+}
+
+// The fee chart, "Min : " and "Max : " show for a coin with a balance and
+// hide for one without; the figures and the rows below them keep their
+// places either way.
+TEST_F(PaymentCardWindow, ChoosingACoinWithABalanceMovesNoRowOfTheCard) {
+    w->show();
+    w->choose(Entry::NewPayment);
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    PaymentCard* card = w->payment;
+    const auto settled = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    // A listed coin without a balance on the demo's consumer account.
+    QString empty;
+    for (int i = 0; i < card->ComboBox2->count() && empty.isEmpty(); ++i) {
+        const QString coin = card->ComboBox2->itemText(i);
+        ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, coin));
+        if (card->figures().balance.isZero()) empty = coin;
+    }
+    ASSERT_FALSE(empty.isEmpty()) << "every listed coin has a balance";
+    ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, empty));
+    settled();
+    ASSERT_FALSE(card->DBChart1->isVisible());
+    ASSERT_FALSE(card->minCaption->isVisible());
+    const QList<std::pair<const char*, QWidget*>> rows{
+        {"Balance : ", card->balanceCaption},
+        {"Reserved : ", card->reservedCaption},
+        {"Fee >=", card->feeCaption},
+        {"Min amount : ", card->minAmountCaption},
+        {"Amount", card->Panel4},
+        {"fiat format", card->fiatSlide},
+        {"Template", card->ComboBox3},
+        {"Template name", card->Edit6},
+        {"Only once", card->RadioButton1},
+        {"Schedule", card->scheduleEntry.caption},
+        {"I confirm amount and fees", card->confirmCaption},
+    };
+    const auto where = [&] {
+        QStringList at;
+        for (const auto& [name, widget] : rows) {
+            const QRect r(widget->mapTo(w, QPoint(0, 0)), widget->size());
+            at << QStringLiteral("%1 at %2,%3 %4x%5").arg(QLatin1String(name)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        }
+        return at;
+    };
+    const QStringList before = where();
+    ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, "BTC"));
+    settled();
+    ASSERT_GT(card->figures().balance, Decimal());
+    ASSERT_TRUE(card->DBChart1->isVisible());
+    ASSERT_TRUE(card->minCaption->isVisible());
+    EXPECT_EQ(where(), before);
+    // And back.
+    ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, empty));
+    settled();
+    ASSERT_FALSE(card->DBChart1->isVisible());
+    EXPECT_EQ(where(), before);
 }
 
 TEST_F(PaymentCardWindow, SaveAsTemplateReloadsTheBoxAndTheBoxFillsTheCardBack) {

@@ -2,6 +2,7 @@
 // exchange and the seeded database: the fee-coin purchase, the two request
 // rows stored together, the mail, and every path that must write nothing.
 #include "core/schema.h"
+#include "exchange/coin_helpers.h"
 #include "funds/free_trading_withdrawal_window.h"
 #include "funds/funds_windows.h"
 #include "funds/swap_balance_withdrawal_window.h"
@@ -296,48 +297,119 @@ TEST_F(WithdrawalRequestTest, ChangesWhileTheFeeIsBoughtNeitherChangeNorRepeatTh
 }
 
 // The window's lines change in the first event pass after Send (the busy
-// window's): the question, the SELL order and the stored rows still carry
-// the amount and the fee shown when Send ran.
+// window's): the question, the orders and the stored rows still carry the
+// amount and the fee shown when Send ran, on every path the fee line takes:
+// sold as it reads (ETH, its fee in LTC), the fee coin bought with it (BTC),
+// stored as the fee row (a fee charged in the coin itself) and the BTC bought
+// with it (a fiat coin, to the bank account).
 TEST_F(WithdrawalRequestTest, LinesChangedWhileTheBusyWindowOpensChangeNothingSent) {
-    setFeeCurrency(QStringLiteral("LTC"));
+    using withdrawal::lineValue;
+    const Decimal btFee = lineValue(Decipher(state.Options.snapshot()->BTFee));
+    // What went out that the fee line decides: the first order's quantity or the stored fee.
+    const auto firstOrder = [](const QStringList& plans, const QList<QStringList>&) { return plans.value(0); };
+    const auto storedFee = [](const QStringList&, const QList<QStringList>& rows) {
+        return rows.size() == 2 ? Decipher(rows[1][2]) : QString();
+    };
+    const struct Path {
+        const char* name;
+        const char* coin;
+        const char* feeCoin;
+        const char* amount;
+        const char* changedAmount;
+        int orders;
+        std::function<QString(const QStringList& plans, const QList<QStringList>& rows)> sent;
+        // What goes out for a fee line, by the sandbox's prices now.
+        std::function<QString(const QString& feeLine)> expected;
+    } paths[] = {
+        {"ETH, its fee sold for LTC", "ETH", "LTC", "2", "3.5", 2, firstOrder,
+         [](const QString& fee) { return fee; }},
+        {"BTC, the fee coin bought with the fee", "BTC", "LTC", "0.1", "0.4", 1, firstOrder,
+         [&](const QString& fee) {
+             TQuillmontApi api;
+             return MyFloatToStr(withdrawal::feeCoinQuantity(api.GetTickers(), QStringLiteral("LTC"), lineValue(fee), btFee));
+         }},
+        {"ETH, the fee charged in ETH", "ETH", "ETH", "2", "3.5", 0, storedFee,
+         [](const QString& fee) { return MyFloatToStr(withdrawal::reducedFee(lineValue(fee), QStringLiteral("FT"))); }},
+        {"EUR to the bank, BTC bought with the fee", "EUR", "BTC", "30000", "40000", 1, firstOrder,
+         [&](const QString& fee) {
+             TQuillmontApi api;
+             const Decimal ask = exchange::RateOf(api.GetTickers().GetTicker(QStringLiteral("BTC-EUR")).AskRate);
+             return MyFloatToStr(withdrawal::fiatFeeQuantity(lineValue(fee), ask, btFee));
+         }},
+    };
+    setInvestor([](RInvestor& r) {
+        r.CanFIATWithdraw = Encipher(QStringLiteral("true"));
+        r.BankIBAN = Encipher(QStringLiteral("AT61 1904 3002 3457 3201"));
+        r.BankSWIFTCODE = Encipher(QStringLiteral("BKAUATWW"));
+    });
     rememberSeeded();
-    TForm86* w = open(QStringLiteral("ETH"));
-    QTest::keyClick(w->NumberBox1, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w->NumberBox1, QStringLiteral("2"));
-    ASSERT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
-    const QString fee = w->Label26->text(), total = w->Label6->text();
-    resetDialogs();
-    QStringList plans;
-    fakes().dialogs.setModalHandler([&](QDialog* d) {
-        if (auto* o = qobject_cast<OrderWindow*>(d)) {
-            plans << o->Plan;
-            o->FormShow();
-            o->Timer1->stop();
-            o->ClosePriznak = true;
-            orders << o->market();
+    // One path; a failed step ends it, the next path runs.
+    const auto send = [&](const Path& path) {
+        setFeeCurrency(QString::fromLatin1(path.feeCoin));
+        state.Options.update([](ROptions& o) { o.EUR_IBAN_to_crypto = Encipher(QStringLiteral("DE00 SERVICE CRYPTO")); });
+        const qsizetype earlier = requests().size();  // the earlier paths' rows
+        const QString coin = QString::fromLatin1(path.coin);
+        TForm86* w;
+        if (IsFiatCurrency(coin)) {
+            // A fiat coin goes to the bank account the window opens with; its
+            // fee is a share of the amount above the floor of the BTC market's
+            // minimum trade.
+            ex.exchange().setBalance(kFtKey, coin, Decimal(50000), Decimal(50000));
+            w = forms.get<TForm86>();
+            w->Coin = coin;
+            w->show();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w->CardPanel1->currentWidget(), w->bankCard);
+            ASSERT_FALSE(w->Edit1->text().isEmpty());
+        } else {
+            w = open(coin);
         }
-        return int(QDialog::Accepted);
-    });
-    QString changedFee;
-    QTimer::singleShot(0, w, [&] {
         QTest::keyClick(w->NumberBox1, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w->NumberBox1, QStringLiteral("3.5"));
-        changedFee = w->Label26->text();
-    });
-    QTest::mouseClick(w->send.caption, Qt::LeftButton);
-    ASSERT_FALSE(changedFee.isEmpty()) << "the lines did not change while Send ran";
-    ASSERT_NE(changedFee, fee);
-    EXPECT_EQ(fakes().dialogs.questions(),
-              QStringList{QStringLiteral("Are You sure You want to withdraw ") + total + QStringLiteral(" ETH ?")});
-    ASSERT_EQ(plans.size(), 2);
-    EXPECT_EQ(plans.first(), fee);   // the SELL order: the fee line as shown when Send ran
-    // The BUY quantity the client computed goes out with at most 15
-    // significant digits, plain.
-    EXPECT_LE(significantDigits(plans[1]), 15) << plans[1].toStdString();
-    const auto rows = requests();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0][2], Encipher(QStringLiteral("2.0025")));
-    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent")));
+        QTest::keyClicks(w->NumberBox1, QString::fromLatin1(path.amount));
+        ASSERT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+        const QString fee = w->Label26->text(), blockchainFee = w->Label13->text(), total = w->Label6->text();
+        resetDialogs();
+        QStringList plans;
+        orders.clear();
+        fakes().dialogs.setModalHandler([&](QDialog* d) {
+            if (auto* o = qobject_cast<OrderWindow*>(d)) {
+                plans << o->Plan;
+                o->FormShow();
+                o->Timer1->stop();
+                o->ClosePriznak = true;
+                orders << o->market();
+            }
+            return int(QDialog::Accepted);
+        });
+        QString changedFee;
+        QTimer::singleShot(0, w, [&] {
+            QTest::keyClick(w->NumberBox1, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(w->NumberBox1, QString::fromLatin1(path.changedAmount));
+            changedFee = w->Label26->text();
+        });
+        QTest::mouseClick(w->send.caption, Qt::LeftButton);
+        ASSERT_FALSE(changedFee.isEmpty()) << "the lines did not change while Send ran";
+        // The path tells the two fee lines apart.
+        ASSERT_NE(path.expected(changedFee), path.expected(fee)) << fee.toStdString() << " / " << changedFee.toStdString();
+        EXPECT_EQ(fakes().dialogs.questions(),
+                  QStringList{QStringLiteral("Are You sure You want to withdraw ") + total + QLatin1Char(' ') + coin +
+                              QStringLiteral(" ?")});
+        EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent")))
+            << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(plans.size(), path.orders) << orders.join(QLatin1Char('|')).toStdString();
+        // A quantity the client computed goes out with at most 15 significant digits, plain.
+        for (const QString& plan : plans) EXPECT_LE(significantDigits(plan), 15) << plan.toStdString();
+        const auto rows = requests().mid(earlier);
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(path.sent(plans, rows), path.expected(fee));
+        EXPECT_EQ(Decipher(rows[0][2]),
+                  MyFloatToStr(lineValue(blockchainFee) + lineValue(QString::fromLatin1(path.amount))));
+        if (w->isVisible()) w->close();
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        send(path);
+    }
 }
 
 // BTC itself with the fee charged in another coin: nothing to sell (there is
