@@ -405,6 +405,12 @@ TEST_F(WithdrawalRequestTest, LinesChangedWhileTheBusyWindowOpensChangeNothingSe
         EXPECT_EQ(Decipher(rows[0][2]),
                   MyFloatToStr(lineValue(blockchainFee) + lineValue(QString::fromLatin1(path.amount))));
         if (w->isVisible()) w->close();
+        // The service pays the request out: its coins may be requested again.
+        QSqlQuery paid(fixture->open());
+        paid.prepare(QStringLiteral("update %1 set c10=? where c11 in (?,?)")
+                         .arg(db::Schema::physicalName(QStringLiteral("FTWithdrawal"))));
+        for (const QString& v : {Encipher(QStringLiteral("closed")), rows[0][10], rows[1][10]}) paid.addBindValue(v);
+        ASSERT_TRUE(paid.exec());
     };
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
