@@ -57,31 +57,31 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
     const QString key = Encipher(r.investorKey);
     bool open = false;
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(connection, [&] {
-            db::Query q(connection, QStringLiteral("select c1,c21,c18 from %1 where c1=? and c21<>? and c18=?")
-                                        .arg(db::dialect::GuardedTable(connection->driver(), table)));
-            q.bind(key).bind(Encipher(QStringLiteral("closed"))).bind(Encipher(r.coin));
-            q.exec();
-            open = q.next();
-            if (open) return false;
-            q.close();
-            if (beforeInsert) beforeInsert();
-            db::Query ins(connection, QStringLiteral("insert into %1 (c1,c16,c17,c18,c19,c20,c21,c7,c8,c23) "
-                                                     "values(?,?,?,?,?,?,?,?,?,?)")
-                                          .arg(table));
-            auto e = [](const QString& s) { return s.isEmpty() ? QString(QLatin1String("")) : Encipher(s); };
-            ins.bind(key)
-                .bind(e(r.serverDate))
-                .bind(e(r.serverTime))
-                .bind(e(r.coin))
-                .bind(e(r.share))
-                .bind(e(QStringLiteral("false")))
-                .bind(e(QStringLiteral("pending")))
-                .bind(e(r.address))
-                .bind(e(r.tag))
-                .bind(r.defaultCurrency ? r.tr : e(QStringLiteral("false")));
-            ins.exec();
-            return true;
-        });
+        db::Query q(connection, QStringLiteral("select c1,c21,c18 from %1 where c1=? and c21<>? and c18=?")
+                                    .arg(db::dialect::GuardedTable(connection->driver(), table)));
+        q.bind(key).bind(Encipher(QStringLiteral("closed"))).bind(Encipher(r.coin));
+        q.exec();
+        open = q.next();
+        if (open) return false;
+        q.close();
+        if (beforeInsert) beforeInsert();
+        db::Query ins(connection, QStringLiteral("insert into %1 (c1,c16,c17,c18,c19,c20,c21,c7,c8,c23) "
+                                                 "values(?,?,?,?,?,?,?,?,?,?)")
+                                      .arg(table));
+        auto e = [](const QString& s) { return s.isEmpty() ? QString(QLatin1String("")) : Encipher(s); };
+        ins.bind(key)
+            .bind(e(r.serverDate))
+            .bind(e(r.serverTime))
+            .bind(e(r.coin))
+            .bind(e(r.share))
+            .bind(e(QStringLiteral("false")))
+            .bind(e(QStringLiteral("pending")))
+            .bind(e(r.address))
+            .bind(e(r.tag))
+            .bind(r.defaultCurrency ? r.tr : e(QStringLiteral("false")));
+        ins.exec();
+        return true;
+    });
     switch (outcome) {
     case db::RerunOutcome::Committed: return StoreStatus::Stored;
     case db::RerunOutcome::RolledBack: return open ? StoreStatus::AlreadyOpen : StoreStatus::Failed;
