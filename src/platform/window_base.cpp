@@ -895,6 +895,10 @@ void Forms::clear() {
     if (this == &forms()) stopCheckingLinksMadeLater();
     while (!entries_.empty()) {
         Entry& e = entries_.back();
+        // A window still showing is hidden while it is whole: hiding it
+        // moves the focus, and a focused box's handlers (editing finished)
+        // must not run on a window half destroyed.
+        if (e.guard && e.widget->isVisible()) e.widget->hide();
         if (e.guard) e.widget.reset();
         else (void)e.widget.release();  // already destroyed with its parent
         entries_.pop_back();
