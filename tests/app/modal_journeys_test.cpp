@@ -660,13 +660,17 @@ TEST_F(ModalJourneys, ForcedLogOutWithACodeWindowOpenThenTheSameWithdrawal) {
     onDistributionToolbar([&](TForm121* toolbar) { ASSERT_TRUE(click(toolbar->BalanceEntry.caption)); });
     ASSERT_FALSE(HasFatalFailure());
     onModal.erase(QStringLiteral("Form126"));
-    settle();
 
-    // The login window alone, and it takes input.
-    QStringList showing;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) showing << w->objectName();
-    EXPECT_EQ(showing, QStringList{main->objectName()});
+    // The login window alone, once the log-out has finished (a control the
+    // heartbeat started before it may log out once more), and it takes input.
+    const auto showing = [] {
+        QStringList names;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) names << w->objectName();
+        return names;
+    };
+    EXPECT_TRUE(waitUntil([&] { return showing() == QStringList{main->objectName()}; }, 10000))
+        << "showing: " << showing().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
     TLoginCards& cards = *main->Login;
     ASSERT_EQ(cards.CardPanel->currentWidget(), cards.Card1);
