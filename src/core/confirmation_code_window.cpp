@@ -203,6 +203,8 @@ void CodeEntryWindow::Image3Click() {
     if (!kb) return;
     const QString typed = TForm71::Ask(kb, true);
     kb->Reset();   // the keyboard keeps no copy of the password
+    // The window ended while the keyboard showed (a log-out): what was typed is dropped.
+    if (ClosePriznak) return;
     setPassword(typed);
 }
 
@@ -247,6 +249,12 @@ void CodeEntryWindow::clearInput() {
     Label8->clear();
 }
 
+void CodeEntryWindow::forgetSession() {
+    Timer1->stop();
+    ClosePriznak = true;
+    clearInput();
+}
+
 void CodeEntryWindow::closeNow() {
     Timer1->stop();
     ClosePriznak = true;
@@ -267,6 +275,11 @@ bool TForm52::Control() {
     if (const auto* op = confirmation::FindOperation(operation); op && op->run) op->run();
     QCoreApplication::processEvents();
     return true;
+}
+
+void TForm52::forgetSession() {
+    CodeEntryWindow::forgetSession();
+    toOpen.clear();   // no operation runs, on a match, a cancel or a close
 }
 
 void TForm52::showEvent(QShowEvent* e) {

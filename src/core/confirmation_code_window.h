@@ -108,6 +108,13 @@ public:
     // Runs the check and, after a match, the rest of the window's algorithm.
     virtual bool Control() = 0;
 
+    // The investor's session ended (a log-out), the window shown or not: the
+    // countdown stops, the typed code and password are dropped, and the
+    // window counts as ended, so that nothing it would have run after a
+    // match, a cancel, a close or a time-out runs any more (the code window
+    // forgets its operation, the unlock dialog its opener). It may close.
+    void forgetSession() override;
+
 protected:
     virtual void cancelled() = 0;
     virtual void timedOut() = 0;
@@ -133,6 +140,7 @@ public:
     QString toOpen;
 
     bool Control() override;
+    void forgetSession() override;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -87,6 +87,9 @@ public:
 
     // Empty text, lower faces, Shift and Caps Lock off (every showing).
     void Reset();
+    // A log-out drops what was typed (a secondary password): the caller
+    // whose keyboard it ends reads an empty text.
+    void forgetSession() override { Reset(); }
     // Shows the keyboard modally (masked or not) and returns the typed text.
     static QString Ask(TForm71* keyboard, bool isPasswd);
 

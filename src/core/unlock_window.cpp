@@ -63,6 +63,12 @@ bool TForm45::Control() {
     return true;
 }
 
+void TForm45::forgetSession() {
+    CodeEntryWindow::forgetSession();
+    Priznak.clear();   // the opener's box is not set any more
+    GeneralUnlock = false;
+}
+
 void TForm45::showEvent(QShowEvent* e) {
     CodeEntryWindow::showEvent(e);
     if (e->spontaneous()) return;

@@ -35,6 +35,7 @@ public:
     bool GeneralUnlock = false;
 
     bool Control() override;
+    void forgetSession() override;
 
 protected:
     void showEvent(QShowEvent* e) override;

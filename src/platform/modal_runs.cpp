@@ -1,5 +1,7 @@
 #include "platform/modal_runs.h"
 
+#include "platform/window_base.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -7,7 +9,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -20,6 +21,8 @@ const char* const kTied = "qmTiedToModalRun";
 struct Run {
     QPointer<QWidget> modal;
     QList<QPointer<QWidget>> showingBefore;  // blocked until the run ends
+    QList<QPointer<QWidget>> shownDuring;    // tied to it, in the order they showed
+    bool ended = false;  // EndModalRuns ended it; its loop has not returned yet
 };
 
 std::vector<Run>& runs() {
@@ -29,8 +32,9 @@ std::vector<Run>& runs() {
 
 bool showingBeforeARun(const QWidget* window) {
     for (const Run& run : runs())
-        for (const QPointer<QWidget>& w : run.showingBefore)
-            if (w == window) return true;
+        if (!run.ended)
+            for (const QPointer<QWidget>& w : run.showingBefore)
+                if (w == window) return true;
     return false;
 }
 
@@ -61,10 +65,37 @@ void untie(QWidget* window) {
     if (QWindow* own = window->windowHandle()) own->setTransientParent(ownTransientParent(window));
 }
 
-QWidget* runningModal() {
+// The innermost run whose window still exists and that was not ended.
+Run* innermostRun() {
     for (auto it = runs().rbegin(); it != runs().rend(); ++it)
-        if (it->modal) return it->modal;
+        if (it->modal && !it->ended) return &*it;
     return nullptr;
+}
+
+QWidget* runningModal() {
+    const Run* run = innermostRun();
+    return run ? run->modal.data() : nullptr;
+}
+
+// Ties the window to the innermost run and remembers it there.
+void tieToRun(QWidget* window, Run& run) {
+    tie(window, run.modal);
+    if (!run.shownDuring.contains(window)) run.shownDuring << window;
+}
+
+// Ends one window: a window of the window base forgets what it would still
+// run and closes, or is hidden when its close refuses; another dialog closes
+// or is rejected.
+void endWindow(QWidget* window) {
+    const QPointer<QWidget> w(window);
+    if (auto* base = qobject_cast<WindowBase*>(window)) {
+        base->endSession();
+        return;
+    }
+    if (!w || !w->isVisible()) return;
+    w->close();
+    if (w && w->isVisible())
+        if (auto* dialog = qobject_cast<QDialog*>(w.data())) dialog->done(QDialog::Rejected);
 }
 
 } // namespace
@@ -76,15 +107,16 @@ ModalRun::ModalRun(QWidget* modal) {
         if (w != modal && w->isVisible()) run.showingBefore << w;
     // A modal window shown while another runs belongs to that run, so the
     // windows it opens belong to the run around it once it ends.
-    if (QWidget* outer = runningModal(); outer && !showingBeforeARun(modal)) tie(modal, outer);
+    if (Run* outer = innermostRun(); outer && !showingBeforeARun(modal)) tieToRun(modal, *outer);
     runs().push_back(std::move(run));
 }
 
 ModalRun::~ModalRun() {
     if (runs().empty()) return;
     const QPointer<QWidget> ended = runs().back().modal;
+    const QList<QPointer<QWidget>> shown = runs().back().shownDuring;
     runs().pop_back();
-    QWidget* outer = runningModal();
+    Run* outer = innermostRun();
     QWindow* endedHandle = ended ? ended->windowHandle() : nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->property(kTied).toBool()) continue;
@@ -95,40 +127,52 @@ ModalRun::~ModalRun() {
         if (own->transientParent() != endedHandle) continue;
         // Shown during the ended run: it takes input in the run around it,
         // like any window shown during that one.
-        if (outer && w->isVisible() && !showingBeforeARun(w)) tie(w, outer);
+        if (outer && w->isVisible() && !showingBeforeARun(w)) tieToRun(w, *outer);
         else untie(w);
     }
+    // The windows shown during the ended run that still show were shown
+    // during the run around it as well (those of its own, already its
+    // window's transient children, too).
+    if (!outer) return;
+    for (const QPointer<QWidget>& w : shown)
+        if (w && w->isVisible() && !showingBeforeARun(w) && !outer->shownDuring.contains(w)) outer->shownDuring << w;
 }
 
 void BeforeWindowShows(QWidget* window) {
     if (!window || !window->isWindow()) return;
-    QWidget* modal = runningModal();
-    if (!modal || modal == window) {
-        if (!modal) untie(window);
+    Run* run = innermostRun();
+    if (!run || run->modal == window) {
+        if (!run) untie(window);
         return;
     }
     if (showingBeforeARun(window)) {
         untie(window);
         return;
     }
-    tie(window, modal);
+    tieToRun(window, *run);
 }
 
-void EndModalRuns() {
-    QList<QWidget*> running = ModalRunWindows();
-    std::reverse(running.begin(), running.end());
-    for (const QPointer<QWidget> w : running) {
-        if (!w || !w->isVisible()) continue;
-        w->close();
-        if (w && w->isVisible())
-            if (auto* dialog = qobject_cast<QDialog*>(w.data())) dialog->done(QDialog::Rejected);
+void EndModalRuns(const std::function<bool(const QWidget*)>& stays) {
+    // What to end, taken before anything closes (a close handler may show
+    // or run another window): the innermost run first, the windows shown
+    // during it (the last shown first), then its own window.
+    // A run ended here takes no window shown afterwards (the login window
+    // the log-out shows while the loops return) and is not ended again.
+    QList<QPointer<QWidget>> ending;
+    for (auto run = runs().rbegin(); run != runs().rend(); ++run) {
+        if (run->ended) continue;
+        run->ended = true;
+        for (auto w = run->shownDuring.crbegin(); w != run->shownDuring.crend(); ++w) ending << *w;
+        ending << run->modal;
     }
+    for (const QPointer<QWidget>& w : ending)
+        if (w && !(stays && stays(w))) endWindow(w);
 }
 
 QList<QWidget*> ModalRunWindows() {
     QList<QWidget*> list;
     for (const Run& run : runs())
-        if (run.modal) list << run.modal;
+        if (run.modal && !run.ended) list << run.modal;
     return list;
 }
 

@@ -9,8 +9,12 @@
 // shown during a run is tied to the running modal window as its transient
 // child just before it shows. When the run ends, the windows tied to it go
 // to the run around it, or get back their own transient parent when no run
-// is left. Everything here runs on the window thread.
+// is left. Each run remembers the windows shown during it, so that ending
+// the runs (a log-out) ends them as well. Everything here runs on the window
+// thread.
 #include <QList>
+
+#include <functional>
 
 class QWidget;
 class QWindow;
@@ -32,13 +36,19 @@ public:
 // began (such a window stays blocked, also when it is shown again).
 void BeforeWindowShows(QWidget* window);
 
-// The windows running modally now, outermost first.
+// The windows running modally now (runs not ended), outermost first.
 QList<QWidget*> ModalRunWindows();
 
-// Ends every modal run, the innermost first: each window closes through
-// its own close (its close handlers run); one whose close refuses is hidden
-// (QDialog::done), which ends its run as well. A log-out forced while
-// windows run modally leaves none of them open.
-void EndModalRuns();
+// Ends every modal run, the innermost first: first the windows shown during
+// it that still show (a code window, the unlock dialog, a picker; the last
+// shown first), then the running window itself. Each ends as
+// WindowBase::endSession ends it: it forgets what it would still run, then
+// closes through its own close (its close handlers run), or is hidden
+// (QDialog::done) when its close refuses, which ends its run as well. A run
+// ended here ties no window shown afterwards and is not ended twice while
+// its loop returns. A log-out forced while windows run modally leaves none
+// of them, nor any window they opened, open. A window for which `stays` is
+// true is left as it is (the login window is never closed by a log-out).
+void EndModalRuns(const std::function<bool(const QWidget*)>& stays = {});
 
 } // namespace platform

@@ -767,6 +767,14 @@ void WindowBase::closeEvent(QCloseEvent* e) {
     QDialog::closeEvent(e);
 }
 
+void WindowBase::endSession() {
+    const QPointer<WindowBase> self(this);
+    forgetSession();
+    if (!self || !isVisible()) return;
+    close();
+    if (self && isVisible()) done(QDialog::Rejected);
+}
+
 void WindowBase::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {  // windows close through their own commands
         e->accept();

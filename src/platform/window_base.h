@@ -330,6 +330,15 @@ public:
     // Whether the window may close now (windows that close only through
     // their own command set a predicate; Escape never closes a window).
     void setClosePredicate(std::function<bool()> canClose) { canClose_ = std::move(canClose); }
+    // The end of the investor's session (a log-out, platform/session_end.h).
+    // forgetSession: the window drops what it would still run for the ended
+    // session, shown or not (a code window its waiting operation and its
+    // countdown, the on-screen keyboard its typed text); nothing by default.
+    // endSession: it forgets, then, when it shows, closes through its own
+    // close (its close handlers run), or is hidden (QDialog::done, which ends
+    // a modal run of it) when its close refuses.
+    virtual void forgetSession() {}
+    void endSession();
     void centreOnScreen();
     // The modal run (platform::ExecModal): the window is the application's
     // modal window while it runs (QGuiApplication::modalWindow()): the

@@ -9,7 +9,7 @@
 #include "core/cipher.h"
 #include "core/investor.h"
 #include "exchange/exchange_caches.h"
-#include "platform/modal_runs.h"
+#include "platform/session_end.h"
 #include "platform/seams.h"
 #include "shell/account_settings_window.h"
 #include "shell/activation.h"
@@ -604,19 +604,29 @@ void TForm73::closeInvestorWindows() {
     if (hubLinks().uncheckUnlockBoxes) hubLinks().uncheckUnlockBoxes();
     // The utilities toolbar closes only through its own command.
     if (TForm141* toolbar = forms().get<TForm141>()) toolbar->ClosePriznak = 1;
-    // A forced log-out can come while windows run modally (a product
-    // toolbar, holdings, the options window, a box): they end first, so no
-    // window of the investor stays open over the login window.
-    platform::EndModalRuns();
-    for (const QString& name : logOutWindows()) {
-        const auto closer = hubLinks().closers.value(name);
-        if (closer) closer();
-        else if (QWidget* w = window(name)) w->close();
-    }
-    // So do the product menus a forced log-out finds showing.
-    for (QWidget* menu : {static_cast<QWidget*>(Form132.data()), static_cast<QWidget*>(Form133.data()),
-                          static_cast<QWidget*>(Form134.data())})
-        if (menu) menu->hide();
+    // Every window of the investor ends, not only those of the list: the
+    // login window and the windows of the login flow (which it owns) stay,
+    // and so does the hub, which LogOut closes. Before anything closes,
+    // each window forgets what it would still run for him (a code window
+    // its operation and countdown, the unlock dialog its opener); then the
+    // modal runs end (a forced log-out can come while a product toolbar, an
+    // account window, holdings, the options window or a box runs), with the
+    // windows shown during them; the windows of the list close in their
+    // order through their own commands, the product menus hide, and any
+    // window still showing (a code window over a free-trading window, the
+    // unlock dialog, the keyboard, the address book, ...) ends last.
+    const QPointer<TForm1> main = TForm1::instance();
+    const auto stays = [this, main](const QWidget* w) { return w == this || platform::OwnedBy(w, main); };
+    platform::EndSession(stays, [this] {
+        for (const QString& name : logOutWindows()) {
+            const auto closer = hubLinks().closers.value(name);
+            if (closer) closer();
+            else if (QWidget* w = window(name)) w->close();
+        }
+        for (QWidget* menu : {static_cast<QWidget*>(Form132.data()), static_cast<QWidget*>(Form133.data()),
+                              static_cast<QWidget*>(Form134.data())})
+            if (menu) menu->hide();
+    });
 }
 
 void TForm73::Image4Click() {

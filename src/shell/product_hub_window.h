@@ -202,13 +202,15 @@ public:
     // regular silver otherwise; leaving restores regular white.
     void GatedCaptionHover(platform::ClickLabel* caption, bool entering);
 
-    // "Logout": log line, then the investor's windows closed and LogOut.
+    // "Logout": log line, then every window of the investor ended and LogOut.
     void Image4Click();
     // The forced log-out of the account control (no log line).
     void ForcedLogOut();
     // Back to the login card (the caller closed the investor's windows).
     void LogOut();
-    // The windows the log-out closes, in order (component names).
+    // The windows the log-out closes first, in order, through their own
+    // commands (component names); every other window of the investor that
+    // shows ends after them.
     static QStringList logOutWindows();
 
     // Product activation.

@@ -610,5 +610,96 @@ TEST_F(ModalJourneys, ForcedLogOutWhileAToolbarRunsThenANewLogin) {
     logIn(QStringLiteral("demo"), fresh);
 }
 
+// g. A forced log-out while a code window is open over the
+// deposit-distribution account window over its toolbar: the demo asks to
+// withdraw EUR, and before he types the mailed code the service changes his
+// primary password. The heartbeat logs him out: only the login window shows
+// and takes a click on its captcha keypad, the code window is gone (a person
+// finishing a code window left open would get the withdrawal window) and no
+// withdrawal is stored. After a new login the same withdrawal goes through
+// the code window to the withdrawal window and is stored.
+TEST_F(ModalJourneys, ForcedLogOutWithACodeWindowOpenThenTheSameWithdrawal) {
+    const workers::WorkerTiming saved = workers::CurrentTiming();
+    struct Restore {
+        workers::WorkerTiming timing;
+        ~Restore() { workers::SetTiming(timing); }
+    } restore{saved};
+    workers::SetTiming({200, 300, saved.shortPeriodMs});
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto investor = running->Investor.snapshot();
+    ex.exchange().setBalance(keys[4], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
+    const QString table = db::Schema::physicalName(QStringLiteral("DDWithdrawal"));
+    const qint64 before = maxId(table);
+    auto* code = platform::forms().get<TForm52>();
+    onWithdrawalWindow(QStringLiteral("Form127"), QStringLiteral("1500"));
+    const QString fresh = QStringLiteral("Fresh-2026!");
+    onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+        auto* window = static_cast<TForm126*>(d);
+        [&] {
+            // The EUR row of the Balance card, Withdraw: the code window shows.
+            account::AccountCards* cards = window->cards;
+            ASSERT_TRUE(click(window->entry(account::Entry::Balance).caption));
+            ASSERT_TRUE(waitUntil([&] { return cards->loadsRunning() == 0 && cards->StringGrid2->rowCount() > 0; }, 20000))
+                << said();
+            const int row = rowReading(cards->StringGrid2, 0, QStringLiteral("EUR"));
+            ASSERT_GE(row, 0);
+            ASSERT_TRUE(clickRow(cards->StringGrid2, row));
+            ASSERT_TRUE(click(cards->withdrawCommand)) << said();
+            ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+            // The service changes his password; the heartbeat logs him out.
+            const qsizetype from = fakes().dialogs.texts().size();
+            ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("update %1 set c2 = ? where c1 = ?")
+                                            .arg(db::Schema::physicalName(QStringLiteral("Investors"))),
+                                        {devdb::PasswordDigest(QStringLiteral("demo"), fresh), Encipher(QStringLiteral("demo"))}));
+            ASSERT_TRUE(saysSince(from, accountcontrol::passwordChangedText(), 20000)) << said();
+            ASSERT_TRUE(waitUntil([&] { return main->isVisible(); }, 10000)) << "no login window after the forced log-out";
+        }();
+        return int(QDialog::Rejected);
+    };
+    onDistributionToolbar([&](TForm121* toolbar) { ASSERT_TRUE(click(toolbar->BalanceEntry.caption)); });
+    ASSERT_FALSE(HasFatalFailure());
+    onModal.erase(QStringLiteral("Form126"));
+
+    // The login window alone, once the log-out has finished (a control the
+    // heartbeat started before it may log out once more), and it takes input.
+    const auto showing = [] {
+        QStringList names;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) names << w->objectName();
+        return names;
+    };
+    EXPECT_TRUE(waitUntil([&] { return showing() == QStringList{main->objectName()}; }, 10000))
+        << "showing: " << showing().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    TLoginCards& cards = *main->Login;
+    ASSERT_EQ(cards.CardPanel->currentWidget(), cards.Card1);
+    const QString captcha = cards.Captcha.value();
+    ASSERT_FALSE(captcha.isEmpty());
+    EXPECT_TRUE(click(cards.DigitButtons.at(captcha[0].digitValue()))) << "the captcha keypad takes no click";
+    // A code window left open could still be finished, which opened the withdrawal window.
+    EXPECT_FALSE(code->isVisible()) << "the code window outlived the log-out";
+    if (code->isVisible()) enterCode(code, kSecondary);
+    settle();
+    EXPECT_EQ(maxId(table), before) << "a withdrawal was stored after the log-out";
+
+    // A new login: the same withdrawal through the code window and the withdrawal window.
+    workers::SetTiming(saved);
+    signIn(QStringLiteral("demo"), fresh);
+    ASSERT_FALSE(HasFatalFailure());
+    onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+        withdrawFromAccount(static_cast<PartnerAccountWindow*>(d), QStringLiteral("EUR"));
+        return int(QDialog::Rejected);
+    };
+    onDistributionToolbar([&](TForm121* toolbar) { ASSERT_TRUE(click(toolbar->BalanceEntry.caption)); });
+    ASSERT_FALSE(HasFatalFailure());
+    const auto text = [](const QString& plain) { return Stored::text(Encipher(plain)); };
+    const QList<StoredRow> rows =
+        testing_support::storedRows(fixture.open(), table, QStringLiteral("c1,c2,c3,c10"), QStringLiteral("id > ?"), {before});
+    ASSERT_EQ(rows.size(), 2) << "the request and the fee";
+    EXPECT_EQ(rows[0], (StoredRow{Stored::text(investor->login), text(QStringLiteral("EUR")), text(QStringLiteral("1500")),
+                                  text(QStringLiteral("pending"))}));
+}
+
 } // namespace
 } // namespace apptest

@@ -174,3 +174,50 @@ TEST(ModalRun, EndingTheRunsClosesEveryRunningWindow) {
     EXPECT_TRUE(platform::ModalRunWindows().isEmpty());
     EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
 }
+
+// Ending the runs ends the windows shown during them too: the innermost
+// run's first (the last shown first), then its own window, then the run
+// around it. A window that waits to run something forgets it before it
+// closes (its close refuses until then); a window showing before the runs
+// stays. A run once ended takes no window shown afterwards (the login window
+// a log-out shows while the loops return): ending the runs again leaves it.
+TEST(ModalRun, EndingTheRunsEndsTheWindowsShownDuringThem) {
+    struct Waiting : platform::WindowBase {
+        using platform::WindowBase::WindowBase;
+        void forgetSession() override { forgot = true; }
+        bool forgot = false;
+    };
+    CountingWindow before(QStringLiteral("FormBefore"));
+    before.show();
+    CountingWindow outer(QStringLiteral("FormOuter")), inner(QStringLiteral("FormInner"));
+    CountingWindow opened(QStringLiteral("FormOpened")), later(QStringLiteral("FormLater"));
+    Waiting waiting(QStringLiteral("FormWaiting"));
+    waiting.setClientSize(200, 100);
+    waiting.setClosePredicate([&waiting] { return waiting.forgot; });
+    QStringList ended;
+    for (QDialog* d : QList<QDialog*>{outer.window.get(), inner.window.get(), opened.window.get(), &waiting})
+        QObject::connect(d, &QDialog::finished, [&ended, d] { ended << d->objectName(); });
+    bool laterShowing = false;
+    during(*outer.window, [&] {
+        opened.show();
+        during(*inner.window, [&] {
+            waiting.show();
+            platform::EndModalRuns();
+            EXPECT_TRUE(platform::ModalRunWindows().isEmpty());
+            later.show();
+            platform::EndModalRuns();
+            laterShowing = later.window->isVisible();
+        });
+        inner.window->exec();
+    });
+    outer.window->exec();
+    EXPECT_EQ(ended, (QStringList{QStringLiteral("FormWaiting"), QStringLiteral("FormInner"), QStringLiteral("FormOpened"),
+                                  QStringLiteral("FormOuter")}));
+    EXPECT_TRUE(waiting.forgot);
+    EXPECT_FALSE(waiting.isVisible());
+    EXPECT_FALSE(opened.window->isVisible());
+    EXPECT_TRUE(before.window->isVisible());
+    EXPECT_TRUE(laterShowing) << "a window shown after the runs ended was ended with them";
+    EXPECT_TRUE(later.click()) << "and it takes input once the loops returned";
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+}

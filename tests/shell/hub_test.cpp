@@ -9,6 +9,9 @@
 #include "hub_fixture.h"
 
 #include "core/busy_window.h"
+#include "core/confirmation_code_window.h"
+#include "core/onscreen_keyboard_window.h"
+#include "core/unlock_window.h"
 #include "shell/messages_window.h"
 #include <QTimer>
 #include <QClipboard>
@@ -635,7 +638,7 @@ TEST_F(Hub, LogOutClosesTheListedWindowsInOrderAndReturnsToALogin) {
     EXPECT_TRUE(login);
     EXPECT_TRUE(forms.get<W7>()->isHidden());
     EXPECT_TRUE(forms.get<W34>()->isHidden());
-    EXPECT_FALSE(forms.get<W500>()->isHidden());   // not in the list
+    EXPECT_TRUE(forms.get<W500>()->isHidden());    // not in the list: it ends after them
     EXPECT_TRUE(hub->Form133->isHidden());         // no product menu stays over the login window
     EXPECT_EQ(hub->T10enabled.load(), 0);
     ASSERT_TRUE(waitUntil([&] { return hub->isHidden(); }));
@@ -666,6 +669,88 @@ TEST_F(Hub, LogOutClosesTheListedWindowsInOrderAndReturnsToALogin) {
     EXPECT_FALSE(inner.isVisible());
     EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
     EXPECT_TRUE(login);
+}
+
+// A code window, the unlock dialog and the keyboard the code window opened,
+// all showing when the investor logs out (by the command, or forced while
+// he types on the keyboard), end with his session, and nothing they waited
+// for runs: neither their countdowns, nor the operation, its close or the
+// opener's box and timers, also when the code and the password are entered
+// into them afterwards. The operation stays registered: the code window of
+// the next session runs it.
+TEST_F(Hub, LogOutEndsTheCodeWindowsAndNothingTheyWaitedForRuns) {
+    TForm73* hub = makeHub();
+    const QString secondary = QStringLiteral("Second-2026!");
+    setInvestor([&](RInvestor& r) {
+        r.secondary_password = PasswordDigest(Decipher(r.login), secondary);
+        r.Mail = Encipher(QStringLiteral("payer@example.com"));
+    });
+    TForm71 keyboard;
+    TForm52 code(state);
+    TForm45 unlockDialog(state);
+    code.setKeyboard(&keyboard);
+    unlockDialog.setKeyboard(&keyboard);
+    int ran = 0, closed = 0, restarts = 0;
+    QList<bool> box;
+    ASSERT_TRUE(confirmation::RegisterOperation(QStringLiteral("form127"), {[&] { ++ran; }, {}, [&] { ++closed; }}));
+    unlock::RegisterBox(QStringLiteral("77"), [&](bool checked) { box << checked; });
+    unlock::SetTimersRestart([&] { ++restarts; });
+    hubLinks().returnToLogin = [] {};
+    const auto mailCode = [&] { state.Code2.replace(QStringLiteral("2468")); };
+    const auto enterCode = [&](CodeEntryWindow& w) {
+        for (const QChar d : QStringLiteral("2468")) w.pressDigit(d.digitValue());
+        w.setPassword(secondary);
+    };
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "forced log-out" : "log-out");
+        ran = closed = restarts = 0;
+        box.clear();
+        hub->ShowProcedure = 1;
+        hub->show();
+        OpenCodeWindow(&code, QStringLiteral("form127"), mailCode);
+        OpenUnlockDialog(&unlockDialog, QStringLiteral("77"), mailCode);
+        ASSERT_TRUE(code.isVisible() && unlockDialog.isVisible());
+        ASSERT_TRUE(code.Timer1->isActive() && unlockDialog.Timer1->isActive());
+        // The code window's keyboard runs; a key is typed, then the log-out comes.
+        bool keyboardRan = false;
+        testing_support::fakes().dialogs.setModalHandler([&](QDialog* d) {
+            keyboardRan = d == &keyboard;
+            QTimer::singleShot(0, d, [&] {
+                keyboard.characterKeys[0]->click();
+                if (forced) hub->ForcedLogOut();
+                else hub->logout.caption->click();
+            });
+            return d->exec();
+        });
+        code.Image3->click();
+        testing_support::fakes().dialogs.setModalHandler(nullptr);
+        ASSERT_TRUE(keyboardRan);
+        EXPECT_FALSE(keyboard.isVisible());
+        EXPECT_TRUE(keyboard.typedText().isEmpty());
+        EXPECT_FALSE(code.isVisible());
+        EXPECT_FALSE(unlockDialog.isVisible());
+        EXPECT_FALSE(code.Timer1->isActive());
+        EXPECT_FALSE(unlockDialog.Timer1->isActive());
+        EXPECT_TRUE(code.psw.isEmpty());
+        EXPECT_EQ(closed, 0) << "the operation's close ran after the log-out";
+        // Whatever is entered into them now runs nothing.
+        enterCode(code);
+        enterCode(unlockDialog);
+        EXPECT_EQ(ran, 0) << "the operation ran after the log-out";
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(restarts, 0) << "the opener's timers restarted after the log-out";
+        EXPECT_FALSE(box.contains(true)) << "withdrawals unlocked after the log-out";
+        ASSERT_TRUE(waitUntil([&] { return hub->isHidden(); }));
+    }
+    // The next session's code window runs the operation.
+    OpenCodeWindow(&code, QStringLiteral("form127"), mailCode);
+    ASSERT_TRUE(code.isVisible());
+    enterCode(code);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(code.isVisible());
+    confirmation::ClearOperations();
+    unlock::Clear();
 }
 
 // ---- Fees window --------------------------------------------------------------------------------

@@ -1,0 +1,59 @@
+#include "platform/session_end.h"
+
+#include "platform/modal_runs.h"
+#include "platform/window_base.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+
+// The top-level dialogs of the session: every one for which `stays` is false.
+QList<QPointer<QDialog>> sessionDialogs(const std::function<bool(const QWidget*)>& stays) {
+    QList<QPointer<QDialog>> list;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && !(stays && stays(dialog))) list << dialog;
+    return list;
+}
+
+void end(QDialog* dialog) {
+    if (auto* base = qobject_cast<WindowBase*>(dialog)) {
+        base->endSession();
+        return;
+    }
+    const QPointer<QDialog> d(dialog);
+    if (!d->isVisible()) return;
+    d->close();
+    if (d && d->isVisible()) d->done(QDialog::Rejected);
+}
+
+} // namespace
+
+bool OwnedBy(const QWidget* window, const QWidget* owner) {
+    if (!owner) return false;
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (w == owner) return true;
+    return false;
+}
+
+void EndSession(const std::function<bool(const QWidget*)>& stays, const std::function<void()>& closeInOrder) {
+    for (const QPointer<QDialog>& d : sessionDialogs(stays))
+        if (auto* base = qobject_cast<WindowBase*>(d.data())) base->forgetSession();
+    EndModalRuns(stays);
+    if (closeInOrder) closeInOrder();
+    for (int round = 0; round < 3; ++round) {
+        bool showing = false;
+        for (const QPointer<QDialog>& d : sessionDialogs(stays)) {
+            if (!d || !d->isVisible()) continue;
+            showing = true;
+            end(d);
+        }
+        if (!showing) break;
+    }
+}
+
+} // namespace platform
