@@ -8,9 +8,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
+
+std::atomic<unsigned long> g_sessionsEnded{0};
 
 // The top-level dialogs of the session: every one for which `stays` is false.
 QList<QPointer<QDialog>> sessionDialogs(const std::function<bool(const QWidget*)>& stays) {
@@ -40,7 +44,10 @@ bool OwnedBy(const QWidget* window, const QWidget* owner) {
     return false;
 }
 
+unsigned long SessionsEnded() { return g_sessionsEnded.load(); }
+
 void EndSession(const std::function<bool(const QWidget*)>& stays, const std::function<void()>& closeInOrder) {
+    ++g_sessionsEnded;
     for (const QPointer<QDialog>& d : sessionDialogs(stays))
         if (auto* base = qobject_cast<WindowBase*>(d.data())) base->forgetSession();
     EndModalRuns(stays);

@@ -30,4 +30,9 @@ bool OwnedBy(const QWidget* window, const QWidget* owner);
 //    (three rounds at most).
 void EndSession(const std::function<bool(const QWidget*)>& stays, const std::function<void()>& closeInOrder);
 
+// The number of sessions ended so far (EndSession counts one at its start).
+// Work a session started on another thread compares it before it acts on
+// the window thread: a changed number means its session has ended.
+unsigned long SessionsEnded();
+
 } // namespace platform

@@ -11,6 +11,7 @@
 #include "exchange/exchange_caches.h"
 #include "platform/config.h"
 #include "platform/seams.h"
+#include "platform/session_end.h"
 #include "platform/window_base.h"
 #include "shell/automated_trading_notice_window.h"
 #include "shell/delisting_window.h"
@@ -295,16 +296,34 @@ void Heartbeat::accountControlBody(const db::ConnectionPtr& connection) {
     const auto row = accountcontrol::readAccountRow(connection, investor->login);
     if (!row) return;
     const accountcontrol::Actions a = accountcontrol::decide(*row, *investor);
+    // What this control found belongs to the session it began in: once that
+    // session ended (a log-out, perhaps by another control of an earlier
+    // pass that found the same), it says and does nothing more.
+    const unsigned long session = platform::SessionsEnded();
+    const auto current = [session] { return platform::SessionsEnded() == session; };
+    // On the window thread: whether this control is the one that ends the
+    // session (the first that found a reason; a control of another pass that
+    // found one too says nothing, even while this one's box is open).
+    bool mine = false;
+    const auto claim = [&] {
+        if (!current()) return false;
+        if (!mine && forcedLogOutSession_ == session) return false;
+        forcedLogOutSession_ = session;
+        mine = true;
+        return true;
+    };
     bool loggedOut = false;
     // One forced log-out per control, however many reasons it finds.
     const auto logOut = [&] {
-        if (loggedOut) return;
+        if (loggedOut || !claim()) return;
         loggedOut = true;
         if (host_.forcedLogOut) host_.forcedLogOut();
     };
     if (a.specialAttention)
         onWindow([&] { if (host_.setSpecialAttention) host_.setSpecialAttention(*a.specialAttention); });
-    if (a.passwordChanged) {
+    bool ours = false;
+    if (a.passwordChanged) onWindow([&] { ours = claim(); });
+    if (ours) {
         if (mailer_) {
             MessagesTable store(env_.Db());
             const NoticeMailer mailer{store, *mailer_, MailAccountFrom(*env_.S().Options.snapshot())};
@@ -313,12 +332,14 @@ void Heartbeat::accountControlBody(const db::ConnectionPtr& connection) {
                                         Decipher(investor->Mail), QString());
         }
         onWindow([&] {
+            if (!current()) return;
             platform::ShowInfo(accountcontrol::passwordChangedText());
             logOut();
         });
     }
     if (a.blocked) {
         onWindow([&] {
+            if (!claim()) return;
             platform::ShowInfo(accountcontrol::blockedText());
             logOut();
         });

@@ -160,6 +160,9 @@ private:
     QPointer<TForm3> mailer_;
     std::unique_ptr<TTimer10Thread> loop_;
     std::atomic<monthlyfee::RequestStatus> lastFeeRequest_{monthlyfee::RequestStatus::AlreadyAsked};
+    // The session an account control is ending (window thread only): a
+    // control of another pass that finds the same reason says nothing.
+    unsigned long forcedLogOutSession_ = ~0UL;
 };
 
 // The program's heartbeat (nullptr before registration).

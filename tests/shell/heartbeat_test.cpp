@@ -12,6 +12,7 @@
 #include "shell/monthly_fee.h"
 
 #include "hub_fixture.h"
+#include "support/threads.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -307,6 +308,35 @@ TEST_F(Heartbeat, AccountControlLogsOutForPasswordBlockAndMaintenance) {
     }
     // The control's other steps ran in the same pass.
     EXPECT_EQ(form6->findChild<QLabel*>(QStringLiteral("Label26"))->text(), QStringLiteral("Special Attention [  ]"));
+}
+
+// A pass does not wait for the controls of the pass before: two of them can
+// find the password changed. The later one reports while the first one's box
+// is open; the investor reads one box, gets one mail and is logged out once.
+TEST_F(Heartbeat, TwoControlsThatFindThePasswordChangedSayItAndLogOutOnce) {
+    TForm73* hub = makeHub();
+    auto beat = makeHeartbeat(hub);
+    int logOuts = 0;
+    hubLinks().returnToLogin = [&] { ++logOuts; };
+    state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
+    setColumn(QStringLiteral("c2"), QStringLiteral("new-digest"));
+    testing_support::fakes().dialogs.clear();
+    const int mailsBefore = mails(QStringLiteral("Quillmont"));
+    bool later = false;
+    testing_support::fakes().dialogs.setMessageObserver([&](const testing_support::FakeDialogs::Shown&) {
+        if (later) return;
+        later = true;
+        // While the box is open, the next pass's control runs whole.
+        QThread* t = testing_support::startThread([&] { beat->accountControlBody(database.NewConnection()); });
+        EXPECT_TRUE(testing_support::joinThread(t, 30000, true)) << "the later control did not end";
+    });
+    beat->accountControlBody(database.NewConnection());
+    testing_support::fakes().dialogs.setMessageObserver(nullptr);
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{accountcontrol::passwordChangedText()});
+    EXPECT_EQ(logOuts, 1);
+    EXPECT_TRUE(waitUntil([&] { return mails(QStringLiteral("Quillmont")) > mailsBefore; }));
+    waitUntil([] { return false; }, 300);   // a second mail would be on its way by now
+    EXPECT_EQ(mails(QStringLiteral("Quillmont")), mailsBefore + 1);
 }
 
 TEST_F(Heartbeat, UnreadableSpecialAttentionCountSkipsOnlyItsOwnCheck) {
