@@ -238,7 +238,8 @@ void watch() {
         if (g.stopping) break;
         const qint64 now = nowMs(), limit = stepLimitMs();
         const qint64 still = now - g.moved;
-        if (still < limit + limit / 4) continue;
+        // The window thread's own check (its timer) comes first.
+        if (still < limit + std::max<qint64>(limit / 8, 4 * kTickMs)) continue;
         const qint64 silent = now - g.alive;
         QString why = QStringLiteral("the window thread runs events, but the step does not end");
         // No tick of the window thread for most of the stand-still: it runs no events.

@@ -16,7 +16,8 @@
 //  - when even that does not end the stand-still (the window thread blocked
 //    on a lock, a loop that never lets a step end), a watchdog thread prints
 //    the test, its steps and the modal windows running, and ends the test
-//    program with exit code 1, a quarter of the limit later.
+//    program with exit code 1, an eighth of the limit (at least a second)
+//    later.
 //
 // The limit is one value: 40 s times the build's slowdown, the value of the
 // environment variable QM_TEST_SLOWDOWN when set, otherwise the build's own
