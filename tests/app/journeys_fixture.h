@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 
 #include <list>
+#include <source_location>
 
 namespace apptest {
 
@@ -53,8 +54,9 @@ protected:
     }
 
     // The investor signs in and waits until the exchange caches are filled.
-    void signIn(const QString& login, const QString& password) {
-        logIn(login, password);
+    void signIn(const QString& login, const QString& password,
+                const std::source_location& where = std::source_location::current()) {
+        logIn(login, password, where);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(waitUntil([] {
             const exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
@@ -62,30 +64,34 @@ protected:
         }, 20000));
     }
     // The investor `login` signs in to a program built for a client of his own.
-    void signInAs(const QString& login, const QString& password) {
+    void signInAs(const QString& login, const QString& password,
+                  const std::source_location& where = std::source_location::current()) {
         stopProgram();
         clients.emplace_back();
         startProgram(clients.back());
         if (HasFatalFailure()) return;
-        signIn(login, password);
+        signIn(login, password, where);
     }
 
     // Opens a product of a hub menu: the menu's command (unless the menu
     // shows already, as it does again when a product run from it closes),
     // then the product's. A product run modally returns when its window has
     // closed.
-    void openFromMenu(platform::MenuEntry TForm73::*menuCommand, QWidget* menu, const platform::MenuEntry& product) {
+    void openFromMenu(platform::MenuEntry TForm73::*menuCommand, QWidget* menu, const platform::MenuEntry& product,
+                      const std::source_location& where = std::source_location::current()) {
         if (!menu->isVisible()) {
-            ASSERT_TRUE(click((hub->*menuCommand).caption));
+            ASSERT_TRUE(click((hub->*menuCommand).caption, {}, {}, where));
         }
         ASSERT_TRUE(menu->isVisible());
-        ASSERT_TRUE(click(product.caption));
+        ASSERT_TRUE(click(product.caption, {}, {}, where));
     }
 
     // The code window, once it shows: the code of the mail just sent to the
     // investor typed on its keypad, then the secondary password typed on the
     // on-screen keyboard its keyboard picture opens.
-    void enterCode(CodeEntryWindow* window, const QString& secondaryPassword) {
+    void enterCode(CodeEntryWindow* window, const QString& secondaryPassword,
+                   const std::source_location& where = std::source_location::current()) {
+        const testing_support::Step step(QStringLiteral("the code entered on ") + window->objectName(), where);
         ASSERT_TRUE(waitUntil([window] { return window->isVisible(); }, 10000))
             << window->objectName().toStdString() << " did not show / " << said();
         const QString address = Decipher(running->Investor.snapshot()->Mail);

@@ -30,6 +30,7 @@
 #include "shell/login_window_cards.h"
 #include "shell/product_hub_window.h"
 #include "support/fake_seams.h"
+#include "support/guard.h"
 #include "support/keyboard_typing.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_database.h"
@@ -54,6 +55,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <source_location>
 
 #include <gtest/gtest.h>
 
@@ -175,7 +177,8 @@ protected:
     // window is accepted; a window with a script in `onModal` (by component
     // name) runs it; any other modal window is recorded in `modals` and
     // closed. A window the script leaves open is ended with the script's
-    // result. Every run is recorded in `ranModally`.
+    // result. Every run is recorded in `ranModally`. The investor's turn is a
+    // step of the guard, inside the run's step (support/fake_seams.h).
     int asInvestor(QDialog* d) {
         using testing_support::TestApplication;
         ranModally << d->objectName();
@@ -192,6 +195,7 @@ protected:
         QObject::connect(&investor, &QTimer::timeout, [&, this] {
             if (!atLevel(1) || !isModal()) return;
             investor.stop();
+            const testing_support::Step turn(QStringLiteral("the investor's turn in ") + dialog->objectName());
             const int result = actOn(dialog);
             if (dialog && dialog->isVisible()) dialog->done(result);
         });
@@ -201,19 +205,12 @@ protected:
                 began = true;
                 investor.start();
             });
-        // A run the investor never gets to act in ends, as a failure, instead of waiting for ever.
-        QTimer stuck;
-        stuck.setSingleShot(true);
-        QObject::connect(&stuck, &QTimer::timeout, [&] {
-            if (began || !dialog) return;
-            ADD_FAILURE() << dialog->objectName().toStdString() << " ran without becoming the modal window";
-            dialog->done(QDialog::Rejected);
-        });
-        stuck.start(30000);
+        // A run the investor never gets to act in, or one that stays open
+        // after his turn, is ended by the guard (support/guard.h), which
+        // fails the test naming it.
         const int result = d->exec();
         QObject::disconnect(waiting);
         investor.stop();
-        stuck.stop();
         return result;
     }
 
@@ -276,8 +273,10 @@ protected:
     // The investor signs in (the demo investor when none is named): login,
     // password, "Login", then the mailed code on the code window's keypad;
     // the hub shows. Every click goes through the window.
-    void logIn(const QString& login = QStringLiteral("demo"), const QString& password = QStringLiteral("Demo-2026!")) {
+    void logIn(const QString& login = QStringLiteral("demo"), const QString& password = QStringLiteral("Demo-2026!"),
+               const std::source_location& where = std::source_location::current()) {
         using testing_support::click;
+        const testing_support::Step step(QStringLiteral("the log-in of ") + login, where);
         toLoginCard();
         TLoginCards& cards = *main->Login;
         typed = {login, password};

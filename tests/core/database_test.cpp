@@ -675,10 +675,8 @@ TEST_F(DatabaseTest, NewRowIdComesFromTheInsertingConnection) {
     QThread* b = QThread::create(body(1));
     a->start();
     b->start();
-    ASSERT_TRUE(a->wait(60000));
-    ASSERT_TRUE(b->wait(60000));
-    delete a;
-    delete b;
+    ASSERT_TRUE(testing_support::joinThread(a));
+    ASSERT_TRUE(testing_support::joinThread(b));
     QSqlDatabase check = testDb.open();
     for (int who = 0; who < 2; ++who) {
         ASSERT_TRUE(results[who].error.isEmpty()) << results[who].error.toStdString();

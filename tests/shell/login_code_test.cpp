@@ -11,7 +11,6 @@
 #include "core/schema.h"
 #include "core/worker.h"
 #include "platform/registry.h"
-#include "platform/thread_sanitizer.h"
 #include "shell/login_code_window.h"
 #include "shell/login_flow.h"
 #include "shell/login_window.h"
@@ -20,6 +19,7 @@
 #include "support/https_json_peer.h"
 #include "support/mail_peers.h"
 #include "support/test_database.h"
+#include "support/threads.h"
 #include "support/tls_cert.h"
 #include "support/wait.h"
 
@@ -47,10 +47,7 @@ using testing_support::waitUntil;
 // serving its synchronised calls.
 bool runWorker(workers::Worker* w) {
     w->start();
-    while (!w->wait(10)) QCoreApplication::processEvents();
-    QM_HANDOFF_ACQUIRE(w);
-    delete w;
-    return true;
+    return testing_support::joinThread(w, 60000, true);
 }
 
 class LoginCode : public ::testing::Test {

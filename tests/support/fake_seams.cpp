@@ -2,7 +2,10 @@
 
 #include "platform/codepage.h"
 #include "platform/config.h"
+#include "support/guard.h"
 #include "support/test_config.h"
+
+#include <QDialog>
 
 namespace testing_support {
 
@@ -37,7 +40,12 @@ bool FakeDialogs::ask(const QString& text) {
 int FakeDialogs::exec(QDialog* dialog) {
     std::function<int(QDialog*)> h;
     { std::lock_guard l(mutex_); h = modal_; }
-    return h ? h(dialog) : 0;
+    if (!h) return 0;
+    // A run the test never ends is ended by the guard, which names it.
+    const Step step(QStringLiteral("the modal run of ") +
+                        (dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className()) : dialog->objectName()),
+                    dialog);
+    return h(dialog);
 }
 QString FakeDialogs::chooseFile(platform::FileChoice, const QString& title, const QString&) {
     std::lock_guard l(mutex_);

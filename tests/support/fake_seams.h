@@ -33,6 +33,8 @@ private:
 
 // Records every message and question; answers questions from a queue
 // (default Yes) and modal windows through an optional handler (default: 0).
+// A modal run through the handler is a step of the guard (support/guard.h):
+// when the test stands still in it, the guard ends it and fails the test.
 class FakeDialogs final : public platform::Dialogs {
 public:
     struct Shown { platform::MessageKind kind; QString text; };

@@ -1,10 +1,16 @@
 #include "support/test_application.h"
 
+#include "support/guard.h"
+
 namespace testing_support {
 
 namespace {
 thread_local int delivering = 0;
 }
+
+TestApplication::TestApplication(int& argc, char** argv) : QApplication(argc, argv) { startGuard(); }
+
+TestApplication::~TestApplication() { stopGuard(); }
 
 bool TestApplication::notify(QObject* receiver, QEvent* event) {
     ++delivering;

@@ -1,5 +1,6 @@
 // Test main: a QApplication on the offscreen platform, the fake seams
-// installed, per-user settings and the configuration in a private folder.
+// installed, per-user settings and the configuration in a private folder, the
+// guard told which test runs (support/guard.h).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include "platform/config.h"
 #include "platform/thread_sanitizer.h"
 #include "support/fake_seams.h"
+#include "support/guard.h"
 #include "support/test_application.h"
 #include "support/test_config.h"
 
@@ -101,5 +103,6 @@ int main(int argc, char** argv) {
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetFakes);
+    ::testing::UnitTest::GetInstance()->listeners().Append(testing_support::newGuardListener());
     return RUN_ALL_TESTS();
 }

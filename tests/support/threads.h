@@ -5,12 +5,14 @@
 // it. QThread::wait alone orders nothing for the sanitizer (Qt's locking is
 // not instrumented).
 #include "platform/thread_sanitizer.h"
+#include "support/guard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
 #include <functional>
+#include <source_location>
 
 namespace testing_support {
 
@@ -23,16 +25,21 @@ inline QThread* startThread(std::function<void()> work) {
     return t;
 }
 
-// False (and the thread is kept) when it did not end within `ms`.
-inline bool joinThread(QThread* t, int ms = 60000, bool serveWindowThread = false) {
-    if (serveWindowThread) {
-        QDeadlineTimer deadline(ms);
-        while (!t->wait(10)) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents();
+// False (and the thread is kept) when it did not end within `ms`. The wait
+// is a step of the guard (support/guard.h): one longer than the step limit
+// ends at the limit and fails the test, naming its place.
+inline bool joinThread(QThread* t, int ms = 60000, bool serveWindowThread = false,
+                       const std::source_location& where = std::source_location::current()) {
+    const Step step(QStringLiteral("the wait for a thread's end"), where);
+    const bool longerThanAStep = ms > stepLimitMs();
+    QDeadlineTimer deadline(ms);
+    while (!t->wait(serveWindowThread ? 10 : 50)) {
+        if (deadline.hasExpired()) return false;
+        if (longerThanAStep && step.outlasted()) {
+            step.failOutlasted();
+            return false;
         }
-    } else if (!t->wait(ms)) {
-        return false;
+        if (serveWindowThread) QCoreApplication::processEvents();
     }
     QM_HANDOFF_ACQUIRE(t);
     delete t;

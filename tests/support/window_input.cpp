@@ -1,6 +1,7 @@
 #include "support/window_input.h"
 
 #include "platform/window_base.h"
+#include "support/guard.h"
 #include "support/wait.h"
 
 #include <QAbstractItemView>
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -73,7 +75,8 @@ bool delivered(QWidget* w, QEvent::Type type, const char* what, const std::funct
     return false;
 }
 
-bool mouse(QWidget* w, QPoint pos, Qt::KeyboardModifiers modifiers, bool twice) {
+bool mouse(QWidget* w, QPoint pos, Qt::KeyboardModifiers modifiers, bool twice, const std::source_location& where) {
+    const Step step((twice ? QStringLiteral("the double click on ") : QStringLiteral("the click on ")) + widgetPath(w), where);
     if (!w) {
         ADD_FAILURE() << "a click on a widget that does not exist";
         return false;
@@ -140,48 +143,54 @@ QWidget* blockerOf(const QWidget* window) {
     return widgetOf(modal);
 }
 
-bool click(QWidget* w, QPoint pos, Qt::KeyboardModifiers modifiers) { return mouse(w, pos, modifiers, false); }
+bool click(QWidget* w, QPoint pos, Qt::KeyboardModifiers modifiers, const std::source_location& where) {
+    return mouse(w, pos, modifiers, false, where);
+}
 
-bool doubleClick(QWidget* w, QPoint pos) { return mouse(w, pos, {}, true); }
+bool doubleClick(QWidget* w, QPoint pos, const std::source_location& where) { return mouse(w, pos, {}, true, where); }
 
-bool tick(QAbstractButton* box) {
-    if (!box) return click(box);
+bool tick(QAbstractButton* box, const std::source_location& where) {
+    if (!box) return click(box, {}, {}, where);
     QStyleOptionButton option;
     option.initFrom(box);
     const QStyle::SubElement indicator =
         qobject_cast<QRadioButton*>(box) ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator;
-    return click(box, box->style()->subElementRect(indicator, &option, box).center());
+    return click(box, box->style()->subElementRect(indicator, &option, box).center(), {}, where);
 }
 
-bool clickIndex(QAbstractItemView* view, const QModelIndex& index) {
+bool clickIndex(QAbstractItemView* view, const QModelIndex& index, const std::source_location& where) {
     if (!view || !index.isValid()) {
         ADD_FAILURE() << "a click on a row that does not exist" << (view ? " in " + named(view) : std::string());
         return false;
     }
     view->scrollTo(index);
-    return click(view->viewport(), view->visualRect(index).center());
+    return click(view->viewport(), view->visualRect(index).center(), {}, where);
 }
 
-bool clickRow(QListWidget* list, int row) { return clickIndex(list, list ? list->model()->index(row, 0) : QModelIndex()); }
-
-bool clickRow(QTableWidget* grid, int row, int column) {
-    return clickIndex(grid, grid ? grid->model()->index(row, column) : QModelIndex());
+bool clickRow(QListWidget* list, int row, const std::source_location& where) {
+    return clickIndex(list, list ? list->model()->index(row, 0) : QModelIndex(), where);
 }
 
-bool clickTab(QTabWidget* tabs, int index) {
+bool clickRow(QTableWidget* grid, int row, int column, const std::source_location& where) {
+    return clickIndex(grid, grid ? grid->model()->index(row, column) : QModelIndex(), where);
+}
+
+bool clickTab(QTabWidget* tabs, int index, const std::source_location& where) {
     QTabBar* bar = tabs ? tabs->tabBar() : nullptr;
     if (!bar || index < 0 || index >= bar->count()) {
         ADD_FAILURE() << "a click on a tab that does not exist";
         return false;
     }
-    return click(bar, bar->tabRect(index).center());
+    return click(bar, bar->tabRect(index).center(), {}, where);
 }
 
-bool key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers modifiers) {
+bool key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers modifiers, const std::source_location& where) {
+    const Step step(QStringLiteral("the key %1 for %2").arg(QKeySequence(k | modifiers).toString(), widgetPath(w)), where);
     return keyStroke(w, [&](QWindow* handle) { QTest::keyClick(handle, k, modifiers); });
 }
 
-bool type(QWidget* w, const QString& text) {
+bool type(QWidget* w, const QString& text, const std::source_location& where) {
+    const Step step(QStringLiteral("the typing of \"%1\" into %2").arg(text, widgetPath(w)), where);
     for (const QChar ch : text) {
         const bool typed = keyStroke(w, [&](QWindow* handle) {
             if (ch.unicode() < 0x80 && ch.isPrint()) QTest::keyClick(handle, char(ch.unicode()));
@@ -192,13 +201,14 @@ bool type(QWidget* w, const QString& text) {
     return true;
 }
 
-bool retype(QWidget* box, const QString& text) {
-    return click(box) && key(box, Qt::Key_A, Qt::ControlModifier) && type(box, text);
+bool retype(QWidget* box, const QString& text, const std::source_location& where) {
+    return click(box, {}, {}, where) && key(box, Qt::Key_A, Qt::ControlModifier, where) && type(box, text, where);
 }
 
-bool choose(QComboBox* box, const QString& text) {
-    if (!box) return click(box);
-    if (box->isEditable()) return retype(box, text);
+bool choose(QComboBox* box, const QString& text, const std::source_location& where) {
+    if (!box) return click(box, {}, {}, where);
+    const Step step(QStringLiteral("the choice of \"%1\" in %2").arg(text, widgetPath(box)), where);
+    if (box->isEditable()) return retype(box, text, where);
     const int item = box->findText(text);
     if (item < 0) {
         QStringList items;
@@ -207,7 +217,7 @@ bool choose(QComboBox* box, const QString& text) {
                       << ")";
         return false;
     }
-    if (!click(box)) return false;
+    if (!click(box, {}, {}, where)) return false;
     QAbstractItemView* list = box->view();
     if (!list->isVisible()) {
         ADD_FAILURE() << "a click on " << named(box) << " did not open its list";
@@ -216,7 +226,7 @@ bool choose(QComboBox* box, const QString& text) {
     // The open list ignores a release within the double-click time of its
     // opening (the opening click's own release): a hand takes that long too.
     waitUntil([] { return false; }, QApplication::doubleClickInterval() + 50);
-    if (!clickIndex(list, box->model()->index(item, box->modelColumn(), box->rootModelIndex()))) return false;
+    if (!clickIndex(list, box->model()->index(item, box->modelColumn(), box->rootModelIndex()), where)) return false;
     if (box->currentIndex() != item) {
         ADD_FAILURE() << "clicking \"" << text.toStdString() << "\" in the list of " << named(box) << " chose \""
                       << box->currentText().toStdString() << "\"";
@@ -225,7 +235,8 @@ bool choose(QComboBox* box, const QString& text) {
     return true;
 }
 
-bool takesClick(QWidget* window) {
+bool takesClick(QWidget* window, const std::source_location& where) {
+    const Step step(QStringLiteral("the check that %1 takes a click").arg(widgetPath(window)), where);
     QWindow* handle = window ? window->windowHandle() : nullptr;
     if (!handle || !window->isVisible()) return false;
     // A spot with no command: the window's background, a frame or a label that takes no clicks.

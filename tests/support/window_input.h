@@ -9,7 +9,9 @@
 // another, a window that takes no input.
 //
 // Every function returns whether the input arrived, so that a step can stop
-// the journey: ASSERT_TRUE(click(w->send.caption)).
+// the journey: ASSERT_TRUE(click(w->send.caption)). Each input is a step of
+// the guard (support/guard.h), named with the widget and the caller's place:
+// a modal run it starts that the test never ends fails the test naming it.
 //
 // The mouse moves the same way (moveMouse...): the window system sends the
 // enter and leave events to the controls it passes, as for a real mouse.
@@ -21,6 +23,8 @@
 #include <QWindow>
 #include <QString>
 #include <Qt>
+
+#include <source_location>
 
 class QAbstractButton;
 class QAbstractItemView;
@@ -40,26 +44,28 @@ QString widgetPath(const QWidget* w);
 QWidget* blockerOf(const QWidget* window);
 
 // A left click on `w` at `pos` (its centre when null), widget coordinates.
-bool click(QWidget* w, QPoint pos = {}, Qt::KeyboardModifiers modifiers = {});
-bool doubleClick(QWidget* w, QPoint pos = {});
+bool click(QWidget* w, QPoint pos = {}, Qt::KeyboardModifiers modifiers = {},
+           const std::source_location& where = std::source_location::current());
+bool doubleClick(QWidget* w, QPoint pos = {}, const std::source_location& where = std::source_location::current());
 // A click on the box of a check box or radio button (where a person ticks it).
-bool tick(QAbstractButton* box);
+bool tick(QAbstractButton* box, const std::source_location& where = std::source_location::current());
 // A row of a list or a cell of a grid, scrolled into view and clicked.
-bool clickIndex(QAbstractItemView* view, const QModelIndex& index);
-bool clickRow(QListWidget* list, int row);
-bool clickRow(QTableWidget* grid, int row, int column = 0);
-bool clickTab(QTabWidget* tabs, int index);
+bool clickIndex(QAbstractItemView* view, const QModelIndex& index, const std::source_location& where = std::source_location::current());
+bool clickRow(QListWidget* list, int row, const std::source_location& where = std::source_location::current());
+bool clickRow(QTableWidget* grid, int row, int column = 0, const std::source_location& where = std::source_location::current());
+bool clickTab(QTabWidget* tabs, int index, const std::source_location& where = std::source_location::current());
 
 // A key for `w`, which must hold the focus in its window (a click into it gives it).
-bool key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+bool key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = {},
+         const std::source_location& where = std::source_location::current());
 // The text typed key by key into `w`.
-bool type(QWidget* w, const QString& text);
+bool type(QWidget* w, const QString& text, const std::source_location& where = std::source_location::current());
 // A box's text replaced as a person does: a click into it, everything
 // selected, the new text typed, no Enter.
-bool retype(QWidget* box, const QString& text);
+bool retype(QWidget* box, const QString& text, const std::source_location& where = std::source_location::current());
 // An item of a combo box chosen as a person does: the box opened with a
 // click and the item clicked in its list (an editable box: its text retyped).
-bool choose(QComboBox* box, const QString& text);
+bool choose(QComboBox* box, const QString& text, const std::source_location& where = std::source_location::current());
 
 // The top-level window of type W that is showing, if any.
 template <class W>
@@ -71,7 +77,7 @@ W* showing() {
 
 // Whether `window` takes a click: one on a spot of it where no command is,
 // delivered as any other. No failure is added; the caller names the windows.
-bool takesClick(QWidget* window);
+bool takesClick(QWidget* window, const std::source_location& where = std::source_location::current());
 
 // The mouse moves to `at` in `window` (its coordinates): the platform's
 // cursor moves there (which is where the window system looks for the control
