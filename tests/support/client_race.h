@@ -13,6 +13,7 @@
 // Nothing here waits without an end: a side that is not reached in time is
 // reported as a failure naming what it waited for, and the race goes on.
 #include "core/database.h"
+#include "support/guard.h"
 #include "support/test_database.h"
 #include "support/threads.h"
 
@@ -53,12 +54,17 @@ struct RaceResult {
     bool bWaitedForA = false;  // B's statement waited for A's lock
 };
 
-// How long one side waits for the other before the race reports it.
-inline constexpr std::chrono::seconds kRaceStepLimit{20};
+// How long one side waits for the other before the race reports it: half
+// the tests' step limit (so the guard's watchdog never finds the window
+// thread, where A waits, standing still).
+inline std::chrono::milliseconds raceStepLimit() { return std::chrono::milliseconds(stepLimitMs() / 2); }
 
 template <class R>
 RaceResult<R> raceOfTwoClients(const TestDatabase& fixture, const RaceStop& stop,
-                               const std::function<R(RaceClient&)>& write) {
+                               const std::function<R(RaceClient&)>& write,
+                               const std::source_location& where = std::source_location::current()) {
+    const Step race(QStringLiteral("the race of two clients"), where);
+    const std::chrono::milliseconds limit = raceStepLimit();
     db::Database first, second;
     fixture.configure(first);
     fixture.configure(second);
@@ -78,7 +84,7 @@ RaceResult<R> raceOfTwoClients(const TestDatabase& fixture, const RaceStop& stop
         if (aStopped || !here) return;
         aStopped = true;
         changed.notify_all();
-        if (!changed.wait_for(l, kRaceStepLimit, [&] { return bWaits || bDone; }))
+        if (!changed.wait_for(l, limit, [&] { return bWaits || bDone; }))
             ADD_FAILURE() << "client B neither waited for A's lock nor ended while A stood before: "
                           << sql.toStdString();
     });
@@ -95,7 +101,7 @@ RaceResult<R> raceOfTwoClients(const TestDatabase& fixture, const RaceStop& stop
         second.OpenWorkingConnections();
         {
             std::unique_lock l(m);
-            if (!changed.wait_for(l, kRaceStepLimit, [&] { return aStopped || aDone; }))
+            if (!changed.wait_for(l, limit, [&] { return aStopped || aDone; }))
                 ADD_FAILURE() << "client A never reached its stop";
         }
         RaceClient client{second, false};
@@ -122,7 +128,7 @@ RaceResult<R> raceOfTwoClients(const TestDatabase& fixture, const RaceStop& stop
         changed.notify_all();
     }
     // B may hand work to the window thread (this one): it is served meanwhile.
-    if (!joinThread(b, int(std::chrono::milliseconds(3 * kRaceStepLimit).count()), true)) {
+    if (!joinThread(b, int(2 * limit.count()), true)) {
         // B still runs on this frame's variables: nothing can go on safely.
         std::fprintf(stderr, "client B of the race did not end; the test program stops here\n");
         std::abort();
