@@ -115,13 +115,8 @@ RequestStatus StoreWithdrawalRequest(const db::ConnectionPtr& connection, const 
         q.exec();
         return true;
     });
-    switch (outcome) {
-    case db::RerunOutcome::Committed: return RequestStatus::Stored;
-    case db::RerunOutcome::RolledBack: return pending ? RequestStatus::AlreadyPending : RequestStatus::Failed;
-    case db::RerunOutcome::Busy: return RequestStatus::Busy;
-    case db::RerunOutcome::Failed: break;
-    }
-    return RequestStatus::Failed;
+    return db::StatusOf(outcome, pending,
+                        RequestStatus::Stored, RequestStatus::AlreadyPending, RequestStatus::Busy, RequestStatus::Failed);
 }
 
 QList<WithdrawalItem> ReadWithdrawals(const db::ConnectionPtr& connection, const QString& table,

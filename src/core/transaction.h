@@ -50,6 +50,21 @@ enum class RerunOutcome {
     Busy,   // another client held a lock past the statement time-out: nothing written, no rerun
 };
 
+// The status a write gives for how its transaction ended: `stored` when it
+// committed; `refused` when it rolled back because its own check refused
+// (`checkRefused`), `failed` for any other roll-back; `busy` after a lock
+// time-out; `failed` after the second failure.
+template <class Status>
+Status StatusOf(RerunOutcome outcome, bool checkRefused, Status stored, Status refused, Status busy, Status failed) {
+    switch (outcome) {
+    case RerunOutcome::Committed: return stored;
+    case RerunOutcome::RolledBack: return checkRefused ? refused : failed;
+    case RerunOutcome::Busy: return busy;
+    case RerunOutcome::Failed: break;
+    }
+    return failed;
+}
+
 namespace detail {
 template <class Work, class Rebuild>
 RerunOutcome RerunOnce(const ConnectionPtr& c, Work& work, QString* error, Rebuild rebuild) {

@@ -82,13 +82,8 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
         ins.exec();
         return true;
     });
-    switch (outcome) {
-    case db::RerunOutcome::Committed: return StoreStatus::Stored;
-    case db::RerunOutcome::RolledBack: return open ? StoreStatus::AlreadyOpen : StoreStatus::Failed;
-    case db::RerunOutcome::Busy: return StoreStatus::Busy;
-    case db::RerunOutcome::Failed: break;
-    }
-    return StoreStatus::Failed;
+    return db::StatusOf(outcome, open,
+                        StoreStatus::Stored, StoreStatus::AlreadyOpen, StoreStatus::Busy, StoreStatus::Failed);
 }
 
 } // namespace atwithdrawal

@@ -63,13 +63,8 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& tab
         q.exec();
         return true;
     });
-    switch (outcome) {
-    case db::RerunOutcome::Committed: return StoreStatus::Stored;
-    case db::RerunOutcome::RolledBack: return pending ? StoreStatus::Pending : StoreStatus::Failed;
-    case db::RerunOutcome::Busy: return StoreStatus::Busy;
-    case db::RerunOutcome::Failed: break;
-    }
-    return StoreStatus::Failed;
+    return db::StatusOf(outcome, pending,
+                        StoreStatus::Stored, StoreStatus::Pending, StoreStatus::Busy, StoreStatus::Failed);
 }
 
 } // namespace rswithdrawal

@@ -174,13 +174,7 @@ Status StoreAnswers(db::Database& database, const QString& login, const Answers&
         }
         return true;
     });
-    switch (outcome) {
-    case db::RerunOutcome::Committed: return Status::Stored;
-    case db::RerunOutcome::RolledBack: return noRow ? Status::NoRow : Status::Failed;
-    case db::RerunOutcome::Busy: return Status::Busy;
-    case db::RerunOutcome::Failed: break;
-    }
-    return Status::Failed;
+    return db::StatusOf(outcome, noRow, Status::Stored, Status::NoRow, Status::Busy, Status::Failed);
 }
 
 } // namespace questionnaire

@@ -245,13 +245,8 @@ CountStatus CountMailRequest(const db::ConnectionPtr& connection, const QString&
         }
         return true;
     }, error);
-    switch (outcome) {
-    case db::RerunOutcome::Committed: return CountStatus::Counted;
-    case db::RerunOutcome::RolledBack: return blocked ? CountStatus::Blocked : CountStatus::Failed;
-    case db::RerunOutcome::Busy: return CountStatus::Busy;
-    case db::RerunOutcome::Failed: break;
-    }
-    return CountStatus::Failed;
+    return db::StatusOf(outcome, blocked,
+                        CountStatus::Counted, CountStatus::Blocked, CountStatus::Busy, CountStatus::Failed);
 }
 
 void FillPersonal(RInvestor& r, const PersonalInput& in) {
@@ -451,15 +446,9 @@ StoreStatus InsertNewUser(const db::ConnectionPtr& c, RInvestor& record, const Q
         db::InsertRow(c, activityTable, activity);
         return true;
     }, error);
-    switch (outcome) {
-    case db::RerunOutcome::Committed:
-        if (newId) *newId = id;
-        return StoreStatus::Stored;
-    case db::RerunOutcome::RolledBack: return taken ? StoreStatus::Taken : StoreStatus::Failed;
-    case db::RerunOutcome::Busy: return StoreStatus::Busy;
-    case db::RerunOutcome::Failed: break;
-    }
-    return StoreStatus::Failed;
+    if (outcome == db::RerunOutcome::Committed && newId) *newId = id;
+    return db::StatusOf(outcome, taken,
+                        StoreStatus::Stored, StoreStatus::Taken, StoreStatus::Busy, StoreStatus::Failed);
 }
 
 } // namespace registration

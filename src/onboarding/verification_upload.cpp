@@ -67,13 +67,8 @@ UploadStatus UploadVerification(db::Database& database, const QString& login, co
         update(QStringLiteral("c33=?"), {Encipher(QStringLiteral("waiting"))});
         return true;
     });
-    switch (outcome) {
-    case db::RerunOutcome::Committed: return UploadStatus::Stored;
-    case db::RerunOutcome::RolledBack: return noRow ? UploadStatus::NoRow : UploadStatus::Failed;
-    case db::RerunOutcome::Busy: return UploadStatus::Busy;
-    case db::RerunOutcome::Failed: break;
-    }
-    return UploadStatus::Failed;
+    return db::StatusOf(outcome, noRow,
+                        UploadStatus::Stored, UploadStatus::NoRow, UploadStatus::Busy, UploadStatus::Failed);
 }
 
 void ApplyUpload(RInvestor& investor, const UploadData& d) {

@@ -108,6 +108,20 @@ protected:
         }
         return out;
     }
+    // The demo's request for 1 ETH, its fee of 0.01 in LTC, made at `time` on 12.12.2026.
+    static withdrawal::RequestInput ethRequest(const QString& address, const QString& time) {
+        withdrawal::RequestInput in;
+        in.loginKey = investor::loginKey(QStringLiteral("demo"));
+        in.login = QStringLiteral("demo");
+        in.coin = QStringLiteral("ETH");
+        in.feeCurrency = QStringLiteral("LTC");
+        in.amount = Decimal(1);
+        in.fee = *Decimal::parse(u"0.01");
+        in.address = address;
+        in.serverDate = QStringLiteral("12.12.2026");
+        in.serverTime = time;
+        return in;
+    }
     void rememberSeeded() {
         for (const QStringList& r : requests()) seeded << r.join(QLatin1Char('|'));
     }
@@ -224,16 +238,7 @@ TEST_F(WithdrawalRequestTest, ARequestAnotherClientSentMeanwhileRefusesBeforeAny
     rememberSeeded();
     TForm86* w = open(QStringLiteral("ETH"), QStringLiteral("0xdestination"));
     ASSERT_TRUE(w->sendAllowed());
-    withdrawal::RequestInput other;
-    other.loginKey = state.Investor.snapshot()->login;
-    other.login = QStringLiteral("demo");
-    other.coin = QStringLiteral("ETH");
-    other.feeCurrency = QStringLiteral("LTC");
-    other.amount = Decimal(1);
-    other.fee = *Decimal::parse(u"0.01");
-    other.address = QStringLiteral("0xother");
-    other.serverDate = QStringLiteral("12.12.2026");
-    other.serverTime = QStringLiteral("19:29:00");
+    const withdrawal::RequestInput other = ethRequest(QStringLiteral("0xother"), QStringLiteral("19:29:00"));
     ASSERT_EQ(withdrawal::storeRequestRows(database, database.CON_4, QStringLiteral("FTWithdrawal"),
                                            {withdrawal::withdrawalRow(other), withdrawal::feeRow(other)}),
               withdrawal::StoreStatus::Stored);
@@ -664,16 +669,7 @@ TEST_F(WithdrawalRequestTest, PartnersListOneItemPerAddressOfTheCoinUnderTheLink
 // connection; a second failure leaves nothing.
 TEST_F(WithdrawalRequestTest, BothRowsAreStoredTogetherRerunOnceOnARebuiltConnection) {
     rememberSeeded();
-    withdrawal::RequestInput in;
-    in.loginKey = investor::loginKey(QStringLiteral("demo"));
-    in.login = QStringLiteral("demo");
-    in.coin = QStringLiteral("ETH");
-    in.feeCurrency = QStringLiteral("LTC");
-    in.amount = Decimal(1);
-    in.fee = *Decimal::parse(u"0.01");
-    in.address = QStringLiteral("0xdestination");
-    in.serverDate = QStringLiteral("12.12.2026");
-    in.serverTime = QStringLiteral("19:30:00");
+    const withdrawal::RequestInput in = ethRequest(QStringLiteral("0xdestination"), QStringLiteral("19:30:00"));
     const QList<withdrawal::RequestRow> rows{withdrawal::withdrawalRow(in), withdrawal::feeRow(in)};
     const QString table = db::Schema::physicalName(QStringLiteral("FTWithdrawal"));
     // A trigger of this connection only refuses the second row: the first is
