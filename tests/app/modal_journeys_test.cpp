@@ -577,18 +577,20 @@ TEST_F(ModalJourneys, SchedulesStoreWhatTheDialogShowsInEitherClickOrder) {
     }
 }
 
+// The heartbeat's passes come soon while this lives, or until end().
+struct QuickHeartbeat {
+    const workers::WorkerTiming saved = workers::CurrentTiming();
+    QuickHeartbeat() { workers::SetTiming({200, 300, saved.shortPeriodMs}); }
+    ~QuickHeartbeat() { end(); }
+    void end() { workers::SetTiming(saved); }
+};
+
 // f. A forced log-out while a product toolbar runs: the demo's primary
 // password is changed elsewhere while his swap-balance toolbar runs; the
 // heartbeat logs him out, which closes the toolbar, and the login window
 // takes his new password.
 TEST_F(ModalJourneys, ForcedLogOutWhileAToolbarRunsThenANewLogin) {
-    const workers::WorkerTiming saved = workers::CurrentTiming();
-    struct Restore {
-        workers::WorkerTiming timing;
-        ~Restore() { workers::SetTiming(timing); }
-    } restore{saved};
-    // The heartbeat's pass comes soon.
-    workers::SetTiming({200, 300, saved.shortPeriodMs});
+    QuickHeartbeat quick;
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
     const QString fresh = QStringLiteral("Fresh-2026!");
@@ -606,7 +608,7 @@ TEST_F(ModalJourneys, ForcedLogOutWhileAToolbarRunsThenANewLogin) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) showing << w->objectName();
     EXPECT_EQ(showing, QStringList{main->objectName()});
-    workers::SetTiming(saved);
+    quick.end();
     logIn(QStringLiteral("demo"), fresh);
 }
 
@@ -619,12 +621,7 @@ TEST_F(ModalJourneys, ForcedLogOutWhileAToolbarRunsThenANewLogin) {
 // withdrawal is stored. After a new login the same withdrawal goes through
 // the code window to the withdrawal window and is stored.
 TEST_F(ModalJourneys, ForcedLogOutWithACodeWindowOpenThenTheSameWithdrawal) {
-    const workers::WorkerTiming saved = workers::CurrentTiming();
-    struct Restore {
-        workers::WorkerTiming timing;
-        ~Restore() { workers::SetTiming(timing); }
-    } restore{saved};
-    workers::SetTiming({200, 300, saved.shortPeriodMs});
+    QuickHeartbeat quick;
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
     const auto investor = running->Investor.snapshot();
@@ -684,7 +681,7 @@ TEST_F(ModalJourneys, ForcedLogOutWithACodeWindowOpenThenTheSameWithdrawal) {
     EXPECT_EQ(maxId(table), before) << "a withdrawal was stored after the log-out";
 
     // A new login: the same withdrawal through the code window and the withdrawal window.
-    workers::SetTiming(saved);
+    quick.end();
     signIn(QStringLiteral("demo"), fresh);
     ASSERT_FALSE(HasFatalFailure());
     onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
