@@ -86,19 +86,19 @@ WriteStatus writeActivation(db::Database& database, const db::ConnectionPtr& con
     // The fee row and the "pending" state in one transaction; no row of
     // the investor rolls the fee row back too.
     const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
-    const QString column = products::stateColumn(product);
+    const QString state = products::stateColumn(product);
     bool requested = false;
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, connection, [&] {
         // The state as stored, not the session's copy: another client of
         // the investor may have requested the product meanwhile.
-        db::Query state(connection, QStringLiteral("select %2 from %1 where c1=?")
-                                        .arg(db::dialect::GuardedTable(connection->driver(), investors), column));
-        state.bind(loginKey);
-        state.exec();
-        if (!state.next()) return false;
-        requested = !Decipher(state.text(0)).isEmpty();
+        db::Query stored(connection, QStringLiteral("select %2 from %1 where c1=?")
+                                         .arg(db::dialect::GuardedTable(connection->driver(), investors), state));
+        stored.bind(loginKey);
+        stored.exec();
+        if (!stored.next()) return false;
+        requested = !Decipher(stored.text(0)).isEmpty();
         if (requested) return false;
-        state.close();
+        stored.close();
         if (feeRow) {
             QStringList columns, marks;
             for (const auto& [column, value] : *feeRow) {
@@ -112,13 +112,14 @@ WriteStatus writeActivation(db::Database& database, const db::ConnectionPtr& con
             for (const auto& [column, value] : *feeRow) ins.bind(value);
             ins.exec();
         }
-        db::Query up(connection, QStringLiteral("update %1 set %2=? where c1=?").arg(investors, column));
+        db::Query up(connection, QStringLiteral("update %1 set %2=? where c1=?").arg(investors, state));
         up.bind(Encipher(QStringLiteral("pending"))).bind(loginKey);
         up.exec();
         return up.rowsAffected() >= 1;
     }, error);
     if (outcome == db::RerunOutcome::Committed) return WriteStatus::Written;
-    if (outcome == db::RerunOutcome::RolledBack) return requested ? WriteStatus::AlreadyRequested : WriteStatus::NoInvestor;
+    if (outcome == db::RerunOutcome::RolledBack)
+        return requested ? WriteStatus::AlreadyRequested : WriteStatus::NoInvestor;
     if (outcome == db::RerunOutcome::Busy) return WriteStatus::Busy;
     return WriteStatus::Failed;
 }
