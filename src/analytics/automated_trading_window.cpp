@@ -8,15 +8,14 @@
 #include "core/program_state.h"
 #include "core/worker.h"
 #include "platform/icons.h"
-#include "platform/thread_sanitizer.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
 #include "platform/table_rows.h"
 #include "shell/individual_options.h"
+#include "platform/window_thread.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QHash>
 #include <QIcon>
@@ -414,7 +413,7 @@ TForm6::~TForm6() {
     // Reads under way apply nothing any more; one may be waiting for the window thread.
     ++portfolioGeneration_;
     ++selectionGeneration_;
-    while (running_->load() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    platform::WaitRunningHandOffs([this] { return running_->load() == 0; });
 }
 
 bool TForm6::connected() { return database_.CheckConnection() == 1; }

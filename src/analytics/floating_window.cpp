@@ -1,12 +1,11 @@
 #include "analytics/floating_window.h"
 
-#include "platform/thread_sanitizer.h"
+#include "platform/window_thread.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QCoreApplication>
 
 #include <atomic>
 
@@ -29,11 +28,10 @@ void FloatingWindow::FinishWorkers() {
     ending_ = true;
     StopWorkers();
     // A worker may be waiting for the window thread: let its call run (it
-    // finds the window ending and does nothing) while it ends.
-    for (auto& w : workers_) {
-        while (!w->wait(10)) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QM_HANDOFF_ACQUIRE(w.get());
-    }
+    // finds the window ending and does nothing) while it ends. Nothing else
+    // runs meanwhile: the freeing of another window, in particular, does not
+    // begin inside this one's.
+    for (auto& w : workers_) platform::WaitForThreadRunningHandOffs(w.get());
     workers_.clear();
 }
 

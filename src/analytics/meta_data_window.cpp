@@ -4,11 +4,11 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "exchange/quillmont_api.h"
+#include "platform/window_thread.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QShowEvent>
@@ -285,7 +285,7 @@ TForm148::~TForm148() {
     PageControl1->disconnect(this);
     FinishWorkers();
     // The passes of a showing may be waiting for the window thread.
-    while (running_->load() > 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    platform::WaitRunningHandOffs([this] { return running_->load() == 0; });
 }
 
 void TForm148::StartWorker() {

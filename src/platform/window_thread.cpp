@@ -156,6 +156,38 @@ void PostToWindowThread(std::function<void()> call) {
     postToWindow(app, std::move(call), nullptr);
 }
 
+void RunQueuedHandOffs() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    QObject* receiver = nullptr;
+    {
+        std::lock_guard lock(g_receiverMutex);
+        if (g_receiverApp == app) receiver = g_receiver;
+    }
+    // Only the target's own events, of the hand-off kind: the queue's other
+    // events wait for the event loop.
+    if (receiver) QCoreApplication::sendPostedEvents(receiver, handOffType());
+}
+
+void WaitRunningHandOffs(const std::function<bool()>& done) {
+    if (!done) return;
+    const bool onWindow = OnWindowThread();
+    while (!done()) {
+        if (onWindow) RunQueuedHandOffs();
+        QThread::msleep(2);
+    }
+}
+
+void WaitForThreadRunningHandOffs(QThread* thread) {
+    if (!thread || thread == QThread::currentThread()) return;
+    if (OnWindowThread()) {
+        while (!thread->wait(5)) RunQueuedHandOffs();
+    } else {
+        thread->wait();
+    }
+    QM_HANDOFF_ACQUIRE(thread);
+}
+
 void DeleteLaterWhenFinished(QThread* thread) {
     if (!thread) return;
     // finished is emitted on the ending thread itself, after run(); its slots

@@ -36,6 +36,22 @@ bool OnWindowThread();
 void RunOnWindowThread(const std::function<void()>& call);
 void PostToWindowThread(std::function<void()> call);
 
+// Runs the hand-offs queued for the window thread so far, and no other event
+// (window thread only; elsewhere nothing). Code that waits on the window
+// thread for a worker uses it: the worker may be waiting for a call of its
+// own, while nothing else (a click, the freeing of another window, a timer)
+// runs inside the waiting code.
+void RunQueuedHandOffs();
+
+// On the window thread: waits until `done()` is true, running the queued
+// hand-offs meanwhile. Elsewhere: waits until `done()` is true.
+void WaitRunningHandOffs(const std::function<bool()>& done);
+
+// Waits until `thread` has ended, running the window thread's queued
+// hand-offs meanwhile when called there. Marks the wait for ThreadSanitizer
+// (what the thread did is seen afterwards).
+void WaitForThreadRunningHandOffs(QThread* thread);
+
 // Frees a thread object on the window thread once its thread has ended
 // (QThread::finished queued to deleteLater), with the ending thread's post to
 // the window thread's queue marked as Qt's bookkeeping for ThreadSanitizer.

@@ -13,6 +13,7 @@
 #include "platform/seams.h"
 #include "platform/session_end.h"
 #include "platform/window_base.h"
+#include "platform/window_thread.h"
 #include "shell/automated_trading_notice_window.h"
 #include "shell/delisting_window.h"
 #include "shell/login_flow.h"
@@ -21,7 +22,6 @@
 #include "shell/product_states.h"
 #include "shell/shared_helpers.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -115,23 +115,11 @@ std::optional<QPair<QString, QString>> readFeeMonth(const db::ConnectionPtr& con
 
 TTimer10Thread::TTimer10Thread(Heartbeat& heartbeat) : heartbeat_(heartbeat) {}
 
-namespace {
-// Waits for `thread`; on the window thread it keeps window messages running,
-// since the thread may be waiting for a synchronised call.
-void waitFor(QThread* thread) {
-    if (!thread || thread == QThread::currentThread()) return;
-    if (workers::OnWindowThread()) {
-        while (!thread->wait(10)) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    } else {
-        thread->wait();
-    }
-    QM_HANDOFF_ACQUIRE(thread);
-}
-} // namespace
 
 TTimer10Thread::~TTimer10Thread() {
     requestStop();
-    waitFor(this);
+    // It may be waiting for a call of its own on the window thread.
+    platform::WaitForThreadRunningHandOffs(this);
 }
 
 void TTimer10Thread::requestStop() { requestInterruption(); }
@@ -205,7 +193,7 @@ QThread* Heartbeat::start() {
 void Heartbeat::stop() {
     if (loop_) {
         loop_->requestStop();
-        waitFor(loop_.get());
+        platform::WaitForThreadRunningHandOffs(loop_.get());
     }
 }
 

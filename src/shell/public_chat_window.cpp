@@ -6,12 +6,12 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "platform/seams.h"
+#include "platform/window_thread.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -161,12 +161,11 @@ TForm140::TForm140(ProgramState& state, db::Database& database, QWidget* parent)
 
 TForm140::~TForm140() {
     // A worker still running is stopped; it may be waiting for the window
-    // thread, so window events keep running while it ends.
+    // thread, so its calls run while it ends.
     StopWorker();
     for (auto& w : stopping_) {
         w->requestStop();
-        while (!w->wait(10)) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QM_HANDOFF_ACQUIRE(w.get());
+        platform::WaitForThreadRunningHandOffs(w.get());
     }
     stopping_.clear();
 }

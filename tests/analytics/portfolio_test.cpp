@@ -254,6 +254,33 @@ TEST_F(Portfolio, FreeingAWindowWhosePassAwaitsTheExchangeRunsNoPendingEvent) {
     sandbox->clearTraps();
 }
 
+// Closing the layout while the windows' workers await the exchange: each
+// window waits for its workers, letting their calls run, and nothing else
+// runs inside the closing (no pending event, no freeing of another window
+// begun inside one being freed).
+TEST_F(Portfolio, ClosingTheLayoutWhileWorkersAwaitTheExchangeRunsNoOtherEvent) {
+    workers::SetTiming({5, 20, 5});
+    FloatingWindow::SetPeriods(15, 15, 15);
+    sandbox->setTrap(sandbox->path("*"), testing_support::SandboxTrap::delay(150));
+    TForm145 toolbar(state, database);
+    QList<QPointer<FloatingWindow>> open;
+    for (layout::Kind kind : layout::kLoadOrder) open << toolbar.NewWindow(kind);
+    sandbox->clearRequests();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return sandbox->requests().size() >= 3; }));
+    // A window closed by its own command is freed by a later event.
+    for (platform::ClickLabel* caption : open.first()->findChildren<platform::ClickLabel*>())
+        if (caption->text() == "Close") caption->click();
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    toolbar.Close_Layout();
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(open.first().isNull()) << "freed inside the closing of another window";
+    for (qsizetype i = 1; i < open.size(); ++i) EXPECT_TRUE(open[i].isNull()) << i;
+    EXPECT_EQ(toolbar.floatingWindowCount(), 0);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return ran && open.first().isNull(); }));
+    sandbox->clearTraps();
+}
+
 // Windows of every kind opened and closed while their passes run, by their
 // own "Close" and by the log-out (a ThreadSanitizer build runs this too).
 TEST_F(Portfolio, OpeningAndClosingEveryKindDuringPassesLeavesNoWorkerBehind) {

@@ -1,6 +1,7 @@
 // Hand-offs to the window thread and to a thread of its own: where the call
 // runs, that the blocking form returns after it, and that queued calls keep
-// their order.
+// their order; waiting on the window thread for a thread runs its calls and
+// nothing else.
 #include "platform/window_thread.h"
 #include "support/threads.h"
 #include "support/wait.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,28 @@ TEST(WindowThread, BlockingCallRunsThereAndReturnsAfterItQueuedCallsKeepTheirOrd
     bool direct = false;
     platform::RunOnWindowThread([&] { direct = true; });
     EXPECT_TRUE(direct);
+}
+
+TEST(WindowThread, WaitingForAThreadRunsItsCallsAndNoOtherEvent) {
+    bool other = false;
+    QTimer::singleShot(0, [&other] { other = true; });
+    int calls = 0;   // counted on the window thread only
+    QThread* worker = testing_support::startThread([&] {
+        for (int i = 0; i < 3; ++i) platform::RunOnWindowThread([&] { ++calls; });
+        platform::PostToWindowThread([&] { ++calls; });
+    });
+    platform::WaitForThreadRunningHandOffs(worker);
+    EXPECT_TRUE(worker->isFinished());
+    EXPECT_GE(calls, 3);
+    EXPECT_FALSE(other) << "an event other than the thread's calls ran during the wait";
+
+    bool done = false;
+    platform::PostToWindowThread([&done] { done = true; });
+    platform::WaitRunningHandOffs([&] { return done; });
+    EXPECT_EQ(calls, 4);
+    EXPECT_FALSE(other);
+    EXPECT_TRUE(waitUntil([&] { return other; }));
+    delete worker;
 }
 
 TEST(WindowThread, CallsReachTheThreadOfATarget) {
