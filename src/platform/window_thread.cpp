@@ -3,6 +3,7 @@
 #include "platform/thread_sanitizer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QThread>
 
@@ -169,13 +170,17 @@ void RunQueuedHandOffs() {
     if (receiver) QCoreApplication::sendPostedEvents(receiver, handOffType());
 }
 
-void WaitRunningHandOffs(const std::function<bool()>& done) {
-    if (!done) return;
+bool WaitRunningHandOffs(const std::function<bool()>& done, int ms) {
+    if (!done) return true;
     const bool onWindow = OnWindowThread();
+    QElapsedTimer waited;
+    waited.start();
     while (!done()) {
+        if (ms >= 0 && waited.elapsed() >= ms) return done();
         if (onWindow) RunQueuedHandOffs();
         QThread::msleep(2);
     }
+    return true;
 }
 
 void WaitForThreadRunningHandOffs(QThread* thread) {

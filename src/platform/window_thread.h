@@ -44,8 +44,9 @@ void PostToWindowThread(std::function<void()> call);
 void RunQueuedHandOffs();
 
 // On the window thread: waits until `done()` is true, running the queued
-// hand-offs meanwhile. Elsewhere: waits until `done()` is true.
-void WaitRunningHandOffs(const std::function<bool()>& done);
+// hand-offs meanwhile. Elsewhere: waits until `done()` is true. With `ms` of
+// 0 or more it gives up after that long. Returns `done()`.
+bool WaitRunningHandOffs(const std::function<bool()>& done, int ms = -1);
 
 // Waits until `thread` has ended, running the window thread's queued
 // hand-offs meanwhile when called there. Marks the wait for ThreadSanitizer

@@ -21,11 +21,10 @@
 #include "products/request_confirmation_window.h"
 #include "products/request_details_window.h"
 #include "products/request_history_window.h"
+#include "platform/window_thread.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QShowEvent>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -166,11 +165,9 @@ TForm121::TForm121(QWidget* parent) : TForm121(ProgramState::current(), db::Data
 
 TForm121::~TForm121() {
     // The workers hold no pointer into the window that outlives it, but the
-    // program's state and database they use must: wait for them (bounded).
-    for (int i = 0; i < 3000 && running_->load() > 0; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
+    // program's state and database they use must: wait for them (bounded),
+    // letting their calls on the window thread run.
+    platform::WaitRunningHandOffs([this] { return running_->load() == 0; }, 15000);
 }
 
 void TForm121::build() {

@@ -88,12 +88,16 @@ TEST(ColumnWidths, NoShownColumnIsNarrowerThanItsHeader) {
         for (int col = 0; col < 3; ++col) {
             ruled += c.rule[col];
             total += fitted[col];
-            if (c.rule[col] == 0) EXPECT_EQ(fitted[col], 0) << c.name;
-            else EXPECT_GE(fitted[col], grid.horizontalHeader()->sectionSizeHint(col)) << c.name << " column " << col;
+            if (c.rule[col] == 0) {
+                EXPECT_EQ(fitted[col], 0) << c.name;
+            } else {
+                EXPECT_GE(fitted[col], grid.horizontalHeader()->sectionSizeHint(col)) << c.name << " column " << col;
+            }
         }
         EXPECT_LE(total, std::min(ruled, room)) << c.name;
-        if (c.rule[0] >= shortNeed && c.rule[1] >= longNeed && c.rule[2] >= shortNeed && ruled <= room)
+        if (c.rule[0] >= shortNeed && c.rule[1] >= longNeed && c.rule[2] >= shortNeed && ruled <= room) {
             EXPECT_EQ(fitted, c.rule) << c.name;  // nothing to mend: the rule stands
+        }
     }
 
     // A list that shares its width: every header whole, no sideways scrolling.
