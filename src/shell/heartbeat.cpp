@@ -140,11 +140,15 @@ void TTimer10Thread::run() {
         if (isInterruptionRequested()) return;
         const workers::BodyStatus s = workers::RunBody(env, Process::HeartbeatLoop, this, [this] {
             bool on = false;
-            workers::RunOnWindowThread([&] { on = heartbeat_.host().enabled && heartbeat_.host().enabled(); });
+            unsigned long session = 0;
+            workers::RunOnWindowThread([&] {
+                on = heartbeat_.host().enabled && heartbeat_.host().enabled();
+                session = platform::SessionsEnded();
+            });
             if (!on) return;
             ++passes_;
             try {
-                heartbeat_.Pass();
+                heartbeat_.Pass(session);
             } catch (...) {
                 // A failed pass ends silently; the next one follows after the sleep.
             }
@@ -201,7 +205,7 @@ void Heartbeat::onWindow(const std::function<void()>& call) const {
     if (call) workers::RunOnWindowThread(call);
 }
 
-void Heartbeat::Pass() {
+void Heartbeat::Pass(unsigned long session) {
     int connected = 0;
     workers::RunOnWindowThread([&] { connected = env_.Db().CheckConnection(); });
     if (connected != 1) return;
@@ -219,7 +223,7 @@ void Heartbeat::Pass() {
     IsCAFeePaid();
     IsCAFeeRequest();
     activity::IsFromBannedCountry(env_);
-    AccountControl();
+    AccountControl(session);
 }
 
 bool Heartbeat::launch(Process process, std::function<void(const db::ConnectionPtr&)> body, std::function<void()> noGuard) {
@@ -239,8 +243,8 @@ bool Heartbeat::NewMessagesCount() {
 bool Heartbeat::Check_Removal() {
     return launch(Process::CheckRemoval, [this](const db::ConnectionPtr&) { removalBody(); });
 }
-bool Heartbeat::AccountControl() {
-    return launch(Process::AccountControl, [this](const db::ConnectionPtr& c) { accountControlBody(c); });
+bool Heartbeat::AccountControl(unsigned long session) {
+    return launch(Process::AccountControl, [this, session](const db::ConnectionPtr& c) { accountControlBody(c, session); });
 }
 bool Heartbeat::RefreshProductActivation() {
     return launch(Process::RefreshProductActivation, [this](const db::ConnectionPtr& c) { productStatesBody(c); });
@@ -279,15 +283,16 @@ void Heartbeat::removalBody() {
     onWindow([this, any] { if (host_.setDelistingIcon) host_.setDelistingIcon(any); });
 }
 
-void Heartbeat::accountControlBody(const db::ConnectionPtr& connection) {
+void Heartbeat::accountControlBody(const db::ConnectionPtr& connection, std::optional<unsigned long> ofSession) {
     const auto investor = env_.S().Investor.snapshot();
     const auto row = accountcontrol::readAccountRow(connection, investor->login);
     if (!row) return;
     const accountcontrol::Actions a = accountcontrol::decide(*row, *investor);
-    // What this control found belongs to the session it began in: once that
-    // session ended (a log-out, perhaps by another control of an earlier
-    // pass that found the same), it says and does nothing more.
-    const unsigned long session = platform::SessionsEnded();
+    // What this control found belongs to the session its pass began in: once
+    // that session ended (a log-out, perhaps by another control of an earlier
+    // pass that found the same, even before this one began), it says and does
+    // nothing more.
+    const unsigned long session = ofSession ? *ofSession : platform::SessionsEnded();
     const auto current = [session] { return platform::SessionsEnded() == session; };
     // On the window thread: whether this control is the one that ends the
     // session (the first that found a reason; a control of another pass that

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TForm3;
 class TForm73;
@@ -122,14 +123,16 @@ public:
     const Host& host() const { return host_; }
     const workers::WorkerEnv& env() const { return env_; }
 
-    // One pass (on the loop's thread; synchronous window steps are handed over).
-    void Pass();
+    // One pass (on the loop's thread; synchronous window steps are handed
+    // over) of the session `session` (platform::SessionsEnded() when the pass
+    // began): what its checks find after that session ended is dropped.
+    void Pass(unsigned long session);
 
     // Starters: each creates its worker when the run flag is on and returns at once.
     bool LoadPartners();
     bool NewMessagesCount();
     bool Check_Removal();
-    bool AccountControl();
+    bool AccountControl(unsigned long session);
     bool RefreshProductActivation();
     bool IsCAFeeRequest();
     bool IsCAFeePaid();
@@ -140,7 +143,10 @@ public:
     void partnersBody(const db::ConnectionPtr& connection);
     void unreadBody(const db::ConnectionPtr& connection);
     void removalBody();
-    void accountControlBody(const db::ConnectionPtr& connection);
+    // The account control of the session `session` (the one current when it
+    // begins, if none is named): once that session has ended it says and
+    // does nothing more.
+    void accountControlBody(const db::ConnectionPtr& connection, std::optional<unsigned long> session = std::nullopt);
     void productStatesBody(const db::ConnectionPtr& connection);
     void feeBody(const db::ConnectionPtr& connection, FeeCheck check);
     int partnerRequestsBody(const db::ConnectionPtr& connection);

@@ -133,10 +133,13 @@ TEST_F(RefreshCaches, AllSixFillAfterTheFirstWaitAndRefreshOnTheNextPeriod) {
     since.start();
     ASSERT_TRUE(all.Start(caches, env()));
     EXPECT_FALSE(all.Start(caches, env()));   // once per run
-    // Nothing before the first wait.
+    // Nothing before the first wait (read first: a slow machine may be past it).
     QThread::msleep(30);
-    EXPECT_TRUE(caches.TickerList.get().isEmpty());
-    EXPECT_TRUE(state.DBMarketList.get().isEmpty());
+    const bool tickersEmpty = caches.TickerList.get().isEmpty(), marketsEmpty = state.DBMarketList.get().isEmpty();
+    if (since.elapsed() < 100) {
+        EXPECT_TRUE(tickersEmpty);
+        EXPECT_TRUE(marketsEmpty);
+    }
 
     ASSERT_TRUE(waitUntil([&] {
         return !state.DBMarketList.get().isEmpty() && !state.BannedList.get().isEmpty() &&

@@ -10,6 +10,7 @@
 #include "shell/heartbeat.h"
 #include "shell/login_flow.h"
 #include "shell/monthly_fee.h"
+#include "platform/session_end.h"
 
 #include "hub_fixture.h"
 #include "support/threads.h"
@@ -337,6 +338,31 @@ TEST_F(Heartbeat, TwoControlsThatFindThePasswordChangedSayItAndLogOutOnce) {
     EXPECT_TRUE(waitUntil([&] { return mails(QStringLiteral("Quillmont")) > mailsBefore; }));
     waitUntil([] { return false; }, 300);   // a second mail would be on its way by now
     EXPECT_EQ(mails(QStringLiteral("Quillmont")), mailsBefore + 1);
+}
+
+// A control runs after the pass that launched it began: when the session of
+// that pass ends meanwhile (a log-out by a control of an earlier pass), it
+// says and does nothing; a control of the next session says it.
+TEST_F(Heartbeat, AControlWhosePassesSessionEndedBeforeItRanSaysNothing) {
+    TForm73* hub = makeHub();
+    auto beat = makeHeartbeat(hub);
+    int logOuts = 0;
+    hubLinks().returnToLogin = [&] { ++logOuts; };
+    state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
+    setColumn(QStringLiteral("c2"), QStringLiteral("new-digest"));
+    const int mailsBefore = mails(QStringLiteral("Quillmont"));
+    const unsigned long pass = platform::SessionsEnded();
+    platform::EndSession([](const QWidget*) { return true; }, [] {});
+    testing_support::fakes().dialogs.clear();
+    beat->accountControlBody(database.NewConnection(), pass);
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty()) << testing_support::fakes().dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(logOuts, 0);
+    waitUntil([] { return false; }, 300);   // a mail would be on its way by now
+    EXPECT_EQ(mails(QStringLiteral("Quillmont")), mailsBefore);
+
+    beat->accountControlBody(database.NewConnection(), platform::SessionsEnded());
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{accountcontrol::passwordChangedText()});
+    EXPECT_EQ(logOuts, 1);
 }
 
 TEST_F(Heartbeat, UnreadableSpecialAttentionCountSkipsOnlyItsOwnCheck) {
