@@ -58,10 +58,14 @@ protected:
                 const std::source_location& where = std::source_location::current()) {
         logIn(login, password, where);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(waitUntil([] {
+        // The exchange caches are filled, and the heartbeat's first pass has
+        // brought his partners (every investor of the seed has some): a
+        // person looks at the hub for a moment before he picks a partner.
+        ASSERT_TRUE(waitUntil([this] {
             const exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
-            return !caches.CurrencyList.snapshot()->isEmpty() && !caches.TickerList.snapshot()->isEmpty();
-        }, 20000));
+            return !caches.CurrencyList.snapshot()->isEmpty() && !caches.TickerList.snapshot()->isEmpty() &&
+                   !running->PartnerList.snapshot()->isEmpty();
+        }, 20000)) << "no exchange caches or no partner list after the log-in";
     }
     // The investor `login` signs in to a program built for a client of his own.
     void signInAs(const QString& login, const QString& password,
