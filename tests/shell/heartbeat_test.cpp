@@ -157,6 +157,15 @@ public:
                                                     workers::WorkerEnv{&state, &database}, &caches, &mailer);
         return hb;
     }
+    // The hub and its heartbeat after the service changed the investor's
+    // primary password; the log-outs are counted in `logOuts`.
+    std::shared_ptr<heartbeat::Heartbeat> passwordChangedElsewhere(int& logOuts) {
+        auto beat = makeHeartbeat(makeHub());
+        hubLinks().returnToLogin = [&logOuts] { ++logOuts; };
+        state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
+        setColumn(QStringLiteral("c2"), QStringLiteral("new-digest"));
+        return beat;
+    }
     // A stand-in of the automated-trading window with the controls the control changes.
     QWidget* automatedTradingWindow() {
         struct Form6 : platform::WindowBase {
@@ -315,12 +324,8 @@ TEST_F(Heartbeat, AccountControlLogsOutForPasswordBlockAndMaintenance) {
 // find the password changed. The later one reports while the first one's box
 // is open; the investor reads one box, gets one mail and is logged out once.
 TEST_F(Heartbeat, TwoControlsThatFindThePasswordChangedSayItAndLogOutOnce) {
-    TForm73* hub = makeHub();
-    auto beat = makeHeartbeat(hub);
     int logOuts = 0;
-    hubLinks().returnToLogin = [&] { ++logOuts; };
-    state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
-    setColumn(QStringLiteral("c2"), QStringLiteral("new-digest"));
+    auto beat = passwordChangedElsewhere(logOuts);
     testing_support::fakes().dialogs.clear();
     const int mailsBefore = mails(QStringLiteral("Quillmont"));
     bool later = false;
@@ -344,12 +349,8 @@ TEST_F(Heartbeat, TwoControlsThatFindThePasswordChangedSayItAndLogOutOnce) {
 // that pass ends meanwhile (a log-out by a control of an earlier pass), it
 // says and does nothing; a control of the next session says it.
 TEST_F(Heartbeat, AControlWhosePassesSessionEndedBeforeItRanSaysNothing) {
-    TForm73* hub = makeHub();
-    auto beat = makeHeartbeat(hub);
     int logOuts = 0;
-    hubLinks().returnToLogin = [&] { ++logOuts; };
-    state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
-    setColumn(QStringLiteral("c2"), QStringLiteral("new-digest"));
+    auto beat = passwordChangedElsewhere(logOuts);
     const int mailsBefore = mails(QStringLiteral("Quillmont"));
     const unsigned long pass = platform::SessionsEnded();
     platform::EndSession([](const QWidget*) { return true; }, [] {});
