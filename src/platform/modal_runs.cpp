@@ -72,33 +72,25 @@ Run* innermostRun() {
     return nullptr;
 }
 
-QWidget* runningModal() {
-    const Run* run = innermostRun();
-    return run ? run->modal.data() : nullptr;
-}
-
 // Ties the window to the innermost run and remembers it there.
 void tieToRun(QWidget* window, Run& run) {
     tie(window, run.modal);
     if (!run.shownDuring.contains(window)) run.shownDuring << window;
 }
 
-// Ends one window: a window of the window base forgets what it would still
-// run and closes, or is hidden when its close refuses; another dialog closes
-// or is rejected.
-void endWindow(QWidget* window) {
-    const QPointer<QWidget> w(window);
+} // namespace
+
+void EndWindow(QWidget* window) {
     if (auto* base = qobject_cast<WindowBase*>(window)) {
         base->endSession();
         return;
     }
+    const QPointer<QWidget> w(window);
     if (!w || !w->isVisible()) return;
     w->close();
     if (w && w->isVisible())
         if (auto* dialog = qobject_cast<QDialog*>(w.data())) dialog->done(QDialog::Rejected);
 }
-
-} // namespace
 
 ModalRun::ModalRun(QWidget* modal) {
     Run run;
@@ -166,7 +158,7 @@ void EndModalRuns(const std::function<bool(const QWidget*)>& stays) {
         ending << run->modal;
     }
     for (const QPointer<QWidget>& w : ending)
-        if (w && !(stays && stays(w))) endWindow(w);
+        if (w && !(stays && stays(w))) EndWindow(w);
 }
 
 QList<QWidget*> ModalRunWindows() {

@@ -39,6 +39,11 @@ void BeforeWindowShows(QWidget* window);
 // The windows running modally now (runs not ended), outermost first.
 QList<QWidget*> ModalRunWindows();
 
+// Ends one window of the session: a window of the window base as
+// WindowBase::endSession ends it; another window that shows closes, or, a
+// dialog whose close refuses, is rejected.
+void EndWindow(QWidget* window);
+
 // Ends every modal run, the innermost first: first the windows shown during
 // it that still show (a code window, the unlock dialog, a picker; the last
 // shown first), then the running window itself. Each ends as

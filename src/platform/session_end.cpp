@@ -24,17 +24,6 @@ QList<QPointer<QDialog>> sessionDialogs(const std::function<bool(const QWidget*)
     return list;
 }
 
-void end(QDialog* dialog) {
-    if (auto* base = qobject_cast<WindowBase*>(dialog)) {
-        base->endSession();
-        return;
-    }
-    const QPointer<QDialog> d(dialog);
-    if (!d->isVisible()) return;
-    d->close();
-    if (d && d->isVisible()) d->done(QDialog::Rejected);
-}
-
 } // namespace
 
 bool OwnedBy(const QWidget* window, const QWidget* owner) {
@@ -57,7 +46,7 @@ void EndSession(const std::function<bool(const QWidget*)>& stays, const std::fun
         for (const QPointer<QDialog>& d : sessionDialogs(stays)) {
             if (!d || !d->isVisible()) continue;
             showing = true;
-            end(d);
+            EndWindow(d);
         }
         if (!showing) break;
     }
