@@ -283,7 +283,7 @@ void Heartbeat::removalBody() {
     onWindow([this, any] { if (host_.setDelistingIcon) host_.setDelistingIcon(any); });
 }
 
-void Heartbeat::accountControlBody(const db::ConnectionPtr& connection, std::optional<unsigned long> ofSession) {
+void Heartbeat::accountControlBody(const db::ConnectionPtr& connection, unsigned long session) {
     const auto investor = env_.S().Investor.snapshot();
     const auto row = accountcontrol::readAccountRow(connection, investor->login);
     if (!row) return;
@@ -292,7 +292,6 @@ void Heartbeat::accountControlBody(const db::ConnectionPtr& connection, std::opt
     // that session ended (a log-out, perhaps by another control of an earlier
     // pass that found the same, even before this one began), it says and does
     // nothing more.
-    const unsigned long session = ofSession ? *ofSession : platform::SessionsEnded();
     const auto current = [session] { return platform::SessionsEnded() == session; };
     // On the window thread: whether this control is the one that ends the
     // session (the first that found a reason; a control of another pass that

@@ -143,10 +143,10 @@ public:
     void partnersBody(const db::ConnectionPtr& connection);
     void unreadBody(const db::ConnectionPtr& connection);
     void removalBody();
-    // The account control of the session `session` (the one current when it
-    // begins, if none is named): once that session has ended it says and
-    // does nothing more.
-    void accountControlBody(const db::ConnectionPtr& connection, std::optional<unsigned long> session = std::nullopt);
+    // The account control of the session `session` (platform::SessionsEnded()
+    // when its pass began): once that session has ended it says and does
+    // nothing more.
+    void accountControlBody(const db::ConnectionPtr& connection, unsigned long session);
     void productStatesBody(const db::ConnectionPtr& connection);
     void feeBody(const db::ConnectionPtr& connection, FeeCheck check);
     int partnerRequestsBody(const db::ConnectionPtr& connection);

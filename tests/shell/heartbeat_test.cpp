@@ -308,7 +308,7 @@ TEST_F(Heartbeat, AccountControlLogsOutForPasswordBlockAndMaintenance) {
         testing_support::fakes().dialogs.clear();
         logOuts = 0;
         const int mailsBefore = mails(QStringLiteral("Quillmont"));
-        beat->accountControlBody(database.NewConnection());
+        beat->accountControlBody(database.NewConnection(), platform::SessionsEnded());
         EXPECT_EQ(testing_support::fakes().dialogs.texts(), c.messages) << c.name;
         EXPECT_EQ(logOuts, c.logOuts) << c.name;
         EXPECT_EQ(form6->findChild<QWidget*>(QStringLiteral("Image23"))->isVisibleTo(form6), c.withdrawVisible) << c.name;
@@ -333,10 +333,10 @@ TEST_F(Heartbeat, TwoControlsThatFindThePasswordChangedSayItAndLogOutOnce) {
         if (later) return;
         later = true;
         // While the box is open, the next pass's control runs whole.
-        QThread* t = testing_support::startThread([&] { beat->accountControlBody(database.NewConnection()); });
+        QThread* t = testing_support::startThread([&] { beat->accountControlBody(database.NewConnection(), platform::SessionsEnded()); });
         EXPECT_TRUE(testing_support::joinThread(t, 30000, true)) << "the later control did not end";
     });
-    beat->accountControlBody(database.NewConnection());
+    beat->accountControlBody(database.NewConnection(), platform::SessionsEnded());
     testing_support::fakes().dialogs.setMessageObserver(nullptr);
     EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{accountcontrol::passwordChangedText()});
     EXPECT_EQ(logOuts, 1);
@@ -380,7 +380,7 @@ TEST_F(Heartbeat, UnreadableSpecialAttentionCountSkipsOnlyItsOwnCheck) {
     setColumn(QStringLiteral("c137"), E(QStringLiteral("twelve")));
     setColumn(QStringLiteral("c136"), E(QStringLiteral("BannedCountry")));
     testing_support::fakes().dialogs.clear();
-    beat->accountControlBody(database.NewConnection());
+    beat->accountControlBody(database.NewConnection(), platform::SessionsEnded());
     // The blocked account is logged out; the later checks ran too.
     EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{accountcontrol::blockedText()});
     EXPECT_EQ(logOuts, 1);

@@ -342,14 +342,14 @@ Step::~Step() {
     g.moved = guarding::nowMs();
 }
 
-bool Step::outlasted() const { return counted_ && guarding::nowMs() - began_ > stepLimitMs(); }
-
-void Step::failOutlasted() const {
+bool Step::endsAtLimit(int waitMs) const {
+    if (!counted_ || waitMs <= stepLimitMs() || guarding::nowMs() - began_ <= stepLimitMs()) return false;
     const char* file = file_ ? file_ : __FILE__;
     const int line = file_ ? line_ : __LINE__;
     ADD_FAILURE_AT(file, line) << what_.toStdString() << " outlasted the step limit of " << guarding::seconds(stepLimitMs()).toStdString()
                                << " s and ends\n"
                                << whereTheTestStands().toStdString();
+    return true;
 }
 
 QString whereTheTestStands() {

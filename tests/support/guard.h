@@ -64,10 +64,10 @@ public:
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
 
-    // Whether the step has lasted longer than the limit.
-    bool outlasted() const;
-    // Fails the test, naming this step, which outlasted the limit and ends now.
-    void failOutlasted() const;
+    // For a wait of `waitMs` that is this step: when that is longer than the
+    // limit and the step has lasted longer, fails the test naming the step,
+    // and returns true (the wait ends here).
+    bool endsAtLimit(int waitMs) const;
 
 private:
     void begin(QDialog* run);

@@ -31,14 +31,9 @@ inline QThread* startThread(std::function<void()> work) {
 inline bool joinThread(QThread* t, int ms = 60000, bool serveWindowThread = false,
                        const std::source_location& where = std::source_location::current()) {
     const Step step(QStringLiteral("the wait for a thread's end"), where);
-    const bool longerThanAStep = ms > stepLimitMs();
     QDeadlineTimer deadline(ms);
     while (!t->wait(serveWindowThread ? 10 : 50)) {
-        if (deadline.hasExpired()) return false;
-        if (longerThanAStep && step.outlasted()) {
-            step.failOutlasted();
-            return false;
-        }
+        if (deadline.hasExpired() || step.endsAtLimit(ms)) return false;
         if (serveWindowThread) QCoreApplication::processEvents();
     }
     QM_HANDOFF_ACQUIRE(t);

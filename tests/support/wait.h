@@ -21,15 +21,10 @@ namespace testing_support {
 template <class Pred>
 bool waitUntil(Pred&& done, int ms = 30000, const std::source_location& where = std::source_location::current()) {
     const Step step(QStringLiteral("the wait"), where);
-    const bool longerThanAStep = ms > stepLimitMs();
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms) return false;
-        if (longerThanAStep && step.outlasted()) {
-            step.failOutlasted();
-            return false;
-        }
+        if (t.elapsed() > ms || step.endsAtLimit(ms)) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
