@@ -157,7 +157,13 @@ void PostToWindowThread(std::function<void()> call) {
     postToWindow(app, std::move(call), nullptr);
 }
 
-void RunQueuedHandOffs() {
+namespace {
+
+// Runs the hand-offs queued for the window thread so far, and no other event
+// (window thread only; elsewhere nothing): a worker awaited there may be
+// waiting for a call of its own, while nothing else (a click, the freeing of
+// another window, a timer) runs inside the waiting code.
+void runQueuedHandOffs() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) return;
     QObject* receiver = nullptr;
@@ -170,6 +176,8 @@ void RunQueuedHandOffs() {
     if (receiver) QCoreApplication::sendPostedEvents(receiver, handOffType());
 }
 
+} // namespace
+
 bool WaitRunningHandOffs(const std::function<bool()>& done, int ms) {
     if (!done) return true;
     const bool onWindow = OnWindowThread();
@@ -177,7 +185,7 @@ bool WaitRunningHandOffs(const std::function<bool()>& done, int ms) {
     waited.start();
     while (!done()) {
         if (ms >= 0 && waited.elapsed() >= ms) return done();
-        if (onWindow) RunQueuedHandOffs();
+        if (onWindow) runQueuedHandOffs();
         QThread::msleep(2);
     }
     return true;
@@ -186,7 +194,7 @@ bool WaitRunningHandOffs(const std::function<bool()>& done, int ms) {
 void WaitForThreadRunningHandOffs(QThread* thread) {
     if (!thread || thread == QThread::currentThread()) return;
     if (OnWindowThread()) {
-        while (!thread->wait(5)) RunQueuedHandOffs();
+        while (!thread->wait(5)) runQueuedHandOffs();
     } else {
         thread->wait();
     }

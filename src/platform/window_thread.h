@@ -36,16 +36,11 @@ bool OnWindowThread();
 void RunOnWindowThread(const std::function<void()>& call);
 void PostToWindowThread(std::function<void()> call);
 
-// Runs the hand-offs queued for the window thread so far, and no other event
-// (window thread only; elsewhere nothing). Code that waits on the window
-// thread for a worker uses it: the worker may be waiting for a call of its
-// own, while nothing else (a click, the freeing of another window, a timer)
-// runs inside the waiting code.
-void RunQueuedHandOffs();
-
 // On the window thread: waits until `done()` is true, running the queued
-// hand-offs meanwhile. Elsewhere: waits until `done()` is true. With `ms` of
-// 0 or more it gives up after that long. Returns `done()`.
+// hand-offs and no other event meanwhile (a worker awaited may be waiting for
+// a call of its own; no click, timer or freeing of another window runs inside
+// the waiting code). Elsewhere: waits until `done()` is true. With `ms` of 0
+// or more it gives up after that long. Returns `done()`.
 bool WaitRunningHandOffs(const std::function<bool()>& done, int ms = -1);
 
 // Waits until `thread` has ended, running the window thread's queued

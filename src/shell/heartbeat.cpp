@@ -115,7 +115,6 @@ std::optional<QPair<QString, QString>> readFeeMonth(const db::ConnectionPtr& con
 
 TTimer10Thread::TTimer10Thread(Heartbeat& heartbeat) : heartbeat_(heartbeat) {}
 
-
 TTimer10Thread::~TTimer10Thread() {
     requestStop();
     // It may be waiting for a call of its own on the window thread.
