@@ -30,6 +30,12 @@ void FakeDialogs::message(platform::MessageKind kind, const QString& text) {
     if (observer) observer({kind, text});
 }
 bool FakeDialogs::ask(const QString& text) {
+    std::function<void(const QString&)> observer;
+    {
+        std::lock_guard l(mutex_);
+        observer = questionObserver_;
+    }
+    if (observer) observer(text);
     std::lock_guard l(mutex_);
     questions_.append(text);
     if (answers_.empty()) return true;
@@ -71,6 +77,10 @@ void FakeDialogs::setMessageObserver(std::function<void(const Shown&)> observer)
     std::lock_guard l(mutex_);
     observer_ = std::move(observer);
 }
+void FakeDialogs::setQuestionObserver(std::function<void(const QString&)> observer) {
+    std::lock_guard l(mutex_);
+    questionObserver_ = std::move(observer);
+}
 void FakeDialogs::clear() {
     std::lock_guard l(mutex_);
     messages_.clear();
@@ -80,6 +90,7 @@ void FakeDialogs::clear() {
     files_.clear();
     modal_ = nullptr;
     observer_ = nullptr;
+    questionObserver_ = nullptr;
 }
 
 quint64 FakeRandom::below(quint64 bound) {

@@ -53,6 +53,9 @@ public:
     void setModalHandler(std::function<int(QDialog*)> handler);
     // Called (on the showing thread) with each message as it is shown.
     void setMessageObserver(std::function<void(const Shown&)> observer);
+    // Called (on the asking thread) with each question as it is asked, before
+    // it is answered.
+    void setQuestionObserver(std::function<void(const QString&)> observer);
     void clear();
 private:
     mutable std::mutex mutex_;
@@ -63,6 +66,7 @@ private:
     std::deque<QString> files_;
     std::function<int(QDialog*)> modal_;
     std::function<void(const Shown&)> observer_;
+    std::function<void(const QString&)> questionObserver_;
 };
 
 class FakeRandom final : public platform::Randomness {
