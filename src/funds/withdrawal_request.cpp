@@ -79,6 +79,32 @@ RequestRow feeRow(const RequestInput& in) {
     return r;
 }
 
+namespace {
+
+// The investor's pending request for the coin, read in the writing
+// transaction through the guarded table.
+bool pendingInTransaction(const db::ConnectionPtr& connection, const QString& physical, const QString& loginKey,
+                          const QString& coin) {
+    return trading::hasPendingWithdrawal(connection, db::dialect::GuardedTable(connection->driver(), physical), loginKey,
+                                         coin);
+}
+
+} // namespace
+
+StoreCheck checkStorable(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
+                         const QString& loginKey, const QString& coin, QString* error) {
+    if (!connection) return StoreCheck::NoConnection;
+    const QString physical = db::Schema::physicalName(table);
+    bool pending = false;
+    const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, connection, [&] {
+        pending = pendingInTransaction(connection, physical, loginKey, coin.toUpper());
+        return false;  // asked only: nothing to keep
+    }, error);
+    if (outcome == db::RerunOutcome::Busy) return StoreCheck::Busy;
+    if (outcome != db::RerunOutcome::RolledBack) return StoreCheck::Failed;
+    return pending ? StoreCheck::AlreadyPending : StoreCheck::Free;
+}
+
 StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
                              const QList<RequestRow>& rows, QString* error) {
     if (!connection) return StoreStatus::NoConnection;
@@ -90,8 +116,7 @@ StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& co
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, connection, [&] {
         if (!rows.isEmpty()) {
             const RequestRow& first = rows.first();
-            pending = trading::hasPendingWithdrawal(connection, db::dialect::GuardedTable(connection->driver(), physical),
-                                                    first[0], Decipher(first[1]));
+            pending = pendingInTransaction(connection, physical, first[0], Decipher(first[1]));
             if (pending) return false;
         }
         for (const RequestRow& row : rows) {
@@ -105,6 +130,25 @@ StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& co
     if (outcome == db::RerunOutcome::Busy) return StoreStatus::Busy;
     if (outcome == db::RerunOutcome::RolledBack && pending) return StoreStatus::AlreadyPending;
     return StoreStatus::Failed;
+}
+
+QString withFeeKept(const QString& answer, const QList<Conversion>& done) {
+    QStringList legs;
+    for (const Conversion& c : done) {
+        const Decimal sold = c.sold.isNegative() ? Decimal() : c.sold;
+        const Decimal bought = c.bought.isNegative() ? Decimal() : c.bought;
+        legs << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(MyFloatToStr(sold), c.soldCoin,
+                         legs.isEmpty() ? QStringLiteral("exchanged for") : QStringLiteral("for"),
+                         MyFloatToStr(bought), c.boughtCoin);
+    }
+    if (legs.isEmpty()) return answer;
+    const QString reason = answer.trimmed();
+    const bool ended = reason.endsWith(QLatin1Char('.')) || reason.endsWith(QLatin1Char('!')) ||
+                       reason.endsWith(QLatin1Char('?'));
+    return reason + (ended ? QString() : QStringLiteral(".")) +
+           QStringLiteral(" What was already bought for the fee stays on your account: ") +
+           legs.join(QStringLiteral(", then ")) + QStringLiteral(". Sending the request again buys the fee again.");
 }
 
 } // namespace withdrawal

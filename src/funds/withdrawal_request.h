@@ -59,6 +59,25 @@ enum class StoreStatus {
     Busy,             // another client held the lock past the statement time-out (not rerun)
     AlreadyPending,   // a request of the investor for the coin is pending: nothing written
 };
+// What stands in the way of storing a request, found before anything is
+// bought for it.
+enum class StoreCheck {
+    Free,             // nothing: the store may run
+    NoConnection,
+    Failed,
+    Busy,             // another client held the lock past the statement time-out
+    AlreadyPending,   // a request of the investor for the coin is pending
+};
+// Whether a request of the investor (`loginKey`) for `coin` could be stored
+// in `table` now, asked as storeRequestRows stores it: its transaction begun
+// the same way (on SQLite that takes the write lock, so a lock another client
+// holds past the time-out answers Busy) with the same guarded pending read,
+// then rolled back: nothing is written and no lock is kept. Asked before any
+// fee order, so that no coin is sold for a request its store would refuse;
+// the store checks again.
+StoreCheck checkStorable(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
+                         const QString& loginKey, const QString& coin, QString* error = nullptr);
+
 // Inserts the rows in one transaction on `connection`, unless the investor
 // (c1 of the first row) has a pending request for its coin (c2): that check
 // is a guarded read of the same transaction, so a second client of the
@@ -67,5 +86,20 @@ enum class StoreStatus {
 // more (not after a time-out). Nothing is left half-written.
 StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
                              const QList<RequestRow>& rows, QString* error = nullptr);
+
+// One fee order as the account's balances show it: `sold` of `soldCoin`
+// left the account, `bought` of `boughtCoin` came in.
+struct Conversion {
+    Decimal sold;
+    QString soldCoin;
+    Decimal bought;
+    QString boughtCoin;
+};
+// The answer of a submission that ends without a stored request (`answer`,
+// why) after its fee orders converted coins (`done`, in order): `answer`
+// followed by what was converted, that it stays on the account and that
+// sending again buys the fee again. `answer` as it is when nothing was
+// converted.
+QString withFeeKept(const QString& answer, const QList<Conversion>& done);
 
 } // namespace withdrawal

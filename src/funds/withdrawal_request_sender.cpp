@@ -78,6 +78,22 @@ bool runOrder(OrderWindow* w, const Account& account, const QString& caption, co
     return w->sent() && w->accepted();
 }
 
+// One fee order and what it moved on the account: the balances of the coin
+// it spends (`from`) and of the coin it brings (`to`), read before and after.
+struct Leg {
+    bool accepted = false;
+    Conversion moved;
+};
+Leg runConversion(OrderWindow* w, const Account& account, const QString& caption, const QString& coin,
+                  const QString& quote, const QString& quantity, const QString& from, const QString& to) {
+    const Decimal from0 = account.available(from);
+    const Decimal to0 = account.available(to);
+    Leg leg;
+    leg.accepted = runOrder(w, account, caption, coin, quote, quantity);
+    leg.moved = {from0 - account.available(from), from, account.available(to) - to0, to};
+    return leg;
+}
+
 Decimal lineOf(const QString& text) { return lineValue(text); }
 
 // The window's values that a submission sends, taken once when Send runs.
@@ -147,20 +163,32 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     } catch (const db::DbError&) {
     }
     if (serverDate.isEmpty() || serverTime.isEmpty()) return refuse(kNoServerTime, SendStatus::NoServerTime);
-    // Checked again before any fee is bought: another client of the investor
-    // may have sent a request for the coin since the window opened. The
-    // storing transaction checks once more.
+    // Before any fee is bought, the request must be storable now: another
+    // client of the investor may have sent a request for the coin since the
+    // window opened, or may hold the database's lock. Asked in a transaction
+    // begun as the store begins its own; the store checks once more.
     const QString table = requestTable(member.product);
-    try {
-        if (trading::hasPendingWithdrawal(database.CON_4, db::Schema::physicalName(table), investor->login, coin))
-            return refuse(trading::pendingWithdrawalText(), SendStatus::Pending);
-    } catch (const db::DbError& e) {
-        return refuse(db::WriteFailureText(e, kStoreFailed), e.timedOut() ? SendStatus::StoreBusy : SendStatus::StoreFailed);
+    switch (checkStorable(database, database.CON_4, table, investor->login, coin)) {
+    case StoreCheck::Free: break;
+    case StoreCheck::AlreadyPending: return refuse(trading::pendingWithdrawalText(), SendStatus::Pending);
+    case StoreCheck::Busy: return refuse(db::BusyText(), SendStatus::StoreBusy);
+    case StoreCheck::NoConnection:
+    case StoreCheck::Failed: return refuse(kStoreFailed, SendStatus::StoreFailed);
     }
 
     const Account account{investor->prefix, shown.key.ak, shown.key.sc};
     const Decimal serviceFee = lineOf(shown.serviceFee);
     const Decimal btFee = lineOf(Decipher(options->BTFee));
+
+    // What the fee orders converted on the account: an answer without a
+    // stored request names it, since it stays there.
+    QList<Conversion> converted;
+    auto refuseAfterOrders = [&](const QString& text, SendStatus status) {
+        return refuse(withFeeKept(text, converted), status);
+    };
+    auto record = [&converted](const Leg& leg) {
+        if (leg.moved.sold > Decimal() || leg.moved.bought > Decimal()) converted << leg.moved;
+    };
 
     // 7. The fee in the fee coin.
     Decimal fee;
@@ -168,47 +196,56 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
         fee = serviceFee;
     } else {
         const QString btc = QStringLiteral("BTC");
-        const Decimal btc0 = account.available(btc);
+        Decimal gained;
         bool accepted = true;
         if (coin == btc) {
             // The service fee line is already in BTC: there is no market of
             // BTC with itself to sell on (such an order is refused and would
             // leave no fee to buy), so the fee coin is bought with the fee itself.
-        } else if (IsFiatCurrency(coin)) {
-            TQuillmontApi api;
-            const TTickers tickers = api.GetTickers();
-            const Decimal ask = exchange::RateOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate);
-            const Decimal quantity = fiatFeeQuantity(serviceFee, ask, btFee);
-            accepted = quantity > Decimal() &&
-                       runOrder(env.buy, account, QStringLiteral("BUY BTC"), btc, coin, MyFloatToStr(quantity));
+            gained = serviceFee;
         } else {
-            accepted = runOrder(env.sell, account, QStringLiteral("SELL ") + coin, coin, btc, shown.serviceFee);
+            Leg leg;
+            if (IsFiatCurrency(coin)) {
+                TQuillmontApi api;
+                const TTickers tickers = api.GetTickers();
+                const Decimal ask = exchange::RateOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate);
+                const Decimal quantity = fiatFeeQuantity(serviceFee, ask, btFee);
+                if (quantity > Decimal())
+                    leg = runConversion(env.buy, account, QStringLiteral("BUY BTC"), btc, coin, MyFloatToStr(quantity),
+                                        coin, btc);
+            } else {
+                leg = runConversion(env.sell, account, QStringLiteral("SELL ") + coin, coin, btc, shown.serviceFee,
+                                    coin, btc);
+            }
+            record(leg);
+            accepted = leg.accepted;
+            gained = leg.moved.bought;
         }
         if (!accepted) {
             if (member.product == QLatin1String("FT") && env.refreshFreeTradingOrders) env.refreshFreeTradingOrders();
-            return refuse(kOrderRefused, SendStatus::OrderRefused);
+            return refuseAfterOrders(kOrderRefused, SendStatus::OrderRefused);
         }
-        const Decimal gained = coin == btc ? serviceFee : account.available(btc) - btc0;
         if (feeCurrency == btc) {
             fee = gained;  // no market of BTC with itself
         } else {
             TQuillmontApi api;
             const Decimal quantity = gained > Decimal() ? feeCoinQuantity(api.GetTickers(), feeCurrency, gained, btFee)
                                                         : Decimal();
-            const Decimal f0 = account.available(feeCurrency);
-            const bool bought = quantity > Decimal() &&
-                                runOrder(env.buy, account, QStringLiteral("BUY ") + feeCurrencyPlain, feeCurrencyPlain,
-                                         btc, MyFloatToStr(quantity));
+            Leg leg;
+            if (quantity > Decimal())
+                leg = runConversion(env.buy, account, QStringLiteral("BUY ") + feeCurrencyPlain, feeCurrencyPlain, btc,
+                                    MyFloatToStr(quantity), btc, feeCurrency);
+            record(leg);
             if (member.product == QLatin1String("FT") && env.refreshFreeTradingOrders) env.refreshFreeTradingOrders();
-            if (!bought)
-                return quantity > Decimal() ? refuse(kOrderRefused, SendStatus::OrderRefused)
-                                            : refuse(kNoFee, SendStatus::NoFee);
-            fee = account.available(feeCurrency) - f0;
+            if (!leg.accepted)
+                return quantity > Decimal() ? refuseAfterOrders(kOrderRefused, SendStatus::OrderRefused)
+                                            : refuseAfterOrders(kNoFee, SendStatus::NoFee);
+            fee = leg.moved.bought;
         }
     }
     // 8. Rounded and reduced; a fee of nothing writes nothing.
     fee = reducedFee(fee, member.product);
-    if (fee <= Decimal()) return refuse(kNoFee, SendStatus::NoFee);
+    if (fee <= Decimal()) return refuseAfterOrders(kNoFee, SendStatus::NoFee);
     // 9. The amount, at most what the account holds.
     const Decimal amount = cappedAmount(lineOf(shown.blockchainFee), shown.amount, account.available(coin),
                                         feeCurrency == coin ? fee : Decimal());
@@ -229,9 +266,13 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     in.serverDate = serverDate;
     in.serverTime = serverTime;
     const StoreStatus stored = storeRequestRows(database, database.CON_4, table, {withdrawalRow(in), feeRow(in)});
-    if (stored == StoreStatus::Busy) return refuse(db::BusyText(), SendStatus::StoreBusy);
-    if (stored == StoreStatus::AlreadyPending) return refuse(trading::pendingWithdrawalText(), SendStatus::Pending);
-    if (stored != StoreStatus::Stored) return refuse(kStoreFailed, SendStatus::StoreFailed);
+    // Refused after all (another client stored a request of the coin or took
+    // the lock since the check, or the store failed): the answer names what
+    // the fee orders converted.
+    if (stored == StoreStatus::Busy) return refuseAfterOrders(db::BusyText(), SendStatus::StoreBusy);
+    if (stored == StoreStatus::AlreadyPending)
+        return refuseAfterOrders(trading::pendingWithdrawalText(), SendStatus::Pending);
+    if (stored != StoreStatus::Stored) return refuseAfterOrders(kStoreFailed, SendStatus::StoreFailed);
     // 11. The confirmation mail, after the rows are stored.
     {
         MessagesTable store(database);

@@ -1,9 +1,12 @@
 #pragma once
 // "Send withdrawal request" of the four withdrawal windows: the checks, the
-// confirmation, the purchase of the fee coin on the product account through
+// confirmation, whether the request can be stored now (no order runs
+// otherwise), the purchase of the fee coin on the product account through
 // the SELL and BUY windows, the two request rows stored together, the
-// confirmation mail and "Withdrawal request sent". Registered at start-up as
-// the windows' request sender.
+// confirmation mail and "Withdrawal request sent". A submission that ends
+// without a stored request after its fee orders ran says what they converted
+// (withdrawal::withFeeKept). Registered at start-up as the windows' request
+// sender.
 #include <QString>
 
 #include <functional>
@@ -22,11 +25,13 @@ enum class SendStatus {
     NotAllowed,      // the coin may not be withdrawn now (the reason shown)
     NoDestination,   // no destination address: refused before any order
     NoServerTime,    // the server's date and time could not be read
+    // From here on nothing is written; when fee orders ran before, the
+    // answer also names what they converted, which stays on the account.
     OrderRefused,    // a fee purchase was refused or could not be placed
-    NoFee,           // the purchase brought no fee coin (fee <= 0): nothing written
-    StoreFailed,     // the rows could not be stored (nothing written)
-    StoreBusy,       // another client held the database's lock too long (nothing written)
-    Pending,         // a request for the coin is pending already (another client's): nothing written
+    NoFee,           // the purchase brought no fee coin (fee <= 0)
+    StoreFailed,     // the rows could not be stored
+    StoreBusy,       // another client held the database's lock too long (before any order, or at the store)
+    Pending,         // a request for the coin is pending already (another client's; before any order, or at the store)
     Busy,            // a submission of this window is running
 };
 

@@ -199,6 +199,38 @@ protected:
         QTest::mouseClick(w->send.caption, Qt::LeftButton);
     }
 
+    // From the product window: the EUR row of the balances, Withdraw, the
+    // mailed code on the digit keys and the secondary password on the
+    // keyboard; the withdrawal window then takes 1,500 and Send (withdraw).
+    void withdrawEurAsTheInvestor() {
+        QWidget* window = forms.byName(QLatin1String(GetParam().product.window));
+        ASSERT_NE(window, nullptr);
+        account::AccountCards* cards = nullptr;
+        if (auto* box = dynamic_cast<TForm136*>(window)) cards = box->cards;
+        else if (auto* partner = dynamic_cast<PartnerAccountWindow*>(window)) cards = partner->cards;
+        ASSERT_NE(cards, nullptr);
+        window->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([cards] { return cards->loadsRunning() == 0; }, 20000));
+
+        // The EUR row of the balances, clicked; then Withdraw.
+        QTableWidget* grid = cards->StringGrid2;
+        int eurRow = -1;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 0) && grid->item(r, 0)->text() == QLatin1String("EUR")) eurRow = r;
+        ASSERT_GE(eurRow, 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(eurRow, 0)).center());
+        ASSERT_EQ(cards->Label11->text(), QStringLiteral("EUR"));
+        QTest::mouseClick(cards->withdrawCommand, Qt::LeftButton);
+        ASSERT_TRUE(codeWindow->isVisible()) << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
+
+        // The mailed code on the digit keys, the secondary password on the keyboard.
+        for (const QChar digit : state.Code2.get())
+            QTest::mouseClick(codeWindow->digitKeys[digit.digitValue()], Qt::LeftButton);
+        QTest::mouseClick(codeWindow->Image3, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
     QList<QList<Cell>> newRows() {
         QString columns;
         for (int c = 1; c <= 12; ++c) columns += QStringLiteral("c%1, typeof(c%1), ").arg(c);
@@ -243,32 +275,9 @@ protected:
 TEST_P(FiatWithdrawal, EurToTheBankAccountBuysTheFeeAndStoresBothRows) {
     const Product& product = GetParam().product;
     const QString feeCoin = QString::fromLatin1(GetParam().feeCoin);
-    QWidget* window = forms.byName(QLatin1String(product.window));
-    ASSERT_NE(window, nullptr);
-    account::AccountCards* cards = nullptr;
-    if (auto* box = dynamic_cast<TForm136*>(window)) cards = box->cards;
-    else if (auto* partner = dynamic_cast<PartnerAccountWindow*>(window)) cards = partner->cards;
-    ASSERT_NE(cards, nullptr);
-    window->show();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(waitUntil([cards] { return cards->loadsRunning() == 0; }, 20000));
-
-    // The EUR row of the balances, clicked; then Withdraw.
-    QTableWidget* grid = cards->StringGrid2;
-    int eurRow = -1;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, 0) && grid->item(r, 0)->text() == QLatin1String("EUR")) eurRow = r;
-    ASSERT_GE(eurRow, 0);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(eurRow, 0)).center());
-    ASSERT_EQ(cards->Label11->text(), QStringLiteral("EUR"));
     const Decimal btc0 = balance(QStringLiteral("BTC")), fee0 = balance(feeCoin);
-    QTest::mouseClick(cards->withdrawCommand, Qt::LeftButton);
-    ASSERT_TRUE(codeWindow->isVisible()) << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
-
-    // The mailed code on the digit keys, the secondary password on the keyboard.
-    for (const QChar digit : state.Code2.get()) QTest::mouseClick(codeWindow->digitKeys[digit.digitValue()], Qt::LeftButton);
-    QTest::mouseClick(codeWindow->Image3, Qt::LeftButton);
-    QCoreApplication::processEvents();
+    withdrawEurAsTheInvestor();
+    ASSERT_FALSE(HasFatalFailure());
 
     ASSERT_NE(withdrawalWindow, nullptr) << modals.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(sendEnabled) << withdrawalWindow->Label24->text().toStdString();
@@ -310,6 +319,39 @@ TEST_P(FiatWithdrawal, EurToTheBankAccountBuysTheFeeAndStoresBothRows) {
             EXPECT_EQ(rows[r][c], expected[r][c]) << (r == 0 ? "withdrawal" : "fee") << " row, c" << c + 1;
     // The 1,500 left the balance only as a request: the account paid the fee alone.
     EXPECT_GT(balance(QStringLiteral("EUR")), Decimal(1500));
+}
+
+// Another process holds the database's write lock from the investor's
+// answer to "Are You sure" on: the send gives up at the statement time-out
+// before it buys any fee, so the exchange receives no order; the investor
+// reads that the database is busy and the window stays open to send again.
+TEST_P(FiatWithdrawal, ALockHeldFromTheQuestionOnSendsNoFeeOrderAndSaysTheDatabaseIsBusy) {
+    database.setTimeoutMs(300);
+    QSqlDatabase holder = fixture->open();
+    QSqlQuery lock(holder);
+    qsizetype saidBefore = -1;
+    fakes().dialogs.setQuestionObserver([&](const QString&) {
+        saidBefore = fakes().dialogs.texts().size();
+        EXPECT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    });
+    withdrawEurAsTheInvestor();
+    lock.exec(QStringLiteral("ROLLBACK"));
+    fakes().dialogs.setQuestionObserver(nullptr);
+    database.setTimeoutMs(0);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(withdrawalWindow, nullptr) << modals.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(sendEnabled) << withdrawalWindow->Label24->text().toStdString();
+    ASSERT_GE(saidBefore, 0) << "the send asked nothing";
+
+    int ordersReceived = 0;
+    for (const testing_support::SandboxRequest& r : ex.requests())
+        if (r.method == "POST" && r.path == ex.path(QStringLiteral("orders"))) ++ordersReceived;
+    EXPECT_EQ(ordersReceived, 0);
+    EXPECT_TRUE(orders.isEmpty()) << orders.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(fakes().dialogs.texts().mid(saidBefore), QStringList{db::BusyText()});
+    EXPECT_TRUE(newRows().isEmpty());
+    EXPECT_TRUE(withdrawalWindow->isVisible());
+    withdrawalWindow->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreeProductsTwoFeeCoins, FiatWithdrawal,

@@ -604,6 +604,9 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
             {"activation fee",
              [&] { activation::writeActivation(database, c, me, products::Product::FT, std::nullopt); },
              {physical("Investors")}},
+            {"product withdrawal, asked before its fee orders",
+             [&] { withdrawal::checkStorable(database, c, QStringLiteral("FTWithdrawal"), me, QStringLiteral("ETH")); },
+             {physical("FTWithdrawal")}},
         };
         for (const Case& k : cases) {
             sent.clear();

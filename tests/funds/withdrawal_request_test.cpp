@@ -717,3 +717,216 @@ TEST_F(WithdrawalRequestTest, BothRowsAreStoredTogetherRerunOnceOnARebuiltConnec
     EXPECT_EQ(withdrawal::storeRequestRows(database, nullptr, QStringLiteral("FTWithdrawal"), rows),
               withdrawal::StoreStatus::NoConnection);
 }
+
+namespace {
+
+// Another client of the demo investor on the same database: connections of
+// its own and the guarded store of its own "Send withdrawal request".
+struct OtherClient {
+    db::Database database;
+    explicit OtherClient(const testing_support::TestDatabase& fixture) {
+        fixture.configure(database);
+        database.OpenWorkingConnections();
+    }
+    ~OtherClient() { database.releaseConnections(); }
+    withdrawal::StoreStatus send(const withdrawal::RequestInput& in) {
+        return withdrawal::storeRequestRows(database, database.CON_4, QStringLiteral("FTWithdrawal"),
+                                            {withdrawal::withdrawalRow(in), withdrawal::feeRow(in)});
+    }
+};
+
+QStringList columns(const withdrawal::RequestRow& row) { return QStringList(row.begin(), row.end()); }
+
+class WithdrawalFeeOrdersTest : public WithdrawalRequestTest {
+protected:
+    // The free-trading withdrawal window of `coin` ready to send: a crypto
+    // coin to an external address, a fiat coin to the bank account the
+    // window opens with.
+    TForm86* openToSend(const QString& coin) {
+        if (!IsFiatCurrency(coin)) return open(coin);
+        setInvestor([](RInvestor& r) {
+            r.CanFIATWithdraw = Encipher(QStringLiteral("true"));
+            r.BankIBAN = Encipher(QStringLiteral("AT61 1904 3002 3457 3201"));
+            r.BankSWIFTCODE = Encipher(QStringLiteral("BKAUATWW"));
+        });
+        state.Options.update([](ROptions& o) { o.EUR_IBAN_to_crypto = Encipher(QStringLiteral("DE00 SERVICE CRYPTO")); });
+        ex.exchange().setBalance(kFtKey, coin, Decimal(50000), Decimal(50000));
+        TForm86* w = forms.get<TForm86>();
+        w->Coin = coin;
+        w->show();
+        QCoreApplication::processEvents();
+        QTest::keyClick(w->NumberBox1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->NumberBox1, QStringLiteral("30000"));
+        return w;
+    }
+    withdrawal::SendStatus send(TForm86& w) {
+        return withdrawal::SendWithdrawalRequest(w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}});
+    }
+    int ordersReceived() const { return requestsTo(QStringLiteral("orders"), "POST"); }
+    // The service pays out every pending request: the coins may be requested again.
+    void payOut() {
+        QSqlQuery paid(fixture->open());
+        paid.prepare(QStringLiteral("update %1 set c10=? where c10=?")
+                         .arg(db::Schema::physicalName(QStringLiteral("FTWithdrawal"))));
+        paid.addBindValue(Encipher(QStringLiteral("closed")));
+        paid.addBindValue(Encipher(QStringLiteral("pending")));
+        ASSERT_TRUE(paid.exec());
+    }
+};
+
+} // namespace
+
+// Between the question and the send, another client of the investor takes
+// the database's write lock past the time-out, or stores a request of the
+// coin: the send finds it before any fee order, in a transaction begun as the
+// store begins its own. No order reaches the exchange; nothing of this
+// request is stored or mailed.
+TEST_F(WithdrawalFeeOrdersTest, WhatAnotherClientDidAtTheQuestionStopsTheSendBeforeAnyOrder) {
+    using withdrawal::SendStatus;
+    const struct Case {
+        const char* name;
+        const char* coin;
+        const char* feeCoin;
+        bool holdsLock;   // else it stores a request of ETH
+        SendStatus status;
+        QString text;
+    } cases[] = {
+        {"ETH, its fee sold for LTC; the lock held", "ETH", "LTC", true, SendStatus::StoreBusy, db::BusyText()},
+        {"EUR to the bank, BTC bought with its fee; the lock held", "EUR", "BTC", true, SendStatus::StoreBusy,
+         db::BusyText()},
+        {"ETH, its fee sold for LTC; a request of ETH stored", "ETH", "LTC", false, SendStatus::Pending,
+         trading::pendingWithdrawalText()},
+    };
+    rememberSeeded();
+    OtherClient other(*fixture);
+    database.setTimeoutMs(300);
+    const withdrawal::RequestInput theirs = ethRequest(QStringLiteral("0xother"), QStringLiteral("19:29:00"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setFeeCurrency(QString::fromLatin1(c.feeCoin));
+        TForm86* w = openToSend(QString::fromLatin1(c.coin));
+        ASSERT_TRUE(w->sendAllowed()) << w->Label24->text().toStdString();
+        const int orders0 = ordersReceived();
+        const int mails = outboxCount();
+        resetDialogs();
+        QSqlDatabase lockHolder = fixture->open();
+        QSqlQuery lock(lockHolder);
+        fakes().dialogs.setQuestionObserver([&](const QString&) {
+            if (c.holdsLock)
+                EXPECT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            else
+                EXPECT_EQ(other.send(theirs), withdrawal::StoreStatus::Stored);
+        });
+        EXPECT_EQ(send(*w), c.status);
+        if (c.holdsLock) EXPECT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+        EXPECT_EQ(fakes().dialogs.questions().size(), 1);
+        EXPECT_EQ(ordersReceived(), orders0) << "fee orders reached the exchange";
+        EXPECT_EQ(fakes().dialogs.texts(), QStringList{c.text});
+        const QList<QStringList> expected =
+            c.holdsLock ? QList<QStringList>{}
+                        : QList<QStringList>{columns(withdrawal::withdrawalRow(theirs)), columns(withdrawal::feeRow(theirs))};
+        EXPECT_EQ(requests(), expected);
+        EXPECT_EQ(outboxCount(), mails);
+        EXPECT_FALSE(w->working);
+        EXPECT_TRUE(w->isVisible());
+        w->close();
+        payOut();
+        rememberSeeded();
+    }
+    database.setTimeoutMs(0);
+}
+
+// The check before the orders passed, then the request could not be stored
+// after all: another client stored a request of the coin or held the lock
+// while the fee was bought, or the exchange refused the second order. The
+// answer says why and names what the orders converted, which stays on the
+// account, so that sending again is the investor's own choice.
+TEST_F(WithdrawalFeeOrdersTest, ARequestNotStoredAfterItsFeeOrdersNamesWhatTheyConverted) {
+    using withdrawal::SendStatus;
+    setFeeCurrency(QStringLiteral("LTC"));
+    rememberSeeded();
+    OtherClient other(*fixture);
+    database.setTimeoutMs(300);
+    const withdrawal::RequestInput theirs = ethRequest(QStringLiteral("0xother"), QStringLiteral("19:29:00"));
+    QSqlDatabase lockHolder = fixture->open();
+    QSqlQuery lock(lockHolder);
+    const struct Case {
+        const char* name;
+        int order;                    // after this order (1, 2) ...
+        std::function<void()> other;  // ... the other client acts
+        SendStatus status;
+        QString reason;   // the answer's first sentences
+        bool theirsStored;
+    } cases[] = {
+        {"another client stores a request of ETH", 1,
+         [&] { EXPECT_EQ(other.send(theirs), withdrawal::StoreStatus::Stored); }, SendStatus::Pending,
+         trading::pendingWithdrawalText() + QLatin1Char('.'), true},
+        {"another client holds the lock from the second order on", 2,
+         [&] { EXPECT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE"))); }, SendStatus::StoreBusy, db::BusyText(),
+         false},
+        {"the exchange refuses the second order", 1,
+         [&] { ex.setTrap(ex.path(QStringLiteral("orders")), testing_support::SandboxTrap::answer(400)); },
+         SendStatus::OrderRefused, withdrawal::kOrderRefused, false},
+    };
+    const QStringList coins{QStringLiteral("ETH"), QStringLiteral("BTC"), QStringLiteral("LTC")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm86* w = open(QStringLiteral("ETH"));
+        ASSERT_TRUE(w->sendAllowed());
+        const int orders0 = ordersReceived();
+        const int mails = outboxCount();
+        resetDialogs();
+        // Each order as the exchange's account shows it: "<sold> <coin> <bought> <coin>".
+        QStringList moved;
+        fakes().dialogs.setModalHandler([&](QDialog* d) {
+            if (auto* o = qobject_cast<OrderWindow*>(d)) {
+                QMap<QString, Decimal> before;
+                for (const QString& coin : coins) before[coin] = ex.exchange().available(kFtKey, coin);
+                o->FormShow();
+                o->Timer1->stop();
+                o->ClosePriznak = true;
+                orders << o->market();
+                QString sold, bought;
+                for (const QString& coin : coins) {
+                    const Decimal change = ex.exchange().available(kFtKey, coin) - before[coin];
+                    if (change.isNegative()) sold = MyFloatToStr(Decimal() - change) + QLatin1Char(' ') + coin;
+                    if (change > Decimal()) bought = MyFloatToStr(change) + QLatin1Char(' ') + coin;
+                }
+                if (!sold.isEmpty() || !bought.isEmpty()) moved << sold + QLatin1Char(' ') + bought;
+                if (orders.size() == c.order) c.other();
+            }
+            return int(QDialog::Accepted);
+        });
+        orders.clear();
+        EXPECT_EQ(send(*w), c.status);
+        lock.exec(QStringLiteral("ROLLBACK"));  // when it holds the lock
+        ex.clearTraps();
+        EXPECT_EQ(orders, (QStringList{QStringLiteral("ETH-BTC"), QStringLiteral("LTC-BTC")}));
+        EXPECT_EQ(ordersReceived(), orders0 + 2);
+        // ETH sold for BTC, then (unless refused) BTC for LTC.
+        ASSERT_EQ(moved.size(), c.status == SendStatus::OrderRefused ? 1 : 2) << moved.join(QLatin1Char('|')).toStdString();
+        QString legs;
+        for (const QString& m : moved) {
+            const QStringList p = m.split(QLatin1Char(' '));
+            ASSERT_EQ(p.size(), 4) << m.toStdString();
+            legs += legs.isEmpty() ? QStringLiteral("%1 %2 exchanged for %3 %4").arg(p[0], p[1], p[2], p[3])
+                                   : QStringLiteral(", then %1 %2 for %3 %4").arg(p[0], p[1], p[2], p[3]);
+        }
+        EXPECT_EQ(fakes().dialogs.texts(),
+                  QStringList{c.reason + QStringLiteral(" What was already bought for the fee stays on your account: ") +
+                              legs + QStringLiteral(". Sending the request again buys the fee again.")});
+        // Exactly one request: the other client's, as it stored it.
+        const QList<QStringList> expected =
+            c.theirsStored
+                ? QList<QStringList>{columns(withdrawal::withdrawalRow(theirs)), columns(withdrawal::feeRow(theirs))}
+                : QList<QStringList>{};
+        EXPECT_EQ(requests(), expected);
+        EXPECT_EQ(outboxCount(), mails);
+        EXPECT_FALSE(w->working);
+        EXPECT_TRUE(w->isVisible());
+        w->close();
+        payOut();
+        rememberSeeded();
+    }
+    database.setTimeoutMs(0);
+}
