@@ -74,7 +74,7 @@ EncashCheckOutcome Control_1_Encash(const EncashCheckInput& in) {
     out.amount = in.amount.isNegative() ? Decimal() : in.amount;
     const Decimal amount = out.amount;
     if (in.min > amount) out.messages << QStringLiteral("Withdrawal amount from external account is lower then minimum required amount");
-    if (amount.isZero()) out.messages << QStringLiteral("You selected zero amount for withdrawal from external account");
+    if (amount.isZero()) out.messages << kZeroEncashment;
     if (!in.offlineLine.isEmpty()) out.messages << kOfflineNotice;
     if (amount < in.feeAtLeast + in.minAmount)
         out.messages << QStringLiteral("Withdrawal amount from external account < Fee + Min amount");
@@ -131,11 +131,13 @@ EncashLookups ReadEncashLookups(const db::ConnectionPtr& connection, const QStri
 }
 
 StoreResult StoreEncashment(const db::ConnectionPtr& connection, const QString& ordersTable,
-                            const QString& partnersTable, const RowValues& row, const QString& payerKey,
-                            const QString& referralCode, const QString& tr) {
+                            const QString& partnersTable, const RowValues& row, const OrderValues& v,
+                            const QString& tr) {
+    if (!(v.amount > Decimal())) return {StoreStatus::ZeroAmount, 0};
     return StoreOrder(connection, ordersTable, row, [&] {
-        return EncashmentAllowed(connection, partnersTable, payerKey, referralCode, tr) ? StoreStatus::Stored
-                                                                                        : StoreStatus::PartnerRefused;
+        return EncashmentAllowed(connection, partnersTable, v.payerKey, v.recipientCode, tr)
+                   ? StoreStatus::Stored
+                   : StoreStatus::PartnerRefused;
     });
 }
 
@@ -145,6 +147,7 @@ StoreMessage MessageOf(const StoreResult& result, OrderKind kind, OrderMode mode
     case StoreStatus::Stored: return {w.information, false};
     case StoreStatus::PartnerRefused: return {kPartnerNoLongerAllows, true};
     case StoreStatus::OverBalance: return {kOverBalance, true};
+    case StoreStatus::ZeroAmount: return {kind == OrderKind::Payment ? kZeroPayment : kZeroEncashment, true};
     case StoreStatus::Busy: return {db::BusyText(), true};
     case StoreStatus::NoConnection:
     case StoreStatus::Refused: break;

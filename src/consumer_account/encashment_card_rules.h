@@ -110,14 +110,16 @@ struct EncashLookups {
 EncashLookups ReadEncashLookups(const db::ConnectionPtr& connection, const QString& investorsTable,
                                 const QString& ownLoginKey, const QString& partnerKey, const QString& coin);
 
-// Stores the encashment row when the partner still allows it, checked
-// inside the inserting transaction.
+// Stores the encashment row of `v` (its payer v.payerKey, the referral code
+// v.recipientCode) when the partner still allows it, checked inside the
+// inserting transaction. An amount that is not above 0 is refused before
+// anything is read or written (ZeroAmount).
 StoreResult StoreEncashment(const db::ConnectionPtr& connection, const QString& ordersTable,
-                            const QString& partnersTable, const RowValues& row, const QString& payerKey,
-                            const QString& referralCode, const QString& tr);
+                            const QString& partnersTable, const RowValues& row, const OrderValues& v,
+                            const QString& tr);
 
 // The message after storing: the information of the kind for Stored, the
-// partner's refusal, or the error.
+// partner's refusal, the zero amount of the kind, or the error.
 struct StoreMessage {
     QString text;
     bool error = false;

@@ -1087,11 +1087,6 @@ std::optional<OrderValues> PaymentCard::takeValues(OrderMode mode) const {
 }
 
 void PaymentCard::resetAfterStore(const Decimal& reserved) {
-    CheckBox2->setChecked(false);
-    for (auto* m : {&signNow, &addForSignature}) {
-        m->caption->hide();
-        m->image->hide();
-    }
     QPalette p = Panel4->palette();
     p.setColor(QPalette::Window, kPanelColour);
     Panel4->setPalette(p);
@@ -1099,10 +1094,13 @@ void PaymentCard::resetAfterStore(const Decimal& reserved) {
     NumberBox1->setText(QStringLiteral("0"));
     for (QLineEdit* e : texts) e->clear();
     Edit6->clear();
-    figures_.amount = Decimal();
     figures_.reserved = reserved;
     Label67->setText(general(reserved));
-    redrawBars();
+    // As after an amount change: the confirmation cleared with both commands
+    // hidden, the fees of amount 0, the checks run (amount 0 is refused, so
+    // both commands stay disabled until another amount passes them), and the
+    // bars redrawn.
+    NumberBox1Change();
 }
 
 } // namespace consumer_account

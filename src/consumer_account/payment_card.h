@@ -131,8 +131,9 @@ public:
     // The values an order stores, taken when the investor answered "Yes";
     // nullopt when no partner (kind 0) or no coin is chosen.
     std::optional<OrderValues> takeValues(OrderMode mode) const;
-    // After a stored order: confirmation cleared, commands hidden, amounts 0,
-    // texts cleared, the reserved figure shown anew.
+    // After a stored order: amounts 0, texts cleared, the reserved figure
+    // shown anew, then as after an amount change: confirmation cleared,
+    // commands hidden, the checks run on amount 0 (commands disabled).
     void resetAfterStore(const Decimal& reserved);
 
     // Read by the checks and the workers.

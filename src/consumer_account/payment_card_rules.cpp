@@ -154,7 +154,7 @@ ControlOutcome Control_1(const ControlInputs& in) {
     }
     if (f.balance.isZero()) out.messages << QStringLiteral("Zero balance of selected cryptocurrency on Your account");
     if (!in.offline.isEmpty()) out.messages << kOfflineNotice;
-    if (amount.isZero()) out.messages << QStringLiteral("You selected zero amount for withdrawal from Your account");
+    if (amount.isZero()) out.messages << kZeroPayment;
     if (amount > f.balance - f.reserved - f.feeTotal())
         out.messages << kOverBalance;
     if (amount < f.minAmount()) out.messages << QStringLiteral("Withdrawal amount < Min amount");

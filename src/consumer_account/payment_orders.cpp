@@ -134,6 +134,7 @@ RowValues OrderRow(const OrderValues& v, const ServerStamp& stamp, const QString
 
 StoreResult StorePayment(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
                          const OrderValues& v) {
+    if (!(v.amount > Decimal())) return {StoreStatus::ZeroAmount, 0};
     if (v.repeat || !v.balance || !connection) return StoreOrder(connection, table, row);
     return StoreOrder(connection, table, row, [&] {
         const Decimal reserved =

@@ -92,6 +92,9 @@ RowValues OrderRow(const OrderValues& v, const ServerStamp& stamp, const QString
 
 // The refusal of an amount that with its fees exceeds the balance less the reserved balance.
 inline const QString kOverBalance = QStringLiteral("Withdrawal amount > Balance - Reserved - Fee");
+// The refusal of an order of no amount: a payment's, and an encashment's.
+inline const QString kZeroPayment = QStringLiteral("You selected zero amount for withdrawal from Your account");
+inline const QString kZeroEncashment = QStringLiteral("You selected zero amount for withdrawal from external account");
 
 enum class StoreStatus {
     Stored,
@@ -99,6 +102,7 @@ enum class StoreStatus {
     Refused,
     PartnerRefused,   // the encashment's partner no longer allows it (nothing stored)
     OverBalance,      // amount and fees exceed the balance less the reserved balance (nothing stored)
+    ZeroAmount,       // an amount of 0 (or less): no order to store, whatever its fees (nothing stored)
     Busy,             // another client held the lock past the statement time-out (nothing stored)
 };
 struct StoreResult {
@@ -112,7 +116,9 @@ struct StoreResult {
 StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
                        const std::function<StoreStatus()>& check = {});
 
-// Stores a payment's row (StoreOrder). A payment that is not scheduled and
+// Stores a payment's row (StoreOrder). An amount that is not above 0 is
+// refused before anything is read or written (ZeroAmount), whatever the card
+// showed. A payment that is not scheduled and
 // carries its balance is stored only while amount and fees fit into that
 // balance beside the reserved balance of its coin, read (guarded) in the
 // storing transaction: another client of the investor may have stored an

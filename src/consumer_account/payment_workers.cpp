@@ -67,6 +67,8 @@ void TOrderThread::Execute() {
 }
 
 StoreResult TOrderThread::store(OrderValues& v, Decimal& reserved) {
+    // No order of no amount, whatever the card showed: refused before any look-up.
+    if (!(v.amount > Decimal())) return {StoreStatus::ZeroAmount, 0};
     ProgramState& state = env_.S();
     const db::ConnectionPtr c = NewConnection();
     if (!c) return {};
@@ -96,8 +98,7 @@ StoreResult TOrderThread::store(OrderValues& v, Decimal& reserved) {
     const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
     const RowValues row = OrderRow(v, stamp, tr, fl);
     if (kind_ == OrderKind::Encashment)
-        return StoreEncashment(c, table, db::Schema::physicalName(QStringLiteral("Partners")), row, v.payerKey,
-                               v.recipientCode, tr);
+        return StoreEncashment(c, table, db::Schema::physicalName(QStringLiteral("Partners")), row, v, tr);
     const StoreResult stored = StorePayment(c, table, row, v);
     if (stored.status == StoreStatus::Stored) {
         try {

@@ -14,6 +14,7 @@
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/encashment_card.h"
 #include "consumer_account/payment_card.h"
+#include "consumer_account/payment_notice_windows.h"
 #include "consumer_account/schedule_dialog.h"
 #include "onboarding/consent_window.h"
 #include "onboarding/inheritance_password_window.h"
@@ -348,6 +349,108 @@ TEST_F(Journeys, ConsumerAccountSignedPaymentAndStandingEncashment) {
     EXPECT_FALSE(encasher.isEmpty());
 }
 
+
+// A stored order leaves its card at amount 0 with the checks run: a payment
+// of 0.03 BTC to the first partner added for signature, then on the reset
+// card "I confirm amount and fees" ticked again offers both commands disabled
+// with the zero-amount warning (read through the warning picture), and "Add
+// for signature" clicked anyway asks nothing and stores nothing. The same
+// for an encashment of 0.03 BTC from Paula. One row each, with its amount.
+TEST_F(Journeys, ACardResetAfterAStoredOrderRefusesAmountZero) {
+    using consumer_account::Entry;
+    const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    const qint64 seededUpTo = maxId(table);
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* daily = platform::forms().get<TForm133>();
+    auto* ca = platform::forms().get<TForm94>();
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
+    ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
+    settle();
+    QStringList warned;
+    onModal[QStringLiteral("Form104")] = [&](QDialog* d) {
+        auto* alert = static_cast<TForm104*>(d);
+        warned = alert->Reasons();
+        click(alert->Label29);
+        return int(QDialog::Rejected);
+    };
+    const QString zeroPayment = QStringLiteral("You selected zero amount for withdrawal from Your account");
+    const QString zeroEncashment = QStringLiteral("You selected zero amount for withdrawal from external account");
+
+    // The payment, stored.
+    consumer_account::PaymentCard* pay = ca->payment;
+    ASSERT_TRUE(click(ca->entry(Entry::NewPayment).caption));
+    ASSERT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
+    ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+    ASSERT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.03")));
+    ASSERT_TRUE(tick(pay->CheckBox2));
+    ASSERT_TRUE(pay->addForSignature.caption->isVisible() && pay->addForSignature.caption->isEnabled())
+        << pay->messages().join(QLatin1Char('|')).toStdString() << " / " << said();
+    qsizetype from = fakes().dialogs.texts().size();
+    ASSERT_TRUE(click(pay->addForSignature.caption));
+    ASSERT_TRUE(saysSince(from, QStringLiteral("Payment sent for signature"), 20000)) << said();
+    const qint64 paymentId = maxId(table);
+    ASSERT_GT(paymentId, seededUpTo);
+
+    // The reset card: amount 0, the warning, both commands disabled once confirmed again.
+    EXPECT_EQ(pay->NumberBox1->text(), QStringLiteral("0"));
+    ASSERT_TRUE(pay->warningIcon->isVisible()) << pay->messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(click(pay->warningIcon));
+    EXPECT_TRUE(warned.contains(zeroPayment)) << warned.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(tick(pay->CheckBox2));
+    for (const platform::MenuEntry* command : {&pay->signNow, &pay->addForSignature}) {
+        EXPECT_TRUE(command->caption->isVisible()) << command->caption->text().toStdString();
+        EXPECT_FALSE(command->caption->isEnabled()) << command->caption->text().toStdString();
+    }
+    qsizetype asked = fakes().dialogs.questions().size();
+    ASSERT_TRUE(click(pay->addForSignature.caption));
+    settle();
+    EXPECT_EQ(fakes().dialogs.questions().size(), asked) << said();
+    EXPECT_EQ(maxId(table), paymentId);
+
+    // The encashment, stored.
+    consumer_account::EncashmentCard* en = ca->encashment;
+    ASSERT_TRUE(click(ca->entry(Entry::NewEncashment).caption));
+    ASSERT_TRUE(waitUntil([&] { return en->ComboBox5->count() > 0 && en->ComboBox7->count() > 0 && en->controlsEnabled(); }, 20000))
+        << said();
+    ASSERT_TRUE(testing_support::choose(en->ComboBox7, QStringLiteral("BTC")));
+    ASSERT_TRUE(retype(en->NumberBox2, QStringLiteral("0.03")));
+    ASSERT_TRUE(tick(en->CheckBox3));
+    ASSERT_TRUE(en->addForSignature.caption->isVisible() && en->addForSignature.caption->isEnabled())
+        << en->checkMessages.join(QLatin1Char('|')).toStdString() << " / " << said();
+    from = fakes().dialogs.texts().size();
+    ASSERT_TRUE(click(en->addForSignature.caption));
+    ASSERT_TRUE(saysSince(from, QStringLiteral("Encashment sent for signature"), 20000)) << said();
+    const qint64 encashmentId = maxId(table);
+    ASSERT_GT(encashmentId, paymentId);
+
+    // Its reset card likewise.
+    EXPECT_EQ(en->NumberBox2->value(), 0.0);
+    ASSERT_TRUE(en->ImageWarning->isVisible()) << en->checkMessages.join(QLatin1Char('|')).toStdString();
+    warned.clear();
+    ASSERT_TRUE(click(en->ImageWarning));
+    EXPECT_TRUE(warned.contains(zeroEncashment)) << warned.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(tick(en->CheckBox3));
+    for (const platform::MenuEntry* command : {&en->signNow, &en->addForSignature}) {
+        EXPECT_TRUE(command->caption->isVisible()) << command->caption->text().toStdString();
+        EXPECT_FALSE(command->caption->isEnabled()) << command->caption->text().toStdString();
+    }
+    asked = fakes().dialogs.questions().size();
+    ASSERT_TRUE(click(en->addForSignature.caption));
+    settle();
+    EXPECT_EQ(fakes().dialogs.questions().size(), asked) << said();
+
+    // Two rows, each with the amount that was confirmed.
+    const auto text = [](const QString& plain) { return Stored::text(Encipher(plain)); };
+    const auto sc = running->sc.snapshot();
+    const QList<StoredRow> rows =
+        testing_support::storedRows(fixture.open(), table, QStringLiteral("c10,c31,c38,c41"), QStringLiteral("id > ?"), {seededUpTo});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (StoredRow{text(QStringLiteral("unsigned")), text(QStringLiteral("false")), text(QStringLiteral("BTC")),
+                                  text(QStringLiteral("0.03"))}));
+    EXPECT_EQ(rows[1], (StoredRow{text(QStringLiteral("unsigned")), Stored::text(sc->TR), text(QStringLiteral("BTC")),
+                                  text(QStringLiteral("0.03"))}));
+}
 
 // A newcomer registers a personal account from the login window with the
 // demo investor's referral code: the policy, the kind, the consent, the form

@@ -337,8 +337,8 @@ const GuardCase kCases[] = {
          const auto row = consumer_account::OrderRow(v, {QStringLiteral("12.12.2026"), QStringLiteral("19:30:00"),
                                                          QStringLiteral("20261212")},
                                                      E(QStringLiteral("true")), E(QStringLiteral("false")));
-         return outcome(consumer_account::StoreEncashment(client.database.CON_4, ordersTable(), partners, row, v.payerKey,
-                                                          d.demoCode, E(QStringLiteral("true")))
+         return outcome(consumer_account::StoreEncashment(client.database.CON_4, ordersTable(), partners, row, v,
+                                                          E(QStringLiteral("true")))
                             .status,
                         consumer_account::StoreStatus::Stored, consumer_account::StoreStatus::PartnerRefused);
      },
@@ -557,7 +557,12 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
         const auto physical = [](const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); };
         const consumer_account::RowValues orderRow{{QStringLiteral("c1"), me}};
         consumer_account::OrderValues payment;
+        payment.amount = *Decimal::parse(u"0.1");
         payment.balance = Decimal(1);
+        consumer_account::OrderValues encashment;
+        encashment.amount = *Decimal::parse(u"0.1");
+        encashment.payerKey = me;
+        encashment.recipientCode = QStringLiteral("DEMO0001");
         RInvestor newcomer;
         monthlyfee::Stamp stamp;
         stamp.month = QStringLiteral("12");
@@ -584,8 +589,8 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
              {"mail_requests"}},
             {"encashment permission",
              [&] {
-                 consumer_account::StoreEncashment(c, QStringLiteral("orders"), QStringLiteral("partners"), orderRow, me,
-                                                   "DEMO0001", E(QStringLiteral("true")));
+                 consumer_account::StoreEncashment(c, QStringLiteral("orders"), QStringLiteral("partners"), orderRow,
+                                                   encashment, E(QStringLiteral("true")));
              },
              {"partners"}},
             {"payment within balance",

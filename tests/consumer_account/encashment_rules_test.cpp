@@ -205,12 +205,32 @@ TEST_F(EncashmentStore, OnlyPartnersWhoAllowItAreListedByName) {
     EXPECT_FALSE(EncashmentAllowed(database.CON_4, partners, investor::loginKey("oskar"), demoCode, tr));
 }
 
+// An encashment of no amount is refused by the store itself, also while the
+// partner allows it and also scheduled.
+TEST_F(EncashmentStore, AnEncashmentOfNoAmountIsRefused) {
+    link("paula", true);
+    for (const bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat ? "scheduled" : "once");
+        OrderValues v = encashment("paula", OrderMode::SignNow);
+        v.amount = Decimal();
+        v.blockchainFee = num("0.0005");
+        v.serviceFee = num("0.0001");
+        v.repeat = repeat;
+        const StoreResult r = StoreEncashment(database.CON_4, orders, partners, OrderRow(v, stamp, tr, fl), v, tr);
+        EXPECT_EQ(r.status, StoreStatus::ZeroAmount);
+        const StoreMessage m = MessageOf(r, OrderKind::Encashment, OrderMode::SignNow);
+        EXPECT_TRUE(m.error);
+        EXPECT_EQ(m.text, "You selected zero amount for withdrawal from external account");
+    }
+    EXPECT_TRUE(testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1").arg(orders)).isEmpty());
+}
+
 TEST_F(EncashmentStore, AWithdrawnPermissionStoresAndSignsNothing) {
     link("paula", true);
     const OrderValues v = encashment("paula", OrderMode::ForSignature);
     EXPECT_EQ(v.payerKey, investor::loginKey("paula"));
     const StoreResult stored =
-        StoreEncashment(database.CON_4, orders, partners, OrderRow(v, stamp, tr, fl), v.payerKey, demoCode, tr);
+        StoreEncashment(database.CON_4, orders, partners, OrderRow(v, stamp, tr, fl), v, tr);
     ASSERT_EQ(stored.status, StoreStatus::Stored);
     const auto row = testing_support::rowsOf(fixture->open(),
                                              QStringLiteral("select c1,c19,c31,c36,c40 from %1").arg(orders));
@@ -223,7 +243,7 @@ TEST_F(EncashmentStore, AWithdrawnPermissionStoresAndSignsNothing) {
     fixture->open().exec(QStringLiteral("update %1 set c4='%2'").arg(partners, fl));
     EXPECT_TRUE(SignListed(database.CON_4, orders, investor::loginKey("demo"), demoCode, {stored.id}).isEmpty());
     const StoreResult refused =
-        StoreEncashment(database.CON_4, orders, partners, OrderRow(v, stamp, tr, fl), v.payerKey, demoCode, tr);
+        StoreEncashment(database.CON_4, orders, partners, OrderRow(v, stamp, tr, fl), v, tr);
     EXPECT_EQ(refused.status, StoreStatus::PartnerRefused);
     EXPECT_EQ(MessageOf(refused, OrderKind::Encashment, OrderMode::SignNow).text, "This partner no longer allows encashment");
     EXPECT_EQ(testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1").arg(orders)).size(), 1);

@@ -1,6 +1,7 @@
 // The consumer account's order rules as plain functions: the service fee and
 // the reserved balance, the schedule rules, the order rows with their id copy,
 // the signing gates, and the For-signature list with Sign all and Delete.
+#include "consumer_account/encashment_card_rules.h"
 #include "consumer_account/payment_orders.h"
 #include "consumer_account/payment_workers.h"
 #include "consumer_account/schedule.h"
@@ -375,6 +376,43 @@ TEST_F(OrderRows, ARefusedInsertStoresNothingAndNoConnectionIsSaid) {
     EXPECT_EQ(StoreOrder(database.CON_4, "NoSuchTable", row).status, StoreStatus::Refused);
     EXPECT_EQ(StoreOrder(nullptr, table, row).status, StoreStatus::NoConnection);
     EXPECT_TRUE(testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1").arg(table)).isEmpty());
+}
+
+// A payment of no amount is refused by the store itself, whatever the card
+// showed: once-only with a balance, scheduled, or without a balance; its fees
+// would otherwise be stored and reserved for nothing.
+TEST_F(OrderRows, APaymentOfNoAmountIsRefusedWithItsFees) {
+    const struct {
+        const char* name;
+        const char* amount;
+        bool repeat, withBalance;
+    } cases[] = {
+        {"once, within the balance", "0", false, true},
+        {"scheduled", "0", true, true},
+        {"no balance carried", "0", false, false},
+        {"below zero", "-0.01", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderValues v = payment();
+        v.mode = OrderMode::ForSignature;
+        v.amount = dec(c.amount);
+        v.repeat = c.repeat;
+        if (c.repeat) v.schedule = DefaultSchedule(QDate(2026, 12, 13));
+        if (c.withBalance) v.balance = dec("1");
+        const StoreResult r = StorePayment(database.CON_4, table, OrderRow(v, stamp, tr, fl), v);
+        EXPECT_EQ(r.status, StoreStatus::ZeroAmount);
+        EXPECT_EQ(r.id, 0);
+        const StoreMessage m = MessageOf(r, OrderKind::Payment, OrderMode::ForSignature);
+        EXPECT_TRUE(m.error);
+        EXPECT_EQ(m.text, "You selected zero amount for withdrawal from Your account");
+    }
+    EXPECT_TRUE(testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1").arg(table)).isEmpty());
+    // The smallest amount the card takes is stored.
+    OrderValues v = payment();
+    v.amount = dec("0.00000001");
+    v.balance = dec("1");
+    EXPECT_EQ(StorePayment(database.CON_4, table, OrderRow(v, stamp, tr, fl), v).status, StoreStatus::Stored);
 }
 
 TEST_F(OrderRows, ReservedCountsOpenPaymentsOfTheCoinOnly) {
