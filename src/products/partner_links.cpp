@@ -88,6 +88,14 @@ int ReselectRow(int row, int dataRows) {
     return row > dataRows ? dataRows : row;
 }
 
+int SortKeepingSelection(QList<GridRow>& rows, bool ascending, const QString& selectedId) {
+    SortRows(rows, ascending);
+    if (selectedId.isEmpty()) return 0;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].id == selectedId) return i + 1;
+    return 0;
+}
+
 Status SetCanEncash(const db::ConnectionPtr& c, const Tables& t, const QString& id, const QString& ownerKey,
                     bool canEncash) {
     bool ok = false;

@@ -40,6 +40,10 @@ void SortRows(QList<GridRow>& rows, bool ascending);
 // Where the selection lands after a refill: `row` (1-based data row, 0 for
 // the first) clamped to the last data row; 0 without data rows.
 int ReselectRow(int row, int dataRows);
+// Sorts the grid's rows in place, the partner `selectedId` staying the
+// selected one: its 1-based data row after the sort, 0 when it is not among
+// the rows (or none was selected).
+int SortKeepingSelection(QList<GridRow>& rows, bool ascending, const QString& selectedId);
 
 // Switches c4 of the owner's link `id`.
 Status SetCanEncash(const db::ConnectionPtr& c, const Tables& t, const QString& id, const QString& ownerKey,

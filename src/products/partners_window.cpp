@@ -427,17 +427,27 @@ QList<partners::GridRow> TForm93::gridRows() const {
 void TForm93::AtoZSort() {
     if (!connected()) return;
     sort = QStringLiteral("AZ");
-    auto rows = gridRows();
-    partners::SortRows(rows, true);
-    fillGrid(rows);
+    sortGrid(true);
 }
 
 void TForm93::ZtoASort() {
     if (!connected()) return;
     sort = QStringLiteral("ZA");
+    sortGrid(false);
+}
+
+void TForm93::sortGrid(bool ascending) {
+    // The partner the details panel shows stays the selected one, so that
+    // Delete, "Can encash" and the picker's command act on him.
+    const int current = StringGrid1->currentRow();
+    const QString selectedId = current < 0 ? QString() : cell(StringGrid1, current, 0);
     auto rows = gridRows();
-    partners::SortRows(rows, false);
+    const int row = partners::SortKeepingSelection(rows, ascending, selectedId);
     fillGrid(rows);
+    if (row > 0) {
+        StringGrid1->selectRow(row - 1);
+        Row = row;
+    }
 }
 
 QString TForm93::selectedCode() const {
@@ -495,10 +505,13 @@ void TForm93::ComboBox1Change() {
 }
 
 void TForm93::CheckBox3Click() {
-    if (!connected()) return;
-    const int r = StringGrid1->currentRow();
-    if (r < 0) return;
     const bool on = CheckBox3->isChecked();
+    const int r = StringGrid1->currentRow();
+    if (r < 0 || !connected()) {
+        // Nothing is stored: the box shows what is stored, not the click.
+        CheckBox3->setChecked(!on);
+        return;
+    }
     try {
         const partners::Status s = partners::SetCanEncash(database_.CON_4, partners::TablesOf(state_), cell(StringGrid1, r, 0),
                                                           state_.Investor.snapshot()->login, on);
@@ -712,6 +725,8 @@ void TForm93::Invitation_Mail() {
 }
 
 void TForm93::PickerAction() {
+    // No partner chosen: no code is mailed and nobody is added.
+    if (StringGrid1->currentRow() < 0 || selectedCode().isEmpty()) return;
     if (isSBRequest == 1) {
         platform::logActivity(QStringLiteral("Quillmont partners - Send swap balance command"));
         if (openSwapCode) openSwapCode();

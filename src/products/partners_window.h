@@ -170,6 +170,7 @@ private:
     bool connected();
     bool verified(const QString& refusal);
     void fillGrid(const QList<partners::GridRow>& rows);
+    void sortGrid(bool ascending);
     void fillRequests(QTableWidget* grid, QWidget* commands, bool forMe);
     partners::RequestRow selectedRequest(QTableWidget* grid) const;
     void sendDecision(bool accepted, const partners::RequestRow& row);

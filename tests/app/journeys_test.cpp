@@ -28,6 +28,7 @@
 #include "products/balance_statement_windows.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/deposit_distribution_window.h"
+#include "products/partners_window.h"
 #include "products/request_confirmation_window.h"
 #include "products/swap_balance_toolbar_window.h"
 #include "products/safe_box_window.h"
@@ -450,6 +451,49 @@ TEST_F(Journeys, ACardResetAfterAStoredOrderRefusesAmountZero) {
                                   text(QStringLiteral("0.03"))}));
     EXPECT_EQ(rows[1], (StoredRow{text(QStringLiteral("unsigned")), Stored::text(sc->TR), text(QStringLiteral("BTC")),
                                   text(QStringLiteral("0.03"))}));
+}
+
+// The partners window keeps the partner its panel shows selected through a
+// sort: opened from the hub with Oskar selected ("Can encash" unticked),
+// "Descending", then "Can encash" ticked stores his permission and "Delete"
+// removes his link, not Paula's.
+TEST_F(Journeys, PartnersCommandsActOnTheShownPartnerAfterASort) {
+    const QString links = db::Schema::physicalName(QStringLiteral("Partners"));
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* partners = platform::forms().get<TForm93>();
+    QTableWidget* grid = partners->StringGrid1;
+    ASSERT_TRUE(click(hub->partners.caption));
+    ASSERT_TRUE(waitUntil([&] { return partners->isVisible() && grid->rowCount() > 1 && partners->runningWorkers() == 0; }, 20000))
+        << said();
+    const auto name = [grid](int row) { return row >= 0 && grid->item(row, 1) ? grid->item(row, 1)->text() : QString(); };
+    const auto link = [&](const QString& code) {
+        return testing_support::storedRows(fixture.open(), links, QStringLiteral("c4"), QStringLiteral("c3 = ? and c2 = ?"),
+                                           {Encipher(QStringLiteral("demo")), code});
+    };
+    ASSERT_EQ(name(grid->currentRow()), QStringLiteral("Oskar Second"));
+    ASSERT_FALSE(partners->CheckBox3->isChecked());
+    const QString oskar = partners->Edit3->text();
+    const QString paula = grid->item(1, 2)->text();
+    ASSERT_EQ(name(1), QStringLiteral("Paula Partner"));
+    ASSERT_EQ(link(oskar), QList<StoredRow>{{Stored::text(Encipher(QStringLiteral("false")))}});
+
+    ASSERT_TRUE(click(partners->Descending));
+    EXPECT_EQ(name(0), QStringLiteral("Paula Partner"));
+    EXPECT_EQ(name(grid->currentRow()), QStringLiteral("Oskar Second"));
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(grid->currentRow(), {}));
+    EXPECT_EQ(partners->Edit3->text(), oskar);
+
+    ASSERT_TRUE(tick(partners->CheckBox3));
+    EXPECT_TRUE(partners->CheckBox3->isChecked());
+    EXPECT_EQ(link(oskar), QList<StoredRow>{{Stored::text(running->sc.snapshot()->TR)}});
+
+    const qsizetype asked = fakes().dialogs.questions().size();
+    ASSERT_TRUE(click(partners->DeleteLinkCommand));
+    EXPECT_EQ(fakes().dialogs.questions().mid(asked),
+              QStringList{QStringLiteral("Are You sure You want to delete selected partner ?")});
+    EXPECT_TRUE(link(oskar).isEmpty());
+    EXPECT_EQ(link(paula).size(), 1);
 }
 
 // A newcomer registers a personal account from the login window with the

@@ -14,6 +14,7 @@
 #include "consumer_account/payment_card.h"
 #include "consumer_account/schedule_dialog.h"
 #include "core/cipher.h"
+#include "core/confirmation_code_window.h"
 #include "core/schema.h"
 #include "core/unlock_window.h"
 #include "core/worker.h"
@@ -240,6 +241,61 @@ TEST_F(ModalJourneys, SwapBalanceFromNewRequestToReady) {
     });
     const Stored marker = Stored::text(running->sc.snapshot()->TR);
     EXPECT_EQ(flags(), (StoredRow{text(QStringLiteral("ready")), yes, yes, marker, yes, yes, marker}));
+}
+
+// The swap-balance partner picker acts only on a partner it shows selected.
+// With no partner whose swap-balance account is active, "Send swap balance
+// request" mails no code; then, with Paula picked and the list sorted
+// "Descending", the code and the request are Paula's.
+TEST_F(ModalJourneys, SwapBalancePickerSendsOnlyForThePickedPartner) {
+    const QString table = db::Schema::physicalName(QStringLiteral("SBRequests"));
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    const qint64 seededUpTo = maxId(table);
+    const auto swapAccounts = [&](bool active) {
+        run(QStringLiteral("update %1 set c138 = ? where c1 in (?, ?)").arg(investors),
+            {Encipher(active ? QStringLiteral("true") : QStringLiteral("false")), Encipher(QStringLiteral("paula")),
+             Encipher(QStringLiteral("oskar"))});
+    };
+    ASSERT_NO_FATAL_FAILURE(swapAccounts(false));
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* code = platform::forms().get<TForm52>();
+    auto* partners = platform::forms().get<TForm93>();
+    const auto mails = [&] { return QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size(); };
+    onSwapBalanceToolbar([&](TForm109* toolbar) {
+        const qsizetype from = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(command(toolbar, QStringLiteral("Cancel request"))));
+        ASSERT_TRUE(saysSince(from, QStringLiteral("Request deleted"))) << said();
+
+        // Nobody to pick: the command takes the click and mails nothing.
+        ASSERT_TRUE(click(command(toolbar, QStringLiteral("New request"))));
+        ASSERT_TRUE(waitUntil([&] { return partners->isVisible() && partners->action().caption->isVisible(); }, 10000)) << said();
+        ASSERT_FALSE(partners->StringGrid1->isVisible());
+        const qsizetype mailed = mails();
+        ASSERT_TRUE(click(partners->action().caption));
+        settle();
+        EXPECT_FALSE(code->isVisible());
+        EXPECT_EQ(mails(), mailed);
+        ASSERT_TRUE(click(partners->findChild<platform::ClickLabel*>(QStringLiteral("CloseLabel"))));
+
+        // Paula picked, the list sorted the other way: the request is hers.
+        swapAccounts(true);
+        ASSERT_TRUE(click(command(toolbar, QStringLiteral("New request"))));
+        ASSERT_TRUE(waitUntil([&] { return partners->isVisible() && partners->StringGrid1->rowCount() > 1; }, 10000)) << said();
+        const int paula = rowReading(partners->StringGrid1, 1, QStringLiteral("Paula Partner"));
+        ASSERT_GE(paula, 0);
+        ASSERT_TRUE(clickRow(partners->StringGrid1, paula, 1));
+        ASSERT_TRUE(click(partners->Descending));
+        ASSERT_EQ(rowReading(partners->StringGrid1, 1, QStringLiteral("Paula Partner")), 0);
+        ASSERT_TRUE(click(partners->action().caption));
+        ASSERT_NO_FATAL_FAILURE(enterCode(code, kSecondary));
+        ASSERT_TRUE(saysSince(from, QStringLiteral("Swap balance request sended"))) << said();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const QList<StoredRow> created =
+        testing_support::storedRows(fixture.open(), table, QStringLiteral("c1,c2"), QStringLiteral("id > ?"), {seededUpTo});
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created[0], (StoredRow{Stored::text(Encipher(QStringLiteral("demo"))), Stored::text(Encipher(QStringLiteral("paula")))}));
 }
 
 // b. Deposit distribution of three investors from the toolbar's first

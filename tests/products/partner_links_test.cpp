@@ -174,6 +174,12 @@ TEST_F(PartnerLinks, GridTakesActivePartnersInPickersAndSortsOrdinally) {
     EXPECT_EQ(partners::ReselectRow(0, 3), 1);
     EXPECT_EQ(partners::ReselectRow(3, 2), 2);
     EXPECT_EQ(partners::ReselectRow(2, 0), 0);
+    // A sort keeps the selected partner selected where he lands.
+    EXPECT_EQ(partners::SortKeepingSelection(all, true, "2"), 2);   // alice, second ascending
+    EXPECT_EQ(partners::SortKeepingSelection(all, false, "2"), 2);  // bob, alice, Alice
+    EXPECT_EQ(partners::SortKeepingSelection(all, false, "1"), 1);
+    EXPECT_EQ(partners::SortKeepingSelection(all, true, QString()), 0);
+    EXPECT_EQ(partners::SortKeepingSelection(all, true, "9"), 0);
 }
 
 TEST_F(PartnerLinks, InvitationMailNamesTheSenderAndTheConfiguredAddress) {
@@ -229,6 +235,41 @@ TEST_F(PartnerLinks, PartnersWindowSaysWhatDidNotHappenAndReturnsToTheListAfterA
     EXPECT_FALSE(window.InsertRequest());
     EXPECT_EQ(dialogs.texts(), QStringList{"Swap balance request was not created. Try again later"});
     EXPECT_TRUE(rows(QStringLiteral("select id from %1").arg(demo.state.DB.SBRequests)).isEmpty());
+    window.close();
+    ASSERT_TRUE(waitUntil([&] { return window.runningWorkers() == 0; }));
+}
+
+// Without a selected partner (a grid the connection monitor or a refill
+// left without one) "Can encash" stores nothing and its box shows the stored
+// state again; the picker's command mails no code and adds nobody.
+TEST_F(PartnerLinks, WithoutASelectedPartnerNothingIsStoredOrSent) {
+    request(demo, alice, "Alice", false);
+    const auto r = partners::RequestsForMe(alice.database.CON_4, tables(alice), code(alice));
+    ASSERT_EQ(partners::Accept(alice.database.CON_4, tables(alice), r[0].id, code(alice), nullptr), partners::Status::Stored);
+    fixture->setInvestorColumn("alice", "c138", Encipher("true"));
+    demo.state.PartnerList.replace(heartbeat::readPartners(demo.database.CON_4, key(demo)));
+    TForm93 window(demo.state, demo.database);
+    int codes = 0;
+    QStringList added;
+    window.openSwapCode = [&codes] { ++codes; };
+    window.addDDPartner = [&added](const QString& code) { added << code; };
+    window.show();
+    ASSERT_EQ(window.StringGrid1->rowCount(), 1);
+    ASSERT_FALSE(window.CheckBox3->isChecked());
+    window.StringGrid1->setCurrentCell(-1, -1);
+    window.CheckBox3->click();
+    EXPECT_FALSE(window.CheckBox3->isChecked());
+    EXPECT_EQ(heartbeat::readPartners(demo.database.CON_4, key(demo)).value(0).can_encash, Encipher("false"));
+    for (const bool sb : {true, false}) {
+        window.isSBRequest = sb ? 1 : 0;
+        window.isDDRequest = sb ? 0 : 1;
+        window.Start();
+        ASSERT_EQ(window.StringGrid1->rowCount(), 1);
+        window.StringGrid1->setCurrentCell(-1, -1);
+        window.action().caption->click();
+    }
+    EXPECT_EQ(codes, 0);
+    EXPECT_TRUE(added.isEmpty());
     window.close();
     ASSERT_TRUE(waitUntil([&] { return window.runningWorkers() == 0; }));
 }
