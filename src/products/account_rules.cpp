@@ -131,6 +131,10 @@ CommandStates commandStates(Kind kind, const StateInput& in) {
             s.eurReason = kBannedReason;
         }
     }
+    // The safe box keeps Deposit without a selected row (no balance yet, or
+    // a search that matches none): it opens the crypto deposit window, which
+    // offers its first coin.
+    if (sf && !in.check) s.deposit = true;
     if (in.check) {
         s.deposit = in.check->deposit;
         s.withdraw = in.check->withdraw;

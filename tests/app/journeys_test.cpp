@@ -10,6 +10,7 @@
 #include "core/numeric.h"
 #include "core/schema.h"
 #include "devdb/seed.h"
+#include "funds/crypto_deposit_window.h"
 #include "funds/withdrawal_window.h"
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/encashment_card.h"
@@ -230,6 +231,66 @@ TEST_F(Journeys, SafeBoxEurWithdrawalToTheBankAccount) {
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 12; ++c) EXPECT_EQ(rows[r].value(c), expected[r].value(c)) << (r ? "fee" : "request") << " row, c" << c + 1 << ": "
                                                                        << Decipher(rows[r].value(c).value).toStdString();
+}
+
+// The safe box's Deposit on an empty balance grid opens the crypto deposit
+// window with no coin, which offers its first coin: a search that matches
+// nothing shows BTC with the safe box's BTC address; a fresh safe box (no
+// balance, no address yet) shows BTC with an empty address box and "Generate
+// new" to ask for one.
+TEST_F(Journeys, SafeBoxDepositOnAnEmptyBalanceGrid) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password + QStringLiteral("Box7"));
+    ASSERT_FALSE(HasFatalFailure());
+    auto* daily = platform::forms().get<TForm133>();
+    auto* box = platform::forms().get<TForm136>();
+    account::AccountCards* cards = box->cards;
+    QStringList opened;
+    onModal[QStringLiteral("Form81")] = [&](QDialog* d) {
+        auto* w = static_cast<TForm81*>(d);
+        opened << QStringList{w->priznak, w->Label1->text(), w->ComboBox1->currentText(), w->Edit1->text(),
+                              w->Button1->isEnabled() ? QStringLiteral("generate") : QStringLiteral("no generate")}
+                      .join(QLatin1Char(' '));
+        click(w->findChild<platform::ClickLabel*>(QStringLiteral("Label2")));
+        return int(QDialog::Rejected);
+    };
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->safeBox));
+    const auto listed = [&](int rows) {
+        return waitUntil([&] { return box->isVisible() && cards->loadsRunning() == 0 && cards->StringGrid2->rowCount() == rows; },
+                         20000);
+    };
+    ASSERT_TRUE(waitUntil([&] { return box->isVisible() && cards->loadsRunning() == 0 && cards->StringGrid2->rowCount() > 0; }, 20000))
+        << said();
+    const auto depositOnEmptyGrid = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(cards->Label11->text().isEmpty());
+        EXPECT_FALSE(cards->withdrawCommand->isVisible());
+        ASSERT_TRUE(cards->depositCommand->isVisible());
+        ASSERT_TRUE(cards->depositCommand->isEnabled());
+        const qsizetype shown = opened.size();
+        ASSERT_TRUE(click(cards->depositCommand));
+        ASSERT_EQ(opened.size(), shown + 1) << said();
+        EXPECT_TRUE(box->isVisible());
+    };
+
+    // A search that matches nothing.
+    ASSERT_TRUE(click(cards->filterToggle));
+    ASSERT_TRUE(retype(cards->Edit1, QStringLiteral("zzz")));
+    ASSERT_TRUE(listed(0)) << said();
+    ASSERT_NO_FATAL_FAILURE(depositOnEmptyGrid("a search that matches nothing"));
+
+    // A fresh safe box: the search cleared, no balance listed.
+    const platform::Config& config = platform::Config::current();
+    ex.exchange().addAccount(keys[5], config.text(QStringLiteral("sandbox/account5_secret"), {}));
+    ASSERT_TRUE(retype(cards->Edit1, QString()) && testing_support::key(cards->Edit1, Qt::Key_Backspace));
+    ASSERT_TRUE(cards->Edit1->text().isEmpty());
+    ASSERT_TRUE(listed(0)) << said();
+    ASSERT_NO_FATAL_FAILURE(depositOnEmptyGrid("a fresh safe box"));
+
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("SF BTC BTC bc1qdemo0safebox0000000000000000000000000 generate"),
+                                   QStringLiteral("SF BTC BTC  generate")}));
+    EXPECT_FALSE(fakes().dialogs.texts().contains(
+        QStringLiteral("Deposits of selected cryptocurrency are temporarly offline. Try again later or select another cryptocurrency")))
+        << said();
 }
 
 // The consumer account: a payment to the partner Paula typed on the New

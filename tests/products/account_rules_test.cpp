@@ -181,10 +181,17 @@ TEST(AccountRules, CommandStatesCombineConnectionBannedFeeCheckAndLocks) {
     EXPECT_FALSE(s.withdraw || s.deposit || s.trader || s.eur);
     EXPECT_FALSE(account::commandStates(Kind::SwapBalance, in).menu);
 
-    // No selected row: nothing to deposit or withdraw. No connection: nothing.
+    // No selected row: nothing to withdraw; only the safe box takes a deposit,
+    // and not from a banned investor. No connection: nothing.
     in = {};
     s = account::commandStates(Kind::SafeBox, in);
-    EXPECT_FALSE(s.deposit || s.withdraw);
+    EXPECT_TRUE(s.deposit);
+    EXPECT_FALSE(s.withdraw);
+    for (const Kind other : {Kind::SwapBalance, Kind::DepositDistribution})
+        EXPECT_FALSE(account::commandStates(other, in).deposit || account::commandStates(other, in).withdraw);
+    in.banned = true;
+    EXPECT_FALSE(account::commandStates(Kind::SafeBox, in).deposit);
+    in.banned = false;
     in.connected = false;
     in.check = open;
     s = account::commandStates(Kind::SwapBalance, in);
