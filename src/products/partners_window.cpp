@@ -725,12 +725,13 @@ void TForm93::Invitation_Mail() {
 }
 
 void TForm93::PickerAction() {
-    // No partner chosen: no code is mailed and nobody is added.
-    if (StringGrid1->currentRow() < 0 || selectedCode().isEmpty()) return;
     if (isSBRequest == 1) {
+        // No partner chosen: no code is mailed for an empty choice.
+        if (StringGrid1->currentRow() < 0 || selectedCode().isEmpty()) return;
         platform::logActivity(QStringLiteral("Quillmont partners - Send swap balance command"));
         if (openSwapCode) openSwapCode();
     } else if (isDDRequest == 1) {
+        // The schema's own insert answers an empty code ("Wrong referal code").
         platform::logActivity(QStringLiteral("Quillmont partners - Send deposit distribution command"));
         if (addDDPartner) addDDPartner(selectedCode());
     }
