@@ -8,8 +8,6 @@
 #include "core/server_clock.h"
 
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
 
 namespace messages {
 
@@ -187,12 +185,9 @@ SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connect
         r.status = SendStatus::NoConnection;
         return r;
     }
-    QSqlDatabase h;
     try {
         const QString date = serverclock::ServerDate_2(database, connection);
         const QString time = serverclock::ServerTime_2(database, connection);
-        db::BeginTransaction(connection);
-        h = connection->handle();
         // The memo text of the body: lines joined by CR LF, the quote as further lines.
         QString body = m.text;
         if (!m.quote.isEmpty()) body += QLatin1Char('\n') + m.quote;
@@ -219,26 +214,30 @@ SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connect
             row.append({QStringLiteral("c7"), picture});
             row.append({QStringLiteral("c13"), tr});
         }
-        r.id = db::InsertRow(connection, table(), row);
-        const qint64 root = m.parentId.value_or(r.id);
-        {
-            db::Query q(connection, QStringLiteral("update %1 set c11=?, c19=? where id=?").arg(table()));
-            q.bind(Encipher(QString::number(r.id))).bind(root).bind(r.id);
-            q.exec();
-        }
-        if (m.closeTicket && m.parentId) {
-            db::Query q(connection, QStringLiteral("update %1 set c8=?, c20=? where c19=?").arg(table()));
-            q.bind(Encipher(QStringLiteral("false"))).bind(Encipher(QStringLiteral("true"))).bind(*m.parentId);
-            q.exec();
-        }
-        if (!h.commit()) throw db::DbError(h.lastError().text());
+        // The row, its thread id and the ticket's closing commit together or
+        // not at all: a statement that fails inside fails the whole message.
+        qint64 id = 0;
+        db::InTransaction(connection, [&] {
+            id = db::InsertRow(connection, table(), row);
+            const qint64 root = m.parentId.value_or(id);
+            {
+                db::Query q(connection, QStringLiteral("update %1 set c11=?, c19=? where id=?").arg(table()));
+                q.bind(Encipher(QString::number(id))).bind(root).bind(id);
+                q.exec();
+            }
+            if (m.closeTicket && m.parentId) {
+                db::Query q(connection, QStringLiteral("update %1 set c8=?, c20=? where c19=?").arg(table()));
+                q.bind(Encipher(QStringLiteral("false"))).bind(Encipher(QStringLiteral("true"))).bind(*m.parentId);
+                q.exec();
+            }
+            return true;
+        });
+        r.id = id;
         r.status = SendStatus::Stored;
     } catch (const db::DbError& e) {
-        if (h.isValid()) h.rollback();
         r.status = e.timedOut() ? SendStatus::Busy : SendStatus::Failed;
         r.id = 0;
     } catch (const std::exception&) {
-        if (h.isValid()) h.rollback();
         r.status = SendStatus::Failed;
         r.id = 0;
     }

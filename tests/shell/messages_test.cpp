@@ -432,4 +432,95 @@ TEST_F(Messages, AMessageThatCannotBeStoredSaysWhyAndStoresNothing) {
     }
 }
 
+// A statement that fails inside a message's store leaves nothing of the
+// message, whatever the statements around it did: the connection dropping as
+// the row goes in or right after it (closing a ticket), a statement the
+// database refuses. The editor says the message was not sent, and sending it
+// again stores it once.
+TEST_F(Messages, AStatementFailingInsideTheStoreLeavesNothingAndSendingAgainStoresOnce) {
+    const QString messages = table("Messages");
+    const QString columns = QStringLiteral("id,c1,c5,c8,c11,c19,c20");
+    const QString failed = QStringLiteral("Message has not been sent. Try again later");
+    // Drops the connection before the first run of the statement that starts with `sql`.
+    QString dropAt;
+    database.setStatementObserver([&](const QString& sql, int attempt) {
+        if (dropAt.isEmpty() || attempt != 1 || !sql.startsWith(dropAt, Qt::CaseInsensitive)) return;
+        dropAt.clear();
+        database.CON_4->handle().close();
+    });
+    const QString trigger = QStringLiteral(
+        "create trigger refuse_thread before update of c19 on %1 begin select raise(abort, 'refused'); end").arg(messages);
+    const struct {
+        const char* what;
+        bool closing;       // the feedback that closes an open ticket, or a new ticket
+        QString dropAt;     // where the connection drops
+        bool refuse;        // the database refuses the thread's id
+    } cases[] = {
+        {"the connection drops as the row goes in", false, QStringLiteral("insert into ") + messages, false},
+        {"the connection drops after the row went in, closing a ticket", true,
+         QStringLiteral("update %1 set c11").arg(messages), false},
+        {"the database refuses the thread's id", false, {}, true},
+    };
+    w->show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from %1").arg(messages));
+        TForm57* e = w->Editor;
+        if (c.closing) {
+            ASSERT_EQ(send(0, QStringLiteral("Cannot withdraw"), QStringLiteral("Please help")), messages::SendStatus::Stored);
+            w->SetMode(Mode::SupportCenter);
+            for (int i = 0; i < w->listRows().size(); ++i)
+                if (w->listRows()[i].c1 == me) {
+                    w->ListBox1->setCurrentRow(i);
+                    w->Load_History(i);
+                }
+            ASSERT_TRUE(w->Label8->isVisibleTo(w));
+            w->CloseTicket();
+            e->FormShow();
+            e->TrackBar1->setValue(7);
+        } else {
+            w->NewMessage();
+            e->FormShow();
+            e->ComboBox1->setCurrentIndex(0);
+            e->Edit1->setText(QStringLiteral("Deposit missing"));
+        }
+        e->Memo1->setPlainText(QStringLiteral("Second try"));
+        const QList<testing_support::StoredRow> before = testing_support::storedRows(fixture->open(), messages, columns);
+        ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }));   // the ticket's mail went out
+        const int mailsBefore = mails();
+        dropAt = c.dropAt;
+        if (c.refuse) exec(trigger);
+        testing_support::fakes().dialogs.clear();
+        EXPECT_EQ(e->Send(), messages::SendStatus::Failed);
+        EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{failed});
+        EXPECT_EQ(testing_support::storedRows(fixture->open(), messages, columns), before);
+        EXPECT_TRUE(dropAt.isEmpty()) << "the connection never dropped";
+
+        // The cause gone, the same message again: stored once, its thread
+        // closed with it.
+        if (c.refuse) exec(QStringLiteral("drop trigger refuse_thread"));
+        testing_support::fakes().dialogs.clear();
+        ASSERT_EQ(e->Send(), messages::SendStatus::Stored);
+        EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains(QStringLiteral("Message sent")));
+        QStringList ids;
+        for (const testing_support::StoredRow& r : before) ids << r[0].value;
+        QList<testing_support::StoredRow> mine;
+        for (const testing_support::StoredRow& r : testing_support::storedRows(fixture->open(), messages, columns))
+            if (!ids.contains(r[0].value) && r[1].value == me) mine << r;
+        ASSERT_EQ(mine.size(), 1);
+        const qint64 id = mine[0][0].value.toLongLong();
+        const qint64 root = c.closing ? before.first()[0].value.toLongLong() : id;
+        EXPECT_EQ(mine[0][4], testing_support::Stored::text(Encipher(QString::number(id))));
+        EXPECT_EQ(mine[0][5], testing_support::Stored::integer(root));
+        if (c.closing) {
+            for (const auto& r : messages::loadThread(database.CON_4, root)) {
+                EXPECT_EQ(Decipher(r.c20), QStringLiteral("true"));
+                EXPECT_EQ(Decipher(r.c8), QStringLiteral("false"));
+            }
+        }
+        EXPECT_TRUE(waitUntil([&] { return mails() == mailsBefore + (c.closing ? 0 : 1); }));
+    }
+    database.setStatementObserver(nullptr);
+}
+
 } // namespace messagestests
