@@ -5,10 +5,9 @@
 #include "core/program_state.h"
 #include "onboarding/identity_checks.h"
 #include "onboarding/photo_preview_window.h"
+#include "onboarding/verification_decision.h"
 #include "platform/camera_panel.h"
 #include "platform/seams.h"
-#include "shell/account_settings_window.h"
-#include "shell/product_hub_window.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -237,6 +236,15 @@ void TFrame167::FinishVerification() {
         BusyScope busy(context.forms ? context.forms->get<TForm58>() : nullptr);
         status = UpdateVerificationData();
     }
+    if (status == verification::UploadStatus::Moved) {
+        // A request was sent from another window or client meanwhile (or
+        // already answered): nothing of this run was stored, and the wizard
+        // cannot send another. The investor reads the state as it is.
+        const auto investor = context.state->Investor.snapshot();
+        platform::ShowInfo(verification::stateNowText(investor->IsVerified, context.state->sc.snapshot()->TR));
+        if (context.closeHost) context.closeHost();
+        return;
+    }
     if (status != verification::UploadStatus::Stored) {
         platform::ShowError(UploadRefusal(status));
         backToPreview();
@@ -269,23 +277,23 @@ verification::UploadStatus TFrame167::UpdateVerificationData() {
     data.today = identity::DateText(platform::Now().date());
     data.depositMarker = context.state->sc.snapshot()->TR;
     const QString login = context.state->Investor.snapshot()->login;
-    const UploadStatus status = verification::UploadVerification(*context.database, login, data);
+    QString now;
+    const UploadStatus status = verification::UploadVerification(*context.database, login, data, &now);
+    const QString tr = context.state->sc.snapshot()->TR;
+    if (status == UploadStatus::Moved) {
+        // The session's copy follows the state found, and so do the icons.
+        context.state->Investor.update([&](RInvestor& r) {
+            if (r.login == login) r.IsVerified = now;
+        });
+        if (context.forms) verification::ShowStateIcons(*context.forms, now, tr);
+        return status;
+    }
     if (status != UploadStatus::Stored) return status;
     context.record->Selfie = ProfilePhotoPath;
     context.state->Investor.update([&](RInvestor& r) {
         if (r.login == login) verification::ApplyUpload(r, data);
     });
-    if (context.forms) {
-        if (auto* settings = context.forms->get<TForm7>()) {
-            settings->Image12->hide();
-            settings->Image17->show();
-            settings->Image4->hide();
-        }
-        if (auto* hub = context.forms->get<TForm73>()) {
-            if (hub->Image12) hub->Image12->hide();
-            if (hub->Image17) hub->Image17->show();
-        }
-    }
+    if (context.forms) verification::ShowStateIcons(*context.forms, context.state->Investor.snapshot()->IsVerified, tr);
     return status;
 }
 

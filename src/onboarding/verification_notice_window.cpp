@@ -1,6 +1,7 @@
 #include "onboarding/verification_notice_window.h"
 
 #include "core/program_state.h"
+#include "platform/seams.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -30,9 +31,28 @@ VerificationNoticeWindow::VerificationNoticeWindow(const QString& formName, cons
 }
 
 verification::DecisionStatus VerificationNoticeWindow::Confirm() {
-    const auto status = verification::StoreDecision(database_, ProgramState::current(), decision_);
-    if (status != verification::DecisionStatus::Stored) return status;
-    verification::ShowDecisionIcons(forms_, decision_);
+    using verification::DecisionStatus;
+    ProgramState& state = ProgramState::current();
+    QString now;
+    const auto status = verification::StoreDecision(database_, state, decision_, &now);
+    switch (status) {
+    case DecisionStatus::Stored:
+    case DecisionStatus::AlreadyStored:
+        break;
+    case DecisionStatus::Moved:
+        // The decision this notice showed is no longer the state: the
+        // investor reads what it is now, and the notice closes.
+        verification::ShowStateIcons(forms_, now, state.sc.snapshot()->TR);
+        platform::ShowInfo(verification::stateNowText(now, state.sc.snapshot()->TR));
+        accept();
+        return status;
+    case DecisionStatus::NoConnection:
+        return status;   // the notice stays open; each "Close" tries again
+    default:
+        platform::ShowError(verification::decisionFailureText(status));
+        return status;
+    }
+    verification::ShowStateIcons(forms_, now, state.sc.snapshot()->TR);
     accept();
     return status;
 }

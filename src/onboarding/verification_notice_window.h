@@ -8,10 +8,13 @@
 
 class VerificationNoticeWindow : public platform::WindowBase {
 public:
-    // "Close" (label or picture): stores the final state (nothing while the
-    // connection guard fails: the notice then stays open), shows the
-    // verification icons of the settings window and the hub, and closes
-    // with the result OK.
+    // "Close" (label or picture): stores the final state over the decision
+    // this notice showed (nothing while the connection guard fails: the
+    // notice then stays open), shows the verification icons of the settings
+    // window and the hub, and closes with the result OK. When the state has
+    // moved on meanwhile (another window or client), nothing is stored: the
+    // icons follow the state found, the investor reads what it is, and the
+    // notice closes. A store that failed says so and the notice stays open.
     verification::DecisionStatus Confirm();
     platform::MenuEntry closeCommand;
 

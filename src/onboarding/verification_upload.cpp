@@ -3,10 +3,14 @@
 #include "core/cipher.h"
 #include "core/investor_pictures.h"
 #include "core/schema.h"
+#include "core/sql_dialect.h"
 #include "core/transaction.h"
+#include "onboarding/verification_decision.h"
 
 #include <QBuffer>
 #include <QImageWriter>
+
+#include <optional>
 
 namespace verification {
 
@@ -22,8 +26,13 @@ QByteArray Jpeg(const QImage& image, int quality) {
     return bytes;
 }
 
-UploadStatus UploadVerification(db::Database& database, const QString& login, const UploadData& d) {
+UploadStatus UploadVerification(db::Database& database, const QString& login, const UploadData& d, QString* stateNow) {
     if (database.CheckConnection() != 1) return UploadStatus::NoConnection;
+    return UploadVerification(database, database.CON_4, login, d, stateNow);
+}
+
+UploadStatus UploadVerification(db::Database& database, const db::ConnectionPtr& c, const QString& login,
+                                const UploadData& d, QString* stateNow) {
     if (d.selfieJpeg.isEmpty() || QImage::fromData(d.selfieJpeg).isNull()) return UploadStatus::NoSelfie;
     std::array<QString, 5> frames;
     for (size_t i = 0; i < 5; ++i) {
@@ -33,12 +42,16 @@ UploadStatus UploadVerification(db::Database& database, const QString& login, co
     }
     const QString table = db::Schema::physicalName(QStringLiteral("Investors"));
     const RIdentityVerification& r = d.record;
-    const db::ConnectionPtr& c = database.CON_4;
     bool noRow = false;
+    std::optional<QString> moved;   // the state found when it is not the one the wizard started from
     // One dropped connection runs the whole upload once more on a rebuilt one.
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, c, [&] {
         noRow = false;
-        db::Query find(c, QStringLiteral("select id from %1 where c1=? order by id desc").arg(table));
+        moved.reset();
+        // The state as stored, not the session's copy: another window or
+        // client of the investor may have sent a request since this run began.
+        db::Query find(c, QStringLiteral("select id, c33 from %1 where c1=? order by id desc")
+                              .arg(db::dialect::GuardedTable(c->driver(), table)));
         find.bind(login);
         find.exec();
         if (!find.next()) {
@@ -46,6 +59,11 @@ UploadStatus UploadVerification(db::Database& database, const QString& login, co
             return false;
         }
         const qint64 id = find.value(0).toLongLong();
+        if (find.text(1) != requestState()) {
+            moved = find.text(1);
+            return false;
+        }
+        find.close();
         auto update = [&](const QString& columns, const QVariantList& values) {
             db::Query q(c, QStringLiteral("update %1 set %2 where id=?").arg(table, columns));
             q.bindAll(values);
@@ -67,6 +85,10 @@ UploadStatus UploadVerification(db::Database& database, const QString& login, co
         update(QStringLiteral("c33=?"), {Encipher(QStringLiteral("waiting"))});
         return true;
     });
+    if (outcome == db::RerunOutcome::RolledBack && moved) {
+        if (stateNow) *stateNow = *moved;
+        return UploadStatus::Moved;
+    }
     return db::StatusOf(outcome, noRow,
                         UploadStatus::Stored, UploadStatus::NoRow, UploadStatus::Busy, UploadStatus::Failed);
 }

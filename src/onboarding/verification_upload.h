@@ -1,7 +1,9 @@
 #pragma once
 // The upload that ends an identity-verification run: the selfie, the five
 // movement frames and the data the wizard collected go into the investor's
-// row together with the state "waiting", all in one transaction.
+// row together with the state "waiting", all in one transaction, and only
+// while the state is still the one the wizard started from ("false"):
+// another window or client of the investor may have sent a request meanwhile.
 #include "core/database.h"
 #include "core/investor.h"
 #include "shell/login_window.h"
@@ -29,6 +31,7 @@ enum class UploadStatus {
     NoSelfie,      // no saved selfie: nothing written
     NoFrames,      // a movement frame missing: nothing written
     NoRow,         // the investor's row was not found: nothing written
+    Moved,         // the state is no longer "false" (a request sent meanwhile): nothing written
     Failed,        // a statement failed twice: nothing written (rolled back)
     Busy,          // another client held the lock past the statement time-out: nothing written
 };
@@ -38,8 +41,15 @@ QByteArray Jpeg(const QImage& image, int quality = 100);
 
 // Writes c36 (selfie), c179..c183 (frames 1..5), c37..c42, c45, c46, c33
 // "waiting", c50, c56, c57, c73..c79 and c178 of the investor's newest row
-// (c1 = login key) in one transaction; the data columns enciphered.
-UploadStatus UploadVerification(db::Database& database, const QString& login, const UploadData& data);
+// (c1 = login key) in one transaction; the data columns enciphered. The
+// state is read first, guarded, in the same transaction: when it is not the
+// enciphered "false" the whole transaction rolls back (Moved, with c33 as
+// stored in *stateNow).
+UploadStatus UploadVerification(db::Database& database, const QString& login, const UploadData& data,
+                                QString* stateNow = nullptr);
+// The same on `connection`, without the connection guard.
+UploadStatus UploadVerification(db::Database& database, const db::ConnectionPtr& connection, const QString& login,
+                                const UploadData& data, QString* stateNow = nullptr);
 
 // The in-memory record after a stored upload: the same enciphered values and
 // the selfie picture.

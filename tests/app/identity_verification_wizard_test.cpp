@@ -21,6 +21,7 @@
 #include "onboarding/questionnaire_page.h"
 #include "onboarding/questionnaire_window.h"
 #include "onboarding/selfie_capture_frame.h"
+#include "onboarding/verification_upload.h"
 #include "onboarding/verification_refused_window.h"
 #include "core/investor_pictures.h"
 #include "platform/camera_panel.h"
@@ -269,6 +270,45 @@ TEST_F(Wizard, FiveStepsStorePicturesDataAndTheWaitingState) {
     window->IdentityVerification();
     EXPECT_EQ(fakes().dialogs.texts(),
               QStringList{QStringLiteral("Your identity verification request has been sent, please wait for answer")});
+}
+
+// The investor's other client (its own state and connections) sends a
+// request while the wizard runs here: finishing here stores nothing of this
+// run, neither pictures nor data nor the state, says that the request was
+// sent already, and this client's copy and icons follow the stored state.
+TEST_F(Wizard, ARequestSentFromAnotherClientMeanwhileIsNotWrittenOver) {
+    runStepsOneToFour();
+    db::Database otherDatabase;
+    ProgramState other;
+    ASSERT_TRUE(testDb.connectClient(otherDatabase, other));
+    const QString login = investor::loginKey(kVera);
+    verification::UploadData theirs;
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 200));
+    theirs.selfieJpeg = verification::Jpeg(picture);
+    for (QImage& frame : theirs.movement) frame = picture;
+    theirs.record.DateOfBirth = QStringLiteral("02.02.1992");
+    theirs.today = QStringLiteral("12.12.2026");
+    theirs.depositMarker = ProgramState::current().sc.snapshot()->TR;
+    ASSERT_EQ(verification::UploadVerification(otherDatabase, login, theirs), verification::UploadStatus::Stored);
+    otherDatabase.releaseConnections();
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    const QString columns = QStringLiteral("c33,c36,c37,c74,c179,c183");
+    const testing_support::StoredRow stored =
+        testing_support::storedRow(testDb.open(), investors, columns, QStringLiteral("c1=?"), {login});
+    ASSERT_EQ(stored.value(0), testing_support::Stored::text(Encipher(QStringLiteral("waiting"))));
+
+    fakes().dialogs.clear();
+    takeSelfieAndCountDown();
+    EXPECT_EQ(testing_support::storedRow(testDb.open(), investors, columns, QStringLiteral("c1=?"), {login}), stored);
+    EXPECT_EQ(fakes().dialogs.texts(),
+              QStringList{QStringLiteral("Your identity verification request has already been sent, please wait for answer")});
+    EXPECT_FALSE(window->isVisible()) << "the settings window closes";
+    EXPECT_EQ(ProgramState::current().Investor.snapshot()->IsVerified, Encipher(QStringLiteral("waiting")));
+    EXPECT_FALSE(window->Image17->isHidden());
+    EXPECT_TRUE(window->Image12->isHidden());
+    EXPECT_FALSE(forms.get<TForm73>()->Image17->isHidden());
+    EXPECT_TRUE(forms.get<TForm73>()->Image12->isHidden());
 }
 
 TEST_F(Wizard, LostConnectionOrLeavingTheCountdownStoresNothing) {

@@ -13,6 +13,7 @@
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/investor.h"
+#include "core/investor_pictures.h"
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/settings.h"
@@ -22,6 +23,8 @@
 #include "funds/regular_saving_withdrawal_window.h"
 #include "funds/withdrawal_request.h"
 #include "onboarding/registration.h"
+#include "onboarding/verification_decision.h"
+#include "onboarding/verification_upload.h"
 #include "products/dd_requests.h"
 #include "products/swap_requests.h"
 #include "shell/activation.h"
@@ -191,6 +194,35 @@ std::function<RaceStop()> after(const char* sql, const char* table = nullptr, in
 // A stands before its write, which holds its check in itself.
 std::function<RaceStop()> at(const char* sql, const char* table) {
     return [=] { return RaceStop{{}, QString::fromLatin1(sql) + db::Schema::physicalName(QString::fromLatin1(table))}; };
+}
+
+// One run of the verification wizard of the demo investor; client A's and
+// client B's differ in their selfie and date of birth.
+QImage plainPicture(QRgb colour) {
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+QByteArray selfieOf(bool first) { return verification::Jpeg(plainPicture(first ? qRgb(200, 0, 0) : qRgb(0, 0, 200))); }
+verification::UploadData verificationRun(bool first) {
+    verification::UploadData d;
+    d.selfieJpeg = selfieOf(first);
+    for (QImage& frame : d.movement) frame = plainPicture(qRgb(90, 90, 90));
+    d.record.DateOfBirth = first ? QStringLiteral("01.01.1990") : QStringLiteral("02.02.1992");
+    d.today = QStringLiteral("12.12.2026");
+    d.depositMarker = E(QStringLiteral("true"));
+    return d;
+}
+// The demo's state (c33), whose selfie (c36: A's or B's) and date of birth
+// (c37), with the stored types.
+QString verificationColumns(Demo& d) {
+    const testing_support::StoredRow r = testing_support::storedRow(
+        d.fixture->open(), d.state.DB.Investors, QStringLiteral("c33,c36,c37"), QStringLiteral("c1=?"), {Demo::demoKey()});
+    if (r.size() != 3) return QStringLiteral("no row");
+    const QString selfie = r[1].value == PictureText(selfieOf(true))    ? QStringLiteral("A")
+                           : r[1].value == PictureText(selfieOf(false)) ? QStringLiteral("B")
+                                                                         : QStringLiteral("other");
+    return QStringList{Decipher(r[0].value), r[0].type, selfie, r[1].type, Decipher(r[2].value)}.join(QLatin1Char(' '));
 }
 
 const GuardCase kCases[] = {
@@ -523,6 +555,42 @@ const GuardCase kCases[] = {
                                 {E(QStringLiteral("newbie@example.org"))}));
      },
      "10"},
+
+    // Both clients of the investor finish the verification wizard, which
+    // each started while the state was "false": one request goes in, the
+    // other client's pictures and data do not replace it.
+    {"verification_upload",
+     [](Demo& d) {
+         ASSERT_TRUE(d.fixture->setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c33"), E(QStringLiteral("false"))));
+     },
+     after("select id, c33 from ", "Investors"),
+     [](Demo&, RaceClient& client) {
+         return outcome(verification::UploadVerification(client.database, Demo::demoKey(), verificationRun(client.first)),
+                        verification::UploadStatus::Stored, verification::UploadStatus::Moved);
+     },
+     "stored", "refused", true, verificationColumns, "waiting text A text 01.01.1990"},
+
+    // The refusal notice is still open in one client while the other one,
+    // having answered it, sends a new request: closing the stale notice
+    // leaves the new request waiting.
+    {"verification_refusal_notice",
+     [](Demo& d) {
+         ASSERT_TRUE(d.fixture->setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c33"), E(QStringLiteral("false"))));
+         d.other.DB = d.state.DB;
+         d.other.sc.replace(d.state.sc.get());
+         d.other.Investor.replace(d.state.Investor.get());
+         d.other.Investor.update([](RInvestor& r) { r.IsVerified = E(QStringLiteral("confirm_false")); });
+     },
+     after("select id, c33 from ", "Investors"),
+     [](Demo& d, RaceClient& client) {
+         if (client.first)
+             return outcome(verification::UploadVerification(client.database, Demo::demoKey(), verificationRun(true)),
+                            verification::UploadStatus::Stored, verification::UploadStatus::Moved);
+         const auto status = verification::StoreDecision(client.database, d.other, verification::Decision::Refused);
+         return outcome(status, verification::DecisionStatus::Stored, verification::DecisionStatus::Moved) +
+                QLatin1Char(' ') + Decipher(d.other.Investor.snapshot()->IsVerified);
+     },
+     "stored", "refused waiting", true, verificationColumns, "waiting text A text 01.01.1990"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Guards, TwoClients, ::testing::ValuesIn(kCases),
@@ -612,6 +680,8 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
             {"product withdrawal, asked before its fee orders",
              [&] { withdrawal::checkStorable(database, c, QStringLiteral("FTWithdrawal"), me, QStringLiteral("ETH")); },
              {physical("FTWithdrawal")}},
+            {"verification upload",
+             [&] { verification::UploadVerification(database, c, me, verificationRun(true)); }, {physical("Investors")}},
         };
         for (const Case& k : cases) {
             sent.clear();

@@ -2,14 +2,19 @@
 // acceptance notice turns "confirm_true" into the verified marker, closing
 // the refusal notice turns "confirm_false" into "false", so neither opens
 // again at the next login or account-control pass. Without a connection
-// nothing is stored and the notice stays open.
+// nothing is stored and the notice stays open. A notice still open in one
+// client of the investor after the other client answered it never writes
+// over what that client did.
 #include "app/all_windows.h"
 
 #include "core/cipher.h"
 #include "core/investor.h"
 #include "core/program_state.h"
+#include "core/schema.h"
 #include "onboarding/verification_accepted_window.h"
+#include "onboarding/verification_decision.h"
 #include "onboarding/verification_refused_window.h"
+#include "onboarding/verification_upload.h"
 #include "shell/account_control.h"
 #include "shell/account_settings_window.h"
 #include "shell/login_flow.h"
@@ -118,4 +123,78 @@ TEST_F(VerificationNotices, CloseStoresTheFinalStateOnceAndOnlyWithAConnection) 
         EXPECT_EQ(accountcontrol::decide(row, RInvestor{}).verification, accountcontrol::VerificationNotice::None)
             << c.name;
     }
+}
+
+// The same notice shows in two clients of the investor (each its own state
+// and connections). The other client answers it first, and may send a new
+// request right away; closing the notice here then writes nothing over that.
+// The investor reads what the state is when it moved on, and this client's
+// copy and icons follow the state as stored.
+TEST_F(VerificationNotices, ANoticeAnsweredInAnotherClientWritesNothingOverIt) {
+    using verification::Decision;
+    using verification::DecisionStatus;
+    const QString tr = ProgramState::current().sc.snapshot()->TR;
+    db::Database otherDatabase;
+    ProgramState other;
+    ASSERT_TRUE(testDb.connectClient(otherDatabase, other));
+    const QString login = investor::loginKey(QStringLiteral("demo"));
+    const auto newRequest = [&] {
+        verification::UploadData d;
+        QImage picture(32, 24, QImage::Format_RGB32);
+        picture.fill(qRgb(0, 0, 200));
+        d.selfieJpeg = verification::Jpeg(picture);
+        for (QImage& frame : d.movement) frame = picture;
+        d.today = QStringLiteral("12.12.2026");
+        d.depositMarker = tr;
+        ASSERT_EQ(verification::UploadVerification(otherDatabase, login, d), verification::UploadStatus::Stored);
+    };
+    const struct {
+        const char* name;
+        Decision decision;
+        bool newRequest;      // the other client sends a new request after answering
+        QString stored;       // c33 afterwards, as stored
+        QStringList said;
+        bool verifiedIcon, requestIcon, waitingIcon;
+    } cases[] = {
+        {"refusal answered, a new request sent", Decision::Refused, true, Encipher(QStringLiteral("waiting")),
+         {QStringLiteral("Your identity verification request has already been sent, please wait for answer")}, false,
+         false, true},
+        {"refusal answered", Decision::Refused, false, Encipher(QStringLiteral("false")), {}, false, true, false},
+        {"acceptance answered", Decision::Accepted, false, tr, {}, true, false, false},
+    };
+    auto* settingsWindow = forms.get<TForm7>();
+    auto* hub = forms.get<TForm73>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool accepted = c.decision == Decision::Accepted;
+        logInWithState(accepted ? QStringLiteral("confirm_true") : QStringLiteral("confirm_false"));
+        other.Investor.replace(ProgramState::current().Investor.get());
+        platform::WindowBase* notice = accepted ? static_cast<platform::WindowBase*>(forms.get<TForm101>())
+                                                : static_cast<platform::WindowBase*>(forms.get<TForm39>());
+        const platform::MenuEntry close =
+            accepted ? forms.get<TForm101>()->closeCommand : forms.get<TForm39>()->closeCommand;
+        notice->show();
+
+        ASSERT_EQ(verification::StoreDecision(otherDatabase, other, c.decision), DecisionStatus::Stored);
+        if (c.newRequest) newRequest();
+        ASSERT_FALSE(HasFatalFailure());
+        const QString selfie = testDb.investorColumns(QStringLiteral("demo"), QStringLiteral("c36")).value(0);
+
+        fakes().dialogs.clear();
+        close.caption->click();
+        EXPECT_FALSE(notice->isVisible());
+        EXPECT_EQ(notice->result(), int(QDialog::Accepted));
+        EXPECT_EQ(testing_support::storedRow(testDb.open(), db::Schema::physicalName(QStringLiteral("Investors")),
+                                             QStringLiteral("c33,c36"), QStringLiteral("c1=?"), {login}),
+                  (testing_support::StoredRow{testing_support::Stored::text(c.stored),
+                                              testing_support::Stored::text(selfie)}));
+        EXPECT_EQ(fakes().dialogs.texts(), c.said);
+        EXPECT_EQ(ProgramState::current().Investor.snapshot()->IsVerified, c.stored);
+        EXPECT_EQ(!settingsWindow->Image4->isHidden(), c.verifiedIcon);
+        EXPECT_EQ(!settingsWindow->Image12->isHidden(), c.requestIcon);
+        EXPECT_EQ(!settingsWindow->Image17->isHidden(), c.waitingIcon);
+        EXPECT_EQ(!hub->Image12->isHidden(), c.requestIcon);
+        EXPECT_EQ(!hub->Image17->isHidden(), c.waitingIcon);
+    }
+    otherDatabase.releaseConnections();
 }
