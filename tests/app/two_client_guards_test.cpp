@@ -33,9 +33,12 @@
 #include "support/client_race.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
+#include "support/sql_server_stand_in.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
 
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -598,19 +601,56 @@ INSTANTIATE_TEST_SUITE_P(Guards, TwoClients, ::testing::ValuesIn(kCases),
 
 // ---- What SQL Server receives ---------------------------------------------------------------
 
-// The ODBC driver of SQLite stands in for the server. It refuses the lock
-// hints, so each write ends at its guarding read, which comes first and is
-// what is looked at: every table the check reads carries the hints.
+// Every write run by a client configured for SQL Server, each on tables in
+// which its checks pass, so that it goes on to its write: its statements are
+// recorded as the server would receive them (the stand-in takes the hints
+// out before SQLite runs them). Every read of a guarded table up to the
+// write, in the write's own statement too, carries the hints, and each
+// guarded table is read there.
 TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("server.sqlite"));
+    const auto physical = [](const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); };
+    const QString me = E(QStringLiteral("demo"));
+    // The tables the writes name, each with the columns any of them uses;
+    // the rows that let every check pass.
+    {
+        QSqlDatabase sqlite = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("server-tables"));
+        sqlite.setDatabaseName(file);
+        ASSERT_TRUE(sqlite.open());
+        QStringList columns{QStringLiteral("id integer primary key autoincrement")};
+        for (int i = 1; i <= 183; ++i) columns << QStringLiteral("c%1").arg(i);
+        QSqlQuery q(sqlite);
+        for (const QString& t : {QStringLiteral("dd_requests"), QStringLiteral("dd_partners"), QStringLiteral("investors"),
+                                 QStringLiteral("activity"), QStringLiteral("sb_requests"), QStringLiteral("partners"),
+                                 QStringLiteral("orders"), QStringLiteral("withdrawals"), QStringLiteral("rs_withdrawals"),
+                                 physical("AddressBook"), physical("Withdrawals"), physical("FTWithdrawal"),
+                                 physical("CAWithdrawal"), physical("Investors"), db::FeeViewName()})
+            ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (%2)").arg(t, columns.join(QLatin1Char(',')))))
+                << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("create table mail_requests (id integer primary key autoincrement, mail, requestcount)")));
+        const auto insert = [&](const QString& sql, const QVariantList& values) {
+            ASSERT_TRUE(q.prepare(sql));
+            for (const QVariant& v : values) q.addBindValue(v);
+            ASSERT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        };
+        insert(QStringLiteral("insert into dd_requests (id, c1, c5) values (7, ?, ?)"), {me, E(QStringLiteral("null"))});
+        insert(QStringLiteral("insert into partners (c2, c3, c4) values ('DEMO0001', ?, ?)"), {me, E(QStringLiteral("true"))});
+        insert(QStringLiteral("insert into %1 (c1, c171) values (?, '')").arg(physical("Investors")), {me});
+        insert(QStringLiteral("insert into %1 (c1, c166, c167) values (?, '', '')").arg(db::FeeViewName()), {me});
+        q.finish();
+        sqlite.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("server-tables"));
+
     const platform::Config previous = platform::Config::current();
     platform::Config::setCurrent(testing_support::testConfigWith(
         {{QStringLiteral("bootstrap/driver"), QStringLiteral("odbc")},
-         {QStringLiteral("bootstrap/odbc_driver"), QStringLiteral("SQLite3")},
          {QStringLiteral("bootstrap/server"), QStringLiteral("localhost")},
-         {QStringLiteral("bootstrap/catalog"), dir.filePath(QStringLiteral("odbc.sqlite"))}}));
+         {QStringLiteral("bootstrap/catalog"), QStringLiteral("quillmont")}}));
     {
+        const testing_support::SqlServerStandIn server(file);
         db::Database database;
         database.configure(platform::Config::current());
         const db::ConnectionPtr c = database.OpenBootstrap();
@@ -618,14 +658,14 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
         ASSERT_EQ(c->driver(), db::Driver::Odbc);
         QStringList sent;
         database.setStatementObserver([&](const QString& sql, int) { sent << sql; });
-        const QString me = E(QStringLiteral("demo"));
         const dd::Store store(QStringLiteral("dd_requests"), QStringLiteral("dd_partners"), QStringLiteral("investors"), me);
         dd::RRequest request;
         request.IDPointer = E(QStringLiteral("7"));
-        const auto physical = [](const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); };
         const consumer_account::RowValues orderRow{{QStringLiteral("c1"), me}};
         consumer_account::OrderValues payment;
-        payment.amount = *Decimal::parse(u"0.1");
+        payment.payerKey = me;
+        payment.coin = QStringLiteral("BTC");
+        payment.amount = D("0.01");
         payment.balance = Decimal(1);
         consumer_account::OrderValues encashment;
         encashment.amount = *Decimal::parse(u"0.1");
@@ -638,7 +678,7 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
         struct Case {
             const char* what;
             std::function<void()> write;
-            QStringList guarded;   // the tables the first statement reads with the hints
+            QStringList guarded;   // the tables its checks read, each read with the hints
         } cases[] = {
             {"distribution request", [&] { store.InsertRequest(c, {}); }, {"dd_partners"}},
             {"distribution partner",
@@ -683,18 +723,37 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
             {"verification upload",
              [&] { verification::UploadVerification(database, c, me, verificationRun(true)); }, {physical("Investors")}},
         };
+        const QRegularExpression write(QStringLiteral("^\\s*(insert|update|delete)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
         for (const Case& k : cases) {
             sent.clear();
             try {
                 k.write();
             } catch (const db::DbError&) {
             }
-            ASSERT_FALSE(sent.isEmpty()) << k.what;
-            for (const QString& table : k.guarded)
-                EXPECT_TRUE(sent.first().contains(table + QStringLiteral(" with (updlock, holdlock)")))
-                    << k.what << ": " << sent.first().toStdString();
+            // The statements up to the first that writes, that one included.
+            qsizetype last = 0;
+            while (last < sent.size() && !write.match(sent[last]).hasMatch()) ++last;
+            ASSERT_LT(last, sent.size()) << k.what << " sent no write: " << sent.join(QStringLiteral(" | ")).toStdString();
+            const QStringList upToWrite = sent.mid(0, last + 1);
+            for (const QString& table : k.guarded) {
+                const QRegularExpression read(QStringLiteral("\\b(from|join)\\s+%1(?!\\w)").arg(QRegularExpression::escape(table)),
+                                              QRegularExpression::CaseInsensitiveOption);
+                int reads = 0;
+                for (const QString& sql : upToWrite) {
+                    for (auto it = read.globalMatch(sql); it.hasNext();) {
+                        const QRegularExpressionMatch m = it.next();
+                        ++reads;
+                        EXPECT_TRUE(sql.mid(m.capturedEnd()).startsWith(testing_support::SqlServerStandIn::lockHints()))
+                            << k.what << ", a read of " << table.toStdString() << " without the hints: " << sql.toStdString();
+                    }
+                }
+                EXPECT_GT(reads, 0) << k.what << " reads " << table.toStdString() << " nowhere up to its write: "
+                                    << upToWrite.join(QStringLiteral(" | ")).toStdString();
+            }
         }
         database.setStatementObserver(nullptr);
+        database.releaseConnections();
     }
     platform::Config::setCurrent(previous);
 }
