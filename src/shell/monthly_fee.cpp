@@ -79,25 +79,45 @@ bool hasPendingFeeOrder(const db::ConnectionPtr& connection, const QString& tabl
     return q.next();
 }
 
+bool monthRequested(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+                    const Stamp& stamp) {
+    db::Query q(connection, QStringLiteral("select c166,c167 from %1 where c1=?").arg(table));
+    q.bind(loginKey);
+    q.exec();
+    if (!q.next()) return false;
+    const int year = MyStrToInt(stamp.year), month = MyStrToInt(stamp.month);
+    return year > 0 && month > 0 && isCurrent(q.text(0), q.text(1), year, month);
+}
+
 WriteOutcome writeRequest(db::Database& database, const db::ConnectionPtr& connection, const QString& loginKey,
                           const Stamp& stamp, const std::optional<QList<QPair<QString, QVariant>>>& row,
                           qint64* rowId) {
     if (!connection || loginKey.isEmpty()) return WriteOutcome::Failed;
     const QString orders = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    const QString marksTable = db::FeeViewName();
     bool pending = false;
+    bool requested = false;
     qint64 id = 0;
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, connection, [&] {
-        // Another client of the investor may have queued this month's order
-        // since the caller looked: found here, where the order is written.
+        // Another client of the investor may have asked for this month's fee
+        // since the caller looked: its order may still be pending, or the
+        // service may have executed it already, which only the month marks
+        // then tell. Both are read here, where the order is written.
         pending = row && hasPendingFeeOrder(connection, db::dialect::GuardedTable(connection->driver(), orders),
                                             loginKey, stamp);
-        db::Query marks(connection, QStringLiteral("update %1 set c166=?, c167=? where c1=?").arg(db::FeeViewName()));
-        marks.bind(Encipher(stamp.month)).bind(Encipher(stamp.year)).bind(loginKey);
-        marks.exec();
-        marks.close();
+        requested = monthRequested(connection, db::dialect::GuardedTable(connection->driver(), marksTable), loginKey,
+                                   stamp);
+        if (requested && !pending) return false;   // asked already: nothing to write
+        if (!requested) {
+            db::Query marks(connection, QStringLiteral("update %1 set c166=?, c167=? where c1=?").arg(marksTable));
+            marks.bind(Encipher(stamp.month)).bind(Encipher(stamp.year)).bind(loginKey);
+            marks.exec();
+            marks.close();
+        }
         id = row && !pending ? db::InsertRow(connection, orders, *row) : 0;
         return true;
     });
+    if (outcome == db::RerunOutcome::RolledBack && requested) return WriteOutcome::AlreadyRequested;
     if (outcome != db::RerunOutcome::Committed) return WriteOutcome::Failed;
     if (pending) return WriteOutcome::AlreadyPending;
     if (rowId) *rowId = id;
@@ -160,10 +180,18 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
         return r;
     }
     if (written == WriteOutcome::AlreadyPending) pending = true;
+    // Asked for already (by this investor's other client): the fee is as far
+    // on as if this request had been the one, so the products open as they
+    // would have; the fee-paid check tells what became of it.
+    const bool requested = written == WriteOutcome::AlreadyRequested && !pending;
     state.Investor.update([](RInvestor& inv) { inv.CA_IsFeePaid = QStringLiteral("true"); });
     if (env.hideFeeWarning) workers::RunOnWindowThread(env.hideFeeWarning);
     if (pending) {
         r.status = RequestStatus::AlreadyPending;
+        return r;
+    }
+    if (requested) {
+        r.status = RequestStatus::AlreadyRequested;
         return r;
     }
     r.status = RequestStatus::Requested;

@@ -49,18 +49,28 @@ QList<QPair<QString, QVariant>> feeRequestRow(const ROptions& options, const RIn
 bool hasPendingFeeOrder(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
                         const Stamp& stamp);
 
+// Whether the investor's month marks (c166/c167 of `table`, the fee view as
+// the statement names it) name the stamp's month or a later one: this
+// month's fee was asked for already.
+bool monthRequested(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+                    const Stamp& stamp);
+
 enum class WriteOutcome {
-    Written,          // the month marks and, when given, the fee order
-    AlreadyPending,   // the month marks; an order of this month was pending already (no second one)
-    Failed,           // nothing written
+    Written,           // the month marks and, when given, the fee order
+    AlreadyPending,    // an order of this month was pending already (no second one); the marks name this month
+    AlreadyRequested,  // the marks named this month already and no order of it is pending: nothing written
+    Failed,            // nothing written
 };
 // Stores the request month (c166/c167 of the investor's row) and, when given,
 // the fee order in one transaction on `connection`: both or nothing. The
-// order is written only when no order of the month is pending, which the
-// same transaction checks with a guarded read, so two clients of the investor
-// never both queue one. On a failure the transaction is rolled back, the
-// connection rebuilt and the whole transaction run once more (not after a
-// time-out). `rowId` receives the new order's id.
+// order is written only when no order of the month is pending and the month
+// marks do not name this month yet (the service may have executed the order
+// another client queued, so that none is pending any more); the same
+// transaction reads both with guarded reads, so two clients of the investor
+// never both queue one, whenever the second comes. On a failure the
+// transaction is rolled back, the connection rebuilt and the whole
+// transaction run once more (not after a time-out). `rowId` receives the new
+// order's id.
 WriteOutcome writeRequest(db::Database& database, const db::ConnectionPtr& connection, const QString& loginKey,
                           const Stamp& stamp, const std::optional<QList<QPair<QString, QVariant>>>& row,
                           qint64* rowId = nullptr);
@@ -68,6 +78,7 @@ WriteOutcome writeRequest(db::Database& database, const db::ConnectionPtr& conne
 enum class RequestStatus {
     Requested,            // the request month and the fee order stored together (mail handed off)
     AlreadyPending,       // the request month was recorded; an order of this month was already pending
+    AlreadyRequested,     // the month marks named this month already (another client asked): nothing written
     AlreadyAsked,         // CA_IsFeeRequest was not "false": nothing done
     NoPrice,              // the fee converts to 0 (a price is missing): nothing written
     InsufficientBalance,  // the consumer account holds less than the fee: nothing written

@@ -228,6 +228,27 @@ QString verificationColumns(Demo& d) {
     return QStringList{Decipher(r[0].value), r[0].type, selfie, r[1].type, Decipher(r[2].value)}.join(QLatin1Char(' '));
 }
 
+// Each client's session asks for the month's fee (its own flag says not asked
+// yet); the second client's session is `other`.
+void staleFeeSessions(Demo& d) {
+    d.state.Investor.update([](RInvestor& r) {
+        r.CA_IsFeeRequest = QStringLiteral("false");
+        r.CA_IsFeePaid = QStringLiteral("false");
+    });
+    d.other.DB = d.state.DB;
+    d.other.sc.replace(d.state.sc.get());
+    d.other.Options.replace(d.state.Options.get());
+    d.other.Investor.replace(d.state.Investor.get());
+}
+// One client's fee request (A's session or B's).
+monthlyfee::RequestStatus requestFee(Demo& d, RaceClient& client) {
+    monthlyfee::RequestEnv env;
+    env.state = client.first ? &d.state : &d.other;
+    env.database = &client.database;
+    env.caches = &d.caches;
+    return monthlyfee::requestFee(env, client.database.CON_4).status;
+}
+
 const GuardCase kCases[] = {
     {"distribution_request", {},
      after("select count(*) from ", "DDPartners"),
@@ -594,6 +615,34 @@ const GuardCase kCases[] = {
                 QLatin1Char(' ') + Decipher(d.other.Investor.snapshot()->IsVerified);
      },
      "stored", "refused waiting", true, verificationColumns, "waiting text A text 01.01.1990"},
+
+    // The month's fee asked for by one client and executed by the service
+    // before the other client, whose session still says "not asked", writes
+    // its own: no order of the month is pending any more, but the month marks
+    // name the month. A is the client with the stale session, standing after
+    // its first look; B asks, and the service closes B's order and marks the
+    // month paid, before A writes.
+    {"monthly_fee_executed_meanwhile", staleFeeSessions,
+     after("select id from ", "CAWithdrawal"),
+     [](Demo& d, RaceClient& client) {
+         const monthlyfee::RequestStatus status = requestFee(d, client);
+         if (!client.first && status == monthlyfee::RequestStatus::Requested) {
+             db::Query closed(client.database.CON_4,
+                              QStringLiteral("update %1 set c10=? where c52=? and c10=?").arg(ordersTable()));
+             closed.bind(E(QStringLiteral("closed"))).bind(E(QStringLiteral("true"))).bind(E(QStringLiteral("pending")));
+             closed.exec();
+             db::Query paid(client.database.CON_4,
+                            QStringLiteral("update %1 set c115=c166, c116=c167 where c1=?").arg(d.state.DB.Investors));
+             paid.bind(Demo::demoKey());
+             paid.exec();
+         }
+         return outcome(status, monthlyfee::RequestStatus::Requested, monthlyfee::RequestStatus::AlreadyRequested);
+     },
+     "refused", "stored", false,
+     [](Demo& d) {
+         return d.rows(QStringLiteral("select count(*) from %1 where c52=?").arg(ordersTable()), {E(QStringLiteral("true"))});
+     },
+     "1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Guards, TwoClients, ::testing::ValuesIn(kCases),
@@ -713,7 +762,7 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
              {physical("FTWithdrawal")}},
             {"monthly fee",
              [&] { monthlyfee::writeRequest(database, c, me, stamp, QList<QPair<QString, QVariant>>{}); },
-             {physical("CAWithdrawal")}},
+             {physical("CAWithdrawal"), db::FeeViewName()}},
             {"activation fee",
              [&] { activation::writeActivation(database, c, me, products::Product::FT, std::nullopt); },
              {physical("Investors")}},

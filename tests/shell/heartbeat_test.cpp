@@ -430,6 +430,16 @@ TEST_F(Heartbeat, MonthlyFeeRequestedOncePerMonthAcrossTheYearBoundary) {
     state.Investor.update([](RInvestor& r) { r.CA_IsFeeRequest = QStringLiteral("false"); });
     EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::AlreadyPending);
     EXPECT_EQ(feeRows(), 1);
+    // The service has executed it (no order of the month pending any more):
+    // the month marks still say it was asked; no second row.
+    exec(QStringLiteral("update %1 set c10=?").arg(orders), {Encipher(QStringLiteral("closed"))});
+    state.Investor.update([](RInvestor& r) {
+        r.CA_IsFeeRequest = QStringLiteral("false");
+        r.CA_IsFeePaid = QStringLiteral("false");
+    });
+    EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::AlreadyRequested);
+    EXPECT_EQ(feeRows(), 1);
+    EXPECT_EQ(state.Investor.snapshot()->CA_IsFeePaid, QStringLiteral("true"));
 
     // January: the check clears the flag and one new request follows.
     setServerMonth(2027, 1);
