@@ -12,11 +12,14 @@
 #include "platform/config.h"
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using testing_support::TestDatabase;
 
@@ -585,4 +588,111 @@ TEST(DevDatabase, TextColumnsWithoutAValueHoldEmptyTextAndPicturesStayNull) {
     EXPECT_EQ(pending[2].type, QStringLiteral("text"));
     EXPECT_FALSE(Decipher(pending[2].value).isEmpty());
     EXPECT_EQ(pending[3], Stored::text(Encipher(QStringLiteral("---"))));
+}
+
+namespace {
+
+// A monthly-fee order as the client writes it (the columns that matter here).
+void insertFeeOrder(QSqlDatabase d, const QString& login, const QString& monthYear,
+                    const QString& state = QStringLiteral("pending")) {
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("insert into %1 (c1, c2, c3, c10, c12, c30, c52) values (?, ?, ?, ?, ?, ?, ?)")
+                  .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal"))));
+    for (const QString& v : {Encipher(login), Encipher(QStringLiteral("XRP")), Encipher(QStringLiteral("25")), Encipher(state),
+                             Encipher(monthYear), Encipher(QStringLiteral("Daily solutions monthly fee ")), Encipher(QStringLiteral("true"))})
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+}
+
+// The deciphered states of the orders, in id order, joined by blanks.
+QString orderStates(QSqlDatabase d, const QString& where = QStringLiteral("1=1")) {
+    QStringList out;
+    for (const QStringList& r : testing_support::rowsOf(
+             d, QStringLiteral("select c10 from %1 where %2 order by id")
+                    .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal")), where)))
+        out << Decipher(r.value(0));
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// The database clock plays the service for the monthly fee: a waiting fee
+// order is closed and its month marked paid, once; a later paid month stays,
+// other orders wait on, and an order without a readable month is left alone.
+TEST(DevDatabase, MonthlyFeeOrdersAreExecutedOnceAndMarkThePaidMonth) {
+    TestDatabase t(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+    QSqlDatabase d = t.open();
+    const QString tr = Encipher(QStringLiteral("true"));
+    const QString others = QStringLiteral("c52 is null or c52<>'%1'").arg(tr);
+    const QString seeded = orderStates(d, others);
+    ASSERT_TRUE(seeded.contains(QStringLiteral("pending")));   // the seed's payments waiting for the service
+    EXPECT_EQ(t.investorColumns(QStringLiteral("paula"), QStringLiteral("c115,c116")), (QStringList{QString(), QString()}));
+    insertFeeOrder(d, QStringLiteral("paula"), QStringLiteral("12/2026"));
+    insertFeeOrder(d, QStringLiteral("demo"), QStringLiteral("11/2026"));   // paid for December already
+    insertFeeOrder(d, QStringLiteral("oskar"), QStringLiteral("December"));
+    insertFeeOrder(d, QStringLiteral("oskar"), QStringLiteral("11/2026"), QStringLiteral("unsigned"));
+
+    EXPECT_EQ(devdb::ExecuteMonthlyFees(d), 2);
+    EXPECT_EQ(orderStates(d, QStringLiteral("c52='%1'").arg(tr)), QStringLiteral("closed closed pending unsigned"));
+    EXPECT_EQ(orderStates(d, others), seeded);
+    EXPECT_EQ(testing_support::storedRow(d, db::Schema::physicalName(QStringLiteral("Investors")), QStringLiteral("c115,c116"),
+                                         QStringLiteral("c1=?"), {Encipher(QStringLiteral("paula"))}),
+              testing_support::storedTexts({Encipher(QStringLiteral("12")), Encipher(QStringLiteral("2026"))}));
+    EXPECT_EQ(t.investorColumns(QStringLiteral("demo"), QStringLiteral("c115,c116")),
+              (QStringList{Encipher(QStringLiteral("12")), Encipher(QStringLiteral("2026"))}));
+    EXPECT_EQ(t.investorColumns(QStringLiteral("oskar"), QStringLiteral("c115,c116")), (QStringList{QString(), QString()}));
+
+    // The next tick finds nothing to do.
+    EXPECT_EQ(devdb::ExecuteMonthlyFees(d), 0);
+    EXPECT_EQ(orderStates(d, QStringLiteral("c52='%1'").arg(tr)), QStringLiteral("closed closed pending unsigned"));
+    EXPECT_EQ(t.investorColumns(QStringLiteral("paula"), QStringLiteral("c115,c116")),
+              (QStringList{Encipher(QStringLiteral("12")), Encipher(QStringLiteral("2026"))}));
+}
+
+TEST(DevDatabaseTool, TickExecutesAWaitingMonthlyFeeOrder) {
+    const QString tool = QStringLiteral(QM_BINARY_DIR "/tools/quillmont-devdb");
+    if (!QFile::exists(tool)) GTEST_SKIP() << "quillmont-devdb is not built";
+    QTemporaryDir dir;
+    const QString config = QStringLiteral(QM_SOURCE_DIR "/config/quillmont.ini");
+    QProcess init;
+    init.start(tool, {QStringLiteral("--config"), config, QStringLiteral("init"), dir.path()});
+    ASSERT_TRUE(init.waitForFinished(60000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    const QString file = dir.path() + QStringLiteral("/quillmont.sqlite");
+    const QDate today = QDate::currentDate();
+    const QString month = QString::number(today.month()), year = QString::number(today.year());
+    // Paula's consumer account: never paid; the client asked for this month's fee.
+    const auto withDatabase = [&](const std::function<void(QSqlDatabase)>& use) {
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tooltest"));
+            d.setDatabaseName(file);
+            d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            ASSERT_TRUE(d.open());
+            use(d);
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("tooltest"));
+    };
+    withDatabase([&](QSqlDatabase d) { insertFeeOrder(d, QStringLiteral("paula"), month + QLatin1Char('/') + year); });
+
+    QProcess tick;
+    tick.start(tool, {QStringLiteral("--config"), config, QStringLiteral("tick"), dir.path()});
+    ASSERT_TRUE(tick.waitForStarted(10000));
+    QString state;
+    QStringList paid;
+    for (int i = 0; i < 100 && state != QLatin1String("closed"); ++i) {
+        QThread::msleep(100);
+        withDatabase([&](QSqlDatabase d) {
+            state = orderStates(d, QStringLiteral("c52='%1'").arg(Encipher(QStringLiteral("true"))));
+            const auto rows = testing_support::rowsOf(
+                d, QStringLiteral("select c115, c116 from %1 where c1=?").arg(db::Schema::physicalName(QStringLiteral("Investors"))),
+                {Encipher(QStringLiteral("paula"))});
+            paid = rows.value(0);
+        });
+    }
+    tick.terminate();
+    ASSERT_TRUE(tick.waitForFinished(10000));
+    EXPECT_EQ(state, QStringLiteral("closed"));
+    EXPECT_EQ(paid, (QStringList{Encipher(month), Encipher(year)}));
+    EXPECT_EQ(tick.exitCode(), 0);
 }

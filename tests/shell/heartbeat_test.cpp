@@ -4,6 +4,7 @@
 #include "core/mail.h"
 #include "core/memo_text.h"
 #include "core/server_clock.h"
+#include "devdb/seed.h"
 #include "shell/account_control.h"
 #include "shell/automated_trading_notice_window.h"
 #include "shell/delisting_window.h"
@@ -457,6 +458,39 @@ TEST_F(Heartbeat, MonthlyFeeRequestedOncePerMonthAcrossTheYearBoundary) {
     EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::NoPrice);
     EXPECT_EQ(feeRows(), 2);
     EXPECT_EQ(Decipher(investorColumn(QStringLiteral("payer"), QStringLiteral("c166"))), QStringLiteral("1"));
+}
+
+// The demo database's clock executes the fee order the client wrote, as the
+// service does: the consumer account of a partner whose paid month is old
+// (Paula as the demo database seeds her) is limited only until the fee is
+// asked for, stays usable from pass to pass, and the fee is asked for once.
+TEST_F(Heartbeat, AFeeOrderTheDemoClockExecutedKeepsTheAccountUsableAcrossPasses) {
+    TForm73* hub = makeHub();
+    auto beat = makeHeartbeat(hub);
+    setServerMonth(2026, 12);
+    ASSERT_EQ(fixture->investorColumns(QStringLiteral("paula"), QStringLiteral("c133,c115,c116")),
+              (QStringList{Encipher(QStringLiteral("true")), QString(), QString()}));
+    state.Investor.replace(investor(QStringLiteral("paula")));
+    auto conn = database.NewConnection();
+    QSqlDatabase clock = fixture->open();
+    const auto pass = [&] {
+        beat->feeBody(conn, heartbeat::FeeCheck::Paid);
+        beat->feeBody(conn, heartbeat::FeeCheck::Requested);
+    };
+    pass();
+    EXPECT_EQ(state.Investor.snapshot()->CA_IsFeePaid, QStringLiteral("false"));   // limited
+    EXPECT_FALSE(hub->Form133->Image12->isHidden());
+    // The consumer account opens: the fee is asked for; the clock's next tick executes it.
+    ASSERT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::Requested);
+    EXPECT_EQ(devdb::ExecuteMonthlyFees(clock), 1);
+    for (int n = 1; n <= 3; ++n) {
+        pass();
+        EXPECT_EQ(state.Investor.snapshot()->CA_IsFeePaid, QStringLiteral("true")) << "pass " << n;
+        EXPECT_TRUE(hub->Form133->Image12->isHidden()) << "pass " << n;
+        EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::AlreadyAsked) << "pass " << n;
+        EXPECT_EQ(devdb::ExecuteMonthlyFees(clock), 0) << "pass " << n;
+    }
+    EXPECT_EQ(feeRows(), 1);
 }
 
 TEST_F(Heartbeat, MonthlyFeeRowCarriesEveryColumn) {

@@ -1,7 +1,8 @@
 // quillmont-devdb: the development database.
 //   quillmont-devdb [--config PATH] init [DIR]   create and seed both catalogs (replacing them)
 //   quillmont-devdb [--config PATH] ensure [DIR] bring the catalogs up to the current seed, keeping what they hold
-//   quillmont-devdb [--config PATH] tick [DIR]   keep the server clock current (until SIGTERM/SIGINT)
+//   quillmont-devdb [--config PATH] tick [DIR]   keep the server clock current and execute waiting monthly-fee
+//                                                orders as the service would (until SIGTERM/SIGINT)
 // DIR defaults to the bootstrap server folder of the configuration.
 #include "devdb/seed.h"
 

@@ -1913,6 +1913,82 @@ int Upgrade(const QString& dir, const QDateTime& now) {
     return contentCount(files) - before;
 }
 
+namespace {
+
+// A monthly-fee order waiting for the service: its id, payer and month.
+struct FeeOrder {
+    qint64 id = 0;
+    QString payer;          // login key, as stored
+    int year = 0, month = 0;
+};
+
+QList<FeeOrder> pendingFeeOrders(QSqlDatabase& database) {
+    QSqlQuery q(database);
+    q.prepare(QStringLiteral("select id, c1, c12 from %1 where c10=? and c52=? order by id")
+                  .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal"))));
+    q.addBindValue(E(QStringLiteral("pending")));
+    q.addBindValue(E(QStringLiteral("true")));
+    if (!q.exec()) throw SeedError(("cannot read the monthly-fee orders: " + q.lastError().text()).toStdString());
+    QList<FeeOrder> out;
+    while (q.next()) {
+        // c12 holds "month/year"; an order without a readable month is left to the service.
+        const QString monthYear = Decipher(q.value(2).toString()).trimmed();
+        bool monthOk = false, yearOk = false;
+        FeeOrder f{q.value(0).toLongLong(), q.value(1).toString(), monthYear.section(QLatin1Char('/'), 1).toInt(&yearOk),
+                   monthYear.section(QLatin1Char('/'), 0, 0).toInt(&monthOk)};
+        if (monthOk && yearOk && f.month >= 1 && f.month <= 12 && f.year > 0) out.append(f);
+    }
+    return out;
+}
+
+// The paid month of the investor's row (c115/c116) as year * 12 + month; 0
+// when none is readable.
+int paidMonth(QSqlDatabase& database, const QString& payer) {
+    QSqlQuery q(database);
+    q.prepare(QStringLiteral("select c115, c116 from %1 where c1=?").arg(db::Schema::physicalName(QStringLiteral("Investors"))));
+    q.addBindValue(payer);
+    if (!q.exec()) throw SeedError(("cannot read the paid month: " + q.lastError().text()).toStdString());
+    if (!q.next()) return 0;
+    bool monthOk = false, yearOk = false;
+    const int month = Decipher(q.value(0).toString()).trimmed().toInt(&monthOk);
+    const int year = Decipher(q.value(1).toString()).trimmed().toInt(&yearOk);
+    return monthOk && yearOk ? year * 12 + month : 0;
+}
+
+} // namespace
+
+int ExecuteMonthlyFees(QSqlDatabase& database) {
+    // Most ticks find nothing: only then is the write lock taken.
+    if (pendingFeeOrders(database).isEmpty()) return 0;
+    const QString orders = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    // Taken at the start, so that nothing another client writes meanwhile
+    // makes the transaction fail at its first write.
+    run(database, QStringLiteral("BEGIN IMMEDIATE"));
+    int executed = 0;
+    try {
+        for (const FeeOrder& f : pendingFeeOrders(database)) {
+            QSqlQuery closing(database);
+            closing.prepare(QStringLiteral("update %1 set c10=? where id=? and c10=?").arg(orders));
+            closing.addBindValue(E(QStringLiteral("closed")));
+            closing.addBindValue(f.id);
+            closing.addBindValue(E(QStringLiteral("pending")));
+            if (!closing.exec())
+                throw SeedError(("cannot close a monthly-fee order: " + closing.lastError().text()).toStdString());
+            if (closing.numRowsAffected() != 1) continue;
+            ++executed;
+            if (paidMonth(database, f.payer) >= f.year * 12 + f.month) continue;   // a later month stays
+            run(database, QStringLiteral("update %1 set c115=?, c116=? where c1=?").arg(investors),
+                {E(QString::number(f.month)), E(QString::number(f.year)), f.payer});
+        }
+        run(database, QStringLiteral("COMMIT"));
+    } catch (...) {
+        QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    return executed;
+}
+
 void RunTick(const QString& dir, const std::atomic<bool>& stop) {
     const Catalogs files = CatalogFiles(dir);
     if (!QFile::exists(files.mainFile)) throw SeedError(("no catalog " + files.mainFile + "; run init first").toStdString());
@@ -1920,6 +1996,11 @@ void RunTick(const QString& dir, const std::atomic<bool>& stop) {
     while (!stop.load()) {
         try {
             WriteClock(main.database, QDateTime::currentDateTime());
+        } catch (const SeedError& e) {
+            qWarning("quillmont-devdb: %s", e.what());
+        }
+        try {
+            ExecuteMonthlyFees(main.database);
         } catch (const SeedError& e) {
             qWarning("quillmont-devdb: %s", e.what());
         }

@@ -73,8 +73,19 @@ QList<SettingRow> SettingsRows(const QDateTime& now);
 // Updates the clock rows S_DT1..S_DT7 to `now` (one transaction).
 void WriteClock(QSqlDatabase& database, const QDateTime& now);
 
-// Keeps the clock rows of the main catalog in `dir` current once a second
-// until `stop` becomes true. Throws SeedError when the catalog is missing.
+// The service's part in the consumer account's monthly fee: every pending
+// monthly-fee order (CAWithdrawal, c52 the enciphered "true") is executed,
+// that is closed, and its month (c12, "month/year") marked paid in the
+// payer's investor row (c115/c116; a later paid month stays). An order whose
+// month cannot be read stays pending. Nothing changes when no order waits, so
+// running it again is harmless. Returns the number of orders executed.
+// Throws SeedError (nothing changed) when a statement fails.
+int ExecuteMonthlyFees(QSqlDatabase& database);
+
+// Keeps the clock rows of the main catalog in `dir` current once a second,
+// and executes the waiting monthly-fee orders (ExecuteMonthlyFees) as the
+// service would, until `stop` becomes true. Throws SeedError when the
+// catalog is missing.
 void RunTick(const QString& dir, const std::atomic<bool>& stop);
 
 } // namespace devdb
