@@ -686,7 +686,8 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
         };
         insert(QStringLiteral("insert into dd_requests (id, c1, c5) values (7, ?, ?)"), {me, E(QStringLiteral("null"))});
         insert(QStringLiteral("insert into partners (c2, c3, c4) values ('DEMO0001', ?, ?)"), {me, E(QStringLiteral("true"))});
-        insert(QStringLiteral("insert into %1 (c1, c171) values (?, '')").arg(physical("Investors")), {me});
+        insert(QStringLiteral("insert into %1 (c1, c171, c33) values (?, '', ?)").arg(physical("Investors")),
+               {me, E(QStringLiteral("false"))});
         insert(QStringLiteral("insert into %1 (c1, c166, c167) values (?, '', '')").arg(db::FeeViewName()), {me});
         q.finish();
         sqlite.close();
@@ -728,6 +729,7 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
             const char* what;
             std::function<void()> write;
             QStringList guarded;   // the tables its checks read, each read with the hints
+            bool writes = true;    // false: a check that only asks, ending without a write
         } cases[] = {
             {"distribution request", [&] { store.InsertRequest(c, {}); }, {"dd_partners"}},
             {"distribution partner",
@@ -768,7 +770,7 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
              {physical("Investors")}},
             {"product withdrawal, asked before its fee orders",
              [&] { withdrawal::checkStorable(database, c, QStringLiteral("FTWithdrawal"), me, QStringLiteral("ETH")); },
-             {physical("FTWithdrawal")}},
+             {physical("FTWithdrawal")}, false},
             {"verification upload",
              [&] { verification::UploadVerification(database, c, me, verificationRun(true)); }, {physical("Investors")}},
         };
@@ -780,10 +782,14 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
                 k.write();
             } catch (const db::DbError&) {
             }
-            // The statements up to the first that writes, that one included.
+            // The statements up to the first that writes, that one included
+            // (all of them for a check that ends without a write).
             qsizetype last = 0;
             while (last < sent.size() && !write.match(sent[last]).hasMatch()) ++last;
-            ASSERT_LT(last, sent.size()) << k.what << " sent no write: " << sent.join(QStringLiteral(" | ")).toStdString();
+            if (k.writes)
+                ASSERT_LT(last, sent.size()) << k.what << " sent no write: " << sent.join(QStringLiteral(" | ")).toStdString();
+            else
+                EXPECT_EQ(last, sent.size()) << k.what << " wrote: " << sent.value(last).toStdString();
             const QStringList upToWrite = sent.mid(0, last + 1);
             for (const QString& table : k.guarded) {
                 const QRegularExpression read(QStringLiteral("\\b(from|join)\\s+%1(?!\\w)").arg(QRegularExpression::escape(table)),
