@@ -321,12 +321,31 @@ TEST_F(Heartbeat, AccountControlLogsOutForPasswordBlockAndMaintenance) {
     EXPECT_EQ(form6->findChild<QLabel*>(QStringLiteral("Label26"))->text(), QStringLiteral("Special Attention [  ]"));
 }
 
+// What a control can find that ends the session with a box of its own: the
+// primary password changed elsewhere (the notice is mailed first) or the
+// account blocked.
+struct SessionEndingFinding {
+    const char* name;
+    bool passwordChanged;
+    QString (*text)();
+    int mails;
+};
+
+void PrintTo(const SessionEndingFinding& f, std::ostream* out) { *out << f.name; }
+
+class TwoControlsThatFind : public Heartbeat, public ::testing::WithParamInterface<SessionEndingFinding> {};
+
 // A pass does not wait for the controls of the pass before: two of them can
-// find the password changed. The later one reports while the first one's box
-// is open; the investor reads one box, gets one mail and is logged out once.
-TEST_F(Heartbeat, TwoControlsThatFindThePasswordChangedSayItAndLogOutOnce) {
+// find the same. The later one reports while the first one's box is open;
+// the investor reads one box, gets at most one mail and is logged out once.
+TEST_P(TwoControlsThatFind, ThePasswordChangedOrTheAccountBlockedSayItAndLogOutOnce) {
+    const SessionEndingFinding& finding = GetParam();
     int logOuts = 0;
     auto beat = passwordChangedElsewhere(logOuts);
+    if (!finding.passwordChanged) {
+        setColumn(QStringLiteral("c2"), QStringLiteral("digest-at-login"));
+        setColumn(QStringLiteral("c52"), E(QStringLiteral("true")));
+    }
     testing_support::fakes().dialogs.clear();
     const int mailsBefore = mails(QStringLiteral("Quillmont"));
     bool later = false;
@@ -339,11 +358,56 @@ TEST_F(Heartbeat, TwoControlsThatFindThePasswordChangedSayItAndLogOutOnce) {
     });
     beat->accountControlBody(database.NewConnection(), platform::SessionsEnded());
     testing_support::fakes().dialogs.setMessageObserver(nullptr);
+    EXPECT_TRUE(later) << "no box";
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{finding.text()});
+    EXPECT_EQ(logOuts, 1);
+    if (finding.mails) {
+        EXPECT_TRUE(waitUntil([&] { return mails(QStringLiteral("Quillmont")) > mailsBefore; }));
+    }
+    waitUntil([] { return false; }, 300);   // a second mail would be on its way by now
+    EXPECT_EQ(mails(QStringLiteral("Quillmont")), mailsBefore + finding.mails);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heartbeat, TwoControlsThatFind,
+                         ::testing::Values(SessionEndingFinding{"PasswordChanged", true, &accountcontrol::passwordChangedText, 1},
+                                           SessionEndingFinding{"AccountBlocked", false, &accountcontrol::blockedText, 0}),
+                         [](const ::testing::TestParamInfo<SessionEndingFinding>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The control that finds the password changed mails the notice before its
+// box. When the session ends while it mails (the investor logs out), it
+// shows no box and logs out nothing: the session that follows is not his
+// old one. A control of that session says it.
+TEST_F(Heartbeat, AControlWhoseSessionEndsWhileItMailsShowsNoBox) {
+    int logOuts = 0;
+    auto beat = passwordChangedElsewhere(logOuts);
+    const int mailsBefore = mails(QStringLiteral("Quillmont"));
+    bool ended = false;
+    MailHooks hooks = mailer.hooksCopy();
+    hooks.enter = [&ended, enter = hooks.enter](int process, const QString& slot, QThread* thread) {
+        // The notice is being handed to the mailer: the session ends now.
+        if (process == TForm3::ProcessNumber && !ended) {
+            ended = true;
+            workers::RunOnWindowThread([] { platform::EndSession([](const QWidget*) { return true; }, [] {}); });
+        }
+        if (enter) enter(process, slot, thread);
+    };
+    mailer.setHooks(hooks);
+    testing_support::fakes().dialogs.clear();
+    const unsigned long pass = platform::SessionsEnded();
+    // The control runs on a worker of its own, as the heartbeat runs it.
+    QThread* control = testing_support::startThread([&] { beat->accountControlBody(database.NewConnection(), pass); });
+    ASSERT_TRUE(testing_support::joinThread(control, 30000, true)) << "the control did not end";
+    EXPECT_TRUE(ended) << "the control mailed nothing";
+    EXPECT_NE(platform::SessionsEnded(), pass);
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty()) << testing_support::fakes().dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(logOuts, 0);
+    EXPECT_TRUE(waitUntil([&] { return mails(QStringLiteral("Quillmont")) == mailsBefore + 1; }));
+
+    beat->accountControlBody(database.NewConnection(), platform::SessionsEnded());
     EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{accountcontrol::passwordChangedText()});
     EXPECT_EQ(logOuts, 1);
-    EXPECT_TRUE(waitUntil([&] { return mails(QStringLiteral("Quillmont")) > mailsBefore; }));
-    waitUntil([] { return false; }, 300);   // a second mail would be on its way by now
-    EXPECT_EQ(mails(QStringLiteral("Quillmont")), mailsBefore + 1);
 }
 
 // A control runs after the pass that launched it began: when the session of
