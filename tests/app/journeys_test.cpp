@@ -7,6 +7,8 @@
 #include "journeys_fixture.h"
 
 #include "core/cipher.h"
+#include "core/investor.h"
+#include "core/settings.h"
 #include "core/numeric.h"
 #include "core/schema.h"
 #include "devdb/seed.h"
@@ -32,6 +34,8 @@
 #include "products/partners_window.h"
 #include "products/request_confirmation_window.h"
 #include "products/swap_balance_toolbar_window.h"
+#include "shell/activation.h"
+#include "shell/product_states.h"
 #include "products/safe_box_window.h"
 #include "trading/order_window.h"
 #include "exchange/exchange_caches.h"
@@ -664,6 +668,78 @@ TEST_F(Journeys, PersonalRegistrationWithAReferralCodeThenLogin) {
     logIn(QStringLiteral("NoraN"), QStringLiteral("Primary-1!"));
     if (HasFatalFailure()) return;
     EXPECT_EQ(Decipher(running->Investor.snapshot()->login), QStringLiteral("noran"));
+}
+
+// Free trading requested by the investor's other client while this client's
+// Daily solutions menu still offers its activation. The investor clicks the
+// offer here: he reads that the request was sent already, pays nothing more,
+// and the product no longer looks activatable in any window; the one fee
+// row is the other client's.
+TEST_F(Journeys, ActivationThatAnotherClientRequestedMeanwhile) {
+    ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c171"), QString()));
+    signIn(QStringLiteral("demo"), QStringLiteral("Demo-2026!"));
+    if (HasFatalFailure()) return;
+    const QString orders = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    const qint64 seededUpTo = maxId(orders);
+    auto* menu = platform::forms().get<TForm133>();
+    ASSERT_TRUE(click(hub->dailySolutions.caption));
+    ASSERT_TRUE(menu->isVisible());
+    const products::ProductControls controls = products::controlsOf(products::Product::FT);
+    const auto markersShown = [&controls] {
+        QStringList shown;
+        for (const products::ControlRef& m : controls.markers)
+            if (QWidget* w = platform::forms().byName(m.window)->findChild<QWidget*>(m.name); w && !w->isHidden())
+                shown << m.window + QLatin1Char('.') + m.name;
+        return shown;
+    };
+    ASSERT_EQ(markersShown().size(), controls.markers.size()) << "free trading is not offered for activation";
+
+    // The other client, on the same database, requests it with the fee.
+    Decimal otherFee;
+    {
+        ProgramState other;
+        db::Database otherDatabase;
+        exchange::ExchangeCaches otherCaches;
+        ASSERT_TRUE(fixture.connectClient(otherDatabase, other));
+        ROptions options;
+        ASSERT_EQ(settings::loadInto(otherDatabase.CON_4, options, settings::Pass::Startup).status,
+                  settings::LoadStatus::Loaded);
+        other.Options.replace(options);
+        const auto investor = investor::loadInvestor(otherDatabase.CON_4, investor::loginKey(QStringLiteral("demo")));
+        ASSERT_TRUE(investor);
+        other.Investor.replace(*investor);
+        exchange::RefreshTickers(otherCaches);
+        exchange::RefreshCurrencies(otherCaches);
+        const activation::Quote quote = activation::quoteActivation(other, otherCaches, products::Product::FT);
+        const activation::RequestResult r =
+            activation::requestWithFee(other, otherDatabase, otherCaches, products::Product::FT, quote.required);
+        otherDatabase.releaseConnections();
+        ASSERT_EQ(r.status, activation::RequestStatus::Requested) << r.error.toStdString();
+        otherFee = r.amount;
+    }
+
+    // This client still offers it; the investor takes the offer.
+    ASSERT_EQ(markersShown().size(), controls.markers.size());
+    const qsizetype before = fakes().dialogs.texts().size();
+    ASSERT_TRUE(click(menu->Image2));
+    ASSERT_FALSE(fakes().dialogs.questions().isEmpty());
+    EXPECT_TRUE(fakes().dialogs.questions().last().startsWith(
+        QStringLiteral("Are You sure You want to activate this financial product ? Activation fee ")));
+    EXPECT_EQ(fakes().dialogs.texts().mid(before), QStringList{activation::alreadyRequestedText()}) << said();
+    EXPECT_EQ(markersShown(), QStringList{}) << "the product still looks activatable";
+
+    // One fee row, the other client's, and the state it stored.
+    const QList<StoredRow> rows = testing_support::storedRows(fixture.open(), orders, QStringLiteral("c1,c2,c3,c10,c28,c50"),
+                                                              QStringLiteral("id > ?"), {seededUpTo});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], (StoredRow{Stored::text(investor::loginKey(QStringLiteral("demo"))),
+                                  Stored::text(Encipher(QStringLiteral("BTC"))), Stored::text(Encipher(MyFloatToStr(otherFee))),
+                                  Stored::text(Encipher(QStringLiteral("pending"))), Stored::integer(-1),
+                                  Stored::text(Encipher(QStringLiteral("c171")))}));
+    EXPECT_EQ(testing_support::storedRow(fixture.open(), db::Schema::physicalName(QStringLiteral("Investors")),
+                                         QStringLiteral("c171"), QStringLiteral("c1 = ?"),
+                                         {investor::loginKey(QStringLiteral("demo"))}),
+              StoredRow{Stored::text(Encipher(QStringLiteral("pending")))});
 }
 
 } // namespace
