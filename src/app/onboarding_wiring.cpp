@@ -26,10 +26,7 @@ void registerOnboardingWiring(platform::Forms& forms, ProgramState& state, db::D
     };
     links.sanctionsUrl = [] { return platform::Config::current().text(QStringLiteral("registration/sanctions_url")); };
     links.returnToLogin = [] {
-        TForm1* main = TForm1::instance();
-        if (!main) return;
-        main->show();
-        if (main->Login) main->Login->ResumeLoginWindow();
+        if (TForm1* main = TForm1::instance()) main->ReturnToLoginWindow();
     };
     links.finished = [] {
         if (TForm1* main = TForm1::instance()) main->show();

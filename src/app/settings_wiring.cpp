@@ -82,17 +82,15 @@ SettingsVerificationPages makeSettingsVerificationPages(QWidget* parent,
 }
 
 // The recovery chain and the inheritance notice open from the login window
-// and return to it: the main window is shown and its login window restarts.
+// and return to it: the main window shows again as it was left and its
+// login window restarts.
 void registerRecoveryWiring() {
     login::UpdateLoginHooks([](login::LoginHooks& h) {
         h.openRecovery = [] { return recovery::OpenPasswordRecovery(); };
         h.openInheritance = [] { return OpenInheritanceNotice(); };
     });
     recovery::SetReturnToLogin([] {
-        TForm1* main = TForm1::instance();
-        if (!main) return;
-        main->show();
-        if (main->Login) main->Login->ResumeLoginWindow();
+        if (TForm1* main = TForm1::instance()) main->ReturnToLoginWindow();
     });
 }
 

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 const QString kMaintenanceText = QStringLiteral("System maintenance. Try again later");
 const QString kAttemptsText =
@@ -99,7 +101,7 @@ StartStatus TForm1::FormCreate() {
     return status;
 }
 
-ShowStatus TForm1::FormShow() {
+ShowStatus TForm1::FormShow(Showing showing) {
     SetTrayHint(QStringLiteral("Quillmont"));
     if (auto* settingsWindow = platform::forms().get<TForm7>(); settingsWindow && settingsWindow->Frame321)
         settingsWindow->Frame321->Label9->setText(Label29->text());
@@ -135,8 +137,20 @@ ShowStatus TForm1::FormShow() {
         if (!RefreshTimers.started()) RefreshTimers.Start(Caches, workers::WorkerEnv{&S, &Db});
         break;
     }
-    if (Login) Login->PrepareShowing(status);
+    if (Login) {
+        if (showing == Showing::Return) Login->ResumeShowing(status);
+        else Login->PrepareShowing(status);
+    }
     return status;
+}
+
+void TForm1::ReturnToLoginWindow() {
+    // The showing event comes within show(): only a window that was hidden
+    // shows again, and no later showing is taken for a return.
+    returning_ = !isVisible();
+    show();
+    returning_ = false;
+    if (Login) Login->ResumeLoginWindow();
 }
 
 void TForm1::TrayIcon1Click() {
@@ -180,12 +194,13 @@ std::optional<update::UpdateOutcome> TForm1::CheckNewVersion() {
 void TForm1::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
+    const Showing showing = std::exchange(returning_, false) ? Showing::Return : Showing::Fresh;
     if (CloseIt) {
         QTimer::singleShot(0, this, [this] { close(); });
         return;
     }
     // After the window has painted, so its message boxes have an owner on screen.
-    QTimer::singleShot(0, this, [this] { FormShow(); });
+    QTimer::singleShot(0, this, [this, showing] { FormShow(showing); });
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

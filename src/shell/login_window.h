@@ -104,9 +104,19 @@ public:
     // attempt count, window position. Shows no message; main() turns the
     // status into the message and ends the program.
     StartStatus FormCreate();
+    // How the window becomes visible: at start and after a log-out (a fresh
+    // login), or because a window of the login flow returned to it.
+    enum class Showing { Fresh, Return };
     // Every showing: connections, names and markers, attempt limiter,
-    // installation code, maintenance switch (messages shown here).
-    ShowStatus FormShow();
+    // installation code, maintenance switch (messages shown here); then the
+    // login cards prepare a fresh login or, on a return, stay as they were.
+    ShowStatus FormShow(Showing showing = Showing::Fresh);
+    // A window of the login flow returns to the login window (the code
+    // window's "Cancel", the recovery chain, the inheritance notice, the
+    // registration chain): the window shows again as it was left (its card,
+    // the captcha and both counters: the tries of the run go on counting)
+    // and its 180-second login window starts again.
+    void ReturnToLoginWindow();
     // The forced-update check of the showing and of the heartbeat: when the
     // service forces another version, downloads its verified setup (only
     // instance) and closes the program, setting NewVersionMark; a failure is
@@ -177,4 +187,5 @@ private:
     void placeFromRegistry();
     void storePosition();
     bool closing_ = false;
+    bool returning_ = false;   // the showing under way is a return (ReturnToLoginWindow)
 };

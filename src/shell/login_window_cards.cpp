@@ -251,10 +251,7 @@ TLoginCards::TLoginCards(TForm1& main) : QWidget(main.body()), main_(main) {
 
     Form9 = new TForm9(main.S, main.Db, &main);
     Form9->CloseProgram = [this] { requestClose(); };
-    Form9->ReturnToLogin = [this] {
-        main_.show();
-        ResumeLoginWindow();
-    };
+    Form9->ReturnToLogin = [this] { main_.ReturnToLoginWindow(); };
 
     setLoginCommandsEnabled(false);
     Label9->hide();
@@ -287,6 +284,17 @@ void TLoginCards::PrepareShowing(ShowStatus status) {
     StartLoginWindow();
     setKeypadEnabled(status != ShowStatus::Maintenance);
     ShowCaptcha();
+}
+
+void TLoginCards::ResumeShowing(ShowStatus status) {
+    if (status == ShowStatus::TooManyAttempts) return;
+    main_.psw.clear();
+    Label28->clear();
+    Label11->clear();
+    if (status == ShowStatus::Maintenance) {
+        setKeypadEnabled(false);
+        setLoginCommandsEnabled(false);
+    }
 }
 
 bool TLoginCards::LoginWindowActive() const { return Timer1->isActive(); }

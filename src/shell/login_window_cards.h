@@ -81,6 +81,13 @@ public:
     // Info switch, the 180-second window started. Under maintenance the
     // keypad stays disabled.
     void PrepareShowing(ShowStatus status);
+    // What a showing does when a window of the login flow returned to this
+    // one (TForm1::ReturnToLoginWindow): the cards stay as they were left,
+    // the card shown, the captcha and its counter, the tries and theirs, so
+    // the third wrong password of the run still ends it; only the typed
+    // password is gone. Under maintenance neither the keypad nor the login
+    // commands take a click.
+    void ResumeShowing(ShowStatus status);
 
     // Captcha card.
     void ShowCaptcha();
@@ -106,7 +113,8 @@ public:
     // The 180-second login window.
     void StartLoginWindow();
     void StopLoginWindow();
-    // Re-enables Timer1 only (windows that return to the login window).
+    // Starts the 180-second window again, its bar following it (windows
+    // that return to the login window); nothing else of the cards changes.
     void ResumeLoginWindow();
     void Timer1Timer();
     void Timer5Timer();

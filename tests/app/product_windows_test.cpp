@@ -21,6 +21,7 @@
 #include "funds/swap_balance_withdrawal_window.h"
 #include "products/account_cards.h"
 #include "products/deposit_distribution_toolbar_window.h"
+#include "products/deposit_distribution_window.h"
 #include "products/expected_deposit_window.h"
 #include "products/partners_window.h"
 #include "products/regular_saving_window.h"

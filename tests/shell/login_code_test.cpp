@@ -311,11 +311,13 @@ TEST_F(LoginCode, CancelReturnsToTheLoginAndTheCountdownClosesTheProgram) {
     EXPECT_FALSE(code->isVisible());
     EXPECT_TRUE(main.isVisible());
     EXPECT_TRUE(main.Login->Timer1->isActive());
-    // The showing prepares a fresh captcha card.
+    // The login window as it was left: the login card, its captcha solved.
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    EXPECT_EQ(main.Login->CardPanel->currentWidget(), main.Login->Card1);
+    EXPECT_EQ(main.Login->CardPanel->currentWidget(), main.Login->Card2);
+    ASSERT_TRUE(main.Login->loginCommandsEnabled());
 
-    passwordStep(main);
+    main.Login->PasswordTyped(QStringLiteral("Demo-2026!"));
+    ASSERT_EQ(main.Login->login(), login::PasswordStatus::Accepted);
     ASSERT_TRUE(code->isVisible());
     for (int i = 0; i < 119; ++i) code->Timer1Timer();
     EXPECT_EQ(closeRequests, 0);

@@ -397,6 +397,43 @@ TEST_F(LoginDb, ThreeWrongPasswordsCloseTheProgramAndAreRecorded) {
     EXPECT_EQ(cards.login(), login::PasswordStatus::Incomplete);
 }
 
+// A showing after a window of the login flow returned keeps the cards as
+// they were left, only the typed password gone; under maintenance neither
+// the keypad nor the login commands take a click.
+TEST_F(LoginDb, AReturnKeepsTheCardsAndMaintenanceBarsTheLogin) {
+    TForm1 main(state, database);
+    startMain(main);
+    TLoginCards& cards = *main.Login;
+    solveCaptcha(cards);
+    cards.LoginTyped(QStringLiteral("demo"));
+    for (int i = 1; i <= 2; ++i) {
+        cards.PasswordTyped(QStringLiteral("wrong-%1").arg(i));
+        ASSERT_EQ(cards.login(), login::PasswordStatus::WrongPassword);
+    }
+    cards.PasswordTyped(QStringLiteral("typed before leaving"));
+
+    EXPECT_EQ(main.FormShow(TForm1::Showing::Return), ShowStatus::Ready);
+    EXPECT_EQ(cards.CardPanel->currentWidget(), cards.Card2);
+    EXPECT_TRUE(cards.loginCommandsEnabled());
+    EXPECT_EQ(cards.Captcha.counter(), 1);
+    EXPECT_EQ(cards.Label7->text(), "3");
+    EXPECT_FALSE(cards.Label7->isHidden());
+    EXPECT_TRUE(main.psw.isEmpty());
+    EXPECT_TRUE(cards.Label28->text().isEmpty());
+
+    {
+        QSqlQuery q(fixture.open());
+        q.prepare(QStringLiteral("update %1 set c2=? where c1='TS1'").arg(db::SettingsTableName()));
+        q.addBindValue(Encipher("tssOn"));
+        ASSERT_TRUE(q.exec());
+    }
+    EXPECT_EQ(main.FormShow(TForm1::Showing::Return), ShowStatus::Maintenance);
+    EXPECT_FALSE(cards.loginCommandsEnabled());
+    EXPECT_FALSE(cards.keypadEnabled());
+    EXPECT_EQ(cards.Label7->text(), "3");
+    EXPECT_EQ(closeRequests, 0);
+}
+
 TEST_F(LoginDb, BlockedInvestorIsToldAndNoTryIsCounted) {
     setInvestorColumn(52, Encipher("true"));
     TForm1 main(state, database);
