@@ -16,18 +16,18 @@ using apptest::fakes;
 using testing_support::click;
 using testing_support::waitUntil;
 
-class LoginTries;
+class TriesOfARun;
 
 // A window of the login flow that returns to the login window: from the
 // login card to it and back, with clicks.
 struct ReturningWindow {
     const char* name;
-    std::function<void(LoginTries&)> leaveAndReturn;
+    std::function<void(TriesOfARun&)> leaveAndReturn;
 };
 
 void PrintTo(const ReturningWindow& w, std::ostream* out) { *out << w.name; }
 
-class LoginTries : public apptest::ProgramTest, public ::testing::WithParamInterface<ReturningWindow> {
+class TriesOfARun : public apptest::ProgramTest, public ::testing::WithParamInterface<ReturningWindow> {
 public:   // the cases reach the fixture
     TLoginCards& cards() { return *main->Login; }
     // The captcha's digits on the keypad, as the investor reads them.
@@ -43,7 +43,7 @@ public:   // the cases reach the fixture
     int wrongPasswordsSaid() const { return int(fakes().dialogs.texts().count(QStringLiteral("Incorrect login or password"))); }
 };
 
-TEST_P(LoginTries, TheThirdWrongPasswordEndsTheRunAfterAReturnFromAnotherWindow) {
+TEST_P(TriesOfARun, TheThirdWrongPasswordEndsTheRunAfterAReturnFromAnotherWindow) {
     fakes().program.clear();
     ASSERT_EQ(cards().CardPanel->currentWidget(), cards().Card1);
     solveCaptcha();
@@ -79,10 +79,10 @@ TEST_P(LoginTries, TheThirdWrongPasswordEndsTheRunAfterAReturnFromAnotherWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Returning, LoginTries,
+    Returning, TriesOfARun,
     ::testing::Values(
         ReturningWindow{"InheritanceThenClose",
-                        [](LoginTries& t) {
+                        [](TriesOfARun& t) {
                             ASSERT_TRUE(click(t.cards().Label27));
                             TForm61* notice = CurrentInheritanceNotice();
                             ASSERT_NE(notice, nullptr);
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                             ASSERT_TRUE(click(notice->Label28));
                         }},
         ReturningWindow{"ForgotPasswordThenCancel",
-                        [](LoginTries& t) {
+                        [](TriesOfARun& t) {
                             ASSERT_TRUE(click(t.cards().Label26));
                             auto* recovery = qobject_cast<TForm14*>(recovery::CurrentChainWindow());
                             ASSERT_NE(recovery, nullptr);
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                         }},
         // The right password opens the code window; its "Cancel" returns.
         ReturningWindow{"CodeWindowThenCancel",
-                        [](LoginTries& t) {
+                        [](TriesOfARun& t) {
                             t.tryPassword(QStringLiteral("Demo-2026!"));
                             TForm9* code = t.cards().Form9;
                             ASSERT_TRUE(waitUntil([code] { return code->isVisible(); }, 20000))
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                             ASSERT_TRUE(click(code->Label29));
                         }},
         ReturningWindow{"NewAccountThenCancel",
-                        [](LoginTries& t) {
+                        [](TriesOfARun& t) {
                             ASSERT_TRUE(click(t.cards().Label4));   // the policy, accepted, then the kind of account
                             TForm89* kind = testing_support::showing<TForm89>();
                             ASSERT_NE(kind, nullptr) << "the registration does not show";
