@@ -39,9 +39,12 @@ SettingsVerificationPages makeSettingsVerificationPages(QWidget* parent,
     capture->context.state = &ProgramState::current();
     capture->context.forms = &platform::forms();
     QPointer<QWidget> host(parent ? parent->window() : nullptr);
-    capture->context.closeHost = [host] {
+    const auto closeHost = [host] {
         if (host) host->close();
     };
+    capture->context.closeHost = closeHost;
+    for (VerificationPage* page : std::initializer_list<VerificationPage*>{id, bank, funds, questionnaire})
+        page->closeHost = closeHost;
     SettingsVerificationPages p;
     p.pages = {{QStringLiteral("frame231"), id},
                {QStringLiteral("frame651"), bank},

@@ -22,6 +22,27 @@ PictureStatus storePictureText(db::Database& database, const QString& login, con
     return q.rowsAffected() == 0 ? PictureStatus::NoRow : PictureStatus::Stored;
 }
 
+bool IsColumnName(const QString& column) {
+    static const QRegularExpression re(QStringLiteral("^c\\d{1,3}$"));
+    return re.match(column).hasMatch();
+}
+
+// The picture file's bytes when it is a picture of the format its extension
+// names; empty otherwise.
+QByteArray pictureFileBytes(const QString& FilePath) {
+    QFile file(FilePath);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    // The format follows the file's extension, as the picture is loaded.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QFileInfo(FilePath).suffix().toLower().toLatin1());
+    reader.setDecideFormatFromContent(false);
+    if (bytes.isEmpty() || reader.read().isNull()) return {};
+    return bytes;
+}
+
 }  // namespace
 
 bool IsPictureColumn(const QString& column) {
@@ -45,17 +66,31 @@ PictureStatus InsertPictureToDb(db::Database& database, const QString& login, co
                                 const QString& FilePath) {
     if (!IsPictureColumn(DBColumn)) return PictureStatus::UnknownColumn;
     if (database.CheckConnection() != 1) return PictureStatus::NoConnection;
-    QFile file(FilePath);
-    if (!file.open(QIODevice::ReadOnly)) return PictureStatus::NotAPicture;
-    const QByteArray bytes = file.readAll();
-    // The format follows the file's extension, as the picture is loaded.
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QFileInfo(FilePath).suffix().toLower().toLatin1());
-    reader.setDecideFormatFromContent(false);
-    if (bytes.isEmpty() || reader.read().isNull()) return PictureStatus::NotAPicture;
+    const QByteArray bytes = pictureFileBytes(FilePath);
+    if (bytes.isEmpty()) return PictureStatus::NotAPicture;
     return storePictureText(database, login, DBColumn, PictureText(bytes));
+}
+
+PictureStatus InsertPictureToDb(db::Database& database, const QString& login, const QString& DBColumn,
+                                const QString& FilePath, const RowCondition& onlyWhile, QString* found) {
+    if (!IsPictureColumn(DBColumn) || !IsColumnName(onlyWhile.column)) return PictureStatus::UnknownColumn;
+    if (database.CheckConnection() != 1) return PictureStatus::NoConnection;
+    const QByteArray bytes = pictureFileBytes(FilePath);
+    if (bytes.isEmpty()) return PictureStatus::NotAPicture;
+    const QString table = investorPicturesTable();
+    db::Query q(database.CON_4,
+                QStringLiteral("update %1 set %2=? where c1=? and %3=?").arg(table, DBColumn, onlyWhile.column));
+    q.bind(PictureText(bytes)).bind(login).bind(onlyWhile.value);
+    q.exec();
+    if (q.rowsAffected() > 0) return PictureStatus::Stored;
+    // Nothing changed: the row is gone or its condition column moved on.
+    db::Query read(database.CON_4,
+                   QStringLiteral("select %1 from %2 where c1=? order by id desc").arg(onlyWhile.column, table));
+    read.bind(login);
+    read.exec();
+    if (!read.next()) return PictureStatus::NoRow;
+    if (found) *found = read.text(0);
+    return PictureStatus::Unmet;
 }
 
 PictureStatus InsertPictureToDb2(db::Database& database, const QString& login, const QString& DBColumn,

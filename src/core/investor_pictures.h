@@ -20,6 +20,7 @@ enum class PictureStatus {
     Loaded,         // a stored picture was read
     Empty,          // the column is NULL or no row has the login: an empty picture
     NoRow,          // nothing was written: no row has the login
+    Unmet,          // nothing was written: the row's condition column holds another value
     NoConnection,   // the window guard failed: nothing was read or written
     NotAPicture,    // the file or stored text is not a picture of the expected format
     UnknownColumn,  // the column is not one of the picture columns: nothing was touched
@@ -39,6 +40,17 @@ QImage PictureFromText(const QString& text);
 // column `DBColumn` of the row whose c1 is `login` (the login key).
 PictureStatus InsertPictureToDb(db::Database& database, const QString& login, const QString& DBColumn,
                                 const QString& FilePath);
+// The same, written only while column `column` of the row still holds
+// `value` exactly: one conditional statement whose affected rows decide, so
+// a second client that changed that column meanwhile is never written over.
+// When no row changed, the condition column as it stands is read: Unmet with
+// that value in *found, or NoRow when no row has the login.
+struct RowCondition {
+    QString column;   // a column name of the form "cN"
+    QString value;    // the stored value it must hold
+};
+PictureStatus InsertPictureToDb(db::Database& database, const QString& login, const QString& DBColumn,
+                                const QString& FilePath, const RowCondition& onlyWhile, QString* found = nullptr);
 // The same with a picture in memory (an image control's picture), written in
 // `format` ("JPG" at quality 100 unless said otherwise).
 PictureStatus InsertPictureToDb2(db::Database& database, const QString& login, const QString& DBColumn,

@@ -92,6 +92,7 @@ identity::PictureStore TFrame65::OpenPicture1() {
         const QImage image(Edit6->text());
         programState().Investor.update([&](RInvestor& r) { r.BankAccountPhoto = image; });
     }
+    if (result == identity::PictureStore::StateMoved) stateMovedOn(picker.stateNow);
     return result;
 }
 

@@ -129,6 +129,7 @@ identity::PictureStore TFrame23::openPicture(QLineEdit* field, platform::ClickLa
     } else if (picker.chosen) {
         *stored = false;
     }
+    if (result == identity::PictureStore::StateMoved) stateMovedOn(picker.stateNow);
     return result;
 }
 

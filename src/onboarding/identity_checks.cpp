@@ -1,5 +1,7 @@
 #include "onboarding/identity_checks.h"
 
+#include "onboarding/verification_decision.h"
+
 #include <QFileInfo>
 #include <QLocale>
 
@@ -102,13 +104,21 @@ QStringList Currencies(const QString& usdSwitch, const QString& eurSwitch) {
 }
 
 PictureStore StoreChosenPicture(db::Database& database, const QString& login, const QString& column,
-                                const QString& path, const Decimal& maxMegabytes) {
+                                const QString& path, const Decimal& maxMegabytes, QString* stateNow) {
     const qint64 size = FileSize(path);
     if (size < 0) return PictureStore::NotAPicture;
     if (!PickerAccepts(size, maxMegabytes)) return PictureStore::TooLarge;
     try {
-        switch (InsertPictureToDb(database, login, column, path)) {
+        QString found;
+        switch (InsertPictureToDb(database, login, column, path,
+                                  RowCondition{QStringLiteral("c33"), verification::requestState()}, &found)) {
         case PictureStatus::Stored: return PictureStore::Stored;
+        case PictureStatus::Unmet:
+            // Back to "false" between the statement and the read: nothing
+            // moved on for this wizard, the investor may simply try again.
+            if (found == verification::requestState()) return PictureStore::Failed;
+            if (stateNow) *stateNow = found;
+            return PictureStore::StateMoved;
         case PictureStatus::NoConnection: return PictureStore::NoConnection;
         case PictureStatus::NoRow: return PictureStore::NoRow;
         case PictureStatus::NotAPicture: return PictureStore::NotAPicture;

@@ -83,9 +83,14 @@ QStringList Currencies(const QString& usdSwitch, const QString& eurSwitch);
 
 // Stores a chosen picture in the investor's column after the size test:
 // TooLarge when the picker refuses it (nothing stored), else the status of
-// InsertPictureToDb (the statement failing twice gives Failed).
-enum class PictureStore { Stored, TooLarge, NoConnection, NoRow, NotAPicture, Failed, Cancelled };
+// InsertPictureToDb (the statement failing twice gives Failed). The picture
+// belongs to a request not sent yet: it is written only while the stored
+// verification state (c33) is still the one the wizard starts from
+// ("false"), in one conditional statement. When another window or client of
+// the investor sent a request meanwhile (or it was answered), nothing is
+// written: StateMoved, with c33 as stored in *stateNow.
+enum class PictureStore { Stored, TooLarge, NoConnection, NoRow, NotAPicture, Failed, Cancelled, StateMoved };
 PictureStore StoreChosenPicture(db::Database& database, const QString& login, const QString& column,
-                                const QString& path, const Decimal& maxMegabytes);
+                                const QString& path, const Decimal& maxMegabytes, QString* stateNow = nullptr);
 
 } // namespace identity

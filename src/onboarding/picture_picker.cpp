@@ -33,12 +33,12 @@ identity::PictureStore PicturePicker::run() {
     open.setVisible(false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const identity::PictureStore status =
-        identity::StoreChosenPicture(database, state.Investor.snapshot()->login, column, path, max);
+        identity::StoreChosenPicture(database, state.Investor.snapshot()->login, column, path, max, &stateNow);
     hourglass->hide();
     open.setVisible(true);
     if (status == identity::PictureStore::Stored)
         tick->show();
-    else
+    else if (status != identity::PictureStore::StateMoved)
         platform::ShowError(FailureMessage(status));
     return status;
 }

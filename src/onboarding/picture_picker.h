@@ -17,8 +17,10 @@ struct PicturePicker {
     QString column;
     bool blankBeforeUnit;  // "< 1 MB" (ID pictures) or "< 1MB" (statement)
     bool chosen = false;   // a file was chosen (the dialog was not cancelled)
+    QString stateNow = {}; // the verification state as stored, when the store said StateMoved
 
     // Runs the picker; the chosen path stays in the field whatever happens.
+    // StateMoved shows nothing: the page answers it (VerificationPage::stateMovedOn).
     identity::PictureStore run();
     static QString FailureMessage(identity::PictureStore status);
 };

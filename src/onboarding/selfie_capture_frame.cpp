@@ -282,10 +282,7 @@ verification::UploadStatus TFrame167::UpdateVerificationData() {
     const QString tr = context.state->sc.snapshot()->TR;
     if (status == UploadStatus::Moved) {
         // The session's copy follows the state found, and so do the icons.
-        context.state->Investor.update([&](RInvestor& r) {
-            if (r.login == login) r.IsVerified = now;
-        });
-        if (context.forms) verification::ShowStateIcons(*context.forms, now, tr);
+        verification::FollowStoredState(*context.state, context.forms, login, now);
         return status;
     }
     if (status != UploadStatus::Stored) return status;

@@ -88,4 +88,11 @@ void ShowStateIcons(platform::Forms& forms, const QString& stored, const QString
     }
 }
 
+void FollowStoredState(ProgramState& state, platform::Forms* forms, const QString& login, const QString& stored) {
+    state.Investor.update([&](RInvestor& r) {
+        if (r.login == login) r.IsVerified = stored;
+    });
+    if (forms) ShowStateIcons(*forms, stored, state.sc.snapshot()->TR);
+}
+
 } // namespace verification

@@ -58,4 +58,9 @@ QString decisionFailureText(DecisionStatus status);
 // hub's request (Image12) and waiting (Image17) icons.
 void ShowStateIcons(platform::Forms& forms, const QString& stored, const QString& trMarker);
 
+// After a verification window found the state moved on: the session's copy
+// (IsVerified of the investor `login`) takes the state as stored, and so do
+// the icons (when `forms` is given).
+void FollowStoredState(ProgramState& state, platform::Forms* forms, const QString& login, const QString& stored);
+
 } // namespace verification

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "onboarding/identity_checks.h"
+#include "onboarding/verification_decision.h"
 #include "onboarding/verification_help_window.h"
 #include "platform/seams.h"
 
@@ -68,4 +69,12 @@ QLineEdit* VerificationPage::textField(const QString& name) {
         if (limited != text) edit->setText(limited);
     });
     return edit;
+}
+
+void VerificationPage::stateMovedOn(const QString& stored) {
+    ProgramState& session = programState();
+    verification::FollowStoredState(session, forms ? forms : &platform::forms(), session.Investor.snapshot()->login,
+                                    stored);
+    platform::ShowInfo(verification::stateNowText(stored, session.sc.snapshot()->TR));
+    if (closeHost) closeHost();
 }

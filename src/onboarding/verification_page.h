@@ -32,6 +32,9 @@ public:
     db::Database* database = nullptr;
     ProgramState* state = nullptr;
     platform::Link<RIdentityVerification*> record{this, "record"};
+    platform::Forms* forms = nullptr;   // the settings window and hub (icons)
+    // Closes the settings window (the host) when the wizard cannot go on.
+    platform::Link<void()> closeHost{this, "closeHost"};
 
     platform::MenuEntry NextCommand;   // "Next step"
     platform::MenuEntry AboutCommand;  // "About identity verification"
@@ -55,6 +58,12 @@ protected:
     void addCommands(QBoxLayout* layout, std::function<void()> next);
     // A one-line field whose text longer than 250 characters becomes "Max 250 chars".
     QLineEdit* textField(const QString& name);
+    // A store of this run found the verification state (`stored`, c33 as it
+    // is) moved on from "false": another window or client of the investor
+    // sent a request meanwhile, or it was answered. The session's copy and
+    // the icons follow the stored state, the investor reads what it is now,
+    // and the settings window closes: this run can send no request.
+    void stateMovedOn(const QString& stored);
     // Shows the messages as error boxes; true when there were none.
     static bool report(const QStringList& errors);
 };

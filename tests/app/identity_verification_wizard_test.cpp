@@ -21,6 +21,7 @@
 #include "onboarding/questionnaire_page.h"
 #include "onboarding/questionnaire_window.h"
 #include "onboarding/selfie_capture_frame.h"
+#include "onboarding/verification_decision.h"
 #include "onboarding/verification_upload.h"
 #include "onboarding/verification_refused_window.h"
 #include "core/investor_pictures.h"
@@ -90,8 +91,11 @@ protected:
     // The wizard's pages work on this test's database and folders.
     void startWizard() {
         window->IdentityVerification();
-        for (const char* name : {"Frame231", "Frame651", "Frame261", "Frame1661"})
-            window->findChild<VerificationPage*>(QString::fromLatin1(name))->database = &database;
+        for (const char* name : {"Frame231", "Frame651", "Frame261", "Frame1661"}) {
+            auto* p = window->findChild<VerificationPage*>(QString::fromLatin1(name));
+            p->database = &database;
+            p->forms = &forms;
+        }
         capture = window->findChild<TFrame167*>(QStringLiteral("Frame1671"));
         capture->context.database = &database;
         capture->context.forms = &forms;
@@ -108,6 +112,12 @@ protected:
     // Steps 1 to 4 filled and passed; the capture page in front.
     void runStepsOneToFour() {
         startWizard();
+        passStepOne();
+        if (HasFatalFailure()) return;
+        passStepsTwoToFour();
+    }
+    // Step 1 filled and passed; the bank account page in front.
+    void passStepOne() {
         auto* id = page<TFrame23>();
         ASSERT_NE(id, nullptr);
         fakes().dialogs.chooseNext(jpeg(QStringLiteral("front.jpg"), qRgb(200, 20, 20)));
@@ -128,7 +138,8 @@ protected:
         id->Label6Click();
         id->NextCommand.caption->click();
         ASSERT_EQ(window->currentFrame(), QStringLiteral("frame651")) << fakes().dialogs.texts().join("|").toStdString();
-
+    }
+    void passStepsTwoToFour() {
         auto* bank = page<TFrame65>();
         EXPECT_EQ(bank->BankCaption->text(), QStringLiteral("Your bank"));
         fakes().dialogs.chooseNext(jpeg(QStringLiteral("statement.jpg"), qRgb(20, 20, 200)));
@@ -309,6 +320,91 @@ TEST_F(Wizard, ARequestSentFromAnotherClientMeanwhileIsNotWrittenOver) {
     EXPECT_TRUE(window->Image12->isHidden());
     EXPECT_FALSE(forms.get<TForm73>()->Image17->isHidden());
     EXPECT_TRUE(forms.get<TForm73>()->Image12->isHidden());
+}
+
+// The wizard opened here while the state was "false"; the investor's other
+// client then sends its request, with its own pictures. A picture chosen
+// here afterwards, on step 1 or step 2, replaces none of the request's: the
+// page says that the request was sent, the settings window closes, and this
+// client's copy and icons follow the stored state.
+TEST_F(Wizard, APictureChosenAfterARequestFromAnotherClientIsNotStored) {
+    const QString login = investor::loginKey(kVera);
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    const Decimal max = *Decimal::parse(u"1");
+    const struct {
+        const char* step;
+        const char* column;
+        bool onStepTwo;
+    } cases[] = {{"step 1, front of the ID", "c34", false}, {"step 2, bank statement", "c80", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        const QString pictureColumn = QString::fromLatin1(c.column);
+        ASSERT_TRUE(testDb.setInvestorColumn(kVera, QStringLiteral("c33"), Encipher(QStringLiteral("false"))));
+        ProgramState::current().Investor.update([](RInvestor& r) { r.IsVerified = Encipher(QStringLiteral("false")); });
+        verification::ShowStateIcons(forms, Encipher(QStringLiteral("false")), ProgramState::current().sc.snapshot()->TR);
+        window->show();
+        startWizard();
+        if (c.onStepTwo) ASSERT_NO_FATAL_FAILURE(passStepOne());
+        ASSERT_EQ(window->currentFrame(), c.onStepTwo ? QStringLiteral("frame651") : QStringLiteral("frame231"));
+
+        // The other client chooses its picture and sends its request.
+        const QString theirPicture = jpeg(QStringLiteral("theirs.jpg"), qRgb(0, 0, 200));
+        {
+            db::Database otherDatabase;
+            ProgramState other;
+            ASSERT_TRUE(testDb.connectClient(otherDatabase, other));
+            ASSERT_EQ(identity::StoreChosenPicture(otherDatabase, login, pictureColumn, theirPicture, max),
+                      identity::PictureStore::Stored);
+            verification::UploadData theirs;
+            QImage picture(32, 24, QImage::Format_RGB32);
+            picture.fill(qRgb(0, 0, 200));
+            theirs.selfieJpeg = verification::Jpeg(picture);
+            for (QImage& frame : theirs.movement) frame = picture;
+            theirs.today = QStringLiteral("12.12.2026");
+            theirs.depositMarker = ProgramState::current().sc.snapshot()->TR;
+            ASSERT_EQ(verification::UploadVerification(otherDatabase, login, theirs), verification::UploadStatus::Stored);
+            otherDatabase.releaseConnections();
+        }
+        const QString columns = QStringLiteral("c33,") + pictureColumn;
+        const testing_support::StoredRow stored =
+            testing_support::storedRow(testDb.open(), investors, columns, QStringLiteral("c1=?"), {login});
+        ASSERT_EQ(stored.value(0), testing_support::Stored::text(Encipher(QStringLiteral("waiting"))));
+        QFile theirFile(theirPicture);
+        ASSERT_TRUE(theirFile.open(QIODevice::ReadOnly));
+        ASSERT_EQ(stored.value(1), testing_support::Stored::text(PictureText(theirFile.readAll())));
+
+        // Here, still on the page opened before: a picture is chosen.
+        fakes().dialogs.clear();
+        fakes().dialogs.chooseNext(jpeg(QStringLiteral("mine.jpg"), qRgb(200, 200, 20)));
+        platform::ClickLabel* tick = nullptr;
+        if (c.onStepTwo) {
+            auto* bank = page<TFrame65>();
+            tick = bank->Image5;
+            bank->OpenStatement.caption->click();
+        } else {
+            auto* id = page<TFrame23>();
+            tick = id->Image6;
+            id->OpenFront.caption->click();
+        }
+        EXPECT_EQ(testing_support::storedRow(testDb.open(), investors, columns, QStringLiteral("c1=?"), {login}), stored);
+        EXPECT_EQ(fakes().dialogs.texts(),
+                  QStringList{QStringLiteral("Your identity verification request has already been sent, please wait for answer")});
+        EXPECT_TRUE(fakes().dialogs.messages().value(0).kind == platform::MessageKind::Information);
+        EXPECT_TRUE(tick->isHidden()) << "no tick for a picture not stored";
+        EXPECT_FALSE(window->isVisible()) << "the settings window closes";
+        EXPECT_EQ(ProgramState::current().Investor.snapshot()->IsVerified, Encipher(QStringLiteral("waiting")));
+        EXPECT_FALSE(window->Image17->isHidden());
+        EXPECT_TRUE(window->Image12->isHidden());
+        EXPECT_FALSE(forms.get<TForm73>()->Image17->isHidden());
+        EXPECT_TRUE(forms.get<TForm73>()->Image12->isHidden());
+
+        // The wizard does not open again over the request.
+        fakes().dialogs.clear();
+        window->show();
+        window->IdentityVerification();
+        EXPECT_EQ(fakes().dialogs.texts(),
+                  QStringList{QStringLiteral("Your identity verification request has been sent, please wait for answer")});
+    }
 }
 
 TEST_F(Wizard, LostConnectionOrLeavingTheCountdownStoresNothing) {

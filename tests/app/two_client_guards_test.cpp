@@ -22,6 +22,7 @@
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/regular_saving_withdrawal_window.h"
 #include "funds/withdrawal_request.h"
+#include "onboarding/identity_checks.h"
 #include "onboarding/registration.h"
 #include "onboarding/verification_decision.h"
 #include "onboarding/verification_upload.h"
@@ -37,6 +38,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -226,6 +228,29 @@ QString verificationColumns(Demo& d) {
                            : r[1].value == PictureText(selfieOf(false)) ? QStringLiteral("B")
                                                                          : QStringLiteral("other");
     return QStringList{Decipher(r[0].value), r[0].type, selfie, r[1].type, Decipher(r[2].value)}.join(QLatin1Char(' '));
+}
+
+// A picture chosen in the wizard's first steps (the ID's front, c34): the
+// request's own picture (A's) and one a stale wizard chooses (B's), each as
+// a file; and the demo's state (c33) with whose picture c34 holds.
+QString choicePicture(bool first) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(first ? QStringLiteral("a.jpg") : QStringLiteral("b.jpg"));
+    if (!QFile::exists(path)) plainPicture(first ? qRgb(200, 0, 0) : qRgb(0, 0, 200)).save(path, "JPG", 100);
+    return path;
+}
+QString choiceText(bool first) {
+    QFile file(choicePicture(first));
+    return file.open(QIODevice::ReadOnly) ? PictureText(file.readAll()) : QString();
+}
+QString verificationPicture(Demo& d) {
+    const testing_support::StoredRow r = testing_support::storedRow(
+        d.fixture->open(), d.state.DB.Investors, QStringLiteral("c33,c34"), QStringLiteral("c1=?"), {Demo::demoKey()});
+    if (r.size() != 2) return QStringLiteral("no row");
+    const QString picture = r[1].value == choiceText(true)    ? QStringLiteral("A")
+                            : r[1].value == choiceText(false) ? QStringLiteral("B")
+                                                              : QStringLiteral("other");
+    return QStringList{Decipher(r[0].value), r[0].type, picture, r[1].type}.join(QLatin1Char(' '));
 }
 
 // Each client's session asks for the month's fee (its own flag says not asked
@@ -593,6 +618,27 @@ const GuardCase kCases[] = {
                         verification::UploadStatus::Stored, verification::UploadStatus::Moved);
      },
      "stored", "refused", true, verificationColumns, "waiting text A text 01.01.1990"},
+
+    // One client sends the request while the other one's wizard, started
+    // while the state was "false", is still on its first steps: the picture
+    // it chooses then does not replace the request's.
+    {"verification_picture_choice",
+     [](Demo& d) {
+         ASSERT_TRUE(d.fixture->setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c33"), E(QStringLiteral("false"))));
+         ASSERT_TRUE(d.fixture->setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c34"), choiceText(true)));
+     },
+     after("select id, c33 from ", "Investors"),
+     [](Demo&, RaceClient& client) {
+         if (client.first)
+             return outcome(verification::UploadVerification(client.database, Demo::demoKey(), verificationRun(true)),
+                            verification::UploadStatus::Stored, verification::UploadStatus::Moved);
+         QString now;
+         const auto status = identity::StoreChosenPicture(client.database, Demo::demoKey(), QStringLiteral("c34"),
+                                                          choicePicture(false), D("1"), &now);
+         return outcome(status, identity::PictureStore::Stored, identity::PictureStore::StateMoved) + QLatin1Char(' ') +
+                Decipher(now);
+     },
+     "stored", "refused waiting", true, verificationPicture, "waiting text A text"},
 
     // The refusal notice is still open in one client while the other one,
     // having answered it, sends a new request: closing the stale notice

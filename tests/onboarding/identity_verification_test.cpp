@@ -258,6 +258,7 @@ protected:
 TEST_F(Stores, ChosenPictureStoredOnlyBelowTheLimit) {
     const Decimal max = *Decimal::parse(u"1");
     ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c34"), QString()));
+    ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c33"), Encipher(QStringLiteral("false"))));
     EXPECT_EQ(identity::StoreChosenPicture(database, login, "c34", writeFile(dir, "exact.jpg", 1048576), max),
               identity::PictureStore::TooLarge);
     EXPECT_TRUE(column("c34").isEmpty());
@@ -270,6 +271,18 @@ TEST_F(Stores, ChosenPictureStoredOnlyBelowTheLimit) {
     EXPECT_EQ(identity::StoreChosenPicture(database, login, "c34", writeJpeg(dir, "front.jpg"), max),
               identity::PictureStore::Stored);
     EXPECT_FALSE(PictureFromText(column("c34")).isNull());
+
+    // A request sent meanwhile (or answered): the picture of the request in
+    // the back office stays, and the state found is handed back.
+    const QString stored = column("c34");
+    for (const QString& moved : {Encipher(QStringLiteral("waiting")), Encipher(QStringLiteral("confirm_false"))}) {
+        ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c33"), moved));
+        QString now;
+        EXPECT_EQ(identity::StoreChosenPicture(database, login, "c34", writeJpeg(dir, "other.jpg", 200), max, &now),
+                  identity::PictureStore::StateMoved);
+        EXPECT_EQ(now, moved);
+        EXPECT_EQ(column("c34"), stored);
+    }
 }
 
 TEST_F(Stores, QuestionnaireStoresRowRiskAndDeclarationTogether) {
