@@ -124,8 +124,8 @@ PictureStore StoreChosenPicture(db::Database& database, const QString& login, co
         case PictureStatus::NotAPicture: return PictureStore::NotAPicture;
         default: return PictureStore::Failed;
         }
-    } catch (const db::DbError&) {
-        return PictureStore::Failed;
+    } catch (const db::DbError& e) {
+        return e.timedOut() ? PictureStore::Busy : PictureStore::Failed;
     }
 }
 

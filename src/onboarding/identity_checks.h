@@ -89,7 +89,8 @@ QStringList Currencies(const QString& usdSwitch, const QString& eurSwitch);
 // ("false"), in one conditional statement. When another window or client of
 // the investor sent a request meanwhile (or it was answered), nothing is
 // written: StateMoved, with c33 as stored in *stateNow.
-enum class PictureStore { Stored, TooLarge, NoConnection, NoRow, NotAPicture, Failed, Cancelled, StateMoved };
+// A lock another client held past the statement time-out: Busy.
+enum class PictureStore { Stored, TooLarge, NoConnection, NoRow, NotAPicture, Failed, Busy, Cancelled, StateMoved };
 PictureStore StoreChosenPicture(db::Database& database, const QString& login, const QString& column,
                                 const QString& path, const Decimal& maxMegabytes, QString* stateNow = nullptr);
 

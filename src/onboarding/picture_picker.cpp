@@ -1,5 +1,6 @@
 #include "onboarding/picture_picker.h"
 
+#include "core/database.h"
 #include "core/program_state.h"
 #include "platform/seams.h"
 
@@ -12,6 +13,7 @@ QString PicturePicker::FailureMessage(identity::PictureStore status) {
         return QStringLiteral("The picture was not stored: there is no connection. Please, try again");
     case identity::PictureStore::NotAPicture:
         return QStringLiteral("The file is not a JPEG picture. Please, select another file");
+    case identity::PictureStore::Busy: return db::BusyText();
     default: return QStringLiteral("The picture was not stored. Please, try again");
     }
 }

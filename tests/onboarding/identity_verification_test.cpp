@@ -11,6 +11,7 @@
 #include "devdb/seed.h"
 #include "onboarding/date_field.h"
 #include "onboarding/identity_checks.h"
+#include "onboarding/picture_picker.h"
 #include "onboarding/questionnaire.h"
 #include "onboarding/questionnaire_cards.h"
 #include "onboarding/verification_upload.h"
@@ -283,6 +284,19 @@ TEST_F(Stores, ChosenPictureStoredOnlyBelowTheLimit) {
         EXPECT_EQ(now, moved);
         EXPECT_EQ(column("c34"), stored);
     }
+
+    // Another client holds the lock past the statement time-out: busy, and
+    // nothing stored.
+    ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c33"), Encipher(QStringLiteral("false"))));
+    database.setTimeoutMs(300);
+    QSqlDatabase other = fixture.open();
+    QSqlQuery lock(other);
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    EXPECT_EQ(identity::StoreChosenPicture(database, login, "c34", writeJpeg(dir, "held.jpg", 300), max),
+              identity::PictureStore::Busy);
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(column("c34"), stored);
+    EXPECT_EQ(PicturePicker::FailureMessage(identity::PictureStore::Busy), db::BusyText());
 }
 
 TEST_F(Stores, QuestionnaireStoresRowRiskAndDeclarationTogether) {
