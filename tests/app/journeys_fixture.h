@@ -10,8 +10,11 @@
 // exchange received.
 #include "program_fixture.h"
 
+#include "consumer_account/consumer_account_window.h"
 #include "core/confirmation_code_window.h"
+#include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
+#include "shell/product_menu_windows.h"
 #include "support/client_context.h"
 #include "support/window_input.h"
 
@@ -88,6 +91,18 @@ protected:
         }
         ASSERT_TRUE(menu->isVisible());
         ASSERT_TRUE(click(product.caption, {}, {}, where));
+    }
+
+    // The demo signs in and opens the consumer account from the Daily
+    // solutions menu; returns once it shows and its first loads are done.
+    void openConsumerAccountAsDemo(const std::source_location& where = std::source_location::current()) {
+        signIn(QStringLiteral("demo"), devdb::Demo().password, where);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* daily = platform::forms().get<TForm133>();
+        auto* ca = platform::forms().get<TForm94>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount, where));
+        ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
+        settle();
     }
 
     // The code window, once it shows: the code of the mail just sent to the

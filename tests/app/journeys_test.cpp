@@ -305,13 +305,9 @@ TEST_F(Journeys, ConsumerAccountSignedPaymentAndStandingEncashment) {
     using consumer_account::Entry;
     const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
     const qint64 seededUpTo = maxId(table);
-    signIn(QStringLiteral("demo"), devdb::Demo().password);
-    auto* daily = platform::forms().get<TForm133>();
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
     auto* ca = platform::forms().get<TForm94>();
     auto* code = platform::forms().get<TForm52>();
-    openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount);
-    ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
-    settle();
 
     // New payment: the first partner, BTC, an amount typed without Enter, confirmed, "Sign now", the code.
     consumer_account::PaymentCard* pay = ca->payment;
@@ -426,13 +422,8 @@ TEST_F(Journeys, ACardResetAfterAStoredOrderRefusesAmountZero) {
     using consumer_account::Entry;
     const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
     const qint64 seededUpTo = maxId(table);
-    signIn(QStringLiteral("demo"), devdb::Demo().password);
-    ASSERT_FALSE(HasFatalFailure());
-    auto* daily = platform::forms().get<TForm133>();
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
     auto* ca = platform::forms().get<TForm94>();
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
-    ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
-    settle();
     QStringList warned;
     onModal[QStringLiteral("Form104")] = [&](QDialog* d) {
         auto* alert = static_cast<TForm104*>(d);

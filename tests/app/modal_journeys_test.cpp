@@ -539,13 +539,8 @@ TEST_F(ModalJourneys, SchedulesStoreWhatTheDialogShowsInEitherClickOrder) {
     using consumer_account::TScheduleDialog;
     const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
     const qint64 seededUpTo = maxId(table);
-    signIn(QStringLiteral("demo"), devdb::Demo().password);
-    ASSERT_FALSE(HasFatalFailure());
-    auto* daily = platform::forms().get<TForm133>();
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
     auto* ca = platform::forms().get<TForm94>();
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
-    ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
-    settle();
 
     // The dialog as it opens, then Weekly, "Until maximum of iteration of" and 5 in the given order.
     bool periodicityFirst = true;
