@@ -229,15 +229,29 @@ TEST(DevDatabase, HistoryAndCurveTablesAreFormedByTheirRules) {
     EXPECT_NEAR(c.value(0).toDouble(), 0.0355 * 92000, 0.05 * 0.0355 * 92000);
 }
 
-TEST(DevDatabaseTool, InitAndTickKeepTheClockCurrent) {
+namespace {
+
+// The quillmont-devdb tool on the program's configuration: each test starts
+// with the tool's `init` run in a folder of its own (and is skipped where the
+// tool is not built).
+class DevDatabaseTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFile::exists(tool)) GTEST_SKIP() << "quillmont-devdb is not built";
+        init.start(tool, {QStringLiteral("--config"), config, QStringLiteral("init"), dir.path()});
+        ASSERT_TRUE(init.waitForFinished(60000));
+        ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    }
+
     const QString tool = QStringLiteral(QM_BINARY_DIR "/tools/quillmont-devdb");
-    if (!QFile::exists(tool)) GTEST_SKIP() << "quillmont-devdb is not built";
-    QTemporaryDir dir;
     const QString config = QStringLiteral(QM_SOURCE_DIR "/config/quillmont.ini");
+    QTemporaryDir dir;
     QProcess init;
-    init.start(tool, {QStringLiteral("--config"), config, QStringLiteral("init"), dir.path()});
-    ASSERT_TRUE(init.waitForFinished(60000));
-    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+};
+
+} // namespace
+
+TEST_F(DevDatabaseTool, InitAndTickKeepTheClockCurrent) {
     EXPECT_TRUE(QString::fromUtf8(init.readAllStandardOutput()).contains(QStringLiteral("login \"demo\"")));
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/quillmont.sqlite")));
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/quillmont2.sqlite")));
@@ -649,15 +663,7 @@ TEST(DevDatabase, MonthlyFeeOrdersAreExecutedOnceAndMarkThePaidMonth) {
               (QStringList{Encipher(QStringLiteral("12")), Encipher(QStringLiteral("2026"))}));
 }
 
-TEST(DevDatabaseTool, TickExecutesAWaitingMonthlyFeeOrder) {
-    const QString tool = QStringLiteral(QM_BINARY_DIR "/tools/quillmont-devdb");
-    if (!QFile::exists(tool)) GTEST_SKIP() << "quillmont-devdb is not built";
-    QTemporaryDir dir;
-    const QString config = QStringLiteral(QM_SOURCE_DIR "/config/quillmont.ini");
-    QProcess init;
-    init.start(tool, {QStringLiteral("--config"), config, QStringLiteral("init"), dir.path()});
-    ASSERT_TRUE(init.waitForFinished(60000));
-    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+TEST_F(DevDatabaseTool, TickExecutesAWaitingMonthlyFeeOrder) {
     const QString file = dir.path() + QStringLiteral("/quillmont.sqlite");
     const QDate today = QDate::currentDate();
     const QString month = QString::number(today.month()), year = QString::number(today.year());
