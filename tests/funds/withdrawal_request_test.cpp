@@ -772,6 +772,23 @@ protected:
         paid.addBindValue(Encipher(QStringLiteral("pending")));
         ASSERT_TRUE(paid.exec());
     }
+    // After a send stopped by another client: the only request stored is
+    // theirs, as that client stored it (when it stored one), no mail went
+    // out, the window stays open and idle. Then it closes and every request
+    // is paid out, so that the next case starts over.
+    void expectOnlyTheirRequestThenPayOut(TForm86& w, const withdrawal::RequestInput& theirs, bool theirsStored,
+                                          int mails) {
+        const QList<QStringList> expected =
+            theirsStored ? QList<QStringList>{columns(withdrawal::withdrawalRow(theirs)), columns(withdrawal::feeRow(theirs))}
+                         : QList<QStringList>{};
+        EXPECT_EQ(requests(), expected);
+        EXPECT_EQ(outboxCount(), mails);
+        EXPECT_FALSE(w.working);
+        EXPECT_TRUE(w.isVisible());
+        w.close();
+        payOut();
+        rememberSeeded();
+    }
 };
 
 } // namespace
@@ -822,16 +839,7 @@ TEST_F(WithdrawalFeeOrdersTest, WhatAnotherClientDidAtTheQuestionStopsTheSendBef
         EXPECT_EQ(fakes().dialogs.questions().size(), 1);
         EXPECT_EQ(ordersReceived(), orders0) << "fee orders reached the exchange";
         EXPECT_EQ(fakes().dialogs.texts(), QStringList{c.text});
-        const QList<QStringList> expected =
-            c.holdsLock ? QList<QStringList>{}
-                        : QList<QStringList>{columns(withdrawal::withdrawalRow(theirs)), columns(withdrawal::feeRow(theirs))};
-        EXPECT_EQ(requests(), expected);
-        EXPECT_EQ(outboxCount(), mails);
-        EXPECT_FALSE(w->working);
-        EXPECT_TRUE(w->isVisible());
-        w->close();
-        payOut();
-        rememberSeeded();
+        expectOnlyTheirRequestThenPayOut(*w, theirs, !c.holdsLock, mails);
     }
     database.setTimeoutMs(0);
 }
@@ -915,18 +923,7 @@ TEST_F(WithdrawalFeeOrdersTest, ARequestNotStoredAfterItsFeeOrdersNamesWhatTheyC
         EXPECT_EQ(fakes().dialogs.texts(),
                   QStringList{c.reason + QStringLiteral(" What was already bought for the fee stays on your account: ") +
                               legs + QStringLiteral(". Sending the request again buys the fee again.")});
-        // Exactly one request: the other client's, as it stored it.
-        const QList<QStringList> expected =
-            c.theirsStored
-                ? QList<QStringList>{columns(withdrawal::withdrawalRow(theirs)), columns(withdrawal::feeRow(theirs))}
-                : QList<QStringList>{};
-        EXPECT_EQ(requests(), expected);
-        EXPECT_EQ(outboxCount(), mails);
-        EXPECT_FALSE(w->working);
-        EXPECT_TRUE(w->isVisible());
-        w->close();
-        payOut();
-        rememberSeeded();
+        expectOnlyTheirRequestThenPayOut(*w, theirs, c.theirsStored, mails);
     }
     database.setTimeoutMs(0);
 }
