@@ -507,24 +507,10 @@ const GuardCase kCases[] = {
 
     // The heartbeat of each client asks for the month's fee; each client
     // has its own session flag, so both ask.
-    {"monthly_fee",
-     [](Demo& d) {
-         d.state.Investor.update([](RInvestor& r) {
-             r.CA_IsFeeRequest = QStringLiteral("false");
-             r.CA_IsFeePaid = QStringLiteral("false");
-         });
-         d.other.DB = d.state.DB;
-         d.other.sc.replace(d.state.sc.get());
-         d.other.Options.replace(d.state.Options.get());
-         d.other.Investor.replace(d.state.Investor.get());
-     },
+    {"monthly_fee", staleFeeSessions,
      after("select id from ", "CAWithdrawal", 2),
      [](Demo& d, RaceClient& client) {
-         monthlyfee::RequestEnv env;
-         env.state = client.first ? &d.state : &d.other;
-         env.database = &client.database;
-         env.caches = &d.caches;
-         return outcome(monthlyfee::requestFee(env, client.database.CON_4).status, monthlyfee::RequestStatus::Requested,
+         return outcome(requestFee(d, client), monthlyfee::RequestStatus::Requested,
                         monthlyfee::RequestStatus::AlreadyPending);
      },
      "stored", "refused", true,
