@@ -31,6 +31,7 @@
 #include "support/camera_double.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "verification_request.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,6 +110,16 @@ protected:
         return path;
     }
     QString column(const QString& c) { return testDb.investorColumns(kVera, c).value(0); }
+    // The settings window closed; this client's copy of the state and the
+    // icons of the settings window and the hub say that a request waits.
+    void expectClosedWithTheRequestWaiting() {
+        EXPECT_FALSE(window->isVisible()) << "the settings window closes";
+        EXPECT_EQ(ProgramState::current().Investor.snapshot()->IsVerified, Encipher(QStringLiteral("waiting")));
+        EXPECT_FALSE(window->Image17->isHidden());
+        EXPECT_TRUE(window->Image12->isHidden());
+        EXPECT_FALSE(forms.get<TForm73>()->Image17->isHidden());
+        EXPECT_TRUE(forms.get<TForm73>()->Image12->isHidden());
+    }
     // Steps 1 to 4 filled and passed; the capture page in front.
     void runStepsOneToFour() {
         startWizard();
@@ -293,15 +304,8 @@ TEST_F(Wizard, ARequestSentFromAnotherClientMeanwhileIsNotWrittenOver) {
     ProgramState other;
     ASSERT_TRUE(testDb.connectClient(otherDatabase, other));
     const QString login = investor::loginKey(kVera);
-    verification::UploadData theirs;
-    QImage picture(32, 24, QImage::Format_RGB32);
-    picture.fill(qRgb(0, 0, 200));
-    theirs.selfieJpeg = verification::Jpeg(picture);
-    for (QImage& frame : theirs.movement) frame = picture;
-    theirs.record.DateOfBirth = QStringLiteral("02.02.1992");
-    theirs.today = QStringLiteral("12.12.2026");
-    theirs.depositMarker = ProgramState::current().sc.snapshot()->TR;
-    ASSERT_EQ(verification::UploadVerification(otherDatabase, login, theirs), verification::UploadStatus::Stored);
+    ASSERT_NO_FATAL_FAILURE(apptest::sendAnotherClientsRequest(otherDatabase, login, ProgramState::current().sc.snapshot()->TR,
+                                                               QStringLiteral("02.02.1992")));
     otherDatabase.releaseConnections();
     const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
     const QString columns = QStringLiteral("c33,c36,c37,c74,c179,c183");
@@ -314,12 +318,7 @@ TEST_F(Wizard, ARequestSentFromAnotherClientMeanwhileIsNotWrittenOver) {
     EXPECT_EQ(testing_support::storedRow(testDb.open(), investors, columns, QStringLiteral("c1=?"), {login}), stored);
     EXPECT_EQ(fakes().dialogs.texts(),
               QStringList{QStringLiteral("Your identity verification request has already been sent, please wait for answer")});
-    EXPECT_FALSE(window->isVisible()) << "the settings window closes";
-    EXPECT_EQ(ProgramState::current().Investor.snapshot()->IsVerified, Encipher(QStringLiteral("waiting")));
-    EXPECT_FALSE(window->Image17->isHidden());
-    EXPECT_TRUE(window->Image12->isHidden());
-    EXPECT_FALSE(forms.get<TForm73>()->Image17->isHidden());
-    EXPECT_TRUE(forms.get<TForm73>()->Image12->isHidden());
+    expectClosedWithTheRequestWaiting();
 }
 
 // The wizard opened here while the state was "false"; the investor's other
@@ -355,14 +354,8 @@ TEST_F(Wizard, APictureChosenAfterARequestFromAnotherClientIsNotStored) {
             ASSERT_TRUE(testDb.connectClient(otherDatabase, other));
             ASSERT_EQ(identity::StoreChosenPicture(otherDatabase, login, pictureColumn, theirPicture, max),
                       identity::PictureStore::Stored);
-            verification::UploadData theirs;
-            QImage picture(32, 24, QImage::Format_RGB32);
-            picture.fill(qRgb(0, 0, 200));
-            theirs.selfieJpeg = verification::Jpeg(picture);
-            for (QImage& frame : theirs.movement) frame = picture;
-            theirs.today = QStringLiteral("12.12.2026");
-            theirs.depositMarker = ProgramState::current().sc.snapshot()->TR;
-            ASSERT_EQ(verification::UploadVerification(otherDatabase, login, theirs), verification::UploadStatus::Stored);
+            ASSERT_NO_FATAL_FAILURE(
+                apptest::sendAnotherClientsRequest(otherDatabase, login, ProgramState::current().sc.snapshot()->TR));
             otherDatabase.releaseConnections();
         }
         const QString columns = QStringLiteral("c33,") + pictureColumn;
@@ -391,12 +384,7 @@ TEST_F(Wizard, APictureChosenAfterARequestFromAnotherClientIsNotStored) {
                   QStringList{QStringLiteral("Your identity verification request has already been sent, please wait for answer")});
         EXPECT_TRUE(fakes().dialogs.messages().value(0).kind == platform::MessageKind::Information);
         EXPECT_TRUE(tick->isHidden()) << "no tick for a picture not stored";
-        EXPECT_FALSE(window->isVisible()) << "the settings window closes";
-        EXPECT_EQ(ProgramState::current().Investor.snapshot()->IsVerified, Encipher(QStringLiteral("waiting")));
-        EXPECT_FALSE(window->Image17->isHidden());
-        EXPECT_TRUE(window->Image12->isHidden());
-        EXPECT_FALSE(forms.get<TForm73>()->Image17->isHidden());
-        EXPECT_TRUE(forms.get<TForm73>()->Image12->isHidden());
+        expectClosedWithTheRequestWaiting();
 
         // The wizard does not open again over the request.
         fakes().dialogs.clear();

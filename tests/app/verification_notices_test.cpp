@@ -21,6 +21,7 @@
 #include "shell/product_hub_window.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "verification_request.h"
 
 #include <gtest/gtest.h>
 
@@ -138,16 +139,6 @@ TEST_F(VerificationNotices, ANoticeAnsweredInAnotherClientWritesNothingOverIt) {
     ProgramState other;
     ASSERT_TRUE(testDb.connectClient(otherDatabase, other));
     const QString login = investor::loginKey(QStringLiteral("demo"));
-    const auto newRequest = [&] {
-        verification::UploadData d;
-        QImage picture(32, 24, QImage::Format_RGB32);
-        picture.fill(qRgb(0, 0, 200));
-        d.selfieJpeg = verification::Jpeg(picture);
-        for (QImage& frame : d.movement) frame = picture;
-        d.today = QStringLiteral("12.12.2026");
-        d.depositMarker = tr;
-        ASSERT_EQ(verification::UploadVerification(otherDatabase, login, d), verification::UploadStatus::Stored);
-    };
     const struct {
         const char* name;
         Decision decision;
@@ -176,7 +167,7 @@ TEST_F(VerificationNotices, ANoticeAnsweredInAnotherClientWritesNothingOverIt) {
         notice->show();
 
         ASSERT_EQ(verification::StoreDecision(otherDatabase, other, c.decision), DecisionStatus::Stored);
-        if (c.newRequest) newRequest();
+        if (c.newRequest) apptest::sendAnotherClientsRequest(otherDatabase, login, tr);
         ASSERT_FALSE(HasFatalFailure());
         const QString selfie = testDb.investorColumns(QStringLiteral("demo"), QStringLiteral("c36")).value(0);
 
