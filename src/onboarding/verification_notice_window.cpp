@@ -38,21 +38,19 @@ verification::DecisionStatus VerificationNoticeWindow::Confirm() {
     switch (status) {
     case DecisionStatus::Stored:
     case DecisionStatus::AlreadyStored:
-        break;
     case DecisionStatus::Moved:
-        // The decision this notice showed is no longer the state: the
-        // investor reads what it is now, and the notice closes.
-        verification::ShowStateIcons(forms_, now, state.sc.snapshot()->TR);
-        platform::ShowInfo(verification::stateNowText(now, state.sc.snapshot()->TR));
-        accept();
-        return status;
+        break;
     case DecisionStatus::NoConnection:
         return status;   // the notice stays open; each "Close" tries again
     default:
         platform::ShowError(verification::decisionFailureText(status));
         return status;
     }
-    verification::ShowStateIcons(forms_, now, state.sc.snapshot()->TR);
+    const QString tr = state.sc.snapshot()->TR;
+    verification::ShowStateIcons(forms_, now, tr);
+    // The decision this notice showed is no longer the state: the investor
+    // reads what it is now, and the notice closes all the same.
+    if (status == DecisionStatus::Moved) platform::ShowInfo(verification::stateNowText(now, tr));
     accept();
     return status;
 }
