@@ -78,11 +78,11 @@ struct StateInput {
     bool ddLock = false;         // deposit distribution only
     std::optional<CurrencyCheck> check;  // of the selected row; nullopt without a row
 };
-// Without a row nothing can be withdrawn, and only the safe box takes a
-// deposit (of the coin the deposit window offers first).
 
 // Which commands a window allows, with the first reason for each refusal
-// (empty when allowed or when the refusal is silent).
+// (empty when allowed or when the refusal is silent). Without a row nothing
+// can be withdrawn, and only the safe box takes a deposit (of the coin the
+// deposit window offers first).
 struct CommandStates {
     bool menu = true;  // the menu entries but "Close"
     bool deposit = false, withdraw = false, trader = true, eur = true, crypto = true;
