@@ -38,9 +38,13 @@ public:
 
 protected:
     void Execute() override {
-        const Rows rows = read_(NewConnection(), env_.S());
+        Rows rows = read_(NewConnection(), env_.S());
         workers::RunOnWindowThread([&] {
             if (deliver_) deliver_(rows);
+            // The worker's copy is let go here, on the window thread, which
+            // shares its texts with what the card now shows: the last
+            // reference of each is dropped where the card drops its own.
+            rows = Rows();
         });
     }
 
