@@ -39,6 +39,14 @@ namespace {
 // ignored from the start of the run to its end; their locks still count, and
 // no other thread is affected.
 #if defined(QM_THREAD_SANITIZER)
+// Ends a pool thread's ignoring as the thread itself ends: its thread-local
+// destructor runs after the thread's last pass through Qt's pool bookkeeping
+// and before the sanitizer's own end of the thread, so no pool thread runs
+// Qt's code with its memory effects seen, and none ends with them ignored.
+struct IgnoredUntilThreadEnd {
+    ~IgnoredUntilThreadEnd() { QM_QT_BOOKKEEPING_END(); }
+};
+
 // One step on a thread of the pool: it holds its thread until the steps of
 // all threads have started, so no thread runs two. Handed to the pool through
 // Qt's own queue, so the hand-off is marked. The steps and their latch stay
@@ -46,42 +54,33 @@ namespace {
 // from its step when the last one has arrived.
 class PoolStep final : public QRunnable {
 public:
-    PoolStep(std::latch& all, bool ignore) : all_(all), ignore_(ignore) {
+    explicit PoolStep(std::latch& all) : all_(all) {
         setAutoDelete(false);
         QM_HANDOFF_RELEASE(this);
     }
     void run() override {
         QM_HANDOFF_ACQUIRE(this);
-        if (ignore_) QM_QT_BOOKKEEPING_BEGIN();
+        QM_QT_BOOKKEEPING_BEGIN();
+        thread_local IgnoredUntilThreadEnd ignoredUntilEnd;
         all_.arrive_and_wait();
-        if (!ignore_) QM_QT_BOOKKEEPING_END();
     }
 
 private:
     std::latch& all_;
-    const bool ignore_;
 };
-
-void OnEveryPoolThread(bool ignore) {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    auto* all = new std::latch(threads);
-    for (int i = 0; i < threads; ++i) pool->start(new PoolStep(*all, ignore));
-    all->wait();
-}
 #endif
 
+// Started before the first test, the pool's threads are ignored until each
+// ends with the process.
 struct QtPoolThreadsIgnored {
     QtPoolThreadsIgnored() {
 #if defined(QM_THREAD_SANITIZER)
-        QThreadPool::globalInstance()->setExpiryTimeout(-1);
-        OnEveryPoolThread(true);
-#endif
-    }
-    // A thread must not end with its memory effects still ignored.
-    ~QtPoolThreadsIgnored() {
-#if defined(QM_THREAD_SANITIZER)
-        OnEveryPoolThread(false);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->setExpiryTimeout(-1);
+        const int threads = pool->maxThreadCount();
+        auto* all = new std::latch(threads);
+        for (int i = 0; i < threads; ++i) pool->start(new PoolStep(*all));
+        all->wait();
 #endif
     }
 };
