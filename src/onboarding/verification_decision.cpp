@@ -15,7 +15,7 @@ QString shownState(Decision decision) {
 }
 
 QString finalState(Decision decision, const RShortCuts& sc) {
-    return decision == Decision::Accepted ? sc.TR : Encipher(QStringLiteral("false"));
+    return decision == Decision::Accepted ? sc.TR : requestState();
 }
 
 DecisionStatus StoreDecision(db::Database& database, ProgramState& state, Decision decision, QString* stateNow) {
@@ -45,9 +45,7 @@ DecisionStatus StoreDecision(db::Database& database, ProgramState& state, Decisi
     } catch (const db::DbError& e) {
         return e.timedOut() ? DecisionStatus::Busy : DecisionStatus::Failed;
     }
-    state.Investor.update([&](RInvestor& r) {
-        if (r.login == login) r.IsVerified = now;
-    });
+    FollowStoredState(state, nullptr, login, now);
     if (stateNow) *stateNow = now;
     return status;
 }
