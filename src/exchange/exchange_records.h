@@ -71,6 +71,15 @@ struct TClosedOrder {
     QString createdAt, updatedAt, ClosedAt;  // createdAt, ClosedAt local
 };
 
+// An order as the exchange answers for it when it is placed (the exchange
+// answers a placed order with the order itself) or asked for by its id.
+// Amounts are texts as sent; an empty ID means no order was read.
+struct TPlacedOrder {
+    QString ID, MarketSymbol, Direction, Type2, quantity, FillQuantity, Commission, Proceeds, Status;
+    bool isEmpty() const { return ID.isEmpty(); }
+    bool closed() const { return Status.compare(QLatin1String("CLOSED"), Qt::CaseInsensitive) == 0; }
+};
+
 struct TError {
     QString code, detail, Data;
 };

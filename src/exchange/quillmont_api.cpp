@@ -548,7 +548,7 @@ bool TQuillmontApi::Buy(const QString& ak, const QString& sc, const QString& aMa
         fail(CallStatus::NotSent, QStringLiteral("Unknown order type %1").arg(Order_Type));
         return false;
     }
-    return execute(SignedRequest("POST", endpoints_.orders, &*body, {}, ak, sc), 201).ok;
+    return placeOrder(SignedRequest("POST", endpoints_.orders, &*body, {}, ak, sc));
 }
 
 bool TQuillmontApi::Sell(const QString& ak, const QString& sc, const QString& aMarket, const QString& Order_Type,
@@ -559,7 +559,44 @@ bool TQuillmontApi::Sell(const QString& ak, const QString& sc, const QString& aM
         fail(CallStatus::NotSent, QStringLiteral("Unknown order type %1").arg(Order_Type));
         return false;
     }
-    return execute(SignedRequest("POST", endpoints_.orders, &*body, {}, ak, sc), 201).ok;
+    return placeOrder(SignedRequest("POST", endpoints_.orders, &*body, {}, ak, sc));
+}
+
+namespace {
+void fillPlacedOrder(const Element& e, TPlacedOrder& o) {
+    o.ID = e.required(QLatin1StringView("id"));
+    o.MarketSymbol = e.required(QLatin1StringView("marketSymbol"));
+    o.Direction = e.required(QLatin1StringView("direction"));
+    o.Type2 = e.member(QLatin1StringView("type"));
+    o.quantity = e.member(QLatin1StringView("quantity"));
+    o.FillQuantity = e.required(QLatin1StringView("fillQuantity"));
+    o.Commission = e.required(QLatin1StringView("commission"));
+    o.Proceeds = e.required(QLatin1StringView("proceeds"));
+    o.Status = e.required(QLatin1StringView("status"));
+}
+} // namespace
+
+bool TQuillmontApi::placeOrder(const HttpRequest& request) {
+    lastOrder_ = TPlacedOrder();
+    const Answer a = execute(request, 201);
+    if (!a.ok) return false;
+    // The exchange answers with the order it placed: kept for an opener that
+    // needs what this order did (an unreadable answer leaves it empty).
+    TPlacedOrder placed;
+    const CallStatus before = status_;
+    const QString error = error_;
+    if (readObject(a, [&](const Element& e) { fillPlacedOrder(e, placed); })) lastOrder_ = placed;
+    // The order was accepted whatever its answer reads like.
+    status_ = before;
+    error_ = error;
+    return true;
+}
+
+TPlacedOrder TQuillmontApi::GetOrder(const QString& ak, const QString& sc, const QString& id) {
+    if (id.isEmpty()) return {};
+    return readRecord<TPlacedOrder>(
+        SignedRequest("GET", endpoints_.orderCancelPrefix + pathPart(id), nullptr, {}, ak, sc),
+        [](const Element& e, TPlacedOrder& o) { fillPlacedOrder(e, o); });
 }
 
 CallStatus TQuillmontApi::CancelUIDOpenOrder(const QString& UUID, const QString& ak2, const QString& sc2) {

@@ -124,6 +124,12 @@ public:
              const QString& BuyPlan, const QString& TimeInForce, const QString& LimitAsk);
     bool Sell(const QString& ak, const QString& sc, const QString& aMarket, const QString& Order_Type,
               const QString& SellPlan, const QString& TimeInForce, const QString& LimitBid);
+    // The order the exchange answered the last Buy or Sell of this client
+    // with; empty when it refused the order or its answer could not be read.
+    const TPlacedOrder& lastOrder() const { return lastOrder_; }
+    // One order of the account by its id (the order-cancel prefix + id, GET);
+    // empty when the exchange does not answer with it.
+    TPlacedOrder GetOrder(const QString& ak, const QString& sc, const QString& id);
     // Callers need not look at the answer; the status says whether the
     // exchange took the cancellation (any 2xx answer: Ok).
     exchange::CallStatus CancelUIDOpenOrder(const QString& UUID, const QString& ak2, const QString& sc2);
@@ -163,6 +169,8 @@ private:
     struct Answer;
     bool online();
     Answer execute(const exchange::HttpRequest& request, long successStatus, bool retryOnce = false);
+    // Buy and Sell: sends the order, keeps its answer in lastOrder_.
+    bool placeOrder(const exchange::HttpRequest& request);
     void fail(exchange::CallStatus status, const QString& error);
     // Walks the elements of an array answer; `each` returns false to stop.
     // A reading error sets BadAnswer and gives false.
@@ -190,4 +198,5 @@ private:
     int httpStatus_ = 0;
     QString error_;
     QString errorCode_;
+    TPlacedOrder lastOrder_;
 };

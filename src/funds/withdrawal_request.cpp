@@ -7,6 +7,9 @@
 #include "exchange/coin_helpers.h"
 #include "trading/order_lists.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+
 namespace withdrawal {
 
 QString requestTable(const QString& product) { return product.toUpper() + QStringLiteral("Withdrawal"); }
@@ -91,18 +94,92 @@ bool pendingInTransaction(const db::ConnectionPtr& connection, const QString& ph
 
 } // namespace
 
-StoreCheck checkStorable(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
-                         const QString& loginKey, const QString& coin, QString* error) {
-    if (!connection) return StoreCheck::NoConnection;
+namespace {
+
+void rollBack(const db::ConnectionPtr& c) {
+    try {
+        QSqlDatabase h = c->handle();
+        h.rollback();
+    } catch (const db::DbError&) {
+    }
+    c->setInTransaction(false);
+}
+
+} // namespace
+
+RequestClaim::RequestClaim(db::Database& database, db::ConnectionPtr connection, const QString& table,
+                           const QString& loginKey, const QString& coin)
+    : database_(database), table_(table), connection_(std::move(connection)) {
+    if (!connection_) return;
     const QString physical = db::Schema::physicalName(table);
-    bool pending = false;
-    const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, connection, [&] {
-        pending = pendingInTransaction(connection, physical, loginKey, coin.toUpper());
-        return false;  // asked only: nothing to keep
-    }, error);
-    if (outcome == db::RerunOutcome::Busy) return StoreCheck::Busy;
-    if (outcome != db::RerunOutcome::RolledBack) return StoreCheck::Failed;
-    return pending ? StoreCheck::AlreadyPending : StoreCheck::Free;
+    // As a write runs its transaction: a failure (not a time-out) rebuilds
+    // the connection and begins once more.
+    for (int run = 0; run < 2; ++run) {
+        try {
+            db::BeginTransaction(connection_);
+            open_ = true;
+            connection_->setInTransaction(true);
+            if (pendingInTransaction(connection_, physical, loginKey, coin.toUpper())) {
+                release();
+                status_ = StoreCheck::AlreadyPending;
+                return;
+            }
+            status_ = StoreCheck::Free;
+            return;
+        } catch (const db::DbError& e) {
+            error_ = e.message();
+            if (open_) release();
+            if (e.timedOut()) {
+                status_ = StoreCheck::Busy;
+                return;
+            }
+        }
+        if (run == 0) {
+            try {
+                database.rebuild(connection_);
+            } catch (const db::DbError& e) {
+                error_ = e.message();
+            }
+        }
+    }
+    status_ = StoreCheck::Failed;
+}
+
+RequestClaim::~RequestClaim() { release(); }
+
+void RequestClaim::release() {
+    if (open_) rollBack(connection_);
+    open_ = false;
+}
+
+StoreStatus RequestClaim::store(const QList<RequestRow>& rows, QString* error) {
+    if (status_ != StoreCheck::Free || !open_) return StoreStatus::NoConnection;
+    const QString sql = QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12) "
+                                       "values(?,?,?,?,?,?,?,?,?,?,?,?)")
+                            .arg(db::Schema::physicalName(table_));
+    try {
+        for (const RequestRow& row : rows) {
+            db::Query q(connection_, sql);
+            for (const QString& v : row) q.bind(v);
+            q.exec();
+        }
+        QSqlDatabase h = connection_->handle();
+        if (!h.commit()) throw db::DbError(h.lastError().text());
+        connection_->setInTransaction(false);
+        open_ = false;
+        return StoreStatus::Stored;
+    } catch (const db::DbError& e) {
+        release();
+        if (error) *error = e.message();
+        if (e.timedOut()) return StoreStatus::Busy;
+    }
+    // The claim's transaction is lost: stored as any store is, its pending
+    // read made again (another client may have stored meanwhile).
+    try {
+        database_.rebuild(connection_);
+    } catch (const db::DbError&) {
+    }
+    return storeRequestRows(database_, connection_, table_, rows, error);
 }
 
 StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
@@ -130,6 +207,20 @@ StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& co
     if (outcome == db::RerunOutcome::Busy) return StoreStatus::Busy;
     if (outcome == db::RerunOutcome::RolledBack && pending) return StoreStatus::AlreadyPending;
     return StoreStatus::Failed;
+}
+
+std::optional<Conversion> conversionOf(const TPlacedOrder& order) {
+    if (order.isEmpty()) return std::nullopt;
+    const QStringList market = order.MarketSymbol.toUpper().split(QLatin1Char('-'));
+    if (market.size() != 2 || market[0].isEmpty() || market[1].isEmpty()) return std::nullopt;
+    const auto number = [](const QString& text) { return Decimal::parse(text.trimmed()); };
+    const std::optional<Decimal> fill = number(order.FillQuantity), proceeds = number(order.Proceeds),
+                                 commission = number(order.Commission);
+    if (!fill || !proceeds || !commission) return std::nullopt;
+    const QString direction = order.Direction.toUpper();
+    if (direction == QLatin1String("SELL")) return Conversion{*fill, market[0], *proceeds - *commission, market[1]};
+    if (direction == QLatin1String("BUY")) return Conversion{*proceeds + *commission, market[1], *fill, market[0]};
+    return std::nullopt;
 }
 
 QString withFeeKept(const QString& answer, const QList<Conversion>& done) {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace withdrawal {
 
@@ -62,21 +63,51 @@ enum class StoreStatus {
 // What stands in the way of storing a request, found before anything is
 // bought for it.
 enum class StoreCheck {
-    Free,             // nothing: the store may run
+    Free,             // nothing: the request is claimed
     NoConnection,
     Failed,
     Busy,             // another client held the lock past the statement time-out
     AlreadyPending,   // a request of the investor for the coin is pending
 };
-// Whether a request of the investor (`loginKey`) for `coin` could be stored
-// in `table` now, asked as storeRequestRows stores it: its transaction begun
-// the same way (on SQLite that takes the write lock, so a lock another client
-// holds past the time-out answers Busy) with the same guarded pending read,
-// then rolled back: nothing is written and no lock is kept. Asked before any
-// fee order, so that no coin is sold for a request its store would refuse;
-// the store checks again.
-StoreCheck checkStorable(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
-                         const QString& loginKey, const QString& coin, QString* error = nullptr);
+
+// A request claimed before anything is bought for it: the transaction its
+// rows are stored in, begun on `connection` (one the claim has to itself
+// while it lives: a new one, Database::NewConnection) as every write begins
+// (on SQLite that takes the write lock; on SQL Server the guarded read's
+// update and key-range locks on the investor's rows of the table), with the
+// guarded pending read of the investor (`loginKey`) and the coin made in it
+// and kept open. While the claim lives, another client's check of the coin
+// waits for it and then finds this request's rows, or nothing when the claim
+// ends unstored. Ended without store() (or when its client ends or loses its
+// connection) it is rolled back: nothing of it stays, nothing blocks the coin.
+class RequestClaim {
+public:
+    RequestClaim(db::Database& database, db::ConnectionPtr connection, const QString& table, const QString& loginKey,
+                 const QString& coin);
+    ~RequestClaim();
+    RequestClaim(const RequestClaim&) = delete;
+    RequestClaim& operator=(const RequestClaim&) = delete;
+
+    // Free while the claim holds.
+    StoreCheck status() const { return status_; }
+    QString error() const { return error_; }
+    // Stores the rows in the claim's transaction and commits. When the
+    // transaction was lost meanwhile (a failed statement, a dropped
+    // connection), the rows are stored as storeRequestRows stores them, on
+    // the rebuilt connection with the pending read made again. Refused with
+    // NoConnection unless the claim holds; the claim ends either way.
+    StoreStatus store(const QList<RequestRow>& rows, QString* error = nullptr);
+    // Ends the claim without storing (what the destructor does).
+    void release();
+
+private:
+    db::Database& database_;
+    QString table_;
+    db::ConnectionPtr connection_;
+    StoreCheck status_ = StoreCheck::NoConnection;
+    QString error_;
+    bool open_ = false;
+};
 
 // Inserts the rows in one transaction on `connection`, unless the investor
 // (c1 of the first row) has a pending request for its coin (c2): that check
@@ -87,14 +118,20 @@ StoreCheck checkStorable(db::Database& database, const db::ConnectionPtr& connec
 StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
                              const QList<RequestRow>& rows, QString* error = nullptr);
 
-// One fee order as the account's balances show it: `sold` of `soldCoin`
-// left the account, `bought` of `boughtCoin` came in.
+// One fee order: `sold` of `soldCoin` left the account, `bought` of
+// `boughtCoin` came in.
 struct Conversion {
     Decimal sold;
     QString soldCoin;
     Decimal bought;
     QString boughtCoin;
 };
+// What an order did, read from the exchange's answer for that order (market
+// "BASE-QUOTE"; the commission is charged in the quote coin): a SELL spent
+// its fill of the base coin and brought its proceeds less the commission, a
+// BUY brought its fill and spent its proceeds plus the commission. Nothing
+// when the answer does not say (no id, no market, unreadable amounts).
+std::optional<Conversion> conversionOf(const TPlacedOrder& order);
 // The answer of a submission that ends without a stored request (`answer`,
 // why) after its fee orders converted coins (`done`, in order): `answer`
 // followed by what was converted, that it stays on the account and that

@@ -69,6 +69,7 @@ void OrderWindow::FormShow() {
     sent_ = false;
     accepted_ = false;
     exchangeCode_.clear();
+    placed_ = TPlacedOrder();
     QApplication::processEvents();
     Timer1->setInterval(3000);
     count_ = 0;
@@ -96,6 +97,7 @@ void OrderWindow::sendOrder() {
                     ? api.Sell(key, secret, market(), Order_Type, Plan, TimeInForce, limitPrice())
                     : api.Buy(key, secret, market(), Order_Type, Plan, TimeInForce, limitPrice());
     if (!accepted_) exchangeCode_ = api.lastErrorCode().isEmpty() ? api.lastError() : api.lastErrorCode();
+    else placed_ = api.lastOrder();
 }
 
 void OrderWindow::Timer1Timer() {

@@ -5,9 +5,10 @@
 // three seconds later asks the free-trading window to refresh its order lists
 // and closes itself with OK. The investor cannot close it before.
 //
-// The window keeps what the exchange answered (accepted(), exchangeCode())
-// for an opener that tells the investor; openers that only look at balances
-// afterwards may ignore it.
+// The window keeps what the exchange answered (accepted(), exchangeCode(),
+// the placed order itself) for an opener that tells the investor or pays
+// with the order.
+#include "exchange/exchange_records.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
 #include "trading/ticket_rules.h"
@@ -54,6 +55,10 @@ public:
     bool sent() const { return sent_; }
     bool accepted() const { return accepted_; }
     QString exchangeCode() const { return exchangeCode_; }
+    // The order the exchange answered with (empty when it refused it or its
+    // answer could not be read): what this order itself did, which an opener
+    // that pays with it reads instead of the account's balances.
+    const TPlacedOrder& placedOrder() const { return placed_; }
 
     // The free-trading window's open and closed order refresh (set at start-up).
     platform::Link<void()> refreshFreeTradingOrders{this, "refreshFreeTradingOrders"};
@@ -70,6 +75,7 @@ private:
     bool sent_ = false;
     bool accepted_ = false;
     QString exchangeCode_;
+    TPlacedOrder placed_;
 };
 
 // The SELL window: quantity SellPlan, limit price Bid; the quantity is capped

@@ -761,7 +761,6 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
             const char* what;
             std::function<void()> write;
             QStringList guarded;   // the tables its checks read, each read with the hints
-            bool writes = true;    // false: a check that only asks, ending without a write
         } cases[] = {
             {"distribution request", [&] { store.InsertRequest(c, {}); }, {"dd_partners"}},
             {"distribution partner",
@@ -800,9 +799,12 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
             {"activation fee",
              [&] { activation::writeActivation(database, c, me, products::Product::FT, std::nullopt); },
              {physical("Investors")}},
-            {"product withdrawal, asked before its fee orders",
-             [&] { withdrawal::checkStorable(database, c, QStringLiteral("FTWithdrawal"), me, QStringLiteral("ETH")); },
-             {physical("FTWithdrawal")}, false},
+            {"product withdrawal, claimed before its fee orders and stored in the claim",
+             [&] {
+                 withdrawal::RequestClaim claim(database, c, QStringLiteral("FTWithdrawal"), me, QStringLiteral("ETH"));
+                 claim.store({withdrawal::RequestRow{}});
+             },
+             {physical("FTWithdrawal")}},
             {"verification upload",
              [&] { verification::UploadVerification(database, c, me, verificationRun(true)); }, {physical("Investors")}},
         };
@@ -814,14 +816,10 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
                 k.write();
             } catch (const db::DbError&) {
             }
-            // The statements up to the first that writes, that one included
-            // (all of them for a check that ends without a write).
+            // The statements up to the first that writes, that one included.
             qsizetype last = 0;
             while (last < sent.size() && !write.match(sent[last]).hasMatch()) ++last;
-            if (k.writes)
-                ASSERT_LT(last, sent.size()) << k.what << " sent no write: " << sent.join(QStringLiteral(" | ")).toStdString();
-            else
-                EXPECT_EQ(last, sent.size()) << k.what << " wrote: " << sent.value(last).toStdString();
+            ASSERT_LT(last, sent.size()) << k.what << " sent no write: " << sent.join(QStringLiteral(" | ")).toStdString();
             const QStringList upToWrite = sent.mid(0, last + 1);
             for (const QString& table : k.guarded) {
                 const QRegularExpression read(QStringLiteral("\\b(from|join)\\s+%1(?!\\w)").arg(QRegularExpression::escape(table)),

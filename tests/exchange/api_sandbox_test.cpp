@@ -8,6 +8,8 @@
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
 #include <QTableWidget>
@@ -273,6 +275,45 @@ TEST_F(ExchangeApi, MarketOrdersAndClosedMarketOrderFields) {
     answerWith("orders", R"({"id":"x"})", 200);
     EXPECT_FALSE(api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"), QStringLiteral("0.1"),
                          QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+}
+
+// The exchange answers a placed order with the order itself: what it did is
+// read from that answer (and from the order asked for by its id), not from
+// the account; a refused order, or an answer that does not read as an order,
+// leaves nothing to read while the order still counts as placed.
+TEST_F(ExchangeApi, APlacedOrderIsReadFromItsOwnAnswerAndByItsId) {
+    TQuillmontApi api;
+    ASSERT_TRUE(api.Sell(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"), QStringLiteral("0.5"),
+                         QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+    const QJsonObject answered = QJsonDocument::fromJson(ex().lastRequest().answer).object();
+    const TPlacedOrder placed = api.lastOrder();
+    ASSERT_FALSE(placed.isEmpty());
+    EXPECT_EQ(placed.ID, answered.value(QStringLiteral("id")).toString());
+    EXPECT_EQ(placed.MarketSymbol, QStringLiteral("ETH-BTC"));
+    EXPECT_EQ(placed.Direction, QStringLiteral("SELL"));
+    EXPECT_TRUE(placed.closed());
+    for (const auto& [field, member] : {std::pair{&TPlacedOrder::FillQuantity, "fillQuantity"},
+                                        std::pair{&TPlacedOrder::Proceeds, "proceeds"},
+                                        std::pair{&TPlacedOrder::Commission, "commission"}})
+        EXPECT_EQ(placed.*field, answered.value(QLatin1String(member)).toString()) << member;
+    EXPECT_GT(*Decimal::parse(placed.Proceeds), Decimal());
+
+    const TPlacedOrder again = api.GetOrder(kKey, kSecret, placed.ID);
+    EXPECT_EQ(ex().lastRequest().method, QByteArray("GET"));
+    EXPECT_EQ(ex().lastRequest().url, ex().url(QStringLiteral("orders/") + placed.ID));
+    EXPECT_TRUE(ex().lastRequest().signatureValid);
+    EXPECT_EQ(again.ID, placed.ID);
+    EXPECT_EQ(again.Proceeds, placed.Proceeds);
+    EXPECT_TRUE(api.GetOrder(kKey, kSecret, QStringLiteral("no-such-order")).isEmpty());
+
+    EXPECT_FALSE(api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"), QStringLiteral("100000"),
+                         QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+    EXPECT_TRUE(api.lastOrder().isEmpty());
+    answerWith("orders", R"({"id":"x"})", 201);
+    EXPECT_TRUE(api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"), QStringLiteral("0.1"),
+                        QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+    EXPECT_EQ(api.lastStatus(), CallStatus::Ok);
+    EXPECT_TRUE(api.lastOrder().isEmpty());
 }
 
 TEST_F(ExchangeApi, GenerateAddressReportsInABox) {

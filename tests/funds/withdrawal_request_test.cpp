@@ -9,7 +9,10 @@
 #include "funds/withdrawal_destinations.h"
 #include "funds/withdrawal_request.h"
 #include "funds/withdrawal_request_sender.h"
+#include "core/investor.h"
+#include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 #include "trading/free_trading_fixture.h"
 #include "trading/order_lists.h"
 #include "trading/order_window.h"
@@ -21,6 +24,11 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <QProcess>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -529,7 +537,8 @@ TEST_F(WithdrawalRequestTest, ALockHeldByAnotherClientStoresNothingAndSaysTheDat
     EXPECT_EQ(withdrawal::SendWithdrawalRequest(*w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}}),
               withdrawal::SendStatus::StoreBusy);
     EXPECT_EQ(fakes().dialogs.texts().last(), db::BusyText());
-    EXPECT_EQ(database.rebuildCount(), rebuilds);
+    // The claim's connection is built once; the time-out is not run again on a rebuilt one.
+    EXPECT_EQ(database.rebuildCount(), rebuilds + 1);
     ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
     database.setTimeoutMs(0);
     EXPECT_TRUE(requests().isEmpty());
@@ -844,37 +853,87 @@ TEST_F(WithdrawalFeeOrdersTest, WhatAnotherClientDidAtTheQuestionStopsTheSendBef
     database.setTimeoutMs(0);
 }
 
-// The check before the orders passed, then the request could not be stored
-// after all: another client stored a request of the coin or held the lock
-// while the fee was bought, or the exchange refused the second order. The
-// answer says why and names what the orders converted, which stays on the
-// account, so that sending again is the investor's own choice.
-TEST_F(WithdrawalFeeOrdersTest, ARequestNotStoredAfterItsFeeOrdersNamesWhatTheyConverted) {
+// Another client of the investor stores a request of the coin, or takes the
+// database's write lock, while this one's fee is bought: the request was
+// claimed before the first order, so the other client waits for the claim
+// (and gives up at its time-out here), and this request is stored with the
+// fee its orders bought.
+TEST_F(WithdrawalFeeOrdersTest, AnotherClientWhileTheFeeIsBoughtWaitsForTheClaim) {
     using withdrawal::SendStatus;
     setFeeCurrency(QStringLiteral("LTC"));
     rememberSeeded();
     OtherClient other(*fixture);
-    database.setTimeoutMs(300);
+    other.database.setTimeoutMs(300);
     const withdrawal::RequestInput theirs = ethRequest(QStringLiteral("0xother"), QStringLiteral("19:29:00"));
     QSqlDatabase lockHolder = fixture->open();
     QSqlQuery lock(lockHolder);
+    QSqlQuery(lockHolder).exec(QStringLiteral("PRAGMA busy_timeout=300"));
     const struct Case {
         const char* name;
         int order;                    // after this order (1, 2) ...
-        std::function<void()> other;  // ... the other client acts
-        SendStatus status;
-        QString reason;   // the answer's first sentences
-        bool theirsStored;
+        std::function<void()> other;  // ... the other client acts, and is held off
     } cases[] = {
         {"another client stores a request of ETH", 1,
-         [&] { EXPECT_EQ(other.send(theirs), withdrawal::StoreStatus::Stored); }, SendStatus::Pending,
-         trading::pendingWithdrawalText() + QLatin1Char('.'), true},
-        {"another client holds the lock from the second order on", 2,
-         [&] { EXPECT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE"))); }, SendStatus::StoreBusy, db::BusyText(),
-         false},
-        {"the exchange refuses the second order", 1,
+         [&] { EXPECT_EQ(other.send(theirs), withdrawal::StoreStatus::Busy); }},
+        {"another client takes the lock", 2, [&] { EXPECT_FALSE(lock.exec(QStringLiteral("BEGIN IMMEDIATE"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm86* w = open(QStringLiteral("ETH"));
+        ASSERT_TRUE(w->sendAllowed());
+        resetDialogs();
+        fakes().dialogs.setModalHandler([&](QDialog* d) {
+            if (auto* o = qobject_cast<OrderWindow*>(d)) {
+                o->FormShow();
+                o->Timer1->stop();
+                o->ClosePriznak = true;
+                orders << o->market();
+                if (orders.size() == c.order) c.other();
+            }
+            return int(QDialog::Accepted);
+        });
+        orders.clear();
+        fakes().dialogs.answerNext(true);
+        EXPECT_EQ(send(*w), SendStatus::Stored) << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
+        lock.exec(QStringLiteral("ROLLBACK"));  // when it got the lock after all
+        EXPECT_EQ(orders, (QStringList{QStringLiteral("ETH-BTC"), QStringLiteral("LTC-BTC")}));
+        const auto rows = requests();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(Decipher(rows[0][3]), QStringLiteral("0xdestination"));
+        EXPECT_EQ(Decipher(rows[1][1]), QStringLiteral("LTC"));
+        payOut();
+        rememberSeeded();
+    }
+}
+
+// The request could not be stored after its fee orders after all: the
+// exchange refused the second order, or every insert into the table is
+// refused. The answer says why and names what the orders converted, which
+// stays on the account, so that sending again is the investor's own choice.
+TEST_F(WithdrawalFeeOrdersTest, ARequestNotStoredAfterItsFeeOrdersNamesWhatTheyConverted) {
+    using withdrawal::SendStatus;
+    setFeeCurrency(QStringLiteral("LTC"));
+    rememberSeeded();
+    const QString table = db::Schema::physicalName(QStringLiteral("FTWithdrawal"));
+    const struct Case {
+        const char* name;
+        std::function<void()> before;  // before the send
+        int order;                     // after this order (1, 2) ...
+        std::function<void()> after;   // ... this happens
+        SendStatus status;
+        QString reason;   // the answer's first sentences
+    } cases[] = {
+        {"the exchange refuses the second order", [] {}, 1,
          [&] { ex.setTrap(ex.path(QStringLiteral("orders")), testing_support::SandboxTrap::answer(400)); },
-         SendStatus::OrderRefused, withdrawal::kOrderRefused, false},
+         SendStatus::OrderRefused, withdrawal::kOrderRefused},
+        {"every insert of the request is refused",
+         [&] {
+             QSqlQuery q(fixture->open());
+             ASSERT_TRUE(q.exec(QStringLiteral("create trigger refuse_all before insert on %1 "
+                                               "begin select raise(abort, 'refused'); end")
+                                    .arg(table)));
+         },
+         2, [] {}, SendStatus::StoreFailed, withdrawal::kStoreFailed},
     };
     const QStringList coins{QStringLiteral("ETH"), QStringLiteral("BTC"), QStringLiteral("LTC")};
     for (const Case& c : cases) {
@@ -884,6 +943,7 @@ TEST_F(WithdrawalFeeOrdersTest, ARequestNotStoredAfterItsFeeOrdersNamesWhatTheyC
         const int orders0 = ordersReceived();
         const int mails = outboxCount();
         resetDialogs();
+        c.before();
         // Each order as the exchange's account shows it: "<sold> <coin> <bought> <coin>".
         QStringList moved;
         fakes().dialogs.setModalHandler([&](QDialog* d) {
@@ -901,14 +961,15 @@ TEST_F(WithdrawalFeeOrdersTest, ARequestNotStoredAfterItsFeeOrdersNamesWhatTheyC
                     if (change > Decimal()) bought = MyFloatToStr(change) + QLatin1Char(' ') + coin;
                 }
                 if (!sold.isEmpty() || !bought.isEmpty()) moved << sold + QLatin1Char(' ') + bought;
-                if (orders.size() == c.order) c.other();
+                if (orders.size() == c.order) c.after();
             }
             return int(QDialog::Accepted);
         });
         orders.clear();
+        fakes().dialogs.answerNext(true);
         EXPECT_EQ(send(*w), c.status);
-        lock.exec(QStringLiteral("ROLLBACK"));  // when it holds the lock
         ex.clearTraps();
+        QSqlQuery(fixture->open()).exec(QStringLiteral("drop trigger if exists refuse_all"));
         EXPECT_EQ(orders, (QStringList{QStringLiteral("ETH-BTC"), QStringLiteral("LTC-BTC")}));
         EXPECT_EQ(ordersReceived(), orders0 + 2);
         // ETH sold for BTC, then (unless refused) BTC for LTC.
@@ -923,7 +984,178 @@ TEST_F(WithdrawalFeeOrdersTest, ARequestNotStoredAfterItsFeeOrdersNamesWhatTheyC
         EXPECT_EQ(fakes().dialogs.texts(),
                   QStringList{c.reason + QStringLiteral(" What was already bought for the fee stays on your account: ") +
                               legs + QStringLiteral(". Sending the request again buys the fee again.")});
-        expectOnlyTheirRequestThenPayOut(*w, theirs, c.theirsStored, mails);
+        expectOnlyTheirRequestThenPayOut(*w, {}, false, mails);
     }
-    database.setTimeoutMs(0);
+}
+
+// What a fee order did is read from the exchange's answer for that order; an
+// answer given before the order closed is read again by the order's id. An
+// accepted order whose answer says nothing buys no request: the fee it
+// brought is unknown.
+TEST_F(WithdrawalFeeOrdersTest, AFeeOrderAnsweredBeforeItClosedIsReadAgainByItsId) {
+    setFeeCurrency(QStringLiteral("BTC"));
+    rememberSeeded();
+    ProgramState& s = ProgramState::current();
+    withdrawal::Submission sub;
+    sub.product = QStringLiteral("FT");
+    sub.coin = QStringLiteral("ETH");
+    sub.amount = Decimal(1);
+    sub.serviceFee = QStringLiteral("0.02");
+    sub.blockchainFee = QStringLiteral("0.0025");
+    sub.address = QStringLiteral("0xdestination");
+    sub.ak = s.Investor.snapshot()->AK_FT_ReadTrade;
+    sub.sc = s.Investor.snapshot()->SC_FT_ReadTrade;
+    TPlacedOrder answered;   // the answer the exchange gave for the order
+    const auto place = [&](bool readable) {
+        return [&, readable](const withdrawal::FeeOrder& o) {
+            TQuillmontApi api;
+            withdrawal::FeeOrderResult r;
+            r.accepted = api.Sell(kFtKey, fttest::kFtSecret, o.coin + QLatin1Char('-') + o.quote, QStringLiteral("MARKET"),
+                                  o.quantity, QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
+            answered = api.lastOrder();
+            if (readable) {
+                // As an exchange answers an order it has not filled yet.
+                r.order = answered;
+                r.order.Status = QStringLiteral("OPEN");
+                r.order.FillQuantity = r.order.Proceeds = r.order.Commission = QStringLiteral("0");
+            }
+            return r;
+        };
+    };
+    const auto out = withdrawal::submitRequest(database, *s.Investor.snapshot(), *s.Options.snapshot(), sub, place(true));
+    ASSERT_EQ(out.status, withdrawal::SendStatus::Stored) << out.answer.toStdString();
+    ASSERT_FALSE(answered.isEmpty());
+    const Decimal own = *Decimal::parse(answered.Proceeds) - *Decimal::parse(answered.Commission);
+    const auto rows = requests();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(*Decimal::parse(Decipher(rows[1][2])), withdrawal::reducedFee(own, QStringLiteral("FT")));
+    EXPECT_EQ(requestsTo(QStringLiteral("orders/") + answered.ID, "GET"), 1);
+    payOut();
+    rememberSeeded();
+
+    const auto unread = withdrawal::submitRequest(database, *s.Investor.snapshot(), *s.Options.snapshot(), sub, place(false));
+    EXPECT_EQ(unread.status, withdrawal::SendStatus::NoFee);
+    EXPECT_EQ(unread.answer, withdrawal::kNoFee);
+    EXPECT_TRUE(requests().isEmpty());
+}
+
+TEST(WithdrawalRequestRules, AnOrderConvertsWhatItsOwnAnswerSays) {
+    const auto order = [](const char* market, const char* direction, const char* fill, const char* proceeds,
+                          const char* commission) {
+        TPlacedOrder o;
+        o.ID = QStringLiteral("order-1");
+        o.MarketSymbol = QString::fromLatin1(market);
+        o.Direction = QString::fromLatin1(direction);
+        o.FillQuantity = QString::fromLatin1(fill);
+        o.Proceeds = QString::fromLatin1(proceeds);
+        o.Commission = QString::fromLatin1(commission);
+        o.Status = QStringLiteral("CLOSED");
+        return o;
+    };
+    const auto D = [](const char* t) { return *Decimal::parse(QString::fromLatin1(t)); };
+    const struct Case {
+        TPlacedOrder order;
+        std::optional<withdrawal::Conversion> expected;
+    } cases[] = {
+        // A SELL brings its proceeds less the commission, both in the quote coin.
+        {order("LTC-BTC", "SELL", "1.23", "0.00243084", "0.00000608"),
+         withdrawal::Conversion{D("1.23"), QStringLiteral("LTC"), D("0.00242476"), QStringLiteral("BTC")}},
+        // A BUY spends its proceeds plus the commission.
+        {order("ltc-btc", "BUY", "2", "0.006", "0.000015"), withdrawal::Conversion{D("0.006015"), QStringLiteral("BTC"), D("2"), QStringLiteral("LTC")}},
+        {order("BTC-EUR", "BUY", "0.0004", "16.8", "0.042"), withdrawal::Conversion{D("16.842"), QStringLiteral("EUR"), D("0.0004"), QStringLiteral("BTC")}},
+        {TPlacedOrder(), std::nullopt},
+        {order("LTCBTC", "SELL", "1", "1", "0"), std::nullopt},
+        {order("LTC-BTC", "SELL", "1", "", "0"), std::nullopt},
+        {order("LTC-BTC", "SELL", "all", "1", "0"), std::nullopt},
+        {order("LTC-BTC", "HOLD", "1", "1", "0"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.order.MarketSymbol + QLatin1Char(' ') + c.order.Direction).toStdString());
+        const auto got = withdrawal::conversionOf(c.order);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (!got) continue;
+        EXPECT_EQ(got->sold, c.expected->sold);
+        EXPECT_EQ(got->soldCoin, c.expected->soldCoin);
+        EXPECT_EQ(got->bought, c.expected->bought);
+        EXPECT_EQ(got->boughtCoin, c.expected->boughtCoin);
+    }
+}
+
+namespace {
+
+// The child side of ClaimOfAClientThatEnds: a client process that claims a
+// request of LTC for the demo investor on the database named by the
+// environment, says so on its output, and then waits to be ended. Run only
+// as that child.
+const char* const kClaimChildDir = "QM_CLAIM_CHILD_DIR";
+
+} // namespace
+
+TEST(DISABLED_WithdrawalClaimChild, ClaimsAndWaitsToBeEnded) {
+    const QString dir = qEnvironmentVariable(kClaimChildDir);
+    ASSERT_FALSE(dir.isEmpty());
+    db::Database database;
+    database.configure(testing_support::testConfigWith(
+        {{QStringLiteral("bootstrap/driver"), QStringLiteral("sqlite")}, {QStringLiteral("bootstrap/server"), dir}}));
+    const QStringList main = qEnvironmentVariable("QM_CLAIM_CHILD_MAIN").split(QLatin1Char(' '));
+    ASSERT_EQ(main.size(), 4);
+    database.setMainParameters(main[0], main[1], main[2], main[3]);
+    withdrawal::RequestClaim claim(database, database.NewConnection(), QStringLiteral("FTWithdrawal"),
+                                   investor::loginKey(QStringLiteral("demo")), QStringLiteral("LTC"));
+    ASSERT_EQ(claim.status(), withdrawal::StoreCheck::Free) << claim.error().toStdString();
+    std::printf("claimed\n");
+    std::fflush(stdout);
+    // Ended from outside long before this.
+    for (int i = 0; i < 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ADD_FAILURE() << "the claiming client was not ended";
+}
+
+// A client that claimed a request and ends before storing it (its process
+// killed between the claim and the store) leaves nothing behind: while it
+// lived, another client's claim of the coin waited for it; once it is gone,
+// the coin may be requested at once and no request of it is stored.
+TEST(WithdrawalClaim, AClientThatEndsBetweenTheClaimAndTheStoreLeavesTheCoinFreeAndNoRequest) {
+    testing_support::TestDatabase fixture;
+    QStringList main;
+    for (const char* key : {"E1", "E3", "M_E12", "M_E16"}) main << fixture.storedSetting(QString::fromLatin1(key));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kClaimChildDir), fixture.dir());
+    env.insert(QStringLiteral("QM_CLAIM_CHILD_MAIN"), main.join(QLatin1Char(' ')));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=DISABLED_WithdrawalClaimChild.ClaimsAndWaitsToBeEnded")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray said;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        child.waitForReadyRead(10);
+        said += child.readAllStandardOutput();
+        return said.contains("claimed\n") || child.state() == QProcess::NotRunning;
+    }, 20000)) << "the child never claimed: " << said.constData();
+    ASSERT_TRUE(said.contains("claimed\n")) << said.constData() << child.readAllStandardError().constData();
+
+    db::Database database;
+    fixture.configure(database);
+    const QString demo = investor::loginKey(QStringLiteral("demo"));
+    const QString table = db::Schema::physicalName(QStringLiteral("FTWithdrawal"));
+    const auto requestsOf = [&](const QString& coin) {
+        return testing_support::rowsOf(fixture.open(), QStringLiteral("select id from %1 where c1=? and c2=?").arg(table),
+                                       {demo, Encipher(coin)});
+    };
+    const auto before = requestsOf(QStringLiteral("LTC")).size();
+    database.setTimeoutMs(300);
+    {
+        withdrawal::RequestClaim waiting(database, database.NewConnection(), QStringLiteral("FTWithdrawal"), demo,
+                                         QStringLiteral("LTC"));
+        EXPECT_EQ(waiting.status(), withdrawal::StoreCheck::Busy) << "the living client's claim did not hold";
+    }
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    withdrawal::RequestClaim claim(database, database.NewConnection(), QStringLiteral("FTWithdrawal"), demo,
+                                   QStringLiteral("LTC"));
+    EXPECT_EQ(claim.status(), withdrawal::StoreCheck::Free) << claim.error().toStdString();
+    claim.release();
+    EXPECT_EQ(requestsOf(QStringLiteral("LTC")).size(), before);
 }

@@ -784,6 +784,7 @@ HttpResponse Exchange::handle(const HttpRequest& request, const QByteArray& sche
     record.body = request.body;
     HttpResponse response = handleLocked(request, url, record);
     record.status = response.dropConnection ? 0 : response.status;
+    if (!response.dropConnection) record.answer = response.body;
     auto& records = state_->records;
     records.append(record);
     while (options_.maxRecorded > 0 && records.size() > options_.maxRecorded) records.removeFirst();
@@ -1082,6 +1083,13 @@ HttpResponse Exchange::route(const HttpRequest& request, const QStringList& seg,
             }
             return answer(200, out);
         }
+        if (n == 2 && methodIs("GET")) {  // one order by its id
+            const QString id = seg.value(1);
+            for (const QList<Order>* list : {&a.open, &a.closed})
+                for (const Order& o : *list)
+                    if (o.id == id) return answer(200, orderJson(o));
+            return error(404, QStringLiteral("ORDER_DOES_NOT_EXIST"));
+        }
         if (n == 2 && methodIs("DELETE")) {
             const QString id = seg.value(1);
             for (int i = 0; i < a.open.size(); ++i) {
@@ -1143,7 +1151,10 @@ HttpResponse Exchange::placeOrder(Account& a, const QJsonObject& body) {
     const QString quantityText = member(body, QStringLiteral("quantity"));
     const auto quantity = plainDecimal(quantityText) ? positiveAmount(quantityText) : std::nullopt;
     if (!quantity) return error(400, QStringLiteral("INVALID_QUANTITY"));
-    o.quantity = *quantity;
+    // The exchange trades in eight decimals: a finer quantity is filled as
+    // far as they go, and its answer says so.
+    o.quantity = quantity->truncateTo(8);
+    if (o.quantity.isZero()) return error(400, QStringLiteral("INVALID_QUANTITY"));
     const Decimal minTrade = amountOf(market.value(QStringLiteral("minTradeSize")));
     if (o.quantity < minTrade) return error(400, QStringLiteral("MIN_TRADE_REQUIREMENT_NOT_MET"));
     const QStringList allowed = isLimit ? QStringList{QStringLiteral("GOOD_TIL_CANCELLED"), QStringLiteral("IMMEDIATE_OR_CANCEL"),

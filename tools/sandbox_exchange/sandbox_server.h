@@ -82,6 +82,7 @@ struct RecordedRequest {
     bool signatureValid = false;    // key known, content hash and signature matched
     QString refusal;                // why a signed request was refused (empty if accepted)
     int status = 0;                 // the status answered (0: connection dropped)
+    QByteArray answer;              // the body answered
 
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;

@@ -1,0 +1,190 @@
+#include "funds/withdrawal_submission.h"
+
+#include "core/cipher.h"
+#include "core/keys.h"
+#include "core/server_clock.h"
+#include "exchange/coin_helpers.h"
+#include "exchange/quillmont_api.h"
+#include "funds/withdrawal_fee.h"
+#include "trading/order_lists.h"
+
+namespace withdrawal {
+
+namespace {
+
+struct Account {
+    ApiKeyPair pair;
+    Decimal available(const QString& coin) const {
+        if (pair.isEmpty()) return Decimal();
+        TQuillmontApi api;
+        const Decimal v = api.GetBalance_fast(pair.key, pair.secret, coin).Available;
+        return v.isNegative() ? Decimal() : v;
+    }
+};
+
+// One fee order placed and what it converted, as the exchange answered for
+// that order (read again by its id when the answer came before it closed).
+struct Leg {
+    bool placed = false;     // the exchange took the order
+    std::optional<Conversion> moved;
+};
+Leg runLeg(const PlaceFeeOrder& place, const Account& account, const FeeOrder& order) {
+    Leg leg;
+    const FeeOrderResult r = place ? place(order) : FeeOrderResult{};
+    leg.placed = r.accepted;
+    if (!r.accepted) return leg;
+    TPlacedOrder answer = r.order;
+    if (!answer.isEmpty() && !answer.closed() && !account.pair.isEmpty()) {
+        TQuillmontApi api;
+        const TPlacedOrder again = api.GetOrder(account.pair.key, account.pair.secret, answer.ID);
+        if (!again.isEmpty()) answer = again;
+    }
+    leg.moved = conversionOf(answer);
+    return leg;
+}
+
+} // namespace
+
+SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investor, const ROptions& options,
+                                const Submission& s, const PlaceFeeOrder& place,
+                                const std::function<void()>& afterPurchase) {
+    SubmissionOutcome out;
+    auto answer = [&out](SendStatus status, const QString& text) {
+        out.status = status;
+        out.answer = text;
+        return out;
+    };
+    const QString coin = s.coin.toUpper();
+    const QString feeCurrencyPlain = Decipher(options.FeeCurrency);
+    const QString feeCurrency = feeCurrencyPlain.toUpper();
+
+    QString serverDate, serverTime;
+    try {
+        serverDate = serverclock::ServerDate(database);
+        serverTime = serverclock::ServerTime(database);
+    } catch (const db::DbError&) {
+    }
+    if (serverDate.isEmpty() || serverTime.isEmpty()) return answer(SendStatus::NoServerTime, kNoServerTime);
+
+    // The request is claimed before anything is bought for it: another
+    // client of the investor that sends a request of the coin meanwhile
+    // waits for this claim and then finds this request, so it buys nothing;
+    // a request of theirs stored first, or their lock held past the
+    // time-out, stops this one before any order.
+    RequestClaim claim(database, database.NewConnection(), requestTable(s.product), investor.login, coin);
+    switch (claim.status()) {
+    case StoreCheck::Free: break;
+    case StoreCheck::AlreadyPending: return answer(SendStatus::Pending, trading::pendingWithdrawalText());
+    case StoreCheck::Busy: return answer(SendStatus::StoreBusy, db::BusyText());
+    case StoreCheck::NoConnection:
+    case StoreCheck::Failed: return answer(SendStatus::StoreFailed, kStoreFailed);
+    }
+
+    const Account account{UnwrapKeyPair(investor.prefix, s.ak, s.sc)};
+    const Decimal serviceFee = lineValue(s.serviceFee);
+    const Decimal btFee = lineValue(Decipher(options.BTFee));
+
+    // What the fee orders converted: an answer without a stored request
+    // names it, since it stays on the account.
+    QList<Conversion> converted;
+    auto refuseAfterOrders = [&](SendStatus status, const QString& text) {
+        return answer(status, withFeeKept(text, converted));
+    };
+    auto record = [&converted](const Leg& leg) {
+        if (leg.moved && (leg.moved->sold > Decimal() || leg.moved->bought > Decimal())) converted << *leg.moved;
+    };
+    auto purchased = [&] {
+        if (afterPurchase) afterPurchase();
+    };
+
+    // The fee in the fee coin, from what the orders themselves brought.
+    Decimal fee;
+    if (feeCurrency == coin) {
+        fee = serviceFee;
+    } else {
+        const QString btc = QStringLiteral("BTC");
+        Decimal gained;
+        if (coin == btc) {
+            // The service fee line is already in BTC: there is no market of
+            // BTC with itself to sell on, so the fee coin is bought with the
+            // fee itself.
+            gained = serviceFee;
+        } else {
+            Leg leg;
+            if (IsFiatCurrency(coin)) {
+                TQuillmontApi api;
+                const TTickers tickers = api.GetTickers();
+                const Decimal ask = exchange::RateOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate);
+                const Decimal quantity = fiatFeeQuantity(serviceFee, ask, btFee);
+                if (quantity > Decimal())
+                    leg = runLeg(place, account, {false, QStringLiteral("BUY BTC"), btc, coin, MyFloatToStr(quantity)});
+            } else {
+                leg = runLeg(place, account, {true, QStringLiteral("SELL ") + coin, coin, btc, s.serviceFee});
+            }
+            record(leg);
+            if (!leg.placed) {
+                purchased();
+                return refuseAfterOrders(SendStatus::OrderRefused, kOrderRefused);
+            }
+            if (!leg.moved || leg.moved->boughtCoin != btc) {
+                purchased();
+                return refuseAfterOrders(SendStatus::NoFee, kNoFee);
+            }
+            gained = leg.moved->bought;
+        }
+        if (feeCurrency == btc) {
+            fee = gained;  // no market of BTC with itself
+            purchased();
+        } else {
+            TQuillmontApi api;
+            const Decimal quantity = gained > Decimal() ? feeCoinQuantity(api.GetTickers(), feeCurrency, gained, btFee)
+                                                        : Decimal();
+            Leg leg;
+            if (quantity > Decimal())
+                leg = runLeg(place, account,
+                             {false, QStringLiteral("BUY ") + feeCurrencyPlain, feeCurrencyPlain, btc,
+                              MyFloatToStr(quantity)});
+            record(leg);
+            purchased();
+            if (!leg.placed)
+                return quantity > Decimal() ? refuseAfterOrders(SendStatus::OrderRefused, kOrderRefused)
+                                            : refuseAfterOrders(SendStatus::NoFee, kNoFee);
+            if (!leg.moved || leg.moved->boughtCoin != feeCurrency)
+                return refuseAfterOrders(SendStatus::NoFee, kNoFee);
+            fee = leg.moved->bought;
+        }
+    }
+    // Rounded and reduced; a fee of nothing writes nothing.
+    fee = reducedFee(fee, s.product);
+    if (fee <= Decimal()) return refuseAfterOrders(SendStatus::NoFee, kNoFee);
+    // The amount, at most what the account holds.
+    const Decimal amount = cappedAmount(lineValue(s.blockchainFee), s.amount, account.available(coin),
+                                        feeCurrency == coin ? fee : Decimal());
+
+    RequestInput& in = out.stored;
+    in.loginKey = investor.login;
+    in.login = Decipher(investor.login);
+    in.coin = coin;
+    in.feeCurrency = feeCurrencyPlain;
+    in.amount = amount;
+    in.fee = fee;
+    in.address = s.address;
+    in.tag = s.tag;
+    in.bankMessage = s.bankMessage;
+    in.defaultAddress = options.Default_Address;
+    in.defaultTag = options.Default_Tag;
+    in.serverDate = serverDate;
+    in.serverTime = serverTime;
+    // Both rows, in the claim's transaction.
+    switch (claim.store({withdrawalRow(in), feeRow(in)})) {
+    case StoreStatus::Stored: out.status = SendStatus::Stored; return out;
+    case StoreStatus::Busy: return refuseAfterOrders(SendStatus::StoreBusy, db::BusyText());
+    // Only when the claim's transaction was lost and another client stored meanwhile.
+    case StoreStatus::AlreadyPending: return refuseAfterOrders(SendStatus::Pending, trading::pendingWithdrawalText());
+    case StoreStatus::NoConnection:
+    case StoreStatus::Failed: break;
+    }
+    return refuseAfterOrders(SendStatus::StoreFailed, kStoreFailed);
+}
+
+} // namespace withdrawal

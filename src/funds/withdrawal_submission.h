@@ -1,0 +1,95 @@
+#pragma once
+// What "Send withdrawal request" does once the investor said Yes, apart from
+// its window: the server's date and time, the claim of the request (before
+// anything is bought for it), the fee-coin purchase on the product account,
+// the fee and the capped amount taken from the orders' own answers, and the
+// two rows stored in the claim's transaction. The window side
+// (funds/withdrawal_request_sender.h) asks, shows the busy window, runs the
+// orders through the order windows, mails and answers; a client without
+// windows places the orders itself. Runs on the thread that calls it, with
+// the connections of `database` made there.
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/numeric.h"
+#include "core/settings.h"
+#include "exchange/exchange_records.h"
+#include "funds/withdrawal_request.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace withdrawal {
+
+enum class SendStatus {
+    Stored,          // both rows stored, mail handed off, the investor told
+    NothingDone,     // no connection or the investor said No: nothing said
+    NotAllowed,      // the coin may not be withdrawn now (the reason shown)
+    NoDestination,   // no destination address: refused before any order
+    NoServerTime,    // the server's date and time could not be read
+    // From here on nothing is written; when fee orders ran before, the
+    // answer also names what they converted, which stays on the account.
+    OrderRefused,    // a fee purchase was refused or could not be placed
+    NoFee,           // the purchase brought no fee coin (fee <= 0), or its answer did not say what it brought
+    StoreFailed,     // the rows could not be stored
+    StoreBusy,       // another client held the database's lock too long (before any order, or at the store)
+    Pending,         // a request for the coin is pending already (another client's; found before any order)
+    Busy,            // a submission of this window is running
+};
+
+// Texts of the investor-facing refusals.
+inline const QString kNoDestination =
+    QStringLiteral("Withdrawal address is empty. Choose a destination of the withdrawal.");
+inline const QString kOrderRefused = QStringLiteral(
+    "The exchange did not fill the order that buys the withdrawal fee. No withdrawal request was sent. Try again "
+    "later.");
+inline const QString kNoFee = QStringLiteral(
+    "The withdrawal fee could not be bought. No withdrawal request was sent; coins bought stay on your account. Try "
+    "again later.");
+inline const QString kStoreFailed =
+    QStringLiteral("The withdrawal request could not be stored. No withdrawal request was sent. Try again later.");
+inline const QString kNoServerTime =
+    QStringLiteral("The server time can not be read now. No withdrawal request was sent. Try again later.");
+
+// The window's values a submission sends, taken once when Send runs.
+struct Submission {
+    QString product;        // "FT", "SB", "DD", "SF"
+    QString coin;           // as the opener set it
+    Decimal amount;         // the amount box (without fees)
+    QString serviceFee;     // the service fee line, in the coin
+    QString blockchainFee;  // the blockchain fee line
+    QString total;          // the total line
+    QString address, tag;   // the destination
+    QString bankMessage;    // empty unless a bank withdrawal
+    QString ak, sc;         // the product account's key pair as stored
+};
+
+// One fee order on the product account: a market order, immediate or cancel.
+struct FeeOrder {
+    bool sell = false;
+    QString caption;   // "SELL ETH", "BUY BTC"
+    QString coin;      // the market's base coin
+    QString quote;     // the market's quote coin
+    QString quantity;  // "." as separator
+};
+// What placing it gave: whether the exchange took it, and its answer (the
+// order itself; empty when there was none to read).
+struct FeeOrderResult {
+    bool accepted = false;
+    TPlacedOrder order;
+};
+using PlaceFeeOrder = std::function<FeeOrderResult(const FeeOrder&)>;
+
+struct SubmissionOutcome {
+    SendStatus status = SendStatus::StoreFailed;
+    QString answer;        // what the investor reads unless Stored
+    RequestInput stored;   // the request as stored (Stored only)
+};
+
+// One submission. `place` places each fee order (it is not called once the
+// claim failed); `afterPurchase`, when set, runs after the fee orders.
+SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investor, const ROptions& options,
+                                const Submission& submission, const PlaceFeeOrder& place,
+                                const std::function<void()>& afterPurchase = {});
+
+} // namespace withdrawal

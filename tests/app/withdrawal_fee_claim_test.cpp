@@ -1,0 +1,264 @@
+// A free-trading withdrawal whose fee is bought on the account while other
+// clients of the same investor act: the demo investor withdraws 25 % of his
+// LTC (Free trading, the LTC market, "Deposit - Withdraw", Withdraw, the
+// mailed code, the withdrawal window, "Send withdrawal request", Yes), and the
+// exchange's record of what it received shows which orders went out.
+//
+// - Another client of the demo investor sends the same request first: its
+//   request is claimed before its fee order, so the investor's Yes during
+//   that order waits for it, reads that a request of LTC is pending and
+//   sends no order.
+// - Another client sells LTC on the same account while the investor's fee
+//   order runs: the fee stored is what the investor's own order brought, as
+//   the exchange answered for that order, not the account's change.
+#include "journeys_fixture.h"
+
+#include "core/cipher.h"
+#include "core/keys.h"
+#include "core/schema.h"
+#include "exchange/quillmont_api.h"
+#include "funds/withdrawal_request.h"
+#include "funds/withdrawal_submission.h"
+#include "funds/withdrawal_window.h"
+#include "shell/product_menu_windows.h"
+#include "support/threads.h"
+#include "trading/free_trading_window.h"
+#include "trading/holdings_window.h"
+#include "trading/order_lists.h"
+#include "trading/order_window.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace apptest {
+namespace {
+
+const QString kWithdrawalColumns = QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12");
+const QString kDestination = QStringLiteral("LdemoExternalLitecoinAddress0001");
+
+QStringList columns(const withdrawal::RequestRow& row) { return QStringList(row.begin(), row.end()); }
+
+class WithdrawalFeeClaim : public Journeys {
+protected:
+    QString table() const { return db::Schema::physicalName(QStringLiteral("FTWithdrawal")); }
+    // The POST orders the exchange received from the request number `from` on.
+    QList<testing_support::SandboxRequest> ordersSince(qsizetype from) const {
+        QList<testing_support::SandboxRequest> out;
+        const auto all = ex.requests();
+        for (qsizetype i = from; i < all.size(); ++i)
+            if (all[i].method == "POST" && all[i].path == ex.path(QStringLiteral("orders"))) out << all[i];
+        return out;
+    }
+    // The request rows stored after the id `after`, each column as stored.
+    QList<StoredRow> rowsAfter(qint64 after) {
+        return testing_support::storedRows(fixture.open(), table(), kWithdrawalColumns, QStringLiteral("id > ?"), {after});
+    }
+
+    // The demo investor, signed in, withdraws 25 % of his free-trading LTC
+    // to an external address (Free trading, Balance, the LTC row, Withdraw,
+    // the mailed code): `beforeSend` runs in the withdrawal window once the
+    // share is chosen, then "Send withdrawal request" (the question is
+    // answered Yes).
+    void withdrawLtcFromFreeTrading(const std::function<void(WithdrawalWindow*)>& beforeSend) {
+        auto* daily = platform::forms().get<TForm133>();
+        auto* ft = platform::forms().get<TForm77>();
+        auto* code = platform::forms().get<TForm52>();
+        onModal[QStringLiteral("Form86")] = [&, beforeSend](QDialog* d) {
+            auto* w = static_cast<WithdrawalWindow*>(d);
+            settle();
+            EXPECT_TRUE(click(w->external.caption));
+            EXPECT_TRUE(retype(w->Edit1, kDestination));
+            EXPECT_TRUE(click(w->shareButtons[0]));
+            EXPECT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+            shown = {w->Label26->text(), w->Label13->text(), w->Label6->text(), w->amount()};
+            if (beforeSend) beforeSend(w);
+            EXPECT_TRUE(click(w->send.caption));
+            return int(QDialog::Accepted);
+        };
+        bool withdrew = false;
+        onModal[QStringLiteral("Form80")] = [&](QDialog* d) {
+            auto* holdings = static_cast<TForm80*>(d);
+            QTableWidget* grid = holdings->BalanceGrid;
+            int row = -1;
+            EXPECT_TRUE(waitUntil([&] {
+                for (int r = 0; r < grid->rowCount() && row < 0; ++r)
+                    if (grid->item(r, 0) && grid->item(r, 0)->text() == QLatin1String("LTC")) row = r;
+                return row >= 0;
+            }, 20000)) << "no LTC row in the balances";
+            if (row < 0) return int(QDialog::Rejected);
+            EXPECT_TRUE(clickRow(grid, row));
+            EXPECT_EQ(holdings->SelectedCurrency->text(), QStringLiteral("LTC"));
+            EXPECT_TRUE(click(holdings->withdrawEntry.caption)) << said();
+            enterCode(code, devdb::Demo().secondaryPassword);
+            settle();
+            withdrew = true;
+            return int(QDialog::Accepted);
+        };
+        openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
+        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+        settle();
+        ASSERT_TRUE(click(ft->balance.caption)) << said();
+        ASSERT_TRUE(withdrew) << said();
+    }
+
+    // The fee lines of the withdrawal window when Send ran.
+    struct Shown {
+        QString serviceFee, blockchainFee, total;
+        Decimal amount;
+    } shown;
+};
+
+// What an order brought, as the exchange answered for it.
+Decimal brought(const testing_support::SandboxRequest& order) {
+    const QJsonObject o = QJsonDocument::fromJson(order.answer).object();
+    const Decimal proceeds = *Decimal::parse(o.value(QStringLiteral("proceeds")).toString());
+    const Decimal commission = *Decimal::parse(o.value(QStringLiteral("commission")).toString());
+    return o.value(QStringLiteral("direction")).toString() == QLatin1String("SELL")
+               ? proceeds - commission
+               : *Decimal::parse(o.value(QStringLiteral("fillQuantity")).toString());
+}
+
+} // namespace
+
+// Client A of the demo investor sends the same request first; its fee order
+// goes out while the investor, in this client, answers Yes. The investor's
+// request waits for A's claim, then finds A's request pending: he reads that
+// answer, and the exchange received A's order only. A's two rows are the
+// only ones stored, and A's fee is what A's own order brought.
+TEST_F(WithdrawalFeeClaim, ASecondClientAnsweringYesDuringTheFirstOnesOrderSendsNoOrderAndReadsPending) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const qint64 seeded = maxId(table());
+    const RInvestor investor = *running->Investor.snapshot();
+    const ROptions options = *running->Options.snapshot();
+    const qsizetype requests0 = ex.requests().size();
+
+    // A waits inside its first fee order, its request claimed, until this
+    // client's send has begun its own claim; then A's order goes out.
+    std::mutex m;
+    std::condition_variable changed;
+    bool aInOrder = false, bClaims = false;
+    const std::chrono::milliseconds limit(testing_support::stepLimitMs() / 2);
+    withdrawal::SubmissionOutcome a;
+    QStringList aOrders;
+    db::Database own;   // client A's connections, opened on A's thread
+    fixture.configure(own);
+    QThread* clientA = nullptr;
+    std::atomic<bool> sendClicked{false};
+    QThread* const windowThread = QThread::currentThread();
+    database().setStatementObserver([&](const QString& sql, int) {
+        if (!sendClicked || QThread::currentThread() != windowThread || !sql.startsWith(QLatin1String("BEGIN"))) return;
+        std::lock_guard l(m);
+        bClaims = true;
+        changed.notify_all();
+    });
+    withdrawLtcFromFreeTrading([&](WithdrawalWindow* w) {
+        withdrawal::Submission sub;
+        sub.product = QStringLiteral("FT");
+        sub.coin = w->Coin;
+        sub.amount = shown.amount;
+        sub.serviceFee = shown.serviceFee;
+        sub.blockchainFee = shown.blockchainFee;
+        sub.total = shown.total;
+        sub.address = kDestination;
+        sub.ak = investor.AK_FT_ReadTrade;
+        sub.sc = investor.SC_FT_ReadTrade;
+        clientA = testing_support::startThread([&, sub] {
+            own.OpenWorkingConnections();
+            const ApiKeyPair pair = UnwrapKeyPair(investor.prefix, sub.ak, sub.sc);
+            const withdrawal::PlaceFeeOrder place = [&](const withdrawal::FeeOrder& o) {
+                {
+                    std::unique_lock l(m);
+                    aInOrder = true;
+                    changed.notify_all();
+                    if (!changed.wait_for(l, limit, [&] { return bClaims; }))
+                        ADD_FAILURE() << "the investor's send never began its claim while A's order waited";
+                }
+                TQuillmontApi api;
+                withdrawal::FeeOrderResult r;
+                const QString market = o.coin + QLatin1Char('-') + o.quote;
+                r.accepted = o.sell ? api.Sell(pair.key, pair.secret, market, QStringLiteral("MARKET"), o.quantity,
+                                               QStringLiteral("IMMEDIATE_OR_CANCEL"), QString())
+                                    : api.Buy(pair.key, pair.secret, market, QStringLiteral("MARKET"), o.quantity,
+                                              QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
+                r.order = api.lastOrder();
+                aOrders << o.caption + QLatin1Char(' ') + market;
+                return r;
+            };
+            a = withdrawal::submitRequest(own, investor, options, sub, place);
+            own.releaseConnections();
+        });
+        ASSERT_TRUE(waitUntil([&] {
+            std::lock_guard l(m);
+            return aInOrder;
+        }, 20000)) << "client A never reached its fee order";
+        sendClicked = true;
+    });
+    database().setStatementObserver(nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(clientA, nullptr);
+    ASSERT_TRUE(testing_support::joinThread(clientA, 30000));
+
+    ASSERT_EQ(a.status, withdrawal::SendStatus::Stored) << a.answer.toStdString();
+    EXPECT_EQ(aOrders, QStringList{QStringLiteral("SELL LTC LTC-BTC")});
+    EXPECT_TRUE(fakes().dialogs.texts().contains(trading::pendingWithdrawalText())) << said();
+    EXPECT_FALSE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent"))) << said();
+    // The exchange received A's order and nothing of the investor's.
+    const auto orders = ordersSince(requests0);
+    ASSERT_EQ(orders.size(), 1) << said();
+    EXPECT_EQ(QJsonDocument::fromJson(orders[0].body).object().value(QStringLiteral("marketSymbol")).toString(),
+              QStringLiteral("LTC-BTC"));
+    // A's request, both rows as A stored them, each column text; its fee what its order brought.
+    const QList<StoredRow> rows = rowsAfter(seeded);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], testing_support::storedTexts(columns(withdrawal::withdrawalRow(a.stored))));
+    EXPECT_EQ(rows[1], testing_support::storedTexts(columns(withdrawal::feeRow(a.stored))));
+    EXPECT_EQ(a.stored.fee, withdrawal::reducedFee(brought(orders[0]), QStringLiteral("FT")));
+}
+
+// While the investor's fee order (SELL LTC for BTC) runs, another client of
+// his sells LTC for BTC on the same account. The fee row carries what the
+// investor's own order brought, as the exchange answered for it, not the
+// BTC the account gained meanwhile.
+TEST_F(WithdrawalFeeClaim, TheFeeIsWhatItsOwnOrderBroughtWhileAnotherClientSellsOnTheAccount) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const qint64 seeded = maxId(table());
+    const qsizetype requests0 = ex.requests().size();
+    const testing_support::DemoSandboxAccount ft = testing_support::demoSandboxAccount(1);
+    const Decimal btc0 = ex.exchange().available(ft.key, QStringLiteral("BTC"));
+    onModal[QStringLiteral("Form78")] = [&](QDialog* d) {
+        auto* order = static_cast<OrderWindow*>(d);
+        EXPECT_TRUE(waitUntil([order] { return order->sent(); }, 10000));
+        TQuillmontApi other;
+        EXPECT_TRUE(other.Sell(ft.key, ft.secret, QStringLiteral("LTC-BTC"), QStringLiteral("MARKET"), QStringLiteral("2"),
+                               QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+        EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 10000));
+        return int(QDialog::Accepted);
+    };
+    withdrawLtcFromFreeTrading({});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent"))) << said();
+
+    const auto orders = ordersSince(requests0);
+    ASSERT_EQ(orders.size(), 2) << said();  // the investor's fee order, then the other client's sale
+    const Decimal own = brought(orders[0]);
+    const Decimal gained = ex.exchange().available(ft.key, QStringLiteral("BTC")) - btc0;
+    ASSERT_GT(gained, own);  // the account gained the other sale too
+    const QList<StoredRow> rows = rowsAfter(seeded);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].value(2).type, QStringLiteral("text"));
+    EXPECT_EQ(Decipher(rows[1].value(2).value), MyFloatToStr(withdrawal::reducedFee(own, QStringLiteral("FT"))));
+    EXPECT_EQ(Decipher(rows[1].value(1).value), QStringLiteral("BTC"));
+    EXPECT_EQ(Decipher(rows[0].value(3).value), kDestination);
+}
+
+} // namespace apptest
