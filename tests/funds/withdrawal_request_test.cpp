@@ -1159,3 +1159,37 @@ TEST(WithdrawalClaim, AClientThatEndsBetweenTheClaimAndTheStoreLeavesTheCoinFree
     claim.release();
     EXPECT_EQ(requestsOf(QStringLiteral("LTC")).size(), before);
 }
+
+// A claim whose connection is lost before the rows go in (the server rolled
+// it back): the rows are stored only after the pending check is made again,
+// on the rebuilt connection; a request another client stored meanwhile
+// refuses them.
+TEST_F(WithdrawalRequestTest, AClaimWhoseConnectionIsLostStoresOnlyAfterItsCheckIsMadeAgain) {
+    rememberSeeded();
+    const withdrawal::RequestInput mine = ethRequest(QStringLiteral("0xmine"), QStringLiteral("19:30:00"));
+    const withdrawal::RequestInput theirs = ethRequest(QStringLiteral("0xother"), QStringLiteral("19:29:00"));
+    const QList<withdrawal::RequestRow> rows{withdrawal::withdrawalRow(mine), withdrawal::feeRow(mine)};
+    const QString demo = investor::loginKey(QStringLiteral("demo"));
+    OtherClient other(*fixture);
+    for (const bool theyStore : {false, true}) {
+        SCOPED_TRACE(theyStore ? "another client stored meanwhile" : "nobody stored meanwhile");
+        const db::ConnectionPtr c = database.NewConnection();
+        withdrawal::RequestClaim claim(database, c, QStringLiteral("FTWithdrawal"), demo, QStringLiteral("ETH"));
+        ASSERT_EQ(claim.status(), withdrawal::StoreCheck::Free);
+        c->close();  // the connection is lost: the claim is gone with it
+        if (theyStore) EXPECT_EQ(other.send(theirs), withdrawal::StoreStatus::Stored);
+        QString error;
+        EXPECT_EQ(claim.store(rows, &error),
+                  theyStore ? withdrawal::StoreStatus::AlreadyPending : withdrawal::StoreStatus::Stored)
+            << error.toStdString();
+        const withdrawal::RequestInput& stored = theyStore ? theirs : mine;
+        EXPECT_EQ(requests(), (QList<QStringList>{columns(withdrawal::withdrawalRow(stored)),
+                                                  columns(withdrawal::feeRow(stored))}));
+        QSqlQuery clear(fixture->open());
+        clear.prepare(QStringLiteral("delete from %1 where c11 in (?,?)")
+                          .arg(db::Schema::physicalName(QStringLiteral("FTWithdrawal"))));
+        for (const withdrawal::RequestRow& r : {withdrawal::withdrawalRow(stored), withdrawal::feeRow(stored)})
+            clear.addBindValue(r[10]);
+        ASSERT_TRUE(clear.exec());
+    }
+}
