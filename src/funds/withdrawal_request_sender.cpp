@@ -4,18 +4,12 @@
 #include "core/cipher.h"
 #include "core/code_mail.h"
 #include "core/database.h"
-#include "core/keys.h"
 #include "core/message_store.h"
 #include "core/program_state.h"
-#include "core/schema.h"
-#include "core/server_clock.h"
 #include "exchange/coin_helpers.h"
-#include "exchange/quillmont_api.h"
-#include "funds/withdrawal_request.h"
 #include "funds/withdrawal_window.h"
 #include "platform/seams.h"
 #include "shell/login_flow.h"
-#include "trading/order_lists.h"
 #include "trading/order_window.h"
 
 #include <QCoreApplication>

@@ -33,7 +33,7 @@ enum class SendStatus {
     NoFee,           // the purchase brought no fee coin (fee <= 0), or its answer did not say what it brought
     StoreFailed,     // the rows could not be stored
     StoreBusy,       // another client held the database's lock too long (before any order, or at the store)
-    Pending,         // a request for the coin is pending already (another client's; found before any order)
+    Pending,         // a request for the coin is pending already (another client's: found at the claim, before any order, or when a lost claim is checked again)
     Busy,            // a submission of this window is running
 };
 
