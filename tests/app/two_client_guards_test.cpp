@@ -29,6 +29,7 @@
 #include "products/dd_requests.h"
 #include "products/swap_requests.h"
 #include "shell/activation.h"
+#include "shell/automated_trading_notice.h"
 #include "shell/monthly_fee.h"
 #include "support/client_context.h"
 #include "support/client_race.h"
@@ -675,6 +676,36 @@ const GuardCase kCases[] = {
          return d.rows(QStringLiteral("select count(*) from %1 where c52=?").arg(ordersTable()), {E(QStringLiteral("true"))});
      },
      "1"},
+
+    // The service took automated trading back (its state empty again) while
+    // a client still shows the notice that it was activated, and the
+    // investor asks for it again in another client: "Continue" in the stale
+    // notice leaves the new request pending.
+    {"automated_trading_notice",
+     [](Demo& d) {
+         ASSERT_TRUE(d.fixture->setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c132"), QString()));
+         d.other.DB = d.state.DB;
+         d.other.sc.replace(d.state.sc.get());
+         d.other.Investor.replace(d.state.Investor.get());
+         d.other.Investor.update([](RInvestor& r) { r.AutomatedTradingActivated = E(QStringLiteral("confirm_true")); });
+     },
+     after("select c132 from ", "Investors"),
+     [](Demo& d, RaceClient& client) {
+         if (client.first)
+             return outcome(activation::writeActivation(client.database, client.database.CON_4, Demo::demoKey(),
+                                                        products::Product::AT, std::nullopt),
+                            activation::WriteStatus::Written, activation::WriteStatus::AlreadyRequested);
+         const NoticeConfirmStatus status = atnotice::StoreContinue(client.database, d.other);
+         return outcome(status, NoticeConfirmStatus::Stored, NoticeConfirmStatus::Moved) + QLatin1Char(' ') +
+                Decipher(d.other.Investor.snapshot()->AutomatedTradingActivated);
+     },
+     "stored", "refused pending", true,
+     [](Demo& d) {
+         const testing_support::StoredRow r = testing_support::storedRow(
+             d.fixture->open(), d.state.DB.Investors, QStringLiteral("c132"), QStringLiteral("c1=?"), {Demo::demoKey()});
+         return r.size() == 1 ? Decipher(r[0].value) + QLatin1Char(' ') + r[0].type : QStringLiteral("no row");
+     },
+     "pending text"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Guards, TwoClients, ::testing::ValuesIn(kCases),
