@@ -266,6 +266,15 @@ void staleFeeSessions(Demo& d) {
     d.other.Options.replace(d.state.Options.get());
     d.other.Investor.replace(d.state.Investor.get());
 }
+// The server clock's year and month, written over `connection` (the
+// service's clock moving on).
+void setServerMonth(const db::ConnectionPtr& connection, int year, int month) {
+    for (const auto& [key, value] : {std::pair{QStringLiteral("S_DT1"), year}, std::pair{QStringLiteral("S_DT2"), month}}) {
+        db::Query q(connection, QStringLiteral("update %1 set c2=? where c1=?").arg(db::SettingsTableName()));
+        q.bind(E(QString::number(value))).bind(key);
+        q.exec();
+    }
+}
 // One client's fee request (A's session or B's).
 monthlyfee::RequestStatus requestFee(Demo& d, RaceClient& client) {
     monthlyfee::RequestEnv env;
@@ -676,6 +685,34 @@ const GuardCase kCases[] = {
          return d.rows(QStringLiteral("select count(*) from %1 where c52=?").arg(ordersTable()), {E(QStringLiteral("true"))});
      },
      "1"},
+
+    // The month turns between two clients' fee requests: A read the server
+    // clock in December, B asks for January's fee before A writes. The month
+    // marks then name a later month than A's: asked for already, so A writes
+    // neither a December order nor December marks over January's.
+    {"monthly_fee_marks_of_a_later_month",
+     [](Demo& d) {
+         staleFeeSessions(d);
+         setServerMonth(d.database.CON_4, 2026, 12);
+     },
+     after("select id from ", "CAWithdrawal"),
+     [](Demo& d, RaceClient& client) {
+         if (!client.first) setServerMonth(client.database.CON_4, 2027, 1);
+         return outcome(requestFee(d, client), monthlyfee::RequestStatus::Requested,
+                        monthlyfee::RequestStatus::AlreadyRequested);
+     },
+     "refused", "stored", false,
+     [](Demo& d) {
+         QStringList orders;
+         for (const QStringList& r : testing_support::rowsOf(
+                  d.fixture->open(), QStringLiteral("select c12 from %1 where c52=?").arg(ordersTable()),
+                  {E(QStringLiteral("true"))}))
+             orders << Decipher(r.value(0));
+         const QStringList marks = d.fixture->investorColumns(QStringLiteral("demo"), QStringLiteral("c166,c167"));
+         return orders.join(QLatin1Char(',')) + QStringLiteral(" marks ") + Decipher(marks.value(0)) +
+                QLatin1Char('/') + Decipher(marks.value(1));
+     },
+     "1/2027 marks 1/2027"},
 
     // The service took automated trading back (its state empty again) while
     // a client still shows the notice that it was activated, and the
