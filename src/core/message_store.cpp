@@ -5,6 +5,7 @@
 #include "core/memo_text.h"
 #include "core/schema.h"
 #include "core/server_clock.h"
+#include "core/transaction.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -75,7 +76,6 @@ MessageStore::Status MessagesTable::SendMessage(const Notice& notice) {
 
 MessageStore::Status MessagesTable::StoreTicketAcknowledgement(const TicketAcknowledgement& ack) {
     if (database_.CheckConnection() != 1) return Status::NoConnection;
-    qint64 id = 0;
     try {
         const QString date = serverclock::ServerDate_2(database_, database_.CON_4);
         const QString time = serverclock::ServerTime_2(database_, database_.CON_4);
@@ -96,23 +96,22 @@ MessageStore::Status MessagesTable::StoreTicketAcknowledgement(const TicketAckno
             {QStringLiteral("c17"), ack.storedSurname},
             {QStringLiteral("c18"), Encipher(QStringLiteral("true"))},
         };
-        id = db::InsertRow(database_.CON_4, ms_messagesTable(), row);
-        // The row names its own id (thread and own-id columns) in one step.
-        db::Query q(database_.CON_4, QStringLiteral("update %1 set c11=?, c19=? where id=?").arg(ms_messagesTable()));
-        q.bind(Encipher(QString::number(id))).bind(id).bind(id);
-        q.exec();
+        // The row and its own id (thread and own-id columns) commit together
+        // or not at all: a thread row never stays without its thread id. A
+        // failed statement rolls both back and the pair runs once more on a
+        // rebuilt connection, as a single statement would.
+        qint64 id = 0;
+        const db::RerunOutcome outcome = db::InTransactionRerunOnce(database_, database_.CON_4, [&] {
+            id = db::InsertRow(database_.CON_4, ms_messagesTable(), row);
+            db::Query q(database_.CON_4, QStringLiteral("update %1 set c11=?, c19=? where id=?").arg(ms_messagesTable()));
+            q.bind(Encipher(QString::number(id))).bind(id).bind(id);
+            q.exec();
+            return true;
+        });
+        if (outcome != db::RerunOutcome::Committed) return Status::Failed;
         lastId_ = id;
         return Status::Stored;
     } catch (const std::exception&) {
-        if (id > 0) {
-            // Never leave a thread row without its thread id behind.
-            try {
-                db::Query del(database_.CON_4, QStringLiteral("delete from %1 where id=?").arg(ms_messagesTable()));
-                del.bind(id);
-                del.exec();
-            } catch (const std::exception&) {
-            }
-        }
         return Status::Failed;
     }
 }

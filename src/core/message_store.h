@@ -3,7 +3,8 @@
 // client itself (notice copies from the support side and the acknowledgement
 // of a new support ticket). Every row is born complete from one insert of all
 // its columns; a row that must name its own id (the ticket acknowledgement)
-// gets it from that insert and is completed in one update, or removed again.
+// gets it from that insert and is completed in one update, in the insert's
+// transaction.
 #include "core/code_mail.h"
 
 #include <QByteArray>
@@ -37,7 +38,9 @@ public:
 
     // The ticket acknowledgement: a thread of its own (c19 = its id, c11 =
     // its enciphered id), from "Support Center" to the investor, ticket and
-    // unread flags set, reply off, number "-1". Failed leaves no row behind.
+    // unread flags set, reply off, number "-1". The insert and the update
+    // that names its id are one transaction (run once more on a rebuilt
+    // connection when a statement fails): Failed leaves no row behind.
     Status StoreTicketAcknowledgement(const TicketAcknowledgement& ack) override;
 
     // The id of the row the last successful call wrote (0 before any).

@@ -1,14 +1,14 @@
 #include "shell/automated_trading_notice_window.h"
 
-#include "core/database.h"
 #include "core/program_state.h"
-#include "core/schema.h"
+#include "platform/seams.h"
+#include "shell/product_states.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 
-TForm29::TForm29(db::Database& database, QWidget* parent)
-    : platform::WindowBase(QStringLiteral("Form29"), parent), database_(database) {
+TForm29::TForm29(db::Database& database, platform::Forms& forms, QWidget* parent)
+    : platform::WindowBase(QStringLiteral("Form29"), parent), database_(database), forms_(forms) {
     setClientSize(620, 420);
     setOpeningLog(QStringLiteral("Automated trading activated window opened"));
     setClosePredicate([this] { return result() == QDialog::Accepted; });
@@ -43,23 +43,30 @@ TForm29::TForm29(db::Database& database, QWidget* parent)
 }
 
 NoticeConfirmStatus TForm29::Continue() {
-    if (database_.CheckConnection() != 1) return NoticeConfirmStatus::NoConnection;
     ProgramState& state = ProgramState::current();
-    const QString login = state.Investor.snapshot()->login;
-    const QString tr = state.sc.snapshot()->TR;
-    try {
-        db::Query q(database_.CON_4, QStringLiteral("update %1 set c132=? where c1=?")
-                                         .arg(db::Schema::physicalName(QStringLiteral("Investors"))));
-        q.bind(tr).bind(login);
-        q.exec();
-        if (q.rowsAffected() == 0) return NoticeConfirmStatus::NoRow;
-    } catch (const db::DbError&) {
-        return NoticeConfirmStatus::Failed;
+    QString now;
+    const NoticeConfirmStatus status = atnotice::StoreContinue(database_, state, &now);
+    switch (status) {
+    case NoticeConfirmStatus::Stored:
+    case NoticeConfirmStatus::AlreadyStored:
+        break;
+    case NoticeConfirmStatus::Moved: {
+        // The state this notice showed is no longer the state: the markers
+        // follow the state found, the investor reads what it is now, and the
+        // notice closes all the same.
+        const QString tr = state.sc.snapshot()->TR;
+        products::applyProductDisplay(
+            products::productDisplay(*state.Investor.snapshot(), tr, products::feeExemptLoginKey()), forms_);
+        platform::ShowInfo(atnotice::stateNowText(now));
+        break;
     }
-    state.Investor.update([&](RInvestor& r) {
-        if (r.login == login) r.AutomatedTradingActivated = tr;
-    });
+    case NoticeConfirmStatus::NoConnection:
+        return status;   // the notice stays open; each "Continue" tries again
+    default:
+        platform::ShowError(atnotice::failureText(status));
+        return status;
+    }
     setResult(QDialog::Accepted);
     done(QDialog::Accepted);
-    return NoticeConfirmStatus::Stored;
+    return status;
 }

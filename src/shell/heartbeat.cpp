@@ -488,7 +488,7 @@ void registerHeartbeat(platform::Forms& forms, db::Database& database) {
     TForm73* hub = forms.get<TForm73>();
     if (!hub || hub->findChild<QObject*>(QStringLiteral("heartbeat"), Qt::FindDirectChildrenOnly)) return;
     forms.create<TForm135>();
-    forms.create<TForm29>(database);
+    forms.create<TForm29>(database, forms);
     auto hb = std::make_shared<Heartbeat>(hubHost(hub, forms, database),
                                           workers::WorkerEnv{&ProgramState::current(), &database},
                                           &exchange::ExchangeCaches::current(), &login::MailSender());

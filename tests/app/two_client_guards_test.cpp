@@ -29,6 +29,7 @@
 #include "products/dd_requests.h"
 #include "products/swap_requests.h"
 #include "shell/activation.h"
+#include "shell/automated_trading_notice.h"
 #include "shell/monthly_fee.h"
 #include "support/client_context.h"
 #include "support/client_race.h"
@@ -264,6 +265,15 @@ void staleFeeSessions(Demo& d) {
     d.other.sc.replace(d.state.sc.get());
     d.other.Options.replace(d.state.Options.get());
     d.other.Investor.replace(d.state.Investor.get());
+}
+// The server clock's year and month, written over `connection` (the
+// service's clock moving on).
+void setServerMonth(const db::ConnectionPtr& connection, int year, int month) {
+    for (const auto& [key, value] : {std::pair{QStringLiteral("S_DT1"), year}, std::pair{QStringLiteral("S_DT2"), month}}) {
+        db::Query q(connection, QStringLiteral("update %1 set c2=? where c1=?").arg(db::SettingsTableName()));
+        q.bind(E(QString::number(value))).bind(key);
+        q.exec();
+    }
 }
 // One client's fee request (A's session or B's).
 monthlyfee::RequestStatus requestFee(Demo& d, RaceClient& client) {
@@ -675,6 +685,64 @@ const GuardCase kCases[] = {
          return d.rows(QStringLiteral("select count(*) from %1 where c52=?").arg(ordersTable()), {E(QStringLiteral("true"))});
      },
      "1"},
+
+    // The month turns between two clients' fee requests: A read the server
+    // clock in December, B asks for January's fee before A writes. The month
+    // marks then name a later month than A's: asked for already, so A writes
+    // neither a December order nor December marks over January's.
+    {"monthly_fee_marks_of_a_later_month",
+     [](Demo& d) {
+         staleFeeSessions(d);
+         setServerMonth(d.database.CON_4, 2026, 12);
+     },
+     after("select id from ", "CAWithdrawal"),
+     [](Demo& d, RaceClient& client) {
+         if (!client.first) setServerMonth(client.database.CON_4, 2027, 1);
+         return outcome(requestFee(d, client), monthlyfee::RequestStatus::Requested,
+                        monthlyfee::RequestStatus::AlreadyRequested);
+     },
+     "refused", "stored", false,
+     [](Demo& d) {
+         QStringList orders;
+         for (const QStringList& r : testing_support::rowsOf(
+                  d.fixture->open(), QStringLiteral("select c12 from %1 where c52=?").arg(ordersTable()),
+                  {E(QStringLiteral("true"))}))
+             orders << Decipher(r.value(0));
+         const QStringList marks = d.fixture->investorColumns(QStringLiteral("demo"), QStringLiteral("c166,c167"));
+         return orders.join(QLatin1Char(',')) + QStringLiteral(" marks ") + Decipher(marks.value(0)) +
+                QLatin1Char('/') + Decipher(marks.value(1));
+     },
+     "1/2027 marks 1/2027"},
+
+    // The service took automated trading back (its state empty again) while
+    // a client still shows the notice that it was activated, and the
+    // investor asks for it again in another client: "Continue" in the stale
+    // notice leaves the new request pending.
+    {"automated_trading_notice",
+     [](Demo& d) {
+         ASSERT_TRUE(d.fixture->setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c132"), QString()));
+         d.other.DB = d.state.DB;
+         d.other.sc.replace(d.state.sc.get());
+         d.other.Investor.replace(d.state.Investor.get());
+         d.other.Investor.update([](RInvestor& r) { r.AutomatedTradingActivated = E(QStringLiteral("confirm_true")); });
+     },
+     after("select c132 from ", "Investors"),
+     [](Demo& d, RaceClient& client) {
+         if (client.first)
+             return outcome(activation::writeActivation(client.database, client.database.CON_4, Demo::demoKey(),
+                                                        products::Product::AT, std::nullopt),
+                            activation::WriteStatus::Written, activation::WriteStatus::AlreadyRequested);
+         const NoticeConfirmStatus status = atnotice::StoreContinue(client.database, d.other);
+         return outcome(status, NoticeConfirmStatus::Stored, NoticeConfirmStatus::Moved) + QLatin1Char(' ') +
+                Decipher(d.other.Investor.snapshot()->AutomatedTradingActivated);
+     },
+     "stored", "refused pending", true,
+     [](Demo& d) {
+         const testing_support::StoredRow r = testing_support::storedRow(
+             d.fixture->open(), d.state.DB.Investors, QStringLiteral("c132"), QStringLiteral("c1=?"), {Demo::demoKey()});
+         return r.size() == 1 ? Decipher(r[0].value) + QLatin1Char(' ') + r[0].type : QStringLiteral("no row");
+     },
+     "pending text"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Guards, TwoClients, ::testing::ValuesIn(kCases),

@@ -205,6 +205,58 @@ TEST_F(MessageStoreTest, TicketAcknowledgementIsAThreadOfItsOwn) {
     EXPECT_TRUE(r.isNull("c20"));
 }
 
+// The acknowledgement's row and the statement that names its own id go in
+// together: the database refusing the id, and every delete after it, leaves
+// no thread row without its id; the connection dropping there stores the
+// acknowledgement once, whole.
+TEST_F(MessageStoreTest, ATicketAcknowledgementIsStoredWholeOrNotAtAll) {
+    const QString table = msTestTable();
+    QString dropAt;   // the connection drops before the first run of the statement that starts so
+    database.setStatementObserver([&](const QString& sql, int attempt) {
+        if (dropAt.isEmpty() || attempt != 1 || !sql.startsWith(dropAt, Qt::CaseInsensitive)) return;
+        dropAt.clear();
+        database.CON_4->handle().close();
+    });
+    const struct {
+        const char* what;
+        QStringList refusals;   // triggers the database refuses with
+        QString dropAt;
+        MessageStore::Status status;
+    } cases[] = {
+        {"the database refuses the thread's id and every delete",
+         {QStringLiteral("before update of c19 on %1").arg(table), QStringLiteral("before delete on %1").arg(table)}, {},
+         MessageStore::Status::Failed},
+        {"the connection drops at the thread's id", {}, QStringLiteral("update ") + table, MessageStore::Status::Stored},
+    };
+    MessagesTable store(database);
+    QSqlDatabase check = testDb.open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSqlQuery q(check);
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from %1").arg(table)));
+        for (int i = 0; i < c.refusals.size(); ++i)
+            ASSERT_TRUE(q.exec(QStringLiteral("create trigger refuse%1 %2 begin select raise(abort, 'refused'); end")
+                                   .arg(i)
+                                   .arg(c.refusals[i])));
+        dropAt = c.dropAt;
+        const MessageStore::TicketAcknowledgement ack{QStringLiteral("17_alice"), QStringLiteral("Quillmont request received"),
+                                                      QStringLiteral("Dear Alice\r\n"), Encipher(QStringLiteral("Alice")),
+                                                      Encipher(QStringLiteral("Smith")), QStringLiteral("0a0b0c")};
+        EXPECT_EQ(store.StoreTicketAcknowledgement(ack), c.status);
+        EXPECT_TRUE(dropAt.isEmpty()) << "the connection never dropped";
+        for (int i = 0; i < c.refusals.size(); ++i) ASSERT_TRUE(q.exec(QStringLiteral("drop trigger refuse%1").arg(i)));
+        QList<testing_support::StoredRow> expected;
+        if (c.status == MessageStore::Status::Stored) {
+            const qint64 id = store.lastId();
+            expected << testing_support::StoredRow{testing_support::Stored::integer(id),
+                                                   testing_support::Stored::text(Encipher(QString::number(id))),
+                                                   testing_support::Stored::integer(id)};
+        }
+        EXPECT_EQ(testing_support::storedRows(check, table, QStringLiteral("id,c11,c19")), expected);
+    }
+    database.setStatementObserver(nullptr);
+}
+
 TEST_F(MessageStoreTest, StoreWindowTakesItsControlsAndLimitsTheirLength) {
     TForm50 window(database);
     window.Edit1->setText(QString(300, QLatin1Char('s')));

@@ -15,6 +15,7 @@
 
 #include "hub_fixture.h"
 #include "support/threads.h"
+#include "support/window_input.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace heartbeattests {
 
@@ -660,7 +662,7 @@ TEST_F(Heartbeat, DelistingWindowShowsTheListOrHidesItsGrid) {
 namespace heartbeattests {
 
 TEST_F(Heartbeat, AutomatedTradingNoticeContinueMarksTheProductOnlyOnline) {
-    auto* notice = forms.create<TForm29>(database);
+    auto* notice = forms.create<TForm29>(database, forms);
     setColumn(QStringLiteral("c132"), E(QStringLiteral("confirm_true")));
     testing_support::fakes().internet.setOnline(false);
     EXPECT_EQ(notice->Continue(), NoticeConfirmStatus::NoConnection);
@@ -669,6 +671,78 @@ TEST_F(Heartbeat, AutomatedTradingNoticeContinueMarksTheProductOnlyOnline) {
     EXPECT_EQ(notice->Continue(), NoticeConfirmStatus::Stored);
     EXPECT_EQ(investorColumn(QStringLiteral("payer"), QStringLiteral("c132")), state.sc.snapshot()->TR);
     EXPECT_EQ(state.Investor.snapshot()->AutomatedTradingActivated, state.sc.snapshot()->TR);
+}
+
+// The account control shows the notice for "confirm_true"; while it is open,
+// another client of the investor answers it, or the service takes automated
+// trading back (and the investor may ask for it again in another client).
+// "Continue" then writes nothing over that: the investor reads what the
+// state is, the session's copy and the lock markers follow it, and the notice
+// closes. Another client's lock held past the time-out says the database is
+// busy and keeps the notice open; "Continue" again stores.
+TEST_F(Heartbeat, AutomatedTradingNoticeWritesOnlyOverTheStateItShowed) {
+    TForm73* hub = makeHub();
+    auto beat = makeHeartbeat(hub);
+    auto* notice = forms.create<TForm29>(database, forms);
+    QWidget* marker = hub->Form132->Image1;
+    database.setTimeoutMs(500);
+    const QString tr = state.sc.snapshot()->TR;
+    const QString shown = E(QStringLiteral("confirm_true"));
+    state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
+    setColumn(QStringLiteral("c2"), QStringLiteral("digest-at-login"));
+    QSqlQuery otherClient(fixture->open());
+    const struct {
+        const char* name;
+        QString meanwhile;   // c132 as the other side leaves it while the notice is open
+        bool locked;         // another client holds the write lock at the first "Continue"
+        QString stored;      // c132 afterwards
+        QStringList said;
+        bool markerShown;
+    } cases[] = {
+        {"answered in another client", tr, false, tr, {}, false},
+        {"taken back by the service", QStringLiteral(""), false, QStringLiteral(""),
+         {QStringLiteral("Automated trading is no longer activated on Your account")}, true},
+        {"asked for again in another client", E(QStringLiteral("pending")), false, E(QStringLiteral("pending")),
+         {QStringLiteral("Your automated trading activation request has been sent, please wait for answer")}, false},
+        {"another client's lock", shown, true, tr, {db::BusyText()}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setColumn(QStringLiteral("c132"), shown);
+        state.Investor.update([&](RInvestor& r) { r.AutomatedTradingActivated = shown; });
+        hub->ShowProductStates();
+        ASSERT_TRUE(marker->isHidden());
+        testing_support::fakes().dialogs.clear();
+        int runs = 0;
+        testing_support::fakes().dialogs.setModalHandler([&](QDialog* d) {
+            if (d != notice) return 0;
+            ++runs;
+            QTimer::singleShot(0, d, [&] {
+                setColumn(QStringLiteral("c132"), c.meanwhile);
+                if (c.locked) {
+                    ASSERT_TRUE(otherClient.exec(QStringLiteral("BEGIN IMMEDIATE")));
+                }
+                EXPECT_TRUE(testing_support::click(notice->Label7));
+                if (!c.locked) return;
+                EXPECT_TRUE(notice->isVisible());
+                ASSERT_TRUE(otherClient.exec(QStringLiteral("ROLLBACK")));
+                EXPECT_TRUE(testing_support::click(notice->Label7));
+            });
+            return d->exec();
+        });
+        beat->accountControlBody(database.NewConnection(), platform::SessionsEnded());
+        testing_support::fakes().dialogs.setModalHandler(nullptr);
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(notice->isVisible());
+        EXPECT_EQ(notice->result(), int(QDialog::Accepted));
+        EXPECT_EQ(testing_support::storedRow(fixture->open(), db::Schema::physicalName(QStringLiteral("Investors")),
+                                             QStringLiteral("c132"), QStringLiteral("c1=?"),
+                                             {investor::loginKey(QStringLiteral("payer"))}),
+                  testing_support::StoredRow{testing_support::Stored::text(c.stored)});
+        EXPECT_EQ(testing_support::fakes().dialogs.texts(), c.said);
+        EXPECT_EQ(state.Investor.snapshot()->AutomatedTradingActivated, c.stored);
+        EXPECT_EQ(!marker->isHidden(), c.markerShown);
+    }
 }
 
 } // namespace heartbeattests

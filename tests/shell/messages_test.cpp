@@ -435,8 +435,9 @@ TEST_F(Messages, AMessageThatCannotBeStoredSaysWhyAndStoresNothing) {
 // A statement that fails inside a message's store leaves nothing of the
 // message, whatever the statements around it did: the connection dropping as
 // the row goes in or right after it (closing a ticket), a statement the
-// database refuses. The editor says the message was not sent, and sending it
-// again stores it once.
+// database refuses (the thread's id, or the closing of the ticket after the
+// row and its id went in). The editor says the message was not sent, and
+// sending it again stores it once.
 TEST_F(Messages, AStatementFailingInsideTheStoreLeavesNothingAndSendingAgainStoresOnce) {
     const QString messages = table("Messages");
     const QString columns = QStringLiteral("id,c1,c5,c8,c11,c19,c20");
@@ -448,18 +449,17 @@ TEST_F(Messages, AStatementFailingInsideTheStoreLeavesNothingAndSendingAgainStor
         dropAt.clear();
         database.CON_4->handle().close();
     });
-    const QString trigger = QStringLiteral(
-        "create trigger refuse_thread before update of c19 on %1 begin select raise(abort, 'refused'); end").arg(messages);
     const struct {
         const char* what;
         bool closing;       // the feedback that closes an open ticket, or a new ticket
         QString dropAt;     // where the connection drops
-        bool refuse;        // the database refuses the thread's id
+        QString refuse;     // the column whose update the database refuses
     } cases[] = {
-        {"the connection drops as the row goes in", false, QStringLiteral("insert into ") + messages, false},
+        {"the connection drops as the row goes in", false, QStringLiteral("insert into ") + messages, {}},
         {"the connection drops after the row went in, closing a ticket", true,
-         QStringLiteral("update %1 set c11").arg(messages), false},
-        {"the database refuses the thread's id", false, {}, true},
+         QStringLiteral("update %1 set c11").arg(messages), {}},
+        {"the database refuses the thread's id", false, {}, QStringLiteral("c19")},
+        {"the database refuses the ticket's closing", true, {}, QStringLiteral("c20")},
     };
     w->show();
     for (const auto& c : cases) {
@@ -489,7 +489,9 @@ TEST_F(Messages, AStatementFailingInsideTheStoreLeavesNothingAndSendingAgainStor
         ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }));   // the ticket's mail went out
         const int mailsBefore = mails();
         dropAt = c.dropAt;
-        if (c.refuse) exec(trigger);
+        if (!c.refuse.isEmpty())
+            exec(QStringLiteral("create trigger refuse before update of %1 on %2 begin select raise(abort, 'refused'); end")
+                     .arg(c.refuse, messages));
         testing_support::fakes().dialogs.clear();
         EXPECT_EQ(e->Send(), messages::SendStatus::Failed);
         EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{failed});
@@ -498,7 +500,7 @@ TEST_F(Messages, AStatementFailingInsideTheStoreLeavesNothingAndSendingAgainStor
 
         // The cause gone, the same message again: stored once, its thread
         // closed with it.
-        if (c.refuse) exec(QStringLiteral("drop trigger refuse_thread"));
+        if (!c.refuse.isEmpty()) exec(QStringLiteral("drop trigger refuse"));
         testing_support::fakes().dialogs.clear();
         ASSERT_EQ(e->Send(), messages::SendStatus::Stored);
         EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains(QStringLiteral("Message sent")));
