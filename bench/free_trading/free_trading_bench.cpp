@@ -69,7 +69,7 @@ struct World {
         o.BTFee = Encipher(QStringLiteral("0.25"));
         o.FT_Withdrawal_Fee = Encipher(QStringLiteral("0.5"));
         o.GeneralWith = Encipher(QStringLiteral("tssOn"));
-        o.TimeZoneDiff = Encipher(QStringLiteral("0"));
+        o.TimeZoneDiff = TimeZoneHours(0);
         state.Options.replace(o);
         RInvestor r;
         r.login = investor::loginKey(QStringLiteral("demo"));

@@ -74,7 +74,7 @@ const Field kFields[] = {
     {"M_E8", Form::AsStored, &O::IMAP, false},
     {"M_E11", Form::AsStored, &O::IMAPhost, false},
     {"M_TS19", Form::OnOff, &O::IMAPdeleteMails, false},
-    {"M_E13", Form::AsStored, &O::TimeZoneDiff, true},
+    {"M_E13", Form::Hours, &O::TimeZoneDiff, true},
     {"M_NB23", Form::Integer, &O::DBTimeout, true},
     {"M_TS20", Form::Deciphered, &O::ThreadErrors, true},
     {"M_TS21", Form::Deciphered, &O::CanRegisterEURAccount, false},
@@ -151,6 +151,12 @@ bool store(ROptions& o, const Field& f, const Row& row) {
         if (!v) return false;
         o.*std::get<Decimal O::*>(f.field) = *v;
         return true;
+    }
+    case Form::Hours: {
+        // An unreadable difference shows the exchange's own times: 0 hours.
+        const auto v = ReadTimeZoneHours(text());
+        o.*std::get<TimeZoneHours O::*>(f.field) = v.value_or(TimeZoneHours());
+        return v.has_value();
     }
     }
     return false;

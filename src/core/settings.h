@@ -2,9 +2,11 @@
 // The service settings: one global key/value table (c1 key, c2 value, c3 a
 // second value of the key "V"), loaded into ROptions at start and reloaded by
 // worker 48. Most values stay in their stored (enciphered) form; each key's
-// form is given by the table settingFields(), not by code per key.
+// form is given by the table settingFields(), not by code per key. The
+// time-zone difference is read here once, into hours (TimeZoneHours).
 #include "core/database.h"
 #include "core/numeric.h"
+#include "core/time_zone_hours.h"
 
 #include <QList>
 #include <QString>
@@ -86,7 +88,7 @@ struct ROptions {
     QString IMAP;                    // 65 M_E8    enciphered port
     QString IMAPhost;                // 66 M_E11
     bool IMAPdeleteMails = false;    // 67 M_TS19  on/off
-    QString TimeZoneDiff;            // 68 M_E13   start-up only
+    TimeZoneHours TimeZoneDiff;      // 68 M_E13   whole hours, start-up only
     int DBTimeout = 0;               // 69 M_NB23  seconds, start-up only
     QString ThreadErrors;            // 70 M_TS20  deciphered, start-up only
     QString CanRegisterEURAccount;   // 71 M_TS21  deciphered
@@ -113,9 +115,11 @@ enum class Form {
     Integer,        // deciphered decimal integer
     Counter,        // deciphered decimal integer, empty text = 0
     Number,         // deciphered decimal number written with "."
+    Hours,          // deciphered whole hours (ReadTimeZoneHours); any other value gives 0
 };
 
-using FieldRef = std::variant<QString ROptions::*, int ROptions::*, bool ROptions::*, Decimal ROptions::*>;
+using FieldRef = std::variant<QString ROptions::*, int ROptions::*, bool ROptions::*, Decimal ROptions::*,
+                              TimeZoneHours ROptions::*>;
 
 struct Field {
     const char* key;       // c1, compared exactly (case-sensitive)
@@ -148,7 +152,8 @@ struct ApplyResult {
 
 // Applies rows in order to `options`: a later row of the same key wins; a key
 // that is missing leaves its field unchanged; a malformed number leaves its
-// field unchanged and is reported. Reload skips the start-up-only keys.
+// field unchanged (hours become 0) and is reported. Reload skips the
+// start-up-only keys.
 ApplyResult applyRows(ROptions& options, const QList<Row>& rows, Pass pass);
 
 // True when a stored switch value deciphers to exactly "tssOn".

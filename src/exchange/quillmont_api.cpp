@@ -1,7 +1,6 @@
 #include "exchange/quillmont_api.h"
 #include "platform/window_thread.h"
 
-#include "core/cipher.h"
 #include "core/keys.h"
 #include "exchange/exchange_json.h"
 #include "platform/codepage.h"
@@ -132,20 +131,17 @@ Decimal amount(const QString& text) {
     return *d;
 }
 
-// Lazily deciphered time-zone offset of one operation.
+// Exchange timestamps as local text, shifted by the settings' hours.
 class TimeZone {
 public:
-    explicit TimeZone(const QString& enciphered) : enciphered_(enciphered) {}
+    explicit TimeZone(TimeZoneHours hours) : hours_(hours.hours) {}
     // Converts a timestamp; empty text stays empty.
-    QString local(const QString& timestamp) {
-        if (timestamp.isEmpty()) return {};
-        if (!hours_) hours_ = MyStrToInt(Decipher(enciphered_).trimmed());
-        return exchange::ConvertTimestamp(timestamp, *hours_);
+    QString local(const QString& timestamp) const {
+        return timestamp.isEmpty() ? QString() : exchange::ConvertTimestamp(timestamp, hours_);
     }
 
 private:
-    QString enciphered_;
-    std::optional<int> hours_;
+    int hours_;
 };
 
 QString pathPart(const QString& part) { return QString::fromLatin1(QUrl::toPercentEncoding(part)); }
@@ -172,8 +168,8 @@ TQuillmontApi::TQuillmontApi()
       http_(exchange::HttpSettingsFromConfig()),
       sc(exchange::MarkersFromConfig()) {}
 
-QString TQuillmontApi::CodeDatumCas(const QString& timestamp, const QString& TimeZoneDiff) {
-    return exchange::ConvertTimestamp(timestamp, MyStrToInt(Decipher(TimeZoneDiff).trimmed()));
+QString TQuillmontApi::CodeDatumCas(const QString& timestamp, TimeZoneHours TimeZoneDiff) {
+    return exchange::ConvertTimestamp(timestamp, TimeZoneDiff.hours);
 }
 
 QString TQuillmontApi::UNIXTimeInMilliseconds() { return ::UNIXTimeInMilliseconds(); }
@@ -400,7 +396,7 @@ TAddress TQuillmontApi::GenerateAddress(const QString& ak, const QString& sc, co
 namespace {
 // The fields of a deposit both deposit lists read (every one required).
 template <class Deposit>
-Deposit readDeposit(const Element& e, TimeZone& tz) {
+Deposit readDeposit(const Element& e, const TimeZone& tz) {
     Deposit d;
     d.ID = e.member(QLatin1StringView("id"));
     d.currencySymbol = e.required(QLatin1StringView("currencySymbol"));
@@ -412,8 +408,8 @@ Deposit readDeposit(const Element& e, TimeZone& tz) {
 }
 }
 
-TOpenDeposits TQuillmontApi::GetOpenDeposits(const QString& ak, const QString& sc, const QString& TimeZoneDiff) {
-    TimeZone tz(TimeZoneDiff);
+TOpenDeposits TQuillmontApi::GetOpenDeposits(const QString& ak, const QString& sc, TimeZoneHours TimeZoneDiff) {
+    const TimeZone tz(TimeZoneDiff);
     return readList<TOpenDeposits>(SignedRequest("GET", endpoints_.openDeposits, nullptr, {}, ak, sc),
                                    Reading::Unguarded, [&](const Element& e, TOpenDeposits& list) {
                                        list.Add(readDeposit<TOpenDeposit>(e, tz));
@@ -429,8 +425,8 @@ QList<QPair<QByteArray, QByteArray>> paging(const QString& next, const QString& 
 
 TClosedDeposits TQuillmontApi::GetClosedDeposits(const QString& ak2, const QString& sc2, const QString& nextPageToken,
                                                  const QString& previousPageToken, const QString& pageSize,
-                                                 const QString& TimeZoneDiff) {
-    TimeZone tz(TimeZoneDiff);
+                                                 TimeZoneHours TimeZoneDiff) {
+    const TimeZone tz(TimeZoneDiff);
     return readList<TClosedDeposits>(SignedRequest("GET", endpoints_.closedDeposits, nullptr,
                                                    paging(nextPageToken, previousPageToken, pageSize), ak2, sc2),
                                      Reading::Unguarded, [&](const Element& e, TClosedDeposits& list) {
@@ -446,7 +442,7 @@ namespace {
 // answer read: by text test, or (closed withdrawals) required.
 enum class WithdrawalKeys { TextTest, Required };
 template <class Withdrawal>
-void readWithdrawal(const Element& e, TimeZone& tz, WithdrawalKeys keys, Withdrawal& w) {
+void readWithdrawal(const Element& e, const TimeZone& tz, WithdrawalKeys keys, Withdrawal& w) {
     auto text = [&](const char* key) {
         const QLatin1StringView k(key);
         return keys == WithdrawalKeys::Required ? e.required(k) : e.textTest(k);
@@ -462,8 +458,8 @@ void readWithdrawal(const Element& e, TimeZone& tz, WithdrawalKeys keys, Withdra
 }
 
 TOpenWithdrawals TQuillmontApi::GetOpenWithdrawals(const QString& ak, const QString& sc,
-                                                   const QString& TimeZoneDiff) {
-    TimeZone tz(TimeZoneDiff);
+                                                   TimeZoneHours TimeZoneDiff) {
+    const TimeZone tz(TimeZoneDiff);
     return readList<TOpenWithdrawals>(SignedRequest("GET", endpoints_.openWithdrawals, nullptr, {}, ak, sc),
                                       Reading::Unguarded, [&](const Element& e, TOpenWithdrawals& list) {
                                           TOpenWithdrawal w;
@@ -475,8 +471,8 @@ TOpenWithdrawals TQuillmontApi::GetOpenWithdrawals(const QString& ak, const QStr
 
 TClosedWithdrawals TQuillmontApi::GetClosedWithdrawals(const QString& ak2, const QString& sc2,
                                                        const QString& nextPageToken, const QString& previousPageToken,
-                                                       const QString& pageSize, const QString& TimeZoneDiff) {
-    TimeZone tz(TimeZoneDiff);
+                                                       const QString& pageSize, TimeZoneHours TimeZoneDiff) {
+    const TimeZone tz(TimeZoneDiff);
     return readList<TClosedWithdrawals>(SignedRequest("GET", endpoints_.closedWithdrawals, nullptr,
                                                       paging(nextPageToken, previousPageToken, pageSize), ak2, sc2),
                                         Reading::Unguarded, [&](const Element& e, TClosedWithdrawals& list) {
@@ -490,7 +486,7 @@ TClosedWithdrawals TQuillmontApi::GetClosedWithdrawals(const QString& ak2, const
 TPostWithdrawal TQuillmontApi::WithDrawal(const QString& currencySymbol, const QString& quantity,
                                           const QString& cryptoAddress, const QString& cryptoAddressTag,
                                           const QString& fundsTransferMethodId, const QString& clientWithdrawalId,
-                                          const QString& ak1, const QString& sc1, const QString& TimeZoneDiff) {
+                                          const QString& ak1, const QString& sc1, TimeZoneHours TimeZoneDiff) {
     TPostWithdrawal result;
     if (!online()) return result;
     BodyMembers body;
@@ -511,7 +507,7 @@ TPostWithdrawal TQuillmontApi::WithDrawal(const QString& currencySymbol, const Q
     if (!a.ok) return result;
     // Accepted by the exchange: stays accepted even when the answer cannot be read.
     result.vysledok = true;
-    TimeZone tz(TimeZoneDiff);
+    const TimeZone tz(TimeZoneDiff);
     TPostWithdrawal read;
     read.vysledok = true;
     if (readObject(a, [&](const Element& e) { readWithdrawal(e, tz, WithdrawalKeys::TextTest, read); }))
@@ -611,8 +607,8 @@ CallStatus TQuillmontApi::CancelAllOpenOrders(const QString& ak2, const QString&
     return status_;
 }
 
-TOpenOrders TQuillmontApi::GetOpenOrders(const QString& ak2, const QString& sc2, const QString& TimeZoneDiff) {
-    TimeZone tz(TimeZoneDiff);
+TOpenOrders TQuillmontApi::GetOpenOrders(const QString& ak2, const QString& sc2, TimeZoneHours TimeZoneDiff) {
+    const TimeZone tz(TimeZoneDiff);
     return readList<TOpenOrders>(
         SignedRequest("GET", endpoints_.openOrders, nullptr, {}, ak2, sc2), Reading::Unguarded,
         [&](const Element& e, TOpenOrders& list) {
@@ -636,11 +632,11 @@ TOpenOrders TQuillmontApi::GetOpenOrders(const QString& ak2, const QString& sc2,
 TClosedOrders TQuillmontApi::GetClosedOrders(const QString& ak2, const QString& sc2, const QString& nextPageToken,
                                              const QString& previousPageToken, const QString& pageSize,
                                              const QString& startDate, const QString& endDate,
-                                             const QString& TimeZoneDiff) {
+                                             TimeZoneHours TimeZoneDiff) {
     auto headers = paging(nextPageToken, previousPageToken, pageSize);
     headers.append(exchange::Header{"startDate", ansi(startDate)});
     headers.append(exchange::Header{"endDate", ansi(endDate)});
-    TimeZone tz(TimeZoneDiff);
+    const TimeZone tz(TimeZoneDiff);
     return readList<TClosedOrders>(
         SignedRequest("GET", endpoints_.closedOrders, nullptr, headers, ak2, sc2), Reading::Unguarded,
         [&](const Element& e, TClosedOrders& list) {
@@ -806,8 +802,8 @@ TTicker TQuillmontApi::GetTicker_fast(const QString& Symbol) {
     });
 }
 
-TDailyInfo TQuillmontApi::DailyInfo(const QString& market, const QString& TimeZoneDiff) {
-    TimeZone tz(TimeZoneDiff);
+TDailyInfo TQuillmontApi::DailyInfo(const QString& market, TimeZoneHours TimeZoneDiff) {
+    const TimeZone tz(TimeZoneDiff);
     return readRecord<TDailyInfo>(
         PublicRequest(endpoints_.marketPrefix + pathPart(market.toLower()) + QStringLiteral("/summary")),
         [&](const Element& e, TDailyInfo& result) {
@@ -821,8 +817,8 @@ TDailyInfo TQuillmontApi::DailyInfo(const QString& market, const QString& TimeZo
         });
 }
 
-TMarketSummaries TQuillmontApi::GetMarketSummaries(const QString& TimeZoneDiff) {
-    TimeZone tz(TimeZoneDiff);
+TMarketSummaries TQuillmontApi::GetMarketSummaries(TimeZoneHours TimeZoneDiff) {
+    const TimeZone tz(TimeZoneDiff);
     return readList<TMarketSummaries>(
         PublicRequest(endpoints_.marketSummaries), Reading::Guarded, [&](const Element& e, TMarketSummaries& list) {
             if (!e.textContains(kSymbol)) return true;

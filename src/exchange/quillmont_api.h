@@ -30,6 +30,7 @@
 #include "exchange/exchange_http.h"
 #include "exchange/exchange_records.h"
 #include "exchange/exchange_signing.h"
+#include "core/time_zone_hours.h"
 
 #include <QString>
 
@@ -87,8 +88,8 @@ public:
     const exchange::RShortCuts& markers() const { return sc; }
 
     // ---- Conversions -------------------------------------------------------
-    // `TimeZoneDiff` is the enciphered settings value. Throws ConversionError.
-    static QString CodeDatumCas(const QString& timestamp, const QString& TimeZoneDiff);
+    // `TimeZoneDiff`: the settings' hours (Options.TimeZoneDiff). Throws ConversionError.
+    static QString CodeDatumCas(const QString& timestamp, TimeZoneHours TimeZoneDiff);
     static QString UNIXTimeInMilliseconds();
     static Decimal MyStrToFloat(const QString& S) { return ::MyStrToFloat(S); }
     static QString MyFloatToStr(const Decimal& E) { return ::MyFloatToStr(E); }
@@ -105,18 +106,18 @@ public:
     // Shows "New deposit address for ..." (when ShowMessage) or "Can not
     // generate new deposit address for ..." on the window thread.
     TAddress GenerateAddress(const QString& ak, const QString& sc, const QString& currencySymbol, bool ShowMessage);
-    TOpenDeposits GetOpenDeposits(const QString& ak, const QString& sc, const QString& TimeZoneDiff);
+    TOpenDeposits GetOpenDeposits(const QString& ak, const QString& sc, TimeZoneHours TimeZoneDiff);
     TClosedDeposits GetClosedDeposits(const QString& ak2, const QString& sc2, const QString& nextPageToken,
                                       const QString& previousPageToken, const QString& pageSize,
-                                      const QString& TimeZoneDiff);
-    TOpenWithdrawals GetOpenWithdrawals(const QString& ak, const QString& sc, const QString& TimeZoneDiff);
+                                      TimeZoneHours TimeZoneDiff);
+    TOpenWithdrawals GetOpenWithdrawals(const QString& ak, const QString& sc, TimeZoneHours TimeZoneDiff);
     TClosedWithdrawals GetClosedWithdrawals(const QString& ak2, const QString& sc2, const QString& nextPageToken,
                                             const QString& previousPageToken, const QString& pageSize,
-                                            const QString& TimeZoneDiff);
+                                            TimeZoneHours TimeZoneDiff);
     TPostWithdrawal WithDrawal(const QString& currencySymbol, const QString& quantity, const QString& cryptoAddress,
                                const QString& cryptoAddressTag, const QString& fundsTransferMethodId,
                                const QString& clientWithdrawalId, const QString& ak1, const QString& sc1,
-                               const QString& TimeZoneDiff);
+                               TimeZoneHours TimeZoneDiff);
 
     // ---- Orders (signed) ---------------------------------------------------
     // True when the exchange accepted the order (201).
@@ -134,10 +135,10 @@ public:
     // exchange took the cancellation (any 2xx answer: Ok).
     exchange::CallStatus CancelUIDOpenOrder(const QString& UUID, const QString& ak2, const QString& sc2);
     exchange::CallStatus CancelAllOpenOrders(const QString& ak2, const QString& sc2);
-    TOpenOrders GetOpenOrders(const QString& ak2, const QString& sc2, const QString& TimeZoneDiff);
+    TOpenOrders GetOpenOrders(const QString& ak2, const QString& sc2, TimeZoneHours TimeZoneDiff);
     TClosedOrders GetClosedOrders(const QString& ak2, const QString& sc2, const QString& nextPageToken,
                                   const QString& previousPageToken, const QString& pageSize,
-                                  const QString& startDate, const QString& endDate, const QString& TimeZoneDiff);
+                                  const QString& startDate, const QString& endDate, TimeZoneHours TimeZoneDiff);
 
     // ---- Market data (public) ----------------------------------------------
     TCurrencies GetCurrencies();
@@ -149,8 +150,8 @@ public:
     TTickers GetTickers();
     TTickers GetTickers2();
     TTicker GetTicker_fast(const QString& Symbol);
-    TDailyInfo DailyInfo(const QString& market, const QString& TimeZoneDiff);
-    TMarketSummaries GetMarketSummaries(const QString& TimeZoneDiff);
+    TDailyInfo DailyInfo(const QString& market, TimeZoneHours TimeZoneDiff);
+    TMarketSummaries GetMarketSummaries(TimeZoneHours TimeZoneDiff);
     TCandles GetRecentCandles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType);
     TAccount Account(const QString& ak, const QString& sc, const QString& Symbol);
     TAccountVolume GetAccountVolume(const QString& APIKEY, const QString& SECRET);

@@ -47,7 +47,7 @@ Pair unwrapPair(Kind kind) {
 
 namespace {
 
-QString acTimeZoneDiff() { return ProgramState::current().Options.snapshot()->TimeZoneDiff; }
+TimeZoneHours acTimeZoneDiff() { return ProgramState::current().Options.snapshot()->TimeZoneDiff; }
 
 // A command's log line; the safe box writes none.
 void acLog(Kind kind, const QString& what) {

@@ -13,6 +13,7 @@
 #include "core/busy_window.h"
 #include "core/confirmation_code_window.h"
 #include "core/connection_alert_window.h"
+#include "core/time_zone_hours.h"
 #include "core/worker.h"
 #include "products/partners_window.h"
 #include "products/dd_requests.h"
@@ -69,7 +70,8 @@ private:
     std::shared_ptr<std::atomic<int>> running_;
     dd::Store store_;
     dd::NewRequest values_;
-    QString px_, ak_, sc_, timeZoneDiff_;
+    QString px_, ak_, sc_;
+    TimeZoneHours timeZoneDiff_;
 };
 
 class TForm121 : public ProductToolbar {

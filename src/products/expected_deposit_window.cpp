@@ -75,7 +75,7 @@ TForm129::Fill TForm129::Fill_Currencies() {
     ComboBox1->clear();
     ProgramState& state = owner_.programState();
     const auto investor = state.Investor.snapshot();
-    const QString tz = state.Options.snapshot()->TimeZoneDiff;
+    const TimeZoneHours tz = state.Options.snapshot()->TimeZoneDiff;
     ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_DD_ReadTrade, investor->SC_DD_ReadTrade);
     TQuillmontApi api;
     auto failed = [&] {

@@ -45,7 +45,7 @@ ApiKeyPair freeTradingPair() {
     return UnwrapKeyPair(inv->prefix, inv->AK_FT_ReadTrade, inv->SC_FT_ReadTrade);
 }
 
-QString timeZoneDiff() { return Decipher(ProgramState::current().Options.snapshot()->TimeZoneDiff); }
+TimeZoneHours timeZoneDiff() { return ProgramState::current().Options.snapshot()->TimeZoneDiff; }
 
 holdings::Grid kindOf(const QTableWidget* grid) {
     return holdings::Grid(grid->property("gridKind").toInt());

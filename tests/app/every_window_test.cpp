@@ -3,7 +3,9 @@
 // database and the sandbox exchange holding the demo accounts; each window
 // opened beside the hub once the demo investor has logged in, its data
 // loaded, then each of its tabs and cards brought forward by the investor's
-// click. Whatever shows is checked (window_layout_check.h): no grid column
+// click. A load that does not end within half the guard's step limit fails
+// the test, naming the workers still running: no window is judged while it
+// loads. Whatever shows is checked (window_layout_check.h): no grid column
 // narrower than its header, no caption, tab or header cut, no control
 // outside its window, no window grown past its size, no chart axis labels
 // over each other.
@@ -26,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -127,16 +130,44 @@ protected:
     }
 
     // Lets the window thread run what is posted and the workers end their
-    // loads (looping workers are left to their next period).
-    void loaded() {
-        settle();
-        waitUntil([this] { return state.PocetVlaken.load() == 0; }, 5000);
-        waitUntil([] { return false; }, 20);
+    // loads (looping workers are left to their next period); a load's result
+    // may start the next load, so no worker runs once what was posted has
+    // run. A step of the guard: loads still running after half the step
+    // limit fail the test, naming them, and no window is judged after that.
+    void loaded(const std::source_location& where = std::source_location::current()) {
+        if (HasFatalFailure()) return;
+        const testing_support::Step step(QStringLiteral("the loads"), where);
+        const int limit = testing_support::stepLimitMs() / 2;
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            settle();
+            if (running->PocetVlaken.load() == 0) break;
+            const int left = limit - int(t.elapsed());
+            if (left <= 0 || !waitUntil([this] { return running->PocetVlaken.load() == 0; }, left, where))
+                FAIL() << "loads still running after " << limit << " ms: " << stillLoading().toStdString() << "\n"
+                       << testing_support::whereTheTestStands().toStdString();
+        }
+        waitUntil([] { return false; }, 20, where);
+    }
+
+    // The workers that run, by slot, and the windows showing.
+    QString stillLoading() const {
+        QStringList workers;
+        for (const auto& [number, name] : running->VlaknoList.occupied()) workers << QStringLiteral("#%1 %2").arg(number).arg(name);
+        QStringList windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) windows << w->objectName();
+        return QStringLiteral("%1 worker(s) counted (%2); windows showing: %3")
+            .arg(running->PocetVlaken.load())
+            .arg(workers.join(QStringLiteral(", ")), windows.join(QLatin1Char(' ')));
     }
 
     // Checks every window that shows now; a fault is listed once. The mouse
-    // passes over each clickable caption the first time it shows.
+    // passes over each clickable caption the first time it shows. Nothing is
+    // judged once a load failed to end.
     void checkShowing() {
+        if (HasFatalFailure()) return;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible()) continue;
             if (kExceptions.count(w->objectName())) continue;
@@ -153,7 +184,7 @@ protected:
         for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
             if (!tabs->isVisible() || tabs->window() != window) continue;
             QTabBar* bar = tabs->tabBar();
-            for (int i = 0; i < bar->count(); ++i) {
+            for (int i = 0; i < bar->count() && !HasFatalFailure(); ++i) {
                 if (!bar->isTabVisible(i) || !bar->isTabEnabled(i)) continue;
                 QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
                 loaded();
@@ -162,14 +193,15 @@ protected:
         }
     }
 
-    // Clicks the tab reading `text` in `window`; false when there is none.
+    // Clicks the tab reading `text` in `window`; false when there is none or
+    // its loads did not end.
     bool clickTab(QWidget* window, const QString& text) {
         for (QTabBar* bar : window->findChildren<QTabBar*>())
             for (int i = 0; i < bar->count(); ++i)
                 if (bar->isVisible() && bar->tabText(i) == text) {
                     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
                     loaded();
-                    return true;
+                    return !HasFatalFailure();
                 }
         return false;
     }
@@ -184,6 +216,7 @@ protected:
         const auto cards = kCards.find(window->objectName());
         if (cards == kCards.end()) return;
         for (const QString& caption : cards->second) {
+            if (HasFatalFailure()) return;
             const QList<platform::ClickLabel*> labels = labelsReading(window, caption);
             EXPECT_FALSE(labels.isEmpty()) << window->objectName().toStdString() << " has no \"" << caption.toStdString()
                                            << "\" to click";
@@ -219,13 +252,13 @@ protected:
             consent->continueEntry.caption->click();
             return int(QDialog::Accepted);
         };
-        press(cards.Label4);  // "New account": the policy, then the account type
+        ASSERT_NO_FATAL_FAILURE(press(cards.Label4));  // "New account": the policy, then the account type
         ASSERT_NO_FATAL_FAILURE(press(labelOf(testing_support::showing<TForm89>(), QStringLiteral("Company account"))));
         ASSERT_NO_FATAL_FAILURE(press(labelOf(testing_support::showing<TForm90>(), QStringLiteral("Cancel"))));
         onModal.erase(QStringLiteral("Form152"));
 
         toLoginCard();
-        press(cards.Label26);  // "Forgot password"
+        ASSERT_NO_FATAL_FAILURE(press(cards.Label26));  // "Forgot password"
         typed = {QStringLiteral("demo")};
         ASSERT_NE(testing_support::showing<TForm14>(), nullptr);
         ASSERT_NO_FATAL_FAILURE(press(testing_support::showing<TForm14>()->Image1));
@@ -235,7 +268,7 @@ protected:
         QTest::keyClicks(address, QStringLiteral("demo"));
         QTest::keyClick(address, Qt::Key_End);
         QTest::keyClicks(address, QStringLiteral("localhost"));
-        loaded();
+        ASSERT_NO_FATAL_FAILURE(loaded());
         checkShowing();
         typed = {QStringLiteral("Second-2026!")};
         ASSERT_NE(testing_support::showing<TForm15>(), nullptr) << address->text().toStdString();
@@ -247,7 +280,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(press(testing_support::showing<TForm17>()->Label29));  // "Cancel"
 
         toLoginCard();
-        press(cards.Label27);  // "Inheritance"
+        ASSERT_NO_FATAL_FAILURE(press(cards.Label27));  // "Inheritance"
         ASSERT_NE(testing_support::showing<TForm61>(), nullptr);
         ASSERT_NO_FATAL_FAILURE(press(testing_support::showing<TForm61>()->Label28));  // "Close"
         toLoginCard();
@@ -258,7 +291,7 @@ protected:
         auto* ca = platform::forms().get<TForm94>();
         onlyHub();
         ca->show();
-        loaded();
+        ASSERT_NO_FATAL_FAILURE(loaded());
         ASSERT_NO_FATAL_FAILURE(press(labelOf(ca, QStringLiteral("History"))));
         QListView* list = nullptr;
         for (auto* l : ca->findChildren<QListView*>(QStringLiteral("ControlList1")))
@@ -268,7 +301,7 @@ protected:
         const QRect item = list->visualRect(list->model()->index(0, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           consumer_account::HistoryItemDelegate::buttonRect(item).center());
-        loaded();
+        ASSERT_NO_FATAL_FAILURE(loaded());
         ASSERT_NE(testing_support::showing<TForm96>(), nullptr);
         checkShowing();
         onlyHub();
@@ -290,7 +323,7 @@ TEST_F(EveryWindow, ColumnsAndCaptionsFit) {
     checkShowing();
     for (const QChar c : cards.Captcha.value()) QTest::mouseClick(cards.DigitButtons.at(c.digitValue()), Qt::LeftButton);
     ASSERT_EQ(cards.CardPanel->currentWidget(), cards.Card2);
-    loaded();
+    ASSERT_NO_FATAL_FAILURE(loaded());
     checkShowing();
 
     ASSERT_NO_FATAL_FAILURE(loginCardWindows());
@@ -304,7 +337,7 @@ TEST_F(EveryWindow, ColumnsAndCaptionsFit) {
         if (qobject_cast<platform::WindowBase*>(w) && w != main && w != hub && !qobject_cast<TForm154*>(w))
             windows << w;
     for (const QPointer<QWidget>& w : windows)
-        if (w) visit(w);
+        if (w) ASSERT_NO_FATAL_FAILURE(visit(w));
 
     ASSERT_NO_FATAL_FAILURE(paymentDetails());
 
@@ -312,16 +345,16 @@ TEST_F(EveryWindow, ColumnsAndCaptionsFit) {
     auto* ft = platform::forms().get<TForm77>();
     onlyHub();
     ft->show();
-    loaded();
+    ASSERT_NO_FATAL_FAILURE(loaded());
     ASSERT_TRUE(clickTab(ft, QStringLiteral("Chart configuration")));
     for (int n = 1; n <= layers::kCount; ++n) {
         QCheckBox* box = ft->Chart->layerBox(n);
         ASSERT_TRUE(box && box->isVisible()) << n;
         if (!box->isChecked()) tick(box);
         EXPECT_TRUE(box->isChecked()) << n;
-        loaded();
+        ASSERT_NO_FATAL_FAILURE(loaded());
     }
-    loaded();
+    ASSERT_NO_FATAL_FAILURE(loaded());
     checkShowing();
     onlyHub();
 

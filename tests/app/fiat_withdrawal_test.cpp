@@ -102,7 +102,7 @@ protected:
         o.BTFee = Encipher(QStringLiteral("0.25"));
         o.FT_Withdrawal_Fee = Encipher(QStringLiteral("0.5"));
         o.GeneralWith = Encipher(QStringLiteral("tssOn"));
-        o.TimeZoneDiff = Encipher(QStringLiteral("0"));
+        o.TimeZoneDiff = TimeZoneHours(0);
         o.Default_Address = Encipher(QStringLiteral("QMFEEADDRESS0001"));
         o.EUR_IBAN_to_crypto = Encipher(QStringLiteral("DE00 SERVICE CRYPTO"));
         o.EUR_IBAN = Encipher(QStringLiteral("DE00 SERVICE BANK"));

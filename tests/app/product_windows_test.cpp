@@ -88,7 +88,7 @@ protected:
         ROptions options;
         ASSERT_EQ(settings::loadInto(database().CON_4, options, settings::Pass::Startup).status,
                   settings::LoadStatus::Loaded);
-        options.TimeZoneDiff = Encipher(QStringLiteral("0"));
+        options.TimeZoneDiff = TimeZoneHours(0);
         state.Options.replace(options);
         auto investor = investor::loadInvestor(database().CON_4, investor::loginKey(QStringLiteral("demo")));
         ASSERT_TRUE(investor);

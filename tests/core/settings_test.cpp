@@ -114,6 +114,35 @@ TEST(SettingsForms, MaxFileSizeReadsPointTextUnderACommaLocale) {
     QLocale::setDefault(saved);
 }
 
+// The time-zone difference is read once, into hours: a whole number with a
+// sign, under a day either way. Anything else, the stored value left plain
+// among them, gives 0 hours (the exchange's own times), is reported, and the
+// load goes on.
+TEST(SettingsForms, TimeZoneDifferenceIsReadIntoHours) {
+    struct Case {
+        Row row;
+        int hours;
+        bool readable;
+    };
+    const Case cases[] = {
+        {enc("M_E13", "2"), 2, true},      {enc("M_E13", "10"), 10, true},   {enc("M_E13", "-1"), -1, true},
+        {enc("M_E13", "+5"), 5, true},     {enc("M_E13", " 3 "), 3, true},   {enc("M_E13", "-23"), -23, true},
+        {enc("M_E13", "0"), 0, true},      {enc("M_E13", ""), 0, false},     {enc("M_E13", "two"), 0, false},
+        {enc("M_E13", "1.5"), 0, false},   {enc("M_E13", "24"), 0, false},   {enc("M_E13", "-"), 0, false},
+        {enc("M_E13", "99999999999"), 0, false},
+        {{"M_E13", "10", {}}, 0, false},   // stored without the cipher
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Decipher(c.row.c2).toStdString() + " stored as " + c.row.c2.toStdString());
+        ROptions o;
+        o.TimeZoneDiff = TimeZoneHours(7);
+        const auto r = settings::applyRows(o, {c.row, enc("M_NB24", "3")}, Pass::Startup);
+        EXPECT_EQ(o.TimeZoneDiff.hours, c.hours);
+        EXPECT_EQ(r.malformed, c.readable ? QStringList() : QStringList{"M_E13"});
+        EXPECT_EQ(o.TradeTimeLock, 3);
+    }
+}
+
 TEST(SettingsForms, ReloadLeavesStartupOnlyKeys) {
     ROptions o;
     settings::applyRows(o, {enc("M_NB23", "30"), enc("M_TS20", "tssOn"), enc("M_E13", "2")}, Pass::Startup);
@@ -121,7 +150,7 @@ TEST(SettingsForms, ReloadLeavesStartupOnlyKeys) {
                         Pass::Reload);
     EXPECT_EQ(o.DBTimeout, 30);
     EXPECT_EQ(o.ThreadErrors, "tssOn");
-    EXPECT_EQ(o.TimeZoneDiff, Encipher("2"));
+    EXPECT_EQ(o.TimeZoneDiff.hours, 2);
     EXPECT_EQ(o.TradeTimeLock, 8);
 }
 
@@ -237,7 +266,7 @@ TEST_F(SettingsDb, StartupLoadFillsOptionsAndCreatesTheCounterOnce) {
 // takes there, written out here on its own (not taken from the loader's
 // table), and checked through the start-up load over a real table.
 TEST_F(SettingsDb, EveryKeyFillsItsFieldInItsFormThroughTheLoad) {
-    enum class K { AsStored, Deciphered, ProductSwitch, CipheredFlag, OnOff, Integer, Number };
+    enum class K { AsStored, Deciphered, ProductSwitch, CipheredFlag, OnOff, Integer, Number, Hours };
     struct Entry {
         const char* key;
         K kind;
@@ -274,7 +303,7 @@ TEST_F(SettingsDb, EveryKeyFillsItsFieldInItsFormThroughTheLoad) {
         {"M_NB21", K::AsStored, QM_F(DD_Withdrawal_Fee)},  {"M_NB22", K::AsStored, QM_F(DD_Withdrawal_Fee_minBTCeq)},
         {"M_TS18", K::ProductSwitch, QM_F(SF)},            {"M_E10", K::AsStored, QM_F(SMTP)},
         {"M_E8", K::AsStored, QM_F(IMAP)},                 {"M_E11", K::AsStored, QM_F(IMAPhost)},
-        {"M_TS19", K::OnOff, QM_F(IMAPdeleteMails)},       {"M_E13", K::AsStored, QM_F(TimeZoneDiff)},
+        {"M_TS19", K::OnOff, QM_F(IMAPdeleteMails)},       {"M_E13", K::Hours, [](const ROptions& o) { return QString::number(o.TimeZoneDiff.hours); }},
         {"M_NB23", K::Integer, QM_F(DBTimeout)},           {"M_TS20", K::Deciphered, QM_F(ThreadErrors)},
         {"M_TS21", K::Deciphered, QM_F(CanRegisterEURAccount)},
         {"M_TS22", K::Deciphered, QM_F(CanRegisterUSDAccount)},
@@ -303,6 +332,7 @@ TEST_F(SettingsDb, EveryKeyFillsItsFieldInItsFormThroughTheLoad) {
                 break;
             case K::Integer: plain[key] = QString::number(100 * round + ++number); break;
             case K::Number: plain[key] = QStringLiteral("%1.25").arg(round + 1); break;
+            case K::Hours: plain[key] = QString::number(5 * round - 7); break;
             }
             put(key, plain[key]);
         }
@@ -318,7 +348,8 @@ TEST_F(SettingsDb, EveryKeyFillsItsFieldInItsFormThroughTheLoad) {
             case K::AsStored: expected = Encipher(value); break;
             case K::Deciphered:
             case K::Integer:
-            case K::Number: expected = value; break;
+            case K::Number:
+            case K::Hours: expected = value; break;
             case K::ProductSwitch: expected = on ? QStringLiteral("true") : QStringLiteral("false"); break;
             case K::CipheredFlag: expected = Encipher(on ? QStringLiteral("true") : QStringLiteral("false")); break;
             case K::OnOff: expected = on ? QStringLiteral("true") : QStringLiteral("false"); break;

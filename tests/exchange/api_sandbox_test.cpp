@@ -26,8 +26,7 @@ namespace {
 
 const QString kKey = QStringLiteral("key-1");
 const QString kSecret = QStringLiteral("secret-1");
-QString tzOne() { return Encipher(QStringLiteral("1")); }
-#define kTz tzOne()
+constexpr TimeZoneHours kTz(1);
 
 SandboxExchange* sandboxInstance = nullptr;
 

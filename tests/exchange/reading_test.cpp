@@ -1,5 +1,4 @@
 // The three ways of reading a key, value texts, and timestamp conversion.
-#include "core/cipher.h"
 #include "exchange/exchange_json.h"
 #include "exchange/quillmont_api.h"
 
@@ -66,9 +65,8 @@ TEST(Timestamps, RejectsWhatIsNoTimestamp) {
         EXPECT_THROW(ConvertTimestamp(QString::fromLatin1(bad), 0), ConversionError) << bad;
 }
 
-TEST(Timestamps, CodeDatumCasDeciphersTheOffset) {
-    EXPECT_EQ(TQuillmontApi::CodeDatumCas(QStringLiteral("2024-01-01T01:15:00Z"), Encipher(QStringLiteral("-2"))),
+// The settings' hours as the settings load read them (settings_test.cpp reads the stored value).
+TEST(Timestamps, CodeDatumCasTakesTheSettingsHours) {
+    EXPECT_EQ(TQuillmontApi::CodeDatumCas(QStringLiteral("2024-01-01T01:15:00Z"), TimeZoneHours(-2)),
               local(QDate(2023, 12, 31), QStringLiteral("23:15:00")));
-    EXPECT_THROW(TQuillmontApi::CodeDatumCas(QStringLiteral("2024-01-01T01:15:00Z"), Encipher(QStringLiteral("two"))),
-                 ConversionError);
 }

@@ -120,7 +120,7 @@ protected:
             client->state.Investor.replace(*investor);
             client->state.Options.update([](ROptions& o) {
                 o.DD_Withdrawal_Fee = Encipher("1.5");
-                o.TimeZoneDiff = Encipher("0");
+                o.TimeZoneDiff = TimeZoneHours(0);
             });
             TCurrencies withdrawable;
             for (const char* s : {"BTC", "ETH", "LTC", "ADA"}) {

@@ -199,7 +199,7 @@ TEST_F(DepositDistribution, RowsHoldTheBaselineAndEveryColumnAsWritten) {
     // The baseline is the account's newest completed deposit, of another coin.
     TQuillmontApi api;
     const TClosedDeposit newest =
-        api.GetClosedDeposits(Demo().key, Demo().secret, "0", "2", "100", Encipher("0")).GetLast();
+        api.GetClosedDeposits(Demo().key, Demo().secret, "0", "2", "100", TimeZoneHours(0)).GetLast();
     ASSERT_EQ(newest.ID, newestDeposit);
     ASSERT_FALSE(newest.completedAt.isEmpty());
 

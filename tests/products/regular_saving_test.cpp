@@ -263,7 +263,7 @@ protected:
         testing_support::makeClientCurrent(state, caches);
         ROptions options;
         ASSERT_EQ(settings::loadInto(database.CON_4, options, settings::Pass::Startup).status, settings::LoadStatus::Loaded);
-        options.TimeZoneDiff = Encipher("0");
+        options.TimeZoneDiff = TimeZoneHours(0);
         options.GeneralWith = Encipher("tssOn");
         options.RS_Withdrawal_Fee = Encipher("2");
         options.EUR_IBAN = Encipher("AT00 0000 0000 0000 0001");

@@ -68,7 +68,7 @@ protected:
         o.BTFee = Encipher(QStringLiteral("0.25"));
         o.FT_Withdrawal_Fee = Encipher(QStringLiteral("0.5"));
         o.GeneralWith = Encipher(QStringLiteral("tssOn"));
-        o.TimeZoneDiff = Encipher(QStringLiteral("0"));
+        o.TimeZoneDiff = TimeZoneHours(0);
         o.ml = Encipher(QStringLiteral("service@localhost"));  // the sending account
         this->state.Options.replace(o);
         this->state.Investor.replace(demo());

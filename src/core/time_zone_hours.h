@@ -1,0 +1,21 @@
+#pragma once
+// The time-zone difference of the service settings (key "M_E13"): whole hours
+// added to the exchange's UTC times wherever a window shows them. The settings
+// load reads it once into this type (settings::Form::Hours); the exchange
+// client's list calls take this type, so the stored (enciphered) text can
+// never reach them and nothing deciphers it a second time.
+#include <QString>
+
+#include <optional>
+
+struct TimeZoneHours {
+    constexpr TimeZoneHours() = default;
+    constexpr explicit TimeZoneHours(int h) : hours(h) {}
+    int hours = 0;
+    friend constexpr bool operator==(TimeZoneHours, TimeZoneHours) = default;
+};
+
+// The hours a deciphered settings text names: a whole number with an
+// optional sign, white space around it allowed, less than a day either way
+// (-23 to 23). Anything else (empty text, "two", "1.5", "48") names none.
+std::optional<TimeZoneHours> ReadTimeZoneHours(const QString& plain);
