@@ -86,7 +86,7 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     left->addWidget(ListBox1, 1);
     // Picture and caption side by side under the list.
     auto* deleteRow = new QHBoxLayout;
-    auto* deleteCmd = command(body(), deleteRow, QStringLiteral("Image11"), QStringLiteral("Delete"));
+    deleteCmd = command(body(), deleteRow, QStringLiteral("Image11"), QStringLiteral("Delete"));
     deleteRow->addStretch(1);
     left->addLayout(deleteRow);
     panes->addLayout(left, 3);

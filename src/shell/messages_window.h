@@ -52,6 +52,7 @@ public:
     platform::ClickLabel* Label8 = nullptr;   // "Close ticket"
     platform::ClickLabel* Label9 = nullptr;   // "Open attachment"
     platform::ClickLabel* Label10 = nullptr;  // "Delete all received"
+    platform::ClickLabel* deleteCmd = nullptr;  // "Delete": the selected list row's thread
     QWidget* MessageView = nullptr;
     QTimer* Timer1 = nullptr;              // 60-second refresh
 

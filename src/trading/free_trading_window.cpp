@@ -312,7 +312,7 @@ void TForm77::buildLeftColumn(QWidget* column) {
     host.keepListOnError = true;
     host.select = [this] {
         // The selection disables the list while it works: keys go on moving it afterwards.
-        const bool focused = ControlList1->hasFocus();
+        const bool focused = ControlList1->window()->focusWidget() == ControlList1;
         ControlList1ItemClick();
         if (focused && ControlList1->isEnabled()) ControlList1->setFocus();
     };

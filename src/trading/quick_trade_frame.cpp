@@ -171,7 +171,7 @@ void TFrame162::buildLeft(QWidget* column) {
     host.guard = [this](const std::function<void()>& step) { guarded(step); };
     host.select = [this] {
         // The selection disables the list while it works: keys go on moving it afterwards.
-        const bool focused = ControlList1->hasFocus();
+        const bool focused = ControlList1->window()->focusWidget() == ControlList1;
         ControlList1ItemClick();
         if (focused && ControlList1->isEnabled()) ControlList1->setFocus();
     };

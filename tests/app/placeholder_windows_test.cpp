@@ -4,6 +4,7 @@
 // foundation relies on.
 #include "app/all_windows.h"
 
+#include "analytics/at_withdrawal_request_page.h"
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"
 #include "analytics/program_choice_window.h"
