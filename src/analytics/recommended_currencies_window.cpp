@@ -172,7 +172,9 @@ TForm149::TForm149(ProgramState& state, db::Database& database, exchange::Exchan
     column->addLayout(bottom);
     connect(RadioButton1, &QRadioButton::clicked, this, [this] { Timer(); });
     connect(RadioButton2, &QRadioButton::clicked, this, [this] { Timer(); });
-    connect(StringGrid3, &QTableWidget::cellClicked, this, [this](int row, int) { selectedRow = row; });
+    coinRows = platform::followCurrentRow(StringGrid3, [this](int row, platform::RowChange change) {
+        if (change != platform::RowChange::Reloaded && row >= 0) selectedRow = row;
+    });
     connect(Close.caption, &platform::ClickLabel::clicked, this, [this] {
         Enabled = false;
         ownClose();
@@ -224,18 +226,20 @@ void TForm149::Timer() {
 
 void TForm149::ApplyRows(quint64 generation, const QList<recommended::Row>& rows) {
     if (generation != generation_.load()) return;   // a newer pass was started
-    StringGrid3->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
-        const recommended::Row& r = rows[i];
-        const QString cells[] = {r.coin, r.fee, r.minimum, r.spread};
-        for (int c = 0; c < 4; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            if (c == 0) item->setForeground(Qt::white);
-            StringGrid3->setItem(i, c, item);
+    coinRows->reload([&] {
+        StringGrid3->setRowCount(int(rows.size()));
+        for (int i = 0; i < rows.size(); ++i) {
+            const recommended::Row& r = rows[i];
+            const QString cells[] = {r.coin, r.fee, r.minimum, r.spread};
+            for (int c = 0; c < 4; ++c) {
+                auto* item = new QTableWidgetItem(cells[c]);
+                if (c == 0) item->setForeground(Qt::white);
+                StringGrid3->setItem(i, c, item);
+            }
         }
-    }
-    StringGrid3->setVisible(!rows.isEmpty());
-    if (selectedRow < StringGrid3->rowCount()) StringGrid3->selectRow(selectedRow);
+        StringGrid3->setVisible(!rows.isEmpty());
+        if (selectedRow < StringGrid3->rowCount()) StringGrid3->selectRow(selectedRow);
+    });
 }
 
 QStringList TForm149::LayoutValues() const { return {RadioButton1->isChecked() ? QStringLiteral("RB1") : QStringLiteral("RB2")}; }

@@ -5,6 +5,7 @@
 #include "analytics/floating_window.h"
 #include "core/numeric.h"
 #include "exchange/exchange_records.h"
+#include "platform/current_row.h"
 
 #include <QPointer>
 
@@ -44,7 +45,8 @@ public:
     QRadioButton* RadioButton1 = nullptr;   // "in cryptocurrency"
     QRadioButton* RadioButton2 = nullptr;   // "in " + bank currency
     platform::MenuEntry Close;
-    int selectedRow = 0;
+    int selectedRow = 0;  // the row the investor selected (a click or keys); selected again after each pass
+    platform::CurrentRowFollower* coinRows = nullptr;
     std::atomic<bool> Enabled{false};
 
     // One pass: the tickers are read on a worker, the rows applied here.

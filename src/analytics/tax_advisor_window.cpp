@@ -100,7 +100,7 @@ TForm151::TForm151(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         platform::logActivity(QStringLiteral("Tax advisor - Close command"));
         close();
     });
-    connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { StringGrid1Click(); });
+    yearRows = platform::followCurrentRow(StringGrid1, [this](int, platform::RowChange) { StringGrid1Click(); });
     for (QTableWidget* t : {StringGrid1, StringGrid2, StringGrid3}) t->hide();
 }
 
@@ -153,19 +153,21 @@ bool TForm151::Load_History() {
         return failedSums();
     }
     const QStringList years = tax::Years(ProfitList);
-    StringGrid1->setRowCount(int(years.size()));
-    for (int i = 0; i < years.size(); ++i) {
-        auto* item = new QTableWidgetItem(years[i]);
-        item->setForeground(Qt::white);
-        StringGrid1->setItem(i, 0, item);
-    }
-    if (years.isEmpty()) {
-        clearView();
-        return true;
-    }
-    StringGrid1->show();
-    StringGrid1->setCurrentCell(0, 0);
-    StringGrid1Click();
+    // The figures show the first year once the list is filled.
+    yearRows->reload([&] {
+        StringGrid1->setRowCount(int(years.size()));
+        for (int i = 0; i < years.size(); ++i) {
+            auto* item = new QTableWidgetItem(years[i]);
+            item->setForeground(Qt::white);
+            StringGrid1->setItem(i, 0, item);
+        }
+        if (years.isEmpty()) {
+            clearView();
+            return;
+        }
+        StringGrid1->show();
+        StringGrid1->setCurrentCell(0, 0);
+    });
     return true;
 }
 

@@ -4,6 +4,7 @@
 // results and transactions, and the year's summary by mail. Opened by the
 // legislative toolbar; closed by the log-out. The rules are in tax_advisor.h.
 #include "analytics/tax_advisor.h"
+#include "platform/current_row.h"
 #include "platform/window_base.h"
 
 #include <QColor>
@@ -28,6 +29,7 @@ public:
     int skippedRows = 0;
 
     QTableWidget* StringGrid1 = nullptr;  // years
+    platform::CurrentRowFollower* yearRows = nullptr;  // the year's figures follow the current year
     QTableWidget* StringGrid2 = nullptr;  // the year's results
     QTableWidget* StringGrid3 = nullptr;  // the year's transactions
     QLabel* Label2 = nullptr;             // "Profit : ..." / "Loss : ..."

@@ -80,10 +80,16 @@ TForm36::TForm36(ProgramState& state, db::Database& database, QWidget* parent)
             const int rows = ControlList1->rowCount();
             if (rows == 0) return;
             const int current = ControlList1->currentRow();
-            ControlList1->selectRow(kind == 0 ? 0 : kind == 1 ? qMax(0, current - 1) : kind == 2 ? qMin(rows - 1, current + 1) : rows - 1);
+            const int target = kind == 0 ? 0 : kind == 1 ? qMax(0, current - 1) : kind == 2 ? qMin(rows - 1, current + 1) : rows - 1;
+            if (target != current) positionRows->select(target);
         });
-    connect(ControlList1, &QTableWidget::cellClicked, this, [this](int r, int) {
-        if (r >= 0 && r < wallets_.size()) Print_Chart(wallets_[r], coins_[r]);
+    positionRows = platform::followCurrentRow(ControlList1, [this](int r, platform::RowChange) {
+        if (r >= 0 && r < wallets_.size()) {
+            Print_Chart(wallets_[r], coins_[r]);
+        } else {
+            DBChart1->graph(0)->data()->clear();  // no position selected
+            plot::replot(DBChart1);
+        }
     });
 }
 
@@ -110,22 +116,23 @@ void TForm36::Timer1Timer() {
     } catch (const db::DbError&) {
         return;
     }
-    wallets_.clear();
-    coins_.clear();
-    ControlList1->setRowCount(0);
-    for (const at::Special& s : rows) {
-        if (!at::Matches(Edit1->text(), {s.coin})) continue;
-        const int r = ControlList1->rowCount();
-        ControlList1->insertRow(r);
-        ControlList1->setItem(r, 0, new QTableWidgetItem(s.coin.toUpper()));
-        ControlList1->setItem(r, 1, new QTableWidgetItem(QStringLiteral("< ") + s.figure.toUpper()));
-        wallets_ << s.wallet;
-        coins_ << s.coin;
-    }
-    DBChart1->setVisible(!rows.isEmpty());
-    if (wallets_.isEmpty()) return;
-    ControlList1->selectRow(0);
-    Print_Chart(wallets_.first(), coins_.first());
+    // The chart shows the first position once the list is filled.
+    positionRows->reload([&] {
+        wallets_.clear();
+        coins_.clear();
+        ControlList1->setRowCount(0);
+        for (const at::Special& s : rows) {
+            if (!at::Matches(Edit1->text(), {s.coin})) continue;
+            const int r = ControlList1->rowCount();
+            ControlList1->insertRow(r);
+            ControlList1->setItem(r, 0, new QTableWidgetItem(s.coin.toUpper()));
+            ControlList1->setItem(r, 1, new QTableWidgetItem(QStringLiteral("< ") + s.figure.toUpper()));
+            wallets_ << s.wallet;
+            coins_ << s.coin;
+        }
+        DBChart1->setVisible(!rows.isEmpty());
+        if (!wallets_.isEmpty()) ControlList1->selectRow(0);
+    });
 }
 
 void TForm36::Print_Chart(const QString& wallet, const QString& coin) {

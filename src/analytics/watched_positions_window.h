@@ -1,6 +1,7 @@
 #pragma once
 // The special attention window (TForm36): the positions the service watches
 // after a price moved during a trade, with the balance line of the selected one.
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
 
@@ -28,6 +29,7 @@ public:
     // First, previous, next and last item of the list.
     platform::ClickLabel *First = nullptr, *Previous = nullptr, *Next = nullptr, *Last = nullptr;
     QTableWidget* ControlList1 = nullptr;
+    platform::CurrentRowFollower* positionRows = nullptr;  // the chart follows the current position
     QCustomPlot* DBChart1 = nullptr;
     platform::MenuEntry Close;   // "Close" (Label3 and its picture)
 

@@ -317,8 +317,7 @@ void TForm94::buildBalanceCard() {
         CheckBox1->toggle();
         ShowBalances();
     });
-    connect(StringGrid6, &QTableWidget::cellClicked, this, [this] { StringGrid6Click(); });
-    connect(StringGrid6, &QTableWidget::currentCellChanged, this, [this] { StringGrid6Click(); });
+    balanceRows = platform::followCurrentRow(StringGrid6, [this](int, platform::RowChange) { StringGrid6Click(); });
     connect(depositEntry.caption, &platform::ClickLabel::clicked, this, &TForm94::DepositCommand);
     connect(fiatDepositEntry.caption, &platform::ClickLabel::clicked, this, &TForm94::FiatDepositCommand);
     connect(Image56, &platform::ClickLabel::clicked, this, [this] {
@@ -673,7 +672,11 @@ void TForm94::setBalanceCommandsVisible(bool on) {
 }
 
 void TForm94::rebuildGrid() {
-    const QSignalBlocker block(StringGrid6);
+    // The deposit commands follow the row selected once the grid is filled.
+    balanceRows->reload([this] { fillBalanceGrid(); });
+}
+
+void TForm94::fillBalanceGrid() {
     StringGrid6->setRowCount(0);
     if (shownBalances_.isEmpty()) {
         // An empty account: nothing to list, search or deposit.
@@ -694,17 +697,11 @@ void TForm94::rebuildGrid() {
         return;
     }
     setBalanceCommandsVisible(true);
-    selectRow(0);
+    StringGrid6->setCurrentCell(0, 0);
+    StringGrid6->selectRow(0);
 }
 
-void TForm94::selectRow(int row) {
-    {
-        const QSignalBlocker block(StringGrid6);
-        StringGrid6->setCurrentCell(row, 0);
-        StringGrid6->selectRow(row);
-    }
-    StringGrid6Click();
-}
+void TForm94::selectRow(int row) { balanceRows->select(row); }
 
 void TForm94::StringGrid6Click() {
     if (StringGrid6->rowCount() == 0) return;

@@ -9,6 +9,7 @@
 #include "consumer_account/consumer_account_records.h"
 #include "consumer_account/templates.h"
 #include "core/numeric.h"
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
 
@@ -123,6 +124,7 @@ public:
 
     // ---- Balance card (Card9) --------------------------------------------------
     QTableWidget* StringGrid6 = nullptr;
+    platform::CurrentRowFollower* balanceRows = nullptr;  // the deposit commands follow StringGrid6's current row
     platform::ClickLabel *Image36 = nullptr, *Image37 = nullptr, *Image38 = nullptr, *Image39 = nullptr;
     QWidget* filterRow = nullptr;
     QLabel* Label152 = nullptr;  // "Find : "
@@ -249,6 +251,7 @@ private:
     void showCard(QWidget* card);
     void applyBalancePass(const consumer_account::BalancePass& pass);
     void rebuildGrid();
+    void fillBalanceGrid();
     void setBalanceCommandsVisible(bool on);
     void selectRow(int row);
     void buildBalanceCard();

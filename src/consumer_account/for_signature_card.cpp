@@ -79,7 +79,7 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
     StringGrid1 = list_card::makeGrid(card, fsText("StringGrid1"), 8);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->insertWidget(2, StringGrid1, 1);
-    connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { For_Signature_Details(); });
+    rows = platform::followCurrentRow(StringGrid1, [this](int, platform::RowChange) { For_Signature_Details(); });
 
     auto* details = new QVBoxLayout;
     layout->insertLayout(3, details);
@@ -141,24 +141,26 @@ void ForSignatureCard::hideDetails() {
     list_card::hideAll(all);
 }
 
-void ForSignatureCard::fill(const QList<ForSignatureRow>& rows) {
+void ForSignatureCard::fill(const QList<ForSignatureRow>& listed) {
     ++loadsShown_;
-    if (!list_card::resetGrid(StringGrid1, {0, 80, 235, 205, 100, 40, 0, 0}, int(rows.size()))) {
-        hideDetails();
-        signAll.setVisible(false);
-        deleteSelected.setVisible(false);
-        return;
-    }
-    signAll.setVisible(true);
-    for (int r = 0; r < rows.size(); ++r) {
-        const ForSignatureRow& row = rows[r];
-        list_card::setCells(StringGrid1, r,
-                            {QString::number(row.id), row.date, row.recipient, row.quantity, row.fee, row.coin,
-                             row.c1, row.c31},
-                            true);
-    }
-    StringGrid1->selectRow(0);
-    For_Signature_Details();
+    // The details show the first row once the grid is filled (none: hidden).
+    rows->reload([&] {
+        if (!list_card::resetGrid(StringGrid1, {0, 80, 235, 205, 100, 40, 0, 0}, int(listed.size()))) {
+            hideDetails();
+            signAll.setVisible(false);
+            deleteSelected.setVisible(false);
+            return;
+        }
+        signAll.setVisible(true);
+        for (int r = 0; r < listed.size(); ++r) {
+            const ForSignatureRow& row = listed[r];
+            list_card::setCells(StringGrid1, r,
+                                {QString::number(row.id), row.date, row.recipient, row.quantity, row.fee, row.coin,
+                                 row.c1, row.c31},
+                                true);
+        }
+        StringGrid1->selectRow(0);
+    });
 }
 
 QList<qint64> ForSignatureCard::listedIds() const { return list_card::listedIds(StringGrid1); }

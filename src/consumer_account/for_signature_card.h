@@ -39,6 +39,7 @@ public:
     QRadioButton *RadioButton5 = nullptr, *RadioButton6 = nullptr, *RadioButton7 = nullptr;
     platform::ClickLabel *Label137 = nullptr, *Label138 = nullptr, *Label139 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
+    platform::CurrentRowFollower* rows = nullptr;  // the details follow StringGrid1's current row
     QLabel *Label21 = nullptr, *Label22 = nullptr, *Label23 = nullptr, *Label24 = nullptr, *Label25 = nullptr,
            *Label41 = nullptr;
     QLabel *Label48 = nullptr, *Label49 = nullptr, *Label50 = nullptr, *Label51 = nullptr;

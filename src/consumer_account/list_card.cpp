@@ -49,6 +49,7 @@ bool resetGrid(QTableWidget* grid, std::initializer_list<int> widths, int rows) 
     grid->clearContents();
     grid->setRowCount(1);
     if (rows <= 0) {
+        grid->setCurrentCell(-1, -1);  // its blank row is no row to show or act on
         grid->hide();
         return false;
     }

@@ -6,6 +6,7 @@
 // and hands them to the window thread.
 #include "core/database.h"
 #include "core/worker.h"
+#include "platform/current_row.h"
 #include "platform/window_base.h"
 
 #include <QList>

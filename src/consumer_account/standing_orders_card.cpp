@@ -47,7 +47,7 @@ StandingOrdersCard::StandingOrdersCard(QWidget* card, StandingKind kind, db::Dat
 
     grid = list_card::makeGrid(card, orders ? QStringLiteral("StringGrid3") : QStringLiteral("StringGrid5"), 4);
     layout->addWidget(grid, 1);
-    connect(grid, &QTableWidget::cellClicked, this, [this] { Details(); });
+    rows = platform::followCurrentRow(grid, [this](int, platform::RowChange) { Details(); });
 
     auto* details = new QVBoxLayout;
     layout->addLayout(details);
@@ -85,23 +85,26 @@ void StandingOrdersCard::Print() {
 
 void StandingOrdersCard::hideDetails() { list_card::hideAll(lines); }
 
-void StandingOrdersCard::fill(const QList<StandingRow>& rows) {
+void StandingOrdersCard::fill(const QList<StandingRow>& listed) {
     ++loadsShown_;
-    if (!list_card::resetGrid(grid, {0, 80, 265, 265}, int(rows.size()))) {
-        hideDetails();
-        deleteSelected.setVisible(false);
-        return;
-    }
-    deleteSelected.setVisible(true);
-    for (int r = 0; r < rows.size(); ++r) {
-        const StandingRow& row = rows[r];
-        list_card::setCells(grid, r, {QString::number(row.id), row.nextDay, row.party, row.amount});
-    }
-    selectRow(0);
+    // The details show the first row once the grid is filled (none: hidden).
+    rows->reload([&] {
+        if (!list_card::resetGrid(grid, {0, 80, 265, 265}, int(listed.size()))) {
+            hideDetails();
+            deleteSelected.setVisible(false);
+            return;
+        }
+        deleteSelected.setVisible(true);
+        for (int r = 0; r < listed.size(); ++r) {
+            const StandingRow& row = listed[r];
+            list_card::setCells(grid, r, {QString::number(row.id), row.nextDay, row.party, row.amount});
+        }
+        list_card::selectRow(grid, 0);
+    });
 }
 
 void StandingOrdersCard::selectRow(int row) {
-    if (list_card::selectRow(grid, row)) Details();
+    if (row >= 0 && row < grid->rowCount()) rows->select(row);
 }
 
 QList<qint64> StandingOrdersCard::listedIds() const { return list_card::listedIds(grid); }

@@ -47,6 +47,7 @@ public:
     StandingKind kind() const { return kind_; }
     // StringGrid3 (orders) or StringGrid5 (encashments).
     QTableWidget* grid = nullptr;
+    platform::CurrentRowFollower* rows = nullptr;  // the details follow the grid's current row
     // The thirteen details lines, top to bottom.
     QLabel* lines[13] = {};
     platform::MenuEntry deleteSelected;  // "Delete selected"

@@ -55,7 +55,7 @@ TemplateListCard::TemplateListCard(QWidget* card, TemplateKind kind, db::Databas
 
     grid = list_card::makeGrid(card, payments ? tcText("StringGrid2") : tcText("StringGrid4"), 4);
     layout->addWidget(grid, 1);
-    connect(grid, &QTableWidget::cellClicked, this, [this] { Details(); });
+    rows = platform::followCurrentRow(grid, [this](int, platform::RowChange) { Details(); });
 
     auto* details = new QVBoxLayout;
     details->setSpacing(2);
@@ -93,18 +93,21 @@ void TemplateListCard::hideDetails() { list_card::hideAll(lines); }
 
 void TemplateListCard::fill(const TTemplateList& list) {
     ++loadsShown_;
-    if (!list_card::resetGrid(grid, {0, 265, 265, 135}, int(list.size()))) {
-        hideDetails();
-        deleteSelected.setVisible(false);
-        return;
-    }
-    deleteSelected.setVisible(true);
-    for (int r = 0; r < list.size(); ++r) list_card::setCells(grid, r, TemplateCells(list[r]));
-    select(0);
+    // The details show the first row once the grid is filled (none: hidden).
+    rows->reload([&] {
+        if (!list_card::resetGrid(grid, {0, 265, 265, 135}, int(list.size()))) {
+            hideDetails();
+            deleteSelected.setVisible(false);
+            return;
+        }
+        deleteSelected.setVisible(true);
+        for (int r = 0; r < list.size(); ++r) list_card::setCells(grid, r, TemplateCells(list[r]));
+        list_card::selectRow(grid, 0);
+    });
 }
 
 void TemplateListCard::select(int row) {
-    if (list_card::selectRow(grid, row)) Details();
+    if (row >= 0 && row < grid->rowCount()) rows->select(row);
 }
 
 QList<qint64> TemplateListCard::listedIds() const { return list_card::listedIds(grid); }

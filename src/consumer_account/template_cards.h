@@ -54,6 +54,7 @@ public:
     TemplateListCard(QWidget* card, TemplateKind kind, db::Database* database);
 
     QTableWidget* grid = nullptr;
+    platform::CurrentRowFollower* rows = nullptr;  // the details follow the grid's current row
     QLabel* title = nullptr;
     QLabel* lines[13] = {};   // the details panel, top to bottom
     platform::MenuEntry deleteSelected;

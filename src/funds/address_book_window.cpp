@@ -241,8 +241,9 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         Load(AppIdx);
     });
     connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { Load(AppIdx); });
-    connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int r, int) {
-        if (QTableWidgetItem* it = StringGrid1->item(r, 0)) ShowOwnDetails(it->text());
+    ownRows = platform::followCurrentRow(StringGrid1, [this](int r, platform::RowChange) {
+        if (QTableWidgetItem* it = r >= 0 ? StringGrid1->item(r, 0) : nullptr) ShowOwnDetails(it->text());
+        else Memo1->clear();
     });
     connect(copy1, &platform::ClickLabel::clicked, this, [this] {
         QApplication::clipboard()->setText(Memo1->toPlainText());
@@ -341,7 +342,7 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         LoadBook();
     });
     connect(SearchBox2, &QLineEdit::returnPressed, this, &TForm158::LoadBook);
-    connect(StringGrid2, &QTableWidget::cellClicked, this, [this](int, int) { ShowEntry(selectedId()); });
+    entryRows = platform::followCurrentRow(StringGrid2, [this](int, platform::RowChange) { ShowEntry(selectedId()); });
     connect(copy2, &platform::ClickLabel::clicked, this, [this] {
         QApplication::clipboard()->setText(Memo2->toPlainText());
         tick2->setVisible(true);
@@ -433,22 +434,22 @@ void TForm158::Load(int i) {
             Addresses = api.GetAddresses(pair.key, pair.secret);
         }
     }
-    StringGrid1->setVisible(false);
-    StringGrid1->setRowCount(0);
-    Memo1->clear();
-    const QString search = SearchBox1->text().toUpper();
-    for (const TAddress& a : Addresses) {
-        if (a.cryptoAddress.isEmpty()) continue;
-        if (!search.isEmpty() && !a.currencySymbol.toUpper().contains(search)) continue;
-        StringGrid1->setVisible(true);
-        const int r = StringGrid1->rowCount();
-        StringGrid1->insertRow(r);
-        StringGrid1->setItem(r, 0, new QTableWidgetItem(a.currencySymbol));
-    }
-    if (StringGrid1->rowCount() > 0) {
-        StringGrid1->selectRow(0);
-        ShowOwnDetails(StringGrid1->item(0, 0)->text());
-    }
+    // "Details" shows the first row once the list is filled.
+    ownRows->reload([&] {
+        StringGrid1->setVisible(false);
+        StringGrid1->setRowCount(0);
+        Memo1->clear();
+        const QString search = SearchBox1->text().toUpper();
+        for (const TAddress& a : Addresses) {
+            if (a.cryptoAddress.isEmpty()) continue;
+            if (!search.isEmpty() && !a.currencySymbol.toUpper().contains(search)) continue;
+            StringGrid1->setVisible(true);
+            const int r = StringGrid1->rowCount();
+            StringGrid1->insertRow(r);
+            StringGrid1->setItem(r, 0, new QTableWidgetItem(a.currencySymbol));
+        }
+        if (StringGrid1->rowCount() > 0) StringGrid1->selectRow(0);
+    });
     cards->setCurrentWidget(ownCard);
 }
 
@@ -562,6 +563,11 @@ void TForm158::showNewForm() {
 }
 
 void TForm158::LoadBook() {
+    // The entry shown is the current row's once the list is filled (none: the forms stay empty).
+    entryRows->reload([this] { fillBook(); });
+}
+
+void TForm158::fillBook() {
     tick2->setVisible(false);
     for (int n : {1, 2, 3, 4, 5, 6, 13}) edits[size_t(n)]->clear();
     showNewForm();
@@ -590,10 +596,7 @@ void TForm158::LoadBook() {
     // the commands by id have nothing to work on.
     updateCommand.setEnabled(StringGrid2->rowCount() > 0);
     deleteCommand.setEnabled(StringGrid2->rowCount() > 0);
-    if (StringGrid2->rowCount() > 0) {
-        StringGrid2->selectRow(0);
-        ShowEntry(selectedId());
-    }
+    if (StringGrid2->rowCount() > 0) StringGrid2->selectRow(0);
     const bool full = entries->size() >= addressbook::kMaxEntries;
     insertCommand.caption->setText(full ? QStringLiteral("Insert [max 1000 records]") : QStringLiteral("Insert"));
     insertCommand.setEnabled(!full);

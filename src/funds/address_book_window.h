@@ -4,6 +4,7 @@
 // is not activated, and an entry that shows the account's own deposit
 // addresses) and "Address book" under "Other addresses": the investor's book
 // of external withdrawal addresses (funds/address_book_store.h).
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "exchange/exchange_records.h"
 #include "funds/address_book_store.h"
@@ -78,6 +79,7 @@ public:
     platform::ClickLabel* search1 = nullptr;
     platform::ClickLabel* clear1 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
+    platform::CurrentRowFollower* ownRows = nullptr;  // "Details" follows StringGrid1's current row
     QStackedWidget* subCards = nullptr;
     QWidget* detailsCard = nullptr;
     QWidget* newAddressCard = nullptr;
@@ -98,6 +100,7 @@ public:
     platform::ClickLabel* search2 = nullptr;
     platform::ClickLabel* clear2 = nullptr;
     QTableWidget* StringGrid2 = nullptr;
+    platform::CurrentRowFollower* entryRows = nullptr;  // the entry shown follows StringGrid2's current row
     QPlainTextEdit* Memo2 = nullptr;
     platform::ClickLabel* copy2 = nullptr;
     platform::IconLabel* tick2 = nullptr;
@@ -145,6 +148,7 @@ private:
     bool connected() const;
     void markSelected(int appIdx);
     void showNewForm();
+    void fillBook();
     QList<std::pair<int, platform::MenuEntry>> productEntries() const;
 
     db::Database* database_ = nullptr;

@@ -217,8 +217,11 @@ TForm51::TForm51(QWidget* parent) : platform::WindowBase(QStringLiteral("Form51"
     connect(RadioButton2, &QRadioButton::clicked, this, [this] { Fees(); });
     connect(ComboBox2, &QComboBox::currentTextChanged, this, [this] { Fees(); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { SelectCurrency(ComboBox1->currentText(), false); });
-    connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int row) {
-        if (const QTableWidgetItem* item = StringGrid1->item(row, 0)) SelectCurrency(item->text(), true);
+    // The investor's row is the selected coin; the window's own choice of
+    // the row (a refill, the selector, the arrows) follows the coin it selects.
+    feeRows = platform::followCurrentRow(StringGrid1, [this](int row, platform::RowChange change) {
+        if (change == platform::RowChange::Reloaded) return;
+        if (const QTableWidgetItem* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr) SelectCurrency(item->text(), true);
     });
     const struct {
         platform::ClickLabel* picture;
@@ -281,7 +284,7 @@ void TForm51::showFill(const fees::Result& result) {
         ComboBox1->clear();
         ComboBox1->addItems(last.selector);
     }
-    setFeeRows(StringGrid1, last.list);
+    feeRows->quietly([this] { setFeeRows(StringGrid1, last.list); });
     setFeeRows(StringGrid3, last.recommended);
     QVector<double> xs, feeYs, minYs;
     QVector<QString> labels;
@@ -331,14 +334,16 @@ void TForm51::SelectCurrency(const QString& symbol, bool fromList) {
             ComboBox1->setCurrentIndex(item);
         }
     } else {
-        for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+        // The grid's current row is the coin's (none when the grid does not list it).
+        int found = -1;
+        for (int r = 0; r < StringGrid1->rowCount() && found < 0; ++r) {
             const QTableWidgetItem* cell = StringGrid1->item(r, 0);
-            if (cell && cell->text() == symbol) {
-                const QSignalBlocker block(StringGrid1);
-                StringGrid1->setCurrentCell(r, 0);
-                break;
-            }
+            if (cell && cell->text() == symbol) found = r;
         }
+        feeRows->quietly([&] {
+            const QSignalBlocker block(StringGrid1);
+            StringGrid1->setCurrentCell(found, found < 0 ? -1 : 0);
+        });
     }
 }
 

@@ -3,6 +3,7 @@
 // blockchain fee and minimal withdrawal of every coin (list, chart and a
 // per-coin selection), the recommended coins and the service's own fees.
 // The computations live in funds/blockchain_fees.h.
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "funds/blockchain_fees.h"
 #include "platform/window_base.h"
@@ -46,6 +47,7 @@ public:
     QComboBox* ComboBox1 = nullptr;  // the coin selector
     platform::ClickLabel *Image16 = nullptr, *Image17 = nullptr, *Image18 = nullptr, *Image19 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
+    platform::CurrentRowFollower* feeRows = nullptr;  // the selection follows StringGrid1's current row
     QRadioButton* RadioButton1 = nullptr;  // "Currency"
     QRadioButton* RadioButton2 = nullptr;  // "Fees in "
     QComboBox* ComboBox2 = nullptr;        // "BTC", "USD", "EUR"

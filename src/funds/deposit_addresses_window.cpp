@@ -32,7 +32,10 @@ TForm82::TForm82(QWidget* parent)
     StringGrid1->verticalHeader()->setDefaultSectionSize(25);
     setColumnWidths();
     column->addWidget(StringGrid1, 1);
+    // "Copy" copies the current cell: the tick of an earlier copy goes as soon
+    // as another cell is current (a click, keys, a refill) or the cell is clicked.
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { CopyTick->hide(); });
+    connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { CopyTick->hide(); });
 
     auto* bar = new QHBoxLayout;
     column->addLayout(bar);

@@ -8,6 +8,7 @@
 #include "funds/address_book_store.h"
 #include "funds/partner_deposit_addresses.h"
 #include "funds/withdrawal_window.h"
+#include "platform/current_row.h"
 #include "platform/seams.h"
 #include "shell/product_states.h"
 
@@ -154,7 +155,8 @@ public:
         bv->addWidget(PanelX);
         bv->addWidget(Label44);
         bv->addWidget(Label45);
-        connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int, int) { StringGrid1Click(); });
+        // The destination follows the current row (no row: it stays as it was).
+        bookRows = platform::followCurrentRow(StringGrid1, [this](int, platform::RowChange) { StringGrid1Click(); });
         connect(Image13, &platform::ClickLabel::clicked, this, [this] { LoadBook(); });
         connect(Image15, &platform::ClickLabel::clicked, this, [this] {
             SearchBox1->clear();
@@ -267,27 +269,26 @@ public:
         const auto investor = ProgramState::current().Investor.snapshot();
         addressbook::Store store(database.CON_4, investor->login);
         const auto entries = store.forCoin(w_.Coin);
-        StringGrid1->setRowCount(0);
-        if (!entries || entries->isEmpty()) {
+        bookRows->reload([&] {
+            StringGrid1->setRowCount(0);
+            if (!entries || entries->isEmpty()) {
+                StringGrid1->hide();
+                PanelX->hide();
+                return;
+            }
             StringGrid1->hide();
-            PanelX->hide();
-            return;
-        }
-        StringGrid1->hide();
-        PanelX->show();
-        const QString search = SearchBox1->text();
-        for (const addressbook::Entry& e : *entries) {
-            if (!addressbook::matchesSearch(e, search)) continue;
-            const int r = StringGrid1->rowCount();
-            StringGrid1->insertRow(r);
-            StringGrid1->setItem(r, 0, new QTableWidgetItem(QString::number(e.id)));
-            StringGrid1->setItem(r, 1, new QTableWidgetItem(addressbook::displayText(e)));
-            StringGrid1->show();
-        }
-        if (StringGrid1->rowCount() > 0) {
-            StringGrid1->selectRow(0);
-            StringGrid1Click();
-        }
+            PanelX->show();
+            const QString search = SearchBox1->text();
+            for (const addressbook::Entry& e : *entries) {
+                if (!addressbook::matchesSearch(e, search)) continue;
+                const int r = StringGrid1->rowCount();
+                StringGrid1->insertRow(r);
+                StringGrid1->setItem(r, 0, new QTableWidgetItem(QString::number(e.id)));
+                StringGrid1->setItem(r, 1, new QTableWidgetItem(addressbook::displayText(e)));
+                StringGrid1->show();
+            }
+            if (StringGrid1->rowCount() > 0) StringGrid1->selectRow(0);
+        });
     }
 
     void StringGrid1Click() {
@@ -348,6 +349,7 @@ public:
     QLabel *Label27 = nullptr, *Label41 = nullptr, *Label42 = nullptr, *Label44 = nullptr, *Label45 = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
+    platform::CurrentRowFollower* bookRows = nullptr;
     QWidget* PanelX = nullptr;
     QLineEdit* SearchBox1 = nullptr;
     platform::ClickLabel *Image13 = nullptr, *Image15 = nullptr;

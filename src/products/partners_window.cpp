@@ -285,7 +285,7 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     on(SendInvitationCommand, &TForm93::Invitation_Mail);
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { Start(); });
     connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
-    connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { StringGrid1Click(); });
+    partnerRows = platform::followCurrentRow(StringGrid1, [this](int, platform::RowChange) { StringGrid1Click(); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     connect(CopyCode, &platform::ClickLabel::clicked, this, [this] {
         CopyToClipboard(Edit3->text(), CodeMark, QStringLiteral("Quillmont partners - My Quillmont partners - Referal code to clipboard command"));
@@ -392,16 +392,16 @@ void TForm93::Start() {
         return;  // the grid stays as it was
     }
     partners::SortRows(rows, sort != QStringLiteral("ZA"));
-    fillGrid(rows);
-    Row = partners::ReselectRow(Row, int(rows.size()));
-    const bool any = !rows.isEmpty();
-    StringGrid1->setVisible(any);
-    DetailsPanel->setVisible(any);
-    ListToolBar->setVisible(any);
-    if (any) {
-        StringGrid1->selectRow(Row - 1);
-        StringGrid1Click();
-    }
+    // The details panel shows the row selected once the grid is filled.
+    partnerRows->reload([&] {
+        fillGrid(rows);
+        Row = partners::ReselectRow(Row, int(rows.size()));
+        const bool any = !rows.isEmpty();
+        StringGrid1->setVisible(any);
+        DetailsPanel->setVisible(any);
+        ListToolBar->setVisible(any);
+        if (any) StringGrid1->selectRow(Row - 1);
+    });
 }
 
 void TForm93::fillGrid(const QList<partners::GridRow>& rows) {
@@ -443,11 +443,14 @@ void TForm93::sortGrid(bool ascending) {
     const QString selectedId = current < 0 ? QString() : cell(StringGrid1, current, 0);
     auto rows = gridRows();
     const int row = partners::SortKeepingSelection(rows, ascending, selectedId);
-    fillGrid(rows);
-    if (row > 0) {
-        StringGrid1->selectRow(row - 1);
-        Row = row;
-    }
+    // The panel already shows the partner selected again.
+    partnerRows->quietly([&] {
+        fillGrid(rows);
+        if (row > 0) {
+            StringGrid1->selectRow(row - 1);
+            Row = row;
+        }
+    });
 }
 
 QString TForm93::selectedCode() const {

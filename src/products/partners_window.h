@@ -5,6 +5,7 @@
 // picker of the swap-balance panel (isSBRequest) and of the
 // deposit-distribution schema (isDDRequest). Rules and statements live in
 // products/partner_links.h and products/swap_requests.h.
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/read_only_text.h"
 #include "platform/window_base.h"
@@ -44,6 +45,7 @@ public:
 
     // Partner list card.
     QTableWidget* StringGrid1 = nullptr;  // id, "Name", "Referal code", "Can encash"
+    platform::CurrentRowFollower* partnerRows = nullptr;  // the details panel follows StringGrid1's current row
     QWidget* ListToolBar = nullptr;
     platform::ClickLabel* Ascending = nullptr;
     platform::ClickLabel* Descending = nullptr;

@@ -149,7 +149,7 @@ RegularSavingPlanPanel::RegularSavingPlanPanel(ProgramState& state, db::Database
             FormatTable();
             PrintCoins();
         });
-    connect(coinList, &QTableWidget::cellClicked, this, [this](int row, int) { ShowDetails(row); });
+    coinRows = platform::followCurrentRow(coinList, [this](int row, platform::RowChange) { ShowDetails(row); });
     applyWidths();
 }
 
@@ -172,9 +172,10 @@ void RegularSavingPlanPanel::applyWidths() {
 }
 
 void RegularSavingPlanPanel::FormatTable() {
-    coinList->setRowCount(0);
-    applyWidths();
-    for (QLabel* d : details) d->clear();
+    coinRows->reload([this] {
+        coinList->setRowCount(0);
+        applyWidths();
+    });
     searchEdit->clear();
 }
 
@@ -193,14 +194,18 @@ void RegularSavingPlanPanel::PrintCoins() {
     for (const RDBMarket& m : markets)
         if (search.isEmpty() || m.c2.contains(search, Qt::CaseInsensitive)) listed.append(m);
     if (listed.isEmpty()) return;
-    coinList->setRowCount(0);
-    for (const RDBMarket& m : listed) {
-        const int row = coinList->rowCount();
-        coinList->insertRow(row);
-        const QStringList cells{m.c2, m.c6, m.c8, m.c9, m.c5};
-        for (int c = 0; c < cells.size(); ++c) coinList->setItem(row, c, new QTableWidgetItem(cells[c]));
-    }
-    MoveTo(0);
+    // The details show the first coin once the list is filled.
+    coinRows->reload([&] {
+        coinList->setRowCount(0);
+        for (const RDBMarket& m : listed) {
+            const int row = coinList->rowCount();
+            coinList->insertRow(row);
+            const QStringList cells{m.c2, m.c6, m.c8, m.c9, m.c5};
+            for (int c = 0; c < cells.size(); ++c) coinList->setItem(row, c, new QTableWidgetItem(cells[c]));
+        }
+        coinList->setCurrentCell(0, 0);
+        coinList->selectRow(0);
+    });
 }
 
 void RegularSavingPlanPanel::SearchClick() {
@@ -222,13 +227,14 @@ void RegularSavingPlanPanel::ClearClick() {
 
 void RegularSavingPlanPanel::MoveTo(int row) {
     if (row < 0 || row >= coinList->rowCount()) return;
-    coinList->setCurrentCell(row, 0);
-    coinList->selectRow(row);
-    ShowDetails(row);
+    coinRows->select(row);
 }
 
 void RegularSavingPlanPanel::ShowDetails(int row) {
-    if (row < 0 || row >= coinList->rowCount()) return;
+    if (row < 0 || row >= coinList->rowCount()) {
+        for (QLabel* d : details) d->clear();  // no coin selected
+        return;
+    }
     details[0]->setText(QStringLiteral("Currency : ") + rsCell(coinList, row, 0));
     details[1]->setText(QStringLiteral("Full name : ") + rsCell(coinList, row, 1));
     details[2]->setText(QStringLiteral("Status : ") + rsCell(coinList, row, 4));

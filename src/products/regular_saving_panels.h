@@ -4,6 +4,7 @@
 // transfer instructions and the fee lines. The two windows differ in the
 // minimum's factor, in what the search does and in the column widths; the
 // panels take those as their mode.
+#include "platform/current_row.h"
 #include "platform/read_only_text.h"
 #include "platform/window_base.h"
 #include "products/regular_saving_rules.h"
@@ -35,6 +36,7 @@ public:
     QWidget* portfolioPart = nullptr;
 
     QTableWidget* coinList = nullptr;
+    platform::CurrentRowFollower* coinRows = nullptr;  // the detail lines follow the current coin
     QLineEdit* searchEdit = nullptr;
     platform::ClickLabel *searchIcon = nullptr, *clearIcon = nullptr;
     platform::ClickLabel *firstIcon = nullptr, *previousIcon = nullptr, *nextIcon = nullptr, *lastIcon = nullptr;

@@ -155,8 +155,16 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         historyLine->setPen(QPen(QColor(255, 214, 0), 2));
         historyChart->yAxis2->setVisible(true);
         row->addWidget(historyChart, 2);
-        connect(balanceGrid, &QTableWidget::cellClicked, this, [this](int r, int) {
-            if (const QTableWidgetItem* item = balanceGrid->item(r, 0)) Print_History(item->text());
+        balanceRows = platform::followCurrentRow(balanceGrid, [this](int r, platform::RowChange) {
+            if (const QTableWidgetItem* item = r >= 0 ? balanceGrid->item(r, 0) : nullptr) {
+                Print_History(item->text());
+            } else {
+                // No coin selected: no coin's history.
+                historyTitle->setText(QStringLiteral("HISTORY"));
+                historyBars->data()->clear();
+                historyLine->data()->clear();
+                plot::replot(historyChart);
+            }
         });
     }
     fiatChartCard = rsCard(CardPanel1, QStringLiteral("FiatChartCard"));
@@ -386,14 +394,13 @@ void TForm74::Print_Withdrawals() {
 
 void TForm74::Print_Balances() {
     showCard(balanceCard);
-    RefreshAccountBalance();
-    const int w = static_cast<int>(std::lround((balanceGrid->width() - 15) * 0.5));
-    for (int i = 0; i < 2; ++i) balanceGrid->setColumnWidth(i, std::max(40, w));
     // The history chart beside the grid starts with the first coin instead of empty.
-    if (balanceGrid->rowCount() > 0) {
-        balanceGrid->selectRow(0);
-        if (const QTableWidgetItem* item = balanceGrid->item(0, 0)) Print_History(item->text());
-    }
+    balanceRows->reload([this] {
+        RefreshAccountBalance();
+        const int w = static_cast<int>(std::lround((balanceGrid->width() - 15) * 0.5));
+        for (int i = 0; i < 2; ++i) balanceGrid->setColumnWidth(i, std::max(40, w));
+        if (balanceGrid->rowCount() > 0) balanceGrid->selectRow(0);
+    });
 }
 
 void TForm74::RefreshAccountBalance() {

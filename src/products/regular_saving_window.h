@@ -4,6 +4,7 @@
 // each coin's purchase history, the chart of its fiat value, the fees, the
 // plan (five coins and a monthly amount) and the entry to a fiat withdrawal.
 // The rules live in regular_saving_rules.h.
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "core/numeric.h"
 #include "platform/window_base.h"
@@ -58,6 +59,7 @@ public:
     QTableWidget* withdrawalsGrid = nullptr;
     // Balance and coin history
     QTableWidget* balanceGrid = nullptr;
+    platform::CurrentRowFollower* balanceRows = nullptr;  // the history chart follows the current coin
     QLabel* balanceLabel = nullptr;
     QCustomPlot* historyChart = nullptr;
     QCPTextElement* historyTitle = nullptr;

@@ -86,7 +86,7 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     left->addWidget(ListBox1, 1);
     // Picture and caption side by side under the list.
     auto* deleteRow = new QHBoxLayout;
-    auto* deleteCmd = command(body(), deleteRow, QStringLiteral("Image11"), QStringLiteral("Delete"));
+    deleteCmd = command(body(), deleteRow, QStringLiteral("Image11"), QStringLiteral("Delete"));
     deleteRow->addStretch(1);
     left->addLayout(deleteRow);
     panes->addLayout(left, 3);
@@ -143,11 +143,13 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     connect(RadioButton2, &QRadioButton::clicked, this, [this] { SetMode(messages::Mode::Sent); });
     connect(RadioButton3, &QRadioButton::clicked, this, [this] { SetMode(messages::Mode::SupportCenter); });
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { SetMode(messages::Mode::SupportCenter); });
-    connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (database_.CheckConnection() == 1) Load_History(ListBox1->row(item));
+    // The investor's moves (a click, keys) load with a connection; the
+    // window's own reloads have checked it already.
+    listFollower = platform::followCurrentRow(ListBox1, [this](int row, platform::RowChange change) {
+        if (change == platform::RowChange::Reloaded || database_.CheckConnection() == 1) Load_History(row);
     });
-    connect(ListBox2, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (database_.CheckConnection() == 1) OpenMessage(ListBox2->row(item));
+    timelineFollower = platform::followCurrentRow(ListBox2, [this](int row, platform::RowChange change) {
+        if (change == platform::RowChange::Reloaded || database_.CheckConnection() == 1) OpenMessage(row);
     });
 }
 
@@ -217,27 +219,31 @@ void TForm34::Load_Messagges(const QString& too) {
         return;
     }
     const int previous = ListBox1->currentRow();
-    rows_.clear();
-    for (const auto& r : all)
-        if (messages::passesSearch(r, search_)) rows_.append(r);
-    showRows();
-    const bool any = !rows_.isEmpty();
-    if (!any) {
-        ListBox2->clear();
-        thread_.clear();
-    }
-    for (QWidget* w : {static_cast<QWidget*>(MessageView), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
-                       static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label7)})
-        w->setVisible(any);
-    Label10->setVisible(any && mode() == messages::Mode::Received);
-    if (!any) return;
-    int select = previous >= 0 && previous < rows_.size() ? previous : 0;
-    if (!OpenMessageID) select = 0;
-    else
-        for (int i = 0; i < rows_.size(); ++i)
-            if (rows_[i].id == *OpenMessageID) select = i;
-    ListBox1->setCurrentRow(select);
-    Load_History(select);
+    // The thread of the row selected once the list is filled is loaded then.
+    listFollower->reload([&] {
+        rows_.clear();
+        for (const auto& r : all)
+            if (messages::passesSearch(r, search_)) rows_.append(r);
+        showRows();
+        const bool any = !rows_.isEmpty();
+        if (!any) {
+            timelineFollower->reload([this] {
+                ListBox2->clear();
+                thread_.clear();
+            });
+        }
+        for (QWidget* w : {static_cast<QWidget*>(MessageView), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
+                           static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label7)})
+            w->setVisible(any);
+        Label10->setVisible(any && mode() == messages::Mode::Received);
+        if (!any) return;
+        int select = previous >= 0 && previous < rows_.size() ? previous : 0;
+        if (!OpenMessageID) select = 0;
+        else
+            for (int i = 0; i < rows_.size(); ++i)
+                if (rows_[i].id == *OpenMessageID) select = i;
+        ListBox1->setCurrentRow(select);
+    });
 }
 
 void TForm34::Load_History(int index) {
@@ -251,24 +257,25 @@ void TForm34::Load_History(int index) {
             thread_.clear();
         }
     });
-    ListBox2->clear();
-    const QString tr = tr_();
-    int open = -1;
-    for (int i = 0; i < thread_.size(); ++i) {
-        const auto& r = thread_[i];
-        QString text = QStringLiteral("From : ") + messages::senderName(r) + QLatin1Char('\n') + Decipher(r.c3) +
-                       QStringLiteral(", ") + Decipher(r.c4);
-        if (!r.c13.isEmpty()) text += QStringLiteral("   [attachment]");
-        auto* item = new QListWidgetItem(text, ListBox2);
-        item->setSizeHint(QSize(0, 60));
-        QFont f = item->font();
-        f.setBold(r.c12 == tr);
-        item->setFont(f);
-        if (r.id == listRow.id) open = i;
-    }
-    if (open < 0) return;   // the row went meanwhile: nothing to open
-    ListBox2->setCurrentRow(open);
-    OpenMessage(open);
+    // The list row's own message is opened once the timeline is filled.
+    timelineFollower->reload([&] {
+        ListBox2->clear();
+        const QString tr = tr_();
+        int open = -1;
+        for (int i = 0; i < thread_.size(); ++i) {
+            const auto& r = thread_[i];
+            QString text = QStringLiteral("From : ") + messages::senderName(r) + QLatin1Char('\n') + Decipher(r.c3) +
+                           QStringLiteral(", ") + Decipher(r.c4);
+            if (!r.c13.isEmpty()) text += QStringLiteral("   [attachment]");
+            auto* item = new QListWidgetItem(text, ListBox2);
+            item->setSizeHint(QSize(0, 60));
+            QFont f = item->font();
+            f.setBold(r.c12 == tr);
+            item->setFont(f);
+            if (r.id == listRow.id) open = i;
+        }
+        if (open >= 0) ListBox2->setCurrentRow(open);  // else the row went meanwhile: nothing to open
+    });
 }
 
 void TForm34::OpenMessage(int index) {
@@ -412,7 +419,8 @@ void TForm34::NewMessage() {
 void TForm34::DeleteThread(int index) {
     if (index < 0 || index >= rows_.size() || database_.CheckConnection() != 1) return;
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected message and history ???"))) return;
-    ListBox1->setCurrentRow(index);
+    // The list is read again right after the delete.
+    listFollower->quietly([&] { ListBox1->setCurrentRow(index); });
     const messages::MessageRow row = rows_[index];
     try {
         if (row.c19) {

@@ -3,6 +3,7 @@
 // support tickets, the search, the thread timeline, the message view with
 // reply, ticket closing and the attachment preview, deleting, and the
 // 60-second refresh. Opened, not modally, by the hub's "Messages" command.
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
 #include "shell/messages.h"
@@ -39,6 +40,9 @@ public:
     QLineEdit* Edit1 = nullptr;            // search
     QListWidget* ListBox1 = nullptr;       // messages
     QListWidget* ListBox2 = nullptr;       // timeline
+    // The timeline follows the list's current row, the message view the timeline's.
+    platform::CurrentRowFollower* listFollower = nullptr;
+    platform::CurrentRowFollower* timelineFollower = nullptr;
     QPlainTextEdit* Memo1 = nullptr;       // message text
     QLabel* Label3 = nullptr;              // subject
     QLabel* Label4 = nullptr;              // "From : "
@@ -48,6 +52,7 @@ public:
     platform::ClickLabel* Label8 = nullptr;   // "Close ticket"
     platform::ClickLabel* Label9 = nullptr;   // "Open attachment"
     platform::ClickLabel* Label10 = nullptr;  // "Delete all received"
+    platform::ClickLabel* deleteCmd = nullptr;  // "Delete": the selected list row's thread
     QWidget* MessageView = nullptr;
     QTimer* Timer1 = nullptr;              // 60-second refresh
 

@@ -257,8 +257,10 @@ void TForm140::build() {
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { MemoChanged(); });
     connect(Memo1, &ChatMemo::sendRequested, this, [this] { Send(); });
     connect(SendEntry.caption, &platform::ClickLabel::clicked, this, [this] { Send(); });
-    connect(ControlList1, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { ItemClicked(ControlList1->row(item)); });
+    messageRows = platform::followCurrentRow(ControlList1, [this](int row, platform::RowChange change) {
+        if (change == platform::RowChange::Reloaded) ShowAuthor(row);
+        else ItemClicked(row);
+    });
     connect(Image1, &platform::ClickLabel::clicked, this, [this] { CopyReferralCode(); });
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { UpdateNickname(); });
     connect(UpdateEntry.caption, &platform::ClickLabel::clicked, this, [this] { UpdateNickname(); });
@@ -286,8 +288,8 @@ void TForm140::FormShow() {
     if (state_.CanStart()) StartWorker();
     Image5->setVisible(false);
     Label8->setText(QString::number(Memo1->toPlainText().size()));
-    Label5->setText(QStringLiteral("N/A"));
-    Label10->clear();
+    // The header shows the selected message's author (none selected: "N/A").
+    messageRows->reload([] {});
     const QString nick = Decipher(state_.Investor.snapshot()->NickName);
     Edit1->setText(nick.isEmpty() ? chat_ui::kDefaultNick : nick);
     {
@@ -364,22 +366,25 @@ bool TForm140::ApplyMessages(quint64 ticket, const QList<chat::ChatMessage>& mes
         same = ControlList1->item(i)->data(chat_ui::IdRole).toLongLong() == messages.at(i).id;
     if (same) return true;
 
-    ControlList1->clear();
-    for (const chat::ChatMessage& m : messages) {
-        auto* item = new QListWidgetItem(ControlList1);
-        item->setData(chat_ui::IdRole, m.id);
-        item->setData(chat_ui::DateRole, m.date);
-        item->setData(chat_ui::TimeRole, m.time);
-        item->setData(chat_ui::AuthorRole, m.author);
-        item->setData(chat_ui::TextRole, m.text);
-        item->setData(chat_ui::ReferralRole, m.referralCode);
-        item->setData(chat_ui::NickRole, m.nickname);
-        item->setToolTip(chat::AuthorLine(m));
-    }
-    if (ControlList1->count() > 0) {
-        ControlList1->setCurrentRow(ControlList1->count() - 1);
-        ControlList1->scrollToBottom();
-    }
+    // The newest message is selected; the header shows its author.
+    messageRows->reload([&] {
+        ControlList1->clear();
+        for (const chat::ChatMessage& m : messages) {
+            auto* item = new QListWidgetItem(ControlList1);
+            item->setData(chat_ui::IdRole, m.id);
+            item->setData(chat_ui::DateRole, m.date);
+            item->setData(chat_ui::TimeRole, m.time);
+            item->setData(chat_ui::AuthorRole, m.author);
+            item->setData(chat_ui::TextRole, m.text);
+            item->setData(chat_ui::ReferralRole, m.referralCode);
+            item->setData(chat_ui::NickRole, m.nickname);
+            item->setToolTip(chat::AuthorLine(m));
+        }
+        if (ControlList1->count() > 0) {
+            ControlList1->setCurrentRow(ControlList1->count() - 1);
+            ControlList1->scrollToBottom();
+        }
+    });
     return true;
 }
 
@@ -464,11 +469,20 @@ chat::NicknameStatus TForm140::UpdateNickname() {
 
 void TForm140::ItemClicked(int row) {
     if (row < 0 || row >= ControlList1->count()) return;
+    ShowAuthor(row);
+    if (QClipboard* clip = QGuiApplication::clipboard()) clip->setText(chat_ui::messageOf(ControlList1->item(row)).text);
+}
+
+void TForm140::ShowAuthor(int row) {
+    Image5->setVisible(false);
+    if (row < 0 || row >= ControlList1->count()) {
+        Label5->setText(QStringLiteral("N/A"));
+        Label10->clear();
+        return;
+    }
     const chat::ChatMessage m = chat_ui::messageOf(ControlList1->item(row));
     Label5->setText(m.referralCode);
     Label10->setText(m.nickname);
-    if (QClipboard* clip = QGuiApplication::clipboard()) clip->setText(m.text);
-    Image5->setVisible(false);
 }
 
 void TForm140::CopyReferralCode() {

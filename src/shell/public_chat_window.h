@@ -5,6 +5,7 @@
 // ticked, sends messages of up to 255 characters (Enter sends) and stores the
 // investor's nickname. SQL and formatting live in shell/public_chat_store.h.
 #include "core/worker.h"
+#include "platform/current_row.h"
 #include "platform/window_base.h"
 #include "shell/public_chat_store.h"
 
@@ -60,6 +61,8 @@ public:
     QLabel* Label10 = nullptr;               // nickname of the selected author
     // Messages.
     QListWidget* ControlList1 = nullptr;
+    // The header follows the list's current row.
+    platform::CurrentRowFollower* messageRows = nullptr;
     // Entry row.
     platform::MenuEntry SendEntry;  // Label1, Image14
     QLabel* Label8 = nullptr;       // character counter
@@ -81,7 +84,11 @@ public:
     // Commands.
     chat::SendStatus Send();
     chat::NicknameStatus UpdateNickname();
+    // The investor selects an item (a click or keys): its author in the
+    // header and its text on the clipboard.
     void ItemClicked(int row);
+    // The header shows the author of the item the list selected itself (none: "N/A").
+    void ShowAuthor(int row);
     void CopyReferralCode();
 
     // One refresh on the window thread (connection guard, read, list update).

@@ -489,9 +489,9 @@ void FreeTradingChart::rangePanes() {
 
 void FreeTradingChart::refreshMarkets() {
     form_.marketQuoteCurrency = form_.ComboBox4->currentText().toLower();
-    const int row = form_.ControlList1->currentRow();
+    // The list keeps the desk's market selected (or selects anew); the chart
+    // is for the list's current row, which is the desk's market.
     form_.Print_Markets();
-    if (row >= 0 && row < form_.ControlList1->count()) form_.ControlList1->setCurrentRow(row);
 }
 
 void FreeTradingChart::ChangeTimeInterval(const QString& interval) {

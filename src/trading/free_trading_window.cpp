@@ -290,7 +290,6 @@ void TForm77::buildLeftColumn(QWidget* column) {
     ControlList1->setItemDelegate(new MarketRowDelegate(ControlList1));
     ControlList1->setMouseTracking(true);
     ControlList1->setStyleSheet(QStringLiteral("QListWidget{background:rgb(25,29,34);border:none;}"));
-    connect(ControlList1, &QListWidget::itemClicked, this, [this] { ControlList1ItemClick(); });
     v->addWidget(ControlList1, 1);
     tabs->setFixedHeight(85);
     tabs->setStyleSheet(QStringLiteral("QTabWidget::pane{background:rgb(25,29,34);} QTabBar::tab{padding:2px 4px;}"));
@@ -311,6 +310,12 @@ void TForm77::buildLeftColumn(QWidget* column) {
         item->setText(r.c2.toUpper());
     };
     host.keepListOnError = true;
+    host.select = [this] {
+        // The selection disables the list while it works: keys go on moving it afterwards.
+        const bool focused = ControlList1->window()->focusWidget() == ControlList1;
+        ControlList1ItemClick();
+        if (focused && ControlList1->isEnabled()) ControlList1->setFocus();
+    };
     host.selectFirst = [this] { ControlList1ItemClick(); };
     // 10: the fee icon.
     host.listed = [this] {

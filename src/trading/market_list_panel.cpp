@@ -2,6 +2,7 @@
 
 #include "core/cipher.h"
 #include "core/schema.h"
+#include "platform/current_row.h"
 #include "platform/icons.h"
 #include "platform/seams.h"
 #include "platform/window_base.h"
@@ -121,6 +122,13 @@ MarketListPanel::MarketListPanel(MarketSelection& selection, const MarketListCon
     connect(c_.Image20, &ClickLabel::clicked, this, [this] { Image20Click(); });
     connect(c_.Image22, &ClickLabel::clicked, this, [this] { Image22Click(); });
     connect(c_.Edit1, &QLineEdit::returnPressed, this, [this] { Image20Click(); });
+    // Every move of the investor's (a click, keys, type-ahead) selects the
+    // market; the list's own moves (a reload, a new quote, the search) are
+    // followed by the steps below.
+    rowsFollower_ = platform::followCurrentRow(c_.ControlList1, [this](int row, platform::RowChange change) {
+        if (change == platform::RowChange::Reloaded || row < 0 || !host_.select) return;
+        host_.select();
+    });
 }
 
 void MarketListPanel::run(const std::function<void()>& step) {
@@ -154,7 +162,7 @@ std::optional<RDBMarket> MarketListPanel::open() {
     }
     dropRowsOfOtherQuote();
     if (rows_.isEmpty()) return std::nullopt;
-    c_.ControlList1->setCurrentRow(0);
+    rowsFollower_->quietly([this] { c_.ControlList1->setCurrentRow(0); });
     sel_.ControlListPosition = 0;
     const RDBMarket row = rows_.first();
     sel_.marketBaseCurrency = row.c2;
@@ -187,16 +195,36 @@ bool MarketListPanel::Print_Markets() {
         throw;
     }
     listedQuote_ = c_.ComboBox4->currentText();
-    fillList();
-    const int count = int(rows_.size());
-    switch (afterReload(count, sel_.ControlListCount)) {
+    int count = 0;
+    Reselect reselect = Reselect::Nothing;
+    bool marketGone = false;
+    rowsFollower_->quietly([&] {
+        fillList();
+        count = int(rows_.size());
+        reselect = afterReload(count, sel_.ControlListCount);
+        switch (reselect) {
+        case Reselect::Nothing: break;
+        case Reselect::Keep: {
+            // The desk's market, where it is listed; else the row at the kept position.
+            int row = -1;
+            for (int i = 0; i < rows_.size() && row < 0; ++i)
+                if (rows_.at(i).c2 == sel_.marketBaseCurrency) row = i;
+            marketGone = row < 0;
+            if (marketGone) row = qBound(0, sel_.ControlListPosition, count - 1);
+            sel_.ControlListPosition = row;
+            c_.ControlList1->setCurrentRow(row);
+            break;
+        }
+        case Reselect::SelectFirst: c_.ControlList1->setCurrentRow(0); break;
+        }
+    });
+    switch (reselect) {
     case Reselect::Nothing:
         return false;
     case Reselect::Keep:
-        c_.ControlList1->setCurrentRow(qBound(0, sel_.ControlListPosition, count - 1));
+        if (marketGone && host_.select) host_.select();
         break;
     case Reselect::SelectFirst:
-        c_.ControlList1->setCurrentRow(0);
         sel_.ControlListPosition = 0;
         sel_.marketBaseCurrency = rows_.first().c2;
         sel_.nameMarket();
@@ -251,7 +279,7 @@ void MarketListPanel::ComboBox4Change() {
             return;
         }
         if (rows_.isEmpty()) return;
-        c_.ControlList1->setCurrentRow(0);
+        rowsFollower_->quietly([this] { c_.ControlList1->setCurrentRow(0); });
         sel_.ControlListPosition = 0;
         sel_.marketBaseCurrency = rows_.first().c2;
         sel_.nameMarket();
@@ -283,7 +311,7 @@ void MarketListPanel::Image20Click() {
 
 void MarketListPanel::Image22Click() {
     c_.Edit1->setText(kSearchPlaceholder);
-    c_.ControlList1->setCurrentRow(0);
+    rowsFollower_->quietly([this] { c_.ControlList1->setCurrentRow(0); });
     sel_.ControlListPosition = 0;
     Image20Click();
 }

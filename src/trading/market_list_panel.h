@@ -23,7 +23,7 @@ class QListWidget;
 class QListWidgetItem;
 class QTabWidget;
 class QWidget;
-namespace platform { class ClickLabel; }
+namespace platform { class ClickLabel; class CurrentRowFollower; }
 
 namespace trading {
 
@@ -72,6 +72,9 @@ struct MarketListHost {
     std::function<void(QListWidgetItem*, const RDBMarket&)> decorate;
     // Runs a step that may throw (search, quote or mode change); default: directly.
     std::function<void(const std::function<void()>&)> guard;
+    // The investor chose the current row (a click, keys, type-ahead): the
+    // desk's selection click.
+    std::function<void()> select;
     // A reload selected its first row anew: the desk's selection click.
     std::function<void()> selectFirst;
     // A reload that left rows selected (kept or renewed).
@@ -105,7 +108,11 @@ public:
     std::optional<RDBMarket> open();
 
     // Reads the list for the current mode and quote and keeps or renews the
-    // selection; false when nothing was read, or no row is left selected.
+    // selection; false when nothing was read, or no row is left selected. A
+    // kept selection stays on the desk's market (marketBaseCurrency) where it
+    // is listed; when it is no longer listed, the row at the kept position is
+    // selected anew (the desk's selection click), so that the row the list
+    // shows selected is always the desk's market.
     bool Print_Markets();
     void stepQuote(int step);
     void stepListMode(int step);
@@ -128,6 +135,7 @@ private:
     MarketSelection& sel_;
     MarketListControls c_;
     MarketListHost host_;
+    platform::CurrentRowFollower* rowsFollower_ = nullptr;  // the investor's moves run the desk's selection
     QList<RDBMarket> allRows_;
     QList<RDBMarket> rows_;
     QString listedQuote_;  // the quote of the rows read last (empty: none read)

@@ -159,7 +159,6 @@ void TFrame162::buildLeft(QWidget* column) {
     // marks) goes on to a second line instead of being cut.
     ControlList1->setWordWrap(true);
     ControlList1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(ControlList1, &QListWidget::itemClicked, this, [this] { ControlList1ItemClick(); });
     v->addWidget(ControlList1, 1);
     tabs->setFixedHeight(80);
     connect(Image1, &platform::ClickLabel::clicked, this, [this] { iconClick(Image1); });
@@ -170,6 +169,12 @@ void TFrame162::buildLeft(QWidget* column) {
     host.connection = [this] { return database().CON_4; };
     host.decorate = [](QListWidgetItem* item, const RDBMarket& r) { item->setText(rowText(r)); };
     host.guard = [this](const std::function<void()>& step) { guarded(step); };
+    host.select = [this] {
+        // The selection disables the list while it works: keys go on moving it afterwards.
+        const bool focused = ControlList1->window()->focusWidget() == ControlList1;
+        ControlList1ItemClick();
+        if (focused && ControlList1->isEnabled()) ControlList1->setFocus();
+    };
     host.selectFirst = [this] { ControlList1ItemClick(); };
     host.quoteChanging = [this] {
         applyCaptions();

@@ -20,6 +20,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -742,9 +743,14 @@ TEST_F(ScreenLayout, RecommendedWindowListsFromTheCachesAndRestoresItsView) {
     }
     EXPECT_EQ(listed(w), cheap);
     EXPECT_EQ(w.StringGrid3->item(1, 1)->text(), "0.0500  0000");
+    // The row the investor selects, by a click or by keys, is selected again after the next pass.
+    ASSERT_TRUE(testing_support::clickRow(w.StringGrid3, 0));
+    ASSERT_TRUE(testing_support::key(w.StringGrid3, Qt::Key_Down));
+    ASSERT_TRUE(testing_support::key(w.StringGrid3, Qt::Key_Down));
     w.RadioButton2->click();
     ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
     EXPECT_EQ(listed(w), cheap);
+    EXPECT_EQ(w.StringGrid3->currentRow(), 2);
     EXPECT_EQ(w.StringGrid3->item(1, 1)->text(), "0.3858");   // 0.05 ATOM at 0.00009 BTC, BTC at 85957 EUR
     EXPECT_EQ(w.LayoutValues(), QStringList{"RB2"});
 

@@ -9,6 +9,7 @@
 #include "funds/fiat_deposit_window.h"
 #include "core/settings.h"
 #include "trading/free_trading_fixture.h"
+#include "support/window_input.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -228,6 +229,15 @@ TEST_F(DepositWindows, AddressListHidesFiatAndSearches) {
     EXPECT_NE(list->account.wrappedKey, kFtKey);  // only the wrapped key is held
     list->CopyClick();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("bc1qsandboxdemo0free0trading0000000000000"));
+    // "Copy" copies the current cell; a key that makes another cell current takes the tick of the last copy away.
+    ASSERT_TRUE(testing_support::clickRow(list->StringGrid1, 0, 1));
+    ASSERT_TRUE(testing_support::click(list->copyEntry.caption));
+    EXPECT_TRUE(list->CopyTick->isVisible());
+    ASSERT_TRUE(testing_support::key(list->StringGrid1, Qt::Key_Down));
+    EXPECT_FALSE(list->CopyTick->isVisible());
+    ASSERT_TRUE(testing_support::click(list->copyEntry.caption));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), list->StringGrid1->item(1, 1)->text());
+    EXPECT_TRUE(list->CopyTick->isVisible());
     list->SearchBox1->setText(QStringLiteral("bt"));
     EXPECT_EQ(gridColumn(0), QStringList{QStringLiteral("BTC")});
     list->ClearSearch->click();

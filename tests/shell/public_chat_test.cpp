@@ -288,9 +288,14 @@ TEST_F(PublicChat, WorkerRefreshesUntilFrozenAndSendingStillRefreshes) {
 
 TEST_F(PublicChat, ItemClickCopiesTheTextAndTheImageCopiesTheReferralCode) {
     insertWithId(1, "copy this text");
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     TForm140 w(demo.state, demo.database);
     w.show();
-    EXPECT_EQ(w.Label5->text(), "N/A");
+    // The newest message is selected: the header names its author; only a
+    // selection of the investor's copies a text.
+    ASSERT_EQ(w.ControlList1->currentRow(), 0);
+    EXPECT_EQ(w.Label5->text(), "DEMO0001");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     w.ItemClicked(0);
     EXPECT_EQ(w.Label5->text(), "DEMO0001");
     EXPECT_EQ(w.Label10->text(), "Demo");

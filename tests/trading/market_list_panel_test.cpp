@@ -1,8 +1,8 @@
 // The market list both trading desks share, on plain controls over the
 // seeded markets: opening, search and its "not found" reset, the quote and
-// mode rings with the desk's hooks in order, the selection kept over a
-// reload of the same size, and a failing read kept quiet or handed to the
-// desk's guard.
+// mode rings with the desk's hooks in order, the desk's market kept selected
+// over a reload of the same size, and a failing read kept quiet or handed to
+// the desk's guard.
 #include "free_trading_fixture.h"
 
 #include "trading/market_list.h"
@@ -39,6 +39,13 @@ protected:
             }
         };
         host.selectFirst = [this] { hooks << QStringLiteral("select ") + sel.MarketName; };
+        // The desk's selection of the row the investor chose.
+        host.select = [this] {
+            sel.marketBaseCurrency = panel->currentRow().c2;
+            sel.ControlListPosition = c.ControlList1->currentRow();
+            sel.nameMarket();
+            hooks << QStringLiteral("chose ") + sel.MarketName;
+        };
         host.quoteChanging = [this] { hooks << QStringLiteral("quote ") + sel.marketQuoteCurrency; };
         host.quoteListed = [this](const RDBMarket& first) { hooks << QStringLiteral("listed ") + first.c2; };
         host.keepListOnError = keepListOnError;
@@ -80,13 +87,32 @@ TEST_F(MarketListPanelTest, OpensOnTheFirstRowAndSearchesWithItsReset) {
     EXPECT_EQ(shown().size(), 8);
     EXPECT_EQ(panel->currentRow().c2, QStringLiteral("ADA"));
 
-    // A reload of the same size keeps the row and runs no selection anew.
+    // The investor's row is the desk's market.
     c.ControlList1->setCurrentRow(3);
-    sel.ControlListPosition = 3;
+    const QString chosen = panel->currentRow().c2;
+    EXPECT_EQ(hooks.last(), QStringLiteral("chose ") + chosen + QStringLiteral("-BTC"));
+    // A reload of the same size keeps the row and runs no selection anew.
     hooks.clear();
     EXPECT_TRUE(panel->Print_Markets());
     EXPECT_EQ(c.ControlList1->currentRow(), 3);
     EXPECT_TRUE(hooks.isEmpty());
+
+    // Rows of the same number in another order: the desk's market stays the
+    // selected row, wherever it is now.
+    const QString markets = db::Schema::physicalName(QStringLiteral("Markets"));
+    QSqlQuery rename(fixture->open());
+    ASSERT_TRUE(rename.exec(QStringLiteral("UPDATE %1 SET c2='AAA' WHERE c2='%2' AND c3='BTC'").arg(markets, shown().last())));
+    EXPECT_TRUE(panel->Print_Markets());
+    EXPECT_EQ(panel->currentRow().c2, chosen);
+    EXPECT_EQ(c.ControlList1->currentRow(), 4);
+    EXPECT_EQ(sel.ControlListPosition, 4);
+    EXPECT_TRUE(hooks.isEmpty());
+    // The desk's market no longer listed: the row at its place is selected anew.
+    ASSERT_TRUE(rename.exec(QStringLiteral("UPDATE %1 SET c2='ZZZ' WHERE c2='%2' AND c3='BTC'").arg(markets, chosen)));
+    EXPECT_TRUE(panel->Print_Markets());
+    EXPECT_EQ(c.ControlList1->currentRow(), 4);
+    EXPECT_EQ(hooks, QStringList{QStringLiteral("chose ") + panel->currentRow().c2 + QStringLiteral("-BTC")});
+    EXPECT_EQ(sel.marketBaseCurrency, panel->currentRow().c2);
 }
 
 TEST_F(MarketListPanelTest, RingsRunTheDeskHooksAroundTheNewList) {

@@ -269,8 +269,7 @@ TEST_F(QuickTradeFrameTest, AFailingTickSaysNothingAndTheNextOneRuns) {
     EXPECT_TRUE(fakes().dialogs.messages().isEmpty());
     // A selection of its own still says why it failed.
     failing = true;
-    frame->ControlList1->setCurrentRow(1);
-    frame->ControlList1ItemClick();
+    frame->ControlList1->setCurrentRow(1);  // a move to another row runs the selection
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("The daily candles could not be read")});
     EXPECT_TRUE(frame->Timer2->isActive());
 }

@@ -1,0 +1,176 @@
+#include "platform/current_row.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+// Counts a quiet stretch, also when the window's code throws out of it.
+struct Quiet {
+    explicit Quiet(int& n) : n_(n) { ++n_; }
+    ~Quiet() { --n_; }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+    int& n_;
+};
+} // namespace
+
+CurrentRowFollower::CurrentRowFollower(QAbstractItemView* view, Show show)
+    : QObject(view), view_(view), show_(std::move(show)) {
+    setObjectName(QStringLiteral("CurrentRowFollower"));
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { currentRowChanged(current); });
+    // A click on a row: also on the current row, which a click has always shown again.
+    connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && quiet_ == 0) run(index.row(), RowChange::Clicked);
+    });
+    // Rows removed or the model reset under the current row: the row current
+    // afterwards (or none) is shown once the window is done with its change.
+    QAbstractItemModel* model = view->model();
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { syncLater(RowChange::Reloaded); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { syncLater(RowChange::Reloaded); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { syncLater(RowChange::Reloaded); });
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+}
+
+bool CurrentRowFollower::eventFilter(QObject* watched, QEvent* event) {
+    // Focus that a press brings makes the first row current before the press
+    // reaches the rows: that is part of the click.
+    if (watched == view_ && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+        pressed_ = true;
+    if (watched == view_->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: pressed_ = true; break;
+        case QEvent::MouseButtonRelease:
+            // The click (emitted while the release is handled) shows its row;
+            // a press that moved the current row without a click (a drag, a
+            // right click, a release off the row) shows it afterwards.
+            pressed_ = false;
+            syncLater(RowChange::Moved);
+            break;
+        default: break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool CurrentRowFollower::pressing() const {
+    // A release the view never got (its window hidden meanwhile) ends the press too.
+    return pressed_ && QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+int CurrentRowFollower::currentRow() const {
+    const QModelIndex current = view_->selectionModel()->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+int CurrentRowFollower::shownRow() const { return showing_ && shown_.isValid() ? shown_.row() : -1; }
+
+bool CurrentRowFollower::consistent(int current) const {
+    if (current < 0) return !showing_;
+    return showing_ && shown_.isValid() && shown_.row() == current;
+}
+
+void CurrentRowFollower::currentRowChanged(const QModelIndex& current) {
+    if (quiet_ > 0) return;
+    // The press of a click: the click shows the row (or, without one, the
+    // release, or the check that follows the button's release).
+    if (pressing()) {
+        syncLater(RowChange::Moved);
+        return;
+    }
+    // No row current: the rows are being emptied or refilled; what is current
+    // once the window is done is shown then.
+    if (!current.isValid()) {
+        syncLater(RowChange::Reloaded);
+        return;
+    }
+    if (consistent(current.row())) return;
+    run(current.row(), RowChange::Moved);
+}
+
+void CurrentRowFollower::run(int row, RowChange change) {
+    showing_ = row >= 0;
+    shown_ = row >= 0 ? QPersistentModelIndex(view_->model()->index(row, 0)) : QPersistentModelIndex();
+    if (show_) show_(row, change);
+}
+
+void CurrentRowFollower::syncLater(RowChange change) {
+    pendingChange_ = change;
+    if (syncPosted_) return;
+    syncPosted_ = true;
+    QTimer::singleShot(0, this, [this] { sync(); });
+}
+
+void CurrentRowFollower::sync() {
+    syncPosted_ = false;
+    if (quiet_ > 0) return;
+    if (pressing()) {
+        // The button is still down (a drag): looked at again until it is up.
+        syncPosted_ = true;
+        QTimer::singleShot(50, this, [this] { sync(); });
+        return;
+    }
+    const int current = currentRow();
+    if (!consistent(current)) run(current, pendingChange_);
+}
+
+void CurrentRowFollower::setCurrent(int row) {
+    QAbstractItemModel* model = view_->model();
+    if (row < 0 || row >= model->rowCount()) {
+        view_->selectionModel()->clear();
+        return;
+    }
+    // The column of the current cell stays; a hidden one gives way to the first shown.
+    int column = view_->currentIndex().isValid() ? view_->currentIndex().column() : 0;
+    if (auto* table = qobject_cast<QTableView*>(view_)) {
+        const int columns = model->columnCount();
+        if (column >= columns || table->isColumnHidden(column)) {
+            column = 0;
+            while (column < columns && table->isColumnHidden(column)) ++column;
+            if (column >= columns) column = 0;
+        }
+    }
+    view_->setCurrentIndex(model->index(row, column));
+}
+
+void CurrentRowFollower::select(int row, RowChange change) {
+    {
+        const Quiet quiet(quiet_);
+        setCurrent(row);
+    }
+    if (quiet_ == 0) run(currentRow(), change);
+}
+
+void CurrentRowFollower::reload(const std::function<void()>& refill) {
+    {
+        const Quiet quiet(quiet_);
+        refill();
+    }
+    if (quiet_ == 0) run(currentRow(), RowChange::Reloaded);
+}
+
+void CurrentRowFollower::quietly(const std::function<void()>& change) {
+    {
+        const Quiet quiet(quiet_);
+        change();
+    }
+    const int current = currentRow();
+    showing_ = current >= 0;
+    shown_ = current >= 0 ? QPersistentModelIndex(view_->model()->index(current, 0)) : QPersistentModelIndex();
+}
+
+CurrentRowFollower* followCurrentRow(QAbstractItemView* view, CurrentRowFollower::Show show) {
+    return new CurrentRowFollower(view, std::move(show));
+}
+
+} // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+// A grid or list whose panel shows its current row, and whose commands act on
+// that row: the panel follows the current row however it moves (a click, the
+// arrow and page keys, type-ahead, a drag, the window's own movement
+// commands, a reload, a sort, the removal of rows), so that the row a
+// command reads (currentRow()) is always the row the panel shows.
+//
+// followCurrentRow(view, show) calls show(row, change) once for each new
+// current row (row -1: no row is current, the panel is emptied):
+//
+//   - a click on a row shows it (Clicked), also when it is the current row
+//     already (a click runs what it always ran); the press that made it
+//     current shows nothing of its own, so a click shows once;
+//   - any other move of the current row by the investor shows it at once
+//     (Moved): keys, type-ahead, a drag or a right click (once the button is
+//     released), the window's movement commands through select();
+//   - the window's own changes of the rows go through reload() (or select()
+//     and quietly()): they show the resulting current row once (Reloaded),
+//     never the rows it passes through while the grid is refilled;
+//   - a current row the window leaves behind without saying so (its rows
+//     removed, the model reset) is shown once the window thread is back in
+//     its event loop, or emptied when no row is current any more.
+//
+// A handler that reloads its own grid or moves its current row (a list that
+// is read again after the shown row was marked read) does so through
+// reload()/select() like any other code: the follower never calls a show
+// from inside a reload or select of the same view.
+#include <QObject>
+#include <QPersistentModelIndex>
+
+#include <functional>
+
+class QAbstractItemView;
+
+namespace platform {
+
+// How the row to show became the current row.
+enum class RowChange {
+    Clicked,   // a click on the row
+    Moved,     // any other move of the investor: keys, type-ahead, a drag, the window's movement commands
+    Reloaded,  // the window refilled the rows or chose the current row itself
+};
+
+class CurrentRowFollower final : public QObject {
+public:
+    using Show = std::function<void(int row, RowChange change)>;
+
+    // Follows `view` (a QTableWidget or QListWidget; its model and selection
+    // model stay those it has now) until the view goes.
+    CurrentRowFollower(QAbstractItemView* view, Show show);
+
+    // Makes `row` the current row, selected as the view selects a row (none
+    // when out of range), and shows it once, also when it was current.
+    void select(int row, RowChange change = RowChange::Moved);
+    // Runs `refill` (which may empty, refill, sort and choose the current row)
+    // without showing any row it passes, then shows the current row once.
+    void reload(const std::function<void()>& refill);
+    // Runs `change`, a move of the current row that is part of the window
+    // showing a row itself: nothing is shown for it, and the current row
+    // afterwards counts as shown.
+    void quietly(const std::function<void()>& change);
+
+    // The row the panel shows (-1: none).
+    int shownRow() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void currentRowChanged(const QModelIndex& current);
+    void run(int row, RowChange change);
+    void setCurrent(int row);
+    void syncLater(RowChange change);
+    void sync();
+    int currentRow() const;
+    bool consistent(int current) const;
+    bool pressing() const;
+
+    QAbstractItemView* view_;
+    Show show_;
+    QPersistentModelIndex shown_;  // the row shown (follows moves of the rows)
+    bool showing_ = false;         // a row is shown (its index may be gone since)
+    int quiet_ = 0;                // inside reload/select/quietly
+    bool pressed_ = false;         // a mouse button went down on the view and is not up yet
+    bool syncPosted_ = false;
+    RowChange pendingChange_ = RowChange::Reloaded;
+};
+
+// A follower of `view`'s current row (a child of the view).
+CurrentRowFollower* followCurrentRow(QAbstractItemView* view, CurrentRowFollower::Show show);
+
+} // namespace platform

@@ -1,0 +1,619 @@
+// Every grid and list whose panel shows its selected row, moved by the
+// investor's keys (or the window's own movement commands): the demo investor
+// signs in, opens each window as he does, clicks one row to see what its
+// panel shows, clicks another, then moves back to the first by keys. The
+// panel must show the row the keys reached, and a command that writes
+// (delete, update, the partner's right to encash, the savings plan) must
+// write that row: the rows are read before and after, value and typeof(),
+// and only the row shown has changed.
+#include "journeys_fixture.h"
+
+#include "analytics/automated_trading_window.h"
+#include "analytics/tax_advisor_window.h"
+#include "analytics/watched_positions_window.h"
+#include "consumer_account/consumer_account_window.h"
+#include "consumer_account/for_signature_card.h"
+#include "consumer_account/standing_orders_card.h"
+#include "consumer_account/template_cards.h"
+#include "core/cipher.h"
+#include "core/investor.h"
+#include "core/memo_text.h"
+#include "core/schema.h"
+#include "devdb/seed.h"
+#include "funds/address_book_window.h"
+#include "funds/blockchain_fees_window.h"
+#include "funds/withdrawal_window.h"
+#include "onboarding/legislative_toolbar_window.h"
+#include "products/account_cards.h"
+#include "products/deposit_distribution_toolbar_window.h"
+#include "products/deposit_distribution_window.h"
+#include "products/partners_window.h"
+#include "products/regular_saving_panels.h"
+#include "products/regular_saving_window.h"
+#include "shell/messages_window.h"
+#include "shell/product_menu_windows.h"
+#include "shell/public_chat_window.h"
+#include "shell/utilities_toolbar_window.h"
+#include "trading/free_trading_window.h"
+#include "trading/quick_trade_frame.h"
+
+#include <qcustomplot.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableWidget>
+
+#include <map>
+
+namespace apptest {
+namespace {
+
+using testing_support::click;
+using testing_support::Stored;
+using testing_support::StoredRow;
+using testing_support::tick;
+using Rows = std::map<QString, StoredRow>;
+
+// One grid or list and what the investor does with it.
+struct GridCase {
+    QString name;
+    // Opens the window as the investor does and hands its grid to `check`
+    // once its rows are there (from inside the window's modal run for a
+    // modal window).
+    std::function<void(const std::function<void(QAbstractItemView*)>& check)> open;
+    // What the panel shows.
+    std::function<QString()> panel;
+    // The row the investor clicks first and the row he then moves to (the
+    // first two rows unless given).
+    std::function<std::pair<int, int>(QAbstractItemView*)> rows;
+    // The move to the second row (keys unless given); true when the input arrived.
+    std::function<bool(QAbstractItemView*, int from, int to)> move;
+    // A command acting on the row shown, the rows it may write (by key), the
+    // key a grid row names, and the rows expected after it from those before
+    // and the key of the row shown.
+    std::function<void()> command;
+    std::function<Rows()> stored;
+    std::function<QString(QAbstractItemView*, int row)> key;
+    std::function<Rows(Rows before, const QString& shown)> expected;
+};
+
+// The rows expected after a delete of the row shown.
+Rows withoutShown(Rows before, const QString& shown) {
+    before.erase(shown);
+    return before;
+}
+
+std::string describe(const Rows& rows) {
+    QStringList out;
+    for (const auto& [key, row] : rows) {
+        QStringList cells;
+        for (const Stored& s : row) cells << s.value + QLatin1Char(':') + s.type;
+        out << key + QStringLiteral(" {") + cells.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    return out.join(QLatin1Char('\n')).toStdString();
+}
+
+QString texts(std::initializer_list<const QLabel*> labels) {
+    QStringList out;
+    for (const QLabel* l : labels) out << (l->isVisibleTo(l->window()) ? l->text() : QString());
+    return out.join(QLatin1Char('|'));
+}
+
+QString gridTexts(const QTableWidget* grid) {
+    QStringList out;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c) out << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+    return out.join(QLatin1Char('|'));
+}
+
+class CurrentRows : public Journeys {
+protected:
+    // The rows of `table` that `where` selects, by id: the id and `columns`.
+    Rows byId(const QString& table, const QString& columns, const QString& where, const QVariantList& values) {
+        Rows out;
+        for (StoredRow row : testing_support::storedRows(fixture.open(), table, QStringLiteral("id,") + columns, where, values)) {
+            const QString id = row.takeFirst().value;
+            out[id] = row;
+        }
+        return out;
+    }
+    // A copy of row `id` of `table` (every column but id) with `changes`; the new id.
+    qint64 copyRow(const QString& table, qint64 id, const QMap<QString, QVariant>& changes) {
+        QStringList columns;
+        QSqlQuery info(fixture.open());
+        EXPECT_TRUE(info.exec(QStringLiteral("select * from %1 where id=%2").arg(table).arg(id)));
+        EXPECT_TRUE(info.next()) << table.toStdString() << " has no row " << id;
+        const QSqlRecord record = info.record();
+        QVariantList values;
+        for (int i = 0; i < record.count(); ++i) {
+            const QString name = record.fieldName(i);
+            if (name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) continue;
+            columns << name;
+            values << (changes.contains(name) ? changes.value(name) : info.value(i));
+        }
+        run(QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(table, columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+            values);
+        return maxId(table);
+    }
+    qint64 idOf(const QString& table, const QString& where, const QVariantList& values) {
+        const QList<StoredRow> rows = testing_support::storedRows(fixture.open(), table, QStringLiteral("id"), where, values);
+        return rows.isEmpty() ? -1 : rows.first().value(0).value.toLongLong();
+    }
+
+    // Every window but the main window and the hub goes; the hub shows.
+    void onlyHub() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != hub && w != main) w->hide();
+        if (!hub->isVisible()) hub->show();
+        settle();
+    }
+
+    // A click on the row's first shown cell.
+    static bool clickAt(QAbstractItemView* view, int row, const std::source_location& where = std::source_location::current()) {
+        int column = 0;
+        if (auto* table = qobject_cast<QTableWidget*>(view))
+            while (column < table->columnCount() && table->isColumnHidden(column)) ++column;
+        return testing_support::clickIndex(view, view->model()->index(row, column), where);
+    }
+    static bool byKeys(QAbstractItemView* view, int from, int to) {
+        for (int r = from; r != to; r += to > from ? 1 : -1)
+            if (!testing_support::key(view, to > from ? Qt::Key_Down : Qt::Key_Up)) return false;
+        return true;
+    }
+
+    // The case's steps on its grid: the panel of the row to reach, the panel
+    // of the row clicked (another), the move, the panel; then the command and
+    // the rows it wrote.
+    void check(const GridCase& c, QAbstractItemView* view) {
+        const auto [from, to] = c.rows ? c.rows(view) : std::pair{0, 1};
+        ASSERT_GE(from, 0);
+        ASSERT_GE(to, 0);
+        ASSERT_GT(view->model()->rowCount(), std::max(from, to)) << "too few rows";
+        ASSERT_TRUE(clickAt(view, to));
+        ASSERT_TRUE(waitUntil([&] { return !c.panel().isEmpty(); }, 10000));
+        settle();
+        const QString reached = c.panel();
+        ASSERT_TRUE(clickAt(view, from));
+        ASSERT_TRUE(waitUntil([&] { return c.panel() != reached; }, 10000)) << "the panel shows one text for both rows: "
+                                                                           << reached.toStdString();
+        settle();
+        const QString clicked = c.panel();
+        ASSERT_TRUE(c.move ? c.move(view, from, to) : byKeys(view, from, to));
+        waitUntil([&] { return c.panel() == reached; }, 10000);
+        settle();
+        EXPECT_EQ(view->currentIndex().row(), to);
+        EXPECT_EQ(c.panel(), reached) << "the panel still shows the row clicked: " << clicked.toStdString();
+        if (!c.command) return;
+        const QString shown = c.key(view, view->currentIndex().row());
+        const Rows before = c.stored();
+        ASSERT_TRUE(before.count(shown)) << shown.toStdString() << " is not among the rows read:\n" << describe(before);
+        c.command();
+        settle();
+        const Rows after = c.stored();
+        const Rows expected = c.expected(before, shown);
+        EXPECT_TRUE(after == expected) << "after the command:\n"
+                                       << describe(after) << "\nexpected (only " << shown.toStdString() << " written):\n"
+                                       << describe(expected);
+    }
+
+    // Runs each case on a hub with no other window.
+    void runAll(const QList<GridCase>& cases) {
+        for (const GridCase& c : cases) {
+            SCOPED_TRACE(c.name.toStdString());
+            onlyHub();
+            bool checked = false;
+            c.open([&](QAbstractItemView* view) {
+                checked = true;
+                ASSERT_NE(view, nullptr);
+                check(c, view);
+            });
+            EXPECT_TRUE(checked) << "the grid never came / " << said();
+        }
+        onlyHub();
+    }
+
+    QString investorKey() { return investor::investorKey(*running->Investor.snapshot()); }
+};
+
+TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow) {
+    const auto table = [](const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); };
+    const auto E = [](const QString& plain) { return Encipher(plain); };
+    const QString demoLogin = E(QStringLiteral("demo"));
+
+    // A second standing order, standing encashment and encashment template
+    // (copies of the demo's one, another amount), and two received messages
+    // and two chat lines of different authors.
+    const QString orders = table("CAWithdrawal");
+    const qint64 standingOrder = idOf(orders, QStringLiteral("c17=?"), {E(QStringLiteral("Invoice 1007"))});
+    const qint64 standingEncashment = idOf(orders, QStringLiteral("c17=?"), {E(QStringLiteral("Invoice 1008"))});
+    ASSERT_GT(standingOrder, 0);
+    ASSERT_GT(standingEncashment, 0);
+    copyRow(orders, standingOrder, {{QStringLiteral("c17"), E(QStringLiteral("Invoice 1107"))}, {QStringLiteral("c41"), E(QStringLiteral("0.03"))}});
+    copyRow(orders, standingEncashment, {{QStringLiteral("c17"), E(QStringLiteral("Invoice 1108"))}, {QStringLiteral("c41"), E(QStringLiteral("30"))}});
+    const qint64 encashTemplate = idOf(table("CAEncashTemplates"), QStringLiteral("c1=?"), {demoLogin});
+    ASSERT_GT(encashTemplate, 0);
+    copyRow(table("CAEncashTemplates"), encashTemplate,
+            {{QStringLiteral("c15"), E(QStringLiteral("Pocket money"))}, {QStringLiteral("c3"), E(QStringLiteral("0.002"))},
+             {QStringLiteral("c11"), E(QStringLiteral("Pocket money"))}});
+
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    // A second BTC entry of the demo's address book (the withdrawal's book card lists a coin's entries).
+    run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8) values (?,?,?,?,?,?,?,?)").arg(table("AddressBook")),
+        {running->Investor.snapshot()->login, E(QStringLiteral("Lukas")), E(QStringLiteral("Vogel")), QString(),
+         E(QStringLiteral("BTC")), E(QStringLiteral("bc1qlukasvogel0sandbox00000000000000000")), QString(), QString()});
+    const QString tr = running->sc.snapshot()->TR;
+    const QString me = investorKey();
+    const QString messagesTable = table("Messages");
+    for (const auto& [subject, body] : {std::pair{"Invoice", "The invoice is paid"}, std::pair{"Rent", "The rent is due"}}) {
+        run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c8,c12,c14,c15,c16,c17,c18) values (?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                .arg(messagesTable),
+            {QStringLiteral("2_paula"), me, E(QStringLiteral("12.12.2026")), E(QStringLiteral("10:00:00")),
+             E(QString::fromLatin1(subject)), EncodeWideString(QString::fromLatin1(body)), tr, tr, E(QStringLiteral("Paula")),
+             E(QStringLiteral("Partner")), E(QStringLiteral("Demo")), E(QStringLiteral("Investor")), QString()});
+        run(QStringLiteral("update %1 set c19=id where id=?").arg(messagesTable), {maxId(messagesTable)});
+    }
+    const QString chat = table("PublicChat");
+    for (const auto& [text, code, nick] : {std::tuple{"Good morning", "DEMO0001", "Demo"}, std::tuple{"Hello", "PAULA001", "Paula"}})
+        run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6) values (?,?,?,?,?,?)").arg(chat),
+            {E(QStringLiteral("12.12.2026")), E(QStringLiteral("10:00:00")), E(QStringLiteral("demo")), E(QString::fromLatin1(text)),
+             QString::fromLatin1(code), E(QString::fromLatin1(nick))});
+
+    platform::Forms& forms = platform::forms();
+    auto* partners = forms.get<TForm93>();
+    auto* utilities = forms.get<TForm141>();
+    auto* book = forms.get<TForm158>();
+    auto* fees = forms.get<TForm51>();
+    auto* messages = forms.get<TForm34>();
+    auto* publicChat = forms.get<TForm140>();
+    auto* ca = forms.get<TForm94>();
+    auto* daily = forms.get<TForm133>();
+    auto* investment = forms.get<TForm132>();
+    auto* ft = forms.get<TForm77>();
+    auto* rs = forms.get<TForm74>();
+    auto* at = forms.get<TForm6>();
+    auto* watched = forms.get<TForm36>();
+    auto* legislative = forms.get<TForm120>();
+    auto* tax = forms.get<TForm151>();
+    using consumer_account::Entry;
+    TFrame162* quickTrade = nullptr;
+    WithdrawalWindow* withdrawal = nullptr;
+
+    // Shown, with its grid's rows there.
+    const auto ready = [this](QWidget* window, QAbstractItemView* view, int rows = 2) {
+        EXPECT_TRUE(waitUntil([&] { return window->isVisible() && view->isVisible() && view->model()->rowCount() >= rows; }, 20000))
+            << window->objectName().toStdString() << " shows " << view->model()->rowCount() << " rows / " << said();
+        settle();
+        return window->isVisible() && view->model()->rowCount() >= rows ? view : nullptr;
+    };
+    const auto openConsumerAccount = [&] {
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
+        ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
+        settle();
+    };
+    // A list card of the consumer account, its grid once its worker filled it.
+    const auto caCard = [&](Entry entry, auto* card, QTableWidget* grid) {
+        return [&, entry, card, grid](const std::function<void(QAbstractItemView*)>& check) {
+            ASSERT_NO_FATAL_FAILURE(openConsumerAccount());
+            const int loads = card->loadsShown();
+            ASSERT_TRUE(click(ca->entry(entry).caption));
+            ASSERT_TRUE(waitUntil([&] { return card->loadsShown() > loads; }, 20000)) << said();
+            check(ready(ca, grid));
+        };
+    };
+    const auto linesOf = [](QLabel* const (&lines)[13]) {
+        QStringList out;
+        for (QLabel* l : lines) out << (l->isVisibleTo(l->window()) ? l->text() : QString());
+        return out.join(QLatin1Char('|'));
+    };
+    const auto idCell = [](QAbstractItemView* view, int row) {
+        const QTableWidgetItem* item = static_cast<QTableWidget*>(view)->item(row, 0);
+        return item ? item->text() : QString();
+    };
+    // The delete of a list card: its reload has come once the command is done.
+    const auto deleteOnCard = [&](auto* card) {
+        return [&, card] {
+            const int loads = card->loadsShown();
+            ASSERT_TRUE(click(card->deleteSelected.caption));
+            ASSERT_TRUE(waitUntil([&] { return card->loadsShown() > loads; }, 20000)) << said();
+        };
+    };
+    const QString caColumns = QStringLiteral("c1,c2,c10,c17,c19,c20,c41");
+    const auto caRows = [&] { return byId(orders, caColumns, {}, {}); };
+    const QString templateColumns = QStringLiteral("c1,c2,c3,c15,c16");
+
+    const QList<GridCase> cases{
+        // Partners: "Can encash" stores the right of the partner the panel shows.
+        {QStringLiteral("partners"),
+         [&](const auto& check) {
+             ASSERT_TRUE(click(hub->partners.caption));
+             ASSERT_TRUE(waitUntil([&] { return partners->runningWorkers() == 0; }, 20000));
+             check(ready(partners, partners->StringGrid1));
+         },
+         [&] { return partners->Edit3->text() + (partners->CheckBox3->isChecked() ? QStringLiteral(" can encash") : QString()); },
+         [&](QAbstractItemView*) {
+             // Oskar (his right unticked) reached from Paula.
+             QTableWidget* grid = partners->StringGrid1;
+             for (int r = 0; r < grid->rowCount(); ++r)
+                 if (grid->item(r, 3) && grid->item(r, 3)->text() == QLatin1String("false")) return std::pair{r == 0 ? 1 : r - 1, r};
+             return std::pair{-1, -1};
+         },
+         {},
+         [&] { ASSERT_TRUE(tick(partners->CheckBox3)); },
+         [&] { return byId(table("Partners"), QStringLiteral("c1,c2,c3,c4,c5"), QStringLiteral("c3=?"), {demoLogin}); },
+         idCell,
+         [&](Rows rows, const QString& shown) {
+             rows[shown][3] = Stored::text(tr);
+             return rows;
+         }},
+        // Address book, own addresses: "Details".
+        {QStringLiteral("own addresses"),
+         [&](const auto& check) {
+             ASSERT_TRUE(click(hub->utilities.caption));
+             ASSERT_TRUE(click(utilities->AddressBook.caption));
+             check(ready(book, book->StringGrid1));
+         },
+         [&] { return book->Memo1->toPlainText(); }},
+        // Address book, other addresses: "Update" writes the update form
+        // (the entry shown, a notice typed) over the entry shown.
+        {QStringLiteral("address book update"),
+         [&](const auto& check) {
+             ASSERT_TRUE(click(hub->utilities.caption));
+             ASSERT_TRUE(click(utilities->AddressBook.caption));
+             ASSERT_TRUE(waitUntil([&] { return book->isVisible(); }, 20000));
+             ASSERT_TRUE(click(book->otherAddresses.caption));
+             check(ready(book, book->StringGrid2));
+         },
+         [&] { return book->Memo2->toPlainText(); },
+         [](QAbstractItemView*) { return std::pair{1, 2}; },
+         {},
+         [&] {
+             ASSERT_TRUE(click(book->updateSwitch.caption));
+             ASSERT_TRUE(testing_support::retype(book->edits[14], QStringLiteral("Checked by keys")));
+             ASSERT_TRUE(click(book->updateCommand.caption));
+         },
+         [&] { return byId(table("AddressBook"), QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8"), QStringLiteral("c1=?"), {running->Investor.snapshot()->login}); },
+         idCell,
+         [&](Rows rows, const QString& shown) {
+             rows[shown][7] = Stored::text(E(QStringLiteral("Checked by keys")));
+             return rows;
+         }},
+        // ... "Delete" removes the entry shown.
+        {QStringLiteral("address book delete"),
+         [&](const auto& check) {
+             ASSERT_TRUE(click(hub->utilities.caption));
+             ASSERT_TRUE(click(utilities->AddressBook.caption));
+             ASSERT_TRUE(waitUntil([&] { return book->isVisible(); }, 20000));
+             ASSERT_TRUE(click(book->otherAddresses.caption));
+             check(ready(book, book->StringGrid2));
+         },
+         [&] { return book->Memo2->toPlainText(); },
+         [](QAbstractItemView*) { return std::pair{2, 3}; },
+         {},
+         [&] { ASSERT_TRUE(click(book->deleteCommand.caption)); },
+         [&] { return byId(table("AddressBook"), QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8"), QStringLiteral("c1=?"), {running->Investor.snapshot()->login}); },
+         idCell, withoutShown},
+        // Blockchain fees: the coin's fee, minimum and the selector.
+        {QStringLiteral("blockchain fees"),
+         [&](const auto& check) {
+             ASSERT_TRUE(click(hub->utilities.caption));
+             ASSERT_TRUE(click(utilities->Fees.caption));
+             ASSERT_TRUE(waitUntil([&] { return fees->isVisible(); }, 20000));
+             ASSERT_TRUE(click(fees->menu.entries[0].caption));  // "Blockchain fees"
+             check(ready(fees, fees->StringGrid1));
+         },
+         [&] { return texts({fees->Label3, fees->Label4}) + QLatin1Char('|') + fees->ComboBox1->currentText(); }},
+        // Messages: "Delete" removes the thread the reading pane shows.
+        {QStringLiteral("messages"),
+         [&](const auto& check) {
+             ASSERT_TRUE(click(hub->messages.caption));
+             check(ready(messages, messages->ListBox1));
+         },
+         [&] { return messages->Label3->text() + QLatin1Char('|') + messages->Memo1->toPlainText(); },
+         {},
+         {},
+         [&] { ASSERT_TRUE(click(messages->deleteCmd)); },
+         [&] { return byId(messagesTable, QStringLiteral("c1,c2,c5,c6,c12,c19"), QStringLiteral("c2=?"), {me}); },
+         [&](QAbstractItemView*, int row) { return QString::number(messages->listRows().value(row).id); },
+         withoutShown},
+        // Public chat: the author of the selected message.
+        {QStringLiteral("public chat"),
+         [&](const auto& check) {
+             ASSERT_TRUE(click(hub->Image14));
+             check(ready(publicChat, publicChat->ControlList1));
+         },
+         [&] { return publicChat->Label5->text() + QLatin1Char('|') + publicChat->Label10->text(); },
+         [](QAbstractItemView* view) {
+             const int last = view->model()->rowCount() - 1;
+             return std::pair{last, last - 1};
+         }},
+        // Consumer account: "Delete selected" of each list card removes the row shown.
+        {QStringLiteral("for signature"), caCard(Entry::ForSignature, ca->forSignature, ca->forSignature->StringGrid1),
+         [&] {
+             auto* f = ca->forSignature;
+             return texts({f->Label41, f->Label21, f->Label22, f->Label23, f->Label24, f->Label25});
+         },
+         {}, {}, deleteOnCard(ca->forSignature), caRows, idCell, withoutShown},
+        {QStringLiteral("payment templates"), caCard(Entry::PaymentTemplates, ca->paymentTemplates, ca->paymentTemplates->grid),
+         [&] { return linesOf(ca->paymentTemplates->lines); }, {}, {}, deleteOnCard(ca->paymentTemplates),
+         [&] { return byId(table("CATemplates"), templateColumns, QStringLiteral("c1=?"), {demoLogin}); }, idCell, withoutShown},
+        {QStringLiteral("encashment templates"), caCard(Entry::EncashmentTemplates, ca->encashTemplates, ca->encashTemplates->grid),
+         [&] { return linesOf(ca->encashTemplates->lines); }, {}, {}, deleteOnCard(ca->encashTemplates),
+         [&] { return byId(table("CAEncashTemplates"), templateColumns, QStringLiteral("c1=?"), {demoLogin}); }, idCell,
+         withoutShown},
+        {QStringLiteral("standing orders"), caCard(Entry::StandingOrders, ca->standingOrders, ca->standingOrders->grid),
+         [&] { return linesOf(ca->standingOrders->lines); }, {}, {}, deleteOnCard(ca->standingOrders), caRows, idCell, withoutShown},
+        {QStringLiteral("standing encashments"),
+         caCard(Entry::StandingEncashments, ca->standingEncashments, ca->standingEncashments->grid),
+         [&] { return linesOf(ca->standingEncashments->lines); }, {}, {}, deleteOnCard(ca->standingEncashments), caRows, idCell,
+         withoutShown},
+        // ... and the balance card's coin.
+        {QStringLiteral("consumer account balances"),
+         [&](const auto& check) {
+             ASSERT_NO_FATAL_FAILURE(openConsumerAccount());
+             ASSERT_TRUE(click(ca->entry(Entry::Balance).caption));
+             check(ready(ca, ca->StringGrid6));
+         },
+         [&] { return ca->Label146->text(); }},
+        // Free trading: the market the desk trades.
+        {QStringLiteral("free-trading markets"),
+         [&](const auto& check) {
+             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+             check(ready(ft, ft->ControlList1));
+         },
+         [&] { return ft->Label1->text(); }},
+        // The quick-trade frame of the deposit-distribution account: its market.
+        {QStringLiteral("quick-trade markets"),
+         [&](const auto& check) {
+             bool ran = false;
+             onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+                 ran = true;
+                 auto* account = static_cast<TForm126*>(d);
+                 quickTrade = account->Frame1601;
+                 EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
+                 check(ready(account, quickTrade->ControlList1));
+                 return int(QDialog::Rejected);
+             };
+             onModal[QStringLiteral("Form121")] = [&](QDialog* d) {
+                 auto* toolbar = static_cast<TForm121*>(d);
+                 EXPECT_TRUE(waitUntil([toolbar] { return toolbar->BalanceEntry.caption->isEnabled(); }, 20000)) << said();
+                 EXPECT_TRUE(click(toolbar->BalanceEntry.caption));
+                 if (toolbar->isVisible()) click(toolbar->CloseEntry.caption);
+                 return int(QDialog::Rejected);
+             };
+             auto* business = forms.get<TForm134>();
+             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::businessSolutions, business, business->depositDistribution));
+             onModal.erase(QStringLiteral("Form121"));
+             onModal.erase(QStringLiteral("Form126"));
+             EXPECT_TRUE(ran) << said();
+         },
+         [&] { return quickTrade ? quickTrade->Label1->text() : QString(); }},
+        // The withdrawal's address-book card: the address and tag it sends to.
+        {QStringLiteral("withdrawal address book"),
+         [&](const auto& check) {
+             bool ran = false;
+             onModal[QStringLiteral("Form127")] = [&](QDialog* d) {
+                 ran = true;
+                 withdrawal = static_cast<WithdrawalWindow*>(d);
+                 settle();
+                 EXPECT_TRUE(click(withdrawal->addressBook.caption));
+                 check(ready(withdrawal, withdrawal->bookCard->findChild<QTableWidget*>(QStringLiteral("StringGrid1"))));
+                 return int(QDialog::Rejected);
+             };
+             onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+                 auto* account = static_cast<TForm126*>(d);
+                 account::AccountCards* cards = account->cards;
+                 EXPECT_TRUE(click(account->entry(account::Entry::Balance).caption));
+                 EXPECT_TRUE(waitUntil([&] { return cards->loadsRunning() == 0 && cards->StringGrid2->rowCount() > 0; }, 20000));
+                 for (int r = 0; r < cards->StringGrid2->rowCount(); ++r)
+                     if (cards->StringGrid2->item(r, 0) && cards->StringGrid2->item(r, 0)->text() == QLatin1String("BTC"))
+                         EXPECT_TRUE(testing_support::clickRow(cards->StringGrid2, r));
+                 EXPECT_EQ(cards->Label11->text(), QStringLiteral("BTC"));
+                 EXPECT_TRUE(click(cards->withdrawCommand)) << said();
+                 enterCode(forms.get<TForm52>(), devdb::Demo().secondaryPassword);
+                 EXPECT_TRUE(waitUntil([&] { return ran; }, 20000)) << said();
+                 return int(QDialog::Rejected);
+             };
+             onModal[QStringLiteral("Form121")] = [&](QDialog* d) {
+                 auto* toolbar = static_cast<TForm121*>(d);
+                 EXPECT_TRUE(waitUntil([toolbar] { return toolbar->BalanceEntry.caption->isEnabled(); }, 20000)) << said();
+                 EXPECT_TRUE(click(toolbar->BalanceEntry.caption));
+                 if (toolbar->isVisible()) click(toolbar->CloseEntry.caption);
+                 return int(QDialog::Rejected);
+             };
+             auto* business = forms.get<TForm134>();
+             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::businessSolutions, business, business->depositDistribution));
+             for (const char* name : {"Form121", "Form126", "Form127"}) onModal.erase(QString::fromLatin1(name));
+             EXPECT_TRUE(ran) << said();
+         },
+         [&] { return withdrawal ? withdrawal->Edit1->text() + QLatin1Char('|') + withdrawal->Edit2->text() : QString(); }},
+        // Regular savings: the coin "Add to portfolio" adds, stored by "Update".
+        {QStringLiteral("regular-savings coins"),
+         [&](const auto& check) {
+             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
+             ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
+             ASSERT_TRUE(click(rs->settingsEntry.caption));
+             ASSERT_TRUE(waitUntil([&] { return rs->plan->slotLabels[4]->text() == QLatin1String("SOL"); }, 20000))
+                 << rs->plan->slotLabels[4]->text().toStdString();
+             check(ready(rs, rs->plan->coinList));
+         },
+         [&] { return texts({rs->plan->details[0], rs->plan->details[1]}); },
+         [&](QAbstractItemView* view) {
+             // A coin outside the plan, reached from the row above or below.
+             const QStringList plan{"ETH", "XRP", "ADA", "DOT", "SOL"};
+             const int n = view->model()->rowCount();
+             for (int r = 0; r < n; ++r)
+                 if (!plan.contains(view->model()->index(r, 0).data().toString())) return std::pair{r + 1 < n ? r + 1 : r - 1, r};
+             return std::pair{-1, -1};
+         },
+         {},
+         [&] {
+             ASSERT_TRUE(click(rs->plan->removeIcons[4]));
+             ASSERT_TRUE(click(rs->plan->addEntry.caption));
+             ASSERT_TRUE(click(rs->updateEntry.caption));
+         },
+         [&] {
+             // The demo's plan: five coins, the currency and the amount.
+             return Rows{{QStringLiteral("plan"), testing_support::storedRow(fixture.open(), table("Investors"),
+                                                                             QStringLiteral("c105,c106,c107,c108,c109,c110,c111"),
+                                                                             QStringLiteral("c1=?"), {demoLogin})}};
+         },
+         [](QAbstractItemView*, int) { return QStringLiteral("plan"); },
+         [&](Rows rows, const QString&) {
+             // The fifth coin is the coin shown.
+             const QString coin = rs->plan->details[0]->text().section(QStringLiteral(" : "), 1);
+             rows[QStringLiteral("plan")][4] = Stored::text(E(coin));
+             return rows;
+         }},
+        // ... and the balance's coin history.
+        {QStringLiteral("regular-savings balances"),
+         [&](const auto& check) {
+             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
+             ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
+             ASSERT_TRUE(click(rs->balanceEntry.caption));
+             check(ready(rs, rs->balanceGrid));
+         },
+         [&] { return rs->historyTitle->text(); }},
+        // Watched positions: the window's own "Next".
+        {QStringLiteral("watched positions"),
+         [&](const auto& check) {
+             bool ran = false;
+             onModal[QStringLiteral("Form36")] = [&](QDialog*) {
+                 ran = true;
+                 check(ready(watched, watched->ControlList1));
+                 return int(QDialog::Rejected);
+             };
+             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
+             ASSERT_TRUE(waitUntil([&] { return at->isVisible(); }, 20000)) << said();
+             settle();
+             ASSERT_TRUE(click(at->Label26));
+             onModal.erase(QStringLiteral("Form36"));
+             EXPECT_TRUE(ran);
+         },
+         [&] {
+             QStringList points;
+             for (const QCPGraphData& p : *watched->DBChart1->graph(0)->data()) points << QString::number(p.value);
+             return points.join(QLatin1Char(' '));
+         },
+         {},
+         [&](QAbstractItemView*, int from, int to) { return to == from + 1 && click(watched->Next); }},
+        // Tax advisor: the year's results.
+        {QStringLiteral("tax years"),
+         [&](const auto& check) {
+             ASSERT_TRUE(click(hub->legislative.caption));
+             ASSERT_TRUE(click(legislative->taxAdvisor.caption));
+             check(ready(tax, tax->StringGrid1));
+         },
+         [&] { return gridTexts(tax->StringGrid2) + QLatin1Char('|') + tax->Label2->text(); }},
+    };
+    runAll(cases);
+}
+
+} // namespace
+} // namespace apptest

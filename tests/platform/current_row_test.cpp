@@ -1,0 +1,190 @@
+// A panel that follows its grid's current row: each move shows the new row
+// once, whatever moved it (a click, keys, type-ahead, a right click, the window's
+// own selection, a refill, rows taken away), and never a row the window
+// passes while it refills.
+#include "platform/current_row.h"
+
+#include "support/wait.h"
+#include "support/window_input.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::RowChange;
+using testing_support::waitUntil;
+
+struct Shown {
+    int row;
+    RowChange change;
+    bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* os) {
+    *os << "{" << s.row << ", "
+        << (s.change == RowChange::Clicked ? "Clicked" : s.change == RowChange::Moved ? "Moved" : "Reloaded") << "}";
+}
+
+class FollowCurrentRow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.setObjectName(QStringLiteral("Window"));
+        grid = new QTableWidget(0, 2, &window);
+        grid->setObjectName(QStringLiteral("Grid"));
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        (new QVBoxLayout(&window))->addWidget(grid);
+        fill({"alpha", "bravo", "charlie", "delta"});
+        rows = platform::followCurrentRow(grid, [this](int row, RowChange change) {
+            shown << Shown{row, change};
+            if (onShow) onShow(row);
+        });
+        window.resize(400, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // No row current and the focus elsewhere: the first click brings
+        // the focus, which makes the first row current before the click's own.
+        grid->clearFocus();
+        grid->setCurrentCell(-1, -1);
+        settle();
+        shown.clear();
+    }
+
+    void fill(const QStringList& names) {
+        grid->setRowCount(0);
+        for (const QString& n : names) {
+            const int r = grid->rowCount();
+            grid->insertRow(r);
+            grid->setItem(r, 0, new QTableWidgetItem(n));
+            grid->setItem(r, 1, new QTableWidgetItem(n.toUpper()));
+        }
+    }
+    // Lets what is posted run (a follower's check after a change of the rows).
+    static void settle() { waitUntil([] { return false; }, 20); }
+
+    QWidget window;
+    QTableWidget* grid = nullptr;
+    platform::CurrentRowFollower* rows = nullptr;
+    QList<Shown> shown;
+    std::function<void(int)> onShow;
+};
+
+TEST_F(FollowCurrentRow, EachMoveOfTheInvestorShowsTheNewRowOnce) {
+    ASSERT_TRUE(testing_support::clickRow(grid, 1));
+    settle();
+    EXPECT_EQ(shown, (QList<Shown>{{1, RowChange::Clicked}}));  // the press that made it current shows nothing of its own
+
+    shown.clear();
+    ASSERT_TRUE(testing_support::key(grid, Qt::Key_Down));
+    ASSERT_TRUE(testing_support::key(grid, Qt::Key_Up));
+    ASSERT_TRUE(testing_support::key(grid, Qt::Key_End, Qt::ControlModifier));
+    ASSERT_TRUE(testing_support::type(grid, QStringLiteral("b")));  // type-ahead
+    settle();
+    EXPECT_EQ(shown, (QList<Shown>{{2, RowChange::Moved}, {1, RowChange::Moved}, {3, RowChange::Moved}, {1, RowChange::Moved}}));
+    EXPECT_EQ(rows->shownRow(), 1);
+
+    // A click on the current row runs what a click runs.
+    shown.clear();
+    ASSERT_TRUE(testing_support::clickRow(grid, 1));
+    settle();
+    EXPECT_EQ(shown, (QList<Shown>{{1, RowChange::Clicked}}));
+
+    // A right click moves the current row without a click: the row is shown once the button is up.
+    shown.clear();
+    const QPoint at = grid->viewport()->mapTo(&window, grid->visualRect(grid->model()->index(2, 0)).center());
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, at);
+    settle();
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(shown, (QList<Shown>{{2, RowChange::Moved}}));
+}
+
+TEST_F(FollowCurrentRow, TheWindowsOwnChangesShowTheResultOnce) {
+    // select(): once, also for the row current already.
+    rows->select(2);
+    rows->select(2);
+    EXPECT_EQ(shown, (QList<Shown>{{2, RowChange::Moved}, {2, RowChange::Moved}}));
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, {}));
+
+    // reload(): none of the rows passed while refilling, then the current row.
+    shown.clear();
+    rows->reload([this] {
+        fill({"echo", "foxtrot"});
+        grid->setCurrentCell(0, 0);
+        grid->setCurrentCell(1, 0);
+    });
+    settle();
+    EXPECT_EQ(shown, (QList<Shown>{{1, RowChange::Reloaded}}));
+
+    // quietly(): the window shows the row itself.
+    shown.clear();
+    rows->quietly([this] { grid->setCurrentCell(0, 0); });
+    settle();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(rows->shownRow(), 0);
+
+    // Rows taken away without a reload: the current row that is left, or none.
+    grid->setCurrentCell(1, 0);
+    shown.clear();
+    grid->removeRow(1);
+    settle();
+    EXPECT_EQ(shown, (QList<Shown>{{0, RowChange::Moved}}));
+    shown.clear();
+    grid->setRowCount(0);
+    settle();
+    EXPECT_EQ(shown, (QList<Shown>{{-1, RowChange::Reloaded}}));
+    EXPECT_EQ(rows->shownRow(), -1);
+}
+
+TEST_F(FollowCurrentRow, AShowThatReloadsItsOwnGridRunsOnceMore) {
+    // Showing "bravo" reads the rows again and keeps the row: its show runs
+    // once more for the refilled row, and no further.
+    onShow = [this](int row) {
+        if (row == 1 && shown.size() == 1)
+            rows->reload([this] {
+                fill({"alpha", "bravo", "charlie"});
+                grid->setCurrentCell(1, 0);
+            });
+    };
+    ASSERT_TRUE(testing_support::clickRow(grid, 1));
+    settle();
+    EXPECT_EQ(shown, (QList<Shown>{{1, RowChange::Clicked}, {1, RowChange::Reloaded}}));
+}
+
+TEST(FollowCurrentList, AListFollowsAsAGridDoes) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("Window"));
+    auto* list = new QListWidget(&window);
+    list->setObjectName(QStringLiteral("List"));
+    list->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+    (new QVBoxLayout(&window))->addWidget(list);
+    QList<int> shown;
+    auto* rows = platform::followCurrentRow(list, [&](int row, RowChange) { shown << row; });
+    window.resize(300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    list->clearFocus();
+    list->setCurrentRow(-1);
+    waitUntil([] { return false; }, 20);
+    shown.clear();
+    ASSERT_TRUE(testing_support::clickRow(list, 0));
+    ASSERT_TRUE(testing_support::key(list, Qt::Key_Down));
+    // A clear (a reset of the list's model) leaves no row current: the panel empties.
+    list->clear();
+    waitUntil([] { return false; }, 20);
+    EXPECT_EQ(shown, (QList<int>{0, 1, -1}));
+    rows->reload([&] {
+        list->addItems({QStringLiteral("four"), QStringLiteral("five")});
+        list->setCurrentRow(1);
+    });
+    EXPECT_EQ(shown, (QList<int>{0, 1, -1, 1}));
+}
+
+} // namespace
