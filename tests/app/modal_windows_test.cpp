@@ -12,6 +12,7 @@
 #include "support/window_input.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
