@@ -22,7 +22,7 @@ struct Quiet {
 } // namespace
 
 CurrentRowFollower::CurrentRowFollower(QAbstractItemView* view, Show show)
-    : QObject(view), view_(view), show_(std::move(show)) {
+    : QObject(view), view_(view), viewObject_(view), viewport_(view->viewport()), show_(std::move(show)) {
     setObjectName(QStringLiteral("CurrentRowFollower"));
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { currentRowChanged(current); });
@@ -41,12 +41,15 @@ CurrentRowFollower::CurrentRowFollower(QAbstractItemView* view, Show show)
 }
 
 bool CurrentRowFollower::eventFilter(QObject* watched, QEvent* event) {
+    // The view and its viewport are compared by the addresses kept at the
+    // start: while the view is destroyed, its viewport still sends events,
+    // and the view is no longer a view to ask.
     // Focus that a press brings makes the first row current before the press
     // reaches the rows: that is part of the click.
-    if (watched == view_ && event->type() == QEvent::FocusIn &&
+    if (watched == viewObject_ && event->type() == QEvent::FocusIn &&
         static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
         pressed_ = true;
-    if (watched == view_->viewport()) {
+    if (watched == viewport_) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: pressed_ = true; break;

@@ -77,6 +77,8 @@ private:
     bool pressing() const;
 
     QAbstractItemView* view_;
+    QObject* viewObject_;  // the view and its viewport as the events name them
+    QObject* viewport_;
     Show show_;
     QPersistentModelIndex shown_;  // the row shown (follows moves of the rows)
     bool showing_ = false;         // a row is shown (its index may be gone since)
