@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -57,6 +56,7 @@ TScheduleDialog::TScheduleDialog(const QString& componentName, const QString& ca
         periodicity[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto* caption = new platform::ClickLabel(QStringLiteral("LabelPeriod%1").arg(i + 1),
                                                  PeriodicityCaptions()[i], body());
+        caption->setMinimumWidth(platform::reservedCaptionWidth(caption));
         row->addWidget(periodicity[i]);
         row->addWidget(caption);
         row->addStretch(1);
@@ -70,41 +70,52 @@ TScheduleDialog::TScheduleDialog(const QString& componentName, const QString& ca
     }
 
     layout->addWidget(new QLabel(sdText("Valid until date"), body()));
-    auto* validity = new QGridLayout;
-    layout->addLayout(validity);
-    const auto kind = [this, validity, validityGroup](QRadioButton*& button, const char* name, const char* text, int row) {
+    // Each kind on a line of its own: a caption shares its line only with its
+    // own field, so the widest caption and the widest field never add up.
+    const auto kind = [this, layout, validityGroup](QRadioButton*& button, const char* name, const char* text) {
         button = new QRadioButton(body());
         button->setObjectName(sdText(name));
         validityGroup->addButton(button);
         // As wide as its indicator: no part of it that a press passes on.
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto* caption = new platform::ClickLabel(sdText(name) + sdText("Caption"), sdText(text), body());
-        validity->addWidget(button, row, 0);
-        validity->addWidget(caption, row, 1);
+        // As wide as its bold look under the mouse: hovering resizes nothing.
+        caption->setMinimumWidth(platform::reservedCaptionWidth(caption));
+        auto* row = new QHBoxLayout;
+        row->addWidget(button);
+        row->addWidget(caption);
+        layout->addLayout(row);
         QRadioButton* b = button;
         connect(b, &QRadioButton::toggled, this, [this, b](bool on) {
             if (on) chooseValidity(b);
         });
         connect(caption, &platform::ClickLabel::clicked, this, [b] { b->setChecked(true); });
+        return row;
     };
-    kind(RadioButtonCancel, "RadioButton7", "Until cancellation", 0);
-    kind(RadioButtonDate, "RadioButton8", "Until date", 1);
-    kind(RadioButtonIteration, "RadioButton9", "Until maximum of iteration of", 2);
-    kind(RadioButtonAmount, "RadioButton10", "Until maximum amount of", 3);
+    kind(RadioButtonCancel, "RadioButton7", "Until cancellation")->addStretch(1);
+    QHBoxLayout* dateRow = kind(RadioButtonDate, "RadioButton8", "Until date");
     DateTimePicker2 = picker(body(), "DateTimePicker2");
-    validity->addWidget(DateTimePicker2, 1, 2);
+    dateRow->addWidget(DateTimePicker2);
+    dateRow->addStretch(1);
+    QHBoxLayout* iterationRow = kind(RadioButtonIteration, "RadioButton9", "Until maximum of iteration of");
     SpinEdit1 = new QSpinBox(body());
     SpinEdit1->setObjectName(sdText("SpinEdit1"));
     SpinEdit1->setRange(2, 10000000);
-    validity->addWidget(SpinEdit1, 2, 2);
-    validity->addWidget(new QLabel(sdText("including"), body()), 2, 3);
+    iterationRow->addWidget(SpinEdit1);
+    iterationRow->addWidget(new QLabel(sdText("including"), body()));
+    iterationRow->addStretch(1);
+    QHBoxLayout* amountRow = kind(RadioButtonAmount, "RadioButton10", "Until maximum amount of");
     NumberBox1 = new QDoubleSpinBox(body());
     NumberBox1->setObjectName(sdText("NumberBox1"));
     NumberBox1->setDecimals(8);
     NumberBox1->setRange(0, 1e12);
-    validity->addWidget(NumberBox1, 3, 2);
+    amountRow->addWidget(NumberBox1);
     CurLabel = new QLabel(sdText("Cur"), body());
-    validity->addWidget(CurLabel, 3, 3);
+    // Room for a coin's code, also while none is named: a press there is
+    // never a press on the background.
+    CurLabel->setMinimumWidth(CurLabel->fontMetrics().horizontalAdvance(sdText("MATIC")));
+    amountRow->addWidget(CurLabel);
+    amountRow->addStretch(1);
     connect(DateTimePicker2, &QDateEdit::dateChanged, this, [this] { writeValidity(); });
     connect(SpinEdit1, &QSpinBox::valueChanged, this, [this] { writeValidity(); });
     connect(NumberBox1, &QDoubleSpinBox::valueChanged, this, [this] { writeValidity(); });
@@ -113,6 +124,7 @@ TScheduleDialog::TScheduleDialog(const QString& componentName, const QString& ca
     CheckBox1 = new QCheckBox(body());
     CheckBox1->setObjectName(sdText("CheckBox1"));
     auto* breakCaption = new platform::ClickLabel(sdText("Label10"), sdText("Break"), body());
+    breakCaption->setMinimumWidth(platform::reservedCaptionWidth(breakCaption));
     BreakFrom = picker(body(), "DateTimePicker3");
     BreakTo = picker(body(), "DateTimePicker4");
     breakRow->addWidget(CheckBox1);

@@ -513,7 +513,18 @@ QStringList lookFaultsOf(QWidget* window, QSet<const QWidget*>& done) {
         for (const QPointer<QWidget>& over : passes) {
             if (!over || !c || !window->isVisible() || !showsIn(over, window)) continue;
             testing_support::moveMouseOff(window);
+            const QSize before = window->size();
             testing_support::moveMouseTo(over);
+            // The hover look laid out now, whatever the timing: it resizes nothing.
+            settleLayouts();
+            if (c && window->isVisible() && window->size() != before)
+                out << QStringLiteral("%1 resizes its window from %2x%3 to %4x%5 while the mouse is over %6")
+                           .arg(name)
+                           .arg(before.width())
+                           .arg(before.height())
+                           .arg(window->size().width())
+                           .arg(window->size().height())
+                           .arg(over == c ? QStringLiteral("it") : QStringLiteral("its picture"));
             testing_support::moveMouseOff(window);
             if (!c || !c->isVisible() || !enabled) continue;
             const Look after = lookOf(c);

@@ -186,3 +186,32 @@ TEST(ScheduleDialog, WhatIsStoredIsWhatTheScreenShowsWhateverTheOrderOfClicks) {
         }
     }
 }
+
+// The mouse passing over a caption shows it bold: the dialog keeps the size
+// it was built for, whichever caption the mouse is over, and every control
+// keeps the room its text needs.
+TEST(ScheduleDialog, ACaptionUnderTheMouseLeavesTheDialogItsSize) {
+    for (const bool glow : {false, true}) {
+        if (glow) ASSERT_TRUE(platform::applyGlowStyle(*qApp));
+        RSchedule record = OneOffSchedule();
+        TForm95 dialog;
+        dialog.record = &record;
+        dialog.coin = [] { return QStringLiteral("USDT"); };
+        dialog.serverToday = [] { return std::optional<QDate>(QDate(2026, 12, 12)); };
+        ASSERT_TRUE(dialog.ScheduleFormat());
+        dialog.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QSize built = dialog.clientSize();
+        ASSERT_EQ(dialog.body()->size(), built) << glow;
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString() << " " << glow;
+        for (platform::ClickLabel* caption : dialog.findChildren<platform::ClickLabel*>()) {
+            if (caption->text().isEmpty()) continue;
+            platform::CaptionHoverOn(caption);
+            for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_EQ(dialog.body()->size(), built) << caption->text().toStdString() << " " << glow;
+            platform::CaptionHoverOff(caption);
+        }
+    }
+    qApp->setStyleSheet(QString());
+}
