@@ -297,6 +297,21 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
         ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
         settle();
     };
+    // The deposit-distribution toolbar's "Balance", which opens the account
+    // window the Form126 handler set looks at; both handlers go afterwards.
+    const auto openDepositDistributionAccount = [&] {
+        onModal[QStringLiteral("Form121")] = [&](QDialog* d) {
+            auto* toolbar = static_cast<TForm121*>(d);
+            EXPECT_TRUE(waitUntil([toolbar] { return toolbar->BalanceEntry.caption->isEnabled(); }, 20000)) << said();
+            EXPECT_TRUE(click(toolbar->BalanceEntry.caption));
+            if (toolbar->isVisible()) click(toolbar->CloseEntry.caption);
+            return int(QDialog::Rejected);
+        };
+        auto* business = forms.get<TForm134>();
+        openFromMenu(&TForm73::businessSolutions, business, business->depositDistribution);
+        onModal.erase(QStringLiteral("Form121"));
+        onModal.erase(QStringLiteral("Form126"));
+    };
     // A list card of the consumer account, its grid once its worker filled it.
     const auto caCard = [&](Entry entry, auto* card, QTableWidget* grid) {
         return [&, entry, card, grid](const std::function<void(QAbstractItemView*)>& check) {
@@ -480,17 +495,7 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
                  check(ready(account, quickTrade->ControlList1));
                  return int(QDialog::Rejected);
              };
-             onModal[QStringLiteral("Form121")] = [&](QDialog* d) {
-                 auto* toolbar = static_cast<TForm121*>(d);
-                 EXPECT_TRUE(waitUntil([toolbar] { return toolbar->BalanceEntry.caption->isEnabled(); }, 20000)) << said();
-                 EXPECT_TRUE(click(toolbar->BalanceEntry.caption));
-                 if (toolbar->isVisible()) click(toolbar->CloseEntry.caption);
-                 return int(QDialog::Rejected);
-             };
-             auto* business = forms.get<TForm134>();
-             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::businessSolutions, business, business->depositDistribution));
-             onModal.erase(QStringLiteral("Form121"));
-             onModal.erase(QStringLiteral("Form126"));
+             ASSERT_NO_FATAL_FAILURE(openDepositDistributionAccount());
              EXPECT_TRUE(ran) << said();
          },
          [&] { return quickTrade ? quickTrade->Label1->text() : QString(); }},
@@ -520,16 +525,8 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
                  EXPECT_TRUE(waitUntil([&] { return ran; }, 20000)) << said();
                  return int(QDialog::Rejected);
              };
-             onModal[QStringLiteral("Form121")] = [&](QDialog* d) {
-                 auto* toolbar = static_cast<TForm121*>(d);
-                 EXPECT_TRUE(waitUntil([toolbar] { return toolbar->BalanceEntry.caption->isEnabled(); }, 20000)) << said();
-                 EXPECT_TRUE(click(toolbar->BalanceEntry.caption));
-                 if (toolbar->isVisible()) click(toolbar->CloseEntry.caption);
-                 return int(QDialog::Rejected);
-             };
-             auto* business = forms.get<TForm134>();
-             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::businessSolutions, business, business->depositDistribution));
-             for (const char* name : {"Form121", "Form126", "Form127"}) onModal.erase(QString::fromLatin1(name));
+             ASSERT_NO_FATAL_FAILURE(openDepositDistributionAccount());
+             onModal.erase(QStringLiteral("Form127"));
              EXPECT_TRUE(ran) << said();
          },
          [&] { return withdrawal ? withdrawal->Edit1->text() + QLatin1Char('|') + withdrawal->Edit2->text() : QString(); }},

@@ -256,15 +256,21 @@ QString verificationPicture(Demo& d) {
 
 // Each client's session asks for the month's fee (its own flag says not asked
 // yet); the second client's session is `other`.
+// The second client's session: a copy of the first one's, then `change`d
+// (the state it showed when it began).
+void otherSessionShowing(Demo& d, const std::function<void(RInvestor&)>& change = {}) {
+    d.other.DB = d.state.DB;
+    d.other.sc.replace(d.state.sc.get());
+    d.other.Options.replace(d.state.Options.get());
+    d.other.Investor.replace(d.state.Investor.get());
+    if (change) d.other.Investor.update(change);
+}
 void staleFeeSessions(Demo& d) {
     d.state.Investor.update([](RInvestor& r) {
         r.CA_IsFeeRequest = QStringLiteral("false");
         r.CA_IsFeePaid = QStringLiteral("false");
     });
-    d.other.DB = d.state.DB;
-    d.other.sc.replace(d.state.sc.get());
-    d.other.Options.replace(d.state.Options.get());
-    d.other.Investor.replace(d.state.Investor.get());
+    otherSessionShowing(d);
 }
 // The server clock's year and month, written over `connection` (the
 // service's clock moving on).
@@ -642,10 +648,7 @@ const GuardCase kCases[] = {
     {"verification_refusal_notice",
      [](Demo& d) {
          ASSERT_TRUE(d.fixture->setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c33"), E(QStringLiteral("false"))));
-         d.other.DB = d.state.DB;
-         d.other.sc.replace(d.state.sc.get());
-         d.other.Investor.replace(d.state.Investor.get());
-         d.other.Investor.update([](RInvestor& r) { r.IsVerified = E(QStringLiteral("confirm_false")); });
+         otherSessionShowing(d, [](RInvestor& r) { r.IsVerified = E(QStringLiteral("confirm_false")); });
      },
      after("select id, c33 from ", "Investors"),
      [](Demo& d, RaceClient& client) {
@@ -721,10 +724,7 @@ const GuardCase kCases[] = {
     {"automated_trading_notice",
      [](Demo& d) {
          ASSERT_TRUE(d.fixture->setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c132"), QString()));
-         d.other.DB = d.state.DB;
-         d.other.sc.replace(d.state.sc.get());
-         d.other.Investor.replace(d.state.Investor.get());
-         d.other.Investor.update([](RInvestor& r) { r.AutomatedTradingActivated = E(QStringLiteral("confirm_true")); });
+         otherSessionShowing(d, [](RInvestor& r) { r.AutomatedTradingActivated = E(QStringLiteral("confirm_true")); });
      },
      after("select c132 from ", "Investors"),
      [](Demo& d, RaceClient& client) {

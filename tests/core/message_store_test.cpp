@@ -212,11 +212,7 @@ TEST_F(MessageStoreTest, TicketAcknowledgementIsAThreadOfItsOwn) {
 TEST_F(MessageStoreTest, ATicketAcknowledgementIsStoredWholeOrNotAtAll) {
     const QString table = msTestTable();
     QString dropAt;   // the connection drops before the first run of the statement that starts so
-    database.setStatementObserver([&](const QString& sql, int attempt) {
-        if (dropAt.isEmpty() || attempt != 1 || !sql.startsWith(dropAt, Qt::CaseInsensitive)) return;
-        dropAt.clear();
-        database.CON_4->handle().close();
-    });
+    testing_support::dropConnectionBefore(database, &dropAt);
     const struct {
         const char* what;
         QStringList refusals;   // triggers the database refuses with

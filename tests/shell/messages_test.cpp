@@ -444,11 +444,7 @@ TEST_F(Messages, AStatementFailingInsideTheStoreLeavesNothingAndSendingAgainStor
     const QString failed = QStringLiteral("Message has not been sent. Try again later");
     // Drops the connection before the first run of the statement that starts with `sql`.
     QString dropAt;
-    database.setStatementObserver([&](const QString& sql, int attempt) {
-        if (dropAt.isEmpty() || attempt != 1 || !sql.startsWith(dropAt, Qt::CaseInsensitive)) return;
-        dropAt.clear();
-        database.CON_4->handle().close();
-    });
+    testing_support::dropConnectionBefore(database, &dropAt);
     const struct {
         const char* what;
         bool closing;       // the feedback that closes an open ticket, or a new ticket

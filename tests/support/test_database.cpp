@@ -165,4 +165,12 @@ StoredRow storedTexts(const QStringList& values) {
     return row;
 }
 
+void dropConnectionBefore(db::Database& database, QString* prefix) {
+    database.setStatementObserver([&database, prefix](const QString& sql, int attempt) {
+        if (prefix->isEmpty() || attempt != 1 || !sql.startsWith(*prefix, Qt::CaseInsensitive)) return;
+        prefix->clear();
+        database.CON_4->handle().close();
+    });
+}
+
 } // namespace testing_support

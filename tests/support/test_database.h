@@ -100,4 +100,9 @@ StoredRow storedRow(QSqlDatabase d, const QString& table, const QString& columns
 // The same row as texts, each stored as text ("" included).
 StoredRow storedTexts(const QStringList& values);
 
+// Drops `database`'s working connection before the first run of the next
+// statement that starts with `*prefix` (case aside), then clears `*prefix`;
+// nothing while it is empty. `prefix` lives as long as the observer.
+void dropConnectionBefore(db::Database& database, QString* prefix);
+
 } // namespace testing_support
