@@ -157,6 +157,25 @@ std::optional<qint64> findInvestorId(const db::ConnectionPtr& connection, const 
     return id;
 }
 
+OverShown writeOverShown(const db::ConnectionPtr& connection, const QString& key, const QString& column,
+                         const QString& value, const QString& shown, QString& now) {
+    const auto id = findInvestorId(connection, key);
+    if (!id) return OverShown::NoRow;
+    db::Query q(connection, QStringLiteral("update %1 set %2=? where id=? and %2=?").arg(investorsTable(), column));
+    q.bind(value).bind(*id).bind(shown);
+    q.exec();
+    if (q.rowsAffected() == 1) {
+        now = value;
+        return OverShown::Written;
+    }
+    db::Query read(connection, QStringLiteral("select %2 from %1 where id=?").arg(investorsTable(), column));
+    read.bind(*id);
+    read.exec();
+    if (!read.next()) return OverShown::NoRow;
+    now = read.text(0);
+    return OverShown::NotShown;
+}
+
 bool loadGroup(const db::ConnectionPtr& connection, const QString& key, int group, RInvestor& record) {
     if (group < 1 || group > static_cast<int>(std::size(kGroups))) return false;
     return selectInto(connection, kGroups[group - 1], QStringLiteral("c1"), key, record);

@@ -177,6 +177,13 @@ void storeColumns(RInvestor& record, const QList<int>& columns, const QStringLis
 
 // The row id of the investor with this login key (the first match).
 std::optional<qint64> findInvestorId(const db::ConnectionPtr& connection, const QString& loginKey);
+// Writes `value` into column `column` (a name of this code, e.g. "c33") of
+// the investor's row only while it still holds `shown`, the state a window
+// showed: another client may have answered it, or the service moved it on.
+// `now` is what the column holds afterwards (`value` when written).
+enum class OverShown { Written, NotShown, NoRow };
+OverShown writeOverShown(const db::ConnectionPtr& connection, const QString& loginKey, const QString& column,
+                         const QString& value, const QString& shown, QString& now);
 // Runs load group `group` (1..5) for the login key into `record`; false when
 // no row matched (the record is then unchanged).
 bool loadGroup(const db::ConnectionPtr& connection, const QString& loginKey, int group, RInvestor& record);

@@ -2,7 +2,6 @@
 
 #include "core/cipher.h"
 #include "core/investor.h"
-#include "core/schema.h"
 #include "platform/window_base.h"
 #include "shell/account_settings.h"
 #include "shell/account_settings_window.h"
@@ -23,24 +22,17 @@ DecisionStatus StoreDecision(db::Database& database, ProgramState& state, Decisi
     const QString login = state.Investor.snapshot()->login;
     const QString value = finalState(decision, *state.sc.snapshot());
     if (value.isEmpty()) return DecisionStatus::Failed;   // markers not formed yet
-    const QString table = db::Schema::physicalName(QStringLiteral("Investors"));
     DecisionStatus status = DecisionStatus::Stored;
     QString now = value;
     try {
-        const auto id = investor::findInvestorId(database.CON_4, login);
-        if (!id) return DecisionStatus::NoRow;
         // Written only over the decision the notice showed: another client
         // may have answered it already, or sent a new request since.
-        db::Query q(database.CON_4, QStringLiteral("update %1 set c33=? where id=? and c33=?").arg(table));
-        q.bind(value).bind(*id).bind(shownState(decision));
-        q.exec();
-        if (q.rowsAffected() != 1) {
-            db::Query read(database.CON_4, QStringLiteral("select c33 from %1 where id=?").arg(table));
-            read.bind(*id);
-            read.exec();
-            if (!read.next()) return DecisionStatus::NoRow;
-            now = read.text(0);
+        switch (investor::writeOverShown(database.CON_4, login, QStringLiteral("c33"), value, shownState(decision), now)) {
+        case investor::OverShown::Written: break;
+        case investor::OverShown::NoRow: return DecisionStatus::NoRow;
+        case investor::OverShown::NotShown:
             status = now == value ? DecisionStatus::AlreadyStored : DecisionStatus::Moved;
+            break;
         }
     } catch (const db::DbError& e) {
         return e.timedOut() ? DecisionStatus::Busy : DecisionStatus::Failed;

@@ -2,7 +2,6 @@
 
 #include "core/cipher.h"
 #include "core/investor.h"
-#include "core/schema.h"
 
 namespace atnotice {
 
@@ -13,24 +12,17 @@ NoticeConfirmStatus StoreContinue(db::Database& database, ProgramState& state, Q
     const QString login = state.Investor.snapshot()->login;
     const QString tr = state.sc.snapshot()->TR;
     if (tr.isEmpty()) return NoticeConfirmStatus::Failed;   // markers not formed yet
-    const QString table = db::Schema::physicalName(QStringLiteral("Investors"));
     NoticeConfirmStatus status = NoticeConfirmStatus::Stored;
     QString now = tr;
     try {
-        const auto id = investor::findInvestorId(database.CON_4, login);
-        if (!id) return NoticeConfirmStatus::NoRow;
         // Written only over the state the notice showed: another client may
         // have answered it already, or the service changed the state since.
-        db::Query q(database.CON_4, QStringLiteral("update %1 set c132=? where id=? and c132=?").arg(table));
-        q.bind(tr).bind(*id).bind(shownState());
-        q.exec();
-        if (q.rowsAffected() != 1) {
-            db::Query read(database.CON_4, QStringLiteral("select c132 from %1 where id=?").arg(table));
-            read.bind(*id);
-            read.exec();
-            if (!read.next()) return NoticeConfirmStatus::NoRow;
-            now = read.text(0);
+        switch (investor::writeOverShown(database.CON_4, login, QStringLiteral("c132"), tr, shownState(), now)) {
+        case investor::OverShown::Written: break;
+        case investor::OverShown::NoRow: return NoticeConfirmStatus::NoRow;
+        case investor::OverShown::NotShown:
             status = now == tr ? NoticeConfirmStatus::AlreadyStored : NoticeConfirmStatus::Moved;
+            break;
         }
     } catch (const db::DbError& e) {
         return e.timedOut() ? NoticeConfirmStatus::Busy : NoticeConfirmStatus::Failed;
