@@ -312,6 +312,18 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
         onModal.erase(QStringLiteral("Form121"));
         onModal.erase(QStringLiteral("Form126"));
     };
+    // The address book's other addresses, and the investor's stored entries.
+    const auto otherAddresses = [&](const auto& check) {
+        ASSERT_TRUE(click(hub->utilities.caption));
+        ASSERT_TRUE(click(utilities->AddressBook.caption));
+        ASSERT_TRUE(waitUntil([&] { return book->isVisible(); }, 20000));
+        ASSERT_TRUE(click(book->otherAddresses.caption));
+        check(ready(book, book->StringGrid2));
+    };
+    const auto addressBookRows = [&] {
+        return byId(table("AddressBook"), QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8"), QStringLiteral("c1=?"),
+                    {running->Investor.snapshot()->login});
+    };
     // A list card of the consumer account, its grid once its worker filled it.
     const auto caCard = [&](Entry entry, auto* card, QTableWidget* grid) {
         return [&, entry, card, grid](const std::function<void(QAbstractItemView*)>& check) {
@@ -378,13 +390,7 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
         // Address book, other addresses: "Update" writes the update form
         // (the entry shown, a notice typed) over the entry shown.
         {QStringLiteral("address book update"),
-         [&](const auto& check) {
-             ASSERT_TRUE(click(hub->utilities.caption));
-             ASSERT_TRUE(click(utilities->AddressBook.caption));
-             ASSERT_TRUE(waitUntil([&] { return book->isVisible(); }, 20000));
-             ASSERT_TRUE(click(book->otherAddresses.caption));
-             check(ready(book, book->StringGrid2));
-         },
+         otherAddresses,
          [&] { return book->Memo2->toPlainText(); },
          [](QAbstractItemView*) { return std::pair{1, 2}; },
          {},
@@ -393,7 +399,7 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
              ASSERT_TRUE(testing_support::retype(book->edits[14], QStringLiteral("Checked by keys")));
              ASSERT_TRUE(click(book->updateCommand.caption));
          },
-         [&] { return byId(table("AddressBook"), QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8"), QStringLiteral("c1=?"), {running->Investor.snapshot()->login}); },
+         addressBookRows,
          idCell,
          [&](Rows rows, const QString& shown) {
              rows[shown][7] = Stored::text(E(QStringLiteral("Checked by keys")));
@@ -401,18 +407,12 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
          }},
         // ... "Delete" removes the entry shown.
         {QStringLiteral("address book delete"),
-         [&](const auto& check) {
-             ASSERT_TRUE(click(hub->utilities.caption));
-             ASSERT_TRUE(click(utilities->AddressBook.caption));
-             ASSERT_TRUE(waitUntil([&] { return book->isVisible(); }, 20000));
-             ASSERT_TRUE(click(book->otherAddresses.caption));
-             check(ready(book, book->StringGrid2));
-         },
+         otherAddresses,
          [&] { return book->Memo2->toPlainText(); },
          [](QAbstractItemView*) { return std::pair{2, 3}; },
          {},
          [&] { ASSERT_TRUE(click(book->deleteCommand.caption)); },
-         [&] { return byId(table("AddressBook"), QStringLiteral("c1,c2,c3,c4,c5,c6,c7,c8"), QStringLiteral("c1=?"), {running->Investor.snapshot()->login}); },
+         addressBookRows,
          idCell, withoutShown},
         // Blockchain fees: the coin's fee, minimum and the selector.
         {QStringLiteral("blockchain fees"),
