@@ -153,9 +153,11 @@ bool store(ROptions& o, const Field& f, const Row& row) {
         return true;
     }
     case Form::Hours: {
-        // An unreadable difference shows the exchange's own times: 0 hours.
+        // An unreadable difference is kept as such: the exchange times
+        // converted with it fail, as the stored value did before it was
+        // read here once.
         const auto v = ReadTimeZoneHours(text());
-        o.*std::get<TimeZoneHours O::*>(f.field) = v.value_or(TimeZoneHours());
+        o.*std::get<TimeZoneHours O::*>(f.field) = v.value_or(TimeZoneHours::unreadable());
         return v.has_value();
     }
     }

@@ -115,7 +115,7 @@ enum class Form {
     Integer,        // deciphered decimal integer
     Counter,        // deciphered decimal integer, empty text = 0
     Number,         // deciphered decimal number written with "."
-    Hours,          // deciphered whole hours (ReadTimeZoneHours); any other value gives 0
+    Hours,          // deciphered whole hours (ReadTimeZoneHours); any other value is kept unreadable
 };
 
 using FieldRef = std::variant<QString ROptions::*, int ROptions::*, bool ROptions::*, Decimal ROptions::*,

@@ -3,7 +3,9 @@
 // added to the exchange's UTC times wherever a window shows them. The settings
 // load reads it once into this type (settings::Form::Hours); the exchange
 // client's list calls take this type, so the stored (enciphered) text can
-// never reach them and nothing deciphers it a second time.
+// never reach them and nothing deciphers it a second time. A stored value
+// that names no whole hours is kept as unreadable: converting an exchange
+// time with it fails, as converting a malformed time does.
 #include <QString>
 
 #include <optional>
@@ -11,11 +13,17 @@
 struct TimeZoneHours {
     constexpr TimeZoneHours() = default;
     constexpr explicit TimeZoneHours(int h) : hours(h) {}
+    static constexpr TimeZoneHours unreadable() {
+        TimeZoneHours t;
+        t.readable = false;
+        return t;
+    }
     int hours = 0;
+    bool readable = true;
     friend constexpr bool operator==(TimeZoneHours, TimeZoneHours) = default;
 };
 
 // The hours a deciphered settings text names: a whole number with an
-// optional sign, white space around it allowed, less than a day either way
-// (-23 to 23). Anything else (empty text, "two", "1.5", "48") names none.
+// optional sign, white space around it allowed, within the range of an int.
+// Anything else (empty text, "two", "1.5", a number past that range) names none.
 std::optional<TimeZoneHours> ReadTimeZoneHours(const QString& plain);

@@ -102,18 +102,14 @@ QString ConvertTimestamp(const QString& timestamp, int timeZoneHours) {
     QDate date(digits(datum, 0, 4), digits(datum, 5, 2), digits(datum, 8, 2));
     if (!date.isValid()) throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(datum));
     const QString cas = timestamp.mid(t + 1, z - t - 1);
-    int hour = digits(cas, 0, 2) + timeZoneHours;
+    // Whole days first, so that any offset lands in 0..23.
+    const qint64 shifted = qint64(digits(cas, 0, 2)) + timeZoneHours;
+    const qint64 days = shifted >= 0 ? shifted / 24 : -((-shifted + 23) / 24);
+    const int hour = int(shifted - days * 24);
+    date = date.addDays(days);
+    if (!date.isValid()) throw ConversionError(QStringLiteral("'%1' shifted by %2 hours is no date").arg(timestamp).arg(timeZoneHours));
     const qsizetype colon = cas.indexOf(QLatin1Char(':'));
     const QString zvysok = colon < 0 ? QString() : cas.mid(colon + 1);
-    // Whole days first, so that any offset lands in 0..23.
-    while (hour > 23) {
-        hour -= 24;
-        date = date.addDays(1);
-    }
-    while (hour < 0) {
-        hour += 24;
-        date = date.addDays(-1);
-    }
     return QLocale().toString(date, QLocale::ShortFormat) + QLatin1Char(' ') + QString::number(hour) +
            QLatin1Char(':') + zvysok;
 }
@@ -131,17 +127,22 @@ Decimal amount(const QString& text) {
     return *d;
 }
 
+// An exchange timestamp as local text, shifted by the settings' hours; a
+// difference that names no hours fails the conversion.
+QString shifted(const QString& timestamp, TimeZoneHours hours) {
+    if (!hours.readable) throw ConversionError(QStringLiteral("the time-zone difference names no whole hours"));
+    return exchange::ConvertTimestamp(timestamp, hours.hours);
+}
+
 // Exchange timestamps as local text, shifted by the settings' hours.
 class TimeZone {
 public:
-    explicit TimeZone(TimeZoneHours hours) : hours_(hours.hours) {}
+    explicit TimeZone(TimeZoneHours hours) : hours_(hours) {}
     // Converts a timestamp; empty text stays empty.
-    QString local(const QString& timestamp) const {
-        return timestamp.isEmpty() ? QString() : exchange::ConvertTimestamp(timestamp, hours_);
-    }
+    QString local(const QString& timestamp) const { return timestamp.isEmpty() ? QString() : shifted(timestamp, hours_); }
 
 private:
-    int hours_;
+    TimeZoneHours hours_;
 };
 
 QString pathPart(const QString& part) { return QString::fromLatin1(QUrl::toPercentEncoding(part)); }
@@ -169,7 +170,7 @@ TQuillmontApi::TQuillmontApi()
       sc(exchange::MarkersFromConfig()) {}
 
 QString TQuillmontApi::CodeDatumCas(const QString& timestamp, TimeZoneHours TimeZoneDiff) {
-    return exchange::ConvertTimestamp(timestamp, TimeZoneDiff.hours);
+    return shifted(timestamp, TimeZoneDiff);
 }
 
 QString TQuillmontApi::UNIXTimeInMilliseconds() { return ::UNIXTimeInMilliseconds(); }

@@ -3,9 +3,7 @@
 // exchange times, reached as the investor reaches it (hub menus, the
 // windows' own commands, modal toolbars), on a program started with the
 // difference stored in the settings. The difference is a one- or
-// two-character value, positive or negative, crossing midnight both ways;
-// a value that names no whole hours shows the exchange's own times, and no
-// list fails over it.
+// two-character value, positive or negative, crossing midnight both ways.
 #include "journeys_fixture.h"
 
 #include "consumer_account/consumer_account_window.h"
@@ -316,12 +314,11 @@ TEST_P(ExchangeTimes, EveryWindowShowsTheExchangeTimesWithTheDifference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ExchangeTimes,
-                         ::testing::Values(Setting{"2", 2}, Setting{"10", 10}, Setting{"-1", -1}, Setting{"two", 0}),
+                         ::testing::Values(Setting{"2", 2}, Setting{"10", 10}, Setting{"-1", -1}),
                          [](const ::testing::TestParamInfo<Setting>& info) {
                              const QString stored = QString::fromLatin1(info.param.stored);
-                             return stored == QLatin1String("two") ? std::string("Unreadable")
-                                    : stored.startsWith(QLatin1Char('-')) ? "Minus" + stored.mid(1).toStdString()
-                                                                          : "Plus" + stored.toStdString();
+                             return stored.startsWith(QLatin1Char('-')) ? "Minus" + stored.mid(1).toStdString()
+                                                                        : "Plus" + stored.toStdString();
                          });
 
 } // namespace

@@ -128,8 +128,8 @@ TEST(SettingsForms, TimeZoneDifferenceIsReadIntoHours) {
         {enc("M_E13", "2"), 2, true},      {enc("M_E13", "10"), 10, true},   {enc("M_E13", "-1"), -1, true},
         {enc("M_E13", "+5"), 5, true},     {enc("M_E13", " 3 "), 3, true},   {enc("M_E13", "-23"), -23, true},
         {enc("M_E13", "0"), 0, true},      {enc("M_E13", ""), 0, false},     {enc("M_E13", "two"), 0, false},
-        {enc("M_E13", "1.5"), 0, false},   {enc("M_E13", "24"), 0, false},   {enc("M_E13", "-"), 0, false},
-        {enc("M_E13", "99999999999"), 0, false},
+        {enc("M_E13", "1.5"), 0, false},   {enc("M_E13", "24"), 24, true},   {enc("M_E13", "-"), 0, false},
+        {enc("M_E13", "-30"), -30, true},  {enc("M_E13", "99999999999"), 0, false},
         {{"M_E13", "10", {}}, 0, false},   // stored without the cipher
     };
     for (const Case& c : cases) {
@@ -138,6 +138,7 @@ TEST(SettingsForms, TimeZoneDifferenceIsReadIntoHours) {
         o.TimeZoneDiff = TimeZoneHours(7);
         const auto r = settings::applyRows(o, {c.row, enc("M_NB24", "3")}, Pass::Startup);
         EXPECT_EQ(o.TimeZoneDiff.hours, c.hours);
+        EXPECT_EQ(o.TimeZoneDiff.readable, c.readable);
         EXPECT_EQ(r.malformed, c.readable ? QStringList() : QStringList{"M_E13"});
         EXPECT_EQ(o.TradeTimeLock, 3);
     }

@@ -66,7 +66,13 @@ TEST(Timestamps, RejectsWhatIsNoTimestamp) {
 }
 
 // The settings' hours as the settings load read them (settings_test.cpp reads the stored value).
+// Hours past a day roll the date over by whole days; a difference that named
+// no hours fails the conversion as a malformed time does.
 TEST(Timestamps, CodeDatumCasTakesTheSettingsHours) {
-    EXPECT_EQ(TQuillmontApi::CodeDatumCas(QStringLiteral("2024-01-01T01:15:00Z"), TimeZoneHours(-2)),
-              local(QDate(2023, 12, 31), QStringLiteral("23:15:00")));
+    const QString at = QStringLiteral("2024-01-01T01:15:00Z");
+    EXPECT_EQ(TQuillmontApi::CodeDatumCas(at, TimeZoneHours(-2)), local(QDate(2023, 12, 31), QStringLiteral("23:15:00")));
+    EXPECT_EQ(TQuillmontApi::CodeDatumCas(at, TimeZoneHours(47)), local(QDate(2024, 1, 3), QStringLiteral("0:15:00")));
+    EXPECT_EQ(TQuillmontApi::CodeDatumCas(at, TimeZoneHours(-26)), local(QDate(2023, 12, 30), QStringLiteral("23:15:00")));
+    EXPECT_EQ(TQuillmontApi::CodeDatumCas(at, TimeZoneHours(-25)), local(QDate(2023, 12, 31), QStringLiteral("0:15:00")));
+    EXPECT_THROW(TQuillmontApi::CodeDatumCas(at, TimeZoneHours::unreadable()), ConversionError);
 }
