@@ -152,8 +152,8 @@ struct ApplyResult {
 
 // Applies rows in order to `options`: a later row of the same key wins; a key
 // that is missing leaves its field unchanged; a malformed number leaves its
-// field unchanged (hours become 0) and is reported. Reload skips the
-// start-up-only keys.
+// field unchanged (malformed hours make it unreadable) and is reported.
+// Reload skips the start-up-only keys.
 ApplyResult applyRows(ROptions& options, const QList<Row>& rows, Pass pass);
 
 // True when a stored switch value deciphers to exactly "tssOn".

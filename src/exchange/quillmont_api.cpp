@@ -134,16 +134,10 @@ QString shifted(const QString& timestamp, TimeZoneHours hours) {
     return exchange::ConvertTimestamp(timestamp, hours.hours);
 }
 
-// Exchange timestamps as local text, shifted by the settings' hours.
-class TimeZone {
-public:
-    explicit TimeZone(TimeZoneHours hours) : hours_(hours) {}
-    // Converts a timestamp; empty text stays empty.
-    QString local(const QString& timestamp) const { return timestamp.isEmpty() ? QString() : shifted(timestamp, hours_); }
-
-private:
-    TimeZoneHours hours_;
-};
+// The same; empty text stays empty.
+QString local(const QString& timestamp, TimeZoneHours hours) {
+    return timestamp.isEmpty() ? QString() : shifted(timestamp, hours);
+}
 
 QString pathPart(const QString& part) { return QString::fromLatin1(QUrl::toPercentEncoding(part)); }
 
@@ -397,23 +391,22 @@ TAddress TQuillmontApi::GenerateAddress(const QString& ak, const QString& sc, co
 namespace {
 // The fields of a deposit both deposit lists read (every one required).
 template <class Deposit>
-Deposit readDeposit(const Element& e, const TimeZone& tz) {
+Deposit readDeposit(const Element& e, TimeZoneHours tz) {
     Deposit d;
     d.ID = e.member(QLatin1StringView("id"));
     d.currencySymbol = e.required(QLatin1StringView("currencySymbol"));
     d.quantity = e.required(QLatin1StringView("quantity"));
     d.confirmations = e.required(QLatin1StringView("confirmations"));
-    d.updatedAt = tz.local(e.required(QLatin1StringView("updatedAt")));
+    d.updatedAt = local(e.required(QLatin1StringView("updatedAt")), tz);
     d.Status = e.required(QLatin1StringView("status"));
     return d;
 }
 }
 
 TOpenDeposits TQuillmontApi::GetOpenDeposits(const QString& ak, const QString& sc, TimeZoneHours TimeZoneDiff) {
-    const TimeZone tz(TimeZoneDiff);
     return readList<TOpenDeposits>(SignedRequest("GET", endpoints_.openDeposits, nullptr, {}, ak, sc),
                                    Reading::Unguarded, [&](const Element& e, TOpenDeposits& list) {
-                                       list.Add(readDeposit<TOpenDeposit>(e, tz));
+                                       list.Add(readDeposit<TOpenDeposit>(e, TimeZoneDiff));
                                        return true;
                                    });
 }
@@ -427,12 +420,11 @@ QList<QPair<QByteArray, QByteArray>> paging(const QString& next, const QString& 
 TClosedDeposits TQuillmontApi::GetClosedDeposits(const QString& ak2, const QString& sc2, const QString& nextPageToken,
                                                  const QString& previousPageToken, const QString& pageSize,
                                                  TimeZoneHours TimeZoneDiff) {
-    const TimeZone tz(TimeZoneDiff);
     return readList<TClosedDeposits>(SignedRequest("GET", endpoints_.closedDeposits, nullptr,
                                                    paging(nextPageToken, previousPageToken, pageSize), ak2, sc2),
                                      Reading::Unguarded, [&](const Element& e, TClosedDeposits& list) {
-                                         TClosedDeposit d = readDeposit<TClosedDeposit>(e, tz);
-                                         d.completedAt = tz.local(e.required(QLatin1StringView("completedAt")));
+                                         TClosedDeposit d = readDeposit<TClosedDeposit>(e, TimeZoneDiff);
+                                         d.completedAt = local(e.required(QLatin1StringView("completedAt")), TimeZoneDiff);
                                          list.Add(d);
                                          return true;
                                      });
@@ -443,7 +435,7 @@ namespace {
 // answer read: by text test, or (closed withdrawals) required.
 enum class WithdrawalKeys { TextTest, Required };
 template <class Withdrawal>
-void readWithdrawal(const Element& e, const TimeZone& tz, WithdrawalKeys keys, Withdrawal& w) {
+void readWithdrawal(const Element& e, TimeZoneHours tz, WithdrawalKeys keys, Withdrawal& w) {
     auto text = [&](const char* key) {
         const QLatin1StringView k(key);
         return keys == WithdrawalKeys::Required ? e.required(k) : e.textTest(k);
@@ -452,7 +444,7 @@ void readWithdrawal(const Element& e, const TimeZone& tz, WithdrawalKeys keys, W
     w.currencySymbol = text("currencySymbol");
     w.quantity = text("quantity");
     w.Status = text("status");
-    w.completedAt = tz.local(text("completedAt"));
+    w.completedAt = local(text("completedAt"), tz);
     w.cryptoAddress = text("cryptoAddress");
     w.cryptoAddressTag = e.member(QLatin1StringView("cryptoAddressTag"));
 }
@@ -460,11 +452,10 @@ void readWithdrawal(const Element& e, const TimeZone& tz, WithdrawalKeys keys, W
 
 TOpenWithdrawals TQuillmontApi::GetOpenWithdrawals(const QString& ak, const QString& sc,
                                                    TimeZoneHours TimeZoneDiff) {
-    const TimeZone tz(TimeZoneDiff);
     return readList<TOpenWithdrawals>(SignedRequest("GET", endpoints_.openWithdrawals, nullptr, {}, ak, sc),
                                       Reading::Unguarded, [&](const Element& e, TOpenWithdrawals& list) {
                                           TOpenWithdrawal w;
-                                          readWithdrawal(e, tz, WithdrawalKeys::TextTest, w);
+                                          readWithdrawal(e, TimeZoneDiff, WithdrawalKeys::TextTest, w);
                                           list.Add(w);
                                           return true;
                                       });
@@ -473,12 +464,11 @@ TOpenWithdrawals TQuillmontApi::GetOpenWithdrawals(const QString& ak, const QStr
 TClosedWithdrawals TQuillmontApi::GetClosedWithdrawals(const QString& ak2, const QString& sc2,
                                                        const QString& nextPageToken, const QString& previousPageToken,
                                                        const QString& pageSize, TimeZoneHours TimeZoneDiff) {
-    const TimeZone tz(TimeZoneDiff);
     return readList<TClosedWithdrawals>(SignedRequest("GET", endpoints_.closedWithdrawals, nullptr,
                                                       paging(nextPageToken, previousPageToken, pageSize), ak2, sc2),
                                         Reading::Unguarded, [&](const Element& e, TClosedWithdrawals& list) {
                                             TClosedWithdrawal w;
-                                            readWithdrawal(e, tz, WithdrawalKeys::Required, w);
+                                            readWithdrawal(e, TimeZoneDiff, WithdrawalKeys::Required, w);
                                             list.Add(w);
                                             return true;
                                         });
@@ -508,10 +498,9 @@ TPostWithdrawal TQuillmontApi::WithDrawal(const QString& currencySymbol, const Q
     if (!a.ok) return result;
     // Accepted by the exchange: stays accepted even when the answer cannot be read.
     result.vysledok = true;
-    const TimeZone tz(TimeZoneDiff);
     TPostWithdrawal read;
     read.vysledok = true;
-    if (readObject(a, [&](const Element& e) { readWithdrawal(e, tz, WithdrawalKeys::TextTest, read); }))
+    if (readObject(a, [&](const Element& e) { readWithdrawal(e, TimeZoneDiff, WithdrawalKeys::TextTest, read); }))
         return read;
     return result;
 }
@@ -609,7 +598,6 @@ CallStatus TQuillmontApi::CancelAllOpenOrders(const QString& ak2, const QString&
 }
 
 TOpenOrders TQuillmontApi::GetOpenOrders(const QString& ak2, const QString& sc2, TimeZoneHours TimeZoneDiff) {
-    const TimeZone tz(TimeZoneDiff);
     return readList<TOpenOrders>(
         SignedRequest("GET", endpoints_.openOrders, nullptr, {}, ak2, sc2), Reading::Unguarded,
         [&](const Element& e, TOpenOrders& list) {
@@ -623,7 +611,7 @@ TOpenOrders TQuillmontApi::GetOpenOrders(const QString& ak2, const QString& sc2,
             o.limit = e.required(QLatin1StringView("limit"));
             o.Commission = e.required(QLatin1StringView("commission"));
             o.Proceeds = e.required(QLatin1StringView("proceeds"));
-            o.createdAt = tz.local(e.required(QLatin1StringView("createdAt")));
+            o.createdAt = local(e.required(QLatin1StringView("createdAt")), TimeZoneDiff);
             o.TimeInForce = e.required(QLatin1StringView("timeInForce"));
             list.Add(o);
             return true;
@@ -637,7 +625,6 @@ TClosedOrders TQuillmontApi::GetClosedOrders(const QString& ak2, const QString& 
     auto headers = paging(nextPageToken, previousPageToken, pageSize);
     headers.append(exchange::Header{"startDate", ansi(startDate)});
     headers.append(exchange::Header{"endDate", ansi(endDate)});
-    const TimeZone tz(TimeZoneDiff);
     return readList<TClosedOrders>(
         SignedRequest("GET", endpoints_.closedOrders, nullptr, headers, ak2, sc2), Reading::Unguarded,
         [&](const Element& e, TClosedOrders& list) {
@@ -657,8 +644,8 @@ TClosedOrders TQuillmontApi::GetClosedOrders(const QString& ak2, const QString& 
             o.Commission = e.required(QLatin1StringView("commission"));
             o.Proceeds = e.required(QLatin1StringView("proceeds"));
             o.Status = e.required(QLatin1StringView("status"));
-            o.createdAt = tz.local(e.required(QLatin1StringView("createdAt")));
-            o.ClosedAt = tz.local(e.required(QLatin1StringView("closedAt")));
+            o.createdAt = local(e.required(QLatin1StringView("createdAt")), TimeZoneDiff);
+            o.ClosedAt = local(e.required(QLatin1StringView("closedAt")), TimeZoneDiff);
             list.Add(o);
             return true;
         });
@@ -804,7 +791,6 @@ TTicker TQuillmontApi::GetTicker_fast(const QString& Symbol) {
 }
 
 TDailyInfo TQuillmontApi::DailyInfo(const QString& market, TimeZoneHours TimeZoneDiff) {
-    const TimeZone tz(TimeZoneDiff);
     return readRecord<TDailyInfo>(
         PublicRequest(endpoints_.marketPrefix + pathPart(market.toLower()) + QStringLiteral("/summary")),
         [&](const Element& e, TDailyInfo& result) {
@@ -814,12 +800,11 @@ TDailyInfo TQuillmontApi::DailyInfo(const QString& market, TimeZoneHours TimeZon
             result.Volume = e.textTest(QLatin1StringView("volume"));
             result.quoteVolume = e.textTest(QLatin1StringView("quoteVolume"));
             result.percentChange = e.textTest(QLatin1StringView("percentChange"));
-            result.updatedAt = tz.local(e.textTest(QLatin1StringView("updatedAt")));
+            result.updatedAt = local(e.textTest(QLatin1StringView("updatedAt")), TimeZoneDiff);
         });
 }
 
 TMarketSummaries TQuillmontApi::GetMarketSummaries(TimeZoneHours TimeZoneDiff) {
-    const TimeZone tz(TimeZoneDiff);
     return readList<TMarketSummaries>(
         PublicRequest(endpoints_.marketSummaries), Reading::Guarded, [&](const Element& e, TMarketSummaries& list) {
             if (!e.textContains(kSymbol)) return true;
@@ -830,7 +815,7 @@ TMarketSummaries TQuillmontApi::GetMarketSummaries(TimeZoneHours TimeZoneDiff) {
             s.Volume = amount(e.textTest(QLatin1StringView("volume")));
             s.quoteVolume = amount(e.textTest(QLatin1StringView("quoteVolume")));
             s.percentChange = amount(e.textTest(QLatin1StringView("percentChange")));
-            s.updatedAt = tz.local(e.textTest(QLatin1StringView("updatedAt")));
+            s.updatedAt = local(e.textTest(QLatin1StringView("updatedAt")), TimeZoneDiff);
             list.Add(s);
             return true;
         });
