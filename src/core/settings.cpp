@@ -153,9 +153,9 @@ bool store(ROptions& o, const Field& f, const Row& row) {
         return true;
     }
     case Form::Hours: {
-        // An unreadable difference is kept as such: the exchange times
-        // converted with it fail, as the stored value did before it was
-        // read here once.
+        // An unreadable difference is kept as such: the exchange times are
+        // then shown unshifted, marked as UTC, and the start-up says why
+        // (timeZoneNotice).
         const auto v = ReadTimeZoneHours(text());
         o.*std::get<TimeZoneHours O::*>(f.field) = v.value_or(TimeZoneHours::unreadable());
         return v.has_value();
@@ -168,6 +168,10 @@ bool store(ROptions& o, const Field& f, const Row& row) {
 
 std::span<const Field> fields() { return kFields; }
 std::span<const ProviderField> providerFields() { return kProviderFields; }
+
+QString timeZoneNotice(const ROptions& options) {
+    return options.TimeZoneDiff.readable ? QString() : kTimeZoneNotWholeHours;
+}
 
 bool isOn(const QString& stored) { return Decipher(stored) == QLatin1String("tssOn"); }
 

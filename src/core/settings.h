@@ -156,6 +156,15 @@ struct ApplyResult {
 // Reload skips the start-up-only keys.
 ApplyResult applyRows(ROptions& options, const QList<Row>& rows, Pass pass);
 
+// What the investor is told once, when the program has read the settings at
+// its start, about a stored time-zone difference that names no whole hours
+// (the exchange times are then shown as the exchange writes them, in UTC);
+// empty when the difference was read.
+inline const QString kTimeZoneNotWholeHours = QStringLiteral(
+    "The service's time-zone difference is not a whole number of hours. Times of the exchange are shown as the "
+    "exchange gives them, in UTC.");
+QString timeZoneNotice(const ROptions& options);
+
 // True when a stored switch value deciphers to exactly "tssOn".
 bool isOn(const QString& stored);
 

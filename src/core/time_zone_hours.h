@@ -4,8 +4,9 @@
 // load reads it once into this type (settings::Form::Hours); the exchange
 // client's list calls take this type, so the stored (enciphered) text can
 // never reach them and nothing deciphers it a second time. A stored value
-// that names no whole hours is kept as unreadable: converting an exchange
-// time with it fails, as converting a malformed time does.
+// that names no whole hours is kept as unreadable: the exchange times are
+// then shown as the exchange writes them, in UTC and marked so, and the
+// investor is told once at the start (settings::timeZoneNotice).
 #include <QString>
 
 #include <optional>

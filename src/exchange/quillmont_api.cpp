@@ -127,10 +127,11 @@ Decimal amount(const QString& text) {
     return *d;
 }
 
-// An exchange timestamp as local text, shifted by the settings' hours; a
-// difference that names no hours fails the conversion.
+// An exchange timestamp as local text, shifted by the settings' hours. A
+// difference that names no whole hours shifts nothing: the exchange's own
+// time is shown, marked as UTC, so that no list loses its rows for it.
 QString shifted(const QString& timestamp, TimeZoneHours hours) {
-    if (!hours.readable) throw ConversionError(QStringLiteral("the time-zone difference names no whole hours"));
+    if (!hours.readable) return exchange::ConvertTimestamp(timestamp, 0) + exchange::kUtcSuffix;
     return exchange::ConvertTimestamp(timestamp, hours.hours);
 }
 

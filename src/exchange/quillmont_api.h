@@ -72,6 +72,10 @@ HttpSettings HttpSettingsFromConfig();
 // and the rest of the time exactly as sent. Throws ConversionError.
 QString ConvertTimestamp(const QString& timestamp, int timeZoneHours);
 
+// What follows an exchange time shown unshifted, because the settings'
+// time-zone difference names no whole hours.
+inline const QString kUtcSuffix = QStringLiteral(" UTC");
+
 } // namespace exchange
 
 class TQuillmontApi {
@@ -88,7 +92,9 @@ public:
     const exchange::RShortCuts& markers() const { return sc; }
 
     // ---- Conversions -------------------------------------------------------
-    // `TimeZoneDiff`: the settings' hours (Options.TimeZoneDiff). Throws ConversionError.
+    // `TimeZoneDiff`: the settings' hours (Options.TimeZoneDiff); unreadable
+    // hours give the exchange's own time followed by kUtcSuffix. Throws
+    // ConversionError for a malformed timestamp.
     static QString CodeDatumCas(const QString& timestamp, TimeZoneHours TimeZoneDiff);
     static QString UNIXTimeInMilliseconds();
     static Decimal MyStrToFloat(const QString& S) { return ::MyStrToFloat(S); }

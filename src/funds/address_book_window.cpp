@@ -26,6 +26,10 @@
 
 namespace {
 
+// Where a currency row of the own addresses keeps the rest of its key.
+constexpr int kAddressRole = Qt::UserRole;
+constexpr int kTagRole = Qt::UserRole + 1;
+
 QLabel* marker(const QString& name, QWidget* parent) {
     auto* l = new platform::IconLabel(name, QString(), parent);
     l->setIcon(QString::fromLatin1(platform::symbol::kLockMarker), 18);
@@ -241,11 +245,14 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         Load(AppIdx);
     });
     connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { Load(AppIdx); });
+    // "Details" shows the address of the current row, by the row's own key
+    // (a currency may have several addresses, each its own row).
     ownRows = platform::followCurrentRow(StringGrid1, [this](int r, platform::RowChange) {
-        if (QTableWidgetItem* it = r >= 0 ? StringGrid1->item(r, 0) : nullptr) ShowOwnDetails(it->text());
+        if (QTableWidgetItem* it = r >= 0 ? StringGrid1->item(r, 0) : nullptr) ShowOwnDetails(ownKey(*it));
         else Memo1->clear();
     });
     connect(copy1, &platform::ClickLabel::clicked, this, [this] {
+        if (Memo1->toPlainText().isEmpty()) return;  // no address shown
         QApplication::clipboard()->setText(Memo1->toPlainText());
         tick1->setVisible(true);
     });
@@ -446,7 +453,10 @@ void TForm158::Load(int i) {
             StringGrid1->setVisible(true);
             const int r = StringGrid1->rowCount();
             StringGrid1->insertRow(r);
-            StringGrid1->setItem(r, 0, new QTableWidgetItem(a.currencySymbol));
+            auto* item = new QTableWidgetItem(a.currencySymbol);
+            item->setData(kAddressRole, a.cryptoAddress);
+            item->setData(kTagRole, a.cryptoAddressTag);
+            StringGrid1->setItem(r, 0, item);
         }
         if (StringGrid1->rowCount() > 0) StringGrid1->selectRow(0);
     });
@@ -459,11 +469,23 @@ QStringList TForm158::ownCurrencies() const {
     return out;
 }
 
-void TForm158::ShowOwnDetails(const QString& symbol) {
+TAddress TForm158::ownKey(const QTableWidgetItem& row) {
+    TAddress key;
+    key.currencySymbol = row.text();
+    key.cryptoAddress = row.data(kAddressRole).toString();
+    key.cryptoAddressTag = row.data(kTagRole).toString();
+    return key;
+}
+
+void TForm158::ShowOwnDetails(const TAddress& key) {
     subCards->setCurrentWidget(detailsCard);
+    // Nothing of another address stays when the row's own is not there.
+    Memo1->clear();
     const auto investor = ProgramState::current().Investor.snapshot();
     for (const TAddress& a : Addresses) {
-        if (a.currencySymbol != symbol) continue;
+        if (a.currencySymbol != key.currencySymbol || a.cryptoAddress != key.cryptoAddress ||
+            a.cryptoAddressTag != key.cryptoAddressTag)
+            continue;
         QStringList lines;
         lines << QString();
         if (!investor->Company.name.isEmpty()) lines << Decipher(investor->Company.name);
@@ -472,6 +494,7 @@ void TForm158::ShowOwnDetails(const QString& symbol) {
               << QStringLiteral("Address") << a.cryptoAddress;
         if (!a.cryptoAddressTag.isEmpty()) lines << QString() << QStringLiteral("Tag / Memo") << a.cryptoAddressTag;
         Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+        break;
     }
 }
 

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
 class QTableWidget;
+class QTableWidgetItem;
 class TForm58;
 namespace db { class Database; }
 
@@ -119,7 +120,10 @@ public:
     // The entry of AppIdx `i` as its click would run it.
     void selectEntry(int appIdx);
     void Load(int i);
-    void ShowOwnDetails(const QString& symbol);
+    // The details of the own address a currency row names (its key: symbol,
+    // address and tag); emptied when `Addresses` holds no such address.
+    void ShowOwnDetails(const TAddress& key);
+    static TAddress ownKey(const QTableWidgetItem& row);
     void OpenNewAddress();
     // Fills ComboBox10; false (after the error and closing) when no BTC market is cached.
     bool Print_Currencies();

@@ -291,16 +291,20 @@ public:
         });
     }
 
+    // The destination of the current row's entry, read by its id and owner.
+    // An entry that can no longer be read (another client deleted it, or it
+    // names another coin now) empties the destination, so that Send refuses
+    // instead of sending to the entry shown before.
     void StringGrid1Click() {
         const int r = StringGrid1->currentRow();
         if (r < 0 || !StringGrid1->item(r, 0)) return;
         db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();
         const auto investor = ProgramState::current().Investor.snapshot();
         addressbook::Store store(database.CON_4, investor->login);
-        const auto e = store.entry(StringGrid1->item(r, 0)->text().toLongLong());
-        if (!e) return;
-        w_.Edit1->setText(e->address);
-        w_.Edit2->setText(e->tag);
+        auto e = store.entry(StringGrid1->item(r, 0)->text().toLongLong());
+        if (e && e->currency != w_.Coin.toUpper()) e.reset();
+        w_.Edit1->setText(e ? e->address : QString());
+        w_.Edit2->setText(e ? e->tag : QString());
         Label44->setText(QStringLiteral("Address : ") + w_.Edit1->text());
         Label45->setText(QStringLiteral("Tag : ") + w_.Edit2->text());
     }

@@ -4,6 +4,7 @@
 #include "core/activity_log.h"
 #include "core/database.h"
 #include "core/forced_update.h"
+#include "core/settings.h"
 #include "platform/config.h"
 #include "platform/seams.h"
 #include "platform/version.h"
@@ -93,6 +94,10 @@ StartStatus TForm1::FormCreate() {
     CloseIt = status != StartStatus::Ready;
     if (status != StartStatus::Ready) return status;
     Fmt2 = QLocale::system();
+    // The settings were read just now; a time-zone difference they could
+    // not read is said once, here.
+    if (const QString notice = settings::timeZoneNotice(*S.Options.snapshot()); !notice.isEmpty())
+        platform::ShowInfo(notice);
     placeFromRegistry();
     // Every window's sentences go to the activity log from now on.
     platform::setActivityLogger([env = workers::WorkerEnv{&S, &Db}](const QString& sentence) {

@@ -789,6 +789,7 @@ void TForm77::ControlList1ItemClick() {
         f.feeCoinMinTrade = FT_FeeCurrency_MinTradeSize(*rows, connected, fee);
         f.feeCoinTxFee = number(feeCurrency.TxFee);
         const QString coin = row.c2.toUpper();
+        f.coinIsFeeCoin = coin == fee;
         f.convert = [&tickers, coin, fee, btFee](const Decimal& amount) {
             return CALCULATE_Ammount(tickers, coin, amount, fee, btFee);
         };

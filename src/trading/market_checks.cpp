@@ -34,6 +34,12 @@ std::optional<FeeMinimum> feeMinimum(const FeeMinimumInput& in) {
         const Decimal m = t * 4;
         FeeMinimum r;
         r.fee = m * in.feePercent / 100;
+        if (in.coinIsFeeCoin) {
+            const Decimal b = in.feeCoinTxFee * 4;
+            if (b > r.fee) r.fee = b;
+            r.total = t + r.fee + m;
+            return r;
+        }
         if (in.minTradeBtc > r.fee) r.fee = in.minTradeBtc;
         const Decimal step = RoundTo(in.minTradeBtc / 10, -8);
         const Decimal b = in.feeCoinTxFee * 4;

@@ -38,9 +38,14 @@ struct FeeMinimumInput {
     Decimal feeCoinTxFee;     // blockchain fee of the fee coin (b = 4 x it)
     // k: `fee` of the coin converted into the fee coin.
     std::function<Decimal(const Decimal& fee)> convert;
+    // The coin is the fee coin itself: nothing is converted or traded.
+    bool coinIsFeeCoin = false;
 };
 // Steps the fee up by RoundTo(s / 10, -8) until its value in the fee coin
 // reaches the fee coin's minimum trade size and then its minimal withdrawal.
+// For the fee coin itself the fee is charged in the coin, as the withdrawal
+// window charges it: at least the coin's minimal withdrawal (4 x its
+// blockchain fee), no step and no conversion.
 inline constexpr int kFeeStepLimit = 10000;
 struct FeeMinimum {
     Decimal total;  // t + fee + 4 t

@@ -3,12 +3,16 @@
 // exchange times, reached as the investor reaches it (hub menus, the
 // windows' own commands, modal toolbars), on a program started with the
 // difference stored in the settings. The difference is a one- or
-// two-character value, positive or negative, crossing midnight both ways.
+// two-character value, positive or negative, crossing midnight both ways;
+// or one that names no whole hours ("2.5"): every row is listed all the same,
+// with the exchange's own time marked " UTC", the market's figures are
+// there, and the investor was told once, at the start.
 #include "journeys_fixture.h"
 
 #include "consumer_account/consumer_account_window.h"
 #include "core/cipher.h"
 #include "core/schema.h"
+#include "core/settings.h"
 #include "devdb/seed.h"
 #include "products/account_cards.h"
 #include "products/deposit_distribution_toolbar_window.h"
@@ -55,12 +59,16 @@ QStringList column(const QTableWidget* grid, int c) {
     return out;
 }
 
-// The stored setting and the hours the windows add for it.
+// The stored setting and the hours the windows add for it (none, the
+// exchange's own time marked as UTC, when it names no whole hours).
 struct Setting {
     const char* stored;
     int hours;
+    bool whole = true;
 };
-void PrintTo(const Setting& s, std::ostream* os) { *os << '"' << s.stored << "\" (" << s.hours << " hours)"; }
+void PrintTo(const Setting& s, std::ostream* os) {
+    *os << '"' << s.stored << "\" (" << (s.whole ? std::to_string(s.hours) + " hours)" : std::string("UTC)"));
+}
 
 class ExchangeTimes : public Journeys, public ::testing::WithParamInterface<Setting> {
 protected:
@@ -177,6 +185,18 @@ TEST_P(ExchangeTimes, EveryWindowShowsTheExchangeTimesWithTheDifference) {
     ASSERT_TRUE(clickTab(ft->PageControl1, ft->PageControl1->count() - 1));  // "Info"
     listed("free trading: market summary", [ft] { return !ft->InfoUpdatedAt->text().isEmpty(); },
            [ft] { return QStringList{ft->InfoUpdatedAt->text()}; });
+    // The market's 24-hour figures beside it.
+    for (const QLabel* figure : {ft->InfoHigh, ft->InfoLow}) {
+        const auto value = [&]() -> std::optional<Decimal> {
+            try {
+                return MyStrToFloat(figure->text());
+            } catch (const ConversionError&) {
+                return std::nullopt;
+            }
+        }();
+        EXPECT_TRUE(value && *value > Decimal()) << figure->objectName().toStdString() << " reads '"
+                                                 << figure->text().toStdString() << "'";
+    }
     onModal[QStringLiteral("Form80")] = [this](QDialog* d) {
         auto* holdings = static_cast<TForm80*>(d);
         [&] {
@@ -303,20 +323,25 @@ TEST_P(ExchangeTimes, EveryWindowShowsTheExchangeTimesWithTheDifference) {
         {"regular saving: withdrawals, completed at", kLate},
     };
     ASSERT_EQ(seen.size(), std::size(shown));
-    const int hours = GetParam().hours;
+    const Setting setting = GetParam();
+    const int hours = setting.hours;
     for (const auto& s : shown) {
-        const QString expected = shownAt(s.at, hours);
+        const QString expected = setting.whole ? shownAt(s.at, hours) : shownAt(s.at, 0) + QStringLiteral(" UTC");
         const QStringList& texts = seen.at(s.list);
         EXPECT_TRUE(texts.contains(expected))
             << s.list << ": no " << expected.toStdString() << " (" << s.at.toString(Qt::ISODate).toStdString()
             << " with " << hours << " hours) among " << texts.join(QStringLiteral(" | ")).toStdString();
     }
+    // Told once, at the start, when the difference names no whole hours.
+    EXPECT_EQ(fakes().dialogs.texts().count(settings::kTimeZoneNotWholeHours), setting.whole ? 0 : 1) << said();
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ExchangeTimes,
-                         ::testing::Values(Setting{"2", 2}, Setting{"10", 10}, Setting{"-1", -1}),
+                         ::testing::Values(Setting{"2", 2}, Setting{"10", 10}, Setting{"-1", -1},
+                                           Setting{"2.5", 0, false}),
                          [](const ::testing::TestParamInfo<Setting>& info) {
                              const QString stored = QString::fromLatin1(info.param.stored);
+                             if (!info.param.whole) return "NoWholeHours" + QString(stored).replace(u'.', u'_').toStdString();
                              return stored.startsWith(QLatin1Char('-')) ? "Minus" + stored.mid(1).toStdString()
                                                                         : "Plus" + stored.toStdString();
                          });

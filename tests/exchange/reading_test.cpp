@@ -67,12 +67,16 @@ TEST(Timestamps, RejectsWhatIsNoTimestamp) {
 
 // The settings' hours as the settings load read them (settings_test.cpp reads the stored value).
 // Hours past a day roll the date over by whole days; a difference that named
-// no hours fails the conversion as a malformed time does.
+// no hours leaves the exchange's own time, marked as UTC (a malformed time
+// still fails).
 TEST(Timestamps, CodeDatumCasTakesTheSettingsHours) {
     const QString at = QStringLiteral("2024-01-01T01:15:00Z");
     EXPECT_EQ(TQuillmontApi::CodeDatumCas(at, TimeZoneHours(-2)), local(QDate(2023, 12, 31), QStringLiteral("23:15:00")));
     EXPECT_EQ(TQuillmontApi::CodeDatumCas(at, TimeZoneHours(47)), local(QDate(2024, 1, 3), QStringLiteral("0:15:00")));
     EXPECT_EQ(TQuillmontApi::CodeDatumCas(at, TimeZoneHours(-26)), local(QDate(2023, 12, 30), QStringLiteral("23:15:00")));
     EXPECT_EQ(TQuillmontApi::CodeDatumCas(at, TimeZoneHours(-25)), local(QDate(2023, 12, 31), QStringLiteral("0:15:00")));
-    EXPECT_THROW(TQuillmontApi::CodeDatumCas(at, TimeZoneHours::unreadable()), ConversionError);
+    EXPECT_EQ(TQuillmontApi::CodeDatumCas(at, TimeZoneHours::unreadable()),
+              local(QDate(2024, 1, 1), QStringLiteral("1:15:00 UTC")));
+    EXPECT_THROW(TQuillmontApi::CodeDatumCas(QStringLiteral("2024-01-01 01:15"), TimeZoneHours::unreadable()),
+                 ConversionError);
 }

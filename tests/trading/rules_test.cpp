@@ -123,7 +123,7 @@ TEST(MarketChecks, FeeMinimumStepsUpAndStopsWhereItCannotEnd) {
     EXPECT_EQ(r->steps, 5);
     EXPECT_EQ(r->total, Decimal(35));   // 1 + 30 + 4
 
-    in.minTradeBtc = Decimal();         // no coin-BTC market: step 0
+    in.minTradeBtc = Decimal();         // another coin without a coin-BTC market: step 0
     EXPECT_FALSE(feeMinimum(in).has_value());
     in.minTradeBtc = Decimal(20);
     in.convert = [](const Decimal&) { return Decimal(); };  // no ticker
@@ -133,6 +133,36 @@ TEST(MarketChecks, FeeMinimumStepsUpAndStopsWhereItCannotEnd) {
     in.feeCoinMinTrade = Decimal();
     in.convert = [](const Decimal&) { return Decimal(); };
     EXPECT_TRUE(feeMinimum(in).has_value());  // nothing to reach: no step needed
+}
+
+// The fee coin itself (BTC when the service charges in BTC): no market of the
+// coin with itself, so no step and no conversion; the fee is charged in the
+// coin, at least its minimal withdrawal, as the withdrawal window charges it.
+TEST(MarketChecks, FeeMinimumOfTheFeeCoinIsChargedInTheCoin) {
+    struct Case {
+        const char* name;
+        const char* percent;
+        const char* fee;
+        const char* total;
+    };
+    const Case cases[] = {
+        {"the percentage below the minimal withdrawal", "0.5", "0.0012", "0.0027"},  // 0.0003 + 0.0012 + 0.0012
+        {"the percentage above it", "150", "0.0018", "0.0033"},                       // 0.0003 + 0.0018 + 0.0012
+    };
+    for (const Case& c : cases) {
+        FeeMinimumInput in;
+        in.coinIsFeeCoin = true;
+        in.txFee = in.feeCoinTxFee = *Decimal::parse(QStringLiteral("0.0003"));
+        in.feePercent = *Decimal::parse(QString::fromLatin1(c.percent));
+        in.minTradeBtc = Decimal();       // no BTC-BTC market: the step would be 0
+        in.feeCoinMinTrade = Decimal();
+        in.convert = [](const Decimal&) { return Decimal(); };  // nor a conversion
+        const auto r = feeMinimum(in);
+        ASSERT_TRUE(r.has_value()) << c.name;
+        EXPECT_EQ(r->fee, *Decimal::parse(QString::fromLatin1(c.fee))) << c.name;
+        EXPECT_EQ(r->total, *Decimal::parse(QString::fromLatin1(c.total))) << c.name;
+        EXPECT_EQ(r->steps, 0) << c.name;
+    }
 }
 
 TEST(MarketChecks, SelectionCasesRefuseWithTheirLines) {

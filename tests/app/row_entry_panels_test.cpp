@@ -1,0 +1,190 @@
+// Panels that show the entry of their own row, read by the row's key, as the
+// demo investor uses them:
+// - the withdrawal window's address-book card, whose entry another client
+//   deletes while the investor looks at the list: the row the keys reach
+//   shows nothing of the entry shown before, and Send refuses, writing and
+//   ordering nothing;
+// - the address book's own addresses, where a currency with two deposit
+//   addresses is listed twice: each row shows its own address, and Copy
+//   copies the address of the row shown.
+#include "journeys_fixture.h"
+
+#include "core/cipher.h"
+#include "core/schema.h"
+#include "funds/address_book_window.h"
+#include "funds/withdrawal_submission.h"
+#include "funds/withdrawal_window.h"
+#include "shell/product_menu_windows.h"
+#include "shell/utilities_toolbar_window.h"
+#include "trading/free_trading_window.h"
+#include "trading/holdings_window.h"
+
+#include <QClipboard>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace apptest {
+namespace {
+
+class RowEntryPanels : public Journeys {
+protected:
+    // The demo investor, signed in, withdraws `coin` from his free-trading
+    // account (Free trading, Balance, the coin's row, Withdraw, the mailed
+    // code); `inWindow` runs in the withdrawal window.
+    void withdrawFromFreeTrading(const QString& coin, const std::function<void(WithdrawalWindow*)>& inWindow) {
+        auto* daily = platform::forms().get<TForm133>();
+        auto* ft = platform::forms().get<TForm77>();
+        auto* code = platform::forms().get<TForm52>();
+        bool opened = false;
+        onModal[QStringLiteral("Form86")] = [&](QDialog* d) {
+            opened = true;
+            settle();
+            inWindow(static_cast<WithdrawalWindow*>(d));
+            return int(QDialog::Rejected);
+        };
+        onModal[QStringLiteral("Form80")] = [&](QDialog* d) {
+            auto* holdings = static_cast<TForm80*>(d);
+            QTableWidget* grid = holdings->BalanceGrid;
+            int row = -1;
+            EXPECT_TRUE(waitUntil([&] {
+                for (int r = 0; r < grid->rowCount() && row < 0; ++r)
+                    if (grid->item(r, 0) && grid->item(r, 0)->text() == coin) row = r;
+                return row >= 0;
+            }, 20000)) << "no " << coin.toStdString() << " row in the balances";
+            if (row < 0) return int(QDialog::Rejected);
+            EXPECT_TRUE(clickRow(grid, row));
+            EXPECT_TRUE(click(holdings->withdrawEntry.caption)) << said();
+            enterCode(code, devdb::Demo().secondaryPassword);
+            settle();
+            return int(QDialog::Rejected);
+        };
+        openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
+        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+        settle();
+        ASSERT_TRUE(click(ft->balance.caption)) << said();
+        onModal.erase(QStringLiteral("Form86"));
+        onModal.erase(QStringLiteral("Form80"));
+        ASSERT_TRUE(opened) << said();
+    }
+
+    qint64 addBookEntry(const QString& surname, const QString& coin, const QString& address, const QString& tag) {
+        const auto E = [](const QString& plain) { return plain.isEmpty() ? QString() : Encipher(plain); };
+        const QString table = db::Schema::physicalName(QStringLiteral("AddressBook"));
+        run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8) values (?,?,?,?,?,?,?,?)").arg(table),
+            {running->Investor.snapshot()->login, E(QStringLiteral("Test")), E(surname), QString(), E(coin), E(address),
+             E(tag), QString()});
+        return maxId(table);
+    }
+};
+
+// Novak, Zulu and Young are the demo's LTC entries; Young is shown. Another
+// client deletes Zulu, and the investor's keys move up to Zulu: the
+// destination and its lines are emptied (never Young's address under Zulu's
+// row), and "Send withdrawal request" says that no destination is chosen,
+// asks nothing, stores no request and sends no order. Down again, Young's
+// entry is the destination once more.
+TEST_F(RowEntryPanels, TheWithdrawalBookCardEmptiesTheDestinationOfAnEntryDeletedUnderItsRow) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString youngAddress = QStringLiteral("ltc1qyoungsandbox00000000000000000000000");
+    addBookEntry(QStringLiteral("Novak"), QStringLiteral("LTC"), QStringLiteral("ltc1qnovaksandbox00000000000000000000000"), {});
+    const qint64 zulu = addBookEntry(QStringLiteral("Zulu"), QStringLiteral("LTC"),
+                                     QStringLiteral("ltc1qzulusandbox000000000000000000000000"), {});
+    addBookEntry(QStringLiteral("Young"), QStringLiteral("LTC"), youngAddress, QStringLiteral("7781"));
+    const QString requests = db::Schema::physicalName(QStringLiteral("FTWithdrawal"));
+    const qint64 seeded = maxId(requests);
+    const qsizetype requestsBefore = ex.requests().size();
+
+    withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
+        ASSERT_EQ(w->Coin, QStringLiteral("LTC"));
+        ASSERT_TRUE(click(w->shareButtons[0]));  // 25 %
+        ASSERT_TRUE(click(w->addressBook.caption));
+        auto* grid = w->bookCard->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+        auto* addressLine = w->bookCard->findChild<QLabel*>(QStringLiteral("Label44"));
+        auto* tagLine = w->bookCard->findChild<QLabel*>(QStringLiteral("Label45"));
+        ASSERT_TRUE(grid && addressLine && tagLine);
+        ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->rowCount() == 3; }, 10000)) << grid->rowCount();
+        ASSERT_EQ(grid->item(1, 1)->text(), QStringLiteral("Zulu LTC"));
+        ASSERT_TRUE(clickRow(grid, 2, 1));
+        settle();
+        ASSERT_EQ(w->Edit1->text(), youngAddress);
+        ASSERT_EQ(w->Edit2->text(), QStringLiteral("7781"));
+
+        run(QStringLiteral("delete from %1 where id=?").arg(db::Schema::physicalName(QStringLiteral("AddressBook"))), {zulu});
+        ASSERT_TRUE(testing_support::key(grid, Qt::Key_Up));
+        settle();
+        EXPECT_EQ(grid->currentRow(), 1);
+        EXPECT_EQ(w->Edit1->text(), QString());
+        EXPECT_EQ(w->Edit2->text(), QString());
+        EXPECT_EQ(addressLine->text(), QStringLiteral("Address : "));
+        EXPECT_EQ(tagLine->text(), QStringLiteral("Tag : "));
+
+        EXPECT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+        const qsizetype toldBefore = fakes().dialogs.texts().size();
+        const qsizetype asked = fakes().dialogs.questions().size();
+        EXPECT_TRUE(click(w->send.caption));
+        EXPECT_TRUE(saysSince(toldBefore, withdrawal::kNoDestination)) << said();
+        EXPECT_EQ(fakes().dialogs.questions().size(), asked);
+        EXPECT_TRUE(w->isVisible());
+
+        ASSERT_TRUE(testing_support::key(grid, Qt::Key_Down));
+        settle();
+        EXPECT_EQ(grid->currentRow(), 2);
+        EXPECT_EQ(w->Edit1->text(), youngAddress);
+        EXPECT_EQ(addressLine->text(), QStringLiteral("Address : ") + youngAddress);
+    });
+    EXPECT_TRUE(testing_support::storedRows(fixture.open(), requests, QStringLiteral("c1,c3,c4"), QStringLiteral("id > ?"),
+                                            {seeded})
+                    .isEmpty());
+    const auto sent = ex.requests();
+    for (qsizetype i = requestsBefore; i < sent.size(); ++i)
+        EXPECT_FALSE(sent[i].method == "POST" && sent[i].path == ex.path(QStringLiteral("orders"))) << "an order went out";
+}
+
+// The demo's consumer account has two ETH deposit addresses, listed as two
+// ETH rows: each row's "Details" shows its own address (and not the other),
+// whichever was clicked before; Copy puts the address of the row shown on the
+// clipboard.
+TEST_F(RowEntryPanels, EachOwnAddressRowShowsAndCopiesItsOwnAddress) {
+    const QString first = QStringLiteral("0xca00demo000000000000000000000000000000a1");
+    const QString second = QStringLiteral("0xca00demo000000000000000000000000000000a2");
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* utilities = platform::forms().get<TForm141>();
+    auto* book = platform::forms().get<TForm158>();
+    ASSERT_TRUE(click(hub->utilities.caption));
+    ASSERT_TRUE(click(utilities->AddressBook.caption));
+    QTableWidget* grid = book->StringGrid1;
+    QList<int> ethRows;
+    ASSERT_TRUE(waitUntil([&] {
+        ethRows.clear();
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 0) && grid->item(r, 0)->text() == QLatin1String("ETH")) ethRows << r;
+        return book->isVisible() && ethRows.size() == 2;
+    }, 20000)) << "ETH rows: " << ethRows.size() << " / " << said();
+    settle();
+
+    const struct {
+        int row;
+        QString own, other;
+    } rows[] = {{ethRows[1], second, first}, {ethRows[0], first, second}, {ethRows[1], second, first}};
+    for (const auto& r : rows) {
+        ASSERT_TRUE(clickRow(grid, r.row));
+        settle();
+        const QString details = book->Memo1->toPlainText();
+        EXPECT_TRUE(details.contains(r.own)) << "row " << r.row << ": " << details.toStdString();
+        EXPECT_FALSE(details.contains(r.other)) << "row " << r.row << ": " << details.toStdString();
+    }
+    ASSERT_TRUE(clickRow(grid, ethRows[0]));
+    settle();
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(click(book->copy1));
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(first)) << copied.toStdString();
+    EXPECT_FALSE(copied.contains(second)) << copied.toStdString();
+}
+
+} // namespace
+} // namespace apptest
