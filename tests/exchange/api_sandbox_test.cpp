@@ -404,18 +404,24 @@ TEST_F(ExchangeApi, TheLookUpOfAnUnknownOrderTakesOnlyTheOneOrderSent) {
         return api.FindSentOrder(kKey, kSecret, {QStringLiteral("eth-btc"), QString::fromLatin1(direction),
                                                  QString::fromLatin1(quantity), clock.now()});
     };
-    buy("0.2");             // an hour before: the margin does not reach it
+    const auto rest = [&](const char* quantity) {  // a SELL far above the bid stays open
+        ASSERT_TRUE(api.Sell(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("LIMIT"),
+                             QString::fromLatin1(quantity), QStringLiteral("GOOD_TIL_CANCELLED"), QStringLiteral("9")));
+    };
+    // An hour before: the margin does not reach them, closed or open.
+    buy("0.2");
+    rest("0.5");
     clock.advance(3600);
     buy("0.123456789");     // filled as 0.12345678
     buy("0.3");
     buy("0.3");
     // A resting limit order is found among the open orders.
-    ASSERT_TRUE(api.Sell(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("LIMIT"), QStringLiteral("0.4"),
-                         QStringLiteral("GOOD_TIL_CANCELLED"), QStringLiteral("9")));
+    rest("0.4");
     const QString resting = api.lastOrder().ID;
     EXPECT_EQ(find("BUY", "0.123456789").result, Result::Found);
     EXPECT_EQ(find("SELL", "0.4").order.ID, resting);
     EXPECT_EQ(find("BUY", "0.2").result, Result::NotFound);
+    EXPECT_EQ(find("SELL", "0.5").result, Result::NotFound);
     EXPECT_EQ(find("SELL", "0.123456789").result, Result::NotFound);
     EXPECT_EQ(find("BUY", "0.12345677").result, Result::NotFound);
     EXPECT_EQ(find("BUY", "0.3").result, Result::NotFound);

@@ -1133,14 +1133,15 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         if (c.stored) {
             EXPECT_EQ(status, withdrawal::SendStatus::Stored);
             EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Withdrawal request sent")});
-            ASSERT_EQ(rows.size(), 2);
+            EXPECT_EQ(rows.size(), 2);
             const Decimal brought = *Decimal::parse(filled.value(QStringLiteral("proceeds")).toString()) -
                                     *Decimal::parse(filled.value(QStringLiteral("commission")).toString());
-            EXPECT_EQ(Decipher(rows[1][1]), QStringLiteral("BTC"));
-            EXPECT_EQ(Decipher(rows[1][2]), MyFloatToStr(withdrawal::reducedFee(brought, QStringLiteral("FT"))));
-            EXPECT_TRUE(testing_support::waitUntil([&] { return outboxCount() == mails + 1; }));
-            payOut();
-            rememberSeeded();
+            if (rows.size() == 2) {
+                EXPECT_EQ(Decipher(rows[1][1]), QStringLiteral("BTC"));
+                EXPECT_EQ(Decipher(rows[1][2]), MyFloatToStr(withdrawal::reducedFee(brought, QStringLiteral("FT"))));
+                EXPECT_TRUE(testing_support::waitUntil([&] { return outboxCount() == mails + 1; }));
+            }
+            if (w->isVisible()) w->close();
         } else {
             EXPECT_EQ(status, withdrawal::SendStatus::FeeUnknown);
             EXPECT_EQ(fakes().dialogs.texts(),
@@ -1155,6 +1156,9 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         }
         EXPECT_FALSE(w->working);
         EXPECT_EQ(fakes().program.ends(), 0);
+        // Whatever a case stored is paid out: the next one may request LTC.
+        payOut();
+        rememberSeeded();
     }
 }
 
