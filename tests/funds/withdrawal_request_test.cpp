@@ -1191,7 +1191,16 @@ TEST(WithdrawalRequestRules, AnOrderConvertsWhatItsOwnAnswerSays) {
         {order("LTC-BTC", "SELL", "1", "", "0"), std::nullopt},
         {order("LTC-BTC", "SELL", "all", "1", "0"), std::nullopt},
         {order("LTC-BTC", "HOLD", "1", "1", "0"), std::nullopt},
+        // Figures whose difference or sum leaves the number range say nothing.
+        {order("LTC-BTC", "SELL", "1", "170000000000000000000", "-170000000000000000000"), std::nullopt},
+        {order("LTC-BTC", "BUY", "1", "170000000000000000000", "170000000000000000000"), std::nullopt},
     };
+    // Nor does a fee-coin quantity beyond the range.
+    TTickers tiny;
+    tiny.Add(TTicker{QStringLiteral("LTC-BTC"), QString(), QString(), QStringLiteral("0.00000001"), QString()});
+    EXPECT_EQ(withdrawal::feeCoinQuantity(tiny, QStringLiteral("LTC"), *Decimal::parse(u"170000000000000000000"),
+                                          Decimal()),
+              Decimal());
     for (const Case& c : cases) {
         SCOPED_TRACE((c.order.MarketSymbol + QLatin1Char(' ') + c.order.Direction).toStdString());
         const auto got = withdrawal::conversionOf(c.order);
