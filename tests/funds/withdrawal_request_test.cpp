@@ -10,6 +10,7 @@
 #include "funds/withdrawal_request.h"
 #include "funds/withdrawal_request_sender.h"
 #include "core/investor.h"
+#include "support/guard.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
@@ -1047,12 +1048,16 @@ TEST_F(WithdrawalFeeOrdersTest, AFeeOrderAnsweredBeforeItClosedIsReadAgainByItsI
 
 namespace {
 
+// The client's time limit of an exchange call, short so that an answer can
+// come after it, yet far enough from a late answer that a loaded or
+// sanitizer-built run still answers an undelayed request within it.
+int timeLimitMs() { return 1500 * std::max(1, testing_support::stepLimitMs() / 40000); }
+
 // A withdrawal of LTC with the fee in BTC: one fee order, the SELL of the
-// service fee line's LTC. The time limit of an exchange call is short, so
-// that an answer can come after it.
+// service fee line's LTC.
 class FeeOrderAnswerTest : public WithdrawalFeeOrdersTest {
 protected:
-    FeeOrderAnswerTest() { configChanges.insert(QStringLiteral("exchange/timeout_ms"), QStringLiteral("1500")); }
+    FeeOrderAnswerTest() { configChanges.insert(QStringLiteral("exchange/timeout_ms"), QString::number(timeLimitMs())); }
 };
 
 } // namespace
@@ -1096,9 +1101,9 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         {"the other direction", {{orders, rewrite("direction", "BUY")}}, false},
         {"answered open, the read by id names another order",
          {{orders, rewrite("status", "OPEN")}, {ex.path(QStringLiteral("orders/*")), byIdNamesAnother}}, false},
-        {"answered after the time limit, found on the account", {{orders, SandboxTrap::delay(4000)}}, true},
+        {"answered after the time limit, found on the account", {{orders, SandboxTrap::delay(3 * timeLimitMs())}}, true},
         {"answered after the time limit, the account's orders unreadable",
-         {{orders, SandboxTrap::delay(4000)}, {openOrders, SandboxTrap::answer(500)}}, false},
+         {{orders, SandboxTrap::delay(3 * timeLimitMs())}, {openOrders, SandboxTrap::answer(500)}}, false},
         {"an error status after the fill, found on the account", {{orders, SandboxTrap::statusAfter(500)}}, true},
         {"an error status after the fill, the account's orders unreadable",
          {{orders, SandboxTrap::statusAfter(503)}, {openOrders, SandboxTrap::answer(500)}}, false},
