@@ -127,6 +127,11 @@ HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings) {
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    // The transfer phase began (connection and TLS done): from then on any
+    // byte of the request may have reached the peer.
+    curl_off_t pretransfer = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK) pretransfer = 1;
+    response.sent = rc == CURLE_OK || pretransfer > 0;
     if (rc != CURLE_OK) {
         response.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
         return response;

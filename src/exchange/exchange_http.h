@@ -33,6 +33,12 @@ struct HttpResponse {
     long status = 0;
     QByteArray body;
     QString error;               // transport error text when not delivered
+    // The request may have reached the peer: always when delivered; after a
+    // failure once the connection stood and the transfer began (a time-out
+    // or a connection lost while sending or waiting for the answer). False
+    // only when it certainly never left (no route, no connection, TLS
+    // handshake refused, a header that cannot be sent).
+    bool sent = false;
 };
 
 // Sends the request and waits for the answer. Never throws. HTTPS only; TLS

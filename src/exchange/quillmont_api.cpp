@@ -114,6 +114,10 @@ QString ConvertTimestamp(const QString& timestamp, int timeZoneHours) {
            QLatin1Char(':') + zvysok;
 }
 
+bool CertainRefusal(int httpStatus, const QString& exchangeCode) {
+    return httpStatus >= 400 && httpStatus < 500 && httpStatus != 408 && !exchangeCode.trimmed().isEmpty();
+}
+
 } // namespace exchange
 
 // ============================================================================
@@ -155,6 +159,7 @@ void showOnWindowThread(platform::MessageKind kind, const QString& text) {
 
 struct TQuillmontApi::Answer {
     bool ok = false;  // delivered with the success status
+    bool sent = false;  // the request may have reached the exchange
     QJsonDocument document;
     bool parsed = false;
 };
@@ -235,8 +240,10 @@ TQuillmontApi::Answer TQuillmontApi::execute(const HttpRequest& request, long su
     if (retryOnce && (!response.delivered || response.status >= 500)) response = exchange::Perform(request, http_);
     if (!response.delivered) {
         fail(CallStatus::TransportFailed, response.error);
+        answer.sent = response.sent;
         return answer;
     }
+    answer.sent = true;
     httpStatus_ = static_cast<int>(response.status);
     // 0: any 2xx answer counts (the cancels, whose answer is not read).
     const bool success = successStatus != 0 ? response.status == successStatus
@@ -529,6 +536,8 @@ std::optional<BodyMembers> orderBody(const QString& market, const QString& order
 
 bool TQuillmontApi::Buy(const QString& ak, const QString& sc, const QString& aMarket, const QString& Order_Type,
                         const QString& BuyPlan, const QString& TimeInForce, const QString& LimitAsk) {
+    lastOrder_ = TPlacedOrder();
+    orderOutcome_ = exchange::OrderOutcome::NotSent;
     if (!online()) return false;
     const auto body = orderBody(aMarket, Order_Type, BuyPlan, QStringLiteral("BUY"), TimeInForce, LimitAsk);
     if (!body) {
@@ -540,6 +549,8 @@ bool TQuillmontApi::Buy(const QString& ak, const QString& sc, const QString& aMa
 
 bool TQuillmontApi::Sell(const QString& ak, const QString& sc, const QString& aMarket, const QString& Order_Type,
                          const QString& SellPlan, const QString& TimeInForce, const QString& LimitBid) {
+    lastOrder_ = TPlacedOrder();
+    orderOutcome_ = exchange::OrderOutcome::NotSent;
     if (!online()) return false;
     const auto body = orderBody(aMarket, Order_Type, SellPlan, QStringLiteral("SELL"), TimeInForce, LimitBid);
     if (!body) {
@@ -564,19 +575,74 @@ void fillPlacedOrder(const Element& e, TPlacedOrder& o) {
 } // namespace
 
 bool TQuillmontApi::placeOrder(const HttpRequest& request) {
+    using exchange::OrderOutcome;
     lastOrder_ = TPlacedOrder();
     const Answer a = execute(request, 201);
-    if (!a.ok) return false;
+    if (!a.ok) {
+        // Only a request that never left or a certain refusal says that no
+        // order stands; anything else after sending may have placed it.
+        if (status_ == CallStatus::TransportFailed) orderOutcome_ = a.sent ? OrderOutcome::Unknown : OrderOutcome::NotSent;
+        else orderOutcome_ = exchange::CertainRefusal(httpStatus_, errorCode_) ? OrderOutcome::Refused : OrderOutcome::Unknown;
+        return false;
+    }
     // The exchange answers with the order it placed: kept for an opener that
-    // needs what this order did (an unreadable answer leaves it empty).
+    // needs what this order did. It took the order whatever its answer reads
+    // like; an answer that cannot be read leaves what it did unknown.
     TPlacedOrder placed;
     const CallStatus before = status_;
     const QString error = error_;
-    if (readObject(a, [&](const Element& e) { fillPlacedOrder(e, placed); })) lastOrder_ = placed;
-    // The order was accepted whatever its answer reads like.
+    if (readObject(a, [&](const Element& e) { fillPlacedOrder(e, placed); }) && !placed.isEmpty()) {
+        lastOrder_ = placed;
+        orderOutcome_ = OrderOutcome::Placed;
+    } else {
+        orderOutcome_ = OrderOutcome::Unknown;
+    }
     status_ = before;
     error_ = error;
     return true;
+}
+
+exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QString& sc,
+                                                  const exchange::SentOrder& sent) {
+    using Result = exchange::FoundOrder::Result;
+    exchange::FoundOrder out;
+    const std::optional<Decimal> quantity = Decimal::parse(sent.quantity.trimmed());
+    if (sent.isEmpty() || !sent.sentAt.isValid() || !quantity || *quantity <= Decimal()) return out;
+    const int margin = platform::Config::current().integer(QStringLiteral("exchange/order_lookup_margin_s"), 120);
+    const QDateTime since = sent.sentAt.toUTC().addSecs(-std::max(0, margin));
+    const Decimal step = Decimal::fromRaw(Decimal::unit() / 100000000LL);  // the exchange's eighth decimal
+    QList<TPlacedOrder> matches;
+    const auto consider = [&](const Element& e) {
+        TPlacedOrder o;
+        fillPlacedOrder(e, o);
+        if (o.MarketSymbol.compare(sent.market, Qt::CaseInsensitive) != 0 ||
+            o.Direction.compare(sent.direction, Qt::CaseInsensitive) != 0)
+            return true;
+        const QDateTime created = QDateTime::fromString(e.required(QLatin1StringView("createdAt")), Qt::ISODateWithMs);
+        if (!created.isValid()) throw exchange::ReadError(QStringLiteral("An order's time cannot be read"));
+        if (created < since) return true;
+        const std::optional<Decimal> q = Decimal::parse(o.quantity.trimmed());
+        if (!q || *q <= Decimal() || *q > *quantity || *quantity - *q >= step) return true;
+        for (const TPlacedOrder& m : matches)
+            if (m.ID == o.ID) return true;  // closed between the two reads: listed twice
+        matches << o;
+        return true;
+    };
+    const QDateTime now = platform::Now().toUTC();
+    const auto iso = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'); };
+    QList<QPair<QByteArray, QByteArray>> closedHeaders = paging(QString(), QString(), QStringLiteral("200"));
+    closedHeaders.append(exchange::Header{"startDate", ansi(iso(since))});
+    closedHeaders.append(exchange::Header{"endDate", ansi(iso(now.addDays(1)))});
+    const HttpRequest lists[] = {SignedRequest("GET", endpoints_.openOrders, nullptr, {}, ak, sc),
+                                 SignedRequest("GET", endpoints_.closedOrders, nullptr, closedHeaders, ak, sc)};
+    for (const HttpRequest& request : lists) {
+        if (!online()) return out;
+        const Answer a = execute(request, 200);
+        if (!a.ok || !forEachElement(a, consider)) return out;
+    }
+    out.result = matches.size() == 1 ? Result::Found : Result::NotFound;
+    if (out.found()) out.order = matches.first();
+    return out;
 }
 
 TPlacedOrder TQuillmontApi::GetOrder(const QString& ak, const QString& sc, const QString& id) {

@@ -32,6 +32,7 @@
 #include "exchange/exchange_signing.h"
 #include "core/time_zone_hours.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -52,6 +53,43 @@ enum class CallStatus {
     TransportFailed,  // no HTTP answer (no route, TLS failure, time-out)
     Refused,          // an HTTP answer with another status than the success code
     BadAnswer,        // the answer could not be read (missing required key, wrong shape, bad number)
+};
+
+// How placing an order (Buy, Sell) ended. Only NotSent and Refused say for
+// certain that no order stands; Unknown never does.
+enum class OrderOutcome {
+    NotSent,   // it never left: offline, an order type the client does not send, no connection made
+    Refused,   // the exchange refused it: a certain refusal (CertainRefusal) with its own code
+    Placed,    // the exchange took it (201) and answered with the order (lastOrder)
+    Unknown,   // it left and may stand: no answer in time, the connection lost after sending,
+               // a server error or any other status, or taken (201) with an answer that cannot be read
+};
+// The answers that say for certain that the exchange did not place an order:
+// a 4xx status other than 408 (the exchange gave up reading the request) whose
+// body carries the exchange's own error code ({"code": "..."}). A 4xx without
+// that code may come from something between the client and the exchange and
+// says nothing about the order.
+bool CertainRefusal(int httpStatus, const QString& exchangeCode);
+
+// An order as it was sent, to find it when its placing ended Unknown.
+struct SentOrder {
+    QString market;     // "BASE-QUOTE"
+    QString direction;  // "BUY" or "SELL"
+    QString quantity;   // the quantity as sent
+    QDateTime sentAt;   // the client's clock just before it left
+    bool isEmpty() const { return market.isEmpty(); }
+    bool operator==(const SentOrder&) const = default;
+};
+// What a search for a sent order found.
+struct FoundOrder {
+    enum class Result {
+        Found,       // exactly one order of the account matches it: `order`
+        NotFound,    // none, or more than one (which one it is cannot be told)
+        Unreadable,  // a list could not be read: nothing can be said
+    };
+    Result result = Result::Unreadable;
+    TPlacedOrder order;
+    bool found() const { return result == Result::Found; }
 };
 
 // The endpoint URLs of the configuration.
@@ -134,6 +172,14 @@ public:
     // The order the exchange answered the last Buy or Sell of this client
     // with; empty when it refused the order or its answer could not be read.
     const TPlacedOrder& lastOrder() const { return lastOrder_; }
+    // How the last Buy or Sell of this client ended (see OrderOutcome).
+    exchange::OrderOutcome lastOrderOutcome() const { return orderOutcome_; }
+    // Looks for an order whose placing ended Unknown: among the account's
+    // open orders and its closed orders since it was sent (less the
+    // configured [exchange] order_lookup_margin_s for the clocks' difference),
+    // the one order of its market and direction whose quantity is the
+    // quantity sent (as far as the exchange's eight decimals go).
+    exchange::FoundOrder FindSentOrder(const QString& ak, const QString& sc, const exchange::SentOrder& sent);
     // One order of the account by its id (the order-cancel prefix + id, GET);
     // empty when the exchange does not answer with it.
     TPlacedOrder GetOrder(const QString& ak, const QString& sc, const QString& id);
@@ -206,4 +252,5 @@ private:
     QString error_;
     QString errorCode_;
     TPlacedOrder lastOrder_;
+    exchange::OrderOutcome orderOutcome_ = exchange::OrderOutcome::NotSent;
 };

@@ -5,6 +5,7 @@
 #include "core/sql_dialect.h"
 #include "core/transaction.h"
 #include "exchange/coin_helpers.h"
+#include "platform/config.h"
 #include "trading/order_lists.h"
 
 #include <QSqlDatabase>
@@ -42,7 +43,11 @@ Decimal feeCoinQuantity(const TTickers& tickers, const QString& feeCoin, const D
     const TTicker t = tickers.GetTicker(feeCoin.toUpper() + QStringLiteral("-BTC"));
     const std::optional<Decimal> ask = Decimal::parse(t.AskRate.trimmed());
     if (!ask || ask->isZero() || ask->isNegative()) return Decimal();
-    return (Decimal(100) - btFee) / Decimal(100) * btcGained / *ask;
+    try {
+        return (Decimal(100) - btFee) / Decimal(100) * btcGained / *ask;
+    } catch (const std::exception&) {  // figures beyond the range: nothing to buy
+        return Decimal();
+    }
 }
 
 namespace {
@@ -218,9 +223,39 @@ std::optional<Conversion> conversionOf(const TPlacedOrder& order) {
                                  commission = number(order.Commission);
     if (!fill || !proceeds || !commission) return std::nullopt;
     const QString direction = order.Direction.toUpper();
-    if (direction == QLatin1String("SELL")) return Conversion{*fill, market[0], *proceeds - *commission, market[1]};
-    if (direction == QLatin1String("BUY")) return Conversion{*proceeds + *commission, market[1], *fill, market[0]};
+    try {
+        if (direction == QLatin1String("SELL")) return Conversion{*fill, market[0], *proceeds - *commission, market[1]};
+        if (direction == QLatin1String("BUY")) return Conversion{*proceeds + *commission, market[1], *fill, market[0]};
+    } catch (const std::exception&) {  // the answer's figures leave the range
+    }
     return std::nullopt;
+}
+
+bool answerFitsOrder(const TPlacedOrder& answer, const exchange::SentOrder& sent, const Decimal& rate,
+                     const Decimal& tolerancePercent) {
+    if (answer.ID.trimmed().isEmpty()) return false;
+    if (answer.MarketSymbol.trimmed().compare(sent.market, Qt::CaseInsensitive) != 0) return false;
+    if (answer.Direction.trimmed().compare(sent.direction, Qt::CaseInsensitive) != 0) return false;
+    const auto number = [](const QString& text) { return Decimal::parse(text.trimmed()); };
+    const std::optional<Decimal> quantity = number(sent.quantity), fill = number(answer.FillQuantity),
+                                 proceeds = number(answer.Proceeds), commission = number(answer.Commission);
+    if (!quantity || !fill || !proceeds || !commission || rate <= Decimal()) return false;
+    if (fill->isNegative() || *fill > *quantity) return false;
+    if (commission->isNegative() || *commission > *proceeds) return false;
+    try {
+        const Decimal expected = *fill * rate;
+        const Decimal allowed = expected * tolerancePercent / Decimal(100);
+        return (*proceeds - expected).abs() <= allowed;
+    } catch (const std::exception&) {  // figures beyond the range fit no order sent
+        return false;
+    }
+}
+
+Decimal feeOrderTolerancePercent() {
+    const QString text =
+        platform::Config::current().text(QStringLiteral("withdrawal/fee_order_tolerance_percent"), QString()).trimmed();
+    const std::optional<Decimal> value = Decimal::parse(text);
+    return value && !value->isNegative() ? *value : Decimal(10);
 }
 
 QString withFeeKept(const QString& answer, const QList<Conversion>& done) {

@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/numeric.h"
 #include "exchange/exchange_records.h"
+#include "exchange/quillmont_api.h"
 
 #include <QString>
 
@@ -130,8 +131,20 @@ struct Conversion {
 // "BASE-QUOTE"; the commission is charged in the quote coin): a SELL spent
 // its fill of the base coin and brought its proceeds less the commission, a
 // BUY brought its fill and spent its proceeds plus the commission. Nothing
-// when the answer does not say (no id, no market, unreadable amounts).
+// when the answer does not say (no id, no market, unreadable amounts or
+// amounts out of range).
 std::optional<Conversion> conversionOf(const TPlacedOrder& order);
+// Whether the exchange's answer for a fee order is an answer for the order
+// sent: an id, the market and direction sent, a fill from 0 to the quantity
+// sent, a commission from 0 to the proceeds, and proceeds within
+// `tolerancePercent` of the fill at `rate` (the price, in the quote coin, the
+// order was worked out from). A figure that cannot be read or is out of
+// range, or no rate, fails it.
+bool answerFitsOrder(const TPlacedOrder& answer, const exchange::SentOrder& sent, const Decimal& rate,
+                     const Decimal& tolerancePercent);
+// The tolerance of the proceeds: [withdrawal] fee_order_tolerance_percent
+// (10 when missing or unreadable).
+Decimal feeOrderTolerancePercent();
 // The answer of a submission that ends without a stored request (`answer`,
 // why) after its fee orders converted coins (`done`, in order): `answer`
 // followed by what was converted, that it stays on the account and that

@@ -57,7 +57,8 @@ FeeOrderResult runOrder(OrderWindow* w, const Submission& shown, const QString& 
     w->Bid = QStringLiteral("0");
     w->Order_Type = QStringLiteral("MARKET");
     platform::ExecModal(w);
-    return {w->sent() && w->accepted(), w->placedOrder()};
+    if (!w->sent()) return {};
+    return {w->outcome(), w->placedOrder(), w->sentOrder()};
 }
 
 // The window's values that a submission sends, taken once when Send runs.

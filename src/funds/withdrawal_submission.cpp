@@ -6,7 +6,9 @@
 #include "exchange/coin_helpers.h"
 #include "exchange/quillmont_api.h"
 #include "funds/withdrawal_fee.h"
+#include "platform/seams.h"
 #include "trading/order_lists.h"
+#include "trading/order_outcome.h"
 
 namespace withdrawal {
 
@@ -23,27 +25,71 @@ struct Account {
 };
 
 // One fee order placed and what it converted, as the exchange answered for
-// that order (read again by its id when the answer came before it closed).
+// that order (read again by its id when the answer came before it closed),
+// checked against the order sent. An order whose placing ended unknown is
+// looked up on the account; one not found, or an answer that does not fit
+// the order, leaves what it brought unknown.
 struct Leg {
-    bool placed = false;     // the exchange took the order
+    bool placed = false;     // the exchange placed the order (said so, or a look-up found it)
+    bool unknown = false;    // it may have been placed; what it brought is not known
+    exchange::SentOrder sent;  // the order as it went out
     std::optional<Conversion> moved;
 };
-Leg runLeg(const PlaceFeeOrder& place, const Account& account, const FeeOrder& order) {
+Leg runLeg(const PlaceFeeOrder& place, const Account& account, const FeeOrder& order, const Decimal& rate) {
     Leg leg;
     const FeeOrderResult r = place ? place(order) : FeeOrderResult{};
-    leg.placed = r.accepted;
-    if (!r.accepted) return leg;
-    TPlacedOrder answer = r.order;
+    leg.sent = r.sent;
+    if (leg.sent.isEmpty())
+        leg.sent = {order.coin.toUpper() + QLatin1Char('-') + order.quote.toUpper(),
+                    order.sell ? QStringLiteral("SELL") : QStringLiteral("BUY"), order.quantity, platform::Now()};
+    TPlacedOrder answer;
+    switch (r.outcome) {
+    case exchange::OrderOutcome::NotSent:
+    case exchange::OrderOutcome::Refused: return leg;
+    case exchange::OrderOutcome::Placed: answer = r.order; break;
+    case exchange::OrderOutcome::Unknown: {
+        exchange::FoundOrder found;
+        if (!account.pair.isEmpty()) {
+            TQuillmontApi api;
+            found = api.FindSentOrder(account.pair.key, account.pair.secret, leg.sent);
+        }
+        if (!found.found()) {
+            leg.unknown = true;
+            return leg;
+        }
+        answer = found.order;
+        break;
+    }
+    }
+    leg.placed = true;
     if (!answer.isEmpty() && !answer.closed() && !account.pair.isEmpty()) {
         TQuillmontApi api;
         const TPlacedOrder again = api.GetOrder(account.pair.key, account.pair.secret, answer.ID);
-        if (!again.isEmpty()) answer = again;
+        if (!again.isEmpty()) {
+            // The read by id must name the order it was asked for.
+            if (again.ID != answer.ID) {
+                leg.unknown = true;
+                return leg;
+            }
+            answer = again;
+        }
+    }
+    if (!answerFitsOrder(answer, leg.sent, rate, feeOrderTolerancePercent())) {
+        leg.unknown = true;
+        return leg;
     }
     leg.moved = conversionOf(answer);
+    if (!leg.moved) leg.unknown = true;
     return leg;
 }
 
 } // namespace
+
+QString feeUnknownText(const exchange::SentOrder& sent) {
+    return QStringLiteral("The order that buys the withdrawal fee, ") + trading::describeOrder(sent) +
+           QStringLiteral(", may have been placed, but what it brought is not known. No withdrawal request was sent. "
+                          "Look at the account's orders and balances before you send the request again.");
+}
 
 SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investor, const ROptions& options,
                                 const Submission& s, const PlaceFeeOrder& place,
@@ -110,18 +156,29 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
             // fee itself.
             gained = serviceFee;
         } else {
+            // The price the order is worked out from, which its answer is
+            // checked against: the BTC-<fiat> ask a fiat coin buys BTC at,
+            // the <coin>-BTC bid a coin is sold at. Without one no order goes.
+            TQuillmontApi api;
+            const TTickers tickers = api.GetTickers();
+            const bool fiat = IsFiatCurrency(coin);
+            const Decimal rate = fiat ? exchange::RateOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate)
+                                      : exchange::RateOf(tickers.GetTicker(coin + QLatin1Char('-') + btc).BidRate);
+            if (rate <= Decimal()) return answer(SendStatus::NoFee, kNoFee);
             Leg leg;
-            if (IsFiatCurrency(coin)) {
-                TQuillmontApi api;
-                const TTickers tickers = api.GetTickers();
-                const Decimal ask = exchange::RateOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate);
-                const Decimal quantity = fiatFeeQuantity(serviceFee, ask, btFee);
+            if (fiat) {
+                const Decimal quantity = fiatFeeQuantity(serviceFee, rate, btFee);
                 if (quantity > Decimal())
-                    leg = runLeg(place, account, {false, QStringLiteral("BUY BTC"), btc, coin, MyFloatToStr(quantity)});
+                    leg = runLeg(place, account, {false, QStringLiteral("BUY BTC"), btc, coin, MyFloatToStr(quantity)},
+                                 rate);
             } else {
-                leg = runLeg(place, account, {true, QStringLiteral("SELL ") + coin, coin, btc, s.serviceFee});
+                leg = runLeg(place, account, {true, QStringLiteral("SELL ") + coin, coin, btc, s.serviceFee}, rate);
             }
             record(leg);
+            if (leg.unknown) {
+                purchased();
+                return refuseAfterOrders(SendStatus::FeeUnknown, feeUnknownText(leg.sent));
+            }
             if (!leg.placed) {
                 purchased();
                 return refuseAfterOrders(SendStatus::OrderRefused, kOrderRefused);
@@ -137,15 +194,18 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
             purchased();
         } else {
             TQuillmontApi api;
-            const Decimal quantity = gained > Decimal() ? feeCoinQuantity(api.GetTickers(), feeCurrency, gained, btFee)
-                                                        : Decimal();
+            const TTickers tickers = gained > Decimal() ? api.GetTickers() : TTickers();
+            const Decimal quantity =
+                gained > Decimal() ? feeCoinQuantity(tickers, feeCurrency, gained, btFee) : Decimal();
             Leg leg;
             if (quantity > Decimal())
                 leg = runLeg(place, account,
                              {false, QStringLiteral("BUY ") + feeCurrencyPlain, feeCurrencyPlain, btc,
-                              MyFloatToStr(quantity)});
+                              MyFloatToStr(quantity)},
+                             exchange::RateOf(tickers.GetTicker(feeCurrency + QLatin1Char('-') + btc).AskRate));
             record(leg);
             purchased();
+            if (leg.unknown) return refuseAfterOrders(SendStatus::FeeUnknown, feeUnknownText(leg.sent));
             if (!leg.placed)
                 return quantity > Decimal() ? refuseAfterOrders(SendStatus::OrderRefused, kOrderRefused)
                                             : refuseAfterOrders(SendStatus::NoFee, kNoFee);

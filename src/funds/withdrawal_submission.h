@@ -13,6 +13,7 @@
 #include "core/numeric.h"
 #include "core/settings.h"
 #include "exchange/exchange_records.h"
+#include "exchange/quillmont_api.h"
 #include "funds/withdrawal_request.h"
 
 #include <QString>
@@ -29,8 +30,9 @@ enum class SendStatus {
     NoServerTime,    // the server's date and time could not be read
     // From here on nothing is written; when fee orders ran before, the
     // answer also names what they converted, which stays on the account.
-    OrderRefused,    // a fee purchase was refused or could not be placed
-    NoFee,           // the purchase brought no fee coin (fee <= 0), or its answer did not say what it brought
+    OrderRefused,    // a fee order never left or the exchange refused it for certain
+    NoFee,           // the purchase brought no fee coin (fee <= 0), or no fee order could be priced
+    FeeUnknown,      // a fee order may have been placed, what it brought is unknown: no request stored
     StoreFailed,     // the rows could not be stored
     StoreBusy,       // another client held the database's lock too long (before any order, or at the store)
     Pending,         // a request for the coin is pending already (another client's: found at the claim, before any order, or when a lost claim is checked again)
@@ -41,11 +43,14 @@ enum class SendStatus {
 inline const QString kNoDestination =
     QStringLiteral("Withdrawal address is empty. Choose a destination of the withdrawal.");
 inline const QString kOrderRefused = QStringLiteral(
-    "The exchange did not fill the order that buys the withdrawal fee. No withdrawal request was sent. Try again "
+    "The exchange did not place the order that buys the withdrawal fee. No withdrawal request was sent. Try again "
     "later.");
 inline const QString kNoFee = QStringLiteral(
     "The withdrawal fee could not be bought. No withdrawal request was sent; coins bought stay on your account. Try "
     "again later.");
+// A fee order that may have been placed but whose result is not known (no
+// answer, or one that does not fit the order sent): the order as sent.
+QString feeUnknownText(const exchange::SentOrder& sent);
 inline const QString kStoreFailed =
     QStringLiteral("The withdrawal request could not be stored. No withdrawal request was sent. Try again later.");
 inline const QString kNoServerTime =
@@ -72,11 +77,13 @@ struct FeeOrder {
     QString quote;     // the market's quote coin
     QString quantity;  // "." as separator
 };
-// What placing it gave: whether the exchange took it, and its answer (the
-// order itself; empty when there was none to read).
+// What placing it gave: how it ended, the exchange's answer (the order
+// itself; Placed only) and the order as it went out (its quantity after the
+// SELL window's cap, when).
 struct FeeOrderResult {
-    bool accepted = false;
+    exchange::OrderOutcome outcome = exchange::OrderOutcome::NotSent;
     TPlacedOrder order;
+    exchange::SentOrder sent;
 };
 using PlaceFeeOrder = std::function<FeeOrderResult(const FeeOrder&)>;
 

@@ -1008,6 +1008,7 @@ void TForm77::PlaceOrder() {
     order.ak = investor->AK_FT_ReadTrade;
     order.sc = investor->SC_FT_ReadTrade;
     order.prefix = investor->prefix;
+    order.whereToSee = QStringLiteral("the open and closed orders of free trading");
     trading::placeOrder(sellWindow, buyWindow, forms_ ? forms_->get<TForm107>() : nullptr, order);
     Ticket->setAmount(Decimal());
     Ticket->CoinAmmount();

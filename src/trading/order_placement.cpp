@@ -1,6 +1,7 @@
 #include "trading/order_placement.h"
 
 #include "platform/seams.h"
+#include "trading/order_outcome.h"
 #include "trading/order_progress_window.h"
 #include "trading/order_window.h"
 
@@ -9,11 +10,40 @@
 
 namespace trading {
 
+namespace {
+
+// Before another order of a market whose earlier orders of the account ended
+// unknown: each is looked up again (one found stands and is settled), the
+// investor reads what each is now and is asked. Yes (or none earlier) sends,
+// and the earlier ones count as seen.
+bool anotherOrderAllowed(const QList<OrderWindow*>& windows, const OrderToPlace& o, const QString& market) {
+    QList<EarlierOrder> earlier;
+    for (OrderWindow* w : windows) {
+        for (const exchange::SentOrder& sent : w->unresolved.of(o.ak, market)) {
+            const bool found = lookUpOrder(o.prefix, o.ak, o.sc, sent).found();
+            earlier.append({sent, found});
+            if (found) w->unresolved.forget(o.ak, sent);
+        }
+    }
+    if (earlier.isEmpty()) return true;
+    if (!platform::Ask(anotherOrderQuestion(earlier, market, o.whereToSee))) return false;
+    for (OrderWindow* w : windows) w->unresolved.forget(o.ak, market);
+    return true;
+}
+
+} // namespace
+
 PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup, const OrderToPlace& o) {
     if (!ticket::placesOrder(o.quantity)) return PlaceStatus::NothingToPlace;
     const bool sell = o.side == ticket::Side::Sell;
     OrderWindow* w = sell ? static_cast<OrderWindow*>(sellWindow) : static_cast<OrderWindow*>(buyWindow);
     if (!w) return PlaceStatus::NothingToPlace;
+    QList<OrderWindow*> windows;
+    for (OrderWindow* side : {static_cast<OrderWindow*>(sellWindow), static_cast<OrderWindow*>(buyWindow)})
+        if (side) windows << side;
+    const QString market = o.coin.toUpper() + QLatin1Char('-') + o.quote.toUpper();
+    if (!anotherOrderAllowed(windows, o, market)) return PlaceStatus::Withheld;
+
     w->AK_Glob = o.ak;
     w->SC_Glob = o.sc;
     w->Prefix_Glob = o.prefix;
@@ -32,9 +62,23 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     }
     platform::ExecModal(w);
     QApplication::processEvents();
-    if (!w->accepted()) {
+    switch (w->outcome()) {
+    case exchange::OrderOutcome::Placed: break;
+    case exchange::OrderOutcome::NotSent:
+        platform::ShowError(orderNotSentMessage(w->exchangeCode()));
+        return PlaceStatus::Refused;
+    case exchange::OrderOutcome::Refused:
         platform::ShowError(ticket::orderRefusedMessage(w->exchangeCode()));
         return PlaceStatus::Refused;
+    case exchange::OrderOutcome::Unknown:
+        // It left: whether it stands is looked up on the account before the
+        // investor is told anything.
+        if (!lookUpOrder(o.prefix, o.ak, o.sc, w->sentOrder()).found()) {
+            w->unresolved.add(o.ak, w->sentOrder());
+            platform::ShowError(orderUnknownMessage(w->sentOrder(), w->taken(), w->exchangeCode(), o.whereToSee));
+            return PlaceStatus::Unknown;
+        }
+        break;
     }
     if (popup) {
         popup->Label2->setText(sell ? QStringLiteral("sold") : QStringLiteral("bought"));

@@ -1,8 +1,16 @@
 #pragma once
-// Placing one order through the SELL or BUY window and telling the investor:
-// the progress pop-up when the exchange accepted the order, an error box with
-// the exchange's code when it did not. Shared by the order ticket and the
-// quick-trade frame.
+// Placing one order through the SELL or BUY window and telling the investor,
+// shared by the order ticket and the quick-trade frame:
+// - placed: the progress pop-up;
+// - not sent, or refused for certain by the exchange: the box with the
+//   exchange's code or the reason;
+// - unknown (it left, and no answer says what became of it): the order is
+//   looked up on the account; found, it counts as placed (the pop-up);
+//   otherwise the box names the order as sent, that it may stand and where
+//   to see it, and the order stays unresolved for its market;
+// - while an earlier order of the account and market is unresolved, the next
+//   one is sent only after the investor was told what the earlier one is now
+//   (looked up again) and said Yes.
 #include "trading/ticket_rules.h"
 
 #include <QString>
@@ -23,16 +31,21 @@ struct OrderToPlace {
     QString limitPrice;    // sent only with "LIMIT"
     QString otherPrice;    // the window's other price field (not sent)
     QString ak, sc, prefix;  // the product account's pair as stored and the prefix
+    // Where the investor sees the account's orders ("the open and closed
+    // orders of free trading"), named when an order's outcome is unknown.
+    QString whereToSee;
 };
 
 enum class PlaceStatus {
     NothingToPlace,  // empty or zero quantity, or no window
-    Accepted,        // the exchange took the order; the pop-up was shown
-    Refused,         // the exchange did not take it (or it was not sent); the error box was shown
+    Accepted,        // the exchange took the order (said so, or a look-up found it); the pop-up was shown
+    Refused,         // it never left or the exchange refused it; the box was shown
+    Unknown,         // it may have been placed and the look-up did not find it; the box named it
+    Withheld,        // an earlier order of the market is unresolved and the investor said No: nothing sent
 };
 
 // Fills the window of the side, shows it modally, lets the window repaint,
-// then shows the pop-up ("sold" / "bought") or the refusal.
+// then tells the investor as above.
 PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup, const OrderToPlace& order);
 
 } // namespace trading

@@ -2,6 +2,7 @@
 
 #include "core/keys.h"
 #include "exchange/quillmont_api.h"
+#include "platform/seams.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -67,8 +68,10 @@ void OrderWindow::showEvent(QShowEvent* e) {
 void OrderWindow::FormShow() {
     ClosePriznak = false;
     sent_ = false;
-    accepted_ = false;
+    taken_ = false;
+    outcome_ = exchange::OrderOutcome::NotSent;
     exchangeCode_.clear();
+    sentOrder_ = exchange::SentOrder();
     placed_ = TPlacedOrder();
     QApplication::processEvents();
     Timer1->setInterval(3000);
@@ -92,12 +95,18 @@ void OrderWindow::sendOrder() {
     TQuillmontApi api;
     const QString key = GetKey2(Prefix_Glob, AK_Glob);
     const QString secret = GetKey2(Prefix_Glob, SC_Glob);
+    sentOrder_ = {market(), side_ == Side::Sell ? QStringLiteral("SELL") : QStringLiteral("BUY"), Plan,
+                  platform::Now()};
     sent_ = true;
-    accepted_ = side_ == Side::Sell
-                    ? api.Sell(key, secret, market(), Order_Type, Plan, TimeInForce, limitPrice())
-                    : api.Buy(key, secret, market(), Order_Type, Plan, TimeInForce, limitPrice());
-    if (!accepted_) exchangeCode_ = api.lastErrorCode().isEmpty() ? api.lastError() : api.lastErrorCode();
-    else placed_ = api.lastOrder();
+    // From here on the order may have left: whatever stops this call, the
+    // outcome is unknown unless the exchange client says otherwise.
+    outcome_ = exchange::OrderOutcome::Unknown;
+    taken_ = side_ == Side::Sell ? api.Sell(key, secret, market(), Order_Type, Plan, TimeInForce, limitPrice())
+                                 : api.Buy(key, secret, market(), Order_Type, Plan, TimeInForce, limitPrice());
+    outcome_ = api.lastOrderOutcome();
+    if (outcome_ == exchange::OrderOutcome::Placed) placed_ = api.lastOrder();
+    else exchangeCode_ = api.lastErrorCode().isEmpty() ? api.lastError() : api.lastErrorCode();
+    if (outcome_ == exchange::OrderOutcome::NotSent) sent_ = false;
 }
 
 void OrderWindow::Timer1Timer() {
@@ -107,7 +116,8 @@ void OrderWindow::Timer1Timer() {
         try {
             sendOrder();
         } catch (...) {  // a failing tick never keeps the window open
-            accepted_ = false;
+            // Failed before the order left (its key), or after: unknown then.
+            if (!sent_) outcome_ = exchange::OrderOutcome::NotSent;
         }
         return;
     }

@@ -5,12 +5,15 @@
 // three seconds later asks the free-trading window to refresh its order lists
 // and closes itself with OK. The investor cannot close it before.
 //
-// The window keeps what the exchange answered (accepted(), exchangeCode(),
-// the placed order itself) for an opener that tells the investor or pays
-// with the order.
+// The window keeps what became of its order (outcome(): placed with the
+// exchange's answer, not sent, refused, or unknown after it left; the order
+// as sent; the exchange's code or the failure) for an opener that tells the
+// investor, looks an unknown order up, or pays with the order.
 #include "exchange/exchange_records.h"
+#include "exchange/quillmont_api.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
+#include "trading/order_outcome.h"
 #include "trading/ticket_rules.h"
 
 #include <functional>
@@ -51,17 +54,31 @@ public:
     // window's order lists and closes with OK.
     void Timer1Timer();
 
-    // What the exchange did with the order of the last showing.
+    // What became of the order of the last showing.
     bool sent() const { return sent_; }
-    bool accepted() const { return accepted_; }
+    exchange::OrderOutcome outcome() const { return outcome_; }
+    bool accepted() const { return outcome_ == exchange::OrderOutcome::Placed; }
+    // The exchange's code of a refusal, else the failure's text (the status
+    // answered, the transport's reason); empty for a placed order.
     QString exchangeCode() const { return exchangeCode_; }
-    // The order the exchange answered with (empty when it refused it or its
-    // answer could not be read): what this order itself did, which an opener
-    // that pays with it reads instead of the account's balances.
+    // The order as the window sent it, or tried to (its quantity after the
+    // SELL cap), and when; empty before the first tick.
+    const exchange::SentOrder& sentOrder() const { return sentOrder_; }
+    // The exchange took the order (201) whatever became of its answer.
+    bool taken() const { return taken_; }
+    // The order the exchange answered with (empty unless placed): what this
+    // order itself did, which an opener that pays with it reads instead of
+    // the account's balances.
     const TPlacedOrder& placedOrder() const { return placed_; }
 
     // The free-trading window's open and closed order refresh (set at start-up).
     platform::Link<void()> refreshFreeTradingOrders{this, "refreshFreeTradingOrders"};
+
+    // The orders of this side whose placing ended unknown and that no
+    // look-up found yet (trading::placeOrder keeps them); forgotten when the
+    // session ends.
+    trading::UnresolvedOrders unresolved;
+    void forgetSession() override { unresolved.clear(); }
 
 protected:
     OrderWindow(const QString& componentName, trading::ticket::Side side, QWidget* parent);
@@ -73,8 +90,10 @@ private:
     int count_ = 0;
     int total_ = 1;
     bool sent_ = false;
-    bool accepted_ = false;
+    bool taken_ = false;
+    exchange::OrderOutcome outcome_ = exchange::OrderOutcome::NotSent;
     QString exchangeCode_;
+    exchange::SentOrder sentOrder_;
     TPlacedOrder placed_;
 };
 

@@ -530,6 +530,7 @@ void TFrame162::PlaceOrder() {
     order.ak = AK_Glob;
     order.sc = SC_Glob;
     order.prefix = investor->prefix;
+    order.whereToSee = QStringLiteral("the open orders of the Trader card and the account's balances");
     placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(),
                hostForms().get<TForm107>(), order);
     Ticket->setAmount(Decimal());

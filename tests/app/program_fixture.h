@@ -79,6 +79,7 @@ protected:
         values.insert(QStringLiteral("geolocation/url"), QStringLiteral("https://127.0.0.1:9/json"));
         values.insert(QStringLiteral("mail/smtp_host"), QString());
         values.insert(QStringLiteral("mail/outbox"), outbox.path());
+        for (auto it = configChanges.begin(); it != configChanges.end(); ++it) values.insert(it.key(), it.value());
         platform::Config::setCurrent(platform::Config::fromValues(values, fixture.config().baseDir()));
         startProgram(state);
     }
@@ -309,6 +310,9 @@ protected:
     QStringList ranModally;  // every modal run, in order
     QSet<QString> readMails; // outbox files whose code a step has read
     std::map<QString, std::function<int(QDialog*)>> onModal;
+    // Configuration values a fixture changes for its programs (set in its
+    // constructor: they are in place before the first program is built).
+    QMap<QString, QString> configChanges;
 };
 
 } // namespace apptest

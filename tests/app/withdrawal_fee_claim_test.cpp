@@ -185,10 +185,13 @@ TEST_F(WithdrawalFeeClaim, ASecondClientAnsweringYesDuringTheFirstOnesOrderSends
                 TQuillmontApi api;
                 withdrawal::FeeOrderResult r;
                 const QString market = o.coin + QLatin1Char('-') + o.quote;
-                r.accepted = o.sell ? api.Sell(pair.key, pair.secret, market, QStringLiteral("MARKET"), o.quantity,
-                                               QStringLiteral("IMMEDIATE_OR_CANCEL"), QString())
-                                    : api.Buy(pair.key, pair.secret, market, QStringLiteral("MARKET"), o.quantity,
-                                              QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
+                if (o.sell)
+                    api.Sell(pair.key, pair.secret, market, QStringLiteral("MARKET"), o.quantity,
+                             QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
+                else
+                    api.Buy(pair.key, pair.secret, market, QStringLiteral("MARKET"), o.quantity,
+                            QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
+                r.outcome = api.lastOrderOutcome();
                 r.order = api.lastOrder();
                 aOrders << o.caption + QLatin1Char(' ') + market;
                 return r;

@@ -315,6 +315,123 @@ TEST_F(ExchangeApi, APlacedOrderIsReadFromItsOwnAnswerAndByItsId) {
     EXPECT_TRUE(api.lastOrder().isEmpty());
 }
 
+// How placing an order ended, as the exchange answered it. Only an order
+// that never left, or that the exchange refused for certain (a 4xx carrying
+// its own code, not 408), counts as not placed; anything after the order left
+// may have placed it, whether the exchange did (filled it, then answered late
+// or with an error) or not. A look-up of the account finds exactly the order
+// sent when it stands, and nothing when it does not.
+TEST_F(ExchangeApi, AnOrderIsUnknownUnlessItNeverLeftOrWasRefusedForCertain) {
+    using exchange::OrderOutcome;
+    // A time-out far enough from the delay that a loaded or sanitizer-built
+    // run still answers an undelayed request within it.
+    useConfig({{QStringLiteral("exchange/timeout_ms"), QStringLiteral("1500")}});
+    const QString orders = ex().path(QStringLiteral("orders"));
+    const auto trap = [orders](SandboxTrap t) { return [orders, t] { ex().setTrap(orders, t); }; };
+    const struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        OrderOutcome outcome;
+        bool stands;  // the exchange holds the order afterwards
+    } cases[] = {
+        {"answered with the order", [] {}, OrderOutcome::Placed, true},
+        {"refused with the exchange's code", trap(SandboxTrap::answer(400, R"({"code":"INSUFFICIENT_FUNDS"})")),
+         OrderOutcome::Refused, false},
+        {"refused as unauthorised with the exchange's code", trap(SandboxTrap::answer(401, R"({"code":"APIKEY_INVALID"})")),
+         OrderOutcome::Refused, false},
+        {"a 4xx without the exchange's code", trap(SandboxTrap::answer(403, "<html>Forbidden</html>")),
+         OrderOutcome::Unknown, false},
+        {"408 even with a code", trap(SandboxTrap::answer(408, R"({"code":"REQUEST_TIMEOUT"})")), OrderOutcome::Unknown,
+         false},
+        {"a server error after the order was filled", trap(SandboxTrap::statusAfter(500)), OrderOutcome::Unknown, true},
+        {"a bad gateway without a body after the fill", trap(SandboxTrap::statusAfter(502, "")), OrderOutcome::Unknown,
+         true},
+        {"filled, answered after the time limit", trap(SandboxTrap::delay(4000)), OrderOutcome::Unknown, true},
+        {"taken, its answer cannot be read", trap(SandboxTrap::malformedBody()), OrderOutcome::Unknown, true},
+        {"the connection closed unanswered", trap(SandboxTrap::drop()), OrderOutcome::Unknown, false},
+        {"offline", [] { testing_support::fakes().internet.setOnline(false); }, OrderOutcome::NotSent, false},
+        {"no connection to the exchange",
+         [] { useConfig({{QStringLiteral("exchange/orders"), QStringLiteral("https://127.0.0.1:1/v3/orders")}}); },
+         OrderOutcome::NotSent, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case its own quantity, so that a look-up can tell its order
+        // from those of the cases before.
+        const QString quantity = QStringLiteral("0.%1").arg(11 + n++);
+        const auto held = [] {
+            return ex().exchange().openOrders(kKey).size() + ex().exchange().closedOrders(kKey).size();
+        };
+        const qsizetype before = held();
+        c.arrange();
+        TQuillmontApi api;
+        const QDateTime sentAt = testing_support::fakes().clock.now();
+        api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"), quantity,
+                QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
+        EXPECT_EQ(api.lastOrderOutcome(), c.outcome);
+        EXPECT_EQ(held(), before + (c.stands ? 1 : 0));
+        EXPECT_EQ(api.lastOrder().isEmpty(), c.outcome != OrderOutcome::Placed);
+        ex().clearTraps();
+        testing_support::fakes().internet.setOnline(true);
+        useConfig({{QStringLiteral("exchange/timeout_ms"), QStringLiteral("1500")}});
+        if (c.outcome != OrderOutcome::Unknown) continue;
+        const exchange::FoundOrder found =
+            api.FindSentOrder(kKey, kSecret, {QStringLiteral("ETH-BTC"), QStringLiteral("BUY"), quantity, sentAt});
+        EXPECT_EQ(found.result, c.stands ? exchange::FoundOrder::Result::Found : exchange::FoundOrder::Result::NotFound);
+        if (c.stands) {
+            const QJsonObject newest = ex().exchange().closedOrders(kKey).first().toObject();
+            EXPECT_EQ(found.order.ID, newest.value(QStringLiteral("id")).toString());
+            EXPECT_EQ(found.order.Proceeds, newest.value(QStringLiteral("proceeds")).toString());
+        }
+    }
+}
+
+// The look-up takes the one order of the market and direction with the
+// quantity sent (the exchange's eight decimals) created since it was sent:
+// an order from before, another quantity or side do not count; two that fit
+// are as none; a list that cannot be read says nothing.
+TEST_F(ExchangeApi, TheLookUpOfAnUnknownOrderTakesOnlyTheOneOrderSent) {
+    using Result = exchange::FoundOrder::Result;
+    auto& clock = testing_support::fakes().clock;
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30), Qt::UTC));
+    TQuillmontApi api;
+    const auto buy = [&](const char* quantity) {
+        ASSERT_TRUE(api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"),
+                            QString::fromLatin1(quantity), QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+    };
+    const auto find = [&](const char* direction, const char* quantity) {
+        return api.FindSentOrder(kKey, kSecret, {QStringLiteral("eth-btc"), QString::fromLatin1(direction),
+                                                 QString::fromLatin1(quantity), clock.now()});
+    };
+    const auto rest = [&](const char* quantity) {  // a SELL far above the bid stays open
+        ASSERT_TRUE(api.Sell(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("LIMIT"),
+                             QString::fromLatin1(quantity), QStringLiteral("GOOD_TIL_CANCELLED"), QStringLiteral("9")));
+    };
+    // An hour before: the margin does not reach them, closed or open.
+    buy("0.2");
+    rest("0.5");
+    clock.advance(3600);
+    buy("0.123456789");     // filled as 0.12345678
+    buy("0.3");
+    buy("0.3");
+    // A resting limit order is found among the open orders.
+    rest("0.4");
+    const QString resting = api.lastOrder().ID;
+    EXPECT_EQ(find("BUY", "0.123456789").result, Result::Found);
+    EXPECT_EQ(find("SELL", "0.4").order.ID, resting);
+    EXPECT_EQ(find("BUY", "0.2").result, Result::NotFound);
+    EXPECT_EQ(find("SELL", "0.5").result, Result::NotFound);
+    EXPECT_EQ(find("SELL", "0.123456789").result, Result::NotFound);
+    EXPECT_EQ(find("BUY", "0.12345677").result, Result::NotFound);
+    EXPECT_EQ(find("BUY", "0.3").result, Result::NotFound);
+    ex().setTrap(ex().path(QStringLiteral("orders/closed")), SandboxTrap::answer(500));
+    EXPECT_EQ(find("BUY", "0.123456789").result, Result::Unreadable);
+    ex().setTrap(ex().path(QStringLiteral("orders/closed")), SandboxTrap::missingKey(QStringLiteral("createdAt")));
+    EXPECT_EQ(find("BUY", "0.123456789").result, Result::Unreadable);
+    clock.reset();
+}
+
 TEST_F(ExchangeApi, GenerateAddressReportsInABox) {
     auto& dialogs = testing_support::fakes().dialogs;
     TQuillmontApi api;

@@ -10,6 +10,7 @@
 #include "funds/withdrawal_request.h"
 #include "funds/withdrawal_request_sender.h"
 #include "core/investor.h"
+#include "support/guard.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
@@ -19,6 +20,8 @@
 #include "core/busy_window.h"
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -990,8 +993,9 @@ TEST_F(WithdrawalFeeOrdersTest, ARequestNotStoredAfterItsFeeOrdersNamesWhatTheyC
 
 // What a fee order did is read from the exchange's answer for that order; an
 // answer given before the order closed is read again by the order's id. An
-// accepted order whose answer says nothing buys no request: the fee it
-// brought is unknown.
+// order the exchange took whose answer cannot be read is looked up on the
+// account; when the look-up cannot tell it from the same order of a moment
+// before, the fee it brought is unknown and no request is stored.
 TEST_F(WithdrawalFeeOrdersTest, AFeeOrderAnsweredBeforeItClosedIsReadAgainByItsId) {
     setFeeCurrency(QStringLiteral("BTC"));
     rememberSeeded();
@@ -1010,9 +1014,11 @@ TEST_F(WithdrawalFeeOrdersTest, AFeeOrderAnsweredBeforeItClosedIsReadAgainByItsI
         return [&, readable](const withdrawal::FeeOrder& o) {
             TQuillmontApi api;
             withdrawal::FeeOrderResult r;
-            r.accepted = api.Sell(kFtKey, fttest::kFtSecret, o.coin + QLatin1Char('-') + o.quote, QStringLiteral("MARKET"),
-                                  o.quantity, QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
+            r.sent = {o.coin + QLatin1Char('-') + o.quote, QStringLiteral("SELL"), o.quantity, platform::Now()};
+            api.Sell(kFtKey, fttest::kFtSecret, r.sent.market, QStringLiteral("MARKET"), o.quantity,
+                     QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
             answered = api.lastOrder();
+            r.outcome = readable ? exchange::OrderOutcome::Placed : exchange::OrderOutcome::Unknown;
             if (readable) {
                 // As an exchange answers an order it has not filled yet.
                 r.order = answered;
@@ -1034,9 +1040,131 @@ TEST_F(WithdrawalFeeOrdersTest, AFeeOrderAnsweredBeforeItClosedIsReadAgainByItsI
     rememberSeeded();
 
     const auto unread = withdrawal::submitRequest(database, *s.Investor.snapshot(), *s.Options.snapshot(), sub, place(false));
-    EXPECT_EQ(unread.status, withdrawal::SendStatus::NoFee);
-    EXPECT_EQ(unread.answer, withdrawal::kNoFee);
+    EXPECT_EQ(unread.status, withdrawal::SendStatus::FeeUnknown);
+    EXPECT_EQ(unread.answer, withdrawal::feeUnknownText({QStringLiteral("ETH-BTC"), QStringLiteral("SELL"),
+                                                         QStringLiteral("0.02"), platform::Now()}));
     EXPECT_TRUE(requests().isEmpty());
+}
+
+namespace {
+
+// The client's time limit of an exchange call, short so that an answer can
+// come after it, yet far enough from a late answer that a loaded or
+// sanitizer-built run still answers an undelayed request within it.
+int timeLimitMs() { return 1500 * std::max(1, testing_support::stepLimitMs() / 40000); }
+
+// A withdrawal of LTC with the fee in BTC: one fee order, the SELL of the
+// service fee line's LTC.
+class FeeOrderAnswerTest : public WithdrawalFeeOrdersTest {
+protected:
+    FeeOrderAnswerTest() { configChanges.insert(QStringLiteral("exchange/timeout_ms"), QString::number(timeLimitMs())); }
+};
+
+} // namespace
+
+// The exchange fills the fee order and then answers it in a way the order
+// sent does not explain (figures at the ends of the number range, a negative
+// commission, absurd proceeds, another market, the other direction, a read by
+// id naming another order), after the time limit, with an error status, or
+// with an answer that cannot be read. What the request stores is only ever
+// what the order itself brought: a late, failed or unreadable answer is
+// looked up on the account and used when the one order sent is found;
+// otherwise, and for an answer that does not fit, nothing is stored and the
+// investor reads the order as sent. Nothing of it ends the program.
+TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNamesTheOrder) {
+    using testing_support::SandboxTrap;
+    setFeeCurrency(QStringLiteral("BTC"));
+    rememberSeeded();
+    // The exchange's clock follows the test's: each case an hour later, so
+    // that no look-up takes the order of a case before.
+    ex.exchange().setClock([] { return fakes().clock.now().toUTC(); });
+    const QString orders = ex.path(QStringLiteral("orders"));
+    const QString openOrders = ex.path(QStringLiteral("orders/open"));
+    const auto rewrite = [](const char* member, const char* value) {
+        return SandboxTrap::rewrite({{QString::fromLatin1(member), QString::fromLatin1(value)}});
+    };
+    SandboxTrap byIdNamesAnother = SandboxTrap::rewrite({{QStringLiteral("id"), QStringLiteral("another-order")}});
+    byIdNamesAnother.method = "GET";
+    byIdNamesAnother.times = 1;
+    const struct Case {
+        const char* name;
+        QList<QPair<QString, SandboxTrap>> traps;
+        bool stored;  // the request stored with the fee its order brought
+    } cases[] = {
+        {"proceeds and commission at the ends of the number range",
+         {{orders, SandboxTrap::rewrite({{QStringLiteral("proceeds"), QStringLiteral("170000000000000000000")},
+                                         {QStringLiteral("commission"), QStringLiteral("-170000000000000000000")}})}},
+         false},
+        {"a negative commission", {{orders, rewrite("commission", "-0.5")}}, false},
+        {"absurd proceeds", {{orders, rewrite("proceeds", "99999999999999999999")}}, false},
+        {"another market", {{orders, rewrite("marketSymbol", "ETH-BTC")}}, false},
+        {"the other direction", {{orders, rewrite("direction", "BUY")}}, false},
+        {"answered open, the read by id names another order",
+         {{orders, rewrite("status", "OPEN")}, {ex.path(QStringLiteral("orders/*")), byIdNamesAnother}}, false},
+        {"answered after the time limit, found on the account", {{orders, SandboxTrap::delay(3 * timeLimitMs())}}, true},
+        {"answered after the time limit, the account's orders unreadable",
+         {{orders, SandboxTrap::delay(3 * timeLimitMs())}, {openOrders, SandboxTrap::answer(500)}}, false},
+        {"an error status after the fill, found on the account", {{orders, SandboxTrap::statusAfter(500)}}, true},
+        {"an error status after the fill, the account's orders unreadable",
+         {{orders, SandboxTrap::statusAfter(503)}, {openOrders, SandboxTrap::answer(500)}}, false},
+        {"taken, its answer unreadable, found on the account", {{orders, SandboxTrap::malformedBody()}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes().clock.advance(3600);
+        // Every fee order sells about a tenth of the account's LTC.
+        ex.exchange().setBalance(kFtKey, QStringLiteral("LTC"), Decimal(12), Decimal(12));
+        TForm86* w = open(QStringLiteral("LTC"));
+        ASSERT_TRUE(w->sendAllowed()) << w->Label24->text().toStdString();
+        const QString fee = w->Label26->text();
+        const int orders0 = ordersReceived();
+        const qsizetype closed0 = ex.exchange().closedOrders(kFtKey).size();
+        const int mails = outboxCount();
+        resetDialogs();
+        for (const auto& [path, trap] : c.traps) ex.setTrap(path, trap);
+        fakes().dialogs.answerNext(true);
+        const withdrawal::SendStatus status = send(*w);
+        ex.clearTraps();
+        // The exchange received the one order and filled it.
+        EXPECT_EQ(ordersReceived(), orders0 + 1);
+        const QJsonArray closed = ex.exchange().closedOrders(kFtKey);
+        ASSERT_EQ(closed.size(), closed0 + 1);
+        const QJsonObject filled = closed.first().toObject();
+        EXPECT_EQ(filled.value(QStringLiteral("direction")).toString(), QStringLiteral("SELL"));
+        // The exchange trades in eight decimals.
+        EXPECT_EQ(*Decimal::parse(filled.value(QStringLiteral("fillQuantity")).toString()),
+                  Decimal::parse(fee)->truncateTo(8));
+        const QList<QStringList> rows = requests();
+        if (c.stored) {
+            EXPECT_EQ(status, withdrawal::SendStatus::Stored);
+            EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Withdrawal request sent")});
+            EXPECT_EQ(rows.size(), 2);
+            const Decimal brought = *Decimal::parse(filled.value(QStringLiteral("proceeds")).toString()) -
+                                    *Decimal::parse(filled.value(QStringLiteral("commission")).toString());
+            if (rows.size() == 2) {
+                EXPECT_EQ(Decipher(rows[1][1]), QStringLiteral("BTC"));
+                EXPECT_EQ(Decipher(rows[1][2]), MyFloatToStr(withdrawal::reducedFee(brought, QStringLiteral("FT"))));
+                EXPECT_TRUE(testing_support::waitUntil([&] { return outboxCount() == mails + 1; }));
+            }
+            if (w->isVisible()) w->close();
+        } else {
+            EXPECT_EQ(status, withdrawal::SendStatus::FeeUnknown);
+            EXPECT_EQ(fakes().dialogs.texts(),
+                      QStringList{withdrawal::feeUnknownText(
+                          {QStringLiteral("LTC-BTC"), QStringLiteral("SELL"), fee, QDateTime()})});
+            EXPECT_TRUE(fakes().dialogs.texts().value(0).contains(QStringLiteral("SELL ") + fee +
+                                                                  QStringLiteral(" LTC on LTC-BTC")));
+            EXPECT_TRUE(rows.isEmpty());
+            EXPECT_EQ(outboxCount(), mails);
+            EXPECT_TRUE(w->isVisible());
+            w->close();
+        }
+        EXPECT_FALSE(w->working);
+        EXPECT_EQ(fakes().program.ends(), 0);
+        // Whatever a case stored is paid out: the next one may request LTC.
+        payOut();
+        rememberSeeded();
+    }
 }
 
 TEST(WithdrawalRequestRules, AnOrderConvertsWhatItsOwnAnswerSays) {
@@ -1068,7 +1196,16 @@ TEST(WithdrawalRequestRules, AnOrderConvertsWhatItsOwnAnswerSays) {
         {order("LTC-BTC", "SELL", "1", "", "0"), std::nullopt},
         {order("LTC-BTC", "SELL", "all", "1", "0"), std::nullopt},
         {order("LTC-BTC", "HOLD", "1", "1", "0"), std::nullopt},
+        // Figures whose difference or sum leaves the number range say nothing.
+        {order("LTC-BTC", "SELL", "1", "170000000000000000000", "-170000000000000000000"), std::nullopt},
+        {order("LTC-BTC", "BUY", "1", "170000000000000000000", "170000000000000000000"), std::nullopt},
     };
+    // Nor does a fee-coin quantity beyond the range.
+    TTickers tiny;
+    tiny.Add(TTicker{QStringLiteral("LTC-BTC"), QString(), QString(), QStringLiteral("0.00000001"), QString()});
+    EXPECT_EQ(withdrawal::feeCoinQuantity(tiny, QStringLiteral("LTC"), *Decimal::parse(u"170000000000000000000"),
+                                          Decimal()),
+              Decimal());
     for (const Case& c : cases) {
         SCOPED_TRACE((c.order.MarketSymbol + QLatin1Char(' ') + c.order.Direction).toStdString());
         const auto got = withdrawal::conversionOf(c.order);

@@ -60,6 +60,7 @@ protected:
         QMap<QString, QString> values = ex.configValues();
         values.insert(QStringLiteral("mail/outbox"), outbox.path());
         values.insert(QStringLiteral("mail/smtp_host"), QString());
+        for (auto it = configChanges.begin(); it != configChanges.end(); ++it) values.insert(it.key(), it.value());
         platform::Config::setCurrent(testing_support::testConfigWith(values));
 
         testing_support::makeClientCurrent(this->state, caches);
@@ -137,6 +138,9 @@ protected:
         });
     }
     void setInvestor(const std::function<void(RInvestor&)>& change) { state.Investor.update(change); }
+    // Configuration values a fixture changes for the whole test (set in its
+    // constructor: they are in place before anything runs).
+    QMap<QString, QString> configChanges;
 
     // Shows the window as the hub does and waits for nothing: the showing is synchronous.
     void showWindow() {

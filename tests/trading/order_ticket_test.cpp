@@ -214,12 +214,11 @@ TEST_F(OrderTicketTest, ARefusedOrderGivesTheErrorBoxNeverThePopup) {
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("Order was not accepted by the exchange (MIN_TRADE_REQUIREMENT_NOT_MET)")));
 
     clearMessagesOnly();
-    ex.setTrap(ex.path(QStringLiteral("orders")), sandbox::Trap::answer(500));
+    ex.setTrap(ex.path(QStringLiteral("orders")), sandbox::Trap::answer(403, R"({"code":"ACCOUNT_DISABLED"})"));
     enterQuantity(Side::Buy, "0.05");
     ft->Label38Click();
     EXPECT_TRUE(popupText.isEmpty());
-    ASSERT_EQ(shownTexts().size(), 1);
-    EXPECT_TRUE(shownTexts().first().startsWith(QStringLiteral("Order was not accepted by the exchange")));
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Order was not accepted by the exchange (ACCOUNT_DISABLED)")});
 }
 
 TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrders) {

@@ -108,6 +108,19 @@ Trap Trap::malformedBody() { Trap t; t.kind = Kind::MalformedBody; return t; }
 Trap Trap::missingKey(const QString& key) { Trap t; t.kind = Kind::MissingKey; t.key = key; return t; }
 Trap Trap::delay(int ms) { Trap t; t.kind = Kind::Delay; t.delayMs = ms; return t; }
 Trap Trap::drop() { Trap t; t.kind = Kind::Drop; return t; }
+Trap Trap::statusAfter(int status, const QByteArray& body) {
+    Trap t;
+    t.kind = Kind::StatusAfter;
+    t.status = status;
+    t.body = body;
+    return t;
+}
+Trap Trap::rewrite(const QJsonObject& members) {
+    Trap t;
+    t.kind = Kind::Rewrite;
+    t.members = members;
+    return t;
+}
 
 // ---------------------------------------------------------------------------
 // State
@@ -257,6 +270,24 @@ QByteArray withoutMember(const QByteArray& body, const QString& key) {
             o.remove(key);
             a[i] = o;
         }
+        return json(a);
+    }
+    return body;
+}
+
+// The answer with `members` set in the object, or in every object element of
+// the array; any other body unchanged.
+QByteArray withMembers(const QByteArray& body, const QJsonObject& members) {
+    const auto set = [&](QJsonObject o) {
+        for (auto it = members.begin(); it != members.end(); ++it) o.insert(it.key(), it.value());
+        return o;
+    };
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (doc.isObject()) return json(set(doc.object()));
+    if (doc.isArray()) {
+        QJsonArray a = doc.array();
+        for (int i = 0; i < a.size(); ++i)
+            if (a[i].isObject()) a[i] = set(a[i].toObject());
         return json(a);
     }
     return body;
@@ -870,6 +901,13 @@ HttpResponse Exchange::handleLocked(const HttpRequest& request, const QString& u
         case Trap::Kind::Delay:
             response.delayMs = trap->delayMs;
             break;
+        case Trap::Kind::StatusAfter:
+            response.status = trap->status;
+            response.body = trap->body;
+            break;
+        case Trap::Kind::Rewrite:
+            response.body = withMembers(response.body, trap->members);
+            break;
         default:
             break;
         }
@@ -1240,6 +1278,10 @@ HttpResponse Exchange::handleControl(const HttpRequest& request, const QString& 
         else if (kind == QLatin1String("missingKey")) t = Trap::missingKey(body.value(QStringLiteral("key")).toString());
         else if (kind == QLatin1String("delay")) t = Trap::delay(body.value(QStringLiteral("delayMs")).toInt(1000));
         else if (kind == QLatin1String("drop")) t = Trap::drop();
+        else if (kind == QLatin1String("statusAfter"))
+            t = Trap::statusAfter(body.value(QStringLiteral("status")).toInt(500),
+                                  body.value(QStringLiteral("body")).toString(QStringLiteral(R"({"code":"SANDBOX_TRAP"})")).toUtf8());
+        else if (kind == QLatin1String("rewrite")) t = Trap::rewrite(body.value(QStringLiteral("members")).toObject());
         else return error(400, QStringLiteral("UNKNOWN_TRAP_KIND"));
         t.method = body.value(QStringLiteral("method")).toString().toUtf8();
         t.times = body.value(QStringLiteral("times")).toInt(-1);

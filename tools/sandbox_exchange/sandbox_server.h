@@ -9,7 +9,8 @@
 //   "Api-Signature"), serves the public market data loaded from a JSON data
 //   file, keeps per-key balances, deposit addresses, orders, deposits and
 //   withdrawals, applies traps (error status, literal answer, malformed body,
-//   missing member, delay, dropped connection) and records every request.
+//   missing member, delay, dropped connection; an error status or rewritten
+//   members after the request was handled) and records every request.
 //   Thread-safe: every method takes the one internal lock.
 // - sandbox::Server: HTTPS/1.1 on 127.0.0.1 (keep-alive, Content-Length),
 //   handing each request to an Exchange. It lives on the thread that starts
@@ -98,11 +99,15 @@ struct Trap {
                         // object or from every object element of the answer array
         Delay,          // handle the request and answer after `delayMs`
         Drop,           // close the connection without answering
+        StatusAfter,    // handle the request, then answer `status` with `body` instead
+        Rewrite,        // handle the request, then set the members of `members` in the
+                        // answer object or in every object element of the answer array
     };
     Kind kind = Kind::Answer;
     int status = 500;
     QByteArray body = R"({"code":"SANDBOX_TRAP"})";
     QString key;
+    QJsonObject members;
     int delayMs = 0;
     QByteArray method;  // only requests of this method; empty: every method
     int times = -1;     // how many requests it catches; -1: until cleared
@@ -112,6 +117,8 @@ struct Trap {
     static Trap missingKey(const QString& key);
     static Trap delay(int ms);
     static Trap drop();
+    static Trap statusAfter(int status, const QByteArray& body = R"({"code":"SANDBOX_TRAP"})");
+    static Trap rewrite(const QJsonObject& members);
 };
 
 // Amount text as the exchange writes it ("0.50000000": eight decimals).

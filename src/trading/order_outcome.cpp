@@ -1,0 +1,80 @@
+#include "trading/order_outcome.h"
+
+#include "core/keys.h"
+
+#include <QStringList>
+
+namespace trading {
+
+void UnresolvedOrders::add(const QString& account, const exchange::SentOrder& sent) {
+    orders_.append({account, sent});
+}
+
+QList<exchange::SentOrder> UnresolvedOrders::of(const QString& account, const QString& market) const {
+    QList<exchange::SentOrder> out;
+    for (const Entry& e : orders_)
+        if (e.account == account && e.sent.market.compare(market, Qt::CaseInsensitive) == 0) out << e.sent;
+    return out;
+}
+
+void UnresolvedOrders::forget(const QString& account, const QString& market) {
+    orders_.removeIf([&](const Entry& e) {
+        return e.account == account && e.sent.market.compare(market, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void UnresolvedOrders::forget(const QString& account, const exchange::SentOrder& sent) {
+    orders_.removeIf([&](const Entry& e) { return e.account == account && e.sent == sent; });
+}
+
+QString describeOrder(const exchange::SentOrder& sent) {
+    const QString base = sent.market.section(QLatin1Char('-'), 0, 0);
+    return sent.direction + QLatin1Char(' ') + sent.quantity + QLatin1Char(' ') + base + QStringLiteral(" on ") +
+           sent.market;
+}
+
+QString orderNotSentMessage(const QString& reason) {
+    QString text = QStringLiteral("Order was not sent to the exchange");
+    if (!reason.isEmpty()) text += QStringLiteral(" (") + reason + QLatin1Char(')');
+    return text;
+}
+
+QString orderUnknownMessage(const exchange::SentOrder& sent, bool taken, const QString& reason,
+                            const QString& whereToSee) {
+    const QString order = describeOrder(sent);
+    if (taken)
+        return QStringLiteral("The exchange took the order ") + order +
+               QStringLiteral(", but its answer could not be read. Look at ") + whereToSee +
+               QStringLiteral(" to see what it did before you trade again.");
+    QString text = QStringLiteral("The exchange did not answer whether it placed the order ") + order;
+    if (!reason.isEmpty()) text += QStringLiteral(" (") + reason + QLatin1Char(')');
+    return text + QStringLiteral(". The order may have been placed: look at ") + whereToSee +
+           QStringLiteral(" before you trade again.");
+}
+
+QString anotherOrderQuestion(const QList<EarlierOrder>& earlier, const QString& market, const QString& whereToSee) {
+    QStringList found, unknown;
+    for (const EarlierOrder& e : earlier) (e.found ? found : unknown) << describeOrder(e.sent);
+    QString text;
+    if (!unknown.isEmpty())
+        text += (unknown.size() == 1 ? QStringLiteral("The order ") : QStringLiteral("The orders ")) +
+                unknown.join(QStringLiteral(", ")) + QStringLiteral(" sent before may have been placed: look at ") +
+                whereToSee + QStringLiteral(". ");
+    if (!found.isEmpty())
+        text += (found.size() == 1 ? QStringLiteral("The order ") : QStringLiteral("The orders ")) +
+                found.join(QStringLiteral(", ")) + QStringLiteral(" sent before ") +
+                (found.size() == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
+                QStringLiteral(" placed after all. ");
+    return text + QStringLiteral("Are You sure You want to place another order on ") + market +
+           QStringLiteral(" ???");
+}
+
+exchange::FoundOrder lookUpOrder(const QString& prefix, const QString& ak, const QString& sc,
+                                 const exchange::SentOrder& sent) {
+    const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+    if (pair.isEmpty()) return {};
+    TQuillmontApi api;
+    return api.FindSentOrder(pair.key, pair.secret, sent);
+}
+
+} // namespace trading
