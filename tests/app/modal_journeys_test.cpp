@@ -7,6 +7,7 @@
 // person's; the codes come from the mails in the outbox.
 #include "journeys_fixture.h"
 
+#include "analytics/at_withdrawal_request_page.h"
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"
 #include "consumer_account/consumer_account_window.h"
@@ -41,6 +42,7 @@
 #include <QDate>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
