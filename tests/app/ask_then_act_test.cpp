@@ -202,13 +202,15 @@ protected:
     static platform::ClickLabel* swapCommand(TForm109* toolbar, const QString& caption) {
         return toolbar->commands.find(caption).caption;
     }
-    // The deposit-distribution toolbar, once its first pass is in.
+    // The deposit-distribution toolbar, once its first pass is applied.
     void onDistributionToolbar(const std::function<void(TForm121*)>& inside) {
         bool ran = false;
         onModal[QStringLiteral("Form121")] = [&](QDialog* d) {
             ran = true;
             auto* toolbar = static_cast<TForm121*>(d);
-            EXPECT_TRUE(waitUntil([toolbar] { return toolbar->BalanceEntry.caption->isEnabled(); }, 20000)) << said();
+            // Its first pass, started as it showed, applied.
+            EXPECT_TRUE(waitUntil([toolbar] { return toolbar->runningWorkers() == 0; }, 20000)) << said();
+            settle();
             inside(toolbar);
             if (toolbar->isVisible()) click(toolbar->CloseEntry.caption);
             return int(QDialog::Rejected);
