@@ -21,6 +21,7 @@
 #include "products/partner_links.h"
 #include "products/partner_requests_window.h"
 #include "products/partners_window.h"
+#include "products/provision_window.h"
 #include "products/request_confirmation_window.h"
 #include "products/swap_balance_toolbar_window.h"
 #include "products/swap_request_confirmation_window.h"
@@ -29,6 +30,7 @@
 #include "shell/product_menu_windows.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -208,8 +210,9 @@ protected:
         onModal[QStringLiteral("Form121")] = [&](QDialog* d) {
             ran = true;
             auto* toolbar = static_cast<TForm121*>(d);
-            // Its first pass, started as it showed, applied.
-            EXPECT_TRUE(waitUntil([toolbar] { return toolbar->runningWorkers() == 0; }, 20000)) << said();
+            // Its first pass, started as it showed, applied: it shows the request.
+            EXPECT_TRUE(waitUntil([&] { return toolbar->request.requestId() == QString::number(request); }, 20000))
+                << "the toolbar shows request " << toolbar->request.requestId().toStdString() << " / " << said();
             settle();
             inside(toolbar);
             if (toolbar->isVisible()) click(toolbar->CloseEntry.caption);
@@ -220,10 +223,12 @@ protected:
         EXPECT_TRUE(ran) << "the deposit-distribution toolbar did not run / " << said();
         onModal.erase(QStringLiteral("Form121"));
     }
-    // The toolbar's refresh pass, started by its timer, applied.
-    static void passApplied(TForm121* toolbar) {
+    // The toolbar's refresh pass, started by its timer, applied: it shows
+    // the request that came after the one opened.
+    void passApplied(TForm121* toolbar) {
         timerFires(toolbar->Timer1);
-        EXPECT_TRUE(waitUntil([toolbar] { return toolbar->runningWorkers() == 0; }, 20000));
+        EXPECT_TRUE(waitUntil([&] { return toolbar->request.requestId() == QString::number(replacement); }, 20000))
+            << "the toolbar shows request " << toolbar->request.requestId().toStdString();
         settle();
     }
 
@@ -278,10 +283,53 @@ protected:
                        code, E(QStringLiteral("12.12.2026")), E(QStringLiteral("11:00:00")), E(ownerName)});
     }
 
+    // The demo's distribution request in preparation ("null"): his own row,
+    // then a row for each partner named (login); its id.
+    qint64 inPreparation(const QStringList& partners) {
+        const QString demo = QStringLiteral("Demo Investor");
+        const qint64 id = distribution(QStringLiteral("demo"), demo, "null");
+        participant(id, QStringLiteral("demo"), demo, QStringLiteral("DEMO0001"), "0", "ready", demo);
+        const std::map<QString, std::pair<QString, QString>> known{
+            {QStringLiteral("paula"), {QStringLiteral("Paula Partner"), QStringLiteral("PAULA001")}},
+            {QStringLiteral("oskar"), {QStringLiteral("Oskar Second"), QStringLiteral("OSKAR001")}}};
+        for (const QString& login : partners)
+            participant(id, login, known.at(login).first, known.at(login).second, "20", "pending", demo);
+        return id;
+    }
+    // Another client of the demo took the request in preparation back and
+    // made a new one with the same partners, which the toolbar's next pass reads.
+    void requestReplaced(const QStringList& partners) {
+        run(QStringLiteral("delete from %1 where c1=?").arg(table("DDPartners")), {E(QString::number(request))});
+        run(QStringLiteral("delete from %1 where id=?").arg(table("DDRequests")), {request});
+        replacement = inPreparation(partners);
+    }
+    // The demo's distribution requests and the rows of the requests he owns.
+    Rows ownDistributions() {
+        Rows rows = byId(table("DDRequests"), QStringLiteral("c1,c5"), QStringLiteral("c1=?"), {E(QStringLiteral("demo"))},
+                         QStringLiteral("request "));
+        rows.merge(byId(table("DDPartners"), QStringLiteral("c1,c2,c4"), QStringLiteral("c9=?"), {E(QStringLiteral("Demo Investor"))}));
+        return rows;
+    }
+    // The schema of the demo's request, opened from the toolbar; `inside` runs in its modal loop.
+    void onSchema(const std::function<void(TForm121*, TForm122*)>& inside) {
+        onDistributionToolbar([&](TForm121* toolbar) {
+            ASSERT_EQ(toolbar->request.requestId(), QString::number(request));
+            ASSERT_TRUE(toolbar->SettingsEntry.isEnabled());
+            onModal[QStringLiteral("Form122")] = [&](QDialog* d) {
+                auto* schema = static_cast<TForm122*>(d);
+                inside(toolbar, schema);
+                click(schema->CloseEntry.caption);
+                return int(QDialog::Rejected);
+            };
+            ASSERT_TRUE(click(toolbar->SettingsEntry.caption));
+            onModal.erase(QStringLiteral("Form122"));
+        });
+    }
+
     // The chosen row's (request's) key, the one listed before it, and the
     // request the distribution cases act in.
     QString chosen, before;
-    qint64 request = 0;
+    qint64 request = 0, replacement = 0;
 };
 
 const QList<AskThenAct::Command>& AskThenAct::commands() {
@@ -606,7 +654,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
          },
          [](AskThenAct& t, Change) {
              const QString oskar = QStringLiteral("Oskar Second");
-             const qint64 id = t.distribution(QStringLiteral("oskar"), oskar, "pending");
+             const qint64 id = t.replacement = t.distribution(QStringLiteral("oskar"), oskar, "pending");
              t.participant(id, QStringLiteral("oskar"), oskar, QStringLiteral("OSKAR001"), "0", "ready", oskar);
              t.participant(id, QStringLiteral("demo"), QStringLiteral("Demo Investor"), QStringLiteral("DEMO0001"), "50",
                            "pending", oskar);
@@ -618,7 +666,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                  t.onModal[QStringLiteral("Form125")] = [&](QDialog* d) {
                      auto* agreement = static_cast<TForm125*>(d);
                      meanwhile();
-                     passApplied(toolbar);
+                     t.passApplied(toolbar);
                      tick(agreement->CheckBox1);
                      click(agreement->ContinueEntry.caption);
                      return int(QDialog::Rejected);
@@ -687,6 +735,63 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
              return rows;
          },
          QStringLiteral("The request has changed meanwhile. Nothing was deleted")},
+
+        // ... the schema's Finish: the request shown, which another client of
+        // the demo replaced while the question was open.
+        {QStringLiteral("DistributionSchemaFinish"),
+         {Change::Gone},
+         [](AskThenAct& t) { t.request = t.inPreparation({QStringLiteral("paula"), QStringLiteral("oskar")}); },
+         [](AskThenAct& t, Change) { t.requestReplaced({QStringLiteral("paula"), QStringLiteral("oskar")}); },
+         [](AskThenAct& t, const std::function<void()>& meanwhile) {
+             t.onSchema([&](TForm121* toolbar, TForm122* schema) {
+                 whileAsked(QStringLiteral("Are You sure You want to finish editing deposit distribution request ?"), [&] {
+                     meanwhile();
+                     t.passApplied(toolbar);
+                 });
+                 click(schema->FinishEntry.caption);
+             });
+         },
+         [](AskThenAct& t) { return t.ownDistributions(); },
+         [](AskThenAct&, Rows rows) { return rows; },
+         QStringLiteral("The request has changed meanwhile. Nothing was changed")},
+
+        // ... the schema's partner picked in the partners window: the share is
+        // asked, and meanwhile another client of the demo replaced the request.
+        {QStringLiteral("DistributionSchemaAddPartner"),
+         {Change::Gone},
+         [](AskThenAct& t) { t.request = t.inPreparation({QStringLiteral("paula")}); },
+         [](AskThenAct& t, Change) { t.requestReplaced({QStringLiteral("paula")}); },
+         [](AskThenAct& t, const std::function<void()>& meanwhile) {
+             auto* partners = platform::forms().get<TForm93>();
+             t.onSchema([&](TForm121* toolbar, TForm122* schema) {
+                 t.onModal[QStringLiteral("Form123")] = [&](QDialog* d) {
+                     auto* share = static_cast<TForm123*>(d);
+                     meanwhile();
+                     t.passApplied(toolbar);
+                     if (retype(share->NumberBox1, QStringLiteral("30"))) click(share->ContinueEntry.caption);
+                     return int(QDialog::Rejected);
+                 };
+                 t.onModal[QStringLiteral("Form93")] = [&](QDialog*) {
+                     const int row = [&] {
+                         for (int r = 0; r < partners->StringGrid1->rowCount(); ++r)
+                             if (partners->StringGrid1->item(r, 1) &&
+                                 partners->StringGrid1->item(r, 1)->text() == QLatin1String("Oskar Second"))
+                                 return r;
+                         return -1;
+                     }();
+                     EXPECT_GE(row, 0);
+                     if (row >= 0 && testing_support::clickRow(partners->StringGrid1, row, 1)) click(partners->action().caption);
+                     click(partners->findChild<platform::ClickLabel*>(QStringLiteral("CloseLabel")));
+                     return int(QDialog::Rejected);
+                 };
+                 click(schema->PartnersEntry.caption);
+                 t.onModal.erase(QStringLiteral("Form93"));
+                 t.onModal.erase(QStringLiteral("Form123"));
+             });
+         },
+         [](AskThenAct& t) { return t.ownDistributions(); },
+         [](AskThenAct&, Rows rows) { return rows; },
+         QStringLiteral("The request is no longer in preparation. Partner was not added")},
 
         // Swap balance, New request: Paula picked in the partners window; while
         // the code window is open another partner comes before her in the list.
