@@ -205,8 +205,8 @@ sbreq::Status TForm115::Confirm() {
     ProgramState& state = Form109->programState();
     const QString login = state.Investor.snapshot()->login;
     return storeConfirmation(Form109, this, [&] {
-        return sbreq::ConfirmOwnBalance(Form109->database().CON_4, state.DB.SBRequests, Form109->id_glob,
-                                        sbreq::RoleOf(Form109->request, login), login);
+        return sbreq::ConfirmOwnBalance(Form109->database().CON_4, state.DB.SBRequests, request.id,
+                                        sbreq::RoleOf(request, login), login);
     });
 }
 
@@ -243,15 +243,14 @@ sbreq::Status TForm116::Confirm() {
     if (!Form109) return sbreq::Status::Changed;
     ProgramState& state = Form109->programState();
     const QString login = state.Investor.snapshot()->login;
-    const sbreq::Role role = sbreq::RoleOf(Form109->request, login);
-    const QString refusal = sbreq::PartnerStatementRefusal(Form109->request, role, CheckBox1->isChecked());
+    const sbreq::Role role = sbreq::RoleOf(request, login);
+    const QString refusal = sbreq::PartnerStatementRefusal(request, role, CheckBox1->isChecked());
     if (!refusal.isEmpty()) {
         platform::ShowInfo(refusal);
         return sbreq::Status::Changed;
     }
     return storeConfirmation(Form109, this, [&] {
-        return sbreq::ConfirmPartnerBalance(Form109->database().CON_4, state.DB.SBRequests, Form109->id_glob, role,
-                                            login);
+        return sbreq::ConfirmPartnerBalance(Form109->database().CON_4, state.DB.SBRequests, request.id, role, login);
     });
 }
 

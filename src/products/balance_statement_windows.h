@@ -32,6 +32,9 @@ public:
     platform::MenuEntry CancelEntry;
 
     platform::Link<QPointer<TForm109>> Form109{this, "Form109"};  // set at registration
+    // The request the toolbar's command opened the statement for (set before
+    // it shows): the confirmation is this request's, with the investor's role in it.
+    sbreq::RRequest request;
 
     // The swap fee of one coin, read from the settings, the caches and fresh
     // exchange prices.
@@ -57,6 +60,7 @@ public:
     platform::MenuEntry CancelEntry;
 
     platform::Link<QPointer<TForm109>> Form109{this, "Form109"};
+    sbreq::RRequest request;  // as TForm115's
 
     sbreq::Status Confirm();
 

@@ -314,7 +314,13 @@ Status Store::Finish(const db::ConnectionPtr& c, const RRequest& r) const {
                            .arg(requests_, db::dialect::GuardedTable(c->driver(), partners_)),
                        {StateText("pending"), id, login_, StateText("null"), r.IDPointer});
     if (n > 0) return Status::Stored;
-    // Only for the answer: too few participants, or the request moved on.
+    // Only for the answer: the request moved on or went (another client), or
+    // too few participants.
+    db::Query still(c, QStringLiteral("select count(*) from %1 where id=? and c1=? and c5=?").arg(requests_));
+    still.bind(id).bind(login_).bind(StateText("null"));
+    still.exec();
+    if (!still.next() || still.value(0).toInt() == 0) return Status::Changed;
+    still.close();
     db::Query q(c, QStringLiteral("select count(*) from %1 where c1=?").arg(partners_));
     q.bind(r.IDPointer);
     q.exec();

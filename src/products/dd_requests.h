@@ -173,6 +173,9 @@ public:
     // A partner's "pending" row of this request, while the request is "null".
     Status DeleteSelected(const db::ConnectionPtr& c, const RRequest& request, const QString& rowId) const;
     // The owner's "null" request with at least one partner becomes "pending".
+    // Otherwise Changed when it is no longer the owner's "null" request (it
+    // moved on, or another client took it back), NoPartner when it is but
+    // has no partner.
     Status Finish(const db::ConnectionPtr& c, const RRequest& request) const;
     // The participant's own "pending" row becomes "ready"; the request
     // becomes "ready" in the same step when no row is left "pending".

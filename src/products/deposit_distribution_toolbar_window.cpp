@@ -370,6 +370,7 @@ void TForm121::RequestInfo() {
 void TForm121::ConfirmRequest() {
     if (!CheckConnection()) return;
     platform::logActivity(QStringLiteral("Deposit distribution toolbar - Confirm request command"));
+    Form125->request = request;
     platform::ExecModal(Form125);
 }
 

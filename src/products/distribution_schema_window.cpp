@@ -101,6 +101,9 @@ dd::Status TForm122::InsertPartner(const QString& code) {
     if (owner_.database().CheckConnection() != 1) return dd::Status::NoConnection;
     const db::ConnectionPtr c = owner_.database().CON_4;
     const dd::Store store = owner_.Store();
+    // The request the partner is added to is the one shown now: the share is
+    // asked modally, and the toolbar's refresh may read another meanwhile.
+    const dd::RRequest request = owner_.request;
     auto refused = [](dd::Status s) {
         if (s == dd::Status::Duplicate)
             platform::ShowInfo(QStringLiteral("This Quillmont partner is already in the distribution schema"));
@@ -115,12 +118,12 @@ dd::Status TForm122::InsertPartner(const QString& code) {
             return dd::Status::Changed;
         }
         // A partner who cannot be added is refused before his share is asked.
-        if (const dd::Status s = store.PartnerCheck(c, owner_.request, partner.login); s != dd::Status::Stored)
+        if (const dd::Status s = store.PartnerCheck(c, request, partner.login); s != dd::Status::Stored)
             return refused(s);
         // The partner's account gets an address for the request's coin first.
         const dd::PartnerKeys keys = store.KeysOfPartner(c, code);
         if (auto account = partnerAccount ? partnerAccount(keys) : nullptr)
-            account->EnsureAddress(Decipher(owner_.request.currency));
+            account->EnsureAddress(Decipher(request.currency));
         provision = 0;
         platform::ExecModal(owner_.Form123);
         if (provision != 1) return dd::Status::Changed;
@@ -128,7 +131,7 @@ dd::Status TForm122::InsertPartner(const QString& code) {
         const auto investor = state.Investor.snapshot();
         const QString date = serverclock::ServerDate(owner_.database());
         const QString time = serverclock::ServerTime(owner_.database());
-        return refused(store.InsertPartner(c, owner_.request, code, partner, Pvalue, date, time,
+        return refused(store.InsertPartner(c, request, code, partner, Pvalue, date, time,
                                            Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname)));
     } catch (const db::DbError& e) {
         platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. Partner was not added")));
@@ -143,11 +146,15 @@ dd::Status TForm122::Delete() {
         return dd::Status::Changed;
     }
     if (owner_.database().CheckConnection() != 1) return dd::Status::NoConnection;
+    // The partner's row and the request are taken before the question: the
+    // schema and the request may be read again while it is open.
+    const QTableWidgetItem* item = StringGrid1->item(row, 0);
+    const QString id = item ? item->text() : QString();
+    const dd::RRequest request = owner_.request;
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected partner ?"))) return dd::Status::Changed;
     dd::Status s = dd::Status::Changed;
     try {
-        const QTableWidgetItem* id = StringGrid1->item(row, 0);
-        s = owner_.Store().DeleteSelected(owner_.database().CON_4, owner_.request, id ? id->text() : QString());
+        s = owner_.Store().DeleteSelected(owner_.database().CON_4, request, id);
     } catch (const db::DbError& e) {
         platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. Partner was not deleted")));
         return dd::Status::NoConnection;
@@ -162,6 +169,7 @@ dd::Status TForm122::Finishh() {
         platform::ShowInfo(QStringLiteral("Please insert Quillmont partner"));
         return dd::Status::NoPartner;
     }
+    const dd::RRequest request = owner_.request;
     if (!platform::Ask(QStringLiteral("Are You sure You want to finish editing deposit distribution request ?")))
         return dd::Status::Changed;
     if (owner_.database().CheckConnection() != 1) {
@@ -170,7 +178,7 @@ dd::Status TForm122::Finishh() {
     }
     dd::Status s = dd::Status::Changed;
     try {
-        s = owner_.Store().Finish(owner_.database().CON_4, owner_.request);
+        s = owner_.Store().Finish(owner_.database().CON_4, request);
     } catch (const db::DbError& e) {
         platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. The request was not changed")));
         return dd::Status::NoConnection;

@@ -186,6 +186,11 @@ Status DeleteOwn(const db::ConnectionPtr& c, const Tables& t, const QString& id,
     return DeleteRequest(c, t, id, "c3", loginKey, nullptr);
 }
 
+QString RequestGoneText(Decision decision) {
+    const char* done = decision == Decision::Accept ? "accepted" : decision == Decision::Reject ? "rejected" : "deleted";
+    return QStringLiteral("The request no longer exists. Nothing was ") + QString::fromLatin1(done);
+}
+
 QList<int> RequestColumnWidths(int width) {
     const double w = std::max(0, width - 15);
     auto part = [w](double f) { return std::max(1, static_cast<int>(std::lround(w * f))); };

@@ -85,6 +85,10 @@ Status Accept(const db::ConnectionPtr& c, const Tables& t, const QString& id, co
 Status Reject(const db::ConnectionPtr& c, const Tables& t, const QString& id, const QString& ownCode,
               RequestRow* removed);
 Status DeleteOwn(const db::ConnectionPtr& c, const Tables& t, const QString& id, const QString& loginKey);
+// The answer when a decision on a request found it gone (Changed: another
+// client, or the requester, took it away meanwhile) and nothing was written.
+enum class Decision { Accept, Reject, Delete };
+QString RequestGoneText(Decision decision);
 
 // The column widths of the two request grids `width` pixels wide: the id and
 // c1 to c6 hidden, then (width - 15) x 0.409, 0.409 and 0.181, rounded (a

@@ -134,48 +134,60 @@ partners::RequestRow TForm138::selected() const {
 void TForm138::Accept() {
     platform::logActivity(QStringLiteral("My Quillmont partners requests - Accept command"));
     if (database_.CheckConnection() != 1 || StringGrid1->currentRow() < 0) return;
+    // The request is taken before the question: the list may be read again meanwhile.
+    const QString chosen = selected().id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to accept selected request ?"))) return;
     partners::RequestRow row;
     partners::RInvDetails2 requester;
-    bool stored = false;
+    partners::Status status = partners::Status::Changed;
     try {
-        stored = partners::Accept(database_.CON_4, partners::TablesOf(state_), selected().id,
-                                  state_.Investor.snapshot()->MyReferalCode, &row) == partners::Status::Stored;
-        if (stored) {
+        status = partners::Accept(database_.CON_4, partners::TablesOf(state_), chosen, state_.Investor.snapshot()->MyReferalCode,
+                                  &row);
+        if (status == partners::Status::Stored) {
             requester = partners::InvDetails(database_.CON_4, partners::TablesOf(state_), row.c3);
             if (storeMessage) storeMessage(partners::Accept_Mail(requester, row));
         }
     } catch (const db::DbError&) {
+        status = partners::Status::NoConnection;
     }
     FormShow();
     if (checkPartnersRequest) checkPartnersRequest();
-    if (!stored) return;
+    if (status == partners::Status::Changed) platform::ShowInfo(partners::RequestGoneText(partners::Decision::Accept));
+    if (status != partners::Status::Stored) return;
     partners::OfferReverseRequest(row, requester, openReverseRequest);
 }
 
 void TForm138::Reject() {
     platform::logActivity(QStringLiteral("My Quillmont partners requests - Reject command"));
     if (database_.CheckConnection() != 1 || StringGrid1->currentRow() < 0) return;
+    const QString chosen = selected().id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to reject selected request ?"))) return;
+    partners::Status status = partners::Status::Changed;
     try {
         partners::RequestRow row;
-        if (partners::Reject(database_.CON_4, partners::TablesOf(state_), selected().id,
-                             state_.Investor.snapshot()->MyReferalCode, &row) == partners::Status::Stored &&
-            storeMessage)
+        status = partners::Reject(database_.CON_4, partners::TablesOf(state_), chosen,
+                                  state_.Investor.snapshot()->MyReferalCode, &row);
+        if (status == partners::Status::Stored && storeMessage)
             storeMessage(partners::Reject_Mail(partners::InvDetails(database_.CON_4, partners::TablesOf(state_), row.c3), row));
     } catch (const db::DbError&) {
+        status = partners::Status::NoConnection;
     }
     FormShow();
     if (checkPartnersRequest) checkPartnersRequest();
+    if (status == partners::Status::Changed) platform::ShowInfo(partners::RequestGoneText(partners::Decision::Reject));
 }
 
 void TForm138::Delete() {
     platform::logActivity(QStringLiteral("My Quillmont partners requests - Delete command"));
     if (database_.CheckConnection() != 1 || StringGrid1->currentRow() < 0) return;
+    const QString chosen = selected().id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected request ?"))) return;
+    partners::Status status = partners::Status::Changed;
     try {
-        partners::DeleteOwn(database_.CON_4, partners::TablesOf(state_), selected().id, state_.Investor.snapshot()->login);
+        status = partners::DeleteOwn(database_.CON_4, partners::TablesOf(state_), chosen, state_.Investor.snapshot()->login);
     } catch (const db::DbError&) {
+        status = partners::Status::NoConnection;
     }
     FormShow();
+    if (status == partners::Status::Changed) platform::ShowInfo(partners::RequestGoneText(partners::Decision::Delete));
 }

@@ -533,16 +533,21 @@ void TForm93::CheckBox3Click() {
 void TForm93::DeleteSelectedPartner() {
     if (!connected()) return;
     const int r = StringGrid1->currentRow();
-    if (r < 0 || !platform::Ask(QStringLiteral("Are You sure You want to delete selected partner ?"))) return;
+    if (r < 0) return;
+    // The link is taken before the question; the grid may be filled anew meanwhile.
+    const QString link = cell(StringGrid1, r, 0);
+    if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected partner ?"))) return;
     platform::logActivity(QStringLiteral("Quillmont partners - My Quillmont partners - Delete selected command"));
+    partners::Status status = partners::Status::Changed;
     try {
-        partners::DeleteLink(database_.CON_4, partners::TablesOf(state_), cell(StringGrid1, r, 0),
-                             state_.Investor.snapshot()->login);
+        status = partners::DeleteLink(database_.CON_4, partners::TablesOf(state_), link, state_.Investor.snapshot()->login);
     } catch (const db::DbError&) {
         return;
     }
     LoadPartners();
     Start();
+    if (status != partners::Status::Stored)
+        platform::ShowInfo(QStringLiteral("The Quillmont partner is no longer in Your list. Nothing was deleted"));
 }
 
 void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe) {
@@ -659,14 +664,18 @@ void TForm93::sendDecision(bool accepted, const partners::RequestRow& row) {
 void TForm93::Accept() {
     platform::logActivity(QStringLiteral("Quillmont partners - Requests for me - Accept command"));
     if (!connected() || StringGrid2->currentRow() < 0) return;
+    // The request is taken before the question: the 60-second refill may
+    // select another row while it is open.
+    const QString chosen = selectedRequest(StringGrid2).id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to accept selected request ?"))) return;
     const auto investor = state_.Investor.snapshot();
     partners::RequestRow row;
     partners::RInvDetails2 requester;
     try {
-        if (partners::Accept(database_.CON_4, partners::TablesOf(state_), selectedRequest(StringGrid2).id,
-                             investor->MyReferalCode, &row) != partners::Status::Stored) {
+        if (partners::Accept(database_.CON_4, partners::TablesOf(state_), chosen, investor->MyReferalCode, &row) !=
+            partners::Status::Stored) {
             RequestsToMe();
+            platform::ShowInfo(partners::RequestGoneText(partners::Decision::Accept));
             return;
         }
         requester = partners::InvDetails(database_.CON_4, partners::TablesOf(state_), row.c3);
@@ -685,28 +694,35 @@ void TForm93::Accept() {
 void TForm93::Reject() {
     platform::logActivity(QStringLiteral("Quillmont partners - Requests for me - Reject command"));
     if (!connected() || StringGrid2->currentRow() < 0) return;
+    const QString chosen = selectedRequest(StringGrid2).id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to reject selected request ?"))) return;
     partners::RequestRow row;
+    partners::Status status = partners::Status::Changed;
     try {
-        if (partners::Reject(database_.CON_4, partners::TablesOf(state_), selectedRequest(StringGrid2).id,
-                             state_.Investor.snapshot()->MyReferalCode, &row) == partners::Status::Stored)
-            sendDecision(false, row);
+        status = partners::Reject(database_.CON_4, partners::TablesOf(state_), chosen,
+                                  state_.Investor.snapshot()->MyReferalCode, &row);
+        if (status == partners::Status::Stored) sendDecision(false, row);
     } catch (const db::DbError&) {
+        status = partners::Status::NoConnection;
     }
     FormShow();
     if (checkPartnersRequest) checkPartnersRequest();
+    if (status == partners::Status::Changed) platform::ShowInfo(partners::RequestGoneText(partners::Decision::Reject));
 }
 
 void TForm93::DeleteRequest() {
     platform::logActivity(QStringLiteral("Quillmont partners - My requests - Delete command"));
     if (!connected() || StringGrid3->currentRow() < 0) return;
+    const QString chosen = selectedRequest(StringGrid3).id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected request ?"))) return;
+    partners::Status status = partners::Status::Changed;
     try {
-        partners::DeleteOwn(database_.CON_4, partners::TablesOf(state_), selectedRequest(StringGrid3).id,
-                            state_.Investor.snapshot()->login);
+        status = partners::DeleteOwn(database_.CON_4, partners::TablesOf(state_), chosen, state_.Investor.snapshot()->login);
     } catch (const db::DbError&) {
+        status = partners::Status::NoConnection;
     }
     FormShow();  // back to the partner list
+    if (status == partners::Status::Changed) platform::ShowInfo(partners::RequestGoneText(partners::Decision::Delete));
 }
 
 void TForm93::Invitation_Mail() {
@@ -732,6 +748,9 @@ void TForm93::PickerAction() {
         // No partner chosen: no code is mailed for an empty choice.
         if (StringGrid1->currentRow() < 0 || selectedCode().isEmpty()) return;
         platform::logActivity(QStringLiteral("Quillmont partners - Send swap balance command"));
+        // The partner is taken now: the request the code confirms is his,
+        // whatever the grid shows when the code is typed.
+        swapPartnerCode_ = selectedCode();
         if (openSwapCode) openSwapCode();
     } else if (isDDRequest == 1) {
         // The schema's own insert answers an empty code ("Wrong referal code").
@@ -742,7 +761,8 @@ void TForm93::PickerAction() {
 
 bool TForm93::InsertRequest() {
     if (!connected()) return false;
-    const QString code = selectedCode();
+    const QString code = swapPartnerCode_;
+    if (code.isEmpty()) return false;
     const auto investor = state_.Investor.snapshot();
     const db::ConnectionPtr c = database_.CON_4;
     sbreq::InsertStatus status = sbreq::InsertStatus::NoConnection;

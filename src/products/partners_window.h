@@ -137,7 +137,8 @@ public:
     // to the distribution schema (mode DD).
     void PickerAction();
     // Run after a matched code for "SB": stores the swap-balance request with
-    // the selected partner. Returns whether a request was stored.
+    // the partner selected when "Send swap balance request" was clicked.
+    // Returns whether a request was stored.
     bool InsertRequest();
 
     // The selected partner's referral code ("" without a selection).
@@ -182,5 +183,6 @@ private:
     ProgramState& state_;
     db::Database& database_;
     quint64 detailsGeneration_ = 0;
+    QString swapPartnerCode_;  // the partner "Send swap balance request" was clicked for
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };

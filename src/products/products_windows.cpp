@@ -143,8 +143,14 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     ownStatement->Form109 = sbToolbar;
     partnerStatement->Form109 = sbToolbar;
     sbToolbar->showPartnerAccount = [sbPartnerAccount] { platform::ExecModal(sbPartnerAccount); };
-    sbToolbar->showOwnStatement = [ownStatement] { platform::ExecModal(ownStatement); };
-    sbToolbar->showPartnerStatement = [partnerStatement] { platform::ExecModal(partnerStatement); };
+    sbToolbar->showOwnStatement = [ownStatement](const sbreq::RRequest& request) {
+        ownStatement->request = request;
+        platform::ExecModal(ownStatement);
+    };
+    sbToolbar->showPartnerStatement = [partnerStatement](const sbreq::RRequest& request) {
+        partnerStatement->request = request;
+        platform::ExecModal(partnerStatement);
+    };
     sbToolbar->closeAccountWindows = [sb, sbPartnerAccount] {
         sb->close();
         sbPartnerAccount->CloseWindow();

@@ -42,7 +42,7 @@ dd::Status TForm125::Confirm() {
     }
     dd::Status s = dd::Status::Changed;
     try {
-        s = owner_.Store().Confirm(owner_.database().CON_4, owner_.request);
+        s = owner_.Store().Confirm(owner_.database().CON_4, request);
     } catch (const db::DbError& e) {
         platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. The request was not confirmed")));
         return dd::Status::NoConnection;

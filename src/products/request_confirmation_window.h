@@ -16,6 +16,10 @@ public:
     QLabel* Label1 = nullptr;  // the statement
     platform::MenuEntry ContinueEntry;  // Image16 / Label28
     platform::MenuEntry CancelEntry;    // Image17 / Label29
+    // The request "Confirm request" opened the window for (set before it
+    // shows): Continue confirms the investor's share in this one, whatever
+    // the toolbar's refresh reads meanwhile.
+    dd::RRequest request;
 
     dd::Status Confirm();
 

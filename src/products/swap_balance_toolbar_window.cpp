@@ -226,7 +226,10 @@ void TForm109::ConfirmRequest() {
         commands.entries[2].caption->setEnabled(false);
         return;
     }
-    if (Form111) platform::ExecModal(Form111);
+    if (!Form111) return;
+    // The agreement and the code window after it confirm this request, whatever the timer reads meanwhile.
+    Form111->request = request;
+    platform::ExecModal(Form111);
 }
 
 void TForm109::CancelRequest() {
@@ -237,16 +240,19 @@ void TForm109::CancelRequest() {
         commands.entries[3].caption->setEnabled(false);
         return;
     }
+    // The request shown now is the one cancelled, whatever the timer reads while the question is open.
+    const QString opened = request.id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete actual request ???"))) return;
     sbreq::Status s = sbreq::Status::Changed;
     try {
-        s = sbreq::Cancel(database_.CON_4, state_.DB.SBRequests, id_glob, state_.Investor.snapshot()->login);
+        s = sbreq::Cancel(database_.CON_4, state_.DB.SBRequests, opened, state_.Investor.snapshot()->login);
     } catch (const db::DbError&) {
         Image14->show();
         return;
     }
     Timer1Timer();
     if (s == sbreq::Status::Stored) platform::ShowInfo(QStringLiteral("Request deleted"));
+    else platform::ShowInfo(QStringLiteral("The request has changed meanwhile. Nothing was deleted"));
 }
 
 void TForm109::MyBalance() {
@@ -271,6 +277,9 @@ void TForm109::ConfirmMyBalance() {
         platform::ShowInfo(QStringLiteral("Request is not in confirmation mode"));
         return;
     }
+    // The request read now is the one the statement confirms: the account
+    // reads below may let the timer read another meanwhile.
+    const sbreq::RRequest opened = request;
     // A failed read refuses: deposits not seen are not "no deposits".
     const std::optional<int> deposits = openDeposits ? openDeposits() : std::optional<int>();
     const std::optional<int> withdrawals = openWithdrawals ? openWithdrawals() : std::optional<int>();
@@ -281,8 +290,8 @@ void TForm109::ConfirmMyBalance() {
     if (*deposits > 0) platform::ShowInfo(QStringLiteral("You have open deposits. Can not continue"));
     if (*withdrawals > 0) platform::ShowInfo(QStringLiteral("You have open withdrawals. Can not continue"));
     if (*deposits > 0 || *withdrawals > 0) return;
-    const sbreq::Role role = sbreq::RoleOf(request, state_.Investor.snapshot()->login);
-    if (sbreq::OwnFlag(request, role).isEmpty() && showOwnStatement) showOwnStatement();
+    const sbreq::Role role = sbreq::RoleOf(opened, state_.Investor.snapshot()->login);
+    if (sbreq::OwnFlag(opened, role).isEmpty() && showOwnStatement) showOwnStatement(opened);
 }
 
 void TForm109::PartnerBalance() {
@@ -313,7 +322,7 @@ void TForm109::ConfirmPartnerBalance() {
         platform::ShowInfo(refusal);
         return;
     }
-    if (showPartnerStatement) showPartnerStatement();
+    if (showPartnerStatement) showPartnerStatement(request);
 }
 
 void TForm109::RequestHistory() {

@@ -25,7 +25,10 @@ public:
     TForm109(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
     explicit TForm109(QWidget* parent = nullptr);
 
-    // The investor's current swap-balance request and its id.
+    // The investor's current swap-balance request and its id, as the last
+    // reload read them. A command takes the request it acts on from here when
+    // it starts and carries it through its question, statement, agreement and
+    // code window: the 60-second timer replaces these meanwhile.
     sbreq::RRequest request;
     QString id_glob;
     // The partner's product pair as stored (his SB key, secret, prefix).
@@ -65,8 +68,9 @@ public:
     platform::Link<std::optional<int>()> openWithdrawals{this, "openWithdrawals"};  // TForm112.ShowOpenWithdrawals
     platform::Link<void()> showAccountWindow{this, "showAccountWindow"};  // TForm112 modally
     platform::Link<void()> closeAccountWindows{this, "closeAccountWindows"};  // TForm112, TForm113
-    platform::Link<void()> showOwnStatement{this, "showOwnStatement"};  // TForm115
-    platform::Link<void()> showPartnerStatement{this, "showPartnerStatement"};  // TForm116
+    // TForm115 and TForm116, for the request the command read: they confirm that request.
+    platform::Link<void(const sbreq::RRequest&)> showOwnStatement{this, "showOwnStatement"};
+    platform::Link<void(const sbreq::RRequest&)> showPartnerStatement{this, "showPartnerStatement"};
     platform::Link<void()> showPartnerAccount{this, "showPartnerAccount"};  // TForm113
     platform::Link<void()> showHistory{this, "showHistory"};  // TForm117
 

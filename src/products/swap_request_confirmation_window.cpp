@@ -50,7 +50,7 @@ sbreq::Status TForm111::RequestConfirm() {
     ProgramState& state = Form109->programState();
     sbreq::Status s = sbreq::Status::Changed;
     try {
-        s = sbreq::RequestConfirm(database.CON_4, state.DB.SBRequests, Form109->id_glob, state.Investor.snapshot()->login);
+        s = sbreq::RequestConfirm(database.CON_4, state.DB.SBRequests, request.id, state.Investor.snapshot()->login);
     } catch (const db::DbError& e) {
         platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. The request was not confirmed")));
         return sbreq::Status::NoConnection;

@@ -1,7 +1,8 @@
 #pragma once
 // The partner's confirmation of a swap-balance request (TForm111): Continue
 // only while the statement is ticked, then the code window ("SB2"); after the
-// code matched, RequestConfirm moves the request to "for_confirm".
+// code matched, RequestConfirm moves the request it was opened for to
+// "for_confirm".
 #include "platform/link.h"
 #include "core/busy_window.h"
 #include "core/confirmation_code_window.h"
@@ -30,6 +31,10 @@ public:
     platform::Link<QPointer<TForm52>> Form52{this, "Form52"};
     platform::Link<QPointer<TForm58>> Form58{this, "Form58"};
     platform::Link<void()> sendCodeMail{this, "sendCodeMail"};  // the "SB2" code mail
+
+    // The request "Confirm request" opened the agreement for (set before it
+    // shows): the code confirms this one, whatever the toolbar reads meanwhile.
+    sbreq::RRequest request;
 
     void OK();
     // Run after a matched code for "SB2".

@@ -251,6 +251,14 @@ int deleteThread(const db::ConnectionPtr& connection, qint64 root) {
     return q.rowsAffected();
 }
 
+DeleteStatus deleteListed(const db::ConnectionPtr& connection, const MessageRow& row, const QString& too) {
+    db::Query q(connection, QStringLiteral("delete from %1 where %2=? and (c1=? or c2=?)")
+                                .arg(table(), row.c19 ? QStringLiteral("c19") : QStringLiteral("id")));
+    q.bind(row.c19.value_or(row.id)).bind(too).bind(too);
+    q.exec();
+    return q.rowsAffected() > 0 ? DeleteStatus::Deleted : DeleteStatus::Gone;
+}
+
 int deleteAllReceived(const db::ConnectionPtr& connection, const QString& too, const QString& tr) {
     db::Query q(connection, QStringLiteral("delete from %1 where c2=? and (c18 is null or c18<>?)").arg(table()));
     q.bind(too).bind(tr);

@@ -104,6 +104,12 @@ SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connect
 
 // Deletes thread `root` for both parties; the rows deleted.
 int deleteThread(const db::ConnectionPtr& connection, qint64 root);
+// Deletes what a list row of the investor `too` stands for, by its keys: its
+// whole thread (c19) for both parties, or a row outside any thread (a notice
+// copy) by its id; only rows the investor sent or received. Gone when none
+// was left (another client deleted it meanwhile): nothing is deleted then.
+enum class DeleteStatus { Deleted, Gone };
+DeleteStatus deleteListed(const db::ConnectionPtr& connection, const MessageRow& row, const QString& too);
 // Deletes every received row that is not a ticket row (notice copies included).
 int deleteAllReceived(const db::ConnectionPtr& connection, const QString& too, const QString& tr);
 

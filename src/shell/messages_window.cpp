@@ -418,24 +418,29 @@ void TForm34::NewMessage() {
 
 void TForm34::DeleteThread(int index) {
     if (index < 0 || index >= rows_.size() || database_.CheckConnection() != 1) return;
-    if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected message and history ???"))) return;
-    // The list is read again right after the delete.
-    listFollower->quietly([&] { ListBox1->setCurrentRow(index); });
+    // The row is taken before the question: while it is open the list may be
+    // read again (the 60-second reload) and list other rows at other places.
     const messages::MessageRow row = rows_[index];
+    if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected message and history ???"))) return;
+    // That row is selected again wherever the list holds it now; the list is
+    // read again right after the delete.
+    listFollower->quietly([&] {
+        for (int i = 0; i < rows_.size(); ++i)
+            if (rows_[i].id == row.id) ListBox1->setCurrentRow(i);
+    });
+    messages::DeleteStatus status = messages::DeleteStatus::Gone;
     try {
-        if (row.c19) {
-            messages::deleteThread(database_.CON_4, *row.c19);
-        } else {
-            db::Query q(database_.CON_4, QStringLiteral("delete from %1 where id=?").arg(MessagesTable));
-            q.bind(row.id);
-            q.exec();
-        }
+        status = messages::deleteListed(database_.CON_4, row, Too);
     } catch (const db::DbError&) {
         return;
     }
-    if (OpenMessageID && (*OpenMessageID == row.c19.value_or(-1) || *OpenMessageID == row.id)) OpenMessageID.reset();
+    if (status == messages::DeleteStatus::Deleted && OpenMessageID &&
+        (*OpenMessageID == row.c19.value_or(-1) || *OpenMessageID == row.id))
+        OpenMessageID.reset();
     if (auto hb = heartbeat::current()) hb->NewMessagesCount();
     Load_Messagges(Too);
+    if (status == messages::DeleteStatus::Gone)
+        platform::ShowInfo(QStringLiteral("The message no longer exists. Nothing was deleted"));
 }
 
 void TForm34::DeleteAllReceived() {

@@ -76,7 +76,9 @@ protected:
         return id;
     }
     dd::Status confirmAs(Client& c, bool tick = true) {
+        // As "Confirm request" opens it: for the request the toolbar shows.
         TForm125* w = c.toolbar->Form125;
+        w->request = c.toolbar->request;
         w->show();
         w->CheckBox1->setChecked(tick);
         const dd::Status s = w->Confirm();

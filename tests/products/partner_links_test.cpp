@@ -231,6 +231,7 @@ TEST_F(PartnerLinks, PartnersWindowSaysWhatDidNotHappenAndReturnsToTheListAfterA
     window.Start();
     ASSERT_EQ(window.StringGrid1->rowCount(), 1);
     fixture->open().exec(QStringLiteral("update %1 set c2='%2' where c1='S_DT1'").arg(db::SettingsTableName(), Encipher("x")));
+    window.PickerAction();
     clearDialogs();
     EXPECT_FALSE(window.InsertRequest());
     EXPECT_EQ(dialogs.texts(), QStringList{"Swap balance request was not created. Try again later"});
@@ -387,10 +388,12 @@ TEST_F(PartnerLinks, SwapPickerListsActivePartnersAndStoresThePendingRequest) {
 
     // Bob: unverified and blocked with swap balance: only the blocked message.
     window.StringGrid1->selectRow(1);
+    window.PickerAction();
     clearDialogs();
     EXPECT_FALSE(window.InsertRequest());
     EXPECT_EQ(dialogs.texts(), QStringList{"Investor is blocked. Can not continue"});
     window.StringGrid1->selectRow(0);
+    window.PickerAction();
     clearDialogs();
     EXPECT_TRUE(window.InsertRequest());
     EXPECT_EQ(dialogs.texts(), QStringList{"Swap balance request sended"});
@@ -564,7 +567,7 @@ TEST_F(PartnerLinks, SwapToolbarsOfBothClientsShowTheRequestAndOnlyOneWritesRead
     EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{"Request is not in confirmation mode"});
     ASSERT_EQ(sbreq::RequestConfirm(alice.database.CON_4, table, QString::number(id), key(alice)), sbreq::Status::Stored);
     int statements = 0;
-    demoPanel.showOwnStatement = [&] { ++statements; };
+    demoPanel.showOwnStatement = [&](const sbreq::RRequest&) { ++statements; };
     demoPanel.openDeposits = [] { return std::optional<int>(2); };
     demoPanel.openWithdrawals = [] { return std::optional<int>(1); };
     clearDialogs();

@@ -139,6 +139,7 @@ TEST_F(PartnerRequestDialogs, SwapConfirmationMovesOnlyTheRecipientsPendingReque
     w.Form52 = &codeWindow;
     w.sendCodeMail = [this] { alice.state.Code2.replace(QStringLiteral("731904")); };
     confirmation::RegisterOperation(QStringLiteral("SB2"), {[&w] { w.RequestConfirm(); }, {}, {}});
+    w.request = toolbar.request;  // as "Confirm request" opens it
     for (int round = 0; round < 2; ++round) {
         w.show();
         EXPECT_FALSE(w.ContinueEntry.isEnabled());
@@ -168,6 +169,7 @@ TEST_F(PartnerRequestDialogs, SwapConfirmationMovesOnlyTheRecipientsPendingReque
     demoToolbar.Timer1Timer();
     EXPECT_EQ(demoToolbar.id_glob, own);
     w.Form109 = &demoToolbar;
+    w.request = demoToolbar.request;
     EXPECT_EQ(w.RequestConfirm(), sbreq::Status::Changed);
     EXPECT_EQ(stateOf(own), "pending");
 }

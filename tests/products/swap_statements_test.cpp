@@ -218,28 +218,33 @@ TEST_F(SwapStatements, FourConfirmationsOfTwoClientsEndReadyAndNothingIsWrittenO
     TForm116 demoPartner, alicePartner;
     demoOwn.Form109 = demoPartner.Form109 = demoPanel.get();
     aliceOwn.Form109 = alicePartner.Form109 = alicePanel.get();
+    // As the toolbar's commands open a statement: for the request its panel shows.
+    const auto confirm = [](auto& statement, TForm109& panel) {
+        statement.request = panel.request;
+        return statement.Confirm();
+    };
 
     // Still "pending": ticked boxes store nothing and say nothing of success.
     testing_support::fakes().dialogs.clear();
     demoOwn.CheckBox1->setChecked(true);
     demoOwn.CheckBox2->setChecked(true);
-    EXPECT_EQ(demoOwn.Confirm(), sbreq::Status::Changed);
+    EXPECT_EQ(confirm(demoOwn, *demoPanel), sbreq::Status::Changed);
     EXPECT_FALSE(messages().contains("Account balance confirmed"));
     accept();
 
     // One box only.
     testing_support::fakes().dialogs.clear();
     demoOwn.CheckBox2->setChecked(false);
-    EXPECT_EQ(demoOwn.Confirm(), sbreq::Status::Changed);
+    EXPECT_EQ(confirm(demoOwn, *demoPanel), sbreq::Status::Changed);
     EXPECT_EQ(messages(), QStringList{"Please confirm statement"});
     // The partner's statement waits for the partner's own flag, before its box.
     testing_support::fakes().dialogs.clear();
-    EXPECT_EQ(demoPartner.Confirm(), sbreq::Status::Changed);
+    EXPECT_EQ(confirm(demoPartner, *demoPanel), sbreq::Status::Changed);
     EXPECT_EQ(messages(), QStringList{"Wait for Quillmont partner confirmation"});
 
     demoOwn.CheckBox2->setChecked(true);
     testing_support::fakes().dialogs.clear();
-    EXPECT_EQ(demoOwn.Confirm(), sbreq::Status::Stored);
+    EXPECT_EQ(confirm(demoOwn, *demoPanel), sbreq::Status::Stored);
     EXPECT_EQ(messages(), QStringList{"Account balance confirmed"});
     EXPECT_EQ(flags(), (QStringList{"for_confirm", "true", "", "", "", "", ""}));
     EXPECT_TRUE(demoPanel->look().myOwn);
@@ -247,13 +252,13 @@ TEST_F(SwapStatements, FourConfirmationsOfTwoClientsEndReadyAndNothingIsWrittenO
     aliceOwn.CheckBox1->setChecked(true);
     aliceOwn.CheckBox2->setChecked(true);
     alicePanel->Timer1Timer();
-    EXPECT_EQ(aliceOwn.Confirm(), sbreq::Status::Stored);
+    EXPECT_EQ(confirm(aliceOwn, *alicePanel), sbreq::Status::Stored);
     demoPanel->Timer1Timer();
     testing_support::fakes().dialogs.clear();
-    EXPECT_EQ(demoPartner.Confirm(), sbreq::Status::Changed);
+    EXPECT_EQ(confirm(demoPartner, *demoPanel), sbreq::Status::Changed);
     EXPECT_EQ(messages(), QStringList{"Please confirm statement"});
     demoPartner.CheckBox1->setChecked(true);
-    EXPECT_EQ(demoPartner.Confirm(), sbreq::Status::Stored);
+    EXPECT_EQ(confirm(demoPartner, *demoPanel), sbreq::Status::Stored);
     EXPECT_EQ(flags(), (QStringList{"for_confirm", "true", "", "true", "true", "", ""}));
 
     // The fourth: Alice's check of demo; her pass writes ready and closes the
@@ -263,7 +268,7 @@ TEST_F(SwapStatements, FourConfirmationsOfTwoClientsEndReadyAndNothingIsWrittenO
     demoPanel->closeAccountWindows = [&] { ++closed; };
     alicePartner.CheckBox1->setChecked(true);
     alicePanel->Timer1Timer();
-    EXPECT_EQ(alicePartner.Confirm(), sbreq::Status::Stored);
+    EXPECT_EQ(confirm(alicePartner, *alicePanel), sbreq::Status::Stored);
     EXPECT_EQ(closed, 1);
     const QString tr = Decipher(demo.state.sc.snapshot()->TR);
     EXPECT_EQ(flags(), (QStringList{"ready", "true", "true", "true", "true", tr, tr}));
