@@ -57,7 +57,7 @@ FeeOrderResult runOrder(OrderWindow* w, const Submission& shown, const QString& 
     w->Bid = QStringLiteral("0");
     w->Order_Type = QStringLiteral("MARKET");
     platform::ExecModal(w);
-    return {w->sent() && w->accepted(), w->placedOrder()};
+    return {w->sent() && w->accepted(), w->placedOrder(), w->Plan};
 }
 
 // The window's values that a submission sends, taken once when Send runs.

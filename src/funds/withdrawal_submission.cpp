@@ -6,7 +6,12 @@
 #include "exchange/coin_helpers.h"
 #include "exchange/quillmont_api.h"
 #include "funds/withdrawal_fee.h"
+#include "exchange/exchange_http.h"
+#include "platform/config.h"
 #include "trading/order_lists.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace withdrawal {
 
@@ -45,9 +50,33 @@ Leg runLeg(const PlaceFeeOrder& place, const Account& account, const FeeOrder& o
 
 } // namespace
 
-SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investor, const ROptions& options,
-                                const Submission& s, const PlaceFeeOrder& place,
-                                const std::function<void()>& afterPurchase) {
+std::chrono::milliseconds feePurchaseLimit(int statementTimeoutMs) {
+    const platform::Config& config = platform::Config::current();
+    const qint64 configured = config.integer(QStringLiteral("withdrawal/fee_purchase_ms"), 15000);
+    const qint64 reserve = config.integer(QStringLiteral("withdrawal/fee_purchase_reserve_ms"), 5000);
+    return std::chrono::milliseconds(std::max<qint64>(0, std::min(configured, qint64(statementTimeoutMs) - reserve)));
+}
+
+QString feeUnknownText(const QList<SentFeeOrder>& sent) {
+    QStringList orders;
+    for (const SentFeeOrder& o : sent)
+        orders << QStringLiteral("%1 %2 %3 on %4-%5")
+                      .arg(o.order.sell ? QStringLiteral("SELL") : QStringLiteral("BUY"),
+                           o.quantity.isEmpty() ? o.order.quantity : o.quantity, o.order.coin, o.order.coin,
+                           o.order.quote);
+    if (orders.isEmpty()) return kFeeUnknown;
+    return kFeeUnknown + QStringLiteral(" Sent to the exchange: ") + orders.join(QStringLiteral(", then ")) +
+           QStringLiteral(". See what they did in the account's orders; what they bought stays on your account. "
+                          "Sending the request again buys the fee again.");
+}
+
+namespace {
+
+// The fee purchase and the store, while the claim holds: what the investor
+// is told and whether fee orders were placed.
+SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investor, const ROptions& options,
+                                   const Submission& s, const PlaceFeeOrder& place, int statementTimeoutMs,
+                                   const QString& serverDate, const QString& serverTime, bool* ordersRan) {
     SubmissionOutcome out;
     auto answer = [&out](SendStatus status, const QString& text) {
         out.status = status;
@@ -58,43 +87,64 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
     const QString feeCurrencyPlain = Decipher(options.FeeCurrency);
     const QString feeCurrency = feeCurrencyPlain.toUpper();
 
-    QString serverDate, serverTime;
-    try {
-        serverDate = serverclock::ServerDate(database);
-        serverTime = serverclock::ServerTime(database);
-    } catch (const db::DbError&) {
-    }
-    if (serverDate.isEmpty() || serverTime.isEmpty()) return answer(SendStatus::NoServerTime, kNoServerTime);
-
-    // The request is claimed before anything is bought for it: another
-    // client of the investor that sends a request of the coin meanwhile
-    // waits for this claim and then finds this request, so it buys nothing;
-    // a request of theirs stored first, or their lock held past the
-    // time-out, stops this one before any order.
-    RequestClaim claim(database, database.NewConnection(), requestTable(s.product), investor.login, coin);
-    switch (claim.status()) {
-    case StoreCheck::Free: break;
-    case StoreCheck::AlreadyPending: return answer(SendStatus::Pending, trading::pendingWithdrawalText());
-    case StoreCheck::Busy: return answer(SendStatus::StoreBusy, db::BusyText());
-    case StoreCheck::NoConnection:
-    case StoreCheck::Failed: return answer(SendStatus::StoreFailed, kStoreFailed);
-    }
-
     const Account account{UnwrapKeyPair(investor.prefix, s.ak, s.sc)};
     const Decimal serviceFee = lineValue(s.serviceFee);
     const Decimal btFee = lineValue(Decipher(options.BTFee));
 
-    // What the fee orders converted: an answer without a stored request
-    // names it, since it stays on the account.
+    // From the claim on, the request's lock is held (on SQLite the
+    // database's write lock): one time limit over every exchange call, so
+    // that the claim ends before another client's statement stops waiting.
+    exchange::CallDeadline deadline(feePurchaseLimit(statementTimeoutMs));
+
+    // What the fee orders converted, and which of them left: an answer
+    // without a stored request names them, since it stays on the account.
     QList<Conversion> converted;
+    QList<SentFeeOrder> sent;
     auto refuseAfterOrders = [&](SendStatus status, const QString& text) {
         return answer(status, withFeeKept(text, converted));
     };
     auto record = [&converted](const Leg& leg) {
         if (leg.moved && (leg.moved->sold > Decimal() || leg.moved->bought > Decimal())) converted << *leg.moved;
     };
-    auto purchased = [&] {
-        if (afterPurchase) afterPurchase();
+    // A call the time limit kept from starting: nothing more is bought, and
+    // what the orders sent brought is not known.
+    auto outOfTime = [&] {
+        return sent.isEmpty() ? answer(SendStatus::OutOfTime, kOutOfTime)
+                              : answer(SendStatus::FeeUnknown, feeUnknownText(sent));
+    };
+    // One exchange step (not an order) under the time limit: false when the
+    // limit kept a call of it from starting.
+    auto inTime = [&deadline](const std::function<void()>& step) {
+        if (deadline.passed()) return false;
+        const int stopped = deadline.callsStopped();
+        step();
+        return deadline.callsStopped() == stopped;
+    };
+    // One fee order under the time limit; nullopt when the submission goes
+    // on with its leg, else the answer.
+    auto runOrder = [&](const FeeOrder& order, Leg& leg) -> std::optional<SubmissionOutcome> {
+        if (deadline.passed()) return outOfTime();
+        *ordersRan = true;
+        const int stopped = deadline.callsStopped();
+        const int begun = deadline.changesBegun();
+        QString quantity;
+        leg = runLeg([&](const FeeOrder& o) {
+            FeeOrderResult r = place ? place(o) : FeeOrderResult{};
+            quantity = r.quantity;
+            return r;
+        }, account, order);
+        const bool left = leg.placed || deadline.changesBegun() > begun;
+        if (left) sent << SentFeeOrder{order, quantity};
+        record(leg);
+        if (leg.placed) {
+            // Its answer, or its read by id, cut off by the time limit.
+            if ((!leg.moved || leg.moved->bought <= Decimal()) && deadline.callsStopped() > stopped) return outOfTime();
+            return std::nullopt;
+        }
+        // Not taken: an order that left and whose answer the time limit cut
+        // off may have been placed; one the limit kept from leaving was not.
+        if (deadline.passed() && (left || deadline.callsStopped() > stopped)) return outOfTime();
+        return refuseAfterOrders(SendStatus::OrderRefused, kOrderRefused);
     };
 
     // The fee in the fee coin, from what the orders themselves brought.
@@ -112,53 +162,54 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
         } else {
             Leg leg;
             if (IsFiatCurrency(coin)) {
-                TQuillmontApi api;
-                const TTickers tickers = api.GetTickers();
-                const Decimal ask = exchange::RateOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate);
-                const Decimal quantity = fiatFeeQuantity(serviceFee, ask, btFee);
-                if (quantity > Decimal())
-                    leg = runLeg(place, account, {false, QStringLiteral("BUY BTC"), btc, coin, MyFloatToStr(quantity)});
+                Decimal quantity;
+                if (!inTime([&] {
+                        TQuillmontApi api;
+                        const TTickers tickers = api.GetTickers();
+                        const Decimal ask = exchange::RateOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate);
+                        quantity = fiatFeeQuantity(serviceFee, ask, btFee);
+                    }))
+                    return outOfTime();
+                if (quantity > Decimal()) {
+                    if (auto stop = runOrder({false, QStringLiteral("BUY BTC"), btc, coin, MyFloatToStr(quantity)}, leg))
+                        return *stop;
+                } else {
+                    return refuseAfterOrders(SendStatus::OrderRefused, kOrderRefused);
+                }
             } else {
-                leg = runLeg(place, account, {true, QStringLiteral("SELL ") + coin, coin, btc, s.serviceFee});
+                if (auto stop = runOrder({true, QStringLiteral("SELL ") + coin, coin, btc, s.serviceFee}, leg))
+                    return *stop;
             }
-            record(leg);
-            if (!leg.placed) {
-                purchased();
-                return refuseAfterOrders(SendStatus::OrderRefused, kOrderRefused);
-            }
-            if (!leg.moved || leg.moved->boughtCoin != btc) {
-                purchased();
-                return refuseAfterOrders(SendStatus::NoFee, kNoFee);
-            }
+            if (!leg.moved || leg.moved->boughtCoin != btc) return refuseAfterOrders(SendStatus::NoFee, kNoFee);
             gained = leg.moved->bought;
         }
         if (feeCurrency == btc) {
             fee = gained;  // no market of BTC with itself
-            purchased();
         } else {
-            TQuillmontApi api;
-            const Decimal quantity = gained > Decimal() ? feeCoinQuantity(api.GetTickers(), feeCurrency, gained, btFee)
-                                                        : Decimal();
+            Decimal quantity;
+            if (gained > Decimal() && !inTime([&] {
+                    TQuillmontApi api;
+                    quantity = feeCoinQuantity(api.GetTickers(), feeCurrency, gained, btFee);
+                }))
+                return outOfTime();
+            if (quantity <= Decimal()) return refuseAfterOrders(SendStatus::NoFee, kNoFee);
             Leg leg;
-            if (quantity > Decimal())
-                leg = runLeg(place, account,
-                             {false, QStringLiteral("BUY ") + feeCurrencyPlain, feeCurrencyPlain, btc,
-                              MyFloatToStr(quantity)});
-            record(leg);
-            purchased();
-            if (!leg.placed)
-                return quantity > Decimal() ? refuseAfterOrders(SendStatus::OrderRefused, kOrderRefused)
-                                            : refuseAfterOrders(SendStatus::NoFee, kNoFee);
-            if (!leg.moved || leg.moved->boughtCoin != feeCurrency)
-                return refuseAfterOrders(SendStatus::NoFee, kNoFee);
+            if (auto stop = runOrder({false, QStringLiteral("BUY ") + feeCurrencyPlain, feeCurrencyPlain, btc,
+                                      MyFloatToStr(quantity)},
+                                     leg))
+                return *stop;
+            if (!leg.moved || leg.moved->boughtCoin != feeCurrency) return refuseAfterOrders(SendStatus::NoFee, kNoFee);
             fee = leg.moved->bought;
         }
     }
     // Rounded and reduced; a fee of nothing writes nothing.
     fee = reducedFee(fee, s.product);
     if (fee <= Decimal()) return refuseAfterOrders(SendStatus::NoFee, kNoFee);
-    // The amount, at most what the account holds.
-    const Decimal amount = cappedAmount(lineValue(s.blockchainFee), s.amount, account.available(coin),
+    // The amount, at most what the account holds (less the fee when it is
+    // charged in the coin itself).
+    Decimal available;
+    if (!inTime([&] { available = account.available(coin); })) return outOfTime();
+    const Decimal amount = cappedAmount(lineValue(s.blockchainFee), s.amount, available,
                                         feeCurrency == coin ? fee : Decimal());
 
     RequestInput& in = out.stored;
@@ -185,6 +236,57 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
     case StoreStatus::Failed: break;
     }
     return refuseAfterOrders(SendStatus::StoreFailed, kStoreFailed);
+}
+
+} // namespace
+
+SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investor, const ROptions& options,
+                                const Submission& s, const PlaceFeeOrder& place,
+                                const std::function<void()>& afterPurchase) {
+    SubmissionOutcome out;
+    QString serverDate, serverTime;
+    try {
+        serverDate = serverclock::ServerDate(database);
+        serverTime = serverclock::ServerTime(database);
+    } catch (const db::DbError&) {
+    }
+    if (serverDate.isEmpty() || serverTime.isEmpty()) {
+        out.status = SendStatus::NoServerTime;
+        out.answer = kNoServerTime;
+        return out;
+    }
+
+    bool ordersRan = false;
+    {
+        // The request is claimed before anything is bought for it: another
+        // client of the investor that sends a request of the coin meanwhile
+        // waits for this claim and then finds this request, so it buys
+        // nothing; a request of theirs stored first, or their lock held past
+        // the time-out, stops this one before any order.
+        RequestClaim claim(database, database.NewConnection(), requestTable(s.product), investor.login, s.coin);
+        switch (claim.status()) {
+        case StoreCheck::Free:
+            out = purchaseAndStore(claim, investor, options, s, place, database.statementTimeoutMs(), serverDate,
+                                   serverTime, &ordersRan);
+            break;
+        case StoreCheck::AlreadyPending:
+            out.status = SendStatus::Pending;
+            out.answer = trading::pendingWithdrawalText();
+            return out;
+        case StoreCheck::Busy:
+            out.status = SendStatus::StoreBusy;
+            out.answer = db::BusyText();
+            return out;
+        case StoreCheck::NoConnection:
+        case StoreCheck::Failed:
+            out.status = SendStatus::StoreFailed;
+            out.answer = kStoreFailed;
+            return out;
+        }
+    }
+    // Once the claim has ended: what follows the purchase holds no lock.
+    if (ordersRan && afterPurchase) afterPurchase();
+    return out;
 }
 
 } // namespace withdrawal

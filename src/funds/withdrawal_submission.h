@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace withdrawal {
@@ -32,6 +33,8 @@ enum class SendStatus {
     OrderRefused,    // a fee purchase was refused or could not be placed
     NoFee,           // the purchase brought no fee coin (fee <= 0), or its answer did not say what it brought
     StoreFailed,     // the rows could not be stored
+    FeeUnknown,      // a fee order may have been placed, what it brought is unknown: no request stored (the answer names the orders sent)
+    OutOfTime,       // the purchase's time ran out before any fee order left: nothing bought, nothing stored
     StoreBusy,       // another client held the database's lock too long (before any order, or at the store)
     Pending,         // a request for the coin is pending already (another client's: found at the claim, before any order, or when a lost claim is checked again)
     Busy,            // a submission of this window is running
@@ -48,6 +51,11 @@ inline const QString kNoFee = QStringLiteral(
     "again later.");
 inline const QString kStoreFailed =
     QStringLiteral("The withdrawal request could not be stored. No withdrawal request was sent. Try again later.");
+inline const QString kFeeUnknown = QStringLiteral(
+    "The exchange did not answer in time, so what the withdrawal fee orders brought is not known. No withdrawal "
+    "request was sent.");
+inline const QString kOutOfTime = QStringLiteral(
+    "The exchange did not answer in time. No withdrawal request was sent and nothing was bought. Try again later.");
 inline const QString kNoServerTime =
     QStringLiteral("The server time can not be read now. No withdrawal request was sent. Try again later.");
 
@@ -73,11 +81,31 @@ struct FeeOrder {
     QString quantity;  // "." as separator
 };
 // What placing it gave: whether the exchange took it, and its answer (the
-// order itself; empty when there was none to read).
+// order itself; empty when there was none to read), and the quantity sent
+// (the SELL window caps it at the balance; empty: the order's own).
 struct FeeOrderResult {
     bool accepted = false;
     TPlacedOrder order;
+    QString quantity;
 };
+
+// How long the fee purchase of one submission may make exchange calls once
+// its request is claimed: [withdrawal] fee_purchase_ms, and at most the
+// statement time-out less [withdrawal] fee_purchase_reserve_ms (what the
+// claim still does after its last call: an order window's close and the
+// store), so that the claim ends before another client's statement stops
+// waiting for it. Never below 0.
+std::chrono::milliseconds feePurchaseLimit(int statementTimeoutMs);
+
+// An order that left for the exchange.
+struct SentFeeOrder {
+    FeeOrder order;
+    QString quantity;   // as sent
+};
+// The answer when what the fee orders brought is not known: kFeeUnknown,
+// each order sent with its quantity and market, where to see what they did,
+// and that sending again buys the fee again.
+QString feeUnknownText(const QList<SentFeeOrder>& sent);
 using PlaceFeeOrder = std::function<FeeOrderResult(const FeeOrder&)>;
 
 struct SubmissionOutcome {
@@ -87,7 +115,10 @@ struct SubmissionOutcome {
 };
 
 // One submission. `place` places each fee order (it is not called once the
-// claim failed); `afterPurchase`, when set, runs after the fee orders.
+// claim failed); every exchange call from the claim to the store, the
+// orders' own included, runs under one CallDeadline of feePurchaseLimit (a
+// call it keeps from starting after an order left makes the fee unknown).
+// `afterPurchase`, when set, runs after the fee orders, once the claim ended.
 SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investor, const ROptions& options,
                                 const Submission& submission, const PlaceFeeOrder& place,
                                 const std::function<void()>& afterPurchase = {});
