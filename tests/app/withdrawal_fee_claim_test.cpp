@@ -300,7 +300,7 @@ TEST_F(WithdrawalFeeClaim, AnotherClientsWriteDuringASlowFeePurchaseIsStoredAndT
     // Another investor's client: a thread and connections of its own.
     db::Database other;
     fixture.configure(other);
-    other.setTimeoutMs(25000);
+    other.setTimeoutMs(16000);
     withdrawal::StoreStatus otherStored = withdrawal::StoreStatus::NoConnection;
     QThread* otherClient = nullptr;
     onModal[QStringLiteral("Form78")] = [&](QDialog* d) {

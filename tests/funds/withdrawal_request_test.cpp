@@ -22,6 +22,7 @@
 #include "core/busy_window.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -1469,7 +1470,10 @@ TEST_F(WithdrawalFeeOrdersTest, ACallKeptFromStartingPastThePurchasesTimeLimitSt
             // The order window closes after the limit has passed.
             const auto* deadline = exchange::CallDeadline::current();
             EXPECT_NE(deadline, nullptr);
-            while (deadline && !deadline->passed()) QThread::msleep(20);
+            QElapsedTimer waited;
+            waited.start();
+            while (deadline && !deadline->passed() && waited.elapsed() < QString::fromLatin1(c.limitMs).toInt() + 1000)
+                QThread::msleep(20);
             return r;
         };
         const withdrawal::SubmissionOutcome out =
