@@ -4,9 +4,9 @@
 #include "core/keys.h"
 #include "core/server_clock.h"
 #include "exchange/coin_helpers.h"
+#include "exchange/exchange_http.h"
 #include "exchange/quillmont_api.h"
 #include "funds/withdrawal_fee.h"
-#include "exchange/exchange_http.h"
 #include "platform/config.h"
 #include "trading/order_lists.h"
 
