@@ -10,9 +10,12 @@
 #include "core/server_clock.h"
 #include "core/settings.h"
 #include "core/sql_dialect.h"
+#include "platform/seams.h"
 
 #include <QDebug>
 
+#include <deque>
+#include <map>
 #include <mutex>
 
 namespace activity {
@@ -32,15 +35,77 @@ std::function<void(bool)> g_bannedIcon;
 
 // ---- Activity log ----------------------------------------------------------------
 
+namespace {
+
+// A row kept while a held transaction of its client's database is open.
+struct KeptRow {
+    QString sentence;
+    std::shared_ptr<const RInvestor> investor;   // as it was when logged
+    QDateTime at;                                 // when it was logged (the clock seam)
+    db::Database::HoldClock hold;                 // what the open hold noted; none: read when written
+};
+// The rows kept for one client, in the order logged, and whether a writer runs.
+struct Kept {
+    std::deque<KeptRow> rows;
+    bool writing = false;
+};
+std::mutex g_keptMutex;
+std::map<const db::Database*, Kept> g_kept;
+
+// Starts the writer of the client's kept rows unless one runs or none waits.
+void WriteKept(const workers::WorkerEnv& env) {
+    {
+        std::lock_guard l(g_keptMutex);
+        Kept& kept = g_kept[&env.Db()];
+        if (kept.writing || kept.rows.empty() || !env.S().CanStart()) return;
+        kept.writing = true;
+    }
+    if (workers::Worker::Launch(new TInsertLogThread(TInsertLogThread::KeptRows{}, env))) return;
+    std::lock_guard l(g_keptMutex);
+    g_kept[&env.Db()].writing = false;
+}
+
+void dropBusy(const db::DbError& e) {
+    qWarning().noquote() << QStringLiteral("Process #%1: an activity-log row was dropped, the database is busy (%2)")
+                                .arg(workers::Number(Process::InsertLog))
+                                .arg(e.message());
+}
+
+} // namespace
+
 bool InsertLog(const QString& LogText, workers::WorkerEnv env) {
     if (!env.S().CanStart()) return false;
+    bool behind = false;
+    {
+        std::lock_guard l(g_keptMutex);
+        const auto it = g_kept.find(&env.Db());
+        behind = it != g_kept.end() && (it->second.writing || !it->second.rows.empty());
+        KeptRow row{LogText, env.S().Investor.snapshot(), platform::Now(), {}};
+        // The database's lock is held by the client's own transaction: the
+        // row waits for its end instead of for the lock.
+        const bool held = env.Db().keepUntilNoTransactionHeld([env] { WriteKept(env); }, &row.hold);
+        if (held || behind) {
+            g_kept[&env.Db()].rows.push_back(std::move(row));
+            if (held) return true;
+        }
+    }
+    if (behind) {
+        WriteKept(env);
+        return true;
+    }
     return workers::Worker::Launch(new TInsertLogThread(LogText, env));
 }
 
 TInsertLogThread::TInsertLogThread(QString text, workers::WorkerEnv env)
     : Worker(Process::InsertLog, env), ActivityText(std::move(text)) {}
 
+TInsertLogThread::TInsertLogThread(KeptRows, workers::WorkerEnv env) : Worker(Process::InsertLog, env), kept_(true) {}
+
 void TInsertLogThread::Execute() {
+    if (kept_) {
+        writeKept();
+        return;
+    }
     try {
         WriteLogRow(env_.S(), NewConnection(), ActivityText);
     } catch (const db::DbError& e) {
@@ -48,19 +113,79 @@ void TInsertLogThread::Execute() {
         // Another client held the lock past the statement time-out: the
         // investor reads the answer of his own command, not this worker's.
         dropped_.store(true);
-        qWarning().noquote() << QStringLiteral("Process #%1: an activity-log row was dropped, the database is busy (%2)")
-                                    .arg(workers::Number(Process::InsertLog))
-                                    .arg(e.message());
+        dropBusy(e);
     }
+}
+
+void TInsertLogThread::writeKept() {
+    db::Database& database = env_.Db();
+    const workers::WorkerEnv env = env_;
+    // Ended by a failure of its own (no connection any more): the next row
+    // logged or the next end of a hold starts a writer again.
+    bool ended = false;
+    struct Release {
+        db::Database& database;
+        const bool& ended;
+        ~Release() {
+            if (ended) return;
+            std::lock_guard l(g_keptMutex);
+            g_kept[&database].writing = false;
+        }
+    } release{database, ended};
+    db::ConnectionPtr connection;
+    std::exception_ptr failure;
+    for (;;) {
+        KeptRow row;
+        {
+            std::lock_guard l(g_keptMutex);
+            Kept& kept = g_kept[&database];
+            // None left, or a hold open again (what is left waits for its end).
+            if (kept.rows.empty() || database.keepUntilNoTransactionHeld([env] { WriteKept(env); })) {
+                kept.writing = false;
+                ended = true;
+                break;
+            }
+            row = std::move(kept.rows.front());
+            kept.rows.pop_front();
+        }
+        if (!connection) connection = NewConnection();
+        try {
+            const std::optional<serverclock::ClockParts> at =
+                row.hold.rows.isEmpty() ? std::nullopt
+                                        : serverclock::ClockAfter(serverclock::ClockFromRows(row.hold.rows),
+                                                                  row.hold.since.secsTo(row.at));
+            if (at)
+                WriteLogRowAt(env_.S(), *row.investor, connection, row.sentence, *at);
+            else
+                WriteLogRow(env_.S(), connection, row.sentence);
+        } catch (const db::DbError& e) {
+            // A row held up past the time-out by another client is dropped
+            // quietly, as every row is; any other failure is reported once
+            // the rows after it are written.
+            if (e.timedOut()) {
+                dropped_.store(true);
+                dropBusy(e);
+            } else if (!failure) {
+                failure = std::current_exception();
+            }
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void WriteLogRow(ProgramState& state, const db::ConnectionPtr& connection, const QString& sentence) {
     const serverclock::ClockParts clock = serverclock::ClockFromRows(serverclock::ReadSettingsRows(connection));
+    WriteLogRowAt(state, *state.Investor.snapshot(), connection, sentence, clock);
+}
+
+void WriteLogRowAt(ProgramState& state, const RInvestor& investor, const db::ConnectionPtr& connection,
+                   const QString& sentence, const serverclock::ClockParts& clock) {
     const auto time = serverclock::TimeText(clock);
     if (!time) throw ConversionError(QStringLiteral("The server time is not a number"));
 
-    // One consistent copy of the investor's strings and of the cached clock.
-    const auto investor = state.Investor.snapshot();
+    // One consistent copy of the cached clock.
     const auto sc = state.sc.snapshot();
 
     // Date and time of the same reading; the cache only stands in when the
@@ -83,23 +208,23 @@ void WriteLogRow(ProgramState& state, const db::ConnectionPtr& connection, const
 
     const QString table = TableName(state.DB.LogTable, "LogTable");
     db::Query del(connection, QStringLiteral("delete from %1 where c1=? and c10<?").arg(table));
-    del.bind(investor->login).bind(year - 1);
+    del.bind(investor.login).bind(year - 1);
     del.exec();
 
     db::Query ins(connection,
                   QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11) values (?,?,?,?,?,?,?,?,?,?,?)")
                       .arg(table));
-    ins.bind(investor->login)
-        .bind(investor->ip)
-        .bind(investor->org)
-        .bind(investor->timezone)
+    ins.bind(investor.login)
+        .bind(investor.ip)
+        .bind(investor.org)
+        .bind(investor.timezone)
         .bind(storedYear)
         .bind(encDate)
         .bind(Encipher(*time))
         .bind(Encipher(sentence))
         .bind(storedMonth)
         .bind(year)
-        .bind(investor->IP_Country);
+        .bind(investor.IP_Country);
     ins.exec();
 }
 

@@ -12,6 +12,7 @@
 //   c3 login country by IP, c4 enciphered kind ("login", "false",
 //   "registration"), c5 login IP, c6 installation code (as stored).
 //   At most 99 rows stay per login name and kind.
+#include "core/server_clock.h"
 #include "core/worker.h"
 
 #include <QString>
@@ -28,6 +29,14 @@ namespace activity {
 
 // Starts one activity-log worker for the sentence and returns at once
 // (nothing happens while the run flag is off). The caller never waits.
+// While a held transaction of the client's database is open
+// (db::HeldTransaction: a withdrawal request's claim, which on SQLite holds
+// the write lock the row would wait for), the row is kept instead, and
+// written when the last one has ended, after the rows kept before it, with
+// its own time: the stored clock the hold noted plus the time passed from
+// then to the logging (nothing moves the stored clock while the hold lasts).
+// A row logged while kept rows wait is kept behind them (its time read when
+// it is written, as any row's).
 bool InsertLog(const QString& LogText, workers::WorkerEnv env = workers::WorkerEnv::current());
 
 // The activity-log worker (process 67). Usable directly (tests) or through
@@ -39,6 +48,10 @@ bool InsertLog(const QString& LogText, workers::WorkerEnv env = workers::WorkerE
 class TInsertLogThread final : public workers::Worker {
 public:
     explicit TInsertLogThread(QString text, workers::WorkerEnv env = workers::WorkerEnv::current());
+    // The worker that writes the rows kept for the client (InsertLog), in
+    // order, until none is left or a held transaction is open again.
+    struct KeptRows {};
+    TInsertLogThread(KeptRows, workers::WorkerEnv env);
     const QString ActivityText;
     // The row was dropped on a busy database.
     bool dropped() const { return dropped_.load(); }
@@ -47,6 +60,8 @@ protected:
     void Execute() override;
 
 private:
+    void writeKept();
+    const bool kept_ = false;
     std::atomic<bool> dropped_{false};
 };
 
@@ -56,6 +71,10 @@ private:
 // before last year and inserts the row. Throws db::DbError, or
 // ConversionError when no server year is known.
 void WriteLogRow(ProgramState& state, const db::ConnectionPtr& connection, const QString& sentence);
+// The same for the investor `investor` at the server time `clock` (the
+// clock parts as ClockFromRows gives them), without reading the clock.
+void WriteLogRowAt(ProgramState& state, const RInvestor& investor, const db::ConnectionPtr& connection,
+                   const QString& sentence, const serverclock::ClockParts& clock);
 
 // ---- Login record ------------------------------------------------------------------
 

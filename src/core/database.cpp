@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -663,6 +664,56 @@ void Database::applyConnectionState(bool ok) {
     }
 }
 
+// ---- Held transactions ------------------------------------------------------------
+
+namespace {
+// The managers whose held transactions the calling thread holds (one entry
+// per open hold).
+thread_local std::vector<const Database*> t_holding;
+} // namespace
+
+bool Database::transactionHeld() const {
+    std::lock_guard l(mutex_);
+    return held_ > 0;
+}
+
+bool Database::transactionHeldHere() const {
+    return std::find(t_holding.begin(), t_holding.end(), this) != t_holding.end();
+}
+
+bool Database::keepUntilNoTransactionHeld(std::function<void()> then, HoldClock* clock) {
+    std::lock_guard l(mutex_);
+    if (held_ == 0) return false;
+    afterHolds_.push_back(std::move(then));
+    if (clock) *clock = firstHold_;
+    return true;
+}
+
+void Database::holdTaken(HoldClock clock) {
+    t_holding.push_back(this);
+    std::lock_guard l(mutex_);
+    if (held_++ == 0) firstHold_ = std::move(clock);
+}
+
+void Database::holdEnded() {
+    const auto mine = std::find(t_holding.begin(), t_holding.end(), this);
+    if (mine != t_holding.end()) t_holding.erase(mine);
+    std::vector<std::function<void()>> kept;
+    {
+        std::lock_guard l(mutex_);
+        if (held_ > 0 && --held_ == 0) {
+            kept.swap(afterHolds_);
+            firstHold_ = HoldClock();
+        }
+    }
+    for (const auto& step : kept) {
+        try {
+            step();
+        } catch (...) {  // a kept step never stops the end of the hold
+        }
+    }
+}
+
 // ---- Waiting for another client's lock ----------------------------------------
 
 namespace {
@@ -680,7 +731,7 @@ constexpr int kLockRetryMs = 5;
 // thread that waits through the LockWait hooks.
 class LockWaiter {
 public:
-    explicit LockWaiter(Database* owner) {
+    explicit LockWaiter(Database* owner) : heldHere_(owner && owner->transactionHeldHere()) {
         if (!owner || t_inLockWait) return;
         std::lock_guard l(owner->mutex_);
         if (owner->lockWaitThread_ == QThread::currentThread())
@@ -695,13 +746,17 @@ public:
     LockWaiter(const LockWaiter&) = delete;
     LockWaiter& operator=(const LockWaiter&) = delete;
 
-    // Whether the statement leaves its lock waits to this object.
-    bool active() const { return hooks_.has_value(); }
+    // Whether the statement leaves its lock waits to this object (also on a
+    // thread that holds a held transaction of the manager: it never waits).
+    bool active() const { return hooks_.has_value() || heldHere_; }
     // After a failed attempt: when another client holds the lock and the
     // caller waits (nothing of the statement ran), pauses and makes the
     // deadline ready for the next attempt; false when the failure stands.
     bool waitAfter(const QSqlError& e, const StatementDeadline& deadline) {
         if (!deadline.callerWaits() || !IsLockBusy(e.nativeErrorCode()) || deadline.expired()) return false;
+        // The lock is this thread's own held transaction's: nothing let
+        // run meanwhile could end it.
+        if (heldHere_) return false;
         step();
         deadline.reinstall();
         return true;
@@ -723,6 +778,7 @@ private:
         QThread::msleep(kLockRetryMs);
     }
 
+    bool heldHere_ = false;
     std::optional<LockWait> hooks_;
     bool waiting_ = false;
     bool began_ = false;

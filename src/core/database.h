@@ -11,6 +11,7 @@
 // from NewConnection()/NewConnection6() in its own thread.
 #include "platform/link.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 class QThread;
 
@@ -199,7 +201,10 @@ enum class ExecStatus { Done, NoConnection };
 // is shown), `pass` between attempts (window events other than input run),
 // `ended` when the statement ran or the time-out ended the wait. Only
 // statements outside a transaction, and the begin of one, wait this way;
-// a statement run from `pass` waits inside the driver.
+// a statement run from `pass` waits inside the driver. A thread that holds a
+// held transaction of the manager (transactionHeldHere) does not wait: the
+// lock it finds taken is its own, which no pass can let go, so the statement
+// fails at once as timed out (the busy answer).
 struct LockWait {
     std::function<void()> began, pass, ended;
 };
@@ -317,13 +322,41 @@ public:
     // verifies the server certificate, and points FREETDSCONF at it.
     void prepareOdbc();
 
+    // ---- Held transactions (db::HeldTransaction, core/transaction.h) ----
+    // A transaction held open across work that is not a statement (the
+    // exchange orders a withdrawal request pays with). On SQLite it holds the
+    // database's write lock: every other write waits for it, this client's
+    // own included, and nothing can move the stored server clock meanwhile.
+    // What one noted when it took hold: the stored server clock as it read it
+    // (the settings rows; empty when they could not be read) and the clock
+    // seam's time then.
+    struct HoldClock {
+        QList<QPair<QString, QString>> rows;
+        QDateTime since;
+    };
+    // Whether a held transaction of this manager is open (on any thread).
+    bool transactionHeld() const;
+    // Whether one begun on the calling thread is open: a statement of this
+    // thread that finds the lock taken then waits for nobody but itself
+    // (see LockWait), and fails at once as a busy database.
+    bool transactionHeldHere() const;
+    // While one is held: keeps `then` to run right after the last open one
+    // ends (on the thread that ends it; several in the order kept), sets
+    // `clock` to what the first open one noted, and returns true. None held:
+    // keeps nothing and returns false.
+    bool keepUntilNoTransactionHeld(std::function<void()> then, HoldClock* clock = nullptr);
+
     // The links the start-up fills (run flag, bookkeeping, the windows'
     // hooks): "Database.runFlag", "Database.window(TForm112).enableControls".
     const platform::LinkGroup& links() const { return links_; }
 
 private:
     friend class Connection;
+    friend class HeldTransaction;
     friend void BeginTransaction(const ConnectionPtr& c);
+    // A held transaction took hold on the calling thread / ended there.
+    void holdTaken(HoldClock clock);
+    void holdEnded();
     void observe(const QString& sql, int attempt);
     platform::LinkGroup links_{"Database", platform::LinkGroup::Scope::Own};
     ConnectionPtr create(Target target);
@@ -349,6 +382,11 @@ private:
     QString netState_;
     std::unique_ptr<ConnectionWindowHooks> windows_[ConnectionWindowCount];
     std::atomic<int> rebuilds_{0};
+    // Held transactions: how many are open, what the first open one noted,
+    // the steps kept for when none is (under mutex_).
+    int held_ = 0;
+    HoldClock firstHold_;
+    std::vector<std::function<void()>> afterHolds_;
     QString odbcCaFile_;
     bool odbcConfigPending_ = false;
 };

@@ -7,6 +7,8 @@
 #include "core/schema.h"
 #include "core/worker.h"
 
+#include <QDateTime>
+
 namespace serverclock {
 
 namespace {
@@ -103,6 +105,33 @@ std::optional<QString> TimeText(const ClockParts& parts) {
     const auto h = PadPart(parts.hour), m = PadPart(parts.minute), s = PadPart(parts.second);
     if (!h || !m || !s) return std::nullopt;
     return *h + QLatin1Char(':') + *m + QLatin1Char(':') + *s;
+}
+
+std::optional<ClockParts> ClockAfter(const ClockParts& parts, qint64 seconds) {
+    // An empty part counts as 0, as PadPart reads it.
+    const auto number = [](const QString& text) -> std::optional<int> {
+        if (text.trimmed().isEmpty()) return 0;
+        bool ok = false;
+        const int v = text.trimmed().toInt(&ok);
+        return ok ? std::optional<int>(v) : std::nullopt;
+    };
+    const auto y = number(parts.year), mo = number(parts.month), d = number(parts.day), h = number(parts.hour),
+               mi = number(parts.minute), s = number(parts.second);
+    if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
+    const QDate date(*y, *mo, *d);
+    const QTime time(*h, *mi, *s);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    const QDateTime later = QDateTime(date, time, Qt::UTC).addSecs(qMax<qint64>(0, seconds));
+    ClockParts out = parts;
+    out.year = QString::number(later.date().year());
+    out.month = QString::number(later.date().month());
+    out.day = QString::number(later.date().day());
+    out.hour = QString::number(later.time().hour());
+    out.minute = QString::number(later.time().minute());
+    out.second = QString::number(later.time().second());
+    if (later.date().year() != *y || !out.storedYear) out.storedYear = Encipher(out.year);
+    if (later.date().month() != *mo || later.date().year() != *y || !out.storedMonth) out.storedMonth = Encipher(out.month);
+    return out;
 }
 
 QString ServerDate_2(db::Database& database, const db::ConnectionPtr& connection) {

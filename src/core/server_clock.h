@@ -46,6 +46,12 @@ std::optional<QString> PadPart(const QString& part);
 std::optional<QString> DateText(const ClockParts& parts);
 std::optional<QString> TimeText(const ClockParts& parts);
 
+// The clock `seconds` (0 or more) after `parts`: the date rolls over, the
+// parts are written without leading zeros as stored, and the stored year and
+// month are the ones given while they stay the same (enciphered anew when
+// they change). nullopt when a part of `parts` is not a number or no date.
+std::optional<ClockParts> ClockAfter(const ClockParts& parts, qint64 seconds);
+
 // ---- Readers (results plain, not enciphered) ----------------------------------
 
 // Over the given connection. The guard is CheckConnection on the window

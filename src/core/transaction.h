@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <functional>
+
 namespace db {
 
 // Runs `work` inside one transaction of `c`: committed when it returns true,
@@ -102,6 +104,77 @@ template <class Work>
 RerunOutcome InTransactionRerunOnce(Database& database, const ConnectionPtr& c, Work work, QString* error = nullptr) {
     return detail::RerunOnce(c, work, error, [&] { database.rebuild(c); });
 }
+
+// A transaction held open across work that is not a statement of its own:
+// the exchange orders a withdrawal request pays with (withdrawal::RequestClaim).
+// It begins on a connection it has to itself as every write begins
+// (BeginTransaction: on SQLite the database's write lock; on SQL Server the
+// locks its guarded reads take), makes its guarded reads (`check`) in it and
+// stays open until store() stores in it and commits, or release() rolls it
+// back; it is rolled back on every other path (destruction included), and a
+// client that ends or loses its connection meanwhile leaves nothing of it.
+// The busy and rebuild rules are InTransactionRerunOnce's: a failure (not a
+// time-out) rolls back, rebuilds the connection and runs once more; a
+// time-out is not run again.
+//
+// While it is held (Database::transactionHeld), the client's own writes never
+// wait on it: its activity-log rows are kept and written when it ends
+// (core/activity_log), the window steps of its background checks that may
+// write run after it (workers::RunOnWindowThreadOutsideHeldTransactions), and
+// a statement of its own thread on another connection that finds the lock
+// taken fails at once as busy instead of waiting for itself. When it takes
+// hold it notes the stored server clock (Database::HoldClock), which nothing
+// can move on SQLite while it is held.
+class HeldTransaction {
+public:
+    enum class State {
+        Held,          // begun, the check passed: open
+        Refused,       // the check refused: rolled back
+        Busy,          // another client held the lock past the statement time-out (not run again)
+        Failed,        // the begin or the check failed twice
+        NoConnection,  // no connection was given
+        Ended,         // committed or rolled back since
+    };
+    using Step = std::function<bool()>;
+
+    // Begins on `connection` and runs `check` (statements on connection();
+    // true holds, false refuses). `check` is kept for the rerun of store().
+    HeldTransaction(Database& database, ConnectionPtr connection, Step check);
+    ~HeldTransaction();
+    HeldTransaction(const HeldTransaction&) = delete;
+    HeldTransaction& operator=(const HeldTransaction&) = delete;
+
+    State state() const { return state_; }
+    bool held() const { return state_ == State::Held; }
+    // Why the begin or the check failed (Busy, Failed).
+    QString error() const { return error_; }
+    const ConnectionPtr& connection() const { return connection_; }
+
+    // Runs `work` (statements on connection(); true commits, false rolls
+    // back) in the held transaction and commits it: Committed. When a
+    // statement or the commit fails, the transaction is rolled back, the
+    // connection rebuilt, and `check` and `work` run once more in a new
+    // transaction (RolledBack when either declines there; Busy after a
+    // time-out, without a rerun; Failed after the second failure, with the
+    // last error in *error). Not held: Failed, nothing run. The hold ends
+    // either way.
+    RerunOutcome store(const Step& work, QString* error = nullptr);
+    // Ends the hold without storing: rolled back (what the destructor does).
+    void release();
+
+private:
+    void rollBack();
+    void take();
+    void endHold();
+
+    Database& database_;
+    ConnectionPtr connection_;
+    Step check_;
+    State state_ = State::NoConnection;
+    QString error_;
+    bool open_ = false;    // a transaction of ours is open on the connection
+    bool taken_ = false;   // registered with the manager as held
+};
 
 // The same, rebuilding through the connection's own manager (a connection
 // without one is not rebuilt: the second run finds it as it is).

@@ -97,6 +97,25 @@ void RunOnWindowThread(const std::function<void()>& call) { platform::RunOnWindo
 
 WorkerEnv WorkerEnv::current() { return {&ProgramState::current(), &db::Database::instance()}; }
 
+bool RunOnWindowThreadOutsideHeldTransactions(const WorkerEnv& env, const std::function<void()>& call) {
+    if (OnWindowThread()) {
+        call();
+        return true;
+    }
+    constexpr int kPauseMs = 20;
+    for (;;) {
+        bool ran = false;
+        RunOnWindowThread([&] {
+            if (env.Db().transactionHeld()) return;
+            call();
+            ran = true;
+        });
+        if (ran) return true;
+        if (!env.S().CanStart()) return false;
+        QThread::msleep(kPauseMs);
+    }
+}
+
 namespace {
 BodyStatus runCounted(const WorkerEnv& env, const WorkerId& id, QThread* thread, bool counted,
                       const std::function<void()>& work) {

@@ -132,6 +132,16 @@ struct WorkerEnv {
     db::Database& Db() const { return *database; }
 };
 
+// RunOnWindowThread for a window step that may write (a notice whose answer
+// is stored, a forced log-out): while a held transaction of the client's
+// database is open (db::HeldTransaction: a withdrawal request's claim, whose
+// order windows let the window thread's events run meanwhile) the step is
+// not run but handed over again after a short pause, until none is open, so
+// that what it writes never waits on the client's own lock. False when the
+// run flag went off meanwhile (nothing ran). On the window thread itself it
+// runs at once.
+bool RunOnWindowThreadOutsideHeldTransactions(const WorkerEnv& env, const std::function<void()>& call);
+
 // Thrown inside a body when the program stops under it (no connection is
 // given any more): the body ends silently, without a failure report.
 struct Stopping {};

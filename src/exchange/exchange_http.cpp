@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace exchange {
@@ -60,8 +61,23 @@ bool headerSafe(const QByteArray& text) {
 }
 
 thread_local Transport threadTransport;
+thread_local CallDeadline* threadDeadline = nullptr;
 
 } // namespace
+
+CallDeadline::CallDeadline(std::chrono::milliseconds limit)
+    : end_(std::chrono::steady_clock::now() + limit), outer_(threadDeadline) {
+    if (outer_ && outer_->end_ < end_) end_ = outer_->end_;
+    threadDeadline = this;
+}
+
+CallDeadline::~CallDeadline() { threadDeadline = outer_; }
+
+std::chrono::milliseconds CallDeadline::left() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+}
+
+CallDeadline* CallDeadline::current() { return threadDeadline; }
 
 Transport SetThreadTransport(Transport transport) {
     Transport previous = std::move(threadTransport);
@@ -69,7 +85,20 @@ Transport SetThreadTransport(Transport transport) {
     return previous;
 }
 
-HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings) {
+HttpResponse Perform(const HttpRequest& request, const HttpSettings& given) {
+    HttpSettings settings = given;
+    if (CallDeadline* deadline = threadDeadline) {
+        const long left = static_cast<long>(deadline->left().count());
+        if (left <= 0) {
+            ++deadline->stopped_;
+            HttpResponse stopped;
+            stopped.error = QStringLiteral("Not sent: the time for these exchange calls has run out");
+            return stopped;
+        }
+        settings.timeoutMs = settings.timeoutMs > 0 ? std::min(settings.timeoutMs, left) : left;
+        settings.connectTimeoutMs = settings.connectTimeoutMs > 0 ? std::min(settings.connectTimeoutMs, left) : left;
+        if (request.method == "POST" || request.method == "DELETE") ++deadline->changes_;
+    }
     if (threadTransport) return threadTransport(request, settings);
     HttpResponse response;
     static thread_local ThreadHandle thread;

@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace exchange {
@@ -44,6 +45,39 @@ struct HttpResponse {
 // Sends the request and waits for the answer. Never throws. HTTPS only; TLS
 // certificate and host-name verification stay on; redirects are not followed.
 HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings);
+
+// One time limit over every exchange call the calling thread makes while it
+// lives: the fee purchase of a withdrawal request, whose claim holds the
+// request's lock (on SQLite the database's write lock) until it ends. A call
+// that would begin past it is not sent (Perform answers undelivered at once),
+// and each call's own time limits are cut to what is left. Of two nested
+// limits the earlier holds.
+class CallDeadline {
+public:
+    explicit CallDeadline(std::chrono::milliseconds limit);
+    ~CallDeadline();
+    CallDeadline(const CallDeadline&) = delete;
+    CallDeadline& operator=(const CallDeadline&) = delete;
+
+    bool passed() const { return left().count() <= 0; }
+    std::chrono::milliseconds left() const;
+    // Calls of the thread it kept from being sent so far.
+    int callsStopped() const { return stopped_; }
+    // Requests that change something at the exchange (POST, DELETE) that the
+    // thread began under it so far: an order that began may have been placed
+    // even when its answer never came.
+    int changesBegun() const { return changes_; }
+
+    // The calling thread's innermost limit (nullptr when none).
+    static CallDeadline* current();
+
+private:
+    friend HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings);
+    std::chrono::steady_clock::time_point end_;
+    CallDeadline* outer_ = nullptr;
+    int stopped_ = 0;
+    int changes_ = 0;
+};
 
 // Replaces the network for the calling thread (benchmarks measure the client's
 // own cost with it); an empty function restores libcurl. Returns the previous one.

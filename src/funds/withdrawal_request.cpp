@@ -8,8 +8,6 @@
 #include "platform/config.h"
 #include "trading/order_lists.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
 
 namespace withdrawal {
 
@@ -101,99 +99,59 @@ bool pendingInTransaction(const db::ConnectionPtr& connection, const QString& ph
 
 namespace {
 
-void rollBack(const db::ConnectionPtr& c) {
-    try {
-        QSqlDatabase h = c->handle();
-        h.rollback();
-    } catch (const db::DbError&) {
+const QString kInsertRow = QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12) "
+                                          "values(?,?,?,?,?,?,?,?,?,?,?,?)");
+
+void insertRows(const db::ConnectionPtr& connection, const QString& physical, const QList<RequestRow>& rows) {
+    const QString sql = kInsertRow.arg(physical);
+    for (const RequestRow& row : rows) {
+        db::Query q(connection, sql);
+        for (const QString& v : row) q.bind(v);
+        q.exec();
     }
-    c->setInTransaction(false);
 }
 
 } // namespace
 
 RequestClaim::RequestClaim(db::Database& database, db::ConnectionPtr connection, const QString& table,
                            const QString& loginKey, const QString& coin)
-    : database_(database), table_(table), connection_(std::move(connection)) {
-    if (!connection_) return;
-    const QString physical = db::Schema::physicalName(table);
-    // As a write runs its transaction: a failure (not a time-out) rebuilds
-    // the connection and begins once more.
-    for (int run = 0; run < 2; ++run) {
-        try {
-            db::BeginTransaction(connection_);
-            open_ = true;
-            connection_->setInTransaction(true);
-            if (pendingInTransaction(connection_, physical, loginKey, coin.toUpper())) {
-                release();
-                status_ = StoreCheck::AlreadyPending;
-                return;
-            }
-            status_ = StoreCheck::Free;
-            return;
-        } catch (const db::DbError& e) {
-            error_ = e.message();
-            if (open_) release();
-            if (e.timedOut()) {
-                status_ = StoreCheck::Busy;
-                return;
-            }
-        }
-        if (run == 0) {
-            try {
-                database.rebuild(connection_);
-            } catch (const db::DbError& e) {
-                error_ = e.message();
-            }
-        }
+    : table_(table), loginKey_(loginKey), coin_(coin.toUpper()),
+      held_(database, std::move(connection), [this] { return free(); }) {
+    switch (held_.state()) {
+    case db::HeldTransaction::State::Held: status_ = StoreCheck::Free; break;
+    case db::HeldTransaction::State::Refused: status_ = StoreCheck::AlreadyPending; break;
+    case db::HeldTransaction::State::Busy: status_ = StoreCheck::Busy; break;
+    case db::HeldTransaction::State::Failed: status_ = StoreCheck::Failed; break;
+    case db::HeldTransaction::State::NoConnection:
+    case db::HeldTransaction::State::Ended: status_ = StoreCheck::NoConnection; break;
     }
-    status_ = StoreCheck::Failed;
 }
 
-RequestClaim::~RequestClaim() { release(); }
-
-void RequestClaim::release() {
-    if (open_) rollBack(connection_);
-    open_ = false;
+bool RequestClaim::free() {
+    pending_ = pendingInTransaction(held_.connection(), db::Schema::physicalName(table_), loginKey_, coin_);
+    return !pending_;
 }
 
 StoreStatus RequestClaim::store(const QList<RequestRow>& rows, QString* error) {
-    if (status_ != StoreCheck::Free || !open_) return StoreStatus::NoConnection;
-    const QString sql = QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12) "
-                                       "values(?,?,?,?,?,?,?,?,?,?,?,?)")
-                            .arg(db::Schema::physicalName(table_));
-    try {
-        for (const RequestRow& row : rows) {
-            db::Query q(connection_, sql);
-            for (const QString& v : row) q.bind(v);
-            q.exec();
-        }
-        QSqlDatabase h = connection_->handle();
-        if (!h.commit()) throw db::DbError(h.lastError().text());
-        connection_->setInTransaction(false);
-        open_ = false;
-        return StoreStatus::Stored;
-    } catch (const db::DbError& e) {
-        release();
-        if (error) *error = e.message();
-        if (e.timedOut()) return StoreStatus::Busy;
+    if (status_ != StoreCheck::Free || !held_.held()) return StoreStatus::NoConnection;
+    const QString physical = db::Schema::physicalName(table_);
+    pending_ = false;
+    switch (held_.store([&] {
+        insertRows(held_.connection(), physical, rows);
+        return true;
+    }, error)) {
+    case db::RerunOutcome::Committed: return StoreStatus::Stored;
+    case db::RerunOutcome::Busy: return StoreStatus::Busy;
+    case db::RerunOutcome::RolledBack: return pending_ ? StoreStatus::AlreadyPending : StoreStatus::Failed;
+    case db::RerunOutcome::Failed: break;
     }
-    // The claim's transaction is lost: stored as any store is, its pending
-    // read made again (another client may have stored meanwhile).
-    try {
-        database_.rebuild(connection_);
-    } catch (const db::DbError&) {
-    }
-    return storeRequestRows(database_, connection_, table_, rows, error);
+    return StoreStatus::Failed;
 }
 
 StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& connection, const QString& table,
                              const QList<RequestRow>& rows, QString* error) {
     if (!connection) return StoreStatus::NoConnection;
     const QString physical = db::Schema::physicalName(table);
-    const QString sql = QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12) "
-                                       "values(?,?,?,?,?,?,?,?,?,?,?,?)")
-                            .arg(physical);
     bool pending = false;
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(database, connection, [&] {
         if (!rows.isEmpty()) {
@@ -201,11 +159,7 @@ StoreStatus storeRequestRows(db::Database& database, const db::ConnectionPtr& co
             pending = pendingInTransaction(connection, physical, first[0], Decipher(first[1]));
             if (pending) return false;
         }
-        for (const RequestRow& row : rows) {
-            db::Query q(connection, sql);
-            for (const QString& v : row) q.bind(v);
-            q.exec();
-        }
+        insertRows(connection, physical, rows);
         return true;
     }, error);
     if (outcome == db::RerunOutcome::Committed) return StoreStatus::Stored;

@@ -7,6 +7,7 @@
 // mail) is funds/withdrawal_request_sender.h.
 #include "core/database.h"
 #include "core/numeric.h"
+#include "core/transaction.h"
 #include "exchange/exchange_records.h"
 #include "exchange/quillmont_api.h"
 
@@ -71,43 +72,46 @@ enum class StoreCheck {
     AlreadyPending,   // a request of the investor for the coin is pending
 };
 
-// A request claimed before anything is bought for it: the transaction its
-// rows are stored in, begun on `connection` (one the claim has to itself
-// while it lives: a new one, Database::NewConnection) as every write begins
-// (on SQLite that takes the write lock; on SQL Server the guarded read's
-// update and key-range locks on the investor's rows of the table), with the
-// guarded pending read of the investor (`loginKey`) and the coin made in it
-// and kept open. While the claim lives, another client's check of the coin
-// waits for it and then finds this request's rows, or nothing when the claim
-// ends unstored. Ended without store() (or when its client ends or loses its
-// connection) it is rolled back: nothing of it stays, nothing blocks the coin.
+// A request claimed before anything is bought for it: the held transaction
+// its rows are stored in (db::HeldTransaction), begun on `connection` (one
+// the claim has to itself while it lives: a new one, Database::NewConnection)
+// as every write begins (on SQLite that takes the write lock; on SQL Server
+// the guarded read's update and key-range locks on the investor's rows of
+// the table), with the guarded pending read of the investor (`loginKey`) and
+// the coin made in it and kept open. While the claim lives, another client's
+// check of the coin waits for it and then finds this request's rows, or
+// nothing when the claim ends unstored. Ended without store() (or when its
+// client ends or loses its connection) it is rolled back: nothing of it
+// stays, nothing blocks the coin.
 class RequestClaim {
 public:
     RequestClaim(db::Database& database, db::ConnectionPtr connection, const QString& table, const QString& loginKey,
                  const QString& coin);
-    ~RequestClaim();
     RequestClaim(const RequestClaim&) = delete;
     RequestClaim& operator=(const RequestClaim&) = delete;
 
     // Free while the claim holds.
     StoreCheck status() const { return status_; }
-    QString error() const { return error_; }
-    // Stores the rows in the claim's transaction and commits. When the
-    // transaction was lost meanwhile (a failed statement, a dropped
-    // connection), the rows are stored as storeRequestRows stores them, on
-    // the rebuilt connection with the pending read made again. Refused with
-    // NoConnection unless the claim holds; the claim ends either way.
+    QString error() const { return held_.error(); }
+    // Stores the rows in the claim's transaction and commits. When that
+    // fails (a failed statement or commit, a dropped connection), the rows
+    // are stored as storeRequestRows stores them, once, on the rebuilt
+    // connection with the pending read made again (AlreadyPending when
+    // another client's request is found then). Refused with NoConnection
+    // unless the claim holds; the claim ends either way.
     StoreStatus store(const QList<RequestRow>& rows, QString* error = nullptr);
     // Ends the claim without storing (what the destructor does).
-    void release();
+    void release() { held_.release(); }
 
 private:
-    db::Database& database_;
+    bool free();
+
     QString table_;
-    db::ConnectionPtr connection_;
+    QString loginKey_;
+    QString coin_;
+    bool pending_ = false;   // the last pending read found a request
+    db::HeldTransaction held_;
     StoreCheck status_ = StoreCheck::NoConnection;
-    QString error_;
-    bool open_ = false;
 };
 
 // Inserts the rows in one transaction on `connection`, unless the investor

@@ -4,11 +4,16 @@
 #include "core/keys.h"
 #include "core/server_clock.h"
 #include "exchange/coin_helpers.h"
+#include "exchange/exchange_http.h"
 #include "exchange/quillmont_api.h"
 #include "funds/withdrawal_fee.h"
+#include "platform/config.h"
 #include "platform/seams.h"
 #include "trading/order_lists.h"
 #include "trading/order_outcome.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace withdrawal {
 
@@ -85,15 +90,33 @@ Leg runLeg(const PlaceFeeOrder& place, const Account& account, const FeeOrder& o
 
 } // namespace
 
-QString feeUnknownText(const exchange::SentOrder& sent) {
-    return QStringLiteral("The order that buys the withdrawal fee, ") + trading::describeOrder(sent) +
-           QStringLiteral(", may have been placed, but what it brought is not known. No withdrawal request was sent. "
-                          "Look at the account's orders and balances before you send the request again.");
+std::chrono::milliseconds feePurchaseLimit(int statementTimeoutMs) {
+    const platform::Config& config = platform::Config::current();
+    const qint64 configured = config.integer(QStringLiteral("withdrawal/fee_purchase_ms"), 15000);
+    const qint64 reserve = config.integer(QStringLiteral("withdrawal/fee_purchase_reserve_ms"), 5000);
+    return std::chrono::milliseconds(std::max<qint64>(0, std::min(configured, qint64(statementTimeoutMs) - reserve)));
 }
 
-SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investor, const ROptions& options,
-                                const Submission& s, const PlaceFeeOrder& place,
-                                const std::function<void()>& afterPurchase) {
+QString feeUnknownText(const QList<exchange::SentOrder>& sent) {
+    QStringList orders;
+    for (const exchange::SentOrder& o : sent) orders << trading::describeOrder(o);
+    const bool one = orders.size() == 1;
+    return (one ? QStringLiteral("The order that buys the withdrawal fee, ")
+                : QStringLiteral("The orders that buy the withdrawal fee, ")) +
+           orders.join(QStringLiteral(", then ")) +
+           (one ? QStringLiteral(", may have been placed, but what it brought is not known. ")
+                : QStringLiteral(", may have been placed, but what they brought is not known. ")) +
+           QStringLiteral("No withdrawal request was sent. Look at the account's orders and balances before you send "
+                          "the request again.");
+}
+
+namespace {
+
+// The fee purchase and the store, while the claim holds: what the investor
+// is told; *ordersRan when a fee order was given to `place`.
+SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investor, const ROptions& options,
+                                   const Submission& s, const PlaceFeeOrder& place, int statementTimeoutMs,
+                                   const QString& serverDate, const QString& serverTime, bool* ordersRan) {
     SubmissionOutcome out;
     auto answer = [&out](SendStatus status, const QString& text) {
         out.status = status;
@@ -104,31 +127,14 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
     const QString feeCurrencyPlain = Decipher(options.FeeCurrency);
     const QString feeCurrency = feeCurrencyPlain.toUpper();
 
-    QString serverDate, serverTime;
-    try {
-        serverDate = serverclock::ServerDate(database);
-        serverTime = serverclock::ServerTime(database);
-    } catch (const db::DbError&) {
-    }
-    if (serverDate.isEmpty() || serverTime.isEmpty()) return answer(SendStatus::NoServerTime, kNoServerTime);
-
-    // The request is claimed before anything is bought for it: another
-    // client of the investor that sends a request of the coin meanwhile
-    // waits for this claim and then finds this request, so it buys nothing;
-    // a request of theirs stored first, or their lock held past the
-    // time-out, stops this one before any order.
-    RequestClaim claim(database, database.NewConnection(), requestTable(s.product), investor.login, coin);
-    switch (claim.status()) {
-    case StoreCheck::Free: break;
-    case StoreCheck::AlreadyPending: return answer(SendStatus::Pending, trading::pendingWithdrawalText());
-    case StoreCheck::Busy: return answer(SendStatus::StoreBusy, db::BusyText());
-    case StoreCheck::NoConnection:
-    case StoreCheck::Failed: return answer(SendStatus::StoreFailed, kStoreFailed);
-    }
-
     const Account account{UnwrapKeyPair(investor.prefix, s.ak, s.sc)};
     const Decimal serviceFee = lineValue(s.serviceFee);
     const Decimal btFee = lineValue(Decipher(options.BTFee));
+
+    // From the claim on, the request's lock is held (on SQLite the
+    // database's write lock): one time limit over every exchange call, so
+    // that the claim ends before another client's statement stops waiting.
+    exchange::CallDeadline deadline(feePurchaseLimit(statementTimeoutMs));
 
     // What the fee orders converted: an answer without a stored request
     // names it, since it stays on the account.
@@ -139,8 +145,33 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
     auto record = [&converted](const Leg& leg) {
         if (leg.moved && (leg.moved->sold > Decimal() || leg.moved->bought > Decimal())) converted << *leg.moved;
     };
-    auto purchased = [&] {
-        if (afterPurchase) afterPurchase();
+    // A call the time limit kept from starting: nothing more is bought.
+    auto outOfTime = [&] { return refuseAfterOrders(SendStatus::OutOfTime, kOutOfTime); };
+    // One exchange step (not an order) under the time limit: false when the
+    // limit kept a call of it from starting.
+    auto inTime = [&deadline](const std::function<void()>& step) {
+        if (deadline.passed()) return false;
+        const int stopped = deadline.callsStopped();
+        step();
+        return deadline.callsStopped() == stopped;
+    };
+    // One fee order under the time limit; nullopt when the submission goes
+    // on with its leg, else the answer.
+    auto runOrder = [&](const FeeOrder& order, const Decimal& rate, Leg& leg) -> std::optional<SubmissionOutcome> {
+        if (deadline.passed()) return outOfTime();
+        *ordersRan = true;
+        const int stopped = deadline.callsStopped();
+        leg = runLeg(place, account, order, rate);
+        // A placed order whose answer, look-up or read by id the time limit
+        // cut off brought what is not known.
+        if (leg.placed && (!leg.moved || leg.moved->bought <= Decimal()) && deadline.callsStopped() > stopped)
+            leg.unknown = true;
+        record(leg);
+        if (leg.unknown) return refuseAfterOrders(SendStatus::FeeUnknown, feeUnknownText({leg.sent}));
+        if (leg.placed) return std::nullopt;
+        // Never left: kept back by the time limit, or refused.
+        if (deadline.callsStopped() > stopped) return outOfTime();
+        return refuseAfterOrders(SendStatus::OrderRefused, kOrderRefused);
     };
 
     // The fee in the fee coin, from what the orders themselves brought.
@@ -159,66 +190,59 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
             // The price the order is worked out from, which its answer is
             // checked against: the BTC-<fiat> ask a fiat coin buys BTC at,
             // the <coin>-BTC bid a coin is sold at. Without one no order goes.
-            TQuillmontApi api;
-            const TTickers tickers = api.GetTickers();
             const bool fiat = IsFiatCurrency(coin);
-            const Decimal rate = fiat ? exchange::RateOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate)
-                                      : exchange::RateOf(tickers.GetTicker(coin + QLatin1Char('-') + btc).BidRate);
+            Decimal rate;
+            if (!inTime([&] {
+                    TQuillmontApi api;
+                    const TTickers tickers = api.GetTickers();
+                    rate = fiat ? exchange::RateOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate)
+                                : exchange::RateOf(tickers.GetTicker(coin + QLatin1Char('-') + btc).BidRate);
+                }))
+                return outOfTime();
             if (rate <= Decimal()) return answer(SendStatus::NoFee, kNoFee);
             Leg leg;
             if (fiat) {
                 const Decimal quantity = fiatFeeQuantity(serviceFee, rate, btFee);
-                if (quantity > Decimal())
-                    leg = runLeg(place, account, {false, QStringLiteral("BUY BTC"), btc, coin, MyFloatToStr(quantity)},
-                                 rate);
+                if (quantity <= Decimal()) return answer(SendStatus::NoFee, kNoFee);
+                if (auto stop = runOrder({false, QStringLiteral("BUY BTC"), btc, coin, MyFloatToStr(quantity)}, rate,
+                                         leg))
+                    return *stop;
             } else {
-                leg = runLeg(place, account, {true, QStringLiteral("SELL ") + coin, coin, btc, s.serviceFee}, rate);
+                if (auto stop = runOrder({true, QStringLiteral("SELL ") + coin, coin, btc, s.serviceFee}, rate, leg))
+                    return *stop;
             }
-            record(leg);
-            if (leg.unknown) {
-                purchased();
-                return refuseAfterOrders(SendStatus::FeeUnknown, feeUnknownText(leg.sent));
-            }
-            if (!leg.placed) {
-                purchased();
-                return refuseAfterOrders(SendStatus::OrderRefused, kOrderRefused);
-            }
-            if (!leg.moved || leg.moved->boughtCoin != btc) {
-                purchased();
-                return refuseAfterOrders(SendStatus::NoFee, kNoFee);
-            }
+            if (!leg.moved || leg.moved->boughtCoin != btc) return refuseAfterOrders(SendStatus::NoFee, kNoFee);
             gained = leg.moved->bought;
         }
         if (feeCurrency == btc) {
             fee = gained;  // no market of BTC with itself
-            purchased();
         } else {
-            TQuillmontApi api;
-            const TTickers tickers = gained > Decimal() ? api.GetTickers() : TTickers();
-            const Decimal quantity =
-                gained > Decimal() ? feeCoinQuantity(tickers, feeCurrency, gained, btFee) : Decimal();
+            Decimal quantity, rate;
+            if (gained > Decimal() && !inTime([&] {
+                    TQuillmontApi api;
+                    const TTickers tickers = api.GetTickers();
+                    quantity = feeCoinQuantity(tickers, feeCurrency, gained, btFee);
+                    rate = exchange::RateOf(tickers.GetTicker(feeCurrency + QLatin1Char('-') + btc).AskRate);
+                }))
+                return outOfTime();
+            if (quantity <= Decimal()) return refuseAfterOrders(SendStatus::NoFee, kNoFee);
             Leg leg;
-            if (quantity > Decimal())
-                leg = runLeg(place, account,
-                             {false, QStringLiteral("BUY ") + feeCurrencyPlain, feeCurrencyPlain, btc,
-                              MyFloatToStr(quantity)},
-                             exchange::RateOf(tickers.GetTicker(feeCurrency + QLatin1Char('-') + btc).AskRate));
-            record(leg);
-            purchased();
-            if (leg.unknown) return refuseAfterOrders(SendStatus::FeeUnknown, feeUnknownText(leg.sent));
-            if (!leg.placed)
-                return quantity > Decimal() ? refuseAfterOrders(SendStatus::OrderRefused, kOrderRefused)
-                                            : refuseAfterOrders(SendStatus::NoFee, kNoFee);
-            if (!leg.moved || leg.moved->boughtCoin != feeCurrency)
-                return refuseAfterOrders(SendStatus::NoFee, kNoFee);
+            if (auto stop = runOrder({false, QStringLiteral("BUY ") + feeCurrencyPlain, feeCurrencyPlain, btc,
+                                      MyFloatToStr(quantity)},
+                                     rate, leg))
+                return *stop;
+            if (!leg.moved || leg.moved->boughtCoin != feeCurrency) return refuseAfterOrders(SendStatus::NoFee, kNoFee);
             fee = leg.moved->bought;
         }
     }
     // Rounded and reduced; a fee of nothing writes nothing.
     fee = reducedFee(fee, s.product);
     if (fee <= Decimal()) return refuseAfterOrders(SendStatus::NoFee, kNoFee);
-    // The amount, at most what the account holds.
-    const Decimal amount = cappedAmount(lineValue(s.blockchainFee), s.amount, account.available(coin),
+    // The amount, at most what the account holds (less the fee when it is
+    // charged in the coin itself).
+    Decimal available;
+    if (!inTime([&] { available = account.available(coin); })) return outOfTime();
+    const Decimal amount = cappedAmount(lineValue(s.blockchainFee), s.amount, available,
                                         feeCurrency == coin ? fee : Decimal());
 
     RequestInput& in = out.stored;
@@ -245,6 +269,57 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
     case StoreStatus::Failed: break;
     }
     return refuseAfterOrders(SendStatus::StoreFailed, kStoreFailed);
+}
+
+} // namespace
+
+SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investor, const ROptions& options,
+                                const Submission& s, const PlaceFeeOrder& place,
+                                const std::function<void()>& afterPurchase) {
+    SubmissionOutcome out;
+    QString serverDate, serverTime;
+    try {
+        serverDate = serverclock::ServerDate(database);
+        serverTime = serverclock::ServerTime(database);
+    } catch (const db::DbError&) {
+    }
+    if (serverDate.isEmpty() || serverTime.isEmpty()) {
+        out.status = SendStatus::NoServerTime;
+        out.answer = kNoServerTime;
+        return out;
+    }
+
+    bool ordersRan = false;
+    {
+        // The request is claimed before anything is bought for it: another
+        // client of the investor that sends a request of the coin meanwhile
+        // waits for this claim and then finds this request, so it buys
+        // nothing; a request of theirs stored first, or their lock held past
+        // the time-out, stops this one before any order.
+        RequestClaim claim(database, database.NewConnection(), requestTable(s.product), investor.login, s.coin);
+        switch (claim.status()) {
+        case StoreCheck::Free:
+            out = purchaseAndStore(claim, investor, options, s, place, database.statementTimeoutMs(), serverDate,
+                                   serverTime, &ordersRan);
+            break;
+        case StoreCheck::AlreadyPending:
+            out.status = SendStatus::Pending;
+            out.answer = trading::pendingWithdrawalText();
+            return out;
+        case StoreCheck::Busy:
+            out.status = SendStatus::StoreBusy;
+            out.answer = db::BusyText();
+            return out;
+        case StoreCheck::NoConnection:
+        case StoreCheck::Failed:
+            out.status = SendStatus::StoreFailed;
+            out.answer = kStoreFailed;
+            return out;
+        }
+    }
+    // Once the claim has ended: what follows the purchase holds no lock.
+    if (ordersRan && afterPurchase) afterPurchase();
+    return out;
 }
 
 } // namespace withdrawal

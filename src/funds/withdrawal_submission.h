@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace withdrawal {
@@ -32,7 +33,8 @@ enum class SendStatus {
     // answer also names what they converted, which stays on the account.
     OrderRefused,    // a fee order never left or the exchange refused it for certain
     NoFee,           // the purchase brought no fee coin (fee <= 0), or no fee order could be priced
-    FeeUnknown,      // a fee order may have been placed, what it brought is unknown: no request stored
+    FeeUnknown,      // a fee order may have been placed, what it brought is unknown: no request stored (the answer names the order sent)
+    OutOfTime,       // the purchase's time ran out before a fee order left: nothing more bought, nothing stored
     StoreFailed,     // the rows could not be stored
     StoreBusy,       // another client held the database's lock too long (before any order, or at the store)
     Pending,         // a request for the coin is pending already (another client's: found at the claim, before any order, or when a lost claim is checked again)
@@ -48,11 +50,14 @@ inline const QString kOrderRefused = QStringLiteral(
 inline const QString kNoFee = QStringLiteral(
     "The withdrawal fee could not be bought. No withdrawal request was sent; coins bought stay on your account. Try "
     "again later.");
-// A fee order that may have been placed but whose result is not known (no
-// answer, or one that does not fit the order sent): the order as sent.
-QString feeUnknownText(const exchange::SentOrder& sent);
+// Fee orders that may have been placed but whose result is not known (no
+// answer in time, or one that does not fit the order sent): each order as
+// sent, and to look at the account's orders before sending again.
+QString feeUnknownText(const QList<exchange::SentOrder>& sent);
 inline const QString kStoreFailed =
     QStringLiteral("The withdrawal request could not be stored. No withdrawal request was sent. Try again later.");
+inline const QString kOutOfTime =
+    QStringLiteral("The exchange did not answer in time. No withdrawal request was sent. Try again later.");
 inline const QString kNoServerTime =
     QStringLiteral("The server time can not be read now. No withdrawal request was sent. Try again later.");
 
@@ -85,6 +90,15 @@ struct FeeOrderResult {
     TPlacedOrder order;
     exchange::SentOrder sent;
 };
+
+// How long the fee purchase of one submission may make exchange calls once
+// its request is claimed: [withdrawal] fee_purchase_ms, and at most the
+// statement time-out less [withdrawal] fee_purchase_reserve_ms (what the
+// claim still does after its last call: an order window's close and the
+// store), so that the claim ends before another client's statement stops
+// waiting for it. Never below 0.
+std::chrono::milliseconds feePurchaseLimit(int statementTimeoutMs);
+
 using PlaceFeeOrder = std::function<FeeOrderResult(const FeeOrder&)>;
 
 struct SubmissionOutcome {
@@ -94,7 +108,10 @@ struct SubmissionOutcome {
 };
 
 // One submission. `place` places each fee order (it is not called once the
-// claim failed); `afterPurchase`, when set, runs after the fee orders.
+// claim failed); every exchange call from the claim to the store, the
+// orders' own included, runs under one CallDeadline of feePurchaseLimit (a
+// call it keeps from starting after an order left makes the fee unknown).
+// `afterPurchase`, when set, runs after the fee orders, once the claim ended.
 SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investor, const ROptions& options,
                                 const Submission& submission, const PlaceFeeOrder& place,
                                 const std::function<void()>& afterPurchase = {});

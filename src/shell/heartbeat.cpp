@@ -204,6 +204,10 @@ void Heartbeat::onWindow(const std::function<void()>& call) const {
     if (call) workers::RunOnWindowThread(call);
 }
 
+void Heartbeat::onWindowToWrite(const std::function<void()>& call) const {
+    if (call) workers::RunOnWindowThreadOutsideHeldTransactions(env_, call);
+}
+
 void Heartbeat::Pass(unsigned long session) {
     int connected = 0;
     workers::RunOnWindowThread([&] { connected = env_.Db().CheckConnection(); });
@@ -287,6 +291,9 @@ void Heartbeat::accountControlBody(const db::ConnectionPtr& connection, unsigned
     const auto row = accountcontrol::readAccountRow(connection, investor->login);
     if (!row) return;
     const accountcontrol::Actions a = accountcontrol::decide(*row, *investor);
+    // The steps that open notices whose answers are stored, or end the
+    // session, never run while the client holds a transaction (a withdrawal
+    // request's claim), whose lock what they write would wait for.
     // What this control found belongs to the session its pass began in: once
     // that session ended (a log-out, perhaps by another control of an earlier
     // pass that found the same, even before this one began), it says and does
@@ -322,23 +329,23 @@ void Heartbeat::accountControlBody(const db::ConnectionPtr& connection, unsigned
                                         Decipher(investor->name), Decipher(investor->Surname),
                                         Decipher(investor->Mail), QString());
         }
-        onWindow([&] {
+        onWindowToWrite([&] {
             if (!current()) return;
             platform::ShowInfo(accountcontrol::passwordChangedText());
             logOut();
         });
     }
     if (a.blocked) {
-        onWindow([&] {
+        onWindowToWrite([&] {
             if (!claim()) return;
             platform::ShowInfo(accountcontrol::blockedText());
             logOut();
         });
     }
-    if (a.verification == accountcontrol::VerificationNotice::Accepted) onWindow(host_.showVerificationAccepted);
-    if (a.verification == accountcontrol::VerificationNotice::Refused) onWindow(host_.showVerificationRefused);
-    if (a.automatedTradingNotice) onWindow(host_.showAutomatedTradingNotice);
-    if (a.maintenance) onWindow(logOut);
+    if (a.verification == accountcontrol::VerificationNotice::Accepted) onWindowToWrite(host_.showVerificationAccepted);
+    if (a.verification == accountcontrol::VerificationNotice::Refused) onWindowToWrite(host_.showVerificationRefused);
+    if (a.automatedTradingNotice) onWindowToWrite(host_.showAutomatedTradingNotice);
+    if (a.maintenance) onWindowToWrite(logOut);
     onWindow([&] { if (host_.setWithdrawSelectedVisible) host_.setWithdrawSelectedVisible(!a.bannedCountry); });
 }
 

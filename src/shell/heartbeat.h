@@ -157,6 +157,9 @@ public:
 
 private:
     void onWindow(const std::function<void()>& call) const;
+    // The same for a step that may write: never while the client holds a
+    // transaction (workers::RunOnWindowThreadOutsideHeldTransactions).
+    void onWindowToWrite(const std::function<void()>& call) const;
     bool launch(workers::Process process, std::function<void(const db::ConnectionPtr&)> body,
                 std::function<void()> noGuard = {});
 

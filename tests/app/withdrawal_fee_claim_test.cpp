@@ -15,6 +15,7 @@
 
 #include "core/cipher.h"
 #include "core/keys.h"
+#include "core/investor.h"
 #include "core/schema.h"
 #include "exchange/quillmont_api.h"
 #include "funds/withdrawal_request.h"
@@ -262,6 +263,120 @@ TEST_F(WithdrawalFeeClaim, TheFeeIsWhatItsOwnOrderBroughtWhileAnotherClientSells
     EXPECT_EQ(Decipher(rows[1].value(2).value), MyFloatToStr(withdrawal::reducedFee(own, QStringLiteral("FT"))));
     EXPECT_EQ(Decipher(rows[1].value(1).value), QStringLiteral("BTC"));
     EXPECT_EQ(Decipher(rows[0].value(3).value), kDestination);
+}
+
+// The exchange answers the investor's second fee order only after 20
+// seconds, while another investor's client stores a request. The purchase
+// makes no exchange call past its time limit (the second order's own time
+// limit is cut to what is left), so the claim ends in time for the other
+// client's write, which waited for it, to be stored. What the investor's
+// orders brought is then unknown: nothing of his request is stored, and he
+// reads which orders were sent and for what quantity. The order windows'
+// activity rows, logged while the claim held the database, are stored in
+// order with the times they were logged at, not with the clock the claim
+// froze.
+TEST_F(WithdrawalFeeClaim, AnotherClientsWriteDuringASlowFeePurchaseIsStoredAndTheOrderWindowsRowsKeepTheirTimes) {
+    // The fee coin is ETH: SELL LTC for BTC, then BUY ETH with it.
+    run(QStringLiteral("update %1 set c2=? where c1=?").arg(db::SettingsTableName()),
+        {Encipher(QStringLiteral("ETH")), QStringLiteral("M_E9")});
+    {
+        QMap<QString, QString> values;
+        const platform::Config& config = platform::Config::current();
+        for (const QString& k : config.keys()) values.insert(k, config.text(k));
+        values.insert(QStringLiteral("withdrawal/fee_purchase_ms"), QStringLiteral("9000"));
+        values.insert(QStringLiteral("withdrawal/fee_purchase_reserve_ms"), QStringLiteral("5000"));
+        platform::Config::setCurrent(platform::Config::fromValues(values, config.baseDir()));
+    }
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    // The service's clock and the PC's, as the claim begins.
+    const QDateTime t0(QDate(2026, 5, 4), QTime(10, 20, 30));
+    fakes().clock.set(t0);
+    {
+        QSqlDatabase d = fixture.open();
+        devdb::WriteClock(d, t0);
+    }
+    const QString logTable = db::Schema::physicalName(QStringLiteral("LogTable"));
+    const qint64 seeded = maxId(table()), logged = maxId(logTable);
+    const qsizetype requests0 = ex.requests().size();
+
+    // Another investor's client: a thread and connections of its own.
+    db::Database other;
+    fixture.configure(other);
+    other.setTimeoutMs(16000);
+    withdrawal::StoreStatus otherStored = withdrawal::StoreStatus::NoConnection;
+    QThread* otherClient = nullptr;
+    onModal[QStringLiteral("Form78")] = [&](QDialog* d) {
+        auto* order = static_cast<OrderWindow*>(d);
+        EXPECT_TRUE(waitUntil([order] { return order->sent(); }, 10000));
+        otherClient = testing_support::startThread([&] {
+            other.OpenWorkingConnections();
+            withdrawal::RequestInput in;
+            in.loginKey = investor::loginKey(QStringLiteral("payer"));
+            in.login = QStringLiteral("payer");
+            in.coin = QStringLiteral("ADA");
+            in.feeCurrency = QStringLiteral("ETH");
+            in.amount = Decimal(10);
+            in.fee = Decimal(1);
+            in.address = QStringLiteral("addr-of-payer");
+            in.serverDate = QStringLiteral("04.05.2026");
+            in.serverTime = QStringLiteral("10:20:31");
+            otherStored = withdrawal::storeRequestRows(other, other.CON_4, QStringLiteral("SBWithdrawal"),
+                                                       {withdrawal::withdrawalRow(in), withdrawal::feeRow(in)});
+            other.releaseConnections();
+        });
+        // A minute and a half passes on the PC; the next order's answer comes late.
+        fakes().clock.advance(90);
+        testing_support::SandboxTrap late = testing_support::SandboxTrap::delay(20000);
+        late.method = "POST";
+        late.times = 1;
+        ex.setTrap(ex.path(QStringLiteral("orders")), late);
+        EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 10000));
+        return int(QDialog::Accepted);
+    };
+    onModal[QStringLiteral("Form79")] = [&](QDialog* d) {
+        EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
+        return int(QDialog::Accepted);
+    };
+    withdrawLtcFromFreeTrading({});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(otherClient, nullptr);
+    ASSERT_TRUE(testing_support::joinThread(otherClient, 60000));
+    EXPECT_EQ(otherStored, withdrawal::StoreStatus::Stored);
+
+    // Both orders went out; the investor reads them, and nothing is stored.
+    const auto orders = ordersSince(requests0);
+    ASSERT_EQ(orders.size(), 2) << said();
+    QList<exchange::SentOrder> sent;
+    for (const auto& o : orders) {
+        const QJsonObject body = QJsonDocument::fromJson(o.body).object();
+        sent << exchange::SentOrder{body.value(QStringLiteral("marketSymbol")).toString(),
+                                    body.value(QStringLiteral("direction")).toString(),
+                                    body.value(QStringLiteral("quantity")).toString(), QDateTime()};
+    }
+    EXPECT_EQ(sent[0].market + QLatin1Char(' ') + sent[1].market, QStringLiteral("LTC-BTC ETH-BTC"));
+    // The late order is named as sent; what the first one brought, known
+    // from its own answer, is named as kept.
+    const QStringList told = fakes().dialogs.texts().filter(withdrawal::feeUnknownText({sent[1]}));
+    ASSERT_EQ(told.size(), 1) << said();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("What was already bought for the fee stays on your account: ") +
+                                 sent[0].quantity + QStringLiteral(" LTC exchanged for")))
+        << said();
+    EXPECT_FALSE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent"))) << said();
+    EXPECT_TRUE(rowsAfter(seeded).isEmpty());
+
+    // The order windows' rows: in the order logged, each at its own time.
+    QStringList rows;
+    for (const StoredRow& r : testing_support::storedRows(fixture.open(), logTable, QStringLiteral("c8,c6,c7,c10"),
+                                                          QStringLiteral("id > ?"), {logged})) {
+        const QString sentence = Decipher(r.value(0).value);
+        if (sentence != QLatin1String("Sell window opened") && sentence != QLatin1String("Buy window opened")) continue;
+        rows << QStringList{sentence, Decipher(r.value(1).value), Decipher(r.value(2).value), r.value(2).type,
+                            r.value(3).value, r.value(3).type}
+                    .join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Sell window opened|04.05.2026|10:20:30|text|2026|integer"),
+                                 QStringLiteral("Buy window opened|04.05.2026|10:22:00|text|2026|integer")}));
 }
 
 } // namespace apptest

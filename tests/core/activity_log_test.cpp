@@ -8,6 +8,7 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/sql_dialect.h"
+#include "core/transaction.h"
 #include "core/worker.h"
 #include "support/fake_seams.h"
 #include "support/https_json_peer.h"
@@ -195,6 +196,37 @@ TEST_F(ActivityDb, ARowHeldUpByAnotherClientsLockIsDroppedQuietly) {
     EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{});
     EXPECT_TRUE(rows(state.DB.LogTable, "c8").isEmpty());
     EXPECT_EQ(state.PocetVlaken.load(), 0);
+}
+
+// While the client holds a transaction (a withdrawal request's claim, which
+// holds the database's write lock), its rows do not wait for that lock
+// (they would be dropped at the time-out, or written late with the clock the
+// hold froze): they are kept and written in order once it ends, each with
+// its own time, the stored clock the hold found plus the time passed since.
+TEST_F(ActivityDb, RowsLoggedWhileTheClientHoldsATransactionAreWrittenInOrderWithTheirOwnTimesWhenItEnds) {
+    database.setTimeoutMs(300);
+    testing_support::fakes().clock.set(QDateTime(QDate(2030, 1, 1), QTime(12, 0)));   // the PC's clock: only its steps count
+    const QString log = state.DB.LogTable;
+    {
+        db::HeldTransaction held(database, database.NewConnection(), [] { return true; });
+        ASSERT_TRUE(held.held()) << held.error().toStdString();
+        ASSERT_TRUE(InsertLog("Sell window opened", env()));
+        testing_support::fakes().clock.advance(75);
+        ASSERT_TRUE(InsertLog("Buy window opened", env()));
+        testing_support::fakes().clock.advance(16 * 3600);
+        ASSERT_TRUE(InsertLog("Withdrawal window closed", env()));
+        waitUntil([] { return false; }, 400);   // a row waiting for the lock would have given up by now
+        EXPECT_TRUE(rows(log, "c8").isEmpty());
+    }
+    ASSERT_TRUE(waitUntil([&] { return rows(log, "c8").size() == 3 && state.PocetVlaken.load() == 0; }))
+        << rows(log, "c8").size();
+    QStringList written;
+    for (const QStringList& r : rows(log, "c8,c6,c7,c5,c9,c10", "order by id"))
+        written << QStringList{Decipher(r[0]), Decipher(r[1]), Decipher(r[2]), Decipher(r[3]), Decipher(r[4]), r[5]}.join('|');
+    // The stored clock: 03.06.2025 08:04:09.
+    EXPECT_EQ(written, (QStringList{"Sell window opened|03.06.2025|08:04:09|2025|6|2025",
+                                    "Buy window opened|03.06.2025|08:05:24|2025|6|2025",
+                                    "Withdrawal window closed|04.06.2025|00:05:24|2025|6|2025"}));
 }
 
 // ---- Login record -------------------------------------------------------------------

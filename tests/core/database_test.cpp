@@ -558,6 +558,48 @@ TEST_F(DatabaseTest, WindowThreadWaitsForAnotherClientsLockWithItsWindowsPaintin
     database.setLockWait({});
 }
 
+// A thread that holds a transaction open (db::HeldTransaction: a withdrawal
+// request's claim, whose order windows run the window thread's events) finds
+// its own lock when it writes on another connection: nothing it lets run
+// could end that hold, so the statement, or the begin of a transaction,
+// fails at once as busy instead of waiting for itself.
+TEST_F(DatabaseTest, TheHoldingThreadsOwnWritesElsewhereFailAtOnceInsteadOfWaitingForItself) {
+    database.OpenWorkingConnections();
+    database.setTimeoutMs(2000);
+    const db::ConnectionPtr c = database.CON_4;
+    db::Query(c, QStringLiteral("create table qz_own (v integer)")).exec();
+    QStringList seen;
+    int passes = 0;
+    database.setLockWait({[&] { seen << QStringLiteral("began"); }, [&] { ++passes; }, [&] { seen << QStringLiteral("ended"); }});
+    {
+        db::HeldTransaction held(database, database.NewConnection(), [] { return true; });
+        ASSERT_TRUE(held.held()) << held.error().toStdString();
+        EXPECT_TRUE(database.transactionHeld());
+        EXPECT_TRUE(database.transactionHeldHere());
+        try {
+            db::Query(c, QStringLiteral("insert into qz_own (v) values (1)")).exec();
+            FAIL() << "the write went in while the lock was held";
+        } catch (const db::DbError& e) {
+            EXPECT_TRUE(e.timedOut()) << e.message().toStdString();
+            EXPECT_EQ(db::WriteFailureText(e, QStringLiteral("other")), db::BusyText());
+        }
+        EXPECT_EQ(db::InTransactionRerunOnce(database, c, [&] {
+                      db::Query(c, QStringLiteral("insert into qz_own (v) values (2)")).exec();
+                      return true;
+                  }),
+                  db::RerunOutcome::Busy);
+        EXPECT_TRUE(seen.isEmpty()) << seen.join(' ').toStdString();
+        EXPECT_EQ(passes, 0);
+        // A read is not held up.
+        EXPECT_NO_THROW(db::Query(c, QStringLiteral("select count(*) from qz_own")).exec());
+    }
+    EXPECT_FALSE(database.transactionHeld());
+    EXPECT_NO_THROW(db::Query(c, QStringLiteral("insert into qz_own (v) values (3)")).exec());
+    database.setLockWait({});
+    EXPECT_EQ(testing_support::rowsOf(testDb.open(), QStringLiteral("select v from qz_own")),
+              (QList<QStringList>{{QStringLiteral("3")}}));
+}
+
 TEST_F(DatabaseTest, LongStatementIsInterruptedAtItsTimeLimit) {
     database.OpenWorkingConnections();
     database.setTimeoutMs(100);

@@ -52,6 +52,40 @@ TEST(ServerClockParts, RowsGiveDateAndTimeLaterRowWinsMissingPartIsZero) {
     EXPECT_FALSE(ClockFromRows({}).storedYear.has_value());
 }
 
+// The clock some seconds later: the date rolls over, the stored year and
+// month stay as stored until they change.
+TEST(ServerClockParts, TheClockLaterRollsTheDateAndKeepsTheStoredYearAndMonthWhileTheyHold) {
+    ClockParts q;
+    q.year = "2025";
+    q.month = "12";
+    q.day = "31";
+    q.hour = "23";
+    q.minute = "58";
+    q.second = "30";
+    q.storedYear = "stored-2025";
+    q.storedMonth = "stored-12";
+    const struct Case {
+        qint64 seconds;
+        const char *date, *time, *storedYear, *storedMonth;
+    } cases[] = {
+        {0, "31.12.2025", "23:58:30", "stored-2025", "stored-12"},
+        {75, "31.12.2025", "23:59:45", "stored-2025", "stored-12"},
+        {95, "01.01.2026", "00:00:05", nullptr, nullptr},   // both enciphered anew
+        {-10, "31.12.2025", "23:58:30", "stored-2025", "stored-12"},
+    };
+    ClockParts unreadable = q;
+    unreadable.day = "x";
+    EXPECT_FALSE(ClockAfter(unreadable, 0).has_value());
+    for (const Case& c : cases) {
+        const auto later = ClockAfter(q, c.seconds);
+        ASSERT_TRUE(later.has_value()) << c.seconds;
+        EXPECT_EQ(DateText(*later).value_or("?"), c.date) << c.seconds;
+        EXPECT_EQ(TimeText(*later).value_or("?"), c.time) << c.seconds;
+        EXPECT_EQ(later->storedYear.value_or("?"), c.storedYear ? QString(c.storedYear) : Encipher("2026")) << c.seconds;
+        EXPECT_EQ(later->storedMonth.value_or("?"), c.storedMonth ? QString(c.storedMonth) : Encipher("1")) << c.seconds;
+    }
+}
+
 class ServerClockDb : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -3,6 +3,7 @@
 // rows stored together, the mail, and every path that must write nothing.
 #include "core/schema.h"
 #include "exchange/coin_helpers.h"
+#include "exchange/exchange_http.h"
 #include "funds/free_trading_withdrawal_window.h"
 #include "funds/funds_windows.h"
 #include "funds/swap_balance_withdrawal_window.h"
@@ -13,6 +14,7 @@
 #include "support/guard.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/threads.h"
 #include "support/wait.h"
 #include "trading/free_trading_fixture.h"
 #include "trading/order_lists.h"
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -30,7 +33,9 @@
 #include <QProcess>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -1041,8 +1046,8 @@ TEST_F(WithdrawalFeeOrdersTest, AFeeOrderAnsweredBeforeItClosedIsReadAgainByItsI
 
     const auto unread = withdrawal::submitRequest(database, *s.Investor.snapshot(), *s.Options.snapshot(), sub, place(false));
     EXPECT_EQ(unread.status, withdrawal::SendStatus::FeeUnknown);
-    EXPECT_EQ(unread.answer, withdrawal::feeUnknownText({QStringLiteral("ETH-BTC"), QStringLiteral("SELL"),
-                                                         QStringLiteral("0.02"), platform::Now()}));
+    EXPECT_EQ(unread.answer, withdrawal::feeUnknownText({exchange::SentOrder{QStringLiteral("ETH-BTC"), QStringLiteral("SELL"),
+                                                                             QStringLiteral("0.02"), platform::Now()}}));
     EXPECT_TRUE(requests().isEmpty());
 }
 
@@ -1151,7 +1156,7 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
             EXPECT_EQ(status, withdrawal::SendStatus::FeeUnknown);
             EXPECT_EQ(fakes().dialogs.texts(),
                       QStringList{withdrawal::feeUnknownText(
-                          {QStringLiteral("LTC-BTC"), QStringLiteral("SELL"), fee, QDateTime()})});
+                          {exchange::SentOrder{QStringLiteral("LTC-BTC"), QStringLiteral("SELL"), fee, QDateTime()}})});
             EXPECT_TRUE(fakes().dialogs.texts().value(0).contains(QStringLiteral("SELL ") + fee +
                                                                   QStringLiteral(" LTC on LTC-BTC")));
             EXPECT_TRUE(rows.isEmpty());
@@ -1328,5 +1333,297 @@ TEST_F(WithdrawalRequestTest, AClaimWhoseConnectionIsLostStoresOnlyAfterItsCheck
         for (const withdrawal::RequestRow& r : {withdrawal::withdrawalRow(stored), withdrawal::feeRow(stored)})
             clear.addBindValue(r[10]);
         ASSERT_TRUE(clear.exec());
+    }
+}
+
+namespace {
+
+// The request rows of another client (a thread and a database manager of
+// its own) that claims a request while this one holds its claim.
+struct WaitingClient {
+    db::Database database;
+    withdrawal::StoreCheck status = withdrawal::StoreCheck::NoConnection;
+    explicit WaitingClient(const testing_support::TestDatabase& fixture) { fixture.configure(database); }
+};
+
+// The configuration as it is, with `changes`, while the object lives.
+class ConfigWith {
+public:
+    explicit ConfigWith(const QMap<QString, QString>& changes) : saved_(platform::Config::current()) {
+        QMap<QString, QString> values;
+        for (const QString& k : saved_.keys()) values.insert(k, saved_.text(k));
+        for (auto it = changes.begin(); it != changes.end(); ++it) values.insert(it.key(), it.value());
+        platform::Config::setCurrent(platform::Config::fromValues(values, saved_.baseDir()));
+    }
+    ~ConfigWith() { platform::Config::setCurrent(saved_); }
+
+private:
+    platform::Config saved_;
+};
+
+} // namespace
+
+// The claim stores its rows in its own transaction and commits it: another
+// client of the investor waiting in its claim of the same coin meanwhile
+// gets the lock only then, and finds the request pending. (Rows stored in
+// a new transaction after the claim rolled back would let it pass in that
+// gap: here it is given every chance to, the store's begin of a new
+// transaction waiting until the other client has checked.)
+TEST_F(WithdrawalRequestTest, TheRowsGoInTheClaimsOwnTransactionSoAClientWaitingInItsClaimFindsThem) {
+    rememberSeeded();
+    const withdrawal::RequestInput mine = ethRequest(QStringLiteral("0xmine"), QStringLiteral("19:30:00"));
+    const QString demo = investor::loginKey(QStringLiteral("demo"));
+    WaitingClient other(*fixture);
+    std::mutex m;
+    std::condition_variable changed;
+    bool otherBegins = false, otherChecked = false;
+    other.database.setStatementObserver([&](const QString& sql, int) {
+        std::lock_guard l(m);
+        (sql.startsWith(QLatin1String("BEGIN")) ? otherBegins : otherChecked) = true;
+        changed.notify_all();
+    });
+    const std::chrono::milliseconds limit(testing_support::stepLimitMs() / 4);
+    withdrawal::RequestClaim claim(database, database.NewConnection(), QStringLiteral("FTWithdrawal"), demo,
+                                   QStringLiteral("ETH"));
+    ASSERT_EQ(claim.status(), withdrawal::StoreCheck::Free);
+    bool beganAgain = false;
+    database.setStatementObserver([&](const QString& sql, int) {
+        if (!sql.startsWith(QLatin1String("BEGIN"))) return;
+        beganAgain = true;
+        std::unique_lock l(m);
+        changed.wait_for(l, limit, [&] { return otherChecked; });
+    });
+    QThread* waiting = testing_support::startThread([&] {
+        withdrawal::RequestClaim theirs(other.database, other.database.NewConnection(), QStringLiteral("FTWithdrawal"),
+                                        demo, QStringLiteral("ETH"));
+        other.status = theirs.status();
+    });
+    {
+        std::unique_lock l(m);
+        ASSERT_TRUE(changed.wait_for(l, limit, [&] { return otherBegins; })) << "the other client never began its claim";
+    }
+    QString error;
+    EXPECT_EQ(claim.store({withdrawal::withdrawalRow(mine), withdrawal::feeRow(mine)}, &error),
+              withdrawal::StoreStatus::Stored)
+        << error.toStdString();
+    database.setStatementObserver(nullptr);
+    ASSERT_TRUE(testing_support::joinThread(waiting, 30000));
+    other.database.setStatementObserver(nullptr);
+    EXPECT_FALSE(beganAgain) << "the rows were stored in a transaction begun after the claim";
+    EXPECT_EQ(other.status, withdrawal::StoreCheck::AlreadyPending);
+    EXPECT_EQ(requests(), (QList<QStringList>{columns(withdrawal::withdrawalRow(mine)), columns(withdrawal::feeRow(mine))}));
+}
+
+// Each product's request is claimed in that product's own table: a pending
+// request of the coin in a swap-balance, deposit-distribution or safe-box
+// table stops a request of that product only, and a pending free-trading
+// request stops none of theirs.
+TEST_F(WithdrawalRequestTest, APendingRequestStopsOnlyARequestOfItsOwnProduct) {
+    using withdrawal::SendStatus;
+    setFeeCurrency(QStringLiteral("ETH"));   // no fee order: only the claim and the store
+    ProgramState& s = ProgramState::current();
+    const auto send = [&](const QString& product) {
+        withdrawal::Submission sub;
+        sub.product = product;
+        sub.coin = QStringLiteral("ETH");
+        sub.amount = Decimal(1);
+        sub.serviceFee = QStringLiteral("0.02");
+        sub.blockchainFee = QStringLiteral("0.0025");
+        sub.address = QStringLiteral("0xdestination");
+        return withdrawal::submitRequest(database, *s.Investor.snapshot(), *s.Options.snapshot(), sub, {});
+    };
+    const QStringList products{QStringLiteral("FT"), QStringLiteral("SB"), QStringLiteral("DD"), QStringLiteral("SF")};
+    // The coin's pending requests of every product as the service closes them.
+    const auto closeAll = [&] {
+        for (const QString& product : products) {
+            QSqlQuery q(fixture->open());
+            q.prepare(QStringLiteral("update %1 set c10=? where c10=?")
+                          .arg(db::Schema::physicalName(withdrawal::requestTable(product))));
+            q.addBindValue(Encipher(QStringLiteral("closed")));
+            q.addBindValue(Encipher(QStringLiteral("pending")));
+            ASSERT_TRUE(q.exec());
+        }
+    };
+    const auto pendingIn = [&](const QString& product) {
+        return trading::hasPendingWithdrawal(database.CON_4, db::Schema::physicalName(withdrawal::requestTable(product)),
+                                             s.Investor.snapshot()->login, QStringLiteral("ETH"));
+    };
+    closeAll();
+    for (const QString& product : products.mid(1)) {
+        SCOPED_TRACE(product.toStdString());
+        const withdrawal::RequestInput theirs = ethRequest(QStringLiteral("0xother"), QStringLiteral("19:29:00"));
+        ASSERT_EQ(withdrawal::storeRequestRows(database, database.CON_4, withdrawal::requestTable(product),
+                                               {withdrawal::withdrawalRow(theirs), withdrawal::feeRow(theirs)}),
+                  withdrawal::StoreStatus::Stored);
+        // Its own product's request waits; a free-trading one does not.
+        const withdrawal::SubmissionOutcome stopped = send(product);
+        EXPECT_EQ(stopped.status, SendStatus::Pending) << stopped.answer.toStdString();
+        EXPECT_EQ(stopped.answer, trading::pendingWithdrawalText());
+        EXPECT_EQ(send(QStringLiteral("FT")).status, SendStatus::Stored);
+        // With only the free-trading request pending, the product's goes in.
+        {
+            QSqlQuery q(fixture->open());
+            q.prepare(QStringLiteral("update %1 set c10=?").arg(db::Schema::physicalName(withdrawal::requestTable(product))));
+            q.addBindValue(Encipher(QStringLiteral("closed")));
+            ASSERT_TRUE(q.exec());
+        }
+        ASSERT_TRUE(pendingIn(QStringLiteral("FT")));
+        const withdrawal::SubmissionOutcome stored = send(product);
+        EXPECT_EQ(stored.status, SendStatus::Stored) << stored.answer.toStdString();
+        EXPECT_TRUE(pendingIn(product));
+        closeAll();
+    }
+}
+
+// The whole balance of ETH with the fee charged in LTC: the amount is capped
+// at what the account holds after the fee order sold its ETH, and a fee in
+// another coin never lowers that cap.
+TEST_F(WithdrawalRequestTest, TheWholeBalanceWithTheFeeInAnotherCoinIsCappedAtWhatIsLeft) {
+    setFeeCurrency(QStringLiteral("LTC"));
+    rememberSeeded();
+    TForm86* w = open(QStringLiteral("ETH"));
+    QTest::mouseClick(w->shareButtons[3], Qt::LeftButton);   // 100 %
+    ASSERT_TRUE(w->shareButtons[3]->isChecked());
+    ASSERT_TRUE(w->sendAllowed()) << w->Label24->text().toStdString();
+    resetDialogs();
+    fakes().dialogs.answerNext(true);
+    EXPECT_EQ(withdrawal::SendWithdrawalRequest(*w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}}),
+              withdrawal::SendStatus::Stored)
+        << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(orders, (QStringList{QStringLiteral("ETH-BTC"), QStringLiteral("LTC-BTC")}));
+    const auto rows = requests();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(Decipher(rows[1][1]), QStringLiteral("LTC"));
+    // All the ETH left after the fee's ETH was sold, nothing less for the LTC fee.
+    EXPECT_EQ(Decipher(rows[0][2]), MyFloatToStr(balance(QStringLiteral("ETH"))));
+    EXPECT_LT(balance(QStringLiteral("ETH")), *Decimal::parse(u"4.2"));
+}
+
+// The claim's commit fails (a constraint checked only at the commit): the
+// request is stored only by the rerun on the rebuilt connection, once, and
+// when that fails too nothing is stored and the store says so; never
+// "stored" for rows that are not.
+TEST_F(WithdrawalRequestTest, AClaimWhoseCommitFailsIsNeverReportedStored) {
+    rememberSeeded();
+    const QString table = db::Schema::physicalName(QStringLiteral("FTWithdrawal"));
+    const QString demo = investor::loginKey(QStringLiteral("demo"));
+    // Every inserted request row adds a row whose reference is checked at
+    // the commit, and never holds, on a connection that checks references.
+    {
+        QSqlQuery q(fixture->open());
+        ASSERT_TRUE(q.exec(QStringLiteral("create table qz_commit_parent (id integer primary key)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("create table qz_commit_child (ref integer references qz_commit_parent(id) "
+                                          "deferrable initially deferred)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("create trigger qz_commit_check after insert on %1 "
+                                          "begin insert into qz_commit_child (ref) values (-1); end")
+                               .arg(table)));
+    }
+    const struct Case {
+        const char* name;
+        bool failsAgain;   // the rerun's commit fails too
+        withdrawal::StoreStatus status;
+    } cases[] = {
+        {"the commit fails once", false, withdrawal::StoreStatus::Stored},
+        {"the commit fails on every run", true, withdrawal::StoreStatus::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const withdrawal::RequestInput in = ethRequest(QStringLiteral("0xmine"), QStringLiteral("19:30:00"));
+        const db::ConnectionPtr connection = database.NewConnection();
+        const auto checkReferences = [&connection] {
+            QSqlDatabase h = connection->handle();
+            EXPECT_TRUE(h.isOpen() || h.open());
+            EXPECT_TRUE(QSqlQuery(h).exec(QStringLiteral("PRAGMA foreign_keys = ON")));
+        };
+        checkReferences();
+        int begins = 0;
+        database.setStatementObserver([&](const QString& sql, int) {
+            // The rerun's begin on the rebuilt connection.
+            if (sql.startsWith(QLatin1String("BEGIN")) && ++begins == 2 && c.failsAgain) checkReferences();
+        });
+        const int rebuilds = database.rebuildCount();
+        QString error;
+        {
+            withdrawal::RequestClaim claim(database, connection, QStringLiteral("FTWithdrawal"), demo, QStringLiteral("ETH"));
+            ASSERT_EQ(claim.status(), withdrawal::StoreCheck::Free);
+            EXPECT_EQ(claim.store({withdrawal::withdrawalRow(in), withdrawal::feeRow(in)}, &error), c.status)
+                << error.toStdString();
+        }
+        database.setStatementObserver(nullptr);
+        EXPECT_EQ(database.rebuildCount(), rebuilds + 1);
+        const QList<QStringList> expected = c.status == withdrawal::StoreStatus::Stored
+                                                ? QList<QStringList>{columns(withdrawal::withdrawalRow(in)),
+                                                                     columns(withdrawal::feeRow(in))}
+                                                : QList<QStringList>{};
+        EXPECT_EQ(requests(), expected);
+        QSqlQuery clear(fixture->open());
+        clear.prepare(QStringLiteral("delete from %1 where c11 in (?,?)").arg(table));
+        for (const withdrawal::RequestRow& r : {withdrawal::withdrawalRow(in), withdrawal::feeRow(in)}) clear.addBindValue(r[10]);
+        ASSERT_TRUE(clear.exec());
+    }
+}
+
+// One time limit over the exchange calls of a fee purchase: none starts
+// past it. Before any order nothing is bought and nothing stored; after an
+// order left, what the orders brought is unknown: nothing is stored, and the
+// investor reads which orders were sent, with their quantities.
+TEST_F(WithdrawalFeeOrdersTest, ACallKeptFromStartingPastThePurchasesTimeLimitStoresNothing) {
+    using withdrawal::SendStatus;
+    setFeeCurrency(QStringLiteral("LTC"));
+    rememberSeeded();
+    ProgramState& s = ProgramState::current();
+    withdrawal::Submission sub;
+    sub.product = QStringLiteral("FT");
+    sub.coin = QStringLiteral("ETH");
+    sub.amount = Decimal(1);
+    sub.serviceFee = QStringLiteral("0.02");
+    sub.blockchainFee = QStringLiteral("0.0025");
+    sub.address = QStringLiteral("0xdestination");
+    sub.ak = s.Investor.snapshot()->AK_FT_ReadTrade;
+    sub.sc = s.Investor.snapshot()->SC_FT_ReadTrade;
+    const struct Case {
+        const char* name;
+        const char* limitMs;
+        SendStatus status;
+        int orders;   // orders the exchange received
+    } cases[] = {
+        {"no time at all", "0", SendStatus::OutOfTime, 0},
+        // Its own answer came: what it brought is known and named.
+        {"the first order outlasts the limit", "400", SendStatus::OutOfTime, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ConfigWith config({{QStringLiteral("withdrawal/fee_purchase_ms"), QString::fromLatin1(c.limitMs)}});
+        const int orders0 = ordersReceived();
+        QStringList placed;
+        const auto place = [&](const withdrawal::FeeOrder& o) {
+            placed << o.caption;
+            TQuillmontApi api;
+            withdrawal::FeeOrderResult r;
+            r.sent = {o.coin + QLatin1Char('-') + o.quote, QStringLiteral("SELL"), o.quantity, platform::Now()};
+            api.Sell(kFtKey, fttest::kFtSecret, r.sent.market, QStringLiteral("MARKET"), o.quantity,
+                     QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
+            r.outcome = api.lastOrderOutcome();
+            r.order = api.lastOrder();
+            // The order window closes after the limit has passed.
+            const auto* deadline = exchange::CallDeadline::current();
+            EXPECT_NE(deadline, nullptr);
+            QElapsedTimer waited;
+            waited.start();
+            while (deadline && !deadline->passed() && waited.elapsed() < QString::fromLatin1(c.limitMs).toInt() + 1000)
+                QThread::msleep(20);
+            return r;
+        };
+        const withdrawal::SubmissionOutcome out =
+            withdrawal::submitRequest(database, *s.Investor.snapshot(), *s.Options.snapshot(), sub, place);
+        EXPECT_EQ(out.status, c.status) << out.answer.toStdString();
+        EXPECT_EQ(ordersReceived(), orders0 + c.orders);
+        EXPECT_EQ(placed.size(), c.orders);
+        EXPECT_TRUE(out.answer.startsWith(withdrawal::kOutOfTime)) << out.answer.toStdString();
+        if (c.orders > 0)
+            EXPECT_TRUE(out.answer.contains(QStringLiteral("What was already bought for the fee stays on your account: "
+                                                           "0.02 ETH exchanged for")))
+                << out.answer.toStdString();
+        EXPECT_TRUE(requests().isEmpty());
     }
 }

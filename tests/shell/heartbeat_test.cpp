@@ -4,6 +4,7 @@
 #include "core/mail.h"
 #include "core/memo_text.h"
 #include "core/server_clock.h"
+#include "core/transaction.h"
 #include "devdb/seed.h"
 #include "shell/account_control.h"
 #include "shell/automated_trading_notice_window.h"
@@ -430,6 +431,41 @@ TEST_F(Heartbeat, AControlWhosePassesSessionEndedBeforeItRanSaysNothing) {
 
     beat->accountControlBody(database.NewConnection(), platform::SessionsEnded());
     EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{accountcontrol::passwordChangedText()});
+    EXPECT_EQ(logOuts, 1);
+}
+
+// While the client holds a transaction (a withdrawal request's claim, whose
+// order windows let the window thread's events run), a control that finds
+// the account blocked neither says it nor logs out: the log-out would end
+// the claim's windows, and what the session's end writes would wait on the
+// client's own lock. Its steps that only show run meanwhile; once the hold
+// ends it says it and logs out.
+TEST_F(Heartbeat, AControlWaitsForTheClientsHeldTransactionBeforeItsBoxAndLogOut) {
+    TForm73* hub = makeHub();
+    QWidget* form6 = automatedTradingWindow();
+    auto beat = makeHeartbeat(hub);
+    int logOuts = 0;
+    hubLinks().returnToLogin = [&] { ++logOuts; };
+    state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
+    setColumn(QStringLiteral("c2"), QStringLiteral("digest-at-login"));
+    setColumn(QStringLiteral("c52"), E(QStringLiteral("true")));
+    setColumn(QStringLiteral("c137"), E(QStringLiteral("3")));
+    auto* label26 = form6->findChild<QLabel*>(QStringLiteral("Label26"));
+    label26->setText(QString());
+    testing_support::fakes().dialogs.clear();
+    auto held = std::make_unique<db::HeldTransaction>(database, database.NewConnection(), [] { return true; });
+    ASSERT_TRUE(held->held()) << held->error().toStdString();
+    // The control runs on a worker of its own, as the heartbeat runs it.
+    QThread* control = testing_support::startThread(
+        [&] { beat->accountControlBody(database.NewConnection(), platform::SessionsEnded()); });
+    ASSERT_TRUE(waitUntil([&] { return !label26->text().isEmpty(); }, 10000)) << "the control never reached its steps";
+    waitUntil([] { return false; }, 300);   // its next step would have shown its box by now
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty())
+        << testing_support::fakes().dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(logOuts, 0);
+    held.reset();
+    ASSERT_TRUE(testing_support::joinThread(control, 30000, true)) << "the control did not end";
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{accountcontrol::blockedText()});
     EXPECT_EQ(logOuts, 1);
 }
 
