@@ -763,21 +763,9 @@ bool TForm93::InsertRequest() {
     if (!connected()) return false;
     const QString code = swapPartnerCode_;
     if (code.isEmpty()) return false;
-    const auto investor = state_.Investor.snapshot();
-    const db::ConnectionPtr c = database_.CON_4;
     sbreq::InsertStatus status = sbreq::InsertStatus::NoConnection;
     try {
-        const sbreq::RInvDetails partner = sbreq::InvestorDetails(c, state_.DB.Investors, code);
-        status = sbreq::CheckPartner(partner, state_.sc.snapshot()->TR);
-        if (status != sbreq::InsertStatus::Stored) {
-            platform::ShowInfo(sbreq::MessageOf(status));
-            return false;
-        }
-        const QString date = serverclock::ServerDate_2(database_, c);
-        const QStringList parts = date.split(QLatin1Char('.'));
-        sbreq::NewSwapRequest r{investor->login, partner.login, date, serverclock::ServerTime_2(database_, c),
-                                DateToIndex2(parts.value(2), parts.value(1), parts.value(0))};
-        status = sbreq::InsertRequest(c, state_.DB.SBRequests, state_.DB.Investors, r);
+        status = sbreq::SendRequest(database_, state_, code);
     } catch (const db::DbError& e) {
         platform::ShowError(db::WriteFailureText(e, QStringLiteral("Swap balance request was not created. Try again later")));
         return false;
@@ -786,7 +774,9 @@ bool TForm93::InsertRequest() {
         platform::ShowError(QStringLiteral("Swap balance request was not created. Try again later"));
         return false;
     }
-    if (status == sbreq::InsertStatus::Self) {
+    // A partner who fails a check, or oneself, is refused with the partners window still open.
+    if (status == sbreq::InsertStatus::NotVerified || status == sbreq::InsertStatus::Blocked ||
+        status == sbreq::InsertStatus::NoSwapBalance || status == sbreq::InsertStatus::Self) {
         platform::ShowInfo(sbreq::MessageOf(status));
         return false;
     }
