@@ -85,6 +85,9 @@ public:
     platform::ClickLabel* AcceptCommand = nullptr;
     platform::ClickLabel* RejectCommand = nullptr;
     platform::ClickLabel* DeleteRequestCommand = nullptr;
+    // The request commands follow their grid's current row (disabled without one).
+    platform::CurrentRowFollower* requestsForMeRows = nullptr;
+    platform::CurrentRowFollower* myRequestRows = nullptr;
 
     // Invitation card.
     QLineEdit* Edit6 = nullptr;      // mail
@@ -95,14 +98,16 @@ public:
     QString sort = QStringLiteral("AZ");
     int isSBRequest = 0;
     int isDDRequest = 0;
-    int Row = 0;
+    int Row = 0;  // the partner grid's current row, 1-based (0: none)
 
     void EnableControls();
     void DisableControls();
 
     // Reloads the investor's partner links into PartnerList.
     void LoadPartners();
-    // Refills the partner grid from PartnerList for the current mode.
+    // Refills the partner grid from PartnerList for the current mode: the
+    // first partner current after the window's opening, otherwise the one
+    // current before (by his link's id) while he is still listed, none when not.
     void Start();
     void AtoZSort();
     void ZtoASort();
@@ -118,8 +123,10 @@ public:
     int runningWorkers() const { return *running_; }
     void CheckBox3Click();
     void DeleteSelectedPartner();
-    void RequestsToMe();
-    void MyRequests();
+    // Fill the request grids: at a card's opening the first request is
+    // current; a refill keeps the request current that was (by id).
+    void RequestsToMe(partners::Fill fill = partners::Fill::Refill);
+    void MyRequests(partners::Fill fill = partners::Fill::Refill);
     void Timer1Timer();
     // Card commands.
     void PartnersCard();
@@ -174,7 +181,7 @@ private:
     bool verified(const QString& refusal);
     void fillGrid(const QList<partners::GridRow>& rows);
     void sortGrid(bool ascending);
-    void fillRequests(QTableWidget* grid, QWidget* commands, bool forMe);
+    void fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, partners::Fill fill);
     partners::RequestRow selectedRequest(QTableWidget* grid) const;
     void sendDecision(bool accepted, const partners::RequestRow& row);
     void sizeColumns();
@@ -183,6 +190,7 @@ private:
     ProgramState& state_;
     db::Database& database_;
     quint64 detailsGeneration_ = 0;
+    bool partnersOpening_ = true;  // the next fill of the partner grid is the window's opening
     QString swapPartnerCode_;  // the partner "Send swap balance request" was clicked for
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };
