@@ -28,8 +28,6 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include <utility>
-
 namespace {
 
 QTableWidget* makeGrid(QWidget* parent, const QString& name, int columns) {
@@ -338,7 +336,7 @@ void TForm93::showEvent(QShowEvent* e) {
 void TForm93::FormShow() {
     platform::logActivity(QStringLiteral("Quillmont partners window opened"));
     Row = 0;
-    partnersOpening_ = true;
+    partnersMode_.reset();
     Edit3->clear();
     Label12->hide();
     ListToolBar->setEnabled(true);
@@ -403,10 +401,12 @@ void TForm93::Start() {
         return;  // the grid stays as it was
     }
     partners::SortRows(rows, sort != QStringLiteral("ZA"));
-    // The window's opening shows the first partner; a refill keeps the
-    // partner current that was, by his link's id, wherever his row lands,
-    // and leaves none current when he is no longer listed.
-    const partners::Fill fill = std::exchange(partnersOpening_, false) ? partners::Fill::Opening : partners::Fill::Refill;
+    // The window's opening (or a picker mode set or ended) shows the first
+    // partner; a refill keeps the partner current that was, by his link's
+    // id, wherever his row lands, and leaves none current when he is no
+    // longer listed.
+    const partners::Fill fill = partnersMode_ == mode ? partners::Fill::Refill : partners::Fill::Opening;
+    partnersMode_ = mode;
     const int current = StringGrid1->currentRow();
     const QString currentId = current < 0 ? QString() : cell(StringGrid1, current, 0);
     QStringList ids;

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <functional>
 
@@ -106,8 +107,9 @@ public:
     // Reloads the investor's partner links into PartnerList.
     void LoadPartners();
     // Refills the partner grid from PartnerList for the current mode: the
-    // first partner current after the window's opening, otherwise the one
-    // current before (by his link's id) while he is still listed, none when not.
+    // first partner current after the window's opening or a change of mode,
+    // otherwise the one current before (by his link's id) while he is still
+    // listed, none when not.
     void Start();
     void AtoZSort();
     void ZtoASort();
@@ -190,7 +192,8 @@ private:
     ProgramState& state_;
     db::Database& database_;
     quint64 detailsGeneration_ = 0;
-    bool partnersOpening_ = true;  // the next fill of the partner grid is the window's opening
+    // The mode the partner grid holds (none before the window's showing).
+    std::optional<partners::PickerMode> partnersMode_;
     QString swapPartnerCode_;  // the partner "Send swap balance request" was clicked for
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };
