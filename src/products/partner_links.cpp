@@ -82,10 +82,10 @@ void SortRows(QList<GridRow>& rows, bool ascending) {
         }
 }
 
-int ReselectRow(int row, int dataRows) {
-    if (dataRows <= 0) return 0;
-    if (row <= 0) return 1;
-    return row > dataRows ? dataRows : row;
+int CurrentRowAfter(Fill fill, const QStringList& keys, const QString& currentKey) {
+    if (keys.isEmpty()) return -1;
+    if (fill == Fill::Opening) return 0;
+    return currentKey.isEmpty() ? -1 : int(keys.indexOf(currentKey));
 }
 
 int SortKeepingSelection(QList<GridRow>& rows, bool ascending, const QString& selectedId) {

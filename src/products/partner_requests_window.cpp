@@ -58,6 +58,9 @@ TForm138::TForm138(ProgramState& state, db::Database& database, QWidget* parent)
     connect(remove.caption, &platform::ClickLabel::clicked, this, [this] { Delete(); });
     connect(accept.caption, &platform::ClickLabel::clicked, this, [this] { Accept(); });
     connect(reject.caption, &platform::ClickLabel::clicked, this, [this] { Reject(); });
+    requestRows = platform::followCurrentRow(StringGrid1, [this](int row, platform::RowChange) {
+        for (const platform::MenuEntry* e : {&accept, &reject, &remove}) e->setEnabled(row >= 0);
+    });
     connect(RadioButton1, &QRadioButton::clicked, this, [this] { FormShow(); });
     connect(RadioButton2, &QRadioButton::clicked, this, [this] { FormShow(); });
     RadioButton1->setChecked(true);
@@ -80,6 +83,7 @@ bool TForm138::forMe() const { return !RadioButton2->isChecked(); }
 
 void TForm138::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    filledForMe_.reset();
     FormShow();
 }
 
@@ -104,21 +108,33 @@ void TForm138::FormShow() {
     } catch (const db::DbError&) {
         return;
     }
-    StringGrid1->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
-        const auto& r = rows[i];
-        const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], mine ? r.c5 : r.c2, Decipher(r.c4)};
-        for (int c = 0; c < values.size(); ++c) StringGrid1->setItem(i, c, new QTableWidgetItem(values[c]));
-    }
-    const bool any = !rows.isEmpty();
-    StringGrid1->setVisible(any);
-    for (const platform::MenuEntry* e : {&accept, &reject}) {
-        e->image->setVisible(any && mine);
-        e->caption->setVisible(any && mine);
-    }
-    remove.image->setVisible(any && !mine);
-    remove.caption->setVisible(any && !mine);
-    if (any) StringGrid1->selectRow(0);
+    // A refill in the mode the grid holds keeps its current request by id.
+    const partners::Fill fill = filledForMe_ == mine ? partners::Fill::Refill : partners::Fill::Opening;
+    filledForMe_ = mine;
+    const int current = StringGrid1->currentRow();
+    const QTableWidgetItem* currentItem = current < 0 ? nullptr : StringGrid1->item(current, 0);
+    const QString currentId = currentItem ? currentItem->text() : QString();
+    QStringList ids;
+    for (const auto& r : rows) ids << r.id;
+    requestRows->reload([&] {
+        StringGrid1->setRowCount(int(rows.size()));
+        for (int i = 0; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], mine ? r.c5 : r.c2, Decipher(r.c4)};
+            for (int c = 0; c < values.size(); ++c) StringGrid1->setItem(i, c, new QTableWidgetItem(values[c]));
+        }
+        const bool any = !rows.isEmpty();
+        StringGrid1->setVisible(any);
+        for (const platform::MenuEntry* e : {&accept, &reject}) {
+            e->image->setVisible(any && mine);
+            e->caption->setVisible(any && mine);
+        }
+        remove.image->setVisible(any && !mine);
+        remove.caption->setVisible(any && !mine);
+        const int row = partners::CurrentRowAfter(fill, ids, currentId);
+        if (row >= 0) StringGrid1->selectRow(row);
+        else StringGrid1->selectionModel()->clear();
+    });
 }
 
 partners::RequestRow TForm138::selected() const {

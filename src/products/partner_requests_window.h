@@ -2,11 +2,13 @@
 // The partner-requests window (TForm138, "My Quillmont partners requests"):
 // the requests addressed to the investor ("Accept", "Reject") or made by the
 // investor ("Delete"). Rules and statements: products/partner_links.h.
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
 #include "products/partner_links.h"
 
 #include <functional>
+#include <optional>
 
 class QRadioButton;
 class QTableWidget;
@@ -26,11 +28,15 @@ public:
     QRadioButton* RadioButton1 = nullptr;  // requests for me
     QRadioButton* RadioButton2 = nullptr;  // my requests
     QTableWidget* StringGrid1 = nullptr;   // id, c1..c6 hidden; three visible columns
+    // The mode's commands act on the grid's current row (disabled without one).
+    platform::CurrentRowFollower* requestRows = nullptr;
 
     // The requests addressed to the investor: "Delete" hidden, "Accept" and
     // "Reject" shown, heading "Request from", RadioButton1 checked.
     void PrepareRequestsForMe();
-    // Refills the grid for the checked mode.
+    // Fills the grid for the checked mode: the first request current when the
+    // window shows or the mode changed; otherwise (a refill in the same mode)
+    // the request current before, by its id, while it is listed, none when not.
     void FormShow();
     void Accept();
     void Reject();
@@ -49,4 +55,5 @@ private:
     partners::RequestRow selected() const;
     ProgramState& state_;
     db::Database& database_;
+    std::optional<bool> filledForMe_;  // the mode the grid holds (none before the window's showing)
 };

@@ -286,6 +286,14 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { Start(); });
     connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
     partnerRows = platform::followCurrentRow(StringGrid1, [this](int, platform::RowChange) { StringGrid1Click(); });
+    // A request grid's commands act on its current row: without one they are disabled.
+    requestsForMeRows = platform::followCurrentRow(StringGrid2, [this](int row, platform::RowChange) {
+        AcceptCommand->setEnabled(row >= 0);
+        RejectCommand->setEnabled(row >= 0);
+    });
+    myRequestRows = platform::followCurrentRow(StringGrid3, [this](int row, platform::RowChange) {
+        DeleteRequestCommand->setEnabled(row >= 0);
+    });
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     connect(CopyCode, &platform::ClickLabel::clicked, this, [this] {
         CopyToClipboard(Edit3->text(), CodeMark, QStringLiteral("Quillmont partners - My Quillmont partners - Referal code to clipboard command"));
@@ -328,6 +336,7 @@ void TForm93::showEvent(QShowEvent* e) {
 void TForm93::FormShow() {
     platform::logActivity(QStringLiteral("Quillmont partners window opened"));
     Row = 0;
+    partnersMode_.reset();
     Edit3->clear();
     Label12->hide();
     ListToolBar->setEnabled(true);
@@ -392,15 +401,27 @@ void TForm93::Start() {
         return;  // the grid stays as it was
     }
     partners::SortRows(rows, sort != QStringLiteral("ZA"));
-    // The details panel shows the row selected once the grid is filled.
+    // The window's opening (or a picker mode set or ended) shows the first
+    // partner; a refill keeps the partner current that was, by his link's
+    // id, wherever his row lands, and leaves none current when he is no
+    // longer listed.
+    const partners::Fill fill = partnersMode_ == mode ? partners::Fill::Refill : partners::Fill::Opening;
+    partnersMode_ = mode;
+    const int current = StringGrid1->currentRow();
+    const QString currentId = current < 0 ? QString() : cell(StringGrid1, current, 0);
+    QStringList ids;
+    for (const partners::GridRow& r : rows) ids << r.id;
+    // The details panel shows the row current once the grid is filled.
     partnerRows->reload([&] {
         fillGrid(rows);
-        Row = partners::ReselectRow(Row, int(rows.size()));
+        const int row = partners::CurrentRowAfter(fill, ids, currentId);
+        Row = row + 1;
         const bool any = !rows.isEmpty();
         StringGrid1->setVisible(any);
         DetailsPanel->setVisible(any);
         ListToolBar->setVisible(any);
-        if (any) StringGrid1->selectRow(Row - 1);
+        if (row >= 0) StringGrid1->selectRow(row);
+        else StringGrid1->selectionModel()->clear();
     });
 }
 
@@ -460,16 +481,29 @@ QString TForm93::selectedCode() const {
 
 void TForm93::StringGrid1Click() {
     const int r = StringGrid1->currentRow();
-    if (r < 0) return;
-    Row = r + 1;
     for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->hide();
+    Edit4->clear();
+    Edit5->clear();
+    ComboBox1->clear();
+    // The partner's own commands need a partner current.
+    DeleteLinkCommand->setEnabled(r >= 0);
+    CheckBox3->setEnabled(r >= 0);
+    if (r < 0) {
+        // No partner current: the panel shows nothing of the one shown before,
+        // and an address pass still running for him is not applied.
+        ++detailsGeneration_;
+        Edit3->clear();
+        CheckBox3->setChecked(false);
+        Label12->hide();
+        Addresses = TAddresses();
+        AddressPanel->hide();
+        return;
+    }
+    Row = r + 1;
     Edit3->setText(cell(StringGrid1, r, 2));
     const bool encash = cell(StringGrid1, r, 3) == QStringLiteral("true");
     CheckBox3->setChecked(encash);
     Label12->setVisible(encash);
-    Edit4->clear();
-    Edit5->clear();
-    ComboBox1->clear();
     Details();
 }
 
@@ -550,7 +584,7 @@ void TForm93::DeleteSelectedPartner() {
         platform::ShowInfo(QStringLiteral("The Quillmont partner is no longer in Your list. Nothing was deleted"));
 }
 
-void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe) {
+void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, partners::Fill fill) {
     if (!connected()) return;
     const partners::Tables t = partners::TablesOf(state_);
     const auto investor = state_.Investor.snapshot();
@@ -564,27 +598,38 @@ void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe) {
     } catch (const db::DbError&) {
         return;
     }
-    grid->clear();
-    QStringList headers(7, QString());
-    headers << (forMe ? QStringList{QStringLiteral("Request from"), QStringLiteral("Referal code of requester"),
-                                    QStringLiteral("Could I encash ?")}
-                      : QStringList{QStringLiteral("Request to"), QStringLiteral("Referal code of partner"),
-                                    QStringLiteral("Can encash ?")});
-    grid->setHorizontalHeaderLabels(headers);
-    grid->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
-        const auto& r = rows[i];
-        const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], forMe ? r.c5 : r.c2, Decipher(r.c4)};
-        for (int c = 0; c < values.size(); ++c) setCell(grid, i, c, values[c]);
-    }
-    grid->setVisible(!rows.isEmpty());
-    commands->setVisible(!rows.isEmpty());
-    if (!rows.isEmpty()) grid->selectRow(0);
+    // The card's opening makes the first request current; a refill keeps
+    // the request current that was, by its id, and none when it is gone.
+    const int current = grid->currentRow();
+    const QString currentId = current < 0 ? QString() : cell(grid, current, 0);
+    QStringList ids;
+    for (const auto& r : rows) ids << r.id;
+    platform::CurrentRowFollower* follower = forMe ? requestsForMeRows : myRequestRows;
+    follower->reload([&] {
+        grid->clear();
+        QStringList headers(7, QString());
+        headers << (forMe ? QStringList{QStringLiteral("Request from"), QStringLiteral("Referal code of requester"),
+                                        QStringLiteral("Could I encash ?")}
+                          : QStringList{QStringLiteral("Request to"), QStringLiteral("Referal code of partner"),
+                                        QStringLiteral("Can encash ?")});
+        grid->setHorizontalHeaderLabels(headers);
+        grid->setRowCount(int(rows.size()));
+        for (int i = 0; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], forMe ? r.c5 : r.c2, Decipher(r.c4)};
+            for (int c = 0; c < values.size(); ++c) setCell(grid, i, c, values[c]);
+        }
+        grid->setVisible(!rows.isEmpty());
+        commands->setVisible(!rows.isEmpty());
+        const int row = partners::CurrentRowAfter(fill, ids, currentId);
+        if (row >= 0) grid->selectRow(row);
+        else grid->selectionModel()->clear();
+    });
     sizeColumns();
 }
 
-void TForm93::RequestsToMe() { fillRequests(StringGrid2, AcceptRejectPanel, true); }
-void TForm93::MyRequests() { fillRequests(StringGrid3, DeletePanel, false); }
+void TForm93::RequestsToMe(partners::Fill fill) { fillRequests(StringGrid2, AcceptRejectPanel, true, fill); }
+void TForm93::MyRequests(partners::Fill fill) { fillRequests(StringGrid3, DeletePanel, false, fill); }
 
 void TForm93::Timer1Timer() {
     if (CardPanel1->currentWidget() == RequestsForMe) RequestsToMe();
@@ -609,14 +654,14 @@ void TForm93::NewCard() {
 void TForm93::RequestsForMeCard() {
     if (!connected() || !verified(QStringLiteral("Can not insert new Quillmont partner. Your account is not verified"))) return;
     platform::logActivity(QStringLiteral("Quillmont partners - Requests for me card active"));
-    RequestsToMe();
+    RequestsToMe(partners::Fill::Opening);
     showCard(RequestsForMe);
 }
 
 void TForm93::MyRequestsCard() {
     if (!connected() || !verified(QStringLiteral("Can not insert new Quillmont partner. Your account is not verified"))) return;
     platform::logActivity(QStringLiteral("Quillmont partners - My requests card active"));
-    MyRequests();
+    MyRequests(partners::Fill::Opening);
     showCard(Myrequest);
 }
 
@@ -763,21 +808,9 @@ bool TForm93::InsertRequest() {
     if (!connected()) return false;
     const QString code = swapPartnerCode_;
     if (code.isEmpty()) return false;
-    const auto investor = state_.Investor.snapshot();
-    const db::ConnectionPtr c = database_.CON_4;
     sbreq::InsertStatus status = sbreq::InsertStatus::NoConnection;
     try {
-        const sbreq::RInvDetails partner = sbreq::InvestorDetails(c, state_.DB.Investors, code);
-        status = sbreq::CheckPartner(partner, state_.sc.snapshot()->TR);
-        if (status != sbreq::InsertStatus::Stored) {
-            platform::ShowInfo(sbreq::MessageOf(status));
-            return false;
-        }
-        const QString date = serverclock::ServerDate_2(database_, c);
-        const QStringList parts = date.split(QLatin1Char('.'));
-        sbreq::NewSwapRequest r{investor->login, partner.login, date, serverclock::ServerTime_2(database_, c),
-                                DateToIndex2(parts.value(2), parts.value(1), parts.value(0))};
-        status = sbreq::InsertRequest(c, state_.DB.SBRequests, state_.DB.Investors, r);
+        status = sbreq::SendRequest(database_, state_, code);
     } catch (const db::DbError& e) {
         platform::ShowError(db::WriteFailureText(e, QStringLiteral("Swap balance request was not created. Try again later")));
         return false;
@@ -786,7 +819,9 @@ bool TForm93::InsertRequest() {
         platform::ShowError(QStringLiteral("Swap balance request was not created. Try again later"));
         return false;
     }
-    if (status == sbreq::InsertStatus::Self) {
+    // A partner who fails a check, or oneself, is refused with the partners window still open.
+    if (status == sbreq::InsertStatus::NotVerified || status == sbreq::InsertStatus::Blocked ||
+        status == sbreq::InsertStatus::NoSwapBalance || status == sbreq::InsertStatus::Self) {
         platform::ShowInfo(sbreq::MessageOf(status));
         return false;
     }

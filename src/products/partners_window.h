@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <functional>
 
@@ -85,6 +86,9 @@ public:
     platform::ClickLabel* AcceptCommand = nullptr;
     platform::ClickLabel* RejectCommand = nullptr;
     platform::ClickLabel* DeleteRequestCommand = nullptr;
+    // The request commands follow their grid's current row (disabled without one).
+    platform::CurrentRowFollower* requestsForMeRows = nullptr;
+    platform::CurrentRowFollower* myRequestRows = nullptr;
 
     // Invitation card.
     QLineEdit* Edit6 = nullptr;      // mail
@@ -95,14 +99,17 @@ public:
     QString sort = QStringLiteral("AZ");
     int isSBRequest = 0;
     int isDDRequest = 0;
-    int Row = 0;
+    int Row = 0;  // the partner grid's current row, 1-based (0: none)
 
     void EnableControls();
     void DisableControls();
 
     // Reloads the investor's partner links into PartnerList.
     void LoadPartners();
-    // Refills the partner grid from PartnerList for the current mode.
+    // Refills the partner grid from PartnerList for the current mode: the
+    // first partner current after the window's opening or a change of mode,
+    // otherwise the one current before (by his link's id) while he is still
+    // listed, none when not.
     void Start();
     void AtoZSort();
     void ZtoASort();
@@ -118,8 +125,10 @@ public:
     int runningWorkers() const { return *running_; }
     void CheckBox3Click();
     void DeleteSelectedPartner();
-    void RequestsToMe();
-    void MyRequests();
+    // Fill the request grids: at a card's opening the first request is
+    // current; a refill keeps the request current that was (by id).
+    void RequestsToMe(partners::Fill fill = partners::Fill::Refill);
+    void MyRequests(partners::Fill fill = partners::Fill::Refill);
     void Timer1Timer();
     // Card commands.
     void PartnersCard();
@@ -174,7 +183,7 @@ private:
     bool verified(const QString& refusal);
     void fillGrid(const QList<partners::GridRow>& rows);
     void sortGrid(bool ascending);
-    void fillRequests(QTableWidget* grid, QWidget* commands, bool forMe);
+    void fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, partners::Fill fill);
     partners::RequestRow selectedRequest(QTableWidget* grid) const;
     void sendDecision(bool accepted, const partners::RequestRow& row);
     void sizeColumns();
@@ -183,6 +192,8 @@ private:
     ProgramState& state_;
     db::Database& database_;
     quint64 detailsGeneration_ = 0;
+    // The mode the partner grid holds (none before the window's showing).
+    std::optional<partners::PickerMode> partnersMode_;
     QString swapPartnerCode_;  // the partner "Send swap balance request" was clicked for
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };

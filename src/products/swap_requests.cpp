@@ -2,6 +2,9 @@
 #include "core/transaction.h"
 
 #include "core/cipher.h"
+#include "core/numeric.h"
+#include "core/program_state.h"
+#include "core/server_clock.h"
 #include "core/sql_dialect.h"
 
 #include <QSqlDatabase>
@@ -100,6 +103,17 @@ InsertStatus InsertRequest(const db::ConnectionPtr& c, const QString& sbTable, c
         return true;
     });
     return status;
+}
+
+InsertStatus SendRequest(db::Database& database, const ProgramState& state, const QString& partnerCode, qint64* id) {
+    const db::ConnectionPtr c = database.CON_4;
+    const RInvDetails partner = InvestorDetails(c, state.DB.Investors, partnerCode);
+    if (const InsertStatus s = CheckPartner(partner, state.sc.snapshot()->TR); s != InsertStatus::Stored) return s;
+    const QString date = serverclock::ServerDate_2(database, c);
+    const QStringList parts = date.split(QLatin1Char('.'));
+    const NewSwapRequest r{state.Investor.snapshot()->login, partner.login, date, serverclock::ServerTime_2(database, c),
+                           DateToIndex2(parts.value(2), parts.value(1), parts.value(0))};
+    return InsertRequest(c, state.DB.SBRequests, state.DB.Investors, r, id);
 }
 
 } // namespace sbreq

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class ProgramState;
+
 namespace sbreq {
 
 // The partner's check record, values as stored (all empty without a row).
@@ -38,5 +40,14 @@ QString CheckValue(const QString& c1, const QString& c2, const QString& c5, cons
 // Self, PartnerBusy or OwnBusy; `id` receives the new row's id.
 InsertStatus InsertRequest(const db::ConnectionPtr& c, const QString& sbTable, const QString& investorsTable,
                            const NewSwapRequest& r, qint64* id = nullptr);
+
+// What the partners window stores once the code for "SB" matched: the
+// request of the client's investor to the partner with this referral code,
+// on the client's main connection. The partner checks first (the last
+// failing check's status, nothing written), then the "pending" row stamped
+// with the server's date and time (InsertRequest). Throws db::DbError when a
+// statement fails twice, ConversionError when the server clock cannot be read.
+InsertStatus SendRequest(db::Database& database, const ProgramState& state, const QString& partnerCode,
+                         qint64* id = nullptr);
 
 } // namespace sbreq

@@ -8,15 +8,26 @@
 // row written or deleted is the one the investor decided on, or, when that
 // one is gone, nothing is written and the answer says why. The rows are read,
 // value and typeof(), while the question is open and after the command.
+//
+// The swap-balance and distribution requests also arrive as they do between
+// investors: the partner's own client (his program state and connections on
+// the same database, beside the demo's program) takes a request back and
+// sends a new one through the functions his windows run, while the demo's
+// agreement, statement, question or code window is open.
 #include "journeys_fixture.h"
 
 #include "core/cipher.h"
+#include "core/database.h"
 #include "core/investor.h"
 #include "core/memo_text.h"
+#include "core/numeric.h"
+#include "core/program_state.h"
 #include "core/schema.h"
+#include "core/server_clock.h"
 #include "devdb/seed.h"
 #include "products/balance_statement_windows.h"
 #include "products/deposit_distribution_toolbar_window.h"
+#include "products/dd_requests.h"
 #include "products/distribution_schema_window.h"
 #include "products/partner_links.h"
 #include "products/partner_requests_window.h"
@@ -24,7 +35,10 @@
 #include "products/provision_window.h"
 #include "products/request_confirmation_window.h"
 #include "products/swap_balance_toolbar_window.h"
+#include "products/swap_panel.h"
 #include "products/swap_request_confirmation_window.h"
+#include "products/swap_requests.h"
+#include "products/swap_statements.h"
 #include "shell/messages_window.h"
 #include "shell/product_hub_window.h"
 #include "shell/product_menu_windows.h"
@@ -50,6 +64,13 @@ enum class Change {
     Added,  // a row (a request) is added: the list shows it where its order puts it
     Moved,  // the row listed before the chosen one is removed: the chosen one moves up
     Gone,   // the chosen row (request) is removed
+    // The partner's own client sends a new request the demo takes part in;
+    // the chosen one stays.
+    PartnerSends,
+    // The partner's own client takes the chosen request back and a partner's
+    // client sends the demo a new one (an investor has one active swap
+    // request at a time): the chosen request is gone.
+    PartnerTakesBackAndSends,
 };
 
 const char* nameOf(Change c) {
@@ -57,9 +78,26 @@ const char* nameOf(Change c) {
     case Change::Added: return "RowAdded";
     case Change::Moved: return "RowBeforeRemoved";
     case Change::Gone: return "ChosenRowRemoved";
+    case Change::PartnerSends: return "PartnerClientSendsAnother";
+    case Change::PartnerTakesBackAndSends: return "PartnerClientTakesItBackAndSendsAnother";
     }
     return "?";
 }
+
+// Whether the chosen row is gone after the change: nothing may be written then.
+bool removesChosen(Change c) { return c == Change::Gone || c == Change::PartnerTakesBackAndSends; }
+
+// Another investor's client (or another client of the demo) beside the
+// demo's program, on the same database: his own program state and
+// connections, signed in as `login`; he acts through the functions his
+// windows run.
+struct OtherClient {
+    ProgramState state;
+    db::Database database;
+    ~OtherClient() { database.releaseConnections(); }
+    QString login() const { return state.Investor.snapshot()->login; }
+    const db::ConnectionPtr& connection() const { return database.CON_4; }
+};
 
 QString E(const QString& plain) { return Encipher(plain); }
 Stored encrypted(const QString& plain) { return Stored::text(Encipher(plain)); }
@@ -112,6 +150,80 @@ protected:
     }
 
     static QString table(const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); }
+
+    // The client of `login`, signed in: his investor record loaded as the log-in loads it.
+    std::unique_ptr<OtherClient> clientOf(const QString& login) {
+        auto client = std::make_unique<OtherClient>();
+        EXPECT_TRUE(fixture.connectClient(client->database, client->state)) << "no connection for " << login.toStdString();
+        const std::optional<RInvestor> record = investor::loadInvestor(client->connection(), investor::loginKey(login));
+        EXPECT_TRUE(record.has_value()) << "no investor " << login.toStdString();
+        if (record) client->state.Investor.update([&](RInvestor& i) { i = *record; });
+        return client;
+    }
+    // What the partner's client does with the swap request the demo chose:
+    // Paula (a party of it) cancels it from her toolbar; `sender`'s partners
+    // window sends the demo a new one after its code; then, as asked, the
+    // demo's other client accepts it (Confirm request after its code) and
+    // Paula, its requester, confirms her own balance. The new one's id in `replacement`.
+    enum class Then { Nothing, AcceptedByDemo, AndPaulasOwnBalance };
+    void swapTakenBackAndSent(const QString& sender, Then then = Then::Nothing) {
+        const QString swaps = table("SBRequests");
+        {
+            const auto paula = clientOf(QStringLiteral("paula"));
+            const sbreq::RRequest shown = sbreq::Load_SBRequest(paula->connection(), swaps, paula->login());
+            ASSERT_EQ(shown.id, chosen) << "Paula's toolbar shows another request";
+            ASSERT_EQ(sbreq::Cancel(paula->connection(), swaps, shown.id, paula->login()), sbreq::Status::Stored);
+        }
+        const auto partner = clientOf(sender);
+        qint64 id = 0;
+        const sbreq::InsertStatus sent = sbreq::SendRequest(partner->database, partner->state, QStringLiteral("DEMO0001"), &id);
+        ASSERT_EQ(sent, sbreq::InsertStatus::Stored) << sbreq::MessageOf(sent).toStdString();
+        replacement = id;
+        if (then == Then::Nothing) return;
+        const auto demo = clientOf(QStringLiteral("demo"));
+        ASSERT_EQ(sbreq::RequestConfirm(demo->connection(), swaps, QString::number(id), demo->login()), sbreq::Status::Stored);
+        if (then != Then::AndPaulasOwnBalance) return;
+        ASSERT_EQ(sender, QStringLiteral("paula"));
+        ASSERT_EQ(sbreq::ConfirmOwnBalance(partner->connection(), swaps, QString::number(id), sbreq::Role::Requester,
+                                           partner->login()),
+                  sbreq::Status::Stored);
+    }
+    // The toolbar read the request that came instead of the chosen one (when one came).
+    void showsReplacement(const TForm109* toolbar) {
+        if (replacement) EXPECT_EQ(toolbar->request.id, QString::number(replacement)) << "the toolbar's refresh read no new request";
+    }
+    // Oskar's own client starts a distribution with the demo as his toolbar
+    // and schema do: the new request with his own row (New request), the demo
+    // added with a share of 50 (the partner picked, the share asked), Finish.
+    // Its id in `replacement`.
+    void distributionSentByOskar() {
+        const auto oskar = clientOf(QStringLiteral("oskar"));
+        const ProgramState& state = oskar->state;
+        const db::ConnectionPtr& c = oskar->connection();
+        const dd::Store store(state.DB.DDRequests, state.DB.DDPartners, state.DB.Investors, oskar->login());
+        const auto investor = state.Investor.snapshot();
+        dd::NewRequest values;
+        values.date = serverclock::ServerDate_2(oskar->database, c);
+        values.time = serverclock::ServerTime_2(oskar->database, c);
+        const QStringList day = values.date.split(QLatin1Char('.'));
+        ASSERT_EQ(day.size(), 3) << values.date.toStdString();
+        values.dayIndex = DateToIndex2(day[2], day[1], day[0]);
+        values.ownerFullName = Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname);
+        values.ownerReferralCode = investor->MyReferalCode;
+        values.amount = E(QStringLiteral("0.5"));
+        values.currency = E(QStringLiteral("ETH"));
+        qint64 id = 0;
+        ASSERT_EQ(store.InsertRequest(c, values, &id), dd::Status::Stored);
+        const dd::RRequest own = store.Load_DDRequest(c, QStringLiteral("1")).request;
+        ASSERT_EQ(own.requestId(), QString::number(id));
+        const dd::RInv demo = store.GetInvInfo(c, QStringLiteral("DEMO0001"));
+        ASSERT_TRUE(demo.found());
+        ASSERT_EQ(store.InsertPartner(c, own, QStringLiteral("DEMO0001"), demo, Decimal::parse(u"50").value(), values.date,
+                                      values.time, values.ownerFullName),
+                  dd::Status::Stored);
+        ASSERT_EQ(store.Finish(c, own), dd::Status::Stored);
+        replacement = id;
+    }
     QString me() { return investor::investorKey(*running->Investor.snapshot()); }
     QString tr() { return running->sc.snapshot()->TR; }
 
@@ -517,13 +629,14 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
 
         // Swap balance, Cancel request: the request the toolbar showed.
         {QStringLiteral("SwapCancel"),
-         {Change::Added, Change::Gone},
+         {Change::Added, Change::Gone, Change::PartnerTakesBackAndSends},
          [](AskThenAct& t) {
              t.chosen = QString::number(t.maxId(table("SBRequests")));  // the seed's request with Paula, "for_confirm"
          },
          [](AskThenAct& t, Change c) {
              if (c == Change::Added) t.swapRequest(QStringLiteral("oskar"), QStringLiteral("demo"), "pending");
-             else t.run(QStringLiteral("delete from %1 where id=?").arg(table("SBRequests")), {t.chosen});
+             else if (c == Change::Gone) t.run(QStringLiteral("delete from %1 where id=?").arg(table("SBRequests")), {t.chosen});
+             else t.swapTakenBackAndSent(QStringLiteral("paula"));  // Paula sends the demo another
          },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
              t.onSwapToolbar([&](TForm109* toolbar) {
@@ -531,6 +644,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                  whileAsked(QStringLiteral("Are You sure You want to delete actual request ???"), [&] {
                      meanwhile();
                      timerFires(toolbar->Timer1);
+                     t.showsReplacement(toolbar);
                  });
                  ASSERT_TRUE(click(swapCommand(toolbar, QStringLiteral("Cancel request"))));
              });
@@ -545,12 +659,15 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
         // Swap balance, Confirm request: the agreement, then the code window,
         // while which Oskar's request to the demo arrives.
         {QStringLiteral("SwapConfirmRequest"),
-         {Change::Added},
+         {Change::Added, Change::PartnerTakesBackAndSends},
          [](AskThenAct& t) {
              t.run(QStringLiteral("delete from %1 where c6<>?").arg(table("SBRequests")), {E(QStringLiteral("done"))});
              t.chosen = QString::number(t.swapRequest(QStringLiteral("paula"), QStringLiteral("demo"), "pending"));
          },
-         [](AskThenAct& t, Change) { t.swapRequest(QStringLiteral("oskar"), QStringLiteral("demo"), "pending"); },
+         [](AskThenAct& t, Change c) {
+             if (c == Change::Added) t.swapRequest(QStringLiteral("oskar"), QStringLiteral("demo"), "pending");
+             else t.swapTakenBackAndSent(QStringLiteral("oskar"));  // Paula takes hers back, Oskar sends his
+         },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
              auto* code = platform::forms().get<TForm52>();
              t.onSwapToolbar([&](TForm109* toolbar) {
@@ -561,6 +678,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                          waitUntil([code] { return code->isVisible(); }, 10000)) {
                          meanwhile();
                          timerFires(toolbar->Timer1);
+                         t.showsReplacement(toolbar);
                          t.enterCode(code, devdb::Demo().secondaryPassword);
                          EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000)) << t.said();
                      }
@@ -575,13 +693,17 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
              rows[t.chosen][2] = encrypted(QStringLiteral("for_confirm"));
              return rows;
          },
-         {}},
+         QStringLiteral("The request has changed meanwhile. Nothing was confirmed")},
 
         // Swap balance, Confirm my balance: the statement, while which Paula's new request arrives.
         {QStringLiteral("SwapConfirmMyBalance"),
-         {Change::Added},
+         {Change::Added, Change::PartnerTakesBackAndSends},
          [](AskThenAct& t) { t.chosen = QString::number(t.maxId(table("SBRequests"))); },
-         [](AskThenAct& t, Change) { t.swapRequest(QStringLiteral("paula"), QStringLiteral("demo"), "for_confirm"); },
+         [](AskThenAct& t, Change c) {
+             if (c == Change::Added) t.swapRequest(QStringLiteral("paula"), QStringLiteral("demo"), "for_confirm");
+             // Paula sends another, which the demo's other client accepts: it awaits his own balance.
+             else t.swapTakenBackAndSent(QStringLiteral("paula"), Then::AcceptedByDemo);
+         },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
              t.onSwapToolbar([&](TForm109* toolbar) {
                  ASSERT_EQ(toolbar->request.id, t.chosen);
@@ -591,6 +713,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                          << statement->Label5->text().toStdString();
                      meanwhile();
                      timerFires(toolbar->Timer1);
+                     t.showsReplacement(toolbar);
                      tick(statement->CheckBox1);
                      tick(statement->CheckBox2);
                      click(statement->ConfirmEntry.caption);
@@ -605,17 +728,22 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
              rows[t.chosen][3] = encrypted(QStringLiteral("true"));  // c7: the requester's own balance
              return rows;
          },
-         {}},
+         QStringLiteral("The request has changed meanwhile. Nothing was confirmed")},
 
         // Swap balance, Confirm partner's balance: the statement, while which
         // Oskar's request, both own balances confirmed, arrives.
         {QStringLiteral("SwapConfirmPartnerBalance"),
-         {Change::Added},
+         {Change::Added, Change::PartnerTakesBackAndSends},
          [](AskThenAct& t) {
              t.chosen = QString::number(t.maxId(table("SBRequests")));
              t.run(QStringLiteral("update %1 set c7=? where id=?").arg(table("SBRequests")), {E(QStringLiteral("true")), t.chosen});
          },
-         [](AskThenAct& t, Change) { t.swapRequest(QStringLiteral("oskar"), QStringLiteral("demo"), "for_confirm", true, true); },
+         [](AskThenAct& t, Change c) {
+             if (c == Change::Added) t.swapRequest(QStringLiteral("oskar"), QStringLiteral("demo"), "for_confirm", true, true);
+             // Paula sends another, the demo's other client accepts it and
+             // Paula confirms her own balance: it awaits the demo's check of hers.
+             else t.swapTakenBackAndSent(QStringLiteral("paula"), Then::AndPaulasOwnBalance);
+         },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
              t.onSwapToolbar([&](TForm109* toolbar) {
                  ASSERT_EQ(toolbar->request.id, t.chosen);
@@ -623,6 +751,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                      auto* statement = static_cast<TForm116*>(d);
                      meanwhile();
                      timerFires(toolbar->Timer1);
+                     t.showsReplacement(toolbar);
                      tick(statement->CheckBox1);
                      click(statement->ConfirmEntry.caption);
                      return int(QDialog::Accepted);
@@ -636,13 +765,13 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
              rows[t.chosen][5] = encrypted(QStringLiteral("true"));  // c10: the requester's check of the partner
              return rows;
          },
-         {}},
+         QStringLiteral("The request has changed meanwhile. Nothing was confirmed")},
 
         // Deposit distribution, Confirm request: the agreement, while which
         // Oskar's new request with the demo arrives; the demo's confirmation
         // is the last of Paula's request, which turns "ready".
         {QStringLiteral("DistributionConfirm"),
-         {Change::Added},
+         {Change::Added, Change::PartnerSends},
          [](AskThenAct& t) {
              const StoredRow seeded = testing_support::storedRow(t.fixture.open(), table("DDRequests"), QStringLiteral("id"),
                                                                  QStringLiteral("c5=?"), {E(QStringLiteral("pending"))});
@@ -651,8 +780,16 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                                                               QStringLiteral("c1=? and c2=?"),
                                                               {E(QString::number(t.request)), E(QStringLiteral("demo"))});
              t.chosen = own.value(0).value;
+             // Paula's request is the demo's with her alone: Oskar takes part
+             // in no request, so that his client may start one of his own.
+             t.run(QStringLiteral("delete from %1 where c1=? and c2=?").arg(table("DDPartners")),
+                   {E(QString::number(t.request)), E(QStringLiteral("oskar"))});
          },
-         [](AskThenAct& t, Change) {
+         [](AskThenAct& t, Change c) {
+             if (c == Change::PartnerSends) {
+                 t.distributionSentByOskar();
+                 return;
+             }
              const QString oskar = QStringLiteral("Oskar Second");
              const qint64 id = t.replacement = t.distribution(QStringLiteral("oskar"), oskar, "pending");
              t.participant(id, QStringLiteral("oskar"), oskar, QStringLiteral("OSKAR001"), "0", "ready", oskar);
@@ -871,7 +1008,7 @@ TEST_P(AskThenAct, WritesTheRowDecidedOnOrNothingWhenItIsGone) {
     ASSERT_TRUE(changed) << "the command never asked / " << said();
     settle();
     const Rows after = command.rows(*this);
-    const bool gone = c.change == Change::Gone;
+    const bool gone = removesChosen(c.change);
     const Rows expected = gone ? asked : command.decided(*this, asked);
     EXPECT_TRUE(after == expected) << "while the question was open:\n"
                                    << describe(asked) << "\nafter the command:\n"

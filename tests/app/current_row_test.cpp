@@ -27,6 +27,7 @@
 #include "products/account_cards.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/deposit_distribution_window.h"
+#include "products/partner_requests_window.h"
 #include "products/partners_window.h"
 #include "products/regular_saving_panels.h"
 #include "products/regular_saving_window.h"
@@ -44,9 +45,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <map>
 
@@ -610,6 +613,159 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
          [&] { return gridTexts(tax->StringGrid2) + QLatin1Char('|') + tax->Label2->text(); }},
     };
     runAll(cases);
+}
+
+// The partners window's grids and the partner-requests window's list are
+// read again by themselves (the 60-second timer on a request card, the list
+// refilled when its mode is chosen again, the partner list when the
+// investor comes back to it). The investor clicks a row that is not the
+// first; another client adds a row (a partner named before the chosen one,
+// a new request); the window refills: the entry clicked stays current and
+// shown, wherever its row is now. Then the other client removes that entry;
+// after the next refill no row is current (none of another entry put in its
+// place), the panel is empty and the commands that act on a row are disabled.
+TEST_F(CurrentRows, ARefillKeepsTheEntryCurrentByItsKey) {
+    const auto table = [](const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); };
+    const auto E = [](const QString& plain) { return Encipher(plain); };
+    // A partner request from `from` (login, code) to `to` (name, code).
+    const auto request = [&](const char* from, const char* fromCode, const char* to, const char* toCode) {
+        run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6) values (?,?,?,?,?,?)").arg(table("PartnersRequests")),
+            {E(QString::fromLatin1(to)), QString::fromLatin1(toCode), E(QString::fromLatin1(from)), E(QStringLiteral("false")),
+             QString::fromLatin1(fromCode), QString()});
+    };
+    // Two requests to the demo (Oskar's of the seed, Tomas's) and two of his (to Tomas of the seed, to Oskar).
+    request("tomas", "TOMAS001", "Demo Investor", "DEMO0001");
+    request("demo", "DEMO0001", "Oskar Second", "OSKAR001");
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+
+    platform::Forms& forms = platform::forms();
+    auto* partners = forms.get<TForm93>();
+    auto* requestsWindow = forms.get<TForm138>();
+    const auto openPartners = [&] {
+        ASSERT_TRUE(click(hub->partners.caption));
+        ASSERT_TRUE(waitUntil([&] { return partners->isVisible() && partners->runningWorkers() == 0; }, 20000)) << said();
+    };
+    const auto requestCard = [&](int entry, QTableWidget* grid) {
+        return [&, entry, grid](const std::function<void(QTableWidget*)>& check) {
+            ASSERT_NO_FATAL_FAILURE(openPartners());
+            ASSERT_TRUE(click(partners->menu.entries[entry].caption));
+            ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->rowCount() >= 2; }, 10000)) << said();
+            check(grid);
+        };
+    };
+    // The request card's timer: its next tick comes now, then it keeps its period.
+    const auto timerFires = [&] {
+        QTimer* timer = partners->Timer1;
+        bool fired = false;
+        const QMetaObject::Connection c = QObject::connect(timer, &QTimer::timeout, [&fired] { fired = true; });
+        const int period = timer->interval();
+        timer->start(0);
+        EXPECT_TRUE(waitUntil([&fired] { return fired; }, 10000)) << "the timer did not fire";
+        QObject::disconnect(c);
+        timer->start(period);
+    };
+
+    struct RefillCase {
+        QString name;
+        std::function<void(const std::function<void(QTableWidget*)>& check)> open;
+        int column;                      // a shown column of the grid
+        std::function<void()> add;       // what another client adds
+        std::function<void(const QString& key)> remove;  // ... and how he removes the entry of this key
+        std::function<void()> refill;    // the window reads its rows again
+        std::function<QString()> panel;  // what the panel shows of the row (empty: the grid has no panel)
+        std::function<QList<QWidget*>()> commands;  // the commands acting on the current row
+    };
+    const auto removeRequest = [&](const QString& key) {
+        run(QStringLiteral("delete from %1 where id=?").arg(table("PartnersRequests")), {key});
+    };
+    const QList<RefillCase> cases{
+        // The partner list, back on its card after the heartbeat read the partners again.
+        {QStringLiteral("partners"),
+         [&](const auto& check) {
+             ASSERT_NO_FATAL_FAILURE(openPartners());
+             check(partners->StringGrid1);
+         },
+         1,
+         [&] {
+             run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5) values (?,?,?,?,?)").arg(table("Partners")),
+                 {E(QStringLiteral("Albert Tomas")), QStringLiteral("TOMAS001"), E(QStringLiteral("demo")),
+                  E(QStringLiteral("false")), QStringLiteral("DEMO0001")});
+             partners->LoadPartners();  // the heartbeat's read of the partner links
+         },
+         [&](const QString& key) {
+             run(QStringLiteral("delete from %1 where id=?").arg(table("Partners")), {key});
+             partners->LoadPartners();
+         },
+         [&] { ASSERT_TRUE(click(partners->menu.entries[0].caption)); },
+         [&] {
+             return partners->Edit3->text() + (partners->CheckBox3->isChecked() ? QStringLiteral(" can encash") : QString()) +
+                    (partners->AddressPanel->isVisible() ? QStringLiteral(" ") + partners->ComboBox1->currentText() : QString());
+         },
+         [&] { return QList<QWidget*>{partners->DeleteLinkCommand, partners->CheckBox3}; }},
+        // Requests for me and My requests: the card's 60-second refill.
+        {QStringLiteral("requests for me"), requestCard(2, partners->StringGrid2), 7,
+         [&] { request("paula", "PAULA001", "Demo Investor", "DEMO0001"); }, removeRequest, timerFires, {},
+         [&] { return QList<QWidget*>{partners->AcceptCommand, partners->RejectCommand}; }},
+        {QStringLiteral("my requests"), requestCard(3, partners->StringGrid3), 7,
+         [&] { request("demo", "DEMO0001", "Paula Partner", "PAULA001"); }, removeRequest, timerFires, {},
+         [&] { return QList<QWidget*>{partners->DeleteRequestCommand}; }},
+        // The partner-requests window the hub's badge opens: its mode chosen again.
+        {QStringLiteral("partner-requests window"),
+         [&](const auto& check) {
+             bool ran = false;
+             onModal[QStringLiteral("Form138")] = [&](QDialog*) {
+                 ran = true;
+                 EXPECT_TRUE(waitUntil([&] { return requestsWindow->StringGrid1->rowCount() >= 2; }, 10000)) << said();
+                 check(requestsWindow->StringGrid1);
+                 return int(QDialog::Rejected);
+             };
+             ASSERT_TRUE(waitUntil([&] { return hub->Image10->isVisible(); }, 20000)) << "no partner-request badge";
+             ASSERT_TRUE(click(hub->Image10));
+             onModal.erase(QStringLiteral("Form138"));
+             EXPECT_TRUE(ran) << said();
+         },
+         7, [&] { request("paula", "PAULA001", "Demo Investor", "DEMO0001"); }, removeRequest,
+         [&] { ASSERT_TRUE(click(requestsWindow->RadioButton1)); }, {},
+         [&] { return QList<QWidget*>{requestsWindow->accept.caption, requestsWindow->reject.caption}; }},
+    };
+    for (const RefillCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        onlyHub();
+        bool checked = false;
+        c.open([&](QTableWidget* grid) {
+            checked = true;
+            // The last row is clicked: the refill's first row is another entry.
+            const int row = grid->rowCount() - 1;
+            ASSERT_GT(row, 0);
+            const QString key = grid->item(row, 0)->text();
+            ASSERT_TRUE(testing_support::clickRow(grid, row, c.column));
+            settle();
+            const QString shown = c.panel ? c.panel() : QString();
+            c.add();
+            c.refill();
+            settle();
+            const int current = grid->currentRow();
+            ASSERT_GE(current, 0) << "no row current after the refill";
+            EXPECT_EQ(grid->item(current, 0)->text(), key) << "row " << current << " is current";
+            if (c.panel) {
+                EXPECT_EQ(c.panel(), shown);
+            }
+            for (QWidget* command : c.commands()) EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
+            // The entry goes.
+            c.remove(key);
+            c.refill();
+            settle();
+            EXPECT_EQ(grid->currentRow(), -1) << "another entry took the place of the one removed";
+            if (c.panel) {
+                EXPECT_EQ(c.panel(), QString()) << "the panel still shows the entry removed";
+            }
+            for (QWidget* command : c.commands())
+                EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString() << " acts on no row";
+        });
+        EXPECT_TRUE(checked) << "the grid never came / " << said();
+    }
+    onlyHub();
 }
 
 } // namespace
