@@ -57,7 +57,6 @@ namespace apptest {
 namespace ask_then_act {
 namespace {
 
-using Rows = std::map<QString, StoredRow>;
 
 // What another client does while the question is open.
 enum class Change {
@@ -101,16 +100,6 @@ struct OtherClient {
 
 QString E(const QString& plain) { return Encipher(plain); }
 Stored encrypted(const QString& plain) { return Stored::text(Encipher(plain)); }
-
-std::string describe(const Rows& rows) {
-    QStringList out;
-    for (const auto& [key, row] : rows) {
-        QStringList cells;
-        for (const Stored& s : row) cells << s.value + QLatin1Char(':') + s.type;
-        out << key + QStringLiteral(" {") + cells.join(QStringLiteral(", ")) + QLatin1Char('}');
-    }
-    return out.join(QLatin1Char('\n')).toStdString();
-}
 
 struct Case {
     QString command;
@@ -298,42 +287,14 @@ protected:
         });
         ASSERT_TRUE(click(command));
     }
-    // The swap-balance toolbar from the Business solutions menu; `inside` runs in its modal loop.
-    void onSwapToolbar(const std::function<void(TForm109*)>& inside) {
-        bool ran = false;
-        onModal[QStringLiteral("Form109")] = [&](QDialog* d) {
-            ran = true;
-            auto* toolbar = static_cast<TForm109*>(d);
-            inside(toolbar);
-            if (toolbar->isVisible()) click(toolbar->closeCommand);
-            return int(QDialog::Rejected);
-        };
-        auto* business = platform::forms().get<TForm134>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::businessSolutions, business, business->swapBalance));
-        EXPECT_TRUE(ran) << "the swap-balance toolbar did not run / " << said();
-        onModal.erase(QStringLiteral("Form109"));
-    }
     static platform::ClickLabel* swapCommand(TForm109* toolbar, const QString& caption) {
         return toolbar->commands.find(caption).caption;
     }
-    // The deposit-distribution toolbar, once its first pass is applied.
+    // The deposit-distribution toolbar, once it shows the request opened.
     void onDistributionToolbar(const std::function<void(TForm121*)>& inside) {
-        bool ran = false;
-        onModal[QStringLiteral("Form121")] = [&](QDialog* d) {
-            ran = true;
-            auto* toolbar = static_cast<TForm121*>(d);
-            // Its first pass, started as it showed, applied: it shows the request.
-            EXPECT_TRUE(waitUntil([&] { return toolbar->request.requestId() == QString::number(request); }, 20000))
-                << "the toolbar shows request " << toolbar->request.requestId().toStdString() << " / " << said();
-            settle();
-            inside(toolbar);
-            if (toolbar->isVisible()) click(toolbar->CloseEntry.caption);
-            return int(QDialog::Rejected);
-        };
-        auto* business = platform::forms().get<TForm134>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::businessSolutions, business, business->depositDistribution));
-        EXPECT_TRUE(ran) << "the deposit-distribution toolbar did not run / " << said();
-        onModal.erase(QStringLiteral("Form121"));
+        Journeys::onDistributionToolbar(inside, [this](TForm121* toolbar) {
+            return toolbar->request.requestId() == QString::number(request);
+        });
     }
     // The toolbar's refresh pass, started by its timer, applied: it shows
     // the request that came after the one opened.
@@ -639,7 +600,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
              else t.swapTakenBackAndSent(QStringLiteral("paula"));  // Paula sends the demo another
          },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
-             t.onSwapToolbar([&](TForm109* toolbar) {
+             t.onSwapBalanceToolbar([&](TForm109* toolbar) {
                  ASSERT_EQ(toolbar->request.id, t.chosen);
                  whileAsked(QStringLiteral("Are You sure You want to delete actual request ???"), [&] {
                      meanwhile();
@@ -670,7 +631,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
          },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
              auto* code = platform::forms().get<TForm52>();
-             t.onSwapToolbar([&](TForm109* toolbar) {
+             t.onSwapBalanceToolbar([&](TForm109* toolbar) {
                  ASSERT_EQ(toolbar->request.id, t.chosen);
                  t.onModal[QStringLiteral("Form111")] = [&](QDialog* d) {
                      auto* agreement = static_cast<TForm111*>(d);
@@ -705,7 +666,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
              else t.swapTakenBackAndSent(QStringLiteral("paula"), Then::AcceptedByDemo);
          },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
-             t.onSwapToolbar([&](TForm109* toolbar) {
+             t.onSwapBalanceToolbar([&](TForm109* toolbar) {
                  ASSERT_EQ(toolbar->request.id, t.chosen);
                  t.onModal[QStringLiteral("Form115")] = [&](QDialog* d) {
                      auto* statement = static_cast<TForm115*>(d);
@@ -745,7 +706,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
              else t.swapTakenBackAndSent(QStringLiteral("paula"), Then::AndPaulasOwnBalance);
          },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
-             t.onSwapToolbar([&](TForm109* toolbar) {
+             t.onSwapBalanceToolbar([&](TForm109* toolbar) {
                  ASSERT_EQ(toolbar->request.id, t.chosen);
                  t.onModal[QStringLiteral("Form116")] = [&](QDialog* d) {
                      auto* statement = static_cast<TForm116*>(d);
@@ -943,7 +904,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
              auto* code = platform::forms().get<TForm52>();
              auto* partners = platform::forms().get<TForm93>();
-             t.onSwapToolbar([&](TForm109* toolbar) {
+             t.onSwapBalanceToolbar([&](TForm109* toolbar) {
                  const qsizetype from = fakes().dialogs.texts().size();
                  ASSERT_TRUE(click(swapCommand(toolbar, QStringLiteral("New request"))));
                  ASSERT_TRUE(waitUntil([&] { return partners->isVisible() && partners->StringGrid1->rowCount() == 2; }, 10000))

@@ -60,7 +60,6 @@ using testing_support::click;
 using testing_support::Stored;
 using testing_support::StoredRow;
 using testing_support::tick;
-using Rows = std::map<QString, StoredRow>;
 
 // One grid or list and what the investor does with it.
 struct GridCase {
@@ -89,16 +88,6 @@ struct GridCase {
 Rows withoutShown(Rows before, const QString& shown) {
     before.erase(shown);
     return before;
-}
-
-std::string describe(const Rows& rows) {
-    QStringList out;
-    for (const auto& [key, row] : rows) {
-        QStringList cells;
-        for (const Stored& s : row) cells << s.value + QLatin1Char(':') + s.type;
-        out << key + QStringLiteral(" {") + cells.join(QStringLiteral(", ")) + QLatin1Char('}');
-    }
-    return out.join(QLatin1Char('\n')).toStdString();
 }
 
 QString texts(std::initializer_list<const QLabel*> labels) {

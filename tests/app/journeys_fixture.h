@@ -14,14 +14,22 @@
 #include "core/confirmation_code_window.h"
 #include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
+#include "funds/withdrawal_window.h"
+#include "products/deposit_distribution_toolbar_window.h"
+#include "products/swap_balance_toolbar_window.h"
 #include "shell/product_menu_windows.h"
 #include "support/client_context.h"
 #include "support/window_input.h"
+#include "trading/free_trading_window.h"
+#include "trading/holdings_window.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QSqlQuery>
+#include <QTableWidget>
 
 #include <list>
+#include <map>
 #include <source_location>
 
 namespace apptest {
@@ -35,6 +43,19 @@ using testing_support::StoredRow;
 using testing_support::tick;
 
 using testing_support::showing;
+
+// Rows by their key, each column as stored; `describe` writes them for a
+// failure's output.
+using Rows = std::map<QString, StoredRow>;
+inline std::string describe(const Rows& rows) {
+    QStringList out;
+    for (const auto& [key, row] : rows) {
+        QStringList cells;
+        for (const Stored& s : row) cells << s.value + QLatin1Char(':') + s.type;
+        out << key + QStringLiteral(" {") + cells.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    return out.join(QLatin1Char('\n')).toStdString();
+}
 
 class Journeys : public ProgramTest {
 protected:
@@ -93,6 +114,44 @@ protected:
         ASSERT_TRUE(click(product.caption, {}, {}, where));
     }
 
+    // Opens the swap-balance toolbar from the Business solutions menu; `inside`
+    // runs in its modal loop, and its Close ends it.
+    void onSwapBalanceToolbar(const std::function<void(TForm109*)>& inside) {
+        bool ran = false;
+        onModal[QStringLiteral("Form109")] = [&](QDialog* d) {
+            ran = true;
+            auto* toolbar = static_cast<TForm109*>(d);
+            inside(toolbar);
+            if (toolbar->isVisible()) click(toolbar->closeCommand);
+            return int(QDialog::Rejected);
+        };
+        auto* business = platform::forms().get<TForm134>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::businessSolutions, business, business->swapBalance));
+        EXPECT_TRUE(ran) << "the swap-balance toolbar did not run / " << said();
+        onModal.erase(QStringLiteral("Form109"));
+    }
+    // Opens the deposit-distribution toolbar from the Business solutions menu;
+    // `inside` runs in its modal loop once `ready` holds (by default once its
+    // first pass is in), and its Close ends it.
+    void onDistributionToolbar(const std::function<void(TForm121*)>& inside,
+                               const std::function<bool(TForm121*)>& ready = {}) {
+        bool ran = false;
+        onModal[QStringLiteral("Form121")] = [&](QDialog* d) {
+            ran = true;
+            auto* toolbar = static_cast<TForm121*>(d);
+            EXPECT_TRUE(waitUntil([&] { return ready ? ready(toolbar) : toolbar->BalanceEntry.caption->isEnabled(); }, 20000))
+                << "the toolbar shows request " << toolbar->request.requestId().toStdString() << " / " << said();
+            settle();
+            inside(toolbar);
+            if (toolbar->isVisible()) click(toolbar->CloseEntry.caption);
+            return int(QDialog::Rejected);
+        };
+        auto* business = platform::forms().get<TForm134>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::businessSolutions, business, business->depositDistribution));
+        EXPECT_TRUE(ran) << "the deposit-distribution toolbar did not run / " << said();
+        onModal.erase(QStringLiteral("Form121"));
+    }
+
     // The demo signs in and opens the consumer account from the Daily
     // solutions menu; returns once it shows and its first loads are done.
     void openConsumerAccountAsDemo(const std::source_location& where = std::source_location::current()) {
@@ -103,6 +162,46 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount, where));
         ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
         settle();
+    }
+
+    // The demo investor, signed in, withdraws `coin` from his free-trading
+    // account (Free trading, Balance, the coin's row, Withdraw, the mailed
+    // code); `inWindow` runs in the withdrawal window.
+    void withdrawFromFreeTrading(const QString& coin, const std::function<void(WithdrawalWindow*)>& inWindow) {
+        auto* daily = platform::forms().get<TForm133>();
+        auto* ft = platform::forms().get<TForm77>();
+        auto* code = platform::forms().get<TForm52>();
+        bool opened = false;
+        onModal[QStringLiteral("Form86")] = [&](QDialog* d) {
+            opened = true;
+            settle();
+            inWindow(static_cast<WithdrawalWindow*>(d));
+            return int(QDialog::Rejected);
+        };
+        onModal[QStringLiteral("Form80")] = [&](QDialog* d) {
+            auto* holdings = static_cast<TForm80*>(d);
+            QTableWidget* grid = holdings->BalanceGrid;
+            int row = -1;
+            EXPECT_TRUE(waitUntil([&] {
+                for (int r = 0; r < grid->rowCount() && row < 0; ++r)
+                    if (grid->item(r, 0) && grid->item(r, 0)->text() == coin) row = r;
+                return row >= 0;
+            }, 20000)) << "no " << coin.toStdString() << " row in the balances";
+            if (row < 0) return int(QDialog::Rejected);
+            EXPECT_TRUE(clickRow(grid, row));
+            EXPECT_EQ(holdings->SelectedCurrency->text(), coin);
+            EXPECT_TRUE(click(holdings->withdrawEntry.caption)) << said();
+            enterCode(code, devdb::Demo().secondaryPassword);
+            settle();
+            return int(QDialog::Rejected);
+        };
+        openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
+        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+        settle();
+        ASSERT_TRUE(click(ft->balance.caption)) << said();
+        onModal.erase(QStringLiteral("Form86"));
+        onModal.erase(QStringLiteral("Form80"));
+        ASSERT_TRUE(opened) << said();
     }
 
     // The code window, once it shows: the code of the mail just sent to the
@@ -125,6 +224,15 @@ protected:
         QList<testing_support::SandboxRequest> out;
         for (const auto& r : ex.requests())
             if (r.method == method.toLatin1() && r.path.startsWith(ex.path(relative))) out << r;
+        return out;
+    }
+
+    // The POST orders the exchange received from the request number `from` on.
+    QList<testing_support::SandboxRequest> ordersSince(qsizetype from) const {
+        QList<testing_support::SandboxRequest> out;
+        const auto all = ex.requests();
+        for (qsizetype i = from; i < all.size(); ++i)
+            if (all[i].method == "POST" && all[i].path == ex.path(QStringLiteral("orders"))) out << all[i];
         return out;
     }
 

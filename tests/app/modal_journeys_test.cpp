@@ -66,39 +66,6 @@ protected:
             if (grid->item(r, column) && grid->item(r, column)->text() == text) return r;
         return -1;
     }
-    // Opens the swap-balance toolbar from the Business solutions menu; `inside`
-    // runs in its modal loop, and its Close ends it.
-    void onSwapBalanceToolbar(const std::function<void(TForm109*)>& inside) {
-        bool ran = false;
-        onModal[QStringLiteral("Form109")] = [&](QDialog* d) {
-            ran = true;
-            auto* toolbar = static_cast<TForm109*>(d);
-            inside(toolbar);
-            if (toolbar->isVisible()) click(toolbar->closeCommand);
-            return int(QDialog::Rejected);
-        };
-        auto* business = platform::forms().get<TForm134>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::businessSolutions, business, business->swapBalance));
-        EXPECT_TRUE(ran) << "the swap-balance toolbar did not run / " << said();
-        onModal.erase(QStringLiteral("Form109"));
-    }
-    // Opens the deposit-distribution toolbar from the Business solutions menu;
-    // `inside` runs in its modal loop once its first pass is in, and its Close ends it.
-    void onDistributionToolbar(const std::function<void(TForm121*)>& inside) {
-        bool ran = false;
-        onModal[QStringLiteral("Form121")] = [&](QDialog* d) {
-            ran = true;
-            auto* toolbar = static_cast<TForm121*>(d);
-            EXPECT_TRUE(waitUntil([toolbar] { return toolbar->BalanceEntry.caption->isEnabled(); }, 20000)) << said();
-            inside(toolbar);
-            if (toolbar->isVisible()) click(toolbar->CloseEntry.caption);
-            return int(QDialog::Rejected);
-        };
-        auto* business = platform::forms().get<TForm134>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::businessSolutions, business, business->depositDistribution));
-        EXPECT_TRUE(ran) << "the deposit-distribution toolbar did not run / " << said();
-        onModal.erase(QStringLiteral("Form121"));
-    }
     // Inside an account window run modally: the coin's row of the Balance
     // card, Withdraw, the code window; then the withdrawal window (see
     // onWithdrawalWindow) sends the request. Its rows are checked by the caller.

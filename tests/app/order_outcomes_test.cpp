@@ -58,14 +58,6 @@ protected:
         ADD_FAILURE() << "no market of " << coin.toStdString() << " in the list";
         return false;
     }
-    // The POST orders the exchange received from the request number `from` on.
-    QList<testing_support::SandboxRequest> ordersSince(qsizetype from) const {
-        QList<testing_support::SandboxRequest> out;
-        const auto all = ex.requests();
-        for (qsizetype i = from; i < all.size(); ++i)
-            if (all[i].method == "POST" && all[i].path == ex.path(QStringLiteral("orders"))) out << all[i];
-        return out;
-    }
 };
 
 } // namespace

@@ -30,45 +30,6 @@ namespace {
 
 class RowEntryPanels : public Journeys {
 protected:
-    // The demo investor, signed in, withdraws `coin` from his free-trading
-    // account (Free trading, Balance, the coin's row, Withdraw, the mailed
-    // code); `inWindow` runs in the withdrawal window.
-    void withdrawFromFreeTrading(const QString& coin, const std::function<void(WithdrawalWindow*)>& inWindow) {
-        auto* daily = platform::forms().get<TForm133>();
-        auto* ft = platform::forms().get<TForm77>();
-        auto* code = platform::forms().get<TForm52>();
-        bool opened = false;
-        onModal[QStringLiteral("Form86")] = [&](QDialog* d) {
-            opened = true;
-            settle();
-            inWindow(static_cast<WithdrawalWindow*>(d));
-            return int(QDialog::Rejected);
-        };
-        onModal[QStringLiteral("Form80")] = [&](QDialog* d) {
-            auto* holdings = static_cast<TForm80*>(d);
-            QTableWidget* grid = holdings->BalanceGrid;
-            int row = -1;
-            EXPECT_TRUE(waitUntil([&] {
-                for (int r = 0; r < grid->rowCount() && row < 0; ++r)
-                    if (grid->item(r, 0) && grid->item(r, 0)->text() == coin) row = r;
-                return row >= 0;
-            }, 20000)) << "no " << coin.toStdString() << " row in the balances";
-            if (row < 0) return int(QDialog::Rejected);
-            EXPECT_TRUE(clickRow(grid, row));
-            EXPECT_TRUE(click(holdings->withdrawEntry.caption)) << said();
-            enterCode(code, devdb::Demo().secondaryPassword);
-            settle();
-            return int(QDialog::Rejected);
-        };
-        openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
-        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-        settle();
-        ASSERT_TRUE(click(ft->balance.caption)) << said();
-        onModal.erase(QStringLiteral("Form86"));
-        onModal.erase(QStringLiteral("Form80"));
-        ASSERT_TRUE(opened) << said();
-    }
-
     qint64 addBookEntry(const QString& surname, const QString& coin, const QString& address, const QString& tag) {
         const auto E = [](const QString& plain) { return plain.isEmpty() ? QString() : Encipher(plain); };
         const QString table = db::Schema::physicalName(QStringLiteral("AddressBook"));

@@ -50,14 +50,6 @@ QStringList columns(const withdrawal::RequestRow& row) { return QStringList(row.
 class WithdrawalFeeClaim : public Journeys {
 protected:
     QString table() const { return db::Schema::physicalName(QStringLiteral("FTWithdrawal")); }
-    // The POST orders the exchange received from the request number `from` on.
-    QList<testing_support::SandboxRequest> ordersSince(qsizetype from) const {
-        QList<testing_support::SandboxRequest> out;
-        const auto all = ex.requests();
-        for (qsizetype i = from; i < all.size(); ++i)
-            if (all[i].method == "POST" && all[i].path == ex.path(QStringLiteral("orders"))) out << all[i];
-        return out;
-    }
     // The request rows stored after the id `after`, each column as stored.
     QList<StoredRow> rowsAfter(qint64 after) {
         return testing_support::storedRows(fixture.open(), table(), kWithdrawalColumns, QStringLiteral("id > ?"), {after});
@@ -69,12 +61,7 @@ protected:
     // share is chosen, then "Send withdrawal request" (the question is
     // answered Yes).
     void withdrawLtcFromFreeTrading(const std::function<void(WithdrawalWindow*)>& beforeSend) {
-        auto* daily = platform::forms().get<TForm133>();
-        auto* ft = platform::forms().get<TForm77>();
-        auto* code = platform::forms().get<TForm52>();
-        onModal[QStringLiteral("Form86")] = [&, beforeSend](QDialog* d) {
-            auto* w = static_cast<WithdrawalWindow*>(d);
-            settle();
+        withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
             EXPECT_TRUE(click(w->external.caption));
             EXPECT_TRUE(retype(w->Edit1, kDestination));
             EXPECT_TRUE(click(w->shareButtons[0]));
@@ -82,32 +69,7 @@ protected:
             shown = {w->Label26->text(), w->Label13->text(), w->Label6->text(), w->amount()};
             if (beforeSend) beforeSend(w);
             EXPECT_TRUE(click(w->send.caption));
-            return int(QDialog::Accepted);
-        };
-        bool withdrew = false;
-        onModal[QStringLiteral("Form80")] = [&](QDialog* d) {
-            auto* holdings = static_cast<TForm80*>(d);
-            QTableWidget* grid = holdings->BalanceGrid;
-            int row = -1;
-            EXPECT_TRUE(waitUntil([&] {
-                for (int r = 0; r < grid->rowCount() && row < 0; ++r)
-                    if (grid->item(r, 0) && grid->item(r, 0)->text() == QLatin1String("LTC")) row = r;
-                return row >= 0;
-            }, 20000)) << "no LTC row in the balances";
-            if (row < 0) return int(QDialog::Rejected);
-            EXPECT_TRUE(clickRow(grid, row));
-            EXPECT_EQ(holdings->SelectedCurrency->text(), QStringLiteral("LTC"));
-            EXPECT_TRUE(click(holdings->withdrawEntry.caption)) << said();
-            enterCode(code, devdb::Demo().secondaryPassword);
-            settle();
-            withdrew = true;
-            return int(QDialog::Accepted);
-        };
-        openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
-        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-        settle();
-        ASSERT_TRUE(click(ft->balance.caption)) << said();
-        ASSERT_TRUE(withdrew) << said();
+        });
     }
 
     // The fee lines of the withdrawal window when Send ran.

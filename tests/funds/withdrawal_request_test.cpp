@@ -776,6 +776,21 @@ protected:
         QTest::keyClicks(w->NumberBox1, QStringLiteral("30000"));
         return w;
     }
+    // One ETH of free trading to an external address, with its fees, sent
+    // with the account's trading key.
+    static withdrawal::Submission oneEthFromFreeTrading() {
+        const auto investor = ProgramState::current().Investor.snapshot();
+        withdrawal::Submission sub;
+        sub.product = QStringLiteral("FT");
+        sub.coin = QStringLiteral("ETH");
+        sub.amount = Decimal(1);
+        sub.serviceFee = QStringLiteral("0.02");
+        sub.blockchainFee = QStringLiteral("0.0025");
+        sub.address = QStringLiteral("0xdestination");
+        sub.ak = investor->AK_FT_ReadTrade;
+        sub.sc = investor->SC_FT_ReadTrade;
+        return sub;
+    }
     withdrawal::SendStatus send(TForm86& w) {
         return withdrawal::SendWithdrawalRequest(w, {&database, forms.get<TForm78>(), forms.get<TForm79>(), nullptr, {}});
     }
@@ -1005,15 +1020,7 @@ TEST_F(WithdrawalFeeOrdersTest, AFeeOrderAnsweredBeforeItClosedIsReadAgainByItsI
     setFeeCurrency(QStringLiteral("BTC"));
     rememberSeeded();
     ProgramState& s = ProgramState::current();
-    withdrawal::Submission sub;
-    sub.product = QStringLiteral("FT");
-    sub.coin = QStringLiteral("ETH");
-    sub.amount = Decimal(1);
-    sub.serviceFee = QStringLiteral("0.02");
-    sub.blockchainFee = QStringLiteral("0.0025");
-    sub.address = QStringLiteral("0xdestination");
-    sub.ak = s.Investor.snapshot()->AK_FT_ReadTrade;
-    sub.sc = s.Investor.snapshot()->SC_FT_ReadTrade;
+    withdrawal::Submission sub = oneEthFromFreeTrading();
     TPlacedOrder answered;   // the answer the exchange gave for the order
     const auto place = [&](bool readable) {
         return [&, readable](const withdrawal::FeeOrder& o) {
@@ -1572,15 +1579,7 @@ TEST_F(WithdrawalFeeOrdersTest, ACallKeptFromStartingPastThePurchasesTimeLimitSt
     setFeeCurrency(QStringLiteral("LTC"));
     rememberSeeded();
     ProgramState& s = ProgramState::current();
-    withdrawal::Submission sub;
-    sub.product = QStringLiteral("FT");
-    sub.coin = QStringLiteral("ETH");
-    sub.amount = Decimal(1);
-    sub.serviceFee = QStringLiteral("0.02");
-    sub.blockchainFee = QStringLiteral("0.0025");
-    sub.address = QStringLiteral("0xdestination");
-    sub.ak = s.Investor.snapshot()->AK_FT_ReadTrade;
-    sub.sc = s.Investor.snapshot()->SC_FT_ReadTrade;
+    withdrawal::Submission sub = oneEthFromFreeTrading();
     const struct Case {
         const char* name;
         const char* limitMs;

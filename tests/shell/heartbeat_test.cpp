@@ -161,6 +161,22 @@ public:
                                                     workers::WorkerEnv{&state, &database}, &caches, &mailer);
         return hb;
     }
+    // The hub, the automated-trading window and the heartbeat of an investor
+    // signed in with the primary password's digest "digest-at-login"; the
+    // log-outs are counted in `logOuts`.
+    struct SignedInHub {
+        TForm73* hub;
+        QWidget* form6;
+        std::shared_ptr<heartbeat::Heartbeat> beat;
+    };
+    SignedInHub signedInHub(int& logOuts) {
+        TForm73* hub = makeHub();
+        QWidget* form6 = automatedTradingWindow();
+        auto beat = makeHeartbeat(hub);
+        hubLinks().returnToLogin = [&logOuts] { ++logOuts; };
+        state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
+        return {hub, form6, beat};
+    }
     // The hub and its heartbeat after the service changed the investor's
     // primary password; the log-outs are counted in `logOuts`.
     std::shared_ptr<heartbeat::Heartbeat> passwordChangedElsewhere(int& logOuts) {
@@ -280,12 +296,8 @@ struct ControlCase {
 };
 
 TEST_F(Heartbeat, AccountControlLogsOutForPasswordBlockAndMaintenance) {
-    TForm73* hub = makeHub();
-    QWidget* form6 = automatedTradingWindow();
-    auto beat = makeHeartbeat(hub);
     int logOuts = 0;
-    hubLinks().returnToLogin = [&] { ++logOuts; };
-    state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
+    auto [hub, form6, beat] = signedInHub(logOuts);
     const ControlCase cases[] = {
         {"all well", [](Heartbeat& t) { t.setColumn(QStringLiteral("c2"), QStringLiteral("digest-at-login")); }, {}, 0,
          true, 0},
@@ -441,12 +453,8 @@ TEST_F(Heartbeat, AControlWhosePassesSessionEndedBeforeItRanSaysNothing) {
 // client's own lock. Its steps that only show run meanwhile; once the hold
 // ends it says it and logs out.
 TEST_F(Heartbeat, AControlWaitsForTheClientsHeldTransactionBeforeItsBoxAndLogOut) {
-    TForm73* hub = makeHub();
-    QWidget* form6 = automatedTradingWindow();
-    auto beat = makeHeartbeat(hub);
     int logOuts = 0;
-    hubLinks().returnToLogin = [&] { ++logOuts; };
-    state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
+    auto [hub, form6, beat] = signedInHub(logOuts);
     setColumn(QStringLiteral("c2"), QStringLiteral("digest-at-login"));
     setColumn(QStringLiteral("c52"), E(QStringLiteral("true")));
     setColumn(QStringLiteral("c137"), E(QStringLiteral("3")));
@@ -470,12 +478,8 @@ TEST_F(Heartbeat, AControlWaitsForTheClientsHeldTransactionBeforeItsBoxAndLogOut
 }
 
 TEST_F(Heartbeat, UnreadableSpecialAttentionCountSkipsOnlyItsOwnCheck) {
-    TForm73* hub = makeHub();
-    QWidget* form6 = automatedTradingWindow();
-    auto beat = makeHeartbeat(hub);
     int logOuts = 0;
-    hubLinks().returnToLogin = [&] { ++logOuts; };
-    state.Investor.update([](RInvestor& r) { r.password = QStringLiteral("digest-at-login"); });
+    auto [hub, form6, beat] = signedInHub(logOuts);
     auto* label26 = form6->findChild<QLabel*>(QStringLiteral("Label26"));
     label26->setText(QStringLiteral("Special Attention [ 2 ]"));
     setColumn(QStringLiteral("c2"), QStringLiteral("digest-at-login"));
