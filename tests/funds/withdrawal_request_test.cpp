@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -1062,8 +1063,10 @@ namespace {
 
 // The client's time limit of an exchange call, short so that an answer can
 // come after it, yet far enough from a late answer that a loaded or
-// sanitizer-built run still answers an undelayed request within it.
-int timeLimitMs() { return 1500 * std::max(1, testing_support::stepLimitMs() / 40000); }
+// sanitizer-built run still answers an undelayed request within it; and at
+// most 6 s, so that an order cut off by it leaves the look-up of that order
+// well inside the fee purchase's own time limit (15 s).
+int timeLimitMs() { return 1500 * std::clamp(testing_support::stepLimitMs() / 40000, 1, 4); }
 
 // A withdrawal of LTC with the fee in BTC: one fee order, the SELL of the
 // service fee line's LTC.

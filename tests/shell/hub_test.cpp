@@ -12,6 +12,7 @@
 #include "core/confirmation_code_window.h"
 #include "core/onscreen_keyboard_window.h"
 #include "core/unlock_window.h"
+#include "platform/thread_sanitizer.h"
 #include "shell/messages_window.h"
 #include <QTimer>
 #include <QClipboard>
@@ -405,7 +406,13 @@ TEST_F(Hub, StartNamesTheInvestorPlacesMarkersAndStartsTheHeartbeatOnce) {
     };
     forms.create<Rules>();
     int heartbeats = 0;
-    QThread idle;
+    // The heartbeat's stand-in: an idle event loop whose end the sanitizer sees.
+    struct Idle : QThread {
+        void run() override {
+            QM_MARK_THREAD_END(this);
+            exec();
+        }
+    } idle;
     hubLinks().startHeartbeat = [&]() -> QThread* {
         ++heartbeats;
         idle.start();
@@ -438,6 +445,7 @@ TEST_F(Hub, StartNamesTheInvestorPlacesMarkersAndStartsTheHeartbeatOnce) {
     EXPECT_EQ(heartbeats, 1);
     idle.quit();
     idle.wait();
+    QM_HANDOFF_ACQUIRE(&idle);
 }
 
 TEST_F(Hub, VerificationIconsFollowTheState) {
