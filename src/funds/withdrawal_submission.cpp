@@ -112,6 +112,13 @@ QString feeUnknownText(const QList<exchange::SentOrder>& sent) {
 
 namespace {
 
+SubmissionOutcome answered(SendStatus status, const QString& text) {
+    SubmissionOutcome out;
+    out.status = status;
+    out.answer = text;
+    return out;
+}
+
 // The fee purchase and the store, while the claim holds: what the investor
 // is told; *ordersRan when a fee order was given to `place`.
 SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investor, const ROptions& options,
@@ -283,11 +290,7 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
         serverTime = serverclock::ServerTime(database);
     } catch (const db::DbError&) {
     }
-    if (serverDate.isEmpty() || serverTime.isEmpty()) {
-        out.status = SendStatus::NoServerTime;
-        out.answer = kNoServerTime;
-        return out;
-    }
+    if (serverDate.isEmpty() || serverTime.isEmpty()) return answered(SendStatus::NoServerTime, kNoServerTime);
 
     bool ordersRan = false;
     {
@@ -302,19 +305,10 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
             out = purchaseAndStore(claim, investor, options, s, place, database.statementTimeoutMs(), serverDate,
                                    serverTime, &ordersRan);
             break;
-        case StoreCheck::AlreadyPending:
-            out.status = SendStatus::Pending;
-            out.answer = trading::pendingWithdrawalText();
-            return out;
-        case StoreCheck::Busy:
-            out.status = SendStatus::StoreBusy;
-            out.answer = db::BusyText();
-            return out;
+        case StoreCheck::AlreadyPending: return answered(SendStatus::Pending, trading::pendingWithdrawalText());
+        case StoreCheck::Busy: return answered(SendStatus::StoreBusy, db::BusyText());
         case StoreCheck::NoConnection:
-        case StoreCheck::Failed:
-            out.status = SendStatus::StoreFailed;
-            out.answer = kStoreFailed;
-            return out;
+        case StoreCheck::Failed: return answered(SendStatus::StoreFailed, kStoreFailed);
         }
     }
     // Once the claim has ended: what follows the purchase holds no lock.

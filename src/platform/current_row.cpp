@@ -78,6 +78,11 @@ int CurrentRowFollower::currentRow() const {
 
 int CurrentRowFollower::shownRow() const { return showing_ && shown_.isValid() ? shown_.row() : -1; }
 
+QString CurrentRowFollower::currentKey(int keyColumn) const {
+    const int current = currentRow();
+    return current < 0 ? QString() : view_->model()->index(current, keyColumn).data().toString();
+}
+
 bool CurrentRowFollower::consistent(int current) const {
     if (current < 0) return !showing_;
     return showing_ && shown_.isValid() && shown_.row() == current;

@@ -27,6 +27,7 @@
 // from inside a reload or select of the same view.
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QString>
 
 #include <functional>
 
@@ -62,6 +63,9 @@ public:
 
     // The row the panel shows (-1: none).
     int shownRow() const;
+    // The key of the current row: the text of its column `keyColumn` (empty
+    // when no row is current), read before a reload to find the row again.
+    QString currentKey(int keyColumn = 0) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -111,9 +111,7 @@ void TForm138::FormShow() {
     // A refill in the mode the grid holds keeps its current request by id.
     const partners::Fill fill = filledForMe_ == mine ? partners::Fill::Refill : partners::Fill::Opening;
     filledForMe_ = mine;
-    const int current = StringGrid1->currentRow();
-    const QTableWidgetItem* currentItem = current < 0 ? nullptr : StringGrid1->item(current, 0);
-    const QString currentId = currentItem ? currentItem->text() : QString();
+    const QString currentId = requestRows->currentKey();
     QStringList ids;
     for (const auto& r : rows) ids << r.id;
     requestRows->reload([&] {
@@ -131,9 +129,7 @@ void TForm138::FormShow() {
         }
         remove.image->setVisible(any && !mine);
         remove.caption->setVisible(any && !mine);
-        const int row = partners::CurrentRowAfter(fill, ids, currentId);
-        if (row >= 0) StringGrid1->selectRow(row);
-        else StringGrid1->selectionModel()->clear();
+        requestRows->select(partners::CurrentRowAfter(fill, ids, currentId));
     });
 }
 

@@ -407,8 +407,7 @@ void TForm93::Start() {
     // longer listed.
     const partners::Fill fill = partnersMode_ == mode ? partners::Fill::Refill : partners::Fill::Opening;
     partnersMode_ = mode;
-    const int current = StringGrid1->currentRow();
-    const QString currentId = current < 0 ? QString() : cell(StringGrid1, current, 0);
+    const QString currentId = partnerRows->currentKey();
     QStringList ids;
     for (const partners::GridRow& r : rows) ids << r.id;
     // The details panel shows the row current once the grid is filled.
@@ -420,8 +419,7 @@ void TForm93::Start() {
         StringGrid1->setVisible(any);
         DetailsPanel->setVisible(any);
         ListToolBar->setVisible(any);
-        if (row >= 0) StringGrid1->selectRow(row);
-        else StringGrid1->selectionModel()->clear();
+        partnerRows->select(row);
     });
 }
 
@@ -600,11 +598,10 @@ void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, pa
     }
     // The card's opening makes the first request current; a refill keeps
     // the request current that was, by its id, and none when it is gone.
-    const int current = grid->currentRow();
-    const QString currentId = current < 0 ? QString() : cell(grid, current, 0);
+    platform::CurrentRowFollower* follower = forMe ? requestsForMeRows : myRequestRows;
+    const QString currentId = follower->currentKey();
     QStringList ids;
     for (const auto& r : rows) ids << r.id;
-    platform::CurrentRowFollower* follower = forMe ? requestsForMeRows : myRequestRows;
     follower->reload([&] {
         grid->clear();
         QStringList headers(7, QString());
@@ -621,9 +618,7 @@ void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, pa
         }
         grid->setVisible(!rows.isEmpty());
         commands->setVisible(!rows.isEmpty());
-        const int row = partners::CurrentRowAfter(fill, ids, currentId);
-        if (row >= 0) grid->selectRow(row);
-        else grid->selectionModel()->clear();
+        follower->select(partners::CurrentRowAfter(fill, ids, currentId));
     });
     sizeColumns();
 }

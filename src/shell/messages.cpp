@@ -244,13 +244,6 @@ SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connect
     return r;
 }
 
-int deleteThread(const db::ConnectionPtr& connection, qint64 root) {
-    db::Query q(connection, QStringLiteral("delete from %1 where c19=?").arg(table()));
-    q.bind(root);
-    q.exec();
-    return q.rowsAffected();
-}
-
 DeleteStatus deleteListed(const db::ConnectionPtr& connection, const MessageRow& row, const QString& too) {
     db::Query q(connection, QStringLiteral("delete from %1 where %2=? and (c1=? or c2=?)")
                                 .arg(table(), row.c19 ? QStringLiteral("c19") : QStringLiteral("id")));

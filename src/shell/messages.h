@@ -102,8 +102,6 @@ struct SendResult {
 SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connection, const RInvestor& investor,
                         const Outgoing& message, const QString& tr, const Decimal& maxMegabytes);
 
-// Deletes thread `root` for both parties; the rows deleted.
-int deleteThread(const db::ConnectionPtr& connection, qint64 root);
 // Deletes what a list row of the investor `too` stands for, by its keys: its
 // whole thread (c19) for both parties, or a row outside any thread (a notice
 // copy) by its id; only rows the investor sent or received. Gone when none
