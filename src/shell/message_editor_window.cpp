@@ -191,9 +191,13 @@ messages::SendStatus TForm57::Send() {
     messages::Outgoing m;
     const int entry = ComboBox1->currentIndex();
     if (isReply) {
-        m.too = ReplyTo;
-        m.tn = ReplyName;
-        m.ts = ReplySurname;
+        if (!answering) {
+            platform::ShowError(QStringLiteral("Message has not been sent. Try again later"));
+            return messages::SendStatus::Failed;
+        }
+        m.too = answering->sender;
+        m.tn = answering->senderName;
+        m.ts = answering->senderSurname;
         m.isTicket = isTicket;
     } else if (entry <= 0 || isClosedTicket) {
         m.too = QStringLiteral("admin");
@@ -216,6 +220,7 @@ messages::SendStatus TForm57::Send() {
     m.attachment = Edit2->text();
     m.parentId = ParentID;
     m.closeTicket = isClosedTicket;
+    if ((isReply || isClosedTicket) && answering) m.answers = answering->id;
     const messages::SendResult r = messages::storeMessage(database_, database_.CON_4, *investor, m,
                                                           state.sc.snapshot()->TR, state.Options.snapshot()->MaxFileSize);
     switch (r.status) {
@@ -226,6 +231,12 @@ messages::SendStatus TForm57::Send() {
         return r.status;
     case messages::SendStatus::Busy:
         platform::ShowError(db::BusyText());
+        return r.status;
+    case messages::SendStatus::Gone:
+        // The text typed stays in the editor.
+        platform::ShowError(isClosedTicket
+                                ? QStringLiteral("The ticket You close no longer exists. Your feedback was not sent.")
+                                : QStringLiteral("The message You reply to no longer exists. The reply was not sent."));
         return r.status;
     default:
         platform::ShowError(QStringLiteral("Message has not been sent. Try again later"));

@@ -33,8 +33,9 @@ public:
     std::optional<qint64> ParentID;   // thread of the new row; none: a new thread
     QString isTicket;                 // "true" or empty
     QString MailSubject;              // subject of the ticket being closed
-    // The opened message's sender (plain) and names, for a reply.
-    QString ReplyTo, ReplyName, ReplySurname;
+    // The message a reply or a ticket closing answers, fixed when the
+    // messages window opens the editor: a reply goes to its sender.
+    std::optional<messages::Answered> answering;
     QList<RPartner> Partners;
 
     QLabel* Label1 = nullptr;          // title

@@ -2,7 +2,8 @@
 
 #include "core/database.h"
 #include "core/memo_text.h"
-#include "core/schema.h"
+#include "core/program_state.h"
+#include "shell/messages.h"
 #include "platform/seams.h"
 
 #include <QBoxLayout>
@@ -76,12 +77,11 @@ bool TForm35::FormShow() {
     bytes_.clear();
     if (database_.CheckConnection() != 1) return false;
     try {
-        db::Query q(database_.CON_4,
-                    QStringLiteral("select id,c7 from %1 where id=?").arg(db::Schema::physicalName(QStringLiteral("Messages"))));
-        q.bind(id);
-        q.exec();
-        if (q.next() && !q.text(1).isEmpty()) {
-            bytes_ = FromBase64Lines(q.text(1));
+        // Only a message the investor sent or received.
+        const QString too = investor::investorKey(*ProgramState::current().Investor.snapshot());
+        const std::optional<QString> text = messages::loadAttachment(database_.CON_4, id, too);
+        if (text && !text->isEmpty()) {
+            bytes_ = FromBase64Lines(*text);
             picture_.loadFromData(bytes_);
         }
     } catch (const db::DbError&) {

@@ -6,6 +6,7 @@
 #include "core/message_store.h"
 #include "core/schema.h"
 #include "core/server_clock.h"
+#include "core/sql_dialect.h"
 
 #include <QFileInfo>
 
@@ -86,10 +87,18 @@ QList<MessageRow> loadThread(const db::ConnectionPtr& connection, std::optional<
     return readRows(q);
 }
 
-std::optional<Body> loadBody(const db::ConnectionPtr& connection, qint64 id) {
+int currentRowAfter(Fill fill, const QList<MessageRow>& rows, std::optional<qint64> key) {
+    if (rows.isEmpty()) return -1;
+    if (key)
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].id == *key) return i;
+    return fill == Fill::Opening ? 0 : -1;
+}
+
+std::optional<Body> loadBody(const db::ConnectionPtr& connection, qint64 id, const QString& too) {
     db::Query q(connection);
-    q.prepare(QStringLiteral("select id,c6,c5,c4,c3,c1 from %1 where id=?").arg(table()));
-    q.bind(id);
+    q.prepare(QStringLiteral("select id,c6,c5,c4,c3,c1 from %1 where id=? and (c1=? or c2=?)").arg(table()));
+    q.bind(id).bind(too).bind(too);
     q.exec();
     if (!q.next()) return std::nullopt;
     Body b;
@@ -99,6 +108,15 @@ std::optional<Body> loadBody(const db::ConnectionPtr& connection, qint64 id) {
     b.date = Decipher(q.text(4));
     b.author = Decipher(q.text(5));
     return b;
+}
+
+std::optional<QString> loadAttachment(const db::ConnectionPtr& connection, qint64 id, const QString& too) {
+    db::Query q(connection);
+    q.prepare(QStringLiteral("select id,c7 from %1 where id=? and (c1=? or c2=?)").arg(table()));
+    q.bind(id).bind(too).bind(too);
+    q.exec();
+    if (!q.next()) return std::nullopt;
+    return q.text(1);
 }
 
 void markRead(const db::ConnectionPtr& connection, qint64 id, const QString& fl) {
@@ -217,7 +235,23 @@ SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connect
         // The row, its thread id and the ticket's closing commit together or
         // not at all: a statement that fails inside fails the whole message.
         qint64 id = 0;
-        db::InTransaction(connection, [&] {
+        bool gone = false;
+        const bool stored = db::InTransaction(connection, [&] {
+            // The message answered is read in the transaction of the write:
+            // deleted by the other party meanwhile, nothing is stored.
+            if (m.answers) {
+                db::Query q(connection);
+                q.prepare(QStringLiteral("select id from %1 where id=? and (c1=? or c2=?)%2")
+                              .arg(db::dialect::GuardedTable(connection->driver(), table()),
+                                   m.parentId ? QStringLiteral(" and c19=?") : QStringLiteral(" and c19 is null")));
+                q.bind(*m.answers).bind(investor::investorKey(investor)).bind(investor::investorKey(investor));
+                if (m.parentId) q.bind(*m.parentId);
+                q.exec();
+                if (!q.next()) {
+                    gone = true;
+                    return false;
+                }
+            }
             id = db::InsertRow(connection, table(), row);
             const qint64 root = m.parentId.value_or(id);
             {
@@ -232,8 +266,8 @@ SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connect
             }
             return true;
         });
-        r.id = id;
-        r.status = SendStatus::Stored;
+        r.id = stored ? id : 0;
+        r.status = stored ? SendStatus::Stored : gone ? SendStatus::Gone : SendStatus::Failed;
     } catch (const db::DbError& e) {
         r.status = e.timedOut() ? SendStatus::Busy : SendStatus::Failed;
         r.id = 0;

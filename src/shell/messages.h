@@ -38,11 +38,25 @@ bool passesSearch(const MessageRow& row, const QString& search);
 // Every row of thread `root`, newest first (empty when the row has no thread).
 QList<MessageRow> loadThread(const db::ConnectionPtr& connection, std::optional<qint64> root);
 
+// How the list is filled: at an opening (the window shown, a mode chosen, a
+// search) the row of the key given becomes current, else the first row; a
+// refill (the 60-second reload, after a command) keeps the row of the key
+// current wherever it lands, and leaves none current when it is gone.
+enum class Fill { Opening, Refill };
+// The 0-based row current after a fill of `rows` (-1: none).
+int currentRowAfter(Fill fill, const QList<MessageRow>& rows, std::optional<qint64> key);
+
 struct Body {
     QString text;      // decoded body
     QString subject, date, time, author;   // deciphered
 };
-std::optional<Body> loadBody(const db::ConnectionPtr& connection, qint64 id);
+// The body of message `id`, read only when the investor `too` (stored key)
+// is its sender or recipient; none when there is no such row (deleted
+// meanwhile by the other party).
+std::optional<Body> loadBody(const db::ConnectionPtr& connection, qint64 id, const QString& too);
+// The stored picture text (c7) of message `id` of the investor `too`, as
+// loadBody reads the message; none without such a row.
+std::optional<QString> loadAttachment(const db::ConnectionPtr& connection, qint64 id, const QString& too);
 // Marks a row read (c12 := fl).
 void markRead(const db::ConnectionPtr& connection, qint64 id, const QString& fl);
 // Unread rows to `too` (the hub's badge counts the same rows).
@@ -72,6 +86,15 @@ enum class AttachmentCheck { Ok, TooLarge, Missing, NotAPicture };
 AttachmentCheck checkAttachment(const QString& path, const Decimal& maxMegabytes);
 QString attachmentTooLargeText(const Decimal& maxMegabytes);
 
+// The message a reply or a ticket closing answers, taken from the message
+// shown when the command opened the editor: a reply goes to its sender, in
+// its thread.
+struct Answered {
+    qint64 id = 0;
+    std::optional<qint64> thread;
+    QString sender, senderName, senderSurname;   // plain
+};
+
 struct Outgoing {
     QString too;                   // plain recipient: investor key or "admin"
     QString fn, fs, tn, ts;        // sender and recipient names (plain)
@@ -82,6 +105,9 @@ struct Outgoing {
     QString attachment;            // picture path or empty
     std::optional<qint64> parentId;   // thread to continue; none: a new thread
     bool closeTicket = false;      // close the thread `parentId`
+    // The message answered: stored only while that message is still in the
+    // thread `parentId` and the investor is its sender or recipient.
+    std::optional<qint64> answers;
 };
 
 enum class SendStatus {
@@ -89,6 +115,7 @@ enum class SendStatus {
     NoConnection,
     AttachmentRefused,
     Busy,     // another client held the lock past the statement time-out: nothing stored
+    Gone,     // the message answered is no longer there (its thread deleted): nothing stored
     Failed,
 };
 struct SendResult {
@@ -98,7 +125,7 @@ struct SendResult {
 // Stores one message of `investor` (a complete row, its thread id set in the
 // same transaction); closing a ticket also sets c8 "false" and c20 "true" on
 // every row of the thread. Nothing is stored when the attachment cannot be
-// read, and a failure leaves no row behind.
+// read or the message answered is gone, and a failure leaves no row behind.
 SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connection, const RInvestor& investor,
                         const Outgoing& message, const QString& tr, const Decimal& maxMegabytes);
 

@@ -107,7 +107,13 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     Memo1 = new QPlainTextEdit(MessageView);
     Memo1->setReadOnly(true);
     view->addWidget(Memo1, 1);
-    panes->addWidget(MessageView, 4);
+    auto* middle = new QVBoxLayout;
+    goneNote = new QLabel(QStringLiteral("The message no longer exists"), body());
+    goneNote->setObjectName(QStringLiteral("goneNote"));
+    goneNote->hide();
+    middle->addWidget(goneNote);
+    middle->addWidget(MessageView, 1);
+    panes->addLayout(middle, 4);
 
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel(QStringLiteral("Timeline"), body()));
@@ -146,7 +152,8 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     // The investor's moves (a click, keys) load with a connection; the
     // window's own reloads have checked it already.
     listFollower = platform::followCurrentRow(ListBox1, [this](int row, platform::RowChange change) {
-        if (change == platform::RowChange::Reloaded || database_.CheckConnection() == 1) Load_History(row);
+        const bool reloaded = change == platform::RowChange::Reloaded;
+        if (reloaded || database_.CheckConnection() == 1) loadHistory(row, reloaded);
     });
     timelineFollower = platform::followCurrentRow(ListBox2, [this](int row, platform::RowChange change) {
         if (change == platform::RowChange::Reloaded || database_.CheckConnection() == 1) OpenMessage(row);
@@ -181,10 +188,11 @@ void TForm34::FormShow() {
     Too = investor::investorKey(*ProgramState::current().Investor.snapshot());
     MessagesTable = ProgramState::current().DB.Messages;
     if (database_.CheckConnection() == 1) {
-        Memo1->clear();
-        Label9->hide();
+        emptyView();
+        goneNote->hide();
         try {
-            Load_Messagges(Too);
+            // The message opened last is shown again when it is listed.
+            fillList(Too, messages::Fill::Opening, OpenMessageID);
         } catch (const std::exception&) {
         }
         Timer1->start();
@@ -209,7 +217,15 @@ void TForm34::showRows() {
     }
 }
 
-void TForm34::Load_Messagges(const QString& too) {
+std::optional<qint64> TForm34::currentListKey() const {
+    const int current = ListBox1->currentRow();
+    if (current < 0 || current >= rows_.size()) return std::nullopt;
+    return rows_[current].id;
+}
+
+void TForm34::Load_Messagges(const QString& too) { fillList(too, messages::Fill::Refill, currentListKey()); }
+
+void TForm34::fillList(const QString& too, messages::Fill fill, std::optional<qint64> key) {
     if (database_.CheckConnection() != 1) return;
     const QString tr = tr_();
     QList<messages::MessageRow> all;
@@ -218,50 +234,66 @@ void TForm34::Load_Messagges(const QString& too) {
     } catch (const db::DbError&) {
         return;
     }
-    const int previous = ListBox1->currentRow();
-    // The thread of the row selected once the list is filled is loaded then.
+    // An opening shows the current list row's own message; a refill keeps
+    // the message the timeline shows.
+    if (fill == messages::Fill::Opening) historyOf_.reset();
+    // The thread of the row current once the list is filled is loaded then.
     listFollower->reload([&] {
         rows_.clear();
         for (const auto& r : all)
             if (messages::passesSearch(r, search_)) rows_.append(r);
         showRows();
         const bool any = !rows_.isEmpty();
-        if (!any) {
-            timelineFollower->reload([this] {
-                ListBox2->clear();
-                thread_.clear();
-            });
-        }
         for (QWidget* w : {static_cast<QWidget*>(MessageView), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
-                           static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label7)})
+                           static_cast<QWidget*>(Label6)})
             w->setVisible(any);
         Label10->setVisible(any && mode() == messages::Mode::Received);
-        if (!any) return;
-        int select = previous >= 0 && previous < rows_.size() ? previous : 0;
-        if (!OpenMessageID) select = 0;
-        else
-            for (int i = 0; i < rows_.size(); ++i)
-                if (rows_[i].id == *OpenMessageID) select = i;
-        ListBox1->setCurrentRow(select);
+        listFollower->select(messages::currentRowAfter(fill, rows_, key));
     });
 }
 
-void TForm34::Load_History(int index) {
-    if (index < 0 || index >= rows_.size()) return;
+void TForm34::Load_History(int index) { loadHistory(index, false); }
+
+void TForm34::loadHistory(int index, bool reloaded) {
+    if (index < 0 || index >= rows_.size()) {
+        historyOf_.reset();
+        timelineFollower->reload([this] {
+            ListBox2->clear();
+            thread_.clear();
+        });
+        return;
+    }
     const messages::MessageRow listRow = rows_[index];
+    // The message to open: the list row's own, or, when the same list row
+    // was read again, the one the timeline had current (none: none again).
+    std::optional<qint64> open = listRow.id;
+    if (reloaded && historyOf_ == listRow.id) {
+        const int current = ListBox2->currentRow();
+        open = current >= 0 && current < thread_.size() ? std::optional<qint64>(thread_[current].id) : std::nullopt;
+    }
+    bool read = false;
+    QList<messages::MessageRow> thread;
     asWorker(database_, workers::Process::LoadMessageHistory, [&] {
         try {
             // A row outside any thread (a notice copy) is its own timeline.
-            thread_ = listRow.c19 ? messages::loadThread(database_.CON_4, listRow.c19) : QList<messages::MessageRow>{listRow};
+            thread = listRow.c19 ? messages::loadThread(database_.CON_4, listRow.c19) : QList<messages::MessageRow>{listRow};
+            read = true;
         } catch (const db::DbError&) {
-            thread_.clear();
         }
     });
-    // The list row's own message is opened once the timeline is filled.
+    const auto listed = [&thread](qint64 id) {
+        return std::any_of(thread.begin(), thread.end(), [id](const messages::MessageRow& r) { return r.id == id; });
+    };
+    // Deleted by the other party since the list was read.
+    const bool gone = read && open && !listed(*open);
+    if (read) historyOf_ = listRow.id;
+    else historyOf_.reset();
+    // The message is opened once the timeline is filled.
     timelineFollower->reload([&] {
+        thread_ = thread;
         ListBox2->clear();
         const QString tr = tr_();
-        int open = -1;
+        int current = -1;
         for (int i = 0; i < thread_.size(); ++i) {
             const auto& r = thread_[i];
             QString text = QStringLiteral("From : ") + messages::senderName(r) + QLatin1Char('\n') + Decipher(r.c3) +
@@ -272,47 +304,91 @@ void TForm34::Load_History(int index) {
             QFont f = item->font();
             f.setBold(r.c12 == tr);
             item->setFont(f);
-            if (r.id == listRow.id) open = i;
+            if (open && r.id == *open) current = i;
         }
-        if (open >= 0) ListBox2->setCurrentRow(open);  // else the row went meanwhile: nothing to open
+        timelineFollower->select(current);
     });
+    if (gone) messageGone();
+}
+
+void TForm34::emptyView() {
+    shown_.reset();
+    hasAttachment = false;
+    Subject.clear();
+    Datum.clear();
+    Cas.clear();
+    Author.clear();
+    Memo1->clear();
+    Label3->setText(QStringLiteral("Subject :"));
+    Label4->setText(QStringLiteral("From : "));
+    Label5->setText(QStringLiteral("To :"));
+    Label6->setText(QStringLiteral("Date : "));
+    for (QWidget* w : {static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label9)}) w->hide();
+}
+
+void TForm34::messageGone() {
+    emptyView();
+    OpenMessageID.reset();
+    // The list is read again (once: a message found gone while it is read
+    // again only empties the view).
+    if (!readingAgain_) {
+        readingAgain_ = true;
+        try {
+            Load_Messagges(Too);
+        } catch (const std::exception&) {
+        }
+        readingAgain_ = false;
+    }
+    goneNote->setVisible(!shown_);
 }
 
 void TForm34::OpenMessage(int index) {
-    if (index < 0 || index >= thread_.size()) return;
+    if (index < 0 || index >= thread_.size()) {
+        emptyView();
+        return;
+    }
     const messages::MessageRow row = thread_[index];
     const QString tr = tr_();
-    OpenMessageID = row.id;
-    Label3->setText(Decipher(row.c5));
-    hasAttachment = !row.c13.isEmpty();
-    Label9->setVisible(hasAttachment);
-    if (hasAttachment && Preview) Preview->id = row.id;
+    // The body is read by the message's key first: nothing of the message
+    // shown before stays when it cannot be read.
+    bool read = false;
+    std::optional<messages::Body> body;
     asWorker(database_, workers::Process::LoadMessageDetails, [&] {
         try {
             const db::ConnectionPtr c = database_.NewConnection();
             if (!c) return;
-            if (const auto b = messages::loadBody(c, row.id)) {
-                Memo1->setPlainText(b->text);
-                Subject = b->subject;
-                Datum = b->date;
-                Cas = b->time;
-                Author = b->author;
-            }
+            body = messages::loadBody(c, row.id, Too);
+            read = true;
             c->close();
         } catch (const db::DbError&) {
         }
     });
+    if (!read) {
+        emptyView();
+        return;
+    }
+    if (!body) {
+        messageGone();
+        return;
+    }
+    goneNote->hide();
+    OpenMessageID = row.id;
+    shown_ = Shown{row, *body};
+    Label3->setText(Decipher(row.c5));
+    hasAttachment = !row.c13.isEmpty();
+    Label9->setVisible(hasAttachment);
+    if (hasAttachment && Preview) Preview->id = row.id;
+    Memo1->setPlainText(body->text);
+    Subject = body->subject;
+    Datum = body->date;
+    Cas = body->time;
+    Author = body->author;
     const auto investor = ProgramState::current().Investor.snapshot();
     Label4->setText(QStringLiteral("From : ") + messages::senderName(row));
     Label5->setText(QStringLiteral("To : ") +
                     messages::recipientName(row, Too, Decipher(investor->name) + QLatin1Char(' ') +
                                                           Decipher(investor->Surname)));
     Label6->setText(QStringLiteral("Date : ") + Decipher(row.c3) + QLatin1Char(' ') + Decipher(row.c4));
-    if (Editor) {
-        Editor->ReplyTo = Decipher(row.c1);
-        Editor->ReplyName = Decipher(row.c14);
-        Editor->ReplySurname = Decipher(row.c15);
-    }
     Label7->setVisible(row.c1 != Too && row.c8 == tr);
     const int listIndex = ListBox1->currentRow();
     Label8->setVisible(mode() == messages::Mode::SupportCenter && listIndex >= 0 && listIndex < rows_.size() &&
@@ -340,15 +416,18 @@ void TForm34::SetMode(messages::Mode m) {
     RadioButton3->setChecked(m == messages::Mode::SupportCenter);
     CheckBox1->setVisible(m == messages::Mode::SupportCenter);
     OpenMessageID.reset();
-    Load_Messagges(Too);
+    goneNote->hide();
+    fillList(Too, messages::Fill::Opening, std::nullopt);
 }
 
+// A search lists other rows: the row current stays when it is still
+// listed, else the first becomes current.
 void TForm34::Search() {
     if (database_.CheckConnection() != 1) return;
     search_ = Edit1->text();
     Memo1->clear();
     Label9->hide();
-    Load_Messagges(Too);
+    fillList(Too, messages::Fill::Opening, currentListKey());
 }
 
 void TForm34::ClearSearch() {
@@ -358,51 +437,57 @@ void TForm34::ClearSearch() {
     if (database_.CheckConnection() != 1) return;
     Memo1->clear();
     Label9->hide();
-    Load_Messagges(Too);
+    fillList(Too, messages::Fill::Opening, currentListKey());
 }
 
 void TForm34::Reply() {
-    if (!Editor || !OpenMessageID) return;
-    const messages::MessageRow* opened = nullptr;
-    for (const auto& r : thread_)
-        if (r.id == *OpenMessageID) opened = &r;
-    if (!opened) return;
+    // The message shown, as it was read: its sender gets the reply, in its
+    // thread, quoting it. The editor keeps all three until it is sent,
+    // whatever the view shows meanwhile.
+    if (!Editor || !shown_) return;
+    const messages::MessageRow& opened = shown_->row;
+    const messages::Body& body = shown_->body;
+    const QString tr = tr_();
+    if (opened.c1 == Too || opened.c8 != tr) return;   // one's own message, or one that takes no reply
     Editor->isClosedTicket = false;
     Editor->isReply = true;
     platform::logActivity(QStringLiteral("Messages - Reply command"));
     // A reply stays in its kind: a ticket row's answer is a ticket row, a
     // partner message's answer is not.
-    Editor->isTicket = opened->c18 == tr_() ? QStringLiteral("true") : QString();
+    Editor->isTicket = opened.c18 == tr ? QStringLiteral("true") : QString();
     Editor->Label1->setText(QStringLiteral("Reply message"));
-    Editor->Edit1->setText(Subject);
-    Editor->ParentID = opened->c19;
+    Editor->Edit1->setText(body.subject);
+    Editor->ParentID = opened.c19;
+    Editor->answering = messages::Answered{opened.id, opened.c19, Decipher(opened.c1), Decipher(opened.c14),
+                                           Decipher(opened.c15)};
     Editor->Memo1->clear();
-    Editor->Memo2->setPlainText(messages::replyQuote(Author, Subject, Datum, Cas, Memo1->toPlainText()));
+    Editor->Memo2->setPlainText(messages::replyQuote(body.author, body.subject, body.date, body.time, body.text));
     platform::ExecModal(Editor);
 }
 
 void TForm34::CloseTicket() {
-    if (!Editor || !OpenMessageID || mode() != messages::Mode::SupportCenter) return;
+    if (!Editor || !shown_ || mode() != messages::Mode::SupportCenter) return;
     // Only the investor's own ticket is closed: the thread of the selected list row.
     const int listIndex = ListBox1->currentRow();
     if (listIndex < 0 || listIndex >= rows_.size() ||
         !messages::offersCloseTicket(rows_[listIndex], Too, tr_()))
         return;
-    const messages::MessageRow* opened = nullptr;
-    for (const auto& r : thread_)
-        if (r.id == *OpenMessageID) opened = &r;
-    if (!opened || opened->c19 != rows_[listIndex].c19) return;
+    const messages::MessageRow& opened = shown_->row;
+    const messages::Body& body = shown_->body;
+    if (opened.c19 != rows_[listIndex].c19) return;
     Editor->isClosedTicket = true;
     Editor->isReply = false;
-    Editor->MailSubject = Subject;
+    Editor->MailSubject = body.subject;
     Editor->TrackBar1->setValue(5);
     Editor->Label9->setText(QStringLiteral("5/10"));
     platform::logActivity(QStringLiteral("Messages - Close ticket command"));
     Editor->Label1->setText(QStringLiteral("Close ticket"));
-    Editor->Edit1->setText(messages::feedbackSubject(5, Subject));
-    Editor->ParentID = opened->c19;
+    Editor->Edit1->setText(messages::feedbackSubject(5, body.subject));
+    Editor->ParentID = opened.c19;
+    Editor->answering = messages::Answered{opened.id, opened.c19, Decipher(opened.c1), Decipher(opened.c14),
+                                           Decipher(opened.c15)};
     Editor->Memo1->clear();
-    Editor->Memo2->setPlainText(messages::closeTicketQuote(Author, Memo1->toPlainText()));
+    Editor->Memo2->setPlainText(messages::closeTicketQuote(body.author, body.text));
     platform::ExecModal(Editor);
 }
 
@@ -412,6 +497,7 @@ void TForm34::NewMessage() {
     Editor->isReply = false;
     Editor->isClosedTicket = false;
     Editor->ParentID.reset();
+    Editor->answering.reset();
     Editor->isTicket.clear();
     platform::ExecModal(Editor);
 }
@@ -460,8 +546,8 @@ void TForm34::DeleteAllReceived() {
 
 void TForm34::OpenAttachment() {
     platform::logActivity(QStringLiteral("Messages - Open attachment command"));
-    if (!Preview || !OpenMessageID) return;
-    Preview->id = *OpenMessageID;
+    if (!Preview || !shown_ || !hasAttachment) return;
+    Preview->id = shown_->row.id;
     platform::ExecModal(Preview);
 }
 

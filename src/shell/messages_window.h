@@ -48,6 +48,7 @@ public:
     QLabel* Label4 = nullptr;              // "From : "
     QLabel* Label5 = nullptr;              // "To :"
     QLabel* Label6 = nullptr;              // "Date : "
+    QLabel* goneNote = nullptr;            // "The message no longer exists" where the view was
     platform::ClickLabel* Label7 = nullptr;   // "Reply"
     platform::ClickLabel* Label8 = nullptr;   // "Close ticket"
     platform::ClickLabel* Label9 = nullptr;   // "Open attachment"
@@ -62,10 +63,14 @@ public:
     messages::Mode mode() const;
 
     void FormShow();
+    // Reads the list again (the 60-second reload, after a command): the row
+    // current before stays current wherever it lands, none when it is gone.
     void Load_Messagges(const QString& too);
     // The thread of list row `index` (process 78), opening the list row's message.
     void Load_History(int index);
-    // Opens timeline row `index` (body load, process 24; marks it read).
+    // Opens timeline row `index` (body load by its key, process 24; marks it
+    // read); -1 empties the view. A message deleted meanwhile empties the
+    // view, which says so, and the list is read again.
     void OpenMessage(int index);
     void SetMode(messages::Mode mode);
     // "Search" lists the rows matching the search box's text (all rows
@@ -89,10 +94,25 @@ protected:
 
 private:
     void showRows();
+    void fillList(const QString& too, messages::Fill fill, std::optional<qint64> key);
+    std::optional<qint64> currentListKey() const;
+    // The thread of list row `index`; a reload of the same list row keeps
+    // the timeline's current message (none when it is gone).
+    void loadHistory(int index, bool reloaded);
+    void emptyView();
+    void messageGone();
     db::Database& database_;
     QList<messages::MessageRow> rows_;
     QList<messages::MessageRow> thread_;
     QString search_;   // the search text the list is filtered by
+    // The message the view shows, read by its key; Reply answers this one.
+    struct Shown {
+        messages::MessageRow row;
+        messages::Body body;
+    };
+    std::optional<Shown> shown_;
+    std::optional<qint64> historyOf_;   // the list row whose thread the timeline holds
+    bool readingAgain_ = false;         // the list is read again after a message was found gone
 };
 
 // Creates the messages window, the editor and the preview in `forms`.

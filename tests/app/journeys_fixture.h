@@ -12,6 +12,7 @@
 
 #include "consumer_account/consumer_account_window.h"
 #include "core/confirmation_code_window.h"
+#include "core/investor.h"
 #include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
 #include "funds/withdrawal_window.h"
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <list>
 #include <map>
@@ -56,6 +58,17 @@ inline std::string describe(const Rows& rows) {
     }
     return out.join(QLatin1Char('\n')).toStdString();
 }
+
+// Another investor's client (or another client of the same investor) beside
+// the running program, on the same database: his own program state and
+// connections, signed in; he acts through the functions his windows run.
+struct OtherClient {
+    ProgramState state;
+    db::Database database;
+    ~OtherClient() { database.releaseConnections(); }
+    QString login() const { return state.Investor.snapshot()->login; }
+    const db::ConnectionPtr& connection() const { return database.CON_4; }
+};
 
 class Journeys : public ProgramTest {
 protected:
@@ -244,6 +257,30 @@ protected:
     // Whether the program said `text` since the message number `from`.
     bool saysSince(qsizetype from, const QString& text, int ms = 10000) const {
         return waitUntil([&] { return fakes().dialogs.texts().mid(from).contains(text); }, ms);
+    }
+
+    // The client of `login`, signed in: his investor record loaded as the log-in loads it.
+    std::unique_ptr<OtherClient> clientOf(const QString& login) {
+        auto client = std::make_unique<OtherClient>();
+        EXPECT_TRUE(fixture.connectClient(client->database, client->state)) << "no connection for " << login.toStdString();
+        const std::optional<RInvestor> record = investor::loadInvestor(client->connection(), investor::loginKey(login));
+        EXPECT_TRUE(record.has_value()) << "no investor " << login.toStdString();
+        if (record) client->state.Investor.update([&](RInvestor& i) { i = *record; });
+        return client;
+    }
+    // The timer's next tick comes now (the window's own periodic reload);
+    // afterwards it keeps its period.
+    static void timerFires(QTimer* timer) {
+        bool fired = false;
+        const QMetaObject::Connection c = QObject::connect(timer, &QTimer::timeout, [&fired] { fired = true; });
+        const int period = timer->interval();
+        const bool active = timer->isActive();
+        timer->start(0);
+        EXPECT_TRUE(waitUntil([&fired] { return fired; }, 10000)) << timer->objectName().toStdString() << " did not fire";
+        QObject::disconnect(c);
+        timer->setInterval(period);
+        if (active) timer->start();
+        else timer->stop();
     }
 
     qint64 maxId(const QString& table) {

@@ -204,6 +204,11 @@ TEST_F(Messages, PartnerMessageReplyAndReadMarks) {
     EXPECT_EQ(messages::countUnread(database.CON_4, me, state.sc.snapshot()->TR), 0);   // opened: read
     ASSERT_TRUE(w->Label7->isVisibleTo(w));
     w->Reply();
+    // The window shows another message of the thread (the investor's own)
+    // before Send: the reply still goes to the message it answers.
+    ASSERT_EQ(w->threadRows().size(), 2);
+    w->OpenMessage(1);
+    ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Tomorrow?"));
     TForm57* e = w->Editor;
     e->FormShow();
     EXPECT_EQ(e->Edit1->text(), QStringLiteral("Lunch"));

@@ -1,0 +1,298 @@
+// Messages between investors, each on a client of his own on the one
+// database: the partners' clients send, answer and delete through the
+// functions their windows run, beside the demo's program, while the demo reads
+// and answers in the messages window the program built, with clicks and typed
+// keys. A reply goes to the message the investor chose to answer, whatever the
+// window's 60-second reload shows under the open editor, and nothing is sent
+// when that message is gone; a message deleted since the list was read shows
+// nothing of another. Rows are compared value and typeof() before and after.
+#include "journeys_fixture.h"
+
+#include "core/cipher.h"
+#include "core/memo_text.h"
+#include "core/message_store.h"
+#include "core/schema.h"
+#include "shell/message_editor_window.h"
+#include "shell/messages_window.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+namespace apptest {
+namespace {
+
+class MessagesBetweenClients : public Journeys {
+protected:
+    void SetUp() override {
+        Journeys::SetUp();
+        if (HasFatalFailure()) return;
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        if (HasFatalFailure()) return;
+        w = platform::forms().get<TForm34>();
+        me = investor::investorKey(*running->Investor.snapshot());
+    }
+
+    static QString table() { return db::Schema::physicalName(QStringLiteral("Messages")); }
+    QString tr() const { return running->sc.snapshot()->TR; }
+
+    // The plain key and the names of the investor `login`.
+    struct Party {
+        QString key, name, surname;
+    };
+    Party party(const OtherClient& client, const QString& login) {
+        const std::optional<RInvestor> r = investor::loadInvestor(client.connection(), investor::loginKey(login));
+        EXPECT_TRUE(r.has_value()) << login.toStdString();
+        if (!r) return {};
+        return {Decipher(r->id) + QLatin1Char('_') + Decipher(r->login), Decipher(r->name), Decipher(r->Surname)};
+    }
+    // `from`'s client sends `to` a message as his editor stores it; `answers`
+    // makes it the answer to that message, in its thread. The new id.
+    qint64 sends(OtherClient& from, const QString& to, const QString& subject, const QString& text,
+                 std::optional<qint64> answers = {}) {
+        const RInvestor sender = *from.state.Investor.snapshot();
+        const Party recipient = party(from, to);
+        messages::Outgoing m;
+        m.too = recipient.key;
+        m.fn = Decipher(sender.name);
+        m.fs = Decipher(sender.Surname);
+        m.tn = recipient.name;
+        m.ts = recipient.surname;
+        m.subject = subject;
+        m.text = text;
+        m.parentId = answers;   // every thread here starts with the message answered
+        m.answers = answers;
+        const messages::SendResult r =
+            messages::storeMessage(from.database, from.connection(), sender, m, tr(), Decimal::fromInt(1));
+        EXPECT_EQ(r.status, messages::SendStatus::Stored) << subject.toStdString();
+        return r.id;
+    }
+    // `client` deletes what his list shows for message `id`: its thread, or a
+    // message outside any thread.
+    void deletes(OtherClient& client, qint64 id) {
+        const QString key = investor::investorKey(*client.state.Investor.snapshot());
+        for (const messages::Mode mode : {messages::Mode::Received, messages::Mode::Sent})
+            for (const messages::MessageRow& r : messages::loadList(client.connection(), mode, false, key, tr()))
+                if (r.id == id) {
+                    ASSERT_EQ(messages::deleteListed(client.connection(), r, key), messages::DeleteStatus::Deleted);
+                    return;
+                }
+        ADD_FAILURE() << "message " << id << " is not listed for its client";
+    }
+
+    // The demo's messages as stored, by id.
+    Rows stored() {
+        Rows out;
+        for (StoredRow row : testing_support::storedRows(fixture.open(), table(),
+                                                         QStringLiteral("id,c1,c2,c3,c4,c5,c6,c8,c12,c14,c15,c16,c17,c18,c19"),
+                                                         QStringLiteral("c1=? or c2=?"), {me, me})) {
+            const QString id = row.takeFirst().value;
+            out[id] = row;
+        }
+        return out;
+    }
+
+    // The messages window, shown from the hub with `rows` list rows.
+    void openMessages(int rows) {
+        ASSERT_TRUE(click(hub->messages.caption));
+        ASSERT_TRUE(waitUntil([&] { return w->isVisible() && w->listRows().size() == rows; }, 20000))
+            << w->listRows().size() << " rows / " << said();
+        settle();
+    }
+    int listed(QListWidget* list, const QList<messages::MessageRow>& rows, qint64 id) {
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].id == id) return i;
+        ADD_FAILURE() << "message " << id << " is not listed in " << list->objectName().toStdString();
+        return -1;
+    }
+
+    // What the editor showed after Send.
+    struct Sent {
+        bool editorStayed = false;
+        QString text;
+    };
+    // "Reply", the text typed in the editor; `meanwhile` runs while the
+    // editor is open, the window's reload comes, and `reloaded` runs after
+    // it; then "Send" (and "Cancel" when the editor stays open).
+    Sent replies(const QString& text, const std::function<void()>& meanwhile, const std::function<void()>& reloaded = {}) {
+        Sent out;
+        bool ran = false;
+        onModal[QStringLiteral("Form57")] = [&](QDialog* d) {
+            ran = true;
+            auto* editor = static_cast<TForm57*>(d);
+            EXPECT_TRUE(click(editor->Memo1));
+            EXPECT_TRUE(testing_support::type(editor->Memo1, text));
+            meanwhile();
+            timerFires(w->Timer1);
+            settle();
+            if (reloaded) reloaded();
+            EXPECT_TRUE(click(editor->findChild<platform::ClickLabel*>(QStringLiteral("Label8"))));   // "Send"
+            out.editorStayed = editor->isVisible();
+            out.text = editor->Memo1->toPlainText();
+            if (editor->isVisible()) click(editor->findChild<platform::ClickLabel*>(QStringLiteral("Label7")));   // "Cancel"
+            return int(QDialog::Rejected);
+        };
+        EXPECT_TRUE(w->Label7->isVisible()) << "no Reply for the message shown";
+        EXPECT_TRUE(click(w->Label7));
+        onModal.erase(QStringLiteral("Form57"));
+        EXPECT_TRUE(ran) << "the editor did not run / " << said();
+        return out;
+    }
+
+    TForm34* w = nullptr;
+    QString me;
+};
+
+Stored encrypted(const QString& plain) { return Stored::text(Encipher(plain)); }
+
+// The investor reads his own message in "Sent" and, in its timeline, Paula's
+// answer to it, and answers her. While he types, the list is read again: the
+// window still shows her message, and the reply goes to Paula, in the
+// thread, quoting her message.
+TEST_F(MessagesBetweenClients, AReplyGoesToTheMessageChosenWhateverTheReloadShows) {
+    auto demo = clientOf(QStringLiteral("demo"));
+    auto paula = clientOf(QStringLiteral("paula"));
+    const qint64 own = sends(*demo, QStringLiteral("paula"), QStringLiteral("Invoice 1007"),
+                             QStringLiteral("Please find the invoice of 1200 EUR."));
+    const qint64 answer = sends(*paula, QStringLiteral("demo"), QStringLiteral("Invoice 1007"),
+                                QStringLiteral("Which account should I pay it to?"), own);
+    ASSERT_NO_FATAL_FAILURE(openMessages(1));   // his Received: Paula's answer
+    ASSERT_TRUE(tick(w->RadioButton2));         // "Sent"
+    ASSERT_TRUE(waitUntil([&] { return w->listRows().size() == 1 && w->listRows()[0].id == own && w->threadRows().size() == 2; }))
+        << said();
+    settle();
+    ASSERT_TRUE(testing_support::clickRow(w->ListBox2, listed(w->ListBox2, w->threadRows(), answer)));
+    ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Which account should I pay it to?"));
+
+    const Rows before = stored();
+    const QString typed = QStringLiteral("To the EUR account, please.");
+    const Sent sent = replies(typed, [] {}, [&] {
+        // The reload keeps the message the timeline shows.
+        EXPECT_EQ(w->Label4->text(), QStringLiteral("From : Paula Partner"));
+        EXPECT_EQ(w->Memo1->toPlainText(), QStringLiteral("Which account should I pay it to?"));
+    });
+    EXPECT_FALSE(sent.editorStayed) << said();
+    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Message sent"))) << said();
+
+    const Rows after = stored();
+    Rows expected = before;
+    const Party paulaParty = party(*paula, QStringLiteral("paula"));
+    const RInvestor demoRecord = *running->Investor.snapshot();
+    QString reply;
+    for (const auto& [id, row] : after)
+        if (!before.contains(id)) reply = id;
+    ASSERT_FALSE(reply.isEmpty()) << "no reply stored / " << said();
+    const StoredRow& made = after.at(reply);
+    // c1, c2, c3, c4, c5, c6, c8, c12, c14, c15, c16, c17, c18, c19 (the
+    // server's date and time and the body as stored, the body checked below)
+    expected[reply] = StoredRow{Stored::text(me), encrypted(paulaParty.key), made[2], made[3],
+                                encrypted(QStringLiteral("Invoice 1007")), made[5], encrypted(QStringLiteral("true")),
+                                Stored::text(tr()), encrypted(Decipher(demoRecord.name)), encrypted(Decipher(demoRecord.Surname)),
+                                encrypted(QStringLiteral("Paula")), encrypted(QStringLiteral("Partner")), encrypted(QString()),
+                                Stored::integer(own)};
+    EXPECT_TRUE(after == expected) << "before:\n" << describe(before) << "\nafter:\n" << describe(after) << "\nexpected:\n"
+                                   << describe(expected);
+    // The text typed, then the quote of Paula's message.
+    const StoredRow& answered = before.at(QString::number(answer));
+    const QString quote = messages::replyQuote(paulaParty.key, QStringLiteral("Invoice 1007"), Decipher(answered[2].value),
+                                               Decipher(answered[3].value), DecodeWideString(answered[5].value));
+    EXPECT_EQ(DecodeWideString(made[5].value), QString(typed + QLatin1Char('\n') + quote).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+// Oskar asks the investor to approve his invoice; while the investor types
+// his answer, Oskar's client deletes the thread and the reload lists Paula's
+// message in its place. Nothing is sent, to anybody; the investor reads why
+// and his text stays in the editor.
+TEST_F(MessagesBetweenClients, AReplyToAThreadDeletedMeanwhileSendsNothingAndKeepsTheText) {
+    auto paula = clientOf(QStringLiteral("paula"));
+    auto oskar = clientOf(QStringLiteral("oskar"));
+    const qint64 lunch =
+        sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"), QStringLiteral("Shall we meet at noon?"));
+    const qint64 invoice = sends(*oskar, QStringLiteral("demo"), QStringLiteral("Invoice 2231"),
+                                 QStringLiteral("Please approve my invoice of 1200 EUR."));
+    ASSERT_NO_FATAL_FAILURE(openMessages(2));
+    ASSERT_TRUE(testing_support::clickRow(w->ListBox1, listed(w->ListBox1, w->listRows(), invoice)));
+    ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Please approve my invoice of 1200 EUR."));
+
+    Rows whileOpen;
+    qsizetype from = 0;
+    const QString typed = QStringLiteral("Oskar, your invoice is approved; I will pay 1200 EUR on Friday.");
+    const Sent sent = replies(typed, [&] {
+        deletes(*oskar, invoice);
+        whileOpen = stored();
+        from = fakes().dialogs.texts().size();
+    });
+    EXPECT_TRUE(saysSince(from, QStringLiteral("The message You reply to no longer exists. The reply was not sent."))) << said();
+    EXPECT_FALSE(fakes().dialogs.texts().mid(from).contains(QStringLiteral("Message sent"))) << said();
+    EXPECT_TRUE(sent.editorStayed);
+    EXPECT_EQ(sent.text, typed);
+    const Rows after = stored();
+    EXPECT_TRUE(after == whileOpen) << "while the editor was open:\n" << describe(whileOpen) << "\nafter:\n" << describe(after);
+    EXPECT_EQ(after.count(QString::number(invoice)), 0u);
+    EXPECT_EQ(after.count(QString::number(lunch)), 1u);
+}
+
+// A message listed when the list was read and deleted since, then clicked
+// before the next reload: the view shows nothing of it nor of the message
+// shown before, and says it no longer exists; the list is read again and no
+// row is current. The message is a thread Oskar's client deletes, or a
+// notice copy the investor's other client deletes.
+TEST_F(MessagesBetweenClients, AMessageDeletedSinceTheListWasReadShowsNothingOfAnother) {
+    const struct {
+        const char* what;
+        // Stores the message that will go; its id.
+        std::function<qint64()> doomed;
+        const char* deleter;
+    } cases[] = {
+        {"a thread deleted by its other party", [this] {
+             auto oskar = clientOf(QStringLiteral("oskar"));
+             return sends(*oskar, QStringLiteral("demo"), QStringLiteral("Invoice 2231"),
+                            QStringLiteral("Please approve my invoice of 1200 EUR."));
+         }, "oskar"},
+        {"a notice copy deleted by the investor's other client", [this] {
+             auto demo = clientOf(QStringLiteral("demo"));
+             MessagesTable store(demo->database);
+             const RInvestor r = *demo->state.Investor.snapshot();
+             EXPECT_EQ(store.SendMessage({Decipher(r.id) + QLatin1Char('_') + Decipher(r.login), QStringLiteral("Withdrawal done"),
+                                          QStringLiteral("Your withdrawal of 0.5 ETH was sent."), false, {}}),
+                       MessageStore::Status::Stored);
+             return maxId(table());
+         }, "demo"},
+    };
+    auto paula = clientOf(QStringLiteral("paula"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (w->isVisible()) ASSERT_TRUE(click(w->findChild<platform::ClickLabel*>(QStringLiteral("Label1"))));   // "Close"
+        run(QStringLiteral("delete from %1 where c1=? or c2=?").arg(table()), {me, me});
+        const qint64 doomed = c.doomed();
+        const qint64 kept = sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"),
+                                  QStringLiteral("Shall we meet at noon?"));
+        ASSERT_NO_FATAL_FAILURE(openMessages(2));
+        // The newest, Paula's, shows.
+        ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Shall we meet at noon?"));
+        const int row = listed(w->ListBox1, w->listRows(), doomed);
+        ASSERT_GE(row, 0);
+
+        auto deleter = clientOf(QString::fromLatin1(c.deleter));
+        deletes(*deleter, doomed);
+        const Rows before = stored();
+        ASSERT_TRUE(testing_support::clickRow(w->ListBox1, row));
+        settle();
+        EXPECT_EQ(w->Memo1->toPlainText(), QString());
+        EXPECT_EQ(w->Label3->text(), QStringLiteral("Subject :"));
+        EXPECT_EQ(w->Label4->text(), QStringLiteral("From : "));
+        EXPECT_FALSE(w->Label7->isVisible());   // no Reply
+        EXPECT_TRUE(w->goneNote->isVisible());
+        EXPECT_EQ(w->goneNote->text(), QStringLiteral("The message no longer exists"));
+        // Read again: Paula's message alone, none current.
+        ASSERT_EQ(w->listRows().size(), 1);
+        EXPECT_EQ(w->listRows()[0].id, kept);
+        EXPECT_EQ(w->ListBox1->currentRow(), -1);
+        EXPECT_EQ(w->ListBox2->count(), 0);
+        EXPECT_TRUE(stored() == before) << describe(stored());
+    }
+}
+
+}  // namespace
+}  // namespace apptest
