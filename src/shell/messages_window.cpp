@@ -23,6 +23,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QString tr_() { return ProgramState::current().sc.snapshot()->TR; }
