@@ -243,7 +243,7 @@ QList<SchemaRow> Store::Schema(const db::ConnectionPtr& c, const RRequest& r) co
     db::Query q(c, QStringLiteral("select id,c3,c5,c6 from %1 where c1=? order by id").arg(partners_));
     q.bind(r.IDPointer);
     q.exec();
-    while (q.next()) rows.append({q.text(0), D(q.text(2)), q.text(3), D(q.text(1))});
+    while (q.next()) rows.append({q.text(0), D(q.text(2)), q.text(3), D(q.text(1)), q.text(1)});
     return rows;
 }
 
@@ -301,21 +301,35 @@ Status Store::DeleteSelected(const db::ConnectionPtr& c, const RRequest& r, cons
     return n > 0 ? Status::Stored : Status::Changed;
 }
 
-Status Store::Finish(const db::ConnectionPtr& c, const RRequest& r) const {
+Status Store::Finish(const db::ConnectionPtr& c, const RRequest& r, const QList<SchemaRow>& shown) const {
     bool ok = false;
     const qint64 id = r.requestId().toLongLong(&ok);
     if (!ok) return Status::Changed;
-    // One statement: the participants are counted where the state changes, so
-    // a partner who cancels meanwhile either comes before (too few: nothing
-    // changes) or after (his cancel finds the request pending).
+    if (shown.size() < 2) return Status::NoPartner;
+    // One statement: the participants are compared with the rows shown where
+    // the state changes, so a partner added, removed or given another share
+    // meanwhile (another client of the owner, a partner's cancel) either
+    // comes before (nothing changes) or after (it finds the request pending).
+    const QString guarded = db::dialect::GuardedTable(c->driver(), partners_);
+    QStringList each;
+    QVariantList values{StateText("pending"), id, login_, StateText("null"), r.IDPointer, qint64(shown.size()), r.IDPointer};
+    for (const SchemaRow& row : shown) {
+        bool rowOk = false;
+        const qint64 rowId = row.id.toLongLong(&rowOk);
+        if (!rowOk) return Status::Changed;
+        each << QStringLiteral("(id=? and c6=? and c3=?)");
+        values << rowId << row.code << row.storedShare;
+    }
+    values << qint64(shown.size());
     const int n = Exec(c,
                        QStringLiteral("update %1 set c5=? where id=? and c1=? and c5=?"
-                                      " and (select count(*) from %2 where c1=?)>1")
-                           .arg(requests_, db::dialect::GuardedTable(c->driver(), partners_)),
-                       {StateText("pending"), id, login_, StateText("null"), r.IDPointer});
+                                      " and (select count(*) from %2 where c1=?)=?"
+                                      " and (select count(*) from %2 where c1=? and (%3))=?")
+                           .arg(requests_, guarded, each.join(QStringLiteral(" or "))),
+                       values);
     if (n > 0) return Status::Stored;
-    // Only for the answer: the request moved on or went (another client), or
-    // too few participants.
+    // Only for the answer: the request moved on or went (another client), too
+    // few participants, or participants other than the ones shown.
     db::Query still(c, QStringLiteral("select count(*) from %1 where id=? and c1=? and c5=?").arg(requests_));
     still.bind(id).bind(login_).bind(StateText("null"));
     still.exec();

@@ -122,9 +122,11 @@ struct PartnerKeys {
     bool found = false;
 };
 
-// One row of the schema grid: hidden id, name, referral code, share (deciphered).
+// One row of the schema grid: hidden id, name, referral code, share
+// (deciphered), and the share as stored, which Finish names.
 struct SchemaRow {
     QString id, name, code, share;
+    QString storedShare;
 };
 
 // One row of the history grid (deciphered): owner, share, "date time", state.
@@ -172,11 +174,14 @@ public:
                          const QString& ownerFullName) const;
     // A partner's "pending" row of this request, while the request is "null".
     Status DeleteSelected(const db::ConnectionPtr& c, const RRequest& request, const QString& rowId) const;
-    // The owner's "null" request with at least one partner becomes "pending".
-    // Otherwise Changed when it is no longer the owner's "null" request (it
-    // moved on, or another client took it back), NoPartner when it is but
-    // has no partner.
-    Status Finish(const db::ConnectionPtr& c, const RRequest& request) const;
+    // The owner's "null" request becomes "pending" while its participants
+    // are exactly the rows `shown` (the schema the window showed: each row's
+    // id, referral code and share) and they are more than the owner alone.
+    // Otherwise nothing is written: NoPartner when the schema shown, or the
+    // request as it stands, has no partner, Changed when the request is no
+    // longer the owner's "null" one (it moved on, another client took it
+    // back) or its participants differ from the rows shown.
+    Status Finish(const db::ConnectionPtr& c, const RRequest& request, const QList<SchemaRow>& shown) const;
     // The participant's own "pending" row becomes "ready"; the request
     // becomes "ready" in the same step when no row is left "pending".
     Status Confirm(const db::ConnectionPtr& c, const RRequest& request) const;

@@ -89,6 +89,8 @@ void TForm122::PrintPartners() {
     QList<QStringList> grid{{QString(), QStringLiteral("Quillmont fee"), QStringLiteral("***"), fee}};
     provisionSUM = MyStrToFloat(fee);
     Pcount = int(rows.size());
+    shown_ = rows;
+    shownRequest_ = owner_.request;
     for (const dd::SchemaRow& r : rows) {
         grid << QStringList{r.id, r.name, r.code, r.share};
         provisionSUM += MyStrToFloat(r.share);
@@ -169,7 +171,10 @@ dd::Status TForm122::Finishh() {
         platform::ShowInfo(QStringLiteral("Please insert Quillmont partner"));
         return dd::Status::NoPartner;
     }
-    const dd::RRequest request = owner_.request;
+    // The request and its schema as the window shows them are what Finish
+    // hands on: both may be read again while the question is open.
+    const dd::RRequest request = shownRequest_;
+    const QList<dd::SchemaRow> shown = shown_;
     if (!platform::Ask(QStringLiteral("Are You sure You want to finish editing deposit distribution request ?")))
         return dd::Status::Changed;
     if (owner_.database().CheckConnection() != 1) {
@@ -178,7 +183,7 @@ dd::Status TForm122::Finishh() {
     }
     dd::Status s = dd::Status::Changed;
     try {
-        s = owner_.Store().Finish(owner_.database().CON_4, request);
+        s = owner_.Store().Finish(owner_.database().CON_4, request, shown);
     } catch (const db::DbError& e) {
         platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. The request was not changed")));
         return dd::Status::NoConnection;
@@ -187,10 +192,11 @@ dd::Status TForm122::Finishh() {
     if (s == dd::Status::Stored) {
         setEditing(false);
         platform::ShowInfo(QStringLiteral("Deposit distribution request is ready for partners confirmation"));
-    } else if (s == dd::Status::NoPartner) {
-        platform::ShowInfo(QStringLiteral("Please insert Quillmont partner"));
-    } else {
-        platform::ShowInfo(QStringLiteral("The request has changed meanwhile. Nothing was changed"));
+        return s;
     }
+    // Nothing was written: the schema as it stands.
+    PrintPartners();
+    if (s == dd::Status::NoPartner) platform::ShowInfo(QStringLiteral("Please insert Quillmont partner"));
+    else platform::ShowInfo(QStringLiteral("The request has changed meanwhile. Nothing was changed"));
     return s;
 }

@@ -44,5 +44,9 @@ protected:
 
 private:
     void setEditing(bool on);
+    // The participant rows the grid shows and the request they were read for
+    // (the last PrintPartners that read them).
+    QList<dd::SchemaRow> shown_;
+    dd::RRequest shownRequest_;
     TForm121& owner_;
 };

@@ -6,16 +6,16 @@
 
 namespace partners {
 
-QStringList OfferedCurrencies(const TAddresses& addresses, const TCurrencies& withdrawable, const QString& brandMarker,
-                              const QString& addressMarker) {
-    QStringList out;
+QList<TAddress> OfferedAddresses(const TAddresses& addresses, const TCurrencies& withdrawable, const QString& brandMarker,
+                                 const QString& addressMarker) {
+    QList<TAddress> out;
     for (const TAddress& a : addresses) {
         const TCurrency c = withdrawable.GetCurrency(a.currencySymbol.toUpper());
         if (c.Symbol.isEmpty()) continue;
         if (c.Symbol == QLatin1StringView("EUR") || c.Symbol == QLatin1StringView("USD")) continue;
         if (!brandMarker.isEmpty() && a.cryptoAddress.contains(brandMarker)) continue;
         if (!addressMarker.isEmpty() && a.cryptoAddress.contains(addressMarker)) continue;
-        out << a.currencySymbol;
+        out << a;
     }
     return out;
 }
@@ -28,7 +28,7 @@ PartnerAddresses LoadPartnerAddresses(const db::ConnectionPtr& c, const QString&
     const TCurrencies withdrawable = api.GetCurrenciesOnlyWithdrawable();
     out.addresses = deposit.addresses;
     out.ok = deposit.ok;
-    out.offered = OfferedCurrencies(out.addresses, withdrawable, api.markers().BT, api.markers().RX);
+    out.offered = OfferedAddresses(out.addresses, withdrawable, api.markers().BT, api.markers().RX);
     return out;
 }
 

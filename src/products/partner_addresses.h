@@ -9,17 +9,18 @@
 
 namespace partners {
 
-// The currency symbols to list, as the exchange returned them, in address
-// order. `withdrawable` is matched by the upper-cased symbol.
-QStringList OfferedCurrencies(const TAddresses& addresses, const TCurrencies& withdrawable, const QString& brandMarker,
-                              const QString& addressMarker);
+// The addresses to list, in address order, each with its currency symbol as
+// the exchange returned it (a currency with two addresses is listed twice).
+// `withdrawable` is matched by the upper-cased symbol.
+QList<TAddress> OfferedAddresses(const TAddresses& addresses, const TCurrencies& withdrawable, const QString& brandMarker,
+                                 const QString& addressMarker);
 
 // The partner's addresses read with his consumer-account pair (unwrapped for
 // the one call, from his row found by referral code). `ok` is false when the
 // row, the pair or the exchange read failed.
 struct PartnerAddresses {
     TAddresses addresses;
-    QStringList offered;
+    QList<TAddress> offered;
     bool ok = false;
 };
 PartnerAddresses LoadPartnerAddresses(const db::ConnectionPtr& c, const QString& investorsTable, const QString& referralCode);

@@ -21,11 +21,11 @@ void Insert(const db::ConnectionPtr& c, const QString& table, const NewRequest& 
 
 namespace sbreq {
 
-RRequest Load_SBRequest(const db::ConnectionPtr& c, const QString& table, const QString& loginKey) {
+namespace {
+
+// The request of the first row of `q` (select id,c1,c2,c6,c7,c11,c8,c10,c3,c4).
+RRequest FirstRequest(db::Query& q) {
     RRequest r;
-    db::Query q(c, QStringLiteral("select id,c1,c2,c6,c7,c11,c8,c10,c3,c4 from %1 where (c1=? or c2=?) and c6<>? order by id desc").arg(table));
-    q.bind(loginKey).bind(loginKey).bind(Encipher(QStringLiteral("done")));
-    q.exec();
     if (!q.next()) return r;
     r.found = true;
     r.id = q.text(0);
@@ -39,6 +39,28 @@ RRequest Load_SBRequest(const db::ConnectionPtr& c, const QString& table, const 
     r.datum = Decipher(q.text(8));
     r.cas = Decipher(q.text(9));
     return r;
+}
+
+const char* const kRequestColumns = "id,c1,c2,c6,c7,c11,c8,c10,c3,c4";
+
+} // namespace
+
+RRequest Load_SBRequest(const db::ConnectionPtr& c, const QString& table, const QString& loginKey) {
+    db::Query q(c, QStringLiteral("select %1 from %2 where (c1=? or c2=?) and c6<>? order by id desc")
+                       .arg(QLatin1String(kRequestColumns), table));
+    q.bind(loginKey).bind(loginKey).bind(Encipher(QStringLiteral("done")));
+    q.exec();
+    return FirstRequest(q);
+}
+
+RRequest Load_SBRequestById(const db::ConnectionPtr& c, const QString& table, const QString& id, const QString& loginKey) {
+    bool ok = false;
+    const qint64 n = id.toLongLong(&ok);
+    if (!ok) return {};
+    db::Query q(c, QStringLiteral("select %1 from %2 where id=? and (c1=? or c2=?)").arg(QLatin1String(kRequestColumns), table));
+    q.bind(n).bind(loginKey).bind(loginKey);
+    q.exec();
+    return FirstRequest(q);
 }
 
 QString RRequest::state() const { return Decipher(stav); }

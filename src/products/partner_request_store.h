@@ -40,6 +40,9 @@ struct RRequest {
     QString state() const;       // deciphered c6
 };
 RRequest Load_SBRequest(const db::ConnectionPtr& c, const QString& table, const QString& loginKey);
+// The request `id` as it stands, in any state, when the investor is its
+// requester or recipient; the empty record when it is gone.
+RRequest Load_SBRequestById(const db::ConnectionPtr& c, const QString& table, const QString& id, const QString& loginKey);
 // The deciphered name and surname of the investor with this login key.
 QString FullNameOf(const db::ConnectionPtr& c, const QString& investorsTable, const QString& loginKey);
 

@@ -30,6 +30,10 @@
 
 namespace {
 
+// Where a "Currency" entry keeps its address and tag.
+constexpr int kAddressRole = Qt::UserRole;
+constexpr int kTagRole = Qt::UserRole + 1;
+
 QTableWidget* makeGrid(QWidget* parent, const QString& name, int columns) {
     auto* g = new QTableWidget(0, columns, parent);
     g->setObjectName(name);
@@ -511,14 +515,28 @@ void TForm93::Details() {
                                                workers::WorkerEnv{&state_, &database_}));
 }
 
-void TForm93::ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QStringList& offered) {
+void TForm93::ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QList<TAddress>& offered) {
     if (generation != detailsGeneration_ || code != selectedCode()) return;  // a newer selection wins
     Addresses = addresses;
     ComboBox1->clear();
     AddressPanel->setVisible(!addresses.isEmpty());
-    ComboBox1->addItems(offered);
+    // Each entry keeps its own address and tag beside the symbol: a currency may have several addresses.
+    for (const TAddress& a : offered) {
+        ComboBox1->addItem(a.currencySymbol);
+        ComboBox1->setItemData(ComboBox1->count() - 1, a.cryptoAddress, kAddressRole);
+        ComboBox1->setItemData(ComboBox1->count() - 1, a.cryptoAddressTag, kTagRole);
+    }
     if (!offered.isEmpty()) ComboBox1->setCurrentIndex(0);
     ComboBox1Change();
+}
+
+TAddress TForm93::entryKey(int index) const {
+    TAddress key;
+    if (index < 0 || index >= ComboBox1->count()) return key;
+    key.currencySymbol = ComboBox1->itemText(index);
+    key.cryptoAddress = ComboBox1->itemData(index, kAddressRole).toString();
+    key.cryptoAddressTag = ComboBox1->itemData(index, kTagRole).toString();
+    return key;
 }
 
 void TForm93::CopyToClipboard(const QString& text, QLabel* mark, const QString& logLine) {
@@ -529,10 +547,15 @@ void TForm93::CopyToClipboard(const QString& text, QLabel* mark, const QString& 
 
 void TForm93::ComboBox1Change() {
     for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->hide();
-    const TAddress a = Addresses.GetAddress(ComboBox1->currentText());
-    const bool any = !ComboBox1->currentText().isEmpty();
-    Edit4->setText(any ? a.cryptoAddress : QString());
-    const QString tag = any ? a.cryptoAddressTag : QString();
+    // The entry's own address, found in the list by its whole key; nothing of another address when it is not there.
+    const TAddress key = entryKey(ComboBox1->currentIndex());
+    TAddress a;
+    for (const TAddress& candidate : Addresses)
+        if (!key.currencySymbol.isEmpty() && candidate.currencySymbol == key.currencySymbol &&
+            candidate.cryptoAddress == key.cryptoAddress && candidate.cryptoAddressTag == key.cryptoAddressTag)
+            a = candidate;
+    Edit4->setText(a.cryptoAddress);
+    const QString tag = a.cryptoAddressTag;
     Edit5->setText(tag);
     Edit5->setVisible(!tag.isEmpty());
     CopyTag->setVisible(!tag.isEmpty());

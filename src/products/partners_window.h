@@ -117,11 +117,14 @@ public:
     // Starts the partner details worker (process 64) for the selected
     // partner; only the newest started pass applies.
     void Details();
+    // Shows the chosen entry's own address and tag.
     void ComboBox1Change();
+    // The address of a "Currency" entry: its symbol, address and tag.
+    TAddress entryKey(int index) const;
     // Puts the box's text on the clipboard, logs and shows only its mark.
     void CopyToClipboard(const QString& text, QLabel* mark, const QString& logLine);
     // The worker's result, on the window thread.
-    void ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QStringList& offered);
+    void ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QList<TAddress>& offered);
     int runningWorkers() const { return *running_; }
     void CheckBox3Click();
     void DeleteSelectedPartner();

@@ -115,15 +115,25 @@ bool TForm109::guard() {
     return ok;
 }
 
-bool TForm109::reload() {
+std::optional<sbreq::RRequest> TForm109::stillShown(const QString& changedText) {
+    const QString own = state_.Investor.snapshot()->login;
+    const sbreq::RRequest shown = request;
+    sbreq::RRequest now;
     try {
-        request = sbreq::Load_SBRequest(database_.CON_4, state_.DB.SBRequests, state_.Investor.snapshot()->login);
-        if (request.found) id_glob = request.id;
-        return true;
+        now = sbreq::Load_SBRequestById(database_.CON_4, state_.DB.SBRequests, shown.id, own);
     } catch (const db::DbError&) {
         Image14->show();
-        return false;
+        return std::nullopt;
     }
+    if (!sbreq::StillAsShown(shown, now, own)) {
+        Timer1Timer();
+        platform::ShowInfo(changedText);
+        return std::nullopt;
+    }
+    // The same request: the panel shows its confirmations as they stand.
+    request = now;
+    apply(sbreq::LookOf(request, own));
+    return now;
 }
 
 void TForm109::apply(const sbreq::PanelLook& l) {
@@ -150,8 +160,8 @@ void TForm109::Timer1Timer() {
     const QString own = state_.Investor.snapshot()->login;
     const db::ConnectionPtr c = database_.CON_4;
     try {
-        request = sbreq::Load_SBRequest(c, state_.DB.SBRequests, own);
-        if (request.found) id_glob = request.id;
+        // `request` changes only together with the look it gives: it is the request the panel shows.
+        sbreq::RRequest loaded = sbreq::Load_SBRequest(c, state_.DB.SBRequests, own);
         // The own swap-balance pair; a failed load keeps the one held.
         const sbreq::RKey mine = sbreq::Load_Keys(c, state_.DB.Investors, own);
         if (mine.found)
@@ -161,33 +171,39 @@ void TForm109::Timer1Timer() {
                 i.SB_Mail = mine.SB_mail;
             });
         // The partner's pair, for his account window.
-        const sbreq::Role role = sbreq::RoleOf(request, own);
+        const sbreq::Role role = sbreq::RoleOf(loaded, own);
         if (role == sbreq::Role::None) {
             p_ak.clear();
             p_sc.clear();
             p_px.clear();
         } else {
             const sbreq::RKey partner =
-                sbreq::Load_Keys(c, state_.DB.Investors, role == sbreq::Role::Requester ? request.too : request.from);
+                sbreq::Load_Keys(c, state_.DB.Investors, role == sbreq::Role::Requester ? loaded.too : loaded.from);
             p_ak = partner.ak;
             p_sc = partner.sc;
             p_px = partner.px;
         }
-        if (sbreq::ReadyDue(request) &&
-            sbreq::MarkReady(c, state_.DB.SBRequests, request.id, state_.sc.snapshot()->TR) == sbreq::Status::Stored) {
-            request.stav = Encipher(QStringLiteral("ready"));
-            if (closeAccountWindows) closeAccountWindows();
-        } else if (sbreq::ReadyDue(request)) {
-            request = sbreq::Load_SBRequest(c, state_.DB.SBRequests, own);  // another client moved it
+        bool madeReady = false;
+        if (sbreq::ReadyDue(loaded) &&
+            sbreq::MarkReady(c, state_.DB.SBRequests, loaded.id, state_.sc.snapshot()->TR) == sbreq::Status::Stored) {
+            loaded.stav = Encipher(QStringLiteral("ready"));
+            madeReady = true;
+        } else if (sbreq::ReadyDue(loaded)) {
+            loaded = sbreq::Load_SBRequest(c, state_.DB.SBRequests, own);  // another client moved it
         }
+        const QString from = loaded.found ? sbreq::FullNameOf(c, state_.DB.Investors, loaded.from) : QString();
+        const QString too = loaded.found ? sbreq::FullNameOf(c, state_.DB.Investors, loaded.too) : QString();
+        request = loaded;
+        if (request.found) id_glob = request.id;
         apply(sbreq::LookOf(request, own));
         if (Form110) {
-            Form110->Label6->setText(request.found ? sbreq::FullNameOf(c, state_.DB.Investors, request.from) : QString());
-            Form110->Label7->setText(request.found ? sbreq::FullNameOf(c, state_.DB.Investors, request.too) : QString());
+            Form110->Label6->setText(from);
+            Form110->Label7->setText(too);
             Form110->Label8->setText(request.datum);
             Form110->Label9->setText(request.cas);
             Form110->Label10->setText(request.found ? request.state() : QString());
         }
+        if (madeReady && closeAccountWindows) closeAccountWindows();
     } catch (const db::DbError&) {
         Image14->show();
     }
@@ -196,9 +212,16 @@ void TForm109::Timer1Timer() {
 void TForm109::NewRequest() {
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - New request command"));
-    if (!reload()) return;
-    if (request.found) {
-        apply(sbreq::LookOf(request, state_.Investor.snapshot()->login));
+    sbreq::RRequest now;
+    try {
+        now = sbreq::Load_SBRequest(database_.CON_4, state_.DB.SBRequests, state_.Investor.snapshot()->login);
+    } catch (const db::DbError&) {
+        Image14->show();
+        return;
+    }
+    // A request that came since the last pass is shown, not a second one started.
+    if (now.found || request.found) {
+        Timer1Timer();
         return;
     }
     if (!Form93) return;
@@ -210,7 +233,8 @@ void TForm109::NewRequest() {
 void TForm109::RequestInfo() {
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - Request info command"));
-    if (!reload()) return;
+    // The details show the request the panel shows after one pass.
+    Timer1Timer();
     if (!request.found) {
         commands.entries[1].caption->setEnabled(false);
         return;
@@ -221,38 +245,38 @@ void TForm109::RequestInfo() {
 void TForm109::ConfirmRequest() {
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - Confirm request command"));
-    if (!reload()) return;
     if (!request.found) {
         commands.entries[2].caption->setEnabled(false);
         return;
     }
-    if (!Form111) return;
+    const std::optional<sbreq::RRequest> opened = stillShown(QStringLiteral("The request has changed meanwhile. Nothing was confirmed"));
+    if (!opened || !Form111) return;
     // The agreement and the code window after it confirm this request, whatever the timer reads meanwhile.
-    Form111->request = request;
+    Form111->request = *opened;
     platform::ExecModal(Form111);
 }
 
 void TForm109::CancelRequest() {
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - Cancel request command"));
-    if (!reload()) return;
     if (!request.found) {
         commands.entries[3].caption->setEnabled(false);
         return;
     }
-    // The request shown now is the one cancelled, whatever the timer reads while the question is open.
-    const QString opened = request.id;
+    const QString changed = QStringLiteral("The request has changed meanwhile. Nothing was deleted");
+    // The request shown now is the one cancelled, in the state shown, whatever the timer reads while the question is open.
+    const std::optional<sbreq::RRequest> opened = stillShown(changed);
+    if (!opened) return;
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete actual request ???"))) return;
     sbreq::Status s = sbreq::Status::Changed;
     try {
-        s = sbreq::Cancel(database_.CON_4, state_.DB.SBRequests, opened, state_.Investor.snapshot()->login);
+        s = sbreq::Cancel(database_.CON_4, state_.DB.SBRequests, *opened, state_.Investor.snapshot()->login);
     } catch (const db::DbError&) {
         Image14->show();
         return;
     }
     Timer1Timer();
-    if (s == sbreq::Status::Stored) platform::ShowInfo(QStringLiteral("Request deleted"));
-    else platform::ShowInfo(QStringLiteral("The request has changed meanwhile. Nothing was deleted"));
+    platform::ShowInfo(s == sbreq::Status::Stored ? QStringLiteral("Request deleted") : changed);
 }
 
 void TForm109::MyBalance() {
@@ -268,18 +292,17 @@ void TForm109::MyBalance() {
 void TForm109::ConfirmMyBalance() {
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - Confirm my balance command"));
-    if (!reload()) return;
     if (!request.found) {
         commands.entries[5].caption->setEnabled(false);
         return;
     }
-    if (request.state() != QStringLiteral("for_confirm")) {
+    // The request the statement confirms: the account reads below may let the timer read another meanwhile.
+    const std::optional<sbreq::RRequest> opened = stillShown(QStringLiteral("The request has changed meanwhile. Nothing was confirmed"));
+    if (!opened) return;
+    if (opened->state() != QStringLiteral("for_confirm")) {
         platform::ShowInfo(QStringLiteral("Request is not in confirmation mode"));
         return;
     }
-    // The request read now is the one the statement confirms: the account
-    // reads below may let the timer read another meanwhile.
-    const sbreq::RRequest opened = request;
     // A failed read refuses: deposits not seen are not "no deposits".
     const std::optional<int> deposits = openDeposits ? openDeposits() : std::optional<int>();
     const std::optional<int> withdrawals = openWithdrawals ? openWithdrawals() : std::optional<int>();
@@ -290,19 +313,22 @@ void TForm109::ConfirmMyBalance() {
     if (*deposits > 0) platform::ShowInfo(QStringLiteral("You have open deposits. Can not continue"));
     if (*withdrawals > 0) platform::ShowInfo(QStringLiteral("You have open withdrawals. Can not continue"));
     if (*deposits > 0 || *withdrawals > 0) return;
-    const sbreq::Role role = sbreq::RoleOf(opened, state_.Investor.snapshot()->login);
-    if (sbreq::OwnFlag(opened, role).isEmpty() && showOwnStatement) showOwnStatement(opened);
+    const sbreq::Role role = sbreq::RoleOf(*opened, state_.Investor.snapshot()->login);
+    if (sbreq::OwnFlag(*opened, role).isEmpty() && showOwnStatement) showOwnStatement(*opened);
 }
 
 void TForm109::PartnerBalance() {
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - Partner balance command"));
-    if (!reload()) return;
     if (!request.found) {
         commands.entries[6].caption->setEnabled(false);
         return;
     }
-    if (request.state() != QStringLiteral("for_confirm")) {
+    // The partner's account is the one of the request shown (the pass read his pair with it).
+    const std::optional<sbreq::RRequest> opened =
+        stillShown(QStringLiteral("The request has changed meanwhile. The partner's balance was not opened"));
+    if (!opened) return;
+    if (opened->state() != QStringLiteral("for_confirm")) {
         platform::ShowInfo(QStringLiteral("Request is not in confirmation mode"));
         return;
     }
@@ -311,18 +337,19 @@ void TForm109::PartnerBalance() {
 
 void TForm109::ConfirmPartnerBalance() {
     if (!guard()) return;
-    if (!reload()) return;
     if (!request.found) {
         commands.entries[7].caption->setEnabled(false);
         return;
     }
     platform::logActivity(QStringLiteral("Swap balance toolbar - Confirm partner balance command"));
-    const QString refusal = sbreq::ConfirmPartnerRefusal(request, sbreq::RoleOf(request, state_.Investor.snapshot()->login));
+    const std::optional<sbreq::RRequest> opened = stillShown(QStringLiteral("The request has changed meanwhile. Nothing was confirmed"));
+    if (!opened) return;
+    const QString refusal = sbreq::ConfirmPartnerRefusal(*opened, sbreq::RoleOf(*opened, state_.Investor.snapshot()->login));
     if (!refusal.isEmpty()) {
         platform::ShowInfo(refusal);
         return;
     }
-    if (showPartnerStatement) showPartnerStatement(request);
+    if (showPartnerStatement) showPartnerStatement(*opened);
 }
 
 void TForm109::RequestHistory() {

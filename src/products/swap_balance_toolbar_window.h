@@ -26,9 +26,11 @@ public:
     explicit TForm109(QWidget* parent = nullptr);
 
     // The investor's current swap-balance request and its id, as the last
-    // reload read them. A command takes the request it acts on from here when
-    // it starts and carries it through its question, statement, agreement and
-    // code window: the 60-second timer replaces these meanwhile.
+    // refresh pass read them: the request the panel shows. A command acts on
+    // this one: it reads it again by its id when it starts (changed or gone:
+    // nothing done, the investor told, the panel refreshed) and carries it
+    // through its question, statement, agreement and code window, while the
+    // 60-second timer replaces these meanwhile.
     sbreq::RRequest request;
     QString id_glob;
     // The partner's product pair as stored (his SB key, secret, prefix).
@@ -82,7 +84,12 @@ protected:
 
 private:
     bool guard();
-    bool reload();
+    // The request the panel shows, read again by its id: returned, with its
+    // confirmations as they stand, while its id, state and the investor's
+    // role are as shown. Otherwise nothing: a pass shows the request as it
+    // stands and the investor reads `changedText` (or, when the read fails,
+    // the connection icon shows).
+    std::optional<sbreq::RRequest> stillShown(const QString& changedText);
     void apply(const sbreq::PanelLook& l);
     ProgramState& state_;
     db::Database& database_;

@@ -73,14 +73,23 @@ Status MarkReady(const db::ConnectionPtr& c, const QString& table, const QString
     return q.rowsAffected() > 0 ? Status::Stored : Status::Changed;
 }
 
-Status Cancel(const db::ConnectionPtr& c, const QString& table, const QString& id, const QString& loginKey) {
+Status Cancel(const db::ConnectionPtr& c, const QString& table, const RRequest& shown, const QString& loginKey) {
     bool ok = false;
-    const qint64 n = id.toLongLong(&ok);
-    if (!ok) return Status::Changed;
-    db::Query q(c, QStringLiteral("delete from %1 where id=? and (c1=? or c2=?) and (c6=? or c6=?)").arg(table));
-    q.bind(n).bind(loginKey).bind(loginKey).bind(Encipher(QStringLiteral("pending"))).bind(Encipher(QStringLiteral("for_confirm")));
+    const qint64 n = shown.id.toLongLong(&ok);
+    const Role role = RoleOf(shown, loginKey);
+    const QString state = shown.state();
+    if (!ok || role == Role::None || (state != QStringLiteral("pending") && state != QStringLiteral("for_confirm")))
+        return Status::Changed;
+    db::Query q(c, QStringLiteral("delete from %1 where id=? and %2=? and c6=?")
+                       .arg(table, role == Role::Requester ? QStringLiteral("c1") : QStringLiteral("c2")));
+    q.bind(n).bind(loginKey).bind(shown.stav);
     q.exec();
     return q.rowsAffected() > 0 ? Status::Stored : Status::Changed;
+}
+
+bool StillAsShown(const RRequest& shown, const RRequest& now, const QString& loginKey) {
+    return shown.found && now.found && now.id == shown.id && now.stav == shown.stav &&
+           RoleOf(now, loginKey) == RoleOf(shown, loginKey);
 }
 
 QString ConfirmPartnerRefusal(const RRequest& r, Role role) {

@@ -39,9 +39,15 @@ bool ReadyDue(const RRequest& r);
 // call moved it; Changed when the row was not in that state (another client
 // may have made it ready).
 Status MarkReady(const db::ConnectionPtr& c, const QString& table, const QString& id, const QString& tr);
-// Deletes the request when the investor is one of its parties and it is
-// still "pending" or "for_confirm".
-Status Cancel(const db::ConnectionPtr& c, const QString& table, const QString& id, const QString& loginKey);
+// Deletes the request `shown` (its id) while it is still in the state shown,
+// "pending" or "for_confirm", and the investor is still the party he was
+// shown as. Changed when no row went.
+Status Cancel(const db::ConnectionPtr& c, const QString& table, const RRequest& shown, const QString& loginKey);
+
+// Whether `now`, the request read again by the id of `shown`, is still the
+// request the panel showed: there, in the same state, the investor in the
+// same role. Its confirmation flags may have moved on.
+bool StillAsShown(const RRequest& shown, const RRequest& now, const QString& loginKey);
 
 // The refusals of "Confirm partner's balance" in their order (empty: the
 // statement may open).

@@ -70,6 +70,13 @@ enum class Change {
     // client sends the demo a new one (an investor has one active swap
     // request at a time): the chosen request is gone.
     PartnerTakesBackAndSends,
+    // The same before the investor clicks the command, while the toolbar
+    // still shows the chosen request: the command starts on a request that
+    // is gone.
+    PartnerTakesBackAndSendsBeforeTheClick,
+    // Another client of the demo changes what the chosen request holds (a
+    // participant of its schema, with another share); the request stays.
+    Edited,
 };
 
 const char* nameOf(Change c) {
@@ -79,12 +86,18 @@ const char* nameOf(Change c) {
     case Change::Gone: return "ChosenRowRemoved";
     case Change::PartnerSends: return "PartnerClientSendsAnother";
     case Change::PartnerTakesBackAndSends: return "PartnerClientTakesItBackAndSendsAnother";
+    case Change::PartnerTakesBackAndSendsBeforeTheClick: return "PartnerClientTakesItBackAndSendsAnotherBeforeTheClick";
+    case Change::Edited: return "ChosenRequestEdited";
     }
     return "?";
 }
 
-// Whether the chosen row is gone after the change: nothing may be written then.
-bool removesChosen(Change c) { return c == Change::Gone || c == Change::PartnerTakesBackAndSends; }
+// Whether the chosen row is gone or no longer what the investor decided on
+// after the change: nothing may be written then.
+bool writesNothing(Change c) {
+    return c == Change::Gone || c == Change::PartnerTakesBackAndSends || c == Change::PartnerTakesBackAndSendsBeforeTheClick ||
+           c == Change::Edited;
+}
 
 QString E(const QString& plain) { return Encipher(plain); }
 Stored encrypted(const QString& plain) { return Stored::text(Encipher(plain)); }
@@ -114,7 +127,7 @@ public:
         std::function<Rows(AskThenAct&)> rows;
         // The rows after the command acted on the chosen row.
         std::function<Rows(AskThenAct&, Rows)> decided;
-        // The answer when the chosen row was gone.
+        // The answer when the chosen row was gone or changed.
         QString goneText;
     };
     static const QList<Command>& commands();
@@ -140,7 +153,7 @@ protected:
             const auto paula = clientOf(QStringLiteral("paula"));
             const sbreq::RRequest shown = sbreq::Load_SBRequest(paula->connection(), swaps, paula->login());
             ASSERT_EQ(shown.id, chosen) << "Paula's toolbar shows another request";
-            ASSERT_EQ(sbreq::Cancel(paula->connection(), swaps, shown.id, paula->login()), sbreq::Status::Stored);
+            ASSERT_EQ(sbreq::Cancel(paula->connection(), swaps, shown, paula->login()), sbreq::Status::Stored);
         }
         const auto partner = clientOf(sender);
         qint64 id = 0;
@@ -156,6 +169,8 @@ protected:
                                            partner->login()),
                   sbreq::Status::Stored);
     }
+    // Whether the change comes before the click (the window still showing the chosen row).
+    bool beforeTheClick() const { return GetParam().change == Change::PartnerTakesBackAndSendsBeforeTheClick; }
     // The toolbar read the request that came instead of the chosen one (when one came).
     void showsReplacement(const TForm109* toolbar) {
         if (replacement) EXPECT_EQ(toolbar->request.id, QString::number(replacement)) << "the toolbar's refresh read no new request";
@@ -189,7 +204,7 @@ protected:
         ASSERT_EQ(store.InsertPartner(c, own, QStringLiteral("DEMO0001"), demo, Decimal::parse(u"50").value(), values.date,
                                       values.time, values.ownerFullName),
                   dd::Status::Stored);
-        ASSERT_EQ(store.Finish(c, own), dd::Status::Stored);
+        ASSERT_EQ(store.Finish(c, own, store.Schema(c, own)), dd::Status::Stored);
         replacement = id;
     }
     QString me() { return investor::investorKey(*running->Investor.snapshot()); }
@@ -254,6 +269,24 @@ protected:
     }
     static platform::ClickLabel* swapCommand(TForm109* toolbar, const QString& caption) {
         return toolbar->commands.find(caption).caption;
+    }
+    // The toolbar's command clicked. When the change comes before the click,
+    // it is made first (the toolbar still showing the chosen request), and
+    // after the click the toolbar shows the request that came instead;
+    // otherwise `arm` prepares what runs it while the command's question is open.
+    void onSwapCommand(TForm109* toolbar, const QString& caption, const std::function<void()>& meanwhile,
+                       const std::function<void()>& arm = {}) {
+        if (beforeTheClick()) {
+            meanwhile();
+            ASSERT_EQ(toolbar->request.id, chosen) << "the toolbar read the change before the click";
+        } else if (arm) {
+            arm();
+        }
+        ASSERT_TRUE(click(swapCommand(toolbar, caption)));
+        if (beforeTheClick()) {
+            ASSERT_NE(replacement, 0);
+            showsReplacement(toolbar);
+        }
     }
     // The deposit-distribution toolbar, once it shows the request opened.
     void onDistributionToolbar(const std::function<void(TForm121*)>& inside) {
@@ -334,6 +367,55 @@ protected:
             participant(id, login, known.at(login).first, known.at(login).second, "20", "pending", demo);
         return id;
     }
+    // Another client of the demo replaces Paula's row of the request in
+    // preparation by one with a share of 95, as its schema's Delete selected
+    // and the partner picked with his share do; the request stays.
+    void shareChangedByAnotherClient() {
+        const auto demo = clientOf(QStringLiteral("demo"));
+        const db::ConnectionPtr& c = demo->connection();
+        const ProgramState& state = demo->state;
+        const dd::Store store(state.DB.DDRequests, state.DB.DDPartners, state.DB.Investors, demo->login());
+        const dd::RRequest own = store.Load_DDRequest(c, QStringLiteral("1")).request;
+        ASSERT_EQ(own.requestId(), QString::number(request));
+        QString paula;
+        for (const dd::SchemaRow& row : store.Schema(c, own))
+            if (row.code == QLatin1String("PAULA001")) paula = row.id;
+        ASSERT_FALSE(paula.isEmpty());
+        ASSERT_EQ(store.DeleteSelected(c, own, paula), dd::Status::Stored);
+        const dd::RInv partner = store.GetInvInfo(c, QStringLiteral("PAULA001"));
+        ASSERT_TRUE(partner.found());
+        ASSERT_EQ(store.InsertPartner(c, own, QStringLiteral("PAULA001"), partner, Decimal(95), QStringLiteral("12.12.2026"),
+                                      QStringLiteral("11:30:00"), QStringLiteral("Demo Investor")),
+                  dd::Status::Stored);
+        replacement = request;  // the toolbar's pass reads the same request
+    }
+    // The partner-requests window the hub's badge opens, in the mode of the
+    // requests for the demo or of his own: the chosen request clicked, then
+    // the command, whose question runs `meanwhile` and the list read again.
+    void onPartnerRequestsWindow(bool own, platform::MenuEntry TForm138::*command, const QString& question,
+                                 const std::function<void()>& meanwhile) {
+        auto* w = platform::forms().get<TForm138>();
+        bool ran = false;
+        onModal[QStringLiteral("Form138")] = [&](QDialog*) {
+            ran = true;
+            if (own) EXPECT_TRUE(click(w->RadioButton2));
+            EXPECT_TRUE(waitUntil([&] { return w->StringGrid1->rowCount() >= 2; }, 10000)) << said();
+            const int row = rowOf(w->StringGrid1, chosen);
+            EXPECT_GT(row, 0) << "the chosen request is not below another";
+            if (row > 0 && testing_support::clickRow(w->StringGrid1, row, 7)) {
+                whileAsked(question, [&] {
+                    meanwhile();
+                    w->FormShow();  // the list read again, as its mode switches do
+                });
+                click((w->*command).caption);
+            }
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(waitUntil([&] { return hub->Image10->isVisible(); }, 20000)) << "no partner-request badge";
+        ASSERT_TRUE(click(hub->Image10));
+        onModal.erase(QStringLiteral("Form138"));
+        EXPECT_TRUE(ran) << said();
+    }
     // Another client of the demo took the request in preparation back and
     // made a new one with the same partners, which the toolbar's next pass reads.
     void requestReplaced(const QStringList& partners) {
@@ -402,6 +484,23 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
         rows[QStringLiteral("link of tomas")] = request.mid(0, 5);
         return rows;
     };
+    // The demo's own requests: the seed's to Tomas, then one to Oskar, the
+    // one the investor chooses; another client adds one to Paula, or the
+    // chosen one goes.
+    const auto ownRequestToOskar = [](AskThenAct& t) {
+        t.chosen = QString::number(t.partnerRequest(QStringLiteral("demo"), QStringLiteral("DEMO0001"), QStringLiteral("Oskar Second"),
+                                                    QStringLiteral("OSKAR001")));
+    };
+    const auto anotherOwnRequest = [](AskThenAct& t, Change c) {
+        if (c == Change::Added)
+            t.partnerRequest(QStringLiteral("demo"), QStringLiteral("DEMO0001"), QStringLiteral("Paula Partner"),
+                             QStringLiteral("PAULA001"));
+        else t.run(QStringLiteral("delete from %1 where id=?").arg(table("PartnersRequests")), {t.chosen});
+    };
+    const auto ownRequests = [](AskThenAct& t) {
+        return t.byId(table("PartnersRequests"), QStringLiteral("c1,c2,c3,c4,c5,c6"), QStringLiteral("c3=?"),
+                      {E(QStringLiteral("demo"))});
+    };
     static const QList<Command> all{
         // Messages, Delete: the thread of the row clicked.
         {QStringLiteral("MessagesDelete"),
@@ -450,28 +549,36 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
         // The partner-requests window the hub's badge opens, Accept.
         {QStringLiteral("PartnerRequestsWindowAccept"), {Change::Added, Change::Gone}, requestToDemo, anotherRequestToDemo,
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
-             auto* w = platform::forms().get<TForm138>();
-             bool ran = false;
-             t.onModal[QStringLiteral("Form138")] = [&](QDialog*) {
-                 ran = true;
-                 EXPECT_TRUE(waitUntil([&] { return w->StringGrid1->rowCount() >= 2; }, 10000)) << t.said();
-                 const int row = rowOf(w->StringGrid1, t.chosen);
-                 EXPECT_GT(row, 0) << "the chosen request is not below another";
-                 if (row > 0 && testing_support::clickRow(w->StringGrid1, row, 7)) {
-                     whileAsked(QStringLiteral("Are You sure You want to accept selected request ?"), [&] {
-                         meanwhile();
-                         w->FormShow();  // the list read again, as its mode switches do
-                     });
-                     click(w->accept.caption);
-                 }
-                 return int(QDialog::Rejected);
-             };
-             ASSERT_TRUE(waitUntil([&] { return t.hub->Image10->isVisible(); }, 20000)) << "no partner-request badge";
-             ASSERT_TRUE(click(t.hub->Image10));
-             t.onModal.erase(QStringLiteral("Form138"));
-             EXPECT_TRUE(ran) << t.said();
+             t.onPartnerRequestsWindow(false, &TForm138::accept, QStringLiteral("Are You sure You want to accept selected request ?"),
+                                       meanwhile);
          },
          requestsAndLinksToDemo, accepted, partners::RequestGoneText(partners::Decision::Accept)},
+
+        // ... Reject: the request goes, no link.
+        {QStringLiteral("PartnerRequestsWindowReject"), {Change::Added, Change::Gone}, requestToDemo, anotherRequestToDemo,
+         [](AskThenAct& t, const std::function<void()>& meanwhile) {
+             t.onPartnerRequestsWindow(false, &TForm138::reject, QStringLiteral("Are You sure You want to reject selected request ?"),
+                                       meanwhile);
+         },
+         requestsAndLinksToDemo,
+         [](AskThenAct& t, Rows rows) {
+             rows.erase(QStringLiteral("request ") + t.chosen);
+             return rows;
+         },
+         partners::RequestGoneText(partners::Decision::Reject)},
+
+        // ... the demo's own requests, Delete.
+        {QStringLiteral("PartnerRequestsWindowDelete"), {Change::Added, Change::Gone}, ownRequestToOskar, anotherOwnRequest,
+         [](AskThenAct& t, const std::function<void()>& meanwhile) {
+             t.onPartnerRequestsWindow(true, &TForm138::remove, QStringLiteral("Are You sure You want to delete selected request ?"),
+                                       meanwhile);
+         },
+         ownRequests,
+         [](AskThenAct& t, Rows rows) {
+             rows.erase(t.chosen);
+             return rows;
+         },
+         partners::RequestGoneText(partners::Decision::Delete)},
 
         // ... Reject: the request goes, no link.
         {QStringLiteral("PartnerRequestReject"), {Change::Added, Change::Gone}, requestToDemo, anotherRequestToDemo,
@@ -488,28 +595,13 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
          partners::RequestGoneText(partners::Decision::Reject)},
 
         // Partners, My requests, Delete.
-        {QStringLiteral("OwnPartnerRequestDelete"),
-         {Change::Added, Change::Gone},
-         [](AskThenAct& t) {
-             // The seed's request to Tomas, then one to Oskar: the investor chooses Oskar's.
-             t.chosen = QString::number(t.partnerRequest(QStringLiteral("demo"), QStringLiteral("DEMO0001"),
-                                                         QStringLiteral("Oskar Second"), QStringLiteral("OSKAR001")));
-         },
-         [](AskThenAct& t, Change c) {
-             if (c == Change::Added)
-                 t.partnerRequest(QStringLiteral("demo"), QStringLiteral("DEMO0001"), QStringLiteral("Paula Partner"),
-                                  QStringLiteral("PAULA001"));
-             else t.run(QStringLiteral("delete from %1 where id=?").arg(table("PartnersRequests")), {t.chosen});
-         },
+        {QStringLiteral("OwnPartnerRequestDelete"), {Change::Added, Change::Gone}, ownRequestToOskar, anotherOwnRequest,
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
              TForm93* w = platform::forms().get<TForm93>();
              t.onRequestCard(3, w->StringGrid3, w->DeleteRequestCommand,
                              QStringLiteral("Are You sure You want to delete selected request ?"), meanwhile);
          },
-         [](AskThenAct& t) {
-             return t.byId(table("PartnersRequests"), QStringLiteral("c1,c2,c3,c4,c5,c6"), QStringLiteral("c3=?"),
-                           {E(QStringLiteral("demo"))});
-         },
+         ownRequests,
          [](AskThenAct& t, Rows rows) {
              rows.erase(t.chosen);
              return rows;
@@ -555,7 +647,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
 
         // Swap balance, Cancel request: the request the toolbar showed.
         {QStringLiteral("SwapCancel"),
-         {Change::Added, Change::Gone, Change::PartnerTakesBackAndSends},
+         {Change::Added, Change::Gone, Change::PartnerTakesBackAndSends, Change::PartnerTakesBackAndSendsBeforeTheClick},
          [](AskThenAct& t) {
              t.chosen = QString::number(t.maxId(table("SBRequests")));  // the seed's request with Paula, "for_confirm"
          },
@@ -567,12 +659,13 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
              t.onSwapBalanceToolbar([&](TForm109* toolbar) {
                  ASSERT_EQ(toolbar->request.id, t.chosen);
-                 whileAsked(QStringLiteral("Are You sure You want to delete actual request ???"), [&] {
-                     meanwhile();
-                     timerFires(toolbar->Timer1);
-                     t.showsReplacement(toolbar);
+                 t.onSwapCommand(toolbar, QStringLiteral("Cancel request"), meanwhile, [&] {
+                     whileAsked(QStringLiteral("Are You sure You want to delete actual request ???"), [&] {
+                         meanwhile();
+                         timerFires(toolbar->Timer1);
+                         t.showsReplacement(toolbar);
+                     });
                  });
-                 ASSERT_TRUE(click(swapCommand(toolbar, QStringLiteral("Cancel request"))));
              });
          },
          [](AskThenAct& t) { return t.swapRows(); },
@@ -585,7 +678,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
         // Swap balance, Confirm request: the agreement, then the code window,
         // while which Oskar's request to the demo arrives.
         {QStringLiteral("SwapConfirmRequest"),
-         {Change::Added, Change::PartnerTakesBackAndSends},
+         {Change::Added, Change::PartnerTakesBackAndSends, Change::PartnerTakesBackAndSendsBeforeTheClick},
          [](AskThenAct& t) {
              t.run(QStringLiteral("delete from %1 where c6<>?").arg(table("SBRequests")), {E(QStringLiteral("done"))});
              t.chosen = QString::number(t.swapRequest(QStringLiteral("paula"), QStringLiteral("demo"), "pending"));
@@ -602,15 +695,17 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                      auto* agreement = static_cast<TForm111*>(d);
                      if (tick(agreement->CheckBox1) && click(agreement->ContinueEntry.caption) &&
                          waitUntil([code] { return code->isVisible(); }, 10000)) {
-                         meanwhile();
-                         timerFires(toolbar->Timer1);
-                         t.showsReplacement(toolbar);
+                         if (!t.beforeTheClick()) {
+                             meanwhile();
+                             timerFires(toolbar->Timer1);
+                             t.showsReplacement(toolbar);
+                         }
                          t.enterCode(code, devdb::Demo().secondaryPassword);
                          EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000)) << t.said();
                      }
                      return int(QDialog::Rejected);
                  };
-                 ASSERT_TRUE(click(swapCommand(toolbar, QStringLiteral("Confirm request"))));
+                 t.onSwapCommand(toolbar, QStringLiteral("Confirm request"), meanwhile);
                  t.onModal.erase(QStringLiteral("Form111"));
              });
          },
@@ -623,7 +718,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
 
         // Swap balance, Confirm my balance: the statement, while which Paula's new request arrives.
         {QStringLiteral("SwapConfirmMyBalance"),
-         {Change::Added, Change::PartnerTakesBackAndSends},
+         {Change::Added, Change::PartnerTakesBackAndSends, Change::PartnerTakesBackAndSendsBeforeTheClick},
          [](AskThenAct& t) { t.chosen = QString::number(t.maxId(table("SBRequests"))); },
          [](AskThenAct& t, Change c) {
              if (c == Change::Added) t.swapRequest(QStringLiteral("paula"), QStringLiteral("demo"), "for_confirm");
@@ -637,15 +732,17 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                      auto* statement = static_cast<TForm115*>(d);
                      EXPECT_TRUE(waitUntil([statement] { return statement->ConfirmEntry.caption->isEnabled(); }, 20000))
                          << statement->Label5->text().toStdString();
-                     meanwhile();
-                     timerFires(toolbar->Timer1);
-                     t.showsReplacement(toolbar);
+                     if (!t.beforeTheClick()) {
+                         meanwhile();
+                         timerFires(toolbar->Timer1);
+                         t.showsReplacement(toolbar);
+                     }
                      tick(statement->CheckBox1);
                      tick(statement->CheckBox2);
                      click(statement->ConfirmEntry.caption);
                      return int(QDialog::Accepted);
                  };
-                 ASSERT_TRUE(click(swapCommand(toolbar, QStringLiteral("Confirm my balance"))));
+                 t.onSwapCommand(toolbar, QStringLiteral("Confirm my balance"), meanwhile);
                  t.onModal.erase(QStringLiteral("Form115"));
              });
          },
@@ -659,7 +756,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
         // Swap balance, Confirm partner's balance: the statement, while which
         // Oskar's request, both own balances confirmed, arrives.
         {QStringLiteral("SwapConfirmPartnerBalance"),
-         {Change::Added, Change::PartnerTakesBackAndSends},
+         {Change::Added, Change::PartnerTakesBackAndSends, Change::PartnerTakesBackAndSendsBeforeTheClick},
          [](AskThenAct& t) {
              t.chosen = QString::number(t.maxId(table("SBRequests")));
              t.run(QStringLiteral("update %1 set c7=? where id=?").arg(table("SBRequests")), {E(QStringLiteral("true")), t.chosen});
@@ -675,14 +772,16 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                  ASSERT_EQ(toolbar->request.id, t.chosen);
                  t.onModal[QStringLiteral("Form116")] = [&](QDialog* d) {
                      auto* statement = static_cast<TForm116*>(d);
-                     meanwhile();
-                     timerFires(toolbar->Timer1);
-                     t.showsReplacement(toolbar);
+                     if (!t.beforeTheClick()) {
+                         meanwhile();
+                         timerFires(toolbar->Timer1);
+                         t.showsReplacement(toolbar);
+                     }
                      tick(statement->CheckBox1);
                      click(statement->ConfirmEntry.caption);
                      return int(QDialog::Accepted);
                  };
-                 ASSERT_TRUE(click(swapCommand(toolbar, QStringLiteral("Confirm partner's balance"))));
+                 t.onSwapCommand(toolbar, QStringLiteral("Confirm partner's balance"), meanwhile);
                  t.onModal.erase(QStringLiteral("Form116"));
              });
          },
@@ -800,11 +899,16 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
          QStringLiteral("The request has changed meanwhile. Nothing was deleted")},
 
         // ... the schema's Finish: the request shown, which another client of
-        // the demo replaced while the question was open.
+        // the demo replaced, or whose schema it changed (Paula's share of 20
+        // became 95), while the question was open. The schema then shows the
+        // request as it stands.
         {QStringLiteral("DistributionSchemaFinish"),
-         {Change::Gone},
+         {Change::Gone, Change::Edited},
          [](AskThenAct& t) { t.request = t.inPreparation({QStringLiteral("paula"), QStringLiteral("oskar")}); },
-         [](AskThenAct& t, Change) { t.requestReplaced({QStringLiteral("paula"), QStringLiteral("oskar")}); },
+         [](AskThenAct& t, Change c) {
+             if (c == Change::Edited) t.shareChangedByAnotherClient();
+             else t.requestReplaced({QStringLiteral("paula"), QStringLiteral("oskar")});
+         },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
              t.onSchema([&](TForm121* toolbar, TForm122* schema) {
                  whileAsked(QStringLiteral("Are You sure You want to finish editing deposit distribution request ?"), [&] {
@@ -812,6 +916,16 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                      t.passApplied(toolbar);
                  });
                  click(schema->FinishEntry.caption);
+                 QStringList shown;
+                 for (int r = 1; r < schema->StringGrid1->rowCount(); ++r)
+                     shown << schema->StringGrid1->item(r, 1)->text() + QLatin1Char(' ') + schema->StringGrid1->item(r, 3)->text();
+                 const QStringList standing = t.GetParam().change == Change::Edited
+                                                  ? QStringList{QStringLiteral("Demo Investor 0"), QStringLiteral("Oskar Second 20"),
+                                                                QStringLiteral("Paula Partner 95")}
+                                                  : QStringList{QStringLiteral("Demo Investor 0"), QStringLiteral("Paula Partner 20"),
+                                                                QStringLiteral("Oskar Second 20")};
+                 EXPECT_EQ(shown, standing) << "the schema does not show the request as it stands";
+                 EXPECT_TRUE(schema->FinishEntry.isEnabled());
              });
          },
          [](AskThenAct& t) { return t.ownDistributions(); },
@@ -934,7 +1048,7 @@ TEST_P(AskThenAct, WritesTheRowDecidedOnOrNothingWhenItIsGone) {
     ASSERT_TRUE(changed) << "the command never asked / " << said();
     settle();
     const Rows after = command.rows(*this);
-    const bool gone = removesChosen(c.change);
+    const bool gone = writesNothing(c.change);
     const Rows expected = gone ? asked : command.decided(*this, asked);
     EXPECT_TRUE(after == expected) << "while the question was open:\n"
                                    << describe(asked) << "\nafter the command:\n"

@@ -45,6 +45,8 @@
 #include "trading/order_ticket.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QRegularExpression>
@@ -550,6 +552,40 @@ TEST_F(Journeys, PartnersCommandsActOnTheShownPartnerAfterASort) {
               QStringList{QStringLiteral("Are You sure You want to delete selected partner ?")});
     EXPECT_TRUE(link(oskar).isEmpty());
     EXPECT_EQ(link(paula).size(), 1);
+}
+
+// A partner whose consumer account has two addresses of one coin: his
+// details list the coin twice, and each entry, chosen from the list, shows
+// and copies its own address (Paula's BTC addresses, in the exchange's order).
+TEST_F(Journeys, PartnerDetailsShowAndCopyEachAddressOfOneCoin) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* partners = platform::forms().get<TForm93>();
+    QTableWidget* grid = partners->StringGrid1;
+    ASSERT_TRUE(click(hub->partners.caption));
+    ASSERT_TRUE(waitUntil([&] { return partners->isVisible() && grid->rowCount() > 1 && partners->runningWorkers() == 0; }, 20000))
+        << said();
+    int paula = -1;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 1) && grid->item(r, 1)->text() == QLatin1String("Paula Partner")) paula = r;
+    ASSERT_GE(paula, 0);
+    ASSERT_TRUE(clickRow(grid, paula, 1));
+    ASSERT_TRUE(waitUntil([&] { return partners->runningWorkers() == 0 && partners->ComboBox1->count() > 0; }, 20000)) << said();
+    QList<int> btc;
+    for (int i = 0; i < partners->ComboBox1->count(); ++i)
+        if (partners->ComboBox1->itemText(i) == QLatin1String("BTC")) btc << i;
+    ASSERT_EQ(btc.size(), 2);
+    const QStringList addresses{QStringLiteral("bc1qpaula0consumer000000000000000000000"),
+                                QStringLiteral("bc1qpaula0consumer0second00000000000000")};
+    // The second entry first: the first one is current already after the details load.
+    for (const int n : {1, 0}) {
+        SCOPED_TRACE(addresses[n].toStdString());
+        ASSERT_TRUE(testing_support::choose(partners->ComboBox1, btc[n]));
+        EXPECT_EQ(partners->Edit4->text(), addresses[n]);
+        ASSERT_TRUE(click(partners->CopyAddress));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), addresses[n]);
+        EXPECT_TRUE(partners->AddressMark->isVisible());
+    }
 }
 
 // A newcomer registers a personal account from the login window with the

@@ -152,6 +152,7 @@ public:   // the cases below reach the fixture
     exchange::ExchangeCaches caches;
     QString demoCode, paulaCode;
     dd::RRequest request;   // the demo's distribution request, when a case made one
+    QList<dd::SchemaRow> schema;  // its participants as its schema window shows them
     ProgramState other;     // the second client's session, when a case needs one of its own
 };
 
@@ -321,12 +322,13 @@ const GuardCase kCases[] = {
      [](Demo& d) {
          d.request = d.ddRequest();
          ASSERT_EQ(d.addPaula(d.database.CON_4, d.request), dd::Status::Stored);
+         d.schema = d.ddStore(Demo::demoKey()).Schema(d.database.CON_4, d.request);
      },
      at("update ", "DDRequests"),
      [](Demo& d, RaceClient& client) {
          const dd::RRequest& r = d.request;
          if (client.first)
-             return outcome(d.ddStore(Demo::demoKey()).Finish(client.database.CON_4, r), dd::Status::Stored,
+             return outcome(d.ddStore(Demo::demoKey()).Finish(client.database.CON_4, r, d.schema), dd::Status::Stored,
                             dd::Status::NoPartner);
          return outcome(d.ddStore(Demo::paulaKey()).CancelParticipation(client.database.CON_4, r), dd::Status::Stored,
                         dd::Status::Changed);
@@ -834,7 +836,12 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
             {"distribution partner",
              [&] { store.InsertPartner(c, request, "ALICE001", {"alice", "Alice", "Baker"}, Decimal(1), {}, {}, {}); },
              {"dd_requests", "dd_partners"}},
-            {"distribution finish", [&] { store.Finish(c, request); }, {"dd_partners"}},
+            {"distribution finish",
+             [&] {
+                 store.Finish(c, request, {{"1", "Demo Investor", "DEMO0001", "0", E(QStringLiteral("0"))},
+                                           {"2", "Alice Baker", "ALICE001", "60", E(QStringLiteral("60"))}});
+             },
+             {"dd_partners"}},
             {"swap request",
              [&] { sbreq::InsertRequest(c, QStringLiteral("sb_requests"), QStringLiteral("investors"), {"me", "you", {}, {}, {}}); },
              {"sb_requests"}},

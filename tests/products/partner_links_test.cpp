@@ -413,7 +413,7 @@ TEST(PartnerAddresses, OnlyWithdrawableCryptoAddressesWithoutBrandMarkers) {
     TAddresses addresses;
     for (const auto& [symbol, address] : QList<QPair<QString, QString>>{{"BTC", "bc1-p1"}, {"EUR", "AT11"}, {"USD", "US22"},
                                                                        {"xrp", "rP1"}, {"ETH", "0xQMBRAND1"}, {"LTC", "ltc-QMRX"},
-                                                                       {"DOGE", "D1"}})
+                                                                       {"DOGE", "D1"}, {"BTC", "bc1-p2"}})
         addresses.Add(TAddress{symbol, "PROVISIONED", address, {}});
     TCurrencies withdrawable;
     for (const char* s : {"BTC", "EUR", "USD", "XRP", "ETH", "LTC"}) {
@@ -421,8 +421,14 @@ TEST(PartnerAddresses, OnlyWithdrawableCryptoAddressesWithoutBrandMarkers) {
         c.Symbol = QString::fromLatin1(s);
         withdrawable.Add(c);
     }
-    EXPECT_EQ(partners::OfferedCurrencies(addresses, withdrawable, "QMBRAND", "QMRX"), (QStringList{"BTC", "xrp"}));
-    EXPECT_EQ(partners::OfferedCurrencies(addresses, withdrawable, "", ""), (QStringList{"BTC", "xrp", "ETH", "LTC"}));
+    const auto offered = [&](const QString& brand, const QString& marker) {
+        QStringList out;
+        for (const TAddress& a : partners::OfferedAddresses(addresses, withdrawable, brand, marker))
+            out << a.currencySymbol + QLatin1Char(' ') + a.cryptoAddress;
+        return out;
+    };
+    EXPECT_EQ(offered("QMBRAND", "QMRX"), (QStringList{"BTC bc1-p1", "xrp rP1", "BTC bc1-p2"}));
+    EXPECT_EQ(offered("", ""), (QStringList{"BTC bc1-p1", "xrp rP1", "ETH 0xQMBRAND1", "LTC ltc-QMRX", "BTC bc1-p2"}));
 }
 
 TEST_F(PartnerLinks, DetailsShowTheLastSelectedPartnersAddresses) {
@@ -505,7 +511,7 @@ TEST_F(PartnerLinks, SwapPanelFollowsBothPartiesThroughTheConfirmationsToReady) 
     EXPECT_FALSE(look(demo).cancel);
     const auto row = rows(QStringLiteral("select c6,c9,c12 from %1 where id=%2").arg(table).arg(id));
     EXPECT_EQ(row.value(0), (QStringList{Encipher("ready"), Encipher("true"), Encipher("true")}));
-    EXPECT_EQ(sbreq::Cancel(demo.database.CON_4, table, sid, key(demo)), sbreq::Status::Changed);
+    EXPECT_EQ(sbreq::Cancel(demo.database.CON_4, table, load(demo), key(demo)), sbreq::Status::Changed);
 }
 
 TEST_F(PartnerLinks, SwapCancelNeedsAPartyAndAnOpenState) {
@@ -514,13 +520,18 @@ TEST_F(PartnerLinks, SwapCancelNeedsAPartyAndAnOpenState) {
     ASSERT_EQ(sbreq::InsertRequest(demo.database.CON_4, table, demo.state.DB.Investors,
                                    {key(demo), key(alice), "12.12.2026", "18:05:07", "20261212"}, &id),
               sbreq::InsertStatus::Stored);
-    EXPECT_EQ(sbreq::Cancel(bob.database.CON_4, table, QString::number(id), key(bob)), sbreq::Status::Changed);
-    EXPECT_EQ(sbreq::Cancel(alice.database.CON_4, table, QString::number(id), key(alice)), sbreq::Status::Stored);
+    const auto load = [&](Client& c) { return sbreq::Load_SBRequest(c.database.CON_4, table, key(c)); };
+    const sbreq::RRequest pending = load(alice);
+    EXPECT_EQ(sbreq::Cancel(bob.database.CON_4, table, pending, key(bob)), sbreq::Status::Changed);
+    EXPECT_EQ(sbreq::Cancel(alice.database.CON_4, table, pending, key(alice)), sbreq::Status::Stored);
     ASSERT_EQ(sbreq::InsertRequest(demo.database.CON_4, table, demo.state.DB.Investors,
                                    {key(demo), key(alice), "12.12.2026", "18:05:07", "20261212"}, &id),
               sbreq::InsertStatus::Stored);
+    const sbreq::RRequest shownPending = load(demo);
     ASSERT_EQ(sbreq::RequestConfirm(alice.database.CON_4, table, QString::number(id), key(alice)), sbreq::Status::Stored);
-    EXPECT_EQ(sbreq::Cancel(demo.database.CON_4, table, QString::number(id), key(demo)), sbreq::Status::Stored);
+    // The request shown "pending" moved on: a cancel of what was shown deletes nothing.
+    EXPECT_EQ(sbreq::Cancel(demo.database.CON_4, table, shownPending, key(demo)), sbreq::Status::Changed);
+    EXPECT_EQ(sbreq::Cancel(demo.database.CON_4, table, load(demo), key(demo)), sbreq::Status::Stored);
     EXPECT_FALSE(sbreq::Load_SBRequest(demo.database.CON_4, table, key(demo)).found);
     // The history keeps "done" requests and none of the cancelled ones.
     ASSERT_EQ(sbreq::InsertRequest(demo.database.CON_4, table, demo.state.DB.Investors,
@@ -576,6 +587,11 @@ TEST_F(PartnerLinks, SwapToolbarsOfBothClientsShowTheRequestAndOnlyOneWritesRead
     demoPanel.showOwnStatement = [&](const sbreq::RRequest&) { ++statements; };
     demoPanel.openDeposits = [] { return std::optional<int>(2); };
     demoPanel.openWithdrawals = [] { return std::optional<int>(1); };
+    // The panel still shows it "pending": nothing is read, and the panel then shows it as it stands.
+    clearDialogs();
+    demoPanel.ConfirmMyBalance();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{"The request has changed meanwhile. Nothing was confirmed"});
+    EXPECT_TRUE(demoPanel.look().partnerBalance);
     clearDialogs();
     demoPanel.ConfirmMyBalance();
     EXPECT_EQ(testing_support::fakes().dialogs.texts(),

@@ -217,6 +217,17 @@ bool choose(QComboBox* box, const QString& text, const std::source_location& whe
                       << ")";
         return false;
     }
+    return choose(box, item, where);
+}
+
+bool choose(QComboBox* box, int item, const std::source_location& where) {
+    if (!box) return click(box, {}, {}, where);
+    const Step step(QStringLiteral("the choice of item %1 in %2").arg(item).arg(widgetPath(box)), where);
+    if (item < 0 || item >= box->count()) {
+        ADD_FAILURE() << named(box) << " has no item " << item << " (" << box->count() << " items)";
+        return false;
+    }
+    const QString text = box->itemText(item);
     if (!click(box, {}, {}, where)) return false;
     QAbstractItemView* list = box->view();
     if (!list->isVisible()) {

@@ -66,6 +66,8 @@ bool retype(QWidget* box, const QString& text, const std::source_location& where
 // An item of a combo box chosen as a person does: the box opened with a
 // click and the item clicked in its list (an editable box: its text retyped).
 bool choose(QComboBox* box, const QString& text, const std::source_location& where = std::source_location::current());
+// The same for the item at `index` (where several items read alike).
+bool choose(QComboBox* box, int index, const std::source_location& where = std::source_location::current());
 
 // The top-level window of type W that is showing, if any.
 template <class W>
