@@ -86,18 +86,6 @@ const char* nameOf(Change c) {
 // Whether the chosen row is gone after the change: nothing may be written then.
 bool removesChosen(Change c) { return c == Change::Gone || c == Change::PartnerTakesBackAndSends; }
 
-// Another investor's client (or another client of the demo) beside the
-// demo's program, on the same database: his own program state and
-// connections, signed in as `login`; he acts through the functions his
-// windows run.
-struct OtherClient {
-    ProgramState state;
-    db::Database database;
-    ~OtherClient() { database.releaseConnections(); }
-    QString login() const { return state.Investor.snapshot()->login; }
-    const db::ConnectionPtr& connection() const { return database.CON_4; }
-};
-
 QString E(const QString& plain) { return Encipher(plain); }
 Stored encrypted(const QString& plain) { return Stored::text(Encipher(plain)); }
 
@@ -140,15 +128,6 @@ protected:
 
     static QString table(const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); }
 
-    // The client of `login`, signed in: his investor record loaded as the log-in loads it.
-    std::unique_ptr<OtherClient> clientOf(const QString& login) {
-        auto client = std::make_unique<OtherClient>();
-        EXPECT_TRUE(fixture.connectClient(client->database, client->state)) << "no connection for " << login.toStdString();
-        const std::optional<RInvestor> record = investor::loadInvestor(client->connection(), investor::loginKey(login));
-        EXPECT_TRUE(record.has_value()) << "no investor " << login.toStdString();
-        if (record) client->state.Investor.update([&](RInvestor& i) { i = *record; });
-        return client;
-    }
     // What the partner's client does with the swap request the demo chose:
     // Paula (a party of it) cancels it from her toolbar; `sender`'s partners
     // window sends the demo a new one after its code; then, as asked, the

@@ -12,6 +12,9 @@
 
 #include "consumer_account/consumer_account_window.h"
 #include "core/confirmation_code_window.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/program_state.h"
 #include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
 #include "funds/withdrawal_window.h"
@@ -30,6 +33,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <source_location>
 
 namespace apptest {
@@ -56,6 +60,18 @@ inline std::string describe(const Rows& rows) {
     }
     return out.join(QLatin1Char('\n')).toStdString();
 }
+
+// Another investor's client (or another client of the same investor) beside
+// the program under test, on the same database: his own program state and
+// connections, signed in as `login`; he acts through the functions his
+// windows run.
+struct OtherClient {
+    ProgramState state;
+    db::Database database;
+    ~OtherClient() { database.releaseConnections(); }
+    QString login() const { return state.Investor.snapshot()->login; }
+    const db::ConnectionPtr& connection() const { return database.CON_4; }
+};
 
 class Journeys : public ProgramTest {
 protected:
@@ -202,6 +218,17 @@ protected:
         onModal.erase(QStringLiteral("Form86"));
         onModal.erase(QStringLiteral("Form80"));
         ASSERT_TRUE(opened) << said();
+    }
+
+    // The client of `login` beside the running program, signed in: his
+    // investor record loaded as the log-in loads it.
+    std::unique_ptr<OtherClient> clientOf(const QString& login) {
+        auto client = std::make_unique<OtherClient>();
+        EXPECT_TRUE(fixture.connectClient(client->database, client->state)) << "no connection for " << login.toStdString();
+        const std::optional<RInvestor> record = investor::loadInvestor(client->connection(), investor::loginKey(login));
+        EXPECT_TRUE(record.has_value()) << "no investor " << login.toStdString();
+        if (record) client->state.Investor.update([&](RInvestor& i) { i = *record; });
+        return client;
     }
 
     // The code window, once it shows: the code of the mail just sent to the
