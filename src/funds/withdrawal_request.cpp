@@ -188,18 +188,16 @@ std::optional<Conversion> conversionOf(const TPlacedOrder& order) {
 bool answerFitsOrder(const TPlacedOrder& answer, const exchange::SentOrder& sent, const Decimal& rate,
                      const Decimal& tolerancePercent) {
     if (answer.ID.trimmed().isEmpty()) return false;
-    // Figures count only once the order is closed: an open order may still fill.
-    if (!answer.closed()) return false;
     if (answer.MarketSymbol.trimmed().compare(sent.market, Qt::CaseInsensitive) != 0) return false;
     if (answer.Direction.trimmed().compare(sent.direction, Qt::CaseInsensitive) != 0) return false;
     const auto number = [](const QString& text) { return Decimal::parse(text.trimmed()); };
     const std::optional<Decimal> quantity = number(sent.quantity), fill = number(answer.FillQuantity),
                                  proceeds = number(answer.Proceeds), commission = number(answer.Commission);
     if (!quantity || !fill || !proceeds || !commission || rate <= Decimal()) return false;
-    // A closed order that filled nothing, or whose commission took all it
-    // brought, says nothing about what was done: a filled order answered
-    // with zero figures reads the same.
-    if (*fill <= Decimal() || *fill > *quantity) return false;
+    if (fill->isNegative() || *fill > *quantity) return false;
+    // A commission that takes all the order brought says nothing of what it
+    // did: an order that filled nothing (no proceeds) and a filled order
+    // answered with zero figures read the same.
     if (commission->isNegative() || *commission >= *proceeds) return false;
     try {
         const Decimal expected = *fill * rate;
