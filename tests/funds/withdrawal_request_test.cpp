@@ -1566,6 +1566,9 @@ TEST_F(WithdrawalRequestTest, APendingRequestStopsOnlyARequestOfItsOwnProduct) {
         sub.serviceFee = QStringLiteral("0.02");
         sub.blockchainFee = QStringLiteral("0.0025");
         sub.address = QStringLiteral("0xdestination");
+        // The balance is read on the free-trading account, whatever the product.
+        sub.ak = s.Investor.snapshot()->AK_FT_ReadTrade;
+        sub.sc = s.Investor.snapshot()->SC_FT_ReadTrade;
         return withdrawal::submitRequest(database, *s.Investor.snapshot(), *s.Options.snapshot(), sub, {});
     };
     const QStringList products{QStringLiteral("FT"), QStringLiteral("SB"), QStringLiteral("DD"), QStringLiteral("SF")};
