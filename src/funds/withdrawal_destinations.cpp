@@ -155,14 +155,14 @@ public:
         bv->addWidget(PanelX);
         bv->addWidget(Label44);
         bv->addWidget(Label45);
-        // The destination follows the current row (no row: it stays as it was).
+        // The destination follows the current row (no row: no destination).
         bookRows = platform::followCurrentRow(StringGrid1, [this](int, platform::RowChange) { StringGrid1Click(); });
-        connect(Image13, &platform::ClickLabel::clicked, this, [this] { LoadBook(); });
+        connect(Image13, &platform::ClickLabel::clicked, this, [this] { LoadBook(Fill::Refill); });
         connect(Image15, &platform::ClickLabel::clicked, this, [this] {
             SearchBox1->clear();
-            LoadBook();
+            LoadBook(Fill::Refill);
         });
-        connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { LoadBook(); });
+        connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { LoadBook(Fill::Refill); });
 
         // Me: the products above the address lines.
         auto* mv = qobject_cast<QVBoxLayout*>(w.meCard->layout());
@@ -221,6 +221,7 @@ public:
     }
 
     void partnersCommand() {
+        last_ = WithdrawalDestination::Partners;
         w_.Edit1->clear();
         w_.Edit2->clear();
         {
@@ -258,17 +259,26 @@ public:
     }
 
     void bookCommand() {
+        last_ = WithdrawalDestination::AddressBook;
         w_.CardPanel1->setCurrentWidget(w_.bookCard);
         w_.Edit1->clear();
         w_.Edit2->clear();
-        LoadBook();
+        bookShown_.reset();
+        LoadBook(Fill::Opening);
     }
 
-    void LoadBook() {
+    // How the book list is filled: the Address book command opens it with
+    // its first entry current; every other fill (the search, its clearing,
+    // the card shown as the entries stand) keeps the entry current that was,
+    // by its id, and none when it is no longer listed.
+    enum class Fill { Opening, Refill };
+
+    void LoadBook(Fill fill) {
         db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();
         const auto investor = ProgramState::current().Investor.snapshot();
         addressbook::Store store(database.CON_4, investor->login);
         const auto entries = store.forCoin(w_.Coin);
+        const QString currentId = bookRows->currentKey();
         bookRows->reload([&] {
             StringGrid1->setRowCount(0);
             if (!entries || entries->isEmpty()) {
@@ -279,34 +289,55 @@ public:
             StringGrid1->hide();
             PanelX->show();
             const QString search = SearchBox1->text();
+            int current = -1;
             for (const addressbook::Entry& e : *entries) {
                 if (!addressbook::matchesSearch(e, search)) continue;
                 const int r = StringGrid1->rowCount();
+                const QString id = QString::number(e.id);
                 StringGrid1->insertRow(r);
-                StringGrid1->setItem(r, 0, new QTableWidgetItem(QString::number(e.id)));
+                StringGrid1->setItem(r, 0, new QTableWidgetItem(id));
                 StringGrid1->setItem(r, 1, new QTableWidgetItem(addressbook::displayText(e)));
                 StringGrid1->show();
+                if (fill == Fill::Opening ? r == 0 : (!currentId.isEmpty() && id == currentId)) current = r;
             }
-            if (StringGrid1->rowCount() > 0) StringGrid1->selectRow(0);
+            bookRows->select(current);
         });
     }
 
     // The destination of the current row's entry, read by its id and owner.
-    // An entry that can no longer be read (another client deleted it, or it
-    // names another coin now) empties the destination, so that Send refuses
-    // instead of sending to the entry shown before.
+    // No current row (a search that matches no entry, the entry's row gone),
+    // or an entry that can no longer be read (another client deleted it, or
+    // it names another coin now), empties the destination, so that Send
+    // refuses instead of sending to the entry shown before.
     void StringGrid1Click() {
+        if (last_ != WithdrawalDestination::AddressBook) return;
         const int r = StringGrid1->currentRow();
-        if (r < 0 || !StringGrid1->item(r, 0)) return;
-        db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();
-        const auto investor = ProgramState::current().Investor.snapshot();
-        addressbook::Store store(database.CON_4, investor->login);
-        auto e = store.entry(StringGrid1->item(r, 0)->text().toLongLong());
-        if (e && e->currency != w_.Coin.toUpper()) e.reset();
+        std::optional<addressbook::Entry> e;
+        if (r >= 0 && StringGrid1->item(r, 0)) {
+            db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();
+            const auto investor = ProgramState::current().Investor.snapshot();
+            addressbook::Store store(database.CON_4, investor->login);
+            e = store.entry(StringGrid1->item(r, 0)->text().toLongLong());
+            if (e && e->currency != w_.Coin.toUpper()) e.reset();
+        }
+        if (e) bookShown_ = BookDestination{e->id, e->currency, e->address, e->tag};
+        else bookShown_.reset();
         w_.Edit1->setText(e ? e->address : QString());
         w_.Edit2->setText(e ? e->tag : QString());
         Label44->setText(QStringLiteral("Address : ") + w_.Edit1->text());
         Label45->setText(QStringLiteral("Tag : ") + w_.Edit2->text());
+    }
+
+    // The entry the destination holds while the address book is the destination.
+    std::optional<BookDestination> bookDestination() const {
+        if (last_ != WithdrawalDestination::AddressBook || !bookShown_) return std::nullopt;
+        if (w_.Edit1->text() != bookShown_->address || w_.Edit2->text() != bookShown_->tag) return std::nullopt;
+        return bookShown_;
+    }
+
+    // The book card read again while the address book is the destination.
+    void showBookAsItStands() {
+        if (last_ == WithdrawalDestination::AddressBook) LoadBook(Fill::Refill);
     }
 
     void bankCommand() {
@@ -315,12 +346,14 @@ public:
             platform::ShowInfo(kFiatNotAllowed);
             return;
         }
+        last_ = WithdrawalDestination::Bank;
         w_.CardPanel1->setCurrentWidget(w_.bankCard);
         w_.Edit1->setText(w_.IBAN);
         w_.Edit2->clear();
     }
 
     void myAccountsCommand() {
+        last_ = WithdrawalDestination::MyAccounts;
         chooseProduct(OwnProduct::ConsumerAccount);
         const auto investor = ProgramState::current().Investor.snapshot();
         const auto states = ownProductStates(*investor, ProgramState::current().sc.snapshot()->TR, products::feeExemptLoginKey());
@@ -339,6 +372,7 @@ public:
     }
 
     void externalCommand() {
+        last_ = WithdrawalDestination::External;
         w_.Edit1->clear();
         w_.Edit2->clear();
         w_.CardPanel1->setCurrentWidget(w_.externalCard);
@@ -363,6 +397,9 @@ public:
 
 private:
     WithdrawalWindow& w_;
+    // The destination command used last, and the book entry it showed.
+    std::optional<WithdrawalDestination> last_;
+    std::optional<BookDestination> bookShown_;
 };
 
 DestinationCards& cardsOf(WithdrawalWindow& w) {
@@ -393,6 +430,43 @@ void fillDestination(WithdrawalWindow& w, int destination) {
     case WithdrawalDestination::External: cards.externalCommand(); break;
     }
     if (w.CardPanel1->currentWidget() == w.bankCard || d != WithdrawalDestination::Bank) colourCommands(w, d);
+}
+
+std::optional<BookDestination> bookDestination(WithdrawalWindow& w) {
+    // No destination command ran yet: no cards, no book entry.
+    auto* cards = w.findChild<DestinationCards*>(QStringLiteral("DestinationCards"), Qt::FindDirectChildrenOnly);
+    return cards ? cards->bookDestination() : std::nullopt;
+}
+
+BookEntryCheck checkBookEntry(const db::ConnectionPtr& connection, const QString& loginKey,
+                              const BookDestination& shown) {
+    const addressbook::Store store(connection, loginKey);
+    const std::optional<addressbook::Entry> now = store.entry(shown.id);
+    if (!now) return store.lastError().isEmpty() ? BookEntryCheck::Gone : BookEntryCheck::Unreadable;
+    if (now->currency != shown.coin.toUpper() || now->address != shown.address || now->tag != shown.tag)
+        return BookEntryCheck::Changed;
+    return BookEntryCheck::Unchanged;
+}
+
+QString bookEntryText(BookEntryCheck check) {
+    switch (check) {
+    case BookEntryCheck::Unchanged: break;
+    case BookEntryCheck::Gone:
+        return QStringLiteral("The address-book entry chosen as the destination no longer exists. No withdrawal request "
+                              "was sent. Choose the destination again.");
+    case BookEntryCheck::Changed:
+        return QStringLiteral("The address-book entry chosen as the destination was changed meanwhile. No withdrawal "
+                              "request was sent. Check the destination shown and send the request again.");
+    case BookEntryCheck::Unreadable:
+        return QStringLiteral("The address-book entry chosen as the destination could not be read. No withdrawal "
+                              "request was sent. Try again later.");
+    }
+    return {};
+}
+
+void showBookAsItStands(WithdrawalWindow& w) {
+    if (auto* cards = w.findChild<DestinationCards*>(QStringLiteral("DestinationCards"), Qt::FindDirectChildrenOnly))
+        cards->showBookAsItStands();
 }
 
 void registerWithdrawalDestinations(db::Database& database) {

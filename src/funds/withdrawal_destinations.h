@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class WithdrawalWindow;
 
@@ -57,6 +58,34 @@ inline const QString kFiatNotAllowed = QStringLiteral("Fiat withdrawal is not al
 
 // Fills `destination` of `window` (its card, the address and tag).
 void fillDestination(WithdrawalWindow& window, int destination);
+
+// The address-book entry the destination was filled from, as it was read:
+// its id, coin, address and tag.
+struct BookDestination {
+    qint64 id = 0;
+    QString coin, address, tag;
+};
+// The book entry `window`'s destination holds (the address book the last
+// destination command, its current row's entry read); nothing for any other
+// destination or none.
+std::optional<BookDestination> bookDestination(WithdrawalWindow& window);
+enum class BookEntryCheck {
+    Unchanged,   // the entry still names the coin, address and tag shown
+    Gone,        // no entry of the investor has that id any more
+    Changed,     // its coin, address or tag differ from those shown
+    Unreadable,  // it could not be read
+};
+// The entry read again by its id and owner (`loginKey`) and compared with
+// what the destination shows.
+BookEntryCheck checkBookEntry(const db::ConnectionPtr& connection, const QString& loginKey,
+                              const BookDestination& shown);
+// What the investor reads when Send found the entry other than shown
+// (nothing is sent); empty for Unchanged.
+QString bookEntryText(BookEntryCheck check);
+// The book card read again as the entries stand, keeping the current entry by
+// its id: the destination is that entry as it is now, or none when it is no
+// longer listed.
+void showBookAsItStands(WithdrawalWindow& window);
 
 // Registers fillDestination as the withdrawal windows' destination filler.
 void registerWithdrawalDestinations(db::Database& database);

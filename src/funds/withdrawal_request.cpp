@@ -195,7 +195,10 @@ bool answerFitsOrder(const TPlacedOrder& answer, const exchange::SentOrder& sent
                                  proceeds = number(answer.Proceeds), commission = number(answer.Commission);
     if (!quantity || !fill || !proceeds || !commission || rate <= Decimal()) return false;
     if (fill->isNegative() || *fill > *quantity) return false;
-    if (commission->isNegative() || *commission > *proceeds) return false;
+    // A commission that takes all the order brought says nothing of what it
+    // did: an order that filled nothing (no proceeds) and a filled order
+    // answered with zero figures read the same.
+    if (commission->isNegative() || *commission >= *proceeds) return false;
     try {
         const Decimal expected = *fill * rate;
         const Decimal allowed = expected * tolerancePercent / Decimal(100);

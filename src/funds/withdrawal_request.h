@@ -138,9 +138,10 @@ struct Conversion {
 // when the answer does not say (no id, no market, unreadable amounts or
 // amounts out of range).
 std::optional<Conversion> conversionOf(const TPlacedOrder& order);
-// Whether the exchange's answer for a fee order is an answer for the order
-// sent: an id, the market and direction sent, a fill from 0 to the quantity
-// sent, a commission from 0 to the proceeds, and proceeds within
+// Whether the exchange's answer for a closed fee order is an answer for the
+// order sent that says what it did: an id, the market and direction sent, a
+// fill from 0 to the quantity sent, a commission from 0 to below the
+// proceeds (so nothing filled fails too), and proceeds within
 // `tolerancePercent` of the fill at `rate` (the price, in the quote coin, the
 // order was worked out from). A figure that cannot be read or is out of
 // range, or no rate, fails it.

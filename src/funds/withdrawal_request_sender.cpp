@@ -7,9 +7,11 @@
 #include "core/message_store.h"
 #include "core/program_state.h"
 #include "exchange/coin_helpers.h"
+#include "funds/withdrawal_destinations.h"
 #include "funds/withdrawal_window.h"
 #include "platform/seams.h"
 #include "shell/login_flow.h"
+#include "trading/order_placement.h"
 #include "trading/order_window.h"
 
 #include <QCoreApplication>
@@ -69,6 +71,46 @@ Submission shownOf(const WithdrawalWindow& w) {
             key.sc};
 }
 
+// Where the investor sees whether a fee order stands.
+const QString kWhereToSeeFeeOrders = QStringLiteral("the account's orders and balances");
+
+// The order windows the fee orders run through, which keep the orders whose
+// placing ended unknown.
+QList<OrderWindow*> orderWindows(const SenderEnv& env) {
+    QList<OrderWindow*> windows;
+    for (OrderWindow* w : {static_cast<OrderWindow*>(env.sell), static_cast<OrderWindow*>(env.buy)})
+        if (w) windows << w;
+    return windows;
+}
+
+// Before the fee orders: an earlier order of the account on a market they
+// trade on whose placing ended unknown (an earlier fee order, or one of the
+// order ticket) is looked up and named, and the investor asked, as before
+// any other order of that market. False when he said No.
+bool feeOrdersAllowed(const SenderEnv& env, const Submission& shown, const QString& prefix, const QString& feeCurrency) {
+    const QList<OrderWindow*> windows = orderWindows(env);
+    if (windows.isEmpty()) return true;
+    trading::OrderToPlace account;
+    account.ak = shown.ak;
+    account.sc = shown.sc;
+    account.prefix = prefix;
+    account.whereToSee = kWhereToSeeFeeOrders;
+    for (const QString& market : feeMarkets(shown.coin, feeCurrency))
+        if (!trading::anotherOrderAllowed(windows, account, market)) return false;
+    return true;
+}
+
+// Fee orders whose result is not known stay unresolved for their account
+// and market, in the window of their side, as the order ticket keeps its own.
+void keepUnresolved(const SenderEnv& env, const Submission& shown, const QList<exchange::SentOrder>& unknown) {
+    for (const exchange::SentOrder& sent : unknown) {
+        OrderWindow* w = sent.direction.compare(QLatin1String("SELL"), Qt::CaseInsensitive) == 0
+                             ? static_cast<OrderWindow*>(env.sell)
+                             : static_cast<OrderWindow*>(env.buy);
+        if (w) w->unresolved.add(shown.ak, sent);
+    }
+}
+
 } // namespace
 
 SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
@@ -78,6 +120,8 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     // busy window and the order windows below let events run, so nothing
     // after this point reads the window's lines again.
     const Submission shown = shownOf(w);
+    // The address-book entry the destination shows, as it was read.
+    const std::optional<BookDestination> bookEntry = bookDestination(w);
     db::Database& database = env.database ? *env.database : db::Database::instance();
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
@@ -97,9 +141,21 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
         platform::ShowError(kNoDestination);
         return SendStatus::NoDestination;
     }
+    if (!feeOrdersAllowed(env, shown, investor->prefix, Decipher(options->FeeCurrency))) return SendStatus::NothingDone;
     const bool yes = platform::Ask(QStringLiteral("Are You sure You want to withdraw ") + shown.total +
                                    QLatin1Char(' ') + coin + QStringLiteral(" ?"));
     if (database.CheckConnection() != 1 || !yes) return SendStatus::NothingDone;
+    // An address-book destination is sent only as it was shown: the entry is
+    // read again by its id; changed or gone (another client of the investor),
+    // nothing is sent and the card shows the entry as it stands.
+    if (bookEntry) {
+        const BookEntryCheck check = checkBookEntry(database.CON_4, investor->login, *bookEntry);
+        if (check != BookEntryCheck::Unchanged) {
+            platform::ShowError(bookEntryText(check));
+            showBookAsItStands(w);
+            return SendStatus::DestinationChanged;
+        }
+    }
 
     // 5. The busy window stays up until the final message, which it never hides.
     std::optional<BusyScope> busy;
@@ -115,6 +171,7 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     if (member.product == QLatin1String("FT")) afterPurchase = env.refreshFreeTradingOrders;
     const SubmissionOutcome outcome = submitRequest(database, *investor, *options, shown, place, afterPurchase);
     if (outcome.status != SendStatus::Stored) {
+        keepUnresolved(env, shown, outcome.unknownOrders);
         busy.reset();
         platform::ShowError(outcome.answer);
         return outcome.status;

@@ -6,8 +6,10 @@
 // the two request rows stored in the claim's transaction), the confirmation
 // mail and "Withdrawal request sent". A submission that ends without a
 // stored request after its fee orders ran says what they converted
-// (withdrawal::withFeeKept). Registered at start-up as the windows' request
-// sender.
+// (withdrawal::withFeeKept). An earlier order of the account on a market the
+// fee orders trade on that ended unknown is named and asked about first, and
+// an address-book destination is read again by its id before anything is
+// sent. Registered at start-up as the windows' request sender.
 #include "funds/withdrawal_submission.h"
 
 #include <QString>

@@ -12,6 +12,8 @@
 #include "trading/order_lists.h"
 #include "trading/order_outcome.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <optional>
 
@@ -21,19 +23,48 @@ namespace {
 
 struct Account {
     ApiKeyPair pair;
-    Decimal available(const QString& coin) const {
-        if (pair.isEmpty()) return Decimal();
+    // The coin's available amount; nothing when the balances could not be
+    // read (never 0 for an answer that did not come).
+    std::optional<Decimal> available(const QString& coin) const {
+        if (pair.isEmpty()) return std::nullopt;
         TQuillmontApi api;
         const Decimal v = api.GetBalance_fast(pair.key, pair.secret, coin).Available;
+        if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
         return v.isNegative() ? Decimal() : v;
     }
 };
 
+// The pause between two reads of an order that is not closed yet.
+constexpr int kReadAgainMs = 250;
+
+// The order `id` read by its id until an answer says it is closed, while the
+// purchase's time limit lets a read start (one read without a limit). Nothing
+// when no answer said so in time, or a read named another order.
+std::optional<TPlacedOrder> readUntilClosed(const Account& account, const QString& id) {
+    if (id.isEmpty() || account.pair.isEmpty()) return std::nullopt;
+    const exchange::CallDeadline* deadline = exchange::CallDeadline::current();
+    for (;;) {
+        if (deadline && deadline->passed()) return std::nullopt;
+        TQuillmontApi api;
+        const TPlacedOrder again = api.GetOrder(account.pair.key, account.pair.secret, id);
+        if (!again.isEmpty()) {
+            // The read by id must name the order it was asked for.
+            if (again.ID != id) return std::nullopt;
+            if (again.closed()) return again;
+        }
+        if (!deadline) return std::nullopt;
+        const qint64 left = deadline->left().count();
+        if (left <= 0) return std::nullopt;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(kReadAgainMs, left)));
+    }
+}
+
 // One fee order placed and what it converted, as the exchange answered for
-// that order (read again by its id when the answer came before it closed),
-// checked against the order sent. An order whose placing ended unknown is
-// looked up on the account; one not found, or an answer that does not fit
-// the order, leaves what it brought unknown.
+// that order once an answer said it is closed (read again by its id until
+// then, within the purchase's time limit), checked against the order sent.
+// An order whose placing ended unknown is looked up on the account; one not
+// found, one not closed in time, or an answer that does not fit the order,
+// leaves what it brought unknown.
 struct Leg {
     bool placed = false;     // the exchange placed the order (said so, or a look-up found it)
     bool unknown = false;    // it may have been placed; what it brought is not known
@@ -67,17 +98,13 @@ Leg runLeg(const PlaceFeeOrder& place, const Account& account, const FeeOrder& o
     }
     }
     leg.placed = true;
-    if (!answer.isEmpty() && !answer.closed() && !account.pair.isEmpty()) {
-        TQuillmontApi api;
-        const TPlacedOrder again = api.GetOrder(account.pair.key, account.pair.secret, answer.ID);
-        if (!again.isEmpty()) {
-            // The read by id must name the order it was asked for.
-            if (again.ID != answer.ID) {
-                leg.unknown = true;
-                return leg;
-            }
-            answer = again;
+    if (!answer.closed()) {
+        const std::optional<TPlacedOrder> closed = readUntilClosed(account, answer.ID);
+        if (!closed) {
+            leg.unknown = true;
+            return leg;
         }
+        answer = *closed;
     }
     if (!answerFitsOrder(answer, leg.sent, rate, feeOrderTolerancePercent())) {
         leg.unknown = true;
@@ -95,6 +122,16 @@ std::chrono::milliseconds feePurchaseLimit(int statementTimeoutMs) {
     const qint64 configured = config.integer(QStringLiteral("withdrawal/fee_purchase_ms"), 15000);
     const qint64 reserve = config.integer(QStringLiteral("withdrawal/fee_purchase_reserve_ms"), 5000);
     return std::chrono::milliseconds(std::max<qint64>(0, std::min(configured, qint64(statementTimeoutMs) - reserve)));
+}
+
+QStringList feeMarkets(const QString& coinGiven, const QString& feeCurrencyGiven) {
+    const QString coin = coinGiven.toUpper(), feeCurrency = feeCurrencyGiven.toUpper();
+    const QString btc = QStringLiteral("BTC");
+    QStringList markets;
+    if (feeCurrency == coin) return markets;
+    if (coin != btc) markets << (IsFiatCurrency(coin) ? btc + QLatin1Char('-') + coin : coin + QLatin1Char('-') + btc);
+    if (feeCurrency != btc) markets << feeCurrency + QLatin1Char('-') + btc;
+    return markets;
 }
 
 QString feeUnknownText(const QList<exchange::SentOrder>& sent) {
@@ -152,7 +189,7 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
     auto record = [&converted](const Leg& leg) {
         if (leg.moved && (leg.moved->sold > Decimal() || leg.moved->bought > Decimal())) converted << *leg.moved;
     };
-    // A call the time limit kept from starting: nothing more is bought.
+    // A call the time limit kept from starting or cut short: nothing more is bought.
     auto outOfTime = [&] { return refuseAfterOrders(SendStatus::OutOfTime, kOutOfTime); };
     // One exchange step (not an order) under the time limit: false when the
     // limit kept a call of it from starting.
@@ -161,6 +198,11 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
         const int stopped = deadline.callsStopped();
         step();
         return deadline.callsStopped() == stopped;
+    };
+    // A step that brought nothing when the time limit has passed meanwhile
+    // was cut short by it: the exchange did not answer in time.
+    auto failed = [&](SendStatus status, const QString& text) {
+        return deadline.passed() ? outOfTime() : refuseAfterOrders(status, text);
     };
     // One fee order under the time limit; nullopt when the submission goes
     // on with its leg, else the answer.
@@ -174,7 +216,10 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
         if (leg.placed && (!leg.moved || leg.moved->bought <= Decimal()) && deadline.callsStopped() > stopped)
             leg.unknown = true;
         record(leg);
-        if (leg.unknown) return refuseAfterOrders(SendStatus::FeeUnknown, feeUnknownText({leg.sent}));
+        if (leg.unknown) {
+            out.unknownOrders << leg.sent;
+            return refuseAfterOrders(SendStatus::FeeUnknown, feeUnknownText({leg.sent}));
+        }
         if (leg.placed) return std::nullopt;
         // Never left: kept back by the time limit, or refused.
         if (deadline.callsStopped() > stopped) return outOfTime();
@@ -206,7 +251,7 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
                                 : exchange::RateOf(tickers.GetTicker(coin + QLatin1Char('-') + btc).BidRate);
                 }))
                 return outOfTime();
-            if (rate <= Decimal()) return answer(SendStatus::NoFee, kNoFee);
+            if (rate <= Decimal()) return failed(SendStatus::NoFee, kNoFee);
             Leg leg;
             if (fiat) {
                 const Decimal quantity = fiatFeeQuantity(serviceFee, rate, btFee);
@@ -232,7 +277,7 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
                     rate = exchange::RateOf(tickers.GetTicker(feeCurrency + QLatin1Char('-') + btc).AskRate);
                 }))
                 return outOfTime();
-            if (quantity <= Decimal()) return refuseAfterOrders(SendStatus::NoFee, kNoFee);
+            if (quantity <= Decimal()) return failed(SendStatus::NoFee, kNoFee);
             Leg leg;
             if (auto stop = runOrder({false, QStringLiteral("BUY ") + feeCurrencyPlain, feeCurrencyPlain, btc,
                                       MyFloatToStr(quantity)},
@@ -246,10 +291,13 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
     fee = reducedFee(fee, s.product);
     if (fee <= Decimal()) return refuseAfterOrders(SendStatus::NoFee, kNoFee);
     // The amount, at most what the account holds (less the fee when it is
-    // charged in the coin itself).
-    Decimal available;
+    // charged in the coin itself). A balance that could not be read is not
+    // known: nothing is stored (after the fee orders, what they brought is
+    // named).
+    std::optional<Decimal> available;
     if (!inTime([&] { available = account.available(coin); })) return outOfTime();
-    const Decimal amount = cappedAmount(lineValue(s.blockchainFee), s.amount, available,
+    if (!available) return failed(SendStatus::BalanceUnknown, kBalanceUnknown);
+    const Decimal amount = cappedAmount(lineValue(s.blockchainFee), s.amount, *available,
                                         feeCurrency == coin ? fee : Decimal());
 
     RequestInput& in = out.stored;

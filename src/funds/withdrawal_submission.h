@@ -34,11 +34,13 @@ enum class SendStatus {
     OrderRefused,    // a fee order never left or the exchange refused it for certain
     NoFee,           // the purchase brought no fee coin (fee <= 0), or no fee order could be priced
     FeeUnknown,      // a fee order may have been placed, what it brought is unknown: no request stored (the answer names the order sent)
-    OutOfTime,       // the purchase's time ran out before a fee order left: nothing more bought, nothing stored
+    OutOfTime,       // the purchase's time ran out before a call began or while it ran: nothing more bought, nothing stored
+    BalanceUnknown,  // the coin's balance could not be read: the amount is not known, nothing stored
     StoreFailed,     // the rows could not be stored
     StoreBusy,       // another client held the database's lock too long (before any order, or at the store)
     Pending,         // a request for the coin is pending already (another client's: found at the claim, before any order, or when a lost claim is checked again)
     Busy,            // a submission of this window is running
+    DestinationChanged,  // the address-book entry sent to was changed or removed since it was shown: nothing sent
 };
 
 // Texts of the investor-facing refusals.
@@ -58,6 +60,8 @@ inline const QString kStoreFailed =
     QStringLiteral("The withdrawal request could not be stored. No withdrawal request was sent. Try again later.");
 inline const QString kOutOfTime =
     QStringLiteral("The exchange did not answer in time. No withdrawal request was sent. Try again later.");
+inline const QString kBalanceUnknown = QStringLiteral(
+    "The balance of the account could not be read. No withdrawal request was sent. Try again later.");
 inline const QString kNoServerTime =
     QStringLiteral("The server time can not be read now. No withdrawal request was sent. Try again later.");
 
@@ -105,7 +109,17 @@ struct SubmissionOutcome {
     SendStatus status = SendStatus::StoreFailed;
     QString answer;        // what the investor reads unless Stored
     RequestInput stored;   // the request as stored (Stored only)
+    // The fee orders that may have been placed but whose result is not
+    // known (FeeUnknown), as sent: the next order of their market asks first.
+    QList<exchange::SentOrder> unknownOrders;
 };
+
+// The markets of the fee orders a request of `coin` places when its fee is
+// charged in `feeCurrency`, in the order they are placed: none when the fee
+// is charged in the coin itself; the coin sold for BTC (a fiat coin: BTC
+// bought with it) unless the coin is BTC; then the fee coin bought with BTC
+// unless it is BTC.
+QStringList feeMarkets(const QString& coin, const QString& feeCurrency);
 
 // One submission. `place` places each fee order (it is not called once the
 // claim failed); every exchange call from the claim to the store, the

@@ -10,12 +10,6 @@
 
 namespace trading {
 
-namespace {
-
-// Before another order of a market whose earlier orders of the account ended
-// unknown: each is looked up again (one found stands and is settled), the
-// investor reads what each is now and is asked. Yes (or none earlier) sends,
-// and the earlier ones count as seen.
 bool anotherOrderAllowed(const QList<OrderWindow*>& windows, const OrderToPlace& o, const QString& market) {
     QList<EarlierOrder> earlier;
     for (OrderWindow* w : windows) {
@@ -30,8 +24,6 @@ bool anotherOrderAllowed(const QList<OrderWindow*>& windows, const OrderToPlace&
     for (OrderWindow* w : windows) w->unresolved.forget(o.ak, market);
     return true;
 }
-
-} // namespace
 
 PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup, const OrderToPlace& o) {
     if (!ticket::placesOrder(o.quantity)) return PlaceStatus::NothingToPlace;

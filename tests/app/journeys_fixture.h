@@ -12,7 +12,9 @@
 
 #include "consumer_account/consumer_account_window.h"
 #include "core/confirmation_code_window.h"
+#include "core/database.h"
 #include "core/investor.h"
+#include "core/program_state.h"
 #include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
 #include "funds/withdrawal_window.h"
@@ -32,6 +34,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <source_location>
 
 namespace apptest {

@@ -26,6 +26,7 @@
 #include "trading/free_trading_window.h"
 #include "trading/holdings_window.h"
 #include "trading/order_lists.h"
+#include "trading/order_outcome.h"
 #include "trading/order_window.h"
 
 #include <QJsonDocument>
@@ -77,7 +78,23 @@ protected:
         QString serviceFee, blockchainFee, total;
         Decimal amount;
     } shown;
+
+    // The program's configuration from now on, with `changes`.
+    static void configureWith(const QMap<QString, QString>& changes) {
+        QMap<QString, QString> values;
+        const platform::Config& config = platform::Config::current();
+        for (const QString& k : config.keys()) values.insert(k, config.text(k));
+        for (auto it = changes.begin(); it != changes.end(); ++it) values.insert(it.key(), it.value());
+        platform::Config::setCurrent(platform::Config::fromValues(values, config.baseDir()));
+    }
 };
+
+// An order as its POST body sent it.
+exchange::SentOrder sentOf(const testing_support::SandboxRequest& order) {
+    const QJsonObject body = QJsonDocument::fromJson(order.body).object();
+    return {body.value(QStringLiteral("marketSymbol")).toString(), body.value(QStringLiteral("direction")).toString(),
+            body.value(QStringLiteral("quantity")).toString(), QDateTime()};
+}
 
 // What an order brought, as the exchange answered for it.
 Decimal brought(const testing_support::SandboxRequest& order) {
@@ -310,12 +327,7 @@ TEST_F(WithdrawalFeeClaim, AnotherClientsWriteDuringASlowFeePurchaseIsStoredAndT
     const auto orders = ordersSince(requests0);
     ASSERT_EQ(orders.size(), 2) << said();
     QList<exchange::SentOrder> sent;
-    for (const auto& o : orders) {
-        const QJsonObject body = QJsonDocument::fromJson(o.body).object();
-        sent << exchange::SentOrder{body.value(QStringLiteral("marketSymbol")).toString(),
-                                    body.value(QStringLiteral("direction")).toString(),
-                                    body.value(QStringLiteral("quantity")).toString(), QDateTime()};
-    }
+    for (const auto& o : orders) sent << sentOf(o);
     EXPECT_EQ(sent[0].market + QLatin1Char(' ') + sent[1].market, QStringLiteral("LTC-BTC ETH-BTC"));
     // The late order is named as sent; what the first one brought, known
     // from its own answer, is named as kept.
@@ -339,6 +351,90 @@ TEST_F(WithdrawalFeeClaim, AnotherClientsWriteDuringASlowFeePurchaseIsStoredAndT
     }
     EXPECT_EQ(rows, (QStringList{QStringLiteral("Sell window opened|04.05.2026|10:20:30|text|2026|integer"),
                                  QStringLiteral("Buy window opened|04.05.2026|10:22:00|text|2026|integer")}));
+}
+
+// The exchange takes the investor's fee order (SELL LTC for BTC) and
+// answers it as not closed yet, with no figures, and no read of the order by
+// its id answers within the purchase's time limit. What it brought is not
+// known: nothing is stored, and he reads the order as sent, never that the
+// fee could not be bought. Send again asks first, naming that order as it
+// now stands; No sends nothing. Send once more and Yes: the request goes
+// with the fee its new order brought, each column stored as text.
+TEST_F(WithdrawalFeeClaim, AFeeOrderNotClosedInTimeIsUnknownAndTheNextSendAsksFirst) {
+    configureWith({{QStringLiteral("withdrawal/fee_purchase_ms"),
+                    QString::number(4000 * std::clamp(testing_support::stepLimitMs() / 40000, 1, 4))}});
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const qint64 seeded = maxId(table());
+    const qsizetype requests0 = ex.requests().size();
+    // The order's answer: open, nothing filled yet.
+    testing_support::SandboxTrap open = testing_support::SandboxTrap::rewrite(
+        {{QStringLiteral("status"), QStringLiteral("OPEN")}, {QStringLiteral("fillQuantity"), QStringLiteral("0")},
+         {QStringLiteral("proceeds"), QStringLiteral("0")}, {QStringLiteral("commission"), QStringLiteral("0")}});
+    open.times = 1;
+    // Once the order is answered, every read of it by its id fails.
+    bool readsFail = true;
+    onModal[QStringLiteral("Form78")] = [&](QDialog* d) {
+        auto* order = static_cast<OrderWindow*>(d);
+        EXPECT_TRUE(waitUntil([order] { return order->sent(); }, 10000));
+        if (readsFail && !order->placedOrder().ID.isEmpty()) {
+            testing_support::SandboxTrap byId = testing_support::SandboxTrap::answer(503);
+            byId.method = "GET";
+            ex.setTrap(ex.path(QStringLiteral("orders/") + order->placedOrder().ID), byId);
+        }
+        EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 10000));
+        return int(QDialog::Accepted);
+    };
+    withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
+        ASSERT_TRUE(click(w->external.caption));
+        ASSERT_TRUE(retype(w->Edit1, kDestination));
+        ASSERT_TRUE(click(w->shareButtons[0]));
+        ASSERT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+        ex.setTrap(ex.path(QStringLiteral("orders")), open);
+        const qsizetype told0 = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(w->send.caption));
+        ex.clearTraps();
+        readsFail = false;
+        const auto first = ordersSince(requests0);
+        ASSERT_EQ(first.size(), 1) << said();
+        const exchange::SentOrder sent = sentOf(first[0]);
+        EXPECT_EQ(fakes().dialogs.texts().mid(told0), QStringList{withdrawal::feeUnknownText({sent})}) << said();
+        EXPECT_TRUE(fakes().dialogs.texts().mid(told0).value(0).contains(trading::describeOrder(sent))) << said();
+        EXPECT_TRUE(rowsAfter(seeded).isEmpty());
+        ASSERT_TRUE(w->isVisible());
+
+        // Send again: asked about the earlier order first; No.
+        const qsizetype asked0 = fakes().dialogs.questions().size();
+        const qsizetype told1 = fakes().dialogs.texts().size();
+        fakes().dialogs.answerNext(false);
+        ASSERT_TRUE(click(w->send.caption));
+        const QStringList asked = fakes().dialogs.questions().mid(asked0);
+        ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(asked[0].contains(trading::describeOrder(sent))) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].endsWith(QStringLiteral("Are You sure You want to place another order on LTC-BTC ???")))
+            << asked[0].toStdString();
+        EXPECT_EQ(fakes().dialogs.texts().size(), told1) << said();
+        EXPECT_EQ(ordersSince(requests0).size(), 1) << said();
+        EXPECT_TRUE(rowsAfter(seeded).isEmpty());
+        ASSERT_TRUE(w->isVisible());
+
+        // Once more, and Yes (asked again unless the look-up found the
+        // earlier order, which the question then named as placed): the request goes.
+        ASSERT_TRUE(click(w->send.caption));
+        EXPECT_TRUE(fakes().dialogs.questions().constLast().startsWith(QStringLiteral("Are You sure You want to withdraw ")))
+            << fakes().dialogs.questions().join(QLatin1Char('|')).toStdString();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent"))) << said();
+    const auto orders = ordersSince(requests0);
+    ASSERT_EQ(orders.size(), 2) << said();
+    const QList<StoredRow> rows = rowsAfter(seeded);
+    ASSERT_EQ(rows.size(), 2);
+    for (const StoredRow& row : rows)
+        for (const Stored& column : row) EXPECT_EQ(column.type, QStringLiteral("text"));
+    EXPECT_EQ(Decipher(rows[0].value(3).value), kDestination);
+    EXPECT_EQ(Decipher(rows[1].value(1).value), QStringLiteral("BTC"));
+    EXPECT_EQ(Decipher(rows[1].value(2).value), MyFloatToStr(withdrawal::reducedFee(brought(orders[1]), QStringLiteral("FT"))));
 }
 
 } // namespace apptest

@@ -738,6 +738,21 @@ TEST_F(WithdrawalRequestTest, BothRowsAreStoredTogetherRerunOnceOnARebuiltConnec
 
 namespace {
 
+// The configuration as it is, with `changes`, while the object lives.
+class ConfigWith {
+public:
+    explicit ConfigWith(const QMap<QString, QString>& changes) : saved_(platform::Config::current()) {
+        QMap<QString, QString> values;
+        for (const QString& k : saved_.keys()) values.insert(k, saved_.text(k));
+        for (auto it = changes.begin(); it != changes.end(); ++it) values.insert(it.key(), it.value());
+        platform::Config::setCurrent(platform::Config::fromValues(values, saved_.baseDir()));
+    }
+    ~ConfigWith() { platform::Config::setCurrent(saved_); }
+
+private:
+    platform::Config saved_;
+};
+
 // Another client of the demo investor on the same database: connections of
 // its own and the guarded store of its own "Send withdrawal request".
 struct OtherClient {
@@ -825,6 +840,49 @@ protected:
 };
 
 } // namespace
+
+// The fee purchase's time limit ends the configured reserve before the
+// statement time-out, whichever of the two is shorter, never below 0: under
+// a statement time-out of 20 s the time-out decides.
+TEST(WithdrawalRequestRules, ThePurchasesTimeLimitEndsItsReserveBeforeTheStatementTimeOut) {
+    const struct Case {
+        const char* purchaseMs;
+        const char* reserveMs;
+        int statementTimeoutMs;
+        qint64 limitMs;
+    } cases[] = {
+        {"15000", "5000", 30000, 15000}, {"15000", "5000", 20000, 15000}, {"15000", "5000", 19999, 14999},
+        {"15000", "5000", 12000, 7000},  {"15000", "5000", 5000, 0},      {"15000", "5000", 3000, 0},
+        {"9000", "2000", 10000, 8000},   {"9000", "2000", 30000, 9000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.purchaseMs << " ms, reserve " << c.reserveMs << " ms, statement time-out "
+                                        << c.statementTimeoutMs << " ms");
+        const ConfigWith config({{QStringLiteral("withdrawal/fee_purchase_ms"), QString::fromLatin1(c.purchaseMs)},
+                                 {QStringLiteral("withdrawal/fee_purchase_reserve_ms"), QString::fromLatin1(c.reserveMs)}});
+        EXPECT_EQ(withdrawal::feePurchaseLimit(c.statementTimeoutMs).count(), c.limitMs);
+    }
+}
+
+// The markets a request's fee orders trade on, in order (the next order of a
+// market whose earlier order ended unknown asks first).
+TEST(WithdrawalRequestRules, TheFeeOrdersMarkets) {
+    const struct Case {
+        const char* coin;
+        const char* feeCoin;
+        QStringList markets;
+    } cases[] = {
+        {"eth", "LTC", {QStringLiteral("ETH-BTC"), QStringLiteral("LTC-BTC")}},
+        {"LTC", "btc", {QStringLiteral("LTC-BTC")}},
+        {"EUR", "BTC", {QStringLiteral("BTC-EUR")}},
+        {"USD", "LTC", {QStringLiteral("BTC-USD"), QStringLiteral("LTC-BTC")}},
+        {"BTC", "LTC", {QStringLiteral("LTC-BTC")}},
+        {"LTC", "LTC", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withdrawal::feeMarkets(QString::fromLatin1(c.coin), QString::fromLatin1(c.feeCoin)), c.markets)
+            << c.coin << " / " << c.feeCoin;
+}
 
 // Between the question and the send, another client of the investor takes
 // the database's write lock past the time-out, or stores a request of the
@@ -1080,12 +1138,16 @@ protected:
 // The exchange fills the fee order and then answers it in a way the order
 // sent does not explain (figures at the ends of the number range, a negative
 // commission, absurd proceeds, another market, the other direction, a read by
-// id naming another order), after the time limit, with an error status, or
+// id naming another order, a fill above the quantity sent, a commission that
+// takes all or more than the proceeds, nothing filled), as not closed yet
+// while no read by id answers, after the time limit, with an error status, or
 // with an answer that cannot be read. What the request stores is only ever
-// what the order itself brought: a late, failed or unreadable answer is
-// looked up on the account and used when the one order sent is found;
-// otherwise, and for an answer that does not fit, nothing is stored and the
-// investor reads the order as sent. Nothing of it ends the program.
+// what the order itself brought once closed: a late, failed or unreadable
+// answer is looked up on the account and used when the one order sent is
+// found; otherwise, and for an answer that does not fit, nothing is stored
+// and the investor reads the order as sent. A balance that cannot be read
+// after the order stores nothing either: the investor reads what the order
+// brought. Nothing of it ends the program.
 TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNamesTheOrder) {
     using testing_support::SandboxTrap;
     setFeeCurrency(QStringLiteral("BTC"));
@@ -1101,10 +1163,30 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
     SandboxTrap byIdNamesAnother = SandboxTrap::rewrite({{QStringLiteral("id"), QStringLiteral("another-order")}});
     byIdNamesAnother.method = "GET";
     byIdNamesAnother.times = 1;
+    SandboxTrap byIdFails = SandboxTrap::answer(503);
+    byIdFails.method = "GET";
+    // The order's answer with these figures instead of the exchange's.
+    const auto answered = [](const char* status, const Decimal& fill, const Decimal& proceeds,
+                             const Decimal& commission) {
+        return QJsonObject{{QStringLiteral("status"), QString::fromLatin1(status)},
+                           {QStringLiteral("fillQuantity"), MyFloatToStr(fill)},
+                           {QStringLiteral("proceeds"), MyFloatToStr(proceeds)},
+                           {QStringLiteral("commission"), MyFloatToStr(commission)}};
+    };
+    // Figures from the quantity sent and the price it was worked out from.
+    using Figures = std::function<QJsonObject(const Decimal& sent, const Decimal& rate)>;
+    // Long enough for the order and its first reads, short enough that a
+    // read by id that never answers ends it soon.
+    const int shortPurchaseMs = 2 * timeLimitMs();
     const struct Case {
         const char* name;
         QList<QPair<QString, SandboxTrap>> traps;
-        bool stored;  // the request stored with the fee its order brought
+        bool stored;             // the request stored with the fee its order brought
+        Figures figures = {};    // the order answered with these figures
+        int purchaseMs = 0;      // the purchase's time limit (0: as configured)
+        // Set once the order was placed.
+        QList<QPair<QString, SandboxTrap>> afterOrder = {};
+        bool balanceUnread = false;  // ends as the balance that could not be read
     } cases[] = {
         {"proceeds and commission at the ends of the number range",
          {{orders, SandboxTrap::rewrite({{QStringLiteral("proceeds"), QStringLiteral("170000000000000000000")},
@@ -1123,6 +1205,30 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         {"an error status after the fill, the account's orders unreadable",
          {{orders, SandboxTrap::statusAfter(503)}, {openOrders, SandboxTrap::answer(500)}}, false},
         {"taken, its answer unreadable, found on the account", {{orders, SandboxTrap::malformedBody()}}, true},
+        {"answered open with no figures, no read by id answering",
+         {{ex.path(QStringLiteral("orders/*")), byIdFails}}, false,
+         [&](const Decimal&, const Decimal&) { return answered("OPEN", Decimal(), Decimal(), Decimal()); },
+         shortPurchaseMs},
+        {"answered open with half its figures, no read by id answering",
+         {{ex.path(QStringLiteral("orders/*")), byIdFails}}, false,
+         [&](const Decimal& sent, const Decimal& rate) {
+             return answered("OPEN", sent / Decimal(2), sent / Decimal(2) * rate, Decimal());
+         },
+         shortPurchaseMs},
+        {"closed with nothing filled", {}, false,
+         [&](const Decimal&, const Decimal&) { return answered("CLOSED", Decimal(), Decimal(), Decimal()); }},
+        {"a fill above the quantity sent", {}, false,
+         [&](const Decimal& sent, const Decimal& rate) {
+             return answered("CLOSED", sent * Decimal(2), sent * Decimal(2) * rate, Decimal());
+         }},
+        {"a commission above the proceeds", {}, false,
+         [&](const Decimal& sent, const Decimal& rate) {
+             return answered("CLOSED", sent, sent * rate, sent * rate * Decimal(2));
+         }},
+        {"a commission equal to the proceeds", {}, false,
+         [&](const Decimal& sent, const Decimal& rate) { return answered("CLOSED", sent, sent * rate, sent * rate); }},
+        {"the balance unreadable after the order", {}, false, {}, 0,
+         {{ex.path(QStringLiteral("balances")), SandboxTrap::answer(503)}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1136,9 +1242,32 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         const qsizetype closed0 = ex.exchange().closedOrders(kFtKey).size();
         const int mails = outboxCount();
         resetDialogs();
+        // Each case starts with no earlier order unresolved.
+        forms.get<TForm78>()->unresolved.clear();
         for (const auto& [path, trap] : c.traps) ex.setTrap(path, trap);
+        if (c.figures) {
+            TQuillmontApi api;
+            const Decimal rate = exchange::RateOf(api.GetTickers().GetTicker(QStringLiteral("LTC-BTC")).BidRate);
+            ASSERT_GT(rate, Decimal());
+            ex.setTrap(orders, SandboxTrap::rewrite(c.figures(*Decimal::parse(fee), rate)));
+        }
+        if (!c.afterOrder.isEmpty())
+            fakes().dialogs.setModalHandler([&](QDialog* d) {
+                if (auto* o = qobject_cast<OrderWindow*>(d)) {
+                    o->FormShow();
+                    o->Timer1->stop();
+                    o->ClosePriznak = true;
+                    for (const auto& [path, trap] : c.afterOrder) ex.setTrap(path, trap);
+                }
+                return int(QDialog::Accepted);
+            });
+        std::optional<ConfigWith> limit;
+        if (c.purchaseMs > 0)
+            limit.emplace(QMap<QString, QString>{
+                {QStringLiteral("withdrawal/fee_purchase_ms"), QString::number(c.purchaseMs)}});
         fakes().dialogs.answerNext(true);
         const withdrawal::SendStatus status = send(*w);
+        limit.reset();
         ex.clearTraps();
         // The exchange received the one order and filled it.
         EXPECT_EQ(ordersReceived(), orders0 + 1);
@@ -1162,6 +1291,17 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
                 EXPECT_TRUE(testing_support::waitUntil([&] { return outboxCount() == mails + 1; }));
             }
             if (w->isVisible()) w->close();
+        } else if (c.balanceUnread) {
+            // What the order brought, as it was closed, is named as kept.
+            const Decimal brought = *Decimal::parse(filled.value(QStringLiteral("proceeds")).toString()) -
+                                    *Decimal::parse(filled.value(QStringLiteral("commission")).toString());
+            const withdrawal::Conversion sold{*Decimal::parse(filled.value(QStringLiteral("fillQuantity")).toString()),
+                                              QStringLiteral("LTC"), brought, QStringLiteral("BTC")};
+            EXPECT_EQ(status, withdrawal::SendStatus::BalanceUnknown);
+            EXPECT_EQ(fakes().dialogs.texts(), QStringList{withdrawal::withFeeKept(withdrawal::kBalanceUnknown, {sold})});
+            EXPECT_TRUE(rows.isEmpty());
+            EXPECT_EQ(outboxCount(), mails);
+            w->close();
         } else {
             EXPECT_EQ(status, withdrawal::SendStatus::FeeUnknown);
             EXPECT_EQ(fakes().dialogs.texts(),
@@ -1169,6 +1309,7 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
                           {exchange::SentOrder{QStringLiteral("LTC-BTC"), QStringLiteral("SELL"), fee, QDateTime()}})});
             EXPECT_TRUE(fakes().dialogs.texts().value(0).contains(QStringLiteral("SELL ") + fee +
                                                                   QStringLiteral(" LTC on LTC-BTC")));
+            EXPECT_FALSE(fakes().dialogs.texts().value(0).contains(QStringLiteral("exchanged for")));
             EXPECT_TRUE(rows.isEmpty());
             EXPECT_EQ(outboxCount(), mails);
             EXPECT_TRUE(w->isVisible());
@@ -1356,21 +1497,6 @@ struct WaitingClient {
     explicit WaitingClient(const testing_support::TestDatabase& fixture) { fixture.configure(database); }
 };
 
-// The configuration as it is, with `changes`, while the object lives.
-class ConfigWith {
-public:
-    explicit ConfigWith(const QMap<QString, QString>& changes) : saved_(platform::Config::current()) {
-        QMap<QString, QString> values;
-        for (const QString& k : saved_.keys()) values.insert(k, saved_.text(k));
-        for (auto it = changes.begin(); it != changes.end(); ++it) values.insert(it.key(), it.value());
-        platform::Config::setCurrent(platform::Config::fromValues(values, saved_.baseDir()));
-    }
-    ~ConfigWith() { platform::Config::setCurrent(saved_); }
-
-private:
-    platform::Config saved_;
-};
-
 } // namespace
 
 // The claim stores its rows in its own transaction and commits it: another
@@ -1440,6 +1566,9 @@ TEST_F(WithdrawalRequestTest, APendingRequestStopsOnlyARequestOfItsOwnProduct) {
         sub.serviceFee = QStringLiteral("0.02");
         sub.blockchainFee = QStringLiteral("0.0025");
         sub.address = QStringLiteral("0xdestination");
+        // The balance is read on the free-trading account, whatever the product.
+        sub.ak = s.Investor.snapshot()->AK_FT_ReadTrade;
+        sub.sc = s.Investor.snapshot()->SC_FT_ReadTrade;
         return withdrawal::submitRequest(database, *s.Investor.snapshot(), *s.Options.snapshot(), sub, {});
     };
     const QStringList products{QStringLiteral("FT"), QStringLiteral("SB"), QStringLiteral("DD"), QStringLiteral("SF")};
@@ -1574,9 +1703,10 @@ TEST_F(WithdrawalRequestTest, AClaimWhoseCommitFailsIsNeverReportedStored) {
 }
 
 // One time limit over the exchange calls of a fee purchase: none starts
-// past it. Before any order nothing is bought and nothing stored; after an
-// order left, what the orders brought is unknown: nothing is stored, and the
-// investor reads which orders were sent, with their quantities.
+// past it, and a call it cuts short answers nothing. Before any order nothing
+// is bought and nothing stored, and the investor reads only that the exchange
+// did not answer in time; after an order left, nothing is stored, and the
+// investor reads what the orders sent brought.
 TEST_F(WithdrawalFeeOrdersTest, ACallKeptFromStartingPastThePurchasesTimeLimitStoresNothing) {
     using withdrawal::SendStatus;
     setFeeCurrency(QStringLiteral("LTC"));
@@ -1588,14 +1718,18 @@ TEST_F(WithdrawalFeeOrdersTest, ACallKeptFromStartingPastThePurchasesTimeLimitSt
         const char* limitMs;
         SendStatus status;
         int orders;   // orders the exchange received
+        bool slowTickers = false;  // the tickers are answered long after the limit
     } cases[] = {
         {"no time at all", "0", SendStatus::OutOfTime, 0},
         // Its own answer came: what it brought is known and named.
         {"the first order outlasts the limit", "400", SendStatus::OutOfTime, 1},
+        {"the limit passes inside the tickers read", "400", SendStatus::OutOfTime, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ConfigWith config({{QStringLiteral("withdrawal/fee_purchase_ms"), QString::fromLatin1(c.limitMs)}});
+        if (c.slowTickers)
+            ex.setTrap(ex.path(QStringLiteral("markets/tickers")), testing_support::SandboxTrap::delay(3000));
         const int orders0 = ordersReceived();
         QStringList placed;
         const auto place = [&](const withdrawal::FeeOrder& o) {
@@ -1618,10 +1752,12 @@ TEST_F(WithdrawalFeeOrdersTest, ACallKeptFromStartingPastThePurchasesTimeLimitSt
         };
         const withdrawal::SubmissionOutcome out =
             withdrawal::submitRequest(database, *s.Investor.snapshot(), *s.Options.snapshot(), sub, place);
+        ex.clearTraps();
         EXPECT_EQ(out.status, c.status) << out.answer.toStdString();
         EXPECT_EQ(ordersReceived(), orders0 + c.orders);
         EXPECT_EQ(placed.size(), c.orders);
         EXPECT_TRUE(out.answer.startsWith(withdrawal::kOutOfTime)) << out.answer.toStdString();
+        if (c.orders == 0) EXPECT_EQ(out.answer, withdrawal::kOutOfTime);
         if (c.orders > 0)
             EXPECT_TRUE(out.answer.contains(QStringLiteral("What was already bought for the fee stays on your account: "
                                                            "0.02 ETH exchanged for")))
