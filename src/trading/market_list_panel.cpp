@@ -181,7 +181,7 @@ void MarketListPanel::fillList() {
     }
 }
 
-bool MarketListPanel::Print_Markets() {
+bool MarketListPanel::Print_Markets(bool refresh) {
     if (host_.connected && !host_.connected()) return false;
     ProgramState& state = ProgramState::current();
     const QString bank = Decipher(state.Investor.snapshot()->BankCurrency);
@@ -202,6 +202,14 @@ bool MarketListPanel::Print_Markets() {
         fillList();
         count = int(rows_.size());
         reselect = afterReload(count, sel_.ControlListCount);
+        // A refresh of a list that holds the desk's market keeps it, wherever it is now.
+        if (refresh && reselect == Reselect::SelectFirst && sel_.ControlListCount >= 0)
+            for (const RDBMarket& r : rows_)
+                if (r.c2 == sel_.marketBaseCurrency) {
+                    reselect = Reselect::Keep;
+                    sel_.ControlListCount = count;
+                    break;
+                }
         switch (reselect) {
         case Reselect::Nothing: break;
         case Reselect::Keep: {
