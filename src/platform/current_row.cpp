@@ -197,6 +197,7 @@ void CurrentRowFollower::select(int row, RowChange change) {
 }
 
 void CurrentRowFollower::reload(const std::function<void()>& refill) {
+    openingNext_ = false;  // a fill of the rows: the opening is done
     {
         const Quiet quiet(quiet_);
         refill();
@@ -216,6 +217,13 @@ void CurrentRowFollower::quietly(const std::function<void()>& change) {
 
 CurrentRowFollower* followCurrentRow(QAbstractItemView* view, CurrentRowFollower::Show show) {
     return new CurrentRowFollower(view, std::move(show));
+}
+
+CurrentRowFollower* followerOf(const QAbstractItemView* view) {
+    if (!view) return nullptr;
+    for (QObject* child : view->children())
+        if (auto* follower = dynamic_cast<CurrentRowFollower*>(child)) return follower;
+    return nullptr;
 }
 
 } // namespace platform

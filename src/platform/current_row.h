@@ -74,7 +74,8 @@ public:
     // when out of range), and shows it once, also when it was current.
     void select(int row, RowChange change = RowChange::Moved);
     // Runs `refill` (which may empty, refill, sort and choose the current row)
-    // without showing any row it passes, then shows the current row once.
+    // without showing any row it passes, then shows the current row once. It
+    // counts as the fill an opening() waits for.
     void reload(const std::function<void()>& refill);
     // Runs `change`, a move of the current row that is part of the window
     // showing a row itself: nothing is shown for it, and the current row
@@ -89,8 +90,9 @@ public:
     // The key of the current row (empty when no row is current).
     QString currentKey() const;
 
-    // The next refill is the first fill of a showing: it makes the first
-    // entry current.
+    // The next refill is the first fill of a showing (so is a grid's very
+    // first fill): it makes the first entry current. The investor's own
+    // filter or search opens the list it gives the same way.
     void opening();
     // Notes the key of the current row for the next refill, for a window
     // that empties its rows before it has the new ones.
@@ -129,11 +131,13 @@ private:
     RowChange pendingChange_ = RowChange::Reloaded;
     int keyColumn_ = 0;
     int keyRole_ = Qt::DisplayRole;
-    bool openingNext_ = false;
+    bool openingNext_ = true;  // a grid's first fill opens it
     std::optional<QString> heldKey_;
 };
 
 // A follower of `view`'s current row (a child of the view).
 CurrentRowFollower* followCurrentRow(QAbstractItemView* view, CurrentRowFollower::Show show);
+// The follower of `view`'s current row; nullptr when it has none.
+CurrentRowFollower* followerOf(const QAbstractItemView* view);
 
 } // namespace platform

@@ -158,7 +158,7 @@ QWidget* acNavigation(const QString& prefix, QTableWidget* grid, QWidget* parent
             const int n = grid->rowCount();
             if (n <= 0) return;
             const int row = to(std::max(0, grid->currentRow()), n);
-            if (auto* rows = grid->findChild<platform::CurrentRowFollower*>(QString(), Qt::FindDirectChildrenOnly))
+            if (platform::CurrentRowFollower* rows = platform::followerOf(grid))
                 rows->select(row);
             else
                 grid->selectRow(row);
@@ -231,8 +231,15 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     connect(refresh, &platform::ClickLabel::clicked, this, [this] {
         if (!connected || connected()) ShowBalances();
     });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { ShowBalances(); });
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowBalances(); });
+    // The investor's own filter lists from the first coin it leaves.
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] {
+        balanceRows->opening();
+        ShowBalances();
+    });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] {
+        balanceRows->opening();
+        ShowBalances();
+    });
     // The currency line follows the current balance row; none: no currency.
     balanceRows = platform::followCurrentRow(StringGrid2, [this](int row, platform::RowChange) {
         if (row >= 0) {
@@ -349,9 +356,6 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
         rows->keyIn(0, kKeyRole);
         followers_.append({grid, rows});
     }
-    // Every grid's first fill makes its first entry current.
-    for (const auto& [grid, rows] : followers_) rows->opening();
-
     // The safe box notes the row the investor (or a reload keeping his
     // entry) made current in each list, the balance row (sg2) included.
     if (kind == Kind::SafeBox) {

@@ -64,7 +64,10 @@ TForm113::TForm113(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     connect(Timer1, &QTimer::timeout, this, &TForm113::ShowBalances);
     connect(RefreshEntry.caption, &platform::ClickLabel::clicked, this, &TForm113::Refresh);
     connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, &TForm113::CloseWindow);
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowBalances(); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] {
+        balanceRows->opening();  // the investor's own search lists from its first coin
+        ShowBalances();
+    });
     connect(Image5, &platform::ClickLabel::clicked, this, &TForm113::First);
     connect(Image6, &platform::ClickLabel::clicked, this, &TForm113::Previous);
     connect(Image7, &platform::ClickLabel::clicked, this, &TForm113::Next);

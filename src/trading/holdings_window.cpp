@@ -173,8 +173,15 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
     });
     connect(depositsRefresh.caption, &platform::ClickLabel::clicked, this, &TForm80::LoadDeposits);
     connect(withdrawalsRefresh.caption, &platform::ClickLabel::clicked, this, &TForm80::LoadWithdrawals);
-    connect(ShowZero, &QCheckBox::toggled, this, [this] { LoadBalances(); });
-    connect(FindBox, &QLineEdit::textChanged, this, [this] { LoadBalances(); });
+    // The investor's own filter opens the list it gives.
+    connect(ShowZero, &QCheckBox::toggled, this, [this] {
+        openingFill_.insert(BalanceGrid);
+        LoadBalances();
+    });
+    connect(FindBox, &QLineEdit::textChanged, this, [this] {
+        openingFill_.insert(BalanceGrid);
+        LoadBalances();
+    });
     // The currency line and its commands follow the current balance row; no
     // row current: no currency, nothing to deposit or withdraw.
     rows_[BalanceGrid] = platform::followCurrentRow(BalanceGrid, [this](int row, platform::RowChange) { SelectRow(row); });

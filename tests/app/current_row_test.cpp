@@ -58,6 +58,7 @@
 #include <QJsonObject>
 
 #include <map>
+#include <memory>
 
 namespace apptest {
 namespace {
@@ -753,6 +754,7 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
     const auto autoRefresh = [&](QCheckBox* account::AccountCards::*box) {
         return [&, box] {
             account::AccountCards* cards = ddCards();
+            if (!(cards->*box)->isVisible()) EXPECT_TRUE(click(cards->filterToggle));  // the balance's filter row
             if (!(cards->*box)->isChecked()) EXPECT_TRUE(tick(cards->*box));
             fire(cards->Timer1);
         };
@@ -770,27 +772,28 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
     };
     // A list of the exchange (GET `path` of the account `account`), its
     // entries told apart by `keyField`: an entry above (a copy of the row's
-    // own with another key and `changed`), the list backwards, the entry
-    // left out; each as the exchange's next answers.
+    // own with another key and `changed`), the first entry moved to the end,
+    // the entry left out; each as the exchange's next answers.
     const auto exchangeList = [&](RefillCase c, const QString& path, int account, const QString& keyField, const QString& changed) {
         const auto entries = [this, path, account] { return lastList(path, keys[account]); };
-        c.add = [=, this](const QString& key) {
+        c.add = [=, this, added = std::make_shared<int>(0)](const QString& key) {
             QJsonArray list = entries();
+            const int n = ++*added;
             for (const QJsonValue& v : list)
                 if (v.toObject().value(keyField).toString() == key) {
                     QJsonObject copy = v.toObject();
-                    copy.insert(keyField, keyField == QLatin1String("currencySymbol") ? QStringLiteral("DOGE") : QStringLiteral("9") + key);
-                    copy.insert(changed, QStringLiteral("1.23450000"));
+                    copy.insert(keyField, keyField == QLatin1String("currencySymbol") ? QStringList{"DOGE", "SHIB", "PEPE"}.value(n % 3)
+                                                                                     : QStringLiteral("9%1-").arg(n) + key);
+                    copy.insert(changed, QStringLiteral("1.2345%1000").arg(n));
                     list.prepend(copy);
                     break;
                 }
             answerList(path, list);
         };
         c.reorder = [=, this](const QString&) {
-            const QJsonArray list = entries();
-            QJsonArray backwards;
-            for (const QJsonValue& v : list) backwards.prepend(v);
-            answerList(path, backwards);
+            QJsonArray list = entries();
+            if (!list.isEmpty()) list.append(list.takeAt(0));  // the first entry now comes last
+            answerList(path, list);
         };
         c.remove = [=, this](const QString& key) {
             QJsonArray left;
@@ -948,9 +951,9 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
         bool checked = false;
         c.open([&](QTableWidget* grid) {
             checked = true;
-            auto* rows = grid->findChild<platform::CurrentRowFollower*>(QString(), Qt::FindDirectChildrenOnly);
+            platform::CurrentRowFollower* rows = platform::followerOf(grid);
             ASSERT_NE(rows, nullptr) << "the grid has no follower";
-            const auto refilled = [&](const std::function<void()>& change, const QString& key) {
+            const auto refilled = [&](const std::function<void(const QString&)>& change, const QString& key) {
                 const QString before = gridTexts(grid);
                 change(key);
                 c.refill();
@@ -959,9 +962,9 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                 settle();
             };
             if (grid->rowCount() < 2) refilled(c.add, rows->keyOf(0));
-            // The last row is clicked: the refill's first row is another entry.
-            const int row = grid->rowCount() - 1;
-            ASSERT_GT(row, 0);
+            // The second row is clicked (a list the window cuts at 100 rows keeps it listed).
+            const int row = 1;
+            ASSERT_GT(grid->rowCount(), row);
             int column = 0;
             while (column < grid->columnCount() && grid->isColumnHidden(column)) ++column;
             ASSERT_TRUE(testing_support::clickRow(grid, row, column));
@@ -970,26 +973,36 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
             const QString texts = rowTexts(grid, row);
             ASSERT_FALSE(key.isEmpty());
             const QString shown = c.panel ? c.panel() : QString();
+            QList<bool> enabled;  // the commands as the entry clicked has them
+            if (c.commands)
+                for (QWidget* command : c.commands()) enabled << command->isEnabled();
             for (const auto& [what, change] :
                  {std::pair{"an entry added above", c.add}, std::pair{"the rows reordered", c.reorder}}) {
                 SCOPED_TRACE(what);
-                const QString first = rowTexts(grid, 0);
+                const int before = grid->currentRow();
                 refilled(change, key);
                 const int current = grid->currentRow();
                 ASSERT_GE(current, 0) << "no row current after the refill";
                 EXPECT_EQ(rowTexts(grid, current), texts) << "row " << current << " is current";
                 EXPECT_EQ(rows->currentKey(), key);
-                EXPECT_NE(rowTexts(grid, 0), first) << "the refill brought no other first row";
+                EXPECT_NE(current, before) << "the entry's row is where it was: the change moved no row";
                 EXPECT_TRUE(grid->selectionModel()->isRowSelected(current, {}));
-                if (c.panel) EXPECT_EQ(c.panel(), shown);
-                if (c.commands)
-                    for (QWidget* command : c.commands()) EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
+                if (c.panel) {
+                    EXPECT_EQ(c.panel(), shown);
+                }
+                if (c.commands) {
+                    QList<bool> now;
+                    for (QWidget* command : c.commands()) now << command->isEnabled();
+                    EXPECT_EQ(now, enabled) << "the commands changed with the entry kept";
+                }
             }
             // The entry goes.
             refilled(c.remove, key);
             EXPECT_EQ(grid->currentRow(), -1) << "another entry took the place of the one removed";
             EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
-            if (c.panel) EXPECT_EQ(c.panel(), QString()) << "the panel still shows the entry removed";
+            if (c.panel) {
+                EXPECT_EQ(c.panel(), QString()) << "the panel still shows the entry removed";
+            }
             // Each command, clicked now, acts on nothing: no order cancelled, nothing said.
             const qsizetype requestsBefore = ex.requests().size();
             const qsizetype saidBefore = fakes().dialogs.texts().size();
@@ -1015,14 +1028,17 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
 // highlighted, on free trading, on the quick-trade frame of a product desk
 // and on a product account's open-orders card.
 TEST_F(CurrentRows, CancelSelectedOpenOrderCancelsTheHighlightedOrderAfterTheRefresh) {
-    // A second open order on the deposit-distribution account.
-    sandbox::OrderSeed seed;
-    seed.market = QStringLiteral("ADA-BTC");
-    seed.direction = QStringLiteral("SELL");
-    seed.quantity = Decimal(50);
-    seed.limit = *Decimal::parse(QStringLiteral("0.00002"));
-    seed.createdAt = ex.exchange().now();
-    ASSERT_FALSE(ex.exchange().addOrder(keys[4], seed).isEmpty());
+    // Two more open orders on the deposit-distribution account (its Trader
+    // card and its Open orders card each cancel one).
+    for (const char* market : {"ADA-BTC", "DOT-BTC"}) {
+        sandbox::OrderSeed seed;
+        seed.market = QString::fromLatin1(market);
+        seed.direction = QStringLiteral("SELL");
+        seed.quantity = Decimal(50);
+        seed.limit = *Decimal::parse(QStringLiteral("0.00002"));
+        seed.createdAt = ex.exchange().now();
+        ASSERT_FALSE(ex.exchange().addOrder(keys[4], seed).isEmpty());
+    }
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
     platform::Forms& forms = platform::forms();

@@ -184,6 +184,8 @@ TEST(CurrentRowAfter, TheFirstEntryAtAnOpeningTheSameKeyAtARefill) {
 // none when it is gone; the first entry at an opening; a key held before the
 // rows were emptied; a key in an item's data.
 TEST_F(FollowCurrentRow, ARefillKeepsTheRowOfItsKey) {
+    rows->refill([this] { fill({"alpha", "bravo", "charlie", "delta"}); });  // the first fill: the first row
+    EXPECT_EQ(grid->currentRow(), 0);
     ASSERT_TRUE(testing_support::clickRow(grid, 2));  // charlie
     settle();
     shown.clear();

@@ -99,13 +99,13 @@ TEST_F(AccountWindows, BalancesFollowTheFiltersAndOrdersShowTheFilledShare) {
         cards->Edit1->clear();
         ASSERT_TRUE(settled(cards));
         EXPECT_EQ(gridColumn(cards->StringGrid2, 0), (QStringList{"BTC", "ETH", "LTC"}));
-        // A reload: the safe box keeps the investor's row, the partner accounts start on the first.
+        // A reload keeps the investor's row.
+        const bool safeBox = cards->kind == account::Kind::SafeBox;
         cards->StringGrid2->selectRow(2);
         ASSERT_EQ(cards->Label11->text(), "LTC");
         cards->ShowBalances();
         ASSERT_TRUE(settled(cards));
-        const bool safeBox = cards->kind == account::Kind::SafeBox;
-        EXPECT_EQ(cards->Label11->text(), safeBox ? "LTC" : "BTC");
+        EXPECT_EQ(cards->Label11->text(), "LTC");
         // Every balance filtered out: the grid and Withdraw go, the currency
         // line is empty; only the safe box keeps Deposit.
         cards->Edit1->setText(QStringLiteral("zzz"));
