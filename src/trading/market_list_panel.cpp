@@ -129,6 +129,7 @@ MarketListPanel::MarketListPanel(MarketSelection& selection, const MarketListCon
         if (change == platform::RowChange::Reloaded || row < 0 || !host_.select) return;
         host_.select();
     });
+    rowsFollower_->keyIn(0, Qt::UserRole);
 }
 
 void MarketListPanel::run(const std::function<void()>& step) {
@@ -176,6 +177,7 @@ void MarketListPanel::fillList() {
     c_.ControlList1->clear();
     for (const RDBMarket& r : rows_) {
         auto* item = new QListWidgetItem(c_.ControlList1);
+        item->setData(Qt::UserRole, r.c2);  // the row's key: its coin
         if (host_.decorate) host_.decorate(item, r);
         else item->setText(r.c2.toUpper());
     }

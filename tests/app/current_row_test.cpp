@@ -698,7 +698,7 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
         ASSERT_TRUE(waitUntil([&] { return partners->isVisible() && partners->runningWorkers() == 0; }, 20000)) << said();
     };
     const auto requestCard = [&](int entry, QTableWidget* grid) {
-        return [&, entry, grid](const std::function<void(QTableWidget*)>& check) {
+        return [&, entry, grid](const std::function<void(QAbstractItemView*)>& check) {
             ASSERT_NO_FATAL_FAILURE(openPartners());
             ASSERT_TRUE(click(partners->menu.entries[entry].caption));
             ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->rowCount() >= 2; }, 10000)) << said();
@@ -717,7 +717,7 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
     const auto removeRequest = [&](const QString& key) { run(QStringLiteral("delete from %1 where id=?").arg(requestsTable), {key}); };
     // The free-trading "Balance" window (modal): `grid` of its tab `tab`.
     const auto holdingsGrid = [&](int tab, QTableWidget* TForm80::*grid) {
-        return [&, tab, grid](const std::function<void(QTableWidget*)>& check) {
+        return [&, tab, grid](const std::function<void(QAbstractItemView*)>& check) {
             bool ran = false;
             onModal[QStringLiteral("Form80")] = [&](QDialog* d) {
                 ran = true;
@@ -739,12 +739,12 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
         };
     };
     // A card of the deposit-distribution account (modal): its grid.
-    const auto ddCard = [&](account::Entry entry, const std::function<QTableWidget*(TForm126*)>& gridOf) {
-        return [&, entry, gridOf](const std::function<void(QTableWidget*)>& check) {
+    const auto ddCard = [&](account::Entry entry, const std::function<QAbstractItemView*(TForm126*)>& gridOf) {
+        return [&, entry, gridOf](const std::function<void(QAbstractItemView*)>& check) {
             ASSERT_NO_FATAL_FAILURE(onDistributionAccount([&](TForm126* account) {
                 ASSERT_TRUE(click(account->entry(entry).caption));
-                QTableWidget* grid = gridOf(account);
-                ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->rowCount() > 0; }, 20000)) << said();
+                QAbstractItemView* grid = gridOf(account);
+                ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->model()->rowCount() > 0; }, 20000)) << said();
                 check(grid);
             }));
         };
@@ -762,13 +762,14 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
 
     struct RefillCase {
         QString name;
-        std::function<void(const std::function<void(QTableWidget*)>& check)> open;
+        std::function<void(const std::function<void(QAbstractItemView*)>& check)> open;
         std::function<void(const QString& key)> add;      // an entry comes above the row of `key`
         std::function<void(const QString& key)> reorder;  // the rows come in another order
         std::function<void(const QString& key)> remove;   // the entry of `key` goes
         std::function<void()> refill;                     // the window reads its rows again
         std::function<QString()> panel;                   // what the panel shows of the row (empty: no panel)
         std::function<QList<QWidget*>()> commands;        // the commands acting on the current row
+        std::function<void()> gone;                       // what stands instead when the entry is gone (none: no row current)
     };
     // A list of the exchange (GET `path` of the account `account`), its
     // entries told apart by `keyField`: an entry above (a copy of the row's
@@ -803,9 +804,51 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
         };
         return c;
     };
+    // A desk's market list (the markets of the quote the desk shows, by coin):
+    // a market above (a copy of the row's own under another coin), the first
+    // market renamed so that it comes last, the market taken off the list. A
+    // desk always trades one market: with the desk's market gone, the list
+    // and the whole desk show another one (`label`: the desk's market name).
+    const QString marketsTable = table("Markets");
+    const auto marketList = [&, this](RefillCase c, QComboBox* quote, QLabel* label, QListWidget* list) {
+        c.add = [=, this](const QString& key) {
+            copyRow(marketsTable, idOf(marketsTable, QStringLiteral("c2=? and c3=?"), {key, quote->currentText()}),
+                    {{QStringLiteral("c2"), QStringLiteral("AAA")}});
+        };
+        c.reorder = [=, this](const QString&) {
+            run(QStringLiteral("update %1 set c2=? where c2=? and c3=?").arg(marketsTable),
+                {QStringLiteral("ZZZ"), list->item(0)->data(Qt::UserRole).toString(), quote->currentText()});
+        };
+        c.remove = [=, this](const QString& key) {
+            run(QStringLiteral("delete from %1 where c2=? and c3=?").arg(marketsTable), {key, quote->currentText()});
+        };
+        c.panel = [label] { return label->text(); };
+        c.gone = [=] {
+            const int current = list->currentRow();
+            ASSERT_GE(current, 0) << "the desk lists no market";
+            EXPECT_TRUE(list->selectionModel()->isRowSelected(current, {}));
+            EXPECT_TRUE(label->text().startsWith(list->item(current)->data(Qt::UserRole).toString().toUpper() + QLatin1Char('-')))
+                << "the desk shows " << label->text().toStdString() << ", the list another market";
+        };
+        return c;
+    };
     const QString orders = QStringLiteral("orders/open");
     const QString balances = QStringLiteral("balances");
     const QList<RefillCase> cases{
+        // The desks' market lists, read again by their 60-second timers.
+        marketList({QStringLiteral("free-trading markets"),
+                    [&](const auto& check) {
+                        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+                        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 1; }, 20000)) << said();
+                        settle();
+                        check(ft->ControlList1);
+                    },
+                    {}, {}, {}, [&] { fire(ft->Timer2); }},
+                   ft->ComboBox4, ft->Label1, ft->ControlList1),
+        marketList({QStringLiteral("quick-trade markets"), ddCard(account::Entry::Trader, [&](TForm126* a) { return a->Frame1601->ControlList1; }),
+                    {}, {}, {}, [&] { fire(forms.get<TForm126>()->Frame1601->Timer2); }},
+                   forms.get<TForm126>()->Frame1601->ComboBox4, forms.get<TForm126>()->Frame1601->Label1,
+                   forms.get<TForm126>()->Frame1601->ControlList1),
         // The partner list, back on its card after the heartbeat read the partners again.
         {QStringLiteral("partners"),
          [&](const auto& check) {
@@ -939,35 +982,42 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                      balances, 1, QStringLiteral("currencySymbol"), QStringLiteral("available")),
     };
 
-    // The row's texts: the entry as the investor sees it.
-    const auto rowTexts = [](const QTableWidget* grid, int row) {
+    // The row's texts (and the data its cells hold): the entry as the investor sees it.
+    const auto rowTexts = [](const QAbstractItemView* view, int row) {
         QStringList out;
-        for (int c = 0; c < grid->columnCount(); ++c) out << (grid->item(row, c) ? grid->item(row, c)->text() : QString());
+        const QAbstractItemModel* model = view->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            for (int role : {int(Qt::DisplayRole), int(Qt::UserRole), int(Qt::UserRole) + 1})
+                out << model->index(row, c).data(role).toString();
         return out.join(QLatin1Char('|'));
+    };
+    const auto viewTexts = [&](const QAbstractItemView* view) {
+        QStringList out;
+        for (int r = 0; r < view->model()->rowCount(); ++r) out << rowTexts(view, r);
+        return out.join(QLatin1Char('\n'));
     };
     for (const RefillCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         onlyHub();
         bool checked = false;
-        c.open([&](QTableWidget* grid) {
+        c.open([&](QAbstractItemView* grid) {
             checked = true;
             platform::CurrentRowFollower* rows = platform::followerOf(grid);
             ASSERT_NE(rows, nullptr) << "the grid has no follower";
+            const auto currentRow = [grid] { return grid->selectionModel()->currentIndex().isValid() ? grid->selectionModel()->currentIndex().row() : -1; };
             const auto refilled = [&](const std::function<void(const QString&)>& change, const QString& key) {
-                const QString before = gridTexts(grid);
+                const QString before = viewTexts(grid);
                 change(key);
                 c.refill();
                 // A worker's pass comes a moment later.
-                waitUntil([&] { return gridTexts(grid) != before; }, 10000);
+                waitUntil([&] { return viewTexts(grid) != before; }, 10000);
                 settle();
             };
-            if (grid->rowCount() < 2) refilled(c.add, rows->keyOf(0));
+            if (grid->model()->rowCount() < 2) refilled(c.add, rows->keyOf(0));
             // The second row is clicked (a list the window cuts at 100 rows keeps it listed).
             const int row = 1;
-            ASSERT_GT(grid->rowCount(), row);
-            int column = 0;
-            while (column < grid->columnCount() && grid->isColumnHidden(column)) ++column;
-            ASSERT_TRUE(testing_support::clickRow(grid, row, column));
+            ASSERT_GT(grid->model()->rowCount(), row);
+            ASSERT_TRUE(clickAt(grid, row));
             settle();
             const QString key = rows->currentKey();
             const QString texts = rowTexts(grid, row);
@@ -979,9 +1029,9 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
             for (const auto& [what, change] :
                  {std::pair{"an entry added above", c.add}, std::pair{"the rows reordered", c.reorder}}) {
                 SCOPED_TRACE(what);
-                const int before = grid->currentRow();
+                const int before = currentRow();
                 refilled(change, key);
-                const int current = grid->currentRow();
+                const int current = currentRow();
                 ASSERT_GE(current, 0) << "no row current after the refill";
                 EXPECT_EQ(rowTexts(grid, current), texts) << "row " << current << " is current";
                 EXPECT_EQ(rows->currentKey(), key);
@@ -998,7 +1048,11 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
             }
             // The entry goes.
             refilled(c.remove, key);
-            EXPECT_EQ(grid->currentRow(), -1) << "another entry took the place of the one removed";
+            if (c.gone) {
+                c.gone();
+                return;
+            }
+            EXPECT_EQ(currentRow(), -1) << "another entry took the place of the one removed";
             EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
             if (c.panel) {
                 EXPECT_EQ(c.panel(), QString()) << "the panel still shows the entry removed";
