@@ -311,10 +311,18 @@ void TForm94::buildBalanceCard() {
     connect(Image39, &platform::ClickLabel::clicked, this, [this] {
         if (StringGrid6->rowCount() > 0) selectRow(StringGrid6->rowCount() - 1);
     });
-    connect(Edit14, &QLineEdit::textChanged, this, [this] { ShowBalances(); });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { ShowBalances(); });
+    // The investor's own filter lists from the first coin it leaves.
+    connect(Edit14, &QLineEdit::textChanged, this, [this] {
+        balanceRows->opening();
+        ShowBalances();
+    });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] {
+        balanceRows->opening();
+        ShowBalances();
+    });
     connect(Label148, &platform::ClickLabel::clicked, this, [this] {
         CheckBox1->toggle();
+        balanceRows->opening();
         ShowBalances();
     });
     balanceRows = platform::followCurrentRow(StringGrid6, [this](int, platform::RowChange) { StringGrid6Click(); });
@@ -549,7 +557,10 @@ void TForm94::choose(Entry e) {
         break;
     case Entry::Balance:
         log("Balance");
-        if (!BalanceMouseEnter) ShowBalances();
+        if (!BalanceMouseEnter) {
+            balanceRows->opening();
+            ShowBalances();
+        }
         showCard(Card9);
         Timer1->stop();
         Timer3->start();
@@ -604,7 +615,11 @@ void TForm94::hoverEntry(Entry e) {
         RadioButton5->setChecked(true);
         Print_For_Signature();
         break;
-    case Entry::Balance: BalanceMouseEnter = true; ShowBalances(); break;
+    case Entry::Balance:
+        BalanceMouseEnter = true;
+        balanceRows->opening();
+        ShowBalances();
+        break;
     case Entry::CryptoDeposit: Print_CurrenciesEnter = true; Print_Currencies(); break;
     case Entry::MonthlyFee: MonthlyFeeEnter = true; MonthlyFee(); break;
     default: break;
@@ -672,8 +687,10 @@ void TForm94::setBalanceCommandsVisible(bool on) {
 }
 
 void TForm94::rebuildGrid() {
-    // The deposit commands follow the row selected once the grid is filled.
-    balanceRows->reload([this] { fillBalanceGrid(); });
+    // The deposit commands follow the row current once the grid is filled:
+    // the coin current before while it is listed (the first at the card's
+    // opening; none when it is gone).
+    balanceRows->refill([this] { fillBalanceGrid(); });
 }
 
 void TForm94::fillBalanceGrid() {
@@ -697,17 +714,18 @@ void TForm94::fillBalanceGrid() {
         return;
     }
     setBalanceCommandsVisible(true);
-    StringGrid6->setCurrentCell(0, 0);
-    StringGrid6->selectRow(0);
 }
 
 void TForm94::selectRow(int row) { balanceRows->select(row); }
 
 void TForm94::StringGrid6Click() {
     if (StringGrid6->rowCount() == 0) return;
-    int row = StringGrid6->currentRow();
+    const int row = StringGrid6->currentRow();
     if (row < 0) {
-        selectRow(0);
+        // No coin current: nothing to deposit until the investor chooses one.
+        Label146->clear();
+        depositEntry.setEnabled(false);
+        Image56->hide();
         return;
     }
     const QTableWidgetItem* item = StringGrid6->item(row, 0);
@@ -746,22 +764,27 @@ void TForm94::NewEncashFormat() {
 }
 void TForm94::Print_Templates() {
     emit loadingStarted(QStringLiteral("Print_Templates"));
+    paymentTemplates->rows->opening();
     paymentTemplates->Print();
 }
 void TForm94::Print_EncashTemplates() {
     emit loadingStarted(QStringLiteral("Print_EncashTemplates"));
+    encashTemplates->rows->opening();
     encashTemplates->Print();
 }
 void TForm94::Print_Standing_Orders() {
     emit loadingStarted(QStringLiteral("Print_Standing_Orders"));
+    standingOrders->rows->opening();
     standingOrders->Print();
 }
 void TForm94::Print_Standing_Encashments() {
     emit loadingStarted(QStringLiteral("Print_Standing_Encashments"));
+    standingEncashments->rows->opening();
     standingEncashments->Print();
 }
 void TForm94::Print_For_Signature() {
     emit loadingStarted(QStringLiteral("Print_For_Signature"));
+    forSignature->rows->opening();
     forSignature->Print_For_Signature();
 }
 void TForm94::Load_History() {

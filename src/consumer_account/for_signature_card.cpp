@@ -60,8 +60,15 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
         filters->addWidget(label);
         QRadioButton* b = button;
         connect(label, &platform::ClickLabel::clicked, this, [b] { b->setChecked(true); });
-        connect(b, &QRadioButton::clicked, this, [this] { Print_For_Signature(); });
-        connect(label, &platform::ClickLabel::clicked, this, [this] { Print_For_Signature(); });
+        // Another filter lists from its first entry.
+        connect(b, &QRadioButton::clicked, this, [this] {
+            rows->opening();
+            Print_For_Signature();
+        });
+        connect(label, &platform::ClickLabel::clicked, this, [this] {
+            rows->opening();
+            Print_For_Signature();
+        });
     }
     filters->addStretch(1);
 
@@ -143,8 +150,9 @@ void ForSignatureCard::hideDetails() {
 
 void ForSignatureCard::fill(const QList<ForSignatureRow>& listed) {
     ++loadsShown_;
-    // The details show the first row once the grid is filled (none: hidden).
-    rows->reload([&] {
+    // The details show the row current once the grid is filled: the entry
+    // current before, by its id (the first at the card's opening; none: hidden).
+    rows->refill([&] {
         if (!list_card::resetGrid(StringGrid1, {0, 80, 235, 205, 100, 40, 0, 0}, int(listed.size()))) {
             hideDetails();
             signAll.setVisible(false);
@@ -159,7 +167,6 @@ void ForSignatureCard::fill(const QList<ForSignatureRow>& listed) {
                                  row.c1, row.c31},
                                 true);
         }
-        StringGrid1->selectRow(0);
     });
 }
 

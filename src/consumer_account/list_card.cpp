@@ -72,13 +72,6 @@ void setCells(QTableWidget* grid, int row, const QStringList& cells, bool centre
     }
 }
 
-bool selectRow(QTableWidget* grid, int row) {
-    if (row < 0 || row >= grid->rowCount()) return false;
-    grid->setCurrentCell(row, 1);
-    grid->selectRow(row);
-    return true;
-}
-
 QTableWidgetItem* currentIdItem(const QTableWidget* grid) {
     const int row = grid->currentRow();
     return row >= 0 ? grid->item(row, 0) : nullptr;

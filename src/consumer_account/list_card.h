@@ -76,8 +76,6 @@ void onCommand(platform::ClickLabel* caption, QObject* context, std::function<bo
 bool resetGrid(QTableWidget* grid, std::initializer_list<int> widths, int rows);
 // Puts the texts into row `row` (centred when asked).
 void setCells(QTableWidget* grid, int row, const QStringList& cells, bool centred = false);
-// Makes `row` the current row and selects it; false when out of range.
-bool selectRow(QTableWidget* grid, int row);
 
 // The first column (the row id) of the current row; nullptr when none.
 QTableWidgetItem* currentIdItem(const QTableWidget* grid);

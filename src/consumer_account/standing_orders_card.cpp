@@ -87,8 +87,9 @@ void StandingOrdersCard::hideDetails() { list_card::hideAll(lines); }
 
 void StandingOrdersCard::fill(const QList<StandingRow>& listed) {
     ++loadsShown_;
-    // The details show the first row once the grid is filled (none: hidden).
-    rows->reload([&] {
+    // The details show the row current once the grid is filled: the entry
+    // current before, by its id (the first at the card's opening; none: hidden).
+    rows->refill([&] {
         if (!list_card::resetGrid(grid, {0, 80, 265, 265}, int(listed.size()))) {
             hideDetails();
             deleteSelected.setVisible(false);
@@ -99,7 +100,6 @@ void StandingOrdersCard::fill(const QList<StandingRow>& listed) {
             const StandingRow& row = listed[r];
             list_card::setCells(grid, r, {QString::number(row.id), row.nextDay, row.party, row.amount});
         }
-        list_card::selectRow(grid, 0);
     });
 }
 

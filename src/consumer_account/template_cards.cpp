@@ -93,8 +93,9 @@ void TemplateListCard::hideDetails() { list_card::hideAll(lines); }
 
 void TemplateListCard::fill(const TTemplateList& list) {
     ++loadsShown_;
-    // The details show the first row once the grid is filled (none: hidden).
-    rows->reload([&] {
+    // The details show the row current once the grid is filled: the entry
+    // current before, by its id (the first at the card's opening; none: hidden).
+    rows->refill([&] {
         if (!list_card::resetGrid(grid, {0, 265, 265, 135}, int(list.size()))) {
             hideDetails();
             deleteSelected.setVisible(false);
@@ -102,7 +103,6 @@ void TemplateListCard::fill(const TTemplateList& list) {
         }
         deleteSelected.setVisible(true);
         for (int r = 0; r < list.size(); ++r) list_card::setCells(grid, r, TemplateCells(list[r]));
-        list_card::selectRow(grid, 0);
     });
 }
 

@@ -10,6 +10,15 @@
 
 namespace platform {
 
+int CurrentRowAfter(Fill fill, const QStringList& keys, const QString& currentKey) {
+    if (fill == Fill::Opening) {
+        for (int r = 0; r < keys.size(); ++r)
+            if (!keys[r].isEmpty()) return r;
+        return -1;
+    }
+    return currentKey.isEmpty() ? -1 : int(keys.indexOf(currentKey));
+}
+
 namespace {
 // Counts a quiet stretch, also when the window's code throws out of it.
 struct Quiet {
@@ -78,9 +87,37 @@ int CurrentRowFollower::currentRow() const {
 
 int CurrentRowFollower::shownRow() const { return showing_ && shown_.isValid() ? shown_.row() : -1; }
 
-QString CurrentRowFollower::currentKey(int keyColumn) const {
-    const int current = currentRow();
-    return current < 0 ? QString() : view_->model()->index(current, keyColumn).data().toString();
+void CurrentRowFollower::keyIn(int column, int role) {
+    keyColumn_ = column;
+    keyRole_ = role;
+}
+
+QString CurrentRowFollower::keyOf(int row) const {
+    const QAbstractItemModel* model = view_->model();
+    if (row < 0 || row >= model->rowCount()) return {};
+    return model->index(row, keyColumn_).data(keyRole_).toString();
+}
+
+QString CurrentRowFollower::currentKey() const { return keyOf(currentRow()); }
+
+void CurrentRowFollower::opening() { openingNext_ = true; }
+
+void CurrentRowFollower::holdKey() {
+    if (!heldKey_) heldKey_ = currentKey();
+}
+
+void CurrentRowFollower::refill(const std::function<void()>& fillRows, Fill fill) {
+    const QString before = heldKey_ ? *heldKey_ : currentKey();
+    heldKey_.reset();
+    if (openingNext_) fill = Fill::Opening;
+    openingNext_ = false;
+    reload([&] {
+        fillRows();
+        QStringList keys;
+        for (int r = 0, n = view_->model()->rowCount(); r < n; ++r) keys << keyOf(r);
+        const Quiet quiet(quiet_);
+        setCurrent(CurrentRowAfter(fill, keys, before));
+    });
 }
 
 bool CurrentRowFollower::consistent(int current) const {
@@ -160,6 +197,7 @@ void CurrentRowFollower::select(int row, RowChange change) {
 }
 
 void CurrentRowFollower::reload(const std::function<void()>& refill) {
+    openingNext_ = false;  // a fill of the rows: the opening is done
     {
         const Quiet quiet(quiet_);
         refill();
@@ -179,6 +217,13 @@ void CurrentRowFollower::quietly(const std::function<void()>& change) {
 
 CurrentRowFollower* followCurrentRow(QAbstractItemView* view, CurrentRowFollower::Show show) {
     return new CurrentRowFollower(view, std::move(show));
+}
+
+CurrentRowFollower* followerOf(const QAbstractItemView* view) {
+    if (!view) return nullptr;
+    for (QObject* child : view->children())
+        if (auto* follower = dynamic_cast<CurrentRowFollower*>(child)) return follower;
+    return nullptr;
 }
 
 } // namespace platform

@@ -25,15 +25,35 @@
 // is read again after the shown row was marked read) does so through
 // reload()/select() like any other code: the follower never calls a show
 // from inside a reload or select of the same view.
+//
+// A grid that is read again while it shows (a timer, a worker, a command's
+// reload, a filter) is filled through refill(): the row current afterwards is
+// the row of the key current before while that key is still listed, wherever
+// its row is now; none when it is gone (no other entry takes its place
+// unasked); the first entry only at the first fill of a showing (the window,
+// its card or its mode opened: opening(), or Fill::Opening). A row's key is
+// its identity (an order id, an entry id, a coin), in a column's text or in
+// the data a column's item holds (keyIn()).
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QAbstractItemView;
 
 namespace platform {
+
+// How a grid is filled: at its opening (the window shown, its card or mode
+// chosen) the first entry becomes current; a refill keeps the entry that was.
+enum class Fill { Opening, Refill };
+// The row current after a fill of rows with these keys, 0-based, -1 for
+// none: at an opening the first row with a key (a row without one, a
+// heading, is no entry); at a refill the row of `currentKey` while it is
+// still listed, none when it is gone or none was current.
+int CurrentRowAfter(Fill fill, const QStringList& keys, const QString& currentKey);
 
 // How the row to show became the current row.
 enum class RowChange {
@@ -54,18 +74,37 @@ public:
     // when out of range), and shows it once, also when it was current.
     void select(int row, RowChange change = RowChange::Moved);
     // Runs `refill` (which may empty, refill, sort and choose the current row)
-    // without showing any row it passes, then shows the current row once.
+    // without showing any row it passes, then shows the current row once. It
+    // counts as the fill an opening() waits for.
     void reload(const std::function<void()>& refill);
     // Runs `change`, a move of the current row that is part of the window
     // showing a row itself: nothing is shown for it, and the current row
     // afterwards counts as shown.
     void quietly(const std::function<void()>& change);
 
+    // Where a row's key is: the `role` data of the item in `column` (by
+    // default the text of column 0).
+    void keyIn(int column, int role = Qt::DisplayRole);
+    // The key of `row` (empty when there is no such row or it has none).
+    QString keyOf(int row) const;
+    // The key of the current row (empty when no row is current).
+    QString currentKey() const;
+
+    // The next refill is the first fill of a showing (so is a grid's very
+    // first fill): it makes the first entry current. The investor's own
+    // filter or search opens the list it gives the same way.
+    void opening();
+    // Notes the key of the current row for the next refill, for a window
+    // that empties its rows before it has the new ones.
+    void holdKey();
+    // Fills the rows through `fillRows` as reload() does and then makes
+    // current, at an opening (`fill`, or opening() since the last refill),
+    // the first entry; otherwise the row of the key current before (or held)
+    // while it is listed, and none when it is gone.
+    void refill(const std::function<void()>& fillRows, Fill fill = Fill::Refill);
+
     // The row the panel shows (-1: none).
     int shownRow() const;
-    // The key of the current row: the text of its column `keyColumn` (empty
-    // when no row is current), read before a reload to find the row again.
-    QString currentKey(int keyColumn = 0) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,9 +129,15 @@ private:
     bool pressed_ = false;         // a mouse button went down on the view and is not up yet
     bool syncPosted_ = false;
     RowChange pendingChange_ = RowChange::Reloaded;
+    int keyColumn_ = 0;
+    int keyRole_ = Qt::DisplayRole;
+    bool openingNext_ = true;  // a grid's first fill opens it
+    std::optional<QString> heldKey_;
 };
 
 // A follower of `view`'s current row (a child of the view).
 CurrentRowFollower* followCurrentRow(QAbstractItemView* view, CurrentRowFollower::Show show);
+// The follower of `view`'s current row; nullptr when it has none.
+CurrentRowFollower* followerOf(const QAbstractItemView* view);
 
 } // namespace platform

@@ -66,9 +66,12 @@ QTableWidget* acGrid(const QString& name, QWidget* parent) {
     return grid;
 }
 
-// Resets the grid to its headings, appends the rows, selects the first and
-// shows the grid while it has rows.
-void acFill(QTableWidget* grid, const QStringList& headings, const QList<QStringList>& rows) {
+// The data role of a row's first cell that holds its key (an id the grid does not show).
+constexpr int kKeyRole = Qt::UserRole + 1;
+
+// Resets the grid to its headings, appends the rows (each with its key) and
+// shows the grid while it has rows; the grid's follower chooses the current row.
+void acFill(QTableWidget* grid, const QStringList& headings, const QList<QStringList>& rows, const QStringList& keys = {}) {
     grid->clear();
     grid->setRowCount(0);
     grid->setColumnCount(headings.size());
@@ -77,31 +80,34 @@ void acFill(QTableWidget* grid, const QStringList& headings, const QList<QString
         const int r = grid->rowCount();
         grid->insertRow(r);
         for (int c = 0; c < cells.size() && c < headings.size(); ++c) grid->setItem(r, c, new QTableWidgetItem(cells[c]));
+        if (r < keys.size() && grid->item(r, 0)) grid->item(r, 0)->setData(kKeyRole, keys[r]);
     }
-    if (!rows.isEmpty()) grid->selectRow(0);
     grid->setVisible(!rows.isEmpty());
 }
 
 // Fills a list grid; its title and row pictures show while it has rows.
-void acFillList(QTableWidget* grid, const QStringList& headings, const QList<QStringList>& rows, QWidget* title,
+void acFillList(QTableWidget* grid, const QStringList& headings, const Fetched& f, QWidget* title,
                 QWidget* navigation = nullptr) {
-    acFill(grid, headings, rows);
-    if (title) title->setVisible(!rows.isEmpty());
-    if (navigation) navigation->setVisible(!rows.isEmpty());
+    acFill(grid, headings, f.rows, f.keys);
+    if (title) title->setVisible(!f.rows.isEmpty());
+    if (navigation) navigation->setVisible(!f.rows.isEmpty());
 }
 
 // One list read with the account's own pair: `call` asks the exchange, `row`
-// turns each entry into its cells (none: not listed); `ok` tells whether the
-// exchange answered. The pair is wiped when the read ends.
-template <typename Call, typename Row>
-Fetched acFetch(Kind kind, Call call, Row row) {
+// turns each entry into its cells (none: not listed), `key` gives its id;
+// `ok` tells whether the exchange answered. The pair is wiped when the read ends.
+template <typename Call, typename Row, typename Key>
+Fetched acFetch(Kind kind, Call call, Row row, Key key) {
     Fetched f;
     const Pair pair = unwrapPair(kind);
     TQuillmontApi api;
     const auto entries = call(api, pair);
     f.ok = api.lastStatus() == exchange::CallStatus::Ok;
     for (const auto& entry : entries)
-        if (QStringList cells = row(entry); !cells.isEmpty()) f.rows << cells;
+        if (QStringList cells = row(entry); !cells.isEmpty()) {
+            f.rows << cells;
+            f.keys << key(entry);
+        }
     return f;
 }
 
@@ -151,7 +157,11 @@ QWidget* acNavigation(const QString& prefix, QTableWidget* grid, QWidget* parent
         QObject::connect(picture, &platform::ClickLabel::clicked, grid, [grid, to = step.to] {
             const int n = grid->rowCount();
             if (n <= 0) return;
-            grid->selectRow(to(std::max(0, grid->currentRow()), n));
+            const int row = to(std::max(0, grid->currentRow()), n);
+            if (platform::CurrentRowFollower* rows = platform::followerOf(grid))
+                rows->select(row);
+            else
+                grid->selectRow(row);
         });
     }
     row->addStretch(1);
@@ -221,9 +231,24 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     connect(refresh, &platform::ClickLabel::clicked, this, [this] {
         if (!connected || connected()) ShowBalances();
     });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { ShowBalances(); });
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowBalances(); });
-    connect(StringGrid2, &QTableWidget::itemSelectionChanged, this, [this] { StringGrid2Click(); });
+    // The investor's own filter lists from the first coin it leaves.
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] {
+        balanceRows->opening();
+        ShowBalances();
+    });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] {
+        balanceRows->opening();
+        ShowBalances();
+    });
+    // The currency line follows the current balance row; none: no currency.
+    balanceRows = platform::followCurrentRow(StringGrid2, [this](int row, platform::RowChange) {
+        if (row >= 0) {
+            StringGrid2Click();
+        } else {
+            Label11->clear();
+            refreshCommands();
+        }
+    });
     connect(depositCommand, &platform::ClickLabel::clicked, this, [this] {
         if (onDeposit) onDeposit();
     });
@@ -246,12 +271,17 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     row->addStretch(1);
     ordersGrid = acGrid(dd ? QStringLiteral("StringGrid6") : QStringLiteral("StringGrid1"), ordersCard);
     l->addWidget(ordersGrid, 1);
-    auto* cancel = acCommand(QStringLiteral("CancelOrder"), QStringLiteral("Cancel selected open order"), ordersCard, l);
+    cancelOrderCommand = acCommand(QStringLiteral("CancelOrder"), QStringLiteral("Cancel selected open order"), ordersCard, l);
     connect(ordersRefresh, &platform::ClickLabel::clicked, this, [this] {
         acLog(kind, QStringLiteral("Open orders - Refresh command"));
         ShowOpenOrders();
     });
-    connect(cancel, &platform::ClickLabel::clicked, this, &AccountCards::cancelSelectedOrder);
+    connect(cancelOrderCommand, &platform::ClickLabel::clicked, this, &AccountCards::cancelSelectedOrder);
+    // The order's id is in the hidden last column; the cancel needs a row current.
+    orderRows = platform::followCurrentRow(
+        ordersGrid, [this](int row, platform::RowChange) { cancelOrderCommand->setEnabled(row >= 0); });
+    orderRows->keyIn(6);
+    cancelOrderCommand->setEnabled(false);
 
     // ---- Deposits
     depositsCard = acCard(QStringLiteral("CardDeposits"), closedLists ? QStringLiteral("Deposits") : QStringLiteral("Open deposits"),
@@ -318,14 +348,22 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
         ShowOpenWithdrawals();
     });
 
-    // The safe box remembers the row the investor selected in each list,
-    // the balance row (sg2) included.
+    // The lists keep their entry by its id through every reload.
+    followers_ = {{StringGrid2, balanceRows}, {ordersGrid, orderRows}};
+    for (QTableWidget* grid : {openDepositsGrid, openWithdrawalsGrid, closedDepositsGrid, closedWithdrawalsGrid}) {
+        if (!grid) continue;
+        platform::CurrentRowFollower* rows = platform::followCurrentRow(grid, {});
+        rows->keyIn(0, kKeyRole);
+        followers_.append({grid, rows});
+    }
+    // The safe box notes the row the investor (or a reload keeping his
+    // entry) made current in each list, the balance row (sg2) included.
     if (kind == Kind::SafeBox) {
         auto lists = rememberedRows();
         lists.append({StringGrid2, &sg2});
         for (const auto& [grid, remembered] : lists) {
-            connect(grid, &QTableWidget::currentCellChanged, this, [this, remembered](int row) {
-                if (!filling_ && row >= 0) *remembered = row;
+            connect(grid, &QTableWidget::currentCellChanged, this, [remembered](int row) {
+                if (row >= 0) *remembered = row;
             });
         }
     }
@@ -383,21 +421,18 @@ private:
 }  // namespace
 
 ListResult AccountCards::load(int number, const char* className, history::LoadGeneration& generation,
-                              std::function<Fetched()> fetch, std::function<void(const Fetched&)> apply,
-                              std::function<void()> reset) {
-    apply = [this, apply = std::move(apply)](const Fetched& f) {
-        filling_ = true;
-        apply(f);
-        filling_ = false;
-        // A reload keeps the investor's row rather than the first one.
-        if (kind == Kind::SafeBox) reselectRememberedRows();
+                              platform::CurrentRowFollower* rows, std::function<Fetched()> fetch,
+                              std::function<void(const Fetched&)> apply, std::function<void()> reset) {
+    // A reload keeps the investor's entry (by its key) rather than the first one.
+    apply = [this, rows, apply = std::move(apply)](const Fetched& f) {
+        rows->refill([&] { apply(f); });
         if (afterFill) afterFill();
     };
     if (reset) {
-        reset = [this, reset = std::move(reset)] {
-            filling_ = true;
+        // The rows go before the new ones come: the current entry is noted first.
+        reset = [rows, reset = std::move(reset)] {
+            rows->holdKey();
             reset();
-            filling_ = false;
         };
     }
     if (kind != Kind::SafeBox || number == 0) {
@@ -426,27 +461,22 @@ void AccountCards::ShowBalances() {
     const QString filter = Edit1->text();
     const bool showZero = CheckBox1->isChecked();
     const Kind k = kind;
+    // The currency line shows the coin current after the fill (balanceRows).
     load(
-        59, "TShowBalancesThread", balancesGeneration_,
+        59, "TShowBalancesThread", balancesGeneration_, balanceRows,
         [k, filter, showZero] {
             return acFetch(
                 k, [](TQuillmontApi& api, const Pair& p) { return api.GetBalances(p.key, p.secret); },
                 [&](const TBalance& b) {
                     if (!balanceListed(b, filter, showZero)) return QStringList();
                     return QStringList{b.Currency, MyFloatToStr(b.Balance), MyFloatToStr(b.Available)};
-                });
+                },
+                [](const TBalance& b) { return b.Currency; });
         },
         [this](const Fetched& f) {
-            QSignalBlocker block(StringGrid2);
             acFill(StringGrid2, {QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")},
                    f.rows);
             const bool any = !f.rows.isEmpty();
-            // The safe box selects its remembered row while it is there; the
-            // partner accounts always start on the first.
-            if (kind == Kind::SafeBox && any) {
-                if (sg2 < 0 || sg2 >= StringGrid2->rowCount()) sg2 = 0;
-                StringGrid2->selectRow(sg2);
-            }
             balanceNavigation->setVisible(any);
             if (kind == Kind::SafeBox) {
                 // Without a row only Withdraw and its alert go; Deposit stays on the line.
@@ -456,8 +486,6 @@ void AccountCards::ShowBalances() {
                 Panel24->setVisible(any);
             }
             Label11->clear();
-            if (any) StringGrid2Click();
-            else refreshCommands();
         });
 }
 
@@ -502,14 +530,15 @@ void AccountCards::refreshCommands() {
 ListResult AccountCards::ShowOpenOrders() {
     const Kind k = kind;
     return load(
-        0, "TShowOpenOrdersThread", ordersGeneration_,
+        0, "TShowOpenOrdersThread", ordersGeneration_, orderRows,
         [k] {
             return acFetch(
                 k, [](TQuillmontApi& api, const Pair& p) { return api.GetOpenOrders(p.key, p.secret, acTimeZoneDiff()); },
                 [](const TOpenOrder& o) {
                     return QStringList{o.createdAt,   o.MarketSymbol, o.Direction, o.quantity, o.FillQuantity,
                                        percentFilled(o.quantity, o.FillQuantity), o.OrderUuid};
-                });
+                },
+                [](const TOpenOrder& o) { return o.OrderUuid; });
         },
         [this](const Fetched& f) {
             acFill(ordersGrid,
@@ -525,7 +554,7 @@ ListResult AccountCards::ShowOpenDeposits() {
     const Kind k = kind;
     const bool withStatus = kind != Kind::SwapBalance;
     return load(
-        58, "TShowOpenDepositsThread", openDepositsGeneration_,
+        58, "TShowOpenDepositsThread", openDepositsGeneration_, rowsOf(openDepositsGrid),
         [k, withStatus] {
             return acFetch(
                 k, [](TQuillmontApi& api, const Pair& p) { return api.GetOpenDeposits(p.key, p.secret, acTimeZoneDiff()); },
@@ -533,13 +562,14 @@ ListResult AccountCards::ShowOpenDeposits() {
                     QStringList cells{d.updatedAt, d.currencySymbol, d.quantity, d.confirmations};
                     if (withStatus) cells << d.Status;
                     return cells;
-                });
+                },
+                [](const TOpenDeposit& d) { return d.ID; });
         },
         [this, withStatus](const Fetched& f) {
             const QStringList headings = withStatus
                                              ? QStringList{"updated at", "currency", "quantity", "confirmations", "status"}
                                              : QStringList{"Updated at", "Currency", "Quantity", "Confirmations"};
-            acFillList(openDepositsGrid, headings, f.rows, openDepositsTitle);
+            acFillList(openDepositsGrid, headings, f, openDepositsTitle);
         },
         [this] { resetGrid(openDepositsGrid); });
 }
@@ -548,7 +578,7 @@ ListResult AccountCards::ShowOpenWithdrawals() {
     const Kind k = kind;
     const bool withStatus = kind != Kind::SwapBalance;
     return load(
-        56, "TShowOpenWithdrawalsThread", openWithdrawalsGeneration_,
+        56, "TShowOpenWithdrawalsThread", openWithdrawalsGeneration_, rowsOf(openWithdrawalsGrid),
         [k, withStatus] {
             return acFetch(
                 k, [](TQuillmontApi& api, const Pair& p) { return api.GetOpenWithdrawals(p.key, p.secret, acTimeZoneDiff()); },
@@ -557,14 +587,15 @@ ListResult AccountCards::ShowOpenWithdrawals() {
                                       w.cryptoAddressTag};
                     if (!withStatus) cells.removeAt(3);
                     return cells;
-                });
+                },
+                [](const TOpenWithdrawal& w) { return w.ID; });
         },
         [this, withStatus](const Fetched& f) {
             const QStringList headings =
                 withStatus ? QStringList{kind == Kind::SafeBox ? "completed at" : "updated at", "currency", "quantity",
                                          "status", "address", "address tag"}
                            : QStringList{"Completed at", "Currency", "Quantity", "Address", "Tag"};
-            acFillList(openWithdrawalsGrid, headings, f.rows, openWithdrawalsTitle);
+            acFillList(openWithdrawalsGrid, headings, f, openWithdrawalsTitle);
             if (withStatus) openWithdrawalsGrid->setColumnHidden(0, true);
         },
         [this] { resetGrid(openWithdrawalsGrid); });
@@ -574,7 +605,7 @@ ListResult AccountCards::ShowClosedDeposits() {
     if (!closedDepositsGrid) return {};
     const Kind k = kind;
     return load(
-        57, "TShowClosedDepositsThread", closedDepositsGeneration_,
+        57, "TShowClosedDepositsThread", closedDepositsGeneration_, rowsOf(closedDepositsGrid),
         [k] {
             return acFetch(
                 k,
@@ -586,12 +617,13 @@ ListResult AccountCards::ShowClosedDeposits() {
                     QStringList cells{d.updatedAt, d.completedAt, d.currencySymbol, d.quantity};
                     if (sf) cells << d.confirmations << d.Status;
                     return cells;
-                });
+                },
+                [](const TClosedDeposit& d) { return d.ID; });
         },
         [this](const Fetched& f) {
             QStringList headings{"updated at", "completed at", "currency", "quantity"};
             if (kind == Kind::SafeBox) headings << "confirmations" << "status";
-            acFillList(closedDepositsGrid, headings, f.rows, closedDepositsTitle, closedDepositsNavigation);
+            acFillList(closedDepositsGrid, headings, f, closedDepositsTitle, closedDepositsNavigation);
         },
         [this] { resetGrid(closedDepositsGrid); });
 }
@@ -600,7 +632,7 @@ ListResult AccountCards::ShowClosedWithdrawals() {
     if (!closedWithdrawalsGrid) return {};
     const Kind k = kind;
     return load(
-        55, "TShowClosedWithdrawalsThread", closedWithdrawalsGeneration_,
+        55, "TShowClosedWithdrawalsThread", closedWithdrawalsGeneration_, rowsOf(closedWithdrawalsGrid),
         [k] {
             return acFetch(
                 k,
@@ -611,11 +643,12 @@ ListResult AccountCards::ShowClosedWithdrawals() {
                 [](const TClosedWithdrawal& w) {
                     return QStringList{w.completedAt, w.currencySymbol, w.quantity, w.Status, w.cryptoAddress,
                                        w.cryptoAddressTag};
-                });
+                },
+                [](const TClosedWithdrawal& w) { return w.ID; });
         },
         [this](const Fetched& f) {
             acFillList(closedWithdrawalsGrid,
-                       {"completed at", "currency", "quantity", "status", "address", "address tag"}, f.rows,
+                       {"completed at", "currency", "quantity", "status", "address", "address tag"}, f,
                        closedWithdrawalsTitle, closedWithdrawalsNavigation);
         },
         [this] { resetGrid(closedWithdrawalsGrid); });
@@ -628,15 +661,13 @@ void AccountCards::resetGrid(QTableWidget* grid) {
 
 void AccountCards::cancelSelectedOrder() {
     if (connected && !connected()) return;
-    const int r = ordersGrid->currentRow();
-    if (ordersGrid->rowCount() < 1 || r < 0) return;
-    const QTableWidgetItem* item = ordersGrid->item(r, 6);
-    if (!item || item->text().isEmpty()) return;
+    const QString id = orderRows->currentKey();
+    if (id.isEmpty()) return;
     acLog(kind, QStringLiteral("Open orders - Cancel selected open order command"));
     {
         const Pair pair = unwrapPair(kind);
         TQuillmontApi api;
-        api.CancelUIDOpenOrder(item->text(), pair.key, pair.secret);
+        api.CancelUIDOpenOrder(id, pair.key, pair.secret);
     }
     ShowOpenOrders();
 }
@@ -659,7 +690,6 @@ void AccountCards::Timer1Timer() {
             ShowClosedWithdrawals();
             ShowOpenWithdrawals();
         }
-        reselectRememberedRows();
         return;
     }
     if (balancesAuto->isChecked() && online()) ShowBalances();
@@ -680,13 +710,15 @@ QList<std::pair<QTableWidget*, int*>> AccountCards::rememberedRows() {
             {openWithdrawalsGrid, &sg5}};
 }
 
-void AccountCards::reselectRememberedRows() {
-    for (const auto& [grid, remembered] : rememberedRows()) {
-        const int rows = grid->rowCount();
-        if (rows < 1) continue;
-        QSignalBlocker block(grid);  // the remembered row stays what the investor chose
-        grid->selectRow(*remembered < rows ? *remembered : 0);
-    }
+platform::CurrentRowFollower* AccountCards::rowsOf(const QTableWidget* grid) const {
+    for (const auto& [g, rows] : followers_)
+        if (g == grid) return rows;
+    return nullptr;
+}
+
+void AccountCards::opening(const QWidget* card) {
+    for (const auto& [grid, rows] : followers_)
+        if (grid && card && card->isAncestorOf(grid)) rows->opening();
 }
 
 QList<std::pair<QTableWidget*, AccountGrid>> AccountCards::listGrids() const {

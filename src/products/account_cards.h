@@ -3,6 +3,7 @@
 // balance grid, currency line with Deposit and Withdraw), the open orders,
 // the open and closed deposits and withdrawals, and the window's 60-second
 // Timer1 with its auto-refresh boxes. Configured by the account kind.
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "products/account_rules.h"
 #include "shell/history_store.h"
@@ -35,6 +36,7 @@ namespace account {
 // What one list read fetched (on whatever thread it ran).
 struct Fetched {
     QList<QStringList> rows;
+    QStringList keys;  // each row's identity (an id the grid may not show)
     bool ok = false;
 };
 
@@ -126,8 +128,18 @@ public:
     void StringGrid2Click();
     // The command states of now (connection, locks and the last check).
     CommandStates states() const;
-    // "Cancel selected open order": no question, no message.
+    // "Cancel selected open order": the order of the row current at the
+    // click, by its id; nothing without one. No question, no message.
     void cancelSelectedOrder();
+    platform::ClickLabel* cancelOrderCommand = nullptr;
+    // The grids' current rows: every reload keeps the entry current that was
+    // (a coin, an order, a deposit or withdrawal by its id); the first entry
+    // only at the first fill after opening() of its card.
+    platform::CurrentRowFollower* balanceRows = nullptr;
+    platform::CurrentRowFollower* orderRows = nullptr;
+    platform::CurrentRowFollower* rowsOf(const QTableWidget* grid) const;
+    // The next fill of each grid of `card` is its first of a showing.
+    void opening(const QWidget* card);
     // One auto-refresh pass over the ticked boxes (the safe box: the active card only).
     void Timer1Timer();
     // The window's column rule for each list grid, kept as the grids change
@@ -148,26 +160,27 @@ public:
     QWidget* balanceNavigation = nullptr;
     // Sets Deposit, Withdraw and their alert icons from states().
     void refreshCommands();
-    // Safe box: the remembered selected rows of the closed and open deposits
-    // (sg1, sg3) and withdrawals (sg4, sg5), stored by a click or a row picture.
+    // Safe box: the selected rows of the closed and open deposits (sg1, sg3)
+    // and withdrawals (sg4, sg5), stored by a click, a row picture or a
+    // reload that keeps the entry (the grids keep their entries between
+    // openings).
     int sg1 = 0, sg3 = 0, sg4 = 0, sg5 = 0;
-    // Safe box: the remembered balance row (the window's opening resets it to the first).
+    // Safe box: the balance row.
     int sg2 = 0;
-    // Selects each remembered row again; the first row when the list got shorter.
-    void reselectRememberedRows();
 
 private:
     // One list reload: at once on the window thread for the partner accounts
     // (the count and whether the read worked are returned); for the safe box
     // in worker `number` ("Form136." + className + ".Execute"; 0: at once too), where only the
     // newest started reload of the grid writes to it.
+    // The grid's follower keeps its current entry through the fill.
     ListResult load(int number, const char* className, history::LoadGeneration& generation,
-                    std::function<Fetched()> fetch, std::function<void(const Fetched&)> apply,
-                    std::function<void()> reset = {});
+                    platform::CurrentRowFollower* rows, std::function<Fetched()> fetch,
+                    std::function<void(const Fetched&)> apply, std::function<void()> reset = {});
     void resetGrid(QTableWidget* grid);
     QList<std::pair<QTableWidget*, int*>> rememberedRows();
     QList<std::pair<QTableWidget*, AccountGrid>> listGrids() const;
-    bool filling_ = false;  // a reload is writing a grid: its selection is not the investor's
+    QList<std::pair<QTableWidget*, platform::CurrentRowFollower*>> followers_;
     QStackedWidget* panel_ = nullptr;
     int running_ = 0;
     history::LoadGeneration balancesGeneration_, ordersGeneration_, openDepositsGeneration_,

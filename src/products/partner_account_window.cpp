@@ -75,12 +75,14 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
     };
     on(Entry::OpenOrders, [this] {
         platform::logActivity(log_ + QStringLiteral("Open orders card active"));
+        cards->opening(cards->ordersCard);
         cards->ShowOpenOrders();
         CardPanel1->setCurrentWidget(cards->ordersCard);
     });
     auto deposits = [this] {
         platform::logActivity(log_ + (kind_ == account::Kind::SwapBalance ? QStringLiteral("Open deposits card active")
                                                                           : QStringLiteral("Deposits card active")));
+        cards->opening(cards->depositsCard);
         cards->ShowOpenDeposits();
         cards->ShowClosedDeposits();
         CardPanel1->setCurrentWidget(cards->depositsCard);
@@ -88,6 +90,7 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
     auto withdrawals = [this] {
         platform::logActivity(log_ + (kind_ == account::Kind::SwapBalance ? QStringLiteral("Open withdrawals card active")
                                                                           : QStringLiteral("Withdrawals card active")));
+        cards->opening(cards->withdrawalsCard);
         cards->ShowOpenWithdrawals();
         cards->ShowClosedWithdrawals();
         CardPanel1->setCurrentWidget(cards->withdrawalsCard);
@@ -149,6 +152,7 @@ void PartnerAccountWindow::DisableControls() {
 
 void PartnerAccountWindow::showBalanceCard() {
     platform::logActivity(log_ + QStringLiteral("Balance card active"));
+    cards->opening(cards->balanceCard);
     cards->ShowBalances();
     CardPanel1->setCurrentWidget(CardBalance);
 }
@@ -162,6 +166,9 @@ void PartnerAccountWindow::showEvent(QShowEvent* e) {
         QSignalBlocker block(cards->CheckBox1);
         cards->CheckBox1->setChecked(false);
     }
+    // Every list starts on its first entry again.
+    for (QWidget* card : {cards->balanceCard, cards->ordersCard, cards->depositsCard, cards->withdrawalsCard})
+        cards->opening(card);
     cards->ShowBalances();
     CardPanel1->setCurrentWidget(CardBalance);
     if (kind_ == account::Kind::SwapBalance) cards->Timer1Timer();

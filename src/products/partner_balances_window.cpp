@@ -31,6 +31,8 @@ TForm113::TForm113(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->hide();
     column->addWidget(StringGrid1, 1);
+    balanceRows = platform::followCurrentRow(StringGrid1, {});
+    balanceRows->keyIn(0, Qt::UserRole);  // the heading row has no coin
 
     auto* footer = new QHBoxLayout;
     RefreshEntry = platform::makeMenuEntry(body(), QStringLiteral("Image1"), QStringLiteral("Label2"), QStringLiteral("Refresh"), footer);
@@ -62,7 +64,10 @@ TForm113::TForm113(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     connect(Timer1, &QTimer::timeout, this, &TForm113::ShowBalances);
     connect(RefreshEntry.caption, &platform::ClickLabel::clicked, this, &TForm113::Refresh);
     connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, &TForm113::CloseWindow);
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowBalances(); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] {
+        balanceRows->opening();  // the investor's own search lists from its first coin
+        ShowBalances();
+    });
     connect(Image5, &platform::ClickLabel::clicked, this, &TForm113::First);
     connect(Image6, &platform::ClickLabel::clicked, this, &TForm113::Previous);
     connect(Image7, &platform::ClickLabel::clicked, this, &TForm113::Next);
@@ -93,26 +98,28 @@ void TForm113::layoutColumns() {
 void TForm113::ShowBalances() {
     // One heading row, then the balances; the heading row is kept as row 0 so
     // navigation never selects it.
-    StringGrid1->setRowCount(1);
-    const QStringList headings{QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")};
-    for (int c = 0; c < 3; ++c) StringGrid1->setItem(0, c, new QTableWidgetItem(headings[c]));
     const TBalances balances = readBalances ? readBalances() : TBalances();
     const QList<sbreq::BalanceRow> rows = sbreq::PartnerBalanceRows(balances, Edit1->text());
-    for (const sbreq::BalanceRow& r : rows) {
-        const int i = StringGrid1->rowCount();
-        StringGrid1->setRowCount(i + 1);
-        StringGrid1->setItem(i, 0, new QTableWidgetItem(r.currency));
-        StringGrid1->setItem(i, 1, new QTableWidgetItem(r.balance));
-        StringGrid1->setItem(i, 2, new QTableWidgetItem(r.available));
-    }
-    const bool any = !rows.isEmpty();
-    StringGrid1->setVisible(any);
-    setNavigationVisible(any);
-    if (any) {
-        for (int c = 0; c < 3; ++c)
-            if (QTableWidgetItem* h = StringGrid1->item(0, c)) h->setFlags(Qt::ItemIsEnabled);
-        StringGrid1->selectRow(1);
-    }
+    balanceRows->refill([&] {
+        StringGrid1->setRowCount(1);
+        const QStringList headings{QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")};
+        for (int c = 0; c < 3; ++c) StringGrid1->setItem(0, c, new QTableWidgetItem(headings[c]));
+        for (const sbreq::BalanceRow& r : rows) {
+            const int i = StringGrid1->rowCount();
+            StringGrid1->setRowCount(i + 1);
+            auto* coin = new QTableWidgetItem(r.currency);
+            coin->setData(Qt::UserRole, r.currency);
+            StringGrid1->setItem(i, 0, coin);
+            StringGrid1->setItem(i, 1, new QTableWidgetItem(r.balance));
+            StringGrid1->setItem(i, 2, new QTableWidgetItem(r.available));
+        }
+        const bool any = !rows.isEmpty();
+        StringGrid1->setVisible(any);
+        setNavigationVisible(any);
+        if (any)
+            for (int c = 0; c < 3; ++c)
+                if (QTableWidgetItem* h = StringGrid1->item(0, c)) h->setFlags(Qt::ItemIsEnabled);
+    });
     layoutColumns();
 }
 
@@ -127,18 +134,18 @@ void TForm113::CloseWindow() {
 }
 
 void TForm113::First() {
-    if (StringGrid1->rowCount() > 1) StringGrid1->selectRow(1);
+    if (StringGrid1->rowCount() > 1) balanceRows->select(1);
 }
 void TForm113::Previous() {
     const int r = StringGrid1->currentRow();
-    if (r > 1) StringGrid1->selectRow(r - 1);
+    if (r > 1) balanceRows->select(r - 1);
 }
 void TForm113::Next() {
     const int r = StringGrid1->currentRow();
-    if (r >= 1 && r + 1 < StringGrid1->rowCount()) StringGrid1->selectRow(r + 1);
+    if (r >= 1 && r + 1 < StringGrid1->rowCount()) balanceRows->select(r + 1);
 }
 void TForm113::Last() {
-    if (StringGrid1->rowCount() > 1) StringGrid1->selectRow(StringGrid1->rowCount() - 1);
+    if (StringGrid1->rowCount() > 1) balanceRows->select(StringGrid1->rowCount() - 1);
 }
 
 void TForm113::showEvent(QShowEvent* e) {
@@ -146,6 +153,7 @@ void TForm113::showEvent(QShowEvent* e) {
     if (e->spontaneous()) return;
     platform::logActivity(QStringLiteral("Swap balance partner account window opened"));
     centreOnScreen();
+    balanceRows->opening();
     ShowBalances();
     Timer1->start();
 }

@@ -3,6 +3,7 @@
 // account"): the balances the partner holds, read at the exchange with his
 // own pair (from the request panel), refreshed every 60 seconds while open.
 // Rows: products/swap_statements.h (PartnerBalanceRows).
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
 #include "products/swap_statements.h"
@@ -21,6 +22,8 @@ public:
     explicit TForm113(QWidget* parent = nullptr);
 
     QTableWidget* StringGrid1 = nullptr;  // "Currency", "Balance", "Available"
+    // Its current row: the coin current before every refill (the first at the opening).
+    platform::CurrentRowFollower* balanceRows = nullptr;
     QLineEdit* Edit1 = nullptr;           // find box
     QTimer* Timer1 = nullptr;
     platform::MenuEntry RefreshEntry;

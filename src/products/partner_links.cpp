@@ -82,12 +82,6 @@ void SortRows(QList<GridRow>& rows, bool ascending) {
         }
 }
 
-int CurrentRowAfter(Fill fill, const QStringList& keys, const QString& currentKey) {
-    if (keys.isEmpty()) return -1;
-    if (fill == Fill::Opening) return 0;
-    return currentKey.isEmpty() ? -1 : int(keys.indexOf(currentKey));
-}
-
 int SortKeepingSelection(QList<GridRow>& rows, bool ascending, const QString& selectedId) {
     SortRows(rows, ascending);
     if (selectedId.isEmpty()) return 0;

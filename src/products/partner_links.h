@@ -37,15 +37,6 @@ QList<GridRow> GridRows(const db::ConnectionPtr& c, const Tables& t, const TPart
 // Bubble sort by name, ordinal by UTF-16 code units; equal names keep their
 // order.
 void SortRows(QList<GridRow>& rows, bool ascending);
-// How a grid of these windows is filled: at its opening (the window shown,
-// its card or mode chosen) the first row becomes current; a refill (the
-// 60-second timer, a filter, after a command) keeps the row current that was.
-enum class Fill { Opening, Refill };
-// The row current after a fill of rows with these keys (ids), 0-based, -1
-// for none: the first row at an opening; at a refill the row of
-// `currentKey` while it is still listed, none when it is gone or none was
-// current (no other entry takes its place unasked).
-int CurrentRowAfter(Fill fill, const QStringList& keys, const QString& currentKey);
 // Sorts the grid's rows in place, the partner `selectedId` staying the
 // selected one: its 1-based data row after the sort, 0 when it is not among
 // the rows (or none was selected).

@@ -109,28 +109,26 @@ void TForm138::FormShow() {
         return;
     }
     // A refill in the mode the grid holds keeps its current request by id.
-    const partners::Fill fill = filledForMe_ == mine ? partners::Fill::Refill : partners::Fill::Opening;
+    const platform::Fill fill = filledForMe_ == mine ? platform::Fill::Refill : platform::Fill::Opening;
     filledForMe_ = mine;
-    const QString currentId = requestRows->currentKey();
-    QStringList ids;
-    for (const auto& r : rows) ids << r.id;
-    requestRows->reload([&] {
-        StringGrid1->setRowCount(int(rows.size()));
-        for (int i = 0; i < rows.size(); ++i) {
-            const auto& r = rows[i];
-            const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], mine ? r.c5 : r.c2, Decipher(r.c4)};
-            for (int c = 0; c < values.size(); ++c) StringGrid1->setItem(i, c, new QTableWidgetItem(values[c]));
-        }
-        const bool any = !rows.isEmpty();
-        StringGrid1->setVisible(any);
-        for (const platform::MenuEntry* e : {&accept, &reject}) {
-            e->image->setVisible(any && mine);
-            e->caption->setVisible(any && mine);
-        }
-        remove.image->setVisible(any && !mine);
-        remove.caption->setVisible(any && !mine);
-        requestRows->select(partners::CurrentRowAfter(fill, ids, currentId));
-    });
+    requestRows->refill(
+        [&] {
+            StringGrid1->setRowCount(int(rows.size()));
+            for (int i = 0; i < rows.size(); ++i) {
+                const auto& r = rows[i];
+                const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], mine ? r.c5 : r.c2, Decipher(r.c4)};
+                for (int c = 0; c < values.size(); ++c) StringGrid1->setItem(i, c, new QTableWidgetItem(values[c]));
+            }
+            const bool any = !rows.isEmpty();
+            StringGrid1->setVisible(any);
+            for (const platform::MenuEntry* e : {&accept, &reject}) {
+                e->image->setVisible(any && mine);
+                e->caption->setVisible(any && mine);
+            }
+            remove.image->setVisible(any && !mine);
+            remove.caption->setVisible(any && !mine);
+        },
+        fill);
 }
 
 partners::RequestRow TForm138::selected() const {

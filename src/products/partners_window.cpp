@@ -409,22 +409,19 @@ void TForm93::Start() {
     // partner; a refill keeps the partner current that was, by his link's
     // id, wherever his row lands, and leaves none current when he is no
     // longer listed.
-    const partners::Fill fill = partnersMode_ == mode ? partners::Fill::Refill : partners::Fill::Opening;
+    const platform::Fill fill = partnersMode_ == mode ? platform::Fill::Refill : platform::Fill::Opening;
     partnersMode_ = mode;
-    const QString currentId = partnerRows->currentKey();
-    QStringList ids;
-    for (const partners::GridRow& r : rows) ids << r.id;
     // The details panel shows the row current once the grid is filled.
-    partnerRows->reload([&] {
-        fillGrid(rows);
-        const int row = partners::CurrentRowAfter(fill, ids, currentId);
-        Row = row + 1;
-        const bool any = !rows.isEmpty();
-        StringGrid1->setVisible(any);
-        DetailsPanel->setVisible(any);
-        ListToolBar->setVisible(any);
-        partnerRows->select(row);
-    });
+    partnerRows->refill(
+        [&] {
+            fillGrid(rows);
+            const bool any = !rows.isEmpty();
+            StringGrid1->setVisible(any);
+            DetailsPanel->setVisible(any);
+            ListToolBar->setVisible(any);
+        },
+        fill);
+    Row = StringGrid1->currentRow() + 1;
 }
 
 void TForm93::fillGrid(const QList<partners::GridRow>& rows) {
@@ -605,7 +602,7 @@ void TForm93::DeleteSelectedPartner() {
         platform::ShowInfo(QStringLiteral("The Quillmont partner is no longer in Your list. Nothing was deleted"));
 }
 
-void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, partners::Fill fill) {
+void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, platform::Fill fill) {
     if (!connected()) return;
     const partners::Tables t = partners::TablesOf(state_);
     const auto investor = state_.Investor.snapshot();
@@ -622,32 +619,30 @@ void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, pa
     // The card's opening makes the first request current; a refill keeps
     // the request current that was, by its id, and none when it is gone.
     platform::CurrentRowFollower* follower = forMe ? requestsForMeRows : myRequestRows;
-    const QString currentId = follower->currentKey();
-    QStringList ids;
-    for (const auto& r : rows) ids << r.id;
-    follower->reload([&] {
-        grid->clear();
-        QStringList headers(7, QString());
-        headers << (forMe ? QStringList{QStringLiteral("Request from"), QStringLiteral("Referal code of requester"),
-                                        QStringLiteral("Could I encash ?")}
-                          : QStringList{QStringLiteral("Request to"), QStringLiteral("Referal code of partner"),
-                                        QStringLiteral("Can encash ?")});
-        grid->setHorizontalHeaderLabels(headers);
-        grid->setRowCount(int(rows.size()));
-        for (int i = 0; i < rows.size(); ++i) {
-            const auto& r = rows[i];
-            const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], forMe ? r.c5 : r.c2, Decipher(r.c4)};
-            for (int c = 0; c < values.size(); ++c) setCell(grid, i, c, values[c]);
-        }
-        grid->setVisible(!rows.isEmpty());
-        commands->setVisible(!rows.isEmpty());
-        follower->select(partners::CurrentRowAfter(fill, ids, currentId));
-    });
+    follower->refill(
+        [&] {
+            grid->clear();
+            QStringList headers(7, QString());
+            headers << (forMe ? QStringList{QStringLiteral("Request from"), QStringLiteral("Referal code of requester"),
+                                            QStringLiteral("Could I encash ?")}
+                              : QStringList{QStringLiteral("Request to"), QStringLiteral("Referal code of partner"),
+                                            QStringLiteral("Can encash ?")});
+            grid->setHorizontalHeaderLabels(headers);
+            grid->setRowCount(int(rows.size()));
+            for (int i = 0; i < rows.size(); ++i) {
+                const auto& r = rows[i];
+                const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], forMe ? r.c5 : r.c2, Decipher(r.c4)};
+                for (int c = 0; c < values.size(); ++c) setCell(grid, i, c, values[c]);
+            }
+            grid->setVisible(!rows.isEmpty());
+            commands->setVisible(!rows.isEmpty());
+        },
+        fill);
     sizeColumns();
 }
 
-void TForm93::RequestsToMe(partners::Fill fill) { fillRequests(StringGrid2, AcceptRejectPanel, true, fill); }
-void TForm93::MyRequests(partners::Fill fill) { fillRequests(StringGrid3, DeletePanel, false, fill); }
+void TForm93::RequestsToMe(platform::Fill fill) { fillRequests(StringGrid2, AcceptRejectPanel, true, fill); }
+void TForm93::MyRequests(platform::Fill fill) { fillRequests(StringGrid3, DeletePanel, false, fill); }
 
 void TForm93::Timer1Timer() {
     if (CardPanel1->currentWidget() == RequestsForMe) RequestsToMe();
@@ -672,14 +667,14 @@ void TForm93::NewCard() {
 void TForm93::RequestsForMeCard() {
     if (!connected() || !verified(QStringLiteral("Can not insert new Quillmont partner. Your account is not verified"))) return;
     platform::logActivity(QStringLiteral("Quillmont partners - Requests for me card active"));
-    RequestsToMe(partners::Fill::Opening);
+    RequestsToMe(platform::Fill::Opening);
     showCard(RequestsForMe);
 }
 
 void TForm93::MyRequestsCard() {
     if (!connected() || !verified(QStringLiteral("Can not insert new Quillmont partner. Your account is not verified"))) return;
     platform::logActivity(QStringLiteral("Quillmont partners - My requests card active"));
-    MyRequests(partners::Fill::Opening);
+    MyRequests(platform::Fill::Opening);
     showCard(Myrequest);
 }
 

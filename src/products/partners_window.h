@@ -130,8 +130,8 @@ public:
     void DeleteSelectedPartner();
     // Fill the request grids: at a card's opening the first request is
     // current; a refill keeps the request current that was (by id).
-    void RequestsToMe(partners::Fill fill = partners::Fill::Refill);
-    void MyRequests(partners::Fill fill = partners::Fill::Refill);
+    void RequestsToMe(platform::Fill fill = platform::Fill::Refill);
+    void MyRequests(platform::Fill fill = platform::Fill::Refill);
     void Timer1Timer();
     // Card commands.
     void PartnersCard();
@@ -186,7 +186,7 @@ private:
     bool verified(const QString& refusal);
     void fillGrid(const QList<partners::GridRow>& rows);
     void sortGrid(bool ascending);
-    void fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, partners::Fill fill);
+    void fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, platform::Fill fill);
     partners::RequestRow selectedRequest(QTableWidget* grid) const;
     void sendDecision(bool accepted, const partners::RequestRow& row);
     void sizeColumns();

@@ -306,6 +306,7 @@ void TForm136::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
     cards->sg2 = 0;  // the first balance row again
+    cards->opening(cards->balanceCard);
     CardPanel1->setCurrentWidget(Card1);
     eur->prepare();
     ShowBalancesEnter = ShowOpenDepositsEnter = ShowClosedDepositsEnter = ShowOpenWithdrawalsEnter =

@@ -164,6 +164,7 @@ void TForm143::build() {
     StringGrid1->setMinimumWidth(250);
     StringGrid1->setVisible(false);
     details->addWidget(StringGrid1, 1);
+    coinRows = platform::followCurrentRow(StringGrid1, {});
     auto* nav = new QHBoxLayout;
     Image16 = makeButton(QStringLiteral("Image16"), platform::symbol::kFirst, QStringLiteral("First"), body());
     Image12 = makeButton(QStringLiteral("Image12"), platform::symbol::kPrevious, QStringLiteral("Previous"), body());
@@ -178,14 +179,23 @@ void TForm143::build() {
     CloseEntry = platform::makeMenuEntry(body(), QStringLiteral("Image7"), QStringLiteral("Label15"),
                                          QStringLiteral("Close"), outer);
 
-    connect(Image13, &platform::ClickLabel::clicked, this, &TForm143::Details);
-    connect(Image15, &platform::ClickLabel::clicked, this, [this] {
-        SearchBox1->clear();
+    // The investor's own search or filter lists from the first coin it leaves.
+    connect(Image13, &platform::ClickLabel::clicked, this, [this] {
+        coinRows->opening();
         Details();
     });
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm143::Details);
+    connect(Image15, &platform::ClickLabel::clicked, this, [this] {
+        SearchBox1->clear();
+        coinRows->opening();
+        Details();
+    });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] {
+        coinRows->opening();
+        Details();
+    });
     connect(Label26, &platform::ClickLabel::clicked, this, [this] {
         CheckBox1->toggle();
+        coinRows->opening();
         Details();
     });
     connect(Label27, &platform::ClickLabel::clicked, this, [this] { CheckBox2->toggle(); });
@@ -202,8 +212,7 @@ void TForm143::build() {
 
 void TForm143::selectRow(int row) {
     if (row < 0 || row >= StringGrid1->rowCount()) return;
-    StringGrid1->setCurrentCell(row, 0);
-    StringGrid1->selectRow(row);
+    coinRows->select(row);
 }
 
 bool TForm143::IsInactive(int appIdx) const {
@@ -221,6 +230,7 @@ void TForm143::showEvent(QShowEvent* e) {
     StringGrid1->setColumnWidth(0, 70);
     StringGrid1->setColumnWidth(1, 155);
     AppIdx = overview::FreeTrading;
+    coinRows->opening();
     Label28->setText(overview::ProductCaption(AppIdx));
     CheckBox1->setChecked(false);
     CheckBox2->setChecked(true);
@@ -285,22 +295,24 @@ void TForm143::Load() {
 void TForm143::Details() {
     const RInvestor investor = *state_.Investor.snapshot();
     const std::optional<TBalances> balances = overview::FetchBalances(investor, AppIdx);
-    StringGrid1->setVisible(false);
-    StringGrid1->setRowCount(0);
-    if (!balances) return;
-    const QList<QStringList> rows = overview::DetailRows(*balances, CheckBox1->isChecked(), SearchBox1->text());
-    for (const QStringList& r : rows) {
-        const int n = StringGrid1->rowCount();
-        StringGrid1->setRowCount(n + 1);
-        StringGrid1->setItem(n, 0, new QTableWidgetItem(r.value(0)));
-        StringGrid1->setItem(n, 1, new QTableWidgetItem(r.value(1)));
-    }
-    StringGrid1->setVisible(!rows.isEmpty());
+    const QList<QStringList> rows =
+        balances ? overview::DetailRows(*balances, CheckBox1->isChecked(), SearchBox1->text()) : QList<QStringList>{};
+    coinRows->refill([&] {
+        StringGrid1->setRowCount(0);
+        for (const QStringList& r : rows) {
+            const int n = StringGrid1->rowCount();
+            StringGrid1->setRowCount(n + 1);
+            StringGrid1->setItem(n, 0, new QTableWidgetItem(r.value(0)));
+            StringGrid1->setItem(n, 1, new QTableWidgetItem(r.value(1)));
+        }
+        StringGrid1->setVisible(!rows.isEmpty());
+    });
 }
 
 void TForm143::SelectProduct(int appIdx) {
     if (appIdx < 1 || appIdx > overview::kAccounts) return;
     AppIdx = appIdx;
+    coinRows->opening();
     Label28->setText(overview::ProductCaption(appIdx));
     const QString name = overview::ProductLogName(appIdx);
     if (!name.isEmpty())

@@ -9,6 +9,7 @@
 // enabled and disabled by the hub's product-state display (by component
 // name); this window only reads them: a product counts as inactive while its
 // marker is shown (the safe box: while its icon is disabled).
+#include "platform/current_row.h"
 #include "platform/window_base.h"
 #include "shell/accounts_overview.h"
 
@@ -45,6 +46,9 @@ public:
     QLabel* Label18 = nullptr;  // total
     QLabel* Label28 = nullptr;  // heading of the detail grid
     QTableWidget* StringGrid1 = nullptr;
+    // Its current row: the coin current before every refill (the first at
+    // the window's opening or when another account is chosen).
+    platform::CurrentRowFollower* coinRows = nullptr;
     QLineEdit* SearchBox1 = nullptr;
     QCheckBox* CheckBox1 = nullptr;              // "Zero balance"
     platform::ClickLabel* Label26 = nullptr;

@@ -133,10 +133,16 @@ QTableWidget* makeGrid(QWidget* parent, const QString& name, int defaultWidth) {
     return g;
 }
 
-void fillGrid(QTableWidget* grid, const QList<QStringList>& rows) {
-    platform::fillTableRows(grid, rows);
-    grid->setVisible(!rows.isEmpty());
-    if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
+// Fills an order grid, each row with its order's id; the row current before
+// stays current by its id (the first at the window's opening).
+void fillGrid(platform::CurrentRowFollower* follower, QTableWidget* grid, const QList<QStringList>& rows,
+              const QStringList& ids) {
+    follower->refill([&] {
+        platform::fillTableRows(grid, rows);
+        for (int r = 0; r < ids.size() && r < grid->rowCount(); ++r)
+            if (QTableWidgetItem* item = grid->item(r, 0)) item->setData(kOrderIdRole, ids[r]);
+        grid->setVisible(!rows.isEmpty());
+    });
 }
 
 // Narrows the captions of `tabs` until every one shows whole in `room`
@@ -490,7 +496,9 @@ void TForm77::buildOrders() {
     connect(Label54, &platform::ClickLabel::clicked, this, &TForm77::Label54Click);
     connect(Image13, &platform::ClickLabel::clicked, this, &TForm77::Image13Click);
     connect(refreshClosed.caption, &platform::ClickLabel::clicked, this, &TForm77::Label55Click);
-    connect(StringGrid1, &QTableWidget::itemSelectionChanged, this, &TForm77::StringGrid1Click);
+    openRows = platform::followCurrentRow(StringGrid1, [this](int, platform::RowChange) { StringGrid1Click(); });
+    closedRows = platform::followCurrentRow(StringGrid2, {});
+    for (platform::CurrentRowFollower* rows : {openRows, closedRows}) rows->keyIn(0, kOrderIdRole);
     connect(OrdersPages, &QTabWidget::currentChanged, this, [this](int index) { showOrdersTab(index); });
     cancelOrder.setEnabled(false);
 }
@@ -612,6 +620,9 @@ void TForm77::FormShow() {
     PageControl1->setCurrentIndex(0);
     ClosedOrders = true;
     OpenOrders = false;
+    // The order lists' first fill of this showing makes their first order current.
+    openRows->opening();
+    closedRows->opening();
     // 11, 12: provisional market, list load.
     marketBaseCurrency = feeCoin();
     marketQuoteCurrency = ComboBox4->currentText();
@@ -714,7 +725,7 @@ void TForm77::Timer2Timer() {
     if (database().CheckConnection() != 1) return;
     ChartOnMouse = false;
     marketQuoteCurrency = ComboBox4->currentText();
-    Print_Markets();
+    Markets->Print_Markets(true);
     MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
     Fill_DailyInfo(MarketName);
     ShowOpenOrders();
@@ -908,13 +919,14 @@ void TForm77::ShowOpenOrders() {
     TQuillmontApi api;
     const TOpenOrders orders = api.GetOpenOrders(ftKey(), ftSecret(), ProgramState::current().Options.snapshot()->TimeZoneDiff);
     QList<QStringList> rows;
+    QStringList ids;
     for (const TOpenOrder& o : orders) {
         OpenOrder_UUID.Add(o.OrderUuid);
         rows << openOrderRow(o);
+        ids << o.OrderUuid;
     }
-    fillGrid(StringGrid1, rows);
+    fillGrid(openRows, StringGrid1, rows, ids);
     setWidths(StringGrid1, false);
-    StringGrid1Click();
 }
 
 void TForm77::ShowClosedOrders() {
@@ -925,23 +937,25 @@ void TForm77::ShowClosedOrders() {
         api.GetClosedOrders(ftKey(), ftSecret(), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("100"), range.start,
                             range.end, ProgramState::current().Options.snapshot()->TimeZoneDiff);
     QList<QStringList> rows;
-    for (const TClosedOrder& o : orders) rows << closedOrderRow(o);
-    fillGrid(StringGrid2, rows);
+    QStringList ids;
+    for (const TClosedOrder& o : orders) {
+        rows << closedOrderRow(o);
+        ids << o.ID;
+    }
+    fillGrid(closedRows, StringGrid2, rows, ids);
     setWidths(StringGrid2, true);
 }
 
-void TForm77::StringGrid1Click() {
-    const int row = StringGrid1->currentRow();
-    cancelOrder.setEnabled(row >= 0 && row < OpenOrder_UUID.Count() && StringGrid1->rowCount() > 0);
-}
+void TForm77::StringGrid1Click() { cancelOrder.setEnabled(!openRows->currentKey().isEmpty()); }
 
 void TForm77::Label51Click() {
     if (database().CheckConnection() != 1) return;
-    const int row = StringGrid1->currentRow();
-    if (row < 0 || row >= OpenOrder_UUID.Count()) return;
+    // The order of the row current at the click, by its id; none current: nothing.
+    const QString id = openRows->currentKey();
+    if (id.isEmpty()) return;
     platform::logActivity(QStringLiteral("Free trading - Cancel selected open order command"));
     TQuillmontApi api;
-    api.CancelUIDOpenOrder(OpenOrder_UUID[row], ftKey(), ftSecret());
+    api.CancelUIDOpenOrder(id, ftKey(), ftSecret());
     ShowOpenOrders();
     ShowClosedOrders();
 }

@@ -11,6 +11,7 @@
 #include "platform/link.h"
 #include "core/program_state.h"
 #include "exchange/exchange_records.h"
+#include "platform/current_row.h"
 #include "platform/window_base.h"
 #include "trading/chart_layers.h"
 #include "trading/market_list_panel.h"
@@ -156,6 +157,9 @@ public:
     QFrame* OrdersRow = nullptr;
     QTableWidget* StringGrid1 = nullptr;  // open
     QTableWidget* StringGrid2 = nullptr;  // closed
+    // Their current rows, kept by order id through every refill.
+    platform::CurrentRowFollower* openRows = nullptr;
+    platform::CurrentRowFollower* closedRows = nullptr;
     platform::MenuEntry cancelOrder;      // Image23, Label51
     platform::ClickLabel* Label54 = nullptr;  // "Refresh" open
     platform::ClickLabel* Image13 = nullptr;

@@ -173,12 +173,21 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
     });
     connect(depositsRefresh.caption, &platform::ClickLabel::clicked, this, &TForm80::LoadDeposits);
     connect(withdrawalsRefresh.caption, &platform::ClickLabel::clicked, this, &TForm80::LoadWithdrawals);
-    connect(ShowZero, &QCheckBox::toggled, this, [this] { LoadBalances(); });
-    connect(FindBox, &QLineEdit::textChanged, this, [this] { LoadBalances(); });
-    connect(BalanceGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (row >= 0) SelectRow(row);
+    // The investor's own filter opens the list it gives.
+    connect(ShowZero, &QCheckBox::toggled, this, [this] {
+        openingFill_.insert(BalanceGrid);
+        LoadBalances();
     });
+    connect(FindBox, &QLineEdit::textChanged, this, [this] {
+        openingFill_.insert(BalanceGrid);
+        LoadBalances();
+    });
+    // The currency line and its commands follow the current balance row; no
+    // row current: no currency, nothing to deposit or withdraw.
+    rows_[BalanceGrid] = platform::followCurrentRow(BalanceGrid, [this](int row, platform::RowChange) { SelectRow(row); });
     for (QTableWidget* grid : {ClosedDepositsGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid}) {
+        rows_[grid] = platform::followCurrentRow(grid, {});
+        rows_[grid]->keyIn(0, Qt::UserRole);
         connect(grid, &QTableWidget::currentCellChanged, this, [this, grid](int row) {
             if (row >= 0) *rememberedRow(grid) = row;
         });
@@ -244,6 +253,7 @@ int* TForm80::rememberedRow(QTableWidget* grid) {
 void TForm80::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     closing_ = false;
+    openingFill_ = {BalanceGrid, ClosedDepositsGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid};
     SetAutoRefresh(true);
     LoadBalances();
     if (PageControl1->currentIndex() != BalanceTab) tabShown(PageControl1->currentIndex());
@@ -274,24 +284,37 @@ void TForm80::tabShown(int index) {
     else if (index == WithdrawalsTab) LoadWithdrawals();
 }
 
-void TForm80::fillGrid(QTableWidget* grid, const QList<QStringList>& rows) {
-    const int mine = ++fills_[grid];
-    const QSignalBlocker block(grid);
-    grid->setRowCount(0);
-    grid->setVisible(!rows.isEmpty());
-    if (rows.isEmpty()) return;
-    QPointer<QTableWidget> guard(grid);
-    for (const QStringList& cells : rows) {
-        QCoreApplication::processEvents();
-        // A load of this grid started meanwhile filled it with its own answer.
-        if (!guard || fills_.value(grid) != mine || closing_) return;
-        const int r = grid->rowCount();
-        grid->setRowCount(r + 1);
-        for (int c = 0; c < cells.size() && c < grid->columnCount(); ++c) grid->setItem(r, c, new QTableWidgetItem(cells[c]));
+void TForm80::refill(QTableWidget* grid, const std::function<void()>& fill, bool fromSecond) {
+    platform::CurrentRowFollower* rows = rows_.value(grid);
+    if (!openingFill_.remove(grid)) {
+        rows->refill(fill);
+        return;
     }
-    const int row = holdings::reselectedRow(*rememberedRow(grid), grid->rowCount());
-    grid->setCurrentCell(row, 0);
-    ApplySizeRule();
+    rows->reload([&] {
+        fill();
+        rows->select(holdings::reselectedRow(*rememberedRow(grid), grid->rowCount(), fromSecond));
+    });
+}
+
+void TForm80::fillGrid(QTableWidget* grid, const QList<QStringList>& rows, const QStringList& ids) {
+    const int mine = ++fills_[grid];
+    QPointer<QTableWidget> guard(grid);
+    refill(grid, [&] {
+        const QSignalBlocker block(grid);
+        grid->setRowCount(0);
+        grid->setVisible(!rows.isEmpty());
+        for (int i = 0; i < rows.size(); ++i) {
+            QCoreApplication::processEvents();
+            // A load of this grid started meanwhile filled it with its own answer.
+            if (!guard || fills_.value(grid) != mine || closing_) return;
+            const QStringList& cells = rows[i];
+            const int r = grid->rowCount();
+            grid->setRowCount(r + 1);
+            for (int c = 0; c < cells.size() && c < grid->columnCount(); ++c) grid->setItem(r, c, new QTableWidgetItem(cells[c]));
+            if (QTableWidgetItem* first = grid->item(r, 0)) first->setData(Qt::UserRole, ids.value(i));
+        }
+    });
+    if (guard && fills_.value(grid) == mine) ApplySizeRule();
 }
 
 void TForm80::LoadBalances() {
@@ -302,20 +325,20 @@ void TForm80::LoadBalances() {
         balances = api.GetBalances(keys.key, keys.secret);
     }
     ++fills_[BalanceGrid];
-    SelectedCurrency->clear();
-    const QSignalBlocker block(BalanceGrid);
-    BalanceGrid->setRowCount(0);
-    BalanceGrid->setVisible(!balances.isEmpty());
     const QList<TBalance> shown = holdings::shownBalances(balances, FindBox->text(), ShowZero->isChecked());
-    BalanceGrid->setRowCount(int(shown.size()));
-    for (int r = 0; r < shown.size(); ++r) {
-        const QStringList cells{shown[r].Currency, MyFloatToStr(shown[r].Balance), MyFloatToStr(shown[r].Available)};
-        for (int c = 0; c < 3; ++c) BalanceGrid->setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
-    if (shown.isEmpty()) return;
-    const int row = holdings::reselectedRow(sg2, int(shown.size()), true);
-    BalanceGrid->setCurrentCell(row, 0);
-    SelectRow(row);
+    refill(
+        BalanceGrid,
+        [&] {
+            const QSignalBlocker block(BalanceGrid);
+            BalanceGrid->setRowCount(0);
+            BalanceGrid->setVisible(!balances.isEmpty());
+            BalanceGrid->setRowCount(int(shown.size()));
+            for (int r = 0; r < shown.size(); ++r) {
+                const QStringList cells{shown[r].Currency, MyFloatToStr(shown[r].Balance), MyFloatToStr(shown[r].Available)};
+                for (int c = 0; c < 3; ++c) BalanceGrid->setItem(r, c, new QTableWidgetItem(cells[c]));
+            }
+        },
+        true);
 }
 
 void TForm80::LoadDeposits() {
@@ -327,11 +350,15 @@ void TForm80::LoadDeposits() {
         closed = api.GetClosedDeposits(keys.key, keys.secret, QLatin1String(holdings::kClosedNextPage),
                                        QLatin1String(holdings::kClosedPreviousPage),
                                        QString::number(holdings::kClosedPageSize), timeZoneDiff());
-    fillGrid(ClosedDepositsGrid, holdings::closedDepositRows(closed));
+    QStringList ids;
+    for (const TClosedDeposit& d : closed) ids << d.ID;
+    fillGrid(ClosedDepositsGrid, holdings::closedDepositRows(closed), ids);
     if (closing_ || !connected()) return;
     TOpenDeposits open;
     if (!keys.isEmpty()) open = api.GetOpenDeposits(keys.key, keys.secret, timeZoneDiff());
-    fillGrid(OpenDepositsGrid, holdings::openDepositRows(open));
+    ids.clear();
+    for (const TOpenDeposit& d : open) ids << d.ID;
+    fillGrid(OpenDepositsGrid, holdings::openDepositRows(open), ids);
 }
 
 void TForm80::LoadWithdrawals() {
@@ -343,20 +370,31 @@ void TForm80::LoadWithdrawals() {
         closed = api.GetClosedWithdrawals(keys.key, keys.secret, QLatin1String(holdings::kClosedNextPage),
                                           QLatin1String(holdings::kClosedPreviousPage),
                                           QString::number(holdings::kClosedPageSize), timeZoneDiff());
-    fillGrid(ClosedWithdrawalsGrid, holdings::closedWithdrawalRows(closed));
+    QStringList ids;
+    for (const TClosedWithdrawal& w : closed) ids << w.ID;
+    fillGrid(ClosedWithdrawalsGrid, holdings::closedWithdrawalRows(closed), ids);
     if (closing_ || !connected()) return;
     TOpenWithdrawals open;
     if (!keys.isEmpty()) open = api.GetOpenWithdrawals(keys.key, keys.secret, timeZoneDiff());
-    fillGrid(OpenWithdrawalsGrid, holdings::openWithdrawalRows(open));
+    ids.clear();
+    for (const TOpenWithdrawal& w : open) ids << w.ID;
+    fillGrid(OpenWithdrawalsGrid, holdings::openWithdrawalRows(open), ids);
 }
 
 void TForm80::SelectRow(int row) {
-    sg2 = row;
+    if (row >= 0) sg2 = row;
     const QTableWidgetItem* cell = BalanceGrid->item(row, 0);
     SelectedCurrency->setText(cell ? cell->text() : QString());
     TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr;
     TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr;
-    if (SelectedCurrency->text().isEmpty()) return;
+    if (SelectedCurrency->text().isEmpty()) {
+        // No coin current: nothing to deposit or withdraw until one is chosen.
+        depositEntry.setEnabled(false);
+        withdrawEntry.setEnabled(false);
+        DepositWarning->hide();
+        WithdrawalWarning->hide();
+        return;
+    }
     ProgramState& state = ProgramState::current();
     const auto inv = state.Investor.snapshot();
     const TCurrency currency =
@@ -389,7 +427,7 @@ void TForm80::SelectRow(int row) {
 void TForm80::Navigate(QTableWidget* grid, holdings::Move move) {
     const int row = holdings::navigate(move, grid->currentRow(), grid->rowCount());
     if (row < 0) return;
-    grid->setCurrentCell(row, 0);  // the selection change stores the row (and checks a balance)
+    rows_.value(grid)->select(row);  // the selection change stores the row (and checks a balance)
     *rememberedRow(grid) = row;
 }
 
@@ -413,13 +451,7 @@ void TForm80::loadActiveTab() {
     }
 }
 
-void TForm80::TimerTick() {
-    loadActiveTab();
-    for (QTableWidget* grid : {ClosedDepositsGrid, BalanceGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid}) {
-        const int row = holdings::reselectedRow(*rememberedRow(grid), grid->rowCount());
-        if (row >= 0 && row != grid->currentRow()) grid->setCurrentCell(row, 0);
-    }
-}
+void TForm80::TimerTick() { loadActiveTab(); }
 
 void TForm80::DepositClick() {
     if (!connected()) return;

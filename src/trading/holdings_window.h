@@ -5,11 +5,13 @@
 // restriction check), "Deposits" and "Withdrawels" (the last closed page and
 // the open entries). The rules live in trading/holdings.h. Its closing
 // restarts the free-trading window's timers.
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "trading/holdings.h"
 #include "platform/window_base.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 
@@ -71,7 +73,10 @@ public:
     QCheckBox* AutoRefresh[3] = {nullptr, nullptr, nullptr};
     QTimer* Timer1 = nullptr;  // 60-second refresh
 
-    // Remembered rows: closed deposits, balances, open deposits, closed and open withdrawals.
+    // Remembered rows: closed deposits, balances, open deposits, closed and
+    // open withdrawals. A grid's first fill of a showing makes its remembered
+    // row current; every later fill keeps the entry current that was (a coin,
+    // a deposit or withdrawal by its id), and none when it is gone.
     int sg1 = 0, sg2 = 0, sg3 = 0, sg4 = 0, sg5 = 0;
     holdings::Restrictions restrictions;
 
@@ -98,8 +103,12 @@ private:
     QTableWidget* makeGrid(QWidget* parent, const QString& name, holdings::Grid kind);
     // Fills `grid` with `rows`, letting window messages run before each row;
     // a load of the same grid started meanwhile takes the grid over.
-    void fillGrid(QTableWidget* grid, const QList<QStringList>& rows);
+    void fillGrid(QTableWidget* grid, const QList<QStringList>& rows, const QStringList& ids);
     int* rememberedRow(QTableWidget* grid);
+    // Fills `grid` through `fill` and chooses its current row as above.
+    void refill(QTableWidget* grid, const std::function<void()>& fill, bool fromSecond = false);
+    QHash<QTableWidget*, platform::CurrentRowFollower*> rows_;
+    QSet<QTableWidget*> openingFill_;  // the grids whose next fill is their first of the showing
     void loadActiveTab();
     void tabShown(int index);
 

@@ -129,6 +129,7 @@ MarketListPanel::MarketListPanel(MarketSelection& selection, const MarketListCon
         if (change == platform::RowChange::Reloaded || row < 0 || !host_.select) return;
         host_.select();
     });
+    rowsFollower_->keyIn(0, Qt::UserRole);
 }
 
 void MarketListPanel::run(const std::function<void()>& step) {
@@ -176,12 +177,13 @@ void MarketListPanel::fillList() {
     c_.ControlList1->clear();
     for (const RDBMarket& r : rows_) {
         auto* item = new QListWidgetItem(c_.ControlList1);
+        item->setData(Qt::UserRole, r.c2);  // the row's key: its coin
         if (host_.decorate) host_.decorate(item, r);
         else item->setText(r.c2.toUpper());
     }
 }
 
-bool MarketListPanel::Print_Markets() {
+bool MarketListPanel::Print_Markets(bool refresh) {
     if (host_.connected && !host_.connected()) return false;
     ProgramState& state = ProgramState::current();
     const QString bank = Decipher(state.Investor.snapshot()->BankCurrency);
@@ -202,6 +204,14 @@ bool MarketListPanel::Print_Markets() {
         fillList();
         count = int(rows_.size());
         reselect = afterReload(count, sel_.ControlListCount);
+        // A refresh of a list that holds the desk's market keeps it, wherever it is now.
+        if (refresh && reselect == Reselect::SelectFirst && sel_.ControlListCount >= 0)
+            for (const RDBMarket& r : rows_)
+                if (r.c2 == sel_.marketBaseCurrency) {
+                    reselect = Reselect::Keep;
+                    sel_.ControlListCount = count;
+                    break;
+                }
         switch (reselect) {
         case Reselect::Nothing: break;
         case Reselect::Keep: {

@@ -112,8 +112,10 @@ public:
     // kept selection stays on the desk's market (marketBaseCurrency) where it
     // is listed; when it is no longer listed, the row at the kept position is
     // selected anew (the desk's selection click), so that the row the list
-    // shows selected is always the desk's market.
-    bool Print_Markets();
+    // shows selected is always the desk's market. A refresh (`refresh`: the
+    // desk's timer) keeps the desk's market wherever it is listed, also when
+    // the list has grown or shrunk meanwhile.
+    bool Print_Markets(bool refresh = false);
     void stepQuote(int step);
     void stepListMode(int step);
     // The quote ring moved: the list is read for the new quote; when that read

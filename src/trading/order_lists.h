@@ -5,6 +5,7 @@
 #include "exchange/exchange_records.h"
 
 #include <QString>
+#include <Qt>
 #include <QStringList>
 
 namespace trading {
@@ -17,6 +18,10 @@ QString fillPercent(const QString& quantity, const QString& fillQuantity);
 
 QStringList openOrderRow(const TOpenOrder& order);
 QStringList closedOrderRow(const TClosedOrder& order);
+// The data role of a row's first cell that holds its order's id (the grids
+// show no id): the key that keeps the row current through a refill and that
+// a cancel acts on.
+constexpr int kOrderIdRole = Qt::UserRole + 1;
 
 // startDate and endDate of the closed orders of `year`.
 struct YearRange {

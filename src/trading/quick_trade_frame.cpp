@@ -280,7 +280,8 @@ void TFrame162::buildOrders(QVBoxLayout* layout) {
     layout->addWidget(StringGrid1);
     connect(refreshEntry.caption, &platform::ClickLabel::clicked, this, &TFrame162::RefreshOrders);
     connect(cancelEntry.caption, &platform::ClickLabel::clicked, this, &TFrame162::CancelSelected);
-    connect(StringGrid1, &QTableWidget::itemSelectionChanged, this, &TFrame162::StringGrid1Click);
+    orderRows = platform::followCurrentRow(StringGrid1, [this](int, platform::RowChange) { StringGrid1Click(); });
+    orderRows->keyIn(0, kOrderIdRole);
     StringGrid1->hide();
     refreshEntry.setVisible(false);
     cancelEntry.setVisible(false);
@@ -359,6 +360,7 @@ void TFrame162::applyCaptions() {
 
 void TFrame162::FormShow() {
     guarded([this] {
+        orderRows->opening();  // the first fill of this showing makes the first order current
         Markets->reset(false);
         marketQuoteCurrency = ComboBox4->currentText();
         applyCaptions();
@@ -397,7 +399,7 @@ void TFrame162::Timer2Timer() {
     inStep_ = true;
     try {
         if (database().CheckConnection() == 1) {
-            Print_Markets();
+            Markets->Print_Markets(true);
             marketQuoteCurrency = ComboBox4->currentText();
             MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
             Fill_DailyInfo(MarketName);
@@ -550,7 +552,17 @@ void TFrame162::ShowOpenOrders() {
         OpenOrder_UUID.Add(o.OrderUuid);
         rows << openOrderRow(o).mid(0, 6);
     }
-    platform::fillTableRows(StringGrid1, rows);
+    // The row current before stays current by its order's id (the first at
+    // the frame's opening; none when that order is no longer open).
+    orderRows->refill([&] {
+        platform::fillTableRows(StringGrid1, rows);
+        for (int r = 0; r < rows.size(); ++r)
+            if (QTableWidgetItem* item = StringGrid1->item(r, 0)) item->setData(kOrderIdRole, OpenOrder_UUID[r]);
+        const bool any = !rows.isEmpty();
+        StringGrid1->setVisible(any);
+        refreshEntry.setVisible(any);
+        cancelEntry.setVisible(any);
+    });
     // 162, 70, 70, the grid's 90 twice and 70, each column at least as wide
     // as its header ("Direction" and "FillQuantity" need a little more).
     // A text wider than its column takes the room the other columns spare.
@@ -558,26 +570,18 @@ void TFrame162::ShowOpenOrders() {
     for (int c = 0; c < 6; ++c) widths[c] = std::max(widths[c], StringGrid1->horizontalHeader()->sectionSizeHint(c));
     widths = platform::fitToContents(*StringGrid1, widths);
     for (int c = 0; c < 6; ++c) StringGrid1->setColumnWidth(c, widths[c]);
-    const bool any = !rows.isEmpty();
-    StringGrid1->setVisible(any);
-    refreshEntry.setVisible(any);
-    cancelEntry.setVisible(any);
-    if (any) StringGrid1->setCurrentCell(0, 0);
-    StringGrid1Click();
 }
 
-void TFrame162::StringGrid1Click() {
-    const int row = StringGrid1->currentRow();
-    cancelEntry.setEnabled(row >= 0 && row < OpenOrder_UUID.Count());
-}
+void TFrame162::StringGrid1Click() { cancelEntry.setEnabled(!orderRows->currentKey().isEmpty()); }
 
 void TFrame162::CancelSelected() {
     if (database().CheckConnection() != 1) return;
-    const int row = StringGrid1->currentRow();
-    if (row < 0 || row >= OpenOrder_UUID.Count()) return;
+    // The order of the row current at the click, by its id; none current: nothing.
+    const QString id = orderRows->currentKey();
+    if (id.isEmpty()) return;
     logIf(member_.cancelLog);
     TQuillmontApi api;
-    api.CancelUIDOpenOrder(OpenOrder_UUID[row], key(), secret());
+    api.CancelUIDOpenOrder(id, key(), secret());
     ShowOpenOrders();
 }
 

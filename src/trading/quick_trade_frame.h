@@ -17,6 +17,7 @@
 //   frame->hostBalanceCard = [this] { Label149Click(); };   // members with the fee check
 //   frame->stopWithHost(this);                      // timers stop when the host closes
 // and its "Trader" command runs openTraderCard(*frame, {...}) (steps 1 to 9).
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "core/program_state.h"
 #include "exchange/exchange_records.h"
@@ -110,6 +111,7 @@ public:
     platform::ClickLabel* IconWalletNotice = nullptr;
     platform::ClickLabel* IconNoWithdrawal = nullptr;
     QTableWidget* StringGrid1 = nullptr;
+    platform::CurrentRowFollower* orderRows = nullptr;  // its current row, kept by order id
     platform::MenuEntry refreshEntry;         // "Refresh"
     platform::MenuEntry cancelEntry;          // "Cancel selected open order"
     QWidget* TicketColumn = nullptr;

@@ -37,6 +37,9 @@
 #include "shell/utilities_toolbar_window.h"
 #include "trading/free_trading_window.h"
 #include "trading/quick_trade_frame.h"
+#include "trading/holdings_window.h"
+#include "shell/accounts_overview_window.h"
+#include "sandbox_exchange/sandbox_server.h"
 
 #include <qcustomplot.h>
 
@@ -50,8 +53,12 @@
 #include <QSqlRecord>
 #include <QTableWidget>
 #include <QTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <map>
+#include <memory>
 
 namespace apptest {
 namespace {
@@ -211,6 +218,52 @@ protected:
     }
 
     QString investorKey() { return investor::investorKey(*running->Investor.snapshot()); }
+
+    // The timer's next tick comes now, then it keeps its period.
+    void fire(QTimer* timer) {
+        bool fired = false;
+        const QMetaObject::Connection c = QObject::connect(timer, &QTimer::timeout, [&fired] { fired = true; });
+        const int period = timer->interval();
+        timer->start(0);
+        EXPECT_TRUE(waitUntil([&fired] { return fired; }, 10000)) << timer->objectName().toStdString() << " did not fire";
+        QObject::disconnect(c);
+        timer->start(period);
+    }
+    // The list the exchange last answered to the account of `apiKey` for GET `relative`.
+    QJsonArray lastList(const QString& relative, const QString& apiKey) const {
+        const QList<testing_support::SandboxRequest> all = ex.requests();
+        for (auto it = all.crbegin(); it != all.crend(); ++it)
+            if (it->method == "GET" && it->path == ex.path(relative) && it->header("Api-Key") == apiKey.toLatin1())
+                return QJsonDocument::fromJson(it->answer).array();
+        ADD_FAILURE() << "no answer for " << relative.toStdString();
+        return {};
+    }
+    // The exchange's next answers for GET `relative`: `list`.
+    void answerList(const QString& relative, const QJsonArray& list) {
+        testing_support::SandboxTrap trap = testing_support::SandboxTrap::answer(200, QJsonDocument(list).toJson(QJsonDocument::Compact));
+        trap.method = "GET";
+        ex.setTrap(ex.path(relative), trap);
+    }
+    // The deposit-distribution toolbar's "Balance", which opens the account
+    // window; `inside` runs in its modal loop (ddAccount while it runs).
+    void onDistributionAccount(const std::function<void(TForm126*)>& inside) {
+        bool ran = false;
+        onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+            ran = true;
+            ddAccount = static_cast<TForm126*>(d);
+            settle();
+            inside(ddAccount);
+            ddAccount = nullptr;
+            tradeFrame = nullptr;
+            return int(QDialog::Rejected);
+        };
+        onDistributionToolbar([&](TForm121* toolbar) { EXPECT_TRUE(click(toolbar->BalanceEntry.caption)); });
+        onModal.erase(QStringLiteral("Form126"));
+        EXPECT_TRUE(ran) << said();
+    }
+    TForm126* ddAccount = nullptr;     // the deposit-distribution account while it runs
+    TFrame162* tradeFrame = nullptr;   // its Trader card's frame
+    TForm80* holdingsShown = nullptr;  // the free-trading balance window while it runs
 };
 
 TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow) {
@@ -604,83 +657,215 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
     runAll(cases);
 }
 
-// The partners window's grids and the partner-requests window's list are
-// read again by themselves (the 60-second timer on a request card, the list
-// refilled when its mode is chosen again, the partner list when the
-// investor comes back to it). The investor clicks a row that is not the
-// first; another client adds a row (a partner named before the chosen one,
-// a new request); the window refills: the entry clicked stays current and
-// shown, wherever its row is now. Then the other client removes that entry;
-// after the next refill no row is current (none of another entry put in its
-// place), the panel is empty and the commands that act on a row are disabled.
-TEST_F(CurrentRows, ARefillKeepsTheEntryCurrentByItsKey) {
+// Every grid that is read again while it shows (a window's timer, a worker,
+// the heartbeat's pass): the investor clicks a row that is not the first; an
+// entry comes above it (another client's partner or request, the exchange's
+// new order, deposit or coin), the window refills; the rows come in another
+// order, the window refills: each time the entry clicked is current and
+// shown, wherever its row is now. Then the entry goes: after the next refill
+// no row is current (none of another entry put in its place), the panel is
+// empty and the commands that act on a row do nothing.
+TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
     const auto table = [](const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); };
     const auto E = [](const QString& plain) { return Encipher(plain); };
+    const QString requestsTable = table("PartnersRequests");
     // A partner request from `from` (login, code) to `to` (name, code).
-    const auto request = [&](const char* from, const char* fromCode, const char* to, const char* toCode) {
-        run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6) values (?,?,?,?,?,?)").arg(table("PartnersRequests")),
+    const auto request = [&](const char* from, const char* fromCode, const char* to, const char* toCode, qint64 id = 0) {
+        run(QStringLiteral("insert into %1 (%2c1,c2,c3,c4,c5,c6) values (%3?,?,?,?,?,?)")
+                .arg(requestsTable, id ? QStringLiteral("id,") : QString(), id ? QString::number(id) + QLatin1Char(',') : QString()),
             {E(QString::fromLatin1(to)), QString::fromLatin1(toCode), E(QString::fromLatin1(from)), E(QStringLiteral("false")),
              QString::fromLatin1(fromCode), QString()});
     };
-    // Two requests to the demo (Oskar's of the seed, Tomas's) and two of his (to Tomas of the seed, to Oskar).
+    // Two requests to the demo (Oskar's of the seed, Tomas's) and two of his
+    // (to Tomas of the seed, to Oskar), their ids ten apart so that another
+    // can come between.
     request("tomas", "TOMAS001", "Demo Investor", "DEMO0001");
     request("demo", "DEMO0001", "Oskar Second", "OSKAR001");
+    run(QStringLiteral("update %1 set id=id*10").arg(requestsTable));
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
 
     platform::Forms& forms = platform::forms();
     auto* partners = forms.get<TForm93>();
     auto* requestsWindow = forms.get<TForm138>();
+    auto* daily = forms.get<TForm133>();
+    auto* ft = forms.get<TForm77>();
+    auto* ca = forms.get<TForm94>();
+    auto* utilities = forms.get<TForm141>();
+    auto* overview = forms.get<TForm143>();
     const auto openPartners = [&] {
         ASSERT_TRUE(click(hub->partners.caption));
         ASSERT_TRUE(waitUntil([&] { return partners->isVisible() && partners->runningWorkers() == 0; }, 20000)) << said();
     };
     const auto requestCard = [&](int entry, QTableWidget* grid) {
-        return [&, entry, grid](const std::function<void(QTableWidget*)>& check) {
+        return [&, entry, grid](const std::function<void(QAbstractItemView*)>& check) {
             ASSERT_NO_FATAL_FAILURE(openPartners());
             ASSERT_TRUE(click(partners->menu.entries[entry].caption));
             ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->rowCount() >= 2; }, 10000)) << said();
             check(grid);
         };
     };
-    // The request card's timer: its next tick comes now, then it keeps its period.
-    const auto timerFires = [&] {
-        QTimer* timer = partners->Timer1;
-        bool fired = false;
-        const QMetaObject::Connection c = QObject::connect(timer, &QTimer::timeout, [&fired] { fired = true; });
-        const int period = timer->interval();
-        timer->start(0);
-        EXPECT_TRUE(waitUntil([&fired] { return fired; }, 10000)) << "the timer did not fire";
-        QObject::disconnect(c);
-        timer->start(period);
+    // A request another client adds with an id just below the row's, or moves to the end.
+    const auto requestAbove = [&](const char* from, const char* fromCode, const char* to, const char* toCode) {
+        return [&, from, fromCode, to, toCode](const QString& key) { request(from, fromCode, to, toCode, key.toLongLong() - 5); };
+    };
+    const auto requestsReordered = [&](QTableWidget* grid) {
+        return [&, grid](const QString&) {
+            run(QStringLiteral("update %1 set id=? where id=?").arg(requestsTable), {maxId(requestsTable) + 10, grid->item(0, 0)->text()});
+        };
+    };
+    const auto removeRequest = [&](const QString& key) { run(QStringLiteral("delete from %1 where id=?").arg(requestsTable), {key}); };
+    // The free-trading "Balance" window (modal): `grid` of its tab `tab`.
+    const auto holdingsGrid = [&](int tab, QTableWidget* TForm80::*grid) {
+        return [&, tab, grid](const std::function<void(QAbstractItemView*)>& check) {
+            bool ran = false;
+            onModal[QStringLiteral("Form80")] = [&](QDialog* d) {
+                ran = true;
+                auto* holdings = static_cast<TForm80*>(d);
+                holdingsShown = holdings;
+                if (tab != 0) EXPECT_TRUE(clickTab(holdings->PageControl1, tab));
+                QTableWidget* g = holdings->*grid;
+                EXPECT_TRUE(waitUntil([&] { return g->isVisible() && g->rowCount() > 0; }, 20000)) << said();
+                check(g);
+                holdingsShown = nullptr;
+                return int(QDialog::Rejected);
+            };
+            ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+            ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+            settle();
+            ASSERT_TRUE(click(ft->balance.caption)) << said();
+            onModal.erase(QStringLiteral("Form80"));
+            EXPECT_TRUE(ran) << said();
+        };
+    };
+    // A card of the deposit-distribution account (modal): its grid.
+    const auto ddCard = [&](account::Entry entry, const std::function<QAbstractItemView*(TForm126*)>& gridOf) {
+        return [&, entry, gridOf](const std::function<void(QAbstractItemView*)>& check) {
+            ASSERT_NO_FATAL_FAILURE(onDistributionAccount([&](TForm126* account) {
+                ASSERT_TRUE(click(account->entry(entry).caption));
+                QAbstractItemView* grid = gridOf(account);
+                ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->model()->rowCount() > 0; }, 20000)) << said();
+                check(grid);
+            }));
+        };
+    };
+    const auto ddCards = [&] { return ddAccount ? ddAccount->cards : nullptr; };
+    // The card's auto refresh: its box ticked, then the window's timer.
+    const auto autoRefresh = [&](QCheckBox* account::AccountCards::*box) {
+        return [&, box] {
+            account::AccountCards* cards = ddCards();
+            if (!(cards->*box)->isVisible()) EXPECT_TRUE(click(cards->filterToggle));  // the balance's filter row
+            if (!(cards->*box)->isChecked()) EXPECT_TRUE(tick(cards->*box));
+            fire(cards->Timer1);
+        };
     };
 
     struct RefillCase {
         QString name;
-        std::function<void(const std::function<void(QTableWidget*)>& check)> open;
-        int column;                      // a shown column of the grid
-        std::function<void()> add;       // what another client adds
-        std::function<void(const QString& key)> remove;  // ... and how he removes the entry of this key
-        std::function<void()> refill;    // the window reads its rows again
-        std::function<QString()> panel;  // what the panel shows of the row (empty: the grid has no panel)
-        std::function<QList<QWidget*>()> commands;  // the commands acting on the current row
+        std::function<void(const std::function<void(QAbstractItemView*)>& check)> open;
+        std::function<void(const QString& key)> add;      // an entry comes above the row of `key`
+        std::function<void(const QString& key)> reorder;  // the rows come in another order
+        std::function<void(const QString& key)> remove;   // the entry of `key` goes
+        std::function<void()> refill;                     // the window reads its rows again
+        std::function<QString()> panel;                   // what the panel shows of the row (empty: no panel)
+        std::function<QList<QWidget*>()> commands;        // the commands acting on the current row
+        std::function<void()> gone;                       // what stands instead when the entry is gone (none: no row current)
     };
-    const auto removeRequest = [&](const QString& key) {
-        run(QStringLiteral("delete from %1 where id=?").arg(table("PartnersRequests")), {key});
+    // A list of the exchange (GET `path` of the account `account`), its
+    // entries told apart by `keyField`: an entry above (a copy of the row's
+    // own with another key and `changed`), the first entry moved to the end,
+    // the entry left out; each as the exchange's next answers.
+    const auto exchangeList = [&](RefillCase c, const QString& path, int account, const QString& keyField, const QString& changed) {
+        const auto entries = [this, path, account] { return lastList(path, keys[account]); };
+        c.add = [=, this, added = std::make_shared<int>(0)](const QString& key) {
+            QJsonArray list = entries();
+            const int n = ++*added;
+            for (const QJsonValue& v : list)
+                if (v.toObject().value(keyField).toString() == key) {
+                    QJsonObject copy = v.toObject();
+                    copy.insert(keyField, keyField == QLatin1String("currencySymbol") ? QStringList{"DOGE", "SHIB", "PEPE"}.value(n % 3)
+                                                                                     : QStringLiteral("9%1-").arg(n) + key);
+                    copy.insert(changed, QStringLiteral("1.2345%1000").arg(n));
+                    list.prepend(copy);
+                    break;
+                }
+            answerList(path, list);
+        };
+        c.reorder = [=, this](const QString&) {
+            QJsonArray list = entries();
+            if (!list.isEmpty()) list.append(list.takeAt(0));  // the first entry now comes last
+            answerList(path, list);
+        };
+        c.remove = [=, this](const QString& key) {
+            QJsonArray left;
+            for (const QJsonValue& v : entries())
+                if (v.toObject().value(keyField).toString() != key) left << v;
+            answerList(path, left);
+        };
+        return c;
     };
+    // A desk's market list (the markets of the quote the desk shows, by coin):
+    // a market above (a copy of the row's own under another coin), the first
+    // market renamed so that it comes last, the market taken off the list. A
+    // desk always trades one market: with the desk's market gone, the list
+    // and the whole desk show another one (`label`: the desk's market name).
+    const QString marketsTable = table("Markets");
+    const auto marketList = [&, this](RefillCase c, QComboBox* quote, QLabel* label, QListWidget* list) {
+        c.add = [=, this](const QString& key) {
+            copyRow(marketsTable, idOf(marketsTable, QStringLiteral("c2=? and c3=?"), {key, quote->currentText()}),
+                    {{QStringLiteral("c2"), QStringLiteral("AAA")}});
+        };
+        c.reorder = [=, this](const QString&) {
+            run(QStringLiteral("update %1 set c2=? where c2=? and c3=?").arg(marketsTable),
+                {QStringLiteral("ZZZ"), list->item(0)->data(Qt::UserRole).toString(), quote->currentText()});
+        };
+        c.remove = [=, this](const QString& key) {
+            run(QStringLiteral("delete from %1 where c2=? and c3=?").arg(marketsTable), {key, quote->currentText()});
+        };
+        c.panel = [label] { return label->text(); };
+        c.gone = [=] {
+            const int current = list->currentRow();
+            ASSERT_GE(current, 0) << "the desk lists no market";
+            EXPECT_TRUE(list->selectionModel()->isRowSelected(current, {}));
+            EXPECT_TRUE(label->text().startsWith(list->item(current)->data(Qt::UserRole).toString().toUpper() + QLatin1Char('-')))
+                << "the desk shows " << label->text().toStdString() << ", the list another market";
+        };
+        return c;
+    };
+    const QString orders = QStringLiteral("orders/open");
+    const QString balances = QStringLiteral("balances");
     const QList<RefillCase> cases{
+        // The desks' market lists, read again by their 60-second timers.
+        marketList({QStringLiteral("free-trading markets"),
+                    [&](const auto& check) {
+                        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+                        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 1; }, 20000)) << said();
+                        settle();
+                        check(ft->ControlList1);
+                    },
+                    {}, {}, {}, [&] { fire(ft->Timer2); }},
+                   ft->ComboBox4, ft->Label1, ft->ControlList1),
+        marketList({QStringLiteral("quick-trade markets"), ddCard(account::Entry::Trader, [&](TForm126* a) { return a->Frame1601->ControlList1; }),
+                    {}, {}, {}, [&] { fire(forms.get<TForm126>()->Frame1601->Timer2); }},
+                   forms.get<TForm126>()->Frame1601->ComboBox4, forms.get<TForm126>()->Frame1601->Label1,
+                   forms.get<TForm126>()->Frame1601->ControlList1),
         // The partner list, back on its card after the heartbeat read the partners again.
         {QStringLiteral("partners"),
          [&](const auto& check) {
              ASSERT_NO_FATAL_FAILURE(openPartners());
              check(partners->StringGrid1);
          },
-         1,
-         [&] {
+         [&](const QString&) {
              run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5) values (?,?,?,?,?)").arg(table("Partners")),
                  {E(QStringLiteral("Albert Tomas")), QStringLiteral("TOMAS001"), E(QStringLiteral("demo")),
                   E(QStringLiteral("false")), QStringLiteral("DEMO0001")});
              partners->LoadPartners();  // the heartbeat's read of the partner links
+         },
+         [&](const QString&) {
+             // The first partner is renamed: he now comes last.
+             run(QStringLiteral("update %1 set c1=? where id=?").arg(table("Partners")),
+                 {E(QStringLiteral("Zeno Last")), partners->StringGrid1->item(0, 0)->text()});
+             partners->LoadPartners();
          },
          [&](const QString& key) {
              run(QStringLiteral("delete from %1 where id=?").arg(table("Partners")), {key});
@@ -693,12 +878,12 @@ TEST_F(CurrentRows, ARefillKeepsTheEntryCurrentByItsKey) {
          },
          [&] { return QList<QWidget*>{partners->DeleteLinkCommand, partners->CheckBox3}; }},
         // Requests for me and My requests: the card's 60-second refill.
-        {QStringLiteral("requests for me"), requestCard(2, partners->StringGrid2), 7,
-         [&] { request("paula", "PAULA001", "Demo Investor", "DEMO0001"); }, removeRequest, timerFires, {},
-         [&] { return QList<QWidget*>{partners->AcceptCommand, partners->RejectCommand}; }},
-        {QStringLiteral("my requests"), requestCard(3, partners->StringGrid3), 7,
-         [&] { request("demo", "DEMO0001", "Paula Partner", "PAULA001"); }, removeRequest, timerFires, {},
-         [&] { return QList<QWidget*>{partners->DeleteRequestCommand}; }},
+        {QStringLiteral("requests for me"), requestCard(2, partners->StringGrid2),
+         requestAbove("paula", "PAULA001", "Demo Investor", "DEMO0001"), requestsReordered(partners->StringGrid2), removeRequest,
+         [&] { fire(partners->Timer1); }, {}, [&] { return QList<QWidget*>{partners->AcceptCommand, partners->RejectCommand}; }},
+        {QStringLiteral("my requests"), requestCard(3, partners->StringGrid3),
+         requestAbove("demo", "DEMO0001", "Paula Partner", "PAULA001"), requestsReordered(partners->StringGrid3), removeRequest,
+         [&] { fire(partners->Timer1); }, {}, [&] { return QList<QWidget*>{partners->DeleteRequestCommand}; }},
         // The partner-requests window the hub's badge opens: its mode chosen again.
         {QStringLiteral("partner-requests window"),
          [&](const auto& check) {
@@ -714,45 +899,271 @@ TEST_F(CurrentRows, ARefillKeepsTheEntryCurrentByItsKey) {
              onModal.erase(QStringLiteral("Form138"));
              EXPECT_TRUE(ran) << said();
          },
-         7, [&] { request("paula", "PAULA001", "Demo Investor", "DEMO0001"); }, removeRequest,
-         [&] { ASSERT_TRUE(click(requestsWindow->RadioButton1)); }, {},
+         requestAbove("paula", "PAULA001", "Demo Investor", "DEMO0001"), requestsReordered(requestsWindow->StringGrid1),
+         removeRequest, [&] { ASSERT_TRUE(click(requestsWindow->RadioButton1)); }, {},
          [&] { return QList<QWidget*>{requestsWindow->accept.caption, requestsWindow->reject.caption}; }},
+        // Free trading: the open orders and the closed orders, read again by the window's 60-second timer.
+        exchangeList({QStringLiteral("free-trading open orders"),
+                      [&](const auto& check) {
+                          ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+                          ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->StringGrid1->rowCount() > 0; }, 20000)) << said();
+                          settle();
+                          check(ft->StringGrid1);
+                      },
+                      {}, {}, {}, [&] { fire(ft->Timer2); }, {}, [&] { return QList<QWidget*>{ft->cancelOrder.caption}; }},
+                     orders, 1, QStringLiteral("id"), QStringLiteral("quantity")),
+        exchangeList({QStringLiteral("free-trading closed orders"),
+                      [&](const auto& check) {
+                          ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+                          ASSERT_TRUE(waitUntil([&] { return ft->isVisible(); }, 20000)) << said();
+                          ASSERT_TRUE(clickTab(ft->OrdersPages, 1));
+                          ASSERT_TRUE(waitUntil([&] { return ft->StringGrid2->rowCount() > 0; }, 20000)) << said();
+                          check(ft->StringGrid2);
+                      },
+                      {}, {}, {}, [&] { fire(ft->Timer2); }},
+                     QStringLiteral("orders/closed"), 1, QStringLiteral("id"), QStringLiteral("quantity")),
+        // The free-trading balance window: the coins (Withdraw acts on the one shown) and a deposit list.
+        exchangeList({QStringLiteral("free-trading holdings"), holdingsGrid(0, &TForm80::BalanceGrid), {}, {}, {},
+                      [&] { fire(holdingsShown->Timer1); }, [&] { return holdingsShown->SelectedCurrency->text(); },
+                      [&] { return QList<QWidget*>{holdingsShown->withdrawEntry.caption, holdingsShown->depositEntry.caption}; }},
+                     balances, 1, QStringLiteral("currencySymbol"), QStringLiteral("available")),
+        exchangeList({QStringLiteral("free-trading closed deposits"), holdingsGrid(1, &TForm80::ClosedDepositsGrid), {}, {}, {},
+                      [&] { fire(holdingsShown->Timer1); }},
+                     QStringLiteral("deposits/closed"), 1, QStringLiteral("id"), QStringLiteral("quantity")),
+        // The deposit-distribution account's cards, each with its auto refresh.
+        exchangeList({QStringLiteral("account balance"), ddCard(account::Entry::Balance, [](TForm126* a) { return a->cards->StringGrid2; }),
+                      {}, {}, {}, autoRefresh(&account::AccountCards::balancesAuto), [&] { return ddCards()->Label11->text(); },
+                      [&] { return QList<QWidget*>{ddCards()->withdrawCommand}; }},
+                     balances, 4, QStringLiteral("currencySymbol"), QStringLiteral("available")),
+        exchangeList({QStringLiteral("account open orders"), ddCard(account::Entry::OpenOrders, [](TForm126* a) { return a->cards->ordersGrid; }),
+                      {}, {}, {}, autoRefresh(&account::AccountCards::ordersAuto), {},
+                      [&] { return QList<QWidget*>{ddCards()->cancelOrderCommand}; }},
+                     orders, 4, QStringLiteral("id"), QStringLiteral("quantity")),
+        exchangeList({QStringLiteral("account deposits"),
+                      ddCard(account::Entry::Deposits, [](TForm126* a) { return a->cards->closedDepositsGrid; }), {}, {}, {},
+                      autoRefresh(&account::AccountCards::depositsAuto)},
+                     QStringLiteral("deposits/closed"), 4, QStringLiteral("id"), QStringLiteral("quantity")),
+        exchangeList({QStringLiteral("account withdrawals"),
+                      ddCard(account::Entry::Withdrawals, [](TForm126* a) { return a->cards->closedWithdrawalsGrid; }), {}, {}, {},
+                      autoRefresh(&account::AccountCards::withdrawalsAuto)},
+                     QStringLiteral("withdrawals/closed"), 4, QStringLiteral("id"), QStringLiteral("quantity")),
+        // The account's Trader card: the quick-trade frame's open orders, read again by its 60-second timer.
+        exchangeList({QStringLiteral("quick-trade open orders"),
+                      ddCard(account::Entry::Trader,
+                             [&](TForm126* a) {
+                                 tradeFrame = a->Frame1601;
+                                 return tradeFrame->StringGrid1;
+                             }),
+                      {}, {}, {}, [&] { fire(tradeFrame->Timer2); }, {},
+                      [&] { return QList<QWidget*>{tradeFrame->cancelEntry.caption}; }},
+                     orders, 4, QStringLiteral("id"), QStringLiteral("quantity")),
+        // The consumer account's balances: the card's 60-second pass (a worker); Deposit acts on the coin shown.
+        exchangeList({QStringLiteral("consumer account balances"),
+                      [&](const auto& check) {
+                          ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
+                          ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
+                          settle();
+                          ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Balance).caption));
+                          ASSERT_TRUE(waitUntil([&] { return ca->StringGrid6->isVisible() && ca->StringGrid6->rowCount() > 0; }, 20000));
+                          check(ca->StringGrid6);
+                      },
+                      {}, {}, {}, [&] { fire(ca->Timer3); }, [&] { return ca->Label146->text(); },
+                      [&] { return QList<QWidget*>{ca->depositEntry.caption}; }},
+                     balances, 2, QStringLiteral("currencySymbol"), QStringLiteral("available")),
+        // The accounts overview: the coins of the account chosen, read again by its timer.
+        exchangeList({QStringLiteral("accounts overview"),
+                      [&](const auto& check) {
+                          ASSERT_TRUE(click(hub->utilities.caption));
+                          ASSERT_TRUE(click(utilities->AllAccounts.caption));
+                          ASSERT_TRUE(waitUntil([&] { return overview->isVisible() && overview->StringGrid1->rowCount() > 0; }, 20000));
+                          check(overview->StringGrid1);
+                      },
+                      {}, {}, {}, [&] { fire(overview->Timer1); }},
+                     balances, 1, QStringLiteral("currencySymbol"), QStringLiteral("available")),
+    };
+
+    // The row's texts (and the data its cells hold): the entry as the investor sees it.
+    const auto rowTexts = [](const QAbstractItemView* view, int row) {
+        QStringList out;
+        const QAbstractItemModel* model = view->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            for (int role : {int(Qt::DisplayRole), int(Qt::UserRole), int(Qt::UserRole) + 1})
+                out << model->index(row, c).data(role).toString();
+        return out.join(QLatin1Char('|'));
+    };
+    const auto viewTexts = [&](const QAbstractItemView* view) {
+        QStringList out;
+        for (int r = 0; r < view->model()->rowCount(); ++r) out << rowTexts(view, r);
+        return out.join(QLatin1Char('\n'));
     };
     for (const RefillCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         onlyHub();
         bool checked = false;
-        c.open([&](QTableWidget* grid) {
+        c.open([&](QAbstractItemView* grid) {
             checked = true;
-            // The last row is clicked: the refill's first row is another entry.
-            const int row = grid->rowCount() - 1;
-            ASSERT_GT(row, 0);
-            const QString key = grid->item(row, 0)->text();
-            ASSERT_TRUE(testing_support::clickRow(grid, row, c.column));
+            platform::CurrentRowFollower* rows = platform::followerOf(grid);
+            ASSERT_NE(rows, nullptr) << "the grid has no follower";
+            const auto currentRow = [grid] { return grid->selectionModel()->currentIndex().isValid() ? grid->selectionModel()->currentIndex().row() : -1; };
+            const auto refilled = [&](const std::function<void(const QString&)>& change, const QString& key) {
+                const QString before = viewTexts(grid);
+                change(key);
+                c.refill();
+                // A worker's pass comes a moment later.
+                waitUntil([&] { return viewTexts(grid) != before; }, 10000);
+                settle();
+            };
+            if (grid->model()->rowCount() < 2) refilled(c.add, rows->keyOf(0));
+            // The second row is clicked (a list the window cuts at 100 rows keeps it listed).
+            const int row = 1;
+            ASSERT_GT(grid->model()->rowCount(), row);
+            ASSERT_TRUE(clickAt(grid, row));
             settle();
+            const QString key = rows->currentKey();
+            const QString texts = rowTexts(grid, row);
+            ASSERT_FALSE(key.isEmpty());
             const QString shown = c.panel ? c.panel() : QString();
-            c.add();
-            c.refill();
-            settle();
-            const int current = grid->currentRow();
-            ASSERT_GE(current, 0) << "no row current after the refill";
-            EXPECT_EQ(grid->item(current, 0)->text(), key) << "row " << current << " is current";
-            if (c.panel) {
-                EXPECT_EQ(c.panel(), shown);
+            QList<bool> enabled;  // the commands as the entry clicked has them
+            if (c.commands)
+                for (QWidget* command : c.commands()) enabled << command->isEnabled();
+            for (const auto& [what, change] :
+                 {std::pair{"an entry added above", c.add}, std::pair{"the rows reordered", c.reorder}}) {
+                SCOPED_TRACE(what);
+                const int before = currentRow();
+                refilled(change, key);
+                const int current = currentRow();
+                ASSERT_GE(current, 0) << "no row current after the refill";
+                EXPECT_EQ(rowTexts(grid, current), texts) << "row " << current << " is current";
+                EXPECT_EQ(rows->currentKey(), key);
+                EXPECT_NE(current, before) << "the entry's row is where it was: the change moved no row";
+                EXPECT_TRUE(grid->selectionModel()->isRowSelected(current, {}));
+                if (c.panel) {
+                    EXPECT_EQ(c.panel(), shown);
+                }
+                if (c.commands) {
+                    QList<bool> now;
+                    for (QWidget* command : c.commands()) now << command->isEnabled();
+                    EXPECT_EQ(now, enabled) << "the commands changed with the entry kept";
+                }
             }
-            for (QWidget* command : c.commands()) EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
             // The entry goes.
-            c.remove(key);
-            c.refill();
-            settle();
-            EXPECT_EQ(grid->currentRow(), -1) << "another entry took the place of the one removed";
+            refilled(c.remove, key);
+            if (c.gone) {
+                c.gone();
+                return;
+            }
+            EXPECT_EQ(currentRow(), -1) << "another entry took the place of the one removed";
+            EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
             if (c.panel) {
                 EXPECT_EQ(c.panel(), QString()) << "the panel still shows the entry removed";
             }
-            for (QWidget* command : c.commands())
-                EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString() << " acts on no row";
+            // Each command, clicked now, acts on nothing: no order cancelled, nothing said.
+            const qsizetype requestsBefore = ex.requests().size();
+            const qsizetype saidBefore = fakes().dialogs.texts().size();
+            if (c.commands)
+                for (QWidget* command : c.commands()) {
+                    EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString() << " acts on no row";
+                    click(command);
+                    settle();
+                }
+            for (const auto& r : ex.requests().mid(requestsBefore))
+                EXPECT_EQ(r.method, QByteArray("GET")) << r.method.constData() << " " << r.path.toStdString();
+            EXPECT_EQ(fakes().dialogs.texts().mid(saidBefore), QStringList());
         });
+        ex.clearTraps();
         EXPECT_TRUE(checked) << "the grid never came / " << said();
+    }
+    onlyHub();
+}
+
+// "Cancel selected open order" as the investor reaches it: he clicks an
+// order that is not the first, the list's refresh lands (the window's own
+// timer), he clicks Cancel: the exchange is asked to cancel the order he
+// highlighted, on free trading, on the quick-trade frame of a product desk
+// and on a product account's open-orders card.
+TEST_F(CurrentRows, CancelSelectedOpenOrderCancelsTheHighlightedOrderAfterTheRefresh) {
+    // Two more open orders on the deposit-distribution account (its Trader
+    // card and its Open orders card each cancel one).
+    for (const char* market : {"ADA-BTC", "DOT-BTC"}) {
+        sandbox::OrderSeed seed;
+        seed.market = QString::fromLatin1(market);
+        seed.direction = QStringLiteral("SELL");
+        seed.quantity = Decimal(50);
+        seed.limit = *Decimal::parse(QStringLiteral("0.00002"));
+        seed.createdAt = ex.exchange().now();
+        ASSERT_FALSE(ex.exchange().addOrder(keys[4], seed).isEmpty());
+    }
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    platform::Forms& forms = platform::forms();
+    auto* daily = forms.get<TForm133>();
+    auto* ft = forms.get<TForm77>();
+
+    struct CancelCase {
+        QString name;
+        int account;
+        // Opens the list as the investor does and hands over its grid, the
+        // refresh and the command (from inside the window's modal run).
+        std::function<void(const std::function<void(QTableWidget*, const std::function<void()>& refresh, QWidget* cancel)>&)> open;
+    };
+    const auto ddAccountCase = [&](account::Entry entry) {
+        return [&, entry](const auto& check) {
+            ASSERT_NO_FATAL_FAILURE(onDistributionAccount([&](TForm126* account) {
+                ASSERT_TRUE(click(account->entry(entry).caption));
+                if (entry == account::Entry::Trader) {
+                    TFrame162* frame = account->Frame1601;
+                    ASSERT_TRUE(waitUntil([&] { return frame->StringGrid1->isVisible() && frame->StringGrid1->rowCount() >= 2; }, 20000));
+                    check(frame->StringGrid1, [&] { fire(frame->Timer2); }, frame->cancelEntry.caption);
+                    return;
+                }
+                account::AccountCards* cards = account->cards;
+                ASSERT_TRUE(waitUntil([&] { return cards->ordersGrid->isVisible() && cards->ordersGrid->rowCount() >= 2; }, 20000));
+                ASSERT_TRUE(tick(cards->ordersAuto));
+                check(cards->ordersGrid, [&] { fire(cards->Timer1); }, cards->cancelOrderCommand);
+            }));
+        };
+    };
+    const QList<CancelCase> cases{
+        {QStringLiteral("free trading"), 1,
+         [&](const auto& check) {
+             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+             ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->StringGrid1->rowCount() >= 2; }, 20000)) << said();
+             settle();
+             check(ft->StringGrid1, [&] { fire(ft->Timer2); }, ft->cancelOrder.caption);
+         }},
+        {QStringLiteral("quick-trade frame"), 4, ddAccountCase(account::Entry::Trader)},
+        {QStringLiteral("account open orders"), 4, ddAccountCase(account::Entry::OpenOrders)},
+    };
+    for (const CancelCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        onlyHub();
+        bool checked = false;
+        c.open([&](QTableWidget* grid, const std::function<void()>& refresh, QWidget* cancel) {
+            checked = true;
+            // The exchange lists the open orders in the grid's order: the last row's order.
+            const QJsonArray open = ex.exchange().openOrders(keys[c.account]);
+            ASSERT_EQ(grid->rowCount(), open.size());
+            const int row = grid->rowCount() - 1;
+            const QString highlighted = open[row].toObject().value(QStringLiteral("id")).toString();
+            int column = 0;
+            while (column < grid->columnCount() && grid->isColumnHidden(column)) ++column;
+            ASSERT_TRUE(testing_support::clickRow(grid, row, column));
+            settle();
+            const qsizetype from = ex.requests().size();
+            refresh();
+            settle();
+            ASSERT_TRUE(click(cancel));
+            settle();
+            QStringList deleted;
+            for (const auto& r : ex.requests().mid(from))
+                if (r.method == "DELETE") deleted << r.path;
+            EXPECT_EQ(deleted, QStringList{ex.path(QStringLiteral("orders/")) + highlighted});
+            QStringList left;
+            for (const QJsonValue& o : ex.exchange().openOrders(keys[c.account])) left << o.toObject().value(QStringLiteral("id")).toString();
+            EXPECT_FALSE(left.contains(highlighted));
+            EXPECT_EQ(left.size(), open.size() - 1);
+        });
+        EXPECT_TRUE(checked) << "the list never came / " << said();
     }
     onlyHub();
 }

@@ -576,7 +576,15 @@ TEST_F(HistoryOnDatabase, StandingListsShowWaitingRepeatsOfTheirKindAndPartyNeve
     ASSERT_TRUE(waitUntil([&] { return card.loadsShown() == 2; }, 10000));
     EXPECT_EQ(card.listedIds(), (QList<qint64>{unsignedOrder}));
 
-    // Deleting the last one removes the row and empties the card.
+    // The order shown is no longer listed: no row is current, and Delete acts on none.
+    EXPECT_EQ(card.grid->currentRow(), -1);
+    EXPECT_TRUE(card.lines[0]->isHidden());
+    fakes().dialogs.clear();
+    card.deleteSelected.caption->click();
+    EXPECT_TRUE(fakes().dialogs.texts().isEmpty());
+    EXPECT_EQ(card.loadsShown(), 2);
+    // Deleting the last one (chosen) removes the row and empties the card.
+    card.selectRow(0);
     fakes().dialogs.clear();
     card.deleteSelected.caption->click();
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{kStandingOrderDeleted});

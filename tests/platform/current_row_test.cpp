@@ -158,6 +158,83 @@ TEST_F(FollowCurrentRow, AShowThatReloadsItsOwnGridRunsOnceMore) {
     EXPECT_EQ(shown, (QList<Shown>{{1, RowChange::Clicked}, {1, RowChange::Reloaded}}));
 }
 
+TEST(CurrentRowAfter, TheFirstEntryAtAnOpeningTheSameKeyAtARefill) {
+    using platform::Fill;
+    struct Case {
+        Fill fill;
+        QStringList keys;
+        QString current;
+        int expected;
+    };
+    const QList<Case> cases{
+        {Fill::Opening, {"7", "3", "9"}, "9", 0},
+        {Fill::Opening, {}, {}, -1},
+        {Fill::Opening, {"", "3", "9"}, {}, 1},  // a heading row is no entry
+        {Fill::Refill, {"7", "3", "9"}, "9", 2},
+        {Fill::Refill, {"7", "3", "9"}, "4", -1},  // gone: none, not another
+        {Fill::Refill, {"7", "3", "9"}, {}, -1},   // none was current
+        {Fill::Refill, {"", "3"}, {}, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::CurrentRowAfter(c.fill, c.keys, c.current), c.expected)
+            << c.keys.join(QLatin1Char(',')).toStdString() << " / " << c.current.toStdString();
+}
+
+// refill(): the row of the key current before wherever it lands, shown once;
+// none when it is gone; the first entry at an opening; a key held before the
+// rows were emptied; a key in an item's data.
+TEST_F(FollowCurrentRow, ARefillKeepsTheRowOfItsKey) {
+    rows->refill([this] { fill({"alpha", "bravo", "charlie", "delta"}); });  // the first fill: the first row
+    EXPECT_EQ(grid->currentRow(), 0);
+    ASSERT_TRUE(testing_support::clickRow(grid, 2));  // charlie
+    settle();
+    shown.clear();
+    rows->refill([this] { fill({"zulu", "alpha", "delta", "charlie", "bravo"}); });
+    settle();
+    EXPECT_EQ(grid->currentRow(), 3);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(3, {}));
+    EXPECT_EQ(shown, (QList<Shown>{{3, RowChange::Reloaded}}));
+
+    rows->holdKey();
+    fill({});
+    settle();
+    shown.clear();
+    rows->refill([this] { fill({"charlie", "alpha"}); });
+    settle();
+    EXPECT_EQ(grid->currentRow(), 0);
+    EXPECT_EQ(shown, (QList<Shown>{{0, RowChange::Reloaded}}));
+
+    shown.clear();
+    rows->refill([this] { fill({"alpha", "bravo"}); });
+    settle();
+    EXPECT_EQ(grid->currentRow(), -1);
+    EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(shown, (QList<Shown>{{-1, RowChange::Reloaded}}));
+
+    rows->opening();
+    rows->refill([this] { fill({"echo", "alpha"}); });
+    EXPECT_EQ(grid->currentRow(), 0);
+
+    // The key in the data of column 1: the same text twice, told apart by id.
+    rows->keyIn(1, Qt::UserRole);
+    const auto withIds = [this](const QList<std::pair<QString, QString>>& rowsById) {
+        fill({});
+        for (const auto& [text, id] : rowsById) {
+            const int r = grid->rowCount();
+            grid->insertRow(r);
+            grid->setItem(r, 0, new QTableWidgetItem(text));
+            auto* item = new QTableWidgetItem(text);
+            item->setData(Qt::UserRole, id);
+            grid->setItem(r, 1, item);
+        }
+    };
+    rows->refill([&] { withIds({{"buy", "a1"}, {"buy", "b2"}}); }, platform::Fill::Opening);
+    rows->select(1);
+    rows->refill([&] { withIds({{"sell", "c3"}, {"buy", "b2"}, {"buy", "a1"}}); });
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("b2"));
+    EXPECT_EQ(grid->currentRow(), 1);
+}
+
 TEST(FollowCurrentList, AListFollowsAsAGridDoes) {
     QWidget window;
     window.setObjectName(QStringLiteral("Window"));

@@ -99,13 +99,13 @@ TEST_F(AccountWindows, BalancesFollowTheFiltersAndOrdersShowTheFilledShare) {
         cards->Edit1->clear();
         ASSERT_TRUE(settled(cards));
         EXPECT_EQ(gridColumn(cards->StringGrid2, 0), (QStringList{"BTC", "ETH", "LTC"}));
-        // A reload: the safe box keeps the investor's row, the partner accounts start on the first.
+        // A reload keeps the investor's row.
+        const bool safeBox = cards->kind == account::Kind::SafeBox;
         cards->StringGrid2->selectRow(2);
         ASSERT_EQ(cards->Label11->text(), "LTC");
         cards->ShowBalances();
         ASSERT_TRUE(settled(cards));
-        const bool safeBox = cards->kind == account::Kind::SafeBox;
-        EXPECT_EQ(cards->Label11->text(), safeBox ? "LTC" : "BTC");
+        EXPECT_EQ(cards->Label11->text(), "LTC");
         // Every balance filtered out: the grid and Withdraw go, the currency
         // line is empty; only the safe box keeps Deposit.
         cards->Edit1->setText(QStringLiteral("zzz"));
@@ -234,13 +234,21 @@ TEST_F(AccountWindows, SafeBoxTimerKeepsTheRowSelectedInEachList) {
         EXPECT_EQ(cards->sg1, 2);
         EXPECT_EQ(cards->sg3, 1);
     }
-    // A list now shorter than the remembered row: the first row, the memory kept.
-    cards->sg1 = 7;
+    // A new deposit in each list: each keeps the deposit selected, wherever its row is now.
+    const auto rowText = [](const QTableWidget* grid, int row) {
+        QStringList cells;
+        for (int c = 0; c < grid->columnCount(); ++c) cells << (grid->item(row, c) ? grid->item(row, c)->text() : QString());
+        return cells.join(QLatin1Char('|'));
+    };
+    const QString closedSelected = rowText(cards->closedDepositsGrid, 2);
+    const QString openSelected = rowText(cards->openDepositsGrid, 1);
+    ex.exchange().addDeposit(kSfAccount, QStringLiteral("BTC"), Decimal(7), true, 6, QDateTime());
+    ex.exchange().addDeposit(kSfAccount, QStringLiteral("XRP"), Decimal(7), false, 1, QDateTime());
     cards->Timer1Timer();
     ASSERT_TRUE(settled(cards));
-    EXPECT_EQ(cards->closedDepositsGrid->currentRow(), 0);
-    EXPECT_EQ(cards->openDepositsGrid->currentRow(), 1);
-    EXPECT_EQ(cards->sg1, 7);
+    ASSERT_EQ(cards->closedDepositsGrid->rowCount(), 4);
+    EXPECT_EQ(rowText(cards->closedDepositsGrid, cards->closedDepositsGrid->currentRow()), closedSelected);
+    EXPECT_EQ(rowText(cards->openDepositsGrid, cards->openDepositsGrid->currentRow()), openSelected);
 }
 
 TEST_F(AccountWindows, GenerateNewShowsTheBusyWindowWhileTheExchangeMakesTheAddress) {

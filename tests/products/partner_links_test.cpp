@@ -171,15 +171,6 @@ TEST_F(PartnerLinks, GridTakesActivePartnersInPickersAndSortsOrdinally) {
     // Alice and Bob have deposit distribution active; the vanished partner is left out.
     EXPECT_EQ(names(partners::GridRows(demo.database.CON_4, t, list, partners::PickerMode::DepositDistribution, false)),
               (QStringList{"bob", "alice"}));
-    // The row current after a fill: the first at an opening; at a refill the
-    // same id wherever it lands, none when it is gone or none was current.
-    using partners::Fill;
-    const QStringList ids{"7", "3", "9"};
-    EXPECT_EQ(partners::CurrentRowAfter(Fill::Opening, ids, "9"), 0);
-    EXPECT_EQ(partners::CurrentRowAfter(Fill::Opening, {}, QString()), -1);
-    EXPECT_EQ(partners::CurrentRowAfter(Fill::Refill, ids, "9"), 2);
-    EXPECT_EQ(partners::CurrentRowAfter(Fill::Refill, ids, "4"), -1);
-    EXPECT_EQ(partners::CurrentRowAfter(Fill::Refill, ids, QString()), -1);
     // A sort keeps the selected partner selected where he lands.
     EXPECT_EQ(partners::SortKeepingSelection(all, true, "2"), 2);   // alice, second ascending
     EXPECT_EQ(partners::SortKeepingSelection(all, false, "2"), 2);  // bob, alice, Alice
