@@ -157,12 +157,12 @@ public:
         bv->addWidget(Label45);
         // The destination follows the current row (no row: no destination).
         bookRows = platform::followCurrentRow(StringGrid1, [this](int, platform::RowChange) { StringGrid1Click(); });
-        connect(Image13, &platform::ClickLabel::clicked, this, [this] { LoadBook(Fill::Refill); });
+        connect(Image13, &platform::ClickLabel::clicked, this, [this] { LoadBook(platform::Fill::Refill); });
         connect(Image15, &platform::ClickLabel::clicked, this, [this] {
             SearchBox1->clear();
-            LoadBook(Fill::Refill);
+            LoadBook(platform::Fill::Refill);
         });
-        connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { LoadBook(Fill::Refill); });
+        connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { LoadBook(platform::Fill::Refill); });
 
         // Me: the products above the address lines.
         auto* mv = qobject_cast<QVBoxLayout*>(w.meCard->layout());
@@ -264,22 +264,19 @@ public:
         w_.Edit1->clear();
         w_.Edit2->clear();
         bookShown_.reset();
-        LoadBook(Fill::Opening);
+        LoadBook(platform::Fill::Opening);
     }
 
     // How the book list is filled: the Address book command opens it with
     // its first entry current; every other fill (the search, its clearing,
     // the card shown as the entries stand) keeps the entry current that was,
     // by its id, and none when it is no longer listed.
-    enum class Fill { Opening, Refill };
-
-    void LoadBook(Fill fill) {
+    void LoadBook(platform::Fill fill) {
         db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();
         const auto investor = ProgramState::current().Investor.snapshot();
         addressbook::Store store(database.CON_4, investor->login);
         const auto entries = store.forCoin(w_.Coin);
-        const QString currentId = bookRows->currentKey();
-        bookRows->reload([&] {
+        bookRows->refill([&] {
             StringGrid1->setRowCount(0);
             if (!entries || entries->isEmpty()) {
                 StringGrid1->hide();
@@ -289,7 +286,6 @@ public:
             StringGrid1->hide();
             PanelX->show();
             const QString search = SearchBox1->text();
-            int current = -1;
             for (const addressbook::Entry& e : *entries) {
                 if (!addressbook::matchesSearch(e, search)) continue;
                 const int r = StringGrid1->rowCount();
@@ -298,10 +294,8 @@ public:
                 StringGrid1->setItem(r, 0, new QTableWidgetItem(id));
                 StringGrid1->setItem(r, 1, new QTableWidgetItem(addressbook::displayText(e)));
                 StringGrid1->show();
-                if (fill == Fill::Opening ? r == 0 : (!currentId.isEmpty() && id == currentId)) current = r;
             }
-            bookRows->select(current);
-        });
+        }, fill);
     }
 
     // The destination of the current row's entry, read by its id and owner.
@@ -337,7 +331,7 @@ public:
 
     // The book card read again while the address book is the destination.
     void showBookAsItStands() {
-        if (last_ == WithdrawalDestination::AddressBook) LoadBook(Fill::Refill);
+        if (last_ == WithdrawalDestination::AddressBook) LoadBook(platform::Fill::Refill);
     }
 
     void bankCommand() {

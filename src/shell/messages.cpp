@@ -87,12 +87,13 @@ QList<MessageRow> loadThread(const db::ConnectionPtr& connection, std::optional<
     return readRows(q);
 }
 
-int currentRowAfter(Fill fill, const QList<MessageRow>& rows, std::optional<qint64> key) {
-    if (rows.isEmpty()) return -1;
-    if (key)
-        for (int i = 0; i < rows.size(); ++i)
-            if (rows[i].id == *key) return i;
-    return fill == Fill::Opening ? 0 : -1;
+int currentRowAfter(platform::Fill fill, const QList<MessageRow>& rows, std::optional<qint64> key) {
+    QStringList keys;
+    for (const MessageRow& r : rows) keys << QString::number(r.id);
+    // The key's row wherever it lands, at an opening too; without it, the
+    // rule of every refilled list.
+    const int kept = platform::CurrentRowAfter(platform::Fill::Refill, keys, key ? QString::number(*key) : QString());
+    return kept >= 0 ? kept : platform::CurrentRowAfter(fill, keys, QString());
 }
 
 std::optional<Body> loadBody(const db::ConnectionPtr& connection, qint64 id, const QString& too) {

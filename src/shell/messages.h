@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/numeric.h"
+#include "platform/current_row.h"
 
 #include <QList>
 #include <QString>
@@ -42,9 +43,8 @@ QList<MessageRow> loadThread(const db::ConnectionPtr& connection, std::optional<
 // search) the row of the key given becomes current, else the first row; a
 // refill (the 60-second reload, after a command) keeps the row of the key
 // current wherever it lands, and leaves none current when it is gone.
-enum class Fill { Opening, Refill };
 // The 0-based row current after a fill of `rows` (-1: none).
-int currentRowAfter(Fill fill, const QList<MessageRow>& rows, std::optional<qint64> key);
+int currentRowAfter(platform::Fill fill, const QList<MessageRow>& rows, std::optional<qint64> key);
 
 struct Body {
     QString text;      // decoded body

@@ -194,7 +194,7 @@ void TForm34::FormShow() {
         goneNote->hide();
         try {
             // The message opened last is shown again when it is listed.
-            fillList(Too, messages::Fill::Opening, OpenMessageID);
+            fillList(Too, platform::Fill::Opening, OpenMessageID);
         } catch (const std::exception&) {
         }
         Timer1->start();
@@ -225,9 +225,9 @@ std::optional<qint64> TForm34::currentListKey() const {
     return rows_[current].id;
 }
 
-void TForm34::Load_Messagges(const QString& too) { fillList(too, messages::Fill::Refill, currentListKey()); }
+void TForm34::Load_Messagges(const QString& too) { fillList(too, platform::Fill::Refill, currentListKey()); }
 
-void TForm34::fillList(const QString& too, messages::Fill fill, std::optional<qint64> key) {
+void TForm34::fillList(const QString& too, platform::Fill fill, std::optional<qint64> key) {
     if (database_.CheckConnection() != 1) return;
     const QString tr = tr_();
     QList<messages::MessageRow> all;
@@ -238,7 +238,7 @@ void TForm34::fillList(const QString& too, messages::Fill fill, std::optional<qi
     }
     // An opening shows the current list row's own message; a refill keeps
     // the message the timeline shows.
-    if (fill == messages::Fill::Opening) historyOf_.reset();
+    if (fill == platform::Fill::Opening) historyOf_.reset();
     // The thread of the row current once the list is filled is loaded then.
     listFollower->reload([&] {
         rows_.clear();
@@ -419,7 +419,7 @@ void TForm34::SetMode(messages::Mode m) {
     CheckBox1->setVisible(m == messages::Mode::SupportCenter);
     OpenMessageID.reset();
     goneNote->hide();
-    fillList(Too, messages::Fill::Opening, std::nullopt);
+    fillList(Too, platform::Fill::Opening, std::nullopt);
 }
 
 // A search lists other rows: the row current stays when it is still
@@ -429,7 +429,7 @@ void TForm34::Search() {
     search_ = Edit1->text();
     Memo1->clear();
     Label9->hide();
-    fillList(Too, messages::Fill::Opening, currentListKey());
+    fillList(Too, platform::Fill::Opening, currentListKey());
 }
 
 void TForm34::ClearSearch() {
@@ -439,7 +439,7 @@ void TForm34::ClearSearch() {
     if (database_.CheckConnection() != 1) return;
     Memo1->clear();
     Label9->hide();
-    fillList(Too, messages::Fill::Opening, currentListKey());
+    fillList(Too, platform::Fill::Opening, currentListKey());
 }
 
 void TForm34::Reply() {
