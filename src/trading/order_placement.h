@@ -5,7 +5,9 @@
 // - not sent, or refused for certain by the exchange: the box with the
 //   exchange's code or the reason;
 // - unknown (it left, and no answer says what became of it): the order is
-//   looked up on the account; found, it counts as placed (the pop-up);
+//   looked up on the account (an order the client knows already, its own
+//   earlier order of the same market, direction and quantity among them, is
+//   never taken for it); found, it counts as placed (the pop-up);
 //   otherwise the box names the order as sent, that it may stand and where
 //   to see it, and the order stays unresolved for its market;
 // - while an earlier order of the account and market is unresolved, the next
@@ -18,6 +20,7 @@
 class TForm78;
 class TForm79;
 class TForm107;
+class TForm58;
 
 namespace trading {
 
@@ -45,7 +48,9 @@ enum class PlaceStatus {
 };
 
 // Fills the window of the side, shows it modally, lets the window repaint,
-// then tells the investor as above.
-PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup, const OrderToPlace& order);
+// then tells the investor as above. The busy window `busy` shows while
+// orders are looked up.
+PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup, TForm58* busy,
+                       const OrderToPlace& order);
 
 } // namespace trading
