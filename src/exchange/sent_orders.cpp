@@ -14,9 +14,4 @@ bool KnownOrders::knows(const QString& account, const QString& id) const {
     return ids != accounts_.constEnd() && ids->contains(id);
 }
 
-void KnownOrders::clear() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    accounts_.clear();
-}
-
 } // namespace exchange

@@ -31,7 +31,6 @@ class KnownOrders {
 public:
     void add(const QString& account, const QString& id);
     bool knows(const QString& account, const QString& id) const;
-    void clear();
 
 private:
     mutable std::mutex mutex_;
