@@ -1,13 +1,17 @@
 #include "core/busy_window.h"
 
 #include "core/database.h"
+#include "platform/window_thread.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
 
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <thread>
 
 TForm58::TForm58(QWidget* parent) : platform::WindowBase(QStringLiteral("Form58"), parent) {
     setClientSize(118, 116);
@@ -60,6 +64,32 @@ void showBusyWhileWaitingForLocks(db::Database& database, TForm58* busy) {
                               if (*shownHere && window) window->close();
                               *shownHere = false;
                           }});
+}
+
+void runWhileBusy(TForm58* busy, const std::function<void()>& work) {
+    if (!QCoreApplication::instance() || !platform::OnWindowThread()) {
+        work();
+        return;
+    }
+    QPointer<TForm58> window(busy);
+    const bool shownHere = window && !window->isVisible();
+    if (shownHere) window->showWithoutInput();
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    std::thread thread([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.store(true);
+        platform::PostToWindowThread([] {});  // wakes the wait below
+    });
+    while (!done.load())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    thread.join();
+    if (shownHere && window) window->close();
+    if (failure) std::rethrow_exception(failure);
 }
 
 BusyScope::BusyScope(TForm58* busy) : busy_(busy) {

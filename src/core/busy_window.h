@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QPointer>
 
+#include <functional>
+
 class TForm58 : public platform::WindowBase {
     Q_OBJECT
 public:
@@ -30,6 +32,15 @@ namespace db { class Database; }
 // on `database`, `busy` is shown (unless it shows already) and the window
 // thread's events other than input run, so that windows keep painting.
 void showBusyWhileWaitingForLocks(db::Database& database, TForm58* busy);
+
+// Runs `work` on a thread of its own while the busy window `busy` shows
+// (shown here unless it shows already, and then closed again here) and the
+// window thread runs its events other than input, so that windows keep
+// painting and no click or key is taken until the work ends. For a slow
+// exchange call that needs nothing of the window thread. Rethrows what
+// `work` threw. Off the window thread, or without an application object,
+// runs `work` at once. `busy` may be null.
+void runWhileBusy(TForm58* busy, const std::function<void()>& work);
 
 // Shows the busy window for the lifetime of the scope: shown (modeless) and
 // painted at once on construction, closed on destruction. A null window is

@@ -13,6 +13,7 @@
 #include "core/refresh_workers.h"
 #include "core/worker.h"
 #include "exchange/exchange_records.h"
+#include "exchange/sent_orders.h"
 
 #include <memory>
 
@@ -34,6 +35,9 @@ struct ExchangeCaches {
     Shared<TCurrencies> CurrencyListWithdrawable;
     Shared<TMarkets> MarketList;
     Shared<TTickerList> TickerList;
+    // The orders this client knows by their id, per account: a look-up of
+    // an order whose placing ended unknown never takes one of them.
+    KnownOrders knownOrders;
 
     // The process's caches (tests install their own).
     static ExchangeCaches& current();

@@ -2,6 +2,7 @@
 #include "platform/window_thread.h"
 
 #include "core/keys.h"
+#include "exchange/exchange_caches.h"
 #include "exchange/exchange_json.h"
 #include "platform/codepage.h"
 #include "platform/config.h"
@@ -544,7 +545,7 @@ bool TQuillmontApi::Buy(const QString& ak, const QString& sc, const QString& aMa
         fail(CallStatus::NotSent, QStringLiteral("Unknown order type %1").arg(Order_Type));
         return false;
     }
-    return placeOrder(SignedRequest("POST", endpoints_.orders, &*body, {}, ak, sc));
+    return placeOrder(SignedRequest("POST", endpoints_.orders, &*body, {}, ak, sc), ak);
 }
 
 bool TQuillmontApi::Sell(const QString& ak, const QString& sc, const QString& aMarket, const QString& Order_Type,
@@ -557,7 +558,7 @@ bool TQuillmontApi::Sell(const QString& ak, const QString& sc, const QString& aM
         fail(CallStatus::NotSent, QStringLiteral("Unknown order type %1").arg(Order_Type));
         return false;
     }
-    return placeOrder(SignedRequest("POST", endpoints_.orders, &*body, {}, ak, sc));
+    return placeOrder(SignedRequest("POST", endpoints_.orders, &*body, {}, ak, sc), ak);
 }
 
 namespace {
@@ -574,7 +575,11 @@ void fillPlacedOrder(const Element& e, TPlacedOrder& o) {
 }
 } // namespace
 
-bool TQuillmontApi::placeOrder(const HttpRequest& request) {
+exchange::KnownOrders& TQuillmontApi::known() const {
+    return known_ ? *known_ : exchange::ExchangeCaches::current().knownOrders;
+}
+
+bool TQuillmontApi::placeOrder(const HttpRequest& request, const QString& ak) {
     using exchange::OrderOutcome;
     lastOrder_ = TPlacedOrder();
     const Answer a = execute(request, 201);
@@ -594,6 +599,7 @@ bool TQuillmontApi::placeOrder(const HttpRequest& request) {
     if (readObject(a, [&](const Element& e) { fillPlacedOrder(e, placed); }) && !placed.isEmpty()) {
         lastOrder_ = placed;
         orderOutcome_ = OrderOutcome::Placed;
+        known().add(ak, placed.ID);
     } else {
         orderOutcome_ = OrderOutcome::Unknown;
     }
@@ -611,6 +617,7 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
     const int margin = platform::Config::current().integer(QStringLiteral("exchange/order_lookup_margin_s"), 120);
     const QDateTime since = sent.sentAt.toUTC().addSecs(-std::max(0, margin));
     const Decimal step = Decimal::fromRaw(Decimal::unit() / 100000000LL);  // the exchange's eighth decimal
+    exchange::KnownOrders& knownOrders = known();
     QList<TPlacedOrder> matches;
     const auto consider = [&](const Element& e) {
         TPlacedOrder o;
@@ -621,8 +628,16 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
         const QDateTime created = QDateTime::fromString(e.required(QLatin1StringView("createdAt")), Qt::ISODateWithMs);
         if (!created.isValid()) throw exchange::ReadError(QStringLiteral("An order's time cannot be read"));
         if (created < since) return true;
-        const std::optional<Decimal> q = Decimal::parse(o.quantity.trimmed());
+        // A closed market order's record may leave its quantity out: it is
+        // then matched by what it filled.
+        QString size = o.quantity.trimmed();
+        if (size.isEmpty() && o.closed() && o.Type2.compare(QLatin1String("MARKET"), Qt::CaseInsensitive) == 0)
+            size = o.FillQuantity.trimmed();
+        const std::optional<Decimal> q = Decimal::parse(size);
         if (!q || *q <= Decimal() || *q > *quantity || *quantity - *q >= step) return true;
+        // An order the client knows already (from its own answer or an
+        // earlier look-up) is not the order sent.
+        if (knownOrders.knows(ak, o.ID)) return true;
         for (const TPlacedOrder& m : matches)
             if (m.ID == o.ID) return true;  // closed between the two reads: listed twice
         matches << o;
@@ -641,15 +656,20 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
         if (!a.ok || !forEachElement(a, consider)) return out;
     }
     out.result = matches.size() == 1 ? Result::Found : Result::NotFound;
-    if (out.found()) out.order = matches.first();
+    if (out.found()) {
+        out.order = matches.first();
+        knownOrders.add(ak, out.order.ID);
+    }
     return out;
 }
 
 TPlacedOrder TQuillmontApi::GetOrder(const QString& ak, const QString& sc, const QString& id) {
     if (id.isEmpty()) return {};
-    return readRecord<TPlacedOrder>(
+    TPlacedOrder read = readRecord<TPlacedOrder>(
         SignedRequest("GET", endpoints_.orderCancelPrefix + pathPart(id), nullptr, {}, ak, sc),
         [](const Element& e, TPlacedOrder& o) { fillPlacedOrder(e, o); });
+    known().add(ak, read.ID);
+    return read;
 }
 
 CallStatus TQuillmontApi::CancelUIDOpenOrder(const QString& UUID, const QString& ak2, const QString& sc2) {

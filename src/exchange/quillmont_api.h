@@ -25,11 +25,15 @@
 // - Success: 200 for GET, 201 for POST; DELETE answers are not examined.
 //
 // Use: one instance per call, on any thread; nothing is shared between
-// instances except the thread's reused connection. No operation throws:
-// failures give the empty result, and lastStatus() says why.
+// instances except the thread's reused connection and the client's known
+// orders (exchange::KnownOrders: the ids of the orders the exchange answered
+// with, placed or read by id, and of those its look-ups found; by default the
+// current exchange caches' ones). No operation throws: failures give the
+// empty result, and lastStatus() says why.
 #include "exchange/exchange_http.h"
 #include "exchange/exchange_records.h"
 #include "exchange/exchange_signing.h"
+#include "exchange/sent_orders.h"
 #include "core/time_zone_hours.h"
 
 #include <QDateTime>
@@ -71,19 +75,10 @@ enum class OrderOutcome {
 // says nothing about the order.
 bool CertainRefusal(int httpStatus, const QString& exchangeCode);
 
-// An order as it was sent, to find it when its placing ended Unknown.
-struct SentOrder {
-    QString market;     // "BASE-QUOTE"
-    QString direction;  // "BUY" or "SELL"
-    QString quantity;   // the quantity as sent
-    QDateTime sentAt;   // the client's clock just before it left
-    bool isEmpty() const { return market.isEmpty(); }
-    bool operator==(const SentOrder&) const = default;
-};
 // What a search for a sent order found.
 struct FoundOrder {
     enum class Result {
-        Found,       // exactly one order of the account matches it: `order`
+        Found,       // exactly one order of the account matches it that the client did not know: `order`
         NotFound,    // none, or more than one (which one it is cannot be told)
         Unreadable,  // a list could not be read: nothing can be said
     };
@@ -178,10 +173,13 @@ public:
     // open orders and its closed orders since it was sent (less the
     // configured [exchange] order_lookup_margin_s for the clocks' difference),
     // the one order of its market and direction whose quantity is the
-    // quantity sent (as far as the exchange's eight decimals go).
+    // quantity sent (as far as the exchange's eight decimals go; a closed
+    // MARKET order whose record gives no quantity by its fill) and that the
+    // client does not know already on that account (KnownOrders). The order
+    // found becomes known.
     exchange::FoundOrder FindSentOrder(const QString& ak, const QString& sc, const exchange::SentOrder& sent);
     // One order of the account by its id (the order-cancel prefix + id, GET);
-    // empty when the exchange does not answer with it.
+    // empty when the exchange does not answer with it. The order read becomes known.
     TPlacedOrder GetOrder(const QString& ak, const QString& sc, const QString& id);
     // Callers need not look at the answer; the status says whether the
     // exchange took the cancellation (any 2xx answer: Ok).
@@ -211,6 +209,10 @@ public:
     // The lenient withdrawal rules with the client's markers.
     QString WithdrawalControlLite(const TCurrency& Currency) const;
 
+    // The known orders this instance notes and consults instead of the
+    // current exchange caches' (a call made on another thread for a client).
+    void useKnownOrders(exchange::KnownOrders* known) { known_ = known; }
+
     // ---- Building blocks (public for tests and benchmarks) -----------------
     // The request a signed operation sends (no network).
     exchange::HttpRequest SignedRequest(const QByteArray& method, const QString& url, const exchange::BodyMembers* body,
@@ -222,8 +224,10 @@ private:
     struct Answer;
     bool online();
     Answer execute(const exchange::HttpRequest& request, long successStatus, bool retryOnce = false);
-    // Buy and Sell: sends the order, keeps its answer in lastOrder_.
-    bool placeOrder(const exchange::HttpRequest& request);
+    // Buy and Sell: sends the order, keeps its answer in lastOrder_ and
+    // notes it as known on the account `ak`.
+    bool placeOrder(const exchange::HttpRequest& request, const QString& ak);
+    exchange::KnownOrders& known() const;
     void fail(exchange::CallStatus status, const QString& error);
     // Walks the elements of an array answer; `each` returns false to stop.
     // A reading error sets BadAnswer and gives false.
@@ -253,4 +257,5 @@ private:
     QString errorCode_;
     TPlacedOrder lastOrder_;
     exchange::OrderOutcome orderOutcome_ = exchange::OrderOutcome::NotSent;
+    exchange::KnownOrders* known_ = nullptr;
 };

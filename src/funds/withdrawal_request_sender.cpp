@@ -96,7 +96,7 @@ bool feeOrdersAllowed(const SenderEnv& env, const Submission& shown, const QStri
     account.prefix = prefix;
     account.whereToSee = kWhereToSeeFeeOrders;
     for (const QString& market : feeMarkets(shown.coin, feeCurrency))
-        if (!trading::anotherOrderAllowed(windows, account, market)) return false;
+        if (!trading::anotherOrderAllowed(windows, env.busy, account, market)) return false;
     return true;
 }
 

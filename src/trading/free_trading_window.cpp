@@ -1023,7 +1023,8 @@ void TForm77::PlaceOrder() {
     order.sc = investor->SC_FT_ReadTrade;
     order.prefix = investor->prefix;
     order.whereToSee = QStringLiteral("the open and closed orders of free trading");
-    trading::placeOrder(sellWindow, buyWindow, forms_ ? forms_->get<TForm107>() : nullptr, order);
+    trading::placeOrder(sellWindow, buyWindow, forms_ ? forms_->get<TForm107>() : nullptr,
+                        forms_ ? forms_->get<TForm58>() : nullptr, order);
     Ticket->setAmount(Decimal());
     Ticket->CoinAmmount();
     // Both lists refresh now, whichever is in front.

@@ -1,6 +1,8 @@
 #include "trading/order_outcome.h"
 
+#include "core/busy_window.h"
 #include "core/keys.h"
+#include "exchange/exchange_caches.h"
 
 #include <QStringList>
 
@@ -69,12 +71,22 @@ QString anotherOrderQuestion(const QList<EarlierOrder>& earlier, const QString& 
            QStringLiteral(" ???");
 }
 
-exchange::FoundOrder lookUpOrder(const QString& prefix, const QString& ak, const QString& sc,
-                                 const exchange::SentOrder& sent) {
+QList<exchange::FoundOrder> lookUpOrders(TForm58* busy, const QString& prefix, const QString& ak, const QString& sc,
+                                         const QList<exchange::SentOrder>& sent) {
+    QList<exchange::FoundOrder> found(sent.size());
+    if (sent.isEmpty()) return found;
     const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
-    if (pair.isEmpty()) return {};
-    TQuillmontApi api;
-    return api.FindSentOrder(pair.key, pair.secret, sent);
+    if (pair.isEmpty()) return found;
+    // This client's known orders, taken here: the look-ups run on a thread of their own.
+    exchange::KnownOrders* known = &exchange::ExchangeCaches::current().knownOrders;
+    runWhileBusy(busy, [&] {
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            TQuillmontApi api;
+            api.useKnownOrders(known);
+            found[i] = api.FindSentOrder(pair.key, pair.secret, sent[i]);
+        }
+    });
+    return found;
 }
 
 } // namespace trading

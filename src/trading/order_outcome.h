@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+class TForm58;
+
 namespace trading {
 
 // The unknown orders of one client that no look-up found yet, per account
@@ -57,9 +59,14 @@ struct EarlierOrder {
 // orders: what each of them is now, and whether to place another one.
 QString anotherOrderQuestion(const QList<EarlierOrder>& earlier, const QString& market, const QString& whereToSee);
 
-// Looks an unknown order up on the account whose pair is stored wrapped
-// (`ak`, `sc` with `prefix`, as the order windows take it).
-exchange::FoundOrder lookUpOrder(const QString& prefix, const QString& ak, const QString& sc,
-                                 const exchange::SentOrder& sent);
+// Looks unknown orders up, one after the other, on the account whose pair is
+// stored wrapped (`ak`, `sc` with `prefix`, as the order windows take it),
+// for the client whose exchange caches are current: an order the client
+// knows already is never taken (exchange::KnownOrders). The look-ups run
+// while the busy window `busy` shows and the windows keep painting
+// (runWhileBusy): a slow order list can take many seconds. One result per
+// order, in order.
+QList<exchange::FoundOrder> lookUpOrders(TForm58* busy, const QString& prefix, const QString& ak, const QString& sc,
+                                         const QList<exchange::SentOrder>& sent);
 
 } // namespace trading

@@ -10,22 +10,29 @@
 
 namespace trading {
 
-bool anotherOrderAllowed(const QList<OrderWindow*>& windows, const OrderToPlace& o, const QString& market) {
+// Before another order of a market whose earlier orders of the account ended
+// unknown: each is looked up again (one found stands and is settled), the
+// investor reads what each is now and is asked. Yes (or none earlier) sends,
+// and the earlier ones count as seen.
+bool anotherOrderAllowed(const QList<OrderWindow*>& windows, TForm58* busy, const OrderToPlace& o,
+                         const QString& market) {
+    QList<exchange::SentOrder> sent;
+    for (OrderWindow* w : windows) sent << w->unresolved.of(o.ak, market);
+    if (sent.isEmpty()) return true;
+    const QList<exchange::FoundOrder> found = lookUpOrders(busy, o.prefix, o.ak, o.sc, sent);
     QList<EarlierOrder> earlier;
-    for (OrderWindow* w : windows) {
-        for (const exchange::SentOrder& sent : w->unresolved.of(o.ak, market)) {
-            const bool found = lookUpOrder(o.prefix, o.ak, o.sc, sent).found();
-            earlier.append({sent, found});
-            if (found) w->unresolved.forget(o.ak, sent);
-        }
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        earlier.append({sent[i], found[i].found()});
+        if (found[i].found())
+            for (OrderWindow* w : windows) w->unresolved.forget(o.ak, sent[i]);
     }
-    if (earlier.isEmpty()) return true;
     if (!platform::Ask(anotherOrderQuestion(earlier, market, o.whereToSee))) return false;
     for (OrderWindow* w : windows) w->unresolved.forget(o.ak, market);
     return true;
 }
 
-PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup, const OrderToPlace& o) {
+PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup, TForm58* busy,
+                       const OrderToPlace& o) {
     if (!ticket::placesOrder(o.quantity)) return PlaceStatus::NothingToPlace;
     const bool sell = o.side == ticket::Side::Sell;
     OrderWindow* w = sell ? static_cast<OrderWindow*>(sellWindow) : static_cast<OrderWindow*>(buyWindow);
@@ -34,7 +41,7 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     for (OrderWindow* side : {static_cast<OrderWindow*>(sellWindow), static_cast<OrderWindow*>(buyWindow)})
         if (side) windows << side;
     const QString market = o.coin.toUpper() + QLatin1Char('-') + o.quote.toUpper();
-    if (!anotherOrderAllowed(windows, o, market)) return PlaceStatus::Withheld;
+    if (!anotherOrderAllowed(windows, busy, o, market)) return PlaceStatus::Withheld;
 
     w->AK_Glob = o.ak;
     w->SC_Glob = o.sc;
@@ -65,7 +72,7 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     case exchange::OrderOutcome::Unknown:
         // It left: whether it stands is looked up on the account before the
         // investor is told anything.
-        if (!lookUpOrder(o.prefix, o.ak, o.sc, w->sentOrder()).found()) {
+        if (!lookUpOrders(busy, o.prefix, o.ak, o.sc, {w->sentOrder()}).constFirst().found()) {
             w->unresolved.add(o.ak, w->sentOrder());
             platform::ShowError(orderUnknownMessage(w->sentOrder(), w->taken(), w->exchangeCode(), o.whereToSee));
             return PlaceStatus::Unknown;

@@ -5,7 +5,9 @@
 // - not sent, or refused for certain by the exchange: the box with the
 //   exchange's code or the reason;
 // - unknown (it left, and no answer says what became of it): the order is
-//   looked up on the account; found, it counts as placed (the pop-up);
+//   looked up on the account (an order the client knows already, its own
+//   earlier order of the same market, direction and quantity among them, is
+//   never taken for it); found, it counts as placed (the pop-up);
 //   otherwise the box names the order as sent, that it may stand and where
 //   to see it, and the order stays unresolved for its market;
 // - while an earlier order of the account and market is unresolved, the next
@@ -20,6 +22,7 @@ class OrderWindow;
 class TForm78;
 class TForm79;
 class TForm107;
+class TForm58;
 
 namespace trading {
 
@@ -47,8 +50,10 @@ enum class PlaceStatus {
 };
 
 // Fills the window of the side, shows it modally, lets the window repaint,
-// then tells the investor as above.
-PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup, const OrderToPlace& order);
+// then tells the investor as above. The busy window `busy` shows while
+// orders are looked up.
+PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup, TForm58* busy,
+                       const OrderToPlace& order);
 
 // Before another order of `market` on the account of `order` (its pair as
 // stored, its prefix; `whereToSee` is named) while earlier orders of that
@@ -58,6 +63,7 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
 // ones count as seen; No sends nothing. Every opener that places an order on
 // a product account (the order ticket, the quick-trade frames, the fee orders
 // of a withdrawal) asks through it.
-bool anotherOrderAllowed(const QList<OrderWindow*>& windows, const OrderToPlace& order, const QString& market);
+bool anotherOrderAllowed(const QList<OrderWindow*>& windows, TForm58* busy, const OrderToPlace& order,
+                         const QString& market);
 
 } // namespace trading

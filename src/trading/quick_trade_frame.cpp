@@ -533,8 +533,8 @@ void TFrame162::PlaceOrder() {
     order.sc = SC_Glob;
     order.prefix = investor->prefix;
     order.whereToSee = QStringLiteral("the open orders of the Trader card and the account's balances");
-    placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(),
-               hostForms().get<TForm107>(), order);
+    placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(), hostForms().get<TForm107>(),
+               hostForms().get<TForm58>(), order);
     Ticket->setAmount(Decimal());
     Ticket->CoinAmmount();
     ShowOpenOrders();

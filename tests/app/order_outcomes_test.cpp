@@ -1,17 +1,26 @@
 // An order whose answer is lost, on the two desks an investor trades from:
 // the order ticket of free trading and the quick-trade frame of the consumer
 // account's Trader card, each driven as the demo investor does (the market
-// clicked in the list, the side, the amount typed, TRADE). The exchange
-// places and fills the order, then answers after the client's time limit or
-// with an error status, while the account's order lists cannot be read.
+// clicked in the list, the side, the amount typed, TRADE). Every order is of
+// one market, direction and quantity, so that each look-up has the orders
+// before it beside the one it looks for.
 //
-// The investor reads the order as sent and where to see it, never a refusal,
-// and no pop-up. The next TRADE on that market asks first, naming the earlier
-// order as it is then: No sends nothing; once the lists can be read again the
-// earlier order is found and named as placed, and Yes sends the new one.
+// - The exchange places and fills the order, then answers after the client's
+//   time limit or with an error status, while the account's order lists
+//   cannot be read: the investor reads the order as sent and where to see it,
+//   never a refusal, and no pop-up. The next TRADE on that market asks first,
+//   naming the earlier order as it is then: No sends nothing; once the lists
+//   can be read again the earlier order is found and named as placed, and Yes
+//   sends the new one.
+// - The order before was answered, and this one's answer is lost while the
+//   lists can be read: the look-up, shown by the busy window, never takes the
+//   order before (the client knows it). Nothing placed (the POST dropped, or
+//   answered 503): the order is named as sent and the next TRADE asks. Placed:
+//   it is found and told as placed, and the next TRADE asks nothing.
 #include "journeys_fixture.h"
 
 #include "consumer_account/consumer_account_gates.h"
+#include "core/busy_window.h"
 #include "consumer_account/consumer_account_window.h"
 #include "shell/product_menu_windows.h"
 #include "support/guard.h"
@@ -58,6 +67,83 @@ protected:
         ADD_FAILURE() << "no market of " << coin.toStdString() << " in the list";
         return false;
     }
+
+    // The demo signs in and opens both desks: the consumer account's Trader
+    // card, then free trading; the order windows close themselves.
+    void openDesks() {
+        ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+        orderWindowsCloseThemselves();
+        auto* daily = platform::forms().get<TForm133>();
+        ft = platform::forms().get<TForm77>();
+        ca = platform::forms().get<TForm94>();
+        frame = ca->Card14->findChild<TFrame162*>();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Trader).caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return frame->isVisible() && frame->ControlList1->count() > 0; }, 20000)) << said();
+        openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
+        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+        settle();
+    }
+
+    // One trade on ADA-BTC: on the Trader card's frame (a MARKET order) or
+    // on the order ticket (MARKET, or a LIMIT SELL at 0.001 that rests on
+    // the book): the market clicked, the side, the amount typed, TRADE.
+    void trade(bool onFrame, bool limitSell, const QString& amount) {
+        OrderTicket* ticket = onFrame ? frame->Ticket : ft->Ticket;
+        if (onFrame) {
+            ASSERT_TRUE(pickMarket(frame->ControlList1, QStringLiteral("ADA")));
+            ASSERT_EQ(frame->MarketName, QStringLiteral("ADA-BTC"));
+        } else {
+            ASSERT_TRUE(pickMarket(ft->ControlList1, QStringLiteral("ADA")));
+            ASSERT_EQ(ft->Label1->text(), QStringLiteral("ADA-BTC"));
+            ASSERT_TRUE(clickTab(ticket->Pages, 1));
+            ASSERT_TRUE(click(limitSell ? ticket->limit.caption : ticket->market.caption));
+            ASSERT_TRUE(clickTab(ticket->Pages, 0));
+        }
+        ASSERT_TRUE(click(limitSell ? ticket->sell.caption : ticket->buy.caption));
+        if (limitSell) {
+            ASSERT_TRUE(retype(ticket->NumberBox1, QStringLiteral("0.001")));
+        }
+        ASSERT_TRUE(retype(ticket->NumberBox2, amount));
+        fakes().clock.advance(6);  // past the trade time lock
+        ASSERT_TRUE(ticket->trade.isEnabled());
+        ASSERT_TRUE(click(ticket->trade.caption)) << said();
+    }
+
+    // How many orders the account holds at the exchange, open and closed.
+    qsizetype held(const QString& accountKey) {
+        return ex.exchange().openOrders(accountKey).size() + ex.exchange().closedOrders(accountKey).size();
+    }
+
+    TForm77* ft = nullptr;
+    TForm94* ca = nullptr;
+    TFrame162* frame = nullptr;
+};
+
+// The stretches during which the busy window showed, each as the numbers of
+// the exchange's requests received before it showed and before it hid.
+class BusySpans : public QObject {
+public:
+    BusySpans(QWidget* busy, const testing_support::SandboxExchange& ex) : ex_(ex) { busy->installEventFilter(this); }
+    // Whether the busy window showed while the exchange took request number `request`.
+    bool covered(qsizetype request) const {
+        for (const auto& [shown, hidden] : spans_)
+            if (shown <= request && request < hidden) return true;
+        return false;
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show && shown_ < 0) shown_ = ex_.requests().size();
+        if (e->type() == QEvent::Hide && shown_ >= 0) {
+            spans_.append({shown_, ex_.requests().size()});
+            shown_ = -1;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    const testing_support::SandboxExchange& ex_;
+    qsizetype shown_ = -1;
+    QList<std::pair<qsizetype, qsizetype>> spans_;
 };
 
 } // namespace
@@ -77,52 +163,21 @@ TEST_F(OrderOutcomes, ALostAnswerIsNamedAsSentAndTheNextTradeOnItsMarketAsksFirs
         {"Trader card, a market BUY answered after the time limit", true, false, SandboxTrap::delay(3 * timeLimitMs())},
         {"Trader card, an error status after the fill", true, false, SandboxTrap::statusAfter(502)},
     };
-    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
-    orderWindowsCloseThemselves();
-    auto* daily = platform::forms().get<TForm133>();
-    auto* ft = platform::forms().get<TForm77>();
-    auto* ca = platform::forms().get<TForm94>();
-    TFrame162* frame = ca->Card14->findChild<TFrame162*>();
-    ASSERT_TRUE(frame);
-    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Trader).caption)) << said();
-    ASSERT_TRUE(waitUntil([&] { return frame->isVisible() && frame->ControlList1->count() > 0; }, 20000)) << said();
-    openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
-    ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openDesks());
 
-    int n = 0;
+    // Every case the same quantity: each look-up has the orders of the cases
+    // before beside the one it looks for.
+    const QString amount = QStringLiteral("100");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString accountKey = keys[c.frame ? 2 : 1];
         const QString where = c.frame ? frameWhere : ticketWhere;
-        OrderTicket* ticket = c.frame ? frame->Ticket : ft->Ticket;
-        // Each case its own quantity: no look-up takes the order of a case before.
-        const QString amount = QString::number(100 + n++);
-        const auto trade = [&] {
-            if (c.frame) {
-                ASSERT_TRUE(pickMarket(frame->ControlList1, QStringLiteral("ADA")));
-                ASSERT_EQ(frame->MarketName, QStringLiteral("ADA-BTC"));
-            } else {
-                ASSERT_TRUE(pickMarket(ft->ControlList1, QStringLiteral("ADA")));
-                ASSERT_EQ(ft->Label1->text(), QStringLiteral("ADA-BTC"));
-                ASSERT_TRUE(clickTab(ticket->Pages, 1));
-                ASSERT_TRUE(click(c.limitSell ? ticket->limit.caption : ticket->market.caption));
-                ASSERT_TRUE(clickTab(ticket->Pages, 0));
-            }
-            ASSERT_TRUE(click(c.limitSell ? ticket->sell.caption : ticket->buy.caption));
-            if (c.limitSell) {
-                ASSERT_TRUE(retype(ticket->NumberBox1, QStringLiteral("0.001")));
-            }
-            ASSERT_TRUE(retype(ticket->NumberBox2, amount));
-            fakes().clock.advance(6);  // past the trade time lock
-            ASSERT_TRUE(ticket->trade.isEnabled());
-            ASSERT_TRUE(click(ticket->trade.caption)) << said();
-        };
+        const auto trade = [&] { this->trade(c.frame, c.limitSell, amount); };
         const qsizetype asked0 = fakes().dialogs.questions().size();
         const qsizetype said0 = fakes().dialogs.texts().size();
         const qsizetype requests0 = ex.requests().size();
         const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
-        const qsizetype held0 = ex.exchange().openOrders(accountKey).size() + ex.exchange().closedOrders(accountKey).size();
+        const qsizetype held0 = held(accountKey);
 
         // The order is placed (filled, or resting), its answer lost; the
         // account's order lists cannot be read meanwhile.
@@ -135,7 +190,7 @@ TEST_F(OrderOutcomes, ALostAnswerIsNamedAsSentAndTheNextTradeOnItsMarketAsksFirs
         const exchange::SentOrder sent{QStringLiteral("ADA-BTC"), c.limitSell ? QStringLiteral("SELL") : QStringLiteral("BUY"),
                                        body.value(QStringLiteral("quantity")).toString(), {}};
         EXPECT_EQ(sent.quantity, amount);
-        EXPECT_EQ(ex.exchange().openOrders(accountKey).size() + ex.exchange().closedOrders(accountKey).size(), held0 + 1);
+        EXPECT_EQ(held(accountKey), held0 + 1);
         if (c.limitSell) {
             const QJsonArray open = ex.exchange().openOrders(accountKey);
             ASSERT_FALSE(open.isEmpty());
@@ -176,10 +231,120 @@ TEST_F(OrderOutcomes, ALostAnswerIsNamedAsSentAndTheNextTradeOnItsMarketAsksFirs
         ASSERT_EQ(second.size(), 1);
         EXPECT_EQ(second.first().status, 201);
         EXPECT_EQ(ranModally.count(QStringLiteral("Form107")), popups0 + 1);
-        EXPECT_EQ(ex.exchange().openOrders(accountKey).size() + ex.exchange().closedOrders(accountKey).size(), held0 + 2);
+        EXPECT_EQ(held(accountKey), held0 + 2);
         EXPECT_EQ(fakes().program.ends(), 0);
         EXPECT_TRUE((c.frame ? static_cast<QWidget*>(ca) : ft)->isVisible());
     }
+}
+
+// Two orders of one market, direction and quantity in a row on each desk, the
+// order lists readable: the first is answered, the second's answer is lost.
+// Its look-up, while the busy window shows, never takes the first order for
+// it. When the exchange placed nothing (the POST dropped, or answered 503),
+// the investor reads the order as sent and the next TRADE asks first: No
+// sends nothing, Yes sends it. When it placed the order (answered after the
+// time limit, an error status after the fill), the look-up finds it: the
+// pop-up tells it as placed, no message, and the next TRADE is sent unasked.
+TEST_F(OrderOutcomes, ALookUpNeverTakesTheOrderBeforeOfTheSameSizeForALostOne) {
+    const struct Case {
+        const char* name;
+        bool frame;    // the Trader card's frame, else the order ticket
+        SandboxTrap answer;
+        bool placed;   // the exchange placed the second order
+    } cases[] = {
+        {"ticket, the POST dropped", false, SandboxTrap::drop(), false},
+        {"ticket, answered 503, nothing placed", false, SandboxTrap::answer(503), false},
+        {"ticket, answered after the time limit", false, SandboxTrap::delay(3 * timeLimitMs()), true},
+        {"ticket, an error status after the fill", false, SandboxTrap::statusAfter(500), true},
+        {"Trader card, the POST dropped", true, SandboxTrap::drop(), false},
+        {"Trader card, answered 503, nothing placed", true, SandboxTrap::answer(503), false},
+        {"Trader card, answered after the time limit", true, SandboxTrap::delay(3 * timeLimitMs()), true},
+        {"Trader card, an error status after the fill", true, SandboxTrap::statusAfter(502), true},
+    };
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    const BusySpans busy(platform::forms().get<TForm58>(), ex);
+    const QString amount = QStringLiteral("100");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case minutes after the one before: its look-up has the case's
+        // first order, and only that, beside the order it looks for.
+        fakes().clock.advance(300);
+        const QString accountKey = keys[c.frame ? 2 : 1];
+        const QString where = c.frame ? QStringLiteral("the open orders of the Trader card and the account's balances")
+                                      : QStringLiteral("the open and closed orders of free trading");
+        const auto popups = [&] { return ranModally.count(QStringLiteral("Form107")); };
+        const qsizetype asked0 = fakes().dialogs.questions().size();
+        const qsizetype said0 = fakes().dialogs.texts().size();
+        const qsizetype popups0 = popups();
+
+        // The first order, answered.
+        const qsizetype requests0 = ex.requests().size();
+        ASSERT_NO_FATAL_FAILURE(trade(c.frame, false, amount));
+        ASSERT_EQ(ordersSince(requests0).size(), 1) << said();
+        EXPECT_EQ(ordersSince(requests0).first().status, 201);
+        EXPECT_EQ(popups(), popups0 + 1);
+        const qsizetype held1 = held(accountKey);
+
+        // The second, the same, its answer lost.
+        SandboxTrap lost = c.answer;
+        lost.method = "POST";
+        lost.times = 1;
+        ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+        const qsizetype requests1 = ex.requests().size();
+        ASSERT_NO_FATAL_FAILURE(trade(c.frame, false, amount));
+        const auto second = ordersSince(requests1);
+        ASSERT_EQ(second.size(), 1) << said();
+        const exchange::SentOrder sent{QStringLiteral("ADA-BTC"), QStringLiteral("BUY"),
+                                       QJsonDocument::fromJson(second.first().body).object().value(QStringLiteral("quantity")).toString(),
+                                       {}};
+        EXPECT_EQ(sent.quantity, amount);
+        EXPECT_EQ(held(accountKey), held1 + (c.placed ? 1 : 0));
+        // The look-up read the closed orders while the busy window showed.
+        const auto all = ex.requests();
+        qsizetype lookUp = -1;
+        for (qsizetype i = requests1; i < all.size() && lookUp < 0; ++i)
+            if (all[i].method == "GET" && all[i].path == ex.path(QStringLiteral("orders/closed")) &&
+                all[i].header("pageSize") == "200")
+                lookUp = i;
+        EXPECT_GE(lookUp, 0) << "the lost order was not looked up";
+        EXPECT_TRUE(lookUp < 0 || busy.covered(lookUp)) << "the busy window did not show during the look-up";
+        const QStringList told = fakes().dialogs.texts().mid(said0);
+        if (c.placed) {
+            EXPECT_TRUE(told.isEmpty()) << said();
+            EXPECT_EQ(popups(), popups0 + 2);
+        } else {
+            EXPECT_EQ(told.size(), 1) << said();
+            const QString text = told.value(0);
+            EXPECT_TRUE(text.startsWith(QStringLiteral("The exchange did not answer whether it placed the order ") +
+                                        trading::describeOrder(sent)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("The order may have been placed: look at ") + where)) << text.toStdString();
+            EXPECT_EQ(popups(), popups0 + 1);
+        }
+
+        // The next TRADE: unasked after a placed order; after one that may
+        // stand asked, No sending nothing and Yes the order.
+        const qsizetype requests2 = ex.requests().size();
+        const qsizetype popups2 = popups();
+        const QStringList questions = c.placed ? QStringList{}
+                                               : QStringList(2, trading::anotherOrderQuestion(
+                                                                    {{sent, false}}, QStringLiteral("ADA-BTC"), where));
+        if (!c.placed) {
+            fakes().dialogs.answerNext(false);
+            ASSERT_NO_FATAL_FAILURE(trade(c.frame, false, amount));
+            EXPECT_TRUE(ordersSince(requests2).isEmpty()) << "an order went out after No";
+        }
+        fakes().dialogs.answerNext(true);
+        ASSERT_NO_FATAL_FAILURE(trade(c.frame, false, amount));
+        EXPECT_EQ(fakes().dialogs.questions().mid(asked0), questions);
+        const auto next = ordersSince(requests2);
+        EXPECT_EQ(next.size(), 1);
+        EXPECT_EQ(next.value(next.size() - 1).status, 201);
+        EXPECT_EQ(popups(), popups2 + 1);
+        EXPECT_EQ(held(accountKey), held1 + (c.placed ? 2 : 1));
+        fakes().dialogs.dropAnswers();  // an answer no question took is not the next case's
+    }
+    EXPECT_EQ(fakes().program.ends(), 0);
 }
 
 } // namespace apptest

@@ -11,6 +11,8 @@
 // - Another client sells LTC on the same account while the investor's fee
 //   order runs: the fee stored is what the investor's own order brought, as
 //   the exchange answered for that order, not the account's change.
+// - A fee order whose answer is lost after a stored request's fee order of
+//   the same quantity: its look-up never takes the earlier order for it.
 #include "journeys_fixture.h"
 
 #include "core/cipher.h"
@@ -435,6 +437,79 @@ TEST_F(WithdrawalFeeClaim, AFeeOrderNotClosedInTimeIsUnknownAndTheNextSendAsksFi
     EXPECT_EQ(Decipher(rows[0].value(3).value), kDestination);
     EXPECT_EQ(Decipher(rows[1].value(1).value), QStringLiteral("BTC"));
     EXPECT_EQ(Decipher(rows[1].value(2).value), MyFloatToStr(withdrawal::reducedFee(brought(orders[1]), QStringLiteral("FT"))));
+
+// The investor withdraws 2 LTC; once the service has dealt with that request
+// he withdraws 2 LTC again, and again: each fee order is the same SELL of the
+// same quantity as the stored request's. The later fee orders are lost
+// (their POST dropped, or answered 503) and the exchange placed nothing: the
+// look-up never takes the stored request's fee order for them, so nothing is
+// stored and the investor reads the order as sent.
+TEST_F(WithdrawalFeeClaim, AFeeOrderLostAfterAStoredOneOfTheSameQuantityStoresNothingAndNamesTheOrder) {
+    using testing_support::SandboxTrap;
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    // The SELL window sends as it shows and closes itself.
+    onModal[QStringLiteral("Form78")] = [](QDialog* d) {
+        EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
+        return int(QDialog::Accepted);
+    };
+    const auto withdrawTwoLtc = [&] {
+        withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
+            EXPECT_TRUE(click(w->external.caption));
+            EXPECT_TRUE(retype(w->Edit1, kDestination));
+            EXPECT_TRUE(retype(w->NumberBox1, QStringLiteral("2")));
+            EXPECT_EQ(w->amount(), Decimal(2));
+            EXPECT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+            EXPECT_TRUE(click(w->send.caption));
+        });
+    };
+    const auto feeOrderSince = [&](qsizetype from) {
+        const auto orders = ordersSince(from);
+        EXPECT_EQ(orders.size(), 1) << said();
+        if (orders.isEmpty()) return exchange::SentOrder();
+        const QJsonObject body = QJsonDocument::fromJson(orders[0].body).object();
+        return exchange::SentOrder{body.value(QStringLiteral("marketSymbol")).toString(),
+                                   body.value(QStringLiteral("direction")).toString(),
+                                   body.value(QStringLiteral("quantity")).toString(), QDateTime()};
+    };
+    const qint64 seeded = maxId(table());
+    const qsizetype requests0 = ex.requests().size();
+    const qsizetype said0 = fakes().dialogs.texts().size();
+    ASSERT_NO_FATAL_FAILURE(withdrawTwoLtc());
+    ASSERT_TRUE(saysSince(said0, QStringLiteral("Withdrawal request sent"))) << said();
+    const exchange::SentOrder stored = feeOrderSince(requests0);
+    ASSERT_EQ(stored.market + QLatin1Char(' ') + stored.direction, QStringLiteral("LTC-BTC SELL"));
+    ASSERT_EQ(rowsAfter(seeded).size(), 2);
+    // The service has dealt with the request: the coin is free again.
+    run(QStringLiteral("update %1 set c10=? where id > ?").arg(table()), {Encipher(QStringLiteral("completed")), seeded});
+
+    const struct Case {
+        const char* name;
+        SandboxTrap answer;
+    } cases[] = {
+        {"the POST dropped", SandboxTrap::drop()},
+        {"answered 503, nothing placed", SandboxTrap::answer(503)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = maxId(table());
+        const qsizetype requests1 = ex.requests().size();
+        const qsizetype said1 = fakes().dialogs.texts().size();
+        const qsizetype held = ex.exchange().closedOrders(keys[1]).size() + ex.exchange().openOrders(keys[1]).size();
+        SandboxTrap lost = c.answer;
+        lost.method = "POST";
+        lost.times = 1;
+        ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+        ASSERT_NO_FATAL_FAILURE(withdrawTwoLtc());
+        const exchange::SentOrder sent = feeOrderSince(requests1);
+        ASSERT_EQ(sent, stored);
+        EXPECT_EQ(ex.exchange().closedOrders(keys[1]).size() + ex.exchange().openOrders(keys[1]).size(), held);
+        const QStringList told = fakes().dialogs.texts().mid(said1);
+        EXPECT_EQ(told.filter(withdrawal::feeUnknownText({sent})).size(), 1) << said();
+        EXPECT_FALSE(told.contains(QStringLiteral("Withdrawal request sent"))) << said();
+        EXPECT_TRUE(rowsAfter(before).isEmpty());
+        ex.clearTraps();
+    }
 }
 
 } // namespace apptest

@@ -15,8 +15,15 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QMouseEvent>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <thread>
 
 using testing_support::fakes;
 
@@ -229,6 +236,43 @@ TEST(BusyWindow, PaintsRedWithATealXInTheProgramsLook) {
     for (int py = 0; py < x.height(); ++py)
         for (int px = 0; px < x.width(); ++px) teal += near(x.pixelColor(px, py), platform::tealColor());
     EXPECT_GT(teal, 4);
+}
+
+// A slow call that needs nothing of the window thread runs on a thread of
+// its own while the busy window shows; the window thread meanwhile runs its
+// timers (its windows paint). A busy window that showed before stays, and
+// what the call throws comes back to the caller, the window closed.
+TEST(BusyWindow, ShowsWhileTheWorkRunsElsewhereAndTheWindowThreadGoesOn) {
+    TForm58 busy;
+    std::mutex m;
+    std::condition_variable changed;
+    bool timerRan = false, shownMeanwhile = false;
+    std::thread::id worker;
+    QTimer::singleShot(0, [&] {
+        std::lock_guard l(m);
+        shownMeanwhile = busy.isVisible();
+        timerRan = true;
+        changed.notify_all();
+    });
+    runWhileBusy(&busy, [&] {
+        worker = std::this_thread::get_id();
+        std::unique_lock l(m);
+        changed.wait_for(l, std::chrono::seconds(10), [&] { return timerRan; });
+    });
+    EXPECT_TRUE(timerRan) << "the window thread ran no timer while the work waited for it";
+    EXPECT_TRUE(shownMeanwhile);
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_FALSE(busy.isVisible());
+
+    busy.show();
+    runWhileBusy(&busy, [] {});
+    EXPECT_TRUE(busy.isVisible());
+    busy.close();
+    EXPECT_THROW(runWhileBusy(&busy, [] { throw std::runtime_error("the exchange is gone"); }), std::runtime_error);
+    EXPECT_FALSE(busy.isVisible());
+    bool ran = false;
+    runWhileBusy(nullptr, [&] { ran = true; });
+    EXPECT_TRUE(ran);
 }
 
 TEST(BusyWindow, CoversTheScopeAndClosesByItsX) {

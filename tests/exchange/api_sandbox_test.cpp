@@ -1,6 +1,7 @@
 // The client against the sandbox exchange on loopback: what goes on the wire,
 // what the sandbox accepts, and what the client makes of traps.
 #include "core/cipher.h"
+#include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
 #include "support/threads.h"
@@ -58,12 +59,17 @@ protected:
         platform::Config::setCurrent(testing_support::testConfig());
     }
     void SetUp() override {
+        // The client's own exchange state: the orders it knows start empty.
+        exchange::ExchangeCaches::setCurrent(&caches);
         ex().reset();
         ex().addAccount(kKey, kSecret, {{QStringLiteral("BTC"), QStringLiteral("1.5")},
                                         {QStringLiteral("ETH"), QStringLiteral("10")}});
         useConfig({});
     }
-    void TearDown() override { platform::Config::setCurrent(testing_support::testConfig()); }
+    void TearDown() override {
+        platform::Config::setCurrent(testing_support::testConfig());
+        exchange::ExchangeCaches::setCurrent(nullptr);
+    }
 
     static SandboxExchange& ex() { return *sandboxInstance; }
     static void useConfig(const QMap<QString, QString>& extra) {
@@ -74,6 +80,8 @@ protected:
     static void answerWith(const char* relative, const QByteArray& body, int status = 200) {
         ex().setTrap(ex().path(QString::fromLatin1(relative)), SandboxTrap::answer(status, body));
     }
+
+    exchange::ExchangeCaches caches;
 };
 
 TEST_F(ExchangeApi, EverySignedOperationIsAcceptedBySandbox) {
@@ -354,12 +362,12 @@ TEST_F(ExchangeApi, AnOrderIsUnknownUnlessItNeverLeftOrWasRefusedForCertain) {
          [] { useConfig({{QStringLiteral("exchange/orders"), QStringLiteral("https://127.0.0.1:1/v3/orders")}}); },
          OrderOutcome::NotSent, false},
     };
-    int n = 0;
+    // Every case the same order: the look-up tells the case's order from
+    // those of the cases before, which the client knows (from their answers
+    // or an earlier look-up).
+    const QString quantity = QStringLiteral("0.11");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Each case its own quantity, so that a look-up can tell its order
-        // from those of the cases before.
-        const QString quantity = QStringLiteral("0.%1").arg(11 + n++);
         const auto held = [] {
             return ex().exchange().openOrders(kKey).size() + ex().exchange().closedOrders(kKey).size();
         };
@@ -388,47 +396,87 @@ TEST_F(ExchangeApi, AnOrderIsUnknownUnlessItNeverLeftOrWasRefusedForCertain) {
 }
 
 // The look-up takes the one order of the market and direction with the
-// quantity sent (the exchange's eight decimals) created since it was sent:
-// an order from before, another quantity or side do not count; two that fit
-// are as none; a list that cannot be read says nothing.
+// quantity sent (the exchange's eight decimals; a closed market order whose
+// record leaves its quantity out, by its fill) created since it was sent and
+// not known to the client already: an order from before, another quantity or
+// side, an order the client read the answer of or read by its id, and one an
+// earlier look-up found do not count; two that fit are as none; a list that
+// cannot be read says nothing. The orders below other than the client's own
+// were placed with their answers lost.
 TEST_F(ExchangeApi, TheLookUpOfAnUnknownOrderTakesOnlyTheOneOrderSent) {
     using Result = exchange::FoundOrder::Result;
     auto& clock = testing_support::fakes().clock;
     clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30), Qt::UTC));
     TQuillmontApi api;
-    const auto buy = [&](const char* quantity) {
-        ASSERT_TRUE(api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"),
-                            QString::fromLatin1(quantity), QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+    const auto lost = [&](const char* direction, const char* type, const char* quantity, const char* fill,
+                          bool closed = true) {
+        sandbox::OrderSeed o;
+        o.market = QStringLiteral("ETH-BTC");
+        o.direction = QString::fromLatin1(direction);
+        o.type = QString::fromLatin1(type);
+        o.quantity = *Decimal::parse(QString::fromLatin1(quantity));
+        o.fill = *Decimal::parse(QString::fromLatin1(fill));
+        if (o.type == QLatin1String("LIMIT")) o.limit = Decimal(9);
+        o.createdAt = clock.now();
+        if (closed) o.closedAt = clock.now();
+        return ex().exchange().addOrder(kKey, o);
     };
-    const auto find = [&](const char* direction, const char* quantity) {
-        return api.FindSentOrder(kKey, kSecret, {QStringLiteral("eth-btc"), QString::fromLatin1(direction),
-                                                 QString::fromLatin1(quantity), clock.now()});
-    };
-    const auto rest = [&](const char* quantity) {  // a SELL far above the bid stays open
-        ASSERT_TRUE(api.Sell(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("LIMIT"),
-                             QString::fromLatin1(quantity), QStringLiteral("GOOD_TIL_CANCELLED"), QStringLiteral("9")));
+    const auto sent = [&](const char* direction, const char* quantity) {
+        return exchange::SentOrder{QStringLiteral("eth-btc"), QString::fromLatin1(direction),
+                                   QString::fromLatin1(quantity), clock.now()};
     };
     // An hour before: the margin does not reach them, closed or open.
-    buy("0.2");
-    rest("0.5");
+    lost("BUY", "MARKET", "0.2", "0.2");
+    lost("SELL", "LIMIT", "0.5", "0", false);
     clock.advance(3600);
-    buy("0.123456789");     // filled as 0.12345678
-    buy("0.3");
-    buy("0.3");
-    // A resting limit order is found among the open orders.
-    rest("0.4");
-    const QString resting = api.lastOrder().ID;
-    EXPECT_EQ(find("BUY", "0.123456789").result, Result::Found);
-    EXPECT_EQ(find("SELL", "0.4").order.ID, resting);
-    EXPECT_EQ(find("BUY", "0.2").result, Result::NotFound);
-    EXPECT_EQ(find("SELL", "0.5").result, Result::NotFound);
-    EXPECT_EQ(find("SELL", "0.123456789").result, Result::NotFound);
-    EXPECT_EQ(find("BUY", "0.12345677").result, Result::NotFound);
-    EXPECT_EQ(find("BUY", "0.3").result, Result::NotFound);
-    ex().setTrap(ex().path(QStringLiteral("orders/closed")), SandboxTrap::answer(500));
-    EXPECT_EQ(find("BUY", "0.123456789").result, Result::Unreadable);
-    ex().setTrap(ex().path(QStringLiteral("orders/closed")), SandboxTrap::missingKey(QStringLiteral("createdAt")));
-    EXPECT_EQ(find("BUY", "0.123456789").result, Result::Unreadable);
+    const QString filled = lost("BUY", "MARKET", "0.12345678", "0.12345678");
+    lost("BUY", "MARKET", "0.3", "0.3");
+    lost("BUY", "MARKET", "0.3", "0.3");
+    const QString resting = lost("SELL", "LIMIT", "0.4", "0", false);
+    lost("BUY", "MARKET", "0.9", "0.45");
+    // BUY 0.7: the client's own order answered, then one whose answer was lost.
+    ASSERT_TRUE(api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"), QStringLiteral("0.7"),
+                        QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+    const QString lostAfterOwn = lost("BUY", "MARKET", "0.7", "0.7");
+    // BUY 0.8: the client read it by its id.
+    EXPECT_FALSE(api.GetOrder(kKey, kSecret, lost("BUY", "MARKET", "0.8", "0.8")).isEmpty());
+    const QString byFill = lost("BUY", "MARKET", "0.6", "0.6");
+    const exchange::SentOrder first = sent("BUY", "0.7");
+    const exchange::SentOrder second = sent("BUY", "0.7");  // sent after it: nothing placed
+
+    const struct Case {
+        const char* name;
+        exchange::SentOrder sent;
+        Result result;
+        QString id;
+        std::optional<SandboxTrap> closedList = {};
+    } cases[] = {
+        {"the one fit, to the eighth decimal", sent("BUY", "0.123456789"), Result::Found, filled},
+        {"a resting order among the open orders", sent("SELL", "0.4"), Result::Found, resting},
+        {"one from before the margin", sent("BUY", "0.2"), Result::NotFound, {}},
+        {"an open one from before the margin", sent("SELL", "0.5"), Result::NotFound, {}},
+        {"the other side", sent("SELL", "0.123456789"), Result::NotFound, {}},
+        {"a quantity one step off", sent("BUY", "0.12345677"), Result::NotFound, {}},
+        {"two that fit", sent("BUY", "0.3"), Result::NotFound, {}},
+        {"beside the client's own order", first, Result::Found, lostAfterOwn},
+        {"the next order sent: only orders the client knows fit", second, Result::NotFound, {}},
+        {"an order the client read by its id", sent("BUY", "0.8"), Result::NotFound, {}},
+        {"a market order without its quantity, by its fill", sent("BUY", "0.6"), Result::Found, byFill,
+         SandboxTrap::missingKey(QStringLiteral("quantity"))},
+        {"a market order partly filled, without its quantity", sent("BUY", "0.9"), Result::NotFound, {},
+         SandboxTrap::missingKey(QStringLiteral("quantity"))},
+        {"a closed list that cannot be read", sent("BUY", "0.4"), Result::Unreadable, {}, SandboxTrap::answer(500)},
+        {"a closed order without its time", sent("BUY", "0.4"), Result::Unreadable, {},
+         SandboxTrap::missingKey(QStringLiteral("createdAt"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.closedList) ex().setTrap(ex().path(QStringLiteral("orders/closed")), *c.closedList);
+        const exchange::FoundOrder found = api.FindSentOrder(kKey, kSecret, c.sent);
+        EXPECT_EQ(found.result, c.result);
+        EXPECT_EQ(found.order.ID, c.id);
+        ex().clearTraps();
+    }
     clock.reset();
 }
 

@@ -72,6 +72,7 @@ QStringList FakeDialogs::texts() const {
 }
 QStringList FakeDialogs::questions() const { std::lock_guard l(mutex_); return questions_; }
 void FakeDialogs::answerNext(bool yes) { std::lock_guard l(mutex_); answers_.push_back(yes); }
+void FakeDialogs::dropAnswers() { std::lock_guard l(mutex_); answers_.clear(); }
 void FakeDialogs::setModalHandler(std::function<int(QDialog*)> handler) { std::lock_guard l(mutex_); modal_ = std::move(handler); }
 void FakeDialogs::setMessageObserver(std::function<void(const Shown&)> observer) {
     std::lock_guard l(mutex_);

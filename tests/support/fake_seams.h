@@ -48,6 +48,8 @@ public:
     QStringList texts() const;      // message texts, in order
     QStringList questions() const;
     void answerNext(bool yes);
+    // Drops the answers queued that no question took.
+    void dropAnswers();
     QStringList fileChoices() const;  // titles of the file dialogs shown, in order
     void chooseNext(const QString& path);
     void setModalHandler(std::function<int(QDialog*)> handler);

@@ -1,0 +1,40 @@
+#pragma once
+// An order as the client sent it, and the orders a client already knows by
+// their id, which a look-up of an order whose placing ended unknown never
+// takes for it.
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <mutex>
+
+namespace exchange {
+
+// An order as it was sent, to find it when its placing ended Unknown.
+struct SentOrder {
+    QString market;     // "BASE-QUOTE"
+    QString direction;  // "BUY" or "SELL"
+    QString quantity;   // the quantity as sent
+    QDateTime sentAt;   // the client's clock just before it left
+    bool isEmpty() const { return market.isEmpty(); }
+    bool operator==(const SentOrder&) const = default;
+};
+
+// The orders one client knows by their id, per account (its API key): each
+// order the exchange answered with (placed, or read by its id) and each
+// order a look-up found. A look-up never takes a known order for an order
+// sent, so that two sends of the same market, direction and quantity never
+// both count one order. Each client context holds its own (its exchange
+// caches); any thread may use it.
+class KnownOrders {
+public:
+    void add(const QString& account, const QString& id);
+    bool knows(const QString& account, const QString& id) const;
+
+private:
+    mutable std::mutex mutex_;
+    QHash<QString, QSet<QString>> accounts_;  // account -> ids
+};
+
+} // namespace exchange
