@@ -437,6 +437,7 @@ TEST_F(WithdrawalFeeClaim, AFeeOrderNotClosedInTimeIsUnknownAndTheNextSendAsksFi
     EXPECT_EQ(Decipher(rows[0].value(3).value), kDestination);
     EXPECT_EQ(Decipher(rows[1].value(1).value), QStringLiteral("BTC"));
     EXPECT_EQ(Decipher(rows[1].value(2).value), MyFloatToStr(withdrawal::reducedFee(brought(orders[1]), QStringLiteral("FT"))));
+}
 
 // The investor withdraws 2 LTC; once the service has dealt with that request
 // he withdraws 2 LTC again, and again: each fee order is the same SELL of the
