@@ -57,23 +57,43 @@ OrderWindow::OrderWindow(const QString& componentName, Side side, QWidget* paren
 
 void OrderWindow::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    if (e->spontaneous()) return;
+    if (e->spontaneous() || showing_) return;  // shown again while its showing runs (a modal run of it)
+    // A new showing knows nothing of the order of the one before, also when
+    // it ends before its order goes out.
+    showing_ = true;
+    forgetOrder();
     // The window paints first; the order goes out right after.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible() && !ClosePriznak) return;  // a showing already running
-        FormShow();
+    const quint64 showing = ++showings_;
+    QTimer::singleShot(0, this, [this, showing] {
+        if (showing == showings_ && showing_) FormShow();
     });
 }
 
-void OrderWindow::FormShow() {
-    ClosePriznak = false;
+void OrderWindow::done(int result) {
+    // A showing ended before its closing tick (its modal run ended from
+    // outside) sends nothing more and leaves no tick behind for the next one.
+    Timer1->stop();
+    showing_ = false;
+    ++showings_;
+    ClosePriznak = true;
+    platform::WindowBase::done(result);
+}
+
+void OrderWindow::forgetOrder() {
     sent_ = false;
     taken_ = false;
     outcome_ = exchange::OrderOutcome::NotSent;
     exchangeCode_.clear();
     sentOrder_ = exchange::SentOrder();
     placed_ = TPlacedOrder();
+}
+
+void OrderWindow::FormShow() {
+    const quint64 showing = showings_;
+    ClosePriznak = false;
+    forgetOrder();
     QApplication::processEvents();
+    if (showing != showings_) return;  // the showing ended meanwhile: no order goes out
     Timer1->setInterval(3000);
     count_ = 0;
     total_ = 1;

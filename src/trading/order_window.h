@@ -50,6 +50,9 @@ public:
 
     // Starts a showing: log, counter 0 of 1, the SELL cap, the first tick.
     void FormShow();
+    // Ends the showing: its own close at the second tick, or its modal run
+    // ended from outside.
+    void done(int result) override;
     // First tick: sends the order. Next tick: refreshes the free-trading
     // window's order lists and closes with OK.
     void Timer1Timer();
@@ -86,6 +89,10 @@ protected:
 
 private:
     void sendOrder();
+    // Forgets the order of the showing before.
+    void forgetOrder();
+    bool showing_ = false;   // shown, and its showing not ended
+    quint64 showings_ = 0;   // counts the showings' starts and ends
     trading::ticket::Side side_;
     int count_ = 0;
     int total_ = 1;

@@ -221,6 +221,48 @@ TEST_F(OrderTicketTest, ARefusedOrderGivesTheErrorBoxNeverThePopup) {
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Order was not accepted by the exchange (ACCOUNT_DISABLED)")});
 }
 
+// The BUY window's showing is ended from outside after its order went out,
+// before its closing tick (as the end of a session ends a modal run). The
+// next TRADE sends its own order, and what the investor is told is what that
+// order did, never the earlier showing's.
+TEST_F(OrderTicketTest, AShowingEndedBeforeItsCloseLeavesNothingToTheNextOrder) {
+    QStringList sentIds;
+    bool endFromOutside = true;
+    fakes().dialogs.setModalHandler([&](QDialog* d) {
+        modals << d->objectName();
+        if (auto* w = qobject_cast<OrderWindow*>(d)) {
+            w->show();
+            if (endFromOutside) {
+                EXPECT_TRUE(waitUntil([w] { return w->sent(); }, 10000));
+                sentIds << w->placedOrder().ID;
+                w->done(QDialog::Rejected);
+                return int(QDialog::Rejected);
+            }
+            EXPECT_TRUE(waitUntil([w] { return !w->isVisible(); }, 10000));
+            sentIds << w->placedOrder().ID;
+            return w->result();
+        }
+        if (auto* p = qobject_cast<TForm107*>(d)) popupText = p->Label2->text();
+        return int(QDialog::Accepted);
+    });
+    ticket()->Set_MARKET();
+    enterQuantity(Side::Buy, "0.05");
+    ft->Label38Click();
+    ASSERT_EQ(orderPosts().size(), 1);
+
+    endFromOutside = false;
+    popupText.clear();
+    enterQuantity(Side::Buy, "0.07");
+    ft->Label38Click();
+    const auto posts = orderPosts();
+    ASSERT_EQ(posts.size(), 2) << shownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(bodyOf(posts[1]).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.07"));
+    ASSERT_EQ(sentIds.size(), 2);
+    EXPECT_FALSE(sentIds[1].isEmpty());
+    EXPECT_NE(sentIds[1], sentIds[0]);
+    EXPECT_EQ(popupText, QStringLiteral("bought"));
+}
+
 TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrders) {
     enterQuantity(Side::Buy, "0.05");
     // Exactly the lock: refused; one second later: accepted.
