@@ -478,6 +478,15 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
         return rows;
     };
     // An accepted request is the requester's link (its first five columns).
+    // The chosen request gone, no link; the chosen row gone.
+    const auto rejected = [](AskThenAct& t, Rows rows) {
+        rows.erase(QStringLiteral("request ") + t.chosen);
+        return rows;
+    };
+    const auto removed = [](AskThenAct& t, Rows rows) {
+        rows.erase(t.chosen);
+        return rows;
+    };
     const auto accepted = [](AskThenAct& t, Rows rows) {
         const StoredRow request = rows[QStringLiteral("request ") + t.chosen];
         rows.erase(QStringLiteral("request ") + t.chosen);
@@ -531,10 +540,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
          [](AskThenAct& t) {
              return t.byId(table("Messages"), QStringLiteral("c1,c2,c5,c19"), QStringLiteral("c1=? or c2=?"), {t.me(), t.me()});
          },
-         [](AskThenAct& t, Rows rows) {
-             rows.erase(t.chosen);
-             return rows;
-         },
+         removed,
          QStringLiteral("The message no longer exists. Nothing was deleted")},
 
         // Partners, Requests for me, Accept: the request becomes the requester's link.
@@ -561,10 +567,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                                        meanwhile);
          },
          requestsAndLinksToDemo,
-         [](AskThenAct& t, Rows rows) {
-             rows.erase(QStringLiteral("request ") + t.chosen);
-             return rows;
-         },
+         rejected,
          partners::RequestGoneText(partners::Decision::Reject)},
 
         // ... the demo's own requests, Delete.
@@ -574,10 +577,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                                        meanwhile);
          },
          ownRequests,
-         [](AskThenAct& t, Rows rows) {
-             rows.erase(t.chosen);
-             return rows;
-         },
+         removed,
          partners::RequestGoneText(partners::Decision::Delete)},
 
         // ... Reject: the request goes, no link.
@@ -588,10 +588,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                              meanwhile);
          },
          requestsAndLinksToDemo,
-         [](AskThenAct& t, Rows rows) {
-             rows.erase(QStringLiteral("request ") + t.chosen);
-             return rows;
-         },
+         rejected,
          partners::RequestGoneText(partners::Decision::Reject)},
 
         // Partners, My requests, Delete.
@@ -602,10 +599,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                              QStringLiteral("Are You sure You want to delete selected request ?"), meanwhile);
          },
          ownRequests,
-         [](AskThenAct& t, Rows rows) {
-             rows.erase(t.chosen);
-             return rows;
-         },
+         removed,
          partners::RequestGoneText(partners::Decision::Delete)},
 
         // Partners, Delete: the link of the partner clicked.
@@ -639,10 +633,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
          [](AskThenAct& t) {
              return t.byId(table("Partners"), QStringLiteral("c1,c2,c3,c4,c5"), QStringLiteral("c3=?"), {E(QStringLiteral("demo"))});
          },
-         [](AskThenAct& t, Rows rows) {
-             rows.erase(t.chosen);
-             return rows;
-         },
+         removed,
          QStringLiteral("The Quillmont partner is no longer in Your list. Nothing was deleted")},
 
         // Swap balance, Cancel request: the request the toolbar showed.
@@ -669,10 +660,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
              });
          },
          [](AskThenAct& t) { return t.swapRows(); },
-         [](AskThenAct& t, Rows rows) {
-             rows.erase(t.chosen);
-             return rows;
-         },
+         removed,
          QStringLiteral("The request has changed meanwhile. Nothing was deleted")},
 
         // Swap balance, Confirm request: the agreement, then the code window,
@@ -892,10 +880,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
          [](AskThenAct& t) {
              return t.byId(table("DDPartners"), QStringLiteral("c2,c3,c4"), QStringLiteral("c1=?"), {E(QString::number(t.request))});
          },
-         [](AskThenAct& t, Rows rows) {
-             rows.erase(t.chosen);
-             return rows;
-         },
+         removed,
          QStringLiteral("The request has changed meanwhile. Nothing was deleted")},
 
         // ... the schema's Finish: the request shown, which another client of

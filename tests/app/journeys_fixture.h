@@ -19,6 +19,7 @@
 #include "exchange/exchange_caches.h"
 #include "funds/withdrawal_window.h"
 #include "products/deposit_distribution_toolbar_window.h"
+#include "products/partners_window.h"
 #include "products/swap_balance_toolbar_window.h"
 #include "shell/product_menu_windows.h"
 #include "support/client_context.h"
@@ -218,6 +219,19 @@ protected:
         onModal.erase(QStringLiteral("Form86"));
         onModal.erase(QStringLiteral("Form80"));
         ASSERT_TRUE(opened) << said();
+    }
+
+    // The hub's Partners command: the partners window, once its list shows
+    // more than one partner and its workers are done.
+    TForm93* openPartners(const std::source_location& where = std::source_location::current()) {
+        const testing_support::Step step(QStringLiteral("the partners window opened"), where);
+        auto* partners = platform::forms().get<TForm93>();
+        EXPECT_TRUE(click(hub->partners.caption));
+        EXPECT_TRUE(waitUntil(
+            [&] { return partners->isVisible() && partners->StringGrid1->rowCount() > 1 && partners->runningWorkers() == 0; },
+            20000))
+            << said();
+        return partners;
     }
 
     // The code window, once it shows: the code of the mail just sent to the

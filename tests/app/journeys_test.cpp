@@ -519,11 +519,9 @@ TEST_F(Journeys, PartnersCommandsActOnTheShownPartnerAfterASort) {
     const QString links = db::Schema::physicalName(QStringLiteral("Partners"));
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    auto* partners = platform::forms().get<TForm93>();
+    TForm93* partners = openPartners();
+    ASSERT_FALSE(HasFailure());
     QTableWidget* grid = partners->StringGrid1;
-    ASSERT_TRUE(click(hub->partners.caption));
-    ASSERT_TRUE(waitUntil([&] { return partners->isVisible() && grid->rowCount() > 1 && partners->runningWorkers() == 0; }, 20000))
-        << said();
     const auto name = [grid](int row) { return row >= 0 && grid->item(row, 1) ? grid->item(row, 1)->text() : QString(); };
     const auto link = [&](const QString& code) {
         return testing_support::storedRows(fixture.open(), links, QStringLiteral("c4"), QStringLiteral("c3 = ? and c2 = ?"),
@@ -560,11 +558,9 @@ TEST_F(Journeys, PartnersCommandsActOnTheShownPartnerAfterASort) {
 TEST_F(Journeys, PartnerDetailsShowAndCopyEachAddressOfOneCoin) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    auto* partners = platform::forms().get<TForm93>();
+    TForm93* partners = openPartners();
+    ASSERT_FALSE(HasFailure());
     QTableWidget* grid = partners->StringGrid1;
-    ASSERT_TRUE(click(hub->partners.caption));
-    ASSERT_TRUE(waitUntil([&] { return partners->isVisible() && grid->rowCount() > 1 && partners->runningWorkers() == 0; }, 20000))
-        << said();
     int paula = -1;
     for (int r = 0; r < grid->rowCount(); ++r)
         if (grid->item(r, 1) && grid->item(r, 1)->text() == QLatin1String("Paula Partner")) paula = r;
