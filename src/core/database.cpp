@@ -209,7 +209,19 @@ DriverSpec AdaptConnectionString(const QString& filled, const AdapterSettings& s
 
 namespace {
 std::atomic<quint64> connectionCounter{0};
+
+// Qt's registry of named connections is guarded by Qt's own lock, which the
+// thread sanitizer cannot see (Qt is not built with it): our calls into the
+// registry take this lock too, so that their order is visible.
+std::mutex& qtRegistry() {
+    static std::mutex m;
+    return m;
 }
+QSqlDatabase registered(const QString& name) {
+    std::lock_guard l(qtRegistry());
+    return QSqlDatabase::database(name, false);
+}
+} // namespace
 
 Connection::Connection(Database* owner, Target target) : owner_(owner), target_(target) {}
 
@@ -224,7 +236,7 @@ bool Connection::isOpen() const {
     std::lock_guard l(mutex_);
     if (qtName_.isEmpty()) return false;
     if (QThread::currentThread() != thread_) return open_;
-    return QSqlDatabase::database(qtName_, false).isOpen();
+    return registered(qtName_).isOpen();
 }
 
 QString Connection::lastError() const {
@@ -242,13 +254,13 @@ QSqlDatabase Connection::handle() const {
     if (qtName_.isEmpty()) return QSqlDatabase();
     if (QThread::currentThread() != thread_)
         throw DbError(QStringLiteral("A database connection was used outside the thread that owns it"));
-    return QSqlDatabase::database(qtName_, false);
+    return registered(qtName_);
 }
 
 void Connection::close() {
     std::lock_guard l(mutex_);
     if (qtName_.isEmpty()) return;
-    if (QThread::currentThread() == thread_) QSqlDatabase::database(qtName_, false).close();
+    if (QThread::currentThread() == thread_) registered(qtName_).close();
     open_ = false;
 }
 
@@ -262,7 +274,10 @@ void Connection::removeQt() {
     }
     // After the application object is gone (static destruction at exit) the
     // driver registry may already be destroyed: the process ends anyway.
-    if (!name.isEmpty() && QCoreApplication::instance()) QSqlDatabase::removeDatabase(name);
+    if (!name.isEmpty() && QCoreApplication::instance()) {
+        std::lock_guard l(qtRegistry());
+        QSqlDatabase::removeDatabase(name);
+    }
 }
 
 void Connection::rebuild(const DriverSpec& params, bool emptyString) {
@@ -271,7 +286,11 @@ void Connection::rebuild(const DriverSpec& params, bool emptyString) {
     QString error;
     bool opened = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(params.qtDriver, name);
+        QSqlDatabase db;
+        {
+            std::lock_guard l(qtRegistry());
+            db = QSqlDatabase::addDatabase(params.qtDriver, name);
+        }
         db.setDatabaseName(params.databaseName);
         if (!params.userName.isEmpty()) db.setUserName(params.userName);
         if (!params.password.isEmpty()) db.setPassword(params.password);
