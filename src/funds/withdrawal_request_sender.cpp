@@ -74,29 +74,19 @@ Submission shownOf(const WithdrawalWindow& w) {
 // Where the investor sees whether a fee order stands.
 const QString kWhereToSeeFeeOrders = QStringLiteral("the account's orders and balances");
 
-// The order windows the fee orders run through, which keep the orders whose
-// placing ended unknown.
-QList<OrderWindow*> orderWindows(const SenderEnv& env) {
-    QList<OrderWindow*> windows;
-    for (OrderWindow* w : {static_cast<OrderWindow*>(env.sell), static_cast<OrderWindow*>(env.buy)})
-        if (w) windows << w;
-    return windows;
-}
-
 // Before the fee orders: an earlier order of the account on a market they
 // trade on whose placing ended unknown (an earlier fee order, or one of the
 // order ticket) is looked up and named, and the investor asked, as before
 // any other order of that market. False when he said No.
 bool feeOrdersAllowed(const SenderEnv& env, const Submission& shown, const QString& prefix, const QString& feeCurrency) {
-    const QList<OrderWindow*> windows = orderWindows(env);
-    if (windows.isEmpty()) return true;
+    if (!env.sell && !env.buy) return true;
     trading::OrderToPlace account;
     account.ak = shown.ak;
     account.sc = shown.sc;
     account.prefix = prefix;
     account.whereToSee = kWhereToSeeFeeOrders;
     for (const QString& market : feeMarkets(shown.coin, feeCurrency))
-        if (!trading::anotherOrderAllowed(windows, env.busy, account, market)) return false;
+        if (!trading::anotherOrderAllowed(env.sell, env.buy, env.busy, account, market)) return false;
     return true;
 }
 

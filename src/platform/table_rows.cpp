@@ -66,12 +66,15 @@ ColumnKeeper* keeperOf(QTableWidget* grid) {
 
 } // namespace
 
-void fillTableRows(QTableWidget* grid, const QList<QStringList>& rows) {
+void fillTableRows(QTableWidget* grid, const QList<QStringList>& rows, const QStringList& keys, int keyRole) {
     grid->clearContents();
     grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
+    for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows[r].size() && c < grid->columnCount(); ++c)
             grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+        if (r < keys.size())
+            if (QTableWidgetItem* first = grid->item(r, 0)) first->setData(keyRole, keys[r]);
+    }
 }
 
 void keepColumnWidths(QTableWidget* grid, ColumnWidths widths) {

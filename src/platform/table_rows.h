@@ -11,8 +11,10 @@ class QTableWidget;
 namespace platform {
 
 // Replaces the rows of `grid` (each row's texts in column order; texts past
-// the last column are dropped).
-void fillTableRows(QTableWidget* grid, const QList<QStringList>& rows);
+// the last column are dropped). With `keys`, each row's key (an id the grid
+// need not show) goes into the `keyRole` data of its first cell.
+void fillTableRows(QTableWidget* grid, const QList<QStringList>& rows, const QStringList& keys = {},
+                   int keyRole = 0);
 
 // The widths of a grid's columns from column 0 for the grid as it is now
 // (its width, its viewport); a width 0 hides the column.

@@ -158,10 +158,7 @@ QWidget* acNavigation(const QString& prefix, QTableWidget* grid, QWidget* parent
             const int n = grid->rowCount();
             if (n <= 0) return;
             const int row = to(std::max(0, grid->currentRow()), n);
-            if (platform::CurrentRowFollower* rows = platform::followerOf(grid))
-                rows->select(row);
-            else
-                grid->selectRow(row);
+            if (platform::CurrentRowFollower* rows = platform::followerOf(grid)) rows->select(row);
         });
     }
     row->addStretch(1);

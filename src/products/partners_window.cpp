@@ -544,13 +544,8 @@ void TForm93::CopyToClipboard(const QString& text, QLabel* mark, const QString& 
 
 void TForm93::ComboBox1Change() {
     for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->hide();
-    // The entry's own address, found in the list by its whole key; nothing of another address when it is not there.
-    const TAddress key = entryKey(ComboBox1->currentIndex());
-    TAddress a;
-    for (const TAddress& candidate : Addresses)
-        if (!key.currencySymbol.isEmpty() && candidate.currencySymbol == key.currencySymbol &&
-            candidate.cryptoAddress == key.cryptoAddress && candidate.cryptoAddressTag == key.cryptoAddressTag)
-            a = candidate;
+    // The entry's own address and tag (none current: nothing).
+    const TAddress a = entryKey(ComboBox1->currentIndex());
     Edit4->setText(a.cryptoAddress);
     const QString tag = a.cryptoAddressTag;
     Edit5->setText(tag);

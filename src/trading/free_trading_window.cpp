@@ -138,9 +138,7 @@ QTableWidget* makeGrid(QWidget* parent, const QString& name, int defaultWidth) {
 void fillGrid(platform::CurrentRowFollower* follower, QTableWidget* grid, const QList<QStringList>& rows,
               const QStringList& ids) {
     follower->refill([&] {
-        platform::fillTableRows(grid, rows);
-        for (int r = 0; r < ids.size() && r < grid->rowCount(); ++r)
-            if (QTableWidgetItem* item = grid->item(r, 0)) item->setData(kOrderIdRole, ids[r]);
+        platform::fillTableRows(grid, rows, ids, kOrderIdRole);
         grid->setVisible(!rows.isEmpty());
     });
 }
@@ -919,13 +917,11 @@ void TForm77::ShowOpenOrders() {
     TQuillmontApi api;
     const TOpenOrders orders = api.GetOpenOrders(ftKey(), ftSecret(), ProgramState::current().Options.snapshot()->TimeZoneDiff);
     QList<QStringList> rows;
-    QStringList ids;
     for (const TOpenOrder& o : orders) {
         OpenOrder_UUID.Add(o.OrderUuid);
         rows << openOrderRow(o);
-        ids << o.OrderUuid;
     }
-    fillGrid(openRows, StringGrid1, rows, ids);
+    fillGrid(openRows, StringGrid1, rows, OpenOrder_UUID.Items());
     setWidths(StringGrid1, false);
 }
 

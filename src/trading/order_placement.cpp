@@ -14,8 +14,11 @@ namespace trading {
 // unknown: each is looked up again (one found stands and is settled), the
 // investor reads what each is now and is asked. Yes (or none earlier) sends,
 // and the earlier ones count as seen.
-bool anotherOrderAllowed(const QList<OrderWindow*>& windows, TForm58* busy, const OrderToPlace& o,
+bool anotherOrderAllowed(TForm78* sellWindow, TForm79* buyWindow, TForm58* busy, const OrderToPlace& o,
                          const QString& market) {
+    QList<OrderWindow*> windows;
+    for (OrderWindow* side : {static_cast<OrderWindow*>(sellWindow), static_cast<OrderWindow*>(buyWindow)})
+        if (side) windows << side;
     QList<exchange::SentOrder> sent;
     for (OrderWindow* w : windows) sent << w->unresolved.of(o.ak, market);
     if (sent.isEmpty()) return true;
@@ -37,11 +40,8 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     const bool sell = o.side == ticket::Side::Sell;
     OrderWindow* w = sell ? static_cast<OrderWindow*>(sellWindow) : static_cast<OrderWindow*>(buyWindow);
     if (!w) return PlaceStatus::NothingToPlace;
-    QList<OrderWindow*> windows;
-    for (OrderWindow* side : {static_cast<OrderWindow*>(sellWindow), static_cast<OrderWindow*>(buyWindow)})
-        if (side) windows << side;
     const QString market = o.coin.toUpper() + QLatin1Char('-') + o.quote.toUpper();
-    if (!anotherOrderAllowed(windows, busy, o, market)) return PlaceStatus::Withheld;
+    if (!anotherOrderAllowed(sellWindow, buyWindow, busy, o, market)) return PlaceStatus::Withheld;
 
     w->AK_Glob = o.ak;
     w->SC_Glob = o.sc;

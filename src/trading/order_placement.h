@@ -15,10 +15,8 @@
 //   (looked up again) and said Yes.
 #include "trading/ticket_rules.h"
 
-#include <QList>
 #include <QString>
 
-class OrderWindow;
 class TForm78;
 class TForm79;
 class TForm107;
@@ -57,13 +55,13 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
 
 // Before another order of `market` on the account of `order` (its pair as
 // stored, its prefix; `whereToSee` is named) while earlier orders of that
-// account and market kept by `windows` ended unknown: each is looked up again
+// account and market kept by the order windows of either side ended unknown: each is looked up again
 // (one found stands and is settled), the investor reads what each is now and
 // is asked. True (Yes, or none earlier) lets the order go, and the earlier
 // ones count as seen; No sends nothing. Every opener that places an order on
 // a product account (the order ticket, the quick-trade frames, the fee orders
 // of a withdrawal) asks through it.
-bool anotherOrderAllowed(const QList<OrderWindow*>& windows, TForm58* busy, const OrderToPlace& order,
+bool anotherOrderAllowed(TForm78* sellWindow, TForm79* buyWindow, TForm58* busy, const OrderToPlace& order,
                          const QString& market);
 
 } // namespace trading

@@ -555,9 +555,7 @@ void TFrame162::ShowOpenOrders() {
     // The row current before stays current by its order's id (the first at
     // the frame's opening; none when that order is no longer open).
     orderRows->refill([&] {
-        platform::fillTableRows(StringGrid1, rows);
-        for (int r = 0; r < rows.size(); ++r)
-            if (QTableWidgetItem* item = StringGrid1->item(r, 0)) item->setData(kOrderIdRole, OpenOrder_UUID[r]);
+        platform::fillTableRows(StringGrid1, rows, OpenOrder_UUID.Items(), kOrderIdRole);
         const bool any = !rows.isEmpty();
         StringGrid1->setVisible(any);
         refreshEntry.setVisible(any);

@@ -173,7 +173,9 @@ protected:
     bool beforeTheClick() const { return GetParam().change == Change::PartnerTakesBackAndSendsBeforeTheClick; }
     // The toolbar read the request that came instead of the chosen one (when one came).
     void showsReplacement(const TForm109* toolbar) {
-        if (replacement) EXPECT_EQ(toolbar->request.id, QString::number(replacement)) << "the toolbar's refresh read no new request";
+        if (replacement) {
+            EXPECT_EQ(toolbar->request.id, QString::number(replacement)) << "the toolbar's refresh read no new request";
+        }
     }
     // Oskar's own client starts a distribution with the demo as his toolbar
     // and schema do: the new request with his own row (New request), the demo
@@ -398,7 +400,9 @@ protected:
         bool ran = false;
         onModal[QStringLiteral("Form138")] = [&](QDialog*) {
             ran = true;
-            if (own) EXPECT_TRUE(click(w->RadioButton2));
+            if (own) {
+                EXPECT_TRUE(click(w->RadioButton2));
+            }
             EXPECT_TRUE(waitUntil([&] { return w->StringGrid1->rowCount() >= 2; }, 10000)) << said();
             const int row = rowOf(w->StringGrid1, chosen);
             EXPECT_GT(row, 0) << "the chosen request is not below another";

@@ -219,16 +219,6 @@ protected:
 
     QString investorKey() { return investor::investorKey(*running->Investor.snapshot()); }
 
-    // The timer's next tick comes now, then it keeps its period.
-    void fire(QTimer* timer) {
-        bool fired = false;
-        const QMetaObject::Connection c = QObject::connect(timer, &QTimer::timeout, [&fired] { fired = true; });
-        const int period = timer->interval();
-        timer->start(0);
-        EXPECT_TRUE(waitUntil([&fired] { return fired; }, 10000)) << timer->objectName().toStdString() << " did not fire";
-        QObject::disconnect(c);
-        timer->start(period);
-    }
     // The list the exchange last answered to the account of `apiKey` for GET `relative`.
     QJsonArray lastList(const QString& relative, const QString& apiKey) const {
         const QList<testing_support::SandboxRequest> all = ex.requests();
@@ -562,8 +552,9 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
                  EXPECT_TRUE(click(account->entry(account::Entry::Balance).caption));
                  EXPECT_TRUE(waitUntil([&] { return cards->loadsRunning() == 0 && cards->StringGrid2->rowCount() > 0; }, 20000));
                  for (int r = 0; r < cards->StringGrid2->rowCount(); ++r)
-                     if (cards->StringGrid2->item(r, 0) && cards->StringGrid2->item(r, 0)->text() == QLatin1String("BTC"))
+                     if (cards->StringGrid2->item(r, 0) && cards->StringGrid2->item(r, 0)->text() == QLatin1String("BTC")) {
                          EXPECT_TRUE(testing_support::clickRow(cards->StringGrid2, r));
+                     }
                  EXPECT_EQ(cards->Label11->text(), QStringLiteral("BTC"));
                  EXPECT_TRUE(click(cards->withdrawCommand)) << said();
                  enterCode(forms.get<TForm52>(), devdb::Demo().secondaryPassword);
@@ -723,7 +714,9 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                 ran = true;
                 auto* holdings = static_cast<TForm80*>(d);
                 holdingsShown = holdings;
-                if (tab != 0) EXPECT_TRUE(clickTab(holdings->PageControl1, tab));
+                if (tab != 0) {
+                    EXPECT_TRUE(clickTab(holdings->PageControl1, tab));
+                }
                 QTableWidget* g = holdings->*grid;
                 EXPECT_TRUE(waitUntil([&] { return g->isVisible() && g->rowCount() > 0; }, 20000)) << said();
                 check(g);
@@ -754,9 +747,13 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
     const auto autoRefresh = [&](QCheckBox* account::AccountCards::*box) {
         return [&, box] {
             account::AccountCards* cards = ddCards();
-            if (!(cards->*box)->isVisible()) EXPECT_TRUE(click(cards->filterToggle));  // the balance's filter row
-            if (!(cards->*box)->isChecked()) EXPECT_TRUE(tick(cards->*box));
-            fire(cards->Timer1);
+            if (!(cards->*box)->isVisible()) {
+                EXPECT_TRUE(click(cards->filterToggle));  // the balance's filter row
+            }
+            if (!(cards->*box)->isChecked()) {
+                EXPECT_TRUE(tick(cards->*box));
+            }
+            timerFires(cards->Timer1);
         };
     };
 
@@ -843,10 +840,10 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                         settle();
                         check(ft->ControlList1);
                     },
-                    {}, {}, {}, [&] { fire(ft->Timer2); }},
+                    {}, {}, {}, [&] { timerFires(ft->Timer2); }},
                    ft->ComboBox4, ft->Label1, ft->ControlList1),
         marketList({QStringLiteral("quick-trade markets"), ddCard(account::Entry::Trader, [&](TForm126* a) { return a->Frame1601->ControlList1; }),
-                    {}, {}, {}, [&] { fire(forms.get<TForm126>()->Frame1601->Timer2); }},
+                    {}, {}, {}, [&] { timerFires(forms.get<TForm126>()->Frame1601->Timer2); }},
                    forms.get<TForm126>()->Frame1601->ComboBox4, forms.get<TForm126>()->Frame1601->Label1,
                    forms.get<TForm126>()->Frame1601->ControlList1),
         // The partner list, back on its card after the heartbeat read the partners again.
@@ -880,10 +877,10 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
         // Requests for me and My requests: the card's 60-second refill.
         {QStringLiteral("requests for me"), requestCard(2, partners->StringGrid2),
          requestAbove("paula", "PAULA001", "Demo Investor", "DEMO0001"), requestsReordered(partners->StringGrid2), removeRequest,
-         [&] { fire(partners->Timer1); }, {}, [&] { return QList<QWidget*>{partners->AcceptCommand, partners->RejectCommand}; }},
+         [&] { timerFires(partners->Timer1); }, {}, [&] { return QList<QWidget*>{partners->AcceptCommand, partners->RejectCommand}; }},
         {QStringLiteral("my requests"), requestCard(3, partners->StringGrid3),
          requestAbove("demo", "DEMO0001", "Paula Partner", "PAULA001"), requestsReordered(partners->StringGrid3), removeRequest,
-         [&] { fire(partners->Timer1); }, {}, [&] { return QList<QWidget*>{partners->DeleteRequestCommand}; }},
+         [&] { timerFires(partners->Timer1); }, {}, [&] { return QList<QWidget*>{partners->DeleteRequestCommand}; }},
         // The partner-requests window the hub's badge opens: its mode chosen again.
         {QStringLiteral("partner-requests window"),
          [&](const auto& check) {
@@ -910,7 +907,7 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                           settle();
                           check(ft->StringGrid1);
                       },
-                      {}, {}, {}, [&] { fire(ft->Timer2); }, {}, [&] { return QList<QWidget*>{ft->cancelOrder.caption}; }},
+                      {}, {}, {}, [&] { timerFires(ft->Timer2); }, {}, [&] { return QList<QWidget*>{ft->cancelOrder.caption}; }},
                      orders, 1, QStringLiteral("id"), QStringLiteral("quantity")),
         exchangeList({QStringLiteral("free-trading closed orders"),
                       [&](const auto& check) {
@@ -920,15 +917,15 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                           ASSERT_TRUE(waitUntil([&] { return ft->StringGrid2->rowCount() > 0; }, 20000)) << said();
                           check(ft->StringGrid2);
                       },
-                      {}, {}, {}, [&] { fire(ft->Timer2); }},
+                      {}, {}, {}, [&] { timerFires(ft->Timer2); }},
                      QStringLiteral("orders/closed"), 1, QStringLiteral("id"), QStringLiteral("quantity")),
         // The free-trading balance window: the coins (Withdraw acts on the one shown) and a deposit list.
         exchangeList({QStringLiteral("free-trading holdings"), holdingsGrid(0, &TForm80::BalanceGrid), {}, {}, {},
-                      [&] { fire(holdingsShown->Timer1); }, [&] { return holdingsShown->SelectedCurrency->text(); },
+                      [&] { timerFires(holdingsShown->Timer1); }, [&] { return holdingsShown->SelectedCurrency->text(); },
                       [&] { return QList<QWidget*>{holdingsShown->withdrawEntry.caption, holdingsShown->depositEntry.caption}; }},
                      balances, 1, QStringLiteral("currencySymbol"), QStringLiteral("available")),
         exchangeList({QStringLiteral("free-trading closed deposits"), holdingsGrid(1, &TForm80::ClosedDepositsGrid), {}, {}, {},
-                      [&] { fire(holdingsShown->Timer1); }},
+                      [&] { timerFires(holdingsShown->Timer1); }},
                      QStringLiteral("deposits/closed"), 1, QStringLiteral("id"), QStringLiteral("quantity")),
         // The deposit-distribution account's cards, each with its auto refresh.
         exchangeList({QStringLiteral("account balance"), ddCard(account::Entry::Balance, [](TForm126* a) { return a->cards->StringGrid2; }),
@@ -954,7 +951,7 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                                  tradeFrame = a->Frame1601;
                                  return tradeFrame->StringGrid1;
                              }),
-                      {}, {}, {}, [&] { fire(tradeFrame->Timer2); }, {},
+                      {}, {}, {}, [&] { timerFires(tradeFrame->Timer2); }, {},
                       [&] { return QList<QWidget*>{tradeFrame->cancelEntry.caption}; }},
                      orders, 4, QStringLiteral("id"), QStringLiteral("quantity")),
         // The consumer account's balances: the card's 60-second pass (a worker); Deposit acts on the coin shown.
@@ -967,7 +964,7 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                           ASSERT_TRUE(waitUntil([&] { return ca->StringGrid6->isVisible() && ca->StringGrid6->rowCount() > 0; }, 20000));
                           check(ca->StringGrid6);
                       },
-                      {}, {}, {}, [&] { fire(ca->Timer3); }, [&] { return ca->Label146->text(); },
+                      {}, {}, {}, [&] { timerFires(ca->Timer3); }, [&] { return ca->Label146->text(); },
                       [&] { return QList<QWidget*>{ca->depositEntry.caption}; }},
                      balances, 2, QStringLiteral("currencySymbol"), QStringLiteral("available")),
         // The accounts overview: the coins of the account chosen, read again by its timer.
@@ -978,7 +975,7 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                           ASSERT_TRUE(waitUntil([&] { return overview->isVisible() && overview->StringGrid1->rowCount() > 0; }, 20000));
                           check(overview->StringGrid1);
                       },
-                      {}, {}, {}, [&] { fire(overview->Timer1); }},
+                      {}, {}, {}, [&] { timerFires(overview->Timer1); }},
                      balances, 1, QStringLiteral("currencySymbol"), QStringLiteral("available")),
     };
 
@@ -1113,13 +1110,13 @@ TEST_F(CurrentRows, CancelSelectedOpenOrderCancelsTheHighlightedOrderAfterTheRef
                 if (entry == account::Entry::Trader) {
                     TFrame162* frame = account->Frame1601;
                     ASSERT_TRUE(waitUntil([&] { return frame->StringGrid1->isVisible() && frame->StringGrid1->rowCount() >= 2; }, 20000));
-                    check(frame->StringGrid1, [&] { fire(frame->Timer2); }, frame->cancelEntry.caption);
+                    check(frame->StringGrid1, [&] { timerFires(frame->Timer2); }, frame->cancelEntry.caption);
                     return;
                 }
                 account::AccountCards* cards = account->cards;
                 ASSERT_TRUE(waitUntil([&] { return cards->ordersGrid->isVisible() && cards->ordersGrid->rowCount() >= 2; }, 20000));
                 ASSERT_TRUE(tick(cards->ordersAuto));
-                check(cards->ordersGrid, [&] { fire(cards->Timer1); }, cards->cancelOrderCommand);
+                check(cards->ordersGrid, [&] { timerFires(cards->Timer1); }, cards->cancelOrderCommand);
             }));
         };
     };
@@ -1129,7 +1126,7 @@ TEST_F(CurrentRows, CancelSelectedOpenOrderCancelsTheHighlightedOrderAfterTheRef
              ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
              ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->StringGrid1->rowCount() >= 2; }, 20000)) << said();
              settle();
-             check(ft->StringGrid1, [&] { fire(ft->Timer2); }, ft->cancelOrder.caption);
+             check(ft->StringGrid1, [&] { timerFires(ft->Timer2); }, ft->cancelOrder.caption);
          }},
         {QStringLiteral("quick-trade frame"), 4, ddAccountCase(account::Entry::Trader)},
         {QStringLiteral("account open orders"), 4, ddAccountCase(account::Entry::OpenOrders)},
