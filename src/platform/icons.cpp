@@ -137,6 +137,9 @@ const IconMapping kIconTable[] = {
     {"Sign all", "draw"},
     {"Finish deposit distribution request", "done_all"},
     {"Send request", "send"},
+    {"Send invitation mail", "forward_to_inbox"},
+    {"Ascending", "arrow_upward"},
+    {"Descending", "arrow_downward"},
     // ---- legislative toolbar, registration and the client information sheet
     {"CIS", "badge"},
     {"Banned countries", "public_off"},

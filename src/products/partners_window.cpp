@@ -69,10 +69,12 @@ QStringList kPartnerHeaders() {
     return {QString(), QStringLiteral("Name"), QStringLiteral("Referal code"), QStringLiteral("Can encash")};
 }
 
+// A command: its picture and its caption `name`, which the window shows,
+// hides, enables and disables (the picture follows it).
 platform::ClickLabel* command(QWidget* parent, QBoxLayout* row, const QString& name, const QString& caption) {
-    auto* l = new platform::ClickLabel(name, caption, parent);
-    row->addWidget(l);
-    return l;
+    const platform::MenuEntry e = platform::makeMenuEntry(parent, name + QStringLiteral("Picture"), name, caption, row);
+    e.image->setFollowsCaption(true);
+    return e.caption;
 }
 
 // Process 64: the partner's deposit addresses, read with his consumer-account
@@ -127,8 +129,7 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     action().image->hide();
     action().caption->hide();
     frame.menu->addStretch(1);
-    auto* closeCommand = new platform::ClickLabel(QStringLiteral("CloseLabel"), QStringLiteral("Close"), body());
-    frame.menu->addWidget(closeCommand);
+    platform::ClickLabel* closeCommand = command(body(), frame.menu, QStringLiteral("CloseLabel"), QStringLiteral("Close"));
     connect(closeCommand, &platform::ClickLabel::clicked, this, [this] {
         isSBRequest = 0;
         isDDRequest = 0;
@@ -162,7 +163,11 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
         if (auto* line = qobject_cast<QLineEdit*>(box)) line->setReadOnly(true);
         box->setStyleSheet(QStringLiteral("background-color: rgb(36,41,48);"));
         row->addWidget(box, 1);
-        copy = new platform::ClickLabel(name, QStringLiteral("Copy"), parent);
+        const platform::MenuEntry entry =
+            platform::makeMenuEntry(parent, name + QStringLiteral("Picture"), name, QStringLiteral("Copy"));
+        entry.image->setFollowsCaption(true);
+        copy = entry.caption;
+        row->addWidget(entry.image, 0, Qt::AlignTop);
         row->addWidget(copy, 0, Qt::AlignTop);
         mark = new QLabel(QStringLiteral("copied"), parent);
         mark->setObjectName(name + QStringLiteral("Mark"));

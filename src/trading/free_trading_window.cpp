@@ -385,7 +385,7 @@ void TForm77::buildOrderPanel() {
     fv->addLayout(depositRow);
     auto* withdrawRow = new QHBoxLayout;
     Image35 = new platform::ClickLabel(QStringLiteral("Image35"), QString(), funds);
-    Image35->setPixmap(deposit.image->pixmap());
+    Image35->setIcon(QStringLiteral("Withdraw"));
     Label68 = new platform::ClickLabel(QStringLiteral("Label68"), QStringLiteral("Withdraw"), funds);
     Image35->setHoverTarget(Label68);
     withdrawRow->addWidget(Image35);
@@ -465,7 +465,7 @@ void TForm77::buildOrders() {
     cancelOrder = platform::makeMenuEntry(open, QStringLiteral("Image23"), QStringLiteral("Label51"),
                                           QStringLiteral("Cancel selected open order"), openBar);
     Image13 = new platform::ClickLabel(QStringLiteral("Image13"), QString(), open);
-    Image13->setPixmap(cancelOrder.image->pixmap());
+    Image13->setIcon(QStringLiteral("Refresh"));
     Label54 = new platform::ClickLabel(QStringLiteral("Label54"), QStringLiteral("Refresh"), open);
     Image13->setHoverTarget(Label54);
     openBar->addSpacing(20);

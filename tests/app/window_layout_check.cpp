@@ -204,6 +204,12 @@ void checkReadOnlyText(const QWidget* window, QPlainTextEdit* box, QStringList& 
 }
 
 void checkLabel(const QWidget* window, QLabel* label, QStringList& out) {
+    // A command that shows neither a caption nor a picture is an empty box
+    // (a field box, which takes no hover look, shows what was typed).
+    if (auto* command = qobject_cast<platform::ClickLabel*>(label);
+        command && command->hoverStyle() != platform::ClickLabel::Hover::None && command->text().trimmed().isEmpty() &&
+        command->pixmap().isNull() && command->iconKey().isEmpty())
+        out << QStringLiteral("%1: command shows no caption and no picture").arg(where(window, label));
     if (label->text().trimmed().isEmpty()) return;
     if (!label->pixmap().isNull()) return;
     if (auto* icon = qobject_cast<platform::IconLabel*>(label); icon && !icon->iconKey().isEmpty()) return;
