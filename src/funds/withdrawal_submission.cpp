@@ -37,16 +37,18 @@ struct Account {
 // The pause between two reads of an order that is not closed yet.
 constexpr int kReadAgainMs = 250;
 
-// The order `id` read by its id until an answer says it is closed, while the
-// purchase's time limit lets a read start (one read without a limit). Nothing
-// when no answer said so in time, or a read named another order.
-std::optional<TPlacedOrder> readUntilClosed(const Account& account, const QString& id) {
+// The order `id`, sent at `sentAt`, read by its id until an answer says it is
+// closed, while the purchase's time limit lets a read start (one read without
+// a limit). Nothing when no answer said so in time, or a read named another
+// order (another id, or one created before the send).
+std::optional<TPlacedOrder> readUntilClosed(const Account& account, const QString& id, const QDateTime& sentAt) {
     if (id.isEmpty() || account.pair.isEmpty()) return std::nullopt;
     const exchange::CallDeadline* deadline = exchange::CallDeadline::current();
     for (;;) {
         if (deadline && deadline->passed()) return std::nullopt;
         TQuillmontApi api;
-        const TPlacedOrder again = api.GetOrder(account.pair.key, account.pair.secret, id);
+        const TPlacedOrder again = api.GetOrder(account.pair.key, account.pair.secret, id, sentAt);
+        if (api.lastStatus() == exchange::CallStatus::OtherOrder) return std::nullopt;
         if (!again.isEmpty()) {
             // The read by id must name the order it was asked for.
             if (again.ID != id) return std::nullopt;
@@ -73,11 +75,13 @@ struct Leg {
 };
 Leg runLeg(const PlaceFeeOrder& place, const Account& account, const FeeOrder& order, const Decimal& rate) {
     Leg leg;
+    // A placer that does not say when its order left: before it was placed.
+    const QDateTime beforePlacing = platform::Now();
     const FeeOrderResult r = place ? place(order) : FeeOrderResult{};
     leg.sent = r.sent;
     if (leg.sent.isEmpty())
         leg.sent = {order.coin.toUpper() + QLatin1Char('-') + order.quote.toUpper(),
-                    order.sell ? QStringLiteral("SELL") : QStringLiteral("BUY"), order.quantity, platform::Now()};
+                    order.sell ? QStringLiteral("SELL") : QStringLiteral("BUY"), order.quantity, beforePlacing};
     TPlacedOrder answer;
     switch (r.outcome) {
     case exchange::OrderOutcome::NotSent:
@@ -99,7 +103,7 @@ Leg runLeg(const PlaceFeeOrder& place, const Account& account, const FeeOrder& o
     }
     leg.placed = true;
     if (!answer.closed()) {
-        const std::optional<TPlacedOrder> closed = readUntilClosed(account, answer.ID);
+        const std::optional<TPlacedOrder> closed = readUntilClosed(account, answer.ID, leg.sent.sentAt);
         if (!closed) {
             leg.unknown = true;
             return leg;
