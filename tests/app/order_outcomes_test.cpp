@@ -523,8 +523,9 @@ TEST_F(OrderOutcomes, AnAnswerNamingAnEarlierOrderLeavesTheOrderUnknown) {
 // is looked up (its order list held at the exchange), the service changes
 // the investor's password and the heartbeat logs him out. The look-up then
 // ends: placed and found, or nothing placed and not found, nothing shows over
-// the login window and nothing is kept: after the next log-in the same TRADE
-// is sent without a question.
+// the login window and nothing is kept; an earlier unknown order looked up
+// again before the next TRADE asks nothing and sends nothing. After the next
+// log-in the same TRADE is sent without a question.
 class LookUpsAcrossALogOut : public OrderOutcomes {
 protected:
     LookUpsAcrossALogOut() {
@@ -551,9 +552,12 @@ TEST_F(LookUpsAcrossALogOut, ALookUpThatEndsAfterTheSessionTellsNothingAndKeepsN
         const char* name;
         SandboxTrap answer;
         const char* password;  // the service's new password
+        bool earlier;          // the look-up is that of an earlier unknown order, before the next TRADE's order
     } cases[] = {
-        {"placed, then answered 503: found after the log-out", SandboxTrap::statusAfter(503), "Fresh-2026!"},
-        {"answered 503, nothing placed: not found after the log-out", SandboxTrap::answer(503), "Fresher-2026!"},
+        {"placed, then answered 503: found after the log-out", SandboxTrap::statusAfter(503), "Fresh-2026!", false},
+        {"answered 503, nothing placed: not found after the log-out", SandboxTrap::answer(503), "Fresher-2026!", false},
+        {"an earlier order answered 503, looked up again at the next TRADE", SandboxTrap::answer(503), "Freshest-2026!",
+         true},
     };
     // The service's controls follow its changes at once, in every session.
     QuickHeartbeat quick;
@@ -597,8 +601,7 @@ TEST_F(LookUpsAcrossALogOut, ALookUpThatEndsAfterTheSessionTellsNothingAndKeepsN
                 return QObject::eventFilter(o, e);
             }
         } onShow;
-        onModal[QStringLiteral("Form79")] = [&](QDialog* d) {
-            EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
+        const auto arm = [&] {
             onShow.act = [&] {
                 SandboxTrap hold = SandboxTrap::hold();
                 hold.method = "GET";
@@ -608,14 +611,29 @@ TEST_F(LookUpsAcrossALogOut, ALookUpThatEndsAfterTheSessionTellsNothingAndKeepsN
                 poll.start(10);
             };
             busy->installEventFilter(&onShow);
-            return int(QDialog::Accepted);
         };
         SandboxTrap lost = c.answer;
         lost.method = "POST";
         lost.times = 1;
         ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+        if (c.earlier) {
+            // The earlier order, told as one that may have been placed; the
+            // next TRADE looks it up again first.
+            const qsizetype told0 = fakes().dialogs.texts().size();
+            ASSERT_NO_FATAL_FAILURE(trade(false, false, QStringLiteral("100")));
+            ASSERT_EQ(fakes().dialogs.texts().size(), told0 + 1) << said();
+            arm();
+        } else {
+            onModal[QStringLiteral("Form79")] = [&](QDialog* d) {
+                EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
+                arm();
+                return int(QDialog::Accepted);
+            };
+        }
         const qsizetype said0 = fakes().dialogs.texts().size();
+        const qsizetype asked0 = fakes().dialogs.questions().size();
         const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
+        const qsizetype orders0 = ex.requests().size();
         ASSERT_NO_FATAL_FAILURE(trade(false, false, QStringLiteral("100")));
         busy->removeEventFilter(&onShow);
         poll.stop();
@@ -626,17 +644,20 @@ TEST_F(LookUpsAcrossALogOut, ALookUpThatEndsAfterTheSessionTellsNothingAndKeepsN
             << "showing: " << showing().join(QLatin1Char(' ')).toStdString();
         settle();
         EXPECT_EQ(fakes().dialogs.texts().mid(said0), QStringList{accountcontrol::passwordChangedText()});
+        EXPECT_EQ(fakes().dialogs.questions().mid(asked0), QStringList());
         EXPECT_EQ(ranModally.count(QStringLiteral("Form107")), popups0) << "\"Cryptocurrency bought\" after the log-out";
+        if (c.earlier) EXPECT_TRUE(ordersSince(orders0).isEmpty()) << "an order went out after the log-out";
         ex.clearTraps();
 
         // The next session: the same TRADE goes out unasked.
+        fakes().dialogs.dropAnswers();
         signIn(QStringLiteral("demo"), QString::fromLatin1(c.password));
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_NO_FATAL_FAILURE(openFreeTrading());
-        const qsizetype asked0 = fakes().dialogs.questions().size();
+        const qsizetype askedNext = fakes().dialogs.questions().size();
         const qsizetype from = ex.requests().size();
         ASSERT_NO_FATAL_FAILURE(trade(false, false, QStringLiteral("100")));
-        EXPECT_EQ(fakes().dialogs.questions().mid(asked0), QStringList()) << "the last session's order was kept";
+        EXPECT_EQ(fakes().dialogs.questions().mid(askedNext), QStringList()) << "the last session's order was kept";
         ASSERT_EQ(ordersSince(from).size(), 1);
         EXPECT_EQ(ordersSince(from).first().status, 201);
     }
