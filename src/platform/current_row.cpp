@@ -80,8 +80,7 @@ bool CurrentRowFollower::eventFilter(QObject* watched, QEvent* event) {
     // The view and its viewport are compared by the addresses kept at the
     // start: while the view is destroyed, its viewport still sends events,
     // and the view is no longer a view to ask.
-    // Focus that a press brings makes the first row current before the press
-    // reaches the rows: that is part of the click.
+    // Focus that a press brings is part of the click.
     if (watched == viewObject_ && event->type() == QEvent::FocusIn) {
         if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) pressed_ = true;
         // The view makes its first row current (not highlighted) when it

@@ -179,15 +179,14 @@ TEST_F(FollowCurrentRow, AShowThatReloadsItsOwnGridRunsOnceMore) {
 TEST_F(FollowCurrentRow, NoFocusChangeMakesARowCurrent) {
     rows->refill([this] { fill({"alpha", "bravo", "charlie", "delta"}); });  // the first fill
     ASSERT_TRUE(testing_support::clickRow(grid, 1));                          // bravo
-    rows->refill([this] { fill({"alpha", "charlie", "delta"}); });
+    // Refilled as many windows do, through a reset of the grid's model.
+    rows->refill([this] {
+        grid->clear();
+        fill({"alpha", "charlie", "delta"});
+    });
     settle();
     ASSERT_EQ(rows->currentRow(), -1);
     ASSERT_EQ(window.focusWidget(), grid);
-    QWidget other;
-    other.setObjectName(QStringLiteral("Other"));
-    other.resize(200, 100);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     shown.clear();
     const auto noRowAfter = [&](const char* change, const std::function<bool()>& run) {
         SCOPED_TRACE(change);
@@ -199,8 +198,7 @@ TEST_F(FollowCurrentRow, NoFocusChangeMakesARowCurrent) {
         EXPECT_TRUE(rows->currentKey().isEmpty());
         EXPECT_TRUE(shown.isEmpty()) << "shown: row " << shown.value(0).row;
     };
-    noRowAfter("the window brought to the front again",
-               [&] { return testing_support::bringToFront(&other) && testing_support::bringToFront(grid); });
+    noRowAfter("the window brought to the front again", [&] { return testing_support::leaveAndComeBack(grid); });
     noRowAfter("a popup closed", [&] { return testing_support::popupClosedOver(grid); });
     noRowAfter("Tab into the grid", [&] { return testing_support::tabInto(grid); });
 
