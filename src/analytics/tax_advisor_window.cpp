@@ -183,7 +183,7 @@ bool TForm151::failedSums() {
 void TForm151::StringGrid1Click() {
     Series1->clear();
     StringGrid2->hide();
-    const int row = StringGrid1->currentRow();
+    const int row = yearRows->currentRow();
     if (row < 0 || !StringGrid1->item(row, 0)) return;
     try {
         view_ = tax::ShowYear(StringGrid1->item(row, 0)->text().toInt(), ProfitList, HistoryList,

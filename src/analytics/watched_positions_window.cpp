@@ -79,7 +79,7 @@ TForm36::TForm36(ProgramState& state, db::Database& database, QWidget* parent)
         connect(picture, &platform::ClickLabel::clicked, this, [this, kind = kind] {
             const int rows = ControlList1->rowCount();
             if (rows == 0) return;
-            const int current = ControlList1->currentRow();
+            const int current = positionRows->currentRow();
             const int target = kind == 0 ? 0 : kind == 1 ? qMax(0, current - 1) : kind == 2 ? qMin(rows - 1, current + 1) : rows - 1;
             if (target != current) positionRows->select(target);
         });

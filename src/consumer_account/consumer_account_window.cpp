@@ -303,10 +303,10 @@ void TForm94::buildBalanceCard() {
             [this] { filterRow->setVisible(filterRow->isHidden()); });
     connect(Image36, &platform::ClickLabel::clicked, this, [this] { if (StringGrid6->rowCount() > 0) selectRow(0); });
     connect(Image37, &platform::ClickLabel::clicked, this, [this] {
-        if (StringGrid6->currentRow() > 0) selectRow(StringGrid6->currentRow() - 1);
+        if (balanceRows->currentRow() > 0) selectRow(balanceRows->currentRow() - 1);
     });
     connect(Image38, &platform::ClickLabel::clicked, this, [this] {
-        if (StringGrid6->currentRow() + 1 < StringGrid6->rowCount()) selectRow(StringGrid6->currentRow() + 1);
+        if (balanceRows->currentRow() + 1 < StringGrid6->rowCount()) selectRow(balanceRows->currentRow() + 1);
     });
     connect(Image39, &platform::ClickLabel::clicked, this, [this] {
         if (StringGrid6->rowCount() > 0) selectRow(StringGrid6->rowCount() - 1);
@@ -720,7 +720,7 @@ void TForm94::selectRow(int row) { balanceRows->select(row); }
 
 void TForm94::StringGrid6Click() {
     if (StringGrid6->rowCount() == 0) return;
-    const int row = StringGrid6->currentRow();
+    const int row = balanceRows->currentRow();
     if (row < 0) {
         // No coin current: nothing to deposit until the investor chooses one.
         Label146->clear();

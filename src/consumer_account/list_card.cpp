@@ -1,5 +1,6 @@
 #include "consumer_account/list_card.h"
 
+#include "platform/current_row.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -73,7 +74,8 @@ void setCells(QTableWidget* grid, int row, const QStringList& cells, bool centre
 }
 
 QTableWidgetItem* currentIdItem(const QTableWidget* grid) {
-    const int row = grid->currentRow();
+    // The row highlighted as the current one (its follower's), none: nothing.
+    const int row = platform::currentRowOf(grid);
     return row >= 0 ? grid->item(row, 0) : nullptr;
 }
 

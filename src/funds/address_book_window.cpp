@@ -349,7 +349,12 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         LoadBook();
     });
     connect(SearchBox2, &QLineEdit::returnPressed, this, &TForm158::LoadBook);
-    entryRows = platform::followCurrentRow(StringGrid2, [this](int, platform::RowChange) { ShowEntry(selectedId()); });
+    // Update and Delete act on the entry highlighted: none, they are disabled.
+    entryRows = platform::followCurrentRow(StringGrid2, [this](int row, platform::RowChange) {
+        updateCommand.setEnabled(row >= 0);
+        deleteCommand.setEnabled(row >= 0);
+        ShowEntry(selectedId());
+    });
     connect(copy2, &platform::ClickLabel::clicked, this, [this] {
         QApplication::clipboard()->setText(Memo2->toPlainText());
         tick2->setVisible(true);
@@ -626,7 +631,7 @@ void TForm158::fillBook() {
 }
 
 qint64 TForm158::selectedId() const {
-    const int r = StringGrid2->currentRow();
+    const int r = entryRows->currentRow();
     if (r < 0 || r >= StringGrid2->rowCount()) return 0;
     const QTableWidgetItem* it = StringGrid2->item(r, 0);
     return it ? it->text().toLongLong() : 0;

@@ -109,7 +109,9 @@ void TForm82::setColumnWidths() {
 }
 
 void TForm82::CopyClick() {
+    // The cell highlighted (a current cell the grid does not highlight is none).
     const QTableWidgetItem* item = StringGrid1->currentItem();
+    if (item && !item->isSelected()) item = nullptr;
     if (QClipboard* c = QGuiApplication::clipboard()) c->setText(item ? item->text() : QString());
     CopyTick->show();
 }

@@ -305,7 +305,7 @@ public:
     // refuses instead of sending to the entry shown before.
     void StringGrid1Click() {
         if (last_ != WithdrawalDestination::AddressBook) return;
-        const int r = StringGrid1->currentRow();
+        const int r = bookRows->currentRow();
         std::optional<addressbook::Entry> e;
         if (r >= 0 && StringGrid1->item(r, 0)) {
             db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QMetaMethod>
 #include <QTableView>
 #include <QTimer>
 
@@ -33,16 +34,42 @@ struct Quiet {
 CurrentRowFollower::CurrentRowFollower(QAbstractItemView* view, Show show)
     : QObject(view), view_(view), viewObject_(view), viewport_(view->viewport()), show_(std::move(show)) {
     setObjectName(QStringLiteral("CurrentRowFollower"));
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { currentRowChanged(current); });
+    // One row at a time is highlighted, and it is the current row: the row
+    // a command acts on is the row the investor sees highlighted.
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    if (qobject_cast<QTableView*>(view)) view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { currentRowChanged(); });
+    // A row highlighted or no longer highlighted while it stays current (a
+    // Ctrl click, Ctrl+Space) is a move of the current row as well.
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { currentRowChanged(); });
     // A click on a row: also on the current row, which a click has always shown again.
+    // (A click that takes the highlight off the row, Ctrl+click, is none: the
+    // release shows that no row is current.)
     connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid() && quiet_ == 0) run(index.row(), RowChange::Clicked);
+        if (index.isValid() && quiet_ == 0 && currentRow() == index.row()) run(index.row(), RowChange::Clicked);
     });
     // Rows removed or the model reset under the current row: the row current
     // afterwards (or none) is shown once the window is done with its change.
+    // The current row itself removed without the window saying so leaves none
+    // current: the view makes a neighbour current (and highlights it, one row
+    // at a time selected), which is no choice of the investor's. The follower
+    // hears of a removal before the view does, to tell that move apart.
     QAbstractItemModel* model = view->model();
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { syncLater(RowChange::Reloaded); });
+    const QMetaMethod aboutToRemove = QMetaMethod::fromSignal(&QAbstractItemModel::rowsAboutToBeRemoved);
+    const int viewSlotIndex = view->metaObject()->indexOfSlot("rowsAboutToBeRemoved(QModelIndex,int,int)");
+    const QMetaMethod viewSlot = viewSlotIndex >= 0 ? view->metaObject()->method(viewSlotIndex) : QMetaMethod();
+    const bool viewAfter = viewSlot.isValid() && QObject::disconnect(model, aboutToRemove, view, viewSlot);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) { rowsAboutToBeRemoved(parent, first, last); });
+    if (viewAfter) QObject::connect(model, aboutToRemove, view, viewSlot);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (removingCurrent_) {
+            removingCurrent_ = false;
+            const Quiet quiet(quiet_);
+            view_->selectionModel()->clear();
+        }
+        syncLater(RowChange::Reloaded);
+    });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { syncLater(RowChange::Reloaded); });
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] { syncLater(RowChange::Reloaded); });
     view->installEventFilter(this);
@@ -53,11 +80,20 @@ bool CurrentRowFollower::eventFilter(QObject* watched, QEvent* event) {
     // The view and its viewport are compared by the addresses kept at the
     // start: while the view is destroyed, its viewport still sends events,
     // and the view is no longer a view to ask.
-    // Focus that a press brings makes the first row current before the press
-    // reaches the rows: that is part of the click.
-    if (watched == viewObject_ && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
-        pressed_ = true;
+    // Focus that a press brings is part of the click.
+    if (watched == viewObject_ && event->type() == QEvent::FocusIn) {
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) pressed_ = true;
+        // The view makes its first row current (not highlighted) when it
+        // gets the focus by any other way than a press while no row is
+        // current (a model reset or a refill leaves none): the window
+        // brought to the front, Tab, a popup closed. No row becomes current
+        // by a focus change: the view is told that none is current on
+        // purpose, which it keeps.
+        if (!view_->selectionModel()->currentIndex().isValid()) {
+            const Quiet quiet(quiet_);
+            view_->setCurrentIndex(QModelIndex());
+        }
+    }
     if (watched == viewport_) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -81,8 +117,11 @@ bool CurrentRowFollower::pressing() const {
 }
 
 int CurrentRowFollower::currentRow() const {
-    const QModelIndex current = view_->selectionModel()->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    // A current index that is not highlighted (one the view or the model moved
+    // there itself: the neighbour of a removed row) is no current row.
+    const QItemSelectionModel* selection = view_->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    return current.isValid() && selection->isSelected(current) ? current.row() : -1;
 }
 
 int CurrentRowFollower::shownRow() const { return showing_ && shown_.isValid() ? shown_.row() : -1; }
@@ -125,8 +164,19 @@ bool CurrentRowFollower::consistent(int current) const {
     return showing_ && shown_.isValid() && shown_.row() == current;
 }
 
-void CurrentRowFollower::currentRowChanged(const QModelIndex& current) {
+void CurrentRowFollower::rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) {
     if (quiet_ > 0) return;
+    const QModelIndex current = view_->selectionModel()->currentIndex();
+    if (current.isValid() && current.parent() == parent && current.row() >= first && current.row() <= last) removingCurrent_ = true;
+}
+
+void CurrentRowFollower::currentRowChanged() {
+    if (quiet_ > 0) return;
+    // The view's own move off the row being removed: none is current once the rows are gone.
+    if (removingCurrent_) {
+        syncLater(RowChange::Reloaded);
+        return;
+    }
     // The press of a click: the click shows the row (or, without one, the
     // release, or the check that follows the button's release).
     if (pressing()) {
@@ -135,12 +185,13 @@ void CurrentRowFollower::currentRowChanged(const QModelIndex& current) {
     }
     // No row current: the rows are being emptied or refilled; what is current
     // once the window is done is shown then.
-    if (!current.isValid()) {
+    const int current = currentRow();
+    if (current < 0) {
         syncLater(RowChange::Reloaded);
         return;
     }
-    if (consistent(current.row())) return;
-    run(current.row(), RowChange::Moved);
+    if (consistent(current)) return;
+    run(current, RowChange::Moved);
 }
 
 void CurrentRowFollower::run(int row, RowChange change) {
@@ -224,6 +275,11 @@ CurrentRowFollower* followerOf(const QAbstractItemView* view) {
     for (QObject* child : view->children())
         if (auto* follower = dynamic_cast<CurrentRowFollower*>(child)) return follower;
     return nullptr;
+}
+
+int currentRowOf(const QAbstractItemView* view) {
+    const CurrentRowFollower* follower = followerOf(view);
+    return follower ? follower->currentRow() : -1;
 }
 
 } // namespace platform

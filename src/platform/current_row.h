@@ -21,6 +21,16 @@
 //     removed, the model reset) is shown once the window thread is back in
 //     its event loop, or emptied when no row is current any more.
 //
+// A row is current only by the investor's click or key or by the window's
+// own choice (select(), a refill): the current row is the row highlighted
+// (the view selects one row at a time, whole rows of a grid). The view moves
+// its current index by itself at times without highlighting the row: at a
+// focus change while none is current (the window brought to the front, Tab,
+// a popup closed), which the follower keeps from happening, and onto the
+// neighbour of a removed current row. Such a row is no current row: it is
+// not shown, and currentRow()/currentKey() say none, so no command acts on
+// it.
+//
 // A handler that reloads its own grid or moves its current row (a list that
 // is read again after the shown row was marked read) does so through
 // reload()/select() like any other code: the follower never calls a show
@@ -105,17 +115,22 @@ public:
 
     // The row the panel shows (-1: none).
     int shownRow() const;
+    // The current row: the row highlighted as the current one (-1: none). A
+    // command that acts on a row reads it here (or its key, currentKey()),
+    // never the view's own current index, which the view may move to a row
+    // it does not highlight.
+    int currentRow() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void currentRowChanged(const QModelIndex& current);
+    void currentRowChanged();
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
     void run(int row, RowChange change);
     void setCurrent(int row);
     void syncLater(RowChange change);
     void sync();
-    int currentRow() const;
     bool consistent(int current) const;
     bool pressing() const;
 
@@ -127,6 +142,7 @@ private:
     bool showing_ = false;         // a row is shown (its index may be gone since)
     int quiet_ = 0;                // inside reload/select/quietly
     bool pressed_ = false;         // a mouse button went down on the view and is not up yet
+    bool removingCurrent_ = false; // the window removes the current row (not through reload/select/quietly)
     bool syncPosted_ = false;
     RowChange pendingChange_ = RowChange::Reloaded;
     int keyColumn_ = 0;
@@ -139,5 +155,8 @@ private:
 CurrentRowFollower* followCurrentRow(QAbstractItemView* view, CurrentRowFollower::Show show);
 // The follower of `view`'s current row; nullptr when it has none.
 CurrentRowFollower* followerOf(const QAbstractItemView* view);
+// The current row of `view` as its follower reads it (the row highlighted as
+// the current one); -1 when none is, or when the view has no follower.
+int currentRowOf(const QAbstractItemView* view);
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include "platform/icons.h"
 #include "platform/table_rows.h"
 #include "platform/window_base.h"
+#include "trading/order_cancel.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -157,7 +158,7 @@ QWidget* acNavigation(const QString& prefix, QTableWidget* grid, QWidget* parent
         QObject::connect(picture, &platform::ClickLabel::clicked, grid, [grid, to = step.to] {
             const int n = grid->rowCount();
             if (n <= 0) return;
-            const int row = to(std::max(0, grid->currentRow()), n);
+            const int row = to(std::max(0, platform::currentRowOf(grid)), n);
             if (platform::CurrentRowFollower* rows = platform::followerOf(grid)) rows->select(row);
         });
     }
@@ -487,7 +488,7 @@ void AccountCards::ShowBalances() {
 }
 
 void AccountCards::StringGrid2Click() {
-    const int r = StringGrid2->currentRow();
+    const int r = balanceRows->currentRow();
     if (r < 0 || r >= StringGrid2->rowCount()) return;
     auto cell = [this, r](int c) {
         const QTableWidgetItem* item = StringGrid2->item(r, c);
@@ -661,12 +662,16 @@ void AccountCards::cancelSelectedOrder() {
     const QString id = orderRows->currentKey();
     if (id.isEmpty()) return;
     acLog(kind, QStringLiteral("Open orders - Cancel selected open order command"));
+    trading::CancelAnswer answer;
     {
         const Pair pair = unwrapPair(kind);
         TQuillmontApi api;
         api.CancelUIDOpenOrder(id, pair.key, pair.secret);
+        answer = trading::cancelAnswer(api);
     }
     ShowOpenOrders();
+    // What the exchange answered when it did not cancel the order.
+    trading::tellCancelAnswer(answer);
 }
 
 void AccountCards::Timer1Timer() {

@@ -55,8 +55,10 @@ QList<QStringList> gridRows(const QTableWidget* grid) {
 }
 
 int selectedRow(const QTableWidget* grid) {
+    // The row highlighted; a current cell the grid does not highlight (the
+    // one a focus change or a removed row leaves) is no row chosen.
     const auto rows = grid->selectionModel() ? grid->selectionModel()->selectedRows() : QModelIndexList{};
-    return rows.isEmpty() ? grid->currentRow() : rows.first().row();
+    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void selectRow(QTableWidget* grid, int row) {

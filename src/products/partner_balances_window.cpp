@@ -137,11 +137,11 @@ void TForm113::First() {
     if (StringGrid1->rowCount() > 1) balanceRows->select(1);
 }
 void TForm113::Previous() {
-    const int r = StringGrid1->currentRow();
+    const int r = balanceRows->currentRow();
     if (r > 1) balanceRows->select(r - 1);
 }
 void TForm113::Next() {
-    const int r = StringGrid1->currentRow();
+    const int r = balanceRows->currentRow();
     if (r >= 1 && r + 1 < StringGrid1->rowCount()) balanceRows->select(r + 1);
 }
 void TForm113::Last() {

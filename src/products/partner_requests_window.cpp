@@ -132,7 +132,7 @@ void TForm138::FormShow() {
 }
 
 partners::RequestRow TForm138::selected() const {
-    const int r = StringGrid1->currentRow();
+    const int r = requestRows->currentRow();
     if (r < 0) return {};
     auto text = [&](int c) {
         const QTableWidgetItem* i = StringGrid1->item(r, c);
@@ -143,7 +143,7 @@ partners::RequestRow TForm138::selected() const {
 
 void TForm138::Accept() {
     platform::logActivity(QStringLiteral("My Quillmont partners requests - Accept command"));
-    if (database_.CheckConnection() != 1 || StringGrid1->currentRow() < 0) return;
+    if (database_.CheckConnection() != 1 || requestRows->currentRow() < 0) return;
     // The request is taken before the question: the list may be read again meanwhile.
     const QString chosen = selected().id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to accept selected request ?"))) return;
@@ -169,7 +169,7 @@ void TForm138::Accept() {
 
 void TForm138::Reject() {
     platform::logActivity(QStringLiteral("My Quillmont partners requests - Reject command"));
-    if (database_.CheckConnection() != 1 || StringGrid1->currentRow() < 0) return;
+    if (database_.CheckConnection() != 1 || requestRows->currentRow() < 0) return;
     const QString chosen = selected().id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to reject selected request ?"))) return;
     partners::Status status = partners::Status::Changed;
@@ -189,7 +189,7 @@ void TForm138::Reject() {
 
 void TForm138::Delete() {
     platform::logActivity(QStringLiteral("My Quillmont partners requests - Delete command"));
-    if (database_.CheckConnection() != 1 || StringGrid1->currentRow() < 0) return;
+    if (database_.CheckConnection() != 1 || requestRows->currentRow() < 0) return;
     const QString chosen = selected().id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected request ?"))) return;
     partners::Status status = partners::Status::Changed;

@@ -426,7 +426,7 @@ void TForm93::Start() {
             ListToolBar->setVisible(any);
         },
         fill);
-    Row = StringGrid1->currentRow() + 1;
+    Row = platform::currentRowOf(StringGrid1) + 1;
 }
 
 void TForm93::fillGrid(const QList<partners::GridRow>& rows) {
@@ -464,7 +464,7 @@ void TForm93::ZtoASort() {
 void TForm93::sortGrid(bool ascending) {
     // The partner the details panel shows stays the selected one, so that
     // Delete, "Can encash" and the picker's command act on him.
-    const int current = StringGrid1->currentRow();
+    const int current = platform::currentRowOf(StringGrid1);
     const QString selectedId = current < 0 ? QString() : cell(StringGrid1, current, 0);
     auto rows = gridRows();
     const int row = partners::SortKeepingSelection(rows, ascending, selectedId);
@@ -479,12 +479,12 @@ void TForm93::sortGrid(bool ascending) {
 }
 
 QString TForm93::selectedCode() const {
-    const int r = StringGrid1->currentRow();
+    const int r = platform::currentRowOf(StringGrid1);
     return r < 0 ? QString() : cell(StringGrid1, r, 2);
 }
 
 void TForm93::StringGrid1Click() {
-    const int r = StringGrid1->currentRow();
+    const int r = platform::currentRowOf(StringGrid1);
     for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->hide();
     Edit4->clear();
     Edit5->clear();
@@ -561,7 +561,7 @@ void TForm93::ComboBox1Change() {
 
 void TForm93::CheckBox3Click() {
     const bool on = CheckBox3->isChecked();
-    const int r = StringGrid1->currentRow();
+    const int r = platform::currentRowOf(StringGrid1);
     if (r < 0 || !connected()) {
         // Nothing is stored: the box shows what is stored, not the click.
         CheckBox3->setChecked(!on);
@@ -584,7 +584,7 @@ void TForm93::CheckBox3Click() {
 
 void TForm93::DeleteSelectedPartner() {
     if (!connected()) return;
-    const int r = StringGrid1->currentRow();
+    const int r = platform::currentRowOf(StringGrid1);
     if (r < 0) return;
     // The link is taken before the question; the grid may be filled anew meanwhile.
     const QString link = cell(StringGrid1, r, 0);
@@ -708,7 +708,7 @@ void TForm93::Insert() {
 }
 
 partners::RequestRow TForm93::selectedRequest(QTableWidget* grid) const {
-    const int r = grid->currentRow();
+    const int r = platform::currentRowOf(grid);
     if (r < 0) return {};
     return partners::RequestRow{cell(grid, r, 0), cell(grid, r, 1), cell(grid, r, 2), cell(grid, r, 3),
                                 cell(grid, r, 4), cell(grid, r, 5), cell(grid, r, 6)};
@@ -721,7 +721,7 @@ void TForm93::sendDecision(bool accepted, const partners::RequestRow& row) {
 
 void TForm93::Accept() {
     platform::logActivity(QStringLiteral("Quillmont partners - Requests for me - Accept command"));
-    if (!connected() || StringGrid2->currentRow() < 0) return;
+    if (!connected() || platform::currentRowOf(StringGrid2) < 0) return;
     // The request is taken before the question: the 60-second refill may
     // select another row while it is open.
     const QString chosen = selectedRequest(StringGrid2).id;
@@ -751,7 +751,7 @@ void TForm93::Accept() {
 
 void TForm93::Reject() {
     platform::logActivity(QStringLiteral("Quillmont partners - Requests for me - Reject command"));
-    if (!connected() || StringGrid2->currentRow() < 0) return;
+    if (!connected() || platform::currentRowOf(StringGrid2) < 0) return;
     const QString chosen = selectedRequest(StringGrid2).id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to reject selected request ?"))) return;
     partners::RequestRow row;
@@ -770,7 +770,7 @@ void TForm93::Reject() {
 
 void TForm93::DeleteRequest() {
     platform::logActivity(QStringLiteral("Quillmont partners - My requests - Delete command"));
-    if (!connected() || StringGrid3->currentRow() < 0) return;
+    if (!connected() || platform::currentRowOf(StringGrid3) < 0) return;
     const QString chosen = selectedRequest(StringGrid3).id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected request ?"))) return;
     partners::Status status = partners::Status::Changed;
@@ -804,7 +804,7 @@ void TForm93::Invitation_Mail() {
 void TForm93::PickerAction() {
     if (isSBRequest == 1) {
         // No partner chosen: no code is mailed for an empty choice.
-        if (StringGrid1->currentRow() < 0 || selectedCode().isEmpty()) return;
+        if (platform::currentRowOf(StringGrid1) < 0 || selectedCode().isEmpty()) return;
         platform::logActivity(QStringLiteral("Quillmont partners - Send swap balance command"));
         // The partner is taken now: the request the code confirms is his,
         // whatever the grid shows when the code is typed.

@@ -140,9 +140,9 @@ RegularSavingPlanPanel::RegularSavingPlanPanel(ProgramState& state, db::Database
     connect(clearIcon, &platform::ClickLabel::clicked, this, [this] { ClearClick(); });
     connect(firstIcon, &platform::ClickLabel::clicked, this, [this] { MoveTo(0); });
     connect(previousIcon, &platform::ClickLabel::clicked, this,
-            [this] { MoveTo(std::max(0, coinList->currentRow() - 1)); });
+            [this] { MoveTo(std::max(0, coinRows->currentRow() - 1)); });
     connect(nextIcon, &platform::ClickLabel::clicked, this,
-            [this] { MoveTo(std::min(coinList->rowCount() - 1, coinList->currentRow() + 1)); });
+            [this] { MoveTo(std::min(coinList->rowCount() - 1, coinRows->currentRow() + 1)); });
     connect(lastIcon, &platform::ClickLabel::clicked, this, [this] { MoveTo(coinList->rowCount() - 1); });
     for (QRadioButton* r : {showAll, showRecommended})
         connect(r, &QRadioButton::clicked, this, [this] {
@@ -243,7 +243,7 @@ void RegularSavingPlanPanel::ShowDetails(int row) {
 }
 
 void RegularSavingPlanPanel::Add() {
-    const int row = coinList->currentRow();
+    const int row = coinRows->currentRow();
     if (row < 0 || row >= coinList->rowCount()) {
         platform::ShowInfo(QStringLiteral("Select cryptocurrency You want to add"));
         return;

@@ -201,10 +201,10 @@ void TForm143::build() {
     connect(Label27, &platform::ClickLabel::clicked, this, [this] { CheckBox2->toggle(); });
     connect(Image16, &platform::ClickLabel::clicked, this, [this] { selectRow(0); });
     connect(Image12, &platform::ClickLabel::clicked, this, [this] {
-        if (StringGrid1->currentRow() > 0) selectRow(StringGrid1->currentRow() - 1);
+        if (coinRows->currentRow() > 0) selectRow(coinRows->currentRow() - 1);
     });
     connect(Image18, &platform::ClickLabel::clicked, this, [this] {
-        if (StringGrid1->currentRow() < StringGrid1->rowCount() - 1) selectRow(StringGrid1->currentRow() + 1);
+        if (coinRows->currentRow() < StringGrid1->rowCount() - 1) selectRow(coinRows->currentRow() + 1);
     });
     connect(Image19, &platform::ClickLabel::clicked, this, [this] { selectRow(StringGrid1->rowCount() - 1); });
     connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, [this] { close(); });

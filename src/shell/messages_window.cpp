@@ -89,6 +89,7 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     // Picture and caption side by side under the list.
     auto* deleteRow = new QHBoxLayout;
     deleteCmd = command(body(), deleteRow, QStringLiteral("Image11"), QStringLiteral("Delete"));
+    deleteCmd->setEnabled(false);  // until a row is highlighted
     deleteRow->addStretch(1);
     left->addLayout(deleteRow);
     panes->addLayout(left, 3);
@@ -143,7 +144,7 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     connect(newCmd, &platform::ClickLabel::clicked, this, &TForm34::NewMessage);
     connect(searchCmd, &platform::ClickLabel::clicked, this, &TForm34::Search);
     connect(clearCmd, &platform::ClickLabel::clicked, this, &TForm34::ClearSearch);
-    connect(deleteCmd, &platform::ClickLabel::clicked, this, [this] { DeleteThread(ListBox1->currentRow()); });
+    connect(deleteCmd, &platform::ClickLabel::clicked, this, [this] { DeleteThread(listFollower->currentRow()); });
     connect(Label7, &platform::ClickLabel::clicked, this, &TForm34::Reply);
     connect(Label8, &platform::ClickLabel::clicked, this, &TForm34::CloseTicket);
     connect(Label9, &platform::ClickLabel::clicked, this, &TForm34::OpenAttachment);
@@ -154,9 +155,12 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     // The investor's moves (a click, keys) load with a connection; the
     // window's own reloads have checked it already.
     listFollower = platform::followCurrentRow(ListBox1, [this](int row, platform::RowChange change) {
+        // "Delete" acts on the row highlighted: none, nothing to delete.
+        deleteCmd->setEnabled(row >= 0);
         const bool reloaded = change == platform::RowChange::Reloaded;
         if (reloaded || database_.CheckConnection() == 1) loadHistory(row, reloaded);
     });
+    listFollower->keyIn(0, Qt::UserRole);
     timelineFollower = platform::followCurrentRow(ListBox2, [this](int row, platform::RowChange change) {
         if (change == platform::RowChange::Reloaded || database_.CheckConnection() == 1) OpenMessage(row);
     });
@@ -211,6 +215,7 @@ void TForm34::showRows() {
         if (r.c20 != tr) text += QStringLiteral("   Open");
         if (!r.c13.isEmpty()) text += QStringLiteral("   [attachment]");
         auto* item = new QListWidgetItem(text, ListBox1);
+        item->setData(Qt::UserRole, QString::number(r.id));  // the row's key
         item->setSizeHint(QSize(0, 60));
         QFont f = item->font();
         f.setBold(r.c12 == tr);
@@ -220,7 +225,7 @@ void TForm34::showRows() {
 }
 
 std::optional<qint64> TForm34::currentListKey() const {
-    const int current = ListBox1->currentRow();
+    const int current = listFollower->currentRow();
     if (current < 0 || current >= rows_.size()) return std::nullopt;
     return rows_[current].id;
 }
@@ -270,7 +275,7 @@ void TForm34::loadHistory(int index, bool reloaded) {
     // was read again, the one the timeline had current (none: none again).
     std::optional<qint64> open = listRow.id;
     if (reloaded && historyOf_ == listRow.id) {
-        const int current = ListBox2->currentRow();
+        const int current = timelineFollower->currentRow();
         open = current >= 0 && current < thread_.size() ? std::optional<qint64>(thread_[current].id) : std::nullopt;
     }
     bool read = false;
@@ -392,7 +397,7 @@ void TForm34::OpenMessage(int index) {
                                                           Decipher(investor->Surname)));
     Label6->setText(QStringLiteral("Date : ") + Decipher(row.c3) + QLatin1Char(' ') + Decipher(row.c4));
     Label7->setVisible(row.c1 != Too && row.c8 == tr);
-    const int listIndex = ListBox1->currentRow();
+    const int listIndex = listFollower->currentRow();
     Label8->setVisible(mode() == messages::Mode::SupportCenter && listIndex >= 0 && listIndex < rows_.size() &&
                        messages::offersCloseTicket(rows_[listIndex], Too, tr));
     if (row.c1 != Too && database_.CheckConnection() == 1) {
@@ -470,7 +475,7 @@ void TForm34::Reply() {
 void TForm34::CloseTicket() {
     if (!Editor || !shown_ || mode() != messages::Mode::SupportCenter) return;
     // Only the investor's own ticket is closed: the thread of the selected list row.
-    const int listIndex = ListBox1->currentRow();
+    const int listIndex = listFollower->currentRow();
     if (listIndex < 0 || listIndex >= rows_.size() ||
         !messages::offersCloseTicket(rows_[listIndex], Too, tr_()))
         return;

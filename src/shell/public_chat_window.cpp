@@ -395,8 +395,7 @@ QList<chat::ChatMessage> TForm140::Messages() const {
 }
 
 int TForm140::SelectedRow() const {
-    const QList<QListWidgetItem*> selected = ControlList1->selectedItems();
-    return selected.isEmpty() ? -1 : ControlList1->row(selected.first());
+    return messageRows->currentRow();
 }
 
 // ---- Commands ----------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "trading/holdings_window.h"
 #include "trading/market_checks.h"
 #include "trading/market_list.h"
+#include "trading/order_cancel.h"
 #include "trading/order_lists.h"
 #include "trading/order_placement.h"
 #include "trading/order_progress_window.h"
@@ -744,7 +745,7 @@ void TForm77::ControlList1ItemClick() {
     marketBaseCurrency = row.c2;
     marketQuoteCurrency = ComboBox4->currentText();
     MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-    ControlListPosition = qMax(0, ControlList1->currentRow());
+    ControlListPosition = qMax(0, platform::currentRowOf(ControlList1));
     Label59->setText(row.c5);
     Label61->setText(row.c4);
     Panel2->setVisible(!marketOfflineExactly(row));
@@ -950,10 +951,16 @@ void TForm77::Label51Click() {
     const QString id = openRows->currentKey();
     if (id.isEmpty()) return;
     platform::logActivity(QStringLiteral("Free trading - Cancel selected open order command"));
-    TQuillmontApi api;
-    api.CancelUIDOpenOrder(id, ftKey(), ftSecret());
+    trading::CancelAnswer answer;
+    {
+        TQuillmontApi api;
+        api.CancelUIDOpenOrder(id, ftKey(), ftSecret());
+        answer = trading::cancelAnswer(api);
+    }
     ShowOpenOrders();
     ShowClosedOrders();
+    // What the exchange answered when it did not cancel the order.
+    trading::tellCancelAnswer(answer);
 }
 
 void TForm77::Label54Click() {

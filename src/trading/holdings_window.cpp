@@ -425,7 +425,7 @@ void TForm80::SelectRow(int row) {
 }
 
 void TForm80::Navigate(QTableWidget* grid, holdings::Move move) {
-    const int row = holdings::navigate(move, grid->currentRow(), grid->rowCount());
+    const int row = holdings::navigate(move, rows_.value(grid)->currentRow(), grid->rowCount());
     if (row < 0) return;
     rows_.value(grid)->select(row);  // the selection change stores the row (and checks a balance)
     *rememberedRow(grid) = row;

@@ -138,7 +138,7 @@ void MarketListPanel::run(const std::function<void()>& step) {
 }
 
 RDBMarket MarketListPanel::currentRow() const {
-    const int i = c_.ControlList1->currentRow();
+    const int i = rowsFollower_->currentRow();
     return i >= 0 && i < rows_.size() ? rows_.at(i) : RDBMarket{};
 }
 
@@ -304,7 +304,7 @@ void MarketListPanel::Image20Click() {
         filterOn_ = searchActive(c_.Edit1->text());
         Print_Markets();
         sel_.marketQuoteCurrency = c_.ComboBox4->currentText();
-        sel_.ControlListPosition = qMax(0, c_.ControlList1->currentRow());
+        sel_.ControlListPosition = qMax(0, rowsFollower_->currentRow());
         const QString coin = currentRow().c2;
         sel_.marketBaseCurrency = coin;
         if (!coin.isEmpty()) {

@@ -14,6 +14,7 @@
 #include "trading/free_trading_window.h"
 #include "trading/market_checks.h"
 #include "trading/market_list.h"
+#include "trading/order_cancel.h"
 #include "trading/order_lists.h"
 #include "trading/order_placement.h"
 #include "trading/order_progress_window.h"
@@ -442,7 +443,7 @@ void TFrame162::ControlList1ItemClick() {
         marketBaseCurrency = row.c2;
         marketQuoteCurrency = ComboBox4->currentText();
         MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-        ControlListPosition = qMax(0, ControlList1->currentRow());
+        ControlListPosition = qMax(0, platform::currentRowOf(ControlList1));
         Label61->setText(row.c4);
         const bool offline = marketOfflineExactly(row);
         Ticket->buy.setVisible(!offline);
@@ -581,9 +582,15 @@ void TFrame162::CancelSelected() {
     const QString id = orderRows->currentKey();
     if (id.isEmpty()) return;
     logIf(member_.cancelLog);
-    TQuillmontApi api;
-    api.CancelUIDOpenOrder(id, key(), secret());
+    trading::CancelAnswer answer;
+    {
+        TQuillmontApi api;
+        api.CancelUIDOpenOrder(id, key(), secret());
+        answer = trading::cancelAnswer(api);
+    }
     ShowOpenOrders();
+    // What the exchange answered when it did not cancel the order.
+    trading::tellCancelAnswer(answer);
 }
 
 void TFrame162::RefreshOrders() {

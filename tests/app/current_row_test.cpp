@@ -20,6 +20,7 @@
 #include "core/memo_text.h"
 #include "core/schema.h"
 #include "devdb/seed.h"
+#include "exchange/quillmont_api.h"
 #include "funds/address_book_window.h"
 #include "funds/blockchain_fees_window.h"
 #include "funds/withdrawal_window.h"
@@ -140,6 +141,16 @@ protected:
             values);
         return maxId(table);
     }
+    // Every row of `table` by id, each column as stored.
+    Rows everyRow(const QString& table) {
+        QSqlQuery q(fixture.open());
+        EXPECT_TRUE(q.exec(QStringLiteral("select * from %1 where 0=1").arg(table))) << table.toStdString();
+        QStringList columns;
+        const QSqlRecord record = q.record();
+        for (int i = 0; i < record.count(); ++i)
+            if (record.fieldName(i).compare(QLatin1String("id"), Qt::CaseInsensitive) != 0) columns << record.fieldName(i);
+        return byId(table, columns.join(QLatin1Char(',')), {}, {});
+    }
     qint64 idOf(const QString& table, const QString& where, const QVariantList& values) {
         const QList<StoredRow> rows = testing_support::storedRows(fixture.open(), table, QStringLiteral("id"), where, values);
         return rows.isEmpty() ? -1 : rows.first().value(0).value.toLongLong();
@@ -251,6 +262,76 @@ protected:
         onModal.erase(QStringLiteral("Form126"));
         EXPECT_TRUE(ran) << said();
     }
+    // Two more open orders on the deposit-distribution account (its Trader
+    // card and its Open orders card each cancel one).
+    void addDistributionOrders() {
+        for (const char* market : {"ADA-BTC", "DOT-BTC"}) {
+            sandbox::OrderSeed seed;
+            seed.market = QString::fromLatin1(market);
+            seed.direction = QStringLiteral("SELL");
+            seed.quantity = Decimal(50);
+            seed.limit = *Decimal::parse(QStringLiteral("0.00002"));
+            seed.createdAt = ex.exchange().now();
+            ASSERT_FALSE(ex.exchange().addOrder(keys[4], seed).isEmpty());
+        }
+    }
+    // The ids of the open orders of the account `account` as the exchange lists them.
+    QStringList openOrderIds(int account) {
+        QStringList ids;
+        for (const QJsonValue& o : ex.exchange().openOrders(keys[account])) ids << o.toObject().value(QStringLiteral("id")).toString();
+        return ids;
+    }
+    // The paths of the DELETE requests the exchange received since request number `from`.
+    QStringList deletesSince(qsizetype from) const {
+        QStringList paths;
+        for (const auto& r : ex.requests().mid(from))
+            if (r.method == "DELETE") paths << r.path;
+        return paths;
+    }
+
+    // "Cancel selected open order" on free trading (account 1), on the
+    // quick-trade frame of the deposit-distribution account and on its
+    // open-orders card (account 4): each opens its list as the investor does
+    // and hands over the grid, the list's refresh and the command (from
+    // inside the window's modal run).
+    struct CancelCase {
+        QString name;
+        int account;
+        std::function<void(const std::function<void(QTableWidget*, const std::function<void()>& refresh, QWidget* cancel)>&)> open;
+    };
+    QList<CancelCase> cancelCases() {
+        const auto ddAccountCase = [this](account::Entry entry) {
+            return [this, entry](const auto& check) {
+                ASSERT_NO_FATAL_FAILURE(onDistributionAccount([&](TForm126* account) {
+                    ASSERT_TRUE(click(account->entry(entry).caption));
+                    if (entry == account::Entry::Trader) {
+                        TFrame162* frame = account->Frame1601;
+                        ASSERT_TRUE(waitUntil([&] { return frame->StringGrid1->isVisible() && frame->StringGrid1->rowCount() >= 2; }, 20000));
+                        check(frame->StringGrid1, [&] { timerFires(frame->Timer2); }, frame->cancelEntry.caption);
+                        return;
+                    }
+                    account::AccountCards* cards = account->cards;
+                    ASSERT_TRUE(waitUntil([&] { return cards->ordersGrid->isVisible() && cards->ordersGrid->rowCount() >= 2; }, 20000));
+                    ASSERT_TRUE(tick(cards->ordersAuto));
+                    check(cards->ordersGrid, [&] { timerFires(cards->Timer1); }, cards->cancelOrderCommand);
+                }));
+            };
+        };
+        return {
+            {QStringLiteral("free trading"), 1,
+             [this](const auto& check) {
+                 auto* daily = platform::forms().get<TForm133>();
+                 auto* ft = platform::forms().get<TForm77>();
+                 ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+                 ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->StringGrid1->rowCount() >= 2; }, 20000)) << said();
+                 settle();
+                 check(ft->StringGrid1, [&] { timerFires(ft->Timer2); }, ft->cancelOrder.caption);
+             }},
+            {QStringLiteral("quick-trade frame"), 4, ddAccountCase(account::Entry::Trader)},
+            {QStringLiteral("account open orders"), 4, ddAccountCase(account::Entry::OpenOrders)},
+        };
+    }
+
     TForm126* ddAccount = nullptr;     // the deposit-distribution account while it runs
     TFrame162* tradeFrame = nullptr;   // its Trader card's frame
     TForm80* holdingsShown = nullptr;  // the free-trading balance window while it runs
@@ -831,7 +912,49 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
     };
     const QString orders = QStringLiteral("orders/open");
     const QString balances = QStringLiteral("balances");
+    // The messages list: a partner's message to the demo (the newest comes first).
+    auto* messages = forms.get<TForm34>();
+    const QString messagesTable = table("Messages");
+    const auto message = [&, this](const QString& subject) {
+        const QString tr = running->sc.snapshot()->TR;
+        run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c8,c12,c14,c15,c16,c17,c18) values (?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                .arg(messagesTable),
+            {QStringLiteral("2_paula"), investorKey(), E(QStringLiteral("12.12.2026")), E(QStringLiteral("10:00:00")), E(subject),
+             EncodeWideString(subject + QStringLiteral(" is due")), tr, tr, E(QStringLiteral("Paula")), E(QStringLiteral("Partner")),
+             E(QStringLiteral("Demo")), E(QStringLiteral("Investor")), QString()});
+        run(QStringLiteral("update %1 set c19=id where id=?").arg(messagesTable), {maxId(messagesTable)});
+    };
+    // What a command acting on a row could write.
+    const QStringList writtenTables{table("Partners"), requestsTable, messagesTable};
+    const auto written = [&] {
+        std::map<QString, Rows> out;
+        for (const QString& t : writtenTables) out[t] = everyRow(t);
+        return out;
+    };
     const QList<RefillCase> cases{
+        // The messages list, read again by the window's 60-second timer; the
+        // other party deletes the message (a message is one row of both).
+        {QStringLiteral("messages"),
+         [&](const auto& check) {
+             for (const char* subject : {"Invoice", "Rent", "Tax"}) message(QString::fromLatin1(subject));
+             ASSERT_TRUE(click(hub->messages.caption));
+             ASSERT_TRUE(waitUntil([&] { return messages->isVisible() && messages->ListBox1->count() >= 3; }, 20000)) << said();
+             settle();
+             check(messages->ListBox1);
+         },
+         [&](const QString&) { message(QStringLiteral("Insurance")); },
+         [&](const QString& key) {
+             // The oldest listed message, not the one clicked, becomes the newest.
+             const QList<messages::MessageRow>& listed = messages->listRows();
+             for (auto it = listed.crbegin(); it != listed.crend(); ++it)
+                 if (QString::number(it->id) != key) {
+                     run(QStringLiteral("update %1 set id=? where id=?").arg(messagesTable), {maxId(messagesTable) + 1, it->id});
+                     return;
+                 }
+         },
+         [&](const QString& key) { run(QStringLiteral("delete from %1 where id=?").arg(messagesTable), {key}); },
+         [&] { timerFires(messages->Timer1); }, [&] { return messages->Memo1->toPlainText(); },
+         [&] { return QList<QWidget*>{messages->deleteCmd}; }},
         // The desks' market lists, read again by their 60-second timers.
         marketList({QStringLiteral("free-trading markets"),
                     [&](const auto& check) {
@@ -1054,9 +1177,29 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
             if (c.panel) {
                 EXPECT_EQ(c.panel(), QString()) << "the panel still shows the entry removed";
             }
-            // Each command, clicked now, acts on nothing: no order cancelled, nothing said.
             const qsizetype requestsBefore = ex.requests().size();
             const qsizetype saidBefore = fakes().dialogs.texts().size();
+            const auto rowsBefore = written();
+            // No focus change makes a row current: the window brought to the
+            // front again, Tab into the grid, a popup closed over it.
+            const auto noRowAfter = [&](const char* change, const std::function<bool()>& focus) {
+                SCOPED_TRACE(change);
+                ASSERT_TRUE(focus());
+                settle();
+                EXPECT_EQ(currentRow(), -1) << "row " << currentRow() << " became current";
+                EXPECT_EQ(rows->currentRow(), -1);
+                EXPECT_TRUE(rows->currentKey().isEmpty()) << rows->currentKey().toStdString();
+                EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
+                if (c.panel) {
+                    EXPECT_EQ(c.panel(), QString()) << "the panel shows a row";
+                }
+                if (c.commands)
+                    for (QWidget* command : c.commands()) EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString();
+            };
+            noRowAfter("the window brought to the front again", [&] { return testing_support::leaveAndComeBack(grid); });
+            noRowAfter("Tab into the grid", [&] { return testing_support::tabInto(grid); });
+            noRowAfter("a popup closed over the grid", [&] { return testing_support::popupClosedOver(grid); });
+            // Each command, clicked now, acts on nothing: no order cancelled, nothing written, nothing said.
             if (c.commands)
                 for (QWidget* command : c.commands()) {
                     EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString() << " acts on no row";
@@ -1065,6 +1208,9 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                 }
             for (const auto& r : ex.requests().mid(requestsBefore))
                 EXPECT_EQ(r.method, QByteArray("GET")) << r.method.constData() << " " << r.path.toStdString();
+            const auto rowsAfter = written();
+            for (const QString& t : writtenTables)
+                EXPECT_TRUE(rowsAfter.at(t) == rowsBefore.at(t)) << t.toStdString() << " was written:\n" << describe(rowsAfter.at(t));
             EXPECT_EQ(fakes().dialogs.texts().mid(saidBefore), QStringList());
         });
         ex.clearTraps();
@@ -1079,59 +1225,10 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
 // highlighted, on free trading, on the quick-trade frame of a product desk
 // and on a product account's open-orders card.
 TEST_F(CurrentRows, CancelSelectedOpenOrderCancelsTheHighlightedOrderAfterTheRefresh) {
-    // Two more open orders on the deposit-distribution account (its Trader
-    // card and its Open orders card each cancel one).
-    for (const char* market : {"ADA-BTC", "DOT-BTC"}) {
-        sandbox::OrderSeed seed;
-        seed.market = QString::fromLatin1(market);
-        seed.direction = QStringLiteral("SELL");
-        seed.quantity = Decimal(50);
-        seed.limit = *Decimal::parse(QStringLiteral("0.00002"));
-        seed.createdAt = ex.exchange().now();
-        ASSERT_FALSE(ex.exchange().addOrder(keys[4], seed).isEmpty());
-    }
+    ASSERT_NO_FATAL_FAILURE(addDistributionOrders());
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    platform::Forms& forms = platform::forms();
-    auto* daily = forms.get<TForm133>();
-    auto* ft = forms.get<TForm77>();
-
-    struct CancelCase {
-        QString name;
-        int account;
-        // Opens the list as the investor does and hands over its grid, the
-        // refresh and the command (from inside the window's modal run).
-        std::function<void(const std::function<void(QTableWidget*, const std::function<void()>& refresh, QWidget* cancel)>&)> open;
-    };
-    const auto ddAccountCase = [&](account::Entry entry) {
-        return [&, entry](const auto& check) {
-            ASSERT_NO_FATAL_FAILURE(onDistributionAccount([&](TForm126* account) {
-                ASSERT_TRUE(click(account->entry(entry).caption));
-                if (entry == account::Entry::Trader) {
-                    TFrame162* frame = account->Frame1601;
-                    ASSERT_TRUE(waitUntil([&] { return frame->StringGrid1->isVisible() && frame->StringGrid1->rowCount() >= 2; }, 20000));
-                    check(frame->StringGrid1, [&] { timerFires(frame->Timer2); }, frame->cancelEntry.caption);
-                    return;
-                }
-                account::AccountCards* cards = account->cards;
-                ASSERT_TRUE(waitUntil([&] { return cards->ordersGrid->isVisible() && cards->ordersGrid->rowCount() >= 2; }, 20000));
-                ASSERT_TRUE(tick(cards->ordersAuto));
-                check(cards->ordersGrid, [&] { timerFires(cards->Timer1); }, cards->cancelOrderCommand);
-            }));
-        };
-    };
-    const QList<CancelCase> cases{
-        {QStringLiteral("free trading"), 1,
-         [&](const auto& check) {
-             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-             ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->StringGrid1->rowCount() >= 2; }, 20000)) << said();
-             settle();
-             check(ft->StringGrid1, [&] { timerFires(ft->Timer2); }, ft->cancelOrder.caption);
-         }},
-        {QStringLiteral("quick-trade frame"), 4, ddAccountCase(account::Entry::Trader)},
-        {QStringLiteral("account open orders"), 4, ddAccountCase(account::Entry::OpenOrders)},
-    };
-    for (const CancelCase& c : cases) {
+    for (const CancelCase& c : cancelCases()) {
         SCOPED_TRACE(c.name.toStdString());
         onlyHub();
         bool checked = false;
@@ -1142,24 +1239,88 @@ TEST_F(CurrentRows, CancelSelectedOpenOrderCancelsTheHighlightedOrderAfterTheRef
             ASSERT_EQ(grid->rowCount(), open.size());
             const int row = grid->rowCount() - 1;
             const QString highlighted = open[row].toObject().value(QStringLiteral("id")).toString();
-            int column = 0;
-            while (column < grid->columnCount() && grid->isColumnHidden(column)) ++column;
-            ASSERT_TRUE(testing_support::clickRow(grid, row, column));
+            ASSERT_TRUE(clickAt(grid, row));
             settle();
             const qsizetype from = ex.requests().size();
             refresh();
             settle();
             ASSERT_TRUE(click(cancel));
             settle();
-            QStringList deleted;
-            for (const auto& r : ex.requests().mid(from))
-                if (r.method == "DELETE") deleted << r.path;
-            EXPECT_EQ(deleted, QStringList{ex.path(QStringLiteral("orders/")) + highlighted});
-            QStringList left;
-            for (const QJsonValue& o : ex.exchange().openOrders(keys[c.account])) left << o.toObject().value(QStringLiteral("id")).toString();
+            EXPECT_EQ(deletesSince(from), QStringList{ex.path(QStringLiteral("orders/")) + highlighted});
+            const QStringList left = openOrderIds(c.account);
             EXPECT_FALSE(left.contains(highlighted));
             EXPECT_EQ(left.size(), open.size() - 1);
         });
+        EXPECT_TRUE(checked) << "the list never came / " << said();
+    }
+    onlyHub();
+}
+
+// A cancel the exchange does not carry out says what the exchange answered:
+// the highlighted order cancelled meanwhile by the investor's other client
+// (the exchange answers that it is no longer open), or a failure of the
+// exchange. The exchange is asked to cancel that order only, and no other
+// order is cancelled.
+TEST_F(CurrentRows, ACancelTheExchangeDoesNotCarryOutSaysWhatItAnswered) {
+    ASSERT_NO_FATAL_FAILURE(addDistributionOrders());
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const CancelCase& c : cancelCases()) {
+        SCOPED_TRACE(c.name.toStdString());
+        onlyHub();
+        bool checked = false;
+        c.open([&](QTableWidget* grid, const std::function<void()>&, QWidget* cancel) {
+            checked = true;
+            const QStringList open = openOrderIds(c.account);
+            ASSERT_EQ(grid->rowCount(), open.size());
+            ASSERT_GE(open.size(), 2);
+            const int row = grid->rowCount() - 1;
+            const QString highlighted = open[row];
+            const QString path = ex.path(QStringLiteral("orders/")) + highlighted;
+            ASSERT_TRUE(clickAt(grid, row));
+            settle();
+            // Cancel with the exchange's answer `status`; what the window said.
+            const auto cancels = [&](int status) {
+                const qsizetype from = ex.requests().size();
+                const qsizetype saidFrom = fakes().dialogs.texts().size();
+                EXPECT_TRUE(click(cancel));
+                EXPECT_TRUE(waitUntil([&] { return fakes().dialogs.texts().size() > saidFrom; }, 10000)) << "nothing said";
+                settle();
+                EXPECT_EQ(deletesSince(from), QStringList{path});
+                for (const auto& r : ex.requests().mid(from))
+                    if (r.method == "DELETE") {
+                        EXPECT_EQ(r.status, status);
+                    }
+                return fakes().dialogs.texts().mid(saidFrom);
+            };
+
+            // The exchange fails: the order may still be open, and is.
+            testing_support::SandboxTrap failure = testing_support::SandboxTrap::answer(503);
+            failure.method = "DELETE";
+            failure.times = 1;
+            ex.setTrap(path, failure);
+            EXPECT_EQ(cancels(503), QStringList{QStringLiteral(
+                                        "The exchange answered the cancel with status 503. The order may or may not be cancelled: "
+                                        "check the open orders.")});
+            EXPECT_EQ(openOrderIds(c.account), open);
+            ASSERT_TRUE(waitUntil([&] { return platform::followerOf(grid)->currentKey() == highlighted; }, 10000))
+                << "the order is no longer highlighted after the refresh";
+
+            // The investor's other client cancels it; his list still shows it.
+            {
+                const testing_support::DemoSandboxAccount account = testing_support::demoSandboxAccount(c.account);
+                TQuillmontApi otherClient;
+                ASSERT_EQ(otherClient.CancelUIDOpenOrder(highlighted, account.key, account.secret), exchange::CallStatus::Ok);
+            }
+            EXPECT_EQ(cancels(409), QStringList{QStringLiteral(
+                                        "The order is no longer open: it was filled or cancelled meanwhile. Nothing was cancelled")});
+            QStringList left = open;
+            left.removeOne(highlighted);
+            EXPECT_EQ(openOrderIds(c.account), left);
+            EXPECT_TRUE(waitUntil([&] { return grid->rowCount() == left.size() || (left.isEmpty() && !grid->isVisible()); }, 10000))
+                << "the list shows " << grid->rowCount() << " orders";
+        });
+        ex.clearTraps();
         EXPECT_TRUE(checked) << "the list never came / " << said();
     }
     onlyHub();

@@ -234,10 +234,12 @@ TEST_F(MessagesBetweenClients, AReplyToAThreadDeletedMeanwhileSendsNothingAndKee
 }
 
 // A message listed when the list was read and deleted since, then clicked
-// before the next reload: the view shows nothing of it nor of the message
-// shown before, and says it no longer exists; the list is read again and no
-// row is current. The message is a thread Oskar's client deletes, or a
-// notice copy the investor's other client deletes.
+// before the next reload, the click bringing the window to the front: the
+// view shows nothing of it nor of the message shown before, and says it no
+// longer exists; the list is read again and no row is current, neither after
+// the window became the active one; Delete is disabled and deletes nothing.
+// The message is a thread Oskar's client deletes, or a notice copy the
+// investor's other client deletes.
 TEST_F(MessagesBetweenClients, AMessageDeletedSinceTheListWasReadShowsNothingOfAnother) {
     const struct {
         const char* what;
@@ -277,7 +279,12 @@ TEST_F(MessagesBetweenClients, AMessageDeletedSinceTheListWasReadShowsNothingOfA
         auto deleter = clientOf(QString::fromLatin1(c.deleter));
         deletes(*deleter, doomed);
         const Rows before = stored();
+        // The investor was in the hub; his click on the row brings the
+        // window to the front (the window manager activates it as the click
+        // lands).
+        ASSERT_TRUE(testing_support::bringToFront(hub));
         ASSERT_TRUE(testing_support::clickRow(w->ListBox1, row));
+        ASSERT_TRUE(testing_support::bringToFront(w->ListBox1));
         settle();
         EXPECT_EQ(w->Memo1->toPlainText(), QString());
         EXPECT_EQ(w->Label3->text(), QStringLiteral("Subject :"));
@@ -289,7 +296,14 @@ TEST_F(MessagesBetweenClients, AMessageDeletedSinceTheListWasReadShowsNothingOfA
         ASSERT_EQ(w->listRows().size(), 1);
         EXPECT_EQ(w->listRows()[0].id, kept);
         EXPECT_EQ(w->ListBox1->currentRow(), -1);
+        EXPECT_EQ(w->listFollower->currentRow(), -1);
         EXPECT_EQ(w->ListBox2->count(), 0);
+        EXPECT_EQ(w->Memo1->toPlainText(), QString());
+        EXPECT_FALSE(w->deleteCmd->isEnabled());
+        const qsizetype asked = fakes().dialogs.questions().size();
+        ASSERT_TRUE(click(w->deleteCmd));
+        settle();
+        EXPECT_EQ(fakes().dialogs.questions().mid(asked), QStringList());
         EXPECT_TRUE(stored() == before) << describe(stored());
     }
 }

@@ -8,6 +8,7 @@
 #include "support/window_input.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -35,12 +36,16 @@ class FollowCurrentRow : public ::testing::Test {
 protected:
     void SetUp() override {
         window.setObjectName(QStringLiteral("Window"));
+        search = new QLineEdit(&window);
+        search->setObjectName(QStringLiteral("Search"));
         grid = new QTableWidget(0, 2, &window);
         grid->setObjectName(QStringLiteral("Grid"));
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        (new QVBoxLayout(&window))->addWidget(grid);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(search);
+        layout->addWidget(grid);
         fill({"alpha", "bravo", "charlie", "delta"});
         rows = platform::followCurrentRow(grid, [this](int row, RowChange change) {
             shown << Shown{row, change};
@@ -70,6 +75,7 @@ protected:
     static void settle() { waitUntil([] { return false; }, 20); }
 
     QWidget window;
+    QLineEdit* search = nullptr;
     QTableWidget* grid = nullptr;
     platform::CurrentRowFollower* rows = nullptr;
     QList<Shown> shown;
@@ -130,17 +136,23 @@ TEST_F(FollowCurrentRow, TheWindowsOwnChangesShowTheResultOnce) {
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(rows->shownRow(), 0);
 
-    // Rows taken away without a reload: the current row that is left, or none.
-    grid->setCurrentCell(1, 0);
+    // Rows taken away without a reload: the current row stays current where
+    // it moves; taken away itself, it leaves none current (the neighbour the
+    // view moves its current cell to is not highlighted, nor shown).
+    rows->reload([this] { fill({"alpha", "bravo", "charlie", "delta"}); });
+    rows->select(2);
     shown.clear();
-    grid->removeRow(1);
+    grid->removeRow(0);
     settle();
-    EXPECT_EQ(shown, (QList<Shown>{{0, RowChange::Moved}}));
-    shown.clear();
-    grid->setRowCount(0);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(rows->shownRow(), 1);
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("charlie"));
+    grid->removeRow(1);
     settle();
     EXPECT_EQ(shown, (QList<Shown>{{-1, RowChange::Reloaded}}));
     EXPECT_EQ(rows->shownRow(), -1);
+    EXPECT_EQ(rows->currentRow(), -1);
+    EXPECT_TRUE(rows->currentKey().isEmpty());
 }
 
 TEST_F(FollowCurrentRow, AShowThatReloadsItsOwnGridRunsOnceMore) {
@@ -156,6 +168,64 @@ TEST_F(FollowCurrentRow, AShowThatReloadsItsOwnGridRunsOnceMore) {
     ASSERT_TRUE(testing_support::clickRow(grid, 1));
     settle();
     EXPECT_EQ(shown, (QList<Shown>{{1, RowChange::Clicked}, {1, RowChange::Reloaded}}));
+}
+
+// A row becomes current only by the investor's click or key or the window's
+// own choice. With none current (the chosen row gone at a refill), no focus
+// change makes one current: Tab into the grid, the window brought to the
+// front again, a popup closed over it. A current cell the view moves itself
+// without highlighting its row is no current row, and a row the investor
+// takes the highlight off (Ctrl+click) is none either.
+TEST_F(FollowCurrentRow, NoFocusChangeMakesARowCurrent) {
+    rows->refill([this] { fill({"alpha", "bravo", "charlie", "delta"}); });  // the first fill
+    ASSERT_TRUE(testing_support::clickRow(grid, 1));                          // bravo
+    // Refilled as many windows do, through a reset of the grid's model.
+    rows->refill([this] {
+        grid->clear();
+        fill({"alpha", "charlie", "delta"});
+    });
+    settle();
+    ASSERT_EQ(rows->currentRow(), -1);
+    ASSERT_EQ(window.focusWidget(), grid);
+    shown.clear();
+    const auto noRowAfter = [&](const char* change, const std::function<bool()>& run) {
+        SCOPED_TRACE(change);
+        ASSERT_TRUE(run());
+        settle();
+        EXPECT_EQ(window.focusWidget(), grid);
+        EXPECT_FALSE(grid->currentIndex().isValid()) << "row " << grid->currentIndex().row() << " made current";
+        EXPECT_EQ(rows->currentRow(), -1);
+        EXPECT_TRUE(rows->currentKey().isEmpty());
+        EXPECT_TRUE(shown.isEmpty()) << "shown: row " << shown.value(0).row;
+    };
+    noRowAfter("the window brought to the front again", [&] { return testing_support::leaveAndComeBack(grid); });
+    noRowAfter("a popup closed", [&] { return testing_support::popupClosedOver(grid); });
+    noRowAfter("Tab into the grid", [&] { return testing_support::tabInto(grid); });
+
+    // The investor's key: the first row, highlighted and shown.
+    ASSERT_TRUE(testing_support::key(grid, Qt::Key_Down));
+    settle();
+    EXPECT_EQ(shown, (QList<Shown>{{0, RowChange::Moved}}));
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(0, {}));
+
+    // The highlight taken off the current row by a Ctrl+click: none current.
+    shown.clear();
+    const QPoint at = grid->viewport()->mapTo(&window, grid->visualRect(grid->model()->index(0, 0)).center());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::ControlModifier, at);
+    settle();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].row, -1);
+    EXPECT_EQ(rows->currentRow(), -1);
+    EXPECT_TRUE(rows->currentKey().isEmpty());
+
+    // A current cell the view sets without highlighting its row (as a focus
+    // change does without the follower): no row.
+    shown.clear();
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(2, 0), QItemSelectionModel::NoUpdate);
+    settle();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(rows->currentRow(), -1);
+    EXPECT_TRUE(rows->currentKey().isEmpty());
 }
 
 TEST(CurrentRowAfter, TheFirstEntryAtAnOpeningTheSameKeyAtARefill) {

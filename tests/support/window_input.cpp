@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
@@ -43,6 +45,23 @@ protected:
     }
 private:
     QEvent::Type type_;
+};
+
+// The reasons of the focus-in events that reach a widget.
+class FocusIns final : public QObject {
+public:
+    explicit FocusIns(QWidget* w) : w_(w) { w->installEventFilter(this); }
+    ~FocusIns() override {
+        if (w_) w_->removeEventFilter(this);
+    }
+    QList<Qt::FocusReason> reasons;
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) reasons << static_cast<QFocusEvent*>(e)->reason();
+        return false;
+    }
+private:
+    QPointer<QWidget> w_;
 };
 
 QWidget* widgetOf(const QWindow* window) {
@@ -244,6 +263,123 @@ bool choose(QComboBox* box, int item, const std::source_location& where) {
         return false;
     }
     return true;
+}
+
+bool bringToFront(QWidget* w, const std::source_location& where) {
+    const Step step(QStringLiteral("the activation of %1").arg(widgetPath(w)), where);
+    QWidget* top = w ? w->window() : nullptr;
+    if (!top || !top->isVisible() || !top->windowHandle()) {
+        ADD_FAILURE() << "the activation of " << (w ? named(w) : std::string("a widget that does not exist"))
+                      << ", whose window is not showing";
+        return false;
+    }
+    // Through the platform, as a window manager asks for it.
+    top->activateWindow();
+    if (waitUntil([top] { return QApplication::activeWindow() == top; }, 5000)) return true;
+    ADD_FAILURE() << named(top) << " did not become the active window (" << named(QApplication::activeWindow()) << " is)";
+    return false;
+}
+
+bool leaveAndComeBack(QWidget* w, const std::source_location& where) {
+    const Step step(QStringLiteral("another program, then %1 again").arg(widgetPath(w)), where);
+    // Another program's window (none of this program's windows: any of them
+    // may be hidden or blocked by a modal one).
+    QWidget other;
+    other.setObjectName(QStringLiteral("AnotherProgram"));
+    other.resize(120, 80);
+    other.show();
+    if (!bringToFront(&other, where)) return false;
+    const bool back = bringToFront(w, where);
+    other.hide();
+    QApplication::processEvents();
+    return back;
+}
+
+bool tabInto(QWidget* w, const std::source_location& where) {
+    const Step step(QStringLiteral("Tab into %1").arg(widgetPath(w)), where);
+    if (!w || !w->isVisible()) {
+        ADD_FAILURE() << "Tab into " << (w ? named(w) : std::string("a widget that does not exist")) << ", which is not showing";
+        return false;
+    }
+    if (!(w->focusPolicy() & Qt::TabFocus)) {
+        ADD_FAILURE() << named(w) << " takes no focus by Tab";
+        return false;
+    }
+    QWidget* top = w->window();
+    if (QApplication::activeWindow() != top) {
+        ADD_FAILURE() << "Tab into " << named(w) << ": " << named(top) << " is not the active window ("
+                      << named(QApplication::activeWindow()) << " is)";
+        return false;
+    }
+    // The nearest control before it that Tab reaches (the view's own parts
+    // and controls that hand their focus to another aside).
+    QWidget* before = nullptr;
+    for (QWidget* p = w->previousInFocusChain(); p && p != w; p = p->previousInFocusChain())
+        if (p->window() == top && p->isVisible() && p->isEnabled() && (p->focusPolicy() & Qt::TabFocus) && !p->focusProxy() &&
+            !w->isAncestorOf(p) && !p->isAncestorOf(w)) {
+            before = p;
+            break;
+        }
+    if (before) {
+        before->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        if (top->focusWidget() != before) {
+            ADD_FAILURE() << named(before) << ", before " << named(w) << " in the tab order, takes no focus";
+            return false;
+        }
+    } else if (QWidget* focus = top->focusWidget()) {
+        // The only control Tab reaches: the focus stands on none of the window's controls.
+        focus->clearFocus();
+        QApplication::processEvents();
+    }
+    const FocusIns focusIns(w);
+    const bool pressed = before ? keyStroke(before, [](QWindow* handle) { QTest::keyClick(handle, Qt::Key_Tab); })
+                                : delivered(top, QEvent::KeyPress, "key", [](QWindow* handle) { QTest::keyClick(handle, Qt::Key_Tab); });
+    if (!pressed) return false;
+    QApplication::processEvents();
+    if (top->focusWidget() == w && focusIns.reasons.contains(Qt::TabFocusReason)) return true;
+    ADD_FAILURE() << "Tab from " << (before ? named(before) : named(top)) << " went to " << named(top->focusWidget()) << ", not to "
+                  << named(w);
+    return false;
+}
+
+bool popupClosedOver(QWidget* w, const std::source_location& where) {
+    const Step step(QStringLiteral("a popup closed over %1").arg(widgetPath(w)), where);
+    QWidget* top = w ? w->window() : nullptr;
+    if (!top || !w->isVisible() || top->focusWidget() != w) {
+        ADD_FAILURE() << "a popup over " << (w ? named(w) : std::string("a widget that does not exist"))
+                      << ", which is not showing or holds no focus";
+        return false;
+    }
+    if (QApplication::activeWindow() != top) {
+        ADD_FAILURE() << "a popup over " << named(w) << ": " << named(top) << " is not the active window ("
+                      << named(QApplication::activeWindow()) << " is)";
+        return false;
+    }
+    const FocusIns focusIns(w);
+    QMenu menu(top);
+    menu.addAction(QStringLiteral("Copy"));
+    menu.popup(w->mapToGlobal(w->rect().center()));
+    if (!waitUntil([&menu] { return menu.isVisible() && menu.windowHandle(); }, 5000)) {
+        ADD_FAILURE() << "the popup over " << named(w) << " did not open";
+        return false;
+    }
+    QTest::keyClick(menu.windowHandle(), Qt::Key_Escape);
+    if (!waitUntil([&menu] { return !menu.isVisible(); }, 5000)) {
+        ADD_FAILURE() << "Escape did not close the popup over " << named(w);
+        return false;
+    }
+    QApplication::processEvents();
+    if (!focusIns.reasons.contains(Qt::PopupFocusReason) || top->focusWidget() != w) {
+        ADD_FAILURE() << "the focus went to " << named(top->focusWidget()) << " when the popup over " << named(w) << " closed";
+        return false;
+    }
+    // The window system gives the window its activation back, as a window
+    // manager does once the popup is gone.
+    if (QApplication::activeWindow() != top) top->activateWindow();
+    if (waitUntil([top] { return QApplication::activeWindow() == top; }, 5000)) return true;
+    ADD_FAILURE() << named(top) << " is not the active window again after the popup";
+    return false;
 }
 
 bool takesClick(QWidget* window, const std::source_location& where) {

@@ -69,6 +69,25 @@ bool choose(QComboBox* box, const QString& text, const std::source_location& whe
 // The same for the item at `index` (where several items read alike).
 bool choose(QComboBox* box, int index, const std::source_location& where = std::source_location::current());
 
+// Focus as a person moves it. Each returns whether the focus arrived where
+// the step says, and fails the test naming the window otherwise.
+//
+// The window system makes the window of `w` the active window, as a click on
+// it or on the task bar does with a window manager: its focus control gets
+// the focus back (Qt::ActiveWindowFocusReason).
+bool bringToFront(QWidget* w, const std::source_location& where = std::source_location::current());
+// The investor turns to another program and back: another window takes the
+// activation, then the window of `w` is brought to the front again.
+bool leaveAndComeBack(QWidget* w, const std::source_location& where = std::source_location::current());
+// Tab into `w`, whose window is the active one: the focus stands on the
+// control before it in its window's tab order (where the investor's work
+// left it), and Tab takes it to `w` (Qt::TabFocusReason).
+bool tabInto(QWidget* w, const std::source_location& where = std::source_location::current());
+// A popup (a menu) opens over `w`, which holds the focus in the active
+// window, and closes with Escape: the focus comes back to `w`
+// (Qt::PopupFocusReason).
+bool popupClosedOver(QWidget* w, const std::source_location& where = std::source_location::current());
+
 // The top-level window of type W that is showing, if any.
 template <class W>
 W* showing() {

@@ -1,8 +1,10 @@
 // The rules beside the free-trading window: list statements, search, rings,
-// reselection, the selection checks, the fee minimum, notices and order rows.
+// reselection, the selection checks, the fee minimum, notices, order rows
+// and what the answer to a cancel says.
 #include "core/cipher.h"
 #include "trading/market_checks.h"
 #include "trading/market_list.h"
+#include "trading/order_cancel.h"
 #include "trading/order_lists.h"
 
 #include <gtest/gtest.h>
@@ -303,4 +305,40 @@ TEST(HoldingsRules, RestrictionCheckInOrder) {
     EXPECT_EQ(r.depositReasons, (QStringList{"Withdrawal and deposit control disabled deposit function",
                                              "Deposits and withdrawals are temporarily offline"}));
     EXPECT_FALSE(r.depositEnabled);
+}
+
+// What a cancel the exchange did not carry out says: that nothing was
+// cancelled only where the answer is certain (the exchange's own refusal
+// code on a 4xx answer); otherwise that the order may or may not be
+// cancelled. A cancel taken says nothing.
+TEST(CancelAnswer, NothingCancelledOnlyWhereTheAnswerIsCertain) {
+    using exchange::CallStatus;
+    struct Case {
+        CallStatus status;
+        int http;
+        QString code;
+        CancelOutcome outcome;
+        bool nothingCancelled;  // the text says so
+    };
+    const QList<Case> cases{
+        {CallStatus::Ok, 200, {}, CancelOutcome::Cancelled, false},
+        {CallStatus::Refused, 409, "ORDER_NOT_OPEN", CancelOutcome::NotOpen, true},
+        {CallStatus::Refused, 404, "ORDER_DOES_NOT_EXIST", CancelOutcome::UnknownOrder, true},
+        {CallStatus::Refused, 400, "INVALID_SIGNATURE", CancelOutcome::Refused, true},
+        {CallStatus::Refused, 409, {}, CancelOutcome::Uncertain, false},            // no code: maybe not the exchange's
+        {CallStatus::Refused, 408, "ORDER_NOT_OPEN", CancelOutcome::Uncertain, false},  // it gave up reading
+        {CallStatus::Refused, 503, "SERVICE_UNAVAILABLE", CancelOutcome::Uncertain, false},
+        {CallStatus::TransportFailed, 0, {}, CancelOutcome::NoAnswer, false},
+        {CallStatus::Offline, 0, {}, CancelOutcome::NotSent, false},
+    };
+    for (const Case& c : cases) {
+        const CancelAnswer a = cancelAnswer(c.status, c.http, c.code);
+        SCOPED_TRACE(a.text.toStdString());
+        EXPECT_EQ(a.outcome, c.outcome) << c.http << " " << c.code.toStdString();
+        EXPECT_EQ(a.text.isEmpty(), c.outcome == CancelOutcome::Cancelled);
+        EXPECT_EQ(a.text.contains(QStringLiteral("Nothing was cancelled")), c.nothingCancelled);
+        EXPECT_EQ(a.text.contains(QStringLiteral("may or may not be cancelled")),
+                  c.outcome == CancelOutcome::Uncertain || c.outcome == CancelOutcome::NoAnswer);
+    }
+    EXPECT_TRUE(cancelAnswer(CallStatus::Refused, 400, "INVALID_SIGNATURE").text.contains(QStringLiteral("400, INVALID_SIGNATURE")));
 }
