@@ -37,12 +37,12 @@ struct Account {
 
 // The order `id` read by its id until an answer says it is closed, while the
 // purchase's time limit lets a read start (one read without a limit), with
-// growing pauses between the reads (readPauses). Nothing when no answer said
-// so in time, or a read named another order.
-std::optional<TPlacedOrder> readUntilClosed(const Account& account, const QString& id, exchange::KnownOrders* known) {
+// growing `pauses` between the reads. Nothing when no answer said so in
+// time, or a read named another order.
+std::optional<TPlacedOrder> readUntilClosed(const Account& account, const QString& id, exchange::KnownOrders* known,
+                                            const ReadPauses& pauses) {
     if (id.isEmpty() || account.pair.isEmpty()) return std::nullopt;
     const exchange::CallDeadline* deadline = exchange::CallDeadline::current();
-    const ReadPauses pauses = readPauses();
     std::chrono::milliseconds pause = pauses.first;
     for (;;) {
         if (deadline && deadline->passed()) return std::nullopt;
@@ -109,7 +109,9 @@ Leg runLeg(const PlaceFeeOrder& place, const exchange::CallDeadline::Runner& els
     leg.placed = true;
     if (!answer.closed()) {
         std::optional<TPlacedOrder> closed;
-        exchange::CallDeadline::runElsewhere(elsewhere, [&] { closed = readUntilClosed(account, answer.ID, known); });
+        const ReadPauses pauses = readPauses();
+        exchange::CallDeadline::runElsewhere(elsewhere,
+                                             [&] { closed = readUntilClosed(account, answer.ID, known, pauses); });
         if (!closed) {
             leg.unknown = true;
             return leg;

@@ -1130,7 +1130,14 @@ int timeLimitMs() { return 1500 * std::clamp(testing_support::stepLimitMs() / 40
 // service fee line's LTC.
 class FeeOrderAnswerTest : public WithdrawalFeeOrdersTest {
 protected:
-    FeeOrderAnswerTest() { configChanges.insert(QStringLiteral("exchange/timeout_ms"), QString::number(timeLimitMs())); }
+    FeeOrderAnswerTest() {
+        configChanges.insert(QStringLiteral("exchange/timeout_ms"), QString::number(timeLimitMs()));
+        // Reads by id of an order not closed yet: 100 ms, 200 ms, then 300 ms apart.
+        configChanges.insert(QStringLiteral("withdrawal/fee_order_read_pause_ms"), QString::number(kFirstPauseMs));
+        configChanges.insert(QStringLiteral("withdrawal/fee_order_read_pause_max_ms"), QString::number(kLongestPauseMs));
+    }
+    static constexpr int kFirstPauseMs = 100;
+    static constexpr int kLongestPauseMs = 300;
 };
 
 } // namespace
@@ -1141,7 +1148,10 @@ protected:
 // id naming another order, a fill above the quantity sent, a commission that
 // takes all or more than the proceeds, nothing filled), as not closed yet
 // while no read by id answers, after the time limit, with an error status, or
-// with an answer that cannot be read. What the request stores is only ever
+// with an answer that cannot be read, or with a commission far above what the
+// exchange charges. An answer given before the order closed is read again by
+// the order's id, each read waiting longer than the one before, until it says
+// closed. What the request stores is only ever
 // what the order itself brought once closed: a late, failed or unreadable
 // answer is looked up on the account and used when the one order sent is
 // found; otherwise, and for an answer that does not fit, nothing is stored
@@ -1187,6 +1197,9 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         // Set once the order was placed.
         QList<QPair<QString, SandboxTrap>> afterOrder = {};
         bool balanceUnread = false;  // ends as the balance that could not be read
+        // Reads of the order by its id answered as the order was answered
+        // (its figures), before the exchange's own answer.
+        int openReads = 0;
     } cases[] = {
         {"proceeds and commission at the ends of the number range",
          {{orders, SandboxTrap::rewrite({{QStringLiteral("proceeds"), QStringLiteral("170000000000000000000")},
@@ -1215,6 +1228,24 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
              return answered("OPEN", sent / Decimal(2), sent / Decimal(2) * rate, Decimal());
          },
          shortPurchaseMs},
+        {"answered open with half its figures, read open once more, then closed", {}, true,
+         [&](const Decimal& sent, const Decimal& rate) {
+             return answered("OPEN", sent / Decimal(2), sent / Decimal(2) * rate, Decimal());
+         },
+         0, {}, false, 1},
+        {"answered open with half its figures, read open three more times, then closed", {}, true,
+         [&](const Decimal& sent, const Decimal& rate) {
+             return answered("OPEN", sent / Decimal(2), sent / Decimal(2) * rate, Decimal());
+         },
+         0, {}, false, 3},
+        {"a commission of 90 % of the proceeds", {}, false,
+         [&](const Decimal& sent, const Decimal& rate) {
+             return answered("CLOSED", sent, sent * rate, sent * rate * *Decimal::parse(u"0.9"));
+         }},
+        {"a commission above the configured share of the proceeds", {}, false,
+         [&](const Decimal& sent, const Decimal& rate) {
+             return answered("CLOSED", sent, sent * rate, sent * rate * *Decimal::parse(u"0.011"));
+         }},
         {"closed with nothing filled", {}, false,
          [&](const Decimal&, const Decimal&) { return answered("CLOSED", Decimal(), Decimal(), Decimal()); }},
         {"a fill above the quantity sent", {}, false,
@@ -1245,19 +1276,29 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         // Each case starts with no earlier order unresolved.
         forms.get<TForm78>()->unresolved.clear();
         for (const auto& [path, trap] : c.traps) ex.setTrap(path, trap);
+        QJsonObject figures;
         if (c.figures) {
             TQuillmontApi api;
             const Decimal rate = exchange::RateOf(api.GetTickers().GetTicker(QStringLiteral("LTC-BTC")).BidRate);
             ASSERT_GT(rate, Decimal());
-            ex.setTrap(orders, SandboxTrap::rewrite(c.figures(*Decimal::parse(fee), rate)));
+            figures = c.figures(*Decimal::parse(fee), rate);
+            ex.setTrap(orders, SandboxTrap::rewrite(figures));
         }
-        if (!c.afterOrder.isEmpty())
+        QString placedId;
+        if (!c.afterOrder.isEmpty() || c.openReads > 0)
             fakes().dialogs.setModalHandler([&](QDialog* d) {
                 if (auto* o = qobject_cast<OrderWindow*>(d)) {
                     o->FormShow();
                     o->Timer1->stop();
                     o->ClosePriznak = true;
                     for (const auto& [path, trap] : c.afterOrder) ex.setTrap(path, trap);
+                    placedId = o->placedOrder().ID;
+                    if (c.openReads > 0) {
+                        SandboxTrap stillOpen = SandboxTrap::rewrite(figures);
+                        stillOpen.method = "GET";
+                        stillOpen.times = c.openReads;
+                        ex.setTrap(ex.path(QStringLiteral("orders/") + placedId), stillOpen);
+                    }
                 }
                 return int(QDialog::Accepted);
             });
@@ -1289,6 +1330,18 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
                 EXPECT_EQ(Decipher(rows[1][1]), QStringLiteral("BTC"));
                 EXPECT_EQ(Decipher(rows[1][2]), MyFloatToStr(withdrawal::reducedFee(brought, QStringLiteral("FT"))));
                 EXPECT_TRUE(testing_support::waitUntil([&] { return outboxCount() == mails + 1; }));
+            }
+            if (c.openReads > 0) {
+                // Read by its id until closed, each read waiting longer than
+                // the one before, up to the longest pause.
+                ASSERT_FALSE(placedId.isEmpty());
+                QList<qint64> reads;
+                for (const auto& r : ex.requests())
+                    if (r.method == "GET" && r.path == ex.path(QStringLiteral("orders/") + placedId)) reads << r.receivedMs;
+                ASSERT_EQ(reads.size(), c.openReads + 1);
+                for (qsizetype i = 1; i < reads.size(); ++i)
+                    EXPECT_GE(reads[i] - reads[i - 1], std::min(kFirstPauseMs << (i - 1), kLongestPauseMs))
+                        << "before read " << i + 1;
             }
             if (w->isVisible()) w->close();
         } else if (c.balanceUnread) {
