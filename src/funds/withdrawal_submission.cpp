@@ -153,7 +153,7 @@ QString nothingLeftText(const QString& coin) {
 
 QString sentCappedText(const Decimal& amount, const QString& coin) {
     return QStringLiteral("Withdrawal request sent for ") + MyFloatToStr(amount) + QLatin1Char(' ') + coin.toUpper() +
-           QStringLiteral(": the account no longer holds the amount requested.");
+           QStringLiteral(": what the account held after the fee, less than the amount asked for.");
 }
 
 QString feeUnknownText(const QList<exchange::SentOrder>& sent) {
@@ -214,9 +214,9 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
     };
     // A call the time limit kept from starting or cut short: nothing more is bought.
     auto outOfTime = [&] { return refuseAfterOrders(SendStatus::OutOfTime, kOutOfTime); };
-    // One exchange step (not an order) under the time limit: false when the
-    // limit kept a call of it from starting.
-    // The step runs through `elsewhere` (off the window thread).
+    // One exchange step (not an order) under the time limit, run through
+    // `elsewhere` (off the window thread): false when the limit kept a call
+    // of it from starting.
     auto inTime = [&deadline, &elsewhere](const std::function<void()>& step) {
         if (deadline.passed()) return false;
         const int stopped = deadline.callsStopped();

@@ -229,7 +229,9 @@ TEST_F(WithdrawalRequestTest, EthWithFeeInLtcSellsThenBuysAndStoresBothRowsWithO
     EXPECT_EQ(rows[1][4], state.Options.snapshot()->Default_Tag);  // the service's tag, as held
     for (const QStringList& r : rows) EXPECT_EQ(Decipher(r[9]), QStringLiteral("pending"));
     EXPECT_TRUE(testing_support::waitUntil([&] { return outboxCount() == mails + 1; }));
-    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent")));
+    // The whole balance was asked for: the request is for what the fee order left.
+    EXPECT_EQ(fakes().dialogs.texts(),
+              QStringList{withdrawal::sentCappedText(*Decimal::parse(Decipher(rows[0][2])), QStringLiteral("ETH"))});
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(ft->Timer1->isActive());
     EXPECT_TRUE(ft->Timer2->isActive());
@@ -456,7 +458,8 @@ TEST_F(WithdrawalRequestTest, BtcWithFeeInLtcBuysTheFeeCoinWithTheServiceFee) {
     const Decimal gained = balance(QStringLiteral("LTC")) - ltc0;
     EXPECT_GT(gained, Decimal());
     EXPECT_EQ(rows[1][2], Encipher(MyFloatToStr(withdrawal::reducedFee(gained, QStringLiteral("FT")))));
-    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent")));
+    EXPECT_EQ(fakes().dialogs.texts(),
+              QStringList{withdrawal::sentCappedText(*Decimal::parse(Decipher(rows[0][2])), QStringLiteral("BTC"))});
 }
 
 TEST_F(WithdrawalRequestTest, FeeInTheCoinItselfPlacesNoOrderAndLeavesTheFeeOnTheAccount) {
@@ -1322,8 +1325,11 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         const QList<QStringList> rows = requests();
         if (c.stored) {
             EXPECT_EQ(status, withdrawal::SendStatus::Stored);
-            EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Withdrawal request sent")});
             EXPECT_EQ(rows.size(), 2);
+            // The whole balance was asked for: the request is for what the fee order left.
+            EXPECT_EQ(fakes().dialogs.texts(),
+                      QStringList{withdrawal::sentCappedText(
+                          Decimal::parse(Decipher(rows.value(0).value(2))).value_or(Decimal()), QStringLiteral("LTC"))});
             const Decimal brought = *Decimal::parse(filled.value(QStringLiteral("proceeds")).toString()) -
                                     *Decimal::parse(filled.value(QStringLiteral("commission")).toString());
             if (rows.size() == 2) {
