@@ -29,6 +29,7 @@ void ExchangeCaches::setCurrent(ExchangeCaches* caches) { g_current = caches; }
 
 PassResult RefreshCurrencies(ExchangeCaches& caches) {
     TQuillmontApi api;
+    api.useCaches(&caches);
     TCurrencies all = api.GetCurrencies();
     caches.CurrencyList.replace(std::move(all));
     TCurrencies withdrawable = api.GetCurrenciesOnlyWithdrawable();
@@ -38,6 +39,7 @@ PassResult RefreshCurrencies(ExchangeCaches& caches) {
 
 PassResult RefreshMarkets(ExchangeCaches& caches) {
     TQuillmontApi api;
+    api.useCaches(&caches);
     TMarkets markets = api.GetMarkets();
     if (markets.isEmpty()) return PassResult::Kept;
     caches.MarketList.replace(std::move(markets));
@@ -46,6 +48,7 @@ PassResult RefreshMarkets(ExchangeCaches& caches) {
 
 PassResult RefreshTickers(ExchangeCaches& caches) {
     TQuillmontApi api;
+    api.useCaches(&caches);
     caches.TickerList.replace(TTickerList(api.GetTickers2()));
     return PassResult::Replaced;
 }

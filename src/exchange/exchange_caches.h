@@ -12,6 +12,7 @@
 #include "core/program_state.h"
 #include "core/refresh_workers.h"
 #include "core/worker.h"
+#include "exchange/exchange_clock.h"
 #include "exchange/exchange_records.h"
 #include "exchange/sent_orders.h"
 
@@ -38,6 +39,9 @@ struct ExchangeCaches {
     // The orders this client knows by their id, per account: a look-up of
     // an order whose placing ended unknown never takes one of them.
     KnownOrders knownOrders;
+    // The exchange's clock as this client sees it (the Date header of its
+    // latest answer): an order created before the send is never the order sent.
+    ExchangeClock exchangeClock;
 
     // The process's caches (tests install their own).
     static ExchangeCaches& current();

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+
 #include <algorithm>
 #include <mutex>
 
@@ -41,6 +42,16 @@ size_t collect(char* data, size_t size, size_t count, void* target) {
     const size_t n = size * count;
     if (sink->body.size() + static_cast<qsizetype>(n) > sink->limit) return 0;  // aborts the transfer
     sink->body.append(data, static_cast<qsizetype>(n));
+    return n;
+}
+
+// The Date header of the final answer (an interim answer's headers come first).
+size_t collectHeader(char* data, size_t size, size_t count, void* target) {
+    auto* date = static_cast<QByteArray*>(target);
+    const size_t n = size * count;
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(n)).trimmed();
+    if (line.startsWith("HTTP/")) date->clear();
+    else if (line.size() > 5 && qstrnicmp(line.constData(), "date:", 5) == 0) *date = line.mid(5).trimmed();
     return n;
 }
 
@@ -168,6 +179,9 @@ HttpResponse Perform(const HttpRequest& request, const HttpSettings& given) {
     Sink sink;
     sink.limit = settings.maxAnswerBytes;
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    QByteArray date;
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &collectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &date);
     if (request.method == "POST") {
         // A POST moves money: never on a reused connection, which libcurl
         // would silently send again if that connection died unanswered.
@@ -197,8 +211,69 @@ HttpResponse Perform(const HttpRequest& request, const HttpSettings& given) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     response.status = status;
     response.body = std::move(sink.body);
+    response.date = HttpDate(date);
     response.delivered = true;
     return response;
+}
+
+namespace {
+int httpMonth(const QByteArray& name) {
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 12; ++i)
+        if (name == months[i]) return i + 1;
+    return 0;
+}
+// Digits only, at most `width` of them; -1 otherwise.
+int httpDigits(const QByteArray& text, int width) {
+    if (text.isEmpty() || text.size() > width) return -1;
+    int v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+QTime httpTime(const QByteArray& text) {
+    const QList<QByteArray> parts = text.split(':');
+    if (parts.size() != 3 || parts[0].size() != 2 || parts[1].size() != 2 || parts[2].size() != 2) return {};
+    return QTime(httpDigits(parts[0], 2), httpDigits(parts[1], 2), httpDigits(parts[2], 2));
+}
+} // namespace
+
+QDateTime HttpDate(const QByteArray& text) {
+    QList<QByteArray> words;
+    for (const QByteArray& w : text.simplified().split(' '))
+        if (!w.isEmpty()) words << w;
+    int day = -1, month = 0, year = -1;
+    QTime time;
+    if (words.size() == 6 && words[0].endsWith(',') && words[5] == "GMT") {
+        // Sun, 06 Nov 1994 08:49:37 GMT
+        day = httpDigits(words[1], 2);
+        month = httpMonth(words[2]);
+        year = words[3].size() == 4 ? httpDigits(words[3], 4) : -1;
+        time = httpTime(words[4]);
+    } else if (words.size() == 4 && words[0].endsWith(',') && words[3] == "GMT") {
+        // Sunday, 06-Nov-94 08:49:37 GMT
+        const QList<QByteArray> parts = words[1].split('-');
+        if (parts.size() == 3 && parts[2].size() == 2) {
+            day = httpDigits(parts[0], 2);
+            month = httpMonth(parts[1]);
+            const int yy = httpDigits(parts[2], 2);
+            year = yy < 0 ? -1 : (yy < 70 ? 2000 + yy : 1900 + yy);
+        }
+        time = httpTime(words[2]);
+    } else if (words.size() == 5) {
+        // Sun Nov  6 08:49:37 1994
+        month = httpMonth(words[1]);
+        day = httpDigits(words[2], 2);
+        time = httpTime(words[3]);
+        year = words[4].size() == 4 ? httpDigits(words[4], 4) : -1;
+    }
+    if (day < 1 || month < 1 || year < 0 || !time.isValid()) return {};
+    const QDate date(year, month, day);
+    if (!date.isValid()) return {};
+    return QDateTime(date, time, Qt::UTC);
 }
 
 } // namespace exchange

@@ -3,6 +3,7 @@
 // thread is kept and reused, so consecutive requests of a thread share the
 // connection (and its TLS session) to the exchange.
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -40,7 +41,15 @@ struct HttpResponse {
     // only when it certainly never left (no route, no connection, TLS
     // handshake refused, a header that cannot be sent).
     bool sent = false;
+    // The answer's Date header (UTC, whole seconds): when the peer made the
+    // answer, on its clock. Invalid when it carried none that can be read.
+    QDateTime date;
 };
+
+// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"; also the two obsolete forms
+// "Sunday, 06-Nov-94 08:49:37 GMT" and "Sun Nov  6 08:49:37 1994") as UTC;
+// invalid for anything else.
+QDateTime HttpDate(const QByteArray& text);
 
 // Sends the request and waits for the answer. Never throws. HTTPS only; TLS
 // certificate and host-name verification stay on; redirects are not followed.

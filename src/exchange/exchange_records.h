@@ -5,6 +5,7 @@
 // amounts are exact decimals.
 #include "core/numeric.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -76,6 +77,7 @@ struct TClosedOrder {
 // Amounts are texts as sent; an empty ID means no order was read.
 struct TPlacedOrder {
     QString ID, MarketSymbol, Direction, Type2, quantity, FillQuantity, Commission, Proceeds, Status;
+    QDateTime createdAt;  // when the exchange created it, on its clock (UTC); invalid when the answer gave no time
     bool isEmpty() const { return ID.isEmpty(); }
     bool closed() const { return Status.compare(QLatin1String("CLOSED"), Qt::CaseInsensitive) == 0; }
 };

@@ -239,6 +239,8 @@ TQuillmontApi::Answer TQuillmontApi::execute(const HttpRequest& request, long su
     exchange::HttpResponse response = exchange::Perform(request, http_);
     // The one repeat (candles): after a transport failure or a server error.
     if (retryOnce && (!response.delivered || response.status >= 500)) response = exchange::Perform(request, http_);
+    // Every answer that gives its time sets the exchange's clock, whatever its status.
+    if (response.delivered && response.date.isValid()) exchangeClock().note(response.date, platform::Now());
     if (!response.delivered) {
         fail(CallStatus::TransportFailed, response.error);
         answer.sent = response.sent;
@@ -562,6 +564,15 @@ bool TQuillmontApi::Sell(const QString& ak, const QString& sc, const QString& aM
 }
 
 namespace {
+// An exchange timestamp as UTC; empty text gives an invalid time. Throws
+// ReadError for text that is no timestamp.
+QDateTime orderTime(const QString& text) {
+    if (text.isEmpty()) return {};
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid()) throw exchange::ReadError(QStringLiteral("'%1' is not a valid time").arg(text));
+    return t.toUTC();
+}
+
 void fillPlacedOrder(const Element& e, TPlacedOrder& o) {
     o.ID = e.required(QLatin1StringView("id"));
     o.MarketSymbol = e.required(QLatin1StringView("marketSymbol"));
@@ -572,16 +583,35 @@ void fillPlacedOrder(const Element& e, TPlacedOrder& o) {
     o.Commission = e.required(QLatin1StringView("commission"));
     o.Proceeds = e.required(QLatin1StringView("proceeds"));
     o.Status = e.required(QLatin1StringView("status"));
+    o.createdAt = orderTime(e.member(QLatin1StringView("createdAt")));
 }
 } // namespace
 
-exchange::KnownOrders& TQuillmontApi::known() const {
-    return known_ ? *known_ : exchange::ExchangeCaches::current().knownOrders;
+exchange::ExchangeCaches& TQuillmontApi::caches() const {
+    return caches_ ? *caches_ : exchange::ExchangeCaches::current();
+}
+exchange::KnownOrders& TQuillmontApi::known() const { return caches().knownOrders; }
+exchange::ExchangeClock& TQuillmontApi::exchangeClock() const { return caches().exchangeClock; }
+
+QDateTime TQuillmontApi::earliestCreation(const QDateTime& sentAt) const {
+    const platform::Config& c = platform::Config::current();
+    return exchange::EarliestCreation(sentAt, exchangeClock().offsetMs(),
+                                      c.integer(QStringLiteral("exchange/order_time_tolerance_s"), 3),
+                                      c.integer(QStringLiteral("exchange/order_lookup_margin_s"), 120));
+}
+
+bool TQuillmontApi::createdBeforeSend(const TPlacedOrder& order, const QDateTime& sentAt) const {
+    return order.createdAt.isValid() && sentAt.isValid() && order.createdAt < earliestCreation(sentAt);
 }
 
 bool TQuillmontApi::placeOrder(const HttpRequest& request, const QString& ak) {
     using exchange::OrderOutcome;
     lastOrder_ = TPlacedOrder();
+    // What the client knew, and its clock, just before the order left: an
+    // answer naming an order that stood before is not this order's.
+    exchange::KnownOrders& knownOrders = known();
+    const quint64 knownBefore = knownOrders.mark();
+    const QDateTime sentAt = platform::Now();
     const Answer a = execute(request, 201);
     if (!a.ok) {
         // Only a request that never left or a certain refusal says that no
@@ -597,9 +627,18 @@ bool TQuillmontApi::placeOrder(const HttpRequest& request, const QString& ak) {
     const CallStatus before = status_;
     const QString error = error_;
     if (readObject(a, [&](const Element& e) { fillPlacedOrder(e, placed); }) && !placed.isEmpty()) {
+        if (knownOrders.knewBefore(ak, placed.ID, knownBefore) || createdBeforeSend(placed, sentAt)) {
+            // The order it names stood before this one left: what became of
+            // this one is not known (it may stand).
+            orderOutcome_ = OrderOutcome::Unknown;
+            fail(CallStatus::OtherOrder,
+                 QStringLiteral("The exchange answered with the order %1, which stood before this order was sent")
+                     .arg(placed.ID));
+            return true;
+        }
         lastOrder_ = placed;
         orderOutcome_ = OrderOutcome::Placed;
-        known().add(ak, placed.ID);
+        knownOrders.add(ak, placed.ID);
     } else {
         orderOutcome_ = OrderOutcome::Unknown;
     }
@@ -614,20 +653,18 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
     exchange::FoundOrder out;
     const std::optional<Decimal> quantity = Decimal::parse(sent.quantity.trimmed());
     if (sent.isEmpty() || !sent.sentAt.isValid() || !quantity || *quantity <= Decimal()) return out;
-    const int margin = platform::Config::current().integer(QStringLiteral("exchange/order_lookup_margin_s"), 120);
-    const QDateTime since = sent.sentAt.toUTC().addSecs(-std::max(0, margin));
     const Decimal step = Decimal::fromRaw(Decimal::unit() / 100000000LL);  // the exchange's eighth decimal
     exchange::KnownOrders& knownOrders = known();
-    QList<TPlacedOrder> matches;
+    // The orders of the market, direction and quantity that the client does
+    // not know, each once (one closed between the two reads is listed twice).
+    QList<TPlacedOrder> candidates;
     const auto consider = [&](const Element& e) {
         TPlacedOrder o;
         fillPlacedOrder(e, o);
         if (o.MarketSymbol.compare(sent.market, Qt::CaseInsensitive) != 0 ||
             o.Direction.compare(sent.direction, Qt::CaseInsensitive) != 0)
             return true;
-        const QDateTime created = QDateTime::fromString(e.required(QLatin1StringView("createdAt")), Qt::ISODateWithMs);
-        if (!created.isValid()) throw exchange::ReadError(QStringLiteral("An order's time cannot be read"));
-        if (created < since) return true;
+        if (!o.createdAt.isValid()) throw exchange::ReadError(QStringLiteral("An order's time cannot be read"));
         // A closed market order's record may leave its quantity out: it is
         // then matched by what it filled.
         QString size = o.quantity.trimmed();
@@ -638,23 +675,31 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
         // An order the client knows already (from its own answer or an
         // earlier look-up) is not the order sent.
         if (knownOrders.knows(ak, o.ID)) return true;
-        for (const TPlacedOrder& m : matches)
-            if (m.ID == o.ID) return true;  // closed between the two reads: listed twice
-        matches << o;
+        for (const TPlacedOrder& m : candidates)
+            if (m.ID == o.ID) return true;
+        candidates << o;
         return true;
     };
-    const QDateTime now = platform::Now().toUTC();
+    if (!online()) return out;
+    const Answer open = execute(SignedRequest("GET", endpoints_.openOrders, nullptr, {}, ak, sc), 200);
+    if (!open.ok || !forEachElement(open, consider)) return out;
+    // The send on the exchange's clock, as its latest answer (the open
+    // orders' own, when it gave its time) sets it: an order created before
+    // the send is never the order sent.
+    const QDateTime since = earliestCreation(sent.sentAt);
+    const std::optional<qint64> offset = exchangeClock().offsetMs();
+    const QDateTime now = platform::Now().toUTC().addMSecs(offset.value_or(0));
     const auto iso = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'); };
     QList<QPair<QByteArray, QByteArray>> closedHeaders = paging(QString(), QString(), QStringLiteral("200"));
     closedHeaders.append(exchange::Header{"startDate", ansi(iso(since))});
     closedHeaders.append(exchange::Header{"endDate", ansi(iso(now.addDays(1)))});
-    const HttpRequest lists[] = {SignedRequest("GET", endpoints_.openOrders, nullptr, {}, ak, sc),
-                                 SignedRequest("GET", endpoints_.closedOrders, nullptr, closedHeaders, ak, sc)};
-    for (const HttpRequest& request : lists) {
-        if (!online()) return out;
-        const Answer a = execute(request, 200);
-        if (!a.ok || !forEachElement(a, consider)) return out;
-    }
+    if (!online()) return out;
+    const Answer closed =
+        execute(SignedRequest("GET", endpoints_.closedOrders, nullptr, closedHeaders, ak, sc), 200);
+    if (!closed.ok || !forEachElement(closed, consider)) return out;
+    QList<TPlacedOrder> matches;
+    for (const TPlacedOrder& o : candidates)
+        if (o.createdAt >= since) matches << o;
     out.result = matches.size() == 1 ? Result::Found : Result::NotFound;
     if (out.found()) {
         out.order = matches.first();
@@ -663,11 +708,16 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
     return out;
 }
 
-TPlacedOrder TQuillmontApi::GetOrder(const QString& ak, const QString& sc, const QString& id) {
+TPlacedOrder TQuillmontApi::GetOrder(const QString& ak, const QString& sc, const QString& id, const QDateTime& sentAt) {
     if (id.isEmpty()) return {};
     TPlacedOrder read = readRecord<TPlacedOrder>(
         SignedRequest("GET", endpoints_.orderCancelPrefix + pathPart(id), nullptr, {}, ak, sc),
         [](const Element& e, TPlacedOrder& o) { fillPlacedOrder(e, o); });
+    if (!read.isEmpty() && createdBeforeSend(read, sentAt)) {
+        fail(CallStatus::OtherOrder,
+             QStringLiteral("The exchange answered with the order %1, which stood before the order was sent").arg(read.ID));
+        return {};
+    }
     known().add(ak, read.ID);
     return read;
 }

@@ -25,11 +25,13 @@
 // - Success: 200 for GET, 201 for POST; DELETE answers are not examined.
 //
 // Use: one instance per call, on any thread; nothing is shared between
-// instances except the thread's reused connection and the client's known
-// orders (exchange::KnownOrders: the ids of the orders the exchange answered
-// with, placed or read by id, and of those its look-ups found; by default the
-// current exchange caches' ones). No operation throws: failures give the
-// empty result, and lastStatus() says why.
+// instances except the thread's reused connection and the client's own
+// context (by default the current exchange caches): its known orders
+// (exchange::KnownOrders: the ids of the orders the exchange answered with,
+// placed or read by id, and of those its look-ups found) and the exchange's
+// clock (exchange::ExchangeClock: every answer's Date header is noted). No
+// operation throws: failures give the empty result, and lastStatus() says why.
+#include "exchange/exchange_clock.h"
 #include "exchange/exchange_http.h"
 #include "exchange/exchange_records.h"
 #include "exchange/exchange_signing.h"
@@ -42,6 +44,8 @@
 #include <optional>
 
 namespace exchange {
+
+struct ExchangeCaches;
 
 // The client's own markers (plain, from the configuration).
 struct RShortCuts {
@@ -57,6 +61,8 @@ enum class CallStatus {
     TransportFailed,  // no HTTP answer (no route, TLS failure, time-out)
     Refused,          // an HTTP answer with another status than the success code
     BadAnswer,        // the answer could not be read (missing required key, wrong shape, bad number)
+    OtherOrder,       // the answer named an order that is not the one asked for: one the client knew
+                      // before the order was sent, or created before the send on the exchange's clock
 };
 
 // How placing an order (Buy, Sell) ended. Only NotSent and Refused say for
@@ -64,9 +70,11 @@ enum class CallStatus {
 enum class OrderOutcome {
     NotSent,   // it never left: offline, an order type the client does not send, no connection made
     Refused,   // the exchange refused it: a certain refusal (CertainRefusal) with its own code
-    Placed,    // the exchange took it (201) and answered with the order (lastOrder)
+    Placed,    // the exchange took it (201) and answered with this order (lastOrder)
     Unknown,   // it left and may stand: no answer in time, the connection lost after sending,
-               // a server error or any other status, or taken (201) with an answer that cannot be read
+               // a server error or any other status, or taken (201) with an answer that cannot be
+               // read or that is not this order's (lastStatus OtherOrder: an order the client knew
+               // before the send, or one created before the send on the exchange's clock)
 };
 // The answers that say for certain that the exchange did not place an order:
 // a 4xx status other than 408 (the exchange gave up reading the request) whose
@@ -165,22 +173,33 @@ public:
     bool Sell(const QString& ak, const QString& sc, const QString& aMarket, const QString& Order_Type,
               const QString& SellPlan, const QString& TimeInForce, const QString& LimitBid);
     // The order the exchange answered the last Buy or Sell of this client
-    // with; empty when it refused the order or its answer could not be read.
+    // with; empty when it refused the order, or its answer could not be read
+    // or is not this order's: an order the client knew before the send, or
+    // one created before the send on the exchange's clock (outcome Unknown).
     const TPlacedOrder& lastOrder() const { return lastOrder_; }
     // How the last Buy or Sell of this client ended (see OrderOutcome).
     exchange::OrderOutcome lastOrderOutcome() const { return orderOutcome_; }
     // Looks for an order whose placing ended Unknown: among the account's
-    // open orders and its closed orders since it was sent (less the
-    // configured [exchange] order_lookup_margin_s for the clocks' difference),
-    // the one order of its market and direction whose quantity is the
-    // quantity sent (as far as the exchange's eight decimals go; a closed
-    // MARKET order whose record gives no quantity by its fill) and that the
-    // client does not know already on that account (KnownOrders). The order
-    // found becomes known.
+    // open orders and its closed orders created since it was sent (on the
+    // exchange's clock, earliestCreation), the one order of its market and
+    // direction whose quantity is the quantity sent (as far as the
+    // exchange's eight decimals go; a closed MARKET order whose record gives
+    // no quantity by its fill) and that the client does not know already on
+    // that account (KnownOrders). The order found becomes known.
     exchange::FoundOrder FindSentOrder(const QString& ak, const QString& sc, const exchange::SentOrder& sent);
     // One order of the account by its id (the order-cancel prefix + id, GET);
-    // empty when the exchange does not answer with it. The order read becomes known.
-    TPlacedOrder GetOrder(const QString& ak, const QString& sc, const QString& id);
+    // empty when the exchange does not answer with it. With `sentAt` (the
+    // client's clock just before that order left), an order created before
+    // the send on the exchange's clock is not it: empty, lastStatus
+    // OtherOrder. The order read becomes known.
+    TPlacedOrder GetOrder(const QString& ak, const QString& sc, const QString& id, const QDateTime& sentAt = {});
+    // The earliest time, on the exchange's clock, at which the exchange can
+    // have created an order sent at `sentAt` (the client's clock just before
+    // it left): the send moved by the difference the Date header of the
+    // exchange's latest answer gave, less [exchange] order_time_tolerance_s
+    // (the header's whole seconds, the transfer); while no answer has given a
+    // time, the send less [exchange] order_lookup_margin_s.
+    QDateTime earliestCreation(const QDateTime& sentAt) const;
     // Callers need not look at the answer; the status says whether the
     // exchange took the cancellation (any 2xx answer: Ok).
     exchange::CallStatus CancelUIDOpenOrder(const QString& UUID, const QString& ak2, const QString& sc2);
@@ -209,9 +228,10 @@ public:
     // The lenient withdrawal rules with the client's markers.
     QString WithdrawalControlLite(const TCurrency& Currency) const;
 
-    // The known orders this instance notes and consults instead of the
-    // current exchange caches' (a call made on another thread for a client).
-    void useKnownOrders(exchange::KnownOrders* known) { known_ = known; }
+    // The client context (its known orders and exchange clock) this instance
+    // notes in and consults instead of the current exchange caches' (a call
+    // made on another thread for a client, a refresh worker of its caches).
+    void useCaches(exchange::ExchangeCaches* caches) { caches_ = caches; }
 
     // ---- Building blocks (public for tests and benchmarks) -----------------
     // The request a signed operation sends (no network).
@@ -227,7 +247,11 @@ private:
     // Buy and Sell: sends the order, keeps its answer in lastOrder_ and
     // notes it as known on the account `ak`.
     bool placeOrder(const exchange::HttpRequest& request, const QString& ak);
+    exchange::ExchangeCaches& caches() const;
     exchange::KnownOrders& known() const;
+    exchange::ExchangeClock& exchangeClock() const;
+    // Whether `order` was created before the send at `sentAt` on the exchange's clock.
+    bool createdBeforeSend(const TPlacedOrder& order, const QDateTime& sentAt) const;
     void fail(exchange::CallStatus status, const QString& error);
     // Walks the elements of an array answer; `each` returns false to stop.
     // A reading error sets BadAnswer and gives false.
@@ -257,5 +281,5 @@ private:
     QString errorCode_;
     TPlacedOrder lastOrder_;
     exchange::OrderOutcome orderOutcome_ = exchange::OrderOutcome::NotSent;
-    exchange::KnownOrders* known_ = nullptr;
+    exchange::ExchangeCaches* caches_ = nullptr;
 };

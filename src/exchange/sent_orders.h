@@ -4,7 +4,6 @@
 // takes for it.
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <mutex>
@@ -31,10 +30,16 @@ class KnownOrders {
 public:
     void add(const QString& account, const QString& id);
     bool knows(const QString& account, const QString& id) const;
+    // What is known now, to ask later whether an order was known already
+    // then (an order sent after the mark names an order known before it: not
+    // the order sent).
+    quint64 mark() const;
+    bool knewBefore(const QString& account, const QString& id, quint64 mark) const;
 
 private:
     mutable std::mutex mutex_;
-    QHash<QString, QSet<QString>> accounts_;  // account -> ids
+    QHash<QString, QHash<QString, quint64>> accounts_;  // account -> id -> its number in the order they became known
+    quint64 added_ = 0;
 };
 
 } // namespace exchange

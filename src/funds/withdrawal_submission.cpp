@@ -35,20 +35,22 @@ struct Account {
     }
 };
 
-// The order `id` read by its id until an answer says it is closed, while the
-// purchase's time limit lets a read start (one read without a limit), with
-// growing `pauses` between the reads. Nothing when no answer said so in
-// time, or a read named another order.
-std::optional<TPlacedOrder> readUntilClosed(const Account& account, const QString& id, exchange::KnownOrders* known,
-                                            const ReadPauses& pauses) {
+// The order `id`, sent at `sentAt`, read by its id until an answer says it is
+// closed, while the purchase's time limit lets a read start (one read without
+// a limit), with growing `pauses` between the reads. Nothing when no answer
+// said so in time, or a read named another order (another id, or one created
+// before the send).
+std::optional<TPlacedOrder> readUntilClosed(const Account& account, const QString& id, const QDateTime& sentAt,
+                                            exchange::ExchangeCaches* caches, const ReadPauses& pauses) {
     if (id.isEmpty() || account.pair.isEmpty()) return std::nullopt;
     const exchange::CallDeadline* deadline = exchange::CallDeadline::current();
     std::chrono::milliseconds pause = pauses.first;
     for (;;) {
         if (deadline && deadline->passed()) return std::nullopt;
         TQuillmontApi api;
-        api.useKnownOrders(known);
-        const TPlacedOrder again = api.GetOrder(account.pair.key, account.pair.secret, id);
+        api.useCaches(caches);
+        const TPlacedOrder again = api.GetOrder(account.pair.key, account.pair.secret, id, sentAt);
+        if (api.lastStatus() == exchange::CallStatus::OtherOrder) return std::nullopt;
         if (!again.isEmpty()) {
             // The read by id must name the order it was asked for.
             if (again.ID != id) return std::nullopt;
@@ -77,14 +79,16 @@ struct Leg {
 // What a leg reads of the exchange once its order was placed (the look-up,
 // the reads by id) runs through `elsewhere` (off the window thread) under
 // the purchase's time limit.
-Leg runLeg(const PlaceFeeOrder& place, const exchange::CallDeadline::Runner& elsewhere, exchange::KnownOrders* known,
-           const Account& account, const FeeOrder& order, const Decimal& rate) {
+Leg runLeg(const PlaceFeeOrder& place, const exchange::CallDeadline::Runner& elsewhere,
+           exchange::ExchangeCaches* caches, const Account& account, const FeeOrder& order, const Decimal& rate) {
     Leg leg;
+    // A placer that does not say when its order left: before it was placed.
+    const QDateTime beforePlacing = platform::Now();
     const FeeOrderResult r = place ? place(order) : FeeOrderResult{};
     leg.sent = r.sent;
     if (leg.sent.isEmpty())
         leg.sent = {order.coin.toUpper() + QLatin1Char('-') + order.quote.toUpper(),
-                    order.sell ? QStringLiteral("SELL") : QStringLiteral("BUY"), order.quantity, platform::Now()};
+                    order.sell ? QStringLiteral("SELL") : QStringLiteral("BUY"), order.quantity, beforePlacing};
     TPlacedOrder answer;
     switch (r.outcome) {
     case exchange::OrderOutcome::NotSent:
@@ -95,7 +99,7 @@ Leg runLeg(const PlaceFeeOrder& place, const exchange::CallDeadline::Runner& els
         if (!account.pair.isEmpty())
             exchange::CallDeadline::runElsewhere(elsewhere, [&] {
                 TQuillmontApi api;
-                api.useKnownOrders(known);
+                api.useCaches(caches);
                 found = api.FindSentOrder(account.pair.key, account.pair.secret, leg.sent);
             });
         if (!found.found()) {
@@ -110,8 +114,9 @@ Leg runLeg(const PlaceFeeOrder& place, const exchange::CallDeadline::Runner& els
     if (!answer.closed()) {
         std::optional<TPlacedOrder> closed;
         const ReadPauses pauses = readPauses();
-        exchange::CallDeadline::runElsewhere(elsewhere,
-                                             [&] { closed = readUntilClosed(account, answer.ID, known, pauses); });
+        exchange::CallDeadline::runElsewhere(elsewhere, [&] {
+            closed = readUntilClosed(account, answer.ID, leg.sent.sentAt, caches, pauses);
+        });
         if (!closed) {
             leg.unknown = true;
             return leg;
@@ -223,9 +228,10 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
         exchange::CallDeadline::runElsewhere(elsewhere, step);
         return deadline.callsStopped() == stopped;
     };
-    // This client's known orders, taken here: the reads after an order may
-    // run on a thread of their own.
-    exchange::KnownOrders* known = &exchange::ExchangeCaches::current().knownOrders;
+    // This client's exchange context (its known orders, the exchange's
+    // clock), taken here: the reads after an order may run on a thread of
+    // their own.
+    exchange::ExchangeCaches* caches = &exchange::ExchangeCaches::current();
     // A step that brought nothing when the time limit has passed meanwhile
     // was cut short by it: the exchange did not answer in time.
     auto failed = [&](SendStatus status, const QString& text) {
@@ -237,7 +243,7 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
         if (deadline.passed()) return outOfTime();
         *ordersRan = true;
         const int stopped = deadline.callsStopped();
-        leg = runLeg(place, elsewhere, known, account, order, rate);
+        leg = runLeg(place, elsewhere, caches, account, order, rate);
         // A placed order whose answer, look-up or read by id the time limit
         // cut off brought what is not known.
         if (leg.placed && (!leg.moved || leg.moved->bought <= Decimal()) && deadline.callsStopped() > stopped)

@@ -1019,8 +1019,11 @@ void TForm77::PlaceOrder() {
     order.sc = investor->SC_FT_ReadTrade;
     order.prefix = investor->prefix;
     order.whereToSee = QStringLiteral("the open and closed orders of free trading");
-    trading::placeOrder(sellWindow, buyWindow, forms_ ? forms_->get<TForm107>() : nullptr,
-                        forms_ ? forms_->get<TForm58>() : nullptr, order);
+    // A session that ended meanwhile leaves the window as it is: nothing is
+    // read for the next one.
+    if (trading::placeOrder(sellWindow, buyWindow, forms_ ? forms_->get<TForm107>() : nullptr,
+                            forms_ ? forms_->get<TForm58>() : nullptr, order) == trading::PlaceStatus::SessionEnded)
+        return;
     Ticket->setAmount(Decimal());
     Ticket->CoinAmmount();
     // Both lists refresh now, whichever is in front.

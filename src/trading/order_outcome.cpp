@@ -77,12 +77,13 @@ QList<exchange::FoundOrder> lookUpOrders(TForm58* busy, const QString& prefix, c
     if (sent.isEmpty()) return found;
     const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
     if (pair.isEmpty()) return found;
-    // This client's known orders, taken here: the look-ups run on a thread of their own.
-    exchange::KnownOrders* known = &exchange::ExchangeCaches::current().knownOrders;
+    // This client's known orders and exchange clock, taken here: the
+    // look-ups run on a thread of their own.
+    exchange::ExchangeCaches* caches = &exchange::ExchangeCaches::current();
     runWhileBusy(busy, [&] {
         for (qsizetype i = 0; i < sent.size(); ++i) {
             TQuillmontApi api;
-            api.useKnownOrders(known);
+            api.useCaches(caches);
             found[i] = api.FindSentOrder(pair.key, pair.secret, sent[i]);
         }
     });

@@ -1,6 +1,7 @@
 #include "trading/order_placement.h"
 
 #include "platform/seams.h"
+#include "platform/session_end.h"
 #include "trading/order_outcome.h"
 #include "trading/order_progress_window.h"
 #include "trading/order_window.h"
@@ -22,7 +23,10 @@ bool anotherOrderAllowed(TForm78* sellWindow, TForm79* buyWindow, TForm58* busy,
     QList<exchange::SentOrder> sent;
     for (OrderWindow* w : windows) sent << w->unresolved.of(o.ak, market);
     if (sent.isEmpty()) return true;
+    const unsigned long session = platform::SessionsEnded();
     const QList<exchange::FoundOrder> found = lookUpOrders(busy, o.prefix, o.ak, o.sc, sent);
+    // A look-up that ends after the session tells and changes nothing.
+    if (platform::SessionsEnded() != session) return false;
     QList<EarlierOrder> earlier;
     for (qsizetype i = 0; i < sent.size(); ++i) {
         earlier.append({sent[i], found[i].found()});
@@ -41,7 +45,12 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     OrderWindow* w = sell ? static_cast<OrderWindow*>(sellWindow) : static_cast<OrderWindow*>(buyWindow);
     if (!w) return PlaceStatus::NothingToPlace;
     const QString market = o.coin.toUpper() + QLatin1Char('-') + o.quote.toUpper();
-    if (!anotherOrderAllowed(sellWindow, buyWindow, busy, o, market)) return PlaceStatus::Withheld;
+    // The session the order belongs to: once it has ended (the order window
+    // and the look-up let events run), nothing more is shown or kept.
+    const unsigned long session = platform::SessionsEnded();
+    const auto sessionEnded = [session] { return platform::SessionsEnded() != session; };
+    if (!anotherOrderAllowed(sellWindow, buyWindow, busy, o, market))
+        return sessionEnded() ? PlaceStatus::SessionEnded : PlaceStatus::Withheld;
 
     w->AK_Glob = o.ak;
     w->SC_Glob = o.sc;
@@ -61,6 +70,7 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     }
     platform::ExecModal(w);
     QApplication::processEvents();
+    if (sessionEnded()) return PlaceStatus::SessionEnded;
     switch (w->outcome()) {
     case exchange::OrderOutcome::Placed: break;
     case exchange::OrderOutcome::NotSent:
@@ -69,15 +79,18 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     case exchange::OrderOutcome::Refused:
         platform::ShowError(ticket::orderRefusedMessage(w->exchangeCode()));
         return PlaceStatus::Refused;
-    case exchange::OrderOutcome::Unknown:
+    case exchange::OrderOutcome::Unknown: {
         // It left: whether it stands is looked up on the account before the
         // investor is told anything.
-        if (!lookUpOrders(busy, o.prefix, o.ak, o.sc, {w->sentOrder()}).constFirst().found()) {
+        const bool found = lookUpOrders(busy, o.prefix, o.ak, o.sc, {w->sentOrder()}).constFirst().found();
+        if (sessionEnded()) return PlaceStatus::SessionEnded;
+        if (!found) {
             w->unresolved.add(o.ak, w->sentOrder());
             platform::ShowError(orderUnknownMessage(w->sentOrder(), w->taken(), w->exchangeCode(), o.whereToSee));
             return PlaceStatus::Unknown;
         }
         break;
+    }
     }
     if (popup) {
         popup->Label2->setText(sell ? QStringLiteral("sold") : QStringLiteral("bought"));

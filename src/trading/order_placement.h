@@ -12,7 +12,11 @@
 //   to see it, and the order stays unresolved for its market;
 // - while an earlier order of the account and market is unresolved, the next
 //   one is sent only after the investor was told what the earlier one is now
-//   (looked up again) and said Yes.
+//   (looked up again) and said Yes;
+// - once the investor's session has ended meanwhile (a log-out, forced or
+//   chosen, while the order window ran or an order was looked up), nothing:
+//   nothing is shown over the login window and nothing kept for the next
+//   session.
 #include "trading/ticket_rules.h"
 
 #include <QString>
@@ -45,6 +49,7 @@ enum class PlaceStatus {
     Refused,         // it never left or the exchange refused it; the box was shown
     Unknown,         // it may have been placed and the look-up did not find it; the box named it
     Withheld,        // an earlier order of the market is unresolved and the investor said No: nothing sent
+    SessionEnded,    // the session ended before the investor was told: nothing shown, nothing kept
 };
 
 // Fills the window of the side, shows it modally, lets the window repaint,
@@ -58,7 +63,8 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
 // account and market kept by the order windows of either side ended unknown: each is looked up again
 // (one found stands and is settled), the investor reads what each is now and
 // is asked. True (Yes, or none earlier) lets the order go, and the earlier
-// ones count as seen; No sends nothing. Every opener that places an order on
+// ones count as seen; No sends nothing, and so does a session that ended
+// during the look-up (nothing asked, nothing changed). Every opener that places an order on
 // a product account (the order ticket, the quick-trade frames, the fee orders
 // of a withdrawal) asks through it.
 bool anotherOrderAllowed(TForm78* sellWindow, TForm79* buyWindow, TForm58* busy, const OrderToPlace& order,

@@ -533,8 +533,11 @@ void TFrame162::PlaceOrder() {
     order.sc = SC_Glob;
     order.prefix = investor->prefix;
     order.whereToSee = QStringLiteral("the open orders of the Trader card and the account's balances");
-    placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(), hostForms().get<TForm107>(),
-               hostForms().get<TForm58>(), order);
+    // A session that ended meanwhile leaves the frame as it is: nothing is
+    // read for the next one.
+    if (placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(), hostForms().get<TForm107>(),
+                   hostForms().get<TForm58>(), order) == PlaceStatus::SessionEnded)
+        return;
     Ticket->setAmount(Decimal());
     Ticket->CoinAmmount();
     ShowOpenOrders();

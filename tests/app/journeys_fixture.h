@@ -15,6 +15,7 @@
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/program_state.h"
+#include "core/worker.h"
 #include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
 #include "funds/withdrawal_window.h"
@@ -62,6 +63,15 @@ inline std::string describe(const Rows& rows) {
     }
     return out.join(QLatin1Char('\n')).toStdString();
 }
+
+// The heartbeat's passes come soon while this lives, or until end(): a
+// control of the service (a forced log-out) follows its change at once.
+struct QuickHeartbeat {
+    const workers::WorkerTiming saved = workers::CurrentTiming();
+    QuickHeartbeat() { workers::SetTiming({200, 300, saved.shortPeriodMs}); }
+    ~QuickHeartbeat() { end(); }
+    void end() { workers::SetTiming(saved); }
+};
 
 // Another investor's client (or another client of the same investor) beside
 // the running program, on the same database: his own program state and

@@ -597,14 +597,6 @@ TEST_F(ModalJourneys, SchedulesStoreWhatTheDialogShowsInEitherClickOrder) {
     }
 }
 
-// The heartbeat's passes come soon while this lives, or until end().
-struct QuickHeartbeat {
-    const workers::WorkerTiming saved = workers::CurrentTiming();
-    QuickHeartbeat() { workers::SetTiming({200, 300, saved.shortPeriodMs}); }
-    ~QuickHeartbeat() { end(); }
-    void end() { workers::SetTiming(saved); }
-};
-
 // f. A forced log-out while a product toolbar runs: the demo's primary
 // password is changed elsewhere while his swap-balance toolbar runs; the
 // heartbeat logs him out, which closes the toolbar, and the login window

@@ -17,10 +17,17 @@
 //   order before (the client knows it). Nothing placed (the POST dropped, or
 //   answered 503): the order is named as sent and the next TRADE asks. Placed:
 //   it is found and told as placed, and the next TRADE asks nothing.
+// - An order created before the send is never the order sent, whichever
+//   client placed it (this one before a restart, or another one), nor is an
+//   answer that names an order the client knew before the send.
+// - A look-up that ends after the investor's session (a forced log-out while
+//   it ran) tells nothing and keeps nothing for the next session.
 #include "journeys_fixture.h"
 
 #include "consumer_account/consumer_account_gates.h"
 #include "core/busy_window.h"
+#include "core/schema.h"
+#include "shell/account_control.h"
 #include "consumer_account/consumer_account_window.h"
 #include "shell/product_menu_windows.h"
 #include "support/guard.h"
@@ -113,6 +120,66 @@ protected:
     // How many orders the account holds at the exchange, open and closed.
     qsizetype held(const QString& accountKey) {
         return ex.exchange().openOrders(accountKey).size() + ex.exchange().closedOrders(accountKey).size();
+    }
+
+    // A market BUY of ADA on the order ticket whose answer the exchange loses
+    // as `answer` does; the order as the exchange received it (the first of
+    // `orders` the exchange received meanwhile).
+    exchange::SentOrder lostBuy(const QString& amount, SandboxTrap answer, qsizetype orders = 1) {
+        answer.method = "POST";
+        answer.times = 1;
+        ex.setTrap(ex.path(QStringLiteral("orders")), answer);
+        const qsizetype from = ex.requests().size();
+        trade(false, false, amount);
+        const auto sent = ordersSince(from);
+        EXPECT_EQ(sent.size(), orders) << said();
+        ex.clearTraps();
+        return {QStringLiteral("ADA-BTC"), QStringLiteral("BUY"),
+                QJsonDocument::fromJson(sent.value(0).body).object().value(QStringLiteral("quantity")).toString(), {}};
+    }
+    // Another client of the investor places the same market BUY on the free-trading account.
+    void anotherClientBuys(const QString& amount) {
+        exchange::ExchangeCaches its;
+        TQuillmontApi api;
+        api.useCaches(&its);
+        const testing_support::DemoSandboxAccount account = testing_support::demoSandboxAccount(1);
+        ASSERT_EQ(account.key, keys[1]);
+        ASSERT_TRUE(api.Buy(account.key, account.secret, QStringLiteral("ADA-BTC"), QStringLiteral("MARKET"), amount,
+                            QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+        ASSERT_EQ(api.lastOrderOutcome(), exchange::OrderOutcome::Placed);
+    }
+    // The order ticket's order `sent` was told as one that may have been
+    // placed (`taken`: the exchange took it but its answer is not its own),
+    // with no pop-up; the next TRADE of the same order asks first, No sends
+    // nothing, Yes sends it and the exchange answers it.
+    void toldAsMayStandAndAskedNext(const exchange::SentOrder& sent, bool taken, qsizetype said0, qsizetype popups0) {
+        const QString where = QStringLiteral("the open and closed orders of free trading");
+        const QStringList told = fakes().dialogs.texts().mid(said0);
+        ASSERT_EQ(told.size(), 1) << said();
+        if (taken) {
+            EXPECT_EQ(told.first(), trading::orderUnknownMessage(sent, true, QString(), where));
+        } else {
+            EXPECT_TRUE(told.first().startsWith(QStringLiteral("The exchange did not answer whether it placed the order ") +
+                                                trading::describeOrder(sent)))
+                << told.first().toStdString();
+            EXPECT_TRUE(told.first().endsWith(QStringLiteral(". The order may have been placed: look at ") + where +
+                                              QStringLiteral(" before you trade again.")))
+                << told.first().toStdString();
+        }
+        EXPECT_EQ(ranModally.count(QStringLiteral("Form107")), popups0) << "told as placed";
+        const qsizetype asked0 = fakes().dialogs.questions().size();
+        const qsizetype from = ex.requests().size();
+        fakes().dialogs.answerNext(false);
+        ASSERT_NO_FATAL_FAILURE(trade(false, false, sent.quantity));
+        EXPECT_TRUE(ordersSince(from).isEmpty()) << "an order went out after No";
+        fakes().dialogs.answerNext(true);
+        ASSERT_NO_FATAL_FAILURE(trade(false, false, sent.quantity));
+        const QString question = trading::anotherOrderQuestion({{sent, false}}, QStringLiteral("ADA-BTC"), where);
+        EXPECT_EQ(fakes().dialogs.questions().mid(asked0), QStringList(2, question));
+        const auto next = ordersSince(from);
+        ASSERT_EQ(next.size(), 1);
+        EXPECT_EQ(next.first().status, 201);
+        fakes().dialogs.dropAnswers();
     }
 
     TForm77* ft = nullptr;
@@ -347,4 +414,255 @@ TEST_F(OrderOutcomes, ALookUpNeverTakesTheOrderBeforeOfTheSameSizeForALostOne) {
     EXPECT_EQ(fakes().program.ends(), 0);
 }
 
+// An identical order created before the send is never taken for a lost one,
+// on the ticket, measured as the investor met it (the exchange's clock half a
+// minute ahead of the client's, which only the exchange's answers tell):
+// - his own BUY 250 filled, then the client restarted (a fresh client that
+//   knows none of his orders) and the same BUY answered 503, nothing placed;
+// - another client of his placed BUY 150, and 20 s later this client's BUY
+//   150 answered 503, nothing placed;
+// each time the order is told as one that may have been placed, the account
+// holds only the earlier order, and the next TRADE asks first. Another
+// client's identical order placed after the send (while this one's, placed
+// and answered 503, is looked up) cannot be told from it: two orders fit,
+// and the order stays one that may have been placed.
+TEST_F(OrderOutcomes, ALookUpNeverTakesAnIdenticalOrderCreatedBeforeTheSend) {
+    ex.exchange().setClock([] { return platform::Now().toUTC().addSecs(30); });
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    const auto popups = [&] { return ranModally.count(QStringLiteral("Form107")); };
+    {
+        SCOPED_TRACE("his own order before a restart");
+        qsizetype from = ex.requests().size();
+        ASSERT_NO_FATAL_FAILURE(trade(false, false, QStringLiteral("250")));
+        ASSERT_EQ(ordersSince(from).size(), 1);
+        EXPECT_EQ(ordersSince(from).first().status, 201);
+        const QString own = QJsonDocument::fromJson(ordersSince(from).first().answer).object().value(QStringLiteral("id")).toString();
+        fakes().clock.advance(75);  // with the six seconds of the trade time lock: 81 s
+        // The client restarts: a program of its own with fresh exchange caches.
+        stopProgram();
+        clients.emplace_back();
+        startProgram(clients.back());
+        ASSERT_NO_FATAL_FAILURE(openDesks());
+        ASSERT_FALSE(exchange::ExchangeCaches::current().knownOrders.knows(keys[1], own)) << "not a fresh client";
+        const qsizetype held0 = held(keys[1]), said0 = fakes().dialogs.texts().size(), popups0 = popups();
+        const exchange::SentOrder sent = lostBuy(QStringLiteral("250"), SandboxTrap::answer(503));
+        EXPECT_EQ(held(keys[1]), held0);
+        ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0));
+    }
+    {
+        SCOPED_TRACE("another client's order 20 s before the send");
+        fakes().clock.advance(300);
+        ASSERT_NO_FATAL_FAILURE(anotherClientBuys(QStringLiteral("150")));
+        fakes().clock.advance(14);  // with the six seconds of the trade time lock: 20 s
+        const qsizetype held0 = held(keys[1]), said0 = fakes().dialogs.texts().size(), popups0 = popups();
+        const exchange::SentOrder sent = lostBuy(QStringLiteral("150"), SandboxTrap::answer(503));
+        EXPECT_EQ(held(keys[1]), held0);
+        ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0));
+    }
+    {
+        SCOPED_TRACE("another client's order after the send");
+        fakes().clock.advance(300);
+        // As the look-up begins (the busy window shows), the other client's order is placed.
+        struct OnShow : QObject {
+            std::function<void()> act;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Show && act) std::exchange(act, nullptr)();
+                return QObject::eventFilter(o, e);
+            }
+        } onShow;
+        onShow.act = [&] {
+            fakes().clock.advance(1);
+            anotherClientBuys(QStringLiteral("175"));
+        };
+        platform::forms().get<TForm58>()->installEventFilter(&onShow);
+        const qsizetype held0 = held(keys[1]), said0 = fakes().dialogs.texts().size(), popups0 = popups();
+        const exchange::SentOrder sent = lostBuy(QStringLiteral("175"), SandboxTrap::statusAfter(503), 2);
+        platform::forms().get<TForm58>()->removeEventFilter(&onShow);
+        EXPECT_FALSE(onShow.act) << "no look-up began";
+        EXPECT_EQ(held(keys[1]), held0 + 2);
+        ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0));
+    }
+    EXPECT_EQ(fakes().program.ends(), 0);
+}
+
+// The exchange takes the order but its answer names the investor's earlier
+// identical order (its id and times, as a rewriting proxy gives them): that
+// is not this order's answer. While the account's lists cannot be read, the
+// investor reads the order as taken with an answer that cannot be read, no
+// pop-up, and the next TRADE asks first.
+TEST_F(OrderOutcomes, AnAnswerNamingAnEarlierOrderLeavesTheOrderUnknown) {
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    const qsizetype from = ex.requests().size();
+    ASSERT_NO_FATAL_FAILURE(trade(false, false, QStringLiteral("120")));
+    ASSERT_EQ(ordersSince(from).size(), 1);
+    const QJsonObject earlier = QJsonDocument::fromJson(ordersSince(from).first().answer).object();
+    ASSERT_FALSE(earlier.value(QStringLiteral("id")).toString().isEmpty());
+    QJsonObject named;
+    for (const char* member : {"id", "createdAt", "updatedAt", "closedAt"})
+        named.insert(QLatin1String(member), earlier.value(QLatin1String(member)));
+    fakes().clock.advance(60);
+    for (const char* list : {"orders/open", "orders/closed"}) ex.setTrap(ex.path(QString::fromLatin1(list)), SandboxTrap::answer(503));
+    const qsizetype held0 = held(keys[1]), said0 = fakes().dialogs.texts().size();
+    const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
+    SandboxTrap rewrite = SandboxTrap::rewrite(named);
+    rewrite.method = "POST";
+    rewrite.times = 1;
+    ex.setTrap(ex.path(QStringLiteral("orders")), rewrite);
+    const qsizetype sentFrom = ex.requests().size();
+    ASSERT_NO_FATAL_FAILURE(trade(false, false, QStringLiteral("120")));
+    ASSERT_EQ(ordersSince(sentFrom).size(), 1);
+    EXPECT_EQ(ordersSince(sentFrom).first().status, 201);
+    EXPECT_EQ(held(keys[1]), held0 + 1);
+    // The lists stay unreadable: the next TRADE's look-up cannot find it either.
+    const exchange::SentOrder sent{QStringLiteral("ADA-BTC"), QStringLiteral("BUY"), QStringLiteral("120"), {}};
+    ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, true, said0, popups0));
+    ex.clearTraps();
+}
+
+// A look-up whose session ended meanwhile: while the ticket's unknown order
+// is looked up (its order list held at the exchange), the service changes
+// the investor's password and the heartbeat logs him out. The look-up then
+// ends: placed and found, or nothing placed and not found, nothing shows over
+// the login window and nothing is kept; an earlier unknown order looked up
+// again before the next TRADE asks nothing and sends nothing. After the next
+// log-in the same TRADE is sent without a question.
+class LookUpsAcrossALogOut : public OrderOutcomes {
+protected:
+    LookUpsAcrossALogOut() {
+        // The look-up lasts until the log-out is done: the exchange holds its answer.
+        configChanges.insert(QStringLiteral("exchange/timeout_ms"), QString::number(testing_support::stepLimitMs() / 2));
+    }
+    void openFreeTrading() {
+        auto* daily = platform::forms().get<TForm133>();
+        ft = platform::forms().get<TForm77>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+        settle();
+    }
+    QStringList showing() const {
+        QStringList names;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) names << w->objectName();
+        return names;
+    }
+};
+
+TEST_F(LookUpsAcrossALogOut, ALookUpThatEndsAfterTheSessionTellsNothingAndKeepsNothing) {
+    const struct Case {
+        const char* name;
+        SandboxTrap answer;
+        const char* password;  // the service's new password
+        bool earlier;          // the look-up is that of an earlier unknown order, before the next TRADE's order
+    } cases[] = {
+        {"placed, then answered 503: found after the log-out", SandboxTrap::statusAfter(503), "Fresh-2026!", false},
+        {"answered 503, nothing placed: not found after the log-out", SandboxTrap::answer(503), "Fresher-2026!", false},
+        {"an earlier order answered 503, looked up again at the next TRADE", SandboxTrap::answer(503), "Freshest-2026!",
+         true},
+    };
+    // The service's controls follow its changes at once, in every session.
+    QuickHeartbeat quick;
+    orderWindowsCloseThemselves();
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* busy = platform::forms().get<TForm58>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading());
+        // Once the order window has closed, the next busy window is the
+        // look-up's: its open-order list is held at the exchange; once the
+        // look-up asked for it, the service changes the password; once the
+        // login window shows, the exchange answers.
+        QTimer poll;
+        qsizetype lookUpFrom = -1;
+        bool changed = false, released = false;
+        const auto lookUpHeld = [&] {
+            const auto all = ex.requests();
+            for (qsizetype i = lookUpFrom; i < all.size(); ++i)
+                if (all[i].method == "GET" && all[i].path == ex.path(QStringLiteral("orders/open"))) return true;
+            return false;
+        };
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!changed) {
+                if (!lookUpHeld()) return;
+                changed = true;
+                run(QStringLiteral("update %1 set c2 = ? where c1 = ?").arg(db::Schema::physicalName(QStringLiteral("Investors"))),
+                    {devdb::PasswordDigest(QStringLiteral("demo"), QString::fromLatin1(c.password)), Encipher(QStringLiteral("demo"))});
+                return;
+            }
+            if (!main->isVisible() || hub->isVisible()) return;
+            ex.exchange().releaseHeld();
+            released = true;
+            poll.stop();
+        });
+        struct OnShow : QObject {
+            std::function<void()> act;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Show && act) std::exchange(act, nullptr)();
+                return QObject::eventFilter(o, e);
+            }
+        } onShow;
+        const auto arm = [&] {
+            onShow.act = [&] {
+                SandboxTrap hold = SandboxTrap::hold();
+                hold.method = "GET";
+                hold.times = 1;
+                lookUpFrom = ex.requests().size();
+                ex.setTrap(ex.path(QStringLiteral("orders/open")), hold);
+                poll.start(10);
+            };
+            busy->installEventFilter(&onShow);
+        };
+        SandboxTrap lost = c.answer;
+        lost.method = "POST";
+        lost.times = 1;
+        ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+        if (c.earlier) {
+            // The earlier order, told as one that may have been placed; the
+            // next TRADE looks it up again first.
+            const qsizetype told0 = fakes().dialogs.texts().size();
+            ASSERT_NO_FATAL_FAILURE(trade(false, false, QStringLiteral("100")));
+            ASSERT_EQ(fakes().dialogs.texts().size(), told0 + 1) << said();
+            arm();
+        } else {
+            onModal[QStringLiteral("Form79")] = [&](QDialog* d) {
+                EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
+                arm();
+                return int(QDialog::Accepted);
+            };
+        }
+        const qsizetype said0 = fakes().dialogs.texts().size();
+        const qsizetype asked0 = fakes().dialogs.questions().size();
+        const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
+        const qsizetype orders0 = ex.requests().size();
+        ASSERT_NO_FATAL_FAILURE(trade(false, false, QStringLiteral("100")));
+        busy->removeEventFilter(&onShow);
+        poll.stop();
+        orderWindowsCloseThemselves();
+        EXPECT_TRUE(released) << "the look-up did not outlast the session / " << said();
+        // The login window alone, and of what the session said only the log-out's reason.
+        EXPECT_TRUE(waitUntil([&] { return showing() == QStringList{main->objectName()}; }, 10000))
+            << "showing: " << showing().join(QLatin1Char(' ')).toStdString();
+        settle();
+        EXPECT_EQ(fakes().dialogs.texts().mid(said0), QStringList{accountcontrol::passwordChangedText()});
+        EXPECT_EQ(fakes().dialogs.questions().mid(asked0), QStringList());
+        EXPECT_EQ(ranModally.count(QStringLiteral("Form107")), popups0) << "\"Cryptocurrency bought\" after the log-out";
+        if (c.earlier) EXPECT_TRUE(ordersSince(orders0).isEmpty()) << "an order went out after the log-out";
+        ex.clearTraps();
+
+        // The next session: the same TRADE goes out unasked.
+        fakes().dialogs.dropAnswers();
+        signIn(QStringLiteral("demo"), QString::fromLatin1(c.password));
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading());
+        const qsizetype askedNext = fakes().dialogs.questions().size();
+        const qsizetype from = ex.requests().size();
+        ASSERT_NO_FATAL_FAILURE(trade(false, false, QStringLiteral("100")));
+        EXPECT_EQ(fakes().dialogs.questions().mid(askedNext), QStringList()) << "the last session's order was kept";
+        ASSERT_EQ(ordersSince(from).size(), 1);
+        EXPECT_EQ(ordersSince(from).first().status, 201);
+    }
+    EXPECT_EQ(fakes().program.ends(), 0);
+}
+
 } // namespace apptest
+

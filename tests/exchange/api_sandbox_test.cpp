@@ -69,6 +69,12 @@ protected:
     void TearDown() override {
         platform::Config::setCurrent(testing_support::testConfig());
         exchange::ExchangeCaches::setCurrent(nullptr);
+        ex().exchange().setClock([] { return platform::Now().toUTC(); });
+        testing_support::fakes().clock.reset();
+    }
+    // The exchange's clock `seconds` ahead of the client's (behind when negative).
+    static void exchangeAhead(qint64 seconds) {
+        ex().exchange().setClock([seconds] { return platform::Now().toUTC().addSecs(seconds); });
     }
 
     static SandboxExchange& ex() { return *sandboxInstance; }
@@ -478,6 +484,189 @@ TEST_F(ExchangeApi, TheLookUpOfAnUnknownOrderTakesOnlyTheOneOrderSent) {
         ex().clearTraps();
     }
     clock.reset();
+}
+
+// Every answer of the exchange, whatever its status, gives its time (the
+// Date header, on the exchange's clock): the client's exchange clock then
+// stands that far from its own, whichever way the two are apart.
+TEST_F(ExchangeApi, EveryAnswerSetsTheClientsExchangeClockFromItsDate) {
+    auto& clock = testing_support::fakes().clock;
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30), Qt::UTC));
+    const struct Answer {
+        const char* name;
+        std::function<void(TQuillmontApi&)> call;
+    } answers[] = {
+        {"a public list", [](TQuillmontApi& api) { EXPECT_GT(api.GetTickers().Count(), 0); }},
+        {"a signed list", [](TQuillmontApi& api) { EXPECT_GT(api.GetBalances(kKey, kSecret).Count(), 0); }},
+        {"a refusal", [](TQuillmontApi& api) {
+             api.GetBalances(kKey, QStringLiteral("wrong"));
+             EXPECT_EQ(api.lastHttpStatus(), 401);
+         }},
+        {"a server error", [](TQuillmontApi& api) {
+             answerWith("balances", R"({"code":"SANDBOX_TRAP"})", 503);
+             api.GetBalances(kKey, kSecret);
+             EXPECT_EQ(api.lastHttpStatus(), 503);
+         }},
+    };
+    for (const qint64 ahead : {qint64(0), qint64(3600), qint64(-3600), qint64(-86401)}) {
+        exchangeAhead(ahead);
+        for (const Answer& a : answers) {
+            SCOPED_TRACE(std::string(a.name) + ", the exchange " + std::to_string(ahead) + " s ahead");
+            exchange::ExchangeCaches fresh;
+            exchange::ExchangeCaches::setCurrent(&fresh);
+            EXPECT_FALSE(fresh.exchangeClock.offsetMs().has_value());
+            TQuillmontApi api;
+            a.call(api);
+            EXPECT_EQ(fresh.exchangeClock.offsetMs(), std::optional<qint64>(ahead * 1000));
+            ex().clearTraps();
+        }
+    }
+    exchange::ExchangeCaches::setCurrent(&caches);
+    // An instance given a client's caches notes there, not in the current ones.
+    exchangeAhead(-20);
+    exchange::ExchangeCaches other;
+    TQuillmontApi api;
+    api.useCaches(&other);
+    api.GetTickers();
+    EXPECT_EQ(other.exchangeClock.offsetMs(), std::optional<qint64>(-20000));
+    EXPECT_NE(caches.exchangeClock.offsetMs(), std::optional<qint64>(-20000));
+}
+
+// A fresh client (it knows no order) whose order's answer is lost looks it up
+// among the orders created since the send on the exchange's clock, whichever
+// way that clock is apart from its own: another client's identical order
+// created 20 s before the send is never taken for it, and the order sent,
+// when the exchange placed it, is found.
+TEST_F(ExchangeApi, ALookUpTakesOnlyOrdersCreatedSinceTheSendOnTheExchangesClock) {
+    using Result = exchange::FoundOrder::Result;
+    auto& clock = testing_support::fakes().clock;
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(9, 13, 23), Qt::UTC));
+    const QString quantity = QStringLiteral("0.25");
+    const QString orders = ex().path(QStringLiteral("orders"));
+    // The exchange's clock moves on from one round to the next: the orders of
+    // a round before all lie before the send.
+    for (const qint64 ahead : {qint64(-3600), qint64(0), qint64(3600)}) {
+        SCOPED_TRACE("the exchange " + std::to_string(ahead) + " s ahead");
+        exchangeAhead(ahead);
+        clock.advance(600);
+        exchange::ExchangeCaches fresh;
+        exchange::ExchangeCaches::setCurrent(&fresh);
+        // Another client's identical order, filled 20 s before the send.
+        sandbox::OrderSeed before;
+        before.market = QStringLiteral("ETH-BTC");
+        before.type = QStringLiteral("MARKET");
+        before.quantity = before.fill = *Decimal::parse(quantity);
+        before.createdAt = before.closedAt = ex().exchange().now().addSecs(-20);
+        const QString earlier = ex().exchange().addOrder(kKey, before);
+
+        const auto send = [&](const SandboxTrap& trap) {
+            SandboxTrap once = trap;
+            once.method = "POST";
+            once.times = 1;
+            ex().setTrap(orders, once);
+            const exchange::SentOrder sent{QStringLiteral("ETH-BTC"), QStringLiteral("BUY"), quantity, clock.now()};
+            TQuillmontApi api;
+            api.Buy(kKey, kSecret, sent.market, QStringLiteral("MARKET"), quantity, QStringLiteral("IMMEDIATE_OR_CANCEL"),
+                    QString());
+            EXPECT_EQ(api.lastOrderOutcome(), exchange::OrderOutcome::Unknown);
+            return api.FindSentOrder(kKey, kSecret, sent);
+        };
+        // Answered 503, nothing placed: nothing found.
+        const exchange::FoundOrder none = send(SandboxTrap::answer(503));
+        EXPECT_EQ(none.result, Result::NotFound) << "took " << none.order.ID.toStdString() << ", the earlier is "
+                                                 << earlier.toStdString();
+        // Placed, then answered 503: the order sent is found.
+        clock.advance(30);
+        const exchange::FoundOrder placed = send(SandboxTrap::statusAfter(503));
+        EXPECT_EQ(placed.result, Result::Found);
+        EXPECT_EQ(placed.order.ID, ex().exchange().closedOrders(kKey).first().toObject().value(QStringLiteral("id")).toString());
+        EXPECT_NE(placed.order.ID, earlier);
+    }
+    exchange::ExchangeCaches::setCurrent(&caches);
+}
+
+// An answer to an order, or to a read by id, that names an order which stood
+// before the order was sent is not that order's: an order the client knew
+// before the send (its own earlier order, by id, with or without that order's
+// times), or one created before the send on the exchange's clock (beyond the
+// tolerance). The outcome is unknown (the exchange holds the new order), and
+// the look-up finds the order sent, never the one the answer named.
+TEST_F(ExchangeApi, AnAnswerNamingAnOrderThatStoodBeforeTheSendIsNotThisOrders) {
+    using exchange::OrderOutcome;
+    auto& clock = testing_support::fakes().clock;
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(9, 12, 2), Qt::UTC));
+    exchangeAhead(-7200);  // the exchange's clock two hours behind
+    const QString quantity = QStringLiteral("0.034");
+    const QString market = QStringLiteral("ETH-BTC");
+    TQuillmontApi api;
+    ASSERT_TRUE(api.Sell(kKey, kSecret, market, QStringLiteral("MARKET"), quantity, QStringLiteral("IMMEDIATE_OR_CANCEL"),
+                         QString()));
+    ASSERT_EQ(api.lastOrderOutcome(), OrderOutcome::Placed);
+    const TPlacedOrder own = api.lastOrder();
+    const QDateTime ownSent = clock.now();
+    const QJsonObject ownAnswer = QJsonDocument::fromJson(ex().lastRequest().answer).object();
+    clock.advance(60);
+    // Another client's identical order, unknown to this one, a minute old.
+    sandbox::OrderSeed seed;
+    seed.market = market;
+    seed.direction = QStringLiteral("SELL");
+    seed.type = QStringLiteral("MARKET");
+    seed.quantity = seed.fill = *Decimal::parse(quantity);
+    seed.createdAt = seed.closedAt = ex().exchange().now().addSecs(-60);
+    const QString others = ex().exchange().addOrder(kKey, seed);
+    QJsonObject ownTimes;
+    for (const char* member : {"id", "createdAt", "updatedAt", "closedAt"})
+        ownTimes.insert(QLatin1String(member), ownAnswer.value(QLatin1String(member)));
+    const struct Case {
+        const char* name;
+        QJsonObject rewritten;
+        int createdBefore;  // seconds before the send on the exchange's clock; 0: as answered
+        OrderOutcome outcome;
+    } cases[] = {
+        {"the client's own earlier order, its id and times", ownTimes, 0, OrderOutcome::Unknown},
+        {"the client's own earlier order's id", {{"id", own.ID}}, 0, OrderOutcome::Unknown},
+        {"an order it does not know, a minute old",
+         {{"id", others}, {"createdAt", sandbox::timeText(seed.createdAt)}}, 0, OrderOutcome::Unknown},
+        {"created four seconds before the send", {}, 4, OrderOutcome::Unknown},
+        {"created two seconds before the send (the tolerance)", {}, 2, OrderOutcome::Placed},
+        {"this order's own answer", {}, 0, OrderOutcome::Placed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(10);
+        QJsonObject rewritten = c.rewritten;
+        if (c.createdBefore > 0)
+            rewritten.insert(QStringLiteral("createdAt"), sandbox::timeText(ex().exchange().now().addSecs(-c.createdBefore)));
+        SandboxTrap rewrite = SandboxTrap::rewrite(rewritten);
+        rewrite.method = "POST";
+        rewrite.times = 1;
+        ex().setTrap(ex().path(QStringLiteral("orders")), rewrite);
+        const qsizetype held = ex().exchange().closedOrders(kKey).size();
+        const exchange::SentOrder sent{market, QStringLiteral("SELL"), quantity, clock.now()};
+        EXPECT_TRUE(api.Sell(kKey, kSecret, market, QStringLiteral("MARKET"), quantity,
+                             QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+        ASSERT_EQ(ex().exchange().closedOrders(kKey).size(), held + 1);
+        const QString placed = ex().exchange().closedOrders(kKey).first().toObject().value(QStringLiteral("id")).toString();
+        EXPECT_EQ(api.lastOrderOutcome(), c.outcome);
+        if (c.outcome == OrderOutcome::Placed) {
+            EXPECT_EQ(api.lastOrder().ID, placed);
+            continue;
+        }
+        EXPECT_EQ(api.lastStatus(), CallStatus::OtherOrder);
+        EXPECT_TRUE(api.lastOrder().isEmpty());
+        const exchange::FoundOrder found = api.FindSentOrder(kKey, kSecret, sent);
+        EXPECT_EQ(found.result, exchange::FoundOrder::Result::Found);
+        EXPECT_EQ(found.order.ID, placed);
+    }
+
+    // A read by id given the send: an order created before it is not the order sent.
+    EXPECT_TRUE(api.GetOrder(kKey, kSecret, own.ID, clock.now()).isEmpty());
+    EXPECT_EQ(api.lastStatus(), CallStatus::OtherOrder);
+    EXPECT_TRUE(api.GetOrder(kKey, kSecret, others, clock.now()).isEmpty());
+    EXPECT_EQ(api.lastStatus(), CallStatus::OtherOrder);
+    EXPECT_EQ(api.GetOrder(kKey, kSecret, own.ID, ownSent).ID, own.ID);
+    EXPECT_EQ(api.lastStatus(), CallStatus::Ok);
+    EXPECT_EQ(api.GetOrder(kKey, kSecret, own.ID).ID, own.ID);
 }
 
 TEST_F(ExchangeApi, GenerateAddressReportsInABox) {

@@ -14,7 +14,9 @@
 
 #include <thread>
 
+#include "exchange/exchange_http.h"
 #include "support/fake_seams.h"
+#include "support/wait.h"
 #include "support/sandbox_exchange.h"
 
 namespace {
@@ -491,6 +493,52 @@ TEST_F(SandboxServerTest, MalformedHttpIsAnsweredAndClosedWithoutHarm) {
     }
     // Still serving.
     EXPECT_EQ(call("GET", "balances").status, 200);
+}
+
+// Every answer carries a Date header, as every HTTP server sends one: the
+// sandbox's clock (the tests' clock) in whole seconds, errors of its own
+// included.
+TEST_F(SandboxServerTest, EveryAnswerCarriesTheDateOfItsClock) {
+    testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30, 5, 700), Qt::UTC));
+    const QByteArray host = "Host: localhost:" + QByteArray::number(ex->port()) + "\r\n";
+    for (const QByteArray& request : {"GET /v3/currencies HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n",
+                                      "GET /v3/balances HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n",
+                                      QByteArray("HELLO\r\n\r\n")}) {
+        SCOPED_TRACE(request.left(20).toStdString());
+        const QByteArray out = rawExchange(*ex, request);
+        const qsizetype at = out.indexOf("\r\nDate: ");
+        ASSERT_GE(at, 0) << out.left(200).toStdString();
+        EXPECT_LT(at, out.indexOf("\r\n\r\n"));
+        const QByteArray date = out.mid(at + 8, out.indexOf("\r\n", at + 2) - at - 8);
+        EXPECT_EQ(date, "Sat, 12 Dec 2026 19:30:05 GMT");
+        EXPECT_EQ(exchange::HttpDate(date), QDateTime(QDate(2026, 12, 12), QTime(19, 30, 5), Qt::UTC));
+    }
+    testing_support::fakes().clock.reset();
+}
+
+// A held answer waits until the test lets it go; the request took effect
+// when it came, and the next one of the path is answered at once.
+TEST_F(SandboxServerTest, AHeldAnswerWaitsUntilItIsLetGo) {
+    sandbox::Trap hold = sandbox::Trap::hold();
+    hold.times = 1;
+    ex->setTrap(ex->path("balances"), hold);
+    std::atomic<bool> answered{false};
+    Reply held;
+    std::thread client([&] {
+        RawClient own(ex->caFile());
+        held = own.send("GET", ex->url("balances"), signedHeaders("k1", "s1", "GET", ex->url("balances")));
+        answered = true;
+    });
+    EXPECT_TRUE(testing_support::waitUntil([] { return ex->requests().size() == 1; }, 10000));
+    EXPECT_EQ(ex->lastRequest().status, 200);
+    EXPECT_FALSE(answered.load());
+    EXPECT_EQ(call("GET", "balances").status, 200);  // another connection: not held
+    EXPECT_FALSE(answered.load());
+    ex->exchange().releaseHeld();
+    client.join();
+    EXPECT_EQ(held.code, CURLE_OK);
+    EXPECT_EQ(held.status, 200);
+    EXPECT_FALSE(held.json().array().isEmpty());
 }
 
 TEST_F(SandboxServerTest, PipelinedRequestsAreAnsweredInOrder) {

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QLocale>
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -122,6 +123,7 @@ Trap Trap::rewrite(const QJsonObject& members) {
     t.members = members;
     return t;
 }
+Trap Trap::hold() { Trap t; t.kind = Kind::Hold; return t; }
 
 // ---------------------------------------------------------------------------
 // State
@@ -307,6 +309,8 @@ struct Exchange::State {
     QList<RecordedRequest> records;
     std::function<QDateTime()> clock;
     quint64 sequence = 0;
+    // The answers held now wait for this (Trap::hold).
+    std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(false);
 
     QDateTime now() const { return clock ? clock().toUTC() : QDateTime::currentDateTimeUtc(); }
     QString newId() {
@@ -754,7 +758,14 @@ void Exchange::clearRequests() {
     state_->records.clear();
 }
 
+void Exchange::releaseHeld() {
+    std::lock_guard lock(mutex_);
+    state_->held->store(true);
+    state_->held = std::make_shared<std::atomic<bool>>(false);
+}
+
 void Exchange::reset() {
+    releaseHeld();
     QByteArray data;
     {
         std::lock_guard lock(mutex_);
@@ -904,6 +915,9 @@ HttpResponse Exchange::handleLocked(const HttpRequest& request, const QString& u
             break;
         case Trap::Kind::Delay:
             response.delayMs = trap->delayMs;
+            break;
+        case Trap::Kind::Hold:
+            response.heldUntil = s.held;
             break;
         case Trap::Kind::StatusAfter:
             response.status = trap->status;
@@ -1466,8 +1480,15 @@ QByteArray reasonPhrase(int status) {
     }
 }
 
-QByteArray responseBytes(const HttpResponse& r, bool keepAlive) {
+// The Date header's value: the time in whole seconds, as every HTTP server sends it.
+QByteArray httpDate(const QDateTime& t) {
+    return QLocale::c().toString(t.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
+}
+
+// `date`: when the answer goes out, on the exchange's clock.
+QByteArray responseBytes(const HttpResponse& r, bool keepAlive, const QDateTime& date) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
+    out += "Date: " + httpDate(date) + "\r\n";
     if (!r.body.isEmpty() || r.status != 204) out += "Content-Type: " + r.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
@@ -1487,7 +1508,7 @@ void Server::process(Connection* c) {
         const qsizetype headEnd = c->buffer.indexOf("\r\n\r\n");
         if (headEnd < 0) {
             if (c->buffer.size() > MaxHead) {
-                socket->write(responseBytes(error(431, QStringLiteral("HEADERS_TOO_LARGE")), false));
+                socket->write(responseBytes(error(431, QStringLiteral("HEADERS_TOO_LARGE")), false, exchange_.now()));
                 socket->disconnectFromHost();
                 c->buffer.clear();
             }
@@ -1496,7 +1517,7 @@ void Server::process(Connection* c) {
         const QList<QByteArray> lines = c->buffer.left(headEnd).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         auto fail = [&](int status, const char* code) {
-            socket->write(responseBytes(error(status, QString::fromLatin1(code)), false));
+            socket->write(responseBytes(error(status, QString::fromLatin1(code)), false, exchange_.now()));
             socket->disconnectFromHost();
             c->buffer.clear();
         };
@@ -1537,19 +1558,37 @@ void Server::process(Connection* c) {
             socket->abort();
             return;
         }
-        if (response.delayMs > 0) {
+        if (response.heldUntil) {
+            // Looked at every few milliseconds on the server's thread until
+            // the test lets it go (or the connection closes).
             c->waiting = true;
-            const QByteArray bytes = responseBytes(response, keepAlive);
-            QTimer::singleShot(response.delayMs, socket, [this, c, bytes, keepAlive] {
+            auto* poll = new QTimer(socket);
+            poll->setInterval(5);
+            QObject::connect(poll, &QTimer::timeout, socket, [this, c, poll, response, keepAlive] {
+                if (!response.heldUntil->load()) return;
+                poll->stop();
+                poll->deleteLater();
                 c->waiting = false;
                 if (!c->socket) return;
-                c->socket->write(bytes);
+                c->socket->write(responseBytes(response, keepAlive, exchange_.now()));
+                if (!keepAlive) c->socket->disconnectFromHost();
+                else process(c);
+            });
+            poll->start();
+            return;
+        }
+        if (response.delayMs > 0) {
+            c->waiting = true;
+            QTimer::singleShot(response.delayMs, socket, [this, c, response, keepAlive] {
+                c->waiting = false;
+                if (!c->socket) return;
+                c->socket->write(responseBytes(response, keepAlive, exchange_.now()));
                 if (!keepAlive) c->socket->disconnectFromHost();
                 else process(c);
             });
             return;
         }
-        socket->write(responseBytes(response, keepAlive));
+        socket->write(responseBytes(response, keepAlive, exchange_.now()));
         if (!keepAlive) {
             socket->disconnectFromHost();
             return;

@@ -39,6 +39,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,6 +71,8 @@ struct HttpResponse {
     QByteArray contentType = "application/json";
     int delayMs = 0;              // wait this long before answering
     bool dropConnection = false;  // close without answering
+    // Answer only once this is true (a held answer, Trap::hold).
+    std::shared_ptr<const std::atomic<bool>> heldUntil;
 };
 
 // One recorded request with what the sandbox made of it.
@@ -103,6 +106,8 @@ struct Trap {
         StatusAfter,    // handle the request, then answer `status` with `body` instead
         Rewrite,        // handle the request, then set the members of `members` in the
                         // answer object or in every object element of the answer array
+        Hold,           // handle the request and keep its answer until the test lets it go
+                        // (Exchange::releaseHeld): "while this request waits, ..."
     };
     Kind kind = Kind::Answer;
     int status = 500;
@@ -120,6 +125,7 @@ struct Trap {
     static Trap drop();
     static Trap statusAfter(int status, const QByteArray& body = R"({"code":"SANDBOX_TRAP"})");
     static Trap rewrite(const QJsonObject& members);
+    static Trap hold();
 };
 
 // Amount text as the exchange writes it ("0.50000000": eight decimals).
@@ -237,6 +243,8 @@ public:
     void setTrap(const QString& path, const Trap& trap);
     void clearTrap(const QString& path);
     void clearTraps();
+    // Lets every answer held so far go (Trap::hold); later ones are held anew.
+    void releaseHeld();
 
     // ---- Record ----
     QList<RecordedRequest> requests() const;
