@@ -487,25 +487,21 @@ TEST_F(WithdrawalFeeClaim, AFeeOrderNotClosedInTimeIsUnknownAndTheNextSendAsksFi
 // same quantity as the stored request's. The later fee orders are lost
 // (their POST dropped, or answered 503) and the exchange placed nothing: the
 // look-up never takes the stored request's fee order for them, so nothing is
-// stored and the investor reads the order as sent.
+// stored and the investor reads the order as sent. So also in a fresh client
+// (the program restarted a minute and a half later), which knows none of his
+// orders: the stored request's fee order was created before the send, on
+// the exchange's clock (half a minute ahead of the client's, which only the
+// exchange's answers tell).
 TEST_F(WithdrawalFeeClaim, AFeeOrderLostAfterAStoredOneOfTheSameQuantityStoresNothingAndNamesTheOrder) {
     using testing_support::SandboxTrap;
+    ex.exchange().setClock([] { return platform::Now().toUTC().addSecs(30); });
+    fakes().clock.advance(0);  // the client's clock moves only as the test moves it
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
     // The SELL window sends as it shows and closes itself.
     onModal[QStringLiteral("Form78")] = [](QDialog* d) {
         EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
         return int(QDialog::Accepted);
-    };
-    const auto withdrawTwoLtc = [&] {
-        withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
-            EXPECT_TRUE(click(w->external.caption));
-            EXPECT_TRUE(retype(w->Edit1, kDestination));
-            EXPECT_TRUE(retype(w->NumberBox1, QStringLiteral("2")));
-            EXPECT_EQ(w->amount(), Decimal(2));
-            EXPECT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
-            EXPECT_TRUE(click(w->send.caption));
-        });
     };
     const auto feeOrderSince = [&](qsizetype from) {
         const auto orders = ordersSince(from);
@@ -530,12 +526,22 @@ TEST_F(WithdrawalFeeClaim, AFeeOrderLostAfterAStoredOneOfTheSameQuantityStoresNo
     const struct Case {
         const char* name;
         SandboxTrap answer;
+        bool restart = false;  // in a fresh client, 90 s after the stored request's fee order
     } cases[] = {
         {"the POST dropped", SandboxTrap::drop()},
         {"answered 503, nothing placed", SandboxTrap::answer(503)},
+        {"a fresh client, answered 503, nothing placed", SandboxTrap::answer(503), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.restart) {
+            fakes().clock.advance(90);
+            signInAs(QStringLiteral("demo"), devdb::Demo().password);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_FALSE(exchange::ExchangeCaches::current().knownOrders.knows(
+                keys[1], QJsonDocument::fromJson(ordersSince(requests0).first().answer).object().value(QStringLiteral("id")).toString()))
+                << "not a fresh client";
+        }
         const qint64 before = maxId(table());
         const qsizetype requests1 = ex.requests().size();
         const qsizetype said1 = fakes().dialogs.texts().size();

@@ -1151,8 +1151,8 @@ protected:
 // id naming another order, a fill above the quantity sent, a commission that
 // takes all or more than the proceeds, nothing filled), as not closed yet
 // while no read by id answers, after the time limit, with an error status, or
-// with an answer that cannot be read, or with a commission far above what the
-// exchange charges. An answer given before the order closed is read again by
+// with an answer that cannot be read, with a commission far above what the
+// exchange charges, or naming the account's order before. An answer given before the order closed is read again by
 // the order's id, each read waiting longer than the one before, until it says
 // closed. What the request stores is only ever
 // what the order itself brought once closed: a late, failed or unreadable
@@ -1203,6 +1203,10 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         // Reads of the order by its id answered as the order was answered
         // (its figures), before the exchange's own answer.
         int openReads = 0;
+        // The order's answer is the account's order before (the case
+        // before's: known to the client, created an hour before the send, its
+        // figures from a price 5 % higher).
+        bool namesEarlier = false;
     } cases[] = {
         {"proceeds and commission at the ends of the number range",
          {{orders, SandboxTrap::rewrite({{QStringLiteral("proceeds"), QStringLiteral("170000000000000000000")},
@@ -1249,6 +1253,9 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
          [&](const Decimal& sent, const Decimal& rate) {
              return answered("CLOSED", sent, sent * rate, sent * rate * *Decimal::parse(u"0.011"));
          }},
+        {"the answer names the order before, the account's orders unreadable",
+         {{openOrders, SandboxTrap::answer(500)}}, false, {}, 0, {}, false, 0, true},
+        {"the answer names the order before, the order found on the account", {}, true, {}, 0, {}, false, 0, true},
         {"closed with nothing filled", {}, false,
          [&](const Decimal&, const Decimal&) { return answered("CLOSED", Decimal(), Decimal(), Decimal()); }},
         {"a fill above the quantity sent", {}, false,
@@ -1279,6 +1286,28 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         // Each case starts with no earlier order unresolved.
         forms.get<TForm78>()->unresolved.clear();
         for (const auto& [path, trap] : c.traps) ex.setTrap(path, trap);
+        if (c.namesEarlier) {
+            ASSERT_GT(closed0, 0);
+            const QJsonObject earlier = ex.exchange().closedOrders(kFtKey).first().toObject();
+            QJsonObject named;
+            for (const char* member : {"id", "createdAt", "updatedAt", "closedAt", "fillQuantity", "proceeds", "commission"})
+                named.insert(QLatin1String(member), earlier.value(QLatin1String(member)));
+            SandboxTrap namesIt = SandboxTrap::rewrite(named);
+            namesIt.method = "POST";
+            namesIt.times = 1;
+            ex.setTrap(orders, namesIt);
+            // The price moved 5 % since (within the tolerance): what the
+            // order before brought is not what this one brings.
+            for (const QJsonValue& t : ex.exchange().tickers()) {
+                const QJsonObject ticker = t.toObject();
+                if (ticker.value(QStringLiteral("symbol")).toString() != QLatin1String("LTC-BTC")) continue;
+                const auto moved = [&](const char* member) {
+                    return *Decimal::parse(ticker.value(QLatin1String(member)).toString()) * *Decimal::parse(u"0.95");
+                };
+                ex.exchange().setTicker(QStringLiteral("LTC-BTC"), moved("lastTradeRate"), moved("bidRate"),
+                                        moved("askRate"));
+            }
+        }
         QJsonObject figures;
         if (c.figures) {
             TQuillmontApi api;
