@@ -82,7 +82,35 @@ CallDeadline::CallDeadline(std::chrono::milliseconds limit)
     threadDeadline = this;
 }
 
+CallDeadline::CallDeadline(std::chrono::steady_clock::time_point end) : end_(end), outer_(threadDeadline) {
+    if (outer_ && outer_->end_ < end_) end_ = outer_->end_;
+    threadDeadline = this;
+}
+
 CallDeadline::~CallDeadline() { threadDeadline = outer_; }
+
+void CallDeadline::runElsewhere(const Runner& runner, const std::function<void()>& step) {
+    CallDeadline* here = threadDeadline;
+    if (!runner) {
+        step();
+        return;
+    }
+    if (!here) {
+        runner(step);
+        return;
+    }
+    // Counted by the thread that runs the step, added here once it ended.
+    const std::chrono::steady_clock::time_point end = here->end_;
+    int stopped = 0, changes = 0;
+    runner([&] {
+        CallDeadline there(end);
+        step();
+        stopped = there.stopped_;
+        changes = there.changes_;
+    });
+    here->stopped_ += stopped;
+    here->changes_ += changes;
+}
 
 std::chrono::milliseconds CallDeadline::left() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());

@@ -80,8 +80,16 @@ public:
     // The calling thread's innermost limit (nullptr when none).
     static CallDeadline* current();
 
+    // Runs `step` through `runner`, which may run it on another thread and
+    // returns once it has ended (runWhileBusy, off the window thread): its
+    // calls are under the calling thread's limit as if made here, and what
+    // they were kept from or began counts here. No runner: runs it here.
+    using Runner = std::function<void(const std::function<void()>&)>;
+    static void runElsewhere(const Runner& runner, const std::function<void()>& step);
+
 private:
     friend HttpResponse Perform(const HttpRequest& request, const HttpSettings& settings);
+    explicit CallDeadline(std::chrono::steady_clock::time_point end);
     std::chrono::steady_clock::time_point end_;
     CallDeadline* outer_ = nullptr;
     int stopped_ = 0;

@@ -186,7 +186,7 @@ std::optional<Conversion> conversionOf(const TPlacedOrder& order) {
 }
 
 bool answerFitsOrder(const TPlacedOrder& answer, const exchange::SentOrder& sent, const Decimal& rate,
-                     const Decimal& tolerancePercent) {
+                     const AnswerBounds& bounds) {
     if (answer.ID.trimmed().isEmpty()) return false;
     if (answer.MarketSymbol.trimmed().compare(sent.market, Qt::CaseInsensitive) != 0) return false;
     if (answer.Direction.trimmed().compare(sent.direction, Qt::CaseInsensitive) != 0) return false;
@@ -200,19 +200,38 @@ bool answerFitsOrder(const TPlacedOrder& answer, const exchange::SentOrder& sent
     // answered with zero figures read the same.
     if (commission->isNegative() || *commission >= *proceeds) return false;
     try {
+        // Nor does one far above what the exchange charges.
+        if (*commission > *proceeds * bounds.commissionSharePercent / Decimal(100)) return false;
         const Decimal expected = *fill * rate;
-        const Decimal allowed = expected * tolerancePercent / Decimal(100);
+        const Decimal allowed = expected * bounds.tolerancePercent / Decimal(100);
         return (*proceeds - expected).abs() <= allowed;
     } catch (const std::exception&) {  // figures beyond the range fit no order sent
         return false;
     }
 }
 
-Decimal feeOrderTolerancePercent() {
-    const QString text =
-        platform::Config::current().text(QStringLiteral("withdrawal/fee_order_tolerance_percent"), QString()).trimmed();
+namespace {
+
+// A configured percentage; `fallback` when missing, unreadable or negative.
+Decimal configuredPercent(const QString& key, const Decimal& fallback) {
+    const QString text = platform::Config::current().text(key, QString()).trimmed();
     const std::optional<Decimal> value = Decimal::parse(text);
-    return value && !value->isNegative() ? *value : Decimal(10);
+    return value && !value->isNegative() ? *value : fallback;
+}
+
+} // namespace
+
+AnswerBounds feeAnswerBounds() {
+    return {configuredPercent(QStringLiteral("withdrawal/fee_order_tolerance_percent"), Decimal(10)),
+            configuredPercent(QStringLiteral("withdrawal/fee_commission_share_percent"), Decimal(1))};
+}
+
+ReadPauses readPauses() {
+    const platform::Config& config = platform::Config::current();
+    const qint64 first = config.integer(QStringLiteral("withdrawal/fee_order_read_pause_ms"), 250);
+    const qint64 longest = config.integer(QStringLiteral("withdrawal/fee_order_read_pause_max_ms"), 2000);
+    const qint64 firstMs = first > 0 ? first : 250;
+    return {std::chrono::milliseconds(firstMs), std::chrono::milliseconds(std::max(firstMs, longest))};
 }
 
 QString withFeeKept(const QString& answer, const QList<Conversion>& done) {

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <optional>
 
 namespace withdrawal {
@@ -138,18 +139,35 @@ struct Conversion {
 // when the answer does not say (no id, no market, unreadable amounts or
 // amounts out of range).
 std::optional<Conversion> conversionOf(const TPlacedOrder& order);
+// How far the exchange's answer for a fee order may stray from the order
+// sent: its proceeds within `tolerancePercent` of the fill at the price the
+// order was worked out from, its commission at most `commissionSharePercent`
+// of its proceeds.
+struct AnswerBounds {
+    Decimal tolerancePercent;
+    Decimal commissionSharePercent;
+};
 // Whether the exchange's answer for a closed fee order is an answer for the
 // order sent that says what it did: an id, the market and direction sent, a
-// fill from 0 to the quantity sent, a commission from 0 to below the
-// proceeds (so nothing filled fails too), and proceeds within
-// `tolerancePercent` of the fill at `rate` (the price, in the quote coin, the
-// order was worked out from). A figure that cannot be read or is out of
-// range, or no rate, fails it.
+// fill from 0 to the quantity sent, a commission from 0 to the bounds' share
+// of the proceeds and below them (so nothing filled fails too), and proceeds
+// within the bounds' tolerance of the fill at `rate` (the price, in the quote
+// coin, the order was worked out from). A figure that cannot be read or is
+// out of range, or no rate, fails it.
 bool answerFitsOrder(const TPlacedOrder& answer, const exchange::SentOrder& sent, const Decimal& rate,
-                     const Decimal& tolerancePercent);
-// The tolerance of the proceeds: [withdrawal] fee_order_tolerance_percent
-// (10 when missing or unreadable).
-Decimal feeOrderTolerancePercent();
+                     const AnswerBounds& bounds);
+// The bounds as configured: [withdrawal] fee_order_tolerance_percent (10)
+// and fee_commission_share_percent (1), each its default when missing,
+// unreadable or negative.
+AnswerBounds feeAnswerBounds();
+// The pauses between two reads by id of a fee order not closed yet: the
+// first, then doubled after each read up to the longest ([withdrawal]
+// fee_order_read_pause_ms, 250; fee_order_read_pause_max_ms, 2000).
+struct ReadPauses {
+    std::chrono::milliseconds first;
+    std::chrono::milliseconds longest;
+};
+ReadPauses readPauses();
 // The answer of a submission that ends without a stored request (`answer`,
 // why) after its fee orders converted coins (`done`, in order): `answer`
 // followed by what was converted, that it stays on the account and that

@@ -159,25 +159,34 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     };
     std::function<void()> afterPurchase;
     if (member.product == QLatin1String("FT")) afterPurchase = env.refreshFreeTradingOrders;
-    const SubmissionOutcome outcome = submitRequest(database, *investor, *options, shown, place, afterPurchase);
+    // The exchange's answers other than an order's own are awaited off the
+    // window thread while the busy window blocks input: the windows paint.
+    const exchange::CallDeadline::Runner offWindow = [busy = env.busy](const std::function<void()>& step) {
+        runWhileBusy(busy, step);
+    };
+    const SubmissionOutcome outcome =
+        submitRequest(database, *investor, *options, shown, place, afterPurchase, offWindow);
     if (outcome.status != SendStatus::Stored) {
         keepUnresolved(env, shown, outcome.unknownOrders);
         busy.reset();
         platform::ShowError(outcome.answer);
         return outcome.status;
     }
-    // 11. The confirmation mail, after the rows are stored.
+    // 11. The confirmation mail, after the rows are stored: the amount
+    // typed, or the amount stored when that was capped below it.
+    const QString quantity = outcome.capped ? MyFloatToStr(outcome.stored.amount) : MyFloatToStr(shown.amount);
     {
         MessagesTable store(database);
         const NoticeMailer mailer{store, login::MailSender(), MailAccountFrom(*options)};
         WithDrawalConfirmation3_Mail(mailer, Decipher(investor->id) + QLatin1Char('_') + Decipher(investor->login),
                                      Decipher(investor->name), Decipher(investor->Surname), Decipher(investor->Mail), {},
-                                     shown.address, shown.tag, shown.coin, MyFloatToStr(shown.amount),
+                                     shown.address, shown.tag, shown.coin, quantity,
                                      shown.serviceFee, shown.blockchainFee);
     }
     // 13, 14, 15. The close handler restarts the opener's timers.
     busy.reset();
-    platform::ShowInfo(QStringLiteral("Withdrawal request sent"));
+    platform::ShowInfo(outcome.capped ? sentCappedText(outcome.stored.amount, coin)
+                                      : QStringLiteral("Withdrawal request sent"));
     w.close();
     return SendStatus::Stored;
 }

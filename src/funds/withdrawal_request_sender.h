@@ -4,7 +4,8 @@
 // (funds/withdrawal_submission.h: the request claimed before any order, the
 // fee coin bought on the product account through the SELL and BUY windows,
 // the two request rows stored in the claim's transaction), the confirmation
-// mail and "Withdrawal request sent". A submission that ends without a
+// mail and "Withdrawal request sent" (both naming the amount stored when the
+// balance capped it below the amount asked for). A submission that ends without a
 // stored request after its fee orders ran says what they converted
 // (withdrawal::withFeeKept). An earlier order of the account on a market the
 // fee orders trade on that ended unknown is named and asked about first, and

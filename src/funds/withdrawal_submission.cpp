@@ -4,6 +4,7 @@
 #include "core/keys.h"
 #include "core/server_clock.h"
 #include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
 #include "exchange/exchange_http.h"
 #include "exchange/quillmont_api.h"
 #include "funds/withdrawal_fee.h"
@@ -12,10 +13,9 @@
 #include "trading/order_lists.h"
 #include "trading/order_outcome.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace withdrawal {
 
@@ -24,7 +24,8 @@ namespace {
 struct Account {
     ApiKeyPair pair;
     // The coin's available amount; nothing when the balances could not be
-    // read (never 0 for an answer that did not come).
+    // read (never 0 for an answer that did not come). A list without the
+    // coin holds none of it: 0.
     std::optional<Decimal> available(const QString& coin) const {
         if (pair.isEmpty()) return std::nullopt;
         TQuillmontApi api;
@@ -34,19 +35,20 @@ struct Account {
     }
 };
 
-// The pause between two reads of an order that is not closed yet.
-constexpr int kReadAgainMs = 250;
-
 // The order `id`, sent at `sentAt`, read by its id until an answer says it is
 // closed, while the purchase's time limit lets a read start (one read without
-// a limit). Nothing when no answer said so in time, or a read named another
-// order (another id, or one created before the send).
-std::optional<TPlacedOrder> readUntilClosed(const Account& account, const QString& id, const QDateTime& sentAt) {
+// a limit), with growing `pauses` between the reads. Nothing when no answer
+// said so in time, or a read named another order (another id, or one created
+// before the send).
+std::optional<TPlacedOrder> readUntilClosed(const Account& account, const QString& id, const QDateTime& sentAt,
+                                            exchange::ExchangeCaches* caches, const ReadPauses& pauses) {
     if (id.isEmpty() || account.pair.isEmpty()) return std::nullopt;
     const exchange::CallDeadline* deadline = exchange::CallDeadline::current();
+    std::chrono::milliseconds pause = pauses.first;
     for (;;) {
         if (deadline && deadline->passed()) return std::nullopt;
         TQuillmontApi api;
+        api.useCaches(caches);
         const TPlacedOrder again = api.GetOrder(account.pair.key, account.pair.secret, id, sentAt);
         if (api.lastStatus() == exchange::CallStatus::OtherOrder) return std::nullopt;
         if (!again.isEmpty()) {
@@ -55,9 +57,10 @@ std::optional<TPlacedOrder> readUntilClosed(const Account& account, const QStrin
             if (again.closed()) return again;
         }
         if (!deadline) return std::nullopt;
-        const qint64 left = deadline->left().count();
-        if (left <= 0) return std::nullopt;
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(kReadAgainMs, left)));
+        const std::chrono::milliseconds left = deadline->left();
+        if (left.count() <= 0) return std::nullopt;
+        std::this_thread::sleep_for(std::min(pause, left));
+        pause = std::min(pause * 2, pauses.longest);
     }
 }
 
@@ -73,7 +76,11 @@ struct Leg {
     exchange::SentOrder sent;  // the order as it went out
     std::optional<Conversion> moved;
 };
-Leg runLeg(const PlaceFeeOrder& place, const Account& account, const FeeOrder& order, const Decimal& rate) {
+// What a leg reads of the exchange once its order was placed (the look-up,
+// the reads by id) runs through `elsewhere` (off the window thread) under
+// the purchase's time limit.
+Leg runLeg(const PlaceFeeOrder& place, const exchange::CallDeadline::Runner& elsewhere,
+           exchange::ExchangeCaches* caches, const Account& account, const FeeOrder& order, const Decimal& rate) {
     Leg leg;
     // A placer that does not say when its order left: before it was placed.
     const QDateTime beforePlacing = platform::Now();
@@ -89,10 +96,12 @@ Leg runLeg(const PlaceFeeOrder& place, const Account& account, const FeeOrder& o
     case exchange::OrderOutcome::Placed: answer = r.order; break;
     case exchange::OrderOutcome::Unknown: {
         exchange::FoundOrder found;
-        if (!account.pair.isEmpty()) {
-            TQuillmontApi api;
-            found = api.FindSentOrder(account.pair.key, account.pair.secret, leg.sent);
-        }
+        if (!account.pair.isEmpty())
+            exchange::CallDeadline::runElsewhere(elsewhere, [&] {
+                TQuillmontApi api;
+                api.useCaches(caches);
+                found = api.FindSentOrder(account.pair.key, account.pair.secret, leg.sent);
+            });
         if (!found.found()) {
             leg.unknown = true;
             return leg;
@@ -103,14 +112,18 @@ Leg runLeg(const PlaceFeeOrder& place, const Account& account, const FeeOrder& o
     }
     leg.placed = true;
     if (!answer.closed()) {
-        const std::optional<TPlacedOrder> closed = readUntilClosed(account, answer.ID, leg.sent.sentAt);
+        std::optional<TPlacedOrder> closed;
+        const ReadPauses pauses = readPauses();
+        exchange::CallDeadline::runElsewhere(elsewhere, [&] {
+            closed = readUntilClosed(account, answer.ID, leg.sent.sentAt, caches, pauses);
+        });
         if (!closed) {
             leg.unknown = true;
             return leg;
         }
         answer = *closed;
     }
-    if (!answerFitsOrder(answer, leg.sent, rate, feeOrderTolerancePercent())) {
+    if (!answerFitsOrder(answer, leg.sent, rate, feeAnswerBounds())) {
         leg.unknown = true;
         return leg;
     }
@@ -138,6 +151,16 @@ QStringList feeMarkets(const QString& coinGiven, const QString& feeCurrencyGiven
     return markets;
 }
 
+QString nothingLeftText(const QString& coin) {
+    return QStringLiteral("There is no ") + coin.toUpper() +
+           QStringLiteral(" left on the account to withdraw. No withdrawal request was sent.");
+}
+
+QString sentCappedText(const Decimal& amount, const QString& coin) {
+    return QStringLiteral("Withdrawal request sent for ") + MyFloatToStr(amount) + QLatin1Char(' ') + coin.toUpper() +
+           QStringLiteral(": what the account held after the fee, less than the amount asked for.");
+}
+
 QString feeUnknownText(const QList<exchange::SentOrder>& sent) {
     QStringList orders;
     for (const exchange::SentOrder& o : sent) orders << trading::describeOrder(o);
@@ -163,7 +186,8 @@ SubmissionOutcome answered(SendStatus status, const QString& text) {
 // The fee purchase and the store, while the claim holds: what the investor
 // is told; *ordersRan when a fee order was given to `place`.
 SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investor, const ROptions& options,
-                                   const Submission& s, const PlaceFeeOrder& place, int statementTimeoutMs,
+                                   const Submission& s, const PlaceFeeOrder& place,
+                                   const exchange::CallDeadline::Runner& elsewhere, int statementTimeoutMs,
                                    const QString& serverDate, const QString& serverTime, bool* ordersRan) {
     SubmissionOutcome out;
     auto answer = [&out](SendStatus status, const QString& text) {
@@ -195,14 +219,19 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
     };
     // A call the time limit kept from starting or cut short: nothing more is bought.
     auto outOfTime = [&] { return refuseAfterOrders(SendStatus::OutOfTime, kOutOfTime); };
-    // One exchange step (not an order) under the time limit: false when the
-    // limit kept a call of it from starting.
-    auto inTime = [&deadline](const std::function<void()>& step) {
+    // One exchange step (not an order) under the time limit, run through
+    // `elsewhere` (off the window thread): false when the limit kept a call
+    // of it from starting.
+    auto inTime = [&deadline, &elsewhere](const std::function<void()>& step) {
         if (deadline.passed()) return false;
         const int stopped = deadline.callsStopped();
-        step();
+        exchange::CallDeadline::runElsewhere(elsewhere, step);
         return deadline.callsStopped() == stopped;
     };
+    // This client's exchange context (its known orders, the exchange's
+    // clock), taken here: the reads after an order may run on a thread of
+    // their own.
+    exchange::ExchangeCaches* caches = &exchange::ExchangeCaches::current();
     // A step that brought nothing when the time limit has passed meanwhile
     // was cut short by it: the exchange did not answer in time.
     auto failed = [&](SendStatus status, const QString& text) {
@@ -214,7 +243,7 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
         if (deadline.passed()) return outOfTime();
         *ordersRan = true;
         const int stopped = deadline.callsStopped();
-        leg = runLeg(place, account, order, rate);
+        leg = runLeg(place, elsewhere, caches, account, order, rate);
         // A placed order whose answer, look-up or read by id the time limit
         // cut off brought what is not known.
         if (leg.placed && (!leg.moved || leg.moved->bought <= Decimal()) && deadline.callsStopped() > stopped)
@@ -301,8 +330,14 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
     std::optional<Decimal> available;
     if (!inTime([&] { available = account.available(coin); })) return outOfTime();
     if (!available) return failed(SendStatus::BalanceUnknown, kBalanceUnknown);
+    const Decimal asked = lineValue(s.blockchainFee) + s.amount;
     const Decimal amount = cappedAmount(lineValue(s.blockchainFee), s.amount, *available,
                                         feeCurrency == coin ? fee : Decimal());
+    // Nothing left to withdraw (another client of the investor sold or sent
+    // the coin meanwhile): no request for nothing, which would hold the coin
+    // as pending, and no fee row for it.
+    if (amount <= Decimal()) return refuseAfterOrders(SendStatus::NothingLeft, nothingLeftText(coin));
+    out.capped = amount < asked;
 
     RequestInput& in = out.stored;
     in.loginKey = investor.login;
@@ -334,7 +369,8 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
 
 SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investor, const ROptions& options,
                                 const Submission& s, const PlaceFeeOrder& place,
-                                const std::function<void()>& afterPurchase) {
+                                const std::function<void()>& afterPurchase,
+                                const exchange::CallDeadline::Runner& elsewhere) {
     SubmissionOutcome out;
     QString serverDate, serverTime;
     try {
@@ -354,8 +390,8 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
         RequestClaim claim(database, database.NewConnection(), requestTable(s.product), investor.login, s.coin);
         switch (claim.status()) {
         case StoreCheck::Free:
-            out = purchaseAndStore(claim, investor, options, s, place, database.statementTimeoutMs(), serverDate,
-                                   serverTime, &ordersRan);
+            out = purchaseAndStore(claim, investor, options, s, place, elsewhere, database.statementTimeoutMs(),
+                                   serverDate, serverTime, &ordersRan);
             break;
         case StoreCheck::AlreadyPending: return answered(SendStatus::Pending, trading::pendingWithdrawalText());
         case StoreCheck::Busy: return answered(SendStatus::StoreBusy, db::BusyText());

@@ -12,6 +12,7 @@
 #include "core/investor.h"
 #include "core/numeric.h"
 #include "core/settings.h"
+#include "exchange/exchange_http.h"
 #include "exchange/exchange_records.h"
 #include "exchange/quillmont_api.h"
 #include "funds/withdrawal_request.h"
@@ -36,6 +37,7 @@ enum class SendStatus {
     FeeUnknown,      // a fee order may have been placed, what it brought is unknown: no request stored (the answer names the order sent)
     OutOfTime,       // the purchase's time ran out before a call began or while it ran: nothing more bought, nothing stored
     BalanceUnknown,  // the coin's balance could not be read: the amount is not known, nothing stored
+    NothingLeft,     // the balance read holds none of the coin to withdraw (the amount capped at it is 0): nothing stored
     StoreFailed,     // the rows could not be stored
     StoreBusy,       // another client held the database's lock too long (before any order, or at the store)
     Pending,         // a request for the coin is pending already (another client's: found at the claim, before any order, or when a lost claim is checked again)
@@ -62,6 +64,13 @@ inline const QString kOutOfTime =
     QStringLiteral("The exchange did not answer in time. No withdrawal request was sent. Try again later.");
 inline const QString kBalanceUnknown = QStringLiteral(
     "The balance of the account could not be read. No withdrawal request was sent. Try again later.");
+// The account holds nothing of `coin` to withdraw once the fee is bought:
+// no request was sent.
+QString nothingLeftText(const QString& coin);
+// The final message of a request stored for `amount` of `coin`, capped at
+// what the account holds, below the amount asked for (the amount box and the
+// blockchain fee): it names the amount stored.
+QString sentCappedText(const Decimal& amount, const QString& coin);
 inline const QString kNoServerTime =
     QStringLiteral("The server time can not be read now. No withdrawal request was sent. Try again later.");
 
@@ -109,6 +118,9 @@ struct SubmissionOutcome {
     SendStatus status = SendStatus::StoreFailed;
     QString answer;        // what the investor reads unless Stored
     RequestInput stored;   // the request as stored (Stored only)
+    // The amount stored is capped at what the account holds, below the
+    // amount asked for: the investor is told the amount stored.
+    bool capped = false;
     // The fee orders that may have been placed but whose result is not
     // known (FeeUnknown), as sent: the next order of their market asks first.
     QList<exchange::SentOrder> unknownOrders;
@@ -126,8 +138,13 @@ QStringList feeMarkets(const QString& coin, const QString& feeCurrency);
 // orders' own included, runs under one CallDeadline of feePurchaseLimit (a
 // call it keeps from starting after an order left makes the fee unknown).
 // `afterPurchase`, when set, runs after the fee orders, once the claim ended.
+// Every exchange call other than an order's own (the tickers, an order's
+// look-up and reads by id, the balance) runs through `elsewhere` when set
+// (the window side: runWhileBusy, off the window thread while the busy
+// window blocks input), under the same time limit; else on this thread.
 SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investor, const ROptions& options,
                                 const Submission& submission, const PlaceFeeOrder& place,
-                                const std::function<void()>& afterPurchase = {});
+                                const std::function<void()>& afterPurchase = {},
+                                const exchange::CallDeadline::Runner& elsewhere = {});
 
 } // namespace withdrawal

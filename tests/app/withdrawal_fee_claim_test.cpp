@@ -13,6 +13,10 @@
 //   the exchange answered for that order, not the account's change.
 // - A fee order whose answer is lost after a stored request's fee order of
 //   the same quantity: its look-up never takes the earlier order for it.
+// - The balance read after the fee order finds less of the coin than typed:
+//   the request is stored for what is left and says so, or, with nothing
+//   left, nothing is stored.
+// - A fee order's look-up waits for the exchange off the window thread.
 #include "journeys_fixture.h"
 
 #include "core/cipher.h"
@@ -31,11 +35,15 @@
 #include "trading/order_outcome.h"
 #include "trading/order_window.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -80,6 +88,32 @@ protected:
         QString serviceFee, blockchainFee, total;
         Decimal amount;
     } shown;
+
+    // The investor withdraws 2 LTC from his free-trading account to an
+    // external address ("Send withdrawal request", Yes).
+    void withdrawTwoLtc() {
+        withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
+            EXPECT_TRUE(click(w->external.caption));
+            EXPECT_TRUE(retype(w->Edit1, kDestination));
+            EXPECT_TRUE(retype(w->NumberBox1, QStringLiteral("2")));
+            EXPECT_EQ(w->amount(), Decimal(2));
+            EXPECT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+            EXPECT_TRUE(click(w->send.caption));
+        });
+    }
+
+    // The withdrawal confirmation mails in the outbox, each as written.
+    QStringList confirmationMails() const {
+        QStringList mails;
+        const QDir dir(outbox.path());
+        for (const QString& name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QString mail = QString::fromUtf8(file.readAll());
+            if (mail.contains(QStringLiteral("We received Your withdrawal request."))) mails << mail;
+        }
+        return mails;
+    }
 
     // The program's configuration from now on, with `changes`.
     static void configureWith(const QMap<QString, QString>& changes) {
@@ -342,15 +376,24 @@ TEST_F(WithdrawalFeeClaim, AnotherClientsWriteDuringASlowFeePurchaseIsStoredAndT
     EXPECT_TRUE(rowsAfter(seeded).isEmpty());
 
     // The order windows' rows: in the order logged, each at its own time.
+    // The rows kept while the claim held are written by a worker once it
+    // ended, which may still be writing them when the investor reads the
+    // answer: they are read once both are there.
     QStringList rows;
-    for (const StoredRow& r : testing_support::storedRows(fixture.open(), logTable, QStringLiteral("c8,c6,c7,c10"),
-                                                          QStringLiteral("id > ?"), {logged})) {
-        const QString sentence = Decipher(r.value(0).value);
-        if (sentence != QLatin1String("Sell window opened") && sentence != QLatin1String("Buy window opened")) continue;
-        rows << QStringList{sentence, Decipher(r.value(1).value), Decipher(r.value(2).value), r.value(2).type,
-                            r.value(3).value, r.value(3).type}
-                    .join(QLatin1Char('|'));
-    }
+    const auto readRows = [&] {
+        rows.clear();
+        for (const StoredRow& r : testing_support::storedRows(fixture.open(), logTable, QStringLiteral("c8,c6,c7,c10"),
+                                                              QStringLiteral("id > ?"), {logged})) {
+            const QString sentence = Decipher(r.value(0).value);
+            if (sentence != QLatin1String("Sell window opened") && sentence != QLatin1String("Buy window opened"))
+                continue;
+            rows << QStringList{sentence, Decipher(r.value(1).value), Decipher(r.value(2).value), r.value(2).type,
+                                r.value(3).value, r.value(3).type}
+                        .join(QLatin1Char('|'));
+        }
+        return rows.size() >= 2;
+    };
+    EXPECT_TRUE(waitUntil(readRows, testing_support::stepLimitMs())) << rows.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(rows, (QStringList{QStringLiteral("Sell window opened|04.05.2026|10:20:30|text|2026|integer"),
                                  QStringLiteral("Buy window opened|04.05.2026|10:22:00|text|2026|integer")}));
 }
@@ -444,25 +487,21 @@ TEST_F(WithdrawalFeeClaim, AFeeOrderNotClosedInTimeIsUnknownAndTheNextSendAsksFi
 // same quantity as the stored request's. The later fee orders are lost
 // (their POST dropped, or answered 503) and the exchange placed nothing: the
 // look-up never takes the stored request's fee order for them, so nothing is
-// stored and the investor reads the order as sent.
+// stored and the investor reads the order as sent. So also in a fresh client
+// (the program restarted a minute and a half later), which knows none of his
+// orders: the stored request's fee order was created before the send, on
+// the exchange's clock (half a minute ahead of the client's, which only the
+// exchange's answers tell).
 TEST_F(WithdrawalFeeClaim, AFeeOrderLostAfterAStoredOneOfTheSameQuantityStoresNothingAndNamesTheOrder) {
     using testing_support::SandboxTrap;
+    ex.exchange().setClock([] { return platform::Now().toUTC().addSecs(30); });
+    fakes().clock.advance(0);  // the client's clock moves only as the test moves it
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
     // The SELL window sends as it shows and closes itself.
     onModal[QStringLiteral("Form78")] = [](QDialog* d) {
         EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
         return int(QDialog::Accepted);
-    };
-    const auto withdrawTwoLtc = [&] {
-        withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
-            EXPECT_TRUE(click(w->external.caption));
-            EXPECT_TRUE(retype(w->Edit1, kDestination));
-            EXPECT_TRUE(retype(w->NumberBox1, QStringLiteral("2")));
-            EXPECT_EQ(w->amount(), Decimal(2));
-            EXPECT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
-            EXPECT_TRUE(click(w->send.caption));
-        });
     };
     const auto feeOrderSince = [&](qsizetype from) {
         const auto orders = ordersSince(from);
@@ -487,12 +526,22 @@ TEST_F(WithdrawalFeeClaim, AFeeOrderLostAfterAStoredOneOfTheSameQuantityStoresNo
     const struct Case {
         const char* name;
         SandboxTrap answer;
+        bool restart = false;  // in a fresh client, 90 s after the stored request's fee order
     } cases[] = {
         {"the POST dropped", SandboxTrap::drop()},
         {"answered 503, nothing placed", SandboxTrap::answer(503)},
+        {"a fresh client, answered 503, nothing placed", SandboxTrap::answer(503), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.restart) {
+            fakes().clock.advance(90);
+            signInAs(QStringLiteral("demo"), devdb::Demo().password);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_FALSE(exchange::ExchangeCaches::current().knownOrders.knows(
+                keys[1], QJsonDocument::fromJson(ordersSince(requests0).first().answer).object().value(QStringLiteral("id")).toString()))
+                << "not a fresh client";
+        }
         const qint64 before = maxId(table());
         const qsizetype requests1 = ex.requests().size();
         const qsizetype said1 = fakes().dialogs.texts().size();
@@ -511,6 +560,153 @@ TEST_F(WithdrawalFeeClaim, AFeeOrderLostAfterAStoredOneOfTheSameQuantityStoresNo
         EXPECT_TRUE(rowsAfter(before).isEmpty());
         ex.clearTraps();
     }
+}
+
+// The investor withdraws 2 LTC; once his fee order (SELL LTC for BTC) went
+// out, the balance read that caps the amount finds less LTC: another client
+// of his sold or sent it meanwhile, or the exchange's list leaves the coin
+// out. With none left, no request for nothing is stored (it would hold the
+// coin as pending), no mail goes out, and he reads that nothing is left to
+// withdraw and what the fee order brought, which stays on the account. With
+// 1.5 LTC left, the request is stored for 1.5 LTC, and both the final
+// message and the mail name 1.5 LTC, not the 2 typed.
+TEST_F(WithdrawalFeeClaim, TheBalanceAfterTheFeeOrderCapsTheRequestAndWithNothingLeftNothingIsStored) {
+    using testing_support::SandboxTrap;
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const testing_support::DemoSandboxAccount ft = testing_support::demoSandboxAccount(1);
+    const QString ltc = QStringLiteral("LTC");
+    const struct Case {
+        const char* name;
+        std::function<void()> afterOrder;  // once the fee order went out
+        std::optional<Decimal> left;       // the request stored for this much; none: nothing stored
+    } cases[] = {
+        {"the balance list without LTC",
+         [&] {
+             SandboxTrap withoutLtc =
+                 SandboxTrap::answer(200, R"([{"currencySymbol":"BTC","total":"1.5","available":"1.5"}])");
+             withoutLtc.method = "GET";
+             ex.setTrap(ex.path(QStringLiteral("balances")), withoutLtc);
+         },
+         std::nullopt},
+        {"0 LTC available", [&] { ex.exchange().setBalance(ft.key, ltc, Decimal(), Decimal()); }, std::nullopt},
+        {"1.5 LTC available, 2 typed",
+         [&] { ex.exchange().setBalance(ft.key, ltc, *Decimal::parse(u"1.5"), *Decimal::parse(u"1.5")); },
+         *Decimal::parse(u"1.5")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ex.exchange().setBalance(ft.key, ltc, Decimal(20), Decimal(20));
+        const qint64 before = maxId(table());
+        const qsizetype requests1 = ex.requests().size();
+        const qsizetype said1 = fakes().dialogs.texts().size();
+        const qsizetype mails1 = confirmationMails().size();
+        onModal[QStringLiteral("Form78")] = [&](QDialog* d) {
+            auto* order = static_cast<OrderWindow*>(d);
+            EXPECT_TRUE(waitUntil([order] { return order->sent(); }, 10000));
+            c.afterOrder();
+            EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
+            return int(QDialog::Accepted);
+        };
+        ASSERT_NO_FATAL_FAILURE(withdrawTwoLtc());
+        ex.clearTraps();
+        const auto orders = ordersSince(requests1);
+        ASSERT_EQ(orders.size(), 1) << said();
+        const QStringList told = fakes().dialogs.texts().mid(said1);
+        const QList<StoredRow> rows = rowsAfter(before);
+        if (!c.left) {
+            // What the fee order brought, from its own answer.
+            const QJsonObject answer = QJsonDocument::fromJson(orders[0].answer).object();
+            const withdrawal::Conversion sold{
+                *Decimal::parse(answer.value(QStringLiteral("fillQuantity")).toString()), ltc, brought(orders[0]),
+                QStringLiteral("BTC")};
+            EXPECT_EQ(told, QStringList{withdrawal::withFeeKept(withdrawal::nothingLeftText(ltc), {sold})}) << said();
+            EXPECT_TRUE(rows.isEmpty());
+            EXPECT_EQ(confirmationMails().size(), mails1);
+            continue;
+        }
+        // Stored for what is left, each column as text; told and mailed that amount.
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0].value(2).type, QStringLiteral("text"));
+        EXPECT_EQ(Decipher(rows[0].value(2).value), MyFloatToStr(*c.left));
+        EXPECT_EQ(told, QStringList{withdrawal::sentCappedText(*c.left, ltc)}) << said();
+        EXPECT_TRUE(told.value(0).contains(QStringLiteral(" 1.5 LTC"))) << said();
+        ASSERT_TRUE(waitUntil([&] { return confirmationMails().size() == mails1 + 1; }, 20000));
+        const QString mail = confirmationMails().constLast();
+        EXPECT_TRUE(mail.contains(QStringLiteral("Quantity : 1.5 LTC\r\n"))) << mail.toStdString();
+        EXPECT_FALSE(mail.contains(QStringLiteral("Quantity : 2 LTC"))) << mail.toStdString();
+    }
+}
+
+// The exchange places the investor's fee order but answers it with an error,
+// so the order is looked up on the account, and the exchange answers the
+// look-up's list of open orders only after two seconds. Meanwhile the window
+// thread runs its events (a timer of it ticks; the windows paint) while the
+// busy window blocks input; then the order is found and the request stored
+// with what it brought.
+TEST_F(WithdrawalFeeClaim, AFeeOrdersLookUpWaitsForTheExchangeOffTheWindowThread) {
+    using testing_support::SandboxTrap;
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const qint64 seeded = maxId(table());
+    const qsizetype requests0 = ex.requests().size();
+    constexpr int kLateMs = 2000;
+    const QString openOrders = ex.path(QStringLiteral("orders/open"));
+    const auto nowMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    // From the end of the order window on, until the balance read after the
+    // look-up: the requests from this one on are the look-up's.
+    std::optional<qsizetype> lookUpFrom;
+    onModal[QStringLiteral("Form78")] = [&](QDialog* d) {
+        EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
+        SandboxTrap late = SandboxTrap::delay(kLateMs);
+        late.method = "GET";
+        ex.setTrap(openOrders, late);
+        lookUpFrom = ex.requests().size();
+        return int(QDialog::Accepted);
+    };
+    // Ticks of a window-thread timer while a list of open orders asked for
+    // by the look-up is not answered yet.
+    int ticksWhileLookUpWaits = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (!lookUpFrom) return;
+        const auto all = ex.requests();
+        bool waiting = false;
+        for (qsizetype i = *lookUpFrom; i < all.size(); ++i) {
+            if (all[i].path == ex.path(QStringLiteral("balances"))) return;  // past the look-up
+            if (all[i].method == "GET" && all[i].path == openOrders && nowMs() < all[i].receivedMs + kLateMs - 50)
+                waiting = true;
+        }
+        if (waiting) ++ticksWhileLookUpWaits;
+    });
+    withdrawLtcFromFreeTrading([&](WithdrawalWindow*) {
+        SandboxTrap lost = SandboxTrap::statusAfter(500);
+        lost.method = "POST";
+        lost.times = 1;
+        ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+        ticks.start();
+    });
+    ticks.stop();
+    ex.clearTraps();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(ticksWhileLookUpWaits, 0) << "the window thread ran nothing while the look-up waited";
+    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent"))) << said();
+    const auto orders = ordersSince(requests0);
+    ASSERT_EQ(orders.size(), 1) << said();
+    EXPECT_EQ(orders[0].status, 500);
+    const QList<StoredRow> rows = rowsAfter(seeded);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(Decipher(rows[1].value(1).value), QStringLiteral("BTC"));
+    // The fee is what the order found brought, as the exchange records it.
+    const QJsonObject found =
+        ex.exchange().closedOrders(testing_support::demoSandboxAccount(1).key).first().toObject();
+    const Decimal own = *Decimal::parse(found.value(QStringLiteral("proceeds")).toString()) -
+                        *Decimal::parse(found.value(QStringLiteral("commission")).toString());
+    EXPECT_EQ(Decipher(rows[1].value(2).value), MyFloatToStr(withdrawal::reducedFee(own, QStringLiteral("FT"))));
 }
 
 } // namespace apptest

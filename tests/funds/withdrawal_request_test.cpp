@@ -229,7 +229,9 @@ TEST_F(WithdrawalRequestTest, EthWithFeeInLtcSellsThenBuysAndStoresBothRowsWithO
     EXPECT_EQ(rows[1][4], state.Options.snapshot()->Default_Tag);  // the service's tag, as held
     for (const QStringList& r : rows) EXPECT_EQ(Decipher(r[9]), QStringLiteral("pending"));
     EXPECT_TRUE(testing_support::waitUntil([&] { return outboxCount() == mails + 1; }));
-    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent")));
+    // The whole balance was asked for: the request is for what the fee order left.
+    EXPECT_EQ(fakes().dialogs.texts(),
+              QStringList{withdrawal::sentCappedText(*Decimal::parse(Decipher(rows[0][2])), QStringLiteral("ETH"))});
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(ft->Timer1->isActive());
     EXPECT_TRUE(ft->Timer2->isActive());
@@ -456,7 +458,8 @@ TEST_F(WithdrawalRequestTest, BtcWithFeeInLtcBuysTheFeeCoinWithTheServiceFee) {
     const Decimal gained = balance(QStringLiteral("LTC")) - ltc0;
     EXPECT_GT(gained, Decimal());
     EXPECT_EQ(rows[1][2], Encipher(MyFloatToStr(withdrawal::reducedFee(gained, QStringLiteral("FT")))));
-    EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent")));
+    EXPECT_EQ(fakes().dialogs.texts(),
+              QStringList{withdrawal::sentCappedText(*Decimal::parse(Decipher(rows[0][2])), QStringLiteral("BTC"))});
 }
 
 TEST_F(WithdrawalRequestTest, FeeInTheCoinItselfPlacesNoOrderAndLeavesTheFeeOnTheAccount) {
@@ -1130,7 +1133,14 @@ int timeLimitMs() { return 1500 * std::clamp(testing_support::stepLimitMs() / 40
 // service fee line's LTC.
 class FeeOrderAnswerTest : public WithdrawalFeeOrdersTest {
 protected:
-    FeeOrderAnswerTest() { configChanges.insert(QStringLiteral("exchange/timeout_ms"), QString::number(timeLimitMs())); }
+    FeeOrderAnswerTest() {
+        configChanges.insert(QStringLiteral("exchange/timeout_ms"), QString::number(timeLimitMs()));
+        // Reads by id of an order not closed yet: 100 ms, 200 ms, then 300 ms apart.
+        configChanges.insert(QStringLiteral("withdrawal/fee_order_read_pause_ms"), QString::number(kFirstPauseMs));
+        configChanges.insert(QStringLiteral("withdrawal/fee_order_read_pause_max_ms"), QString::number(kLongestPauseMs));
+    }
+    static constexpr int kFirstPauseMs = 100;
+    static constexpr int kLongestPauseMs = 300;
 };
 
 } // namespace
@@ -1141,7 +1151,10 @@ protected:
 // id naming another order, a fill above the quantity sent, a commission that
 // takes all or more than the proceeds, nothing filled), as not closed yet
 // while no read by id answers, after the time limit, with an error status, or
-// with an answer that cannot be read. What the request stores is only ever
+// with an answer that cannot be read, with a commission far above what the
+// exchange charges, or naming the account's order before. An answer given before the order closed is read again by
+// the order's id, each read waiting longer than the one before, until it says
+// closed. What the request stores is only ever
 // what the order itself brought once closed: a late, failed or unreadable
 // answer is looked up on the account and used when the one order sent is
 // found; otherwise, and for an answer that does not fit, nothing is stored
@@ -1187,6 +1200,13 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         // Set once the order was placed.
         QList<QPair<QString, SandboxTrap>> afterOrder = {};
         bool balanceUnread = false;  // ends as the balance that could not be read
+        // Reads of the order by its id answered as the order was answered
+        // (its figures), before the exchange's own answer.
+        int openReads = 0;
+        // The order's answer is the account's order before (the case
+        // before's: known to the client, created an hour before the send, its
+        // figures from a price 5 % higher).
+        bool namesEarlier = false;
     } cases[] = {
         {"proceeds and commission at the ends of the number range",
          {{orders, SandboxTrap::rewrite({{QStringLiteral("proceeds"), QStringLiteral("170000000000000000000")},
@@ -1215,6 +1235,27 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
              return answered("OPEN", sent / Decimal(2), sent / Decimal(2) * rate, Decimal());
          },
          shortPurchaseMs},
+        {"answered open with half its figures, read open once more, then closed", {}, true,
+         [&](const Decimal& sent, const Decimal& rate) {
+             return answered("OPEN", sent / Decimal(2), sent / Decimal(2) * rate, Decimal());
+         },
+         0, {}, false, 1},
+        {"answered open with half its figures, read open three more times, then closed", {}, true,
+         [&](const Decimal& sent, const Decimal& rate) {
+             return answered("OPEN", sent / Decimal(2), sent / Decimal(2) * rate, Decimal());
+         },
+         0, {}, false, 3},
+        {"a commission of 90 % of the proceeds", {}, false,
+         [&](const Decimal& sent, const Decimal& rate) {
+             return answered("CLOSED", sent, sent * rate, sent * rate * *Decimal::parse(u"0.9"));
+         }},
+        {"a commission above the configured share of the proceeds", {}, false,
+         [&](const Decimal& sent, const Decimal& rate) {
+             return answered("CLOSED", sent, sent * rate, sent * rate * *Decimal::parse(u"0.011"));
+         }},
+        {"the answer names the order before, the account's orders unreadable",
+         {{openOrders, SandboxTrap::answer(500)}}, false, {}, 0, {}, false, 0, true},
+        {"the answer names the order before, the order found on the account", {}, true, {}, 0, {}, false, 0, true},
         {"closed with nothing filled", {}, false,
          [&](const Decimal&, const Decimal&) { return answered("CLOSED", Decimal(), Decimal(), Decimal()); }},
         {"a fill above the quantity sent", {}, false,
@@ -1245,19 +1286,51 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         // Each case starts with no earlier order unresolved.
         forms.get<TForm78>()->unresolved.clear();
         for (const auto& [path, trap] : c.traps) ex.setTrap(path, trap);
+        if (c.namesEarlier) {
+            ASSERT_GT(closed0, 0);
+            const QJsonObject earlier = ex.exchange().closedOrders(kFtKey).first().toObject();
+            QJsonObject named;
+            for (const char* member : {"id", "createdAt", "updatedAt", "closedAt", "fillQuantity", "proceeds", "commission"})
+                named.insert(QLatin1String(member), earlier.value(QLatin1String(member)));
+            SandboxTrap namesIt = SandboxTrap::rewrite(named);
+            namesIt.method = "POST";
+            namesIt.times = 1;
+            ex.setTrap(orders, namesIt);
+            // The price moved 5 % since (within the tolerance): what the
+            // order before brought is not what this one brings.
+            for (const QJsonValue& t : ex.exchange().tickers()) {
+                const QJsonObject ticker = t.toObject();
+                if (ticker.value(QStringLiteral("symbol")).toString() != QLatin1String("LTC-BTC")) continue;
+                const auto moved = [&](const char* member) {
+                    return *Decimal::parse(ticker.value(QLatin1String(member)).toString()) * *Decimal::parse(u"0.95");
+                };
+                ex.exchange().setTicker(QStringLiteral("LTC-BTC"), moved("lastTradeRate"), moved("bidRate"),
+                                        moved("askRate"));
+            }
+        }
+        QJsonObject figures;
         if (c.figures) {
             TQuillmontApi api;
             const Decimal rate = exchange::RateOf(api.GetTickers().GetTicker(QStringLiteral("LTC-BTC")).BidRate);
             ASSERT_GT(rate, Decimal());
-            ex.setTrap(orders, SandboxTrap::rewrite(c.figures(*Decimal::parse(fee), rate)));
+            figures = c.figures(*Decimal::parse(fee), rate);
+            ex.setTrap(orders, SandboxTrap::rewrite(figures));
         }
-        if (!c.afterOrder.isEmpty())
+        QString placedId;
+        if (!c.afterOrder.isEmpty() || c.openReads > 0)
             fakes().dialogs.setModalHandler([&](QDialog* d) {
                 if (auto* o = qobject_cast<OrderWindow*>(d)) {
                     o->FormShow();
                     o->Timer1->stop();
                     o->ClosePriznak = true;
                     for (const auto& [path, trap] : c.afterOrder) ex.setTrap(path, trap);
+                    placedId = o->placedOrder().ID;
+                    if (c.openReads > 0) {
+                        SandboxTrap stillOpen = SandboxTrap::rewrite(figures);
+                        stillOpen.method = "GET";
+                        stillOpen.times = c.openReads;
+                        ex.setTrap(ex.path(QStringLiteral("orders/") + placedId), stillOpen);
+                    }
                 }
                 return int(QDialog::Accepted);
             });
@@ -1281,14 +1354,29 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         const QList<QStringList> rows = requests();
         if (c.stored) {
             EXPECT_EQ(status, withdrawal::SendStatus::Stored);
-            EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Withdrawal request sent")});
             EXPECT_EQ(rows.size(), 2);
+            // The whole balance was asked for: the request is for what the fee order left.
+            EXPECT_EQ(fakes().dialogs.texts(),
+                      QStringList{withdrawal::sentCappedText(
+                          Decimal::parse(Decipher(rows.value(0).value(2))).value_or(Decimal()), QStringLiteral("LTC"))});
             const Decimal brought = *Decimal::parse(filled.value(QStringLiteral("proceeds")).toString()) -
                                     *Decimal::parse(filled.value(QStringLiteral("commission")).toString());
             if (rows.size() == 2) {
                 EXPECT_EQ(Decipher(rows[1][1]), QStringLiteral("BTC"));
                 EXPECT_EQ(Decipher(rows[1][2]), MyFloatToStr(withdrawal::reducedFee(brought, QStringLiteral("FT"))));
                 EXPECT_TRUE(testing_support::waitUntil([&] { return outboxCount() == mails + 1; }));
+            }
+            if (c.openReads > 0) {
+                // Read by its id until closed, each read waiting longer than
+                // the one before, up to the longest pause.
+                ASSERT_FALSE(placedId.isEmpty());
+                QList<qint64> reads;
+                for (const auto& r : ex.requests())
+                    if (r.method == "GET" && r.path == ex.path(QStringLiteral("orders/") + placedId)) reads << r.receivedMs;
+                ASSERT_EQ(reads.size(), c.openReads + 1);
+                for (qsizetype i = 1; i < reads.size(); ++i)
+                    EXPECT_GE(reads[i] - reads[i - 1], std::min(kFirstPauseMs << (i - 1), kLongestPauseMs))
+                        << "before read " << i + 1;
             }
             if (w->isVisible()) w->close();
         } else if (c.balanceUnread) {

@@ -18,6 +18,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace sandbox {
@@ -819,6 +820,9 @@ HttpResponse Exchange::handle(const HttpRequest& request, const QByteArray& sche
 
     std::lock_guard lock(mutex_);
     RecordedRequest record;
+    record.receivedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
     record.method = request.method;
     record.url = url;
     record.path = path;

@@ -87,6 +87,7 @@ struct RecordedRequest {
     QString refusal;                // why a signed request was refused (empty if accepted)
     int status = 0;                 // the status answered (0: connection dropped)
     QByteArray answer;              // the body answered
+    qint64 receivedMs = 0;          // when it arrived, in milliseconds of a steady clock (only differences count)
 
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
