@@ -670,8 +670,13 @@ platform::CurrentRowFollower* AccountCards::rowsOf(const QTableWidget* grid) con
 }
 
 void AccountCards::opening(const QWidget* card) {
-    for (const auto& [grid, rows] : followers_)
-        if (grid && card && card->isAncestorOf(grid)) rows->opening();
+    for (const auto& [grid, rows] : followers_) {
+        if (!grid || !card || !card->isAncestorOf(grid)) continue;
+        // Nothing of an earlier showing stays while the card's first read
+        // runs: no row of it to click before its answer comes.
+        rows->reload([g = grid] { g->setRowCount(0); });
+        rows->opening();
+    }
 }
 
 QList<std::pair<QTableWidget*, AccountGrid>> AccountCards::listGrids() const {

@@ -146,7 +146,8 @@ public:
     platform::CurrentRowFollower* balanceRows = nullptr;
     platform::CurrentRowFollower* orderRows = nullptr;
     platform::CurrentRowFollower* rowsOf(const QTableWidget* grid) const;
-    // The next fill of each grid of `card` is its first of a showing.
+    // The next fill of each grid of `card` is its first of a showing; until
+    // it comes the grids are empty.
     void opening(const QWidget* card);
     // One auto-refresh pass over the ticked boxes (the safe box: the active card only).
     void Timer1Timer();

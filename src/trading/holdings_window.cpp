@@ -257,6 +257,8 @@ int* TForm80::rememberedRow(QTableWidget* grid) {
 void TForm80::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     openingFill_ = {BalanceGrid, ClosedDepositsGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid};
+    // Nothing of an earlier showing stays while the first reads run.
+    for (QTableWidget* grid : openingFill_) rows_.value(grid)->reload([grid] { grid->setRowCount(0); });
     SetAutoRefresh(true);
     LoadBalances();
     if (PageControl1->currentIndex() != BalanceTab) tabShown(PageControl1->currentIndex());

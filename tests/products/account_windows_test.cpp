@@ -67,9 +67,10 @@ protected:
             r.SC_DD_ReadTrade = wrap(kDdAccount + QStringLiteral("-secret"));
         });
         sf = forms.create<TForm136>();
-        sf->cards->hooks.database = &database;  // the list workers' guard
         sb = forms.create<TForm112>();
         dd = forms.create<TForm126>();
+        // The list reads' guard, as the program's registration sets it.
+        for (account::AccountCards* cards : {sf->cards, sb->cards, dd->cards}) cards->hooks.database = &database;
     }
     void TearDown() override {
         setProductAccessProvider({});
