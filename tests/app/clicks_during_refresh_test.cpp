@@ -165,13 +165,14 @@ TEST_F(ClicksDuringRefresh, CancelActsOnTheOrderClickedWhileTheListWasReadAgain)
                 const QStringList before = openIds(g.account);
                 ASSERT_EQ(gridIds(grid), before);
                 ASSERT_GE(before.size(), 3);
-                const int row = int(before.size()) - 1;
+                // The last row but one: there is an order above it, and one below.
+                const int row = int(before.size()) - 2;
                 const QString clicked = before[row];
                 ASSERT_NO_FATAL_FAILURE(cancelledElsewhere(g.account, clickedLeaves ? clicked : before[0]));
                 slowAnswers(QStringLiteral("orders/open"));
                 refresh();
                 // The read runs; the grid shows the rows it showed, and the
-                // investor clicks the last of them.
+                // investor clicks the row of his order.
                 EXPECT_GT(workers::WindowReadsInFlight(), 0) << "the list was read on the window thread";
                 EXPECT_EQ(gridIds(grid), before);
                 int column = 0;
