@@ -90,6 +90,7 @@ protected:
 TEST_F(TraderCards, EachHostOpensItsFrameWithItsOwnPair) {
     for (const Case& c : cases()) {
         c.window->show();
+        landed();  // the reads of the window before it have reached the exchange
         const int before = int(ex.requests().size());
         c.trader->click();
         EXPECT_EQ(c.panel->currentWidget(), c.card) << c.name;
