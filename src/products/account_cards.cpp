@@ -94,13 +94,12 @@ void acFillList(QTableWidget* grid, const QStringList& headings, const Fetched& 
     if (navigation) navigation->setVisible(!f.rows.isEmpty());
 }
 
-// One list read with the account's own pair: `call` asks the exchange, `row`
-// turns each entry into its cells (none: not listed), `key` gives its id;
-// `ok` tells whether the exchange answered. The pair is wiped when the read ends.
+// One list read with the account's own pair (unwrapped on the window thread):
+// `call` asks the exchange, `row` turns each entry into its cells (none: not
+// listed), `key` gives its id; `ok` tells whether the exchange answered.
 template <typename Call, typename Row, typename Key>
-Fetched acFetch(Kind kind, Call call, Row row, Key key) {
+Fetched acFetch(const Pair& pair, Call call, Row row, Key key) {
     Fetched f;
-    const Pair pair = unwrapPair(kind);
     TQuillmontApi api;
     const auto entries = call(api, pair);
     f.ok = api.lastStatus() == exchange::CallStatus::Ok;
@@ -177,7 +176,7 @@ QCheckBox* acAutoBox(const QString& name, QWidget* parent, QBoxLayout* layout) {
 }  // namespace
 
 AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
-    : QObject(window), kind(k), panel_(panel) {
+    : QObject(window), kind(k), panel_(panel), window_(window) {
     const bool dd = kind == Kind::DepositDistribution;
     const bool closedLists = kind != Kind::SwapBalance;
     // ---- Balance
@@ -366,6 +365,14 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
         }
     }
 
+    // The lists' reads (workers 54 to 59 of the window).
+    balancesRead_ = reader(59, "TShowBalancesThread");
+    ordersRead_ = reader(54, "TShowOpenOrdersThread");
+    openDepositsRead_ = reader(58, "TShowOpenDepositsThread");
+    openWithdrawalsRead_ = reader(56, "TShowOpenWithdrawalsThread");
+    closedDepositsRead_ = reader(57, "TShowClosedDepositsThread");
+    closedWithdrawalsRead_ = reader(55, "TShowClosedWithdrawalsThread");
+
     // ---- Timer1: a direct child of the window, found by name.
     Timer1 = new QTimer(window);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -375,96 +382,51 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
 
 bool AccountCards::CheckConnection() const { return !hooks.database || hooks.database->CheckConnection() == 1; }
 
-namespace {
+workers::WindowRead* AccountCards::reader(int number, const char* className) {
+    return new workers::WindowRead(
+        window_, workers::WorkerId(number, members(kind).component + QLatin1Char('.') + QLatin1String(className) +
+                                               QStringLiteral(".Execute")));
+}
 
-// The worker of one list reload of the safe box (processes 55 to 59): the
-// reset, the exchange call, then the rows and the finish, each handed to the
-// window thread. Only the newest started reload of a grid writes to it.
-class AccountListThread final : public workers::Worker {
-public:
-    AccountListThread(workers::WorkerId id, workers::WorkerEnv env, QPointer<AccountCards> cards,
-                      history::LoadGeneration* generation, quint64 number, std::function<void()> reset,
-                      std::function<Fetched()> fetch, std::function<void(const Fetched&)> apply)
-        : workers::Worker(std::move(id), env), cards_(std::move(cards)), generation_(generation), number_(number),
-          reset_(std::move(reset)), fetch_(std::move(fetch)), apply_(std::move(apply)) {}
-
-protected:
-    void Execute() override {
-        onWindow([this] {
-            if (reset_) reset_();
-        });
-        const Fetched fetched = fetch_();
-        onWindow([this, &fetched] { apply_(fetched); });
-    }
-    void Ended(workers::BodyStatus) override {
-        workers::RunOnWindowThread([this] {
-            if (cards_) cards_->loadEnded();
-        });
-    }
-
-private:
-    void onWindow(const std::function<void()>& f) {
-        workers::RunOnWindowThread([&] {
-            if (cards_ && generation_->isCurrent(number_)) f();
-        });
-    }
-    QPointer<AccountCards> cards_;
-    history::LoadGeneration* generation_;
-    quint64 number_;
-    std::function<void()> reset_;
-    std::function<Fetched()> fetch_;
-    std::function<void(const Fetched&)> apply_;
-};
-
-}  // namespace
-
-ListResult AccountCards::load(int number, const char* className, history::LoadGeneration& generation,
-                              platform::CurrentRowFollower* rows, std::function<Fetched()> fetch,
-                              std::function<void(const Fetched&)> apply, std::function<void()> reset) {
-    // A reload keeps the investor's entry (by its key) rather than the first one.
-    apply = [this, rows, apply = std::move(apply)](const Fetched& f) {
+ListResult AccountCards::load(workers::WindowRead* reader, platform::CurrentRowFollower* rows,
+                              std::function<Fetched()> fetch, std::function<void(const Fetched&)> apply, Read read) {
+    // A reload keeps the investor's entry (by its key) rather than the first
+    // one; a failed read keeps the rows shown.
+    auto refill = [this, rows, apply = std::move(apply)](const Fetched& f) {
+        if (!f.ok) return;
         rows->refill([&] { apply(f); });
         if (afterFill) afterFill();
     };
-    if (reset) {
-        // The rows go before the new ones come: the current entry is noted first.
-        reset = [rows, reset = std::move(reset)] {
-            rows->holdKey();
-            reset();
-        };
-    }
-    if (kind != Kind::SafeBox || number == 0) {
+    if (read == Read::Now) {
+        reader->drop();  // an answer read before this one is older
         const Fetched fetched = fetch();
-        apply(fetched);
+        refill(fetched);
         return {static_cast<int>(fetched.rows.size()), fetched.ok};
     }
-    const quint64 n = generation.begin();
     // The workers' guard is the window's database (the program's own by default).
-    workers::WorkerEnv env = workers::WorkerEnv::current();
-    if (hooks.database) env.database = hooks.database;
-    ++running_;
-    auto* worker = new AccountListThread(
-        workers::WorkerId(number, members(kind).component + QLatin1Char('.') + QLatin1String(className) +
-                                      QStringLiteral(".Execute")),
-        env, QPointer<AccountCards>(this), &generation, n, std::move(reset), std::move(fetch), std::move(apply));
-    if (!workers::Worker::Launch(worker)) --running_;
+    reader->setDatabase(hooks.database);
+    reader->start<Fetched>(std::move(fetch), [refill](Fetched& f) { refill(f); },
+                           read == Read::Timer ? workers::WindowRead::Start::IfIdle : workers::WindowRead::Start::Anew);
     return {};
 }
 
-void AccountCards::loadEnded() {
-    if (running_ > 0) --running_;
+int AccountCards::loadsRunning() const {
+    int n = 0;
+    for (const workers::WindowRead* r : {balancesRead_, ordersRead_, openDepositsRead_, openWithdrawalsRead_,
+                                         closedDepositsRead_, closedWithdrawalsRead_})
+        if (r && r->busy()) ++n;
+    return n;
 }
 
-void AccountCards::ShowBalances() {
+void AccountCards::ShowBalances(Read read) {
     const QString filter = Edit1->text();
     const bool showZero = CheckBox1->isChecked();
-    const Kind k = kind;
     // The currency line shows the coin current after the fill (balanceRows).
     load(
-        59, "TShowBalancesThread", balancesGeneration_, balanceRows,
-        [k, filter, showZero] {
+        balancesRead_, balanceRows,
+        [pair = unwrapPair(kind), filter, showZero] {
             return acFetch(
-                k, [](TQuillmontApi& api, const Pair& p) { return api.GetBalances(p.key, p.secret); },
+                pair, [](TQuillmontApi& api, const Pair& p) { return api.GetBalances(p.key, p.secret); },
                 [&](const TBalance& b) {
                     if (!balanceListed(b, filter, showZero)) return QStringList();
                     return QStringList{b.Currency, MyFloatToStr(b.Balance), MyFloatToStr(b.Available)};
@@ -484,7 +446,8 @@ void AccountCards::ShowBalances() {
                 Panel24->setVisible(any);
             }
             Label11->clear();
-        });
+        },
+        read);
 }
 
 void AccountCards::StringGrid2Click() {
@@ -525,13 +488,12 @@ void AccountCards::refreshCommands() {
     Image24->setVisible(lastCheck.depositAlert && !Label11->text().isEmpty());
 }
 
-ListResult AccountCards::ShowOpenOrders() {
-    const Kind k = kind;
+ListResult AccountCards::ShowOpenOrders(Read read) {
     return load(
-        0, "TShowOpenOrdersThread", ordersGeneration_, orderRows,
-        [k] {
+        ordersRead_, orderRows,
+        [pair = unwrapPair(kind), hours = acTimeZoneDiff()] {
             return acFetch(
-                k, [](TQuillmontApi& api, const Pair& p) { return api.GetOpenOrders(p.key, p.secret, acTimeZoneDiff()); },
+                pair, [hours](TQuillmontApi& api, const Pair& p) { return api.GetOpenOrders(p.key, p.secret, hours); },
                 [](const TOpenOrder& o) {
                     return QStringList{o.createdAt,   o.MarketSymbol, o.Direction, o.quantity, o.FillQuantity,
                                        percentFilled(o.quantity, o.FillQuantity), o.OrderUuid};
@@ -545,17 +507,17 @@ ListResult AccountCards::ShowOpenOrders() {
                     QStringLiteral("UUID")},
                    f.rows);
             ordersGrid->setColumnHidden(6, true);
-        });
+        },
+        read);
 }
 
-ListResult AccountCards::ShowOpenDeposits() {
-    const Kind k = kind;
+ListResult AccountCards::ShowOpenDeposits(Read read) {
     const bool withStatus = kind != Kind::SwapBalance;
     return load(
-        58, "TShowOpenDepositsThread", openDepositsGeneration_, rowsOf(openDepositsGrid),
-        [k, withStatus] {
+        openDepositsRead_, rowsOf(openDepositsGrid),
+        [pair = unwrapPair(kind), hours = acTimeZoneDiff(), withStatus] {
             return acFetch(
-                k, [](TQuillmontApi& api, const Pair& p) { return api.GetOpenDeposits(p.key, p.secret, acTimeZoneDiff()); },
+                pair, [hours](TQuillmontApi& api, const Pair& p) { return api.GetOpenDeposits(p.key, p.secret, hours); },
                 [withStatus](const TOpenDeposit& d) {
                     QStringList cells{d.updatedAt, d.currencySymbol, d.quantity, d.confirmations};
                     if (withStatus) cells << d.Status;
@@ -569,17 +531,16 @@ ListResult AccountCards::ShowOpenDeposits() {
                                              : QStringList{"Updated at", "Currency", "Quantity", "Confirmations"};
             acFillList(openDepositsGrid, headings, f, openDepositsTitle);
         },
-        [this] { resetGrid(openDepositsGrid); });
+        read);
 }
 
-ListResult AccountCards::ShowOpenWithdrawals() {
-    const Kind k = kind;
+ListResult AccountCards::ShowOpenWithdrawals(Read read) {
     const bool withStatus = kind != Kind::SwapBalance;
     return load(
-        56, "TShowOpenWithdrawalsThread", openWithdrawalsGeneration_, rowsOf(openWithdrawalsGrid),
-        [k, withStatus] {
+        openWithdrawalsRead_, rowsOf(openWithdrawalsGrid),
+        [pair = unwrapPair(kind), hours = acTimeZoneDiff(), withStatus] {
             return acFetch(
-                k, [](TQuillmontApi& api, const Pair& p) { return api.GetOpenWithdrawals(p.key, p.secret, acTimeZoneDiff()); },
+                pair, [hours](TQuillmontApi& api, const Pair& p) { return api.GetOpenWithdrawals(p.key, p.secret, hours); },
                 [withStatus](const TOpenWithdrawal& w) {
                     QStringList cells{w.completedAt, w.currencySymbol, w.quantity, w.Status, w.cryptoAddress,
                                       w.cryptoAddressTag};
@@ -596,20 +557,20 @@ ListResult AccountCards::ShowOpenWithdrawals() {
             acFillList(openWithdrawalsGrid, headings, f, openWithdrawalsTitle);
             if (withStatus) openWithdrawalsGrid->setColumnHidden(0, true);
         },
-        [this] { resetGrid(openWithdrawalsGrid); });
+        read);
 }
 
-ListResult AccountCards::ShowClosedDeposits() {
+ListResult AccountCards::ShowClosedDeposits(Read read) {
     if (!closedDepositsGrid) return {};
     const Kind k = kind;
     return load(
-        57, "TShowClosedDepositsThread", closedDepositsGeneration_, rowsOf(closedDepositsGrid),
-        [k] {
+        closedDepositsRead_, rowsOf(closedDepositsGrid),
+        [k, pair = unwrapPair(kind), hours = acTimeZoneDiff()] {
             return acFetch(
-                k,
-                [](TQuillmontApi& api, const Pair& p) {
+                pair,
+                [hours](TQuillmontApi& api, const Pair& p) {
                     return api.GetClosedDeposits(p.key, p.secret, QStringLiteral("0"), QStringLiteral("2"),
-                                                 QStringLiteral("100"), acTimeZoneDiff());
+                                                 QStringLiteral("100"), hours);
                 },
                 [sf = k == Kind::SafeBox](const TClosedDeposit& d) {
                     QStringList cells{d.updatedAt, d.completedAt, d.currencySymbol, d.quantity};
@@ -623,20 +584,19 @@ ListResult AccountCards::ShowClosedDeposits() {
             if (kind == Kind::SafeBox) headings << "confirmations" << "status";
             acFillList(closedDepositsGrid, headings, f, closedDepositsTitle, closedDepositsNavigation);
         },
-        [this] { resetGrid(closedDepositsGrid); });
+        read);
 }
 
-ListResult AccountCards::ShowClosedWithdrawals() {
+ListResult AccountCards::ShowClosedWithdrawals(Read read) {
     if (!closedWithdrawalsGrid) return {};
-    const Kind k = kind;
     return load(
-        55, "TShowClosedWithdrawalsThread", closedWithdrawalsGeneration_, rowsOf(closedWithdrawalsGrid),
-        [k] {
+        closedWithdrawalsRead_, rowsOf(closedWithdrawalsGrid),
+        [pair = unwrapPair(kind), hours = acTimeZoneDiff()] {
             return acFetch(
-                k,
-                [](TQuillmontApi& api, const Pair& p) {
+                pair,
+                [hours](TQuillmontApi& api, const Pair& p) {
                     return api.GetClosedWithdrawals(p.key, p.secret, QStringLiteral("0"), QStringLiteral("2"),
-                                                    QStringLiteral("100"), acTimeZoneDiff());
+                                                    QStringLiteral("100"), hours);
                 },
                 [](const TClosedWithdrawal& w) {
                     return QStringList{w.completedAt, w.currencySymbol, w.quantity, w.Status, w.cryptoAddress,
@@ -649,12 +609,7 @@ ListResult AccountCards::ShowClosedWithdrawals() {
                        {"completed at", "currency", "quantity", "status", "address", "address tag"}, f,
                        closedWithdrawalsTitle, closedWithdrawalsNavigation);
         },
-        [this] { resetGrid(closedWithdrawalsGrid); });
-}
-
-void AccountCards::resetGrid(QTableWidget* grid) {
-    // Keeps the headings; the rows of the last pass go.
-    grid->setRowCount(0);
+        read);
 }
 
 void AccountCards::cancelSelectedOrder() {
@@ -677,33 +632,34 @@ void AccountCards::cancelSelectedOrder() {
 void AccountCards::Timer1Timer() {
     // Deposit distribution and safe box test the connection before each reload.
     auto online = [this] { return kind == Kind::SwapBalance || !connected || connected(); };
+    constexpr Read pass = Read::Timer;
     if (kind == Kind::SafeBox) {
         QWidget* active = panel_->currentWidget();
         const bool b = active == balanceCard && balancesAuto->isChecked();
         const bool d = active == depositsCard && depositsAuto->isChecked();
         const bool w = active == withdrawalsCard && withdrawalsAuto->isChecked();
         if (!(b || d || w) || !online()) return;
-        if (b) ShowBalances();
+        if (b) ShowBalances(pass);
         if (d) {
-            ShowClosedDeposits();
-            ShowOpenDeposits();
+            ShowClosedDeposits(pass);
+            ShowOpenDeposits(pass);
         }
         if (w) {
-            ShowClosedWithdrawals();
-            ShowOpenWithdrawals();
+            ShowClosedWithdrawals(pass);
+            ShowOpenWithdrawals(pass);
         }
         return;
     }
-    if (balancesAuto->isChecked() && online()) ShowBalances();
+    if (balancesAuto->isChecked() && online()) ShowBalances(pass);
     if (depositsAuto->isChecked() && online()) {
-        ShowClosedDeposits();
-        ShowOpenDeposits();
+        ShowClosedDeposits(pass);
+        ShowOpenDeposits(pass);
     }
     if (withdrawalsAuto->isChecked() && online()) {
-        ShowClosedWithdrawals();
-        ShowOpenWithdrawals();
+        ShowClosedWithdrawals(pass);
+        ShowOpenWithdrawals(pass);
     }
-    if (ordersAuto->isChecked() && online()) ShowOpenOrders();
+    if (ordersAuto->isChecked() && online()) ShowOpenOrders(pass);
 }
 
 QList<std::pair<QTableWidget*, int*>> AccountCards::rememberedRows() {
@@ -719,8 +675,13 @@ platform::CurrentRowFollower* AccountCards::rowsOf(const QTableWidget* grid) con
 }
 
 void AccountCards::opening(const QWidget* card) {
-    for (const auto& [grid, rows] : followers_)
-        if (grid && card && card->isAncestorOf(grid)) rows->opening();
+    for (const auto& [grid, rows] : followers_) {
+        if (!grid || !card || !card->isAncestorOf(grid)) continue;
+        // Nothing of an earlier showing stays while the card's first read
+        // runs: no row of it to click before its answer comes.
+        rows->reload([g = grid] { g->setRowCount(0); });
+        rows->opening();
+    }
 }
 
 QList<std::pair<QTableWidget*, AccountGrid>> AccountCards::listGrids() const {

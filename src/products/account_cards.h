@@ -6,7 +6,7 @@
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "products/account_rules.h"
-#include "shell/history_store.h"
+#include "core/window_read.h"
 
 #include <QList>
 
@@ -118,12 +118,20 @@ public:
     std::function<void()> onWithdraw;     // the window's Withdraw command
     std::function<void(const QStringList&)> showWithdrawAlert, showDepositAlert;
 
-    void ShowBalances();
-    ListResult ShowOpenOrders();
-    ListResult ShowOpenDeposits();
-    ListResult ShowOpenWithdrawals();
-    ListResult ShowClosedDeposits();
-    ListResult ShowClosedWithdrawals();
+    // The list reloads. Each reads the exchange off the window thread and
+    // refills its grid in one step when the answer comes (core/window_read.h;
+    // a failed read keeps the rows); a newer reload of the grid takes the
+    // place of one in flight, a timer's pass (Timer1Timer) starts none while
+    // one is in flight. `Read::Now` reads on the calling thread and returns
+    // the count (a command that decides by it: the swap-balance toolbar's
+    // "Confirm my balance").
+    enum class Read { Later, Timer, Now };
+    void ShowBalances(Read read = Read::Later);
+    ListResult ShowOpenOrders(Read read = Read::Later);
+    ListResult ShowOpenDeposits(Read read = Read::Later);
+    ListResult ShowOpenWithdrawals(Read read = Read::Later);
+    ListResult ShowClosedDeposits(Read read = Read::Later);
+    ListResult ShowClosedWithdrawals(Read read = Read::Later);
     // Runs the currency check on the selected balance row and sets the commands.
     void StringGrid2Click();
     // The command states of now (connection, locks and the last check).
@@ -138,7 +146,8 @@ public:
     platform::CurrentRowFollower* balanceRows = nullptr;
     platform::CurrentRowFollower* orderRows = nullptr;
     platform::CurrentRowFollower* rowsOf(const QTableWidget* grid) const;
-    // The next fill of each grid of `card` is its first of a showing.
+    // The next fill of each grid of `card` is its first of a showing; until
+    // it comes the grids are empty.
     void opening(const QWidget* card);
     // One auto-refresh pass over the ticked boxes (the safe box: the active card only).
     void Timer1Timer();
@@ -147,9 +156,8 @@ public:
     void keepColumns(std::function<QList<int>(AccountGrid, const QTableWidget&)> widths);
     // The kept rules applied again (after a refill or a resize of the window).
     void resizeColumns();
-    // Safe box: the list reloads that have not ended yet (for waiting in tests).
-    int loadsRunning() const { return running_; }
-    void loadEnded();
+    // The list reloads in flight (for waiting in tests).
+    int loadsRunning() const;
     // The list titles and closed lists' navigation shown with their grids (safe box).
     QWidget* openDepositsTitle = nullptr;
     QWidget* openWithdrawalsTitle = nullptr;
@@ -169,22 +177,20 @@ public:
     int sg2 = 0;
 
 private:
-    // One list reload: at once on the window thread for the partner accounts
-    // (the count and whether the read worked are returned); for the safe box
-    // in worker `number` ("Form136." + className + ".Execute"; 0: at once too), where only the
-    // newest started reload of the grid writes to it.
-    // The grid's follower keeps its current entry through the fill.
-    ListResult load(int number, const char* className, history::LoadGeneration& generation,
-                    platform::CurrentRowFollower* rows, std::function<Fetched()> fetch,
-                    std::function<void(const Fetched&)> apply, std::function<void()> reset = {});
-    void resetGrid(QTableWidget* grid);
+    // One list reload through `reader` (its worker: "<window>." + the read's
+    // class name + ".Execute"): `fetch` off the window thread, `apply` with
+    // its answer on it, the grid's follower keeping its current entry through
+    // the fill. With Read::Now both at once, the count returned.
+    ListResult load(workers::WindowRead* reader, platform::CurrentRowFollower* rows, std::function<Fetched()> fetch,
+                    std::function<void(const Fetched&)> apply, Read read);
+    workers::WindowRead* reader(int number, const char* className);
     QList<std::pair<QTableWidget*, int*>> rememberedRows();
     QList<std::pair<QTableWidget*, AccountGrid>> listGrids() const;
     QList<std::pair<QTableWidget*, platform::CurrentRowFollower*>> followers_;
     QStackedWidget* panel_ = nullptr;
-    int running_ = 0;
-    history::LoadGeneration balancesGeneration_, ordersGeneration_, openDepositsGeneration_,
-        openWithdrawalsGeneration_, closedDepositsGeneration_, closedWithdrawalsGeneration_;
+    QWidget* window_ = nullptr;
+    workers::WindowRead *balancesRead_ = nullptr, *ordersRead_ = nullptr, *openDepositsRead_ = nullptr,
+                        *openWithdrawalsRead_ = nullptr, *closedDepositsRead_ = nullptr, *closedWithdrawalsRead_ = nullptr;
 };
 
 }  // namespace account

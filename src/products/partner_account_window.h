@@ -55,8 +55,10 @@ public:
 
     void showBalanceCard();
     account::ListResult ShowOpenOrders() { return cards->ShowOpenOrders(); }
-    account::ListResult ShowOpenDeposits() { return cards->ShowOpenDeposits(); }
-    account::ListResult ShowOpenWithdrawals() { return cards->ShowOpenWithdrawals(); }
+    // Read now, for the swap-balance toolbar's "Confirm my balance", which
+    // decides by their counts.
+    account::ListResult ShowOpenDeposits() { return cards->ShowOpenDeposits(account::AccountCards::Read::Now); }
+    account::ListResult ShowOpenWithdrawals() { return cards->ShowOpenWithdrawals(account::AccountCards::Read::Now); }
     // The Balance card's Deposit and Withdraw for the currency in Label11.
     void depositCommand();
     void withdrawCommand();

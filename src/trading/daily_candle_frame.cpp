@@ -50,7 +50,12 @@ void TFrame165::Fill_Candles(const QString& MarketSymbol, const QString& candleI
     view_ = {};
     // 2
     TQuillmontApi api;
-    const TCandles list = api.GetRecentCandles(MarketSymbol, candleInterval, candleType);
+    drawCandles(api.GetRecentCandles(MarketSymbol, candleInterval, candleType), candleInterval);
+}
+
+void TFrame165::drawCandles(const TCandles& list, const QString& candleInterval) {
+    Series1->clear();
+    view_ = {};
     if (list.Count() == 0) {
         plot::replot(DBChart1);
         return;

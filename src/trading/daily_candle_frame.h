@@ -3,6 +3,7 @@
 // market under the caption "Last 31 days". It has no controls and decides
 // nothing: its host sets `Market` (in capitals) and `interval` ("DAY_1"),
 // calls Print_Chart() and then sets the title to the market name.
+#include "exchange/exchange_records.h"
 #include "trading/candle_chart.h"
 
 #include <QFrame>
@@ -29,6 +30,8 @@ public:
     // showing the last page. No candle list (offline, market "-", a failed
     // request) leaves the chart empty without a message.
     void Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType);
+    // Draws candles fetched already (steps 3 to 7 of Fill_Candles).
+    void drawCandles(const TCandles& list, const QString& candleInterval);
 
     // The chart title ("BTC - USD" until the host sets it).
     void setTitle(const QString& title);

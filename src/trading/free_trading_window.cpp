@@ -187,6 +187,11 @@ TForm77::TForm77(QWidget* parent) : platform::WindowBase(QStringLiteral("Form77"
     Timer2->setInterval(60000);
     connect(Timer1, &QTimer::timeout, this, &TForm77::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm77::Timer2Timer);
+    marketsRead_ = new workers::WindowRead(this, {80, QStringLiteral("Form77.TMarketsRead.Execute")});
+    dailyRead_ = new workers::WindowRead(this, {81, QStringLiteral("Form77.TDailyInfoRead.Execute")});
+    pricesRead_ = new workers::WindowRead(this, {82, QStringLiteral("Form77.TPricesRead.Execute")});
+    openOrdersRead_ = new workers::WindowRead(this, {83, QStringLiteral("Form77.TOpenOrdersRead.Execute")});
+    closedOrdersRead_ = new workers::WindowRead(this, {84, QStringLiteral("Form77.TClosedOrdersRead.Execute")});
 
     auto* row = new QHBoxLayout(body());
     row->setContentsMargins(0, 0, 0, 0);
@@ -528,6 +533,8 @@ void TForm77::buildBottomBar(QWidget* bar) {
 void TForm77::setEnvironment(platform::Forms* forms, db::Database* database) {
     forms_ = forms;
     database_ = database;
+    for (workers::WindowRead* read : {marketsRead_, dailyRead_, pricesRead_, openOrdersRead_, closedOrdersRead_})
+        read->setDatabase(database);
 }
 
 db::Database& TForm77::database() const { return database_ ? *database_ : db::Database::instance(); }
@@ -619,9 +626,16 @@ void TForm77::FormShow() {
     PageControl1->setCurrentIndex(0);
     ClosedOrders = true;
     OpenOrders = false;
-    // The order lists' first fill of this showing makes their first order current.
-    openRows->opening();
-    closedRows->opening();
+    // The order lists show nothing of an earlier showing while their first
+    // read runs; its fill makes their first order current.
+    for (auto [rows, grid] : {std::pair{openRows, StringGrid1}, std::pair{closedRows, StringGrid2}}) {
+        rows->reload([grid = grid] {
+            grid->setRowCount(0);
+            grid->hide();
+        });
+        rows->opening();
+    }
+    OpenOrder_UUID.Clear();
     // 11, 12: provisional market, list load.
     marketBaseCurrency = feeCoin();
     marketQuoteCurrency = ComboBox4->currentText();
@@ -651,7 +665,7 @@ void TForm77::FormShow() {
     Ticket->Pages->setCurrentIndex(0);
     Ticket->setMode(OrderTicket::AmountMode::Quantity);
     // 17
-    Timer1Timer();
+    refreshPricesNow();
     Ticket->Set_MARKET();
     startTimers();
     // The order tab in front shows its list.
@@ -712,6 +726,32 @@ void TForm77::EnableControls() {
 
 void TForm77::Timer1Timer() {
     if (database().CheckConnection() != 1) return;
+    if (currentRow().c5.toLower() != QLatin1String("online")) return;
+    const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
+    const QString key = ftKey(), secret = ftSecret();
+    struct Prices {
+        TTicker ticker;
+        TBalance quoteBalance;
+    };
+    pricesRead_->start<Prices>(
+        [market, quote, key, secret] {
+            TQuillmontApi api;
+            Prices p;
+            p.ticker = api.GetTicker_fast(market);
+            p.quoteBalance = api.GetBalance_fast(key, secret, quote);
+            return p;
+        },
+        [this, market, quote](Prices& p) {
+            // Only while the desk still shows the market and quote read.
+            if (MarketName.toUpper() != market || marketQuoteCurrency.toUpper() != quote) return;
+            if (currentRow().c5.toLower() == QLatin1String("online")) applyTicker(p.ticker);
+            applyQuoteBalance(quote, p.quoteBalance);
+        },
+        Start::IfIdle);
+}
+
+void TForm77::refreshPricesNow() {
+    if (database().CheckConnection() != 1) return;
     const RDBMarket row = currentRow();
     if (row.c5.toLower() != QLatin1String("online")) return;
     Get_Ask_Bid();
@@ -724,11 +764,18 @@ void TForm77::Timer2Timer() {
     if (database().CheckConnection() != 1) return;
     ChartOnMouse = false;
     marketQuoteCurrency = ComboBox4->currentText();
-    Markets->Print_Markets(true);
+    // The market list: read again on a connection of its own.
+    if (!marketsRead_->busy())
+        if (const auto refresh = Markets->beginRefresh()) {
+            using Rows = trading::MarketListPanel::RefreshRows;
+            db::Database* db = &database();
+            marketsRead_->start<Rows>([db, r = *refresh] { return trading::MarketListPanel::readRefresh(*db, r); },
+                                      [this, r = *refresh](Rows& rows) { Markets->applyRefresh(r, rows); });
+        }
     MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-    Fill_DailyInfo(MarketName);
-    ShowOpenOrders();
-    ShowClosedOrders();
+    refreshDailyInfo(MarketName);
+    ShowOpenOrders(Start::IfIdle);
+    ShowClosedOrders(Start::IfIdle);
     Timer1Timer();
     ChartOnMouse = true;
 }
@@ -753,7 +800,7 @@ void TForm77::ControlList1ItemClick() {
     Fill_DailyInfo(MarketName);
     syncTicket();
     Ticket->ComboBox2Change();
-    Timer1Timer();
+    refreshPricesNow();
     Ticket->Label46Click();
     // 7
     Image5->setVisible(marketOfflineExactly(row));
@@ -843,11 +890,31 @@ bool TForm77::eventFilter(QObject* watched, QEvent* e) {
 
 // ============================================================================ info and prices
 
-void TForm77::Fill_DailyInfo(const QString& market) {
-    const auto options = ProgramState::current().Options.snapshot();
+namespace {
+
+// What the daily information of a market is read with, and its answer.
+struct DailyAnswer {
+    QString market, coin, interval;
+    TDailyInfo info;
+    TBalance coinBalance;
+    TCandles candles;
+};
+
+// On any thread: the daily information, the coin's balance and the candles.
+DailyAnswer readDaily(const QString& market, const QString& coin, const QString& interval, const QString& key,
+                      const QString& secret, TimeZoneHours hours) {
+    DailyAnswer a{market, coin, interval, {}, {}, {}};
     TQuillmontApi api;
-    const TDailyInfo info = api.DailyInfo(market, options->TimeZoneDiff);
-    Label1->setText(market.toUpper());
+    a.info = api.DailyInfo(market, hours);
+    a.coinBalance = api.GetBalance_fast(key, secret, coin);
+    a.candles = api.GetRecentCandles(market, interval, QStringLiteral("TRADE"));
+    return a;
+}
+
+// Shows a daily answer (the candles too when `candles`).
+void showDaily(TForm77& w, const DailyAnswer& a, bool candles) {
+    const TDailyInfo& info = a.info;
+    w.Label1->setText(a.market.toUpper());
     auto number = [](const QString& text) -> std::optional<Decimal> {
         try {
             return RoundTo(MyStrToFloat(text), -12);
@@ -857,22 +924,42 @@ void TForm77::Fill_DailyInfo(const QString& market) {
     };
     const auto high = number(info.high);
     const auto low = number(info.low);
-    InfoHigh->setText(high ? FloatToStr(*high) : QString());
-    InfoLow->setText(low ? MyFloatToStr(*low) : QString());
-    InfoVolume->setText(info.Volume);
-    InfoChange->setText(info.percentChange);
-    const QString coin = marketBaseCurrency.toUpper();
-    Label36->setText(coin);
-    Label43->setText(QStringLiteral("Available ") + coin + QStringLiteral(" for selling"));
-    const TBalance b = api.GetBalance_fast(ftKey(), ftSecret(), coin);
-    Label45->setText(MyFloatToStr(b.Available));
+    w.InfoHigh->setText(high ? FloatToStr(*high) : QString());
+    w.InfoLow->setText(low ? MyFloatToStr(*low) : QString());
+    w.InfoVolume->setText(info.Volume);
+    w.InfoChange->setText(info.percentChange);
+    w.Label36->setText(a.coin);
+    w.Label43->setText(QStringLiteral("Available ") + a.coin + QStringLiteral(" for selling"));
+    w.Label45->setText(MyFloatToStr(a.coinBalance.Available));
     if (!info.percentChange.isEmpty()) {
         const auto change = number(info.percentChange);
         const bool down = change && change->isNegative();
-        InfoChange->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg((down ? kMaroon : kTeal).name()));
+        w.InfoChange->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg((down ? kMaroon : kTeal).name()));
     }
-    InfoUpdatedAt->setText(info.updatedAt);
-    Fill_Candles(market, TimeInterval, QStringLiteral("TRADE"));
+    w.InfoUpdatedAt->setText(info.updatedAt);
+    if (!candles) return;
+    w.Chart->DBChart1->setTitle(w.MarketName.toUpper());
+    w.Chart->drawCandles(a.candles, a.interval);
+}
+
+} // namespace
+
+void TForm77::Fill_DailyInfo(const QString& market) {
+    const TimeZoneHours hours = ProgramState::current().Options.snapshot()->TimeZoneDiff;
+    showDaily(*this, readDaily(market, marketBaseCurrency.toUpper(), TimeInterval, ftKey(), ftSecret(), hours), true);
+}
+
+void TForm77::refreshDailyInfo(const QString& market) {
+    const QString coin = marketBaseCurrency.toUpper(), interval = TimeInterval, key = ftKey(), secret = ftSecret();
+    const TimeZoneHours hours = ProgramState::current().Options.snapshot()->TimeZoneDiff;
+    dailyRead_->start<DailyAnswer>(
+        [market, coin, interval, key, secret, hours] { return readDaily(market, coin, interval, key, secret, hours); },
+        [this](DailyAnswer& a) {
+            // Only while the desk shows the market read; the candles while their interval is the chart's.
+            if (a.market != MarketName || a.coin != marketBaseCurrency.toUpper()) return;
+            showDaily(*this, a, a.interval == TimeInterval);
+        },
+        Start::IfIdle);
 }
 
 void TForm77::Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType) {
@@ -882,13 +969,23 @@ void TForm77::Fill_Candles(const QString& MarketSymbol, const QString& candleInt
 void TForm77::Get_Ask_Bid() {
     if (currentRow().c5.toLower() != QLatin1String("online")) return;
     TQuillmontApi api;
-    const TTicker t = api.GetTicker_fast(MarketName.toUpper());
+    applyTicker(api.GetTicker_fast(MarketName.toUpper()));
+}
+
+void TForm77::applyTicker(const TTicker& t) {
     Label20->setText(FormatFixed(exchange::RateOf(t.AskRate), 8));
     Label22->setText(FormatFixed(exchange::RateOf(t.BidRate), 8));
     lastPriceLines = trading::ticket::priceLines(Label20->text(), Label22->text());
     if (drawPriceLines) drawPriceLines(lastPriceLines);
     syncTicket();
     Ticket->setPrices(Label20->text(), Label22->text());
+}
+
+void TForm77::applyQuoteBalance(const QString& quote, const TBalance& balance) {
+    Label24->setText(quote + QStringLiteral(" free balance"));
+    const QString free = FormatFixed(balance.Available, 8);
+    Label23->setText(free);
+    Label44->setText(free);
 }
 
 void TForm77::syncTicket() {
@@ -912,35 +1009,71 @@ void TForm77::showOrdersTab(int index) {
     else ShowClosedOrders();
 }
 
-void TForm77::ShowOpenOrders() {
+namespace {
+
+// An order list as read: a failed read keeps the rows shown.
+template <class List>
+struct OrdersAnswer {
+    List orders;
+    bool ok = false;
+};
+
+} // namespace
+
+void TForm77::ShowOpenOrders(Start how) {
     if (!OpenOrders) return;
-    OpenOrder_UUID.Clear();
-    TQuillmontApi api;
-    const TOpenOrders orders = api.GetOpenOrders(ftKey(), ftSecret(), ProgramState::current().Options.snapshot()->TimeZoneDiff);
-    QList<QStringList> rows;
-    for (const TOpenOrder& o : orders) {
-        OpenOrder_UUID.Add(o.OrderUuid);
-        rows << openOrderRow(o);
-    }
-    fillGrid(openRows, StringGrid1, rows, OpenOrder_UUID.Items());
-    setWidths(StringGrid1, false);
+    const QString key = ftKey(), secret = ftSecret();
+    const TimeZoneHours hours = ProgramState::current().Options.snapshot()->TimeZoneDiff;
+    using Answer = OrdersAnswer<TOpenOrders>;
+    openOrdersRead_->start<Answer>(
+        [key, secret, hours] {
+            TQuillmontApi api;
+            Answer a;
+            a.orders = api.GetOpenOrders(key, secret, hours);
+            a.ok = api.lastStatus() == exchange::CallStatus::Ok;
+            return a;
+        },
+        [this](Answer& a) {
+            if (!a.ok) return;
+            OpenOrder_UUID.Clear();
+            QList<QStringList> rows;
+            for (const TOpenOrder& o : a.orders) {
+                OpenOrder_UUID.Add(o.OrderUuid);
+                rows << openOrderRow(o);
+            }
+            fillGrid(openRows, StringGrid1, rows, OpenOrder_UUID.Items());
+            setWidths(StringGrid1, false);
+        },
+        how);
 }
 
-void TForm77::ShowClosedOrders() {
+void TForm77::ShowClosedOrders(Start how) {
     if (!ClosedOrders) return;
     const YearRange range = closedOrdersRange(platform::Now().date().year());
-    TQuillmontApi api;
-    const TClosedOrders orders =
-        api.GetClosedOrders(ftKey(), ftSecret(), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("100"), range.start,
-                            range.end, ProgramState::current().Options.snapshot()->TimeZoneDiff);
-    QList<QStringList> rows;
-    QStringList ids;
-    for (const TClosedOrder& o : orders) {
-        rows << closedOrderRow(o);
-        ids << o.ID;
-    }
-    fillGrid(closedRows, StringGrid2, rows, ids);
-    setWidths(StringGrid2, true);
+    const QString key = ftKey(), secret = ftSecret();
+    const TimeZoneHours hours = ProgramState::current().Options.snapshot()->TimeZoneDiff;
+    using Answer = OrdersAnswer<TClosedOrders>;
+    closedOrdersRead_->start<Answer>(
+        [key, secret, hours, range] {
+            TQuillmontApi api;
+            Answer a;
+            a.orders = api.GetClosedOrders(key, secret, QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("100"),
+                                           range.start, range.end, hours);
+            a.ok = api.lastStatus() == exchange::CallStatus::Ok;
+            return a;
+        },
+        [this](Answer& a) {
+            if (!a.ok) return;
+            QList<QStringList> rows;
+            QStringList ids;
+            for (const TClosedOrder& o : a.orders) {
+                rows << closedOrderRow(o);
+                ids << o.ID;
+            }
+            fillGrid(closedRows, StringGrid2, rows, ids);
+            setWidths(StringGrid2, true);
+        },
+        how);
 }
 
 void TForm77::StringGrid1Click() { cancelOrder.setEnabled(!openRows->currentKey().isEmpty()); }

@@ -10,6 +10,7 @@
 // are reached through the links the composition root fills.
 #include "platform/link.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "exchange/exchange_records.h"
 #include "platform/current_row.h"
 #include "platform/window_base.h"
@@ -177,6 +178,9 @@ public:
     void LogOut() { CloseWindow(); }
     void DisableControls();
     void EnableControls();
+    // The timers' passes. Their reads of the exchange and the market list run
+    // off the window thread (core/window_read.h); each refills its part of the
+    // window in one step when it answers.
     void Timer1Timer();
     void Timer2Timer();
 
@@ -193,7 +197,13 @@ public:
     const QList<RDBMarket>& shownRows() const { return Markets->shownRows(); }
     RDBMarket currentRow() const { return Markets->currentRow(); }
 
+    // The daily information, the coin's balance and the candles of `market`,
+    // read now (an opening, a selection or a new quote of the investor's).
     void Fill_DailyInfo(const QString& market);
+    // The same read off the window thread (the list timer's pass); applied
+    // while the desk still shows `market` (the candles while their interval is
+    // still the chart's).
+    void refreshDailyInfo(const QString& market);
     void Get_Ask_Bid();
     QString Get_Free_MarketBase_Balance();
     // The candle chart draws the "Ask", "Bid" and "AVG Price" lines and the
@@ -208,8 +218,13 @@ public:
     // the refusal), then refreshes the order lists.
     void PlaceOrder();
 
-    void ShowOpenOrders();
-    void ShowClosedOrders();
+    // The order lists, read off the window thread and refilled through their
+    // followers when the answer comes (a failed read keeps the rows). A
+    // command's refresh starts a read anew; a timer's pass only when none is
+    // in flight.
+    using Start = workers::WindowRead::Start;
+    void ShowOpenOrders(Start how = Start::Anew);
+    void ShowClosedOrders(Start how = Start::Anew);
     void StringGrid1Click();
     void Label51Click();
     void Label54Click();
@@ -257,6 +272,11 @@ private:
     void buildBottomBar(QWidget* bar);
     // The ticket's quote currency and base coin follow the selection.
     void syncTicket();
+    // The prices and the quote's free balance, read now (Timer1Timer's read,
+    // for an opening or a selection of the investor's).
+    void refreshPricesNow();
+    void applyTicker(const TTicker& ticker);
+    void applyQuoteBalance(const QString& quote, const TBalance& balance);
     void startTimers();
     void stopTimers();
     void setSelectionIcons(const RDBMarket& row);
@@ -269,6 +289,14 @@ private:
 
     platform::Forms* forms_ = nullptr;
     db::Database* database_ = nullptr;
+    // The reads of the timers and refreshes: the market list, the daily
+    // information with its balance and candles, the prices with the quote's
+    // balance, the open and the closed orders.
+    workers::WindowRead* marketsRead_ = nullptr;
+    workers::WindowRead* dailyRead_ = nullptr;
+    workers::WindowRead* pricesRead_ = nullptr;
+    workers::WindowRead* openOrdersRead_ = nullptr;
+    workers::WindowRead* closedOrdersRead_ = nullptr;
 };
 
 // The restrictions pop-up of the market list.

@@ -171,8 +171,8 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
     connect(refreshEntry.caption, &platform::ClickLabel::clicked, this, [this] {
         if (connected()) LoadBalances();
     });
-    connect(depositsRefresh.caption, &platform::ClickLabel::clicked, this, &TForm80::LoadDeposits);
-    connect(withdrawalsRefresh.caption, &platform::ClickLabel::clicked, this, &TForm80::LoadWithdrawals);
+    connect(depositsRefresh.caption, &platform::ClickLabel::clicked, this, [this] { LoadDeposits(); });
+    connect(withdrawalsRefresh.caption, &platform::ClickLabel::clicked, this, [this] { LoadWithdrawals(); });
     // The investor's own filter opens the list it gives.
     connect(ShowZero, &QCheckBox::toggled, this, [this] {
         openingFill_.insert(BalanceGrid);
@@ -211,11 +211,15 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
     Timer1 = new QTimer(this);
     Timer1->setInterval(60000);
     connect(Timer1, &QTimer::timeout, this, &TForm80::TimerTick);
+    balancesRead_ = new workers::WindowRead(this, {89, QStringLiteral("Form80.TShowBalancesRead.Execute")});
+    depositsRead_ = new workers::WindowRead(this, {92, QStringLiteral("Form80.TShowDepositsRead.Execute")});
+    withdrawalsRead_ = new workers::WindowRead(this, {93, QStringLiteral("Form80.TShowWithdrawalsRead.Execute")});
 }
 
 void TForm80::setEnvironment(platform::Forms* forms, db::Database* database) {
     forms_ = forms;
     database_ = database;
+    for (workers::WindowRead* read : {balancesRead_, depositsRead_, withdrawalsRead_}) read->setDatabase(database);
 }
 
 db::Database& TForm80::database() const { return database_ ? *database_ : db::Database::instance(); }
@@ -252,8 +256,9 @@ int* TForm80::rememberedRow(QTableWidget* grid) {
 
 void TForm80::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    closing_ = false;
     openingFill_ = {BalanceGrid, ClosedDepositsGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid};
+    // Nothing of an earlier showing stays while the first reads run.
+    for (QTableWidget* grid : openingFill_) rows_.value(grid)->reload([grid] { grid->setRowCount(0); });
     SetAutoRefresh(true);
     LoadBalances();
     if (PageControl1->currentIndex() != BalanceTab) tabShown(PageControl1->currentIndex());
@@ -297,34 +302,57 @@ void TForm80::refill(QTableWidget* grid, const std::function<void()>& fill, bool
 }
 
 void TForm80::fillGrid(QTableWidget* grid, const QList<QStringList>& rows, const QStringList& ids) {
-    const int mine = ++fills_[grid];
-    QPointer<QTableWidget> guard(grid);
     refill(grid, [&] {
         const QSignalBlocker block(grid);
         grid->setRowCount(0);
         grid->setVisible(!rows.isEmpty());
-        for (int i = 0; i < rows.size(); ++i) {
-            QCoreApplication::processEvents();
-            // A load of this grid started meanwhile filled it with its own answer.
-            if (!guard || fills_.value(grid) != mine || closing_) return;
-            const QStringList& cells = rows[i];
-            const int r = grid->rowCount();
-            grid->setRowCount(r + 1);
+        grid->setRowCount(int(rows.size()));
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList& cells = rows[r];
             for (int c = 0; c < cells.size() && c < grid->columnCount(); ++c) grid->setItem(r, c, new QTableWidgetItem(cells[c]));
-            if (QTableWidgetItem* first = grid->item(r, 0)) first->setData(Qt::UserRole, ids.value(i));
+            if (QTableWidgetItem* first = grid->item(r, 0)) first->setData(Qt::UserRole, ids.value(r));
         }
     });
-    if (guard && fills_.value(grid) == mine) ApplySizeRule();
+    ApplySizeRule();
 }
 
-void TForm80::LoadBalances() {
-    const ApiKeyPair keys = freeTradingPair();
-    TBalances balances;
-    if (!keys.isEmpty()) {
-        TQuillmontApi api;
-        balances = api.GetBalances(keys.key, keys.secret);
+namespace {
+
+// A list as read: a failed read keeps the rows shown.
+template <class List>
+struct Listed {
+    List list;
+    bool ok = false;
+};
+
+template <class List, class Call>
+Listed<List> readList(const ApiKeyPair& keys, Call call) {
+    Listed<List> l;
+    if (keys.isEmpty()) {
+        l.ok = true;  // no account: nothing listed
+        return l;
     }
-    ++fills_[BalanceGrid];
+    TQuillmontApi api;
+    l.list = call(api);
+    l.ok = api.lastStatus() == exchange::CallStatus::Ok;
+    return l;
+}
+
+} // namespace
+
+void TForm80::LoadBalances(Start how) {
+    const ApiKeyPair keys = freeTradingPair();
+    using Answer = Listed<TBalances>;
+    balancesRead_->start<Answer>(
+        [keys] { return readList<TBalances>(keys, [&](TQuillmontApi& api) { return api.GetBalances(keys.key, keys.secret); }); },
+        [this](Answer& a) {
+            if (a.ok) showBalances(a.list);
+        },
+        how);
+}
+
+void TForm80::showBalances(const TBalances& balances) {
+    // The filter as it is when the answer is shown.
     const QList<TBalance> shown = holdings::shownBalances(balances, FindBox->text(), ShowZero->isChecked());
     refill(
         BalanceGrid,
@@ -341,44 +369,76 @@ void TForm80::LoadBalances() {
         true);
 }
 
-void TForm80::LoadDeposits() {
+void TForm80::LoadDeposits(Start how) {
     if (!connected()) return;
     const ApiKeyPair keys = freeTradingPair();
-    TQuillmontApi api;
-    TClosedDeposits closed;
-    if (!keys.isEmpty())
-        closed = api.GetClosedDeposits(keys.key, keys.secret, QLatin1String(holdings::kClosedNextPage),
-                                       QLatin1String(holdings::kClosedPreviousPage),
-                                       QString::number(holdings::kClosedPageSize), timeZoneDiff());
-    QStringList ids;
-    for (const TClosedDeposit& d : closed) ids << d.ID;
-    fillGrid(ClosedDepositsGrid, holdings::closedDepositRows(closed), ids);
-    if (closing_ || !connected()) return;
-    TOpenDeposits open;
-    if (!keys.isEmpty()) open = api.GetOpenDeposits(keys.key, keys.secret, timeZoneDiff());
-    ids.clear();
-    for (const TOpenDeposit& d : open) ids << d.ID;
-    fillGrid(OpenDepositsGrid, holdings::openDepositRows(open), ids);
+    const TimeZoneHours hours = timeZoneDiff();
+    struct Answer {
+        Listed<TClosedDeposits> closed;
+        Listed<TOpenDeposits> open;
+    };
+    depositsRead_->start<Answer>(
+        [keys, hours] {
+            Answer a;
+            a.closed = readList<TClosedDeposits>(keys, [&](TQuillmontApi& api) {
+                return api.GetClosedDeposits(keys.key, keys.secret, QLatin1String(holdings::kClosedNextPage),
+                                             QLatin1String(holdings::kClosedPreviousPage),
+                                             QString::number(holdings::kClosedPageSize), hours);
+            });
+            a.open = readList<TOpenDeposits>(keys, [&](TQuillmontApi& api) {
+                return api.GetOpenDeposits(keys.key, keys.secret, hours);
+            });
+            return a;
+        },
+        [this](Answer& a) {
+            if (a.closed.ok) {
+                QStringList ids;
+                for (const TClosedDeposit& d : a.closed.list) ids << d.ID;
+                fillGrid(ClosedDepositsGrid, holdings::closedDepositRows(a.closed.list), ids);
+            }
+            if (a.open.ok) {
+                QStringList ids;
+                for (const TOpenDeposit& d : a.open.list) ids << d.ID;
+                fillGrid(OpenDepositsGrid, holdings::openDepositRows(a.open.list), ids);
+            }
+        },
+        how);
 }
 
-void TForm80::LoadWithdrawals() {
+void TForm80::LoadWithdrawals(Start how) {
     if (!connected()) return;
     const ApiKeyPair keys = freeTradingPair();
-    TQuillmontApi api;
-    TClosedWithdrawals closed;
-    if (!keys.isEmpty())
-        closed = api.GetClosedWithdrawals(keys.key, keys.secret, QLatin1String(holdings::kClosedNextPage),
-                                          QLatin1String(holdings::kClosedPreviousPage),
-                                          QString::number(holdings::kClosedPageSize), timeZoneDiff());
-    QStringList ids;
-    for (const TClosedWithdrawal& w : closed) ids << w.ID;
-    fillGrid(ClosedWithdrawalsGrid, holdings::closedWithdrawalRows(closed), ids);
-    if (closing_ || !connected()) return;
-    TOpenWithdrawals open;
-    if (!keys.isEmpty()) open = api.GetOpenWithdrawals(keys.key, keys.secret, timeZoneDiff());
-    ids.clear();
-    for (const TOpenWithdrawal& w : open) ids << w.ID;
-    fillGrid(OpenWithdrawalsGrid, holdings::openWithdrawalRows(open), ids);
+    const TimeZoneHours hours = timeZoneDiff();
+    struct Answer {
+        Listed<TClosedWithdrawals> closed;
+        Listed<TOpenWithdrawals> open;
+    };
+    withdrawalsRead_->start<Answer>(
+        [keys, hours] {
+            Answer a;
+            a.closed = readList<TClosedWithdrawals>(keys, [&](TQuillmontApi& api) {
+                return api.GetClosedWithdrawals(keys.key, keys.secret, QLatin1String(holdings::kClosedNextPage),
+                                                QLatin1String(holdings::kClosedPreviousPage),
+                                                QString::number(holdings::kClosedPageSize), hours);
+            });
+            a.open = readList<TOpenWithdrawals>(keys, [&](TQuillmontApi& api) {
+                return api.GetOpenWithdrawals(keys.key, keys.secret, hours);
+            });
+            return a;
+        },
+        [this](Answer& a) {
+            if (a.closed.ok) {
+                QStringList ids;
+                for (const TClosedWithdrawal& w : a.closed.list) ids << w.ID;
+                fillGrid(ClosedWithdrawalsGrid, holdings::closedWithdrawalRows(a.closed.list), ids);
+            }
+            if (a.open.ok) {
+                QStringList ids;
+                for (const TOpenWithdrawal& w : a.open.list) ids << w.ID;
+                fillGrid(OpenWithdrawalsGrid, holdings::openWithdrawalRows(a.open.list), ids);
+            }
+        },
+        how);
 }
 
 void TForm80::SelectRow(int row) {
@@ -440,18 +500,18 @@ void TForm80::SetAutoRefresh(bool on) {
     else Timer1->stop();
 }
 
-void TForm80::loadActiveTab() {
+void TForm80::loadActiveTab(Start how) {
     switch (PageControl1->currentIndex()) {
     case BalanceTab:
-        if (connected()) LoadBalances();
+        if (connected()) LoadBalances(how);
         break;
-    case DepositsTab: LoadDeposits(); break;
-    case WithdrawalsTab: LoadWithdrawals(); break;
+    case DepositsTab: LoadDeposits(how); break;
+    case WithdrawalsTab: LoadWithdrawals(how); break;
     default: break;
     }
 }
 
-void TForm80::TimerTick() { loadActiveTab(); }
+void TForm80::TimerTick() { loadActiveTab(Start::IfIdle); }
 
 void TForm80::DepositClick() {
     if (!connected()) return;
@@ -540,7 +600,6 @@ void TForm80::WithdrawClick() {
 void TForm80::closeEvent(QCloseEvent* e) {
     platform::WindowBase::closeEvent(e);
     if (!e->isAccepted()) return;
-    closing_ = true;
     SetAutoRefresh(false);
     if (onClosed) onClosed();
 }

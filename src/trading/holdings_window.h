@@ -5,6 +5,7 @@
 // restriction check), "Deposits" and "Withdrawels" (the last closed page and
 // the open entries). The rules live in trading/holdings.h. Its closing
 // restarts the free-trading window's timers.
+#include "core/window_read.h"
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "trading/holdings.h"
@@ -80,9 +81,14 @@ public:
     int sg1 = 0, sg2 = 0, sg3 = 0, sg4 = 0, sg5 = 0;
     holdings::Restrictions restrictions;
 
-    void LoadBalances();
-    void LoadDeposits();
-    void LoadWithdrawals();
+    // The lists' reloads: each reads the exchange off the window thread and
+    // refills its grids in one step when the answer comes (core/window_read.h;
+    // a failed read keeps the rows). A command's reload starts a read anew;
+    // the timer's pass only when none of its list is in flight.
+    using Start = workers::WindowRead::Start;
+    void LoadBalances(Start how = Start::Anew);
+    void LoadDeposits(Start how = Start::Anew);
+    void LoadWithdrawals(Start how = Start::Anew);
     void SelectRow(int row);
     void DepositClick();
     void EurClick();
@@ -101,15 +107,15 @@ protected:
 
 private:
     QTableWidget* makeGrid(QWidget* parent, const QString& name, holdings::Grid kind);
-    // Fills `grid` with `rows`, letting window messages run before each row;
-    // a load of the same grid started meanwhile takes the grid over.
+    // Fills `grid` with `rows` (each with its id) in one step.
     void fillGrid(QTableWidget* grid, const QList<QStringList>& rows, const QStringList& ids);
+    void showBalances(const TBalances& balances);
     int* rememberedRow(QTableWidget* grid);
     // Fills `grid` through `fill` and chooses its current row as above.
     void refill(QTableWidget* grid, const std::function<void()>& fill, bool fromSecond = false);
     QHash<QTableWidget*, platform::CurrentRowFollower*> rows_;
     QSet<QTableWidget*> openingFill_;  // the grids whose next fill is their first of the showing
-    void loadActiveTab();
+    void loadActiveTab(Start how);
     void tabShown(int index);
 
     db::Database& database() const;
@@ -117,6 +123,9 @@ private:
 
     platform::Forms* forms_ = nullptr;
     db::Database* database_ = nullptr;
-    QHash<QTableWidget*, int> fills_;  // a counter per grid: the newest load owns it
-    bool closing_ = false;
+    // The reads of the balances, of the deposits (closed and open) and of the
+    // withdrawals (closed and open).
+    workers::WindowRead* balancesRead_ = nullptr;
+    workers::WindowRead* depositsRead_ = nullptr;
+    workers::WindowRead* withdrawalsRead_ = nullptr;
 };

@@ -172,6 +172,7 @@ std::optional<RDBMarket> MarketListPanel::open() {
 }
 
 void MarketListPanel::fillList() {
+    ++reads_;
     rows_ = filterOn_ ? filterRows(allRows_, c_.Edit1->text()) : allRows_;
     const QSignalBlocker quiet(c_.ControlList1);
     c_.ControlList1->clear();
@@ -183,19 +184,57 @@ void MarketListPanel::fillList() {
     }
 }
 
-bool MarketListPanel::Print_Markets(bool refresh) {
-    if (host_.connected && !host_.connected()) return false;
+std::optional<MarketQuery> MarketListPanel::listQuery() const {
     ProgramState& state = ProgramState::current();
     const QString bank = Decipher(state.Investor.snapshot()->BankCurrency);
-    const auto query = marketListQuery(static_cast<ListMode>(qMax(0, c_.ComboBox1->currentIndex())),
-                                       c_.ComboBox4->currentText(), bank, state.sc.snapshot()->TR,
-                                       db::Schema::physicalName(QStringLiteral("Markets")));
+    return marketListQuery(static_cast<ListMode>(qMax(0, c_.ComboBox1->currentIndex())), c_.ComboBox4->currentText(), bank,
+                           state.sc.snapshot()->TR, db::Schema::physicalName(QStringLiteral("Markets")));
+}
+
+bool MarketListPanel::Print_Markets(bool refresh) {
+    if (host_.connected && !host_.connected()) return false;
+    ++reads_;
+    const auto query = listQuery();
+    QList<RDBMarket> rows;
     try {
-        allRows_ = query ? loadMarketRows(host_.connection(), *query) : QList<RDBMarket>{};
+        rows = query ? loadMarketRows(host_.connection(), *query) : QList<RDBMarket>{};
     } catch (const db::DbError&) {
         if (host_.keepListOnError) return false;  // the list stays as it was
         throw;
     }
+    return showRows(std::move(rows), refresh);
+}
+
+std::optional<MarketListPanel::ListRefresh> MarketListPanel::beginRefresh() {
+    if (host_.connected && !host_.connected()) return std::nullopt;
+    return ListRefresh{listQuery(), c_.ComboBox4->currentText(), ++reads_};
+}
+
+MarketListPanel::RefreshRows MarketListPanel::readRefresh(db::Database& database, const ListRefresh& refresh) {
+    RefreshRows answer;
+    if (!refresh.query) {
+        answer.ok = true;
+        return answer;
+    }
+    try {
+        if (const db::ConnectionPtr connection = database.NewConnection()) {
+            answer.rows = loadMarketRows(connection, *refresh.query);
+            answer.ok = true;
+        }
+    } catch (const db::DbError&) {
+        // Not read: the list stays as it is.
+    }
+    return answer;
+}
+
+bool MarketListPanel::applyRefresh(const ListRefresh& refresh, const RefreshRows& answer) {
+    if (!answer.ok || refresh.number != reads_ || refresh.quote != c_.ComboBox4->currentText()) return false;
+    showRows(answer.rows, true);
+    return true;
+}
+
+bool MarketListPanel::showRows(QList<RDBMarket> rows, bool refresh) {
+    allRows_ = std::move(rows);
     listedQuote_ = c_.ComboBox4->currentText();
     int count = 0;
     Reselect reselect = Reselect::Nothing;

@@ -7,6 +7,7 @@
 // failing step is reported) they hand over as a MarketListHost.
 #include "core/database.h"
 #include "core/program_state.h"
+#include "trading/market_list.h"
 
 #include <QList>
 #include <QObject>
@@ -116,6 +117,29 @@ public:
     // desk's timer) keeps the desk's market wherever it is listed, also when
     // the list has grown or shrunk meanwhile.
     bool Print_Markets(bool refresh = false);
+
+    // A refresh of the list whose read runs off the window thread (the desk's
+    // timer): the statement is formed now, on the window thread; readRefresh
+    // runs it on a connection of its own (on any thread) and applyRefresh (on
+    // the window thread) keeps or renews the selection as Print_Markets(true)
+    // does. An answer read for another quote than the ring's now, or begun
+    // before the list was read or filtered since, is dropped; a failed read
+    // keeps the list.
+    struct ListRefresh {
+        std::optional<MarketQuery> query;
+        QString quote;
+        quint64 number = 0;
+    };
+    struct RefreshRows {
+        QList<RDBMarket> rows;
+        bool ok = false;
+    };
+    // Nothing while the connection guard fails.
+    std::optional<ListRefresh> beginRefresh();
+    // On any thread: the statement on a new connection of `database`.
+    static RefreshRows readRefresh(db::Database& database, const ListRefresh& refresh);
+    // True when the answer was applied.
+    bool applyRefresh(const ListRefresh& refresh, const RefreshRows& answer);
     void stepQuote(int step);
     void stepListMode(int step);
     // The quote ring moved: the list is read for the new quote; when that read
@@ -126,6 +150,9 @@ public:
     void Image22Click();  // reset the search
 
 private:
+    std::optional<MarketQuery> listQuery() const;
+    // Shows `rows` read for the ring's quote and keeps or renews the selection.
+    bool showRows(QList<RDBMarket> rows, bool refresh);
     void fillList();
     void run(const std::function<void()>& step);
     // A quote change whose list could not be read: the ring, the selection's
@@ -142,6 +169,7 @@ private:
     QList<RDBMarket> rows_;
     QString listedQuote_;  // the quote of the rows read last (empty: none read)
     bool filterOn_ = false;
+    quint64 reads_ = 0;  // every read and filter of the list counts one
 };
 
 } // namespace trading

@@ -62,8 +62,8 @@ const QuickTradeMember& quickTradeMember(const QString& frameName) {
 namespace {
 
 // Registered by the analytics at start-up, checked with the program.
-platform::Link<void(QWidget*, const QString&)> defaultDailyChartFiller{"TFrame162", "defaultDailyChartFiller"};
-platform::Link<void(QWidget*, const QString&)>& defaultDailyFiller() { return defaultDailyChartFiller; }
+platform::Link<TFrame162::DailyChartFiller> defaultDailyChartFiller{"TFrame162", "defaultDailyChartFiller"};
+platform::Link<TFrame162::DailyChartFiller>& defaultDailyFiller() { return defaultDailyChartFiller; }
 
 void logIf(const QString& line) {
     if (!line.isEmpty()) platform::logActivity(line);
@@ -80,7 +80,7 @@ QString rowText(const RDBMarket& r) {
 
 } // namespace
 
-void TFrame162::setDefaultDailyChartFiller(std::function<void(QWidget*, const QString&)> filler) {
+void TFrame162::setDefaultDailyChartFiller(std::function<DailyChartFiller> filler) {
     defaultDailyFiller() = std::move(filler);
 }
 
@@ -107,6 +107,10 @@ TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
     Timer2->setInterval(60000);
     connect(Timer1, &QTimer::timeout, this, &TFrame162::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TFrame162::Timer2Timer);
+    marketsRead_ = new workers::WindowRead(this, {85, QStringLiteral("Frame162.TMarketsRead.Execute")});
+    dailyRead_ = new workers::WindowRead(this, {86, QStringLiteral("Frame162.TDailyInfoRead.Execute")});
+    pricesRead_ = new workers::WindowRead(this, {87, QStringLiteral("Frame162.TPricesRead.Execute")});
+    ordersRead_ = new workers::WindowRead(this, {88, QStringLiteral("Frame162.TOpenOrdersRead.Execute")});
 
     // The market list, the ticket and the chart side by side; the open
     // orders beneath all three, so that their columns have the frame's whole
@@ -299,6 +303,7 @@ void TFrame162::configure(const QString& frameName) {
 void TFrame162::setEnvironment(platform::Forms* forms, db::Database* database) {
     forms_ = forms;
     database_ = database;
+    for (workers::WindowRead* read : {marketsRead_, dailyRead_, pricesRead_, ordersRead_}) read->setDatabase(database);
 }
 
 platform::Forms& TFrame162::hostForms() const { return forms_ ? *forms_ : platform::forms(); }
@@ -361,7 +366,16 @@ void TFrame162::applyCaptions() {
 
 void TFrame162::FormShow() {
     guarded([this] {
-        orderRows->opening();  // the first fill of this showing makes the first order current
+        // The open orders show nothing of an earlier showing while their
+        // first read runs; its fill makes the first order current.
+        orderRows->reload([this] {
+            StringGrid1->setRowCount(0);
+            StringGrid1->hide();
+            refreshEntry.setVisible(false);
+            cancelEntry.setVisible(false);
+        });
+        orderRows->opening();
+        OpenOrder_UUID.Clear();
         Markets->reset(false);
         marketQuoteCurrency = ComboBox4->currentText();
         applyCaptions();
@@ -379,7 +393,7 @@ void TFrame162::FormShow() {
         Ticket->baseCoin = marketBaseCurrency;
         applyCaptions();
         Ticket->ComboBox2Change();
-        Timer1Timer();
+        refreshPricesNow();
         startTimers();
         if (auto* busy = hostForms().get<TForm58>()) busy->close();
     });
@@ -387,23 +401,68 @@ void TFrame162::FormShow() {
 
 void TFrame162::Timer1Timer() {
     if (database().CheckConnection() == 1 && currentRow().c5.toLower() == QLatin1String("online")) {
-        Get_Ask_Bid();
-        Get_Free_MarketBase_Balance();
+        const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
+        const QString k = key(), s = secret();
+        struct Prices {
+            TTicker ticker;
+            TBalance quoteBalance;
+        };
+        pricesRead_->start<Prices>(
+            [market, quote, k, s] {
+                TQuillmontApi api;
+                Prices p;
+                p.ticker = api.GetTickers().GetTicker(market);
+                p.quoteBalance = api.GetBalance_fast(k, s, quote);
+                return p;
+            },
+            [this, market, quote](Prices& p) {
+                // Only while the frame still shows the market and quote read.
+                if (MarketName.toUpper() != market || marketQuoteCurrency.toUpper() != quote) return;
+                if (currentRow().c5.toLower() == QLatin1String("online")) applyTicker(p.ticker);
+                applyQuoteBalance(p.quoteBalance);
+            },
+            Start::IfIdle);
     }
     if (member_.selfStop && !cardShown()) stopTimers();
 }
 
-void TFrame162::Timer2Timer() {
-    // The steps of the tick (a selection its list runs included) leave their
-    // errors to it, and it swallows them: the frame stays usable, no message.
+void TFrame162::refreshPricesNow() {
+    if (database().CheckConnection() == 1 && currentRow().c5.toLower() == QLatin1String("online")) {
+        Get_Ask_Bid();
+        Get_Free_MarketBase_Balance();
+    }
+}
+
+void TFrame162::quietStep(const std::function<void()>& step) {
     const bool outer = inStep_;
     inStep_ = true;
     try {
+        step();
+    } catch (...) {  // the next tick runs normally
+        makeUsable();
+    }
+    inStep_ = outer;
+}
+
+void TFrame162::Timer2Timer() {
+    // The steps of the tick, and the refills its reads bring, leave their
+    // errors to it, and it swallows them: the frame stays usable, no message.
+    quietStep([this] {
         if (database().CheckConnection() == 1) {
-            Markets->Print_Markets(true);
+            // The market list: read again on a connection of its own.
+            if (!marketsRead_->busy())
+                if (const auto refresh = Markets->beginRefresh()) {
+                    using Rows = trading::MarketListPanel::RefreshRows;
+                    db::Database* db = &database();
+                    marketsRead_->start<Rows>([db, r = *refresh] { return trading::MarketListPanel::readRefresh(*db, r); },
+                                              [this, r = *refresh](Rows& rows) {
+                                                  quietStep([&] { Markets->applyRefresh(r, rows); });
+                                              });
+                }
             marketQuoteCurrency = ComboBox4->currentText();
             MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-            Fill_DailyInfo(MarketName);
+            refreshDailyInfo(MarketName);
+            ShowOpenOrders(Start::IfIdle);
             Timer1Timer();
         }
         if (member_.feeCheck && Priznak_Glob == member_.hostTag &&
@@ -412,10 +471,7 @@ void TFrame162::Timer2Timer() {
             if (hostBalanceCard) hostBalanceCard();
             platform::ShowInfo(QStringLiteral("Monthly fee not paid"));
         }
-    } catch (...) {  // the next tick runs normally
-        makeUsable();
-    }
-    inStep_ = outer;
+    });
     if (member_.selfStop && !cardShown()) stopTimers();
 }
 
@@ -453,7 +509,7 @@ void TFrame162::ControlList1ItemClick() {
         Ticket->baseCoin = marketBaseCurrency;
         Fill_DailyInfo(MarketName);
         Ticket->ComboBox2Change();
-        Timer1Timer();
+        refreshPricesNow();
         setIcons(row);
         if (auto* alert = hostForms().get<TForm98>()) alert->ClearReasons();
         setControlsEnabled(true);
@@ -475,11 +531,29 @@ void TFrame162::iconClick(platform::ClickLabel* icon) {
 
 // ============================================================================ daily information and prices
 
-void TFrame162::Fill_DailyInfo(const QString& market) {
-    Label1->setText(market.toUpper());
+bool TFrame162::hasDailyChartFiller() const { return fillDailyChart || defaultDailyFiller(); }
+
+bool TFrame162::drawDailyChart(const QString& market, const TCandles& candles) {
     // The frame's own hook, else the one the composition root set for every frame.
     const auto& fill = fillDailyChart ? fillDailyChart : defaultDailyFiller();
-    if (fill) fill(DailySlot, market.toUpper());
+    if (!fill) return false;
+    fill(DailySlot, market, candles);
+    return true;
+}
+
+namespace {
+
+// The daily candles of a market, read on any thread.
+TCandles dailyCandles(const QString& market) {
+    TQuillmontApi api;
+    return api.GetRecentCandles(market, QStringLiteral("DAY_1"), QStringLiteral("TRADE"));
+}
+
+} // namespace
+
+void TFrame162::Fill_DailyInfo(const QString& market) {
+    Label1->setText(market.toUpper());
+    if (hasDailyChartFiller()) drawDailyChart(market.toUpper(), dailyCandles(market.toUpper()));
     const QString coin = marketBaseCurrency.toUpper();
     Ticket->setCoin(coin);
     applyCaptions();
@@ -488,10 +562,42 @@ void TFrame162::Fill_DailyInfo(const QString& market) {
     ShowOpenOrders();
 }
 
+void TFrame162::refreshDailyInfo(const QString& market) {
+    const QString shown = market.toUpper(), coin = marketBaseCurrency.toUpper(), k = key(), s = secret();
+    const bool chart = hasDailyChartFiller();
+    struct Daily {
+        TCandles candles;
+        TBalance coinBalance;
+    };
+    dailyRead_->start<Daily>(
+        [shown, coin, k, s, chart] {
+            Daily d;
+            if (chart) d.candles = dailyCandles(shown);
+            TQuillmontApi api;
+            d.coinBalance = api.GetBalances(k, s).Balance(coin);
+            return d;
+        },
+        [this, shown, coin, chart](Daily& d) {
+            // Only while the frame still shows the market read.
+            if (MarketName.toUpper() != shown || marketBaseCurrency.toUpper() != coin) return;
+            quietStep([&] {
+                Label1->setText(shown);
+                if (chart) drawDailyChart(shown, d.candles);
+                Ticket->setCoin(coin);
+                applyCaptions();
+                Ticket->Label45->setText(FormatFixed(d.coinBalance.Available, 8));
+            });
+        },
+        Start::IfIdle);
+}
+
 void TFrame162::Get_Ask_Bid() {
     if (currentRow().c5.toLower() != QLatin1String("online")) return;
     TQuillmontApi api;
-    const TTicker t = api.GetTickers().GetTicker(MarketName.toUpper());
+    applyTicker(api.GetTickers().GetTicker(MarketName.toUpper()));
+}
+
+void TFrame162::applyTicker(const TTicker& t) {
     Label20->setText(FormatFixed(exchange::RateOf(t.AskRate), 8));
     Label22->setText(FormatFixed(exchange::RateOf(t.BidRate), 8));
     Ticket->setPrices(Label20->text(), Label22->text());
@@ -499,7 +605,11 @@ void TFrame162::Get_Ask_Bid() {
 
 void TFrame162::Get_Free_MarketBase_Balance() {
     TQuillmontApi api;
-    Free_MarketBase_Balance = FormatFixed(api.GetBalance_fast(key(), secret(), marketQuoteCurrency.toUpper()).Available, 8);
+    applyQuoteBalance(api.GetBalance_fast(key(), secret(), marketQuoteCurrency.toUpper()));
+}
+
+void TFrame162::applyQuoteBalance(const TBalance& balance) {
+    Free_MarketBase_Balance = FormatFixed(balance.Available, 8);
     Ticket->Label44->setText(FormatFixed(ticket::numberOr0(Free_MarketBase_Balance), 8));
 }
 
@@ -546,32 +656,47 @@ void TFrame162::PlaceOrder() {
 
 // ============================================================================ open orders
 
-void TFrame162::ShowOpenOrders() {
-    TQuillmontApi api;
-    const TOpenOrders orders =
-        api.GetOpenOrders(key(), secret(), ProgramState::current().Options.snapshot()->TimeZoneDiff);
-    OpenOrder_UUID.Clear();
-    QList<QStringList> rows;
-    for (const TOpenOrder& o : orders) {
-        OpenOrder_UUID.Add(o.OrderUuid);
-        rows << openOrderRow(o).mid(0, 6);
-    }
-    // The row current before stays current by its order's id (the first at
-    // the frame's opening; none when that order is no longer open).
-    orderRows->refill([&] {
-        platform::fillTableRows(StringGrid1, rows, OpenOrder_UUID.Items(), kOrderIdRole);
-        const bool any = !rows.isEmpty();
-        StringGrid1->setVisible(any);
-        refreshEntry.setVisible(any);
-        cancelEntry.setVisible(any);
-    });
-    // 162, 70, 70, the grid's 90 twice and 70, each column at least as wide
-    // as its header ("Direction" and "FillQuantity" need a little more).
-    // A text wider than its column takes the room the other columns spare.
-    QList<int> widths{162, 70, 70, 90, 90, 70};
-    for (int c = 0; c < 6; ++c) widths[c] = std::max(widths[c], StringGrid1->horizontalHeader()->sectionSizeHint(c));
-    widths = platform::fitToContents(*StringGrid1, widths);
-    for (int c = 0; c < 6; ++c) StringGrid1->setColumnWidth(c, widths[c]);
+void TFrame162::ShowOpenOrders(Start how) {
+    const QString k = key(), s = secret();
+    const TimeZoneHours hours = ProgramState::current().Options.snapshot()->TimeZoneDiff;
+    struct Answer {
+        TOpenOrders orders;
+        bool ok = false;
+    };
+    ordersRead_->start<Answer>(
+        [k, s, hours] {
+            TQuillmontApi api;
+            Answer a;
+            a.orders = api.GetOpenOrders(k, s, hours);
+            a.ok = api.lastStatus() == exchange::CallStatus::Ok;
+            return a;
+        },
+        [this](Answer& a) {
+            if (!a.ok) return;  // the rows shown stay
+            OpenOrder_UUID.Clear();
+            QList<QStringList> rows;
+            for (const TOpenOrder& o : a.orders) {
+                OpenOrder_UUID.Add(o.OrderUuid);
+                rows << openOrderRow(o).mid(0, 6);
+            }
+            // The row current before stays current by its order's id (the
+            // first at the frame's opening; none when that order is no longer open).
+            orderRows->refill([&] {
+                platform::fillTableRows(StringGrid1, rows, OpenOrder_UUID.Items(), kOrderIdRole);
+                const bool any = !rows.isEmpty();
+                StringGrid1->setVisible(any);
+                refreshEntry.setVisible(any);
+                cancelEntry.setVisible(any);
+            });
+            // 162, 70, 70, the grid's 90 twice and 70, each column at least as wide
+            // as its header ("Direction" and "FillQuantity" need a little more).
+            // A text wider than its column takes the room the other columns spare.
+            QList<int> widths{162, 70, 70, 90, 90, 70};
+            for (int c = 0; c < 6; ++c) widths[c] = std::max(widths[c], StringGrid1->horizontalHeader()->sectionSizeHint(c));
+            widths = platform::fitToContents(*StringGrid1, widths);
+            for (int c = 0; c < 6; ++c) StringGrid1->setColumnWidth(c, widths[c]);
+        },
+        how);
 }
 
 void TFrame162::StringGrid1Click() { cancelEntry.setEnabled(!orderRows->currentKey().isEmpty()); }

@@ -20,6 +20,7 @@
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "exchange/exchange_records.h"
 #include "trading/market_list_panel.h"
 #include "trading/order_ticket.h"
@@ -86,13 +87,15 @@ public:
 
     // ---- The daily candle frame ------------------------------------------------------
     // The third column holds the daily candle frame; Fill_DailyInfo hands it
-    // the market through this hook, which creates the frame inside `slot` on
-    // first use, sets its Market and interval ("DAY_1") and draws it.
+    // the market and its daily candles (read by the frame) through this hook,
+    // which creates the frame inside `slot` on first use, sets its Market and
+    // interval ("DAY_1") and draws the candles.
     QWidget* DailySlot = nullptr;
-    platform::OptionalLink<void(QWidget* slot, const QString& market)> fillDailyChart{this, "fillDailyChart"};
+    using DailyChartFiller = void(QWidget* slot, const QString& market, const TCandles& candles);
+    platform::OptionalLink<DailyChartFiller> fillDailyChart{this, "fillDailyChart"};
     // The hook of every frame without one of its own (set once by the
     // composition root; read at each use, so frames made earlier get it too).
-    static void setDefaultDailyChartFiller(std::function<void(QWidget* slot, const QString& market)> filler);
+    static void setDefaultDailyChartFiller(std::function<DailyChartFiller> filler);
     static bool hasDefaultDailyChartFiller();
 
     // ---- Controls ------------------------------------------------------------------------
@@ -122,6 +125,9 @@ public:
     void FormShow();
     void startTimers();
     void stopTimers();
+    // The timers' passes: their reads of the exchange and the market list
+    // run off the window thread (core/window_read.h), each refilling its part
+    // of the frame in one step when it answers.
     void Timer1Timer();
     void Timer2Timer();
     void Print_Markets() { Markets->Print_Markets(); }
@@ -131,12 +137,22 @@ public:
     void stepListMode(int step) { Markets->stepListMode(step); }
     void Image20Click() { Markets->Image20Click(); }
     void Image22Click() { Markets->Image22Click(); }
+    // The daily chart and the coin's balance of `market`, read now (an
+    // opening or a selection), then the open orders.
     void Fill_DailyInfo(const QString& market);
+    // The same read off the window thread (the list timer's pass), applied
+    // while the frame still shows `market`.
+    void refreshDailyInfo(const QString& market);
     void Get_Ask_Bid();
     void Get_Free_MarketBase_Balance();
     void Label3Click();  // TRADE
     void PlaceOrder();
-    void ShowOpenOrders();
+    // The open orders, read off the window thread and refilled through the
+    // follower when the answer comes (a failed read keeps the rows). A
+    // command's refresh starts a read anew; a timer's pass only when none is
+    // in flight.
+    using Start = workers::WindowRead::Start;
+    void ShowOpenOrders(Start how = Start::Anew);
     void StringGrid1Click();
     void CancelSelected();
     void RefreshOrders();
@@ -155,6 +171,13 @@ private:
     void setIcons(const RDBMarket& row);
     void setControlsEnabled(bool on);
     void applyCaptions();
+    // The prices and the quote's balance read now (an opening or a selection).
+    void refreshPricesNow();
+    void applyTicker(const TTicker& ticker);
+    void applyQuoteBalance(const TBalance& balance);
+    // The daily chart with candles read for `market`; false without a filler.
+    bool drawDailyChart(const QString& market, const TCandles& candles);
+    bool hasDailyChartFiller() const;
     QString key() const;
     QString secret() const;
     platform::Forms& hostForms() const;
@@ -165,12 +188,21 @@ private:
     // After a failed step: list and search enabled, busy window closed,
     // timers running while the Trader card is shown.
     void makeUsable();
+    // Runs a step of the timers' passes (a selection its list runs
+    // included): its errors are swallowed, the frame made usable, nothing said.
+    void quietStep(const std::function<void()>& step);
 
     void requireHostHooks();
     QuickTradeMember member_;
     platform::Forms* forms_ = nullptr;
     db::Database* database_ = nullptr;
     bool inStep_ = false;
+    // The reads of the timers and refreshes: the market list, the daily chart
+    // with the coin's balance, the prices with the quote's balance, the open orders.
+    workers::WindowRead* marketsRead_ = nullptr;
+    workers::WindowRead* dailyRead_ = nullptr;
+    workers::WindowRead* pricesRead_ = nullptr;
+    workers::WindowRead* ordersRead_ = nullptr;
 };
 
 // The steps of a host's "Trader" command.

@@ -295,9 +295,14 @@ protected:
         if (record) client->state.Investor.update([&](RInvestor& i) { i = *record; });
         return client;
     }
-    // The timer's next tick comes now (the window's own periodic reload);
-    // afterwards it keeps its period.
+    // The timer's next tick comes now (the window's own periodic reload) and
+    // the reads it started land; afterwards it keeps its period.
     static void timerFires(QTimer* timer) {
+        timerStarts(timer);
+        testing_support::waitForWindowReads();
+    }
+    // The timer's next tick comes now; what it reads is still on its way.
+    static void timerStarts(QTimer* timer) {
         bool fired = false;
         const QMetaObject::Connection c = QObject::connect(timer, &QTimer::timeout, [&fired] { fired = true; });
         const int period = timer->interval();

@@ -145,6 +145,7 @@ TEST_F(Journeys, FreeTradingLimitBuyAsTypedThenCancelled) {
     clickRow(open, newRow);
     ASSERT_TRUE(ft->cancelOrder.caption->isEnabled());
     click(ft->cancelOrder.caption);
+    settle();  // the lists' refresh after the cancel
     const auto cancels = requestsTo(QStringLiteral("DELETE"), QStringLiteral("orders/"));
     ASSERT_EQ(cancels.size(), 1);
     EXPECT_TRUE(cancels.first().signatureValid);

@@ -235,6 +235,7 @@ TEST_F(ProductWindowsOfTheProgram, ListColumnsTakeTheWidthOfTheirShownGrids) {
         SCOPED_TRACE(entry);
         sb->menu.find(QString::fromLatin1(entry)).caption->click();
         QApplication::processEvents();
+        ASSERT_TRUE(testing_support::waitForWindowReads());
         QTableWidget* grid = sb->CardPanel1->currentWidget() == sb->cards->ordersCard ? sb->cards->ordersGrid
                                                                                         : sb->cards->openWithdrawalsGrid;
         ASSERT_GT(grid->rowCount(), 0);

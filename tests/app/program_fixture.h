@@ -29,6 +29,7 @@
 #include "shell/login_window.h"
 #include "shell/login_window_cards.h"
 #include "shell/product_hub_window.h"
+#include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/guard.h"
 #include "support/keyboard_typing.h"
@@ -161,12 +162,15 @@ protected:
 
     // Lets the window thread run what is already posted (the steps a window
     // defers to just after its showing, say).
+    // Lets the window thread's queued events run, and the windows' reads in
+    // flight land (or be dropped).
     static void settle() {
         for (int round = 0; round < 3; ++round) {
             bool ran = false;
             QTimer::singleShot(0, [&ran] { ran = true; });
             waitUntil([&ran] { return ran; }, 5000);
         }
+        testing_support::waitForWindowReads();
     }
 
     // A modal window as the program runs it: its own exec loop (the platform's

@@ -132,7 +132,7 @@ TEST_F(ProgramWiring, ConfirmMyBalanceCountsTheSwapBalanceAccountsOpenDepositsAn
          {}, 1, 1},
         {"the account cannot be read",
          [&] { ex.setTrap(ex.path(QStringLiteral("deposits/open")), testing_support::SandboxTrap::answer(500)); },
-         {QStringLiteral("Can not read Your swap balance account. Please, try again later")}, {}, 0, 1},
+         {QStringLiteral("Can not read Your swap balance account. Please, try again later")}, {}, 1, 1},
     };
     bool opened = false;
     onModal[QStringLiteral("Form109")] = [&](QDialog* d) {
@@ -147,7 +147,8 @@ TEST_F(ProgramWiring, ConfirmMyBalanceCountsTheSwapBalanceAccountsOpenDepositsAn
             confirm.caption->click();
             EXPECT_EQ(fakes().dialogs.texts().mid(said), s.messages);
             EXPECT_EQ(modals, s.windows);
-            // The account window's lists are refilled, shown or not.
+            // The account window's lists are refilled, shown or not; a list
+            // that could not be read keeps its rows.
             EXPECT_EQ(account->cards->openDepositsGrid->rowCount(), s.openDeposits);
             EXPECT_EQ(account->cards->openWithdrawalsGrid->rowCount(), s.openWithdrawals);
         }

@@ -31,7 +31,7 @@ namespace {
 
 const QString kSfAccount = QStringLiteral("sf-acc-5"), kSbAccount = QStringLiteral("sb-acc-3"), kDdAccount = QStringLiteral("dd-acc-4");
 
-// The safe box reads its lists in workers: waits until every reload ended.
+// The cards read their lists off the window thread: waits until every reload ended.
 bool settled(account::AccountCards* cards) {
     return waitUntil([cards] { return cards->loadsRunning() == 0; }, 20000);
 }
@@ -67,9 +67,10 @@ protected:
             r.SC_DD_ReadTrade = wrap(kDdAccount + QStringLiteral("-secret"));
         });
         sf = forms.create<TForm136>();
-        sf->cards->hooks.database = &database;  // the list workers' guard
         sb = forms.create<TForm112>();
         dd = forms.create<TForm126>();
+        // The list reads' guard, as the program's registration sets it.
+        for (account::AccountCards* cards : {sf->cards, sb->cards, dd->cards}) cards->hooks.database = &database;
     }
     void TearDown() override {
         setProductAccessProvider({});
@@ -115,9 +116,9 @@ TEST_F(AccountWindows, BalancesFollowTheFiltersAndOrdersShowTheFilledShare) {
         EXPECT_TRUE(cards->Label11->text().isEmpty());
         EXPECT_EQ(cards->depositCommand->isVisibleTo(cards->balanceCard), safeBox);
 
-        const account::ListResult orders = cards->ShowOpenOrders();
-        EXPECT_TRUE(orders.ok);
-        EXPECT_EQ(orders.count, 2);
+        cards->ShowOpenOrders();
+        ASSERT_TRUE(settled(cards));
+        EXPECT_EQ(cards->ordersGrid->rowCount(), 2);
         QStringList filled = gridColumn(cards->ordersGrid, 5);
         filled.sort();
         EXPECT_EQ(filled, (QStringList{"25 %", "33.33 %"}));
@@ -126,6 +127,7 @@ TEST_F(AccountWindows, BalancesFollowTheFiltersAndOrdersShowTheFilledShare) {
         // Cancel without a question: one order fewer.
         cards->ordersGrid->selectRow(0);
         cards->cancelSelectedOrder();
+        ASSERT_TRUE(settled(cards));
         EXPECT_EQ(cards->ordersGrid->rowCount(), 1);
     }
 }
@@ -142,6 +144,7 @@ TEST_F(AccountWindows, RefusalsOfTheCurrencyLineSurviveTheConnectionMonitor) {
     setProductAccessProvider([] { return ProductAccess{true, true}; });
     for (PartnerAccountWindow* w : std::initializer_list<PartnerAccountWindow*>{sb, dd}) {
         w->cards->ShowBalances();
+        ASSERT_TRUE(settled(w->cards));
         w->EnableControls();
         EXPECT_FALSE(w->cards->withdrawCommand->isEnabled());
         EXPECT_FALSE(w->cards->depositCommand->isEnabled());
@@ -155,6 +158,7 @@ TEST_F(AccountWindows, RefusalsOfTheCurrencyLineSurviveTheConnectionMonitor) {
     request.Account1_L1control = QStringLiteral("x");
     sb->currentRequest = [&request] { return request; };
     sb->cards->ShowBalances();
+    ASSERT_TRUE(settled(sb->cards));
     sb->EnableControls();
     EXPECT_FALSE(sb->cards->states().withdraw);
     EXPECT_EQ(sb->cards->states().withdrawReason, "You confirmed request. Can not withdraw funds");
@@ -333,6 +337,7 @@ TEST_F(AccountWindows, CommandsLogTheirSentencesWhereTheyRun) {
     };
     auto cancelFirstOrder = [&click](QWidget* w, account::AccountCards* cards) {
         cards->ShowOpenOrders();
+        ASSERT_TRUE(settled(cards));
         cards->ordersGrid->selectRow(0);
         click(w, "CancelOrder");
     };

@@ -90,10 +90,12 @@ protected:
 TEST_F(TraderCards, EachHostOpensItsFrameWithItsOwnPair) {
     for (const Case& c : cases()) {
         c.window->show();
+        landed();  // the reads of the window before it have reached the exchange
         const int before = int(ex.requests().size());
         c.trader->click();
         EXPECT_EQ(c.panel->currentWidget(), c.card) << c.name;
         EXPECT_TRUE(c.frame->Timer1->isActive()) << c.name;
+        landed();
         EXPECT_EQ(c.frame->StringGrid1->rowCount(), c.orders) << c.name;
         const auto requests = ex.requests().mid(before);
         for (const auto& r : requests)
@@ -101,6 +103,7 @@ TEST_F(TraderCards, EachHostOpensItsFrameWithItsOwnPair) {
         // Cancel the first order of this account.
         c.frame->StringGrid1->setCurrentCell(0, 0);
         c.frame->CancelSelected();
+        landed();
         EXPECT_EQ(ex.exchange().openOrders(c.key).size(), c.orders - 1) << c.name;
         // Another card stops the frame; so does closing the window.
         c.balance->click();

@@ -2,11 +2,13 @@
 
 #include "core/investor.h"
 #include "core/keys.h"
+#include "core/window_read.h"
 #include "platform/config.h"
 #include "sandbox_exchange/configured_accounts.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +16,10 @@
 #include <gtest/gtest.h>
 
 namespace testing_support {
+
+bool waitForWindowReads(int ms, const std::source_location& where) {
+    return waitUntil([] { return workers::WindowReadsInFlight() == 0; }, ms, where);
+}
 
 void makeClientCurrent(ProgramState& state, exchange::ExchangeCaches& caches) {
     ProgramState::setCurrent(&state);

@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QString>
 
+#include <source_location>
+
 struct RInvestor;
 
 namespace testing_support {
@@ -19,6 +21,12 @@ class TestDatabase;
 void makeClientCurrent(ProgramState& state, exchange::ExchangeCaches& caches);
 // Leaves the program without a current state and caches.
 void clearClientCurrent();
+
+// Waits (a step of the guard, the window thread's events running) until no
+// read of a window is in flight (core/window_read.h): every refill a timer, a
+// Refresh or a command started has landed or been dropped. False when `ms`
+// ran out.
+bool waitForWindowReads(int ms = 30000, const std::source_location& where = std::source_location::current());
 
 // Makes the program's configuration point at `sandbox` and at `database`
 // (plus `extra` values, which win).

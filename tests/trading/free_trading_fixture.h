@@ -96,6 +96,7 @@ protected:
     }
     void TearDown() override {
         // Workers a test started (list reloads) end before the state they use goes.
+        testing_support::waitForWindowReads(10000);
         waitUntil([this] { return state.PocetVlaken.load() == 0; }, 10000);
         if (ft) ft->CloseWindow();
         platform::setActivityLogger(nullptr);
@@ -142,11 +143,15 @@ protected:
     // constructor: they are in place before anything runs).
     QMap<QString, QString> configChanges;
 
-    // Shows the window as the hub does and waits for nothing: the showing is synchronous.
+    // Shows the window as the hub does; its order lists, read off the
+    // window thread, have landed when it returns.
     void showWindow() {
         ft->show();
         QCoreApplication::processEvents();
+        testing_support::waitForWindowReads();
     }
+    // The reads a timer's pass, a Refresh or a command started have landed.
+    static void landed() { testing_support::waitForWindowReads(); }
     // Selects the shown row of `coin` as a click would; false when not listed.
     bool select(const QString& coin) {
         const auto& rows = ft->shownRows();

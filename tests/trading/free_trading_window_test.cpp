@@ -188,6 +188,7 @@ TEST_F(FreeTradingWindow, RingsSearchAndRefreshKeepTheirPlace) {
     ASSERT_TRUE(select(QStringLiteral("DOT")));
     const int index = ft->ControlList1->currentRow();
     ft->Timer2Timer();  // same number of rows: the selection stays
+    landed();
     EXPECT_EQ(ft->ControlList1->currentRow(), index);
     EXPECT_EQ(ft->MarketName, QStringLiteral("DOT-BTC"));
 }
@@ -390,10 +391,12 @@ TEST_F(FreeTradingWindow, OrderListsCancelAndTheActiveTab) {
     ex.clearRequests();
     ft->cancelOrder.caption->click();
     EXPECT_EQ(requestsTo(QStringLiteral("orders/") + id, "DELETE"), 1);
+    landed();
     EXPECT_EQ(ft->StringGrid1->rowCount(), 1);
     EXPECT_TRUE(logged.contains(QStringLiteral("Free trading - Cancel selected open order command")));
 
     ft->OrdersPages->setCurrentIndex(1);
+    landed();
     EXPECT_TRUE(ft->ClosedOrders);
     EXPECT_FALSE(ft->OpenOrders);
     const QStringList markets = gridColumn(ft->StringGrid2, 1);
@@ -406,6 +409,7 @@ TEST_F(FreeTradingWindow, OrderListsCancelAndTheActiveTab) {
 
     ex.clearRequests();
     ft->Timer2Timer();
+    landed();
     EXPECT_EQ(requestsTo(QStringLiteral("orders/closed")), 1);
     EXPECT_EQ(requestsTo(QStringLiteral("orders/open")), 0);
 }

@@ -134,9 +134,11 @@ protected:
         if (w && w->isVisible()) w->close();
         FreeTradingFixture::TearDown();
     }
+    // Shows the window; its first reads have landed when it returns.
     void open() {
         w->show();
         QCoreApplication::processEvents();
+        landed();
     }
     bool selectBalance(const QString& coin) {
         const int row = column(w->BalanceGrid, 0).indexOf(coin);
@@ -167,9 +169,11 @@ TEST_F(HoldingsWindow, BalancesFiltersAndTheRememberedRow) {
     EXPECT_EQ(w->sg2, 0);
 
     w->ShowZero->setChecked(true);
+    landed();
     EXPECT_TRUE(column(w->BalanceGrid, 0).contains(QStringLiteral("XRP")));
     EXPECT_FALSE(column(w->BalanceGrid, 0).contains(QStringLiteral("BTXCRD")));
     w->FindBox->setText(QStringLiteral("zz"));
+    landed();
     EXPECT_EQ(w->BalanceGrid->rowCount(), 0);
     EXPECT_TRUE(w->SelectedCurrency->text().isEmpty());
     clearMessages();
@@ -177,9 +181,11 @@ TEST_F(HoldingsWindow, BalancesFiltersAndTheRememberedRow) {
     EXPECT_TRUE(fakes().dialogs.texts().isEmpty());
     EXPECT_TRUE(calls.isEmpty());
     w->FindBox->setText(QStringLiteral("e"));
+    landed();
     EXPECT_EQ(column(w->BalanceGrid, 0), (QStringList{"ETH", "EUR"}));
     w->FindBox->clear();
     w->ShowZero->setChecked(false);
+    landed();
 
     // The navigation pictures move the selection and run the check.
     w->findChild<platform::ClickLabel*>(QStringLiteral("BalanceNavLast"))->click();
@@ -332,6 +338,7 @@ TEST_F(HoldingsWindow, HistoriesShowOnePageAndTheOpenEntries) {
     open();
     ex.clearRequests();
     w->PageControl1->setCurrentIndex(1);
+    landed();
     EXPECT_EQ(w->ClosedDepositsGrid->rowCount(), 100);
     EXPECT_EQ(w->ClosedDepositsGrid->horizontalHeaderItem(4)->text(), QStringLiteral("confirmations"));
     EXPECT_EQ(column(w->OpenDepositsGrid, 1), QStringList{"LTC"});
@@ -345,6 +352,7 @@ TEST_F(HoldingsWindow, HistoriesShowOnePageAndTheOpenEntries) {
     EXPECT_EQ(w->sg1, 99);
 
     w->PageControl1->setCurrentIndex(2);
+    landed();
     EXPECT_EQ(column(w->ClosedWithdrawalsGrid, 1), QStringList{"XRP"});
     EXPECT_EQ(column(w->ClosedWithdrawalsGrid, 5), QStringList{"77"});
     EXPECT_EQ(column(w->OpenWithdrawalsGrid, 4), QStringList{"0xabc"});
@@ -352,8 +360,10 @@ TEST_F(HoldingsWindow, HistoriesShowOnePageAndTheOpenEntries) {
     // The timer reloads the active tab and keeps the remembered rows.
     ex.exchange().addWithdrawal(kFtKey, QStringLiteral("ETH"), D("0.1"), QStringLiteral("0xdef"), QStringLiteral("PENDING"));
     w->TimerTick();
+    landed();
     EXPECT_EQ(w->OpenWithdrawalsGrid->rowCount(), 2);
     w->PageControl1->setCurrentIndex(1);
+    landed();
     EXPECT_EQ(w->ClosedDepositsGrid->currentRow(), 99);
 
     // Offline: Refresh does nothing.
@@ -372,25 +382,26 @@ TEST_F(HoldingsWindow, HistoriesShowOnePageAndTheOpenEntries) {
     EXPECT_EQ(w->ClosedDepositsGrid->rowCount(), 100);
 }
 
-TEST_F(HoldingsWindow, ALoadDuringAFillTakesTheGridOver) {
+// A reload started while a read of its grid runs takes the grid over: the
+// grid ends with the newer answer only, and the timer's pass meanwhile starts
+// no read of its own.
+TEST_F(HoldingsWindow, AReloadDuringAReadTakesTheGridOver) {
     for (int i = 0; i < 5; ++i) ex.exchange().addWithdrawal(kFtKey, QStringLiteral("LTC"), D("1"), QStringLiteral("ltc-old"), QStringLiteral("COMPLETED"));
     open();
     w->PageControl1->setCurrentIndex(2);
+    landed();
     ASSERT_EQ(w->ClosedWithdrawalsGrid->rowCount(), 5);
-    // While the next fill runs, the exchange gets a new withdrawal and the
-    // timer fires: the grid ends with the newer answer only.
-    bool fired = false;
-    QTimer::singleShot(0, w, [&] {
-        ex.exchange().addWithdrawal(kFtKey, QStringLiteral("BTC"), D("0.2"), QStringLiteral("btc-new"), QStringLiteral("COMPLETED"));
-        fired = true;
-        w->TimerTick();
-    });
+    ex.clearRequests();
     w->LoadWithdrawals();
-    ASSERT_TRUE(fired);
+    ex.exchange().addWithdrawal(kFtKey, QStringLiteral("BTC"), D("0.2"), QStringLiteral("btc-new"), QStringLiteral("COMPLETED"));
+    w->TimerTick();
+    w->LoadWithdrawals();
+    landed();
     const QStringList addresses = column(w->ClosedWithdrawalsGrid, 4);
     EXPECT_EQ(addresses.size(), 6);
     EXPECT_EQ(addresses.count(QStringLiteral("btc-new")), 1);
     EXPECT_EQ(addresses.count(QStringLiteral("ltc-old")), 5);
+    EXPECT_EQ(requestsTo(QStringLiteral("withdrawals/closed")), 2);
 }
 
 } // namespace

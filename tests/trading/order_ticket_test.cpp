@@ -53,6 +53,7 @@ protected:
                 closedEarly = closedEarly || early.isAccepted();
                 const int before = requestsTo(QStringLiteral("orders/open"));
                 w->Timer1Timer();
+                landed();  // the lists' refresh reads off the window thread
                 refreshedAtClose = requestsTo(QStringLiteral("orders/open")) > before;
                 closedAtTick = w->ClosePriznak && w->result() == QDialog::Accepted;
             }

@@ -75,8 +75,14 @@ protected:
         o.hostGate = std::move(gate);
         o.ak = inv->AK_CA_ReadTrade;
         o.sc = inv->SC_CA_ReadTrade;
-        o.showCard = [this] { ++cardsShown; };
-        return openTraderCard(*frame, o);
+        // The host shows its Trader card: the frame shows.
+        o.showCard = [this] {
+            ++cardsShown;
+            frame->show();
+        };
+        const bool opened = openTraderCard(*frame, o);
+        landed();
+        return opened;
     }
     QList<testing_support::SandboxRequest> signedRequests() const {
         QList<testing_support::SandboxRequest> out;
@@ -93,7 +99,7 @@ protected:
 
 TEST_F(QuickTradeFrameTest, OpensWithTheHostsPairAndListsOrdersOfEveryMarket) {
     QStringList charted;
-    TFrame162::setDefaultDailyChartFiller([&](QWidget* slot, const QString& market) {
+    TFrame162::setDefaultDailyChartFiller([&](QWidget* slot, const QString& market, const TCandles&) {
         if (slot == frame->DailySlot) charted << market;
     });
     ASSERT_TRUE(open(QStringLiteral("Frame1591")));
@@ -128,11 +134,13 @@ TEST_F(QuickTradeFrameTest, OpensWithTheHostsPairAndListsOrdersOfEveryMarket) {
     frame->StringGrid1->setCurrentCell(1, 0);
     const QString uuid = frame->OpenOrder_UUID[1];
     frame->cancelEntry.caption->click();
+    landed();
     EXPECT_EQ(frame->StringGrid1->rowCount(), 2);
     EXPECT_TRUE(ex.exchange().openOrders(kCaKey).size() == 2);
     EXPECT_EQ(ex.lastRequest().header("Api-Key"), kCaKey.toLatin1());
     EXPECT_TRUE(logged.contains(QStringLiteral("Swap balance - Trade card - Cancel selected open order command")));
     frame->refreshEntry.caption->click();
+    landed();
     EXPECT_TRUE(logged.contains(QStringLiteral("Swap balance - Trade card - Refresh command")));
     EXPECT_FALSE(frame->OpenOrder_UUID.Items().contains(uuid));
 }
@@ -201,6 +209,7 @@ TEST_F(QuickTradeFrameTest, MarketOrderWithTheHostsPair) {
     // 60-second tick.
     EXPECT_EQ(frame->Ticket->Label45->text(), FormatFixed(qdec("1"), 8));
     frame->Timer2Timer();
+    landed();
     EXPECT_EQ(frame->Ticket->Label45->text(), FormatFixed(qdec("1.03"), 8));
 }
 
@@ -247,7 +256,7 @@ TEST_F(QuickTradeFrameTest, AFailingTickSaysNothingAndTheNextOneRuns) {
     ASSERT_TRUE(open(QStringLiteral("Frame1601")));
     bool failing = true;
     int charted = 0;
-    frame->fillDailyChart = [&](QWidget*, const QString&) {
+    frame->fillDailyChart = [&](QWidget*, const QString&, const TCandles&) {
         if (failing) throw std::runtime_error("The daily candles could not be read");
         ++charted;
     };
@@ -257,6 +266,7 @@ TEST_F(QuickTradeFrameTest, AFailingTickSaysNothingAndTheNextOneRuns) {
                               .arg(db::Schema::physicalName(QStringLiteral("Markets")))));
     fakes().dialogs.clear();
     frame->Timer2Timer();
+    landed();
     EXPECT_TRUE(fakes().dialogs.messages().isEmpty()) << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(frame->ControlList1->isEnabled());
     EXPECT_TRUE(frame->Edit1->isEnabled());
@@ -265,6 +275,7 @@ TEST_F(QuickTradeFrameTest, AFailingTickSaysNothingAndTheNextOneRuns) {
     EXPECT_FALSE(forms.get<TForm58>()->isVisible());
     failing = false;
     frame->Timer2Timer();
+    landed();
     EXPECT_EQ(charted, 1);
     EXPECT_TRUE(fakes().dialogs.messages().isEmpty());
     // A selection of its own still says why it failed.

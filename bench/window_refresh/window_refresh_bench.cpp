@@ -1,0 +1,221 @@
+// The free-trading window, a Trader card (the quick-trade frame of the
+// deposit-distribution account) and an account window's cards (the
+// deposit-distribution account's balance, open orders, deposits and
+// withdrawals) refreshing together while the loopback sandbox exchange
+// answers every request after 2 s: each iteration fires every timer's pass
+// and every Refresh command of the three, as the investor's windows do over
+// a minute, and waits until every refill has landed. The counters: the
+// longest gap between two 1 ms ticks of the window thread meanwhile (goal:
+// below 50 ms; when the window thread waited for the exchange it was the
+// whole answer time) and the time until the last refill landed.
+#include <benchmark/benchmark.h>
+
+#include "core/cipher.h"
+#include "core/core_windows.h"
+#include "core/database.h"
+#include "core/investor.h"
+#include "core/keys.h"
+#include "core/program_state.h"
+#include "core/refresh_workers.h"
+#include "core/window_read.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
+#include "platform/config.h"
+#include "platform/window_base.h"
+#include "products/account_cards.h"
+#include "support/client_context.h"
+#include "support/fake_seams.h"
+#include "support/sandbox_exchange.h"
+#include "support/test_config.h"
+#include "support/test_database.h"
+#include "support/wait.h"
+#include "trading/free_trading_window.h"
+#include "trading/quick_trade_frame.h"
+#include "trading/trading_windows.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kFtKey = QStringLiteral("ft-key-0001"), kFtSecret = QStringLiteral("ft-secret-0001");
+const QString kDdKey = QStringLiteral("dd-key-0004"), kDdSecret = QStringLiteral("dd-secret-0004");
+constexpr int kAnswerMs = 2000;
+constexpr double kGoalMs = 50;
+
+struct World {
+    testing_support::SandboxExchange sandbox;
+    std::unique_ptr<testing_support::TestDatabase> fixture;
+    db::Database database;
+    ProgramState state;
+    exchange::ExchangeCaches caches;
+    platform::Forms forms;
+    TForm77* ft = nullptr;
+    QWidget traderHost;
+    TFrame162* frame = nullptr;
+    QWidget accountWindow;
+    account::AccountCards* cards = nullptr;
+
+    World() {
+        sandbox.start();
+        sandbox.addAccount(kFtKey, kFtSecret, {{"BTC", "0.75"}, {"ETH", "4.2"}, {"LTC", "12"}, {"ADA", "2500"}});
+        sandbox.addAccount(kDdKey, kDdSecret, {{"BTC", "0.02"}, {"XRP", "120"}, {"EUR", "50"}});
+        for (const QString& key : {kFtKey, kDdKey})
+            for (int i = 0; i < 20; ++i) {
+                sandbox::OrderSeed seed;
+                seed.market = i % 2 ? QStringLiteral("ETH-BTC") : QStringLiteral("ADA-BTC");
+                seed.direction = QStringLiteral("SELL");
+                seed.quantity = Decimal(1 + i);
+                seed.limit = *Decimal::parse(QStringLiteral("0.5"));
+                sandbox.exchange().addOrder(key, seed);
+            }
+        fixture = std::make_unique<testing_support::TestDatabase>();
+        fixture->connect(database);
+        platform::Config::setCurrent(testing_support::testConfigWith(sandbox.configValues()));
+        testing_support::makeClientCurrent(state, caches);
+        ROptions o;
+        o.FeeCurrency = Encipher(QStringLiteral("BTC"));
+        o.BTFee = Encipher(QStringLiteral("0.25"));
+        o.FT_Withdrawal_Fee = Encipher(QStringLiteral("0.5"));
+        o.GeneralWith = Encipher(QStringLiteral("tssOn"));
+        o.TimeZoneDiff = TimeZoneHours(0);
+        state.Options.replace(o);
+        RInvestor r;
+        r.login = investor::loginKey(QStringLiteral("demo"));
+        r.id = Encipher(QStringLiteral("1"));
+        r.prefix = Encipher(QStringLiteral("4821"));
+        r.AK_FT_ReadTrade = WrapKey(r.prefix, kFtKey);
+        r.SC_FT_ReadTrade = WrapKey(r.prefix, kFtSecret);
+        r.AK_DD_ReadTrade = WrapKey(r.prefix, kDdKey);
+        r.SC_DD_ReadTrade = WrapKey(r.prefix, kDdSecret);
+        r.IsVerified = state.sc.snapshot()->TR;
+        r.BankCurrency = Encipher(QStringLiteral("EUR"));
+        r.CA_IsFeePaid = QStringLiteral("true");
+        state.Investor.replace(r);
+        TQuillmontApi api;
+        caches.CurrencyList.replace(api.GetCurrencies());
+        refresh::RefreshDBMarkets(state, database.CON_4);
+        registerCoreWindows(forms, state, database);
+        registerTradingWindows(forms, database);
+        // Free trading, shown as its menu command shows it.
+        ft = forms.get<TForm77>();
+        ft->show();
+        // The Trader card, opened as its host's command opens it.
+        auto* hostLayout = new QVBoxLayout(&traderHost);
+        frame = new TFrame162(&traderHost);
+        hostLayout->addWidget(frame);
+        frame->setEnvironment(&forms, &database);
+        frame->configure(QStringLiteral("Frame1601"));
+        traderHost.resize(1100, 600);
+        traderHost.show();
+        TraderCardOpening opening;
+        opening.ak = r.AK_DD_ReadTrade;
+        opening.sc = r.SC_DD_ReadTrade;
+        openTraderCard(*frame, opening);
+        // The account window's cards, every auto refresh ticked.
+        auto* panel = new QStackedWidget(&accountWindow);
+        (new QVBoxLayout(&accountWindow))->addWidget(panel);
+        cards = new account::AccountCards(account::Kind::DepositDistribution, panel, &accountWindow);
+        cards->hooks.database = &database;
+        for (QCheckBox* box : {cards->balancesAuto, cards->depositsAuto, cards->withdrawalsAuto, cards->ordersAuto})
+            box->setChecked(true);
+        accountWindow.resize(900, 600);
+        accountWindow.show();
+        panel->setCurrentWidget(cards->ordersCard);
+        cards->ShowBalances();
+        cards->ShowOpenOrders();
+        testing_support::waitForWindowReads(60000);
+    }
+    ~World() {
+        testing_support::waitForWindowReads(60000);
+        ft->CloseWindow();
+        frame->stopTimers();
+        accountWindow.hide();
+        traderHost.hide();
+        database.clearWindows();
+        forms.clear();
+        database.releaseConnections();
+        testing_support::clearClientCurrent();
+    }
+};
+
+World* world = nullptr;
+std::vector<double> stalls;
+
+// Every timer's pass and every Refresh command of the three windows at once,
+// the exchange answering each request after 2 s, until every refill landed.
+void BM_RefreshAgainstASlowExchange(benchmark::State& s) {
+    World& w = *world;
+    w.sandbox.setTrap(w.sandbox.path(QStringLiteral("*")), testing_support::SandboxTrap::delay(kAnswerMs));
+    qint64 longest = 0, landed = 0;
+    int rows = 0;
+    for (auto _ : s) {
+        QElapsedTimer gap, run;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+        gap.start();
+        run.start();
+        tick.start();
+        const auto step = [&](const std::function<void()>& f) {
+            f();
+            longest = std::max(longest, gap.restart());
+            QCoreApplication::processEvents();
+        };
+        // The timers' passes.
+        step([&] { w.ft->Timer2Timer(); });
+        step([&] { w.ft->Timer1Timer(); });
+        step([&] { w.frame->Timer2Timer(); });
+        step([&] { w.frame->Timer1Timer(); });
+        step([&] { w.cards->Timer1Timer(); });
+        // The Refresh commands.
+        step([&] { w.ft->Label54Click(); });
+        step([&] { w.ft->Label55Click(); });
+        step([&] { w.frame->RefreshOrders(); });
+        step([&] { w.cards->ShowOpenOrders(); });
+        testing_support::waitForWindowReads(60000);
+        landed = std::max(landed, run.elapsed());
+        longest = std::max(longest, gap.restart());
+        tick.stop();
+        stalls.push_back(double(longest));
+        rows = w.ft->StringGrid1->rowCount() + w.frame->StringGrid1->rowCount() + w.cards->ordersGrid->rowCount();
+    }
+    w.sandbox.clearTraps();
+    s.counters["longest_stall_ms"] = double(longest);
+    s.counters["all_landed_ms"] = double(landed);
+    s.counters["order_rows"] = double(rows);
+}
+BENCHMARK(BM_RefreshAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing_support::installFakes();
+    testing_support::fakes().dialogs.setModalHandler([](QDialog*) { return int(QDialog::Accepted); });
+    {
+        World w;
+        world = &w;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        world = nullptr;
+    }
+    if (!stalls.empty()) {
+        const double worst = *std::max_element(stalls.begin(), stalls.end());
+        std::printf("\nlongest window-thread stall %7.1f ms with every answer %d ms late (goal < %.0f ms: %s)\n", worst,
+                    kAnswerMs, kGoalMs, worst < kGoalMs ? "met" : "MISSED");
+    }
+    return 0;
+}

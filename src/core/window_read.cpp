@@ -1,0 +1,153 @@
+#include "core/window_read.h"
+
+#include "core/database.h"
+#include "platform/session_end.h"
+#include "platform/window_thread.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+
+namespace workers {
+
+namespace {
+
+std::atomic<int> g_inFlight{0};
+
+// One read: its body on the worker's thread, then the finish handed to the
+// window thread, whatever the body's status (a body that did not run, or
+// threw, leaves the answer empty).
+class ReadWorker final : public Worker {
+public:
+    ReadWorker(WorkerId id, WorkerEnv env, std::function<void()> read, std::function<void()> finish)
+        : Worker(std::move(id), env), read_(std::move(read)), finish_(std::move(finish)) {}
+
+protected:
+    void Execute() override { read_(); }
+    void Ended(BodyStatus) override { platform::PostToWindowThread(std::move(finish_)); }
+
+private:
+    std::function<void()> read_;
+    std::function<void()> finish_;
+};
+
+} // namespace
+
+// Touched on the window thread only.
+struct WindowRead::State {
+    QPointer<QWidget> owner;
+    WorkerId id;
+    db::Database* database = nullptr;
+    quint64 newest = 0;    // the number of the newest read started
+    bool running = false;  // a worker runs, or its finish is on its way
+    struct Waiting {
+        quint64 number;
+        unsigned long session;
+        WorkerEnv env;  // the client's, as at the start
+        std::function<void()> read, apply;
+    };
+    std::optional<Waiting> waiting;
+
+    void launch(const std::shared_ptr<State>& self, Waiting w);
+    void finished(const std::shared_ptr<State>& self, quint64 number, unsigned long session, const WorkerEnv& env,
+                  const std::function<void()>& apply);
+    void forgetWaiting() {
+        if (!waiting) return;
+        waiting.reset();
+        --g_inFlight;
+    }
+};
+
+void WindowRead::State::launch(const std::shared_ptr<State>& self, Waiting w) {
+    running = true;
+    ++g_inFlight;
+    auto finish = [self, number = w.number, session = w.session, env = w.env, apply = std::move(w.apply)] {
+        self->finished(self, number, session, env, apply);
+    };
+    auto* worker = new ReadWorker(id, w.env, std::move(w.read), std::move(finish));
+    // Not started (the run flag is off): the worker is gone, nothing answers.
+    if (!Worker::Launch(worker)) {
+        running = false;
+        --g_inFlight;
+        forgetWaiting();
+    }
+}
+
+void WindowRead::State::finished(const std::shared_ptr<State>& self, quint64 number, unsigned long session,
+                                 const WorkerEnv& env, const std::function<void()>& apply) {
+    running = false;
+    --g_inFlight;
+    const bool current = number == newest && session == platform::SessionsEnded() && owner;
+    if (current) {
+        // Nothing escapes into the event loop: a failing refill is reported
+        // as its worker's failure would be.
+        try {
+            apply();
+        } catch (...) {
+            if (id.reportsFailure && env.state) reportWorkerFailure(*env.state, id.number);
+        }
+    }
+    // The apply may have started another read itself.
+    if (running || !waiting) return;
+    Waiting next = std::move(*waiting);
+    waiting.reset();
+    --g_inFlight;
+    if (!owner || next.number != newest || next.session != platform::SessionsEnded()) return;
+    launch(self, std::move(next));
+}
+
+WindowRead::WindowRead(QWidget* owner, WorkerId id, db::Database* database)
+    : QObject(owner), state_(std::make_shared<State>()) {
+    state_->owner = owner;
+    state_->id = std::move(id);
+    state_->database = database;
+    if (owner) owner->installEventFilter(this);
+}
+
+WindowRead::~WindowRead() {
+    // An answer still on its way finds no owner and is dropped.
+    state_->owner = nullptr;
+    state_->forgetWaiting();
+}
+
+bool WindowRead::busy() const { return state_->running || state_->waiting.has_value(); }
+
+void WindowRead::drop() {
+    ++state_->newest;
+    state_->forgetWaiting();
+}
+
+void WindowRead::setDatabase(db::Database* database) { state_->database = database; }
+
+bool WindowRead::startErased(std::function<void()> read, std::function<void()> apply, Start how) {
+    State& s = *state_;
+    if (!s.owner) return false;
+    if (how == Start::IfIdle && busy()) return false;
+    WorkerEnv env = WorkerEnv::current();
+    if (s.database) env.database = s.database;
+    State::Waiting w{++s.newest, platform::SessionsEnded(), env, std::move(read), std::move(apply)};
+    if (s.running) {
+        // The read in flight is answered first (and dropped); this one waits
+        // for it, in place of any read that was waiting.
+        if (!s.waiting) ++g_inFlight;
+        s.waiting = std::move(w);
+        return true;
+    }
+    s.forgetWaiting();
+    s.launch(state_, std::move(w));
+    return true;
+}
+
+bool WindowRead::eventFilter(QObject* watched, QEvent* event) {
+    // The owner hidden (its window closed or hidden, its card left): what its
+    // reads answer is no longer for what shows. A window minimised by the
+    // window system still shows its rows.
+    if (watched == state_->owner && event->type() == QEvent::Hide && !event->spontaneous()) drop();
+    return QObject::eventFilter(watched, event);
+}
+
+int WindowReadsInFlight() { return g_inFlight.load(); }
+
+} // namespace workers

@@ -1,0 +1,94 @@
+#pragma once
+// Reads of a window off the window thread: the one way a window's timer, a
+// Refresh command or the refresh after a command reads the exchange (or the
+// database) for rows it shows.
+//
+// A WindowRead serves one list (or one group of figures) of one window. Each
+// read is a function that runs on a worker of its own (process `id`) and
+// returns a value; the value is handed to the window thread, where `apply`
+// refills the window in one short step. The window thread never waits for
+// the read: while it runs, the rows shown stay the rows a click acts on.
+//
+//   workers::WindowRead* orders = new workers::WindowRead(this, {80, "Form77.TOpenOrdersRead"});
+//   const QString key = ..., secret = ...;          // taken on the window thread
+//   orders->start<TOpenOrders>(
+//       [key, secret, hours] { TQuillmontApi api; return api.GetOpenOrders(key, secret, hours); },
+//       [this](TOpenOrders& answer) { fill the grid through its follower's refill() });
+//
+// The read runs on another thread: it reaches nothing of the window's and no
+// program-state snapshot it did not receive. Take what it needs (keys,
+// time-zone hours, the market) on the window thread when starting it and
+// capture it by value; a database read opens its own connection.
+//
+// One read in flight per WindowRead: a read started while another runs waits
+// until that one has ended (a newer one takes its place while it waits).
+// An answer is dropped, and its apply never runs, when
+//   - a newer read was started (Start::Anew) or drop() was called since,
+//   - the owner is gone, or was hidden since (its window closed or hidden,
+//     its card left: every read started before is dropped then),
+//   - the investor's session ended since the read was started
+//     (platform::EndSession),
+//   - the read did not run (the run flag off, the worker guard failed) or threw.
+// Everything but the read itself runs on the window thread.
+#include "core/worker.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+namespace db {
+class Database;
+}
+
+namespace workers {
+
+class WindowRead final : public QObject {
+public:
+    // `owner` is the window or frame whose rows the answers refill; the
+    // WindowRead is its child. The workers' guard is `database` (default: the
+    // program's), their program state the current one at each start.
+    WindowRead(QWidget* owner, WorkerId id, db::Database* database = nullptr);
+    ~WindowRead() override;
+
+    enum class Start {
+        Anew,    // the answer of a read in flight is dropped; this one runs once it has ended
+        IfIdle,  // nothing when a read is in flight or waiting (a timer's pass)
+    };
+
+    // Starts `read` (off the window thread) and, with its answer, `apply` (on
+    // the window thread), as above. False when nothing was started (IfIdle
+    // while busy, no owner).
+    template <class T>
+    bool start(std::function<T()> read, std::function<void(T&)> apply, Start how = Start::Anew) {
+        auto answer = std::make_shared<std::optional<T>>();
+        return startErased([answer, read = std::move(read)] { answer->emplace(read()); },
+                           [answer, apply = std::move(apply)] {
+                               if (*answer && apply) apply(**answer);
+                           },
+                           how);
+    }
+
+    // A read in flight or waiting to start.
+    bool busy() const;
+    // The answers of every read started so far are dropped; a waiting read
+    // does not start.
+    void drop();
+    void setDatabase(db::Database* database);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct State;
+    bool startErased(std::function<void()> read, std::function<void()> apply, Start how);
+    std::shared_ptr<State> state_;
+};
+
+// The window reads started and not yet answered or dropped, waiting ones
+// included, in the whole program (for tests that wait for the refills).
+int WindowReadsInFlight();
+
+} // namespace workers
