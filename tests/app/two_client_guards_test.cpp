@@ -825,6 +825,10 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
             ASSERT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
         };
         insert(QStringLiteral("insert into dd_requests (id, c1, c5) values (7, ?, ?)"), {me, E(QStringLiteral("null"))});
+        // The participant the partner addition's schema showed (of another
+        // login: the new request's check finds no current one of the demo).
+        insert(QStringLiteral("insert into dd_partners (id, c1, c2, c3, c6) values (1, ?, ?, ?, 'DEMO0001')"),
+               {E(QStringLiteral("7")), E(QStringLiteral("owner")), E(QStringLiteral("0"))});
         insert(QStringLiteral("insert into partners (c2, c3, c4) values ('DEMO0001', ?, ?)"), {me, E(QStringLiteral("true"))});
         insert(QStringLiteral("insert into %1 (c1, c171, c33) values (?, '', ?)").arg(physical("Investors")),
                {me, E(QStringLiteral("false"))});
