@@ -154,6 +154,9 @@ void EncashmentCard::build() {
 
     LabelAddressCaption = caption("To address : ");
     Label101 = new platform::ClickLabel(ecText("Label101"), QString(), content);
+    // Shown only with an address to copy; its row keeps its place meanwhile.
+    Label101->hide();
+    platform::keepPlaceWhenHidden(Label101);
     TickAddress = new QLabel(content);
     TickAddress->setObjectName(ecText("TickAddress"));
     TickAddress->setPixmap({});
@@ -400,6 +403,7 @@ void EncashmentCard::NewEncashFormat() {
         ComboBox7->clear();
     }
     window_->EncashAddress.clear();
+    LoadEncasherAddress();  // no address until the coins are read
     setConfirmed(false);
     signNow.setVisible(false);
     addForSignature.setVisible(false);
@@ -478,6 +482,7 @@ void EncashmentCard::LoadEncasherCurrencies() {
         window_->EncashAddress = list;
         for (const RAddress94& a : list) ComboBox7->addItem(a.Currency);
     }
+    if (list.isEmpty()) LoadEncasherAddress();  // no coin: no address of the one shown before
     if (!list.isEmpty()) {
         {
             const QSignalBlocker b(ComboBox7);
@@ -541,7 +546,8 @@ void EncashmentCard::LoadEncasherAddress() {
     const QString upper = entry.Currency.toUpper();
     const bool fiatCoin = upper == QLatin1String("EUR") || upper == QLatin1String("USD");
     LabelAddressCaption->setVisible(!fiatCoin);
-    Label101->setVisible(!fiatCoin);
+    // A copy command with nothing to copy yet (no address read) is not shown.
+    Label101->setVisible(!fiatCoin && !entry.Address.isEmpty());
     feeAtLeast_ = minAmount_ = min_ = Decimal();
     LabelFee->setText(ecText("0.00000000"));
     LabelMinAmount->setText(ecText("0.00000000"));

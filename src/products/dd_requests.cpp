@@ -20,6 +20,21 @@ int Exec(const db::ConnectionPtr& c, const QString& sql, const QVariantList& val
     return q.rowsAffected();
 }
 
+// The condition that a participant row is one of `shown` (its id, referral
+// code and share as stored), its values appended to `values`; empty when a
+// shown row has no id.
+QString SchemaRowsClause(const QList<SchemaRow>& shown, QVariantList& values) {
+    QStringList each;
+    for (const SchemaRow& row : shown) {
+        bool ok = false;
+        const qint64 rowId = row.id.toLongLong(&ok);
+        if (!ok) return {};
+        each << QStringLiteral("(id=? and c6=? and c3=?)");
+        values << rowId << row.code << row.storedShare;
+    }
+    return each.isEmpty() ? QStringLiteral("1=0") : each.join(QStringLiteral(" or "));
+}
+
 } // namespace
 
 QString RRequest::requestId() const { return IDPointer.isEmpty() ? QString() : D(IDPointer); }
@@ -247,30 +262,50 @@ QList<SchemaRow> Store::Schema(const db::ConnectionPtr& c, const RRequest& r) co
     return rows;
 }
 
-Status Store::PartnerCheck(const db::ConnectionPtr& c, const RRequest& r, const QString& partnerLogin) const {
+std::optional<QString> Store::StateOf(const db::ConnectionPtr& c, const RRequest& r) const {
+    bool ok = false;
+    const qint64 id = r.requestId().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    db::Query q(c, QStringLiteral("select c5 from %1 where id=?").arg(requests_));
+    q.bind(id);
+    q.exec();
+    if (!q.next()) return std::nullopt;
+    return q.text(0);
+}
+
+Status Store::PartnerCheck(const db::ConnectionPtr& c, const RRequest& r, const QString& partnerLogin,
+                           const QList<SchemaRow>& shown) const {
     bool idOk = false;
     const qint64 id = r.requestId().toLongLong(&idOk);
     if (!idOk || partnerLogin.isEmpty()) return Status::Changed;
-    // Owner and state are read from the table, not taken from the caller's
-    // record; both reads are one guarded statement.
+    // Owner, state and participants are read from the tables, not taken from
+    // the caller's record; every read is one guarded statement.
+    QVariantList values{id, login_, StateText("null"), r.IDPointer, partnerLogin, r.IDPointer, r.IDPointer};
+    const QString rows = SchemaRowsClause(shown, values);
+    if (rows.isEmpty()) return Status::Changed;
+    const QString partners = db::dialect::GuardedTable(c->driver(), partners_);
     db::Query q(c, QStringLiteral("select (select count(*) from %1 where id=? and c1=? and c5=?),"
-                                  " (select count(*) from %2 where c1=? and c2=?)")
-                       .arg(db::dialect::GuardedTable(c->driver(), requests_),
-                            db::dialect::GuardedTable(c->driver(), partners_)));
-    q.bind(id).bind(login_).bind(StateText("null")).bind(r.IDPointer).bind(partnerLogin);
+                                  " (select count(*) from %2 where c1=? and c2=?),"
+                                  " (select count(*) from %2 where c1=?),"
+                                  " (select count(*) from %2 where c1=? and (%3))")
+                       .arg(db::dialect::GuardedTable(c->driver(), requests_), partners, rows));
+    q.bindAll(values);
     q.exec();
     if (!q.next() || q.value(0).toInt() == 0) return Status::Changed;
-    return q.value(1).toInt() > 0 ? Status::Duplicate : Status::Stored;
+    if (q.value(1).toInt() > 0) return Status::Duplicate;
+    const int standing = q.value(2).toInt(), asShown = q.value(3).toInt();
+    return standing == shown.size() && asShown == shown.size() ? Status::Stored : Status::SchemaChanged;
 }
 
-Status Store::InsertPartner(const db::ConnectionPtr& c, const RRequest& r, const QString& code, const RInv& partner,
-                            const Decimal& share, const QString& date, const QString& time,
-                            const QString& ownerFullName) const {
+Status Store::InsertPartner(const db::ConnectionPtr& c, const RRequest& r, const QList<SchemaRow>& shown,
+                            const QString& code, const RInv& partner, const Decimal& share, const QString& date,
+                            const QString& time, const QString& ownerFullName) const {
     Status status = Status::Changed;
     db::InTransaction(c, [&] {
         // Checked again where the row is written: the request may have moved
-        // on, or the partner been added by another client, since the caller asked.
-        status = PartnerCheck(c, r, partner.login);
+        // on, its schema changed or the partner been added by another client,
+        // since the caller asked.
+        status = PartnerCheck(c, r, partner.login, shown);
         if (status != Status::Stored) return false;
         db::InsertRow(c, partners_,
                       {{QStringLiteral("c1"), r.IDPointer},
@@ -311,21 +346,15 @@ Status Store::Finish(const db::ConnectionPtr& c, const RRequest& r, const QList<
     // meanwhile (another client of the owner, a partner's cancel) either
     // comes before (nothing changes) or after (it finds the request pending).
     const QString guarded = db::dialect::GuardedTable(c->driver(), partners_);
-    QStringList each;
     QVariantList values{StateText("pending"), id, login_, StateText("null"), r.IDPointer, qint64(shown.size()), r.IDPointer};
-    for (const SchemaRow& row : shown) {
-        bool rowOk = false;
-        const qint64 rowId = row.id.toLongLong(&rowOk);
-        if (!rowOk) return Status::Changed;
-        each << QStringLiteral("(id=? and c6=? and c3=?)");
-        values << rowId << row.code << row.storedShare;
-    }
+    const QString rows = SchemaRowsClause(shown, values);
+    if (rows.isEmpty()) return Status::Changed;
     values << qint64(shown.size());
     const int n = Exec(c,
                        QStringLiteral("update %1 set c5=? where id=? and c1=? and c5=?"
                                       " and (select count(*) from %2 where c1=?)=?"
                                       " and (select count(*) from %2 where c1=? and (%3))=?")
-                           .arg(requests_, guarded, each.join(QStringLiteral(" or "))),
+                           .arg(requests_, guarded, rows),
                        values);
     if (n > 0) return Status::Stored;
     // Only for the answer: the request moved on or went (another client), too

@@ -89,6 +89,7 @@ enum class Status {
     ExchangeFailed,  // an exchange read failed: nothing written
     Duplicate,       // the partner already has a row in the request: nothing written
     HasRequest,      // the owner already has a current request: no new one written
+    SchemaChanged,   // the participants are no longer the rows the schema showed: nothing written
 };
 
 // The baseline deposit of a new request: the newest completed deposit of any
@@ -161,17 +162,25 @@ public:
 
     // The schema of the request (participant rows, oldest first).
     QList<SchemaRow> Schema(const db::ConnectionPtr& c, const RRequest& request) const;
-    // Whether the partner (login key as stored) may be added to the request:
-    // Stored while the investor owns it and it is "null" and the partner has
-    // no row in it, Changed when the request is not (or no longer) so,
-    // Duplicate when the partner has a row already. The schema asks before
-    // it asks the share; InsertPartner asks again where it writes.
-    Status PartnerCheck(const db::ConnectionPtr& c, const RRequest& request, const QString& partnerLogin) const;
+    // The request's state as stored (enciphered), read by its id; none when
+    // the request is gone.
+    std::optional<QString> StateOf(const db::ConnectionPtr& c, const RRequest& request) const;
+    // Whether the partner (login key as stored) may be added to the request
+    // whose schema showed the participant rows `shown`: Stored while the
+    // investor owns it, it is "null", the partner has no row in it and its
+    // participants are exactly the rows shown (id, referral code, share);
+    // Changed when the request is not (or no longer) so, Duplicate when the
+    // partner has a row already, SchemaChanged when a participant was added,
+    // removed or given another share since. One guarded statement. The
+    // schema asks before it asks the share; InsertPartner asks again where it
+    // writes.
+    Status PartnerCheck(const db::ConnectionPtr& c, const RRequest& request, const QString& partnerLogin,
+                        const QList<SchemaRow>& shown) const;
     // A partner's row in "pending" with the share, in one transaction that
-    // first passes PartnerCheck (Changed or Duplicate otherwise).
-    Status InsertPartner(const db::ConnectionPtr& c, const RRequest& request, const QString& code, const RInv& partner,
-                         const Decimal& share, const QString& date, const QString& time,
-                         const QString& ownerFullName) const;
+    // first passes PartnerCheck (Changed, Duplicate or SchemaChanged otherwise).
+    Status InsertPartner(const db::ConnectionPtr& c, const RRequest& request, const QList<SchemaRow>& shown,
+                         const QString& code, const RInv& partner, const Decimal& share, const QString& date,
+                         const QString& time, const QString& ownerFullName) const;
     // A partner's "pending" row of this request, while the request is "null".
     Status DeleteSelected(const db::ConnectionPtr& c, const RRequest& request, const QString& rowId) const;
     // The owner's "null" request becomes "pending" while its participants

@@ -25,9 +25,16 @@ TForm122::TForm122(TForm121& owner) : platform::WindowBase(QStringLiteral("Form1
     StringGrid1 = parts::makeGrid(body(), QStringLiteral("StringGrid1"),
                                   {QString(), QStringLiteral("Name"), QStringLiteral("Referral Code"), QStringLiteral("% from deposit")});
     column->addWidget(StringGrid1, 1);
+    // The note and the total share one row, so the commands stay where they are when the note shows.
+    auto* totalRow = new QHBoxLayout;
+    note = new QLabel(body());
+    note->setObjectName(QStringLiteral("Note"));
+    note->hide();
+    totalRow->addWidget(note, 1);
     Label5 = new QLabel(body());
     Label5->setObjectName(QStringLiteral("Label5"));
-    column->addWidget(Label5, 0, Qt::AlignRight);
+    totalRow->addWidget(Label5, 0, Qt::AlignRight);
+    column->addLayout(totalRow);
     auto* commands = new QHBoxLayout;
     using platform::makeMenuEntry;
     PartnersEntry = makeMenuEntry(body(), QStringLiteral("Image19"), QStringLiteral("Label31"), QStringLiteral("Show Quillmont partners"), commands);
@@ -63,6 +70,11 @@ void TForm122::setEditing(bool on) {
     FinishEntry.setEnabled(on);
 }
 
+void TForm122::showNote(const QString& text) {
+    note->setText(text);
+    note->setVisible(!text.isEmpty());
+}
+
 void TForm122::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
@@ -73,44 +85,76 @@ void TForm122::showEvent(QShowEvent* e) {
     StringGrid1->setColumnWidth(1, 305);
     StringGrid1->setColumnWidth(2, 305);
     StringGrid1->setColumnWidth(3, 135);
-    setEditing(owner_.request.stav == dd::StateText("null"));
+    // The request shown now is the one this showing keeps.
+    opened_ = owner_.request;
+    shown_.clear();
+    Pcount = 0;
+    setEditing(opened_.stav == dd::StateText("null") && opened_.from == owner_.loginKey());
     PrintPartners();
 }
 
 void TForm122::PrintPartners() {
     if (owner_.database().CheckConnection() != 1) return;
     const QString fee = Decipher(owner_.programState().Options.snapshot()->DD_Withdrawal_Fee);
+    const dd::Store store = owner_.Store();
     QList<dd::SchemaRow> rows;
+    std::optional<QString> state;
     try {
-        rows = owner_.Store().Schema(owner_.database().CON_4, owner_.request);
+        // The request the window was opened for, read again by its id.
+        if (opened_.found) state = store.StateOf(owner_.database().CON_4, opened_);
+        if (state) rows = store.Schema(owner_.database().CON_4, opened_);
     } catch (const db::DbError&) {
+        return;
+    }
+    if (opened_.found && !state) {
+        // Gone (cancelled by another client of the owner): nothing of it, nor of another request.
+        shown_.clear();
+        Pcount = 0;
+        provisionSUM = Decimal();
+        parts::fillGrid(StringGrid1, {});
+        Label5->clear();
+        setEditing(false);
+        showNote(QStringLiteral("The request no longer exists. Its distribution schema is not shown"));
         return;
     }
     QList<QStringList> grid{{QString(), QStringLiteral("Quillmont fee"), QStringLiteral("***"), fee}};
     provisionSUM = MyStrToFloat(fee);
     Pcount = int(rows.size());
     shown_ = rows;
-    shownRequest_ = owner_.request;
     for (const dd::SchemaRow& r : rows) {
         grid << QStringList{r.id, r.name, r.code, r.share};
         provisionSUM += MyStrToFloat(r.share);
     }
     parts::fillGrid(StringGrid1, grid);
     Label5->setText(dd::TotalText(provisionSUM));
+    const QString null = dd::StateText("null");
+    const bool own = opened_.from == owner_.loginKey();
+    setEditing(own && state && *state == null);
+    // Opened to be edited, and moved on since (Finish, another client's): it shows as it stands.
+    showNote(own && opened_.stav == null && state && *state != null
+                 ? QStringLiteral("The request is no longer in preparation. Its distribution schema can not be changed")
+                 : QString());
 }
 
 dd::Status TForm122::InsertPartner(const QString& code) {
     if (owner_.database().CheckConnection() != 1) return dd::Status::NoConnection;
     const db::ConnectionPtr c = owner_.database().CON_4;
     const dd::Store store = owner_.Store();
-    // The request the partner is added to is the one shown now: the share is
-    // asked modally, and the toolbar's refresh may read another meanwhile.
-    const dd::RRequest request = owner_.request;
-    auto refused = [](dd::Status s) {
+    // The partner is added to the request the window shows, while its
+    // participants are the rows shown: the toolbar's refresh may read another
+    // request, and another client change this one, before or while the
+    // share is asked.
+    const dd::RRequest request = opened_;
+    const QList<dd::SchemaRow> shown = shown_;
+    auto refused = [this](dd::Status s) {
         if (s == dd::Status::Duplicate)
             platform::ShowInfo(QStringLiteral("This Quillmont partner is already in the distribution schema"));
+        else if (s == dd::Status::SchemaChanged)
+            platform::ShowInfo(QStringLiteral("The distribution schema has changed meanwhile. Partner was not added"));
         else if (s != dd::Status::Stored)
             platform::ShowInfo(QStringLiteral("The request is no longer in preparation. Partner was not added"));
+        // The schema as it stands now (the partner added, or what changed).
+        if (s == dd::Status::Stored || s == dd::Status::SchemaChanged || s == dd::Status::Changed) PrintPartners();
         return s;
     };
     try {
@@ -120,7 +164,7 @@ dd::Status TForm122::InsertPartner(const QString& code) {
             return dd::Status::Changed;
         }
         // A partner who cannot be added is refused before his share is asked.
-        if (const dd::Status s = store.PartnerCheck(c, request, partner.login); s != dd::Status::Stored)
+        if (const dd::Status s = store.PartnerCheck(c, request, partner.login, shown); s != dd::Status::Stored)
             return refused(s);
         // The partner's account gets an address for the request's coin first.
         const dd::PartnerKeys keys = store.KeysOfPartner(c, code);
@@ -133,7 +177,7 @@ dd::Status TForm122::InsertPartner(const QString& code) {
         const auto investor = state.Investor.snapshot();
         const QString date = serverclock::ServerDate(owner_.database());
         const QString time = serverclock::ServerTime(owner_.database());
-        return refused(store.InsertPartner(c, request, code, partner, Pvalue, date, time,
+        return refused(store.InsertPartner(c, request, shown, code, partner, Pvalue, date, time,
                                            Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname)));
     } catch (const db::DbError& e) {
         platform::ShowError(db::WriteFailureText(e, QStringLiteral("Database error. Partner was not added")));
@@ -152,7 +196,7 @@ dd::Status TForm122::Delete() {
     // schema and the request may be read again while it is open.
     const QTableWidgetItem* item = StringGrid1->item(row, 0);
     const QString id = item ? item->text() : QString();
-    const dd::RRequest request = owner_.request;
+    const dd::RRequest request = opened_;
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected partner ?"))) return dd::Status::Changed;
     dd::Status s = dd::Status::Changed;
     try {
@@ -173,7 +217,7 @@ dd::Status TForm122::Finishh() {
     }
     // The request and its schema as the window shows them are what Finish
     // hands on: both may be read again while the question is open.
-    const dd::RRequest request = shownRequest_;
+    const dd::RRequest request = opened_;
     const QList<dd::SchemaRow> shown = shown_;
     if (!platform::Ask(QStringLiteral("Are You sure You want to finish editing deposit distribution request ?")))
         return dd::Status::Changed;

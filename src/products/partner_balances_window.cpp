@@ -1,6 +1,7 @@
 #include "products/partner_balances_window.h"
 
 #include "core/database.h"
+#include "core/program_state.h"
 #include "core/keys.h"
 #include "exchange/quillmont_api.h"
 #include "platform/icons.h"
@@ -31,6 +32,11 @@ TForm113::TForm113(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->hide();
     column->addWidget(StringGrid1, 1);
+    note = new QLabel(body());
+    note->setObjectName(QStringLiteral("Note"));
+    note->setWordWrap(true);
+    note->hide();
+    column->addWidget(note);
     balanceRows = platform::followCurrentRow(StringGrid1, {});
     balanceRows->keyIn(0, Qt::UserRole);  // the heading row has no coin
 
@@ -73,13 +79,13 @@ TForm113::TForm113(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     connect(Image7, &platform::ClickLabel::clicked, this, &TForm113::Next);
     connect(Image8, &platform::ClickLabel::clicked, this, &TForm113::Last);
 
-    readBalances = [this]() -> TBalances {
-        if (!Form109) return {};
-        ApiKeyPair pair = UnwrapKeyPair(Form109->p_px, Form109->p_ak, Form109->p_sc);
-        if (pair.isEmpty()) return {};
+    readBalances = [](const sbreq::RKey& partner) -> std::optional<TBalances> {
+        ApiKeyPair pair = UnwrapKeyPair(partner.px, partner.ak, partner.sc);
+        if (pair.isEmpty()) return std::nullopt;
         TQuillmontApi api;
         TBalances b = api.GetBalances(pair.key, pair.secret);
         pair = {};
+        if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
         return b;
     };
     setNavigationVisible(false);
@@ -95,11 +101,38 @@ void TForm113::layoutColumns() {
     for (int c = 0; c < 3; ++c) StringGrid1->setColumnWidth(c, w);
 }
 
+std::optional<TBalances> TForm113::partnerBalances(QString& why) {
+    if (!Form109 || !request.found) return std::nullopt;  // opened for no request: nothing to show
+    const ProgramState& state = Form109->programState();
+    const QString own = state.Investor.snapshot()->login;
+    sbreq::PartnerOfRequest partner;
+    sbreq::RKey keys;
+    try {
+        const db::ConnectionPtr c = Form109->database().CON_4;
+        const sbreq::RRequest now = sbreq::Load_SBRequestById(c, state.DB.SBRequests, request.id, own);
+        partner = sbreq::PartnerOfOpenedRequest(request, now, own);
+        if (partner.view == sbreq::PartnerView::Partner) keys = sbreq::Load_Keys(c, state.DB.Investors, partner.partnerLogin);
+    } catch (const db::DbError&) {
+        why = sbreq::PartnerRequestUnreadableText();
+        return std::nullopt;
+    }
+    if (partner.view != sbreq::PartnerView::Partner) {
+        why = sbreq::PartnerViewText(partner.view);
+        return std::nullopt;
+    }
+    std::optional<TBalances> balances = keys.found && readBalances ? readBalances(keys) : std::nullopt;
+    if (!balances) why = sbreq::PartnerBalancesUnreadableText();
+    return balances;
+}
+
 void TForm113::ShowBalances() {
     // One heading row, then the balances; the heading row is kept as row 0 so
     // navigation never selects it.
-    const TBalances balances = readBalances ? readBalances() : TBalances();
-    const QList<sbreq::BalanceRow> rows = sbreq::PartnerBalanceRows(balances, Edit1->text());
+    QString why;
+    const std::optional<TBalances> balances = partnerBalances(why);
+    const QList<sbreq::BalanceRow> rows = balances ? sbreq::PartnerBalanceRows(*balances, Edit1->text()) : QList<sbreq::BalanceRow>();
+    note->setText(why);
+    note->setVisible(!why.isEmpty());
     balanceRows->refill([&] {
         StringGrid1->setRowCount(1);
         const QStringList headings{QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")};

@@ -1,7 +1,12 @@
 #pragma once
 // The partner's swap-balance account (TForm113, "Swap balance, partner
-// account"): the balances the partner holds, read at the exchange with his
-// own pair (from the request panel), refreshed every 60 seconds while open.
+// account"): the balances the partner of one request holds, read at the
+// exchange with his own pair (from his investor row), refreshed every 60
+// seconds while open. The window keeps the request it was opened for: each
+// refill reads that request again by its id and the partner's pair from his
+// row; a request gone or no longer in confirmation shows nothing, and the
+// window says why (sbreq::PartnerOfOpenedRequest), whatever the toolbar's
+// refresh reads meanwhile.
 // Rows: products/swap_statements.h (PartnerBalanceRows).
 #include "platform/current_row.h"
 #include "platform/link.h"
@@ -11,6 +16,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QTableWidget;
@@ -33,7 +39,11 @@ public:
     platform::ClickLabel* Image7 = nullptr;  // next
     platform::ClickLabel* Image8 = nullptr;  // last
 
-    platform::Link<QPointer<TForm109>> Form109{this, "Form109"};  // the partner's pair (p_ak, p_sc, p_px)
+    // The toolbar whose client (program state, database) the window reads with.
+    platform::Link<QPointer<TForm109>> Form109{this, "Form109"};
+    // The request the window was opened for (set by its opener before it shows).
+    sbreq::RRequest request;
+    QLabel* note = nullptr;  // why no balances are shown (hidden otherwise)
 
     void ShowBalances();
     void Refresh();
@@ -43,9 +53,10 @@ public:
     void Next();
     void Last();
 
-    // The partner's balances (replaceable; default: the exchange with the
-    // partner's pair from the panel, unwrapped for this call only).
-    std::function<TBalances()> readBalances;
+    // The balances of the partner whose stored pair is given (replaceable;
+    // default: the exchange, the pair unwrapped for this call only); none
+    // when the read failed.
+    std::function<std::optional<TBalances>(const sbreq::RKey& partner)> readBalances;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -53,6 +64,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The partner's balances for the request opened for, or none and why.
+    std::optional<TBalances> partnerBalances(QString& why);
     void setNavigationVisible(bool on);
     void layoutColumns();
 };

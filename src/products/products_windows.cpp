@@ -142,7 +142,10 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     sbPartnerAccount->Form109 = sbToolbar;
     ownStatement->Form109 = sbToolbar;
     partnerStatement->Form109 = sbToolbar;
-    sbToolbar->showPartnerAccount = [sbPartnerAccount] { platform::ExecModal(sbPartnerAccount); };
+    sbToolbar->showPartnerAccount = [sbPartnerAccount](const sbreq::RRequest& request) {
+        sbPartnerAccount->request = request;
+        platform::ExecModal(sbPartnerAccount);
+    };
     sbToolbar->showOwnStatement = [ownStatement](const sbreq::RRequest& request) {
         ownStatement->request = request;
         platform::ExecModal(ownStatement);

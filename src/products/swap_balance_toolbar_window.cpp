@@ -170,19 +170,6 @@ void TForm109::Timer1Timer() {
                 i.SC_SB_ReadTrade = mine.sc;
                 i.SB_Mail = mine.SB_mail;
             });
-        // The partner's pair, for his account window.
-        const sbreq::Role role = sbreq::RoleOf(loaded, own);
-        if (role == sbreq::Role::None) {
-            p_ak.clear();
-            p_sc.clear();
-            p_px.clear();
-        } else {
-            const sbreq::RKey partner =
-                sbreq::Load_Keys(c, state_.DB.Investors, role == sbreq::Role::Requester ? loaded.too : loaded.from);
-            p_ak = partner.ak;
-            p_sc = partner.sc;
-            p_px = partner.px;
-        }
         bool madeReady = false;
         if (sbreq::ReadyDue(loaded) &&
             sbreq::MarkReady(c, state_.DB.SBRequests, loaded.id, state_.sc.snapshot()->TR) == sbreq::Status::Stored) {
@@ -191,17 +178,23 @@ void TForm109::Timer1Timer() {
         } else if (sbreq::ReadyDue(loaded)) {
             loaded = sbreq::Load_SBRequest(c, state_.DB.SBRequests, own);  // another client moved it
         }
-        const QString from = loaded.found ? sbreq::FullNameOf(c, state_.DB.Investors, loaded.from) : QString();
-        const QString too = loaded.found ? sbreq::FullNameOf(c, state_.DB.Investors, loaded.too) : QString();
         request = loaded;
         if (request.found) id_glob = request.id;
         apply(sbreq::LookOf(request, own));
         if (Form110) {
-            Form110->Label6->setText(from);
-            Form110->Label7->setText(too);
-            Form110->Label8->setText(request.datum);
-            Form110->Label9->setText(request.cas);
-            Form110->Label10->setText(request.found ? request.state() : QString());
+            // The details showing keep the request they were opened for.
+            const bool held = Form110->isVisible() && !Form110->requestId.isEmpty() && Form110->requestId != request.id;
+            const sbreq::RRequest details =
+                held ? sbreq::Load_SBRequestById(c, state_.DB.SBRequests, Form110->requestId, own) : request;
+            Form110->Label6->setText(details.found ? sbreq::FullNameOf(c, state_.DB.Investors, details.from) : QString());
+            Form110->Label7->setText(details.found ? sbreq::FullNameOf(c, state_.DB.Investors, details.too) : QString());
+            Form110->Label8->setText(details.datum);
+            Form110->Label9->setText(details.cas);
+            Form110->Label10->setText(details.found ? details.state() : QString());
+            Form110->note->setVisible(held && !details.found);
+            Form110->note->setText(held && !details.found ? QStringLiteral("The swap balance request no longer exists")
+                                                          : QString());
+            if (!held) Form110->requestId = request.id;
         }
         if (madeReady && closeAccountWindows) closeAccountWindows();
     } catch (const db::DbError&) {
@@ -324,7 +317,7 @@ void TForm109::PartnerBalance() {
         commands.entries[6].caption->setEnabled(false);
         return;
     }
-    // The partner's account is the one of the request shown (the pass read his pair with it).
+    // The partner's account is the one of the request shown: the window keeps that request.
     const std::optional<sbreq::RRequest> opened =
         stillShown(QStringLiteral("The request has changed meanwhile. The partner's balance was not opened"));
     if (!opened) return;
@@ -332,7 +325,7 @@ void TForm109::PartnerBalance() {
         platform::ShowInfo(QStringLiteral("Request is not in confirmation mode"));
         return;
     }
-    if (showPartnerAccount) showPartnerAccount();
+    if (showPartnerAccount) showPartnerAccount(*opened);
 }
 
 void TForm109::ConfirmPartnerBalance() {

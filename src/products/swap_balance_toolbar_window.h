@@ -33,8 +33,6 @@ public:
     // 60-second timer replaces these meanwhile.
     sbreq::RRequest request;
     QString id_glob;
-    // The partner's product pair as stored (his SB key, secret, prefix).
-    QString p_ak, p_sc, p_px;
     // The details dialog it fills (set at registration).
     platform::Link<QPointer<TForm110>> Form110{this, "Form110"};
     platform::Link<QPointer<TForm93>> Form93{this, "Form93"};
@@ -73,7 +71,8 @@ public:
     // TForm115 and TForm116, for the request the command read: they confirm that request.
     platform::Link<void(const sbreq::RRequest&)> showOwnStatement{this, "showOwnStatement"};
     platform::Link<void(const sbreq::RRequest&)> showPartnerStatement{this, "showPartnerStatement"};
-    platform::Link<void()> showPartnerAccount{this, "showPartnerAccount"};  // TForm113
+    // TForm113, for the request the command read: it shows that request's partner.
+    platform::Link<void(const sbreq::RRequest&)> showPartnerAccount{this, "showPartnerAccount"};
     platform::Link<void()> showHistory{this, "showHistory"};  // TForm117
 
     ProgramState& programState() const { return state_; }

@@ -19,6 +19,11 @@ TForm110::TForm110(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     Label9 = value("Label9", "Time");
     Label10 = value("Label10", "State");
     column->addLayout(form);
+    note = new QLabel(body());
+    note->setObjectName(QStringLiteral("Note"));
+    note->setWordWrap(true);
+    note->hide();
+    column->addWidget(note);
     column->addStretch(1);
     CloseEntry = parts::addCloseCommand(this, column);
 }

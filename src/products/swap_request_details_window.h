@@ -1,6 +1,8 @@
 #pragma once
 // The swap-balance request details (TForm110, "Swap balance request
-// details"), filled by the swap-balance toolbar's refresh.
+// details"), filled by the swap-balance toolbar's refresh. While it shows it
+// keeps the request it was opened for: the refresh reads that one again by
+// its id, and a request gone empties it and says so.
 #include "platform/window_base.h"
 
 class TForm110 : public platform::WindowBase {
@@ -13,5 +15,7 @@ public:
     QLabel* Label8 = nullptr;   // date
     QLabel* Label9 = nullptr;   // time
     QLabel* Label10 = nullptr;  // state
+    QLabel* note = nullptr;     // why nothing is shown (hidden otherwise)
+    QString requestId;          // the request it shows
     platform::MenuEntry CloseEntry;  // Image17 / Label29
 };

@@ -155,4 +155,37 @@ QList<BalanceRow> PartnerBalanceRows(const TBalances& balances, const QString& f
     return rows;
 }
 
+PartnerOfRequest PartnerOfOpenedRequest(const RRequest& opened, const RRequest& now, const QString& loginKey) {
+    PartnerOfRequest out;
+    const Role role = RoleOf(opened, loginKey);
+    if (!opened.found || role == Role::None || !now.found || now.id != opened.id) return out;
+    if (now.from != opened.from || now.too != opened.too || RoleOf(now, loginKey) != role ||
+        now.state() != QStringLiteral("for_confirm")) {
+        out.view = PartnerView::NotInConfirmation;
+        return out;
+    }
+    out.view = PartnerView::Partner;
+    out.partnerLogin = role == Role::Requester ? now.too : now.from;
+    return out;
+}
+
+QString PartnerViewText(PartnerView view) {
+    switch (view) {
+    case PartnerView::Partner: return {};
+    case PartnerView::Gone:
+        return QStringLiteral("The swap balance request no longer exists. The partner's balances are not shown");
+    case PartnerView::NotInConfirmation:
+        return QStringLiteral("The swap balance request is no longer in confirmation mode. The partner's balances are not shown");
+    }
+    return {};
+}
+
+QString PartnerRequestUnreadableText() {
+    return QStringLiteral("Can not read the swap balance request. Please, try again later");
+}
+
+QString PartnerBalancesUnreadableText() {
+    return QStringLiteral("Can not read the partner's swap balance account. Please, try again later");
+}
+
 } // namespace sbreq

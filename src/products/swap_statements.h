@@ -95,4 +95,19 @@ struct BalanceRow {
 // containing `find` (ignoring case; empty matches all), never "BTXCRD".
 QList<BalanceRow> PartnerBalanceRows(const TBalances& balances, const QString& find);
 
+// The partner-account window keeps the request it was opened for: each refill
+// reads it again by its id (`now`) and shows the partner's balances only while
+// it is there, between the same two parties, the investor in the same role,
+// and still "for_confirm". Otherwise it shows nothing, and says why.
+enum class PartnerView { Partner, Gone, NotInConfirmation };
+struct PartnerOfRequest {
+    PartnerView view = PartnerView::Gone;
+    QString partnerLogin;  // the partner's login key as stored (for Partner)
+};
+PartnerOfRequest PartnerOfOpenedRequest(const RRequest& opened, const RRequest& now, const QString& loginKey);
+// What the window says instead of the balances.
+QString PartnerViewText(PartnerView view);
+QString PartnerRequestUnreadableText();
+QString PartnerBalancesUnreadableText();
+
 } // namespace sbreq

@@ -77,6 +77,13 @@ enum class Change {
     // Another client of the demo changes what the chosen request holds (a
     // participant of its schema, with another share); the request stays.
     Edited,
+    // Another client of the demo adds a participant to the chosen request;
+    // the request stays.
+    Joined,
+    // Another client of the demo replaces the chosen request before the
+    // investor gives the command, and the toolbar's refresh reads the new
+    // one, while the window still shows the chosen one.
+    GoneBeforeTheClick,
 };
 
 const char* nameOf(Change c) {
@@ -88,6 +95,8 @@ const char* nameOf(Change c) {
     case Change::PartnerTakesBackAndSends: return "PartnerClientTakesItBackAndSendsAnother";
     case Change::PartnerTakesBackAndSendsBeforeTheClick: return "PartnerClientTakesItBackAndSendsAnotherBeforeTheClick";
     case Change::Edited: return "ChosenRequestEdited";
+    case Change::Joined: return "ParticipantAddedToTheChosenRequest";
+    case Change::GoneBeforeTheClick: return "ChosenRequestReplacedBeforeTheClick";
     }
     return "?";
 }
@@ -96,7 +105,7 @@ const char* nameOf(Change c) {
 // after the change: nothing may be written then.
 bool writesNothing(Change c) {
     return c == Change::Gone || c == Change::PartnerTakesBackAndSends || c == Change::PartnerTakesBackAndSendsBeforeTheClick ||
-           c == Change::Edited;
+           c == Change::Edited || c == Change::Joined || c == Change::GoneBeforeTheClick;
 }
 
 QString E(const QString& plain) { return Encipher(plain); }
@@ -129,6 +138,8 @@ public:
         std::function<Rows(AskThenAct&, Rows)> decided;
         // The answer when the chosen row was gone or changed.
         QString goneText;
+        // The answer when what the chosen request holds changed, where it differs.
+        QString editedText = {};
     };
     static const QList<Command>& commands();
 
@@ -141,33 +152,10 @@ protected:
 
     static QString table(const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); }
 
-    // What the partner's client does with the swap request the demo chose:
-    // Paula (a party of it) cancels it from her toolbar; `sender`'s partners
-    // window sends the demo a new one after its code; then, as asked, the
-    // demo's other client accepts it (Confirm request after its code) and
-    // Paula, its requester, confirms her own balance. The new one's id in `replacement`.
-    enum class Then { Nothing, AcceptedByDemo, AndPaulasOwnBalance };
-    void swapTakenBackAndSent(const QString& sender, Then then = Then::Nothing) {
-        const QString swaps = table("SBRequests");
-        {
-            const auto paula = clientOf(QStringLiteral("paula"));
-            const sbreq::RRequest shown = sbreq::Load_SBRequest(paula->connection(), swaps, paula->login());
-            ASSERT_EQ(shown.id, chosen) << "Paula's toolbar shows another request";
-            ASSERT_EQ(sbreq::Cancel(paula->connection(), swaps, shown, paula->login()), sbreq::Status::Stored);
-        }
-        const auto partner = clientOf(sender);
-        qint64 id = 0;
-        const sbreq::InsertStatus sent = sbreq::SendRequest(partner->database, partner->state, QStringLiteral("DEMO0001"), &id);
-        ASSERT_EQ(sent, sbreq::InsertStatus::Stored) << sbreq::MessageOf(sent).toStdString();
-        replacement = id;
-        if (then == Then::Nothing) return;
-        const auto demo = clientOf(QStringLiteral("demo"));
-        ASSERT_EQ(sbreq::RequestConfirm(demo->connection(), swaps, QString::number(id), demo->login()), sbreq::Status::Stored);
-        if (then != Then::AndPaulasOwnBalance) return;
-        ASSERT_EQ(sender, QStringLiteral("paula"));
-        ASSERT_EQ(sbreq::ConfirmOwnBalance(partner->connection(), swaps, QString::number(id), sbreq::Role::Requester,
-                                           partner->login()),
-                  sbreq::Status::Stored);
+    // What the partner's client does with the swap request the demo chose
+    // (Journeys::swapTakenBackAndSent); the new one's id in `replacement`.
+    void swapTakenBackAndSent(const QString& sender, SwapThen then = SwapThen::Nothing) {
+        replacement = Journeys::swapTakenBackAndSent(chosen, sender, then);
     }
     // Whether the change comes before the click (the window still showing the chosen row).
     bool beforeTheClick() const { return GetParam().change == Change::PartnerTakesBackAndSendsBeforeTheClick; }
@@ -203,8 +191,8 @@ protected:
         ASSERT_EQ(own.requestId(), QString::number(id));
         const dd::RInv demo = store.GetInvInfo(c, QStringLiteral("DEMO0001"));
         ASSERT_TRUE(demo.found());
-        ASSERT_EQ(store.InsertPartner(c, own, QStringLiteral("DEMO0001"), demo, Decimal::parse(u"50").value(), values.date,
-                                      values.time, values.ownerFullName),
+        ASSERT_EQ(store.InsertPartner(c, own, store.Schema(c, own), QStringLiteral("DEMO0001"), demo, Decimal::parse(u"50").value(),
+                                      values.date, values.time, values.ownerFullName),
                   dd::Status::Stored);
         ASSERT_EQ(store.Finish(c, own, store.Schema(c, own)), dd::Status::Stored);
         replacement = id;
@@ -386,8 +374,25 @@ protected:
         ASSERT_EQ(store.DeleteSelected(c, own, paula), dd::Status::Stored);
         const dd::RInv partner = store.GetInvInfo(c, QStringLiteral("PAULA001"));
         ASSERT_TRUE(partner.found());
-        ASSERT_EQ(store.InsertPartner(c, own, QStringLiteral("PAULA001"), partner, Decimal(95), QStringLiteral("12.12.2026"),
-                                      QStringLiteral("11:30:00"), QStringLiteral("Demo Investor")),
+        ASSERT_EQ(store.InsertPartner(c, own, store.Schema(c, own), QStringLiteral("PAULA001"), partner, Decimal(95),
+                                      QStringLiteral("12.12.2026"), QStringLiteral("11:30:00"), QStringLiteral("Demo Investor")),
+                  dd::Status::Stored);
+        replacement = request;  // the toolbar's pass reads the same request
+    }
+    // Another client of the demo adds Tomas with a share of 10 to the request
+    // in preparation, as its schema's partner picked with his share does; the
+    // request stays.
+    void participantAddedByAnotherClient() {
+        const auto demo = clientOf(QStringLiteral("demo"));
+        const db::ConnectionPtr& c = demo->connection();
+        const ProgramState& state = demo->state;
+        const dd::Store store(state.DB.DDRequests, state.DB.DDPartners, state.DB.Investors, demo->login());
+        const dd::RRequest own = store.Load_DDRequest(c, QStringLiteral("1")).request;
+        ASSERT_EQ(own.requestId(), QString::number(request));
+        const dd::RInv partner = store.GetInvInfo(c, QStringLiteral("TOMAS001"));
+        ASSERT_TRUE(partner.found());
+        ASSERT_EQ(store.InsertPartner(c, own, store.Schema(c, own), QStringLiteral("TOMAS001"), partner, Decimal(10),
+                                      QStringLiteral("12.12.2026"), QStringLiteral("11:30:00"), QStringLiteral("Demo Investor")),
                   dd::Status::Stored);
         replacement = request;  // the toolbar's pass reads the same request
     }
@@ -715,7 +720,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
          [](AskThenAct& t, Change c) {
              if (c == Change::Added) t.swapRequest(QStringLiteral("paula"), QStringLiteral("demo"), "for_confirm");
              // Paula sends another, which the demo's other client accepts: it awaits his own balance.
-             else t.swapTakenBackAndSent(QStringLiteral("paula"), Then::AcceptedByDemo);
+             else t.swapTakenBackAndSent(QStringLiteral("paula"), SwapThen::AcceptedByDemo);
          },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
              t.onSwapBalanceToolbar([&](TForm109* toolbar) {
@@ -757,7 +762,7 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
              if (c == Change::Added) t.swapRequest(QStringLiteral("oskar"), QStringLiteral("demo"), "for_confirm", true, true);
              // Paula sends another, the demo's other client accepts it and
              // Paula confirms her own balance: it awaits the demo's check of hers.
-             else t.swapTakenBackAndSent(QStringLiteral("paula"), Then::AndPaulasOwnBalance);
+             else t.swapTakenBackAndSent(QStringLiteral("paula"), SwapThen::AndPaulasOwnBalance);
          },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
              t.onSwapBalanceToolbar([&](TForm109* toolbar) {
@@ -889,13 +894,15 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
 
         // ... the schema's Finish: the request shown, which another client of
         // the demo replaced, or whose schema it changed (Paula's share of 20
-        // became 95), while the question was open. The schema then shows the
-        // request as it stands.
+        // became 95, or Tomas joined with 10), while the question was open.
+        // The schema then shows the request it was opened for as it stands,
+        // or nothing when it is gone.
         {QStringLiteral("DistributionSchemaFinish"),
-         {Change::Gone, Change::Edited},
+         {Change::Gone, Change::Edited, Change::Joined},
          [](AskThenAct& t) { t.request = t.inPreparation({QStringLiteral("paula"), QStringLiteral("oskar")}); },
          [](AskThenAct& t, Change c) {
              if (c == Change::Edited) t.shareChangedByAnotherClient();
+             else if (c == Change::Joined) t.participantAddedByAnotherClient();
              else t.requestReplaced({QStringLiteral("paula"), QStringLiteral("oskar")});
          },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
@@ -908,36 +915,57 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
                  QStringList shown;
                  for (int r = 1; r < schema->StringGrid1->rowCount(); ++r)
                      shown << schema->StringGrid1->item(r, 1)->text() + QLatin1Char(' ') + schema->StringGrid1->item(r, 3)->text();
-                 const QStringList standing = t.GetParam().change == Change::Edited
-                                                  ? QStringList{QStringLiteral("Demo Investor 0"), QStringLiteral("Oskar Second 20"),
-                                                                QStringLiteral("Paula Partner 95")}
-                                                  : QStringList{QStringLiteral("Demo Investor 0"), QStringLiteral("Paula Partner 20"),
-                                                                QStringLiteral("Oskar Second 20")};
-                 EXPECT_EQ(shown, standing) << "the schema does not show the request as it stands";
-                 EXPECT_TRUE(schema->FinishEntry.isEnabled());
+                 const Change change = t.GetParam().change;
+                 const QStringList standing =
+                     change == Change::Edited ? QStringList{QStringLiteral("Demo Investor 0"), QStringLiteral("Oskar Second 20"),
+                                                            QStringLiteral("Paula Partner 95")}
+                     : change == Change::Joined
+                         ? QStringList{QStringLiteral("Demo Investor 0"), QStringLiteral("Paula Partner 20"),
+                                       QStringLiteral("Oskar Second 20"), QStringLiteral("Tomas Third 10")}
+                         : QStringList{};  // the request gone: nothing of it, nor of the one that came instead
+                 EXPECT_EQ(shown, standing) << "the schema does not show the request it was opened for as it stands";
+                 EXPECT_EQ(schema->StringGrid1->rowCount() > 0, change != Change::Gone);
+                 EXPECT_EQ(schema->FinishEntry.isEnabled(), change != Change::Gone);
+                 EXPECT_EQ(schema->note->isVisible(), change == Change::Gone);
+                 if (change == Change::Gone) {
+                     EXPECT_EQ(schema->note->text(), QStringLiteral("The request no longer exists. Its distribution schema is not shown"));
+                 }
              });
          },
          [](AskThenAct& t) { return t.ownDistributions(); },
          [](AskThenAct&, Rows rows) { return rows; },
          QStringLiteral("The request has changed meanwhile. Nothing was changed")},
 
-        // ... the schema's partner picked in the partners window: the share is
-        // asked, and meanwhile another client of the demo replaced the request.
+        // ... the schema's partner picked in the partners window: another
+        // client of the demo replaced the request while the share was asked,
+        // or before the partner was picked (the toolbar's refresh read the new
+        // request, the schema still shows the one it was opened for), or
+        // changed its schema while the share was asked.
         {QStringLiteral("DistributionSchemaAddPartner"),
-         {Change::Gone},
+         {Change::Gone, Change::GoneBeforeTheClick, Change::Edited},
          [](AskThenAct& t) { t.request = t.inPreparation({QStringLiteral("paula")}); },
-         [](AskThenAct& t, Change) { t.requestReplaced({QStringLiteral("paula")}); },
+         [](AskThenAct& t, Change c) {
+             if (c == Change::Edited) t.shareChangedByAnotherClient();
+             else t.requestReplaced({QStringLiteral("paula")});
+         },
          [](AskThenAct& t, const std::function<void()>& meanwhile) {
              auto* partners = platform::forms().get<TForm93>();
+             const bool beforeThePick = t.GetParam().change == Change::GoneBeforeTheClick;
              t.onSchema([&](TForm121* toolbar, TForm122* schema) {
                  t.onModal[QStringLiteral("Form123")] = [&](QDialog* d) {
                      auto* share = static_cast<TForm123*>(d);
-                     meanwhile();
-                     t.passApplied(toolbar);
+                     if (!beforeThePick) {
+                         meanwhile();
+                         t.passApplied(toolbar);
+                     }
                      if (retype(share->NumberBox1, QStringLiteral("30"))) click(share->ContinueEntry.caption);
                      return int(QDialog::Rejected);
                  };
                  t.onModal[QStringLiteral("Form93")] = [&](QDialog*) {
+                     if (beforeThePick) {
+                         meanwhile();
+                         t.passApplied(toolbar);
+                     }
                      const int row = [&] {
                          for (int r = 0; r < partners->StringGrid1->rowCount(); ++r)
                              if (partners->StringGrid1->item(r, 1) &&
@@ -957,7 +985,8 @@ const QList<AskThenAct::Command>& AskThenAct::commands() {
          },
          [](AskThenAct& t) { return t.ownDistributions(); },
          [](AskThenAct&, Rows rows) { return rows; },
-         QStringLiteral("The request is no longer in preparation. Partner was not added")},
+         QStringLiteral("The request is no longer in preparation. Partner was not added"),
+         QStringLiteral("The distribution schema has changed meanwhile. Partner was not added")},
 
         // Swap balance, New request: Paula picked in the partners window; while
         // the code window is open another partner comes before her in the list.
@@ -1044,7 +1073,8 @@ TEST_P(AskThenAct, WritesTheRowDecidedOnOrNothingWhenItIsGone) {
                                    << describe(after) << "\nexpected (only " << chosen.toStdString() << " written):\n"
                                    << describe(expected) << "\n/ " << said();
     if (gone) {
-        EXPECT_TRUE(saysSince(from, command.goneText)) << said();
+        const QString text = c.change == Change::Edited && !command.editedText.isEmpty() ? command.editedText : command.goneText;
+        EXPECT_TRUE(saysSince(from, text)) << said();
     }
 }
 

@@ -1125,6 +1125,8 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
             platform::CurrentRowFollower* rows = platform::followerOf(grid);
             ASSERT_NE(rows, nullptr) << "the grid has no follower";
             const auto currentRow = [grid] { return grid->selectionModel()->currentIndex().isValid() ? grid->selectionModel()->currentIndex().row() : -1; };
+            // What the panel reads for its row (a details worker) has arrived: it is judged only then.
+            const auto panelLoaded = [&] { EXPECT_TRUE(waitUntil([&] { return running->PocetVlaken.load() == 0; }, 20000)); };
             const auto refilled = [&](const std::function<void(const QString&)>& change, const QString& key) {
                 const QString before = viewTexts(grid);
                 change(key);
@@ -1132,6 +1134,7 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                 // A worker's pass comes a moment later.
                 waitUntil([&] { return viewTexts(grid) != before; }, 10000);
                 settle();
+                panelLoaded();
             };
             if (grid->model()->rowCount() < 2) refilled(c.add, rows->keyOf(0));
             // The second row is clicked (a list the window cuts at 100 rows keeps it listed).
@@ -1139,6 +1142,7 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
             ASSERT_GT(grid->model()->rowCount(), row);
             ASSERT_TRUE(clickAt(grid, row));
             settle();
+            panelLoaded();
             const QString key = rows->currentKey();
             const QString texts = rowTexts(grid, row);
             ASSERT_FALSE(key.isEmpty());

@@ -13,9 +13,11 @@
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/history_card.h"
 #include "consumer_account/payment_details_window.h"
+#include "exchange/exchange_caches.h"
 #include "onboarding/company_registration_window.h"
 #include "onboarding/consent_window.h"
 #include "onboarding/registration_type_window.h"
+#include "shell/heartbeat.h"
 #include "shell/inheritance_notice_window.h"
 #include "shell/password_recovery_windows.h"
 #include "shell/splash_window.h"
@@ -130,37 +132,63 @@ protected:
     }
 
     // Lets the window thread run what is posted and the workers end their
-    // loads (looping workers are left to their next period); a load's result
-    // may start the next load, so no worker runs once what was posted has
-    // run. A step of the guard: loads still running after half the step
-    // limit fail the test, naming them, and no window is judged after that.
+    // loads (looping workers are left to their next period, once their first
+    // pass has brought what the windows read); a load's result may start the
+    // next load, so no worker runs once what was posted has run. A step of
+    // the guard: loads still running after half the step limit fail the
+    // test, naming them, and no window is judged after that. Nothing depends
+    // on how fast the machine is: a window is judged once its data arrived.
     void loaded(const std::source_location& where = std::source_location::current()) {
         if (HasFatalFailure()) return;
         const testing_support::Step step(QStringLiteral("the loads"), where);
         const int limit = testing_support::stepLimitMs() / 2;
         QElapsedTimer t;
         t.start();
+        const auto done = [this] { return running->PocetVlaken.load() == 0 && firstPassesMissing().isEmpty(); };
         for (;;) {
             settle();
-            if (running->PocetVlaken.load() == 0) break;
+            if (done()) break;
             const int left = limit - int(t.elapsed());
-            if (left <= 0 || !waitUntil([this] { return running->PocetVlaken.load() == 0; }, left, where))
+            if (left <= 0 || !waitUntil(done, left, where))
                 FAIL() << "loads still running after " << limit << " ms: " << stillLoading().toStdString() << "\n"
                        << testing_support::whereTheTestStands().toStdString();
         }
         waitUntil([] { return false; }, 20, where);
     }
 
-    // The workers that run, by slot, and the windows showing.
+    // The loads the program starts without a window asking, whose first pass
+    // has not ended yet: each refresh worker's (the exchange caches every
+    // window reads: coins, markets, tickers) once they run, and after the
+    // log-in the heartbeat's (the partners, the unread messages, the product
+    // states). Before its first pass a looping worker sleeps uncounted.
+    QStringList firstPassesMissing() const {
+        QStringList missing;
+        const exchange::RefreshWorkers& refresh = main->RefreshTimers;
+        if (refresh.started()) {
+            const std::pair<const char*, const workers::LoopingWorker*> loops[] = {
+                {"DBMarketTimer", refresh.DBMarketTimer.get()},   {"TickerTimer", refresh.TickerTimer.get()},
+                {"MarketTimer", refresh.MarketTimer.get()},       {"ServerDateTimeTimer", refresh.ServerDateTimeTimer.get()},
+                {"CurrencyTimer", refresh.CurrencyTimer.get()},   {"BannedTimer", refresh.BannedTimer.get()}};
+            for (const auto& [name, loop] : loops)
+                if (loop && loop->passes() < 1) missing << QString::fromLatin1(name);
+        }
+        if (hub && hub->isVisible())
+            if (const auto beat = heartbeat::current(); beat && beat->loop() && beat->loop()->passes() < 1)
+                missing << QStringLiteral("heartbeat");
+        return missing;
+    }
+
+    // The workers that run, by slot, the first passes still missing and the windows showing.
     QString stillLoading() const {
         QStringList workers;
         for (const auto& [number, name] : running->VlaknoList.occupied()) workers << QStringLiteral("#%1 %2").arg(number).arg(name);
         QStringList windows;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible()) windows << w->objectName();
-        return QStringLiteral("%1 worker(s) counted (%2); windows showing: %3")
+        return QStringLiteral("%1 worker(s) counted (%2); first passes missing: %3; windows showing: %4")
             .arg(running->PocetVlaken.load())
-            .arg(workers.join(QStringLiteral(", ")), windows.join(QLatin1Char(' ')));
+            .arg(workers.join(QStringLiteral(", ")), firstPassesMissing().join(QStringLiteral(", ")),
+                 windows.join(QLatin1Char(' ')));
     }
 
     // Checks every window that shows now; a fault is listed once. The mouse

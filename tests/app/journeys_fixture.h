@@ -15,6 +15,7 @@
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/program_state.h"
+#include "core/schema.h"
 #include "core/worker.h"
 #include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
@@ -22,6 +23,9 @@
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/partners_window.h"
 #include "products/swap_balance_toolbar_window.h"
+#include "products/swap_panel.h"
+#include "products/swap_requests.h"
+#include "products/swap_statements.h"
 #include "shell/product_menu_windows.h"
 #include "support/client_context.h"
 #include "support/window_input.h"
@@ -328,8 +332,45 @@ protected:
         ASSERT_TRUE(q.exec()) << sql.toStdString();
     }
 
+    // What the partners' clients do with the swap-balance request `chosen`
+    // of the demo: Paula (a party of it) cancels it from her toolbar;
+    // `sender`'s partners window sends the demo a new one after its code;
+    // then, as asked, the demo's other client accepts it (Confirm request
+    // after its code) and Paula, its requester, confirms her own balance. The
+    // new request's id (0 when a step failed).
+    enum class SwapThen { Nothing, AcceptedByDemo, AndPaulasOwnBalance };
+    qint64 swapTakenBackAndSent(const QString& chosen, const QString& sender, SwapThen then = SwapThen::Nothing) {
+        qint64 id = 0;
+        takeBackAndSend(chosen, sender, then, id);
+        return id;
+    }
+
     QMap<int, QString> keys;
     std::list<ProgramState> clients;
+
+private:
+    void takeBackAndSend(const QString& chosen, const QString& sender, SwapThen then, qint64& id) {
+        const QString swaps = db::Schema::physicalName(QStringLiteral("SBRequests"));
+        {
+            const auto paula = clientOf(QStringLiteral("paula"));
+            const sbreq::RRequest shown = sbreq::Load_SBRequest(paula->connection(), swaps, paula->login());
+            ASSERT_EQ(shown.id, chosen) << "Paula's toolbar shows another request";
+            ASSERT_EQ(sbreq::Cancel(paula->connection(), swaps, shown, paula->login()), sbreq::Status::Stored);
+        }
+        const auto partner = clientOf(sender);
+        qint64 sentId = 0;
+        const sbreq::InsertStatus sent = sbreq::SendRequest(partner->database, partner->state, QStringLiteral("DEMO0001"), &sentId);
+        ASSERT_EQ(sent, sbreq::InsertStatus::Stored) << sbreq::MessageOf(sent).toStdString();
+        id = sentId;
+        if (then == SwapThen::Nothing) return;
+        const auto demo = clientOf(QStringLiteral("demo"));
+        ASSERT_EQ(sbreq::RequestConfirm(demo->connection(), swaps, QString::number(sentId), demo->login()), sbreq::Status::Stored);
+        if (then != SwapThen::AndPaulasOwnBalance) return;
+        ASSERT_EQ(sender, QStringLiteral("paula"));
+        ASSERT_EQ(sbreq::ConfirmOwnBalance(partner->connection(), swaps, QString::number(sentId), sbreq::Role::Requester,
+                                           partner->login()),
+                  sbreq::Status::Stored);
+    }
 };
 
 } // namespace apptest

@@ -13,12 +13,15 @@
 #include "core/message_store.h"
 #include "core/schema.h"
 #include "shell/message_editor_window.h"
+#include "shell/message_preview_window.h"
+#include "shell/messages.h"
 #include "shell/messages_window.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 namespace apptest {
 namespace {
@@ -306,6 +309,71 @@ TEST_F(MessagesBetweenClients, AMessageDeletedSinceTheListWasReadShowsNothingOfA
         EXPECT_EQ(fakes().dialogs.questions().mid(asked), QStringList());
         EXPECT_TRUE(stored() == before) << describe(stored());
     }
+}
+
+// The window reads a message's body, and its attachment, only when the
+// investor is its sender or recipient: a message between two other investors
+// filed in one of his threads (as a service-side mistake could file one) is
+// listed in the timeline, but opening it shows nothing of it, and its
+// attachment asked for by its id shows no picture.
+TEST_F(MessagesBetweenClients, AMessageOfOtherInvestorsShowsNothingOfIt) {
+    run(QStringLiteral("delete from %1 where c1=? or c2=?").arg(table()), {me, me});
+    auto paula = clientOf(QStringLiteral("paula"));
+    const qint64 root = sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"),
+                              QStringLiteral("Shall we meet at noon?"));
+    // Paula's message to Oskar, with a picture, filed in the demo's thread.
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("payslip.png"));
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    const RInvestor sender = *paula->state.Investor.snapshot();
+    const Party oskar = party(*paula, QStringLiteral("oskar"));
+    messages::Outgoing m;
+    m.too = oskar.key;
+    m.fn = Decipher(sender.name);
+    m.fs = Decipher(sender.Surname);
+    m.tn = oskar.name;
+    m.ts = oskar.surname;
+    m.subject = QStringLiteral("Salary review");
+    m.text = QStringLiteral("Confidential: your salary rises by 12 %.");
+    m.attachment = picture;
+    const messages::SendResult foreign =
+        messages::storeMessage(paula->database, paula->connection(), sender, m, tr(), Decimal::fromInt(1));
+    ASSERT_EQ(foreign.status, messages::SendStatus::Stored);
+    run(QStringLiteral("update %1 set c19=? where id=?").arg(table()), {root, foreign.id});
+
+    ASSERT_NO_FATAL_FAILURE(openMessages(1));
+    ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Shall we meet at noon?"));
+    // The timeline, newest first: Paula's message to Oskar, then hers to the demo.
+    ASSERT_EQ(w->ListBox2->count(), 2);
+    const Rows before = stored();
+    ASSERT_TRUE(testing_support::clickRow(w->ListBox2, 0));
+    settle();
+    // Nothing of it shows (the view empties, and the list is read again).
+    EXPECT_NE(w->OpenMessageID, std::optional<qint64>(foreign.id));
+    EXPECT_FALSE(w->Memo1->toPlainText().contains(QStringLiteral("salary"))) << w->Memo1->toPlainText().toStdString();
+    EXPECT_NE(w->Label3->text(), QStringLiteral("Salary review"));
+    EXPECT_FALSE(w->Label9->isVisible());   // no attachment to open
+    EXPECT_TRUE(stored() == before) << describe(stored());
+    // Nothing of it was marked read either.
+    EXPECT_EQ(testing_support::storedRow(fixture.open(), table(), QStringLiteral("c12"), QStringLiteral("id=?"), {foreign.id})
+                  .value(0)
+                  .value,
+              tr());
+
+    // Its attachment asked for by its id: no picture.
+    TForm35* preview = w->Preview;
+    ASSERT_NE(preview, nullptr);
+    preview->id = foreign.id;
+    EXPECT_FALSE(preview->FormShow());
+    EXPECT_TRUE(preview->picture().isNull());
+    // The demo's own message with a picture is shown, so the check is the party's.
+    run(QStringLiteral("update %1 set c7=(select c7 from %1 where id=?), c13=? where id=?").arg(table()),
+        {foreign.id, tr(), root});
+    preview->id = root;
+    EXPECT_TRUE(preview->FormShow());
+    EXPECT_FALSE(preview->picture().isNull());
 }
 
 }  // namespace

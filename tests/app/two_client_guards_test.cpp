@@ -49,6 +49,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace guardrace {
 
@@ -140,10 +141,17 @@ public:   // the cases below reach the fixture
         r.IDPointer = E(QString::number(id));
         return r;
     }
-    dd::Status addPaula(const db::ConnectionPtr& c, const dd::RRequest& r) const {
-        return ddStore(demoKey()).InsertPartner(c, r, paulaCode, {paulaKey(), QStringLiteral("Paula"), QStringLiteral("Partner")},
-                                                Decimal(60), QStringLiteral("12.12.2026"), QStringLiteral("19:30:00"),
-                                                QStringLiteral("Demo Investor"));
+    // Paula added to the request whose schema showed `shown` (by default the
+    // schema as it stands).
+    dd::Status addPaula(const db::ConnectionPtr& c, const dd::RRequest& r,
+                        const std::optional<QList<dd::SchemaRow>>& shown = std::nullopt) const {
+        return addPartner(c, r, paulaCode, {paulaKey(), QStringLiteral("Paula"), QStringLiteral("Partner")}, shown);
+    }
+    dd::Status addPartner(const db::ConnectionPtr& c, const dd::RRequest& r, const QString& code, const dd::RInv& partner,
+                          const std::optional<QList<dd::SchemaRow>>& shown = std::nullopt) const {
+        const dd::Store store = ddStore(demoKey());
+        return store.InsertPartner(c, r, shown ? *shown : store.Schema(c, r), code, partner, Decimal(60),
+                                   QStringLiteral("12.12.2026"), QStringLiteral("19:30:00"), QStringLiteral("Demo Investor"));
     }
 
     std::unique_ptr<testing_support::TestDatabase> fixture;
@@ -305,16 +313,46 @@ const GuardCase kCases[] = {
      [](Demo& d) { return d.rows(QStringLiteral("select count(*), typeof(c4) from %1").arg(d.state.DB.DDRequests)); },
      "1 integer"},
 
-    {"distribution_partner", [](Demo& d) { d.request = d.ddRequest(); },
+    {"distribution_partner",
+     [](Demo& d) {
+         d.request = d.ddRequest();
+         d.schema = d.ddStore(Demo::demoKey()).Schema(d.database.CON_4, d.request);
+     },
      after("select (select count(*) from ", "DDRequests"),
      [](Demo& d, RaceClient& client) {
-         return outcome(d.addPaula(client.database.CON_4, d.request), dd::Status::Stored, dd::Status::Duplicate);
+         return outcome(d.addPaula(client.database.CON_4, d.request, d.schema), dd::Status::Stored, dd::Status::Duplicate);
      },
      "stored", "refused", true,
      [](Demo& d) {
          return d.rows(QStringLiteral("select count(*) from %1 where c2=?").arg(d.state.DB.DDPartners), {Demo::paulaKey()});
      },
      "1"},
+
+    // Each client adds another partner to the schema both showed (the demo
+    // alone): the second finds a participant it did not show.
+    {"distribution_partner_schema",
+     [](Demo& d) {
+         d.request = d.ddRequest();
+         d.schema = d.ddStore(Demo::demoKey()).Schema(d.database.CON_4, d.request);
+     },
+     after("select (select count(*) from ", "DDRequests"),
+     [](Demo& d, RaceClient& client) {
+         if (client.first)
+             return outcome(d.addPaula(client.database.CON_4, d.request, d.schema), dd::Status::Stored,
+                            dd::Status::SchemaChanged);
+         const QString oskarCode = d.fixture->investorColumns(QStringLiteral("oskar"), QStringLiteral("c89")).value(0);
+         return outcome(d.addPartner(client.database.CON_4, d.request, oskarCode,
+                                     {investor::loginKey(QStringLiteral("oskar")), QStringLiteral("Oskar"), QStringLiteral("Second")},
+                                     d.schema),
+                        dd::Status::Stored, dd::Status::SchemaChanged);
+     },
+     "stored", "refused", true,
+     [](Demo& d) {
+         // The partners of the request, and whether the one is Paula.
+         return d.rows(QStringLiteral("select count(*), sum(c2=?) from %1 where c2<>?").arg(d.state.DB.DDPartners),
+                       {Demo::paulaKey(), Demo::demoKey()});
+     },
+     "1 1"},
 
     // Finish counts the participants where the state changes; the partner
     // cancels while A stands before that statement.
@@ -787,6 +825,10 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
             ASSERT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
         };
         insert(QStringLiteral("insert into dd_requests (id, c1, c5) values (7, ?, ?)"), {me, E(QStringLiteral("null"))});
+        // The participant the partner addition's schema showed (of another
+        // login: the new request's check finds no current one of the demo).
+        insert(QStringLiteral("insert into dd_partners (id, c1, c2, c3, c6) values (1, ?, ?, ?, 'DEMO0001')"),
+               {E(QStringLiteral("7")), E(QStringLiteral("owner")), E(QStringLiteral("0"))});
         insert(QStringLiteral("insert into partners (c2, c3, c4) values ('DEMO0001', ?, ?)"), {me, E(QStringLiteral("true"))});
         insert(QStringLiteral("insert into %1 (c1, c171, c33) values (?, '', ?)").arg(physical("Investors")),
                {me, E(QStringLiteral("false"))});
@@ -834,7 +876,10 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
         } cases[] = {
             {"distribution request", [&] { store.InsertRequest(c, {}); }, {"dd_partners"}},
             {"distribution partner",
-             [&] { store.InsertPartner(c, request, "ALICE001", {"alice", "Alice", "Baker"}, Decimal(1), {}, {}, {}); },
+             [&] {
+                 store.InsertPartner(c, request, {{"1", "Demo Investor", "DEMO0001", "0", E(QStringLiteral("0"))}}, "ALICE001",
+                                     {"alice", "Alice", "Baker"}, Decimal(1), {}, {}, {});
+             },
              {"dd_requests", "dd_partners"}},
             {"distribution finish",
              [&] {

@@ -119,6 +119,24 @@ TEST_F(EncashmentCardTest, WithoutAPermissionTheCardIsDisabledWithItsMessage) {
     EXPECT_TRUE(card->checkMessages.contains("Select Quillmont partner"));
 }
 
+// The address caption copies the address shown: before the coins are read
+// (the exchange's coin list not in yet) there is none, and it does not show.
+TEST_F(EncashmentCardTest, TheAddressCaptionShowsOnlyWithAnAddress) {
+    setPermission(true);
+    caches.CurrencyList.replace(TCurrencies());
+    open();
+    EXPECT_EQ(card->ComboBox7->count(), 0);
+    EXPECT_TRUE(card->Label101->isHidden()) << card->Label101->text().toStdString();
+    EXPECT_TRUE(card->Label101->text().isEmpty());
+
+    exchange::RefreshCurrencies(caches);
+    open();
+    ASSERT_GT(card->ComboBox7->count(), 0);
+    const QString coin = card->ComboBox7->currentText();
+    EXPECT_FALSE(card->Label101->isHidden()) << coin.toStdString();
+    EXPECT_EQ(card->Label101->text(), coin == "BTC" ? "bc1qdemoOWN" : "0xdemoOWN");
+}
+
 TEST_F(EncashmentCardTest, ListsThePartnerSignsAndRefusesAfterThePermissionIsWithdrawn) {
     setPermission(true);
     open();

@@ -262,8 +262,11 @@ TEST_F(DepositDistribution, SchemaAddsPartnersGeneratesAMissingAddressAndFinishe
     alice.pass();
     ASSERT_EQ(alice.toolbar->request.requestId(), QString::number(id));
     alice.toolbar->request.from = login(Alice());
+    alice.toolbar->Form122->show();  // opened for the request as her record says it
+    ASSERT_EQ(alice.toolbar->Form122->openedFor().from, login(Alice()));
     typeShare(5);
     EXPECT_EQ(alice.toolbar->Form122->InsertPartner(Bob().code), dd::Status::Changed);
+    alice.toolbar->Form122->close();
     EXPECT_EQ(participantStates(id), (QStringList{"ready", "pending", "pending"}));
     schema->PrintPartners();
     const QList<QStringList> grid = parts::gridRows(schema->StringGrid1);
@@ -298,7 +301,8 @@ TEST_F(DepositDistribution, SchemaAddsPartnersGeneratesAMissingAddressAndFinishe
     EXPECT_EQ(fakes().dialogs.texts().last(), "The request is no longer in preparation. Partner was not added");
     EXPECT_FALSE(modalsSeen.contains("Form123"));
     const dd::Store store = demo.toolbar->Store();
-    EXPECT_EQ(store.InsertPartner(demo.database.CON_4, demo.toolbar->request, carol.code,
+    EXPECT_EQ(store.InsertPartner(demo.database.CON_4, demo.toolbar->request,
+                                  store.Schema(demo.database.CON_4, demo.toolbar->request), carol.code,
                                   store.GetInvInfo(demo.database.CON_4, carol.code), Decimal(10), "12.12.2026",
                                   "18:05:07", "Demo Investor"),
               dd::Status::Changed);

@@ -349,7 +349,9 @@ TEST_F(SwapStatements, PartnerAccountShowsThePartnersBalancesWithHisPair) {
     accept();
     TForm113 window;
     window.Form109 = demoPanel.get();
+    window.request = demoPanel->request;  // as "Partner balance" opens it
     window.ShowBalances();
+    EXPECT_TRUE(window.note->isHidden());
     ASSERT_TRUE(!window.StringGrid1->isHidden());
     QStringList currencies;
     for (int r = 1; r < window.StringGrid1->rowCount(); ++r) currencies << window.StringGrid1->item(r, 0)->text();
@@ -369,6 +371,18 @@ TEST_F(SwapStatements, PartnerAccountShowsThePartnersBalancesWithHisPair) {
     window.Edit1->setText("btx");
     EXPECT_TRUE(window.StringGrid1->isHidden());
     EXPECT_TRUE(window.Image5->isHidden());
+    EXPECT_TRUE(window.note->isHidden());
+
+    // The request it was opened for moves on: nothing of the partner, and why.
+    window.Edit1->clear();
+    ASSERT_FALSE(window.StringGrid1->isHidden());
+    fixture->open().exec(QStringLiteral("update %1 set c6='%2' where id=%3").arg(table(), Encipher("done")).arg(id));
+    window.ShowBalances();
+    EXPECT_TRUE(window.StringGrid1->isHidden());
+    EXPECT_EQ(window.StringGrid1->rowCount(), 1);
+    EXPECT_FALSE(window.note->isHidden());
+    EXPECT_EQ(window.note->text(),
+              "The swap balance request is no longer in confirmation mode. The partner's balances are not shown");
 }
 
 } // namespace

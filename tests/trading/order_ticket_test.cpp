@@ -264,6 +264,38 @@ TEST_F(OrderTicketTest, AShowingEndedBeforeItsCloseLeavesNothingToTheNextOrder) 
     EXPECT_EQ(popupText, QStringLiteral("bought"));
 }
 
+// The BUY window's showing is ended from outside while its first event pass
+// runs, before its order leaves (as the end of a session ends a modal run):
+// no order goes out, and the investor reads that none was sent.
+TEST_F(OrderTicketTest, AShowingEndedBeforeItsOrderLeavesSendsNothing) {
+    bool inFirstPass = false;
+    fakes().dialogs.setModalHandler([&](QDialog* d) {
+        modals << d->objectName();
+        if (auto* w = qobject_cast<OrderWindow*>(d)) {
+            w->show();
+            // Posted after the showing's own start: it runs in the first event
+            // pass of that start, which has begun the showing (not closable).
+            QTimer::singleShot(0, w, [w, &inFirstPass] {
+                inFirstPass = !w->ClosePriznak;
+                w->done(QDialog::Rejected);
+            });
+            // The pass runs inside the showing's start, which has returned once the window is hidden.
+            EXPECT_TRUE(waitUntil([w] { return !w->isVisible(); }, 10000));
+            EXPECT_FALSE(w->sent());
+            return w->result();
+        }
+        if (auto* p = qobject_cast<TForm107*>(d)) popupText = p->Label2->text();
+        return int(QDialog::Accepted);
+    });
+    ticket()->Set_MARKET();
+    enterQuantity(Side::Buy, "0.05");
+    ft->Label38Click();
+    EXPECT_TRUE(inFirstPass) << "the showing ended before its first event pass";
+    EXPECT_TRUE(orderPosts().isEmpty()) << orderPosts().size() << " order(s) sent";
+    EXPECT_TRUE(popupText.isEmpty());
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Order was not sent to the exchange")});
+}
+
 TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrders) {
     enterQuantity(Side::Buy, "0.05");
     // Exactly the lock: refused; one second later: accepted.
