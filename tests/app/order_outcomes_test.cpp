@@ -569,7 +569,9 @@ TEST_F(LookUpsAcrossALogOut, ALookUpThatEndsAfterTheSessionTellsNothingAndKeepsN
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(openFreeTrading());
         // Once the order window has closed, the next busy window is the
-        // look-up's: its open-order list is held at the exchange; once the
+        // look-up's: its closed-order list is held at the exchange (the
+        // window's own refresh reads the open orders meanwhile, never the
+        // closed ones while the open list is in front); once the
         // look-up asked for it, the service changes the password; once the
         // login window shows, the exchange answers.
         QTimer poll;
@@ -578,7 +580,7 @@ TEST_F(LookUpsAcrossALogOut, ALookUpThatEndsAfterTheSessionTellsNothingAndKeepsN
         const auto lookUpHeld = [&] {
             const auto all = ex.requests();
             for (qsizetype i = lookUpFrom; i < all.size(); ++i)
-                if (all[i].method == "GET" && all[i].path == ex.path(QStringLiteral("orders/open"))) return true;
+                if (all[i].method == "GET" && all[i].path == ex.path(QStringLiteral("orders/closed"))) return true;
             return false;
         };
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -607,7 +609,7 @@ TEST_F(LookUpsAcrossALogOut, ALookUpThatEndsAfterTheSessionTellsNothingAndKeepsN
                 hold.method = "GET";
                 hold.times = 1;
                 lookUpFrom = ex.requests().size();
-                ex.setTrap(ex.path(QStringLiteral("orders/open")), hold);
+                ex.setTrap(ex.path(QStringLiteral("orders/closed")), hold);
                 poll.start(10);
             };
             busy->installEventFilter(&onShow);
