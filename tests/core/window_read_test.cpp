@@ -112,7 +112,8 @@ TEST_F(WindowReads, TheReadRunsOffTheWindowThreadAndItsAnswerIsAppliedThere) {
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
     EXPECT_TRUE(waitUntil([&] { return ticked; }, 10000));
-    EXPECT_EQ(answers, QList<int>());
+    // Compared by isEmpty(): == on an empty QList<int> hands memcmp a null pointer.
+    EXPECT_TRUE(answers.isEmpty());
     EXPECT_EQ(workers::WindowReadsInFlight(), 1);
     gate.letOneThrough();
     ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); }, 10000));
@@ -137,7 +138,7 @@ TEST_F(WindowReads, OneReadInFlightAndOnlyTheNewestAnswerApplies) {
     gate.letOneThrough();
     // The newest starts once the first has ended; the first's answer is dropped.
     ASSERT_TRUE(waitUntil([&] { return gate.arrived() == 2; }, 10000));
-    EXPECT_EQ(answers, QList<int>());
+    EXPECT_TRUE(answers.isEmpty());
     gate.letOneThrough();
     ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); }, 10000));
     EXPECT_TRUE(waitUntil([] { return workers::WindowReadsInFlight() == 0; }, 10000));
@@ -184,7 +185,7 @@ TEST_F(WindowReads, AnAnswerForAHiddenOrGoneWindowAnEndedSessionOrADroppedReadIs
         c.meanwhile(read, window);
         gate.letOneThrough();
         ASSERT_TRUE(waitUntil([] { return workers::WindowReadsInFlight() == 0; }, 10000));
-        EXPECT_EQ(answers, QList<int>());
+        EXPECT_TRUE(answers.isEmpty());
         if (!c.ownerGone) {
             // The owner showing, a read started now applies.
             alive->show();
@@ -202,14 +203,14 @@ TEST_F(WindowReads, AnAnswerForAHiddenOrGoneWindowAnEndedSessionOrADroppedReadIs
     read->start<int>([] { return 8; }, applied());
     EXPECT_TRUE(waitUntil([] { return workers::WindowReadsInFlight() == 0; }, 10000));
     EXPECT_FALSE(read->busy());
-    EXPECT_EQ(answers, QList<int>());
+    EXPECT_TRUE(answers.isEmpty());
     state.setCanStart(true);
     // Nor does one whose guard fails (offline).
     testing_support::fakes().internet.setOnline(false);
     read->start<int>([] { return 9; }, applied());
     EXPECT_TRUE(waitUntil([] { return workers::WindowReadsInFlight() == 0; }, 10000));
     testing_support::fakes().internet.setOnline(true);
-    EXPECT_EQ(answers, QList<int>());
+    EXPECT_TRUE(answers.isEmpty());
 }
 
 } // namespace window_read_test
