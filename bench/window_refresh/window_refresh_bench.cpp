@@ -1,10 +1,11 @@
 // The free-trading window, a Trader card (the quick-trade frame of the
-// deposit-distribution account) and an account window's cards (the
+// deposit-distribution account), an account window's cards (the
 // deposit-distribution account's balance, open orders, deposits and
-// withdrawals) refreshing together while the loopback sandbox exchange
-// answers every request after 2 s: each iteration fires every timer's pass
-// and every Refresh command of the three, as the investor's windows do over
-// a minute, and waits until every refill has landed. The counters: the
+// withdrawals) and the accounts overview refreshing together while the
+// loopback sandbox exchange answers every request after 2 s: each iteration
+// fires every timer's pass and every Refresh command of the four, as the
+// investor's windows do over a minute, and waits until every refill has
+// landed. The counters: the
 // longest gap between two 1 ms ticks of the window thread meanwhile (goal:
 // below 50 ms; when the window thread waited for the exchange it was the
 // whole answer time) and the time until the last refill landed.
@@ -23,6 +24,7 @@
 #include "platform/config.h"
 #include "platform/window_base.h"
 #include "products/account_cards.h"
+#include "shell/accounts_overview_window.h"
 #include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
@@ -65,6 +67,7 @@ struct World {
     TFrame162* frame = nullptr;
     QWidget accountWindow;
     account::AccountCards* cards = nullptr;
+    std::unique_ptr<TForm143> overview;
 
     World() {
         sandbox.start();
@@ -134,11 +137,16 @@ struct World {
         panel->setCurrentWidget(cards->ordersCard);
         cards->ShowBalances();
         cards->ShowOpenOrders();
+        // The accounts overview, the free-trading account's coins in its grid.
+        overview = std::make_unique<TForm143>(state, database);
+        overview->show();
         testing_support::waitForWindowReads(60000);
     }
     ~World() {
         testing_support::waitForWindowReads(60000);
         ft->CloseWindow();
+        overview->close();
+        overview.reset();
         frame->stopTimers();
         accountWindow.hide();
         traderHost.hide();
@@ -158,7 +166,7 @@ void BM_RefreshAgainstASlowExchange(benchmark::State& s) {
     World& w = *world;
     w.sandbox.setTrap(w.sandbox.path(QStringLiteral("*")), testing_support::SandboxTrap::delay(kAnswerMs));
     qint64 longest = 0, landed = 0;
-    int rows = 0;
+    int rows = 0, coins = 0;
     for (auto _ : s) {
         QElapsedTimer gap, run;
         QTimer tick;
@@ -178,22 +186,26 @@ void BM_RefreshAgainstASlowExchange(benchmark::State& s) {
         step([&] { w.frame->Timer2Timer(); });
         step([&] { w.frame->Timer1Timer(); });
         step([&] { w.cards->Timer1Timer(); });
+        step([&] { w.overview->Timer1Timer(); });
         // The Refresh commands.
         step([&] { w.ft->Label54Click(); });
         step([&] { w.ft->Label55Click(); });
         step([&] { w.frame->RefreshOrders(); });
         step([&] { w.cards->ShowOpenOrders(); });
+        step([&] { w.overview->Image13->click(); });
         testing_support::waitForWindowReads(60000);
         landed = std::max(landed, run.elapsed());
         longest = std::max(longest, gap.restart());
         tick.stop();
         stalls.push_back(double(longest));
         rows = w.ft->StringGrid1->rowCount() + w.frame->StringGrid1->rowCount() + w.cards->ordersGrid->rowCount();
+        coins = w.overview->StringGrid1->rowCount();
     }
     w.sandbox.clearTraps();
     s.counters["longest_stall_ms"] = double(longest);
     s.counters["all_landed_ms"] = double(landed);
     s.counters["order_rows"] = double(rows);
+    s.counters["overview_coins"] = double(coins);
 }
 BENCHMARK(BM_RefreshAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -38,29 +38,15 @@ DepositState depositState(const QString& currency, bool banned, const TCurrencie
     return s;
 }
 
-workers::WorkerId TShowBalancesThread::Id() {
-    return workers::WorkerId(36, QStringLiteral("Form94.TShowBalancesThread.Execute"));
-}
-
-TShowBalancesThread::TShowBalancesThread(int number, std::function<void(const BalancePass&)> deliver,
-                                         workers::WorkerEnv env)
-    : workers::Worker(Id(), env), number_(number), deliver_(std::move(deliver)) {}
-
-void TShowBalancesThread::Execute() {
+BalancePass readBalances(const QString& prefix, const QString& ak, const QString& sc) {
     BalancePass pass;
-    pass.number = number_;
-    {
-        const auto investor = env_.S().Investor.snapshot();
-        ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
-        TQuillmontApi api;
-        pass.balances = api.GetBalances(pair.key, pair.secret);
-        pair.key.fill(QChar(u'0'));
-        pair.secret.fill(QChar(u'0'));
-        pass.ok = api.lastStatus() == exchange::CallStatus::Ok;
-    }
-    workers::RunOnWindowThread([&] {
-        if (deliver_) deliver_(pass);
-    });
+    ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+    TQuillmontApi api;
+    pass.balances = api.GetBalances(pair.key, pair.secret);
+    pair.key.fill(QChar(u'0'));
+    pair.secret.fill(QChar(u'0'));
+    pass.ok = api.lastStatus() == exchange::CallStatus::Ok;
+    return pass;
 }
 
 } // namespace consumer_account

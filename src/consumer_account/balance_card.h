@@ -1,8 +1,7 @@
 #pragma once
 // The rules of the consumer account's Balance card: which balances the grid
-// lists, the deposit state of the chosen currency, and the worker that reads
-// the balances from the exchange with the consumer account's key pair.
-#include "core/worker.h"
+// lists, the deposit state of the chosen currency, and the read of the
+// balances from the exchange with the consumer account's key pair.
 #include "exchange/exchange_records.h"
 
 #include <QList>
@@ -36,31 +35,18 @@ inline const QString kControlReason = QStringLiteral("Withdrawal and deposit con
 DepositState depositState(const QString& currency, bool banned, const TCurrencies& currencies,
                           const exchange::CoinTypeMarkers& markers);
 
-// The answer of one balance pass: `ok` false when the request failed (the
+// The answer of one balance read: `ok` false when the request failed (the
 // card then keeps its rows and says so), an empty `balances` with `ok` is
 // an empty account.
 struct BalancePass {
-    int number = 0;
     bool ok = false;
     TBalances balances;
 };
 inline const QString kBalancesUnavailable = QStringLiteral("Balances are not available now. Try again later");
 
-// Worker 36: reads the consumer account's balances (the stored pair is
-// unwrapped for the call only) and hands the pass to `deliver` on the
-// window thread. It opens no database connection.
-class TShowBalancesThread final : public workers::Worker {
-public:
-    static workers::WorkerId Id();
-    TShowBalancesThread(int number, std::function<void(const BalancePass&)> deliver,
-                        workers::WorkerEnv env = workers::WorkerEnv::current());
-
-protected:
-    void Execute() override;
-
-private:
-    int number_;
-    std::function<void(const BalancePass&)> deliver_;
-};
+// The consumer account's balances, read with its stored pair (`prefix`,
+// `ak`, `sc` as stored; unwrapped for the call only). On any thread; it opens
+// no database connection.
+BalancePass readBalances(const QString& prefix, const QString& ak, const QString& sc);
 
 } // namespace consumer_account

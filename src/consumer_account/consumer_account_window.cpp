@@ -109,7 +109,8 @@ TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"
     // Every pass is guarded: a failure leaves the timer running.
     connect(Timer1, &QTimer::timeout, this, [this] { try { Print_History(); } catch (...) {} });
     connect(Timer2, &QTimer::timeout, this, [this] { try { Check_Fee(); } catch (...) {} });
-    connect(Timer3, &QTimer::timeout, this, [this] { try { ShowBalances(); } catch (...) {} });
+    connect(Timer3, &QTimer::timeout, this, [this] { try { ShowBalances(Start::IfIdle); } catch (...) {} });
+    balancesRead_ = new workers::WindowRead(this, {36, QStringLiteral("Form94.TShowBalancesThread.Execute")});
 
     const ProductWindowFrame frame = buildProductWindowFrame(this);
     CardPanel1 = frame.cardPanel;
@@ -558,7 +559,7 @@ void TForm94::choose(Entry e) {
     case Entry::Balance:
         log("Balance");
         if (!BalanceMouseEnter) {
-            balanceRows->opening();
+            emptyBalances();
             ShowBalances();
         }
         showCard(Card9);
@@ -617,7 +618,7 @@ void TForm94::hoverEntry(Entry e) {
         break;
     case Entry::Balance:
         BalanceMouseEnter = true;
-        balanceRows->opening();
+        emptyBalances();
         ShowBalances();
         break;
     case Entry::CryptoDeposit: Print_CurrenciesEnter = true; Print_Currencies(); break;
@@ -652,22 +653,25 @@ bool TForm94::isTraderCardActive() const { return CardPanel1->currentWidget() ==
 
 // ---- Balance card -----------------------------------------------------------------------
 
-void TForm94::ShowBalances() {
+void TForm94::ShowBalances(Start how) {
     emit loadingStarted(QStringLiteral("ShowBalances"));
-    const int number = ++passesStarted_;
-    QPointer<TForm94> self(this);
-    workers::Worker::Launch(new consumer_account::TShowBalancesThread(
-        number,
-        [self](const consumer_account::BalancePass& pass) {
-            if (self) self->applyBalancePass(pass);
-        },
-        workers::WorkerEnv{&ProgramState::current(), &database()}));
+    const auto investor = ProgramState::current().Investor.snapshot();
+    const QString prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade;
+    balancesRead_->setDatabase(&database());
+    balancesRead_->start<consumer_account::BalancePass>(
+        [prefix, ak, sc] { return consumer_account::readBalances(prefix, ak, sc); },
+        [this](consumer_account::BalancePass& pass) { applyBalancePass(pass); }, how);
+}
+
+void TForm94::emptyBalances() {
+    balancesRead_->drop();
+    shownBalances_ = {};
+    balanceNotice->hide();
+    balanceRows->reload([this] { fillBalanceGrid(); });
+    balanceRows->opening();
 }
 
 void TForm94::applyBalancePass(const consumer_account::BalancePass& pass) {
-    // A pass that ends after a newer one was shown changes nothing.
-    if (pass.number <= passShown_) return;
-    passShown_ = pass.number;
     if (!pass.ok) {
         balanceNotice->setText(consumer_account::kBalancesUnavailable);
         balanceNotice->show();

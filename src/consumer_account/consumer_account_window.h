@@ -9,6 +9,7 @@
 #include "consumer_account/consumer_account_records.h"
 #include "consumer_account/templates.h"
 #include "core/numeric.h"
+#include "core/window_read.h"
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
@@ -145,7 +146,11 @@ public:
     void Label140Click();
     // "Balance": the Balance entry (also run by the quick-trade frame).
     void Label149Click();
-    void ShowBalances();
+    // The Balance card's balances, read off the window thread
+    // (core/window_read.h) and shown in one step (the search and the switch
+    // as they are then); the timer's pass starts nothing while a read runs.
+    using Start = workers::WindowRead::Start;
+    void ShowBalances(Start how = Start::Anew);
     void BalanceClick(const QString& currency);
     void StringGrid6Click();
     // The state the gates decide on, from the connection and the investor.
@@ -231,9 +236,6 @@ public:
     platform::Forms& formsInUse() const;
     db::Database& databaseInUse() const { return database(); }
 
-    // The number of balance passes started so far and the newest shown.
-    int balancePassesStarted() const { return passesStarted_; }
-    int balancePassShown() const { return passShown_; }
 
 signals:
     // A card's loading operation started (its name, "ShowBalances", "Print_Templates", ...).
@@ -250,6 +252,8 @@ private:
     void hoverEntry(consumer_account::Entry e);
     void showCard(QWidget* card);
     void applyBalancePass(const consumer_account::BalancePass& pass);
+    // The card opened anew: nothing of an earlier showing while its first read runs.
+    void emptyBalances();
     void rebuildGrid();
     void fillBalanceGrid();
     void setBalanceCommandsVisible(bool on);
@@ -262,7 +266,6 @@ private:
     bool connected_ = true;
     int templateBoxLoads_ = 0;
     int templateBoxPass_ = 0;
-    int passesStarted_ = 0;
-    int passShown_ = 0;
+    workers::WindowRead* balancesRead_ = nullptr;
     TBalances shownBalances_;
 };

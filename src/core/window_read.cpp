@@ -40,6 +40,7 @@ struct WindowRead::State {
     QPointer<QWidget> owner;
     WorkerId id;
     db::Database* database = nullptr;
+    ProgramState* state = nullptr;
     quint64 newest = 0;    // the number of the newest read started
     bool running = false;  // a worker runs, or its finish is on its way
     struct Waiting {
@@ -121,12 +122,15 @@ void WindowRead::drop() {
 
 void WindowRead::setDatabase(db::Database* database) { state_->database = database; }
 
+void WindowRead::setState(ProgramState* state) { state_->state = state; }
+
 bool WindowRead::startErased(std::function<void()> read, std::function<void()> apply, Start how) {
     State& s = *state_;
     if (!s.owner) return false;
     if (how == Start::IfIdle && busy()) return false;
     WorkerEnv env = WorkerEnv::current();
     if (s.database) env.database = s.database;
+    if (s.state) env.state = s.state;
     State::Waiting w{++s.newest, platform::SessionsEnded(), env, std::move(read), std::move(apply)};
     if (s.running) {
         // The read in flight is answered first (and dropped); this one waits

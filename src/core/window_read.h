@@ -77,6 +77,9 @@ public:
     // does not start.
     void drop();
     void setDatabase(db::Database* database);
+    // The workers' program state (default: the current one at each start),
+    // for a window built with a client's own.
+    void setState(ProgramState* state);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "core/keys.h"
+#include "core/worker.h"
 #include "exchange/quillmont_api.h"
 #include "platform/icons.h"
 #include "platform/seams.h"
@@ -67,7 +68,8 @@ TForm113::TForm113(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, &TForm113::ShowBalances);
+    connect(Timer1, &QTimer::timeout, this, [this] { ShowBalances(Start::IfIdle); });
+    balancesRead_ = new workers::WindowRead(this, {94, QStringLiteral("Form113.TShowBalancesRead.Execute")});
     connect(RefreshEntry.caption, &platform::ClickLabel::clicked, this, &TForm113::Refresh);
     connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, &TForm113::CloseWindow);
     connect(Edit1, &QLineEdit::textChanged, this, [this] {
@@ -101,17 +103,28 @@ void TForm113::layoutColumns() {
     for (int c = 0; c < 3; ++c) StringGrid1->setColumnWidth(c, w);
 }
 
-std::optional<TBalances> TForm113::partnerBalances(QString& why) {
-    if (!Form109 || !request.found) return std::nullopt;  // opened for no request: nothing to show
-    const ProgramState& state = Form109->programState();
-    const QString own = state.Investor.snapshot()->login;
+namespace {
+
+// What a refill reads with, taken on the window thread.
+struct PartnerRead {
+    db::Database* database = nullptr;
+    QString requests, investors, own;
+    sbreq::RRequest opened;
+    std::function<std::optional<TBalances>(const sbreq::RKey&)> readBalances;
+};
+
+// On the read's own thread: the request opened for, read again by its id on a
+// connection of its own, and, while it is still that request in confirmation,
+// its partner's pair and then his balances.
+std::optional<TBalances> readPartner(const PartnerRead& r, QString& why) {
     sbreq::PartnerOfRequest partner;
     sbreq::RKey keys;
     try {
-        const db::ConnectionPtr c = Form109->database().CON_4;
-        const sbreq::RRequest now = sbreq::Load_SBRequestById(c, state.DB.SBRequests, request.id, own);
-        partner = sbreq::PartnerOfOpenedRequest(request, now, own);
-        if (partner.view == sbreq::PartnerView::Partner) keys = sbreq::Load_Keys(c, state.DB.Investors, partner.partnerLogin);
+        const db::ConnectionPtr c = r.database->NewConnection();
+        if (!c) throw workers::Stopping{};
+        const sbreq::RRequest now = sbreq::Load_SBRequestById(c, r.requests, r.opened.id, r.own);
+        partner = sbreq::PartnerOfOpenedRequest(r.opened, now, r.own);
+        if (partner.view == sbreq::PartnerView::Partner) keys = sbreq::Load_Keys(c, r.investors, partner.partnerLogin);
     } catch (const db::DbError&) {
         why = sbreq::PartnerRequestUnreadableText();
         return std::nullopt;
@@ -120,31 +133,58 @@ std::optional<TBalances> TForm113::partnerBalances(QString& why) {
         why = sbreq::PartnerViewText(partner.view);
         return std::nullopt;
     }
-    std::optional<TBalances> balances = keys.found && readBalances ? readBalances(keys) : std::nullopt;
+    std::optional<TBalances> balances = keys.found && r.readBalances ? r.readBalances(keys) : std::nullopt;
     if (!balances) why = sbreq::PartnerBalancesUnreadableText();
     return balances;
 }
 
-void TForm113::ShowBalances() {
+} // namespace
+
+void TForm113::ShowBalances(Start how) {
+    if (!Form109 || !request.found) {
+        // Opened for no request: nothing to show.
+        balancesRead_->drop();
+        showAnswer({});
+        return;
+    }
+    ProgramState& state = Form109->programState();
+    PartnerRead r;
+    r.database = &Form109->database();
+    r.requests = state.DB.SBRequests;
+    r.investors = state.DB.Investors;
+    r.own = state.Investor.snapshot()->login;
+    r.opened = request;
+    r.readBalances = readBalances;
+    balancesRead_->setDatabase(r.database);
+    balancesRead_->setState(&state);
+    balancesRead_->start<Answer>(
+        [r] {
+            Answer a;
+            a.balances = readPartner(r, a.why);
+            return a;
+        },
+        [this](Answer& a) { showAnswer(a); }, how);
+}
+
+void TForm113::showAnswer(const Answer& answer) {
     // One heading row, then the balances; the heading row is kept as row 0 so
-    // navigation never selects it.
-    QString why;
-    const std::optional<TBalances> balances = partnerBalances(why);
-    const QList<sbreq::BalanceRow> rows = balances ? sbreq::PartnerBalanceRows(*balances, Edit1->text()) : QList<sbreq::BalanceRow>();
-    note->setText(why);
-    note->setVisible(!why.isEmpty());
+    // navigation never selects it. The find box as it is now.
+    const QList<sbreq::BalanceRow> rows =
+        answer.balances ? sbreq::PartnerBalanceRows(*answer.balances, Edit1->text()) : QList<sbreq::BalanceRow>();
+    note->setText(answer.why);
+    note->setVisible(!answer.why.isEmpty());
     balanceRows->refill([&] {
         StringGrid1->setRowCount(1);
         const QStringList headings{QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")};
         for (int c = 0; c < 3; ++c) StringGrid1->setItem(0, c, new QTableWidgetItem(headings[c]));
-        for (const sbreq::BalanceRow& r : rows) {
-            const int i = StringGrid1->rowCount();
-            StringGrid1->setRowCount(i + 1);
+        StringGrid1->setRowCount(int(rows.size()) + 1);
+        for (int i = 0; i < rows.size(); ++i) {
+            const sbreq::BalanceRow& r = rows[i];
             auto* coin = new QTableWidgetItem(r.currency);
             coin->setData(Qt::UserRole, r.currency);
-            StringGrid1->setItem(i, 0, coin);
-            StringGrid1->setItem(i, 1, new QTableWidgetItem(r.balance));
-            StringGrid1->setItem(i, 2, new QTableWidgetItem(r.available));
+            StringGrid1->setItem(i + 1, 0, coin);
+            StringGrid1->setItem(i + 1, 1, new QTableWidgetItem(r.balance));
+            StringGrid1->setItem(i + 1, 2, new QTableWidgetItem(r.available));
         }
         const bool any = !rows.isEmpty();
         StringGrid1->setVisible(any);
@@ -186,6 +226,13 @@ void TForm113::showEvent(QShowEvent* e) {
     if (e->spontaneous()) return;
     platform::logActivity(QStringLiteral("Swap balance partner account window opened"));
     centreOnScreen();
+    // Nothing of an earlier showing while the first read runs.
+    note->hide();
+    balanceRows->reload([this] {
+        StringGrid1->setRowCount(1);
+        StringGrid1->hide();
+        setNavigationVisible(false);
+    });
     balanceRows->opening();
     ShowBalances();
     Timer1->start();

@@ -6,8 +6,11 @@
 // refill reads that request again by its id and the partner's pair from his
 // row; a request gone or no longer in confirmation shows nothing, and the
 // window says why (sbreq::PartnerOfOpenedRequest), whatever the toolbar's
-// refresh reads meanwhile.
+// refresh reads meanwhile. Each refill reads off the window thread
+// (core/window_read.h): the request, the pair and the balances in one read,
+// so the balances shown are always those of the request read with them.
 // Rows: products/swap_statements.h (PartnerBalanceRows).
+#include "core/window_read.h"
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
@@ -45,7 +48,11 @@ public:
     sbreq::RRequest request;
     QLabel* note = nullptr;  // why no balances are shown (hidden otherwise)
 
-    void ShowBalances();
+    // Refills the grid: the read runs off the window thread and the grid is
+    // refilled in one step with its answer (the find box's text as it is
+    // then). The timer's pass starts nothing while a read is in flight.
+    using Start = workers::WindowRead::Start;
+    void ShowBalances(Start how = Start::Anew);
     void Refresh();
     void CloseWindow();
     void First();
@@ -55,7 +62,7 @@ public:
 
     // The balances of the partner whose stored pair is given (replaceable;
     // default: the exchange, the pair unwrapped for this call only); none
-    // when the read failed.
+    // when the read failed. Called off the window thread.
     std::function<std::optional<TBalances>(const sbreq::RKey& partner)> readBalances;
 
 protected:
@@ -65,7 +72,13 @@ protected:
 
 private:
     // The partner's balances for the request opened for, or none and why.
-    std::optional<TBalances> partnerBalances(QString& why);
+    struct Answer {
+        std::optional<TBalances> balances;
+        QString why;
+    };
+    void showAnswer(const Answer& answer);
     void setNavigationVisible(bool on);
     void layoutColumns();
+
+    workers::WindowRead* balancesRead_ = nullptr;
 };

@@ -52,6 +52,9 @@ TForm143::TForm143(ProgramState& state, db::Database& database, QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(60000);
     connect(Timer1, &QTimer::timeout, this, &TForm143::Timer1Timer);
+    valuesRead_ = new workers::WindowRead(this, {95, QStringLiteral("Form143.TLoadRead.Execute")}, &database_);
+    detailsRead_ = new workers::WindowRead(this, {96, QStringLiteral("Form143.TDetailsRead.Execute")}, &database_);
+    for (workers::WindowRead* read : {valuesRead_, detailsRead_}) read->setState(&state_);
     build();
 }
 
@@ -230,14 +233,24 @@ void TForm143::showEvent(QShowEvent* e) {
     StringGrid1->setColumnWidth(0, 70);
     StringGrid1->setColumnWidth(1, 155);
     AppIdx = overview::FreeTrading;
-    coinRows->opening();
     Label28->setText(overview::ProductCaption(AppIdx));
     CheckBox1->setChecked(false);
     CheckBox2->setChecked(true);
+    // Nothing of an earlier showing while the first reads run.
+    for (ProductRow& p : Products) {
+        p.value->clear();
+        p.value->setToolTip(QString());
+    }
+    Label18->clear();
+    Series1->clear();
+    Legend1->clear();
+    last_ = {};
+    emptyDetails();
     const int period = workers::CurrentTiming().periodMs;
     Timer1->setInterval(period > 0 ? period : 60000);
     Timer1->start();
-    Timer1Timer();
+    Load();
+    Details();
 }
 
 void TForm143::closeEvent(QCloseEvent* e) {
@@ -246,18 +259,30 @@ void TForm143::closeEvent(QCloseEvent* e) {
 }
 
 void TForm143::Timer1Timer() {
-    Load();
-    if (CheckBox2->isChecked()) Details();
+    Load(Start::IfIdle);
+    if (CheckBox2->isChecked()) Details(Start::IfIdle);
 }
 
-void TForm143::Load() {
+void TForm143::Load(Start how) {
     overview::OverviewInput input;
     input.investor = *state_.Investor.snapshot();
     for (int i = 1; i <= overview::kAccounts; ++i) input.active[size_t(i - 1)] = !IsInactive(i);
     input.walletTable = state_.DB.Wallets;
-    if (input.active[0] && database_.CheckConnection() == 1) input.connection = database_.CON_4;
+    // The wallets are read on a connection of the read's own.
+    const bool wallets = input.active[0] && database_.CheckConnection() == 1;
+    db::Database* database = &database_;
+    valuesRead_->start<overview::OverviewValues>(
+        [input, wallets, database]() mutable {
+            if (wallets) input.connection = database->NewConnection();
+            overview::OverviewValues values = overview::LoadValues(input);
+            input.connection.reset();
+            return values;
+        },
+        [this](overview::OverviewValues& values) { showValues(values); }, how);
+}
 
-    last_ = overview::LoadValues(input);
+void TForm143::showValues(const overview::OverviewValues& values) {
+    last_ = values;
     for (const overview::AccountValue& v : last_.accounts) {
         QLabel* label = Products[size_t(v.appIdx - 1)].value;
         if (const std::optional<QString> text = overview::ValueText(v)) label->setText(*text);
@@ -292,11 +317,30 @@ void TForm143::Load() {
     Label18->setText(total ? overview::MoneyText(*total) : QStringLiteral("n/a"));
 }
 
-void TForm143::Details() {
+void TForm143::emptyDetails() {
+    detailsRead_->drop();
+    coinRows->reload([this] {
+        StringGrid1->setRowCount(0);
+        StringGrid1->setVisible(false);
+    });
+    coinRows->opening();
+}
+
+void TForm143::Details(Start how) {
     const RInvestor investor = *state_.Investor.snapshot();
-    const std::optional<TBalances> balances = overview::FetchBalances(investor, AppIdx);
-    const QList<QStringList> rows =
-        balances ? overview::DetailRows(*balances, CheckBox1->isChecked(), SearchBox1->text()) : QList<QStringList>{};
+    const int appIdx = AppIdx;
+    detailsRead_->start<std::optional<TBalances>>(
+        [investor, appIdx] { return overview::FetchBalances(investor, appIdx); },
+        [this, appIdx](std::optional<TBalances>& balances) {
+            if (appIdx == AppIdx) showDetails(balances);
+        },
+        how);
+}
+
+void TForm143::showDetails(const std::optional<TBalances>& balances) {
+    // A failed read keeps the rows; the search and the filter as they are now.
+    if (!balances) return;
+    const QList<QStringList> rows = overview::DetailRows(*balances, CheckBox1->isChecked(), SearchBox1->text());
     coinRows->refill([&] {
         StringGrid1->setRowCount(0);
         for (const QStringList& r : rows) {
@@ -312,7 +356,7 @@ void TForm143::Details() {
 void TForm143::SelectProduct(int appIdx) {
     if (appIdx < 1 || appIdx > overview::kAccounts) return;
     AppIdx = appIdx;
-    coinRows->opening();
+    emptyDetails();
     Label28->setText(overview::ProductCaption(appIdx));
     const QString name = overview::ProductLogName(appIdx);
     if (!name.isEmpty())

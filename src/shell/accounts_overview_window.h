@@ -3,12 +3,15 @@
 // of the seven product accounts in the investor's bank currency with their
 // total and a pie chart, and the coin balances of one account in a grid
 // with a search and a zero-balance filter; refreshed every 60 seconds (the
-// workers' period). The rules live in shell/accounts_overview.h.
+// workers' period). The values and the grid are read off the window thread
+// (core/window_read.h) and shown in one step each when their answer comes.
+// The rules live in shell/accounts_overview.h.
 //
 // The lock markers and the entries of the products are shown, hidden,
 // enabled and disabled by the hub's product-state display (by component
 // name); this window only reads them: a product counts as inactive while its
 // marker is shown (the safe box: while its icon is disabled).
+#include "core/window_read.h"
 #include "platform/current_row.h"
 #include "platform/window_base.h"
 #include "shell/accounts_overview.h"
@@ -70,12 +73,15 @@ public:
 
     // Whether the product of `appIdx` counts as inactive now.
     bool IsInactive(int appIdx) const;
-    // A refresh: Load, then Details of AppIdx when "Auto refresh" is on.
+    // A refresh: Load, then Details of AppIdx when "Auto refresh" is on; each
+    // starts nothing while a read of its own is in flight.
     void Timer1Timer();
+    using Start = workers::WindowRead::Start;
     // Values, pie and total.
-    void Load();
-    // The grid of AppIdx's balances.
-    void Details();
+    void Load(Start how = Start::Anew);
+    // The grid of AppIdx's balances (the search and filter as they are when
+    // the answer is shown; an answer for another account is not shown).
+    void Details(Start how = Start::Anew);
     // Selecting a product (its icon or caption).
     void SelectProduct(int appIdx);
     // The values of the last Load.
@@ -88,8 +94,14 @@ protected:
 private:
     void build();
     void selectRow(int row);
+    void showValues(const overview::OverviewValues& values);
+    void showDetails(const std::optional<TBalances>& balances);
+    // The grid of another showing or account goes before its first read.
+    void emptyDetails();
 
     ProgramState& state_;
     db::Database& database_;
     overview::OverviewValues last_;
+    workers::WindowRead* valuesRead_ = nullptr;
+    workers::WindowRead* detailsRead_ = nullptr;
 };

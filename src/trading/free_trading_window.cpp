@@ -192,6 +192,7 @@ TForm77::TForm77(QWidget* parent) : platform::WindowBase(QStringLiteral("Form77"
     pricesRead_ = new workers::WindowRead(this, {82, QStringLiteral("Form77.TPricesRead.Execute")});
     openOrdersRead_ = new workers::WindowRead(this, {83, QStringLiteral("Form77.TOpenOrdersRead.Execute")});
     closedOrdersRead_ = new workers::WindowRead(this, {84, QStringLiteral("Form77.TClosedOrdersRead.Execute")});
+    selectionRead_ = new workers::WindowRead(this, {97, QStringLiteral("Form77.TSelectionRead.Execute")});
 
     auto* row = new QHBoxLayout(body());
     row->setContentsMargins(0, 0, 0, 0);
@@ -327,6 +328,7 @@ void TForm77::buildLeftColumn(QWidget* column) {
         if (focused && ControlList1->isEnabled()) ControlList1->setFocus();
     };
     host.selectFirst = [this] { ControlList1ItemClick(); };
+    host.refreshSelect = [this] { refreshSelection(); };
     // 10: the fee icon.
     host.listed = [this] {
         Image9->hide();
@@ -533,7 +535,7 @@ void TForm77::buildBottomBar(QWidget* bar) {
 void TForm77::setEnvironment(platform::Forms* forms, db::Database* database) {
     forms_ = forms;
     database_ = database;
-    for (workers::WindowRead* read : {marketsRead_, dailyRead_, pricesRead_, openOrdersRead_, closedOrdersRead_})
+    for (workers::WindowRead* read : {marketsRead_, dailyRead_, pricesRead_, openOrdersRead_, closedOrdersRead_, selectionRead_})
         read->setDatabase(database);
 }
 
@@ -587,6 +589,9 @@ void TForm77::FormShow() {
     if (QWidget* menu = formNamed(QStringLiteral("Form133")); menu && menu->isVisible()) platform::PlaceOnPosition(this, menu);
     Markets->reset(true);
     Working = false;
+    // A refresh's selection of an earlier showing was dropped with it.
+    selectionPending_ = false;
+    Ticket->setEnabled(true);
     // 6, 7: banned investor, bank currency.
     const QString bankCurrency = Decipher(investor->BankCurrency);
     if (investor->Banned) {
@@ -773,6 +778,9 @@ void TForm77::Timer2Timer() {
                                       [this, r = *refresh](Rows& rows) { Markets->applyRefresh(r, rows); });
         }
     MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+    // A refresh's selection whose reads did not answer (the connection
+    // failed meanwhile) reads again.
+    if (selectionPending_) startSelectionRead(Start::IfIdle);
     refreshDailyInfo(MarketName);
     ShowOpenOrders(Start::IfIdle);
     ShowClosedOrders(Start::IfIdle);
@@ -782,13 +790,81 @@ void TForm77::Timer2Timer() {
 
 // ============================================================================ market list
 
-void TForm77::ControlList1ItemClick() {
-    if (database().CheckConnection() != 1) return;
-    stopTimers();
-    DisableControls();
+namespace {
+
+// What the fee minimum of a selection's checks is worked out with, taken on
+// the window thread; the tickers are read when the checks ask for it (on
+// whichever thread runs them).
+struct FeeMinimumRead {
+    std::shared_ptr<const TDBMarketList> rows;
+    TCurrency currency, feeCurrency;
+    QString coin, fee;
+    Decimal btFee, feePercent;
+};
+
+FeeMinimumRead feeMinimumRead(const TCurrency& currency, const QString& coin, const QString& feeCoin) {
     ProgramState& state = ProgramState::current();
-    const RDBMarket row = currentRow();
-    const TCurrency currency = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(row.c2);
+    const auto options = state.Options.snapshot();
+    auto number = [](const QString& text) {
+        try {
+            return MyStrToFloat(text);
+        } catch (const ConversionError&) {
+            return Decimal();
+        }
+    };
+    FeeMinimumRead r;
+    r.rows = state.DBMarketList.snapshot();
+    r.currency = currency;
+    r.fee = feeCoin.toUpper();
+    r.feeCurrency = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(r.fee);
+    r.coin = coin.toUpper();
+    r.btFee = number(Decipher(options->BTFee));
+    r.feePercent = number(Decipher(options->FT_Withdrawal_Fee));
+    return r;
+}
+
+std::optional<FeeMinimum> feeMinimumOf(const FeeMinimumRead& r) {
+    auto number = [](const QString& text) {
+        try {
+            return MyStrToFloat(text);
+        } catch (const ConversionError&) {
+            return Decimal();
+        }
+    };
+    const bool connected = true;  // checked before the selection
+    TQuillmontApi api;
+    const TTickers tickers = api.GetTickers();  // one ticker list for every step
+    FeeMinimumInput f;
+    f.txFee = number(r.currency.TxFee);
+    f.feePercent = r.feePercent;
+    f.minTradeBtc = GetMinTradeSize(*r.rows, connected, r.coin, QStringLiteral("BTC"));
+    f.feeCoinMinTrade = FT_FeeCurrency_MinTradeSize(*r.rows, connected, r.fee);
+    f.feeCoinTxFee = number(r.feeCurrency.TxFee);
+    f.coinIsFeeCoin = r.coin == r.fee;
+    f.convert = [&tickers, coin = r.coin, fee = r.fee, btFee = r.btFee](const Decimal& amount) {
+        return CALCULATE_Ammount(tickers, coin, amount, fee, btFee);
+    };
+    return feeMinimum(f);
+}
+
+// The checks' input of the selected row but the coin's balance.
+SelectionInput selectionInput(const RDBMarket& row, const TCurrency& currency) {
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    const auto sc = state.sc.snapshot();
+    SelectionInput in;
+    in.row = row;
+    in.currency = currency;
+    in.markers = {sc->Memo, sc->PingPong, sc->Pooled};
+    in.tr = sc->TR;
+    in.banned = investor->Banned;
+    in.feeUnpaid = investor->CA_IsFeePaid == QLatin1String("false");
+    return in;
+}
+
+} // namespace
+
+void TForm77::selectionShown(const RDBMarket& row) {
     marketBaseCurrency = row.c2;
     marketQuoteCurrency = ComboBox4->currentText();
     MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
@@ -797,6 +873,36 @@ void TForm77::ControlList1ItemClick() {
     Label61->setText(row.c4);
     Panel2->setVisible(!marketOfflineExactly(row));
     Panel3->setVisible(!marketOfflineExactly(row));
+}
+
+void TForm77::applySelectionChecks(const SelectionChecks& checks) {
+    deposit.setEnabled(checks.depositEnabled);
+    Label68->setEnabled(checks.withdrawEnabled);
+    Image35->setEnabled(checks.withdrawEnabled);
+    fiatCard.setEnabled(checks.fiatEnabled);
+    fiatBar.setEnabled(checks.fiatEnabled);
+    Image24->setVisible(checks.depositAlert);
+    Image12->setVisible(checks.withdrawAlert);
+    Image9->setVisible(checks.feeIcon);
+    Image8->setVisible(checks.walletNotice);
+    if (TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr)
+        for (const QString& r : checks.withdrawReasons) withdrawAlert->AddReason(r);
+    if (TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr)
+        for (const QString& r : checks.depositReasons) depositAlert->AddReason(r);
+}
+
+void TForm77::ControlList1ItemClick() {
+    if (database().CheckConnection() != 1) return;
+    // The investor's own selection: a refresh's selection still on its way is not shown.
+    selectionRead_->drop();
+    selectionPending_ = false;
+    Ticket->setEnabled(true);
+    stopTimers();
+    DisableControls();
+    ProgramState& state = ProgramState::current();
+    const RDBMarket row = currentRow();
+    const TCurrency currency = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(row.c2);
+    selectionShown(row);
     Fill_DailyInfo(MarketName);
     syncTicket();
     Ticket->ComboBox2Change();
@@ -808,66 +914,16 @@ void TForm77::ControlList1ItemClick() {
     Image9->hide();
     Image12->hide();
     Image8->hide();
-    TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr;
-    TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr;
-    if (withdrawAlert) withdrawAlert->ClearReasons();
-    if (depositAlert) depositAlert->ClearReasons();
+    if (TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr) withdrawAlert->ClearReasons();
+    if (TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr) depositAlert->ClearReasons();
 
-    const auto investor = state.Investor.snapshot();
-    const auto options = state.Options.snapshot();
-    const auto sc = state.sc.snapshot();
-    SelectionInput in;
-    in.row = row;
-    in.currency = currency;
-    in.markers = {sc->Memo, sc->PingPong, sc->Pooled};
-    in.tr = sc->TR;
-    in.banned = investor->Banned;
-    in.feeUnpaid = investor->CA_IsFeePaid == QLatin1String("false");
+    SelectionInput in = selectionInput(row, currency);
     in.balanceText = Label45->text();
-    const QString fee = feeCoin().toUpper();
-    const bool connected = true;  // checked above
-    in.feeMinimum = [&]() -> std::optional<FeeMinimum> {
-        auto number = [](const QString& text) {
-            try {
-                return MyStrToFloat(text);
-            } catch (const ConversionError&) {
-                return Decimal();
-            }
-        };
-        const auto rows = state.DBMarketList.snapshot();
-        const TCurrency feeCurrency = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(fee);
-        TQuillmontApi api;
-        const TTickers tickers = api.GetTickers();  // one ticker list for every step
-        const Decimal btFee = number(Decipher(options->BTFee));
-        FeeMinimumInput f;
-        f.txFee = number(currency.TxFee);
-        f.feePercent = number(Decipher(options->FT_Withdrawal_Fee));
-        f.minTradeBtc = GetMinTradeSize(*rows, connected, row.c2, QStringLiteral("BTC"));
-        f.feeCoinMinTrade = FT_FeeCurrency_MinTradeSize(*rows, connected, fee);
-        f.feeCoinTxFee = number(feeCurrency.TxFee);
-        const QString coin = row.c2.toUpper();
-        f.coinIsFeeCoin = coin == fee;
-        f.convert = [&tickers, coin, fee, btFee](const Decimal& amount) {
-            return CALCULATE_Ammount(tickers, coin, amount, fee, btFee);
-        };
-        return feeMinimum(f);
-    };
-    const SelectionChecks checks = runSelectionChecks(in);
-    deposit.setEnabled(checks.depositEnabled);
-    Label68->setEnabled(checks.withdrawEnabled);
-    Image35->setEnabled(checks.withdrawEnabled);
-    fiatCard.setEnabled(checks.fiatEnabled);
-    fiatBar.setEnabled(checks.fiatEnabled);
-    Image24->setVisible(checks.depositAlert);
-    Image12->setVisible(checks.withdrawAlert);
-    Image9->setVisible(checks.feeIcon);
-    Image8->setVisible(checks.walletNotice);
-    if (withdrawAlert)
-        for (const QString& r : checks.withdrawReasons) withdrawAlert->AddReason(r);
-    if (depositAlert)
-        for (const QString& r : checks.depositReasons) depositAlert->AddReason(r);
+    const FeeMinimumRead fee = feeMinimumRead(currency, row.c2, feeCoin());
+    in.feeMinimum = [&fee] { return feeMinimumOf(fee); };
+    applySelectionChecks(runSelectionChecks(in));
     // 10 (also for a banned investor: the list and the timers are released).
-    Image14->setVisible(row.c10 != sc->TR);
+    Image14->setVisible(row.c10 != state.sc.snapshot()->TR);
     EnableControls();
     startTimers();
 }
@@ -960,6 +1016,101 @@ void TForm77::refreshDailyInfo(const QString& market) {
             showDaily(*this, a, a.interval == TimeInterval);
         },
         Start::IfIdle);
+}
+
+namespace {
+
+// What a refresh's selection reads off the window thread, and its answer.
+struct SelectionRead {
+    QString market, coin, quote, interval, key, secret;
+    TimeZoneHours hours;
+    bool online = false;  // the market is online: its prices are read
+    SelectionInput in;    // the checks' input but the coin's balance
+    FeeMinimumRead fee;
+};
+struct SelectionAnswer {
+    DailyAnswer daily;
+    bool pricesRead = false;
+    TTicker ticker;
+    TBalance quoteBalance;
+    SelectionChecks checks;
+};
+
+SelectionAnswer readSelection(const SelectionRead& r) {
+    SelectionAnswer a;
+    a.daily = readDaily(r.market, r.coin, r.interval, r.key, r.secret, r.hours);
+    if (r.online) {
+        TQuillmontApi api;
+        a.ticker = api.GetTicker_fast(r.market.toUpper());
+        a.quoteBalance = api.GetBalance_fast(r.key, r.secret, r.quote);
+        a.pricesRead = true;
+    }
+    SelectionInput in = r.in;
+    in.balanceText = MyFloatToStr(a.daily.coinBalance.Available);
+    in.feeMinimum = [&r] { return feeMinimumOf(r.fee); };
+    a.checks = runSelectionChecks(in);
+    return a;
+}
+
+} // namespace
+
+void TForm77::refreshSelection() {
+    if (database().CheckConnection() != 1) return;
+    const RDBMarket row = currentRow();
+    selectionShown(row);
+    syncTicket();
+    Image5->setVisible(marketOfflineExactly(row));
+    Image7->setVisible(!row.c8.isEmpty());
+    Image9->hide();
+    Image12->hide();
+    Image8->hide();
+    if (TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr) withdrawAlert->ClearReasons();
+    if (TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr) depositAlert->ClearReasons();
+    Image14->setVisible(row.c10 != ProgramState::current().sc.snapshot()->TR);
+    // Nothing acts on the market until its prices, balances and checks are in.
+    selectionPending_ = true;
+    Ticket->setEnabled(false);
+    deposit.setEnabled(false);
+    Label68->setEnabled(false);
+    Image35->setEnabled(false);
+    fiatCard.setEnabled(false);
+    fiatBar.setEnabled(false);
+    startSelectionRead(Start::Anew);
+}
+
+void TForm77::startSelectionRead(Start how) {
+    const RDBMarket row = currentRow();
+    const TCurrency currency = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(row.c2);
+    SelectionRead r;
+    r.market = MarketName;
+    r.coin = marketBaseCurrency.toUpper();
+    r.quote = marketQuoteCurrency.toUpper();
+    r.interval = TimeInterval;
+    r.key = ftKey();
+    r.secret = ftSecret();
+    r.hours = ProgramState::current().Options.snapshot()->TimeZoneDiff;
+    r.online = row.c5.toLower() == QLatin1String("online");
+    r.in = selectionInput(row, currency);
+    r.fee = feeMinimumRead(currency, row.c2, feeCoin());
+    selectionRead_->start<SelectionAnswer>(
+        [r] { return readSelection(r); },
+        [this, market = r.market, coin = r.coin, quote = r.quote](SelectionAnswer& a) {
+            // Only while the desk still shows the market read (a timer's pass
+            // reads the one it shows then).
+            if (MarketName != market || marketBaseCurrency.toUpper() != coin || marketQuoteCurrency.toUpper() != quote) return;
+            showDaily(*this, a.daily, a.daily.interval == TimeInterval);
+            syncTicket();
+            Ticket->ComboBox2Change();
+            if (a.pricesRead) {
+                applyTicker(a.ticker);
+                applyQuoteBalance(quote, a.quoteBalance);
+            }
+            Ticket->Label46Click();
+            applySelectionChecks(a.checks);
+            selectionPending_ = false;
+            Ticket->setEnabled(true);
+        },
+        how);
 }
 
 void TForm77::Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType) {

@@ -34,6 +34,7 @@ class FreeTradingChart;
 class TForm80;
 class TForm142;
 namespace db { class Database; }
+namespace trading { struct SelectionChecks; }
 
 // The three chart properties the hub's option loader sets: the left axis's
 // start and end positions (whole percent of the chart height) and the
@@ -185,7 +186,14 @@ public:
     void Timer2Timer();
 
     void Print_Markets() { Markets->Print_Markets(); }
+    // The desk's selection of the list's current row (the investor's click,
+    // keys, an opening or a quote change): its reads run now.
     void ControlList1ItemClick();
+    // The selection a refresh of the list made (the desk's market gone): the
+    // same steps, its reads off the window thread; until they answer the
+    // ticket, deposit, withdraw and fiat deposit are disabled (selectionPending()).
+    void refreshSelection();
+    bool selectionPending() const { return selectionPending_; }
     void ComboBox4Change() { Markets->ComboBox4Change(); }
     void ComboBox1Change() { Markets->Print_Markets(); }
     void stepQuote(int step) { Markets->stepQuote(step); }
@@ -280,6 +288,11 @@ private:
     void startTimers();
     void stopTimers();
     void setSelectionIcons(const RDBMarket& row);
+    // The selection's steps that read nothing, before its reads.
+    void selectionShown(const RDBMarket& row);
+    void applySelectionChecks(const trading::SelectionChecks& checks);
+    // The selection's reads off the window thread, for the desk's market now.
+    void startSelectionRead(Start how);
     void applyQuoteCaptions(const QString& quote);
     QWidget* formNamed(const QString& name) const;
     db::Database& database() const;
@@ -297,6 +310,10 @@ private:
     workers::WindowRead* pricesRead_ = nullptr;
     workers::WindowRead* openOrdersRead_ = nullptr;
     workers::WindowRead* closedOrdersRead_ = nullptr;
+    // The reads of a selection a refresh made, and whether its answer is
+    // still awaited (a timer's pass starts it again when it did not run).
+    workers::WindowRead* selectionRead_ = nullptr;
+    bool selectionPending_ = false;
 };
 
 // The restrictions pop-up of the market list.

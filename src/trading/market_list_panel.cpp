@@ -267,18 +267,23 @@ bool MarketListPanel::showRows(QList<RDBMarket> rows, bool refresh) {
         case Reselect::SelectFirst: c_.ControlList1->setCurrentRow(0); break;
         }
     });
+    const bool later = refresh && host_.refreshSelect;
     switch (reselect) {
     case Reselect::Nothing:
         return false;
     case Reselect::Keep:
-        if (marketGone && host_.select) host_.select();
+        if (marketGone) {
+            if (later) host_.refreshSelect();
+            else if (host_.select) host_.select();
+        }
         break;
     case Reselect::SelectFirst:
         sel_.ControlListPosition = 0;
         sel_.marketBaseCurrency = rows_.first().c2;
         sel_.nameMarket();
         sel_.ControlListCount = count;
-        if (host_.selectFirst) host_.selectFirst();
+        if (later) host_.refreshSelect();
+        else if (host_.selectFirst) host_.selectFirst();
         break;
     }
     if (host_.listed) host_.listed();

@@ -78,6 +78,10 @@ struct MarketListHost {
     std::function<void()> select;
     // A reload selected its first row anew: the desk's selection click.
     std::function<void()> selectFirst;
+    // A refresh (applyRefresh) selected another row (the desk's market gone,
+    // or its first row anew): the desk's selection with its reads off the
+    // window thread; default: select or selectFirst.
+    std::function<void()> refreshSelect;
     // A reload that left rows selected (kept or renewed).
     std::function<void()> listed;
     // The quote ring moved: before the list is read for the new quote.

@@ -111,6 +111,7 @@ TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
     dailyRead_ = new workers::WindowRead(this, {86, QStringLiteral("Frame162.TDailyInfoRead.Execute")});
     pricesRead_ = new workers::WindowRead(this, {87, QStringLiteral("Frame162.TPricesRead.Execute")});
     ordersRead_ = new workers::WindowRead(this, {88, QStringLiteral("Frame162.TOpenOrdersRead.Execute")});
+    selectionRead_ = new workers::WindowRead(this, {98, QStringLiteral("Frame162.TSelectionRead.Execute")});
 
     // The market list, the ticket and the chart side by side; the open
     // orders beneath all three, so that their columns have the frame's whole
@@ -181,6 +182,7 @@ void TFrame162::buildLeft(QWidget* column) {
         if (focused && ControlList1->isEnabled()) ControlList1->setFocus();
     };
     host.selectFirst = [this] { ControlList1ItemClick(); };
+    host.refreshSelect = [this] { refreshSelection(); };
     host.quoteChanging = [this] {
         applyCaptions();
         Ticket->marketQuoteCurrency = marketQuoteCurrency;
@@ -303,7 +305,8 @@ void TFrame162::configure(const QString& frameName) {
 void TFrame162::setEnvironment(platform::Forms* forms, db::Database* database) {
     forms_ = forms;
     database_ = database;
-    for (workers::WindowRead* read : {marketsRead_, dailyRead_, pricesRead_, ordersRead_}) read->setDatabase(database);
+    for (workers::WindowRead* read : {marketsRead_, dailyRead_, pricesRead_, ordersRead_, selectionRead_})
+        read->setDatabase(database);
 }
 
 platform::Forms& TFrame162::hostForms() const { return forms_ ? *forms_ : platform::forms(); }
@@ -376,6 +379,9 @@ void TFrame162::FormShow() {
         });
         orderRows->opening();
         OpenOrder_UUID.Clear();
+        // A refresh's selection of an earlier showing was dropped with it.
+        selectionPending_ = false;
+        Ticket->setEnabled(true);
         Markets->reset(false);
         marketQuoteCurrency = ComboBox4->currentText();
         applyCaptions();
@@ -461,6 +467,9 @@ void TFrame162::Timer2Timer() {
                 }
             marketQuoteCurrency = ComboBox4->currentText();
             MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+            // A refresh's selection whose reads did not answer (the
+            // connection failed meanwhile) reads again.
+            if (selectionPending_) startSelectionRead(Start::IfIdle);
             refreshDailyInfo(MarketName);
             ShowOpenOrders(Start::IfIdle);
             Timer1Timer();
@@ -489,24 +498,32 @@ void TFrame162::setIcons(const RDBMarket& row) {
     IconNoWithdrawal->setVisible(row.c10 != tr);
 }
 
+void TFrame162::selectionShown(const RDBMarket& row) {
+    marketBaseCurrency = row.c2;
+    marketQuoteCurrency = ComboBox4->currentText();
+    MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+    ControlListPosition = qMax(0, platform::currentRowOf(ControlList1));
+    Label61->setText(row.c4);
+    const bool offline = marketOfflineExactly(row);
+    Ticket->buy.setVisible(!offline);
+    Ticket->sell.setVisible(!offline);
+    TicketColumn->setVisible(!offline);
+    Ticket->marketQuoteCurrency = marketQuoteCurrency;
+    Ticket->baseCoin = marketBaseCurrency;
+}
+
 void TFrame162::ControlList1ItemClick() {
     if (database().CheckConnection() != 1) return;
     guarded([this] {
+        // The investor's own selection: a refresh's selection still on its way is not shown.
+        selectionRead_->drop();
+        selectionPending_ = false;
+        Ticket->setEnabled(true);
         stopTimers();
         BusyScope busy(hostForms().get<TForm58>());
         setControlsEnabled(false);
         const RDBMarket row = currentRow();
-        marketBaseCurrency = row.c2;
-        marketQuoteCurrency = ComboBox4->currentText();
-        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-        ControlListPosition = qMax(0, platform::currentRowOf(ControlList1));
-        Label61->setText(row.c4);
-        const bool offline = marketOfflineExactly(row);
-        Ticket->buy.setVisible(!offline);
-        Ticket->sell.setVisible(!offline);
-        TicketColumn->setVisible(!offline);
-        Ticket->marketQuoteCurrency = marketQuoteCurrency;
-        Ticket->baseCoin = marketBaseCurrency;
+        selectionShown(row);
         Fill_DailyInfo(MarketName);
         Ticket->ComboBox2Change();
         refreshPricesNow();
@@ -515,6 +532,19 @@ void TFrame162::ControlList1ItemClick() {
         setControlsEnabled(true);
         if (cardShown()) startTimers();
     });
+}
+
+void TFrame162::refreshSelection() {
+    if (database().CheckConnection() != 1) return;
+    const RDBMarket row = currentRow();
+    selectionShown(row);
+    setIcons(row);
+    if (auto* alert = hostForms().get<TForm98>()) alert->ClearReasons();
+    // Nothing trades the market until its prices and balances are in.
+    selectionPending_ = true;
+    Ticket->setEnabled(false);
+    startSelectionRead(Start::Anew);
+    ShowOpenOrders();
 }
 
 void TFrame162::iconClick(platform::ClickLabel* icon) {
@@ -589,6 +619,55 @@ void TFrame162::refreshDailyInfo(const QString& market) {
             });
         },
         Start::IfIdle);
+}
+
+void TFrame162::startSelectionRead(Start how) {
+    const QString market = MarketName.toUpper(), coin = marketBaseCurrency.toUpper(), quote = marketQuoteCurrency.toUpper();
+    const QString k = key(), s = secret();
+    const bool chart = hasDailyChartFiller();
+    const bool online = currentRow().c5.toLower() == QLatin1String("online");
+    struct Selection {
+        TCandles candles;
+        TBalance coinBalance;
+        bool pricesRead = false;
+        TTicker ticker;
+        TBalance quoteBalance;
+    };
+    selectionRead_->start<Selection>(
+        [market, coin, quote, k, s, chart, online] {
+            Selection a;
+            if (chart) a.candles = dailyCandles(market);
+            TQuillmontApi api;
+            a.coinBalance = api.GetBalances(k, s).Balance(coin);
+            if (online) {
+                a.ticker = api.GetTickers().GetTicker(market);
+                a.quoteBalance = api.GetBalance_fast(k, s, quote);
+                a.pricesRead = true;
+            }
+            return a;
+        },
+        [this, market, coin, quote, chart](Selection& a) {
+            // Only while the frame still shows the market read (a timer's
+            // pass reads the one it shows then).
+            if (MarketName.toUpper() != market || marketBaseCurrency.toUpper() != coin ||
+                marketQuoteCurrency.toUpper() != quote)
+                return;
+            quietStep([&] {
+                Label1->setText(market);
+                if (chart) drawDailyChart(market, a.candles);
+                Ticket->setCoin(coin);
+                applyCaptions();
+                Ticket->Label45->setText(FormatFixed(a.coinBalance.Available, 8));
+                Ticket->ComboBox2Change();
+                if (a.pricesRead) {
+                    applyTicker(a.ticker);
+                    applyQuoteBalance(a.quoteBalance);
+                }
+            });
+            selectionPending_ = false;
+            Ticket->setEnabled(true);
+        },
+        how);
 }
 
 void TFrame162::Get_Ask_Bid() {

@@ -131,7 +131,14 @@ public:
     void Timer1Timer();
     void Timer2Timer();
     void Print_Markets() { Markets->Print_Markets(); }
+    // The frame's selection of the list's current row (the investor's click,
+    // keys, an opening or a quote change): its reads run now.
     void ControlList1ItemClick();
+    // The selection a refresh of the list made (the frame's market gone): the
+    // same steps, its reads off the window thread; until they answer the
+    // ticket is disabled (selectionPending()).
+    void refreshSelection();
+    bool selectionPending() const { return selectionPending_; }
     void ComboBox4Change() { Markets->ComboBox4Change(); }
     void stepQuote(int step) { Markets->stepQuote(step); }
     void stepListMode(int step) { Markets->stepListMode(step); }
@@ -175,6 +182,10 @@ private:
     void refreshPricesNow();
     void applyTicker(const TTicker& ticker);
     void applyQuoteBalance(const TBalance& balance);
+    // The selection's steps that read nothing, before its reads.
+    void selectionShown(const RDBMarket& row);
+    // The selection's reads off the window thread, for the frame's market now.
+    void startSelectionRead(Start how);
     // The daily chart with candles read for `market`; false without a filler.
     bool drawDailyChart(const QString& market, const TCandles& candles);
     bool hasDailyChartFiller() const;
@@ -203,6 +214,10 @@ private:
     workers::WindowRead* dailyRead_ = nullptr;
     workers::WindowRead* pricesRead_ = nullptr;
     workers::WindowRead* ordersRead_ = nullptr;
+    // The reads of a selection a refresh made, and whether its answer is
+    // still awaited (a timer's pass starts it again when it did not run).
+    workers::WindowRead* selectionRead_ = nullptr;
+    bool selectionPending_ = false;
 };
 
 // The steps of a host's "Trader" command.

@@ -72,6 +72,7 @@ TEST_F(OpenedForRequest, ThePartnersAccountShowsNothingOfTheRequestThatCameInste
         onModal[QStringLiteral("Form113")] = [&](QDialog* d) {
             ran = true;
             auto* account = static_cast<TForm113*>(d);
+            settle();
             // Opened: Paula's balances, read with her own pair.
             EXPECT_GT(balanceReadsWith(paula), 0);
             EXPECT_TRUE(account->note->isHidden()) << account->note->text().toStdString();
@@ -87,7 +88,10 @@ TEST_F(OpenedForRequest, ThePartnersAccountShowsNothingOfTheRequestThatCameInste
                 EXPECT_TRUE(account->note->isVisible()) << "pass " << pass;
                 EXPECT_EQ(account->note->text(),
                           QStringLiteral("The swap balance request no longer exists. The partner's balances are not shown"));
-                if (pass == 0) click(account->RefreshEntry.caption);
+                if (pass == 0) {
+                    click(account->RefreshEntry.caption);
+                    settle();
+                }
             }
             EXPECT_EQ(balanceReadsWith(oskar, from), 0) << "the window read the balances of the new request's partner";
             EXPECT_EQ(balanceReadsWith(paula, from), 0) << "the window read the balances of a request that is gone";

@@ -157,10 +157,8 @@ protected:
         for (int r = 0; r < w->StringGrid6->rowCount(); ++r) out << w->StringGrid6->item(r, 0)->text();
         return out;
     }
-    // Waits until every started balance pass has ended and was handed over.
-    bool passesDone() {
-        return waitUntil([this] { return state.PocetVlaken.load() == 0 && w->balancePassShown() == w->balancePassesStarted(); }, 20000);
-    }
+    // Waits until every balance read started has been answered (or dropped).
+    static bool passesDone() { return testing_support::waitForWindowReads(20000); }
     void hover(Entry e) { hoverWidget(w->entry(e).caption); }
     static void hoverWidget(QWidget* target) {
         QEnterEvent ev(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
@@ -580,10 +578,11 @@ TEST_F(ConsumerAccountWindow, TypingDuringASlowPassEndsWithOnePasssRows) {
     sandbox->setTrap(sandbox->path("balances"), testing_support::SandboxTrap::delay(400));
     w->Edit14->setText("e");  // slow pass
     ASSERT_TRUE(waitUntil([this] { return balanceRequests() >= 2; }, 10000));
+    const int sent = balanceRequests();
     sandbox->clearTraps();
-    w->Edit14->setText("et");  // quick pass, ends first
+    w->Edit14->setText("et");  // read once the slow one has ended; the slow one's answer is dropped
     ASSERT_TRUE(passesDone());
-    EXPECT_EQ(w->balancePassShown(), w->balancePassesStarted());
+    EXPECT_EQ(balanceRequests(), sent + 1);
     EXPECT_EQ(gridSymbols(), QStringList{"ETH"});
 }
 

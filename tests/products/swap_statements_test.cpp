@@ -1,6 +1,7 @@
 // The swap-balance statements: the swap fee of one coin, the balance control,
 // the two confirmations between two clients on one database up to the ready
 // transition, and the partner's balances read with his own pair.
+#include "support/client_context.h"
 #include "dd_fixture.h"
 
 #include "products/balance_statement_windows.h"
@@ -351,6 +352,7 @@ TEST_F(SwapStatements, PartnerAccountShowsThePartnersBalancesWithHisPair) {
     window.Form109 = demoPanel.get();
     window.request = demoPanel->request;  // as "Partner balance" opens it
     window.ShowBalances();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_TRUE(window.note->isHidden());
     ASSERT_TRUE(!window.StringGrid1->isHidden());
     QStringList currencies;
@@ -366,18 +368,22 @@ TEST_F(SwapStatements, PartnerAccountShowsThePartnersBalancesWithHisPair) {
     window.Previous();
     EXPECT_EQ(window.StringGrid1->currentRow(), 1);
     window.Edit1->setText("xr");
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_EQ(window.StringGrid1->rowCount(), 2);
     EXPECT_EQ(window.StringGrid1->item(1, 0)->text(), "XRP");
     window.Edit1->setText("btx");
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_TRUE(window.StringGrid1->isHidden());
     EXPECT_TRUE(window.Image5->isHidden());
     EXPECT_TRUE(window.note->isHidden());
 
     // The request it was opened for moves on: nothing of the partner, and why.
     window.Edit1->clear();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_FALSE(window.StringGrid1->isHidden());
     fixture->open().exec(QStringLiteral("update %1 set c6='%2' where id=%3").arg(table(), Encipher("done")).arg(id));
     window.ShowBalances();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_TRUE(window.StringGrid1->isHidden());
     EXPECT_EQ(window.StringGrid1->rowCount(), 1);
     EXPECT_FALSE(window.note->isHidden());

@@ -118,8 +118,8 @@ protected:
         fixture = std::make_unique<testing_support::TestDatabase>();
         keys = testing_support::addDemoSandboxAccounts(*sandbox);
         testing_support::configureSandboxClient(*sandbox, *fixture);
-        ASSERT_TRUE(fixture->connect(database));
-        formNamesAndMarkers(state);
+        // A client of its own: the window's reads run as its workers.
+        ASSERT_TRUE(fixture->connectClient(database, state));
 
         auto demo = investor::loadInvestor(database.CON_4, investor::loginKey("demo"));
         ASSERT_TRUE(demo);
@@ -309,6 +309,7 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
     ex().setBalance(keys[1], "BTXCRD", D("5"), D("5"));
 
     w.show();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(w.Products[overview::AutomatedTrading - 1].value->text(), "47860.05");
     for (const auto& p : w.Products) EXPECT_TRUE(p.value->text().contains(QRegularExpression("^\\d+\\.\\d\\d$"))) << p.value->text().toStdString();
     EXPECT_EQ(w.Products[overview::RegularSaving - 1].value->text(), "0.00");
@@ -338,26 +339,32 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
     EXPECT_EQ(w.Label28->text(), "Free trading");
     EXPECT_EQ(shown(), (QStringList{"ADA", "BTC", "DOT", "ETH", "EUR", "LTC"}));
     w.Label26->click();  // "Zero balance"
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_TRUE(w.CheckBox1->isChecked());
     EXPECT_EQ(shown(), (QStringList{"ADA", "BTC", "DOT", "ETH", "EUR", "LTC", "XRP"}));
     w.SearchBox1->setText("t");  // takes effect at the next listing
     EXPECT_EQ(shown().size(), 7);
     w.Image13->click();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(shown(), (QStringList{"BTC", "DOT", "ETH", "LTC"}));
     w.SearchBox1->setText("nothing");
     w.Image13->click();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_TRUE(shown().isEmpty());  // no row: the grid is hidden
     w.Image15->click();              // clears the search
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(shown().size(), 7);
 
     // Selecting another account lists its balances.
     w.SelectProduct(overview::DepositDistribution);
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(w.Label28->text(), "Deposit distribution");
     EXPECT_EQ(shown(), (QStringList{"BTC", "ETH", "EUR", "XRP"}));  // 0.000000000001 ETH is kept
 
     // A refresh follows new balances; closing stops the timer.
     ex().setBalance(keys[4], "BTC", D("0.04"), D("0.04"));
     w.Timer1Timer();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(w.Products[overview::DepositDistribution - 1].value->text(), "3475.50");
     w.close();
     EXPECT_FALSE(w.Timer1->isActive());
@@ -419,6 +426,7 @@ TEST_F(DemoOverview, UtilitiesToolbarGatesItsCommandsAndClosesOnlyThroughItsOwnC
     EXPECT_TRUE(log.contains("Utilities toolbar - All accounts command"));
     EXPECT_TRUE(log.contains("All account preview window opened"));
     EXPECT_TRUE(log.contains("Utilities toolbar - Address book command"));
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(preview->Products[overview::FreeTrading - 1].value->text(), "81375.94");
 
     // The calculator's caption opens it without a log sentence; its picture

@@ -1,0 +1,356 @@
+// A window's refresh reads the exchange off the window thread: the swap
+// balance partner's account, the accounts overview, the consumer account's
+// Balance card and the selection a desk's list refresh makes when the desk's
+// market is gone. With the exchange's answers slowed down, the window thread
+// runs every event while the read runs (a timer of the test ticks), the rows
+// shown are the rows a click acts on, and the refill that comes afterwards
+// keeps the row clicked by its key; a window hidden while its read runs shows
+// nothing of that read's answer.
+#include "journeys_fixture.h"
+
+#include "core/keys.h"
+#include "core/window_read.h"
+#include "products/account_cards.h"
+#include "products/deposit_distribution_window.h"
+#include "products/partner_balances_window.h"
+#include "shell/accounts_overview_window.h"
+#include "shell/utilities_toolbar_window.h"
+#include "trading/quick_trade_frame.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace apptest {
+namespace {
+
+using testing_support::click;
+
+// How long the exchange keeps its answers back.
+constexpr int kSlowAnswerMs = 2500;
+
+class RefreshReads : public Journeys {
+protected:
+    // The exchange keeps its answers to GET requests below `relative` back
+    // (the first `times` of them; -1: all).
+    void slowAnswers(const QString& relative, int times = -1) {
+        testing_support::SandboxTrap trap = testing_support::SandboxTrap::delay(kSlowAnswerMs);
+        trap.method = "GET";
+        trap.times = times;
+        ex.setTrap(ex.path(relative) + QLatin1Char('*'), trap);
+    }
+    // A read just started runs off the window thread: the window thread runs
+    // the events of a timer of the test meanwhile, and the read is still on
+    // its way afterwards.
+    static void windowThreadRunsWhileRead(const char* what) {
+        EXPECT_GT(workers::WindowReadsInFlight(), 0) << what << " was read on the window thread";
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start();
+        EXPECT_TRUE(waitUntil([&] { return ticks >= 3; }, 2000)) << "the window thread waited on " << what;
+        EXPECT_GT(workers::WindowReadsInFlight(), 0) << what << " answered before the timer of the test ticked";
+    }
+    // The keys of the grid's rows as its follower reads them.
+    static QStringList gridKeys(QTableWidget* grid) {
+        QStringList out;
+        platform::CurrentRowFollower* rows = platform::followerOf(grid);
+        for (int r = 0; r < grid->rowCount(); ++r) out << (rows ? rows->keyOf(r) : QString());
+        return out;
+    }
+    static int rowOf(QTableWidget* grid, const QString& key) { return int(gridKeys(grid).indexOf(key)); }
+    // Every window but the main window and the hub goes.
+    void onlyHub() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != hub && w != main) w->hide();
+        if (!hub->isVisible()) hub->show();
+        settle();
+    }
+    // The plain key of a product account's stored pair.
+    static QString plainKey(const QString& prefix, const QString& ak, const QString& sc) {
+        return UnwrapKeyPair(prefix, ak, sc).key;
+    }
+    // A coin the exchange lists first (its balances come in alphabetical order).
+    static inline const QString kFirstCoin = QStringLiteral("AAVE");
+
+    // The investor clicks the row of `coin` while `refresh` reads the grid
+    // again; a coin listed before it arrives on the account `key` meanwhile.
+    // The refill keeps the coin clicked current, one row further down.
+    void clickWhileRead(QTableWidget* grid, const QString& key, const QString& coin, const std::function<void()>& refresh,
+                        int slowTimes = -1) {
+        const QStringList before = gridKeys(grid);
+        const int row = int(before.indexOf(coin));
+        ASSERT_GE(row, 0) << coin.toStdString() << " is not listed: " << before.join(QLatin1Char(' ')).toStdString();
+        ASSERT_FALSE(before.contains(kFirstCoin));
+        ex.exchange().setBalance(key, kFirstCoin, Decimal(3), Decimal(3));
+        slowAnswers(QStringLiteral("balances"), slowTimes);
+        refresh();
+        windowThreadRunsWhileRead("the grid");
+        EXPECT_EQ(gridKeys(grid), before);
+        ASSERT_TRUE(testing_support::clickRow(grid, row));
+        EXPECT_EQ(platform::followerOf(grid)->currentKey(), coin);
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        ex.clearTraps();
+        EXPECT_EQ(rowOf(grid, kFirstCoin), before.value(0).isEmpty() ? 1 : 0) << "the refill did not land";
+        EXPECT_EQ(platform::followerOf(grid)->currentKey(), coin);
+        EXPECT_EQ(platform::currentRowOf(grid), row + 1);
+    }
+};
+
+// The partner's account of a swap-balance request: its timer reads the
+// request, the partner's pair and his balances off the window thread; the coin
+// clicked meanwhile stays current. Closed while Refresh reads, the window
+// shows nothing of that answer.
+TEST_F(RefreshReads, PartnersAccountReadsOffTheWindowThread) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    QString paula;
+    {
+        const auto client = clientOf(QStringLiteral("paula"));
+        const sbreq::RKey stored =
+            sbreq::Load_Keys(client->connection(), client->state.DB.Investors, investor::loginKey(QStringLiteral("paula")));
+        paula = plainKey(stored.px, stored.ak, stored.sc);
+    }
+    ASSERT_FALSE(paula.isEmpty());
+    for (const char* coin : {"LTC", "XRP"}) ex.exchange().setBalance(paula, QString::fromLatin1(coin), Decimal(5), Decimal(5));
+    TForm113* account = nullptr;
+    QString xrpBefore;
+    onSwapBalanceToolbar([&](TForm109* toolbar) {
+        onModal[QStringLiteral("Form113")] = [&](QDialog* d) {
+            account = static_cast<TForm113*>(d);
+            QTableWidget* grid = account->StringGrid1;
+            EXPECT_TRUE(waitUntil([&] { return rowOf(grid, QStringLiteral("XRP")) > 0; }, 20000)) << "no XRP row / " << said();
+            settle();
+            clickWhileRead(grid, paula, QStringLiteral("LTC"), [&] { timerStarts(account->Timer1); });
+            EXPECT_TRUE(account->note->isHidden()) << account->note->text().toStdString();
+
+            // Closed while Refresh reads: the answer is not shown.
+            const int xrp = rowOf(grid, QStringLiteral("XRP"));
+            xrpBefore = grid->item(xrp, 2)->text();
+            ex.exchange().setBalance(paula, QStringLiteral("XRP"), Decimal(9), Decimal(9));
+            slowAnswers(QStringLiteral("balances"));
+            EXPECT_TRUE(click(account->RefreshEntry.caption));
+            EXPECT_GT(workers::WindowReadsInFlight(), 0);
+            EXPECT_TRUE(click(account->CloseEntry.caption));
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("Partner balance")).caption));
+        onModal.erase(QStringLiteral("Form113"));
+    });
+    ASSERT_TRUE(account) << "the partner's account did not open / " << said();
+    EXPECT_TRUE(testing_support::waitForWindowReads());
+    ex.clearTraps();
+    EXPECT_FALSE(account->isVisible());
+    const int xrp = rowOf(account->StringGrid1, QStringLiteral("XRP"));
+    ASSERT_GT(xrp, 0);
+    EXPECT_EQ(account->StringGrid1->item(xrp, 2)->text(), xrpBefore) << "a closed window showed its read's answer";
+}
+
+// The accounts overview: its timer reads the values and the coins of the
+// account chosen off the window thread. Closed while its timer reads, it
+// shows nothing of that answer.
+TEST_F(RefreshReads, AccountsOverviewReadsOffTheWindowThread) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* utilities = platform::forms().get<TForm141>();
+    auto* overview = platform::forms().get<TForm143>();
+    ASSERT_TRUE(click(hub->utilities.caption));
+    ASSERT_TRUE(click(utilities->AllAccounts.caption)) << said();
+    QTableWidget* grid = overview->StringGrid1;
+    ASSERT_TRUE(waitUntil([&] { return overview->isVisible() && rowOf(grid, QStringLiteral("LTC")) >= 0; }, 20000)) << said();
+    settle();
+    const auto investor = running->Investor.snapshot();
+    const QString freeTrading = plainKey(investor->prefix, investor->AK_FT_ReadTrade, investor->SC_FT_ReadTrade);
+    ASSERT_FALSE(freeTrading.isEmpty());
+    QLabel* value = overview->Products[overview::FreeTrading - 1].value;
+    const QString valueBefore = value->text();
+    ex.exchange().setBalance(freeTrading, QStringLiteral("BTC"), Decimal(2), Decimal(2));
+    // The grid's read and the first of the values' balance reads are slow (the
+    // values read one account after the other).
+    clickWhileRead(grid, freeTrading, QStringLiteral("LTC"), [&] { timerStarts(overview->Timer1); }, 2);
+    EXPECT_NE(value->text(), valueBefore) << "the values were not read again";
+
+    // Closed while its timer reads: neither the values nor the coins change.
+    const QString shownValue = value->text();
+    const QStringList shownCoins = gridKeys(grid);
+    ex.exchange().setBalance(freeTrading, QStringLiteral("BTC"), Decimal(3), Decimal(3));
+    ex.exchange().setBalance(freeTrading, QStringLiteral("BCH"), Decimal(2), Decimal(2));
+    slowAnswers(QStringLiteral("balances"), 2);
+    timerStarts(overview->Timer1);
+    EXPECT_GT(workers::WindowReadsInFlight(), 0);
+    ASSERT_TRUE(click(overview->CloseEntry.caption));
+    EXPECT_FALSE(overview->isVisible());
+    EXPECT_TRUE(testing_support::waitForWindowReads());
+    ex.clearTraps();
+    EXPECT_EQ(value->text(), shownValue);
+    EXPECT_EQ(gridKeys(grid), shownCoins);
+}
+
+// The consumer account's Balance card: its timer reads the balances off the
+// window thread. The window closed while its timer reads shows nothing of
+// that answer, and shown again its card lists nothing of the earlier showing
+// until its own first read has answered.
+TEST_F(RefreshReads, ConsumerAccountBalancesReadOffTheWindowThread) {
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+    auto* ca = platform::forms().get<TForm94>();
+    const auto investor = running->Investor.snapshot();
+    const QString consumer = plainKey(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
+    ASSERT_FALSE(consumer.isEmpty());
+    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Balance).caption)) << said();
+    QTableWidget* grid = ca->StringGrid6;
+    ASSERT_TRUE(waitUntil([&] { return ca->Timer3->isActive() && rowOf(grid, QStringLiteral("LTC")) >= 0; }, 20000)) << said();
+    settle();
+    clickWhileRead(grid, consumer, QStringLiteral("LTC"), [&] { timerStarts(ca->Timer3); });
+    EXPECT_EQ(ca->Label146->text(), QStringLiteral("LTC"));
+
+    // Closed while its timer reads: the coins stay as they were.
+    const QStringList shown = gridKeys(grid);
+    ex.exchange().setBalance(consumer, QStringLiteral("BCH"), Decimal(2), Decimal(2));
+    slowAnswers(QStringLiteral("balances"));
+    timerStarts(ca->Timer3);
+    EXPECT_GT(workers::WindowReadsInFlight(), 0);
+    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Close).caption));
+    EXPECT_FALSE(ca->isVisible());
+    EXPECT_TRUE(testing_support::waitForWindowReads());
+    EXPECT_EQ(gridKeys(grid), shown);
+
+    // Shown again with the answers still slow: the Balance card lists nothing
+    // of the earlier showing while its first read runs.
+    auto* daily = platform::forms().get<TForm133>();
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
+    ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
+    settle();
+    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Balance).caption)) << said();
+    EXPECT_GT(workers::WindowReadsInFlight(), 0);
+    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_TRUE(grid->isHidden());
+    EXPECT_TRUE(testing_support::waitForWindowReads());
+    ex.clearTraps();
+    EXPECT_TRUE(gridKeys(grid).contains(QStringLiteral("BCH")));
+}
+
+// A desk's list refresh that finds the desk's market gone selects another:
+// that selection reads the market's information, prices and balances off the
+// window thread, and until they are in the ticket trades nothing. A desk
+// closed meanwhile shows nothing of that answer and trades again when shown.
+TEST_F(RefreshReads, ASelectionAListRefreshMakesReadsOffTheWindowThread) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    platform::Forms& forms = platform::forms();
+    auto* daily = forms.get<TForm133>();
+    auto* ft = forms.get<TForm77>();
+    const QString markets = db::Schema::physicalName(QStringLiteral("Markets"));
+
+    // One desk as the investor reaches it.
+    struct Desk {
+        QListWidget* list;
+        QComboBox* quote;
+        QLabel* market;       // the desk's market name
+        QTimer* listTimer;
+        QWidget* ticket;
+        std::function<bool()> pending;
+    };
+    using DeskCheck = std::function<void(const Desk&)>;
+    const auto onTraderCard = [&](const DeskCheck& check) {
+        bool ran = false;
+        onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+            ran = true;
+            auto* account = static_cast<TForm126*>(d);
+            settle();
+            EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
+            TFrame162* frame = account->Frame1601;
+            EXPECT_TRUE(waitUntil([&] { return frame->ControlList1->isVisible() && frame->ControlList1->count() > 2; }, 20000));
+            settle();
+            check({frame->ControlList1, frame->ComboBox4, frame->Label1, frame->Timer2, frame->Ticket,
+                   [frame] { return frame->selectionPending(); }});
+            return int(QDialog::Rejected);
+        };
+        onDistributionToolbar([&](TForm121* toolbar) { EXPECT_TRUE(click(toolbar->BalanceEntry.caption)); });
+        onModal.erase(QStringLiteral("Form126"));
+        EXPECT_TRUE(ran) << said();
+    };
+    struct DeskCase {
+        const char* name;
+        std::function<void(const DeskCheck&)> open;
+    };
+    // Free trading last: it stays open for what follows.
+    const DeskCase desks[] = {
+        {"the Trader card", onTraderCard},
+        {"free trading",
+         [&](const DeskCheck& check) {
+             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+             ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 2; }, 20000)) << said();
+             settle();
+             check({ft->ControlList1, ft->ComboBox4, ft->Label1, ft->Timer2, ft->Ticket, [ft] { return ft->selectionPending(); }});
+         }},
+    };
+    for (const DeskCase& desk : desks) {
+        SCOPED_TRACE(desk.name);
+        onlyHub();
+        bool checked = false;
+        desk.open([&](const Desk& d) {
+            checked = true;
+            // The desk's market is taken off the list before its timer reads the list again.
+            const QString coin = d.list->currentItem()->data(Qt::UserRole).toString();
+            ASSERT_FALSE(coin.isEmpty());
+            ASSERT_TRUE(d.market->text().startsWith(coin.toUpper() + QLatin1Char('-'))) << d.market->text().toStdString();
+            const QString marketBefore = d.market->text();
+            QSqlQuery gone(fixture.open());
+            gone.prepare(QStringLiteral("delete from %1 where c2=? and c3=?").arg(markets));
+            gone.addBindValue(coin);
+            gone.addBindValue(d.quote->currentText());
+            ASSERT_TRUE(gone.exec());
+            slowAnswers(QStringLiteral("markets"));
+            slowAnswers(QStringLiteral("balances"));
+            timerStarts(d.listTimer);
+            ASSERT_TRUE(waitUntil(d.pending, 10000)) << "no selection on the refreshed list";
+            // The list shows the market it selected; the ticket waits for its prices.
+            const QString next = d.list->currentItem()->data(Qt::UserRole).toString();
+            EXPECT_NE(next, coin);
+            EXPECT_TRUE(d.list->selectionModel()->isRowSelected(d.list->currentRow(), {}));
+            EXPECT_FALSE(d.ticket->isEnabled());
+            windowThreadRunsWhileRead("the selection");
+            EXPECT_TRUE(d.pending());
+            ASSERT_TRUE(testing_support::waitForWindowReads());
+            ex.clearTraps();
+            EXPECT_FALSE(d.pending());
+            EXPECT_TRUE(d.ticket->isEnabled());
+            EXPECT_TRUE(d.market->text().startsWith(next.toUpper() + QLatin1Char('-')))
+                << "the desk shows " << d.market->text().toStdString() << " for " << next.toStdString();
+            EXPECT_NE(d.market->text(), marketBefore);
+        });
+        ex.clearTraps();
+        EXPECT_TRUE(checked) << "the desk did not open / " << said();
+    }
+
+    // Free trading closed while the selection reads: its answer is not shown,
+    // and shown again the desk trades.
+    ASSERT_TRUE(ft->isVisible());
+    const QString coin = ft->ControlList1->currentItem()->data(Qt::UserRole).toString();
+    const QString shown = ft->Label1->text();
+    QSqlQuery gone(fixture.open());
+    gone.prepare(QStringLiteral("delete from %1 where c2=? and c3=?").arg(markets));
+    gone.addBindValue(coin);
+    gone.addBindValue(ft->ComboBox4->currentText());
+    ASSERT_TRUE(gone.exec());
+    slowAnswers(QStringLiteral("markets"));
+    slowAnswers(QStringLiteral("balances"));
+    timerStarts(ft->Timer2);
+    ASSERT_TRUE(waitUntil([ft] { return ft->selectionPending(); }, 10000));
+    ASSERT_TRUE(click(ft->closeEntry.caption));
+    EXPECT_FALSE(ft->isVisible());
+    EXPECT_TRUE(testing_support::waitForWindowReads());
+    ex.clearTraps();
+    EXPECT_EQ(ft->Label1->text(), shown) << "a closed desk showed its selection's answer";
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+    ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+    settle();
+    EXPECT_FALSE(ft->selectionPending());
+    EXPECT_TRUE(ft->Ticket->isEnabled());
+}
+
+} // namespace
+} // namespace apptest
