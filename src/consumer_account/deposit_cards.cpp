@@ -11,6 +11,7 @@
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "core/refresh_workers.h"
+#include "core/window_read.h"
 #include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
@@ -25,6 +26,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -140,6 +142,19 @@ TAddress consumerDepositAddress(const QString& currency) {
     return all.GetAddress(currency);
 }
 
+AddressAnswer readDepositAddress(const QString& prefix, const QString& ak, const QString& sc, const QString& coin) {
+    AddressAnswer answer;
+    answer.coin = coin;
+    ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+    if (pair.isEmpty()) return answer;
+    TQuillmontApi api;
+    const TAddresses all = api.GetAddresses(pair.key, pair.secret);
+    wipe(pair);
+    answer.ok = api.lastStatus() == exchange::CallStatus::Ok;
+    if (answer.ok) answer.address = all.GetAddress(coin);
+    return answer;
+}
+
 QString consumerPaymentReference() {
     const auto investor = ProgramState::current().Investor.snapshot();
     const QString bank = Decipher(investor->BankCurrency);
@@ -151,7 +166,9 @@ QString consumerPaymentReference() {
 
 // ---- Crypto deposit card ------------------------------------------------------------------
 
-CryptoDepositCard::CryptoDepositCard(TForm94* window, QWidget* card) : QObject(window), w_(window) {
+CryptoDepositCard::CryptoDepositCard(TForm94* window, QWidget* card) : QObject(window), w_(window), card_(card) {
+    addressRead_ = new workers::WindowRead(card, {99, QStringLiteral("Form94.TLoadAddress2Read.Execute")});
+    card->installEventFilter(this);
     auto* l = new QVBoxLayout(card);
     l->setSpacing(4);
     l->addWidget(cardLabel("Label234", QStringLiteral("Select cryptocurrency"), card));
@@ -182,6 +199,9 @@ CryptoDepositCard::CryptoDepositCard(TForm94* window, QWidget* card) : QObject(w
     addr->addWidget(Image82);
     addr->addWidget(Image83);
     l->addLayout(addr);
+    addressNotice = cardLabel("AddressNotice", kNoDepositAddress, card, true);
+    addressNotice->hide();
+    l->addWidget(addressNotice);
 
     row4 = new QWidget(card);
     auto* tl = new QVBoxLayout(row4);
@@ -286,30 +306,64 @@ void CryptoDepositCard::ComboBox10Change() {
 }
 
 void CryptoDepositCard::LoadAddress2() {
-    Label245->setText(kOtherTokensWarning);
     const QString coin = Label236->text();
-    const TAddress a = coin.isEmpty() ? TAddress{} : consumerDepositAddress(coin);
-    Memo2->clear();
-    if (!a.cryptoAddress.isEmpty()) {
-        depositadr = a.cryptoAddress;
-        Memo2->setPlainText(a.cryptoAddress);
-        Image82->show();
-    } else {
-        depositadr.clear();
-        Image82->hide();
+    Label245->setText(otherTokensWarning(coin));
+    // Nothing of the coin shown before stays to be copied while the read runs.
+    showAddress(addressView(std::nullopt));
+    ++addressReads_;
+    addressLost_ = false;
+    if (coin.isEmpty()) {
+        addressRead_->drop();
+        addressReading_ = false;
+        return;
     }
+    addressReading_ = true;
+    const auto investor = ProgramState::current().Investor.snapshot();
+    const QString prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade;
+    addressRead_->setDatabase(&w_->databaseInUse());
+    addressRead_->start<AddressAnswer>([prefix, ak, sc, coin] { return readDepositAddress(prefix, ak, sc, coin); },
+                                       [this](AddressAnswer& answer) { applyAddress(answer); });
+}
+
+void CryptoDepositCard::applyAddress(const AddressAnswer& answer) {
+    if (!addressAnswerShown(answer.coin, Label236->text())) return;
+    addressReading_ = false;
+    const AddressView v = addressView(answer);
+    AddressView first = v;
+    first.tagRows = first.copyTag = false;
+    showAddress(first);
+    if (v.askTag && w_->isVisible()) {
+        const quint64 reads = addressReads_;
+        platform::ShowInfo(kTagQuestion);
+        // A newer read started while the question was open: its card stays.
+        if (reads != addressReads_) return;
+    }
+    showAddress(v);
+}
+
+void CryptoDepositCard::showAddress(const AddressView& v) {
+    Memo2->clear();
+    depositadr = v.address;
+    if (!v.address.isEmpty()) Memo2->setPlainText(v.address);
+    Image82->setVisible(v.copyAddress);
     Image83->hide();
     Memo3->clear();
-    if (!a.cryptoAddressTag.isEmpty()) Memo3->setPlainText(a.cryptoAddressTag);
+    if (!v.tag.isEmpty()) Memo3->setPlainText(v.tag);
     Image85->hide();
-    if (!Memo3->toPlainText().isEmpty()) {
-        platform::ShowInfo(kTagQuestion);
-        setRow(row4, 120);
-        Image84->show();
-    } else {
-        setRow(row4, 0);
+    setRow(row4, v.tagRows ? 120 : 0);
+    Image84->setVisible(v.copyTag);
+    addressNotice->setText(v.notice);
+    addressNotice->setVisible(!v.notice.isEmpty());
+}
+
+bool CryptoDepositCard::eventFilter(QObject* watched, QEvent* event) {
+    // The card left while its address was read drops that read's answer
+    // (its window read does); shown again, it reads the address anew.
+    if (watched == card_ && !event->spontaneous()) {
+        if (event->type() == QEvent::Hide && addressReading_) addressLost_ = true;
+        else if (event->type() == QEvent::Show && addressLost_) LoadAddress2();
     }
-    Label245->setText(otherTokensWarning(coin));
+    return QObject::eventFilter(watched, event);
 }
 
 void CryptoDepositCard::Label243Click() {
@@ -330,23 +384,28 @@ void CryptoDepositCard::Label244Click() {
     Memo2->clear();
     depositadr.clear();
     Image83->hide();
-    BusyScope busy(w_->formsInUse().get<TForm58>());
     {
+        BusyScope busy(w_->formsInUse().get<TForm58>());
         ApiKeyPair pair = consumerPair();
         TQuillmontApi api;
         api.GenerateAddress(pair.key, pair.secret, coin, true);
         wipe(pair);
     }
+    // The address the exchange now returns, read as every address is.
     LoadAddress2();
 }
 
+// The copy commands copy nothing while an address is read: what the card
+// showed before may be another coin's.
 void CryptoDepositCard::Image82Click() {
+    if (addressReading_) return;
     QApplication::clipboard()->setText(Memo2->toPlainText());
     Image83->show();
     Image85->hide();
 }
 
 void CryptoDepositCard::Image84Click() {
+    if (addressReading_) return;
     QApplication::clipboard()->setText(Memo3->toPlainText());
     Image83->hide();
     Image85->show();

@@ -3,6 +3,7 @@
 // with its coin-list worker, the fiat deposit card (Card11), and the Balance
 // card's two deposit commands, which open the deposit windows of the funds
 // folder with the consumer account's data.
+#include "consumer_account/deposit_rules.h"
 #include "core/worker.h"
 #include "platform/window_base.h"
 
@@ -16,6 +17,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class TForm94;
 struct TAddress;
+namespace workers {
+class WindowRead;
+}
 
 namespace consumer_account {
 
@@ -43,6 +47,10 @@ private:
 // The deposit address record of one currency of the consumer account (an
 // empty record when the exchange lists none or cannot be asked).
 TAddress consumerDepositAddress(const QString& currency);
+// The consumer account's deposit address of `coin`, read with its stored
+// pair (`prefix`, `ak`, `sc` as stored; unwrapped for the call only). On any
+// thread; it opens no database connection.
+AddressAnswer readDepositAddress(const QString& prefix, const QString& ak, const QString& sc, const QString& coin);
 
 class CryptoDepositCard : public QObject {
     Q_OBJECT
@@ -53,6 +61,7 @@ public:
     QLabel *Label236 = nullptr, *Label237 = nullptr, *Label238 = nullptr, *Label241 = nullptr, *Label242 = nullptr,
            *Label245 = nullptr, *tagCaption = nullptr;
     QPlainTextEdit *Memo2 = nullptr, *Memo3 = nullptr;
+    QLabel* addressNotice = nullptr;  // a failed address read says so here
     platform::ClickLabel *Image82 = nullptr, *Image84 = nullptr, *Image86 = nullptr;
     platform::IconLabel *Image83 = nullptr, *Image85 = nullptr;
     platform::MenuEntry showAll;   // Image87 / Label243 "Show all addresses"
@@ -65,7 +74,11 @@ public:
     // Starts worker 53 (when the run flag is set); a newer pass replaces a running one.
     void Print_Currencies();
     void ComboBox10Change();
+    // Clears the address shown and reads the address of the coin in
+    // Label236 off the window thread (worker 99); its answer fills the card
+    // while that coin is still chosen. While it runs nothing can be copied.
     void LoadAddress2();
+    bool addressReading() const { return addressReading_; }
     void Label243Click();
     void Label244Click();
     void Image82Click();
@@ -75,10 +88,20 @@ public:
     int passesStarted() const { return started_; }
     int passShown() const { return shown_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void applyPass(const CoinPass& pass);
+    void applyAddress(const AddressAnswer& answer);
+    void showAddress(const AddressView& v);
     TForm94* w_;
+    QWidget* card_;
+    workers::WindowRead* addressRead_ = nullptr;
     int started_ = 0, shown_ = 0;
+    bool addressReading_ = false;
+    bool addressLost_ = false;  // the card left while its address was read
+    quint64 addressReads_ = 0;
 };
 
 class FiatDepositCard : public QObject {

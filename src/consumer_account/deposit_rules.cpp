@@ -23,6 +23,22 @@ QString noticeWithOurName(const QString& notice, const QString& exchangeName) {
     return out;
 }
 
+AddressView addressView(const std::optional<AddressAnswer>& answer) {
+    AddressView v;
+    if (!answer) return v;
+    if (!answer->ok) {
+        v.notice = kNoDepositAddress;
+        return v;
+    }
+    v.address = answer->address.cryptoAddress;
+    v.copyAddress = !v.address.isEmpty();
+    v.tag = answer->address.cryptoAddressTag;
+    v.tagRows = v.copyTag = v.askTag = !v.tag.isEmpty();
+    return v;
+}
+
+bool addressAnswerShown(const QString& asked, const QString& chosen) { return !asked.isEmpty() && asked == chosen; }
+
 QString otherTokensWarning(const QString& coin) {
     QString out = kOtherTokensWarning;
     out.replace(QStringLiteral("XXX"), coin, Qt::CaseInsensitive);

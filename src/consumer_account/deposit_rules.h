@@ -41,6 +41,30 @@ inline const QString kMinimumExplained = QStringLiteral(
     "If the minimum amount is not met, the deposit will remain in your blockchain address until another deposit is "
     "made to meet the minimum amount required.");
 
+// The address of the coin chosen, read off the window thread: one read's
+// answer (`ok` false when the request failed; an empty address with `ok` is
+// a coin the account has no address of yet).
+struct AddressAnswer {
+    QString coin;  // the coin the read asked for
+    bool ok = false;
+    TAddress address;
+};
+// What the card shows of the address. No answer yet (the read runs): no
+// address, no tag, no copy command, the tag rows hidden. A failed read shows
+// nothing and says so (`notice`, kNoDepositAddress); an address with a tag
+// asks the tag question before the tag rows show.
+struct AddressView {
+    QString address, tag;
+    bool copyAddress = false, copyTag = false;
+    bool tagRows = false;
+    bool askTag = false;
+    QString notice;
+};
+AddressView addressView(const std::optional<AddressAnswer>& answer);
+// Whether an answer read for `asked` is shown on the card while `chosen` is
+// the coin chosen (an answer for a coin no longer chosen is dropped).
+bool addressAnswerShown(const QString& asked, const QString& chosen);
+
 // c2 of the first MinDeposits row of the coin, "0" when there is none, an
 // empty text when the database cannot be reached.
 QString minimalDeposit(db::Database& database, const QString& coinUpper);

@@ -11,6 +11,7 @@
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "core/schema.h"
+#include "core/window_read.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "funds/partner_deposit_addresses.h"
@@ -93,8 +94,10 @@ private:
 
 } // namespace
 
-PaymentCard::PaymentCard(TForm94* window, QWidget* card) : QObject(card), w_(window) {
+PaymentCard::PaymentCard(TForm94* window, QWidget* card) : QObject(card), w_(window), card_(card) {
     build(card);
+    balanceRead_ = new workers::WindowRead(card, {100, QStringLiteral("Form94.TLoadAddressRead.Execute")});
+    card->installEventFilter(this);
     // The payment templates: worker 46 hands the list to the "Template" box,
     // the window picks the template of a box position for the fill.
     w_->paymentTemplateHooks.loaded = [this](const TTemplateList& list) {
@@ -451,11 +454,14 @@ void PaymentCard::build(QWidget* card) {
         CheckBox2->setChecked(!CheckBox2->isChecked());
         CheckBox2Click();
     });
+    // Neither command acts on a balance the card does not know.
     connect(signNow.caption, &platform::ClickLabel::clicked, this, [this] {
+        if (!SendAllowed(balanceState_)) return;
         platform::logFromCaption(signNow.caption, QStringLiteral("Consumer account - New payment - Sign now command"));
         if (connected()) w_->Sign1();
     });
     connect(addForSignature.caption, &platform::ClickLabel::clicked, this, [this] {
+        if (!SendAllowed(balanceState_)) return;
         platform::logFromCaption(addForSignature.caption, QStringLiteral("Consumer account - New payment - Add for signature command"));
         if (connected()) w_->Add_To_Signature();
     });
@@ -521,6 +527,10 @@ void PaymentCard::NewPaymentFormat() {
     RadioButton1->setChecked(true);
     RadioButton1Click();
     figures_ = PaymentFigures();
+    // Nothing of an earlier showing's balance read is waited for.
+    balanceRead_->drop();
+    balanceState_ = BalanceState::Known;
+    balanceLost_ = capPending_ = false;
     LoadPartners();
     w_->LoadTemplates();
     NumberBox1->setText(QStringLiteral("0"));
@@ -738,15 +748,13 @@ void PaymentCard::LoadAddress() {
     figures_.balance = figures_.blockchainFee = figures_.serviceFee = figures_.reserved = Decimal();
     minimum_ = maximum_ = Decimal();
     for (QLabel* l : {Label66, Label68, Label69, Label70, Label71}) l->setText(QStringLiteral("0.00000000"));
-    offlineLine->clear();
+    offline_.clear();
     noticeIcon->hide();
     if (!c.isEmpty()) {
+        // The balance on its way first; the figures of the caches at once.
+        readBalance(c);
         ProgramState& state = ProgramState::current();
         const auto investor = state.Investor.snapshot();
-        const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
-        TQuillmontApi api;
-        if (!pair.isEmpty()) figures_.balance = api.GetBalance_fast(pair.key, pair.secret, c).Balance;
-        Label66->setText(fixed8(figures_.balance));
         const TCurrency record = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(c.toUpper());
         figures_.blockchainFee = numberOf(record.TxFee);
         w_->Fee_Glob = figures_.blockchainFee;
@@ -755,7 +763,7 @@ void PaymentCard::LoadAddress() {
             if (auto* f = w_->formsInUse().get<TForm106>()) f->Label2->setText(notice.text);
             noticeIcon->show();
         }
-        offlineLine->setText(notice.offline);
+        offline_ = notice.offline;
         computeFee();
         Label69->setText(general(figures_.minAmount()));
         minimum_ = figures_.minimum();
@@ -767,10 +775,65 @@ void PaymentCard::LoadAddress() {
         } catch (const db::DbError&) {
         }
         Label67->setText(general(figures_.reserved));
-        maximum_ = figures_.maximum();
-        Label71->setText(maximum_ > Decimal() ? general(maximum_) : QStringLiteral("0.00000000"));
+    } else {
+        // No coin: no balance to wait for, nothing to send.
+        balanceRead_->drop();
+        balanceState_ = BalanceState::Known;
+        balanceLost_ = false;
     }
+    showBalance();
     redrawBars();
+}
+
+void PaymentCard::readBalance(const QString& coin) {
+    balanceState_ = BalanceState::Reading;
+    balanceLost_ = false;
+    const auto investor = ProgramState::current().Investor.snapshot();
+    const QString prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade;
+    balanceRead_->setDatabase(&w_->databaseInUse());
+    balanceRead_->start<BalanceAnswer>([prefix, ak, sc, coin] { return ReadCoinBalance(prefix, ak, sc, coin); },
+                                       [this](BalanceAnswer& answer) { applyBalance(answer); });
+}
+
+void PaymentCard::applyBalance(const BalanceAnswer& answer) {
+    if (!BalanceAnswerApplies(answer.coin, coin())) return;
+    balanceState_ = answer.ok ? BalanceState::Known : BalanceState::Unavailable;
+    figures_.balance = answer.balance;
+    showBalance();
+    // A fiat amount typed while the balance was read is capped now.
+    if (capPending_) {
+        capPending_ = false;
+        const Decimal capped = CappedAmount(amount(), figures_.balance, figures_.reserved);
+        if (balanceState_ == BalanceState::Known && capped != amount()) {
+            setAmount(capped);
+            CheckBox2->setChecked(false);
+            applyConfirmation();
+            computeFee();
+        }
+    }
+    Control_1();
+    redrawBars();
+}
+
+// The balance, "Max : " and the yellow line as the balance's state has them:
+// empty while the balance is not known.
+void PaymentCard::showBalance() {
+    const bool known = balanceState_ == BalanceState::Known;
+    if (!known) figures_.balance = Decimal();
+    maximum_ = known ? figures_.maximum() : Decimal();
+    Label66->setText(known ? fixed8(figures_.balance) : QString());
+    Label71->setText(!known ? QString() : maximum_ > Decimal() ? general(maximum_) : QStringLiteral("0.00000000"));
+    offlineLine->setText(StatusLine(offline_, balanceState_));
+}
+
+bool PaymentCard::eventFilter(QObject* watched, QEvent* event) {
+    // The card left while its balance was read drops that read's answer (its
+    // window read does); shown again, it reads the balance anew.
+    if (watched == card_ && !event->spontaneous()) {
+        if (event->type() == QEvent::Hide && balanceState_ == BalanceState::Reading) balanceLost_ = true;
+        else if (event->type() == QEvent::Show && balanceLost_ && !coin().isEmpty()) readBalance(coin());
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PaymentCard::computeFee() {
@@ -837,7 +900,9 @@ Decimal PaymentCard::CALCULATE_Ammount(const QString& Sell_Coin, const QString& 
 void PaymentCard::fiatToAmount(bool capped) {
     const Decimal btFee = numberOf(Decipher(ProgramState::current().Options.snapshot()->BTFee));
     Decimal value = CALCULATE_Ammount(Label165->text(), coin(), btFee, fiatAmount());
-    if (capped) value = CappedAmount(value, figures_.balance, figures_.reserved);
+    // The cap needs the balance: one typed while it is read waits for it.
+    capPending_ = capped && balanceState_ != BalanceState::Known;
+    if (capped && !capPending_) value = CappedAmount(value, figures_.balance, figures_.reserved);
     setAmount(value);
     CheckBox2->setChecked(false);
     applyConfirmation();
@@ -928,17 +993,18 @@ void PaymentCard::Control_1() {
     in.figures.amount = amount();
     in.minimum = minimum_;
     in.maximum = maximum_;
-    in.offline = offlineLine->text();
+    in.offline = offline_;
     in.partnersEmpty = ComboBox1->count() == 0;
     in.currenciesEmpty = ComboBox2->count() == 0;
     in.scheduled = RadioButton2->isChecked();
     in.feeUnpaid = ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
     in.feeNotComputed = !feeComputed_ && !coin().isEmpty();
+    in.balance = coin().isEmpty() ? BalanceState::Known : balanceState_;
     lastCheck_ = consumer_account::Control_1(in);
     const bool enabled = lastCheck_.commandsEnabled();
     signNow.setEnabled(enabled);
     addForSignature.setEnabled(enabled);
-    warningIcon->setVisible(!enabled);
+    warningIcon->setVisible(!lastCheck_.messages.isEmpty());
     for (QWidget* x : {static_cast<QWidget*>(minCaption), static_cast<QWidget*>(Label70),
                        static_cast<QWidget*>(maxCaption), static_cast<QWidget*>(Label71)})
         x->setVisible(lastCheck_.minMaxVisible);
@@ -1056,7 +1122,7 @@ TemplateValues PaymentCard::templateValues() const {
 std::optional<OrderValues> PaymentCard::takeValues(OrderMode mode) const {
     const int kind = w_->PaymentIndex;
     const int partner = ComboBox1->currentIndex();
-    if (coin().isEmpty()) return std::nullopt;
+    if (coin().isEmpty() || !SendAllowed(balanceState_)) return std::nullopt;
     if (kind == Partner && (partner < 0 || partner >= w_->IndexTable.size())) return std::nullopt;
     const auto investor = ProgramState::current().Investor.snapshot();
     OrderValues v;

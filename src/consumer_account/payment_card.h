@@ -26,6 +26,9 @@ class QLineEdit;
 class QRadioButton;
 class QRegularExpressionValidator;
 class TForm94;
+namespace workers {
+class WindowRead;
+}
 
 namespace consumer_account {
 
@@ -107,6 +110,10 @@ public:
     void ComboBox1Change();
     void LoadCurrencies();
     void ComboBox2Change();
+    // The coin's figures: address, tag, notice, fees and reserved at once;
+    // the balance read off the window thread (worker 100), shown with "Max : "
+    // when it answers for the coin still chosen. Until then the commands
+    // wait (SendAllowed).
     void LoadAddress();
     void NumberBox1Change();
     void CheckBox2Click();
@@ -129,7 +136,8 @@ public:
     TemplateValues templateValues() const;
 
     // The values an order stores, taken when the investor answered "Yes";
-    // nullopt when no partner (kind 0) or no coin is chosen.
+    // nullopt when no partner (kind 0) or no coin is chosen, or while the
+    // coin's balance is not known (being read, or unreadable).
     std::optional<OrderValues> takeValues(OrderMode mode) const;
     // After a stored order: amounts 0, texts cleared, the reserved figure
     // shown anew, then as after an amount change: confirmation cleared,
@@ -143,13 +151,20 @@ public:
     const PaymentFigures& figures() const { return figures_; }
     QStringList messages() const { return lastCheck_.messages; }
     bool feeComputed() const { return feeComputed_; }
+    BalanceState balanceState() const { return balanceState_; }
 
     // The window's own fiat conversion over the cached tickers.
     Decimal CALCULATE_Ammount(const QString& Sell_Coin, const QString& Buy_Coin, const Decimal& Fee,
                               const Decimal& Sell_ammount) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build(QWidget* card);
+    void readBalance(const QString& coin);
+    void applyBalance(const BalanceAnswer& answer);
+    void showBalance();
     void applyKindLook();
     void setTextsVisible(bool on);
     void setTemplateControlsVisible(bool on);
@@ -166,6 +181,12 @@ private:
     PaymentFigures figures_;
     Decimal minimum_, maximum_;
     bool feeComputed_ = true;
+    QWidget* card_ = nullptr;
+    workers::WindowRead* balanceRead_ = nullptr;
+    BalanceState balanceState_ = BalanceState::Known;
+    bool balanceLost_ = false;  // the card left while its balance was read
+    bool capPending_ = false;   // a typed fiat amount waits for the balance to be capped at
+    QString offline_;           // the coin's offline notice
     ControlOutcome lastCheck_;
     bool filling_ = false;   // programmatic changes do not clear the confirmation twice
 };

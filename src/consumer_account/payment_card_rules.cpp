@@ -2,7 +2,9 @@
 #include "consumer_account/payment_orders.h"
 
 #include "core/investor.h"
+#include "core/keys.h"
 #include "exchange/coin_helpers.h"
+#include "exchange/quillmont_api.h"
 
 #include <QRegularExpression>
 
@@ -147,15 +149,16 @@ NoticeView NoticeOf(const QString& notice, const QString& brandWord) {
 ControlOutcome Control_1(const ControlInputs& in) {
     ControlOutcome out;
     const PaymentFigures& f = in.figures;
+    const bool known = in.balance == BalanceState::Known;
     Decimal amount = f.amount < Decimal() ? Decimal() : f.amount;
-    if (in.minimum >= in.maximum) {
+    if (known && in.minimum >= in.maximum) {
         out.messages << QStringLiteral("Maximum available amount for withdrawal is lower than minimum required amount");
         out.minMaxVisible = false;
     }
-    if (f.balance.isZero()) out.messages << QStringLiteral("Zero balance of selected cryptocurrency on Your account");
+    if (known && f.balance.isZero()) out.messages << QStringLiteral("Zero balance of selected cryptocurrency on Your account");
     if (!in.offline.isEmpty()) out.messages << kOfflineNotice;
     if (amount.isZero()) out.messages << kZeroPayment;
-    if (amount > f.balance - f.reserved - f.feeTotal())
+    if (known && amount > f.balance - f.reserved - f.feeTotal())
         out.messages << kOverBalance;
     if (amount < f.minAmount()) out.messages << QStringLiteral("Withdrawal amount < Min amount");
     if (in.partnersEmpty) out.messages << QStringLiteral("Select Quillmont partner");
@@ -163,7 +166,28 @@ ControlOutcome Control_1(const ControlInputs& in) {
     if (in.scheduled && amount > Decimal()) out.messages.clear();
     if (in.feeUnpaid) out.messages << QStringLiteral("Monthly fee is not paid. Account is limited");
     if (in.feeNotComputed) out.messages << kFeeNotComputedMessage;
+    if (in.balance == BalanceState::Unavailable) out.messages << kBalanceUnavailable;
+    out.waiting = in.balance == BalanceState::Reading;
     return out;
+}
+
+QString StatusLine(const QString& offline, BalanceState balance) {
+    if (!offline.isEmpty()) return offline;
+    return balance == BalanceState::Unavailable ? kBalanceUnavailable : QString();
+}
+
+BalanceAnswer ReadCoinBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& coin) {
+    BalanceAnswer answer;
+    answer.coin = coin;
+    ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+    if (pair.isEmpty()) return answer;
+    TQuillmontApi api;
+    const TBalance b = api.GetBalance_fast(pair.key, pair.secret, coin);
+    pair.key.fill(QChar(u'0'));
+    pair.secret.fill(QChar(u'0'));
+    answer.ok = api.lastStatus() == exchange::CallStatus::Ok;
+    if (answer.ok) answer.balance = b.Balance;
+    return answer;
 }
 
 } // namespace consumer_account

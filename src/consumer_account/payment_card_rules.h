@@ -87,6 +87,35 @@ inline constexpr int kTextLimit = 125;
 inline const QString kTextTooLong = QStringLiteral("Max 125 chars");
 inline bool TextTooLong(const QString& text) { return text.size() > kTextLimit; }
 
+// ---- The coin's balance -------------------------------------------------------------
+// The balance of the coin chosen is read off the window thread: until its
+// answer it is being read; a failed read leaves it unavailable.
+enum class BalanceState { Known, Reading, Unavailable };
+inline const QString kBalanceUnavailable = QStringLiteral("Balance is not available now. Try again later");
+// One read's answer: `ok` false when the request failed (or the account has
+// no key pair to ask with); a coin the account never held has balance 0.
+struct BalanceAnswer {
+    QString coin;  // the coin the read asked for
+    bool ok = false;
+    Decimal balance;  // the coin's Balance
+};
+// The consumer account's balance of `coin`, read with its stored pair
+// (`prefix`, `ak`, `sc` as stored; unwrapped for the call only). On any
+// thread; it opens no database connection.
+BalanceAnswer ReadCoinBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& coin);
+// Whether an answer read for `asked` fills the card while `chosen` is the
+// coin chosen (an answer for a coin no longer chosen is dropped).
+inline bool BalanceAnswerApplies(const QString& asked, const QString& chosen) {
+    return !asked.isEmpty() && asked == chosen;
+}
+// The card's yellow line: the coin's offline notice, else, when the balance
+// could not be read, kBalanceUnavailable.
+QString StatusLine(const QString& offline, BalanceState balance);
+// A payment acts only on a balance it knows: while it is read, or when it
+// could not be read, "Sign now" and "Add for signature" do nothing and no
+// order takes the card's values.
+inline bool SendAllowed(BalanceState balance) { return balance == BalanceState::Known; }
+
 // ---- Control_1 -------------------------------------------------------------------------
 struct ControlInputs {
     PaymentFigures figures;
@@ -98,11 +127,16 @@ struct ControlInputs {
     bool scheduled = false;
     bool feeUnpaid = false;
     bool feeNotComputed = false;
+    // Not Known: the rules over the balance (1, 2 and 5) are not applied;
+    // Reading holds the commands back without a message, Unavailable adds
+    // kBalanceUnavailable, which the schedule override does not clear.
+    BalanceState balance = BalanceState::Known;
 };
 struct ControlOutcome {
     QStringList messages;
     bool minMaxVisible = true;
-    bool commandsEnabled() const { return messages.isEmpty(); }
+    bool waiting = false;  // the balance is being read: the commands wait for it
+    bool commandsEnabled() const { return messages.isEmpty() && !waiting; }
 };
 inline const QString kFeeNotComputedMessage = QStringLiteral("Can not calculate fee");
 ControlOutcome Control_1(const ControlInputs& in);

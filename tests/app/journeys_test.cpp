@@ -319,6 +319,7 @@ TEST_F(Journeys, ConsumerAccountSignedPaymentAndStandingEncashment) {
     // templates), whose blank entry resets the card.
     ASSERT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
     ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+    settle();  // the coin's balance read off the window thread
     ASSERT_EQ(pay->ComboBox2->currentText(), QStringLiteral("BTC"));
     retype(pay->NumberBox1, QStringLiteral("0.004"));
     click(pay->CheckBox2);
@@ -442,6 +443,7 @@ TEST_F(Journeys, ACardResetAfterAStoredOrderRefusesAmountZero) {
     ASSERT_TRUE(click(ca->entry(Entry::NewPayment).caption));
     ASSERT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
     ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+    settle();  // the coin's balance read off the window thread
     ASSERT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.03")));
     ASSERT_TRUE(tick(pay->CheckBox2));
     ASSERT_TRUE(pay->addForSignature.caption->isVisible() && pay->addForSignature.caption->isEnabled())

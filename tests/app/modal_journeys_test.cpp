@@ -549,6 +549,7 @@ TEST_F(ModalJourneys, SchedulesStoreWhatTheDialogShowsInEitherClickOrder) {
         ASSERT_TRUE(click(ca->entry(Entry::NewPayment).caption));
         ASSERT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
         ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+        settle();  // the coin's balance read off the window thread
         ASSERT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.004")));
         ASSERT_TRUE(tick(pay->RadioButton2));
         ASSERT_TRUE(tick(pay->CheckBox2));

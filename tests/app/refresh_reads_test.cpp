@@ -1,13 +1,15 @@
 // A window's refresh reads the exchange off the window thread: the swap
 // balance partner's account, the accounts overview, the consumer account's
-// Balance card and the selection a desk's list refresh makes when the desk's
-// market is gone. With the exchange's answers slowed down, the window thread
+// Balance card, its crypto deposit address and its New payment balance, and
+// the selection a desk's list refresh makes when the desk's market is gone. With the exchange's answers slowed down, the window thread
 // runs every event while the read runs (a timer of the test ticks), the rows
 // shown are the rows a click acts on, and the refill that comes afterwards
 // keeps the row clicked by its key; a window hidden while its read runs shows
 // nothing of that read's answer.
 #include "journeys_fixture.h"
 
+#include "consumer_account/deposit_cards.h"
+#include "consumer_account/payment_card.h"
 #include "core/keys.h"
 #include "core/window_read.h"
 #include "products/account_cards.h"
@@ -18,7 +20,10 @@
 #include "trading/quick_trade_frame.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -350,6 +355,145 @@ TEST_F(RefreshReads, ASelectionAListRefreshMakesReadsOffTheWindowThread) {
     settle();
     EXPECT_FALSE(ft->selectionPending());
     EXPECT_TRUE(ft->Ticket->isEnabled());
+}
+
+// The crypto deposit card reads the address of the coin chosen off the window
+// thread. While it runs the card shows no address and copies nothing; of two
+// coins chosen one after the other the second's address shows, and the tag
+// question is asked only for a coin still chosen; the window closed while it
+// reads shows nothing of the answer.
+TEST_F(RefreshReads, CryptoDepositAddressReadsOffTheWindowThread) {
+    using consumer_account::Entry;
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+    auto* ca = platform::forms().get<TForm94>();
+    consumer_account::CryptoDepositCard* card = ca->cryptoDeposit;
+    const QString btc = QStringLiteral("bc1qdemo0consumer0account00000000000000");
+    const QString xrp = QStringLiteral("rDemoConsumerSandbox000000000000");
+    const auto tagAsked = [] { return int(fakes().dialogs.texts().count(consumer_account::kTagQuestion)); };
+    // Nothing of an address can be copied: the pictures hidden, their commands idle.
+    const auto copiesNothing = [&](const char* when) {
+        EXPECT_TRUE(card->Memo2->toPlainText().isEmpty()) << when;
+        EXPECT_TRUE(card->Image82->isHidden()) << when;
+        EXPECT_TRUE(card->Image84->isHidden()) << when;
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        card->Image82Click();
+        card->Image84Click();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept")) << when;
+    };
+
+    slowAnswers(QStringLiteral("addresses"));
+    ASSERT_TRUE(click(ca->entry(Entry::CryptoDeposit).caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return card->ComboBox10->count() > 1 && card->addressReading(); }, 20000)) << said();
+    windowThreadRunsWhileRead("the deposit address");
+    copiesNothing("while the card's first address is read");
+    ASSERT_TRUE(testing_support::waitForWindowReads());
+    EXPECT_EQ(card->Memo2->toPlainText(), btc);
+
+    const struct {
+        const char* first;
+        const char* then;  // chosen while the first coin's address is read
+        QString address, tag;
+    } cases[] = {
+        {"XRP", "BTC", btc, QString()},
+        {"BTC", "XRP", xrp, QStringLiteral("2611")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        const int asked = tagAsked();
+        ASSERT_TRUE(testing_support::choose(card->ComboBox10, QString::fromLatin1(c.first)));
+        EXPECT_GT(workers::WindowReadsInFlight(), 0) << "the address was read on the window thread";
+        copiesNothing("while the address is read");
+        ASSERT_TRUE(testing_support::choose(card->ComboBox10, QString::fromLatin1(c.then)));
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        EXPECT_EQ(card->Label236->text(), QString::fromLatin1(c.then));
+        EXPECT_EQ(card->Memo2->toPlainText(), c.address);
+        EXPECT_EQ(card->Memo3->toPlainText(), c.tag);
+        EXPECT_EQ(tagAsked(), asked + (c.tag.isEmpty() ? 0 : 1)) << said();
+        ASSERT_TRUE(click(card->Image82));
+        EXPECT_EQ(QApplication::clipboard()->text(), c.address);
+    }
+
+    // Closed while XRP's address is read: no address, no tag question.
+    ASSERT_TRUE(testing_support::choose(card->ComboBox10, QStringLiteral("BTC")));
+    ASSERT_TRUE(testing_support::waitForWindowReads());
+    const int asked = tagAsked();
+    ASSERT_TRUE(testing_support::choose(card->ComboBox10, QStringLiteral("XRP")));
+    EXPECT_GT(workers::WindowReadsInFlight(), 0);
+    ASSERT_TRUE(click(ca->entry(Entry::Close).caption));
+    EXPECT_FALSE(ca->isVisible());
+    EXPECT_TRUE(testing_support::waitForWindowReads());
+    ex.clearTraps();
+    EXPECT_TRUE(card->Memo2->toPlainText().isEmpty()) << card->Memo2->toPlainText().toStdString();
+    EXPECT_EQ(tagAsked(), asked);
+}
+
+// The New payment card reads the balance of the coin chosen off the window
+// thread. While it runs the card shows no balance and neither "Sign now" nor
+// "Add for signature" acts, whatever was confirmed; of two coins chosen one
+// after the other the second's balance shows; the window closed while it
+// reads shows nothing of the answer.
+TEST_F(RefreshReads, PaymentBalanceReadsOffTheWindowThread) {
+    using consumer_account::BalanceState;
+    using consumer_account::Entry;
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+    auto* ca = platform::forms().get<TForm94>();
+    auto* code = platform::forms().get<TForm52>();
+    consumer_account::PaymentCard* pay = ca->payment;
+    const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    ASSERT_TRUE(click(ca->entry(Entry::NewPayment).caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
+    settle();
+    ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+    settle();
+    ASSERT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.004")));
+    ASSERT_TRUE(tick(pay->CheckBox2));
+    ASSERT_TRUE(pay->signNow.caption->isEnabled()) << pay->messages().join(QLatin1Char('|')).toStdString();
+    const qint64 rowsBefore = maxId(table);
+
+    const struct {
+        const char* first;
+        const char* then;  // chosen while the first coin's balance is read
+        const char* balance;
+    } cases[] = {
+        {"ETH", "BTC", "0.05000000"},
+        {"BTC", "ETH", "0.50000000"},
+    };
+    slowAnswers(QStringLiteral("balances"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QString::fromLatin1(c.first)));
+        windowThreadRunsWhileRead("the balance");
+        EXPECT_EQ(pay->balanceState(), BalanceState::Reading);
+        EXPECT_TRUE(pay->Label66->text().isEmpty()) << pay->Label66->text().toStdString();
+        EXPECT_FALSE(pay->signNow.caption->isEnabled());
+        EXPECT_FALSE(pay->addForSignature.caption->isEnabled());
+        // Neither command acts, clicked or run by its signal.
+        const qsizetype asked = fakes().dialogs.questions().size();
+        EXPECT_TRUE(click(pay->addForSignature.caption));
+        emit pay->signNow.caption->clicked();
+        emit pay->addForSignature.caption->clicked();
+        EXPECT_FALSE(pay->takeValues(consumer_account::OrderMode::SignNow));
+        EXPECT_FALSE(code->isVisible());
+        EXPECT_EQ(fakes().dialogs.questions().size(), asked) << said();
+        ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QString::fromLatin1(c.then)));
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        EXPECT_EQ(pay->coin(), QString::fromLatin1(c.then));
+        EXPECT_EQ(pay->balanceState(), BalanceState::Known);
+        EXPECT_EQ(pay->Label66->text(), QString::fromLatin1(c.balance));
+        EXPECT_EQ(FormatFixed(pay->figures().balance, 8), QString::fromLatin1(c.balance));
+    }
+    EXPECT_EQ(maxId(table), rowsBefore);
+
+    // Closed while BTC's balance is read: nothing of it shows, nothing can be sent.
+    ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+    EXPECT_GT(workers::WindowReadsInFlight(), 0);
+    ASSERT_TRUE(click(ca->entry(Entry::Close).caption));
+    EXPECT_FALSE(ca->isVisible());
+    EXPECT_TRUE(testing_support::waitForWindowReads());
+    ex.clearTraps();
+    EXPECT_TRUE(pay->Label66->text().isEmpty()) << pay->Label66->text().toStdString();
+    EXPECT_NE(pay->balanceState(), BalanceState::Known);
+    EXPECT_FALSE(pay->takeValues(consumer_account::OrderMode::SignNow));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/investor.h"
 #include "core/program_state.h"
 #include "core/schema.h"
+#include "core/window_read.h"
 #include "exchange/exchange_caches.h"
 #include "platform/config.h"
 #include "platform/window_base.h"
@@ -96,6 +97,12 @@ protected:
         registerConsumerAccountWindows(forms, database);
         w = forms.get<TForm94>();
         ASSERT_TRUE(w);
+    }
+
+    // Every worker ended and every window read answered (its answer shown or dropped).
+    bool workersDone(int ms = 10000) {
+        return testing_support::waitUntil(
+            [this] { return state.PocetVlaken.load() == 0 && workers::WindowReadsInFlight() == 0; }, ms);
     }
 
     // A stored cell as the database holds it: the value as text and its

@@ -117,12 +117,15 @@ protected:
     }
     bool coinsShown() {
         auto* c = w->cryptoDeposit;
-        return waitUntil([&] { return state.PocetVlaken.load() == 0 && c->passShown() == c->passesStarted(); }, 20000);
+        // The pass's coin, then its address read off the window thread.
+        return waitUntil([&] { return state.PocetVlaken.load() == 0 && c->passShown() == c->passesStarted(); }, 20000) &&
+               workersDone();
     }
     void pick(const QString& coin) {
         auto* c = w->cryptoDeposit;
         c->ComboBox10->setCurrentIndex(c->ComboBox10->findText(coin));
         c->ComboBox10Change();
+        ASSERT_TRUE(workersDone());
     }
     bool feeChecked() {
         auto* m = w->monthlyFee;
@@ -189,6 +192,7 @@ TEST_F(DepositCards, CryptoCardListsCoinsShowsAddressTagMinimumAndGenerates) {
     EXPECT_TRUE(c->Memo2->toPlainText().isEmpty());
     EXPECT_TRUE(c->Image82->isHidden());
     c->generate.caption->click();
+    ASSERT_TRUE(workersDone());
     EXPECT_TRUE(c->Memo2->toPlainText().startsWith("sbx1")) << c->Memo2->toPlainText().toStdString();
     EXPECT_TRUE(logs.contains("Consumer account - Crypto deposit - Generate new address command"));
 
@@ -202,6 +206,28 @@ TEST_F(DepositCards, CryptoCardListsCoinsShowsAddressTagMinimumAndGenerates) {
     pick("BTC");
     EXPECT_TRUE(c->Label238->isHidden());
     EXPECT_TRUE(c->row2->isHidden());
+}
+
+// An address read that fails shows no address and says so; the next coin's
+// read that succeeds shows its address and hides the notice.
+TEST_F(DepositCards, AFailedAddressReadShowsNothingAndSaysSo) {
+    address("BTC", "bc1qca");
+    w->show();
+    sandbox->setTrap(sandbox->path("addresses"), testing_support::SandboxTrap::answer(500));
+    w->choose(Entry::CryptoDeposit);
+    ASSERT_TRUE(coinsShown());
+    auto* c = w->cryptoDeposit;
+    EXPECT_EQ(c->Label236->text(), "BTC");
+    EXPECT_FALSE(c->addressReading());
+    EXPECT_TRUE(c->Memo2->toPlainText().isEmpty());
+    EXPECT_TRUE(c->Image82->isHidden());
+    EXPECT_FALSE(c->addressNotice->isHidden());
+    EXPECT_EQ(c->addressNotice->text(), consumer_account::kNoDepositAddress);
+    sandbox->clearTraps();
+    pick("BTC");
+    EXPECT_EQ(c->Memo2->toPlainText(), "bc1qca");
+    EXPECT_FALSE(c->Image82->isHidden());
+    EXPECT_TRUE(c->addressNotice->isHidden());
 }
 
 TEST_F(DepositCards, ANewerCoinPassReplacesARunningOne) {

@@ -1,7 +1,8 @@
 // The rules of the consumer account's deposit, autotrade and monthly-fee
 // cards, without windows: coin lists, notice wording, the payment
-// reference, the bank account per currency, the autotrade lists and their
-// one-statement store, and the monthly fee in the fee coin.
+// reference, the address shown of a read, the bank account per currency, the
+// autotrade lists and their one-statement store, and the monthly fee in the
+// fee coin.
 #include "consumer_account/deposit_rules.h"
 
 #include "core/cipher.h"
@@ -76,6 +77,44 @@ TEST(CryptoDepositRules, CoinsNoticeWarningAndReference) {
     EXPECT_EQ(paymentReference("anna", "EUR", "A1"), Encipher("CA_anna_EUR_A1"));
     EXPECT_EQ(Decipher(paymentReference("demo", "USD", "QMUSD1")), "CA_demo_USD_QMUSD1");
     EXPECT_TRUE(paymentReference("demo", "EUR", "").isEmpty());
+}
+
+// The address the card shows of one read: nothing while it runs, nothing
+// but the notice when it failed, the address with its copy command, and with
+// a tag the question, the tag rows and the tag's copy command.
+TEST(CryptoDepositRules, TheAddressShownOfARead) {
+    const auto answer = [](bool ok, const char* address, const char* tag) {
+        AddressAnswer a;
+        a.coin = "XRP";
+        a.ok = ok;
+        a.address = {"XRP", "ENABLED", address, tag};
+        return std::optional<AddressAnswer>(a);
+    };
+    const struct {
+        const char* name;
+        std::optional<AddressAnswer> answer;
+        AddressView view;
+    } cases[] = {
+        {"being read", std::nullopt, {}},
+        {"failed", answer(false, "rOld", "7"), {"", "", false, false, false, false, kNoDepositAddress}},
+        {"no address yet", answer(true, "", ""), {}},
+        {"address", answer(true, "rX", ""), {"rX", "", true, false, false, false, ""}},
+        {"address and tag", answer(true, "rX", "2611"), {"rX", "2611", true, true, true, true, ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AddressView v = addressView(c.answer);
+        EXPECT_EQ(v.address, c.view.address);
+        EXPECT_EQ(v.tag, c.view.tag);
+        EXPECT_EQ(v.copyAddress, c.view.copyAddress);
+        EXPECT_EQ(v.copyTag, c.view.copyTag);
+        EXPECT_EQ(v.tagRows, c.view.tagRows);
+        EXPECT_EQ(v.askTag, c.view.askTag);
+        EXPECT_EQ(v.notice, c.view.notice);
+    }
+    EXPECT_TRUE(addressAnswerShown("XRP", "XRP"));
+    EXPECT_FALSE(addressAnswerShown("XRP", "BTC"));
+    EXPECT_FALSE(addressAnswerShown("", ""));
 }
 
 TEST(FiatDepositRules, BankAccountPerCurrency) {

@@ -84,7 +84,7 @@ using payment_card_test::address;
 using payment_card_test::currency;
 using payment_card_test::ticker;
 
-TEST(PaymentCardRules, Control1GivesItsMessagesInOrderAndTheScheduleOverride) {
+TEST(PaymentCardRules, Control1GivesItsMessagesInOrderTheScheduleOverrideAndTheBalanceState) {
     const QString r1 = "Maximum available amount for withdrawal is lower than minimum required amount";
     const QString r2 = "Zero balance of selected cryptocurrency on Your account";
     const QString r3 = "Deposits and withdrawals are temporarily offline.";
@@ -111,6 +111,7 @@ TEST(PaymentCardRules, Control1GivesItsMessagesInOrderAndTheScheduleOverride) {
         std::function<void(ControlInputs&)> change;
         QStringList messages;
         bool minMaxVisible;
+        bool waiting = false;
     } cases[] = {
         {"passes", [](ControlInputs&) {}, {}, true},
         {"min equal to max", [](ControlInputs& in) { in.maximum = in.minimum; }, {r1}, false},
@@ -135,6 +136,21 @@ TEST(PaymentCardRules, Control1GivesItsMessagesInOrderAndTheScheduleOverride) {
         {"everything at once", [&](ControlInputs& in) {
              in.figures.balance = {}; in.maximum = {}; in.figures.amount = {}; in.offline = r3; in.partnersEmpty = true;
              in.currenciesEmpty = true; in.feeUnpaid = true; }, {r1, r2, r3, r4, r5, r6, r7, r8, r10}, false},
+        // The balance being read (the card shows 0 and no maximum): the
+        // balance rules wait for it, and so do the commands, without a message.
+        {"balance being read", [](ControlInputs& in) {
+             in.figures.balance = {}; in.maximum = {}; in.balance = BalanceState::Reading; }, {}, true, true},
+        {"balance being read, zero amount", [](ControlInputs& in) {
+             in.figures.balance = {}; in.maximum = {}; in.figures.amount = {}; in.balance = BalanceState::Reading; },
+         {r4, r6}, true, true},
+        {"balance being read, scheduled", [](ControlInputs& in) {
+             in.figures.balance = {}; in.maximum = {}; in.scheduled = true; in.balance = BalanceState::Reading; }, {}, true, true},
+        // A balance that could not be read refuses, scheduled or not.
+        {"balance unavailable", [](ControlInputs& in) {
+             in.figures.balance = {}; in.maximum = {}; in.balance = BalanceState::Unavailable; }, {kBalanceUnavailable}, true},
+        {"balance unavailable, scheduled", [](ControlInputs& in) {
+             in.figures.balance = {}; in.maximum = {}; in.scheduled = true; in.balance = BalanceState::Unavailable; },
+         {kBalanceUnavailable}, true},
     };
     for (const auto& c : cases) {
         ControlInputs in = base();
@@ -142,8 +158,20 @@ TEST(PaymentCardRules, Control1GivesItsMessagesInOrderAndTheScheduleOverride) {
         const ControlOutcome o = Control_1(in);
         EXPECT_EQ(o.messages, c.messages) << c.name;
         EXPECT_EQ(o.minMaxVisible, c.minMaxVisible) << c.name;
-        EXPECT_EQ(o.commandsEnabled(), c.messages.isEmpty()) << c.name;
+        EXPECT_EQ(o.waiting, c.waiting) << c.name;
+        EXPECT_EQ(o.commandsEnabled(), c.messages.isEmpty() && !c.waiting) << c.name;
     }
+    // The yellow line, and which balances an order may act on.
+    EXPECT_EQ(StatusLine("", BalanceState::Known), "");
+    EXPECT_EQ(StatusLine("", BalanceState::Reading), "");
+    EXPECT_EQ(StatusLine("", BalanceState::Unavailable), kBalanceUnavailable);
+    EXPECT_EQ(StatusLine(r3, BalanceState::Unavailable), r3);
+    EXPECT_TRUE(SendAllowed(BalanceState::Known));
+    EXPECT_FALSE(SendAllowed(BalanceState::Reading));
+    EXPECT_FALSE(SendAllowed(BalanceState::Unavailable));
+    EXPECT_TRUE(BalanceAnswerApplies("BTC", "BTC"));
+    EXPECT_FALSE(BalanceAnswerApplies("ETH", "BTC"));
+    EXPECT_FALSE(BalanceAnswerApplies("", ""));
 }
 
 TEST(PaymentCardRules, KindsFollowTheirProductStates) {
@@ -299,6 +327,8 @@ protected:
         QTest::keyClick(box, Qt::Key_Home);
         for (int i = 0; i < box->count() && box->currentText() != text; ++i) QTest::keyClick(box, Qt::Key_Down);
         ASSERT_EQ(box->currentText(), text);
+        // The coin's balance is read off the window thread: its answer shown.
+        ASSERT_TRUE(testing_support::waitForWindowReads());
     }
     int rows() {
         QSqlQuery q(fixture->open());
@@ -316,7 +346,7 @@ TEST_F(PaymentCardWindow, APartnerPaymentShowsTheFiguresAndIsStoredAfterYes) {
     w->show();
     w->choose(Entry::NewPayment);
     // Opening loads the "Template" box on worker 46, which resets the card.
-    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     ASSERT_EQ(card->ComboBox1->count(), 1);
     EXPECT_EQ(card->ComboBox1->currentText(), "Paula Partner");
@@ -328,6 +358,7 @@ TEST_F(PaymentCardWindow, APartnerPaymentShowsTheFiguresAndIsStoredAfterYes) {
     ASSERT_TRUE(coins.contains("BTC"));
     card->ComboBox2->setCurrentIndex(coins.indexOf("BTC"));
     card->ComboBox2Change();
+    ASSERT_TRUE(workersDone());
     EXPECT_EQ(card->Edit15->text(), "bc1qpaula0consumer000000000000000000000");
     EXPECT_EQ(card->Label66->text(), FormatFixed(Dp("0.05"), 8));  // the demo's BTC balance
     EXPECT_EQ(card->figures().balance, Dp("0.05"));
@@ -348,7 +379,7 @@ TEST_F(PaymentCardWindow, APartnerPaymentShowsTheFiguresAndIsStoredAfterYes) {
     // "No" stores nothing and keeps the card.
     fakes().dialogs.answerNext(false);
     ASSERT_TRUE(w->Make_Signature());
-    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(card->amount(), Dp("0.01"));
     EXPECT_FALSE(fakes().dialogs.texts().contains("Payment signed"));
@@ -377,16 +408,70 @@ TEST_F(PaymentCardWindow, APartnerPaymentShowsTheFiguresAndIsStoredAfterYes) {
     EXPECT_TRUE(card->texts[3]->text().isEmpty());
 }
 
+// A balance that cannot be read is said on the card's yellow line and keeps
+// the card from sending. A fiat amount typed while the balance is read is
+// capped at Balance - Reserved once it answers, the confirmation cleared.
+TEST_F(PaymentCardWindow, AnUnreadableBalanceRefusesAndAFiatAmountWaitsForItsCap) {
+    sandbox->exchange().setTicker("BTC-EUR", Dp("40000"), Dp("40000"), Dp("40000"));
+    exchange::RefreshTickers(caches);
+    w->show();
+    click(w->entry(Entry::NewPayment).caption);
+    ASSERT_TRUE(workersDone());
+    PaymentCard* card = w->payment;
+
+    sandbox->setTrap(sandbox->path("balances"), testing_support::SandboxTrap::answer(500));
+    ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, "BTC"));
+    EXPECT_EQ(card->balanceState(), BalanceState::Unavailable);
+    EXPECT_EQ(card->offlineLine->text(), kBalanceUnavailable);
+    EXPECT_TRUE(card->Label66->text().isEmpty());
+    type(card->NumberBox1, "0.01");
+    click(card->CheckBox2);
+    EXPECT_TRUE(card->messages().contains(kBalanceUnavailable)) << card->messages().join('|').toStdString();
+    EXPECT_FALSE(card->signNow.caption->isEnabled());
+    EXPECT_FALSE(card->addForSignature.caption->isEnabled());
+    EXPECT_FALSE(card->takeValues(OrderMode::SignNow));
+    sandbox->clearTraps();
+
+    // 4000 EUR is about 0.0998 BTC; the demo holds 0.05 BTC and has nothing reserved.
+    testing_support::SandboxTrap hold = testing_support::SandboxTrap::hold();
+    hold.times = 1;
+    sandbox->setTrap(sandbox->path("balances"), hold);
+    sandbox->clearRequests();
+    ASSERT_TRUE(testing_support::choose(card->ComboBox2, "BTC"));
+    EXPECT_EQ(card->balanceState(), BalanceState::Reading);
+    click(card->fiatSlide);
+    click(card->CheckBox4);
+    type(card->NumberBox3, "4000");
+    EXPECT_GT(card->amount(), Dp("0.05"));
+    click(card->CheckBox2);
+    EXPECT_FALSE(card->signNow.caption->isEnabled());
+    EXPECT_GT(workers::WindowReadsInFlight(), 0);
+    // The held answer goes once its request has arrived.
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& r : sandbox->requests())
+            if (r.path == sandbox->path("balances")) return true;
+        return false;
+    }, 10000));
+    sandbox->exchange().releaseHeld();
+    ASSERT_TRUE(workersDone());
+    EXPECT_EQ(card->balanceState(), BalanceState::Known);
+    EXPECT_EQ(card->Label66->text(), "0.05000000");
+    EXPECT_TRUE(card->offlineLine->text().isEmpty());
+    EXPECT_EQ(card->amount(), Dp("0.05"));
+    EXPECT_FALSE(card->CheckBox2->isChecked());
+}
+
 TEST_F(PaymentCardWindow, AddForSignatureStoresUnsignedAndARefusedInsertIsAnError) {
     w->show();
     w->choose(Entry::NewPayment);
     // Opening loads the "Template" box on worker 46, which resets the card.
-    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     // The demo's BTC: a balance the amounts below fit into.
     ASSERT_GE(card->ComboBox2->findText("BTC"), 0);
     card->ComboBox2->setCurrentIndex(card->ComboBox2->findText("BTC"));
     card->ComboBox2Change();
+    ASSERT_TRUE(workersDone());
     card->NumberBox1->setText("0.01");
     card->NumberBox1Change();
     ASSERT_TRUE(w->Add_To_Signature());
@@ -420,7 +505,7 @@ TEST_F(PaymentCardWindow, KindsTextsAndTemplateFill) {
     w->show();
     w->choose(Entry::NewPayment);
     // Opening loads the "Template" box on worker 46, which resets the card.
-    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     // Swap balance refused: back to the partner, then the message.
     state.Investor.update([](RInvestor& r) { r.SwapBalanceActivated = Encipher("false"); });
@@ -439,6 +524,7 @@ TEST_F(PaymentCardWindow, KindsTextsAndTemplateFill) {
     }
     card->Edit15->setText("typed");
     card->ComboBox2Change();
+    ASSERT_TRUE(workersDone());
     EXPECT_TRUE(card->Edit15->text().isEmpty());
     // 126 characters empty the field with "Max 125 chars".
     card->kinds[Partner].caption->click();
@@ -457,6 +543,7 @@ TEST_F(PaymentCardWindow, KindsTextsAndTemplateFill) {
     fill.symbols[3] = "Rent";
     fill.templateName = "Rent to Paula";
     card->applyTemplate(fill);
+    ASSERT_TRUE(workersDone());
     EXPECT_EQ(card->coin(), "BTC");
     EXPECT_EQ(card->amount(), Dp("0.003"));
     EXPECT_EQ(card->texts[0]->text(), "118");
@@ -475,7 +562,7 @@ TEST_F(PaymentCardWindow, ScheduleOpensTheDialogAndTheCardShowsIt) {
     w->show();
     w->choose(Entry::NewPayment);
     // Opening loads the "Template" box on worker 46, which resets the card.
-    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     // Without a server date: the dialog says so and the card stays "Only once".
     state.sc.update([](RShortCuts& sc) { sc.ServerDate.clear(); });
@@ -520,7 +607,7 @@ TEST_F(PaymentCardWindow, ScheduleOpensTheDialogAndTheCardShowsIt) {
 TEST_F(PaymentCardWindow, TheScheduleLineNamesTheIntervalOfEachKind) {
     w->show();
     w->choose(Entry::NewPayment);
-    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, "BTC"));
     state.sc.update([](RShortCuts& sc) { sc.ServerDate = Encipher("30.12.2026"); });
@@ -577,7 +664,7 @@ TEST_F(PaymentCardWindow, TheScheduleLineNamesTheIntervalOfEachKind) {
 TEST_F(PaymentCardWindow, ChoosingACoinWithABalanceMovesNoRowOfTheCard) {
     w->show();
     w->choose(Entry::NewPayment);
-    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     const auto settled = [] {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -634,12 +721,13 @@ TEST_F(PaymentCardWindow, SaveAsTemplateReloadsTheBoxAndTheBoxFillsTheCardBack) 
     w->show();
     w->choose(Entry::NewPayment);
     // Opening loads the "Template" box on worker 46, which resets the card.
-    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     const int coinBtc = card->ComboBox2->findText("BTC");
     ASSERT_GE(coinBtc, 0);
     card->ComboBox2->setCurrentIndex(coinBtc);
     card->ComboBox2Change();
+    ASSERT_TRUE(workersDone());
     card->NumberBox1->setText("0.003");
     card->NumberBox1Change();
     card->texts[0]->setText("118");
@@ -671,6 +759,7 @@ TEST_F(PaymentCardWindow, SaveAsTemplateReloadsTheBoxAndTheBoxFillsTheCardBack) 
     // Choosing it fills the card back.
     card->ComboBox3->setCurrentIndex(1);
     emit card->ComboBox3->activated(1);
+    ASSERT_TRUE(workersDone());
     EXPECT_EQ(w->PaymentIndex, Partner);
     EXPECT_EQ(card->ComboBox1->currentText(), "Paula Partner");
     EXPECT_EQ(card->coin(), "BTC");
@@ -684,6 +773,7 @@ TEST_F(PaymentCardWindow, SaveAsTemplateReloadsTheBoxAndTheBoxFillsTheCardBack) 
     // The blank entry resets the card.
     card->ComboBox3->setCurrentIndex(0);
     emit card->ComboBox3->activated(0);
+    ASSERT_TRUE(workersDone());
     EXPECT_EQ(card->amount(), Decimal());
     EXPECT_TRUE(card->Edit6->text().isEmpty());
     EXPECT_TRUE(card->texts[3]->text().isEmpty());
@@ -694,7 +784,7 @@ TEST_F(PaymentCardWindow, ExternalAndRepeatingTemplatesFillWithoutTheAddressAndW
     w->show();
     w->choose(Entry::NewPayment);
     // Opening loads the "Template" box on worker 46, which resets the card.
-    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     TemplateValues v = card->templateValues();
     v.coin = "BTC";
@@ -722,6 +812,7 @@ TEST_F(PaymentCardWindow, ExternalAndRepeatingTemplatesFillWithoutTheAddressAndW
     // External: the kind and coin come back, the address is typed again.
     card->ComboBox3->setCurrentIndex(1);
     emit card->ComboBox3->activated(1);
+    ASSERT_TRUE(workersDone());
     EXPECT_EQ(w->PaymentIndex, External);
     EXPECT_EQ(card->coin(), "BTC");
     EXPECT_EQ(card->amount(), Dp("0.002"));
@@ -737,6 +828,7 @@ TEST_F(PaymentCardWindow, ExternalAndRepeatingTemplatesFillWithoutTheAddressAndW
     });
     card->ComboBox3->setCurrentIndex(2);
     emit card->ComboBox3->activated(2);
+    ASSERT_TRUE(workersDone());
     fakes().dialogs.setModalHandler(nullptr);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(w->PaymentIndex, Partner);
@@ -759,7 +851,7 @@ TEST_F(PaymentCardWindow, SigningCommandsLogTheirSentencesAndCheckTheConnection)
     });
     w->show();
     click(w->entry(Entry::NewPayment).caption);
-    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, "BTC"));
     type(card->NumberBox1, "0.02");
@@ -830,7 +922,7 @@ TEST_F(PaymentCardWindow, CommandPicturesRunTheCommandsWithoutTheirLogLines) {
     fixture->open().exec(QStringLiteral("delete from %1").arg(TemplateTableOf(TemplateKind::Payment)));
     w->show();
     click(w->entry(Entry::NewPayment).caption);
-    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, "BTC"));
     ForSignatureCard* list = w->forSignature;
@@ -911,9 +1003,10 @@ TEST_F(PaymentCardWindow, AFiatTemplateKeepsItsAmountAndTheLastPartnerOfItsNameW
 
     w->show();
     click(w->entry(Entry::NewPayment).caption);
-    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     QTest::keyClick(card->ComboBox1, Qt::Key_Down);
+    ASSERT_TRUE(workersDone());
     ASSERT_EQ(card->ComboBox1->currentIndex(), 1);
     ASSERT_EQ(card->coin(), "BTC");
     ASSERT_EQ(card->Edit15->text(), oskarBtc);
@@ -926,12 +1019,14 @@ TEST_F(PaymentCardWindow, AFiatTemplateKeepsItsAmountAndTheLastPartnerOfItsNameW
     const int loads = w->templateBoxLoads();
     click(card->saveTemplate.caption);
     ASSERT_TRUE(waitUntil([&] { return w->templateBoxLoads() > loads && state.PocetVlaken.load() == 0; }, 10000));
+    ASSERT_TRUE(workersDone());
     ASSERT_EQ(card->ComboBox3->count(), 2);
 
     // The price doubles; the template still pays what it stored.
     sandbox->exchange().setTicker("BTC-EUR", Dp("80000"), Dp("80000"), Dp("80000"));
     exchange::RefreshTickers(caches);
     QTest::keyClick(card->ComboBox3, Qt::Key_Down);
+    ASSERT_TRUE(workersDone());
     EXPECT_EQ(card->ComboBox1->currentIndex(), 1);
     EXPECT_EQ(card->Edit15->text(), oskarBtc);
     EXPECT_TRUE(card->CheckBox4->isChecked());
