@@ -456,12 +456,12 @@ void PaymentCard::build(QWidget* card) {
     });
     // Neither command acts on a balance the card does not know.
     connect(signNow.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (!SendAllowed(balanceState_)) return;
+        if (!SendAllowed(balanceState_, RadioButton2->isChecked())) return;
         platform::logFromCaption(signNow.caption, QStringLiteral("Consumer account - New payment - Sign now command"));
         if (connected()) w_->Sign1();
     });
     connect(addForSignature.caption, &platform::ClickLabel::clicked, this, [this] {
-        if (!SendAllowed(balanceState_)) return;
+        if (!SendAllowed(balanceState_, RadioButton2->isChecked())) return;
         platform::logFromCaption(addForSignature.caption, QStringLiteral("Consumer account - New payment - Add for signature command"));
         if (connected()) w_->Add_To_Signature();
     });
@@ -1122,7 +1122,7 @@ TemplateValues PaymentCard::templateValues() const {
 std::optional<OrderValues> PaymentCard::takeValues(OrderMode mode) const {
     const int kind = w_->PaymentIndex;
     const int partner = ComboBox1->currentIndex();
-    if (coin().isEmpty() || !SendAllowed(balanceState_)) return std::nullopt;
+    if (coin().isEmpty() || !SendAllowed(balanceState_, RadioButton2->isChecked())) return std::nullopt;
     if (kind == Partner && (partner < 0 || partner >= w_->IndexTable.size())) return std::nullopt;
     const auto investor = ProgramState::current().Investor.snapshot();
     OrderValues v;

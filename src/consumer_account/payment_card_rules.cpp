@@ -166,7 +166,8 @@ ControlOutcome Control_1(const ControlInputs& in) {
     if (in.scheduled && amount > Decimal()) out.messages.clear();
     if (in.feeUnpaid) out.messages << QStringLiteral("Monthly fee is not paid. Account is limited");
     if (in.feeNotComputed) out.messages << kFeeNotComputedMessage;
-    if (in.balance == BalanceState::Unavailable) out.messages << kBalanceUnavailable;
+    if (in.balance == BalanceState::Unavailable && !(in.scheduled && amount > Decimal()))
+        out.messages << kBalanceUnavailable;
     out.waiting = in.balance == BalanceState::Reading;
     return out;
 }

@@ -113,8 +113,12 @@ inline bool BalanceAnswerApplies(const QString& asked, const QString& chosen) {
 QString StatusLine(const QString& offline, BalanceState balance);
 // A payment acts only on a balance it knows: while it is read, or when it
 // could not be read, "Sign now" and "Add for signature" do nothing and no
-// order takes the card's values.
-inline bool SendAllowed(BalanceState balance) { return balance == BalanceState::Known; }
+// order takes the card's values. A scheduled payment is paid later, whatever
+// the balance now (it goes through on a balance of 0 too): only the read
+// still running holds it back.
+inline bool SendAllowed(BalanceState balance, bool scheduled = false) {
+    return balance == BalanceState::Known || (scheduled && balance == BalanceState::Unavailable);
+}
 
 // ---- Control_1 -------------------------------------------------------------------------
 struct ControlInputs {

@@ -145,12 +145,17 @@ TEST(PaymentCardRules, Control1GivesItsMessagesInOrderTheScheduleOverrideAndTheB
          {r4, r6}, true, true},
         {"balance being read, scheduled", [](ControlInputs& in) {
              in.figures.balance = {}; in.maximum = {}; in.scheduled = true; in.balance = BalanceState::Reading; }, {}, true, true},
-        // A balance that could not be read refuses, scheduled or not.
+        // A balance that could not be read refuses a payment made now; a
+        // scheduled one is paid later and goes through, as on a balance of 0.
         {"balance unavailable", [](ControlInputs& in) {
              in.figures.balance = {}; in.maximum = {}; in.balance = BalanceState::Unavailable; }, {kBalanceUnavailable}, true},
         {"balance unavailable, scheduled", [](ControlInputs& in) {
              in.figures.balance = {}; in.maximum = {}; in.scheduled = true; in.balance = BalanceState::Unavailable; },
-         {kBalanceUnavailable}, true},
+         {}, true},
+        {"balance unavailable, scheduled, zero amount", [](ControlInputs& in) {
+             in.figures.balance = {}; in.maximum = {}; in.figures.amount = {}; in.scheduled = true;
+             in.balance = BalanceState::Unavailable; },
+         {r4, r6, kBalanceUnavailable}, true},
     };
     for (const auto& c : cases) {
         ControlInputs in = base();
@@ -169,6 +174,8 @@ TEST(PaymentCardRules, Control1GivesItsMessagesInOrderTheScheduleOverrideAndTheB
     EXPECT_TRUE(SendAllowed(BalanceState::Known));
     EXPECT_FALSE(SendAllowed(BalanceState::Reading));
     EXPECT_FALSE(SendAllowed(BalanceState::Unavailable));
+    EXPECT_TRUE(SendAllowed(BalanceState::Unavailable, true));
+    EXPECT_FALSE(SendAllowed(BalanceState::Reading, true));
     EXPECT_TRUE(BalanceAnswerApplies("BTC", "BTC"));
     EXPECT_FALSE(BalanceAnswerApplies("ETH", "BTC"));
     EXPECT_FALSE(BalanceAnswerApplies("", ""));
