@@ -241,7 +241,8 @@ TEST_F(RefreshReads, ConsumerAccountBalancesReadOffTheWindowThread) {
 // chosen again read the balances and tickers off the window thread; the
 // label and the account's value come with the rows of the same answer. A
 // failed read keeps the rows, the label and the value; the window closed
-// while the card reads shows nothing of that answer.
+// while the card reads shows nothing of that answer, and shown again its card
+// lists nothing of the earlier showing until its own first read has answered.
 TEST_F(RefreshReads, RegularSavingsBalancesReadOffTheWindowThread) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
@@ -260,13 +261,12 @@ TEST_F(RefreshReads, RegularSavingsBalancesReadOffTheWindowThread) {
                QStringLiteral("Account balance ") + exchange::DisplayAmount(rs->AccountBalance) + QStringLiteral(" EUR");
     };
 
-    // The card's opening lists nothing while its first read runs, then its
-    // first coin, whose history the chart shows.
+    // The card's opening reads off the window thread, then shows its first
+    // coin, whose history the chart shows.
     slowAnswers(QStringLiteral("balances"));
     ASSERT_TRUE(click(rs->balanceEntry.caption)) << said();
     EXPECT_EQ(rs->CardPanel1->currentWidget(), rs->balanceCard);
     windowThreadRunsWhileRead("the Balance card's opening");
-    EXPECT_EQ(grid->rowCount(), 0);
     ASSERT_TRUE(testing_support::waitForWindowReads());
     ex.clearTraps();
     ASSERT_GT(rowOf(grid, QStringLiteral("ETH")), 0) << gridKeys(grid).join(QLatin1Char(' ')).toStdString();
@@ -328,6 +328,22 @@ TEST_F(RefreshReads, RegularSavingsBalancesReadOffTheWindowThread) {
     EXPECT_EQ(rs->AccountBalance, fresh);
     EXPECT_EQ(gridKeys(grid), shown);
     EXPECT_EQ(rs->balanceLabel->text(), label);
+
+    // Shown again: the card's opening lists nothing of the earlier showing
+    // while its first read runs.
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
+    ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
+    settle();
+    slowAnswers(QStringLiteral("balances"));
+    ASSERT_TRUE(click(rs->balanceEntry.caption)) << said();
+    EXPECT_GT(workers::WindowReadsInFlight(), 0);
+    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_TRUE(rs->balanceLabel->text().isEmpty());
+    EXPECT_TRUE(testing_support::waitForWindowReads());
+    ex.clearTraps();
+    EXPECT_TRUE(gridKeys(grid).contains(QStringLiteral("BCH")));
+    EXPECT_EQ(platform::currentRowOf(grid), 0);
+    EXPECT_TRUE(labelShowsValue()) << rs->balanceLabel->text().toStdString();
 }
 
 // A desk's list refresh that finds the desk's market gone selects another:
