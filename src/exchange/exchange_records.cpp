@@ -132,6 +132,14 @@ Decimal AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePer
     }
 }
 
+QList<Holding> AvailableHoldings(const TBalances& balances) {
+    QList<Holding> shown;
+    for (const TBalance& b : balances)
+        if (b.Currency != QLatin1StringView("BTXCRD") && !b.Available.roundTo(12).isZero())
+            shown.append({b.Currency, b.Available});
+    return shown;
+}
+
 QString DisplayAmount(const Decimal& amount) {
     QString text = amount.toString();
     const QChar sep = DecimalSeparator();
@@ -186,16 +194,12 @@ bool TBalances::Print(const QString& Options_Fees, QTableWidget* StringGrid,
     if (!fee) return false;
     StringGrid->setRowCount(0);
     setWidths(StringGrid, {70, 140});
-    QList<exchange::Holding> shown;
-    int row = 0;
-    for (const TBalance& b : items_) {
-        if (b.Currency == QLatin1StringView("BTXCRD") || b.Available.roundTo(12).isZero()) continue;
+    const QList<exchange::Holding> shown = exchange::AvailableHoldings(*this);
+    for (int row = 0; row < shown.size(); ++row) {
         StringGrid->setRowCount(row + 1);
         clearRow(StringGrid, row);
-        setCell(StringGrid, row, 0, b.Currency);
-        setCell(StringGrid, row, 1, exchange::DisplayAmount(b.Available));
-        shown.append({b.Currency, b.Available});
-        ++row;
+        setCell(StringGrid, row, 0, shown[row].currency);
+        setCell(StringGrid, row, 1, exchange::DisplayAmount(shown[row].amount));
     }
     const QString fiat = Decipher(Investor_RS_Default_Deposit_Currency).toUpper();
     const Decimal value = exchange::AccountValueInFiat(shown, *fee, fiat, freshTickers());

@@ -291,6 +291,10 @@ struct Holding {
 // A missing or unreadable rate counts as 0; a value beyond the decimal range gives 0.
 Decimal AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePercent, const QString& fiat,
                            const TTickers& tickers);
+// The holdings a regular-savings balance grid lists (TBalances::Print): every
+// currency but the credit token "BTXCRD" whose available amount, rounded to
+// 12 decimals, is not 0, with that available amount, in the list's order.
+QList<Holding> AvailableHoldings(const TBalances& balances);
 
 // An amount as display text in the user's number format (decimal separator
 // of the user's locale, no exponent).

@@ -114,8 +114,9 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     rs->Form52 = codeWindow;
     rs->Form58 = busy;
     rs->sendCodeMail = [&state] { CodeMailFor(state, login::MailSender(), CodeMailKind::Withdrawal)(); };
-    // The withdrawal window reads the balance fresh when it opens (before the
-    // first visit of the Balance card the last computed value is 0).
+    // The withdrawal window reads the balance fresh when it opens, a command
+    // that reads at once without touching the Balance card (a failed read
+    // keeps the last computed value, 0 before any).
     funds::setRegularSavingBalanceProvider([rs] {
         rs->RefreshAccountBalance();
         return rs->AccountBalance;

@@ -2,6 +2,7 @@
 
 #include "core/cipher.h"
 #include "core/investor.h"
+#include "core/keys.h"
 #include "core/settings.h"
 #include "exchange/deposit_reference.h"
 #include "exchange/quillmont_api.h"
@@ -73,6 +74,39 @@ std::optional<Decimal> FetchMinimumAmount(const Slots& portfolio, const QString&
     const TTickers tickers = api.GetTickers();
     if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
     return MinimumAmount(portfolio, currency, markets, tickers, factor);
+}
+
+BalanceRead BalanceFrom(const TBalances& balances, const TTickers& tickers, const QString& feesStored,
+                        const QString& currencyStored) {
+    BalanceRead read;
+    std::optional<Decimal> fee;
+    try {
+        fee = MyStrToFloat(Decipher(feesStored));
+    } catch (const std::exception&) {
+        return read;
+    }
+    read.rows = exchange::AvailableHoldings(balances);
+    read.currency = Decipher(currencyStored).toUpper();
+    read.value = exchange::AccountValueInFiat(read.rows, *fee, read.currency, tickers);
+    read.ok = true;
+    return read;
+}
+
+BalanceRead ReadBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& feesStored,
+                        const QString& currencyStored) {
+    TQuillmontApi api;
+    ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+    const TBalances balances = api.GetBalances(pair.key, pair.secret);
+    pair.key.fill(QLatin1Char('0'));
+    pair.secret.fill(QLatin1Char('0'));
+    if (api.lastStatus() != exchange::CallStatus::Ok) return {};
+    const TTickers tickers = api.GetTickers();
+    if (api.lastStatus() != exchange::CallStatus::Ok) return {};
+    return BalanceFrom(balances, tickers, feesStored, currencyStored);
+}
+
+QString BalanceText(const BalanceRead& read) {
+    return QStringLiteral("Account balance ") + exchange::DisplayAmount(read.value) + QLatin1Char(' ') + read.currency;
 }
 
 int FilledSlots(const Slots& portfolio) {

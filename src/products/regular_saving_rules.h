@@ -43,6 +43,32 @@ std::optional<Decimal> MinimumAmount(const Slots& portfolio, const QString& curr
 // fetch makes the minimum unavailable.
 std::optional<Decimal> FetchMinimumAmount(const Slots& portfolio, const QString& currency, int factor);
 
+// ---- Balance card ------------------------------------------------------------------
+
+// One read of the account for the Balance card: the coins its grid lists with
+// their available amounts (exchange::AvailableHoldings) and the account's
+// value in the plan currency after the fee (exchange::AccountValueInFiat).
+// `ok` is false when the balances or the tickers could not be read or the
+// fee setting is not a number: then nothing of it is shown and the last
+// value stays.
+struct BalanceRead {
+    bool ok = false;
+    QList<exchange::Holding> rows;
+    Decimal value;
+    QString currency;  // the plan currency, deciphered and upper-cased
+};
+// The read from lists already read; `feesStored` (Options.Fees) and
+// `currencyStored` (Investor.RS_Default_Deposit_Currency) as stored.
+BalanceRead BalanceFrom(const TBalances& balances, const TTickers& tickers, const QString& feesStored,
+                        const QString& currencyStored);
+// Reads the balances with the account's pair (`prefix`, `ak`, `sc` as stored,
+// unwrapped for the one call) and the tickers (unsigned). On any thread; it
+// touches no window and opens no database connection.
+BalanceRead ReadBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& feesStored,
+                        const QString& currencyStored);
+// "Account balance " + the value (the user's number format) + " " + currency.
+QString BalanceText(const BalanceRead& read);
+
 // ---- Plan -------------------------------------------------------------------------
 
 enum class PlanVerdict {

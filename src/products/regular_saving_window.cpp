@@ -9,9 +9,11 @@
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "core/server_clock.h"
+#include "core/window_read.h"
 #include "core/settings.h"
 #include "exchange/quillmont_api.h"
 #include "funds/regular_saving_withdrawal_window.h"
+#include "products/regular_saving_rules.h"
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
 
@@ -155,6 +157,9 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         historyLine->setPen(QPen(QColor(255, 214, 0), 2));
         historyChart->yAxis2->setVisible(true);
         row->addWidget(historyChart, 2);
+        balancesRead_ = new workers::WindowRead(balanceCard, {101, QStringLiteral("Form74.TBalancesRead.Execute")},
+                                                &database_);
+        balancesRead_->setState(&state_);
         balanceRows = platform::followCurrentRow(balanceGrid, [this](int r, platform::RowChange) {
             if (const QTableWidgetItem* item = r >= 0 ? balanceGrid->item(r, 0) : nullptr) {
                 Print_History(item->text());
@@ -393,27 +398,44 @@ void TForm74::Print_Withdrawals() {
 // ---- Balance and charts --------------------------------------------------------------------
 
 void TForm74::Print_Balances() {
+    const bool refresh = CardPanel1->currentWidget() == balanceCard && balanceCard->isVisible();
     showCard(balanceCard);
-    // The history chart beside the grid starts with the first coin instead of empty.
-    balanceRows->reload([this] {
-        RefreshAccountBalance();
+    if (!refresh) {
+        // Nothing of an earlier showing stays to be clicked while the
+        // card's first read runs.
+        balanceRows->reload([this] { balanceGrid->setRowCount(0); });
+        balanceRows->opening();
+        balanceLabel->clear();
+    }
+    const auto investor = state_.Investor.snapshot();
+    const QString prefix = investor->prefix, ak = investor->AK_RS_ROnly, sc = investor->SC_RS_ROnly;
+    const QString fees = state_.Options.snapshot()->Fees, currency = investor->RS_Default_Deposit_Currency;
+    balancesRead_->start<rs::BalanceRead>(
+        [prefix, ak, sc, fees, currency] { return rs::ReadBalance(prefix, ak, sc, fees, currency); },
+        [this](rs::BalanceRead& read) { applyBalance(read); });
+}
+
+void TForm74::applyBalance(const rs::BalanceRead& read) {
+    if (!read.ok) return;  // a failed read keeps the rows, the label and the value
+    AccountBalance = read.value;
+    balanceLabel->setText(rs::BalanceText(read));
+    // The history chart follows the coin current after the fill.
+    balanceRows->refill([&] {
+        balanceGrid->setRowCount(int(read.rows.size()));
+        for (int r = 0; r < read.rows.size(); ++r) {
+            balanceGrid->setItem(r, 0, new QTableWidgetItem(read.rows[r].currency));
+            balanceGrid->setItem(r, 1, new QTableWidgetItem(exchange::DisplayAmount(read.rows[r].amount)));
+        }
         const int w = static_cast<int>(std::lround((balanceGrid->width() - 15) * 0.5));
         for (int i = 0; i < 2; ++i) balanceGrid->setColumnWidth(i, std::max(40, w));
-        if (balanceGrid->rowCount() > 0) balanceGrid->selectRow(0);
     });
 }
 
 void TForm74::RefreshAccountBalance() {
     const auto investor = state_.Investor.snapshot();
-    ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
-    TQuillmontApi api;
-    const TBalances balances = api.GetBalances(pair.key, pair.secret);
-    pair.key.fill(QLatin1Char('0'));
-    pair.secret.fill(QLatin1Char('0'));
-    Decimal value;
-    if (balances.Print(state_.Options.snapshot()->Fees, balanceGrid, investor->RS_Default_Deposit_Currency,
-                       balanceLabel, value))
-        AccountBalance = value;
+    const rs::BalanceRead read = rs::ReadBalance(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly,
+                                                 state_.Options.snapshot()->Fees, investor->RS_Default_Deposit_Currency);
+    if (read.ok) AccountBalance = read.value;
 }
 
 void TForm74::Print_History(const QString& symbol) {

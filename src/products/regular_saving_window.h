@@ -23,6 +23,8 @@ class QStackedWidget;
 class QTableWidget;
 class QTreeWidget;
 namespace db { class Database; }
+namespace rs { struct BalanceRead; }
+namespace workers { class WindowRead; }
 
 class TForm74 : public platform::WindowBase {
 public:
@@ -30,7 +32,8 @@ public:
     explicit TForm74(QWidget* parent = nullptr);
 
     // The account's value in the plan currency as last computed (the
-    // Balance card, or the withdrawal window's provider when it opens).
+    // Balance card's answer, or the withdrawal window's provider when it
+    // opens); a failed read keeps it.
     Decimal AccountBalance;
     // Sum of the investor's credited deposits, set by the deposit preview.
     Decimal AccountDeposit;
@@ -92,9 +95,14 @@ public:
     void Preview();
     // The account's closed withdrawals into the withdrawal preview's grid.
     void Print_Withdrawals();
+    // The Balance command: shows the card and reads the balances off the
+    // window thread (worker 101); the answer refills the grid (the coin
+    // current kept by its key), the label and AccountBalance in one step. Chosen
+    // while the card shows, the rows stay until the answer; otherwise the card
+    // opens empty and its answer makes the first coin current.
     void Print_Balances();
-    // Reads the account's balances and computes AccountBalance (the balance
-    // card's grid and label are filled, the card is not shown).
+    // Reads the account's value at once into AccountBalance (the withdrawal
+    // window's opening, a command); the card is not touched.
     void RefreshAccountBalance();
     void Print_History(const QString& symbol);
     void Print_Summary_Chart();
@@ -114,6 +122,8 @@ private:
     void Total_Deposit();
     void Total_Withdrawal();
     void showCard(QWidget* card);
+    void applyBalance(const rs::BalanceRead& read);
+    workers::WindowRead* balancesRead_ = nullptr;  // the Balance card's reads (its owner: the card)
     ProgramState& state_;
     db::Database& database_;
 };

@@ -1,7 +1,8 @@
 // A window's refresh reads the exchange off the window thread: the swap
 // balance partner's account, the accounts overview, the consumer account's
-// Balance card, its crypto deposit address and its New payment balance, and
-// the selection a desk's list refresh makes when the desk's market is gone. With the exchange's answers slowed down, the window thread
+// Balance card, its crypto deposit address and its New payment balance, the
+// regular-savings Balance card and the selection a desk's list refresh makes
+// when the desk's market is gone. With the exchange's answers slowed down, the window thread
 // runs every event while the read runs (a timer of the test ticks), the rows
 // shown are the rows a click acts on, and the refill that comes afterwards
 // keeps the row clicked by its key; a window hidden while its read runs shows
@@ -12,10 +13,13 @@
 #include "consumer_account/payment_card.h"
 #include "core/keys.h"
 #include "core/window_read.h"
+#include "funds/regular_saving_balance.h"
 #include "products/account_cards.h"
 #include "products/deposit_distribution_window.h"
 #include "products/partner_balances_window.h"
+#include "products/regular_saving_window.h"
 #include "shell/accounts_overview_window.h"
+#include "shell/product_menu_windows.h"
 #include "shell/utilities_toolbar_window.h"
 #include "trading/quick_trade_frame.h"
 
@@ -27,6 +31,8 @@
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <qcustomplot.h>
 
 namespace apptest {
 namespace {
@@ -235,6 +241,115 @@ TEST_F(RefreshReads, ConsumerAccountBalancesReadOffTheWindowThread) {
     EXPECT_TRUE(testing_support::waitForWindowReads());
     ex.clearTraps();
     EXPECT_TRUE(gridKeys(grid).contains(QStringLiteral("BCH")));
+}
+
+// The regular-savings Balance card: its opening and its Balance command
+// chosen again read the balances and tickers off the window thread; the
+// label and the account's value come with the rows of the same answer. A
+// failed read keeps the rows, the label and the value; the window closed
+// while the card reads shows nothing of that answer, and shown again its card
+// lists nothing of the earlier showing until its own first read has answered.
+TEST_F(RefreshReads, RegularSavingsBalancesReadOffTheWindowThread) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* investment = platform::forms().get<TForm132>();
+    auto* rs = platform::forms().get<TForm74>();
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
+    ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
+    settle();
+    const auto investor = running->Investor.snapshot();
+    const QString account = plainKey(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
+    ASSERT_FALSE(account.isEmpty());
+    QTableWidget* grid = rs->balanceGrid;
+    // The label and the value are of one answer.
+    const auto labelShowsValue = [rs] {
+        return rs->balanceLabel->text() ==
+               QStringLiteral("Account balance ") + exchange::DisplayAmount(rs->AccountBalance) + QStringLiteral(" EUR");
+    };
+
+    // The card's opening reads off the window thread, then shows its first
+    // coin, whose history the chart shows.
+    slowAnswers(QStringLiteral("balances"));
+    ASSERT_TRUE(click(rs->balanceEntry.caption)) << said();
+    EXPECT_EQ(rs->CardPanel1->currentWidget(), rs->balanceCard);
+    windowThreadRunsWhileRead("the Balance card's opening");
+    ASSERT_TRUE(testing_support::waitForWindowReads());
+    ex.clearTraps();
+    ASSERT_GT(rowOf(grid, QStringLiteral("ETH")), 0) << gridKeys(grid).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(platform::currentRowOf(grid), 0);
+    EXPECT_EQ(rs->historyTitle->text(), gridKeys(grid).value(0) + QStringLiteral(" HISTORY"));
+    EXPECT_GT(rs->AccountBalance, Decimal());
+    EXPECT_TRUE(labelShowsValue()) << rs->balanceLabel->text().toStdString();
+
+    // "Balance" chosen again: the coin clicked while it reads stays current,
+    // its history shown, and the value is the answer's.
+    const Decimal valueBefore = rs->AccountBalance;
+    ex.exchange().setBalance(account, QStringLiteral("BTC"), Decimal(1), Decimal(1));
+    clickWhileRead(grid, account, QStringLiteral("ETH"), [&] { EXPECT_TRUE(click(rs->balanceEntry.caption)); });
+    EXPECT_EQ(rs->historyTitle->text(), QStringLiteral("ETH HISTORY"));
+    EXPECT_GT(rs->AccountBalance, valueBefore);
+    EXPECT_TRUE(labelShowsValue()) << rs->balanceLabel->text().toStdString();
+
+    // A failed read of the balances or of the tickers keeps what the card shows.
+    for (const char* failing : {"balances", "markets/tickers"}) {
+        SCOPED_TRACE(failing);
+        const QStringList rows = gridKeys(grid);
+        const QString label = rs->balanceLabel->text();
+        const Decimal value = rs->AccountBalance;
+        ex.exchange().setBalance(account, QStringLiteral("BCH"), Decimal(2), Decimal(2));
+        ex.exchange().setBalance(account, QStringLiteral("BTC"), Decimal(2), Decimal(2));
+        testing_support::SandboxTrap trap = testing_support::SandboxTrap::answer(503);
+        trap.method = "GET";
+        ex.setTrap(ex.path(QString::fromLatin1(failing)) + QLatin1Char('*'), trap);
+        ASSERT_TRUE(click(rs->balanceEntry.caption));
+        EXPECT_TRUE(testing_support::waitForWindowReads());
+        ex.clearTraps();
+        EXPECT_EQ(gridKeys(grid), rows);
+        EXPECT_EQ(rs->balanceLabel->text(), label);
+        EXPECT_EQ(rs->AccountBalance, value);
+        EXPECT_EQ(platform::followerOf(grid)->currentKey(), QStringLiteral("ETH"));
+    }
+
+    // Closed while "Balance" reads again: nothing of the answer shows.
+    const QStringList shown = gridKeys(grid);
+    const QString label = rs->balanceLabel->text();
+    const Decimal value = rs->AccountBalance;
+    ex.exchange().setBalance(account, QStringLiteral("BCH"), Decimal(2), Decimal(2));
+    ex.exchange().setBalance(account, QStringLiteral("BTC"), Decimal(3), Decimal(3));
+    slowAnswers(QStringLiteral("balances"));
+    ASSERT_TRUE(click(rs->balanceEntry.caption));
+    EXPECT_GT(workers::WindowReadsInFlight(), 0);
+    ASSERT_TRUE(click(rs->closeEntry.caption));
+    EXPECT_FALSE(rs->isVisible());
+    EXPECT_TRUE(testing_support::waitForWindowReads());
+    ex.clearTraps();
+    EXPECT_EQ(gridKeys(grid), shown);
+    EXPECT_EQ(rs->balanceLabel->text(), label);
+    EXPECT_EQ(rs->AccountBalance, value);
+
+    // The withdrawal window's opening, a command, takes the value read at
+    // once, without touching the card.
+    const Decimal fresh = funds::regularSavingBalance();
+    EXPECT_GT(fresh, value);
+    EXPECT_EQ(rs->AccountBalance, fresh);
+    EXPECT_EQ(gridKeys(grid), shown);
+    EXPECT_EQ(rs->balanceLabel->text(), label);
+
+    // Shown again: the card's opening lists nothing of the earlier showing
+    // while its first read runs.
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
+    ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
+    settle();
+    slowAnswers(QStringLiteral("balances"));
+    ASSERT_TRUE(click(rs->balanceEntry.caption)) << said();
+    EXPECT_GT(workers::WindowReadsInFlight(), 0);
+    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_TRUE(rs->balanceLabel->text().isEmpty());
+    EXPECT_TRUE(testing_support::waitForWindowReads());
+    ex.clearTraps();
+    EXPECT_TRUE(gridKeys(grid).contains(QStringLiteral("BCH")));
+    EXPECT_EQ(platform::currentRowOf(grid), 0);
+    EXPECT_TRUE(labelShowsValue()) << rs->balanceLabel->text().toStdString();
 }
 
 // A desk's list refresh that finds the desk's market gone selects another:

@@ -407,6 +407,7 @@ TEST_F(RegularSavingWindows, BalanceHistoryAndFiatChart) {
     const Decimal fresh = window->AccountBalance;
     EXPECT_GT(fresh, Decimal());
     window->Print_Balances();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(window->AccountBalance, fresh);
     EXPECT_GT(window->AccountBalance, Decimal());
     EXPECT_TRUE(window->balanceLabel->text().startsWith(QStringLiteral("Account balance ")));
