@@ -734,19 +734,11 @@ void TForm77::Timer1Timer() {
     if (currentRow().c5.toLower() != QLatin1String("online")) return;
     const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
     const QString key = ftKey(), secret = ftSecret();
-    struct Prices {
-        TTicker ticker;
-        TBalance quoteBalance;
-    };
-    pricesRead_->start<Prices>(
+    pricesRead_->start<trading::DeskPrices>(
         [market, quote, key, secret] {
-            TQuillmontApi api;
-            Prices p;
-            p.ticker = api.GetTicker_fast(market);
-            p.quoteBalance = api.GetBalance_fast(key, secret, quote);
-            return p;
+            return trading::readDeskPrices(market, quote, key, secret, trading::TickerSource::OneMarket);
         },
-        [this, market, quote](Prices& p) {
+        [this, market, quote](trading::DeskPrices& p) {
             // Only while the desk still shows the market and quote read.
             if (MarketName.toUpper() != market || marketQuoteCurrency.toUpper() != quote) return;
             if (currentRow().c5.toLower() == QLatin1String("online")) applyTicker(p.ticker);
@@ -875,6 +867,16 @@ void TForm77::selectionShown(const RDBMarket& row) {
     Panel3->setVisible(!marketOfflineExactly(row));
 }
 
+void TForm77::clearSelectionMarks(const RDBMarket& row) {
+    Image5->setVisible(marketOfflineExactly(row));
+    Image7->setVisible(!row.c8.isEmpty());
+    Image9->hide();
+    Image12->hide();
+    Image8->hide();
+    if (TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr) withdrawAlert->ClearReasons();
+    if (TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr) depositAlert->ClearReasons();
+}
+
 void TForm77::applySelectionChecks(const SelectionChecks& checks) {
     deposit.setEnabled(checks.depositEnabled);
     Label68->setEnabled(checks.withdrawEnabled);
@@ -909,13 +911,7 @@ void TForm77::ControlList1ItemClick() {
     refreshPricesNow();
     Ticket->Label46Click();
     // 7
-    Image5->setVisible(marketOfflineExactly(row));
-    Image7->setVisible(!row.c8.isEmpty());
-    Image9->hide();
-    Image12->hide();
-    Image8->hide();
-    if (TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr) withdrawAlert->ClearReasons();
-    if (TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr) depositAlert->ClearReasons();
+    clearSelectionMarks(row);
 
     SelectionInput in = selectionInput(row, currency);
     in.balanceText = Label45->text();
@@ -1059,13 +1055,7 @@ void TForm77::refreshSelection() {
     const RDBMarket row = currentRow();
     selectionShown(row);
     syncTicket();
-    Image5->setVisible(marketOfflineExactly(row));
-    Image7->setVisible(!row.c8.isEmpty());
-    Image9->hide();
-    Image12->hide();
-    Image8->hide();
-    if (TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr) withdrawAlert->ClearReasons();
-    if (TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr) depositAlert->ClearReasons();
+    clearSelectionMarks(row);
     Image14->setVisible(row.c10 != ProgramState::current().sc.snapshot()->TR);
     // Nothing acts on the market until its prices, balances and checks are in.
     selectionPending_ = true;

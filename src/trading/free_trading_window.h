@@ -290,6 +290,8 @@ private:
     void setSelectionIcons(const RDBMarket& row);
     // The selection's steps that read nothing, before its reads.
     void selectionShown(const RDBMarket& row);
+    // The market's offline and notice marks; the checks' marks and reasons cleared.
+    void clearSelectionMarks(const RDBMarket& row);
     void applySelectionChecks(const trading::SelectionChecks& checks);
     // The selection's reads off the window thread, for the desk's market now.
     void startSelectionRead(Start how);

@@ -2,6 +2,7 @@
 
 #include "core/cipher.h"
 #include "core/schema.h"
+#include "exchange/quillmont_api.h"
 #include "platform/current_row.h"
 #include "platform/icons.h"
 #include "platform/seams.h"
@@ -368,6 +369,15 @@ void MarketListPanel::Image22Click() {
     rowsFollower_->quietly([this] { c_.ControlList1->setCurrentRow(0); });
     sel_.ControlListPosition = 0;
     Image20Click();
+}
+
+DeskPrices readDeskPrices(const QString& market, const QString& quote, const QString& key, const QString& secret,
+                          TickerSource source) {
+    TQuillmontApi api;
+    DeskPrices p;
+    p.ticker = source == TickerSource::OneMarket ? api.GetTicker_fast(market) : api.GetTickers().GetTicker(market);
+    p.quoteBalance = api.GetBalance_fast(key, secret, quote);
+    return p;
 }
 
 } // namespace trading

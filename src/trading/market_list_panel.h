@@ -7,6 +7,7 @@
 // failing step is reported) they hand over as a MarketListHost.
 #include "core/database.h"
 #include "core/program_state.h"
+#include "exchange/exchange_records.h"
 #include "trading/market_list.h"
 
 #include <QList>
@@ -175,5 +176,16 @@ private:
     bool filterOn_ = false;
     quint64 reads_ = 0;  // every read and filter of the list counts one
 };
+
+// What a desk's prices timer reads off the window thread: the market's ticker
+// (from the one-market call, or picked from the list of every ticker) and the
+// free balance of the quote currency.
+struct DeskPrices {
+    TTicker ticker;
+    TBalance quoteBalance;
+};
+enum class TickerSource { OneMarket, AllTickers };
+DeskPrices readDeskPrices(const QString& market, const QString& quote, const QString& key, const QString& secret,
+                          TickerSource source);
 
 } // namespace trading

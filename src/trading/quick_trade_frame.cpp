@@ -409,19 +409,9 @@ void TFrame162::Timer1Timer() {
     if (database().CheckConnection() == 1 && currentRow().c5.toLower() == QLatin1String("online")) {
         const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
         const QString k = key(), s = secret();
-        struct Prices {
-            TTicker ticker;
-            TBalance quoteBalance;
-        };
-        pricesRead_->start<Prices>(
-            [market, quote, k, s] {
-                TQuillmontApi api;
-                Prices p;
-                p.ticker = api.GetTickers().GetTicker(market);
-                p.quoteBalance = api.GetBalance_fast(k, s, quote);
-                return p;
-            },
-            [this, market, quote](Prices& p) {
+        pricesRead_->start<trading::DeskPrices>(
+            [market, quote, k, s] { return trading::readDeskPrices(market, quote, k, s, trading::TickerSource::AllTickers); },
+            [this, market, quote](trading::DeskPrices& p) {
                 // Only while the frame still shows the market and quote read.
                 if (MarketName.toUpper() != market || marketQuoteCurrency.toUpper() != quote) return;
                 if (currentRow().c5.toLower() == QLatin1String("online")) applyTicker(p.ticker);
