@@ -16,6 +16,7 @@
 #include "products/swap_request_history_window.h"
 #include "products/balance_statement_windows.h"
 #include "products/partner_balances_window.h"
+#include "products/partner_request_store.h"
 #include "shell/login_flow.h"
 #include "shell/product_hub_window.h"
 #include "core/busy_window.h"
@@ -100,8 +101,30 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     // The Trader cards: their quick-trade frames reach the order windows here,
     // and the swap-balance one refuses while the investor confirmed his side.
     for (TFrame162* frame : {sb->Frame1591, dd->Frame1601, sf->Frame1571}) frame->setEnvironment(&forms, &database);
-    sb->currentRequest = [sbToolbar] { return sbToolbar->request; };
-    dd->currentRequest = [ddToolbar] { return ddToolbar->request; };
+    // The account windows decide their locks by the investor's request as the
+    // table holds it at the command, not as the toolbar's last pass read it
+    // (up to a minute ago); the toolbar's is kept only when the read fails.
+    // (The connection's own check is not asked here: it refreshes the
+    // windows' commands, which ask for the locks again.)
+    sb->currentRequest = [sbToolbar, &database] {
+        const db::ConnectionPtr c = database.CON_4;
+        if (!c) return sbToolbar->request;
+        ProgramState& state = ProgramState::current();
+        try {
+            return sbreq::Load_SBRequest(c, state.DB.SBRequests, state.Investor.snapshot()->login);
+        } catch (const db::DbError&) {
+            return sbToolbar->request;
+        }
+    };
+    dd->currentRequest = [ddToolbar, &database] {
+        const db::ConnectionPtr c = database.CON_4;
+        if (!c) return ddToolbar->request;
+        try {
+            return ddToolbar->Store().Load_DDRequest(c, QString()).request;
+        } catch (const db::DbError&) {
+            return ddToolbar->request;
+        }
+    };
     wireAccountWindow(forms, database, sb->cards, sb, forms.get<TForm114>());
     wireAccountWindow(forms, database, dd->cards, dd, forms.get<TForm127>());
     wireAccountWindow(forms, database, sf->cards, sf, forms.get<TForm137>());

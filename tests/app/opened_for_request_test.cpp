@@ -7,11 +7,19 @@
 // the demo's other client accepts it, while the demo's window is open.
 #include "journeys_fixture.h"
 
+#include "core/cipher.h"
 #include "core/keys.h"
+#include "core/numeric.h"
+#include "core/schema.h"
+#include "products/account_rules.h"
+#include "products/dd_requests.h"
+#include "products/deposit_distribution_toolbar_window.h"
+#include "products/deposit_distribution_window.h"
 #include "products/partner_balances_window.h"
 #include "products/swap_request_details_window.h"
 
 #include <QLabel>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -138,6 +146,65 @@ TEST_F(OpenedForRequest, TheDetailsShowNothingOfTheRequestThatCameInstead) {
         onModal.erase(QStringLiteral("Form110"));
     });
     EXPECT_TRUE(ran) << "the request details did not open / " << said();
+}
+
+// The deposit-distribution account decides its Trader card's lock by the
+// investor's request as the table holds it at the click: another client of
+// the investor moved his own request on to "ready" after the toolbar's last
+// pass, and the Trader card stays closed ("Deposit distribution request is
+// active").
+TEST_F(OpenedForRequest, AnAccountWindowsLockIsTheRequestAsStoredNotTheToolbarsLastPass) {
+    bool ran = false;
+    onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+        ran = true;
+        auto* account = static_cast<TForm126*>(d);
+        settle();
+        const qsizetype from = fakes().dialogs.texts().size();
+        EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
+        EXPECT_TRUE(saysSince(from, account::kDdActive)) << said();
+        EXPECT_NE(account->CardPanel1->currentWidget(), account->Card1) << "the Trader card opened";
+        return int(QDialog::Rejected);
+    };
+    onDistributionToolbar([&](TForm121* toolbar) {
+        const QString seen = toolbar->request.requestId();
+        // Before the toolbar passes again, the demo's part in Paula's request
+        // is done and another client of the demo sends a request of his own,
+        // which moves on from "null" to "ready".
+        ASSERT_TRUE(toolbar->request.found);
+        ASSERT_NE(toolbar->request.from, toolbar->loginKey()) << "the demo's own request is shown already";
+        {
+            const auto demo = clientOf(QStringLiteral("demo"));
+            const ProgramState& state = demo->state;
+            const db::ConnectionPtr& c = demo->connection();
+            const dd::Store store(state.DB.DDRequests, state.DB.DDPartners, state.DB.Investors, demo->login());
+            const auto run = [&](const QString& sql, const QVariantList& values) {
+                QSqlQuery q(fixture.open());
+                q.prepare(sql);
+                for (const QVariant& v : values) q.addBindValue(v);
+                ASSERT_TRUE(q.exec());
+                ASSERT_GE(q.numRowsAffected(), 1) << sql.toStdString();
+            };
+            ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("update %1 set c4=? where c2=?").arg(db::Schema::physicalName(QStringLiteral("DDPartners"))),
+                                        {Encipher(QStringLiteral("done")), demo->login()}));
+            const auto investor = state.Investor.snapshot();
+            dd::NewRequest values;
+            values.date = QStringLiteral("15.12.2026");
+            values.time = QStringLiteral("10:00:00");
+            values.dayIndex = DateToIndex2(QStringLiteral("2026"), QStringLiteral("12"), QStringLiteral("15"));
+            values.ownerFullName = Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname);
+            values.ownerReferralCode = investor->MyReferalCode;
+            values.amount = Encipher(QStringLiteral("0.5"));
+            values.currency = Encipher(QStringLiteral("ETH"));
+            qint64 id = 0;
+            ASSERT_EQ(store.InsertRequest(c, values, &id), dd::Status::Stored);
+            ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("update %1 set c5=? where id=?").arg(db::Schema::physicalName(QStringLiteral("DDRequests"))),
+                                        {Encipher(QStringLiteral("ready")), id}));
+        }
+        ASSERT_EQ(toolbar->request.requestId(), seen) << "the toolbar passed meanwhile";
+        EXPECT_TRUE(click(toolbar->BalanceEntry.caption));
+    });
+    onModal.erase(QStringLiteral("Form126"));
+    EXPECT_TRUE(ran) << "the account window did not open / " << said();
 }
 
 } // namespace
