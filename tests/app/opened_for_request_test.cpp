@@ -202,7 +202,9 @@ TEST_F(OpenedForRequest, AnAccountWindowsLockIsTheRequestAsStoredNotTheToolbarsL
         }
         ASSERT_EQ(toolbar->request.requestId(), seen) << "the toolbar passed meanwhile";
         EXPECT_TRUE(click(toolbar->BalanceEntry.caption));
-    });
+    },
+    // The toolbar's first pass is in: its request is read.
+    [](TForm121* toolbar) { return toolbar->BalanceEntry.caption->isEnabled() && toolbar->request.found; });
     onModal.erase(QStringLiteral("Form126"));
     EXPECT_TRUE(ran) << "the account window did not open / " << said();
 }
