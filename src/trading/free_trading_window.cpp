@@ -1165,16 +1165,9 @@ void TForm77::ShowOpenOrders(Start how) {
     if (!OpenOrders) return;
     const QString key = ftKey(), secret = ftSecret();
     const TimeZoneHours hours = ProgramState::current().Options.snapshot()->TimeZoneDiff;
-    using Answer = OrdersAnswer<TOpenOrders>;
-    openOrdersRead_->start<Answer>(
-        [key, secret, hours] {
-            TQuillmontApi api;
-            Answer a;
-            a.orders = api.GetOpenOrders(key, secret, hours);
-            a.ok = api.lastStatus() == exchange::CallStatus::Ok;
-            return a;
-        },
-        [this](Answer& a) {
+    openOrdersRead_->start<trading::OpenOrdersRead>(
+        [key, secret, hours] { return trading::readOpenOrders(key, secret, hours); },
+        [this](trading::OpenOrdersRead& a) {
             if (!a.ok) return;
             OpenOrder_UUID.Clear();
             QList<QStringList> rows;

@@ -4,6 +4,7 @@
 
 #include "core/cipher.h"
 #include "core/numeric.h"
+#include "exchange/quillmont_api.h"
 
 namespace trading {
 
@@ -56,6 +57,14 @@ QString pendingWithdrawalText() {
 
 QString fiatDepositMessage(const QString& login, const QString& bankCurrency, const QString& address) {
     return deposits::depositReference(QStringLiteral("FT"), login, bankCurrency, address);
+}
+
+OpenOrdersRead readOpenOrders(const QString& key, const QString& secret, TimeZoneHours hours) {
+    TQuillmontApi api;
+    OpenOrdersRead a;
+    a.orders = api.GetOpenOrders(key, secret, hours);
+    a.ok = api.lastStatus() == exchange::CallStatus::Ok;
+    return a;
 }
 
 } // namespace trading

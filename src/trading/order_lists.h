@@ -44,4 +44,12 @@ QString pendingWithdrawalText();
 // The message to recipient of a fiat deposit of the free-trading account.
 QString fiatDepositMessage(const QString& login, const QString& bankCurrency, const QString& address);
 
+// The account's open orders as read off the window thread (times shifted by
+// `hours`); `ok` false when the read failed: the rows shown then stay.
+struct OpenOrdersRead {
+    TOpenOrders orders;
+    bool ok = false;
+};
+OpenOrdersRead readOpenOrders(const QString& key, const QString& secret, TimeZoneHours hours);
+
 } // namespace trading

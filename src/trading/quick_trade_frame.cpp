@@ -728,19 +728,9 @@ void TFrame162::PlaceOrder() {
 void TFrame162::ShowOpenOrders(Start how) {
     const QString k = key(), s = secret();
     const TimeZoneHours hours = ProgramState::current().Options.snapshot()->TimeZoneDiff;
-    struct Answer {
-        TOpenOrders orders;
-        bool ok = false;
-    };
-    ordersRead_->start<Answer>(
-        [k, s, hours] {
-            TQuillmontApi api;
-            Answer a;
-            a.orders = api.GetOpenOrders(k, s, hours);
-            a.ok = api.lastStatus() == exchange::CallStatus::Ok;
-            return a;
-        },
-        [this](Answer& a) {
+    ordersRead_->start<trading::OpenOrdersRead>(
+        [k, s, hours] { return trading::readOpenOrders(k, s, hours); },
+        [this](trading::OpenOrdersRead& a) {
             if (!a.ok) return;  // the rows shown stay
             OpenOrder_UUID.Clear();
             QList<QStringList> rows;
