@@ -86,12 +86,7 @@ struct World {
         fixture->connect(database);
         platform::Config::setCurrent(testing_support::testConfigWith(sandbox.configValues()));
         testing_support::makeClientCurrent(state, caches);
-        ROptions o;
-        o.FeeCurrency = Encipher(QStringLiteral("BTC"));
-        o.BTFee = Encipher(QStringLiteral("0.25"));
-        o.FT_Withdrawal_Fee = Encipher(QStringLiteral("0.5"));
-        o.GeneralWith = Encipher(QStringLiteral("tssOn"));
-        o.TimeZoneDiff = TimeZoneHours(0);
+        ROptions o = testing_support::tradingOptions();
         state.Options.replace(o);
         RInvestor r;
         r.login = investor::loginKey(QStringLiteral("demo"));

@@ -97,12 +97,7 @@ protected:
         ex.exchange().setBalance(account, QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
 
         testing_support::makeClientCurrent(state, caches);
-        ROptions o;
-        o.FeeCurrency = Encipher(QString::fromLatin1(GetParam().feeCoin));
-        o.BTFee = Encipher(QStringLiteral("0.25"));
-        o.FT_Withdrawal_Fee = Encipher(QStringLiteral("0.5"));
-        o.GeneralWith = Encipher(QStringLiteral("tssOn"));
-        o.TimeZoneDiff = TimeZoneHours(0);
+        ROptions o = testing_support::tradingOptions(QString::fromLatin1(GetParam().feeCoin));
         o.Default_Address = Encipher(QStringLiteral("QMFEEADDRESS0001"));
         o.EUR_IBAN_to_crypto = Encipher(QStringLiteral("DE00 SERVICE CRYPTO"));
         o.EUR_IBAN = Encipher(QStringLiteral("DE00 SERVICE BANK"));

@@ -1,5 +1,6 @@
 #include "support/client_context.h"
 
+#include "core/cipher.h"
 #include "core/investor.h"
 #include "core/keys.h"
 #include "core/window_read.h"
@@ -19,6 +20,16 @@ namespace testing_support {
 
 bool waitForWindowReads(int ms, const std::source_location& where) {
     return waitUntil([] { return workers::WindowReadsInFlight() == 0; }, ms, where);
+}
+
+ROptions tradingOptions(const QString& feeCoin) {
+    ROptions o;
+    o.FeeCurrency = Encipher(feeCoin);
+    o.BTFee = Encipher(QStringLiteral("0.25"));
+    o.FT_Withdrawal_Fee = Encipher(QStringLiteral("0.5"));
+    o.GeneralWith = Encipher(QStringLiteral("tssOn"));
+    o.TimeZoneDiff = TimeZoneHours(0);
+    return o;
 }
 
 void makeClientCurrent(ProgramState& state, exchange::ExchangeCaches& caches) {

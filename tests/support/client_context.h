@@ -21,6 +21,9 @@ class TestDatabase;
 void makeClientCurrent(ProgramState& state, exchange::ExchangeCaches& caches);
 // Leaves the program without a current state and caches.
 void clearClientCurrent();
+// The service options a trading desk needs: fee coin `feeCoin`, the exchange
+// fee 0.25 %, the free-trading withdrawal fee 0.5, withdrawals on, no time-zone shift.
+ROptions tradingOptions(const QString& feeCoin = QStringLiteral("BTC"));
 
 // Waits (a step of the guard, the window thread's events running) until no
 // read of a window is in flight (core/window_read.h): every refill a timer, a

@@ -64,12 +64,7 @@ protected:
         platform::Config::setCurrent(testing_support::testConfigWith(values));
 
         testing_support::makeClientCurrent(this->state, caches);
-        ROptions o;
-        o.FeeCurrency = Encipher(QStringLiteral("BTC"));
-        o.BTFee = Encipher(QStringLiteral("0.25"));
-        o.FT_Withdrawal_Fee = Encipher(QStringLiteral("0.5"));
-        o.GeneralWith = Encipher(QStringLiteral("tssOn"));
-        o.TimeZoneDiff = TimeZoneHours(0);
+        ROptions o = testing_support::tradingOptions();
         o.ml = Encipher(QStringLiteral("service@localhost"));  // the sending account
         this->state.Options.replace(o);
         this->state.Investor.replace(demo());
