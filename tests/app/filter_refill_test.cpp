@@ -9,8 +9,8 @@
 // accounts overview and of a swap partner's account ("Show zero balances",
 // "Find : "), with the exchange holding the balances' answer until the test
 // lets it go; the address book's search and its reload after "The record no
-// longer exists"; the regular-savings plan's coin list ("All",
-// "Recommended", its search).
+// longer exists"; the consumer account's For-signature filters; the
+// regular-savings plan's coin list ("All", "Recommended", its search).
 #include "journeys_fixture.h"
 
 #include "core/cipher.h"
@@ -18,6 +18,7 @@
 #include "core/keys.h"
 #include "core/schema.h"
 #include "core/window_read.h"
+#include "consumer_account/for_signature_card.h"
 #include "funds/address_book_window.h"
 #include "funds/crypto_deposit_window.h"
 #include "products/account_cards.h"
@@ -35,6 +36,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableWidget>
 
 namespace apptest {
@@ -444,6 +447,77 @@ TEST_F(FilterRefill, TheAddressBookKeepsTheEntryChosenThroughASearchAndAReload) 
         ASSERT_TRUE(click(book->clear2));
         settle();
     }
+    onlyHub();
+}
+
+// The consumer account's For-signature list: "Payments" keeps the payment
+// chosen under "All"; "Encashments" leaves it out and chooses none, so
+// "Delete selected" has nothing to delete.
+TEST_F(FilterRefill, TheForSignatureFiltersKeepTheOrderChosen) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    // A second unsigned payment of the demo's, after the seed's payment and
+    // encashment: "All" lists payment, encashment, payment.
+    const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    const QString login = running->Investor.snapshot()->login;
+    {
+        QSqlQuery q(fixture.open());
+        ASSERT_TRUE(q.exec(QStringLiteral("select * from %1 where c1='%2' and c10='%3' and c31='%4' order by id")
+                               .arg(table, login, Encipher(QStringLiteral("unsigned")), Encipher(QStringLiteral("false")))));
+        ASSERT_TRUE(q.next()) << "the seed has no unsigned payment";
+        const QSqlRecord record = q.record();
+        QStringList columns;
+        QVariantList values;
+        for (int i = 0; i < record.count(); ++i) {
+            const QString name = record.fieldName(i);
+            if (name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) continue;
+            columns << name;
+            values << (name == QLatin1String("c16") ? QVariant(Encipher(QStringLiteral("Invoice 2026-119"))) : q.value(i));
+        }
+        run(QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(table, columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+            values);
+    }
+    const QString added = QString::number(maxId(table));
+    const auto stored = [&] {
+        return testing_support::storedRows(fixture.open(), table, QStringLiteral("id,c10"), QStringLiteral("c10=?"),
+                                           {Encipher(QStringLiteral("unsigned"))});
+    };
+    auto* daily = platform::forms().get<TForm133>();
+    auto* ca = platform::forms().get<TForm94>();
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
+    ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
+    settle();
+    consumer_account::ForSignatureCard* card = ca->forSignature;
+    QTableWidget* grid = card->StringGrid1;
+    platform::CurrentRowFollower* rows = platform::followerOf(grid);
+    // The filter `filter` clicked; its list shown.
+    const auto listed = [&](QWidget* filter) {
+        const int loads = card->loadsShown();
+        EXPECT_TRUE(click(filter));
+        EXPECT_TRUE(waitUntil([&] { return card->loadsShown() > loads; }, 20000)) << said();
+        settle();
+    };
+    ASSERT_NO_FATAL_FAILURE(listed(ca->entry(consumer_account::Entry::ForSignature).caption));
+    ASSERT_EQ(gridKeys(grid).indexOf(added), 2) << gridKeys(grid).join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(clickRow(grid, 2, 1));
+    settle();
+    ASSERT_EQ(rows->currentKey(), added);
+    const auto before = stored();
+
+    ASSERT_NO_FATAL_FAILURE(listed(card->Label138));  // "Payments"
+    EXPECT_EQ(gridKeys(grid).indexOf(added), 1) << gridKeys(grid).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(rows->currentKey(), added) << "the filter chose another order";
+    EXPECT_TRUE(card->deleteSelected.caption->isVisible());
+
+    ASSERT_NO_FATAL_FAILURE(listed(card->Label139));  // "Encashments"
+    ASSERT_GT(grid->rowCount(), 0);
+    EXPECT_LT(gridKeys(grid).indexOf(added), 0);
+    EXPECT_EQ(platform::currentRowOf(grid), -1) << "order " << rows->currentKey().toStdString() << " became current";
+    EXPECT_FALSE(card->deleteSelected.caption->isVisible()) << "Delete selected offered for an order the investor did not choose";
+    ASSERT_NO_FATAL_FAILURE(listed(card->Label137));  // "All"
+    EXPECT_EQ(platform::currentRowOf(grid), -1);
+    EXPECT_EQ(stored(), before);
     onlyHub();
 }
 
