@@ -95,9 +95,13 @@ TEST_F(DeskLateAnswers, TheTimersDailyInformationOfTheMarketLeftIsNotShown) {
     TForm77* ft = openFreeTrading(8);
     ASSERT_FALSE(HasFatalFailure());
     const QString left = ft->MarketName;
-    const int row = ft->ControlList1->currentRow() == 1 ? 2 : 1;
-    const QString chosen = coinAt(ft->ControlList1, row);
-    ASSERT_NE(chosen.toUpper(), ft->marketBaseCurrency.toUpper());
+    // Another market that trades (its prices are read too): Polkadot.
+    const QString chosen = QStringLiteral("DOT");
+    int row = -1;
+    for (int r = 0; r < ft->ControlList1->count() && row < 0; ++r)
+        if (coinAt(ft->ControlList1, r) == chosen) row = r;
+    ASSERT_GE(row, 0) << "no DOT market listed";
+    ASSERT_NE(chosen, ft->marketBaseCurrency.toUpper());
 
     const qsizetype from = ex.requests().size();
     hold(summaryOf(left));
