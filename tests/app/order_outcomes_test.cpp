@@ -29,6 +29,7 @@
 #include "core/schema.h"
 #include "shell/account_control.h"
 #include "consumer_account/consumer_account_window.h"
+#include "products/deposit_distribution_window.h"
 #include "shell/product_menu_windows.h"
 #include "support/guard.h"
 #include "trading/free_trading_window.h"
@@ -140,13 +141,13 @@ protected:
                 QJsonDocument::fromJson(sent.value(0).body).object().value(QStringLiteral("quantity")).toString(), {}};
     }
     // Another client of the investor places the same market BUY on the
-    // free-trading account (on the consumer account with `frame`).
-    void anotherClientBuys(const QString& amount, bool frame = false) {
+    // free-trading account (on the sandbox's account number `number`).
+    void anotherClientBuys(const QString& amount, int number = 1) {
         exchange::ExchangeCaches its;
         TQuillmontApi api;
         api.useCaches(&its);
-        const testing_support::DemoSandboxAccount account = testing_support::demoSandboxAccount(frame ? 2 : 1);
-        ASSERT_EQ(account.key, keys[frame ? 2 : 1]);
+        const testing_support::DemoSandboxAccount account = testing_support::demoSandboxAccount(number);
+        ASSERT_EQ(account.key, keys[number]);
         ASSERT_TRUE(api.Buy(account.key, account.secret, QStringLiteral("ADA-BTC"), QStringLiteral("MARKET"), amount,
                             QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
         ASSERT_EQ(api.lastOrderOutcome(), exchange::OrderOutcome::Placed);
@@ -513,31 +514,22 @@ TEST_F(OrderOutcomes, ALookUpNeverTakesAnIdenticalOrderCreatedBeforeTheSend) {
 // The look-up's list of open orders is made at once and held on its way for
 // 10 s (21 s), well inside the time limit: that answer's Date lies as far
 // behind its arrival, but the send is never placed earlier for it. On the
-// order ticket and on the Trader card the order is told as one that may have
-// been placed, the account holds only the other client's order, and the next
-// TRADE asks first.
+// order ticket, on the consumer account's Trader card and on a product desk
+// (the deposit-distribution account's Trader card) the order is told as one
+// that may have been placed, the account holds only the other client's
+// order, and the next TRADE asks first.
 TEST_F(OrderOutcomes, AnAnswerHeldOnItsWayNeverMovesTheLookUpsWindowEarlier) {
-    const struct Case {
-        const char* name;
-        bool frame;  // the Trader card's frame, else the order ticket
-        int heldS, otherBeforeS;
-    } cases[] = {
-        {"ticket, held 10 s, the other order 8 s before", false, 10, 8},
-        {"ticket, held 21 s, the other order 16 s before", false, 21, 16},
-        {"Trader card, held 10 s, the other order 8 s before", true, 10, 8},
-        {"Trader card, held 21 s, the other order 16 s before", true, 21, 16},
-    };
     ASSERT_NO_FATAL_FAILURE(openDesks());
     auto* busy = platform::forms().get<TForm58>();
     const QString openOrders = ex.path(QStringLiteral("orders/open"));
     int round = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // One case on the ticket, or on the Trader card `frame` shows, of the account `account`.
+    const auto lostWhileHeld = [&](bool onFrame, int account, int heldS, int otherBeforeS) {
         fakes().clock.advance(300);
         const QString amount = QString::number(200 + 10 * ++round);
-        const QString accountKey = keys[c.frame ? 2 : 1];
-        ASSERT_NO_FATAL_FAILURE(anotherClientBuys(amount, c.frame));
-        fakes().clock.advance(c.otherBeforeS - 6);  // and the six seconds of the trade time lock
+        const QString accountKey = keys[account];
+        ASSERT_NO_FATAL_FAILURE(anotherClientBuys(amount, account));
+        fakes().clock.advance(otherBeforeS - 6);  // and the six seconds of the trade time lock
         // Once the order window has closed (the look-up comes next), every
         // list of open orders is made at once and held on its way; once the
         // look-up's is held, the network lets it go heldS seconds later.
@@ -550,7 +542,7 @@ TEST_F(OrderOutcomes, AnAnswerHeldOnItsWayNeverMovesTheLookUpsWindowEarlier) {
                 if (all[i].method != "GET" || all[i].path != openOrders) continue;
                 poll.stop();
                 lookedUpWhileBusy = busy->isVisible();
-                fakes().clock.advance(c.heldS);
+                fakes().clock.advance(heldS);
                 ex.exchange().clearTrap(openOrders);
                 ex.exchange().releaseHeld();
                 released = true;
@@ -568,16 +560,58 @@ TEST_F(OrderOutcomes, AnAnswerHeldOnItsWayNeverMovesTheLookUpsWindowEarlier) {
         };
         const qsizetype held0 = held(accountKey), said0 = fakes().dialogs.texts().size();
         const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
-        const exchange::SentOrder sent = lostBuy(amount, SandboxTrap::answer(503), 1, c.frame);
+        const exchange::SentOrder sent = lostBuy(amount, SandboxTrap::answer(503), 1, onFrame);
         orderWindowsCloseThemselves();
         poll.stop();
         ex.clearTraps();
         ex.exchange().releaseHeld();
-        EXPECT_TRUE(lookedUpWhileBusy) << "the list held was not the look-up's";
         EXPECT_TRUE(released) << "the look-up's list was not held / " << said();
+        EXPECT_TRUE(lookedUpWhileBusy) << "the list held was not the look-up's";
         EXPECT_EQ(held(accountKey), held0);
-        ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0, c.frame));
+        ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0, onFrame));
+    };
+    const struct Case {
+        const char* name;
+        bool frame;  // the consumer account's Trader card, else the order ticket
+        int heldS, otherBeforeS;
+    } cases[] = {
+        {"ticket, held 10 s, the other order 8 s before", false, 10, 8},
+        {"ticket, held 21 s, the other order 16 s before", false, 21, 16},
+        {"Trader card, held 10 s, the other order 8 s before", true, 10, 8},
+        {"Trader card, held 21 s, the other order 16 s before", true, 21, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(lostWhileHeld(c.frame, c.frame ? 2 : 1, c.heldS, c.otherBeforeS));
     }
+
+    // A product desk: the deposit-distribution account's Trader card
+    // (Business solutions, Deposit distribution, Balance, Trader), once the
+    // investor closed free trading and the consumer account.
+    SCOPED_TRACE("the deposit-distribution account's Trader card, held 21 s, the other order 16 s before");
+    ASSERT_TRUE(click(ft->closeEntry.caption)) << said();
+    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Close).caption)) << said();
+    auto* daily = platform::forms().get<TForm133>();
+    if (daily->isVisible()) ASSERT_TRUE(click(daily->closeCommand.caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return hub->isVisible() && !ca->isVisible() && !ft->isVisible(); }, 10000)) << said();
+    settle();
+    bool ran = false;
+    onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+        ran = true;
+        auto* account = static_cast<TForm126*>(d);
+        settle();
+        EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
+        TFrame162* desk = account->Frame1601;
+        EXPECT_TRUE(waitUntil([&] { return desk->isVisible() && desk->ControlList1->count() > 2; }, 20000)) << said();
+        settle();
+        TFrame162* const card = std::exchange(frame, desk);
+        lostWhileHeld(true, 4, 21, 16);
+        frame = card;
+        return int(QDialog::Rejected);
+    };
+    ASSERT_NO_FATAL_FAILURE(onDistributionToolbar([&](TForm121* toolbar) { EXPECT_TRUE(click(toolbar->BalanceEntry.caption)); }));
+    onModal.erase(QStringLiteral("Form126"));
+    EXPECT_TRUE(ran) << said();
     EXPECT_EQ(fakes().program.ends(), 0);
 }
 
@@ -613,7 +647,7 @@ TEST_F(OrderOutcomes, ADateMovedByAProxyNeverTakesAnotherClientsOrderNorLosesAGo
         const bool ahead = c.shiftMs > 0;
         ex.exchange().setDateShift(c.shiftMs);
         if (!ahead) {
-            ASSERT_NO_FATAL_FAILURE(anotherClientBuys(amount, c.frame));
+            ASSERT_NO_FATAL_FAILURE(anotherClientBuys(amount, c.frame ? 2 : 1));
             fakes().clock.advance(16 - 6);  // and the six seconds of the trade time lock
         }
         const qsizetype held0 = held(accountKey), said0 = fakes().dialogs.texts().size();
