@@ -1,5 +1,7 @@
 #include "exchange/exchange_http.h"
 
+#include "platform/seams.h"
+
 #include <curl/curl.h>
 
 
@@ -124,6 +126,10 @@ Transport SetThreadTransport(Transport transport) {
     return previous;
 }
 
+namespace {
+HttpResponse performTimed(const HttpRequest& request, const HttpSettings& settings);
+}
+
 HttpResponse Perform(const HttpRequest& request, const HttpSettings& given) {
     HttpSettings settings = given;
     if (CallDeadline* deadline = threadDeadline) {
@@ -138,7 +144,17 @@ HttpResponse Perform(const HttpRequest& request, const HttpSettings& given) {
         settings.connectTimeoutMs = settings.connectTimeoutMs > 0 ? std::min(settings.connectTimeoutMs, left) : left;
         if (request.method == "POST" || request.method == "DELETE") ++deadline->changes_;
     }
-    if (threadTransport) return threadTransport(request, settings);
+    // When the request left and when its call ended, on this client's clock:
+    // an answer's Date is judged between the two.
+    const QDateTime leftAt = platform::Now();
+    HttpResponse response = threadTransport ? threadTransport(request, settings) : performTimed(request, settings);
+    response.leftAt = leftAt;
+    response.arrivedAt = platform::Now();
+    return response;
+}
+
+namespace {
+HttpResponse performTimed(const HttpRequest& request, const HttpSettings& settings) {
     HttpResponse response;
     static thread_local ThreadHandle thread;
     CURL* curl = thread.get();
@@ -215,6 +231,7 @@ HttpResponse Perform(const HttpRequest& request, const HttpSettings& given) {
     response.delivered = true;
     return response;
 }
+} // namespace
 
 namespace {
 int httpMonth(const QByteArray& name) {

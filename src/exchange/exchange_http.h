@@ -44,6 +44,10 @@ struct HttpResponse {
     // The answer's Date header (UTC, whole seconds): when the peer made the
     // answer, on its clock. Invalid when it carried none that can be read.
     QDateTime date;
+    // This client's clock (platform::Now) just before the request left and
+    // once the call ended (its answer arrived, or the client stopped
+    // waiting): the peer made any answer in between.
+    QDateTime leftAt, arrivedAt;
 };
 
 // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"; also the two obsolete forms

@@ -163,6 +163,9 @@ struct TQuillmontApi::Answer {
     bool sent = false;  // the request may have reached the exchange
     QJsonDocument document;
     bool parsed = false;
+    // The answer's Date (invalid: none, or no answer), and this client's
+    // clock when its request left and when the call ended.
+    QDateTime date, leftAt, arrivedAt;
 };
 
 TQuillmontApi::TQuillmontApi()
@@ -234,13 +237,17 @@ HttpRequest TQuillmontApi::SignedRequest(const QByteArray& method, const QString
     return r;
 }
 
-TQuillmontApi::Answer TQuillmontApi::execute(const HttpRequest& request, long successStatus, bool retryOnce) {
+TQuillmontApi::Answer TQuillmontApi::execute(const HttpRequest& request, long successStatus, bool retryOnce,
+                                             bool noteDateNow) {
     Answer answer;
     exchange::HttpResponse response = exchange::Perform(request, http_);
     // The one repeat (candles): after a transport failure or a server error.
     if (retryOnce && (!response.delivered || response.status >= 500)) response = exchange::Perform(request, http_);
-    // Every answer that gives its time sets the exchange's clock, whatever its status.
-    if (response.delivered && response.date.isValid()) exchangeClock().note(response.date, platform::Now());
+    if (response.delivered) answer.date = response.date;
+    answer.leftAt = response.leftAt;
+    answer.arrivedAt = response.arrivedAt;
+    // Every answer that gives its time bounds the exchange's clock, whatever its status.
+    if (noteDateNow) noteDate(answer);
     if (!response.delivered) {
         fail(CallStatus::TransportFailed, response.error);
         answer.sent = response.sent;
@@ -593,15 +600,52 @@ exchange::ExchangeCaches& TQuillmontApi::caches() const {
 exchange::KnownOrders& TQuillmontApi::known() const { return caches().knownOrders; }
 exchange::ExchangeClock& TQuillmontApi::exchangeClock() const { return caches().exchangeClock; }
 
-QDateTime TQuillmontApi::earliestCreation(const QDateTime& sentAt) const {
-    const platform::Config& c = platform::Config::current();
-    return exchange::EarliestCreation(sentAt, exchangeClock().offsetMs(),
-                                      c.integer(QStringLiteral("exchange/order_time_tolerance_s"), 3),
-                                      c.integer(QStringLiteral("exchange/order_lookup_margin_s"), 120));
+namespace {
+int toleranceS() { return platform::Config::current().integer(QStringLiteral("exchange/order_time_tolerance_s"), 3); }
+int marginS() { return platform::Config::current().integer(QStringLiteral("exchange/order_lookup_margin_s"), 120); }
+exchange::ExchangeClock::Rules clockRules() {
+    exchange::ExchangeClock::Rules rules;
+    rules.toleranceMs = 1000 * qint64(std::max(0, toleranceS()));
+    rules.memoryMs =
+        1000 * qint64(std::max(0, platform::Config::current().integer(QStringLiteral("exchange/clock_memory_s"), 600)));
+    return rules;
+}
+} // namespace
+
+void TQuillmontApi::noteDate(const Answer& answer) {
+    exchangeClock().noteDate(exchange::DateReading(answer.date, answer.leftAt, answer.arrivedAt), clockRules());
 }
 
-bool TQuillmontApi::createdBeforeSend(const TPlacedOrder& order, const QDateTime& sentAt) const {
-    return order.createdAt.isValid() && sentAt.isValid() && order.createdAt < earliestCreation(sentAt);
+void TQuillmontApi::noteSeen(const QDateTime& newestCreated, const Answer& answer) {
+    exchangeClock().noteOrder(exchange::SeenOrderReading(newestCreated, answer.arrivedAt), clockRules());
+}
+
+void TQuillmontApi::notePlaced(const QDateTime& createdAt, const Answer& answer) {
+    exchangeClock().noteOrder(exchange::PlacedOrderReading(createdAt, answer.leftAt, answer.arrivedAt), clockRules());
+}
+
+exchange::ClockBounds TQuillmontApi::clockBounds() const {
+    return exchangeClock().bounds(platform::Now(), clockRules());
+}
+
+exchange::ClockBounds TQuillmontApi::clockBefore(const Answer& answer, bool& dateNoted) {
+    exchange::ClockBounds clock = clockBounds();
+    if (clock.upperMs) return clock;
+    // Nothing before it gave a time: nothing earlier can judge it, and its
+    // own Date is all there is.
+    noteDate(answer);
+    dateNoted = true;
+    return clockBounds();
+}
+
+QDateTime TQuillmontApi::earliestCreation(const QDateTime& sentAt) const {
+    return exchange::EarliestCreation(sentAt, clockBounds(), toleranceS(), marginS());
+}
+
+bool TQuillmontApi::createdBeforeSend(const TPlacedOrder& order, const QDateTime& sentAt,
+                                      const exchange::ClockBounds& clock) const {
+    return order.createdAt.isValid() && sentAt.isValid() &&
+           order.createdAt < exchange::EarliestCreation(sentAt, clock, toleranceS(), marginS());
 }
 
 bool TQuillmontApi::placeOrder(const HttpRequest& request, const QString& ak) {
@@ -612,8 +656,17 @@ bool TQuillmontApi::placeOrder(const HttpRequest& request, const QString& ak) {
     exchange::KnownOrders& knownOrders = known();
     const quint64 knownBefore = knownOrders.mark();
     const QDateTime sentAt = platform::Now();
-    const Answer a = execute(request, 201);
+    const Answer a = execute(request, 201, false, /*noteDate=*/false);
+    // The answer is judged by the exchange's clock as it stood before the
+    // answer arrived: its own Date (which an intermediary may have changed
+    // with the rest of it) is noted only afterwards.
+    bool dateNoted = false;
+    const exchange::ClockBounds clock = clockBefore(a, dateNoted);
+    const auto noteDateOnce = [&] {
+        if (!dateNoted) noteDate(a);
+    };
     if (!a.ok) {
+        noteDateOnce();
         // Only a request that never left or a certain refusal says that no
         // order stands; anything else after sending may have placed it.
         if (status_ == CallStatus::TransportFailed) orderOutcome_ = a.sent ? OrderOutcome::Unknown : OrderOutcome::NotSent;
@@ -627,19 +680,26 @@ bool TQuillmontApi::placeOrder(const HttpRequest& request, const QString& ak) {
     const CallStatus before = status_;
     const QString error = error_;
     if (readObject(a, [&](const Element& e) { fillPlacedOrder(e, placed); }) && !placed.isEmpty()) {
-        if (knownOrders.knewBefore(ak, placed.ID, knownBefore) || createdBeforeSend(placed, sentAt)) {
+        if (knownOrders.knewBefore(ak, placed.ID, knownBefore) || createdBeforeSend(placed, sentAt, clock)) {
             // The order it names stood before this one left: what became of
             // this one is not known (it may stand).
+            noteSeen(placed.createdAt, a);
+            noteDateOnce();
             orderOutcome_ = OrderOutcome::Unknown;
             fail(CallStatus::OtherOrder,
                  QStringLiteral("The exchange answered with the order %1, which stood before this order was sent")
                      .arg(placed.ID));
             return true;
         }
+        // This order, created between its request leaving and its answer
+        // arriving: the exchange's own time bounds its clock.
+        notePlaced(placed.createdAt, a);
+        noteDateOnce();
         lastOrder_ = placed;
         orderOutcome_ = OrderOutcome::Placed;
         knownOrders.add(ak, placed.ID);
     } else {
+        noteDateOnce();
         orderOutcome_ = OrderOutcome::Unknown;
     }
     status_ = before;
@@ -658,9 +718,12 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
     // The orders of the market, direction and quantity that the client does
     // not know, each once (one closed between the two reads is listed twice).
     QList<TPlacedOrder> candidates;
+    // The newest creation time a list names: the order stood when its answer came.
+    QDateTime newest;
     const auto consider = [&](const Element& e) {
         TPlacedOrder o;
         fillPlacedOrder(e, o);
+        if (o.createdAt.isValid() && (!newest.isValid() || o.createdAt > newest)) newest = o.createdAt;
         if (o.MarketSymbol.compare(sent.market, Qt::CaseInsensitive) != 0 ||
             o.Direction.compare(sent.direction, Qt::CaseInsensitive) != 0)
             return true;
@@ -683,12 +746,18 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
     if (!online()) return out;
     const Answer open = execute(SignedRequest("GET", endpoints_.openOrders, nullptr, {}, ak, sc), 200);
     if (!open.ok || !forEachElement(open, consider)) return out;
-    // The send on the exchange's clock, as its latest answer (the open
-    // orders' own, when it gave its time) sets it: an order created before
-    // the send is never the order sent.
-    const QDateTime since = earliestCreation(sent.sentAt);
-    const std::optional<qint64> offset = exchangeClock().offsetMs();
-    const QDateTime now = platform::Now().toUTC().addMSecs(offset.value_or(0));
+    noteSeen(newest, open);
+    // The send on the exchange's clock, as the recent answers (the open
+    // orders' own among them) bound it from above: an order created before
+    // the send is never the order sent. A late answer only makes its bounds
+    // wider, so it never moves the send earlier.
+    const exchange::ClockBounds clock = clockBounds();
+    if (clock.disagree) {
+        out.result = Result::ClockDisagrees;
+        return out;
+    }
+    const QDateTime since = exchange::EarliestCreation(sent.sentAt, clock, toleranceS(), marginS());
+    const QDateTime now = platform::Now().toUTC().addMSecs(clock.upperMs.value_or(0));
     const auto iso = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'); };
     QList<QPair<QByteArray, QByteArray>> closedHeaders = paging(QString(), QString(), QStringLiteral("200"));
     closedHeaders.append(exchange::Header{"startDate", ansi(iso(since))});
@@ -696,10 +765,22 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
     if (!online()) return out;
     const Answer closed =
         execute(SignedRequest("GET", endpoints_.closedOrders, nullptr, closedHeaders, ak, sc), 200);
+    newest = QDateTime();
     if (!closed.ok || !forEachElement(closed, consider)) return out;
+    noteSeen(newest, closed);
+    // The closed orders' times may contradict the Dates the send was placed by.
+    const exchange::ClockBounds after = clockBounds();
+    if (after.disagree) {
+        out.result = Result::ClockDisagrees;
+        return out;
+    }
+    // An order the exchange created after this order's call ended (its
+    // answer came, or the client stopped waiting) cannot be told from
+    // another client's identical order placed after the send: not taken.
+    const QDateTime until = exchange::LatestCreation(sent.endedAt, after);
     QList<TPlacedOrder> matches;
     for (const TPlacedOrder& o : candidates)
-        if (o.createdAt >= since) matches << o;
+        if (o.createdAt >= since && (!until.isValid() || o.createdAt <= until)) matches << o;
     out.result = matches.size() == 1 ? Result::Found : Result::NotFound;
     if (out.found()) {
         out.order = matches.first();
@@ -710,10 +791,17 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
 
 TPlacedOrder TQuillmontApi::GetOrder(const QString& ak, const QString& sc, const QString& id, const QDateTime& sentAt) {
     if (id.isEmpty()) return {};
-    TPlacedOrder read = readRecord<TPlacedOrder>(
-        SignedRequest("GET", endpoints_.orderCancelPrefix + pathPart(id), nullptr, {}, ak, sc),
-        [](const Element& e, TPlacedOrder& o) { fillPlacedOrder(e, o); });
-    if (!read.isEmpty() && createdBeforeSend(read, sentAt)) {
+    if (!online()) return {};
+    const Answer a = execute(SignedRequest("GET", endpoints_.orderCancelPrefix + pathPart(id), nullptr, {}, ak, sc),
+                             200, false, /*noteDate=*/false);
+    // Judged by the exchange's clock as it stood before this answer arrived.
+    bool dateNoted = false;
+    const exchange::ClockBounds clock = clockBefore(a, dateNoted);
+    TPlacedOrder read;
+    if (a.ok && !readObject(a, [&](const Element& e) { fillPlacedOrder(e, read); })) read = TPlacedOrder();
+    if (!read.isEmpty()) noteSeen(read.createdAt, a);
+    if (!dateNoted) noteDate(a);
+    if (!read.isEmpty() && createdBeforeSend(read, sentAt, clock)) {
         fail(CallStatus::OtherOrder,
              QStringLiteral("The exchange answered with the order %1, which stood before the order was sent").arg(read.ID));
         return {};

@@ -29,7 +29,9 @@
 // context (by default the current exchange caches): its known orders
 // (exchange::KnownOrders: the ids of the orders the exchange answered with,
 // placed or read by id, and of those its look-ups found) and the exchange's
-// clock (exchange::ExchangeClock: every answer's Date header is noted). No
+// clock (exchange::ExchangeClock: every answer's Date header, between the
+// time its request left and the time it arrived, and the creation times of
+// the orders the look-ups, the reads by id and the order answers name). No
 // operation throws: failures give the empty result, and lastStatus() says why.
 #include "exchange/exchange_clock.h"
 #include "exchange/exchange_http.h"
@@ -89,6 +91,7 @@ struct FoundOrder {
         Found,       // exactly one order of the account matches it that the client did not know: `order`
         NotFound,    // none, or more than one (which one it is cannot be told)
         Unreadable,  // a list could not be read: nothing can be said
+        ClockDisagrees,  // the recent answers disagree on the exchange's clock: the send cannot be placed on it
     };
     Result result = Result::Unreadable;
     TPlacedOrder order;
@@ -181,11 +184,15 @@ public:
     exchange::OrderOutcome lastOrderOutcome() const { return orderOutcome_; }
     // Looks for an order whose placing ended Unknown: among the account's
     // open orders and its closed orders created since it was sent (on the
-    // exchange's clock, earliestCreation), the one order of its market and
-    // direction whose quantity is the quantity sent (as far as the
-    // exchange's eight decimals go; a closed MARKET order whose record gives
-    // no quantity by its fill) and that the client does not know already on
-    // that account (KnownOrders). The order found becomes known.
+    // exchange's clock, earliestCreation) and, when the order's call ended
+    // at a known time (SentOrder::endedAt), not after that end on the
+    // exchange's clock (an identical order created after it cannot be told
+    // from another client's), the one order of its market and direction
+    // whose quantity is the quantity sent (as far as the exchange's eight
+    // decimals go; a closed MARKET order whose record gives no quantity by
+    // its fill) and that the client does not know already on that account
+    // (KnownOrders). While the recent answers disagree on the exchange's
+    // clock it takes nothing (ClockDisagrees). The order found becomes known.
     exchange::FoundOrder FindSentOrder(const QString& ak, const QString& sc, const exchange::SentOrder& sent);
     // One order of the account by its id (the order-cancel prefix + id, GET);
     // empty when the exchange does not answer with it. With `sentAt` (the
@@ -195,11 +202,13 @@ public:
     TPlacedOrder GetOrder(const QString& ak, const QString& sc, const QString& id, const QDateTime& sentAt = {});
     // The earliest time, on the exchange's clock, at which the exchange can
     // have created an order sent at `sentAt` (the client's clock just before
-    // it left): the send moved by the difference the Date header of the
-    // exchange's latest answer gave, less [exchange] order_time_tolerance_s
-    // (the header's whole seconds, the transfer); while no answer has given a
-    // time, the send less [exchange] order_lookup_margin_s.
+    // it left): the send moved by the upper bound of the difference the
+    // recent answers give (never earlier than it can have been), less
+    // [exchange] order_time_tolerance_s; while no answer has given a time,
+    // the send less [exchange] order_lookup_margin_s.
     QDateTime earliestCreation(const QDateTime& sentAt) const;
+    // What the client's exchange clock holds now.
+    exchange::ClockBounds clockBounds() const;
     // Callers need not look at the answer; the status says whether the
     // exchange took the cancellation (any 2xx answer: Ok).
     exchange::CallStatus CancelUIDOpenOrder(const QString& UUID, const QString& ak2, const QString& sc2);
@@ -243,15 +252,29 @@ public:
 private:
     struct Answer;
     bool online();
-    Answer execute(const exchange::HttpRequest& request, long successStatus, bool retryOnce = false);
+    // Sends the request; the answer's Date is noted on the client's exchange
+    // clock unless `noteDate` is false (an answer judged by the clock as it
+    // stood before it arrived: the caller notes it once it is judged).
+    Answer execute(const exchange::HttpRequest& request, long successStatus, bool retryOnce = false,
+                   bool noteDate = true);
+    // What an answer tells the exchange's clock: its Date; the newest
+    // creation time of the orders it names; the order this client placed.
+    void noteDate(const Answer& answer);
+    void noteSeen(const QDateTime& newestCreated, const Answer& answer);
+    void notePlaced(const QDateTime& createdAt, const Answer& answer);
+    // The clock an answer is judged by: as it stood before the answer
+    // arrived; when nothing before gave a time from above, with the answer's
+    // own Date noted (`dateNoted`).
+    exchange::ClockBounds clockBefore(const Answer& answer, bool& dateNoted);
     // Buy and Sell: sends the order, keeps its answer in lastOrder_ and
     // notes it as known on the account `ak`.
     bool placeOrder(const exchange::HttpRequest& request, const QString& ak);
     exchange::ExchangeCaches& caches() const;
     exchange::KnownOrders& known() const;
     exchange::ExchangeClock& exchangeClock() const;
-    // Whether `order` was created before the send at `sentAt` on the exchange's clock.
-    bool createdBeforeSend(const TPlacedOrder& order, const QDateTime& sentAt) const;
+    // Whether `order` was created before the send at `sentAt` on the
+    // exchange's clock as `clock` gives it.
+    bool createdBeforeSend(const TPlacedOrder& order, const QDateTime& sentAt, const exchange::ClockBounds& clock) const;
     void fail(exchange::CallStatus status, const QString& error);
     // Walks the elements of an array answer; `each` returns false to stop.
     // A reading error sets BadAnswer and gives false.

@@ -16,6 +16,10 @@ struct SentOrder {
     QString direction;  // "BUY" or "SELL"
     QString quantity;   // the quantity as sent
     QDateTime sentAt;   // the client's clock just before it left
+    // The client's clock when its call ended (the answer arrived, or the
+    // client stopped waiting); invalid when not known. An order the exchange
+    // created after that cannot be told from another client's identical one.
+    QDateTime endedAt{};
     bool isEmpty() const { return market.isEmpty(); }
     bool operator==(const SentOrder&) const = default;
 };

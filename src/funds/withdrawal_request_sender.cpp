@@ -172,9 +172,11 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
         platform::ShowError(outcome.answer);
         return outcome.status;
     }
-    // 11. The confirmation mail, after the rows are stored: the amount
-    // typed, or the amount stored when that was capped below it.
-    const QString quantity = outcome.capped ? MyFloatToStr(outcome.stored.amount) : MyFloatToStr(shown.amount);
+    // 11. The confirmation mail, after the rows are stored, in one form
+    // whether capped or not: the amount without fees the request sends (the
+    // amount typed, or what the amount stored leaves once the blockchain fee
+    // is paid) and both fees.
+    const QString quantity = MyFloatToStr(outcome.quantity);
     {
         MessagesTable store(database);
         const NoticeMailer mailer{store, login::MailSender(), MailAccountFrom(*options)};

@@ -88,7 +88,8 @@ Leg runLeg(const PlaceFeeOrder& place, const exchange::CallDeadline::Runner& els
     leg.sent = r.sent;
     if (leg.sent.isEmpty())
         leg.sent = {order.coin.toUpper() + QLatin1Char('-') + order.quote.toUpper(),
-                    order.sell ? QStringLiteral("SELL") : QStringLiteral("BUY"), order.quantity, beforePlacing};
+                    order.sell ? QStringLiteral("SELL") : QStringLiteral("BUY"), order.quantity, beforePlacing,
+                    platform::Now()};
     TPlacedOrder answer;
     switch (r.outcome) {
     case exchange::OrderOutcome::NotSent:
@@ -330,14 +331,17 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
     std::optional<Decimal> available;
     if (!inTime([&] { available = account.available(coin); })) return outOfTime();
     if (!available) return failed(SendStatus::BalanceUnknown, kBalanceUnknown);
-    const Decimal asked = lineValue(s.blockchainFee) + s.amount;
-    const Decimal amount = cappedAmount(lineValue(s.blockchainFee), s.amount, *available,
-                                        feeCurrency == coin ? fee : Decimal());
-    // Nothing left to withdraw (another client of the investor sold or sent
-    // the coin meanwhile): no request for nothing, which would hold the coin
-    // as pending, and no fee row for it.
-    if (amount <= Decimal()) return refuseAfterOrders(SendStatus::NothingLeft, nothingLeftText(coin));
+    const Decimal blockchainFee = lineValue(s.blockchainFee);
+    const Decimal asked = blockchainFee + s.amount;
+    const Decimal amount = cappedAmount(blockchainFee, s.amount, *available, feeCurrency == coin ? fee : Decimal());
     out.capped = amount < asked;
+    // Nothing left to withdraw (another client of the investor sold or sent
+    // the coin meanwhile), or a capped amount that would not even pay the
+    // blockchain fee: no request that sends nothing, which would hold the
+    // coin as pending, and no fee row for it.
+    if (amount <= Decimal() || (out.capped && amount <= blockchainFee))
+        return refuseAfterOrders(SendStatus::NothingLeft, nothingLeftText(coin));
+    out.quantity = amount - blockchainFee;
 
     RequestInput& in = out.stored;
     in.loginKey = investor.login;

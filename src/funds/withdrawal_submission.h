@@ -37,7 +37,7 @@ enum class SendStatus {
     FeeUnknown,      // a fee order may have been placed, what it brought is unknown: no request stored (the answer names the order sent)
     OutOfTime,       // the purchase's time ran out before a call began or while it ran: nothing more bought, nothing stored
     BalanceUnknown,  // the coin's balance could not be read: the amount is not known, nothing stored
-    NothingLeft,     // the balance read holds none of the coin to withdraw (the amount capped at it is 0): nothing stored
+    NothingLeft,     // the balance read holds none of the coin to withdraw (the amount capped at it is 0, or no more than the blockchain fee): nothing stored
     StoreFailed,     // the rows could not be stored
     StoreBusy,       // another client held the database's lock too long (before any order, or at the store)
     Pending,         // a request for the coin is pending already (another client's: found at the claim, before any order, or when a lost claim is checked again)
@@ -121,6 +121,9 @@ struct SubmissionOutcome {
     // The amount stored is capped at what the account holds, below the
     // amount asked for: the investor is told the amount stored.
     bool capped = false;
+    // What the request sends without its fees (Stored only): the amount
+    // stored less the blockchain fee, which is the amount box unless capped.
+    Decimal quantity;
     // The fee orders that may have been placed but whose result is not
     // known (FeeUnknown), as sent: the next order of their market asks first.
     QList<exchange::SentOrder> unknownOrders;

@@ -123,6 +123,7 @@ void OrderWindow::sendOrder() {
     outcome_ = exchange::OrderOutcome::Unknown;
     taken_ = side_ == Side::Sell ? api.Sell(key, secret, market(), Order_Type, Plan, TimeInForce, limitPrice())
                                  : api.Buy(key, secret, market(), Order_Type, Plan, TimeInForce, limitPrice());
+    sentOrder_.endedAt = platform::Now();
     outcome_ = api.lastOrderOutcome();
     if (outcome_ == exchange::OrderOutcome::Placed) placed_ = api.lastOrder();
     else exchangeCode_ = api.lastErrorCode().isEmpty() ? api.lastError() : api.lastErrorCode();

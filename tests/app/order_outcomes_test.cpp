@@ -29,6 +29,7 @@
 #include "core/schema.h"
 #include "shell/account_control.h"
 #include "consumer_account/consumer_account_window.h"
+#include "products/deposit_distribution_window.h"
 #include "shell/product_menu_windows.h"
 #include "support/guard.h"
 #include "trading/free_trading_window.h"
@@ -42,6 +43,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace apptest {
 namespace {
@@ -122,38 +124,43 @@ protected:
         return ex.exchange().openOrders(accountKey).size() + ex.exchange().closedOrders(accountKey).size();
     }
 
-    // A market BUY of ADA on the order ticket whose answer the exchange loses
-    // as `answer` does; the order as the exchange received it (the first of
-    // `orders` the exchange received meanwhile).
-    exchange::SentOrder lostBuy(const QString& amount, SandboxTrap answer, qsizetype orders = 1) {
+    // A market BUY of ADA on the order ticket (the Trader card's frame with
+    // `frame`) whose answer the exchange loses as `answer` does; the order as
+    // the exchange received it (the first of `orders` the exchange received
+    // meanwhile).
+    exchange::SentOrder lostBuy(const QString& amount, SandboxTrap answer, qsizetype orders = 1, bool frame = false) {
         answer.method = "POST";
         answer.times = 1;
         ex.setTrap(ex.path(QStringLiteral("orders")), answer);
         const qsizetype from = ex.requests().size();
-        trade(false, false, amount);
+        trade(frame, false, amount);
         const auto sent = ordersSince(from);
         EXPECT_EQ(sent.size(), orders) << said();
         ex.clearTraps();
         return {QStringLiteral("ADA-BTC"), QStringLiteral("BUY"),
                 QJsonDocument::fromJson(sent.value(0).body).object().value(QStringLiteral("quantity")).toString(), {}};
     }
-    // Another client of the investor places the same market BUY on the free-trading account.
-    void anotherClientBuys(const QString& amount) {
+    // Another client of the investor places the same market BUY on the
+    // free-trading account (on the sandbox's account number `number`).
+    void anotherClientBuys(const QString& amount, int number = 1) {
         exchange::ExchangeCaches its;
         TQuillmontApi api;
         api.useCaches(&its);
-        const testing_support::DemoSandboxAccount account = testing_support::demoSandboxAccount(1);
-        ASSERT_EQ(account.key, keys[1]);
+        const testing_support::DemoSandboxAccount account = testing_support::demoSandboxAccount(number);
+        ASSERT_EQ(account.key, keys[number]);
         ASSERT_TRUE(api.Buy(account.key, account.secret, QStringLiteral("ADA-BTC"), QStringLiteral("MARKET"), amount,
                             QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
         ASSERT_EQ(api.lastOrderOutcome(), exchange::OrderOutcome::Placed);
     }
-    // The order ticket's order `sent` was told as one that may have been
-    // placed (`taken`: the exchange took it but its answer is not its own),
-    // with no pop-up; the next TRADE of the same order asks first, No sends
-    // nothing, Yes sends it and the exchange answers it.
-    void toldAsMayStandAndAskedNext(const exchange::SentOrder& sent, bool taken, qsizetype said0, qsizetype popups0) {
-        const QString where = QStringLiteral("the open and closed orders of free trading");
+    // The order ticket's order `sent` (the Trader card's with `frame`) was
+    // told as one that may have been placed (`taken`: the exchange took it
+    // but its answer is not its own), with no pop-up; the next TRADE of the
+    // same order asks first, No sends nothing, Yes sends it and the exchange
+    // answers it.
+    void toldAsMayStandAndAskedNext(const exchange::SentOrder& sent, bool taken, qsizetype said0, qsizetype popups0,
+                                    bool frame = false) {
+        const QString where = frame ? QStringLiteral("the open orders of the Trader card and the account's balances")
+                                    : QStringLiteral("the open and closed orders of free trading");
         const QStringList told = fakes().dialogs.texts().mid(said0);
         ASSERT_EQ(told.size(), 1) << said();
         if (taken) {
@@ -170,10 +177,10 @@ protected:
         const qsizetype asked0 = fakes().dialogs.questions().size();
         const qsizetype from = ex.requests().size();
         fakes().dialogs.answerNext(false);
-        ASSERT_NO_FATAL_FAILURE(trade(false, false, sent.quantity));
+        ASSERT_NO_FATAL_FAILURE(trade(frame, false, sent.quantity));
         EXPECT_TRUE(ordersSince(from).isEmpty()) << "an order went out after No";
         fakes().dialogs.answerNext(true);
-        ASSERT_NO_FATAL_FAILURE(trade(false, false, sent.quantity));
+        ASSERT_NO_FATAL_FAILURE(trade(frame, false, sent.quantity));
         const QString question = trading::anotherOrderQuestion({{sent, false}}, QStringLiteral("ADA-BTC"), where);
         EXPECT_EQ(fakes().dialogs.questions().mid(asked0), QStringList(2, question));
         const auto next = ordersSince(from);
@@ -423,9 +430,12 @@ TEST_F(OrderOutcomes, ALookUpNeverTakesTheOrderBeforeOfTheSameSizeForALostOne) {
 //   150 answered 503, nothing placed;
 // each time the order is told as one that may have been placed, the account
 // holds only the earlier order, and the next TRADE asks first. Another
-// client's identical order placed after the send (while this one's, placed
-// and answered 503, is looked up) cannot be told from it: two orders fit,
-// and the order stays one that may have been placed.
+// client's identical order placed 2 s after the send (as this one's is
+// looked up), after its call ended, is never taken for it either: when the
+// exchange placed this one (answered 503 after the fill), its own is found
+// and told as bought, and the next TRADE asks nothing; when it placed
+// nothing (answered 503), the order is told as one that may have been placed
+// and the next TRADE asks first.
 TEST_F(OrderOutcomes, ALookUpNeverTakesAnIdenticalOrderCreatedBeforeTheSend) {
     ex.exchange().setClock([] { return platform::Now().toUTC().addSecs(30); });
     ASSERT_NO_FATAL_FAILURE(openDesks());
@@ -459,9 +469,11 @@ TEST_F(OrderOutcomes, ALookUpNeverTakesAnIdenticalOrderCreatedBeforeTheSend) {
         EXPECT_EQ(held(keys[1]), held0);
         ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0));
     }
-    {
-        SCOPED_TRACE("another client's order after the send");
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "another client's order 2 s after the send, this one placed"
+                            : "another client's order 2 s after the send, this one never placed");
         fakes().clock.advance(300);
+        const QString amount = placed ? QStringLiteral("175") : QStringLiteral("185");
         // As the look-up begins (the busy window shows), the other client's order is placed.
         struct OnShow : QObject {
             std::function<void()> act;
@@ -471,16 +483,195 @@ TEST_F(OrderOutcomes, ALookUpNeverTakesAnIdenticalOrderCreatedBeforeTheSend) {
             }
         } onShow;
         onShow.act = [&] {
-            fakes().clock.advance(1);
-            anotherClientBuys(QStringLiteral("175"));
+            fakes().clock.advance(2);
+            anotherClientBuys(amount);
         };
         platform::forms().get<TForm58>()->installEventFilter(&onShow);
         const qsizetype held0 = held(keys[1]), said0 = fakes().dialogs.texts().size(), popups0 = popups();
-        const exchange::SentOrder sent = lostBuy(QStringLiteral("175"), SandboxTrap::statusAfter(503), 2);
+        const exchange::SentOrder sent =
+            lostBuy(amount, placed ? SandboxTrap::statusAfter(503) : SandboxTrap::answer(503), 2);
         platform::forms().get<TForm58>()->removeEventFilter(&onShow);
         EXPECT_FALSE(onShow.act) << "no look-up began";
-        EXPECT_EQ(held(keys[1]), held0 + 2);
-        ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0));
+        EXPECT_EQ(held(keys[1]), held0 + (placed ? 2 : 1));
+        if (!placed) {
+            ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0));
+            continue;
+        }
+        EXPECT_EQ(fakes().dialogs.texts().mid(said0), QStringList()) << said();
+        EXPECT_EQ(popups(), popups0 + 1) << "not told as bought";
+        const qsizetype asked0 = fakes().dialogs.questions().size();
+        const qsizetype from = ex.requests().size();
+        ASSERT_NO_FATAL_FAILURE(trade(false, false, amount));
+        EXPECT_EQ(fakes().dialogs.questions().mid(asked0), QStringList()) << "the found order was kept as unresolved";
+        ASSERT_EQ(ordersSince(from).size(), 1);
+        EXPECT_EQ(ordersSince(from).first().status, 201);
+    }
+    EXPECT_EQ(fakes().program.ends(), 0);
+}
+
+// Another client of the investor placed an identical market BUY 8 s (16 s)
+// before this client's, which the exchange answers 503 without placing it.
+// The look-up's list of open orders is made at once and held on its way for
+// 10 s (21 s), well inside the time limit: that answer's Date lies as far
+// behind its arrival, but the send is never placed earlier for it. On the
+// order ticket, on the consumer account's Trader card and on a product desk
+// (the deposit-distribution account's Trader card) the order is told as one
+// that may have been placed, the account holds only the other client's
+// order, and the next TRADE asks first.
+TEST_F(OrderOutcomes, AnAnswerHeldOnItsWayNeverMovesTheLookUpsWindowEarlier) {
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    auto* busy = platform::forms().get<TForm58>();
+    const QString openOrders = ex.path(QStringLiteral("orders/open"));
+    int round = 0;
+    // One case on the ticket, or on the Trader card `frame` shows, of the account `account`.
+    const auto lostWhileHeld = [&](bool onFrame, int account, int heldS, int otherBeforeS) {
+        fakes().clock.advance(300);
+        const QString amount = QString::number(200 + 10 * ++round);
+        const QString accountKey = keys[account];
+        ASSERT_NO_FATAL_FAILURE(anotherClientBuys(amount, account));
+        fakes().clock.advance(otherBeforeS - 6);  // and the six seconds of the trade time lock
+        // Once the order window has closed (the look-up comes next), every
+        // list of open orders is made at once and held on its way; once the
+        // look-up's is held, the network lets it go heldS seconds later.
+        QTimer poll;
+        qsizetype from = -1;
+        bool released = false, lookedUpWhileBusy = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const auto all = ex.requests();
+            for (qsizetype i = from; i < all.size(); ++i) {
+                if (all[i].method != "GET" || all[i].path != openOrders) continue;
+                poll.stop();
+                lookedUpWhileBusy = busy->isVisible();
+                fakes().clock.advance(heldS);
+                ex.exchange().clearTrap(openOrders);
+                ex.exchange().releaseHeld();
+                released = true;
+                return;
+            }
+        });
+        onModal[QStringLiteral("Form79")] = [&](QDialog* d) {
+            EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
+            SandboxTrap held = SandboxTrap::holdInTransit();
+            held.method = "GET";
+            from = ex.requests().size();
+            ex.setTrap(openOrders, held);
+            poll.start(5);
+            return int(QDialog::Accepted);
+        };
+        const qsizetype held0 = held(accountKey), said0 = fakes().dialogs.texts().size();
+        const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
+        const exchange::SentOrder sent = lostBuy(amount, SandboxTrap::answer(503), 1, onFrame);
+        orderWindowsCloseThemselves();
+        poll.stop();
+        ex.clearTraps();
+        ex.exchange().releaseHeld();
+        EXPECT_TRUE(released) << "the look-up's list was not held / " << said();
+        EXPECT_TRUE(lookedUpWhileBusy) << "the list held was not the look-up's";
+        EXPECT_EQ(held(accountKey), held0);
+        ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0, onFrame));
+    };
+    const struct Case {
+        const char* name;
+        bool frame;  // the consumer account's Trader card, else the order ticket
+        int heldS, otherBeforeS;
+    } cases[] = {
+        {"ticket, held 10 s, the other order 8 s before", false, 10, 8},
+        {"ticket, held 21 s, the other order 16 s before", false, 21, 16},
+        {"Trader card, held 10 s, the other order 8 s before", true, 10, 8},
+        {"Trader card, held 21 s, the other order 16 s before", true, 21, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(lostWhileHeld(c.frame, c.frame ? 2 : 1, c.heldS, c.otherBeforeS));
+    }
+
+    // A product desk: the deposit-distribution account's Trader card
+    // (Business solutions, Deposit distribution, Balance, Trader), once the
+    // investor closed free trading and the consumer account.
+    SCOPED_TRACE("the deposit-distribution account's Trader card, held 21 s, the other order 16 s before");
+    ASSERT_TRUE(click(ft->closeEntry.caption)) << said();
+    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Close).caption)) << said();
+    auto* daily = platform::forms().get<TForm133>();
+    if (daily->isVisible()) ASSERT_TRUE(click(daily->closeCommand.caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return hub->isVisible() && !ca->isVisible() && !ft->isVisible(); }, 10000)) << said();
+    settle();
+    bool ran = false;
+    onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+        ran = true;
+        auto* account = static_cast<TForm126*>(d);
+        settle();
+        EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
+        TFrame162* desk = account->Frame1601;
+        EXPECT_TRUE(waitUntil([&] { return desk->isVisible() && desk->ControlList1->count() > 2; }, 20000)) << said();
+        settle();
+        TFrame162* const card = std::exchange(frame, desk);
+        lostWhileHeld(true, 4, 21, 16);
+        frame = card;
+        return int(QDialog::Rejected);
+    };
+    ASSERT_NO_FATAL_FAILURE(onDistributionToolbar([&](TForm121* toolbar) { EXPECT_TRUE(click(toolbar->BalanceEntry.caption)); }));
+    onModal.erase(QStringLiteral("Form126"));
+    EXPECT_TRUE(ran) << said();
+    EXPECT_EQ(fakes().program.ends(), 0);
+}
+
+// A proxy in front of the exchange moves the Date header of every answer:
+// 30 s or an hour behind, after the desks were opened with honest ones.
+// Another client of the investor placed an identical market BUY 16 s before
+// this client's, which the exchange answers 503 without placing it: the
+// Dates that contradict the ones before (and the exchange's own order times)
+// are not taken, the look-up takes nothing, and the order is told as one
+// that may have been placed; the next TRADE asks first. With every Date a
+// day ahead, an order the exchange places and answers is told as bought (its
+// answer judged by the clock the honest answers gave), and the next TRADE
+// asks nothing.
+TEST_F(OrderOutcomes, ADateMovedByAProxyNeverTakesAnotherClientsOrderNorLosesAGoodAnswer) {
+    const struct Case {
+        const char* name;
+        bool frame;  // the Trader card's frame, else the order ticket
+        qint64 shiftMs;
+    } cases[] = {
+        {"ticket, every Date 30 s behind", false, -30000},
+        {"ticket, every Date an hour behind", false, -3600000},
+        {"Trader card, every Date an hour behind", true, -3600000},
+        {"ticket, every Date a day ahead", false, 86400000},
+        {"Trader card, every Date a day ahead", true, 86400000},
+    };
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes().clock.advance(300);
+        const QString amount = QString::number(300 + 10 * ++round);
+        const QString accountKey = keys[c.frame ? 2 : 1];
+        const bool ahead = c.shiftMs > 0;
+        ex.exchange().setDateShift(c.shiftMs);
+        if (!ahead) {
+            ASSERT_NO_FATAL_FAILURE(anotherClientBuys(amount, c.frame ? 2 : 1));
+            fakes().clock.advance(16 - 6);  // and the six seconds of the trade time lock
+        }
+        const qsizetype held0 = held(accountKey), said0 = fakes().dialogs.texts().size();
+        const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
+        if (!ahead) {
+            const exchange::SentOrder sent = lostBuy(amount, SandboxTrap::answer(503), 1, c.frame);
+            EXPECT_EQ(held(accountKey), held0);
+            ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0, c.frame));
+        } else {
+            const qsizetype from = ex.requests().size();
+            ASSERT_NO_FATAL_FAILURE(trade(c.frame, false, amount));
+            ASSERT_EQ(ordersSince(from).size(), 1) << said();
+            EXPECT_EQ(ordersSince(from).first().status, 201);
+            EXPECT_EQ(held(accountKey), held0 + 1);
+            EXPECT_EQ(fakes().dialogs.texts().mid(said0), QStringList()) << said();
+            EXPECT_EQ(ranModally.count(QStringLiteral("Form107")), popups0 + 1) << "not told as bought";
+            const qsizetype asked0 = fakes().dialogs.questions().size();
+            const qsizetype next = ex.requests().size();
+            ASSERT_NO_FATAL_FAILURE(trade(c.frame, false, amount));
+            EXPECT_EQ(fakes().dialogs.questions().mid(asked0), QStringList());
+            EXPECT_EQ(ordersSince(next).size(), 1);
+        }
+        ex.exchange().setDateShift(0);
+        fakes().dialogs.dropAnswers();
     }
     EXPECT_EQ(fakes().program.ends(), 0);
 }

@@ -24,6 +24,7 @@
 #include "core/investor.h"
 #include "core/schema.h"
 #include "exchange/quillmont_api.h"
+#include "funds/withdrawal_fee.h"
 #include "funds/withdrawal_request.h"
 #include "funds/withdrawal_submission.h"
 #include "funds/withdrawal_window.h"
@@ -97,6 +98,7 @@ protected:
             EXPECT_TRUE(retype(w->Edit1, kDestination));
             EXPECT_TRUE(retype(w->NumberBox1, QStringLiteral("2")));
             EXPECT_EQ(w->amount(), Decimal(2));
+            shown = {w->Label26->text(), w->Label13->text(), w->Label6->text(), w->amount()};
             EXPECT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
             EXPECT_TRUE(click(w->send.caption));
         });
@@ -565,11 +567,14 @@ TEST_F(WithdrawalFeeClaim, AFeeOrderLostAfterAStoredOneOfTheSameQuantityStoresNo
 // The investor withdraws 2 LTC; once his fee order (SELL LTC for BTC) went
 // out, the balance read that caps the amount finds less LTC: another client
 // of his sold or sent it meanwhile, or the exchange's list leaves the coin
-// out. With none left, no request for nothing is stored (it would hold the
-// coin as pending), no mail goes out, and he reads that nothing is left to
-// withdraw and what the fee order brought, which stays on the account. With
-// 1.5 LTC left, the request is stored for 1.5 LTC, and both the final
-// message and the mail name 1.5 LTC, not the 2 typed.
+// out. With none left, or no more than the blockchain fee, no request that
+// sends nothing is stored (it would hold the coin as pending), no mail goes
+// out, and he reads that nothing is left to withdraw and what the fee order
+// brought, which stays on the account. With 1.5 LTC left, the request is
+// stored for 1.5 LTC and the final message names 1.5 LTC, not the 2 typed.
+// The mail has one form, capped or not: "Quantity" is what the request
+// sends without its fees (the amount stored less the blockchain fee: 2 LTC
+// when nothing is capped) and the blockchain fee is listed once, as its own line.
 TEST_F(WithdrawalFeeClaim, TheBalanceAfterTheFeeOrderCapsTheRequestAndWithNothingLeftNothingIsStored) {
     using testing_support::SandboxTrap;
     signIn(QStringLiteral("demo"), devdb::Demo().password);
@@ -579,7 +584,8 @@ TEST_F(WithdrawalFeeClaim, TheBalanceAfterTheFeeOrderCapsTheRequestAndWithNothin
     const struct Case {
         const char* name;
         std::function<void()> afterOrder;  // once the fee order went out
-        std::optional<Decimal> left;       // the request stored for this much; none: nothing stored
+        std::optional<Decimal> left;       // the request stored for this much, capped; none: nothing stored
+        bool capped = true;                // else stored as asked: 2 LTC and the blockchain fee
     } cases[] = {
         {"the balance list without LTC",
          [&] {
@@ -590,9 +596,16 @@ TEST_F(WithdrawalFeeClaim, TheBalanceAfterTheFeeOrderCapsTheRequestAndWithNothin
          },
          std::nullopt},
         {"0 LTC available", [&] { ex.exchange().setBalance(ft.key, ltc, Decimal(), Decimal()); }, std::nullopt},
+        {"only the blockchain fee available",
+         [&] {
+             const Decimal fee = withdrawal::lineValue(shown.blockchainFee);
+             ex.exchange().setBalance(ft.key, ltc, fee, fee);
+         },
+         std::nullopt},
         {"1.5 LTC available, 2 typed",
          [&] { ex.exchange().setBalance(ft.key, ltc, *Decimal::parse(u"1.5"), *Decimal::parse(u"1.5")); },
          *Decimal::parse(u"1.5")},
+        {"20 LTC available, 2 typed", [] {}, Decimal(2), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -625,16 +638,158 @@ TEST_F(WithdrawalFeeClaim, TheBalanceAfterTheFeeOrderCapsTheRequestAndWithNothin
             EXPECT_EQ(confirmationMails().size(), mails1);
             continue;
         }
-        // Stored for what is left, each column as text; told and mailed that amount.
+        // Stored for what is left (or as asked), each column as text; told that amount.
+        const Decimal blockchainFee = withdrawal::lineValue(shown.blockchainFee);
+        ASSERT_GT(blockchainFee, Decimal());
+        const Decimal stored = c.capped ? *c.left : *c.left + blockchainFee;
         ASSERT_EQ(rows.size(), 2);
         EXPECT_EQ(rows[0].value(2).type, QStringLiteral("text"));
-        EXPECT_EQ(Decipher(rows[0].value(2).value), MyFloatToStr(*c.left));
-        EXPECT_EQ(told, QStringList{withdrawal::sentCappedText(*c.left, ltc)}) << said();
-        EXPECT_TRUE(told.value(0).contains(QStringLiteral(" 1.5 LTC"))) << said();
+        EXPECT_EQ(Decipher(rows[0].value(2).value), MyFloatToStr(stored));
+        if (c.capped) {
+            EXPECT_EQ(told, QStringList{withdrawal::sentCappedText(*c.left, ltc)}) << said();
+            EXPECT_TRUE(told.value(0).contains(QStringLiteral(" 1.5 LTC"))) << said();
+        } else {
+            EXPECT_EQ(told, QStringList{QStringLiteral("Withdrawal request sent")}) << said();
+        }
+        // The mail: what the request sends without its fees, and each fee once.
         ASSERT_TRUE(waitUntil([&] { return confirmationMails().size() == mails1 + 1; }, 20000));
         const QString mail = confirmationMails().constLast();
-        EXPECT_TRUE(mail.contains(QStringLiteral("Quantity : 1.5 LTC\r\n"))) << mail.toStdString();
-        EXPECT_FALSE(mail.contains(QStringLiteral("Quantity : 2 LTC"))) << mail.toStdString();
+        const QString quantity = MyFloatToStr(stored - blockchainFee);
+        EXPECT_TRUE(mail.contains(QStringLiteral("\r\nQuantity : ") + quantity + QStringLiteral(" LTC\r\n"))) << mail.toStdString();
+        EXPECT_EQ(mail.count(QStringLiteral("Blockchain fee : ") + shown.blockchainFee + QStringLiteral(" LTC\r\n")), 1)
+            << mail.toStdString();
+        EXPECT_EQ(mail.count(QStringLiteral("Quillmont fee : ") + shown.serviceFee + QStringLiteral(" LTC\r\n")), 1)
+            << mail.toStdString();
+        if (c.capped) EXPECT_FALSE(mail.contains(QStringLiteral("Quantity : 1.5 LTC"))) << mail.toStdString();
+        else EXPECT_TRUE(mail.contains(QStringLiteral("Quantity : 2 LTC\r\n"))) << mail.toStdString();
+        // The service pays it out: the next case may request LTC again.
+        QSqlQuery paid(fixture.open());
+        paid.prepare(QStringLiteral("update %1 set c10=? where id > ?").arg(table()));
+        paid.addBindValue(Encipher(QStringLiteral("closed")));
+        paid.addBindValue(before);
+        ASSERT_TRUE(paid.exec());
+    }
+}
+
+// Another client of the demo investor sells the service fee's LTC on the
+// free-trading account; 8 s or 16 s later the investor's own fee order (the
+// same SELL) is answered 503 without being placed, and its look-up meets:
+// - its list of open orders made at once and held on its way 10 s or 21 s,
+//   well inside the time limit;
+// - every answer's Date 30 s or an hour behind (a proxy), after honest ones;
+// - or the order is placed and its answer names the other client's order,
+//   that answer's own Date an hour behind.
+// The other client's order is never taken for his: nothing is stored, no
+// mail goes out, and he reads the order as sent. With every answer's Date a
+// day ahead, the order the exchange places and answers is his own: the
+// request is stored with the fee it brought.
+TEST_F(WithdrawalFeeClaim, AFeeOrdersLookUpNeverTakesAnotherClientsOrderForALateAnswerOrAMovedDate) {
+    using testing_support::SandboxTrap;
+    fakes().clock.advance(0);  // the client's clock moves only as the test moves it
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const testing_support::DemoSandboxAccount ft = testing_support::demoSandboxAccount(1);
+    const QString openOrders = ex.path(QStringLiteral("orders/open"));
+    const struct Case {
+        const char* name;
+        int heldS;             // the look-up's open orders held this long on their way (0: not held)
+        int otherBeforeS;      // the other client's order this long before the investor's
+        qint64 shiftMs;        // every answer's Date moved this far
+        qint64 answerShiftMs;  // the order placed, its answer naming the other order, its Date moved this far
+        bool stored;
+    } cases[] = {
+        {"the look-up's open orders held 10 s, the other order 8 s before", 10, 8, 0, 0, false},
+        {"the look-up's open orders held 21 s, the other order 16 s before", 21, 16, 0, 0, false},
+        {"every Date 30 s behind", 0, 16, -30000, 0, false},
+        {"every Date an hour behind", 0, 16, -3600000, 0, false},
+        {"the answer names the other order 18 s before, its Date an hour behind", 0, 18, 0, -3600000, false},
+        {"every Date a day ahead: the order placed and answered", 0, 16, 86400000, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes().clock.advance(300);
+        ex.exchange().setBalance(ft.key, QStringLiteral("LTC"), Decimal(20), Decimal(20));
+        platform::forms().get<TForm78>()->unresolved.clear();
+        const qint64 before = maxId(table());
+        const qsizetype requests1 = ex.requests().size();
+        const qsizetype said1 = fakes().dialogs.texts().size();
+        const qsizetype mails1 = confirmationMails().size();
+        // Once the fee order's window has closed, the look-up's list of open
+        // orders is held on its way; the network lets it go heldS later.
+        QTimer poll;
+        qsizetype from = -1;
+        bool released = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const auto all = ex.requests();
+            for (qsizetype i = from; i < all.size(); ++i) {
+                if (all[i].method != "GET" || all[i].path != openOrders) continue;
+                poll.stop();
+                fakes().clock.advance(c.heldS);
+                ex.exchange().clearTrap(openOrders);
+                ex.exchange().releaseHeld();
+                released = true;
+                return;
+            }
+        });
+        onModal[QStringLiteral("Form78")] = [&](QDialog* d) {
+            EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
+            if (c.heldS > 0) {
+                SandboxTrap held = SandboxTrap::holdInTransit();
+                held.method = "GET";
+                from = ex.requests().size();
+                ex.setTrap(openOrders, held);
+                poll.start(5);
+            }
+            return int(QDialog::Accepted);
+        };
+        withdrawLtcFromFreeTrading([&](WithdrawalWindow*) {
+            exchange::ExchangeCaches its;
+            TQuillmontApi other;
+            other.useCaches(&its);
+            ASSERT_TRUE(other.Sell(ft.key, ft.secret, QStringLiteral("LTC-BTC"), QStringLiteral("MARKET"), shown.serviceFee,
+                                   QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+            const TPlacedOrder others = other.lastOrder();
+            ASSERT_FALSE(others.ID.isEmpty());
+            fakes().clock.advance(c.otherBeforeS);
+            ex.exchange().setDateShift(c.shiftMs);
+            if (c.stored) return;
+            SandboxTrap lost = SandboxTrap::answer(503);
+            if (c.answerShiftMs != 0) {
+                // The investor's order placed, its answer the other order's.
+                lost = SandboxTrap::rewrite({{QStringLiteral("id"), others.ID},
+                                             {QStringLiteral("createdAt"), sandbox::timeText(others.createdAt)},
+                                             {QStringLiteral("fillQuantity"), others.FillQuantity},
+                                             {QStringLiteral("proceeds"), others.Proceeds},
+                                             {QStringLiteral("commission"), others.Commission}});
+                lost.dateShiftMs = c.answerShiftMs;
+            }
+            lost.method = "POST";
+            lost.times = 1;
+            ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+        });
+        poll.stop();
+        ex.clearTraps();
+        ex.exchange().releaseHeld();
+        ex.exchange().setDateShift(0);
+        onModal.erase(QStringLiteral("Form78"));
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.heldS > 0) EXPECT_TRUE(released) << "the look-up's list was not held / " << said();
+        // The other client's order, then the investor's.
+        const auto orders = ordersSince(requests1);
+        ASSERT_EQ(orders.size(), 2) << said();
+        const QStringList told = fakes().dialogs.texts().mid(said1);
+        const QList<StoredRow> rows = rowsAfter(before);
+        if (!c.stored) {
+            EXPECT_EQ(told, QStringList{withdrawal::feeUnknownText({sentOf(orders[1])})}) << said();
+            EXPECT_TRUE(rows.isEmpty());
+            EXPECT_EQ(confirmationMails().size(), mails1);
+            continue;
+        }
+        EXPECT_EQ(orders[1].status, 201);
+        EXPECT_EQ(told, QStringList{QStringLiteral("Withdrawal request sent")}) << said();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(Decipher(rows[1].value(2).value),
+                  MyFloatToStr(withdrawal::reducedFee(brought(orders[1]), QStringLiteral("FT"))));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
 #include "support/threads.h"
+#include "support/wait.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
@@ -488,7 +489,8 @@ TEST_F(ExchangeApi, TheLookUpOfAnUnknownOrderTakesOnlyTheOneOrderSent) {
 
 // Every answer of the exchange, whatever its status, gives its time (the
 // Date header, on the exchange's clock): the client's exchange clock then
-// stands that far from its own, whichever way the two are apart.
+// holds the difference between the two within that whole second, whichever
+// way the two are apart.
 TEST_F(ExchangeApi, EveryAnswerSetsTheClientsExchangeClockFromItsDate) {
     auto& clock = testing_support::fakes().clock;
     clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30), Qt::UTC));
@@ -514,10 +516,14 @@ TEST_F(ExchangeApi, EveryAnswerSetsTheClientsExchangeClockFromItsDate) {
             SCOPED_TRACE(std::string(a.name) + ", the exchange " + std::to_string(ahead) + " s ahead");
             exchange::ExchangeCaches fresh;
             exchange::ExchangeCaches::setCurrent(&fresh);
-            EXPECT_FALSE(fresh.exchangeClock.offsetMs().has_value());
             TQuillmontApi api;
+            EXPECT_FALSE(api.clockBounds().upperMs.has_value());
             a.call(api);
-            EXPECT_EQ(fresh.exchangeClock.offsetMs(), std::optional<qint64>(ahead * 1000));
+            // The answer went and came at 19:30:00.000 on the client's clock.
+            const exchange::ClockBounds b = api.clockBounds();
+            EXPECT_EQ(b.lowerMs, std::optional<qint64>(ahead * 1000));
+            EXPECT_EQ(b.upperMs, std::optional<qint64>(ahead * 1000 + 1000));
+            EXPECT_FALSE(b.disagree);
             ex().clearTraps();
         }
     }
@@ -528,8 +534,8 @@ TEST_F(ExchangeApi, EveryAnswerSetsTheClientsExchangeClockFromItsDate) {
     TQuillmontApi api;
     api.useCaches(&other);
     api.GetTickers();
-    EXPECT_EQ(other.exchangeClock.offsetMs(), std::optional<qint64>(-20000));
-    EXPECT_NE(caches.exchangeClock.offsetMs(), std::optional<qint64>(-20000));
+    EXPECT_EQ(api.clockBounds().upperMs, std::optional<qint64>(-19000));
+    EXPECT_NE(TQuillmontApi().clockBounds().upperMs, std::optional<qint64>(-19000));
 }
 
 // A fresh client (it knows no order) whose order's answer is lost looks it up
@@ -585,6 +591,157 @@ TEST_F(ExchangeApi, ALookUpTakesOnlyOrdersCreatedSinceTheSendOnTheExchangesClock
     exchange::ExchangeCaches::setCurrent(&caches);
 }
 
+// The look-up's list of open orders is answered late: the exchange made the
+// answer at once, and the network held it 10 s or 21 s (well inside the time
+// limit). That answer's Date, less its arrival, lies below the clocks'
+// difference by as much as it was late; it never moves the send earlier.
+// Another client's identical order 8 s (16 s) before the send is not taken
+// for this client's order, answered 503 and never placed; its own order,
+// placed and then answered 503, is found.
+TEST_F(ExchangeApi, AnAnswerHeldOnItsWayNeverMovesTheSendEarlier) {
+    using Result = exchange::FoundOrder::Result;
+    auto& clock = testing_support::fakes().clock;
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(10, 4, 7, 300), Qt::UTC));
+    const QString orders = ex().path(QStringLiteral("orders"));
+    const QString openOrders = ex().path(QStringLiteral("orders/open"));
+    const struct Case {
+        const char* name;
+        int heldS, otherBeforeS;
+        qint64 exchangeAheadS;
+    } cases[] = {
+        // The exchange's clock moves on from one case to the next: the
+        // orders of a case before all lie before the send.
+        {"held 10 s, the other order 8 s before, the exchange an hour behind", 10, 8, -3600},
+        {"held 21 s, the other order 16 s before, the same clocks", 21, 16, 0},
+        {"held 21 s, the other order 16 s before, the exchange an hour ahead", 21, 16, 3600},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exchangeAhead(c.exchangeAheadS);
+        clock.advance(600);
+        exchange::ExchangeCaches fresh;
+        exchange::ExchangeCaches::setCurrent(&fresh);
+        const QString quantity = QStringLiteral("0.5") + QString::number(++round);
+        TQuillmontApi api;
+        api.GetTickers();
+        for (const bool placed : {false, true}) {
+            SCOPED_TRACE(placed ? "placed, then answered 503" : "answered 503, nothing placed");
+            clock.advance(60);
+            // Another client's identical order, filled before the send.
+            sandbox::OrderSeed other;
+            other.market = QStringLiteral("ETH-BTC");
+            other.type = QStringLiteral("MARKET");
+            other.quantity = other.fill = *Decimal::parse(quantity);
+            other.createdAt = other.closedAt = ex().exchange().now().addSecs(-c.otherBeforeS);
+            const QString others = ex().exchange().addOrder(kKey, other);
+            SandboxTrap lost = placed ? SandboxTrap::statusAfter(503) : SandboxTrap::answer(503);
+            lost.method = "POST";
+            lost.times = 1;
+            ex().setTrap(orders, lost);
+            exchange::SentOrder sent{QStringLiteral("ETH-BTC"), QStringLiteral("BUY"), quantity, clock.now()};
+            api.Buy(kKey, kSecret, sent.market, QStringLiteral("MARKET"), quantity, QStringLiteral("IMMEDIATE_OR_CANCEL"),
+                    QString());
+            sent.endedAt = clock.now();
+            ASSERT_EQ(api.lastOrderOutcome(), exchange::OrderOutcome::Unknown);
+            // The look-up's open orders: made at once, held on the way.
+            SandboxTrap held = SandboxTrap::holdInTransit();
+            held.method = "GET";
+            held.times = 1;
+            ex().setTrap(openOrders, held);
+            const qsizetype from = ex().requests().size();
+            exchange::FoundOrder found;
+            QThread* lookUp = testing_support::startThread([&] {
+                TQuillmontApi there;
+                there.useCaches(&fresh);
+                found = there.FindSentOrder(kKey, kSecret, sent);
+            });
+            ASSERT_TRUE(testing_support::waitUntil([&] { return ex().requests().size() > from; }, 20000));
+            clock.advance(c.heldS);
+            ex().exchange().releaseHeld();
+            ASSERT_TRUE(testing_support::joinThread(lookUp));
+            ex().clearTraps();
+            if (placed) {
+                EXPECT_EQ(found.result, Result::Found);
+                EXPECT_EQ(found.order.ID,
+                          ex().exchange().closedOrders(kKey).first().toObject().value(QStringLiteral("id")).toString());
+            } else {
+                EXPECT_EQ(found.result, Result::NotFound) << "took " << found.order.ID.toStdString();
+            }
+            EXPECT_NE(found.order.ID, others);
+        }
+    }
+    exchange::ExchangeCaches::setCurrent(&caches);
+}
+
+// A proxy in front of the exchange moves every answer's Date back (30 s, an
+// hour) or ahead (a day), from the client's first answer on or from some
+// answer on. Another client's identical order 16 s before the send is never
+// taken for this client's order, answered 503 and never placed: the order
+// times the look-up reads, or the client's own order before, contradict the
+// Dates, or the Dates contradict the ones before, and the look-up takes
+// nothing. An order this client places meanwhile is its own, whatever its
+// answer's Date says.
+TEST_F(ExchangeApi, ADateThatContradictsTheExchangesOrderTimesIsNotTaken) {
+    using Result = exchange::FoundOrder::Result;
+    auto& clock = testing_support::fakes().clock;
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(11, 15, 41, 600), Qt::UTC));
+    const QString orders = ex().path(QStringLiteral("orders"));
+    const struct Case {
+        const char* name;
+        qint64 shiftMs;
+        bool honestFirst;  // an honest answer before the Dates move, else from the client's first answer on
+        bool ownOrder;     // the client places an order of its own before
+        Result result;
+    } cases[] = {
+        {"30 s behind from the start", -30000, false, false, Result::ClockDisagrees},
+        {"an hour behind from the start", -3600000, false, false, Result::ClockDisagrees},
+        {"30 s behind from the start, an order of its own before", -30000, false, true, Result::ClockDisagrees},
+        {"30 s behind after an honest answer", -30000, true, true, Result::ClockDisagrees},
+        {"an hour behind after an honest answer", -3600000, true, true, Result::ClockDisagrees},
+        {"a day ahead after an honest answer", 86400000, true, true, Result::ClockDisagrees},
+        {"honest", 0, true, true, Result::NotFound},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(3600);
+        exchange::ExchangeCaches fresh;
+        exchange::ExchangeCaches::setCurrent(&fresh);
+        const QString quantity = QStringLiteral("0.7") + QString::number(++round);
+        TQuillmontApi api;
+        if (c.honestFirst) api.GetTickers();
+        ex().exchange().setDateShift(c.shiftMs);
+        if (c.ownOrder) {
+            ASSERT_TRUE(api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"),
+                                QStringLiteral("0.05"), QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+            EXPECT_EQ(api.lastOrderOutcome(), exchange::OrderOutcome::Placed);
+            clock.advance(60);
+        }
+        sandbox::OrderSeed other;
+        other.market = QStringLiteral("ETH-BTC");
+        other.type = QStringLiteral("MARKET");
+        other.quantity = other.fill = *Decimal::parse(quantity);
+        other.createdAt = other.closedAt = ex().exchange().now().addSecs(-16);
+        const QString others = ex().exchange().addOrder(kKey, other);
+        SandboxTrap lost = SandboxTrap::answer(503);
+        lost.method = "POST";
+        lost.times = 1;
+        ex().setTrap(orders, lost);
+        exchange::SentOrder sent{QStringLiteral("ETH-BTC"), QStringLiteral("BUY"), quantity, clock.now()};
+        api.Buy(kKey, kSecret, sent.market, QStringLiteral("MARKET"), quantity, QStringLiteral("IMMEDIATE_OR_CANCEL"),
+                QString());
+        sent.endedAt = clock.now();
+        ASSERT_EQ(api.lastOrderOutcome(), exchange::OrderOutcome::Unknown);
+        const exchange::FoundOrder found = api.FindSentOrder(kKey, kSecret, sent);
+        EXPECT_EQ(found.result, c.result) << "took " << found.order.ID.toStdString();
+        EXPECT_NE(found.order.ID, others);
+        ex().exchange().setDateShift(0);
+        ex().clearTraps();
+    }
+    exchange::ExchangeCaches::setCurrent(&caches);
+}
+
 // An answer to an order, or to a read by id, that names an order which stood
 // before the order was sent is not that order's: an order the client knew
 // before the send (its own earlier order, by id, with or without that order's
@@ -622,6 +779,7 @@ TEST_F(ExchangeApi, AnAnswerNamingAnOrderThatStoodBeforeTheSendIsNotThisOrders) 
         QJsonObject rewritten;
         int createdBefore;  // seconds before the send on the exchange's clock; 0: as answered
         OrderOutcome outcome;
+        qint64 dateShiftMs = 0;  // the answer's own Date moved this far (the answer judged by the clock before it)
     } cases[] = {
         {"the client's own earlier order, its id and times", ownTimes, 0, OrderOutcome::Unknown},
         {"the client's own earlier order's id", {{"id", own.ID}}, 0, OrderOutcome::Unknown},
@@ -630,6 +788,11 @@ TEST_F(ExchangeApi, AnAnswerNamingAnOrderThatStoodBeforeTheSendIsNotThisOrders) 
         {"created four seconds before the send", {}, 4, OrderOutcome::Unknown},
         {"created two seconds before the send (the tolerance)", {}, 2, OrderOutcome::Placed},
         {"this order's own answer", {}, 0, OrderOutcome::Placed},
+        // From here on a Date the clock did not take: a look-up takes nothing.
+        {"an order it does not know, 18 s old, the answer's Date an hour behind", {{"id", others}}, 18,
+         OrderOutcome::Unknown, -3600 * 1000},
+        {"this order's own answer, its Date an hour behind", {}, 0, OrderOutcome::Placed, -3600 * 1000},
+        {"this order's own answer, its Date a day ahead", {}, 0, OrderOutcome::Placed, 86400 * 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -638,6 +801,7 @@ TEST_F(ExchangeApi, AnAnswerNamingAnOrderThatStoodBeforeTheSendIsNotThisOrders) 
         if (c.createdBefore > 0)
             rewritten.insert(QStringLiteral("createdAt"), sandbox::timeText(ex().exchange().now().addSecs(-c.createdBefore)));
         SandboxTrap rewrite = SandboxTrap::rewrite(rewritten);
+        rewrite.dateShiftMs = c.dateShiftMs;
         rewrite.method = "POST";
         rewrite.times = 1;
         ex().setTrap(ex().path(QStringLiteral("orders")), rewrite);
@@ -655,6 +819,10 @@ TEST_F(ExchangeApi, AnAnswerNamingAnOrderThatStoodBeforeTheSendIsNotThisOrders) 
         EXPECT_EQ(api.lastStatus(), CallStatus::OtherOrder);
         EXPECT_TRUE(api.lastOrder().isEmpty());
         const exchange::FoundOrder found = api.FindSentOrder(kKey, kSecret, sent);
+        if (c.dateShiftMs != 0) {
+            EXPECT_EQ(found.result, exchange::FoundOrder::Result::ClockDisagrees);
+            continue;
+        }
         EXPECT_EQ(found.result, exchange::FoundOrder::Result::Found);
         EXPECT_EQ(found.order.ID, placed);
     }

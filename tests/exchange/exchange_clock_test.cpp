@@ -50,45 +50,157 @@ TEST(ExchangeClock, AnHttpDateIsReadInItsThreeFormsAndNothingElse) {
     }
 }
 
-// The latest answer with a time sets the difference, whichever way the
-// clocks are apart; an answer without a time changes nothing.
-TEST(ExchangeClock, TheLatestAnswerWithATimeSetsTheDifference) {
+// An answer bounds the difference from both sides: its Date (whole seconds)
+// less its arrival from below, its Date plus that second less the time its
+// request left from above. The upper bound is the tightest the recent
+// answers give, so an answer held on its way, however long, never lowers it;
+// an answer without a time changes nothing.
+TEST(ExchangeClock, AnAnswerBoundsTheDifferenceFromBothSidesAndALateOneNeverLowersTheUpper) {
+    const exchange::ExchangeClock::Rules rules;
+    const QDateTime left = utc(2026, 3, 1, 12, 0, 0, 400);
+    // The exchange an hour ahead; its answers made 100 ms after the request left.
+    const qint64 hour = 3600 * 1000;
+    const auto answer = [&](const QDateTime& leftAt, qint64 transferBackMs) {
+        const QDateTime made = leftAt.addMSecs(100 + hour);
+        const QDateTime date = made.addMSecs(-made.time().msec());  // the header's whole second
+        return exchange::DateReading(date, leftAt, leftAt.addMSecs(100 + transferBackMs));
+    };
     exchange::ExchangeClock clock;
-    EXPECT_FALSE(clock.offsetMs().has_value());
-    const QDateTime client = utc(2026, 3, 1, 12, 0, 0, 400);
-    clock.note(utc(2026, 3, 1, 13, 0, 0), client);  // an hour ahead, the header's whole second
-    EXPECT_EQ(clock.offsetMs(), std::optional<qint64>(3600 * 1000 - 400));
-    clock.note(QDateTime(), client);
-    clock.note(utc(2026, 3, 1, 13, 0, 0), QDateTime());
-    EXPECT_EQ(clock.offsetMs(), std::optional<qint64>(3600 * 1000 - 400));
-    clock.note(utc(2026, 3, 1, 11, 59, 30), client.addSecs(5));  // half a minute behind
-    EXPECT_EQ(clock.offsetMs(), std::optional<qint64>(-35400));
+    EXPECT_FALSE(clock.bounds(left, rules).upperMs.has_value());
+    EXPECT_TRUE(clock.noteDate(answer(left, 50), rules));
+    exchange::ClockBounds b = clock.bounds(left.addSecs(1), rules);
+    // 12:00:00.500 on the client, 13:00:00 in the header.
+    EXPECT_EQ(b.lowerMs, std::optional<qint64>(hour - 550));
+    EXPECT_EQ(b.upperMs, std::optional<qint64>(hour + 600));
+    EXPECT_FALSE(b.disagree);
+    // Answers held on their way 10 s and 21 s: taken, the upper bound stays.
+    for (const qint64 heldMs : {qint64(10000), qint64(21000)}) {
+        SCOPED_TRACE(heldMs);
+        EXPECT_TRUE(clock.noteDate(answer(left.addSecs(5), heldMs), rules));
+        b = clock.bounds(left.addSecs(30), rules);
+        EXPECT_EQ(b.upperMs, std::optional<qint64>(hour + 600));
+        EXPECT_EQ(b.lowerMs, std::optional<qint64>(hour - 550));
+        EXPECT_FALSE(b.disagree);
+    }
+    // A later answer made at 13:00:07.900, 100 ms after its request left,
+    // tightens the upper bound to 200 ms above the difference.
+    EXPECT_TRUE(clock.noteDate(answer(left.addMSecs(7400), 0), rules));
+    EXPECT_EQ(clock.bounds(left.addSecs(30), rules).upperMs, std::optional<qint64>(hour + 200));
+    EXPECT_FALSE(exchange::DateReading(QDateTime(), left, left).isValid());
+    EXPECT_FALSE(exchange::DateReading(left, QDateTime(), left).isValid());
+    EXPECT_FALSE(clock.noteDate(exchange::DateReading(QDateTime(), left, left), rules));
 }
 
-// The send on the exchange's clock less the tolerance; without any time from
-// the exchange, the send less the margin. Negative seconds count as none.
-TEST(ExchangeClock, TheEarliestCreationIsTheSendOnTheExchangesClockLessTheTolerance) {
-    const QDateTime sent = utc(2026, 3, 1, 12, 0, 0, 250);
+// A Date header that runs behind the exchange's own order times (or far
+// ahead of them) is not taken, or dropped when the order times come after
+// it: the order times stand, and the clock says that recent answers
+// disagreed, for the memory's length. A Date outside the bounds by less than
+// the tolerance is not taken either, without a disagreement. Readings older
+// than the memory, or from a client clock that was set back, no longer count.
+TEST(ExchangeClock, TheExchangesOwnOrderTimesOutweighADateThatContradictsThem) {
+    const exchange::ExchangeClock::Rules rules;  // 3 s, 10 minutes
+    const QDateTime t = utc(2026, 3, 1, 12, 0, 0);
+    const auto date = [&](qint64 behindMs, const QDateTime& at) {
+        // The same clocks, the answer made and arrived at `at`, its Date moved back.
+        const QDateTime d = at.addMSecs(-behindMs);
+        return exchange::DateReading(d.addMSecs(-d.time().msec()), at, at);
+    };
     const struct Case {
         const char* name;
-        std::optional<qint64> offsetMs;
-        int toleranceS, marginS;
-        QDateTime expected;
+        qint64 behindMs;
+        bool ordersFirst;  // the order times before the Date, else after it
+        bool taken;        // the Date counts
+        bool disagree;
     } cases[] = {
-        {"the same clocks", 0, 3, 120, utc(2026, 3, 1, 11, 59, 57, 250)},
-        {"the exchange an hour ahead", 3600 * 1000, 3, 120, utc(2026, 3, 1, 12, 59, 57, 250)},
-        {"the exchange an hour behind", -3600 * 1000, 3, 120, utc(2026, 3, 1, 10, 59, 57, 250)},
-        {"no tolerance", -250, 0, 120, utc(2026, 3, 1, 12, 0, 0)},
-        {"a negative tolerance", 0, -5, 120, sent},
-        {"no time from the exchange", std::nullopt, 3, 120, utc(2026, 3, 1, 11, 58, 0, 250)},
-        {"no time, a negative margin", std::nullopt, 3, -1, sent},
+        {"an honest Date", 0, true, true, false},
+        {"an honest Date, then the orders", 0, false, true, false},
+        {"30 s behind, the orders known", 30000, true, false, true},
+        {"30 s behind, the orders later", 30000, false, false, true},
+        {"an hour behind, the orders later", 3600000, false, false, true},
+        {"a day ahead, the orders known", -86400000, true, false, true},
+        {"2 s behind (within the tolerance), the orders known", 2000, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(exchange::EarliestCreation(sent, c.offsetMs, c.toleranceS, c.marginS), c.expected);
+        exchange::ExchangeClock clock;
+        // This client's own order, created 40 ms after its request left and
+        // answered 80 ms after, and an order a list named.
+        const auto orders = [&] {
+            clock.noteOrder(exchange::PlacedOrderReading(t.addMSecs(40), t, t.addMSecs(80)), rules);
+            clock.noteOrder(exchange::SeenOrderReading(t.addMSecs(-16000), t.addSecs(1)), rules);
+        };
+        if (c.ordersFirst) orders();
+        const bool taken = clock.noteDate(date(c.behindMs, t.addSecs(2)), rules);
+        if (c.ordersFirst) {
+            EXPECT_EQ(taken, c.taken);
+        } else {
+            orders();
+        }
+        const exchange::ClockBounds b = clock.bounds(t.addSecs(3), rules);
+        EXPECT_EQ(b.disagree, c.disagree);
+        // The orders' bounds stand: created 40 ms after the send, answered 80 ms after.
+        EXPECT_EQ(b.upperMs, std::optional<qint64>(40));
+        EXPECT_EQ(b.lowerMs, std::optional<qint64>(c.taken ? 0 : -40));
+        // Ten minutes on, what disagreed no longer counts, nor the old readings.
+        const exchange::ClockBounds later = clock.bounds(t.addSecs(3 + 600 + 5), rules);
+        EXPECT_FALSE(later.disagree);
+        EXPECT_FALSE(later.upperMs.has_value());
+        EXPECT_FALSE(later.lowerMs.has_value());
+    }
+    // The client's clock set back an hour: the readings noted "later" than
+    // now no longer count, and a new reading is taken as if none stood.
+    exchange::ExchangeClock clock;
+    EXPECT_TRUE(clock.noteDate(date(0, t), rules));
+    const QDateTime back = t.addSecs(-3600);
+    EXPECT_FALSE(clock.bounds(back, rules).upperMs.has_value());
+    EXPECT_TRUE(clock.noteDate(date(0, back), rules));
+    EXPECT_FALSE(clock.bounds(back, rules).disagree);
+    // Two order readings an hour apart disagree.
+    exchange::ExchangeClock orders;
+    orders.noteOrder(exchange::PlacedOrderReading(t.addMSecs(40), t, t.addMSecs(80)), rules);
+    orders.noteOrder(exchange::PlacedOrderReading(t.addSecs(3610), t.addSecs(10), t.addSecs(11)), rules);
+    EXPECT_TRUE(orders.bounds(t.addSecs(12), rules).disagree);
+}
+
+// The send moved by the upper bound, less the tolerance; without an upper
+// bound, the send less the margin. The end of the order's call moved by the
+// upper bound; without either, no end. Negative seconds count as none.
+TEST(ExchangeClock, TheSendAndTheCallsEndArePlacedByTheUpperBound) {
+    const QDateTime sent = utc(2026, 3, 1, 12, 0, 0, 250);
+    const auto bounds = [](std::optional<qint64> lower, std::optional<qint64> upper) {
+        exchange::ClockBounds b;
+        b.lowerMs = lower;
+        b.upperMs = upper;
+        return b;
+    };
+    const struct Case {
+        const char* name;
+        exchange::ClockBounds bounds;
+        int toleranceS, marginS;
+        QDateTime earliest;
+    } cases[] = {
+        {"the same clocks", bounds(-400, 0), 3, 120, utc(2026, 3, 1, 11, 59, 57, 250)},
+        {"the exchange an hour ahead", bounds(3599000, 3600000), 3, 120, utc(2026, 3, 1, 12, 59, 57, 250)},
+        {"the exchange an hour behind", bounds(-3601000, -3600000), 3, 120, utc(2026, 3, 1, 10, 59, 57, 250)},
+        {"a late answer: a low lower bound counts for nothing", bounds(-21000, 700), 3, 120,
+         utc(2026, 3, 1, 11, 59, 57, 950)},
+        {"no tolerance", bounds(-1000, -250), 0, 120, utc(2026, 3, 1, 12, 0, 0)},
+        {"a negative tolerance", bounds(-1000, 0), -5, 120, sent},
+        {"no time from the exchange", bounds(std::nullopt, std::nullopt), 3, 120, utc(2026, 3, 1, 11, 58, 0, 250)},
+        {"only a lower bound", bounds(-5000, std::nullopt), 3, 120, utc(2026, 3, 1, 11, 58, 0, 250)},
+        {"no time, a negative margin", bounds(std::nullopt, std::nullopt), 3, -1, sent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(exchange::EarliestCreation(sent, c.bounds, c.toleranceS, c.marginS), c.earliest);
     }
     // A send in local time is the same instant.
-    EXPECT_EQ(exchange::EarliestCreation(sent.toLocalTime(), 0, 0, 0), sent);
+    EXPECT_EQ(exchange::EarliestCreation(sent.toLocalTime(), bounds(0, 0), 0, 0), sent);
+    const QDateTime ended = sent.addMSecs(300);
+    EXPECT_EQ(exchange::LatestCreation(ended, bounds(-400, 700)), utc(2026, 3, 1, 12, 0, 1, 250));
+    EXPECT_EQ(exchange::LatestCreation(ended.toLocalTime(), bounds(0, 3600000)), utc(2026, 3, 1, 13, 0, 0, 550));
+    EXPECT_FALSE(exchange::LatestCreation(ended, bounds(-400, std::nullopt)).isValid());
+    EXPECT_FALSE(exchange::LatestCreation(QDateTime(), bounds(-400, 700)).isValid());
 }
 
 // An id known before a mark was known "before"; one that became known after

@@ -516,6 +516,62 @@ TEST_F(SandboxServerTest, EveryAnswerCarriesTheDateOfItsClock) {
     testing_support::fakes().clock.reset();
 }
 
+// A proxy in front of the exchange: every answer's Date moved by the
+// exchange's shift, and by a trap's own besides for the answers it catches
+// (its own answer included). An answer held on its way carries the time the
+// exchange made it; one the exchange itself holds, the time it goes out.
+TEST_F(SandboxServerTest, TheDateMovesAsAProxyMovesItAndAnAnswerHeldOnItsWayKeepsTheTimeItWasMade) {
+    auto& clock = testing_support::fakes().clock;
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30, 5, 700), Qt::UTC));
+    const QDateTime made(QDate(2026, 12, 12), QTime(19, 30, 5), Qt::UTC);
+    exchange::HttpSettings settings;
+    settings.caFile = ex->caFile();
+    const auto answer = [&] {
+        exchange::HttpRequest r;
+        r.url = ex->url(QStringLiteral("currencies")).toUtf8();
+        return exchange::Perform(r, settings);
+    };
+    ex->exchange().setDateShift(-30000);
+    EXPECT_EQ(answer().date, made.addSecs(-30));
+    sandbox::Trap shifted = sandbox::Trap::shiftDate(-3600000);
+    shifted.times = 1;
+    ex->setTrap(ex->path("currencies"), shifted);
+    exchange::HttpResponse r = answer();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_FALSE(QJsonDocument::fromJson(r.body).array().isEmpty());
+    EXPECT_EQ(r.date, made.addSecs(-3630));
+    sandbox::Trap refused = sandbox::Trap::answer(503);
+    refused.dateShiftMs = 86400000;
+    refused.times = 1;
+    ex->setTrap(ex->path("currencies"), refused);
+    r = answer();
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.date, made.addSecs(86400 - 30));
+    ex->exchange().setDateShift(0);
+    EXPECT_EQ(answer().date, made);
+
+    for (const bool onItsWay : {true, false}) {
+        SCOPED_TRACE(onItsWay ? "held on its way" : "held by the exchange");
+        sandbox::Trap held = onItsWay ? sandbox::Trap::holdInTransit() : sandbox::Trap::hold();
+        held.times = 1;
+        ex->setTrap(ex->path("currencies"), held);
+        const qsizetype from = ex->requests().size();
+        const QDateTime sent = clock.now();
+        exchange::HttpResponse late;
+        std::thread client([&] { late = answer(); });
+        EXPECT_TRUE(testing_support::waitUntil([&] { return ex->requests().size() > from; }, 10000));
+        clock.advance(21);
+        ex->exchange().releaseHeld();
+        client.join();
+        EXPECT_EQ(late.status, 200);
+        // The client's clock when the request left and when the answer came.
+        EXPECT_EQ(late.leftAt, sent);
+        EXPECT_EQ(late.arrivedAt, sent.addSecs(21));
+        EXPECT_EQ(late.date, onItsWay ? sent.addMSecs(-700) : sent.addMSecs(-700).addSecs(21));
+    }
+    clock.reset();
+}
+
 // A held answer waits until the test lets it go; the request took effect
 // when it came, and the next one of the path is answered at once.
 TEST_F(SandboxServerTest, AHeldAnswerWaitsUntilItIsLetGo) {

@@ -1240,11 +1240,11 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
              return answered("OPEN", sent / Decimal(2), sent / Decimal(2) * rate, Decimal());
          },
          0, {}, false, 1},
-        {"answered open with half its figures, read open three more times, then closed", {}, true,
+        {"answered open with half its figures, read open five more times, then closed", {}, true,
          [&](const Decimal& sent, const Decimal& rate) {
              return answered("OPEN", sent / Decimal(2), sent / Decimal(2) * rate, Decimal());
          },
-         0, {}, false, 3},
+         0, {}, false, 5},
         {"a commission of 90 % of the proceeds", {}, false,
          [&](const Decimal& sent, const Decimal& rate) {
              return answered("CLOSED", sent, sent * rate, sent * rate * *Decimal::parse(u"0.9"));
@@ -1368,15 +1368,22 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
             }
             if (c.openReads > 0) {
                 // Read by its id until closed, each read waiting longer than
-                // the one before, up to the longest pause.
+                // the one before, up to the longest pause and no longer: with
+                // five reads the pauses reach the longest and stay there
+                // (doubled on, the last would be 1.6 s).
                 ASSERT_FALSE(placedId.isEmpty());
                 QList<qint64> reads;
                 for (const auto& r : ex.requests())
                     if (r.method == "GET" && r.path == ex.path(QStringLiteral("orders/") + placedId)) reads << r.receivedMs;
                 ASSERT_EQ(reads.size(), c.openReads + 1);
-                for (qsizetype i = 1; i < reads.size(); ++i)
-                    EXPECT_GE(reads[i] - reads[i - 1], std::min(kFirstPauseMs << (i - 1), kLongestPauseMs))
-                        << "before read " << i + 1;
+                // What a read by id and a loaded machine add to a pause.
+                const int slackMs = 600 * std::max(1, testing_support::stepLimitMs() / 40000);
+                for (qsizetype i = 1; i < reads.size(); ++i) {
+                    const int pause = std::min(kFirstPauseMs << (i - 1), kLongestPauseMs);
+                    EXPECT_GE(reads[i] - reads[i - 1], pause) << "before read " << i + 1;
+                    if (pause == kLongestPauseMs)
+                        EXPECT_LE(reads[i] - reads[i - 1], pause + slackMs) << "before read " << i + 1;
+                }
             }
             if (w->isVisible()) w->close();
         } else if (c.balanceUnread) {

@@ -124,6 +124,13 @@ Trap Trap::rewrite(const QJsonObject& members) {
     return t;
 }
 Trap Trap::hold() { Trap t; t.kind = Kind::Hold; return t; }
+Trap Trap::holdInTransit() { Trap t; t.kind = Kind::HoldInTransit; return t; }
+Trap Trap::shiftDate(qint64 ms) {
+    Trap t;
+    t.kind = Kind::ShiftDate;
+    t.dateShiftMs = ms;
+    return t;
+}
 
 // ---------------------------------------------------------------------------
 // State
@@ -308,6 +315,7 @@ struct Exchange::State {
     QList<QPair<QString, Trap>> traps;
     QList<RecordedRequest> records;
     std::function<QDateTime()> clock;
+    qint64 dateShiftMs = 0;  // every answer's Date header moved this far
     quint64 sequence = 0;
     // The answers held now wait for this (Trap::hold).
     std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(false);
@@ -381,6 +389,11 @@ void Exchange::setClock(std::function<QDateTime()> clock) {
 QDateTime Exchange::now() const {
     std::lock_guard lock(mutex_);
     return state_->now();
+}
+
+void Exchange::setDateShift(qint64 ms) {
+    std::lock_guard lock(mutex_);
+    state_->dateShiftMs = ms;
 }
 
 void Exchange::addAccount(const QString& key, const QString& secret, const QMap<QString, QString>& balances) {
@@ -772,6 +785,7 @@ void Exchange::reset() {
         state_->accounts.clear();
         state_->traps.clear();
         state_->records.clear();
+        state_->dateShiftMs = 0;
         data = state_->marketData;
     }
     if (!data.isEmpty()) loadMarketData(data);
@@ -829,6 +843,7 @@ HttpResponse Exchange::handle(const HttpRequest& request, const QByteArray& sche
     record.headers = request.headers;
     record.body = request.body;
     HttpResponse response = handleLocked(request, url, record);
+    response.dateShiftMs += state_->dateShiftMs;
     record.status = response.dropConnection ? 0 : response.status;
     if (!response.dropConnection) record.answer = response.body;
     auto& records = state_->records;
@@ -878,7 +893,11 @@ HttpResponse Exchange::handleLocked(const HttpRequest& request, const QString& u
         trap = &t.second;
         break;
     }
-    if (trap && trap->kind == Trap::Kind::Answer) return {trap->status, trap->body};
+    if (trap && trap->kind == Trap::Kind::Answer) {
+        HttpResponse r{trap->status, trap->body};
+        r.dateShiftMs = trap->dateShiftMs;
+        return r;
+    }
     if (trap && trap->kind == Trap::Kind::Drop) {
         HttpResponse r;
         r.dropConnection = true;
@@ -919,6 +938,10 @@ HttpResponse Exchange::handleLocked(const HttpRequest& request, const QString& u
         case Trap::Kind::Hold:
             response.heldUntil = s.held;
             break;
+        case Trap::Kind::HoldInTransit:
+            response.heldUntil = s.held;
+            response.madeAt = s.now();
+            break;
         case Trap::Kind::StatusAfter:
             response.status = trap->status;
             response.body = trap->body;
@@ -929,6 +952,7 @@ HttpResponse Exchange::handleLocked(const HttpRequest& request, const QString& u
         default:
             break;
         }
+        response.dateShiftMs += trap->dateShiftMs;
     }
     return response;
 }
@@ -1300,7 +1324,9 @@ HttpResponse Exchange::handleControl(const HttpRequest& request, const QString& 
             t = Trap::statusAfter(body.value(QStringLiteral("status")).toInt(500),
                                   body.value(QStringLiteral("body")).toString(QStringLiteral(R"({"code":"SANDBOX_TRAP"})")).toUtf8());
         else if (kind == QLatin1String("rewrite")) t = Trap::rewrite(body.value(QStringLiteral("members")).toObject());
+        else if (kind == QLatin1String("shiftDate")) t = Trap::shiftDate(0);
         else return error(400, QStringLiteral("UNKNOWN_TRAP_KIND"));
+        t.dateShiftMs = qint64(body.value(QStringLiteral("dateShiftMs")).toDouble(0));
         t.method = body.value(QStringLiteral("method")).toString().toUtf8();
         t.times = body.value(QStringLiteral("times")).toInt(-1);
         const QString trapPath = body.value(QStringLiteral("path")).toString();
@@ -1485,7 +1511,7 @@ QByteArray httpDate(const QDateTime& t) {
     return QLocale::c().toString(t.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
 }
 
-// `date`: when the answer goes out, on the exchange's clock.
+// `date`: when the answer goes out, on the exchange's clock (see dateOf).
 QByteArray responseBytes(const HttpResponse& r, bool keepAlive, const QDateTime& date) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
     out += "Date: " + httpDate(date) + "\r\n";
@@ -1495,6 +1521,12 @@ QByteArray responseBytes(const HttpResponse& r, bool keepAlive, const QDateTime&
     out += "\r\n";
     out += r.body;
     return out;
+}
+
+// An answer's Date header: when it was made (held on its way) or goes out
+// (`now`), moved as an intermediary moves it.
+QDateTime dateOf(const HttpResponse& r, const QDateTime& now) {
+    return (r.madeAt.isValid() ? r.madeAt : now).addMSecs(r.dateShiftMs);
 }
 
 constexpr qsizetype MaxHead = 64 * 1024;
@@ -1570,7 +1602,7 @@ void Server::process(Connection* c) {
                 poll->deleteLater();
                 c->waiting = false;
                 if (!c->socket) return;
-                c->socket->write(responseBytes(response, keepAlive, exchange_.now()));
+                c->socket->write(responseBytes(response, keepAlive, dateOf(response, exchange_.now())));
                 if (!keepAlive) c->socket->disconnectFromHost();
                 else process(c);
             });
@@ -1582,13 +1614,13 @@ void Server::process(Connection* c) {
             QTimer::singleShot(response.delayMs, socket, [this, c, response, keepAlive] {
                 c->waiting = false;
                 if (!c->socket) return;
-                c->socket->write(responseBytes(response, keepAlive, exchange_.now()));
+                c->socket->write(responseBytes(response, keepAlive, dateOf(response, exchange_.now())));
                 if (!keepAlive) c->socket->disconnectFromHost();
                 else process(c);
             });
             return;
         }
-        socket->write(responseBytes(response, keepAlive, exchange_.now()));
+        socket->write(responseBytes(response, keepAlive, dateOf(response, exchange_.now())));
         if (!keepAlive) {
             socket->disconnectFromHost();
             return;

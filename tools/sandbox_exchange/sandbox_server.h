@@ -73,6 +73,11 @@ struct HttpResponse {
     bool dropConnection = false;  // close without answering
     // Answer only once this is true (a held answer, Trap::hold).
     std::shared_ptr<const std::atomic<bool>> heldUntil;
+    // The Date header: the exchange's clock when the answer goes out, or,
+    // when valid, when it was made (an answer held on its way); moved by
+    // `dateShiftMs` (an intermediary that rewrites it).
+    QDateTime madeAt{};
+    qint64 dateShiftMs = 0;
 };
 
 // One recorded request with what the sandbox made of it.
@@ -107,7 +112,12 @@ struct Trap {
         Rewrite,        // handle the request, then set the members of `members` in the
                         // answer object or in every object element of the answer array
         Hold,           // handle the request and keep its answer until the test lets it go
-                        // (Exchange::releaseHeld): "while this request waits, ..."
+                        // (Exchange::releaseHeld): "while this request waits, ..."; its Date
+                        // is the time it goes out (the exchange was slow to answer)
+        HoldInTransit,  // the same, but its Date is the time the exchange made it: the answer
+                        // was held on its way (a slow network or a proxy)
+        ShiftDate,      // handle the request and answer as usual: only the Date header moves
+                        // (by `dateShiftMs`, which every kind applies besides its own change)
     };
     Kind kind = Kind::Answer;
     int status = 500;
@@ -117,6 +127,7 @@ struct Trap {
     int delayMs = 0;
     QByteArray method;  // only requests of this method; empty: every method
     int times = -1;     // how many requests it catches; -1: until cleared
+    qint64 dateShiftMs = 0;  // the answers it catches carry a Date header moved this far
 
     static Trap answer(int status, const QByteArray& body = R"({"code":"SANDBOX_TRAP"})");
     static Trap malformedBody();
@@ -126,6 +137,8 @@ struct Trap {
     static Trap statusAfter(int status, const QByteArray& body = R"({"code":"SANDBOX_TRAP"})");
     static Trap rewrite(const QJsonObject& members);
     static Trap hold();
+    static Trap holdInTransit();
+    static Trap shiftDate(qint64 ms);
 };
 
 // Amount text as the exchange writes it ("0.50000000": eight decimals).
@@ -182,6 +195,10 @@ public:
     // The clock of the timestamps the sandbox writes (default: the system clock).
     void setClock(std::function<QDateTime()> clock);
     QDateTime now() const;
+    // The Date header of every answer moved this far from the exchange's
+    // clock (an intermediary in front of the exchange that rewrites it; a
+    // trap's own shift adds to it). 0 (the default, and after reset): none.
+    void setDateShift(qint64 ms);
 
     // ---- Accounts (one per API key) ----
     // Adds or replaces an account; balances are "."-decimal texts (total = available).
