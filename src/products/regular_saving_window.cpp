@@ -1,4 +1,6 @@
 #include "products/regular_saving_window.h"
+
+#include "platform/read_state.h"
 #include "core/plot_refresh.h"
 
 #include "core/cipher.h"
@@ -147,6 +149,10 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         balanceGrid->verticalHeader()->hide();
         balanceGrid->installEventFilter(this);
         left->addWidget(balanceGrid, 1);
+        // Under the coins: the read failed (the coins and the value read before stay).
+        balanceNote = new platform::ReadNote(QStringLiteral("BalanceNote"), QStringLiteral("The balances"), balanceCard);
+        balanceNote->setWordWrap(true);
+        left->addWidget(balanceNote);
         row->addLayout(left, 1);
         historyChart = rsChart(QStringLiteral("HistoryChart"), balanceCard, &historyTitle, QStringLiteral("HISTORY"));
         historyBars = new QCPBars(historyChart->xAxis, historyChart->yAxis);
@@ -405,7 +411,8 @@ void TForm74::Print_Balances() {
         // card's first read runs.
         balanceRows->reload([this] { balanceGrid->setRowCount(0); });
         balanceRows->opening();
-        balanceLabel->clear();
+        platform::clearFigure(balanceLabel);
+        balanceNote->reset();
     }
     const auto investor = state_.Investor.snapshot();
     const QString prefix = investor->prefix, ak = investor->AK_RS_ROnly, sc = investor->SC_RS_ROnly;
@@ -416,9 +423,16 @@ void TForm74::Print_Balances() {
 }
 
 void TForm74::applyBalance(const rs::BalanceRead& read) {
-    if (!read.ok) return;  // a failed read keeps the rows, the label and the value
+    // A failed read keeps the rows, the label (marked as not current) and the
+    // value; the note under the coins says so.
+    balanceNote->readEnded(read.ok);
+    const QString subject = QStringLiteral("account");
+    if (!read.ok) {
+        platform::showFigure(balanceLabel, subject, std::nullopt);
+        return;
+    }
     AccountBalance = read.value;
-    balanceLabel->setText(rs::BalanceText(read));
+    platform::showFigure(balanceLabel, subject, rs::BalanceText(read));
     // The history chart follows the coin current after the fill.
     balanceRows->refill([&] {
         balanceGrid->setRowCount(int(read.rows.size()));
