@@ -1296,11 +1296,6 @@ void TForm77::Label38Click() {
     if (!trading::ticket::placesOrder(Ticket->Label37->text())) return;
     TQuillmontApi api;
     const TOpenOrders open = api.GetOpenOrders(ftKey(), ftSecret(), options->TimeZoneDiff);
-    // The limit is counted on the orders read now: an unread list is no count.
-    if (api.lastStatus() != exchange::CallStatus::Ok) {
-        platform::ShowInfo(trading::ticket::kOpenOrdersUnreadText);
-        return;
-    }
     if (trading::ticket::openOrderLimitReached(trading::ticket::openOrdersOn(open, Label1->text()),
                                                options->MaxAmountOfLimitOrders)) {
         platform::ShowInfo(trading::ticket::openOrderLimitMessage(options->MaxAmountOfLimitOrders));

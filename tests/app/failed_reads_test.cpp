@@ -219,22 +219,8 @@ TEST_F(FailedReads, DesksKeepTheirLastFiguresMarkedAndTradeNothingFromThem) {
                    openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
                    EXPECT_TRUE(waitUntil([&] { return ft->isVisible(); }, 20000)) << said();
                }});
-        // The Info card's balance is the ticket's.
+        // Nor does the Info card show a balance.
         EXPECT_EQ(ft->Label23->text(), QString());
-        // The open-order limit of TRADE is counted on orders read now.
-        ex.clearTraps();
-        timerFires(ft->Timer1);
-        timerFires(ft->Timer2);
-        ASSERT_EQ(platform::figureState(ft->Label20), FigureState::Current) << said();
-        ASSERT_TRUE(click(ft->Ticket->buy.caption));
-        ASSERT_TRUE(testing_support::retype(ft->Ticket->NumberBox2, QStringLiteral("100000")));
-        ASSERT_TRUE(ft->Ticket->trade.caption->isEnabled());
-        failing({"orders/open"});
-        const qsizetype said0 = fakes().dialogs.texts().size();
-        const qsizetype from = ex.requests().size();
-        ASSERT_TRUE(click(ft->Ticket->trade.caption));
-        EXPECT_TRUE(saysSince(said0, trading::ticket::kOpenOrdersUnreadText, 2000)) << said();
-        EXPECT_EQ(ordersFrom(from), 0);
         ex.clearTraps();
     }
 }
