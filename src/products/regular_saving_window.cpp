@@ -203,6 +203,10 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         withdrawalsGrid->installEventFilter(this);
         withdrawalsGrid->hide();
         column->addWidget(withdrawalsGrid, 1);
+        withdrawalsNote = new platform::ReadNote(QStringLiteral("WithdrawalsNote"), QStringLiteral("The withdrawals"),
+                                                 withdrawalPreviewCard);
+        withdrawalsNote->setWordWrap(true);
+        column->addWidget(withdrawalsNote);
     }
     depositCard = rsCard(CardPanel1, QStringLiteral("DepositInstructionsCard"));
     {
@@ -287,6 +291,10 @@ void TForm74::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
     setClientSize(1200, 700);
+    // Nothing of an earlier showing's withdrawals while none was read in this one.
+    withdrawalsGrid->setRowCount(0);
+    withdrawalsGrid->hide();
+    withdrawalsNote->reset();
     DepositSettings();
     if (QWidget* toolbar = platform::forms().byName(QStringLiteral("Form132"))) platform::PlaceOnPosition(this, toolbar);
     if (state_.Investor.snapshot()->Banned) withdraw.setEnabled(false);
@@ -391,6 +399,11 @@ void TForm74::Print_Withdrawals() {
                                                              state_.Options.snapshot()->TimeZoneDiff);
     pair.key.fill(QLatin1Char('0'));
     pair.secret.fill(QLatin1Char('0'));
+    // A list that could not be read is no list without withdrawals: the rows
+    // read before stay, and the note says so.
+    const bool read = api.lastStatus() == exchange::CallStatus::Ok;
+    withdrawalsNote->readEnded(read);
+    if (!read) return;
     withdrawalsGrid->setRowCount(0);
     for (const TClosedWithdrawal& w : list) {
         const int row = withdrawalsGrid->rowCount();

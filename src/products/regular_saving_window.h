@@ -66,6 +66,7 @@ public:
     platform::CurrentRowFollower* balanceRows = nullptr;  // the history chart follows the current coin
     QLabel* balanceLabel = nullptr;
     platform::ReadNote* balanceNote = nullptr;  // the Balance card's read failed
+    platform::ReadNote* withdrawalsNote = nullptr;  // the withdrawal preview's read failed
     QCustomPlot* historyChart = nullptr;
     QCPTextElement* historyTitle = nullptr;
     QCPBars* historyBars = nullptr;    // "Monthly amount"

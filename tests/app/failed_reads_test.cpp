@@ -304,6 +304,13 @@ TEST_F(FailedReads, ListsSayTheirReadFailed) {
         ASSERT_TRUE(testing_support::waitForWindowReads());
         EXPECT_TRUE(rs->balanceNote->isHidden());
         EXPECT_GT(rs->balanceGrid->rowCount(), 0);
+        // Its withdrawal preview: the list that could not be read is no empty list.
+        failing({"withdrawals/closed"});
+        ASSERT_TRUE(click(rs->withdrawalPreviewEntry.caption)) << said();
+        settle();
+        EXPECT_EQ(rs->withdrawalsGrid->rowCount(), 0);
+        saysNothingRead(rs->withdrawalsNote, QStringLiteral("The withdrawals"));
+        ex.clearTraps();
     }
 
     // The accounts overview's refresh during the failure keeps the coins and says so.
