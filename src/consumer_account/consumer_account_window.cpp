@@ -312,18 +312,12 @@ void TForm94::buildBalanceCard() {
     connect(Image39, &platform::ClickLabel::clicked, this, [this] {
         if (StringGrid6->rowCount() > 0) selectRow(StringGrid6->rowCount() - 1);
     });
-    // The investor's own filter lists from the first coin it leaves.
-    connect(Edit14, &QLineEdit::textChanged, this, [this] {
-        balanceRows->opening();
-        ShowBalances();
-    });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] {
-        balanceRows->opening();
-        ShowBalances();
-    });
+    // The investor's own filter reads the balances again: the coin he chose
+    // (also while the read ran) stays chosen while it is listed.
+    connect(Edit14, &QLineEdit::textChanged, this, [this] { ShowBalances(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { ShowBalances(); });
     connect(Label148, &platform::ClickLabel::clicked, this, [this] {
         CheckBox1->toggle();
-        balanceRows->opening();
         ShowBalances();
     });
     balanceRows = platform::followCurrentRow(StringGrid6, [this](int, platform::RowChange) { StringGrid6Click(); });

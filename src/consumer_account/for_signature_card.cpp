@@ -60,15 +60,10 @@ ForSignatureCard::ForSignatureCard(QWidget* card, QRadioButton* all, db::Databas
         filters->addWidget(label);
         QRadioButton* b = button;
         connect(label, &platform::ClickLabel::clicked, this, [b] { b->setChecked(true); });
-        // Another filter lists from its first entry.
-        connect(b, &QRadioButton::clicked, this, [this] {
-            rows->opening();
-            Print_For_Signature();
-        });
-        connect(label, &platform::ClickLabel::clicked, this, [this] {
-            rows->opening();
-            Print_For_Signature();
-        });
+        // Another filter lists the orders again: the order chosen stays
+        // chosen while it is listed, none otherwise.
+        connect(b, &QRadioButton::clicked, this, [this] { Print_For_Signature(); });
+        connect(label, &platform::ClickLabel::clicked, this, [this] { Print_For_Signature(); });
     }
     filters->addStretch(1);
 

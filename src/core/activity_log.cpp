@@ -312,15 +312,24 @@ TIsFromBannedCountryThread::TIsFromBannedCountryThread(workers::WorkerEnv env)
 
 void TIsFromBannedCountryThread::Execute() {
     ProgramState& state = env_.S();
-    const QString country = Decipher(state.Investor.snapshot()->Country);
+    const auto investor = state.Investor.snapshot();
+    const QString login = investor->login;
+    const QString country = Decipher(investor->Country);
     const bool banned = IsBannedCountry(*state.BannedList.snapshot(), country);
-    state.Investor.update([banned](RInvestor& investor) { investor.Banned = banned; });
+    // What was found is the investor's who was read: after a log-out and
+    // another log-in meanwhile, it marks nothing of the next investor.
+    state.Investor.update([&](RInvestor& current) {
+        if (current.login == login) current.Banned = banned;
+    });
     std::function<void(bool)> icon;
     {
         std::lock_guard l(g_hookMutex);
         icon = g_bannedIcon;
     }
-    if (icon) workers::RunOnWindowThread([&] { icon(banned); });
+    if (icon)
+        workers::RunOnWindowThread([&] {
+            if (state.Investor.snapshot()->login == login) icon(banned);
+        });
 }
 
 } // namespace activity

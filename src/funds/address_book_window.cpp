@@ -426,6 +426,7 @@ void TForm158::selectEntry(int appIdx) {
     }
     if (appIdx == 7) {
         cards->setCurrentWidget(bookCard);
+        entryRows->opening();  // the book's card opened: its first entry
         LoadBook();
         return;
     }
@@ -591,8 +592,12 @@ void TForm158::showNewForm() {
 }
 
 void TForm158::LoadBook() {
-    // The entry shown is the current row's once the list is filled (none: the forms stay empty).
-    entryRows->reload([this] { fillBook(); });
+    // The entry shown is the current row's once the list is filled: the
+    // first at the card's opening; after a search or a command the entry
+    // chosen before while it is listed, none when it is not (a search that
+    // leaves it out, an entry deleted here or by another client): Update and
+    // Delete then have nothing to act on until the investor chooses one.
+    entryRows->refill([this] { fillBook(); });
 }
 
 void TForm158::fillBook() {
@@ -620,11 +625,6 @@ void TForm158::fillBook() {
         StringGrid2->setItem(r, 0, new QTableWidgetItem(QString::number(e.id)));
         StringGrid2->setItem(r, 1, new QTableWidgetItem(addressbook::displayText(e)));
     }
-    // With no row left (search or the last delete) nothing is selected and
-    // the commands by id have nothing to work on.
-    updateCommand.setEnabled(StringGrid2->rowCount() > 0);
-    deleteCommand.setEnabled(StringGrid2->rowCount() > 0);
-    if (StringGrid2->rowCount() > 0) StringGrid2->selectRow(0);
     const bool full = entries->size() >= addressbook::kMaxEntries;
     insertCommand.caption->setText(full ? QStringLiteral("Insert [max 1000 records]") : QStringLiteral("Insert"));
     insertCommand.setEnabled(!full);

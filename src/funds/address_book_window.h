@@ -130,6 +130,8 @@ public:
     void SelectCurrency(const QString& symbol);
     void LoadAddress2();
     void GenerateNew();
+    // The book list, read again; the entry current stays current while it is
+    // listed (the first only when the book's card is opened).
     void LoadBook();
     void ShowEntry(qint64 id);
     void NewClick();

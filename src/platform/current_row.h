@@ -37,13 +37,15 @@
 // from inside a reload or select of the same view.
 //
 // A grid that is read again while it shows (a timer, a worker, a command's
-// reload, a filter) is filled through refill(): the row current afterwards is
-// the row of the key current before while that key is still listed, wherever
-// its row is now; none when it is gone (no other entry takes its place
-// unasked); the first entry only at the first fill of a showing (the window,
-// its card or its mode opened: opening(), or Fill::Opening). A row's key is
-// its identity (an order id, an entry id, a coin), in a column's text or in
-// the data a column's item holds (keyIn()).
+// reload, the investor's own filter or search) is filled through refill():
+// the row current afterwards is the row of the key current before (the row
+// the investor clicked while the read ran included) while that key is still
+// listed, wherever its row is now; none when it is gone (no other entry takes
+// its place unasked, and no remembered position chooses one); the first entry
+// only at the first fill of a showing (the window, its card or its mode
+// opened: opening(), or Fill::Opening), never at a filter's or a search's
+// fill. A row's key is its identity (an order id, an entry id, a coin), in a
+// column's text or in the data a column's item holds (keyIn()).
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QString>
@@ -101,8 +103,9 @@ public:
     QString currentKey() const;
 
     // The next refill is the first fill of a showing (so is a grid's very
-    // first fill): it makes the first entry current. The investor's own
-    // filter or search opens the list it gives the same way.
+    // first fill): it makes the first entry current. Only the window, its
+    // card or its mode opened calls it: the investor's own filter or search
+    // is a refill (it keeps his entry while it is listed, none otherwise).
     void opening();
     // Notes the key of the current row for the next refill, for a window
     // that empties its rows before it has the new ones.

@@ -230,15 +230,10 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     connect(refresh, &platform::ClickLabel::clicked, this, [this] {
         if (!connected || connected()) ShowBalances();
     });
-    // The investor's own filter lists from the first coin it leaves.
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] {
-        balanceRows->opening();
-        ShowBalances();
-    });
-    connect(Edit1, &QLineEdit::textChanged, this, [this] {
-        balanceRows->opening();
-        ShowBalances();
-    });
+    // The investor's own filter reads the balances again: the coin he chose
+    // (also while the read ran) stays chosen while it is listed.
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { ShowBalances(); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowBalances(); });
     // The currency line follows the current balance row; none: no currency.
     balanceRows = platform::followCurrentRow(StringGrid2, [this](int row, platform::RowChange) {
         if (row >= 0) {

@@ -72,10 +72,8 @@ TForm113::TForm113(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     balancesRead_ = new workers::WindowRead(this, {94, QStringLiteral("Form113.TShowBalancesRead.Execute")});
     connect(RefreshEntry.caption, &platform::ClickLabel::clicked, this, &TForm113::Refresh);
     connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, &TForm113::CloseWindow);
-    connect(Edit1, &QLineEdit::textChanged, this, [this] {
-        balanceRows->opening();  // the investor's own search lists from its first coin
-        ShowBalances();
-    });
+    // The investor's own search: the coin he chose stays chosen while it is listed.
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowBalances(); });
     connect(Image5, &platform::ClickLabel::clicked, this, &TForm113::First);
     connect(Image6, &platform::ClickLabel::clicked, this, &TForm113::Previous);
     connect(Image7, &platform::ClickLabel::clicked, this, &TForm113::Next);

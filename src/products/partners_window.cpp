@@ -5,6 +5,7 @@
 #include "core/program_state.h"
 #include "platform/config.h"
 #include "platform/seams.h"
+#include "platform/session_end.h"
 #include "platform/table_rows.h"
 #include "core/worker.h"
 #include "products/partner_acceptance.h"
@@ -87,13 +88,16 @@ public:
           window_(window),
           generation_(generation),
           code_(std::move(code)),
-          running_(std::move(running)) {
+          running_(std::move(running)),
+          session_(platform::SessionsEnded()) {
         ++*running_;
     }
     ~TDetailsThread() override { --*running_; }
 
 protected:
     void Execute() override {
+        // The session it was started in has ended: nothing is read for it.
+        if (platform::SessionsEnded() != session_) return;
         const db::ConnectionPtr c = NewConnection();
         const partners::PartnerAddresses found = partners::LoadPartnerAddresses(c, env_.S().DB.Investors, code_);
         QPointer<TForm93> w = window_;
@@ -109,6 +113,7 @@ private:
     quint64 generation_;
     QString code_;
     std::shared_ptr<std::atomic<int>> running_;
+    unsigned long session_;
 };
 
 } // namespace
@@ -343,6 +348,7 @@ void TForm93::showEvent(QShowEvent* e) {
 }
 
 void TForm93::FormShow() {
+    sessionOver_ = false;
     platform::logActivity(QStringLiteral("Quillmont partners window opened"));
     Row = 0;
     partnersMode_.reset();
@@ -511,8 +517,13 @@ void TForm93::StringGrid1Click() {
     Details();
 }
 
+void TForm93::forgetSession() {
+    sessionOver_ = true;
+    ++detailsGeneration_;
+}
+
 void TForm93::Details() {
-    if (!state_.CanStart()) return;
+    if (!state_.CanStart() || sessionOver_) return;
     workers::Worker::Launch(new TDetailsThread(this, ++detailsGeneration_, selectedCode(), running_,
                                                workers::WorkerEnv{&state_, &database_}));
 }

@@ -115,7 +115,9 @@ public:
     void ZtoASort();
     void StringGrid1Click();
     // Starts the partner details worker (process 64) for the selected
-    // partner; only the newest started pass applies.
+    // partner; only the newest started pass applies. Once the investor's
+    // session is ending it reads nothing (his partners' addresses are read
+    // with their keys) until the window shows again.
     void Details();
     // Shows the chosen entry's own address and tag.
     void ComboBox1Change();
@@ -180,6 +182,10 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // The session ends: no partner's details are read any more (a refill
+    // while the investor's windows close, such as the one the deposit-address
+    // list's close asks for, reads none) and a pass on its way is not applied.
+    void forgetSession() override;
 
 private:
     bool connected();
@@ -195,6 +201,7 @@ private:
     ProgramState& state_;
     db::Database& database_;
     quint64 detailsGeneration_ = 0;
+    bool sessionOver_ = false;  // from the session's end to the next showing
     // The mode the partner grid holds (none before the window's showing).
     std::optional<partners::PickerMode> partnersMode_;
     QString swapPartnerCode_;  // the partner "Send swap balance request" was clicked for

@@ -144,8 +144,11 @@ RegularSavingPlanPanel::RegularSavingPlanPanel(ProgramState& state, db::Database
     connect(nextIcon, &platform::ClickLabel::clicked, this,
             [this] { MoveTo(std::min(coinList->rowCount() - 1, coinRows->currentRow() + 1)); });
     connect(lastIcon, &platform::ClickLabel::clicked, this, [this] { MoveTo(coinList->rowCount() - 1); });
+    // Another choice lists the coins again: the coin chosen stays chosen
+    // while it is listed, none otherwise.
     for (QRadioButton* r : {showAll, showRecommended})
         connect(r, &QRadioButton::clicked, this, [this] {
+            coinRows->holdKey();
             FormatTable();
             PrintCoins();
         });
@@ -194,8 +197,10 @@ void RegularSavingPlanPanel::PrintCoins() {
     for (const RDBMarket& m : markets)
         if (search.isEmpty() || m.c2.contains(search, Qt::CaseInsensitive)) listed.append(m);
     if (listed.isEmpty()) return;
-    // The details show the first coin once the list is filled.
-    coinRows->reload([&] {
+    // The details show the coin current once the list is filled: the first
+    // at the plan's load, else the coin chosen before while it is listed
+    // (none when it is not: "Add to portfolio" then asks for one).
+    coinRows->refill([&] {
         coinList->setRowCount(0);
         for (const RDBMarket& m : listed) {
             const int row = coinList->rowCount();
@@ -203,8 +208,6 @@ void RegularSavingPlanPanel::PrintCoins() {
             const QStringList cells{m.c2, m.c6, m.c8, m.c9, m.c5};
             for (int c = 0; c < cells.size(); ++c) coinList->setItem(row, c, new QTableWidgetItem(cells[c]));
         }
-        coinList->setCurrentCell(0, 0);
-        coinList->selectRow(0);
     });
 }
 
@@ -277,6 +280,7 @@ void RegularSavingPlanPanel::Reset() {
     minimum_.reset();  // unavailable until computed: a plan is never checked against the shown 0.00
     amountEdit->setText(QStringLiteral("0"));
     FormatTable();
+    coinRows->opening();  // the plan's load lists from the first coin
     PrintCoins();
 }
 

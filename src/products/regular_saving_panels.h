@@ -53,7 +53,9 @@ public:
     // The list: headers only, details and search emptied.
     void FormatTable();
     // The markets quoted in BTC from the cache ("Recommended" by the bank
-    // currency), filtered by the search text when the mode filters.
+    // currency), filtered by the search text when the mode filters. The coin
+    // current stays current while it is listed (a search, a choice of "All"
+    // or "Recommended"); the first only at the plan's load (Reset).
     void PrintCoins();
     void SearchClick();
     void ClearClick();

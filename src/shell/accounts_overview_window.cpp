@@ -189,23 +189,16 @@ void TForm143::build() {
     CloseEntry = platform::makeMenuEntry(body(), QStringLiteral("Image7"), QStringLiteral("Label15"),
                                          QStringLiteral("Close"), outer);
 
-    // The investor's own search or filter lists from the first coin it leaves.
-    connect(Image13, &platform::ClickLabel::clicked, this, [this] {
-        coinRows->opening();
-        Details();
-    });
+    // The investor's own search or filter reads the coins again: the coin
+    // he chose (also while the read ran) stays chosen while it is listed.
+    connect(Image13, &platform::ClickLabel::clicked, this, [this] { Details(); });
     connect(Image15, &platform::ClickLabel::clicked, this, [this] {
         SearchBox1->clear();
-        coinRows->opening();
         Details();
     });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] {
-        coinRows->opening();
-        Details();
-    });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { Details(); });
     connect(Label26, &platform::ClickLabel::clicked, this, [this] {
         CheckBox1->toggle();
-        coinRows->opening();
         Details();
     });
     connect(Label27, &platform::ClickLabel::clicked, this, [this] { CheckBox2->toggle(); });

@@ -123,10 +123,12 @@ TTimer10Thread::~TTimer10Thread() {
 
 void TTimer10Thread::requestStop() { requestInterruption(); }
 
+void TTimer10Thread::passNow() { passNow_.store(true); }
+
 bool TTimer10Thread::sleepFor(int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, ms));
     while (!isInterruptionRequested()) {
-        if (std::chrono::steady_clock::now() >= until) return true;
+        if (passNow_.load() || std::chrono::steady_clock::now() >= until) return true;
         QThread::msleep(20);
     }
     return false;
@@ -140,6 +142,8 @@ void TTimer10Thread::run() {
         const workers::BodyStatus s = workers::RunBody(env, Process::HeartbeatLoop, this, [this] {
             bool on = false;
             unsigned long session = 0;
+            // A pass asked for now is this one.
+            passNow_.store(false);
             workers::RunOnWindowThread([&] {
                 on = heartbeat_.host().enabled && heartbeat_.host().enabled();
                 session = platform::SessionsEnded();
@@ -187,7 +191,12 @@ Heartbeat::~Heartbeat() { stop(); }
 
 QThread* Heartbeat::start() {
     if (!env_.S().CanStart()) return nullptr;
-    if (loop_ && loop_->isRunning()) return loop_.get();
+    if (loop_ && loop_->isRunning()) {
+        // A later log-in: its first pass comes now, not after the sleep the
+        // loop began for the session before.
+        loop_->passNow();
+        return loop_.get();
+    }
     loop_ = std::make_unique<TTimer10Thread>(*this);
     loop_->start();
     return loop_.get();
@@ -204,29 +213,49 @@ void Heartbeat::onWindow(const std::function<void()>& call) const {
     if (call) workers::RunOnWindowThread(call);
 }
 
+void Heartbeat::onWindow(unsigned long session, const std::function<void()>& call) const {
+    if (call) workers::RunOnWindowThread([&] {
+        if (platform::SessionsEnded() == session) call();
+    });
+}
+
 void Heartbeat::onWindowToWrite(const std::function<void()>& call) const {
     if (call) workers::RunOnWindowThreadOutsideHeldTransactions(env_, call);
 }
 
 void Heartbeat::Pass(unsigned long session) {
+    // Each step first: the pass's session still lasts (a log-out during the
+    // pass ends it; the next log-in's pass follows).
+    const auto lasts = [session] { return platform::SessionsEnded() == session; };
     int connected = 0;
     workers::RunOnWindowThread([&] { connected = env_.Db().CheckConnection(); });
-    if (connected != 1) return;
+    if (connected != 1 || !lasts()) return;
     settings::Load_Options(env_.S(), env_.Db());
-    onWindow(host_.checkNewVersion);
-    workers::RunOnWindowThread([&] {
+    onWindow(session, host_.checkNewVersion);
+    onWindow(session, [&] {
         if (env_.Db().CON_4) Investor_Keys(env_.S(), env_.Db().CON_4);
     });
-    onWindow(host_.refreshApp);
-    LoadPartners();
-    RefreshProductActivation();
-    Check_Partners_Request();
-    NewMessagesCount();
-    Check_Removal();
-    IsCAFeePaid();
-    IsCAFeeRequest();
+    onWindow(session, host_.refreshApp);
+    for (bool (Heartbeat::*check)(unsigned long) :
+         {&Heartbeat::LoadPartners, &Heartbeat::RefreshProductActivation, &Heartbeat::Check_Partners_Request,
+          &Heartbeat::NewMessagesCount, &Heartbeat::Check_Removal, &Heartbeat::IsCAFeePaid, &Heartbeat::IsCAFeeRequest}) {
+        if (!lasts()) return;
+        (this->*check)(session);
+    }
+    if (!lasts()) return;
     activity::IsFromBannedCountry(env_);
     AccountControl(session);
+}
+
+void Heartbeat::sessionEnded() {
+    if (host_.setUnreadCount) host_.setUnreadCount(0);
+    if (host_.setPartnerRequestBadge) host_.setPartnerRequestBadge(false);
+    if (host_.setDelistingIcon) host_.setDelistingIcon(false);
+    if (host_.setFeeWarning) host_.setFeeWarning(false);
+    if (host_.setSpecialAttention) host_.setSpecialAttention(accountcontrol::specialAttentionCaption(QStringLiteral("0")));
+    if (host_.setWithdrawSelectedVisible) host_.setWithdrawSelectedVisible(true);
+    env_.S().PartnerList.replace(TPartnerList{});
+    env_.S().RemovalList.replace(TRemovalList{});
 }
 
 bool Heartbeat::launch(Process process, std::function<void(const db::ConnectionPtr&)> body, std::function<void()> noGuard) {
@@ -237,30 +266,35 @@ bool Heartbeat::launch(Process process, std::function<void(const db::ConnectionP
     return workers::Worker::Launch(w);
 }
 
-bool Heartbeat::LoadPartners() {
-    return launch(Process::LoadPartners, [this](const db::ConnectionPtr& c) { partnersBody(c); });
+bool Heartbeat::LoadPartners(unsigned long session) {
+    return launch(Process::LoadPartners, [this, session](const db::ConnectionPtr& c) { partnersBody(c, session); });
 }
-bool Heartbeat::NewMessagesCount() {
-    return launch(Process::NewMessagesCount, [this](const db::ConnectionPtr& c) { unreadBody(c); });
+bool Heartbeat::NewMessagesCount(unsigned long session) {
+    return launch(Process::NewMessagesCount, [this, session](const db::ConnectionPtr& c) { unreadBody(c, session); });
 }
-bool Heartbeat::Check_Removal() {
-    return launch(Process::CheckRemoval, [this](const db::ConnectionPtr&) { removalBody(); });
+bool Heartbeat::Check_Removal(unsigned long session) {
+    return launch(Process::CheckRemoval, [this, session](const db::ConnectionPtr&) { removalBody(session); });
 }
 bool Heartbeat::AccountControl(unsigned long session) {
     return launch(Process::AccountControl, [this, session](const db::ConnectionPtr& c) { accountControlBody(c, session); });
 }
-bool Heartbeat::RefreshProductActivation() {
-    return launch(Process::RefreshProductActivation, [this](const db::ConnectionPtr& c) { productStatesBody(c); });
+bool Heartbeat::RefreshProductActivation(unsigned long session) {
+    return launch(Process::RefreshProductActivation,
+                  [this, session](const db::ConnectionPtr& c) { productStatesBody(c, session); });
 }
-bool Heartbeat::IsCAFeeRequest() {
-    return launch(Process::IsCAFeeRequest, [this](const db::ConnectionPtr& c) { feeBody(c, FeeCheck::Requested); });
+bool Heartbeat::IsCAFeeRequest(unsigned long session) {
+    return launch(Process::IsCAFeeRequest,
+                  [this, session](const db::ConnectionPtr& c) { feeBody(c, FeeCheck::Requested, session); });
 }
-bool Heartbeat::IsCAFeePaid() {
-    return launch(Process::IsCAFeePaid, [this](const db::ConnectionPtr& c) { feeBody(c, FeeCheck::Paid); });
+bool Heartbeat::IsCAFeePaid(unsigned long session) {
+    return launch(Process::IsCAFeePaid, [this, session](const db::ConnectionPtr& c) { feeBody(c, FeeCheck::Paid, session); });
 }
-bool Heartbeat::Check_Partners_Request() {
-    const auto hide = [this] { onWindow([this] { if (host_.setPartnerRequestBadge) host_.setPartnerRequestBadge(false); }); };
-    return launch(Process::CheckNewPartnerRequest, [this](const db::ConnectionPtr& c) { partnerRequestsBody(c); }, hide);
+bool Heartbeat::Check_Partners_Request(unsigned long session) {
+    const auto hide = [this, session] {
+        onWindow(session, [this] { if (host_.setPartnerRequestBadge) host_.setPartnerRequestBadge(false); });
+    };
+    return launch(Process::CheckNewPartnerRequest,
+                  [this, session](const db::ConnectionPtr& c) { partnerRequestsBody(c, session); }, hide);
 }
 bool Heartbeat::WithdrawCAFeeRequest() {
     return launch(Process::WithdrawCAFeeRequest, [this](const db::ConnectionPtr& c) { feeRequestBody(c); });
@@ -268,22 +302,24 @@ bool Heartbeat::WithdrawCAFeeRequest() {
 
 // ---- Bodies ----------------------------------------------------------------------------------
 
-void Heartbeat::partnersBody(const db::ConnectionPtr& connection) {
-    env_.S().PartnerList.replace(readPartners(connection, env_.S().Investor.snapshot()->login));
+void Heartbeat::partnersBody(const db::ConnectionPtr& connection, unsigned long session) {
+    const TPartnerList list = readPartners(connection, env_.S().Investor.snapshot()->login);
+    onWindow(session, [&] { env_.S().PartnerList.replace(list); });
 }
 
-void Heartbeat::unreadBody(const db::ConnectionPtr& connection) {
+void Heartbeat::unreadBody(const db::ConnectionPtr& connection, unsigned long session) {
     const QString key = investor::investorKey(*env_.S().Investor.snapshot());
     const int count = countUnread(connection, env_.S().sc.snapshot()->TR, key);
-    onWindow([this, count] { if (host_.setUnreadCount) host_.setUnreadCount(count); });
+    onWindow(session, [this, count] { if (host_.setUnreadCount) host_.setUnreadCount(count); });
 }
 
-void Heartbeat::removalBody() {
+void Heartbeat::removalBody(unsigned long session) {
     exchange::ExchangeCaches& caches = caches_ ? *caches_ : exchange::ExchangeCaches::current();
     const TRemovalList list = delistingNotices(*caches.CurrencyList.snapshot(), delistingWord());
-    env_.S().RemovalList.replace(list);
-    const bool any = !list.isEmpty();
-    onWindow([this, any] { if (host_.setDelistingIcon) host_.setDelistingIcon(any); });
+    onWindow(session, [&] {
+        env_.S().RemovalList.replace(list);
+        if (host_.setDelistingIcon) host_.setDelistingIcon(!list.isEmpty());
+    });
 }
 
 void Heartbeat::accountControlBody(const db::ConnectionPtr& connection, unsigned long session) {
@@ -318,7 +354,7 @@ void Heartbeat::accountControlBody(const db::ConnectionPtr& connection, unsigned
         if (host_.forcedLogOut) host_.forcedLogOut();
     };
     if (a.specialAttention)
-        onWindow([&] { if (host_.setSpecialAttention) host_.setSpecialAttention(*a.specialAttention); });
+        onWindow(session, [&] { if (host_.setSpecialAttention) host_.setSpecialAttention(*a.specialAttention); });
     bool ours = false;
     if (a.passwordChanged) onWindow([&] { ours = claim(); });
     if (ours) {
@@ -342,53 +378,60 @@ void Heartbeat::accountControlBody(const db::ConnectionPtr& connection, unsigned
             logOut();
         });
     }
-    if (a.verification == accountcontrol::VerificationNotice::Accepted) onWindowToWrite(host_.showVerificationAccepted);
-    if (a.verification == accountcontrol::VerificationNotice::Refused) onWindowToWrite(host_.showVerificationRefused);
-    if (a.automatedTradingNotice) onWindowToWrite(host_.showAutomatedTradingNotice);
+    // The notices and the account state belong to the session too: after a
+    // log-out (this control's own included) they show nothing of it.
+    const auto whileCurrent = [&](const std::function<void()>& step) {
+        if (step) onWindowToWrite([&] { if (current()) step(); });
+    };
+    if (a.verification == accountcontrol::VerificationNotice::Accepted) whileCurrent(host_.showVerificationAccepted);
+    if (a.verification == accountcontrol::VerificationNotice::Refused) whileCurrent(host_.showVerificationRefused);
+    if (a.automatedTradingNotice) whileCurrent(host_.showAutomatedTradingNotice);
     if (a.maintenance) onWindowToWrite(logOut);
-    onWindow([&] { if (host_.setWithdrawSelectedVisible) host_.setWithdrawSelectedVisible(!a.bannedCountry); });
+    onWindow(session, [&] { if (host_.setWithdrawSelectedVisible) host_.setWithdrawSelectedVisible(!a.bannedCountry); });
 }
 
-void Heartbeat::productStatesBody(const db::ConnectionPtr& connection) {
+void Heartbeat::productStatesBody(const db::ConnectionPtr& connection, unsigned long session) {
     const QString login = env_.S().Investor.snapshot()->login;
     const auto states = readProductStates(connection, login);
     if (!states) return;
-    env_.S().Investor.update([&](RInvestor& r) {
-        if (r.login == login) states->applyTo(r);
+    onWindow(session, [&] {
+        env_.S().Investor.update([&](RInvestor& r) {
+            if (r.login == login) states->applyTo(r);
+        });
+        if (host_.showProductStates) host_.showProductStates();
     });
-    onWindow(host_.showProductStates);
 }
 
-void Heartbeat::feeBody(const db::ConnectionPtr& connection, FeeCheck check) {
+void Heartbeat::feeBody(const db::ConnectionPtr& connection, FeeCheck check, unsigned long session) {
     const auto [year, month] = monthlyfee::serverYearMonth(connection);
     const QString login = env_.S().Investor.snapshot()->login;
     const auto stored = readFeeMonth(connection, login, check);
-    QString flag;
-    env_.S().Investor.update([&](RInvestor& r) {
-        if (r.login != login) return;
-        QString& m = check == FeeCheck::Paid ? r.CA_Fee_Month : r.CA_FeeRequestOnly_Month;
-        QString& y = check == FeeCheck::Paid ? r.CA_Fee_Year : r.CA_FeeRequestOnly_Year;
-        if (stored) {
-            m = stored->first;
-            y = stored->second;
-        }
-        const bool current = products::isFeeExempt(r) || monthlyfee::isCurrent(m, y, year, month);
-        flag = current ? QStringLiteral("true") : QStringLiteral("false");
-        (check == FeeCheck::Paid ? r.CA_IsFeePaid : r.CA_IsFeeRequest) = flag;
-    });
-    if (check != FeeCheck::Paid || flag.isEmpty()) return;
-    const bool paid = flag == QLatin1String("true");
-    const bool verified = env_.S().Investor.snapshot()->IsVerified == env_.S().sc.snapshot()->TR;
-    onWindow([this, paid, verified] {
-        if (!host_.setFeeWarning) return;
-        if (paid) host_.setFeeWarning(false);
+    // The investor's record and the warning change together, on the window
+    // thread, while the session lasts.
+    onWindow(session, [&] {
+        QString flag;
+        env_.S().Investor.update([&](RInvestor& r) {
+            if (r.login != login) return;
+            QString& m = check == FeeCheck::Paid ? r.CA_Fee_Month : r.CA_FeeRequestOnly_Month;
+            QString& y = check == FeeCheck::Paid ? r.CA_Fee_Year : r.CA_FeeRequestOnly_Year;
+            if (stored) {
+                m = stored->first;
+                y = stored->second;
+            }
+            const bool current = products::isFeeExempt(r) || monthlyfee::isCurrent(m, y, year, month);
+            flag = current ? QStringLiteral("true") : QStringLiteral("false");
+            (check == FeeCheck::Paid ? r.CA_IsFeePaid : r.CA_IsFeeRequest) = flag;
+        });
+        if (check != FeeCheck::Paid || flag.isEmpty() || !host_.setFeeWarning) return;
+        const bool verified = env_.S().Investor.snapshot()->IsVerified == env_.S().sc.snapshot()->TR;
+        if (flag == QLatin1String("true")) host_.setFeeWarning(false);
         else if (verified) host_.setFeeWarning(true);
     });
 }
 
-int Heartbeat::partnerRequestsBody(const db::ConnectionPtr& connection) {
+int Heartbeat::partnerRequestsBody(const db::ConnectionPtr& connection, unsigned long session) {
     const int count = countPartnerRequests(connection, env_.S().Investor.snapshot()->MyReferalCode);
-    onWindow([this, count] { if (host_.setPartnerRequestBadge) host_.setPartnerRequestBadge(count != 0); });
+    onWindow(session, [this, count] { if (host_.setPartnerRequestBadge) host_.setPartnerRequestBadge(count != 0); });
     return count;
 }
 
@@ -511,6 +554,9 @@ void registerHeartbeat(platform::Forms& forms, db::Database& database) {
     };
     hubLinks().withdrawCAFeeRequest = [weak] {
         if (auto h = weak.lock()) h->WithdrawCAFeeRequest();
+    };
+    hubLinks().heartbeatSessionEnded = [weak] {
+        if (auto h = weak.lock()) h->sessionEnded();
     };
     login::UpdateLoginHooks([&forms](login::LoginHooks& h) {
         if (h.showAutomatedTradingNotice) return;

@@ -3,7 +3,8 @@
 //
 // One heartbeat per run: the hub's start timer creates it at the first login
 // (hubLinks().startHeartbeat); log-out clears the hub's T10enabled and the
-// loop keeps sleeping without passes until the next login sets it again.
+// loop keeps sleeping without passes until the next login, whose start timer
+// sets it again and has the loop run its first pass at once.
 // A pass: CheckConnection, the settings reload (worker 48), the version
 // check, the investor's keys, the hub's RefreshApp, the check workers 26, 30,
 // 33, 27, 28, 32, 31, the banned-country check (worker 4) and the account
@@ -12,10 +13,17 @@
 // Each check runs on a short-lived worker with its own connection; its rule
 // is a plain function below, and every change of a window goes through the
 // host's callbacks on the window thread.
+//
+// A pass and its checks belong to the investor's session they began in
+// (platform::SessionsEnded() then): once that session has ended, what they
+// found changes no window and no program state, and the pass starts nothing
+// more. The end of a session (sessionEnded) takes every mark the checks set
+// off the windows and empties the lists they filled.
 #include "core/database.h"
 #include "core/program_state.h"
 #include "core/worker.h"
 #include "exchange/exchange_records.h"
+#include "platform/session_end.h"
 #include "shell/account_control.h"
 #include "shell/monthly_fee.h"
 
@@ -89,13 +97,17 @@ struct Host {
 class Heartbeat;
 
 // TTimer10Thread: the loop. It runs a pass at once, then sleeps the period
-// (WorkerTiming::periodMs) after every loop, whatever the loop did.
+// (WorkerTiming::periodMs) after every loop, whatever the loop did; passNow()
+// cuts the sleep short (or, during a loop, the next one), so that the next
+// loop follows at once.
 class TTimer10Thread final : public QThread {
     Q_OBJECT
 public:
     explicit TTimer10Thread(Heartbeat& heartbeat);
     ~TTimer10Thread() override;
     void requestStop();
+    // The next loop runs now: a log-in's first pass.
+    void passNow();
     int loops() const { return loops_.load(); }
     int passes() const { return passes_.load(); }
 
@@ -107,6 +119,7 @@ private:
     Heartbeat& heartbeat_;
     std::atomic<int> loops_{0};
     std::atomic<int> passes_{0};
+    std::atomic<bool> passNow_{false};
 };
 
 class Heartbeat : public std::enable_shared_from_this<Heartbeat> {
@@ -116,7 +129,8 @@ public:
     ~Heartbeat();
 
     // Starts the loop once (nullptr while the run flag is off); a second call
-    // returns the running loop.
+    // (a later log-in) has the running loop run its next pass at once and
+    // returns it.
     QThread* start();
     void stop();
     TTimer10Thread* loop() const { return loop_.get(); }
@@ -128,35 +142,49 @@ public:
     // began): what its checks find after that session ended is dropped.
     void Pass(unsigned long session);
 
-    // Starters: each creates its worker when the run flag is on and returns at once.
-    bool LoadPartners();
-    bool NewMessagesCount();
-    bool Check_Removal();
+    // Starters: each creates its worker when the run flag is on and returns
+    // at once. `session`: the session the check belongs to (a starter called
+    // outside a pass: the current one).
+    bool LoadPartners(unsigned long session = platform::SessionsEnded());
+    bool NewMessagesCount(unsigned long session = platform::SessionsEnded());
+    bool Check_Removal(unsigned long session = platform::SessionsEnded());
     bool AccountControl(unsigned long session);
-    bool RefreshProductActivation();
-    bool IsCAFeeRequest();
-    bool IsCAFeePaid();
-    bool Check_Partners_Request();
+    bool RefreshProductActivation(unsigned long session = platform::SessionsEnded());
+    bool IsCAFeeRequest(unsigned long session = platform::SessionsEnded());
+    bool IsCAFeePaid(unsigned long session = platform::SessionsEnded());
+    bool Check_Partners_Request(unsigned long session = platform::SessionsEnded());
     bool WithdrawCAFeeRequest();
 
-    // The bodies of the checks on the calling thread over `connection`.
-    void partnersBody(const db::ConnectionPtr& connection);
-    void unreadBody(const db::ConnectionPtr& connection);
-    void removalBody();
+    // The bodies of the checks on the calling thread over `connection`, for
+    // the session `session`: once it has ended, what they read changes
+    // nothing.
+    void partnersBody(const db::ConnectionPtr& connection, unsigned long session = platform::SessionsEnded());
+    void unreadBody(const db::ConnectionPtr& connection, unsigned long session = platform::SessionsEnded());
+    void removalBody(unsigned long session = platform::SessionsEnded());
     // The account control of the session `session` (platform::SessionsEnded()
     // when its pass began): once that session has ended it says and does
     // nothing more.
     void accountControlBody(const db::ConnectionPtr& connection, unsigned long session);
-    void productStatesBody(const db::ConnectionPtr& connection);
-    void feeBody(const db::ConnectionPtr& connection, FeeCheck check);
-    int partnerRequestsBody(const db::ConnectionPtr& connection);
+    void productStatesBody(const db::ConnectionPtr& connection, unsigned long session = platform::SessionsEnded());
+    void feeBody(const db::ConnectionPtr& connection, FeeCheck check, unsigned long session = platform::SessionsEnded());
+    int partnerRequestsBody(const db::ConnectionPtr& connection, unsigned long session = platform::SessionsEnded());
     monthlyfee::RequestResult feeRequestBody(const db::ConnectionPtr& connection);
+
+    // The investor's session ended (window thread): every mark the checks
+    // set is taken off (the badges, the delisting icon, the fee warning, the
+    // automated-trading window's special-attention count and its "Withdraw
+    // selected" back as they are before any check), and the partner and
+    // delisting lists are emptied. What a pass of that session still finds
+    // is dropped.
+    void sessionEnded();
 
     // The last fee request's outcome (for diagnostics and tests).
     monthlyfee::RequestStatus lastFeeRequest() const { return lastFeeRequest_.load(); }
 
 private:
     void onWindow(const std::function<void()>& call) const;
+    // `call` on the window thread, only while the session `session` lasts.
+    void onWindow(unsigned long session, const std::function<void()>& call) const;
     // The same for a step that may write: never while the client holds a
     // transaction (workers::RunOnWindowThreadOutsideHeldTransactions).
     void onWindowToWrite(const std::function<void()>& call) const;
@@ -186,7 +214,8 @@ Host hubHost(TForm73* hub, platform::Forms& forms, db::Database& database);
 
 // Creates the heartbeat of the hub in `forms` (registerHubWindow first), the
 // delisting and automated-trading notices, and links the hub's heartbeat
-// start and monthly-fee request to it. A second call changes nothing.
+// start, its session end and the monthly-fee request to it. A second call
+// changes nothing.
 void registerHeartbeat(platform::Forms& forms, db::Database& database);
 
 } // namespace heartbeat

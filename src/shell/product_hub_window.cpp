@@ -356,7 +356,8 @@ void TForm73::Timer1Timer() {
     Timer1->stop();
     T10enabled = 1;
     if (!ProgramState::current().CanStart()) return;
-    if (Timer10 && Timer10->isRunning()) return;  // a worker of an earlier login resumes
+    // A worker of an earlier login is not duplicated: it runs this login's
+    // first pass now.
     if (hubLinks().startHeartbeat) Timer10 = hubLinks().startHeartbeat();
 }
 
@@ -599,6 +600,9 @@ QStringList TForm73::logOutWindows() {
 }
 
 void TForm73::closeInvestorWindows() {
+    // No heartbeat pass begins for the session ending (one that began before
+    // finds its session ended and changes nothing).
+    T10enabled = 0;
     if (hubLinks().setTrayHint) hubLinks().setTrayHint(QStringLiteral("Quillmont"));
     ClosePriznak = 1;
     if (hubLinks().uncheckUnlockBoxes) hubLinks().uncheckUnlockBoxes();
@@ -627,6 +631,27 @@ void TForm73::closeInvestorWindows() {
                               static_cast<QWidget*>(Form134.data())})
             if (menu) menu->hide();
     });
+    forgetInvestor();
+}
+
+void TForm73::forgetInvestor() {
+    T10enabled = 0;
+    for (QWidget* mark : {static_cast<QWidget*>(Image8), static_cast<QWidget*>(Image10), static_cast<QWidget*>(Image11),
+                          static_cast<QWidget*>(Image12), static_cast<QWidget*>(Image17)})
+        mark->hide();
+    NewMessagesCount = 0;
+    Too_Glob.clear();
+    Label27->setText(QStringLiteral("Investor name"));
+    // No product of anyone's: every lock marker hidden, every entry closed.
+    products::ProductDisplay none;
+    for (products::ProductLook& look : none.looks) look = {false, false};
+    products::applyProductDisplay(none, forms());
+    for (products::MenuProduct p : products::kMenuProducts) {
+        const products::ControlRef ref = products::stateLabelOf(p);
+        QWidget* w = window(ref.window);
+        if (auto* label = w ? w->findChild<QLabel*>(ref.name) : nullptr) label->setText(QStringLiteral("disabled"));
+    }
+    if (hubLinks().heartbeatSessionEnded) hubLinks().heartbeatSessionEnded();
 }
 
 void TForm73::Image4Click() {

@@ -77,8 +77,12 @@ struct HubLinks : platform::LinkGroup {
         this, "applyAutomatedTradingOption"};
     // The free-trading chart's main layer (percent) and points per page.
     platform::Link<void(int startPercent, int endPercent)> applyChartPlacement{this, "applyChartPlacement"};
-    // Starts the heartbeat worker; returns its thread (nullptr: not started).
+    // Starts the heartbeat worker, or has the running one pass at once;
+    // returns its thread (nullptr: not started).
     platform::Link<QThread*()> startHeartbeat{this, "startHeartbeat"};
+    // The investor's session ended: the heartbeat takes the marks its checks
+    // set off the windows and drops what its passes of that session find.
+    platform::Link<void()> heartbeatSessionEnded{this, "heartbeatSessionEnded"};
     // The monthly-fee request of the consumer account.
     platform::Link<void()> withdrawCAFeeRequest{this, "withdrawCAFeeRequest"};
     // Back to the login card (tests observe it here; may stay unset: a fresh login
@@ -206,6 +210,13 @@ public:
     void Image4Click();
     // The forced log-out of the account control (no log line).
     void ForcedLogOut();
+    // Every mark of the investor whose session ended comes off the hub and
+    // the windows it shows product states in: the badges, the status icons,
+    // the name, the lock markers (entries disabled), the availability
+    // labels, and what the heartbeat's checks set (heartbeatSessionEnded).
+    // The next log-in's hub start and first heartbeat pass show the next
+    // investor's own.
+    void forgetInvestor();
     // Back to the login card (the caller closed the investor's windows).
     void LogOut();
     // The windows the log-out closes first, in order, through their own

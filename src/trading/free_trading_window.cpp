@@ -1104,8 +1104,13 @@ void TForm77::startSelectionRead(Start how) {
         [r] { return readSelection(r); },
         [this, market = r.market, coin = r.coin, quote = r.quote](SelectionAnswer& a) {
             // Only while the desk still shows the market read (a timer's pass
-            // reads the one it shows then).
-            if (MarketName != market || marketBaseCurrency.toUpper() != coin || marketQuoteCurrency.toUpper() != quote) return;
+            // reads the one it shows then). A quote changed meanwhile named
+            // another market without a selection of its own: while the
+            // selection still waits, it is read for the market shown now.
+            if (MarketName != market || marketBaseCurrency.toUpper() != coin || marketQuoteCurrency.toUpper() != quote) {
+                if (selectionPending_) startSelectionRead(Start::Anew);
+                return;
+            }
             showDaily(*this, a.daily, a.daily.interval == TimeInterval);
             syncTicket();
             Ticket->ComboBox2Change();

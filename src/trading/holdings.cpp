@@ -143,11 +143,6 @@ QList<int> columnWidths(Grid grid, int width) {
     return {};
 }
 
-int reselectedRow(int remembered, int rows, bool fromSecond) {
-    if (rows <= 0) return -1;
-    return remembered >= (fromSecond ? 1 : 0) && remembered < rows ? remembered : 0;
-}
-
 int navigate(Move move, int current, int rows) {
     if (rows <= 0) return -1;
     current = std::clamp(current, 0, rows - 1);

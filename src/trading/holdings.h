@@ -58,12 +58,6 @@ QList<int> columnWidths(Grid grid, int width);
 
 // ---- Selection and navigation -------------------------------------------------
 
-// The row selected when a grid of `rows` rows is (re)filled: the remembered
-// row when it is a row of the grid, else the first; -1 for an empty grid.
-// The balance grid reselects its remembered row only past the first
-// (`fromSecond`), as the other grids do from the first.
-int reselectedRow(int remembered, int rows, bool fromSecond = false);
-
 enum class Move { First, Previous, Next, Last };
 // The row after a navigation picture from `current` in a grid of `rows`
 // rows (-1 when the grid is empty). Previous stops at the first row, next

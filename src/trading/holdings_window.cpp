@@ -181,24 +181,16 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
     });
     connect(depositsRefresh.caption, &platform::ClickLabel::clicked, this, [this] { LoadDeposits(); });
     connect(withdrawalsRefresh.caption, &platform::ClickLabel::clicked, this, [this] { LoadWithdrawals(); });
-    // The investor's own filter opens the list it gives.
-    connect(ShowZero, &QCheckBox::toggled, this, [this] {
-        openingFill_.insert(BalanceGrid);
-        LoadBalances();
-    });
-    connect(FindBox, &QLineEdit::textChanged, this, [this] {
-        openingFill_.insert(BalanceGrid);
-        LoadBalances();
-    });
+    // The investor's own filter reads the balances again: the coin he chose
+    // (also while the read ran) stays chosen while it is listed.
+    connect(ShowZero, &QCheckBox::toggled, this, [this] { LoadBalances(); });
+    connect(FindBox, &QLineEdit::textChanged, this, [this] { LoadBalances(); });
     // The currency line and its commands follow the current balance row; no
     // row current: no currency, nothing to deposit or withdraw.
     rows_[BalanceGrid] = platform::followCurrentRow(BalanceGrid, [this](int row, platform::RowChange) { SelectRow(row); });
     for (QTableWidget* grid : {ClosedDepositsGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid}) {
         rows_[grid] = platform::followCurrentRow(grid, {});
         rows_[grid]->keyIn(0, Qt::UserRole);
-        connect(grid, &QTableWidget::currentCellChanged, this, [this, grid](int row) {
-            if (row >= 0) *rememberedRow(grid) = row;
-        });
     }
     connect(depositEntry.caption, &platform::ClickLabel::clicked, this, &TForm80::DepositClick);
     connect(eurEntry.caption, &platform::ClickLabel::clicked, this, &TForm80::EurClick);
@@ -254,19 +246,16 @@ QTableWidget* TForm80::makeGrid(QWidget* parent, const QString& name, holdings::
     return grid;
 }
 
-int* TForm80::rememberedRow(QTableWidget* grid) {
-    if (grid == ClosedDepositsGrid) return &sg1;
-    if (grid == OpenDepositsGrid) return &sg3;
-    if (grid == ClosedWithdrawalsGrid) return &sg4;
-    if (grid == OpenWithdrawalsGrid) return &sg5;
-    return &sg2;
-}
-
 void TForm80::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    openingFill_ = {BalanceGrid, ClosedDepositsGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid};
-    // Nothing of an earlier showing stays while the first reads run.
-    for (QTableWidget* grid : openingFill_) rows_.value(grid)->reload([grid] { grid->setRowCount(0); });
+    // Nothing of an earlier showing stays while the first reads run; each
+    // grid's first fill makes its first entry current (no row of an earlier
+    // showing, by position or otherwise).
+    for (QTableWidget* grid : {BalanceGrid, ClosedDepositsGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid}) {
+        platform::CurrentRowFollower* rows = rows_.value(grid);
+        rows->reload([grid] { grid->setRowCount(0); });
+        rows->opening();
+    }
     for (platform::ReadNote* note : {balancesNote, depositsNote, withdrawalsNote}) note->reset();
     SetAutoRefresh(true);
     LoadBalances();
@@ -298,20 +287,8 @@ void TForm80::tabShown(int index) {
     else if (index == WithdrawalsTab) LoadWithdrawals();
 }
 
-void TForm80::refill(QTableWidget* grid, const std::function<void()>& fill, bool fromSecond) {
-    platform::CurrentRowFollower* rows = rows_.value(grid);
-    if (!openingFill_.remove(grid)) {
-        rows->refill(fill);
-        return;
-    }
-    rows->reload([&] {
-        fill();
-        rows->select(holdings::reselectedRow(*rememberedRow(grid), grid->rowCount(), fromSecond));
-    });
-}
-
 void TForm80::fillGrid(QTableWidget* grid, const QList<QStringList>& rows, const QStringList& ids) {
-    refill(grid, [&] {
+    rows_.value(grid)->refill([&] {
         const QSignalBlocker block(grid);
         grid->setRowCount(0);
         grid->setVisible(!rows.isEmpty());
@@ -364,19 +341,16 @@ void TForm80::LoadBalances(Start how) {
 void TForm80::showBalances(const TBalances& balances) {
     // The filter as it is when the answer is shown.
     const QList<TBalance> shown = holdings::shownBalances(balances, FindBox->text(), ShowZero->isChecked());
-    refill(
-        BalanceGrid,
-        [&] {
-            const QSignalBlocker block(BalanceGrid);
-            BalanceGrid->setRowCount(0);
-            BalanceGrid->setVisible(!balances.isEmpty());
-            BalanceGrid->setRowCount(int(shown.size()));
-            for (int r = 0; r < shown.size(); ++r) {
-                const QStringList cells{shown[r].Currency, MyFloatToStr(shown[r].Balance), MyFloatToStr(shown[r].Available)};
-                for (int c = 0; c < 3; ++c) BalanceGrid->setItem(r, c, new QTableWidgetItem(cells[c]));
-            }
-        },
-        true);
+    rows_.value(BalanceGrid)->refill([&] {
+        const QSignalBlocker block(BalanceGrid);
+        BalanceGrid->setRowCount(0);
+        BalanceGrid->setVisible(!balances.isEmpty());
+        BalanceGrid->setRowCount(int(shown.size()));
+        for (int r = 0; r < shown.size(); ++r) {
+            const QStringList cells{shown[r].Currency, MyFloatToStr(shown[r].Balance), MyFloatToStr(shown[r].Available)};
+            for (int c = 0; c < 3; ++c) BalanceGrid->setItem(r, c, new QTableWidgetItem(cells[c]));
+        }
+    });
 }
 
 void TForm80::LoadDeposits(Start how) {
@@ -454,7 +428,6 @@ void TForm80::LoadWithdrawals(Start how) {
 }
 
 void TForm80::SelectRow(int row) {
-    if (row >= 0) sg2 = row;
     const QTableWidgetItem* cell = BalanceGrid->item(row, 0);
     SelectedCurrency->setText(cell ? cell->text() : QString());
     TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr;
@@ -499,8 +472,7 @@ void TForm80::SelectRow(int row) {
 void TForm80::Navigate(QTableWidget* grid, holdings::Move move) {
     const int row = holdings::navigate(move, rows_.value(grid)->currentRow(), grid->rowCount());
     if (row < 0) return;
-    rows_.value(grid)->select(row);  // the selection change stores the row (and checks a balance)
-    *rememberedRow(grid) = row;
+    rows_.value(grid)->select(row);  // a balance row runs the check
 }
 
 void TForm80::SetAutoRefresh(bool on) {

@@ -12,7 +12,6 @@
 #include "platform/window_base.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <functional>
 
@@ -79,11 +78,11 @@ public:
     QCheckBox* AutoRefresh[3] = {nullptr, nullptr, nullptr};
     QTimer* Timer1 = nullptr;  // 60-second refresh
 
-    // Remembered rows: closed deposits, balances, open deposits, closed and
-    // open withdrawals. A grid's first fill of a showing makes its remembered
-    // row current; every later fill keeps the entry current that was (a coin,
-    // a deposit or withdrawal by its id), and none when it is gone.
-    int sg1 = 0, sg2 = 0, sg3 = 0, sg4 = 0, sg5 = 0;
+    // The grids' current rows: a grid's first fill of a showing makes its
+    // first entry current; every later fill (the timer, Refresh, "Show zero
+    // balances", "Find : ") keeps the entry current that was (a coin, a
+    // deposit or withdrawal by its id), the one clicked while the read ran
+    // included, and none when it is gone. No row is remembered by position.
     holdings::Restrictions restrictions;
 
     // The lists' reloads: each reads the exchange off the window thread and
@@ -115,11 +114,7 @@ private:
     // Fills `grid` with `rows` (each with its id) in one step.
     void fillGrid(QTableWidget* grid, const QList<QStringList>& rows, const QStringList& ids);
     void showBalances(const TBalances& balances);
-    int* rememberedRow(QTableWidget* grid);
-    // Fills `grid` through `fill` and chooses its current row as above.
-    void refill(QTableWidget* grid, const std::function<void()>& fill, bool fromSecond = false);
     QHash<QTableWidget*, platform::CurrentRowFollower*> rows_;
-    QSet<QTableWidget*> openingFill_;  // the grids whose next fill is their first of the showing
     void loadActiveTab(Start how);
     void tabShown(int index);
 

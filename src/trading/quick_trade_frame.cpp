@@ -652,10 +652,14 @@ void TFrame162::startSelectionRead(Start how) {
         },
         [this, market, coin, quote, chart](Selection& a) {
             // Only while the frame still shows the market read (a timer's
-            // pass reads the one it shows then).
+            // pass reads the one it shows then). A quote changed meanwhile
+            // named another market without a selection of its own: while the
+            // selection still waits, it is read for the market shown now.
             if (MarketName.toUpper() != market || marketBaseCurrency.toUpper() != coin ||
-                marketQuoteCurrency.toUpper() != quote)
+                marketQuoteCurrency.toUpper() != quote) {
+                if (selectionPending_) startSelectionRead(Start::Anew);
                 return;
+            }
             quietStep([&] {
                 Label1->setText(market);
                 if (chart) drawDailyChart(market, a.candles);

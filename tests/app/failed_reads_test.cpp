@@ -64,7 +64,7 @@ protected:
 };
 
 // One trading desk as the investor meets it.
-struct Desk {
+struct DeskShown {
     QLabel* ask;
     QLabel* bid;
     OrderTicket* ticket;
@@ -82,7 +82,7 @@ TEST_F(FailedReads, DesksKeepTheirLastFiguresMarkedAndTradeNothingFromThem) {
     auto* daily = platform::forms().get<TForm133>();
     auto* ft = platform::forms().get<TForm77>();
 
-    const auto check = [&](const Desk& d) {
+    const auto check = [&](const DeskShown& d) {
         OrderTicket* t = d.ticket;
         ASSERT_TRUE(waitUntil([&] {
             return platform::figureState(d.ask) == FigureState::Current &&

@@ -470,10 +470,17 @@ TEST_F(ConsumerAccountWindow, BalanceCardListsFiltersAndChecksDeposits) {
     EXPECT_EQ(w->Label146->text(), w->StringGrid6->item(0, 0)->text());
     EXPECT_FALSE(w->StringGrid6->isHidden());
 
-    // "bt" gives BTC only.
+    // "bt" gives BTC only. The coin current before is not listed: none is
+    // current until the investor chooses BTC.
+    const QString first = w->StringGrid6->item(0, 0)->text();
     w->Edit14->setText("bt");
     ASSERT_TRUE(passesDone());
     EXPECT_EQ(gridSymbols(), QStringList{"BTC"});
+    if (first != QLatin1String("BTC")) {
+        EXPECT_EQ(w->Label146->text(), QString());
+        EXPECT_FALSE(w->depositEntry.isEnabled());
+    }
+    w->balanceRows->select(0);
     EXPECT_EQ(w->Label146->text(), QString("BTC"));
     EXPECT_TRUE(w->depositEntry.isEnabled());
     EXPECT_TRUE(w->Image56->isHidden());
@@ -492,6 +499,7 @@ TEST_F(ConsumerAccountWindow, BalanceCardListsFiltersAndChecksDeposits) {
     w->Edit14->setText("bsv");
     ASSERT_TRUE(passesDone());
     EXPECT_EQ(gridSymbols(), QStringList{"BSV"});
+    w->balanceRows->select(0);
     EXPECT_FALSE(w->depositEntry.isEnabled());
     EXPECT_FALSE(w->Image56->isHidden());
     EXPECT_EQ(forms.get<TForm155>()->Reasons(), QStringList{"Withdrawal and deposit control disabled deposit function"});
@@ -500,6 +508,7 @@ TEST_F(ConsumerAccountWindow, BalanceCardListsFiltersAndChecksDeposits) {
     change([](RInvestor& r) { r.Banned = true; });
     w->Edit14->setText("btc");
     ASSERT_TRUE(passesDone());
+    w->balanceRows->select(0);
     EXPECT_FALSE(w->depositEntry.isEnabled());
     EXPECT_FALSE(w->Image56->isHidden());
     EXPECT_EQ(forms.get<TForm155>()->Reasons(), QStringList{"You are from banned country"});

@@ -25,6 +25,7 @@
 #include <QThread>
 
 #include <mutex>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -321,6 +322,35 @@ TEST_F(ActivityDb, BannedCountryMarksOnlyAnExactMatchAndSetsTheIcon) {
         EXPECT_EQ(icon, std::optional<bool>(c.banned)) << c.country;
         EXPECT_TRUE(onWindowThread);
     }
+    SetBannedIconHook({});
+}
+
+// A check that read one investor finds its answer after another investor
+// logged in: it marks nothing of him and shows no icon over his hub.
+TEST_F(ActivityDb, BannedCountryOfAnInvestorWhoLeftMarksNothingOfTheNext) {
+    state.BannedList.replace({"Iran"});
+    state.Investor.update([](RInvestor& i) {
+        i.login = Encipher("leaver");
+        i.Country = Encipher("Iran");
+        i.Banned = false;
+    });
+    std::vector<bool> icons;
+    SetBannedIconHook([&](bool visible) { icons.push_back(visible); });
+    QPointer<QThread> w = new TIsFromBannedCountryThread(env());
+    ASSERT_TRUE(workers::Worker::Launch(static_cast<workers::Worker*>(w.data())));
+    // The worker has read the investor who leaves once his record is
+    // marked; it then waits for the window thread, which runs no events
+    // until the next investor is in.
+    for (int i = 0; i < 500 && !state.Investor.get().Banned; ++i) QThread::msleep(10);
+    ASSERT_TRUE(state.Investor.get().Banned);
+    state.Investor.update([](RInvestor& i) {
+        i = RInvestor{};
+        i.login = Encipher("next");
+        i.Country = Encipher("Austria");
+    });
+    ASSERT_TRUE(waitUntil([&] { return w.isNull(); }));
+    EXPECT_FALSE(state.Investor.get().Banned);
+    EXPECT_TRUE(icons.empty());
     SetBannedIconHook({});
 }
 

@@ -166,8 +166,12 @@ TEST_F(AddressBookWindow, BookInsertUpdateDeleteOnlyTheInvestorsOwnEntries) {
     book->insertCommand.caption->click();
     EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{QStringLiteral("Record inserted")});
     EXPECT_EQ(book->bookRows().size(), seeded + 1);
+    // The new entry chosen (the book's reload keeps the entry chosen before).
+    const auto listed = book->bookRows();
+    for (int r = 0; r < listed.size(); ++r)
+        if (listed[r].second == QStringLiteral("Zeller LTC")) book->entryRows->select(r);
 
-    // Search on the display text.
+    // Search on the display text; the entry chosen stays chosen.
     book->SearchBox2->setText(QStringLiteral("zeller l"));
     book->search2->click();
     ASSERT_EQ(book->bookRows().size(), 1);

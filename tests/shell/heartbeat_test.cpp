@@ -273,6 +273,95 @@ TEST_F(Heartbeat, FirstPassAboutOneSecondAfterTheHubThenPausedAndResumedWithOneW
     EXPECT_EQ(beat->loop(), first);
 }
 
+// A check that answers after the session of its pass ended (a log-out, and
+// perhaps the next investor's log-in) changes no mark and no list: each check
+// run for the ended session leaves everything as it was, and run for the
+// session now changes it. The end of a session takes every mark off.
+TEST_F(Heartbeat, AChecksAnswerForAnEndedSessionChangesNothing) {
+    TForm73* hub = makeHub();
+    QWidget* form6 = automatedTradingWindow();
+    auto beat = makeHeartbeat(hub);
+    const QString key = investor::investorKey(*state.Investor.snapshot());
+    const auto visible = [](QWidget* w) { return w->isVisibleTo(w->window()); };
+    struct Case {
+        const char* check;
+        std::function<void()> arrange;
+        std::function<void(unsigned long session)> run;
+        std::function<bool()> changed;
+    };
+    const Case cases[] = {
+        {"unread messages",
+         [&] {
+             exec(QStringLiteral("insert into %1 (c1,c2,c12) values (?,?,?)").arg(db::Schema::physicalName(QStringLiteral("Messages"))),
+                  {E(QStringLiteral("admin")), key, state.sc.snapshot()->TR});
+         },
+         [&](unsigned long session) { beat->unreadBody(database.NewConnection(), session); },
+         [&] { return visible(hub->Image8) || hub->NewMessagesCount != 0; }},
+        {"partner requests",
+         [&] {
+             exec(QStringLiteral("insert into %1 (c1,c2) values (?,?)").arg(db::Schema::physicalName(QStringLiteral("PartnersRequests"))),
+                  {QStringLiteral("OTHER001"), QStringLiteral("PAY00001")});
+         },
+         [&](unsigned long session) { beat->partnerRequestsBody(database.NewConnection(), session); },
+         [&] { return visible(hub->Image10); }},
+        {"partners",
+         [&] {
+             exec(QStringLiteral("insert into %1 (c1,c2,c3) values (?,?,?)").arg(db::Schema::physicalName(QStringLiteral("Partners"))),
+                  {E(QStringLiteral("My partner")), QStringLiteral("OTHER001"), investor::loginKey(QStringLiteral("payer"))});
+         },
+         [&](unsigned long session) { beat->partnersBody(database.NewConnection(), session); },
+         [&] { return !state.PartnerList.snapshot()->isEmpty(); }},
+        {"delisting",
+         [&] {
+             TCurrencies currencies = *caches.CurrencyList.snapshot();
+             TCurrency old;
+             old.Symbol = QStringLiteral("OLD");
+             old.Notice = QStringLiteral("Sandbox will REMOVE this coin");
+             currencies.Add(old);
+             caches.CurrencyList.replace(currencies);
+         },
+         [&](unsigned long session) { beat->removalBody(session); },
+         [&] { return visible(hub->Image11) || !state.RemovalList.snapshot()->isEmpty(); }},
+        {"product states",
+         [&] { setColumn(QStringLiteral("c171"), E(QStringLiteral("pending"))); },
+         [&](unsigned long session) { beat->productStatesBody(database.NewConnection(), session); },
+         [&] { return state.Investor.snapshot()->FreeTradingActivated == E(QStringLiteral("pending")); }},
+        {"monthly fee paid",
+         [&] { state.Investor.update([](RInvestor& r) { r.CA_IsFeePaid = QStringLiteral("true"); }); },  // none stored
+         [&](unsigned long session) { beat->feeBody(database.NewConnection(), heartbeat::FeeCheck::Paid, session); },
+         [&] {
+             return state.Investor.snapshot()->CA_IsFeePaid != QLatin1String("true") ||
+                    hub->Form133->Image12->isVisibleTo(hub->Form133);
+         }},
+    };
+    const unsigned long ended = platform::SessionsEnded();
+    platform::EndSession([](const QWidget*) { return true; }, [] {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.check);
+        c.arrange();
+        ASSERT_FALSE(c.changed());
+        c.run(ended);
+        EXPECT_FALSE(c.changed()) << "an answer for the ended session was shown";
+        c.run(platform::SessionsEnded());
+        EXPECT_TRUE(c.changed()) << "the check found nothing to show";
+    }
+
+    // The session ends: every mark the checks set comes off, the lists empty.
+    const heartbeat::Host& host = beat->host();
+    host.setSpecialAttention(accountcontrol::specialAttentionCaption(QStringLiteral("7")));
+    host.setWithdrawSelectedVisible(false);
+    beat->sessionEnded();
+    for (QWidget* mark : {static_cast<QWidget*>(hub->Image8), static_cast<QWidget*>(hub->Image10),
+                          static_cast<QWidget*>(hub->Image11)})
+        EXPECT_FALSE(visible(mark)) << mark->objectName().toStdString();
+    EXPECT_EQ(hub->NewMessagesCount, 0);
+    EXPECT_FALSE(hub->Form133->Image12->isVisibleTo(hub->Form133));
+    EXPECT_TRUE(state.PartnerList.snapshot()->isEmpty());
+    EXPECT_TRUE(state.RemovalList.snapshot()->isEmpty());
+    EXPECT_EQ(form6->findChild<QLabel*>(QStringLiteral("Label26"))->text(), QStringLiteral("Special Attention"));
+    EXPECT_FALSE(form6->findChild<QLabel*>(QStringLiteral("Image23"))->isHidden());
+}
+
 TEST_F(Heartbeat, NoPassWhileOffline) {
     workers::SetTiming({2000, 300, 5000});
     TForm73* hub = makeHub();
@@ -483,17 +572,38 @@ TEST_F(Heartbeat, UnreadableSpecialAttentionCountSkipsOnlyItsOwnCheck) {
     auto* label26 = form6->findChild<QLabel*>(QStringLiteral("Label26"));
     label26->setText(QStringLiteral("Special Attention [ 2 ]"));
     setColumn(QStringLiteral("c2"), QStringLiteral("digest-at-login"));
-    setColumn(QStringLiteral("c52"), E(QStringLiteral("true")));
     setColumn(QStringLiteral("c137"), E(QStringLiteral("twelve")));
     setColumn(QStringLiteral("c136"), E(QStringLiteral("BannedCountry")));
     testing_support::fakes().dialogs.clear();
     beat->accountControlBody(database.NewConnection(), platform::SessionsEnded());
-    // The blocked account is logged out; the later checks ran too.
-    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{accountcontrol::blockedText()});
-    EXPECT_EQ(logOuts, 1);
+    // The later checks ran.
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty());
+    EXPECT_EQ(logOuts, 0);
     EXPECT_FALSE(form6->findChild<QWidget*>(QStringLiteral("Image23"))->isVisibleTo(form6));
     // The unreadable count leaves the caption as it was.
     EXPECT_EQ(label26->text(), QStringLiteral("Special Attention [ 2 ]"));
+}
+
+// A control that logs the investor out shows nothing more of his: the
+// account state and the notices its later steps find are not applied.
+TEST_F(Heartbeat, AfterItsLogOutAControlShowsNothingMoreOfTheInvestor) {
+    int logOuts = 0;
+    auto [hub, form6, beat] = signedInHub(logOuts);
+    QStringList notices;
+    login::UpdateLoginHooks([&notices](login::LoginHooks& h) {
+        h.showVerificationAccepted = [&notices] { notices << QStringLiteral("verification accepted"); };
+    });
+    setColumn(QStringLiteral("c2"), QStringLiteral("digest-at-login"));
+    setColumn(QStringLiteral("c52"), E(QStringLiteral("true")));
+    setColumn(QStringLiteral("c33"), E(QStringLiteral("confirm_true")));
+    setColumn(QStringLiteral("c136"), E(QStringLiteral("BannedCountry")));
+    testing_support::fakes().dialogs.clear();
+    beat->accountControlBody(database.NewConnection(), platform::SessionsEnded());
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{accountcontrol::blockedText()});
+    EXPECT_EQ(logOuts, 1);
+    EXPECT_TRUE(form6->findChild<QWidget*>(QStringLiteral("Image23"))->isVisibleTo(form6));
+    EXPECT_EQ(notices, QStringList{});
+    login::UpdateLoginHooks([](login::LoginHooks& h) { h.showVerificationAccepted = nullptr; });
 }
 
 TEST_F(Heartbeat, MonthlyFeeRequestedOncePerMonthAcrossTheYearBoundary) {

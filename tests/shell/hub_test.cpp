@@ -405,8 +405,9 @@ TEST_F(Hub, StartNamesTheInvestorPlacesMarkersAndStartsTheHeartbeatOnce) {
         Rules() : platform::WindowBase(QStringLiteral("Form163")) {}
     };
     forms.create<Rules>();
-    int heartbeats = 0;
-    // The heartbeat's stand-in: an idle event loop whose end the sanitizer sees.
+    int heartbeats = 0, asked = 0;
+    // The heartbeat's stand-in: an idle event loop whose end the sanitizer
+    // sees, started once; a later call is a running worker's pass asked for.
     struct Idle : QThread {
         void run() override {
             QM_MARK_THREAD_END(this);
@@ -414,8 +415,11 @@ TEST_F(Hub, StartNamesTheInvestorPlacesMarkersAndStartsTheHeartbeatOnce) {
         }
     } idle;
     hubLinks().startHeartbeat = [&]() -> QThread* {
-        ++heartbeats;
-        idle.start();
+        ++asked;
+        if (!idle.isRunning()) {
+            ++heartbeats;
+            idle.start();
+        }
         return &idle;
     };
     hub->ShowProcedure = 1;
@@ -430,19 +434,24 @@ TEST_F(Hub, StartNamesTheInvestorPlacesMarkersAndStartsTheHeartbeatOnce) {
     EXPECT_FALSE(hub->Form133->Image2->isHidden());  // free trading never requested
     ASSERT_TRUE(waitUntil([&] { return hub->T10enabled.load() == 1; }));
     EXPECT_EQ(heartbeats, 1);
+    EXPECT_EQ(hub->Timer10.data(), &idle);
 
     // Shown again by a menu: no second start.
     logged.clear();
     hub->hide();
     hub->ShowAgain();
     EXPECT_TRUE(logged.isEmpty());
-    // Next login: the running worker resumes instead of a second one.
+    EXPECT_EQ(asked, 1);
+    // Next login: the running worker is asked for its pass at once instead
+    // of a second one started.
     hub->T10enabled = 0;
     hub->hide();
     hub->ShowProcedure = 1;
     hub->show();
     ASSERT_TRUE(waitUntil([&] { return hub->T10enabled.load() == 1; }));
+    EXPECT_EQ(asked, 2);
     EXPECT_EQ(heartbeats, 1);
+    EXPECT_EQ(hub->Timer10.data(), &idle);
     idle.quit();
     idle.wait();
     QM_HANDOFF_ACQUIRE(&idle);

@@ -31,15 +31,8 @@ QStringList column(const QTableWidget* grid, int c) {
 
 // ---- Rules --------------------------------------------------------------------
 
-TEST(HoldingsRules, ReselectionAndNavigationStayInsideTheGrid) {
+TEST(HoldingsRules, NavigationStaysInsideTheGrid) {
     using holdings::Move;
-    EXPECT_EQ(holdings::reselectedRow(7, 5, true), 0);  // sg2 7 with 5 rows: the first row
-    EXPECT_EQ(holdings::reselectedRow(3, 5, true), 3);
-    EXPECT_EQ(holdings::reselectedRow(0, 5, true), 0);
-    EXPECT_EQ(holdings::reselectedRow(4, 5), 4);
-    EXPECT_EQ(holdings::reselectedRow(5, 5), 0);
-    EXPECT_EQ(holdings::reselectedRow(-1, 5), 0);
-    EXPECT_EQ(holdings::reselectedRow(2, 0), -1);
     const struct {
         Move move;
         int current, rows, expected;
@@ -149,10 +142,9 @@ protected:
     TForm80* w = nullptr;
 };
 
-TEST_F(HoldingsWindow, BalancesFiltersAndTheRememberedRow) {
+TEST_F(HoldingsWindow, BalancesFiltersAndTheFirstRowOfEachShowing) {
     ex.exchange().setBalance(kFtKey, QStringLiteral("BTXCRD"), D("40"), D("40"));
     ex.exchange().setBalance(kFtKey, QStringLiteral("XRP"), D("30"), D("0"));  // total but nothing available
-    w->sg2 = 7;
     open();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Free trading holdings"));
     EXPECT_GE(w->width(), 1200);
@@ -164,9 +156,8 @@ TEST_F(HoldingsWindow, BalancesFiltersAndTheRememberedRow) {
     EXPECT_FALSE(listed.contains(QStringLiteral("BTXCRD")));
     EXPECT_FALSE(listed.contains(QStringLiteral("XRP")));
     ASSERT_EQ(listed.size(), 5);
-    EXPECT_EQ(w->BalanceGrid->currentRow(), 0);  // 7 with 5 rows: the first
+    EXPECT_EQ(w->BalanceGrid->currentRow(), 0);
     EXPECT_EQ(w->SelectedCurrency->text(), listed.first());
-    EXPECT_EQ(w->sg2, 0);
 
     w->ShowZero->setChecked(true);
     landed();
@@ -189,15 +180,18 @@ TEST_F(HoldingsWindow, BalancesFiltersAndTheRememberedRow) {
 
     // The navigation pictures move the selection and run the check.
     w->findChild<platform::ClickLabel*>(QStringLiteral("BalanceNavLast"))->click();
-    EXPECT_EQ(w->sg2, 4);
+    EXPECT_EQ(platform::currentRowOf(w->BalanceGrid), 4);
     EXPECT_EQ(w->SelectedCurrency->text(), column(w->BalanceGrid, 0).at(4));
     w->findChild<platform::ClickLabel*>(QStringLiteral("BalanceNavNext"))->click();
-    EXPECT_EQ(w->sg2, 4);
+    EXPECT_EQ(platform::currentRowOf(w->BalanceGrid), 4);
     w->findChild<platform::ClickLabel*>(QStringLiteral("BalanceNavPrevious"))->click();
-    EXPECT_EQ(w->sg2, 3);
+    EXPECT_EQ(platform::currentRowOf(w->BalanceGrid), 3);
+    // Opened again, the window starts on the first coin, never on a row of
+    // the earlier showing.
     w->close();
     open();
-    EXPECT_EQ(w->BalanceGrid->currentRow(), 3);  // remembered across closing
+    EXPECT_EQ(platform::currentRowOf(w->BalanceGrid), 0);
+    EXPECT_EQ(w->SelectedCurrency->text(), column(w->BalanceGrid, 0).value(0));
 }
 
 TEST_F(HoldingsWindow, RestrictionsFillTheAlertsAndEurStaysOpen) {
@@ -349,7 +343,7 @@ TEST_F(HoldingsWindow, HistoriesShowOnePageAndTheOpenEntries) {
     EXPECT_TRUE(paged);
     EXPECT_EQ(w->ClosedDepositsGrid->currentRow(), 0);
     w->findChild<platform::ClickLabel*>(QStringLiteral("DepositsNavLast"))->click();
-    EXPECT_EQ(w->sg1, 99);
+    EXPECT_EQ(platform::currentRowOf(w->ClosedDepositsGrid), 99);
 
     w->PageControl1->setCurrentIndex(2);
     landed();
@@ -357,7 +351,7 @@ TEST_F(HoldingsWindow, HistoriesShowOnePageAndTheOpenEntries) {
     EXPECT_EQ(column(w->ClosedWithdrawalsGrid, 5), QStringList{"77"});
     EXPECT_EQ(column(w->OpenWithdrawalsGrid, 4), QStringList{"0xabc"});
 
-    // The timer reloads the active tab and keeps the remembered rows.
+    // The timer reloads the active tab and keeps the entries current.
     ex.exchange().addWithdrawal(kFtKey, QStringLiteral("ETH"), D("0.1"), QStringLiteral("0xdef"), QStringLiteral("PENDING"));
     w->TimerTick();
     landed();
