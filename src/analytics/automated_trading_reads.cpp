@@ -21,9 +21,11 @@ MarkerPass EffectiveWithdrawAndAlerts(const db::ConnectionPtr& c, const Portfoli
     out.effective = QList<bool>(kCoinIndexes + 1, false);
     TQuillmontApi api;
     const TTickers tickers = api.GetTickers();
+    // Without the prices the account has no value, and nothing is judged by one.
+    out.pricesRead = api.lastStatus() == exchange::CallStatus::Ok;
     const auto wallets = overview::ReadWallets(c, r.walletsTable, r.investorKey);
     out.balance = overview::Calculate_AccountBalance(wallets.rows, tickers);
-    if (r.periodOk && !r.initialUsd.isEmpty() && !r.initialEur.isEmpty() && AmountOf(r.initialUsd) < out.balance.inUSD &&
+    if (out.pricesRead && r.periodOk && !r.initialUsd.isEmpty() && !r.initialEur.isEmpty() && AmountOf(r.initialUsd) < out.balance.inUSD &&
         AmountOf(r.initialEur) < out.balance.inEUR) {
         const TCurrencies currencies = api.GetCurrencies();
         MarkerInput in;
@@ -51,6 +53,7 @@ PortfolioRead ReadPortfolio(const db::ConnectionPtr& c, const PortfolioRequest& 
     const QList<Position> positions = ReadPositions(c, r.walletsTable, r.investorKey, r.order);
     MarkerPass pass = EffectiveWithdrawAndAlerts(c, r, positions);
     PortfolioRead out;
+    out.pricesRead = pass.pricesRead;
     out.balance = pass.balance;
     out.effective = std::move(pass.effective);
     out.alerts = std::move(pass.alerts);

@@ -23,6 +23,7 @@ struct PortfolioRequest {
 
 // The marker and alert pass of a reload.
 struct MarkerPass {
+    bool pricesRead = true;  // false: the tickers could not be read (no value, no markers)
     overview::RAccountBalance balance;
     QList<bool> effective;       // index 1..500
     QList<QString> alerts;       // index 1..500
@@ -35,6 +36,7 @@ MarkerPass EffectiveWithdrawAndAlerts(const db::ConnectionPtr& c, const Portfoli
                                       const QList<Position>& positions);
 
 struct PortfolioRead {
+    bool pricesRead = true;  // false: `balance` and `effective` are not to be shown
     overview::RAccountBalance balance;
     QList<bool> effective;       // index 1..500
     QList<QString> alerts;       // index 1..500

@@ -1,4 +1,6 @@
 #include "analytics/automated_trading_window.h"
+
+#include "platform/read_state.h"
 #include "core/plot_refresh.h"
 
 #include "core/busy_window.h"
@@ -187,6 +189,9 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     status->addWidget(Image6);
     auto* caption = new QLabel(QStringLiteral("Automated trading"), body());
     status->addWidget(caption);
+    // Where the stretch is: nothing moves when it shows.
+    valueNote = new platform::ReadNote(QStringLiteral("ValueNote"), QStringLiteral("The account's value"), body());
+    status->addWidget(valueNote);
     status->addStretch(1);
     status->addWidget(new QLabel(QStringLiteral("USD"), body()));
     Label34 = new QLabel(QStringLiteral("0"), body());
@@ -526,10 +531,17 @@ void TForm6::showPortfolioMarkers(int row, const at::Position& p) {
 
 void TForm6::ApplyPortfolio(quint64 generation, const at::PortfolioRead& read) {
     if (generation != portfolioGeneration_.load()) return;   // a newer reload is under way
-    balance_ = read.balance;
-    Label34->setText(FloatToStr(balance_.inUSD));
-    Label36->setText(FloatToStr(balance_.inEUR));
-    EffectiveWith = read.effective;
+    // Without the prices the value shown stays, marked as not current (none
+    // when it was never read), and so do the markers judged by it.
+    valueNote->readEnded(read.pricesRead);
+    if (read.pricesRead) {
+        balance_ = read.balance;
+        EffectiveWith = read.effective;
+    }
+    platform::showFigure(Label34, QStringLiteral("USD"),
+                         read.pricesRead ? std::optional<QString>(FloatToStr(balance_.inUSD)) : std::nullopt);
+    platform::showFigure(Label36, QStringLiteral("EUR"),
+                         read.pricesRead ? std::optional<QString>(FloatToStr(balance_.inEUR)) : std::nullopt);
     Alerts = read.alerts;
     shown_ = read.shown;
     ControlList4->setEnabled(false);

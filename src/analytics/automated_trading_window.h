@@ -22,6 +22,7 @@ class QTimer;
 class ProgramState;
 class TForm58;
 namespace db { class Database; }
+namespace platform { class ReadNote; }
 
 class TForm6 : public platform::WindowBase {
     Q_OBJECT
@@ -62,6 +63,7 @@ public:
     QLabel* chartTitle = nullptr;
     QLabel* Label34 = nullptr;          // USD
     QLabel* Label36 = nullptr;          // EUR
+    platform::ReadNote* valueNote = nullptr;  // the prices of the value could not be read
     QLabel* Label40 = nullptr;          // alert line
     platform::ClickLabel* Label41 = nullptr;  // "Alert details"
     platform::ConnectionIcon* Image6 = nullptr;

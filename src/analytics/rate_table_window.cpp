@@ -1,5 +1,7 @@
 #include "analytics/rate_table_window.h"
 
+#include "platform/read_state.h"
+
 #include "core/numeric.h"
 #include "core/program_state.h"
 #include "core/refresh_workers.h"
@@ -71,10 +73,11 @@ protected:
         if (!enabled || markets.isEmpty()) return;
         TQuillmontApi api;
         const TTickers tickers = api.GetTickers2();
+        const bool read = api.lastStatus() == exchange::CallStatus::Ok;
         rates::TCryptoList fresh;
         for (const QString& m : markets) fresh << rates::FromTickers(m, tickers);
         FloatingWindow::OnWindow(window_, [&](TForm147* w) {
-            if (w->Enabled.load()) w->ApplyRates(fresh);
+            if (w->Enabled.load()) w->ApplyRates(fresh, read);
         });
     }
 
@@ -130,6 +133,9 @@ TForm147::TForm147(ProgramState& state, db::Database& database, QWidget* parent)
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setStyleSheet(QStringLiteral("QTableWidget { background: #242930; }"));
     tl->addWidget(StringGrid1);
+    // Under the prices: their last read failed (the prices read before stay).
+    pricesNote = new platform::ReadNote(QStringLiteral("PricesNote"), QStringLiteral("The prices"), table);
+    tl->addWidget(pricesNote);
     PageControl1->addTab(table, QStringLiteral("Table"));
 
     auto* config = new QWidget;
@@ -255,7 +261,9 @@ void TForm147::fitTable() {
     setClientSize(qMax(412, width), qMax(175, int(CryptoList.size()) + 30 + gridHeight));
 }
 
-void TForm147::ApplyRates(const rates::TCryptoList& fresh) {
+void TForm147::ApplyRates(const rates::TCryptoList& fresh, bool read) {
+    pricesNote->readEnded(read);
+    if (!read) return;
     // Rows are matched by position and market: a market deleted meanwhile is skipped.
     for (int i = 0; i < fresh.size() && i < CryptoList.size(); ++i) {
         if (CryptoList[i].market != fresh[i].market) continue;

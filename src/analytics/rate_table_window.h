@@ -8,6 +8,7 @@ class QComboBox;
 class QTabWidget;
 class QTableWidget;
 class ProgramState;
+namespace platform { class ReadNote; }
 
 namespace rates {
 
@@ -52,7 +53,10 @@ public:
     void Add_fast(const QString& market, const TTickers& tickers);
     void RefreshTable();
     // One refresh pass's result, on the window thread: empty rates keep their cells.
-    void ApplyRates(const rates::TCryptoList& fresh);
+    // A pass's prices; `read` false: the tickers could not be read (the
+    // prices shown stay, and pricesNote says so).
+    void ApplyRates(const rates::TCryptoList& fresh, bool read = true);
+    platform::ReadNote* pricesNote = nullptr;
     QStringList LayoutValues() const override;
     // Starts the worker (done by the toolbar once the window is placed).
     void StartWorker();

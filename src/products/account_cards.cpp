@@ -189,6 +189,8 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
                                          balanceCard, QStringLiteral("Filter"), 20);
     filterHead->addWidget(filterToggle);
     filterHead->addStretch(1);
+    balancesNote = new platform::ReadNote(QStringLiteral("BalancesNote"), QStringLiteral("The balances"), balanceCard);
+    filterHead->addWidget(balancesNote);
     filterRow = new QWidget(balanceCard);
     filterRow->setObjectName(QStringLiteral("FilterRow"));
     auto* filter = new QHBoxLayout(filterRow);
@@ -261,6 +263,8 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     auto* ordersRefresh = acCommand(QStringLiteral("OrdersRefresh"), QStringLiteral("Refresh"), ordersCard, row);
     ordersAuto = acAutoBox(QStringLiteral("CheckBox5"), ordersCard, row);
     row->addStretch(1);
+    ordersNote = new platform::ReadNote(QStringLiteral("OrdersNote"), QStringLiteral("The open orders"), ordersCard);
+    row->addWidget(ordersNote);
     ordersGrid = acGrid(dd ? QStringLiteral("StringGrid6") : QStringLiteral("StringGrid1"), ordersCard);
     l->addWidget(ordersGrid, 1);
     cancelOrderCommand = acCommand(QStringLiteral("CancelOrder"), QStringLiteral("Cancel selected open order"), ordersCard, l);
@@ -284,6 +288,13 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
         depositsCard, QStringLiteral("DepositsRefreshPicture"), QStringLiteral("DepositsRefresh"), QStringLiteral("Refresh"), row);
     depositsAuto = acAutoBox(QStringLiteral("CheckBox3"), depositsCard, row);
     row->addStretch(1);
+    if (closedLists) {
+        closedDepositsNote =
+            new platform::ReadNote(QStringLiteral("ClosedDepositsNote"), QStringLiteral("The closed deposits"), depositsCard);
+        row->addWidget(closedDepositsNote);
+    }
+    openDepositsNote = new platform::ReadNote(QStringLiteral("OpenDepositsNote"), QStringLiteral("The open deposits"), depositsCard);
+    row->addWidget(openDepositsNote);
     if (closedLists) {
         closedDepositsTitle = new QLabel(QStringLiteral("Last 100 closed deposits"), depositsCard);
         l->addWidget(closedDepositsTitle);
@@ -318,6 +329,14 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
                                 QStringLiteral("Refresh"), row);
     withdrawalsAuto = acAutoBox(QStringLiteral("CheckBox4"), withdrawalsCard, row);
     row->addStretch(1);
+    if (closedLists) {
+        closedWithdrawalsNote = new platform::ReadNote(QStringLiteral("ClosedWithdrawalsNote"),
+                                                       QStringLiteral("The closed withdrawals"), withdrawalsCard);
+        row->addWidget(closedWithdrawalsNote);
+    }
+    openWithdrawalsNote = new platform::ReadNote(QStringLiteral("OpenWithdrawalsNote"),
+                                                 QStringLiteral("The open withdrawals"), withdrawalsCard);
+    row->addWidget(openWithdrawalsNote);
     if (closedLists) {
         closedWithdrawalsTitle = new QLabel(QStringLiteral("Last 100 closed withdrawals"), withdrawalsCard);
         l->addWidget(closedWithdrawalsTitle);
@@ -386,8 +405,10 @@ workers::WindowRead* AccountCards::reader(int number, const char* className) {
 ListResult AccountCards::load(workers::WindowRead* reader, platform::CurrentRowFollower* rows,
                               std::function<Fetched()> fetch, std::function<void(const Fetched&)> apply, Read read) {
     // A reload keeps the investor's entry (by its key) rather than the first
-    // one; a failed read keeps the rows shown.
-    auto refill = [this, rows, apply = std::move(apply)](const Fetched& f) {
+    // one; a failed read keeps the rows shown and its note says so.
+    platform::ReadNote* note = noteOf(rows);
+    auto refill = [this, rows, note, apply = std::move(apply)](const Fetched& f) {
+        if (note) note->readEnded(f.ok);
         if (!f.ok) return;
         rows->refill([&] { apply(f); });
         if (afterFill) afterFill();
@@ -663,6 +684,16 @@ QList<std::pair<QTableWidget*, int*>> AccountCards::rememberedRows() {
             {openWithdrawalsGrid, &sg5}};
 }
 
+platform::ReadNote* AccountCards::noteOf(const platform::CurrentRowFollower* rows) const {
+    const std::pair<QTableWidget*, platform::ReadNote*> notes[] = {
+        {StringGrid2, balancesNote},           {ordersGrid, ordersNote},
+        {openDepositsGrid, openDepositsNote},  {closedDepositsGrid, closedDepositsNote},
+        {openWithdrawalsGrid, openWithdrawalsNote}, {closedWithdrawalsGrid, closedWithdrawalsNote}};
+    for (const auto& [grid, note] : notes)
+        if (grid && rows && rowsOf(grid) == rows) return note;
+    return nullptr;
+}
+
 platform::CurrentRowFollower* AccountCards::rowsOf(const QTableWidget* grid) const {
     for (const auto& [g, rows] : followers_)
         if (g == grid) return rows;
@@ -676,6 +707,7 @@ void AccountCards::opening(const QWidget* card) {
         // runs: no row of it to click before its answer comes.
         rows->reload([g = grid] { g->setRowCount(0); });
         rows->opening();
+        if (platform::ReadNote* note = noteOf(rows)) note->reset();
     }
 }
 

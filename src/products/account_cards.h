@@ -5,6 +5,7 @@
 // Timer1 with its auto-refresh boxes. Configured by the account kind.
 #include "platform/current_row.h"
 #include "platform/link.h"
+#include "platform/read_state.h"
 #include "products/account_rules.h"
 #include "core/window_read.h"
 
@@ -101,6 +102,14 @@ public:
     platform::ClickLabel* Image12 = nullptr;  // withdrawal alert
     platform::ClickLabel* Image24 = nullptr;  // deposit alert
     QTimer* Timer1 = nullptr;
+    // Beside each list's commands: its last read failed (the rows read
+    // before stay; none when nothing was read since the card opened).
+    platform::ReadNote* balancesNote = nullptr;
+    platform::ReadNote* ordersNote = nullptr;
+    platform::ReadNote* openDepositsNote = nullptr;
+    platform::ReadNote* closedDepositsNote = nullptr;  // deposit distribution and safe box
+    platform::ReadNote* openWithdrawalsNote = nullptr;
+    platform::ReadNote* closedWithdrawalsNote = nullptr;  // the same
 
     AccountHooks hooks{this, "hooks"};
     // The database's connection check (true without a database).
@@ -146,6 +155,8 @@ public:
     platform::CurrentRowFollower* balanceRows = nullptr;
     platform::CurrentRowFollower* orderRows = nullptr;
     platform::CurrentRowFollower* rowsOf(const QTableWidget* grid) const;
+    // The note of the list `rows` follows (none: a grid without one).
+    platform::ReadNote* noteOf(const platform::CurrentRowFollower* rows) const;
     // The next fill of each grid of `card` is its first of a showing; until
     // it comes the grids are empty.
     void opening(const QWidget* card);

@@ -1,4 +1,6 @@
 #include "products/regular_saving_window.h"
+
+#include "platform/read_state.h"
 #include "core/plot_refresh.h"
 
 #include "core/cipher.h"
@@ -147,6 +149,10 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         balanceGrid->verticalHeader()->hide();
         balanceGrid->installEventFilter(this);
         left->addWidget(balanceGrid, 1);
+        // Under the coins: the read failed (the coins and the value read before stay).
+        balanceNote = new platform::ReadNote(QStringLiteral("BalanceNote"), QStringLiteral("The balances"), balanceCard);
+        balanceNote->setWordWrap(true);
+        left->addWidget(balanceNote);
         row->addLayout(left, 1);
         historyChart = rsChart(QStringLiteral("HistoryChart"), balanceCard, &historyTitle, QStringLiteral("HISTORY"));
         historyBars = new QCPBars(historyChart->xAxis, historyChart->yAxis);
@@ -197,6 +203,10 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         withdrawalsGrid->installEventFilter(this);
         withdrawalsGrid->hide();
         column->addWidget(withdrawalsGrid, 1);
+        withdrawalsNote = new platform::ReadNote(QStringLiteral("WithdrawalsNote"), QStringLiteral("The withdrawals"),
+                                                 withdrawalPreviewCard);
+        withdrawalsNote->setWordWrap(true);
+        column->addWidget(withdrawalsNote);
     }
     depositCard = rsCard(CardPanel1, QStringLiteral("DepositInstructionsCard"));
     {
@@ -281,6 +291,10 @@ void TForm74::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
     setClientSize(1200, 700);
+    // Nothing of an earlier showing's withdrawals while none was read in this one.
+    withdrawalsGrid->setRowCount(0);
+    withdrawalsGrid->hide();
+    withdrawalsNote->reset();
     DepositSettings();
     if (QWidget* toolbar = platform::forms().byName(QStringLiteral("Form132"))) platform::PlaceOnPosition(this, toolbar);
     if (state_.Investor.snapshot()->Banned) withdraw.setEnabled(false);
@@ -385,6 +399,11 @@ void TForm74::Print_Withdrawals() {
                                                              state_.Options.snapshot()->TimeZoneDiff);
     pair.key.fill(QLatin1Char('0'));
     pair.secret.fill(QLatin1Char('0'));
+    // A list that could not be read is no list without withdrawals: the rows
+    // read before stay, and the note says so.
+    const bool read = api.lastStatus() == exchange::CallStatus::Ok;
+    withdrawalsNote->readEnded(read);
+    if (!read) return;
     withdrawalsGrid->setRowCount(0);
     for (const TClosedWithdrawal& w : list) {
         const int row = withdrawalsGrid->rowCount();
@@ -405,7 +424,8 @@ void TForm74::Print_Balances() {
         // card's first read runs.
         balanceRows->reload([this] { balanceGrid->setRowCount(0); });
         balanceRows->opening();
-        balanceLabel->clear();
+        platform::clearFigure(balanceLabel);
+        balanceNote->reset();
     }
     const auto investor = state_.Investor.snapshot();
     const QString prefix = investor->prefix, ak = investor->AK_RS_ROnly, sc = investor->SC_RS_ROnly;
@@ -416,9 +436,16 @@ void TForm74::Print_Balances() {
 }
 
 void TForm74::applyBalance(const rs::BalanceRead& read) {
-    if (!read.ok) return;  // a failed read keeps the rows, the label and the value
+    // A failed read keeps the rows, the label (marked as not current) and the
+    // value; the note under the coins says so.
+    balanceNote->readEnded(read.ok);
+    const QString subject = QStringLiteral("account");
+    if (!read.ok) {
+        platform::showFigure(balanceLabel, subject, std::nullopt);
+        return;
+    }
     AccountBalance = read.value;
-    balanceLabel->setText(rs::BalanceText(read));
+    platform::showFigure(balanceLabel, subject, rs::BalanceText(read));
     // The history chart follows the coin current after the fill.
     balanceRows->refill([&] {
         balanceGrid->setRowCount(int(read.rows.size()));

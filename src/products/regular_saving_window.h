@@ -13,6 +13,7 @@
 #include <functional>
 
 class ProgramState;
+namespace platform { class ReadNote; }
 class TForm52;
 class TForm58;
 class QCPBars;
@@ -64,6 +65,8 @@ public:
     QTableWidget* balanceGrid = nullptr;
     platform::CurrentRowFollower* balanceRows = nullptr;  // the history chart follows the current coin
     QLabel* balanceLabel = nullptr;
+    platform::ReadNote* balanceNote = nullptr;  // the Balance card's read failed
+    platform::ReadNote* withdrawalsNote = nullptr;  // the withdrawal preview's read failed
     QCustomPlot* historyChart = nullptr;
     QCPTextElement* historyTitle = nullptr;
     QCPBars* historyBars = nullptr;    // "Monthly amount"

@@ -1,6 +1,9 @@
 #include "shell/accounts_overview_window.h"
 
+#include "platform/read_state.h"
+
 #include "core/database.h"
+#include "core/keys.h"
 #include "core/program_state.h"
 #include "core/worker.h"
 #include "platform/seams.h"
@@ -167,6 +170,10 @@ void TForm143::build() {
     StringGrid1->setMinimumWidth(250);
     StringGrid1->setVisible(false);
     details->addWidget(StringGrid1, 1);
+    // Under the coins: their read failed (the coins read before stay).
+    detailsNote = new platform::ReadNote(QStringLiteral("DetailsNote"), QStringLiteral("The balances"), body());
+    detailsNote->setWordWrap(true);
+    details->addWidget(detailsNote);
     coinRows = platform::followCurrentRow(StringGrid1, {});
     auto* nav = new QHBoxLayout;
     Image16 = makeButton(QStringLiteral("Image16"), platform::symbol::kFirst, QStringLiteral("First"), body());
@@ -312,6 +319,7 @@ void TForm143::showValues(const overview::OverviewValues& values) {
 
 void TForm143::emptyDetails() {
     detailsRead_->drop();
+    detailsNote->reset();
     coinRows->reload([this] {
         StringGrid1->setRowCount(0);
         StringGrid1->setVisible(false);
@@ -323,7 +331,12 @@ void TForm143::Details(Start how) {
     const RInvestor investor = *state_.Investor.snapshot();
     const int appIdx = AppIdx;
     detailsRead_->start<std::optional<TBalances>>(
-        [investor, appIdx] { return overview::FetchBalances(investor, appIdx); },
+        [investor, appIdx]() -> std::optional<TBalances> {
+            // An account without its key pair holds nothing to read: no coins, and nothing failed.
+            const overview::RKey key = overview::KeyOf(investor, appIdx);
+            if (UnwrapKeyPair(investor.prefix, key.ak, key.sc).isEmpty()) return TBalances();
+            return overview::FetchBalances(investor, appIdx);
+        },
         [this, appIdx](std::optional<TBalances>& balances) {
             if (appIdx == AppIdx) showDetails(balances);
         },
@@ -331,7 +344,8 @@ void TForm143::Details(Start how) {
 }
 
 void TForm143::showDetails(const std::optional<TBalances>& balances) {
-    // A failed read keeps the rows; the search and the filter as they are now.
+    // A failed read keeps the rows and says so; the search and the filter as they are now.
+    detailsNote->readEnded(balances.has_value());
     if (!balances) return;
     const QList<QStringList> rows = overview::DetailRows(*balances, CheckBox1->isChecked(), SearchBox1->text());
     coinRows->refill([&] {

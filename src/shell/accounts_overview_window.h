@@ -20,6 +20,7 @@
 
 class ProgramState;
 class QCheckBox;
+namespace platform { class ReadNote; }
 class QLineEdit;
 class QPieSeries;
 class QTableWidget;
@@ -52,6 +53,7 @@ public:
     // Its current row: the coin current before every refill (the first at
     // the window's opening or when another account is chosen).
     platform::CurrentRowFollower* coinRows = nullptr;
+    platform::ReadNote* detailsNote = nullptr;  // under the grid: its read failed
     QLineEdit* SearchBox1 = nullptr;
     QCheckBox* CheckBox1 = nullptr;              // "Zero balance"
     platform::ClickLabel* Label26 = nullptr;

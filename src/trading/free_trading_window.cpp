@@ -17,6 +17,7 @@
 #include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "platform/table_rows.h"
 #include "shell/heartbeat.h"
@@ -345,9 +346,7 @@ void TForm77::buildLeftColumn(QWidget* column) {
         Label61->setText(first.c4);
         Fill_DailyInfo(MarketName);
         Get_Ask_Bid();
-        const QString free = Get_Free_MarketBase_Balance();
-        Label23->setText(free);
-        Label44->setText(free);
+        Get_Free_MarketBase_Balance();
     };
     Markets = new trading::MarketListPanel(*this, *this, std::move(host), this);
 }
@@ -369,9 +368,10 @@ void TForm77::buildOrderPanel() {
     Label44 = Ticket->Label44;
     Label45 = Ticket->Label45;
     Ticket->refreshPrices = [this] { Get_Ask_Bid(); };
-    Ticket->availableOf = [this](const QString& currency) {
-        TQuillmontApi api;
-        return api.GetBalances(ftKey(), ftSecret()).Balance(currency).Available;
+    Ticket->availableOf = [this](const QString& currency) -> std::optional<Decimal> {
+        const auto balance = trading::readBalance(ftKey(), ftSecret(), currency, trading::BalanceSource::AllBalances);
+        if (!balance) return std::nullopt;
+        return balance->Available;
     };
     Ticket->minTradeText = [this] { return Label61 ? Label61->text() : QString(); };
     Ticket->tradeCommand = [this] { Label38Click(); };
@@ -480,6 +480,9 @@ void TForm77::buildOrders() {
     openBar->addWidget(Image13);
     openBar->addWidget(Label54);
     openBar->addStretch(1);
+    // Beside the commands: the rows stay where they are when it shows.
+    openOrdersNote = new platform::ReadNote(QStringLiteral("OpenOrdersNote"), QStringLiteral("The open orders"), open);
+    openBar->addWidget(openOrdersNote);
     ov->addLayout(openBar);
     StringGrid1 = makeGrid(open, QStringLiteral("StringGrid1"), 122);
     ov->addWidget(StringGrid1, 1);
@@ -492,6 +495,8 @@ void TForm77::buildOrders() {
     refreshClosed = platform::makeMenuEntry(closed, QStringLiteral("Image4"), QStringLiteral("Label55"),
                                             QStringLiteral("Refresh"), closedBar);
     closedBar->addStretch(1);
+    closedOrdersNote = new platform::ReadNote(QStringLiteral("ClosedOrdersNote"), QStringLiteral("The closed orders"), closed);
+    closedBar->addWidget(closedOrdersNote);
     cv->addLayout(closedBar);
     StringGrid2 = makeGrid(closed, QStringLiteral("StringGrid2"), 109);
     cv->addWidget(StringGrid2, 1);
@@ -640,7 +645,11 @@ void TForm77::FormShow() {
         });
         rows->opening();
     }
+    openOrdersNote->reset();
+    closedOrdersNote->reset();
     OpenOrder_UUID.Clear();
+    // Nothing of an earlier showing's prices and balances while the first reads run.
+    clearFigures();
     // 11, 12: provisional market, list load.
     marketBaseCurrency = feeCoin();
     marketQuoteCurrency = ComboBox4->currentText();
@@ -741,7 +750,7 @@ void TForm77::Timer1Timer() {
         [this, market, quote](trading::DeskPrices& p) {
             // Only while the desk still shows the market and quote read.
             if (MarketName.toUpper() != market || marketQuoteCurrency.toUpper() != quote) return;
-            if (currentRow().c5.toLower() == QLatin1String("online")) applyTicker(p.ticker);
+            if (currentRow().c5.toLower() == QLatin1String("online")) applyTicker(market, p.ticker);
             applyQuoteBalance(quote, p.quoteBalance);
         },
         Start::IfIdle);
@@ -752,9 +761,7 @@ void TForm77::refreshPricesNow() {
     const RDBMarket row = currentRow();
     if (row.c5.toLower() != QLatin1String("online")) return;
     Get_Ask_Bid();
-    const QString free = Get_Free_MarketBase_Balance();
-    Label23->setText(free);
-    Label44->setText(free);
+    Get_Free_MarketBase_Balance();
 }
 
 void TForm77::Timer2Timer() {
@@ -915,6 +922,7 @@ void TForm77::ControlList1ItemClick() {
 
     SelectionInput in = selectionInput(row, currency);
     in.balanceText = Label45->text();
+    in.balanceRead = platform::figureState(Label45) == platform::FigureState::Current;
     const FeeMinimumRead fee = feeMinimumRead(currency, row.c2, feeCoin());
     in.feeMinimum = [&fee] { return feeMinimumOf(fee); };
     applySelectionChecks(runSelectionChecks(in));
@@ -944,28 +952,33 @@ bool TForm77::eventFilter(QObject* watched, QEvent* e) {
 
 namespace {
 
-// What the daily information of a market is read with, and its answer.
+// What the daily information of a market is read with, and its answer; a
+// part whose read failed is nullopt (the candles: candlesRead false).
 struct DailyAnswer {
     QString market, coin, interval;
-    TDailyInfo info;
-    TBalance coinBalance;
+    std::optional<TDailyInfo> info;
+    std::optional<TBalance> coinBalance;
     TCandles candles;
+    bool candlesRead = false;
 };
 
 // On any thread: the daily information, the coin's balance and the candles.
 DailyAnswer readDaily(const QString& market, const QString& coin, const QString& interval, const QString& key,
                       const QString& secret, TimeZoneHours hours) {
-    DailyAnswer a{market, coin, interval, {}, {}, {}};
+    DailyAnswer a{market, coin, interval, {}, {}, {}, false};
     TQuillmontApi api;
     a.info = api.DailyInfo(market, hours);
-    a.coinBalance = api.GetBalance_fast(key, secret, coin);
+    if (api.lastStatus() != exchange::CallStatus::Ok) a.info.reset();
+    a.coinBalance = trading::readBalance(key, secret, coin);
     a.candles = api.GetRecentCandles(market, interval, QStringLiteral("TRADE"));
+    a.candlesRead = api.lastStatus() == exchange::CallStatus::Ok;
     return a;
 }
 
-// Shows a daily answer (the candles too when `candles`).
+// Shows a daily answer (the candles too when `candles`). A part whose read
+// failed keeps the figures of that market, marked as not current, or shows
+// none (another market).
 void showDaily(TForm77& w, const DailyAnswer& a, bool candles) {
-    const TDailyInfo& info = a.info;
     w.Label1->setText(a.market.toUpper());
     auto number = [](const QString& text) -> std::optional<Decimal> {
         try {
@@ -974,21 +987,27 @@ void showDaily(TForm77& w, const DailyAnswer& a, bool candles) {
             return std::nullopt;
         }
     };
+    const QString market = a.market.toUpper();
+    auto figure = [&](QLabel* label, const QString& text) {
+        platform::showFigure(label, market, a.info ? std::optional<QString>(text) : std::nullopt);
+    };
+    const TDailyInfo info = a.info.value_or(TDailyInfo());
     const auto high = number(info.high);
     const auto low = number(info.low);
-    w.InfoHigh->setText(high ? FloatToStr(*high) : QString());
-    w.InfoLow->setText(low ? MyFloatToStr(*low) : QString());
-    w.InfoVolume->setText(info.Volume);
-    w.InfoChange->setText(info.percentChange);
+    figure(w.InfoHigh, high ? FloatToStr(*high) : QString());
+    figure(w.InfoLow, low ? MyFloatToStr(*low) : QString());
+    figure(w.InfoVolume, info.Volume);
+    figure(w.InfoChange, info.percentChange);
     w.Label36->setText(a.coin);
     w.Label43->setText(QStringLiteral("Available ") + a.coin + QStringLiteral(" for selling"));
-    w.Label45->setText(MyFloatToStr(a.coinBalance.Available));
-    if (!info.percentChange.isEmpty()) {
+    w.Ticket->showCoinBalance(a.coin, a.coinBalance ? std::optional<QString>(MyFloatToStr(a.coinBalance->Available))
+                                                    : std::nullopt);
+    if (a.info && !info.percentChange.isEmpty()) {
         const auto change = number(info.percentChange);
         const bool down = change && change->isNegative();
         w.InfoChange->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg((down ? kMaroon : kTeal).name()));
     }
-    w.InfoUpdatedAt->setText(info.updatedAt);
+    figure(w.InfoUpdatedAt, info.updatedAt);
     if (!candles) return;
     w.Chart->DBChart1->setTitle(w.MarketName.toUpper());
     w.Chart->drawCandles(a.candles, a.interval);
@@ -1007,9 +1026,10 @@ void TForm77::refreshDailyInfo(const QString& market) {
     dailyRead_->start<DailyAnswer>(
         [market, coin, interval, key, secret, hours] { return readDaily(market, coin, interval, key, secret, hours); },
         [this](DailyAnswer& a) {
-            // Only while the desk shows the market read; the candles while their interval is the chart's.
+            // Only while the desk shows the market read; the candles while
+            // their interval is the chart's (a failed read keeps those shown).
             if (a.market != MarketName || a.coin != marketBaseCurrency.toUpper()) return;
-            showDaily(*this, a, a.interval == TimeInterval);
+            showDaily(*this, a, a.interval == TimeInterval && a.candlesRead);
         },
         Start::IfIdle);
 }
@@ -1026,9 +1046,8 @@ struct SelectionRead {
 };
 struct SelectionAnswer {
     DailyAnswer daily;
-    bool pricesRead = false;
-    TTicker ticker;
-    TBalance quoteBalance;
+    bool pricesRead = false;  // the prices were asked for (the market is online)
+    trading::DeskPrices prices;
     SelectionChecks checks;
 };
 
@@ -1036,13 +1055,12 @@ SelectionAnswer readSelection(const SelectionRead& r) {
     SelectionAnswer a;
     a.daily = readDaily(r.market, r.coin, r.interval, r.key, r.secret, r.hours);
     if (r.online) {
-        TQuillmontApi api;
-        a.ticker = api.GetTicker_fast(r.market.toUpper());
-        a.quoteBalance = api.GetBalance_fast(r.key, r.secret, r.quote);
+        a.prices = trading::readDeskPrices(r.market.toUpper(), r.quote, r.key, r.secret, trading::TickerSource::OneMarket);
         a.pricesRead = true;
     }
     SelectionInput in = r.in;
-    in.balanceText = MyFloatToStr(a.daily.coinBalance.Available);
+    in.balanceRead = a.daily.coinBalance.has_value();
+    in.balanceText = a.daily.coinBalance ? MyFloatToStr(a.daily.coinBalance->Available) : QString();
     in.feeMinimum = [&r] { return feeMinimumOf(r.fee); };
     a.checks = runSelectionChecks(in);
     return a;
@@ -1097,8 +1115,8 @@ void TForm77::startSelectionRead(Start how) {
             syncTicket();
             Ticket->ComboBox2Change();
             if (a.pricesRead) {
-                applyTicker(a.ticker);
-                applyQuoteBalance(quote, a.quoteBalance);
+                applyTicker(market.toUpper(), a.prices.ticker);
+                applyQuoteBalance(quote, a.prices.quoteBalance);
             }
             Ticket->Label46Click();
             applySelectionChecks(a.checks);
@@ -1114,24 +1132,38 @@ void TForm77::Fill_Candles(const QString& MarketSymbol, const QString& candleInt
 
 void TForm77::Get_Ask_Bid() {
     if (currentRow().c5.toLower() != QLatin1String("online")) return;
-    TQuillmontApi api;
-    applyTicker(api.GetTicker_fast(MarketName.toUpper()));
+    const QString market = MarketName.toUpper();
+    applyTicker(market, trading::readTicker(market, trading::TickerSource::OneMarket));
 }
 
-void TForm77::applyTicker(const TTicker& t) {
-    Label20->setText(FormatFixed(exchange::RateOf(t.AskRate), 8));
-    Label22->setText(FormatFixed(exchange::RateOf(t.BidRate), 8));
-    lastPriceLines = trading::ticket::priceLines(Label20->text(), Label22->text());
-    if (drawPriceLines) drawPriceLines(lastPriceLines);
+void TForm77::applyTicker(const QString& market, const std::optional<TTicker>& t) {
+    std::optional<QString> ask, bid;
+    if (t) {
+        ask = FormatFixed(exchange::RateOf(t->AskRate), 8);
+        bid = FormatFixed(exchange::RateOf(t->BidRate), 8);
+    }
+    const platform::FigureState state = platform::showFigure(Label20, market, ask);
+    platform::showFigure(Label22, market, bid);
+    // The chart's lines only from prices read for this market.
+    if (state != platform::FigureState::NotRead) {
+        lastPriceLines = trading::ticket::priceLines(Label20->text(), Label22->text());
+        if (drawPriceLines) drawPriceLines(lastPriceLines);
+    }
     syncTicket();
-    Ticket->setPrices(Label20->text(), Label22->text());
+    Ticket->setPrices(Label20->text(), Label22->text(), state);
 }
 
-void TForm77::applyQuoteBalance(const QString& quote, const TBalance& balance) {
+void TForm77::applyQuoteBalance(const QString& quote, const std::optional<TBalance>& balance) {
     Label24->setText(quote + QStringLiteral(" free balance"));
-    const QString free = FormatFixed(balance.Available, 8);
-    Label23->setText(free);
-    Label44->setText(free);
+    const std::optional<QString> free = balance ? std::optional<QString>(FormatFixed(balance->Available, 8)) : std::nullopt;
+    platform::showFigure(Label23, quote, free);
+    Ticket->showQuoteBalance(quote, free);
+}
+
+void TForm77::clearFigures() {
+    for (QLabel* figure : {Label20, Label22, Label23, InfoHigh, InfoLow, InfoVolume, InfoChange, InfoUpdatedAt})
+        platform::clearFigure(figure);
+    Ticket->clearFigures();
 }
 
 void TForm77::syncTicket() {
@@ -1139,11 +1171,9 @@ void TForm77::syncTicket() {
     Ticket->baseCoin = currentRow().c2;
 }
 
-QString TForm77::Get_Free_MarketBase_Balance() {
+void TForm77::Get_Free_MarketBase_Balance() {
     const QString quote = marketQuoteCurrency.toUpper();
-    Label24->setText(quote + QStringLiteral(" free balance"));
-    TQuillmontApi api;
-    return FormatFixed(api.GetBalance_fast(ftKey(), ftSecret(), quote).Available, 8);
+    applyQuoteBalance(quote, trading::readBalance(ftKey(), ftSecret(), quote));
 }
 
 // ============================================================================ orders
@@ -1173,7 +1203,8 @@ void TForm77::ShowOpenOrders(Start how) {
     openOrdersRead_->start<trading::OpenOrdersRead>(
         [key, secret, hours] { return trading::readOpenOrders(key, secret, hours); },
         [this](trading::OpenOrdersRead& a) {
-            if (!a.ok) return;
+            openOrdersNote->readEnded(a.ok);
+            if (!a.ok) return;  // the rows shown stay
             OpenOrder_UUID.Clear();
             QList<QStringList> rows;
             for (const TOpenOrder& o : a.orders) {
@@ -1202,7 +1233,8 @@ void TForm77::ShowClosedOrders(Start how) {
             return a;
         },
         [this](Answer& a) {
-            if (!a.ok) return;
+            closedOrdersNote->readEnded(a.ok);
+            if (!a.ok) return;  // the rows shown stay
             QList<QStringList> rows;
             QStringList ids;
             for (const TClosedOrder& o : a.orders) {
@@ -1259,6 +1291,11 @@ void TForm77::Label38Click() {
     }
     if (database().CheckConnection() != 1) {
         platform::ShowError(QStringLiteral("Internet connection failed. Can not place order"));
+        return;
+    }
+    // Nothing is sent at prices or with a balance the exchange did not give now.
+    if (const std::optional<QString> refusal = Ticket->tradeRefusal()) {
+        platform::ShowInfo(*refusal);
         return;
     }
     if (!trading::ticket::placesOrder(Ticket->Label37->text())) return;

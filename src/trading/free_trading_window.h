@@ -13,6 +13,7 @@
 #include "core/window_read.h"
 #include "exchange/exchange_records.h"
 #include "platform/current_row.h"
+#include "platform/read_state.h"
 #include "platform/window_base.h"
 #include "trading/chart_layers.h"
 #include "trading/market_list_panel.h"
@@ -166,6 +167,9 @@ public:
     platform::ClickLabel* Label54 = nullptr;  // "Refresh" open
     platform::ClickLabel* Image13 = nullptr;
     platform::MenuEntry refreshClosed;    // Image4, Label55
+    // Say when a list could not be read (the rows read before stay).
+    platform::ReadNote* openOrdersNote = nullptr;
+    platform::ReadNote* closedOrdersNote = nullptr;
 
     // ---- Bottom bar ------------------------------------------------------------------
     platform::MenuEntry closeEntry;   // Image21, Label53
@@ -212,8 +216,10 @@ public:
     // while the desk still shows `market` (the candles while their interval is
     // still the chart's).
     void refreshDailyInfo(const QString& market);
+    // The prices and the quote's free balance read now; a failed read keeps
+    // the last figures marked as not current (platform::showFigure).
     void Get_Ask_Bid();
-    QString Get_Free_MarketBase_Balance();
+    void Get_Free_MarketBase_Balance();
     // The candle chart draws the "Ask", "Bid" and "AVG Price" lines and the
     // average point from what Get_Ask_Bid computed (set by the chart).
     platform::Link<void(const trading::ticket::PriceLines&)> drawPriceLines{this, "drawPriceLines"};
@@ -283,8 +289,11 @@ private:
     // The prices and the quote's free balance, read now (Timer1Timer's read,
     // for an opening or a selection of the investor's).
     void refreshPricesNow();
-    void applyTicker(const TTicker& ticker);
-    void applyQuoteBalance(const QString& quote, const TBalance& balance);
+    // A read's prices of `market` and free balance of `quote` (nullopt: the read failed).
+    void applyTicker(const QString& market, const std::optional<TTicker>& ticker);
+    void applyQuoteBalance(const QString& quote, const std::optional<TBalance>& balance);
+    // A new showing: nothing of an earlier one's prices and balances.
+    void clearFigures();
     void startTimers();
     void stopTimers();
     void setSelectionIcons(const RDBMarket& row);

@@ -1,5 +1,7 @@
 #include "trading/holdings_window.h"
 
+#include "platform/read_state.h"
+
 #include "core/busy_window.h"
 #include "core/cipher.h"
 #include "core/code_mail.h"
@@ -82,6 +84,9 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
     FindBox->setObjectName(QStringLiteral("FindBox"));
     FindBox->setMaximumWidth(200);
     filters->addWidget(FindBox);
+    // Where the stretch is: no command moves when it shows.
+    balancesNote = new platform::ReadNote(QStringLiteral("BalancesNote"), QStringLiteral("The balances"), balancePage);
+    filters->addWidget(balancesNote);
     filters->addStretch(1);
     BalanceGrid = makeGrid(balancePage, QStringLiteral("BalanceGrid"), holdings::Grid::Balances);
     auto addNavigation = [this](QWidget* parent, QBoxLayout* row, const QString& prefix, QTableWidget* grid) {
@@ -132,7 +137,7 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
     auto historyPage = [&](Tab tab, const QString& title, const QString& upper, const QString& lower,
                            QTableWidget*& closedGrid, QTableWidget*& openGrid, holdings::Grid closedKind,
                            holdings::Grid openKind, platform::MenuEntry& refresh, platform::MenuEntry& close,
-                           const QString& suffix) {
+                           const QString& suffix, platform::ReadNote*& note, const QString& what) {
         auto* w = new QWidget(PageControl1);
         PageControl1->addTab(w, title);
         auto* v = new QVBoxLayout(w);
@@ -153,6 +158,8 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
         refresh = platform::makeMenuEntry(w, QStringLiteral("Image") + suffix + QStringLiteral("Refresh"),
                                           QStringLiteral("Label") + suffix + QStringLiteral("Refresh"),
                                           QStringLiteral("Refresh"), bottom);
+        note = new platform::ReadNote(suffix + QStringLiteral("Note"), what, w);
+        bottom->addWidget(note);
         bottom->addStretch(1);
         close = platform::makeMenuEntry(w, QStringLiteral("Image") + suffix + QStringLiteral("Close"),
                                         QStringLiteral("Label") + suffix + QStringLiteral("Close"),
@@ -160,11 +167,12 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
     };
     historyPage(DepositsTab, QStringLiteral("Deposits"), QStringLiteral("Last 100 closed deposits"),
                 QStringLiteral("Open deposits"), ClosedDepositsGrid, OpenDepositsGrid, holdings::Grid::ClosedDeposits,
-                holdings::Grid::OpenDeposits, depositsRefresh, depositsClose, QStringLiteral("Deposits"));
+                holdings::Grid::OpenDeposits, depositsRefresh, depositsClose, QStringLiteral("Deposits"), depositsNote,
+                QStringLiteral("The deposits"));
     historyPage(WithdrawalsTab, QStringLiteral("Withdrawels"), QStringLiteral("Last 100 closed withdrawals"),
                 QStringLiteral("Open withdrawals"), ClosedWithdrawalsGrid, OpenWithdrawalsGrid,
                 holdings::Grid::ClosedWithdrawals, holdings::Grid::OpenWithdrawals, withdrawalsRefresh,
-                withdrawalsClose, QStringLiteral("Withdrawals"));
+                withdrawalsClose, QStringLiteral("Withdrawals"), withdrawalsNote, QStringLiteral("The withdrawals"));
     for (int i = 0; i < 3; ++i) AutoRefresh[i]->setObjectName(QStringLiteral("AutoRefresh%1").arg(i + 1));
 
     // ---- Commands ----
@@ -248,6 +256,7 @@ void TForm80::showEvent(QShowEvent* e) {
         rows->reload([grid] { grid->setRowCount(0); });
         rows->opening();
     }
+    for (platform::ReadNote* note : {balancesNote, depositsNote, withdrawalsNote}) note->reset();
     SetAutoRefresh(true);
     LoadBalances();
     if (PageControl1->currentIndex() != BalanceTab) tabShown(PageControl1->currentIndex());
@@ -323,6 +332,7 @@ void TForm80::LoadBalances(Start how) {
     balancesRead_->start<Answer>(
         [keys] { return readList<TBalances>(keys, [&](TQuillmontApi& api) { return api.GetBalances(keys.key, keys.secret); }); },
         [this](Answer& a) {
+            balancesNote->readEnded(a.ok);  // a failed read keeps the rows shown
             if (a.ok) showBalances(a.list);
         },
         how);
@@ -365,6 +375,7 @@ void TForm80::LoadDeposits(Start how) {
             return a;
         },
         [this](Answer& a) {
+            depositsNote->readEnded(a.closed.ok && a.open.ok);  // a failed read keeps the rows shown
             if (a.closed.ok) {
                 QStringList ids;
                 for (const TClosedDeposit& d : a.closed.list) ids << d.ID;
@@ -401,6 +412,7 @@ void TForm80::LoadWithdrawals(Start how) {
             return a;
         },
         [this](Answer& a) {
+            withdrawalsNote->readEnded(a.closed.ok && a.open.ok);  // a failed read keeps the rows shown
             if (a.closed.ok) {
                 QStringList ids;
                 for (const TClosedWithdrawal& w : a.closed.list) ids << w.ID;

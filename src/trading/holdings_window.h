@@ -23,6 +23,7 @@ class QTimer;
 
 namespace platform {
 class Forms;
+class ReadNote;
 }
 namespace db {
 class Database;
@@ -68,6 +69,10 @@ public:
     QTableWidget* OpenDepositsGrid = nullptr;       // StringGrid3
     QTableWidget* ClosedWithdrawalsGrid = nullptr;  // StringGrid4
     QTableWidget* OpenWithdrawalsGrid = nullptr;    // StringGrid5
+    // Beside each page's commands: its last read failed (the rows read before stay).
+    platform::ReadNote* balancesNote = nullptr;
+    platform::ReadNote* depositsNote = nullptr;
+    platform::ReadNote* withdrawalsNote = nullptr;
     platform::MenuEntry depositsRefresh, depositsClose, withdrawalsRefresh, withdrawalsClose;
     // The three auto-refresh boxes (one per tab; always in step).
     QCheckBox* AutoRefresh[3] = {nullptr, nullptr, nullptr};

@@ -102,10 +102,13 @@ SelectionChecks runSelectionChecks(const SelectionInput& in) {
         refuseWithdrawal(rules);
         refuseDeposit(QStringLiteral("Withdrawal and deposit control disabled deposit function"));
     }
-    // c., d. minimal withdrawal against the balance
+    // c., d. minimal withdrawal against the balance (one that could not be
+    // read is no balance of 0: the withdrawal waits until it is read)
     const std::optional<Decimal> balance = balanceOf(in.balanceText);
     const QString txFeeText = in.currency.TxFee;
-    if (!txFeeText.isEmpty()) {
+    if (!in.balanceRead) {
+        refuseWithdrawal(kBalanceUnreadSentence);
+    } else if (!txFeeText.isEmpty()) {
         const std::optional<Decimal> txFee = balanceOf(txFeeText);
         bool below = !balance || !txFee;
         if (!below) {
@@ -137,7 +140,7 @@ SelectionChecks runSelectionChecks(const SelectionInput& in) {
         }
     }
     // f. minimal withdrawal with the service fee
-    if (in.feeMinimum) {
+    if (in.feeMinimum && in.balanceRead) {
         const std::optional<FeeMinimum> fee = in.feeMinimum();
         if (!fee) {
             if (!c.withdrawReasons.contains(QStringLiteral("Can not load minimal withdrawal amount")))

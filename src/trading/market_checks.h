@@ -15,6 +15,8 @@
 namespace trading {
 
 inline const QString kOfflineSentence = QStringLiteral("Deposits and withdrawals are temporarily offline");
+// The withdrawal reason while the coin's balance could not be read.
+inline const QString kBalanceUnreadSentence = QStringLiteral("The balance could not be read from the exchange");
 
 // The withdrawal rules of one currency record with the client's wording
 // ("true" or the message of the last failing rule; an empty record is
@@ -65,6 +67,7 @@ struct SelectionInput {
     bool banned = false;
     bool feeUnpaid = false;        // the consumer-account monthly fee is unpaid
     QString balanceText;           // the coin's free balance as shown (Label45)
+    bool balanceRead = true;       // false: its read failed (nothing is judged by it)
     // The fee minimum of check f; nullopt when it could not be computed.
     std::function<std::optional<FeeMinimum>()> feeMinimum;
 };

@@ -371,12 +371,27 @@ void MarketListPanel::Image22Click() {
     Image20Click();
 }
 
+std::optional<TTicker> readTicker(const QString& market, TickerSource source) {
+    TQuillmontApi api;
+    const TTicker t = source == TickerSource::OneMarket ? api.GetTicker_fast(market) : api.GetTickers().GetTicker(market);
+    if (api.lastStatus() != exchange::CallStatus::Ok || t.Symbol.isEmpty()) return std::nullopt;
+    return t;
+}
+
+std::optional<TBalance> readBalance(const QString& key, const QString& secret, const QString& currency,
+                                    BalanceSource source) {
+    TQuillmontApi api;
+    const TBalance b = source == BalanceSource::OneCurrency ? api.GetBalance_fast(key, secret, currency)
+                                                            : api.GetBalances(key, secret).Balance(currency);
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
+    return b;
+}
+
 DeskPrices readDeskPrices(const QString& market, const QString& quote, const QString& key, const QString& secret,
                           TickerSource source) {
-    TQuillmontApi api;
     DeskPrices p;
-    p.ticker = source == TickerSource::OneMarket ? api.GetTicker_fast(market) : api.GetTickers().GetTicker(market);
-    p.quoteBalance = api.GetBalance_fast(key, secret, quote);
+    p.ticker = readTicker(market, source);
+    p.quoteBalance = readBalance(key, secret, quote);
     return p;
 }
 

@@ -179,13 +179,22 @@ private:
 
 // What a desk's prices timer reads off the window thread: the market's ticker
 // (from the one-market call, or picked from the list of every ticker) and the
-// free balance of the quote currency.
+// free balance of the quote currency, each nullopt when its read failed (a
+// ticker list without the market gives no ticker: its prices are unknown).
 struct DeskPrices {
-    TTicker ticker;
-    TBalance quoteBalance;
+    std::optional<TTicker> ticker;
+    std::optional<TBalance> quoteBalance;
 };
 enum class TickerSource { OneMarket, AllTickers };
 DeskPrices readDeskPrices(const QString& market, const QString& quote, const QString& key, const QString& secret,
                           TickerSource source);
+// The two reads of it alone, on any thread.
+std::optional<TTicker> readTicker(const QString& market, TickerSource source);
+// One currency's free balance (the balances read whole: `all`, or the
+// one-currency call); nullopt when they could not be read. A currency the
+// account does not hold has the balance 0.
+enum class BalanceSource { OneCurrency, AllBalances };
+std::optional<TBalance> readBalance(const QString& key, const QString& secret, const QString& currency,
+                                    BalanceSource source = BalanceSource::OneCurrency);
 
 } // namespace trading

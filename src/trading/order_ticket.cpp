@@ -137,6 +137,15 @@ OrderTicket::OrderTicket(Kind kind, QWidget* parent) : QFrame(parent), kind_(kin
         v->addWidget(quantityPage, 1);
     }
 
+    // What of the figures is not current: under the amount, so that nothing
+    // above it moves when it shows, and TRADE stays where it is.
+    ReadNote = new QLabel(this);
+    ReadNote->setObjectName(QStringLiteral("TicketReadNote"));
+    ReadNote->setWordWrap(true);
+    ReadNote->setStyleSheet(QStringLiteral("color:rgb(255,91,91);"));
+    ReadNote->hide();
+    v->addWidget(ReadNote);
+
     // TRADE.
     auto* tradeRow = new QHBoxLayout;
     trade = platform::makeMenuEntry(this, ft ? QStringLiteral("Image28") : QStringLiteral("Image3"),
@@ -541,9 +550,13 @@ void OrderTicket::Hide_Perc() {
 }
 
 void OrderTicket::percentButtonClick(int percent) {
+    const int before = percentChoice_;
     percentChoice_ = percent;
     paintPercent();
-    setPercentValue(percent);
+    if (setPercentValue(percent)) return;
+    // The balance could not be read: the choice stays as it was.
+    percentChoice_ = before;
+    paintPercent();
 }
 
 void OrderTicket::customPercentClick() {
@@ -551,15 +564,41 @@ void OrderTicket::customPercentClick() {
     paintPercent();
 }
 
-void OrderTicket::setPercentValue(int v) {
+bool OrderTicket::setPercentValue(int v) {
+    if (v == appliedPercent_) {  // the same percentage again recomputes nothing
+        if (NumberBox3->value() != v) {
+            const QSignalBlocker quiet(NumberBox3);
+            NumberBox3->setValue(v);
+        }
+        return true;
+    }
+    std::optional<Decimal> available = Decimal();
+    if (v != 0 && availableOf) {
+        const QString currency = Label34->text().toUpper();
+        available = availableOf(currency);
+        if (!available) {
+            // Nothing is computed from a balance that could not be read: the
+            // balance shown is marked, the note says why, the amount stays.
+            QLabel* shown = side_ == Side::Buy ? static_cast<QLabel*>(Label44) : static_cast<QLabel*>(Label45);
+            platform::showFigure(shown, currency, std::nullopt);
+            percentNotApplied_ = true;
+            const QSignalBlocker quiet(NumberBox3);
+            NumberBox3->setValue(appliedPercent_);
+            showNote();
+            return false;
+        }
+    }
     if (NumberBox3->value() != v) {
         const QSignalBlocker quiet(NumberBox3);
         NumberBox3->setValue(v);
     }
-    if (v == appliedPercent_) return;  // the same percentage again recomputes nothing
     appliedPercent_ = v;
-    const Decimal available = availableOf ? availableOf(Label34->text().toUpper()) : Decimal();
-    setAmount(percentAmount(v, available));
+    if (percentNotApplied_) {
+        percentNotApplied_ = false;
+        showNote();
+    }
+    setAmount(percentAmount(v, *available));
+    return true;
 }
 
 bool OrderTicket::eventFilter(QObject* watched, QEvent* e) {
@@ -577,7 +616,8 @@ void OrderTicket::PercentClick() {
 }
 
 void OrderTicket::Label44Click() {
-    if (side_ != Side::Buy) return;
+    // A balance that is not current is no amount (the note says why).
+    if (side_ != Side::Buy || platform::figureState(Label44) != platform::FigureState::Current) return;
     const Decimal shown = numberOr0(Label44->text());
     setMode(AmountMode::Total);
     percentButtonClick(100);
@@ -585,7 +625,7 @@ void OrderTicket::Label44Click() {
 }
 
 void OrderTicket::Label45Click() {
-    if (side_ != Side::Sell) return;
+    if (side_ != Side::Sell || platform::figureState(Label45) != platform::FigureState::Current) return;
     const Decimal shown = numberOr0(Label45->text());
     setMode(AmountMode::Quantity);
     percentButtonClick(100);
@@ -594,18 +634,65 @@ void OrderTicket::Label45Click() {
 
 // ============================================================================ quantity and TRADE
 
-void OrderTicket::setPrices(const QString& askText, const QString& bidText) {
+void OrderTicket::setPrices(const QString& askText, const QString& bidText, platform::FigureState state) {
     askText_ = askText;
     bidText_ = bidText;
     L41 = side_ == Side::Buy ? askText : bidText;
+    pricesState_ = state;
+    pricesTried_ = true;
+    showNote();
     CoinAmmount();
+}
+
+void OrderTicket::showQuoteBalance(const QString& currency, const std::optional<QString>& text) {
+    platform::showFigure(Label44, currency, text);
+    showNote();
+}
+
+void OrderTicket::showCoinBalance(const QString& currency, const std::optional<QString>& text) {
+    platform::showFigure(Label45, currency, text);
+    showNote();
+}
+
+void OrderTicket::clearFigures() {
+    platform::clearFigure(Label44);
+    platform::clearFigure(Label45);
+    askText_.clear();
+    bidText_.clear();
+    L41.clear();
+    pricesState_ = platform::FigureState::NotRead;
+    pricesTried_ = false;
+    percentNotApplied_ = false;
+    showNote();
+}
+
+TicketFigures OrderTicket::figures() const {
+    TicketFigures f;
+    f.prices = pricesState_;
+    f.pricesTried = pricesTried_;
+    f.quoteBalance = platform::figureState(Label44);
+    f.coinBalance = platform::figureState(Label45);
+    f.quote = platform::figureSubject(Label44);
+    f.coin = platform::figureSubject(Label45);
+    f.percentNotApplied = percentNotApplied_;
+    return f;
+}
+
+std::optional<QString> OrderTicket::tradeRefusal() const { return trading::ticket::tradeRefusal(figures(), side_); }
+
+void OrderTicket::showNote() {
+    const QString note = figuresNote(figures());
+    ReadNote->setText(note);
+    ReadNote->setVisible(!note.isEmpty());
 }
 
 void OrderTicket::CoinAmmount() {
     ProgramState& state = ProgramState::current();
     const auto options = state.Options.snapshot();
     const Decimal fee = numberOr0(Decipher(options->BTFee));
-    if (const auto q = orderQuantity(mode_, amount(), L41, fee)) Label37->setText(MyFloatToStr(*q));
+    // A total is turned into a quantity only at current prices: none is shown otherwise.
+    if (mode_ == AmountMode::Total && pricesTried_ && pricesState_ != platform::FigureState::Current) Label37->clear();
+    else if (const auto q = orderQuantity(mode_, amount(), L41, fee)) Label37->setText(MyFloatToStr(*q));
     const QString minimum = minTradeText ? minTradeText() : QString();
     if (kind_ == Kind::QuickTrade) {
         if (const auto on = quickTradeEnabled(Label37->text(), minimum)) setTradeEnabled(*on);

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -105,6 +106,9 @@ public:
     platform::ClickLabel* Label45 = nullptr;  // coin balance
     platform::MenuEntry trade;                // Label38/Image28 (quick trade: Label3)
     platform::ClickLabel* Image11 = nullptr;  // fee notice (free trading)
+    // What of the prices and balances is not current (trading::ticket::figuresNote),
+    // under the amount; hidden while every read answered.
+    QLabel* ReadNote = nullptr;
 
     // ---- Operations ----------------------------------------------------------------
     void Set_BUY();
@@ -135,14 +139,30 @@ public:
     void applyBuyLooks();
     // A new ask and bid from the owner's price refresh: keeps them for the
     // limit price, sets L41 for the side and recomputes the quantity.
-    void setPrices(const QString& askText, const QString& bidText);
+    // `state`: the state of the owner's price figures after its read (not
+    // Current: the quantity of a total is not computed and TRADE refuses).
+    void setPrices(const QString& askText, const QString& bidText,
+                   platform::FigureState state = platform::FigureState::Current);
+    // The free balance of the quote currency (Label44) and of the coin
+    // (Label45) as a read of `currency` gave it: its text, nullopt when the
+    // read failed (platform::showFigure: the last text kept, marked).
+    void showQuoteBalance(const QString& currency, const std::optional<QString>& text);
+    void showCoinBalance(const QString& currency, const std::optional<QString>& text);
+    // Nothing read yet: no prices, no balances, no note (a new showing).
+    void clearFigures();
+    // The figures as their reads left them.
+    trading::ticket::TicketFigures figures() const;
+    // Why TRADE must not send now (the prices or the balance it spends not
+    // current); nullopt: it may.
+    std::optional<QString> tradeRefusal() const;
     void setCoin(const QString& coin);  // Label36
 
     // ---- Hooks of the owner -----------------------------------------------------------
     // Refreshes ask and bid (the owner's Get_Ask_Bid); run at the end of a side switch.
     std::function<void()> refreshPrices;
-    // The free balance of `currency` (all balances fetched anew).
-    std::function<Decimal(const QString& currency)> availableOf;
+    // The free balance of `currency` (all balances fetched anew); nullopt
+    // when they could not be read (the percentage is then not applied).
+    std::function<std::optional<Decimal>(const QString& currency)> availableOf;
     // The minimum trade size text of the selected market.
     std::function<QString()> minTradeText;
     // TRADE (caption or picture).
@@ -160,7 +180,9 @@ private:
     void buildOrderType(QWidget* page);
     void buildTimeInForce(QWidget* page);
     void setSide(Side s);
-    void setPercentValue(int v);
+    // False when the balance could not be read (nothing changed).
+    bool setPercentValue(int v);
+    void showNote();
     void paintPercent();
     void paintCaption(QWidget* w, bool chosen);
     void setTradeEnabled(bool on);
@@ -174,5 +196,8 @@ private:
     int appliedPercent_ = 0;
     bool percentShown_ = true;
     QString askText_, bidText_;
+    platform::FigureState pricesState_ = platform::FigureState::NotRead;
+    bool pricesTried_ = false;
+    bool percentNotApplied_ = false;
     QStringList tifOptions_;
 };

@@ -8,6 +8,7 @@
 #include "core/withdrawal_alert_window.h"
 #include "exchange/coin_helpers.h"
 #include "exchange/quillmont_api.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "platform/table_rows.h"
 #include "shell/heartbeat.h"
@@ -252,9 +253,10 @@ void TFrame162::buildRight(QWidget* column) {
     v->addLayout(middle, 1);
 
     Ticket->refreshPrices = [this] { Get_Ask_Bid(); };
-    Ticket->availableOf = [this](const QString& currency) {
-        TQuillmontApi api;
-        return api.GetBalances(key(), secret()).Balance(currency).Available;
+    Ticket->availableOf = [this](const QString& currency) -> std::optional<Decimal> {
+        const auto balance = trading::readBalance(key(), secret(), currency, trading::BalanceSource::AllBalances);
+        if (!balance) return std::nullopt;
+        return balance->Available;
     };
     Ticket->minTradeText = [this] { return Label61->text(); };
     Ticket->tradeCommand = [this] { Label3Click(); };
@@ -272,6 +274,9 @@ void TFrame162::buildOrders(QVBoxLayout* layout) {
     cancelEntry = platform::makeMenuEntry(this, QStringLiteral("Image11"), QStringLiteral("Label11"),
                                           QStringLiteral("Cancel selected open order"), orderBar);
     orderBar->addStretch(1);
+    // Beside the commands: the rows stay where they are when it shows.
+    ordersNote = new platform::ReadNote(QStringLiteral("OrdersNote"), QStringLiteral("The open orders"), this);
+    orderBar->addWidget(ordersNote);
     layout->addLayout(orderBar);
     StringGrid1 = new QTableWidget(0, 6, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -378,7 +383,11 @@ void TFrame162::FormShow() {
             cancelEntry.setVisible(false);
         });
         orderRows->opening();
+        ordersNote->reset();
         OpenOrder_UUID.Clear();
+        // Nothing of an earlier showing's prices and balances while the first reads run.
+        for (QLabel* figure : {Label20, Label22}) platform::clearFigure(figure);
+        Ticket->clearFigures();
         // A refresh's selection of an earlier showing was dropped with it.
         selectionPending_ = false;
         Ticket->setEnabled(true);
@@ -414,8 +423,8 @@ void TFrame162::Timer1Timer() {
             [this, market, quote](trading::DeskPrices& p) {
                 // Only while the frame still shows the market and quote read.
                 if (MarketName.toUpper() != market || marketQuoteCurrency.toUpper() != quote) return;
-                if (currentRow().c5.toLower() == QLatin1String("online")) applyTicker(p.ticker);
-                applyQuoteBalance(p.quoteBalance);
+                if (currentRow().c5.toLower() == QLatin1String("online")) applyTicker(market, p.ticker);
+                applyQuoteBalance(quote, p.quoteBalance);
             },
             Start::IfIdle);
     }
@@ -563,22 +572,30 @@ bool TFrame162::drawDailyChart(const QString& market, const TCandles& candles) {
 
 namespace {
 
-// The daily candles of a market, read on any thread.
-TCandles dailyCandles(const QString& market) {
+// The daily candles of a market, read on any thread (nullopt: the read failed).
+std::optional<TCandles> dailyCandles(const QString& market) {
     TQuillmontApi api;
-    return api.GetRecentCandles(market, QStringLiteral("DAY_1"), QStringLiteral("TRADE"));
+    TCandles candles = api.GetRecentCandles(market, QStringLiteral("DAY_1"), QStringLiteral("TRADE"));
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
+    return candles;
+}
+
+// A coin's balance as the ticket shows it (nullopt: not read).
+std::optional<QString> balanceText(const std::optional<TBalance>& balance) {
+    if (!balance) return std::nullopt;
+    return FormatFixed(balance->Available, 8);
 }
 
 } // namespace
 
 void TFrame162::Fill_DailyInfo(const QString& market) {
     Label1->setText(market.toUpper());
-    if (hasDailyChartFiller()) drawDailyChart(market.toUpper(), dailyCandles(market.toUpper()));
+    // The chart of the market chosen: empty when its candles could not be read.
+    if (hasDailyChartFiller()) drawDailyChart(market.toUpper(), dailyCandles(market.toUpper()).value_or(TCandles()));
     const QString coin = marketBaseCurrency.toUpper();
     Ticket->setCoin(coin);
     applyCaptions();
-    TQuillmontApi api;
-    Ticket->Label45->setText(FormatFixed(api.GetBalances(key(), secret()).Balance(coin).Available, 8));
+    Ticket->showCoinBalance(coin, balanceText(readBalance(key(), secret(), coin, BalanceSource::AllBalances)));
     ShowOpenOrders();
 }
 
@@ -586,26 +603,26 @@ void TFrame162::refreshDailyInfo(const QString& market) {
     const QString shown = market.toUpper(), coin = marketBaseCurrency.toUpper(), k = key(), s = secret();
     const bool chart = hasDailyChartFiller();
     struct Daily {
-        TCandles candles;
-        TBalance coinBalance;
+        std::optional<TCandles> candles;
+        std::optional<TBalance> coinBalance;
     };
     dailyRead_->start<Daily>(
         [shown, coin, k, s, chart] {
             Daily d;
             if (chart) d.candles = dailyCandles(shown);
-            TQuillmontApi api;
-            d.coinBalance = api.GetBalances(k, s).Balance(coin);
+            d.coinBalance = readBalance(k, s, coin, BalanceSource::AllBalances);
             return d;
         },
         [this, shown, coin, chart](Daily& d) {
-            // Only while the frame still shows the market read.
+            // Only while the frame still shows the market read; what could not
+            // be read again keeps what it showed (the balance marked).
             if (MarketName.toUpper() != shown || marketBaseCurrency.toUpper() != coin) return;
             quietStep([&] {
                 Label1->setText(shown);
-                if (chart) drawDailyChart(shown, d.candles);
+                if (chart && d.candles) drawDailyChart(shown, *d.candles);
                 Ticket->setCoin(coin);
                 applyCaptions();
-                Ticket->Label45->setText(FormatFixed(d.coinBalance.Available, 8));
+                Ticket->showCoinBalance(coin, balanceText(d.coinBalance));
             });
         },
         Start::IfIdle);
@@ -618,20 +635,17 @@ void TFrame162::startSelectionRead(Start how) {
     const bool online = currentRow().c5.toLower() == QLatin1String("online");
     struct Selection {
         TCandles candles;
-        TBalance coinBalance;
-        bool pricesRead = false;
-        TTicker ticker;
-        TBalance quoteBalance;
+        std::optional<TBalance> coinBalance;
+        bool pricesRead = false;  // the prices were asked for (the market is online)
+        DeskPrices prices;
     };
     selectionRead_->start<Selection>(
         [market, coin, quote, k, s, chart, online] {
             Selection a;
-            if (chart) a.candles = dailyCandles(market);
-            TQuillmontApi api;
-            a.coinBalance = api.GetBalances(k, s).Balance(coin);
+            if (chart) a.candles = dailyCandles(market).value_or(TCandles());
+            a.coinBalance = readBalance(k, s, coin, BalanceSource::AllBalances);
             if (online) {
-                a.ticker = api.GetTickers().GetTicker(market);
-                a.quoteBalance = api.GetBalance_fast(k, s, quote);
+                a.prices = readDeskPrices(market, quote, k, s, TickerSource::AllTickers);
                 a.pricesRead = true;
             }
             return a;
@@ -651,11 +665,11 @@ void TFrame162::startSelectionRead(Start how) {
                 if (chart) drawDailyChart(market, a.candles);
                 Ticket->setCoin(coin);
                 applyCaptions();
-                Ticket->Label45->setText(FormatFixed(a.coinBalance.Available, 8));
+                Ticket->showCoinBalance(coin, balanceText(a.coinBalance));
                 Ticket->ComboBox2Change();
                 if (a.pricesRead) {
-                    applyTicker(a.ticker);
-                    applyQuoteBalance(a.quoteBalance);
+                    applyTicker(market, a.prices.ticker);
+                    applyQuoteBalance(quote, a.prices.quoteBalance);
                 }
             });
             selectionPending_ = false;
@@ -666,24 +680,32 @@ void TFrame162::startSelectionRead(Start how) {
 
 void TFrame162::Get_Ask_Bid() {
     if (currentRow().c5.toLower() != QLatin1String("online")) return;
-    TQuillmontApi api;
-    applyTicker(api.GetTickers().GetTicker(MarketName.toUpper()));
+    const QString market = MarketName.toUpper();
+    applyTicker(market, readTicker(market, TickerSource::AllTickers));
 }
 
-void TFrame162::applyTicker(const TTicker& t) {
-    Label20->setText(FormatFixed(exchange::RateOf(t.AskRate), 8));
-    Label22->setText(FormatFixed(exchange::RateOf(t.BidRate), 8));
-    Ticket->setPrices(Label20->text(), Label22->text());
+void TFrame162::applyTicker(const QString& market, const std::optional<TTicker>& t) {
+    std::optional<QString> ask, bid;
+    if (t) {
+        ask = FormatFixed(exchange::RateOf(t->AskRate), 8);
+        bid = FormatFixed(exchange::RateOf(t->BidRate), 8);
+    }
+    const platform::FigureState state = platform::showFigure(Label20, market, ask);
+    platform::showFigure(Label22, market, bid);
+    Ticket->setPrices(Label20->text(), Label22->text(), state);
 }
 
 void TFrame162::Get_Free_MarketBase_Balance() {
-    TQuillmontApi api;
-    applyQuoteBalance(api.GetBalance_fast(key(), secret(), marketQuoteCurrency.toUpper()));
+    const QString quote = marketQuoteCurrency.toUpper();
+    applyQuoteBalance(quote, readBalance(key(), secret(), quote));
 }
 
-void TFrame162::applyQuoteBalance(const TBalance& balance) {
-    Free_MarketBase_Balance = FormatFixed(balance.Available, 8);
-    Ticket->Label44->setText(FormatFixed(ticket::numberOr0(Free_MarketBase_Balance), 8));
+void TFrame162::applyQuoteBalance(const QString& quote, const std::optional<TBalance>& balance) {
+    // A balance that was not read is no figure: Free_MarketBase_Balance stays
+    // the last one read.
+    if (balance) Free_MarketBase_Balance = FormatFixed(balance->Available, 8);
+    Ticket->showQuoteBalance(quote, balance ? std::optional<QString>(FormatFixed(ticket::numberOr0(Free_MarketBase_Balance), 8))
+                                            : std::nullopt);
 }
 
 // ============================================================================ TRADE
@@ -697,6 +719,11 @@ void TFrame162::Label3Click() {
     }
     if (database().CheckConnection() != 1) {
         platform::ShowError(QStringLiteral("Internet connection failed. Can not place order"));
+        return;
+    }
+    // Nothing is sent at prices or with a balance the exchange did not give now.
+    if (const std::optional<QString> refusal = Ticket->tradeRefusal()) {
+        platform::ShowInfo(*refusal);
         return;
     }
     if (!ticket::placesOrder(Ticket->Label37->text())) return;
@@ -735,7 +762,12 @@ void TFrame162::ShowOpenOrders(Start how) {
     ordersRead_->start<trading::OpenOrdersRead>(
         [k, s, hours] { return trading::readOpenOrders(k, s, hours); },
         [this](trading::OpenOrdersRead& a) {
-            if (!a.ok) return;  // the rows shown stay
+            ordersNote->readEnded(a.ok);
+            if (!a.ok) {
+                // The rows shown stay; Refresh reads them again.
+                refreshEntry.setVisible(true);
+                return;
+            }
             OpenOrder_UUID.Clear();
             QList<QStringList> rows;
             for (const TOpenOrder& o : a.orders) {

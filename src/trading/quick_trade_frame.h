@@ -19,6 +19,7 @@
 // and its "Trader" command runs openTraderCard(*frame, {...}) (steps 1 to 9).
 #include "platform/current_row.h"
 #include "platform/link.h"
+#include "platform/read_state.h"
 #include "core/program_state.h"
 #include "core/window_read.h"
 #include "exchange/exchange_records.h"
@@ -117,6 +118,8 @@ public:
     platform::CurrentRowFollower* orderRows = nullptr;  // its current row, kept by order id
     platform::MenuEntry refreshEntry;         // "Refresh"
     platform::MenuEntry cancelEntry;          // "Cancel selected open order"
+    // Says when the open orders could not be read (the rows read before stay).
+    platform::ReadNote* ordersNote = nullptr;
     QWidget* TicketColumn = nullptr;
     QWidget* ChartColumn = nullptr;
 
@@ -180,8 +183,10 @@ private:
     void applyCaptions();
     // The prices and the quote's balance read now (an opening or a selection).
     void refreshPricesNow();
-    void applyTicker(const TTicker& ticker);
-    void applyQuoteBalance(const TBalance& balance);
+    // A read's prices of `market` and free balance of `quote` (nullopt: the
+    // read failed; the figures shown keep their text, marked as not current).
+    void applyTicker(const QString& market, const std::optional<TTicker>& ticker);
+    void applyQuoteBalance(const QString& quote, const std::optional<TBalance>& balance);
     // The selection's steps that read nothing, before its reads.
     void selectionShown(const RDBMarket& row);
     // The selection's reads off the window thread, for the frame's market now.

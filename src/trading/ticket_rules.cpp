@@ -119,6 +119,40 @@ PriceLines priceLines(const QString& askText, const QString& bidText) {
     return p;
 }
 
+QString figuresNote(const TicketFigures& f) {
+    using platform::FigureState;
+    QStringList parts;
+    if (f.prices == FigureState::NotCurrent) parts << QStringLiteral("prices not current");
+    else if (f.prices == FigureState::NotRead && f.pricesTried) parts << QStringLiteral("no prices");
+    auto balance = [&parts](FigureState state, const QString& currency) {
+        if (currency.isEmpty()) return;
+        if (state == FigureState::NotCurrent) parts << QStringLiteral("available ") + currency + QStringLiteral(" not current");
+        else if (state == FigureState::NotRead) parts << QStringLiteral("no available ") + currency;
+    };
+    balance(f.quoteBalance, f.quote);
+    if (f.coin != f.quote) balance(f.coinBalance, f.coin);
+    if (parts.isEmpty()) return {};
+    QString note = QStringLiteral("The exchange did not answer: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (f.percentNotApplied) note += QStringLiteral(" The percentage was not applied.");
+    return note;
+}
+
+std::optional<QString> tradeRefusal(const TicketFigures& f, Side side) {
+    using platform::FigureState;
+    const QString tail = QStringLiteral(" (the exchange did not answer). Try again when it shows.");
+    if (f.prices != FigureState::Current)
+        return QStringLiteral("The order was not sent: the market's prices are not current (the exchange did not "
+                              "answer). Try again when they show.");
+    const bool buy = side == Side::Buy;
+    const FigureState spent = buy ? f.quoteBalance : f.coinBalance;
+    if (spent != FigureState::Current) {
+        const QString currency = buy ? f.quote : f.coin;
+        return QStringLiteral("The order was not sent: the available ") +
+               (currency.isEmpty() ? QStringLiteral("balance") : currency) + QStringLiteral(" is not current") + tail;
+    }
+    return std::nullopt;
+}
+
 QString orderRefusedMessage(const QString& exchangeCode) {
     QString text = QStringLiteral("Order was not accepted by the exchange");
     if (!exchangeCode.isEmpty()) text += QStringLiteral(" (") + exchangeCode + QLatin1Char(')');

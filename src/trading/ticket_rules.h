@@ -7,6 +7,7 @@
 // lines the candle chart draws. Plain functions; the widgets only show them.
 #include "core/numeric.h"
 #include "exchange/exchange_records.h"
+#include "platform/read_state.h"
 
 #include <QDateTime>
 #include <QString>
@@ -97,6 +98,24 @@ struct PriceLines {
     Decimal ask, bid, avg;
 };
 PriceLines priceLines(const QString& askText, const QString& bidText);
+
+// The figures the ticket computes from, as their last reads left them: the
+// prices of the market and the free balances of the quote currency and the
+// coin (each a platform::FigureState of the figure shown, with its currency).
+struct TicketFigures {
+    platform::FigureState prices = platform::FigureState::NotRead;
+    bool pricesTried = false;  // a read of the prices failed (NotRead: none answered for this market)
+    platform::FigureState quoteBalance = platform::FigureState::NotRead;
+    platform::FigureState coinBalance = platform::FigureState::NotRead;
+    QString quote, coin;       // the currencies of the two balances (empty: none read)
+    bool percentNotApplied = false;  // a percentage found its balance unreadable
+};
+// The note of the ticket: what is not current or could not be read, after
+// "The exchange did not answer: "; empty while every figure read answered.
+QString figuresNote(const TicketFigures& f);
+// TRADE's refusal while the prices or the balance the order spends (the
+// quote's for BUY, the coin's for SELL) are not current; nullopt: it may go.
+std::optional<QString> tradeRefusal(const TicketFigures& f, Side side);
 
 // The message when the exchange did not take an order.
 QString orderRefusedMessage(const QString& exchangeCode);

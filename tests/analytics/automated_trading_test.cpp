@@ -22,6 +22,7 @@
 #include "support/test_database.h"
 #include "support/wait.h"
 #include "platform/icons.h"
+#include "platform/read_state.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -373,6 +374,47 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
     window->ProgressBar1->setValue(2);
     window->Timer4Timer();
     EXPECT_EQ(window->ProgressBar1->value(), 2);
+}
+
+// Prices the exchange does not give are no value of 0: the value shown stays,
+// marked as not current, and the window says so; shown while they cannot be
+// read, it shows no value at all.
+TEST_F(AutomatedTradingWindow, AValueWhosePricesCannotBeReadIsNotShownAsAFigure) {
+    window->show();
+    settle();
+    const QString usd = window->Label34->text(), eur = window->Label36->text();
+    const overview::RAccountBalance before = window->lastBalance();
+    ASSERT_FALSE(before.inUSD.isZero());
+    EXPECT_TRUE(window->valueNote->isHidden());
+
+    sandbox->setTrap(sandbox->path(QStringLiteral("markets/tickers")), sandbox::Trap::answer(500));
+    window->Print_Wallets();
+    settle();
+    EXPECT_EQ(window->Label34->text(), usd);
+    EXPECT_EQ(window->Label36->text(), eur);
+    for (QLabel* figure : {window->Label34, window->Label36})
+        EXPECT_EQ(platform::figureState(figure), platform::FigureState::NotCurrent) << figure->objectName().toStdString();
+    EXPECT_EQ(window->lastBalance().inUSD, before.inUSD);
+    EXPECT_FALSE(window->valueNote->isHidden());
+    EXPECT_TRUE(window->valueNote->text().startsWith(QStringLiteral("The account's value could not be read; shown as read at ")))
+        << window->valueNote->text().toStdString();
+
+    sandbox->clearTraps();
+    window->Print_Wallets();
+    settle();
+    EXPECT_EQ(platform::figureState(window->Label34), platform::FigureState::Current);
+    EXPECT_TRUE(window->valueNote->isHidden());
+
+    // A window shown while the prices cannot be read.
+    window.reset();
+    window = std::make_unique<TForm6>(state, database);
+    sandbox->setTrap(sandbox->path(QStringLiteral("markets/tickers")), sandbox::Trap::answer(500));
+    window->show();
+    settle();
+    EXPECT_EQ(window->Label34->text(), QString());
+    EXPECT_EQ(window->Label36->text(), QString());
+    EXPECT_EQ(window->valueNote->text(), QStringLiteral("The account's value could not be read."));
+    sandbox->clearTraps();
 }
 
 TEST_F(AutomatedTradingWindow, ListsShowEveryColumnAndWholeDates) {

@@ -4,6 +4,7 @@
 #include "analytics/candle_chart_window.h"
 #include "analytics/meta_data_window.h"
 #include "analytics/rate_table_window.h"
+#include "platform/read_state.h"
 #include "analytics/screen_layout.h"
 #include "analytics/screen_layout_toolbar_window.h"
 
@@ -311,6 +312,30 @@ TEST_F(ScreenLayout, RateTablesRefreshTheirOwnMarketsAndStopWhenClosed) {
     EXPECT_TRUE(windows[0].isNull());
     EXPECT_TRUE(windows[2].isNull());
     EXPECT_EQ(t.floatingWindowCount(), 0);
+}
+
+// Prices the exchange does not give: the table keeps those read before and
+// says since when; it says nothing once they are read again.
+TEST_F(ScreenLayout, ARateTableWhosePricesCannotBeReadSaysSo) {
+    workers::SetTiming({5, 20, 5});
+    FloatingWindow::SetPeriods(20, 20, 20);
+    TForm145& t = bar();
+    auto* w = qobject_cast<TForm147*>(t.NewWindow(layout::Kind::RateTable));
+    ASSERT_TRUE(w);
+    w->Add_fast("ETH-BTC", TTickers());
+    w->RefreshTable();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w->StringGrid1->item(0, 1) && !w->StringGrid1->item(0, 1)->text().isEmpty(); }));
+    EXPECT_TRUE(w->pricesNote->isHidden());
+    const QString ask = w->StringGrid1->item(0, 1)->text(), bid = w->StringGrid1->item(0, 2)->text();
+    sandbox->setTrap(sandbox->path("markets/tickers"), testing_support::SandboxTrap::answer(500));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !w->pricesNote->isHidden(); }));
+    EXPECT_TRUE(w->pricesNote->text().startsWith(QStringLiteral("The prices could not be read; shown as read at ")))
+        << w->pricesNote->text().toStdString();
+    EXPECT_EQ(w->StringGrid1->item(0, 1)->text(), ask);
+    EXPECT_EQ(w->StringGrid1->item(0, 2)->text(), bid);
+    sandbox->clearTraps();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return w->pricesNote->isHidden(); }));
+    t.Close_Layout();
 }
 
 TEST_F(ScreenLayout, ClosingARateTableWhosePassAwaitsTheExchangeLeavesItsFreedMembersAlone) {

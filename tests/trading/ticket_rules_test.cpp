@@ -126,3 +126,60 @@ TEST(TicketRules, SellCapCutsTheBalanceToEightDecimals) {
     EXPECT_FALSE(placesOrder(QStringLiteral("0")));
     EXPECT_TRUE(placesOrder(QStringLiteral("0.0000012")));
 }
+
+// TRADE goes only at current prices and with a current balance of what the
+// order spends: the quote's for BUY, the coin's for SELL.
+TEST(TicketRules, TradeRefusalByTheFiguresItSpends) {
+    using platform::FigureState;
+    struct Case {
+        const char* name;
+        FigureState prices, quote, coin;
+        Side side;
+        const char* refusal;  // nullptr: it may go
+    };
+    const QString pricesText = QStringLiteral("The order was not sent: the market's prices are not current (the exchange "
+                                              "did not answer). Try again when they show.");
+    const Case cases[] = {
+        {"all current, BUY", FigureState::Current, FigureState::Current, FigureState::Current, Side::Buy, nullptr},
+        {"prices not current", FigureState::NotCurrent, FigureState::Current, FigureState::Current, Side::Sell, "prices"},
+        {"prices never read", FigureState::NotRead, FigureState::Current, FigureState::Current, Side::Buy, "prices"},
+        {"BUY with the quote's balance not current", FigureState::Current, FigureState::NotCurrent, FigureState::Current,
+         Side::Buy, "BTC"},
+        {"SELL with the quote's balance not current", FigureState::Current, FigureState::NotCurrent, FigureState::Current,
+         Side::Sell, nullptr},
+        {"SELL with the coin's balance never read", FigureState::Current, FigureState::Current, FigureState::NotRead,
+         Side::Sell, "ADA"},
+        {"BUY with the coin's balance never read", FigureState::Current, FigureState::Current, FigureState::NotRead,
+         Side::Buy, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TicketFigures f;
+        f.prices = c.prices;
+        f.quoteBalance = c.quote;
+        f.coinBalance = c.coin;
+        f.quote = QStringLiteral("BTC");
+        f.coin = QStringLiteral("ADA");
+        const std::optional<QString> refusal = tradeRefusal(f, c.side);
+        if (!c.refusal) {
+            EXPECT_FALSE(refusal.has_value()) << refusal.value_or(QString()).toStdString();
+        } else if (QLatin1String(c.refusal) == QLatin1String("prices")) {
+            EXPECT_EQ(refusal, pricesText);
+        } else {
+            EXPECT_EQ(refusal, QStringLiteral("The order was not sent: the available %1 is not current (the exchange did not "
+                                              "answer). Try again when it shows.")
+                                   .arg(QLatin1String(c.refusal)));
+        }
+    }
+    // The note names what is not current and what was never read; nothing while all answered.
+    TicketFigures f;
+    f.prices = FigureState::Current;
+    f.quoteBalance = f.coinBalance = FigureState::Current;
+    f.quote = QStringLiteral("BTC");
+    f.coin = QStringLiteral("ADA");
+    EXPECT_EQ(figuresNote(f), QString());
+    f.prices = FigureState::NotRead;
+    f.pricesTried = true;
+    f.coinBalance = FigureState::NotCurrent;
+    EXPECT_EQ(figuresNote(f), QStringLiteral("The exchange did not answer: no prices, available ADA not current."));
+}

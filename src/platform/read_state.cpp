@@ -1,0 +1,103 @@
+#include "platform/read_state.h"
+
+#include "platform/seams.h"
+
+#include <QGraphicsOpacityEffect>
+
+namespace platform {
+
+namespace {
+
+const char* const kState = "qmFigureState";
+const char* const kSubject = "qmFigureSubject";
+
+void mark(QLabel* figure, bool notCurrent) {
+    QFont font = figure->font();
+    if (font.italic() != notCurrent) {
+        font.setItalic(notCurrent);
+        figure->setFont(font);
+    }
+    if (notCurrent) {
+        if (!qobject_cast<QGraphicsOpacityEffect*>(figure->graphicsEffect())) {
+            auto* faded = new QGraphicsOpacityEffect(figure);
+            faded->setOpacity(0.5);
+            figure->setGraphicsEffect(faded);
+        }
+        figure->setToolTip(kNotCurrentTip);
+    } else {
+        if (qobject_cast<QGraphicsOpacityEffect*>(figure->graphicsEffect())) figure->setGraphicsEffect(nullptr);
+        if (figure->toolTip() == kNotCurrentTip) figure->setToolTip(QString());
+    }
+}
+
+void setState(QLabel* figure, FigureState state, const QString& subject) {
+    figure->setProperty(kState, int(state));
+    figure->setProperty(kSubject, subject);
+    mark(figure, state == FigureState::NotCurrent);
+}
+
+} // namespace
+
+FigureState showFigure(QLabel* figure, const QString& subject, const std::optional<QString>& text) {
+    if (!figure) return FigureState::NotRead;
+    if (text) {
+        figure->setText(*text);
+        setState(figure, FigureState::Current, subject);
+        return FigureState::Current;
+    }
+    const FigureState was = figureState(figure);
+    if (was != FigureState::NotRead && figureSubject(figure) == subject) {
+        setState(figure, FigureState::NotCurrent, subject);
+        return FigureState::NotCurrent;
+    }
+    figure->clear();
+    setState(figure, FigureState::NotRead, subject);
+    return FigureState::NotRead;
+}
+
+void clearFigure(QLabel* figure) {
+    if (!figure) return;
+    figure->clear();
+    setState(figure, FigureState::NotRead, QString());
+}
+
+FigureState figureState(const QLabel* figure) {
+    if (!figure) return FigureState::NotRead;
+    const QVariant v = figure->property(kState);
+    return v.isValid() ? FigureState(v.toInt()) : FigureState::NotRead;
+}
+
+QString figureSubject(const QLabel* figure) { return figure ? figure->property(kSubject).toString() : QString(); }
+
+ReadNote::ReadNote(const QString& objectName, const QString& what, QWidget* parent) : QLabel(parent), what_(what) {
+    setObjectName(objectName);
+    setStyleSheet(QStringLiteral("color:rgb(255,91,91);"));
+    hide();
+}
+
+void ReadNote::reset() {
+    lastRead_ = {};
+    failed_ = false;
+    clear();
+    hide();
+}
+
+void ReadNote::readEnded(bool ok) {
+    failed_ = !ok;
+    if (ok) {
+        lastRead_ = Now();
+        clear();
+        hide();
+        return;
+    }
+    setText(sentence(what_, lastRead_));
+    show();
+}
+
+QString ReadNote::sentence(const QString& what, const QDateTime& lastRead) {
+    if (!lastRead.isValid()) return what + QStringLiteral(" could not be read.");
+    return what + QStringLiteral(" could not be read; shown as read at ") + lastRead.toString(QStringLiteral("HH:mm:ss")) +
+           QLatin1Char('.');
+}
+
+} // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+// What a window shows of a read that failed: a figure (a price, a balance)
+// keeps the text last read for the same subject, marked as not current, or
+// shows nothing when it was never read for it; a list says under itself that
+// its last read failed. Nothing read is ever shown as a figure (a 0, an empty
+// list, "no orders").
+#include <QDateTime>
+#include <QLabel>
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+enum class FigureState {
+    NotRead,     // nothing read for its subject: the figure shows nothing
+    Current,     // its last read answered
+    NotCurrent,  // its last read failed: the text of the read before, marked
+};
+
+// Shows what a read of `subject` (a market, a currency) gave for `figure`:
+// `text` when it answered, nullopt when it failed. A failed read keeps the
+// text shown for the same subject, marked as not current (italic, faded, its
+// tooltip saying so); a figure of another subject, or never read, shows
+// nothing. The state it is in afterwards.
+FigureState showFigure(QLabel* figure, const QString& subject, const std::optional<QString>& text);
+// Nothing shown and nothing read (a new showing, an investor's own new choice).
+void clearFigure(QLabel* figure);
+FigureState figureState(const QLabel* figure);
+// The subject of the text shown (empty when nothing was read).
+QString figureSubject(const QLabel* figure);
+// The tooltip of a figure whose last read failed.
+inline const QString kNotCurrentTip = QStringLiteral("Not current: the exchange did not answer its last read");
+
+// The word under a list (or a group of figures) on its last read: hidden
+// while the read answered; after a read that failed, "<what> could not be
+// read." when nothing was read since the list was opened, or "<what> could
+// not be read; shown as read at <hh:mm:ss>." with the time of the last read
+// that answered (platform::Now()). One line; a list puts it beside its
+// commands, where its showing moves none of them.
+class ReadNote : public QLabel {
+    Q_OBJECT
+public:
+    // `what` starts the sentence ("The open orders").
+    ReadNote(const QString& objectName, const QString& what, QWidget* parent = nullptr);
+    // A new showing of the list: nothing read, nothing said.
+    void reset();
+    // A read whose answer the window took (or, failing, did not take) ended.
+    void readEnded(bool ok);
+    bool failed() const { return failed_; }
+    // The sentence for a failed read (`lastRead` invalid: nothing read yet).
+    static QString sentence(const QString& what, const QDateTime& lastRead);
+
+private:
+    QString what_;
+    QDateTime lastRead_;
+    bool failed_ = false;
+};
+
+} // namespace platform

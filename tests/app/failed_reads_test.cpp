@@ -1,0 +1,364 @@
+// A read that fails is never shown as a figure. With the exchange answering
+// 500 to the balances and the tickers, the free-trading desk and a Trader card
+// keep their last prices and balances, marked as not current, and say so
+// under the ticket; opened during the failure they show none and say that.
+// Neither TRADE nor a percentage button computes from what was not read:
+// TRADE says why and sends nothing, a percentage is not applied. The lists
+// the windows read (an account's Open orders and Balance cards, the
+// regular-savings Balance card, the accounts overview's coins, the holdings,
+// the desks' open orders) say when their read failed, whether they show
+// nothing or the rows read before.
+#include "journeys_fixture.h"
+
+#include "core/window_read.h"
+#include "platform/read_state.h"
+#include "products/account_cards.h"
+#include "products/deposit_distribution_toolbar_window.h"
+#include "products/deposit_distribution_window.h"
+#include "products/regular_saving_window.h"
+#include "shell/accounts_overview_window.h"
+#include "shell/product_menu_windows.h"
+#include "shell/utilities_toolbar_window.h"
+#include "trading/order_ticket.h"
+#include "trading/quick_trade_frame.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTableWidget>
+
+namespace apptest {
+namespace {
+
+using platform::FigureState;
+using testing_support::click;
+using trading::ticket::numberOr0;
+
+class FailedReads : public Journeys {
+protected:
+    // The exchange answers 500 to every GET of these endpoints until the traps are cleared.
+    void failing(std::initializer_list<const char*> relatives) {
+        for (const char* relative : relatives) {
+            testing_support::SandboxTrap trap = testing_support::SandboxTrap::answer(500);
+            trap.method = "GET";
+            ex.setTrap(ex.path(QString::fromLatin1(relative)), trap);
+        }
+    }
+    static std::string stateOf(const QLabel* figure) {
+        switch (platform::figureState(figure)) {
+        case FigureState::NotRead: return "not read";
+        case FigureState::Current: return "current";
+        case FigureState::NotCurrent: return "not current";
+        }
+        return "?";
+    }
+    // The POST orders the exchange received from the request number `from` on.
+    qsizetype ordersFrom(qsizetype from) const { return ordersSince(from).size(); }
+    // Every window but the main window and the hub goes.
+    void onlyHub() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != hub && w != main) w->hide();
+        if (!hub->isVisible()) hub->show();
+        settle();
+    }
+};
+
+// One trading desk as the investor meets it.
+struct DeskShown {
+    QLabel* ask;
+    QLabel* bid;
+    OrderTicket* ticket;
+    QTimer* prices;   // the prices pass (Timer1)
+    QTimer* refresh;  // the list pass (Timer2)
+    platform::ReadNote* openOrders;
+    // Shown anew (the window opened again, the Trader card chosen again).
+    std::function<void()> reopen;
+};
+
+TEST_F(FailedReads, DesksKeepTheirLastFiguresMarkedAndTradeNothingFromThem) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    fakes().clock.advance(6);  // past the trade time lock of the opening
+    auto* daily = platform::forms().get<TForm133>();
+    auto* ft = platform::forms().get<TForm77>();
+
+    const auto check = [&](const DeskShown& d) {
+        OrderTicket* t = d.ticket;
+        ASSERT_TRUE(waitUntil([&] {
+            return platform::figureState(d.ask) == FigureState::Current &&
+                   platform::figureState(t->Label44) == FigureState::Current &&
+                   platform::figureState(t->Label45) == FigureState::Current;
+        }, 20000)) << "prices " << stateOf(d.ask) << ", quote balance " << stateOf(t->Label44) << ", coin balance "
+                   << stateOf(t->Label45) << " / " << said();
+        settle();
+        EXPECT_TRUE(t->ReadNote->isHidden()) << t->ReadNote->text().toStdString();
+        const QString quote = platform::figureSubject(t->Label44), coin = platform::figureSubject(t->Label45);
+        const QStringList shown{d.ask->text(), d.bid->text(), t->Label44->text(), t->Label45->text()};
+        ASSERT_NE(numberOr0(shown[0]), Decimal()) << "no price to keep";
+        ASSERT_NE(numberOr0(shown[2]), Decimal()) << "no " << quote.toStdString() << " to keep";
+
+        // The prices pass and the list pass meet a failing exchange: the
+        // figures stay, each marked, and the note under the ticket says why.
+        failing({"balances", "markets/tickers"});
+        timerFires(d.prices);
+        timerFires(d.refresh);
+        EXPECT_EQ((QStringList{d.ask->text(), d.bid->text(), t->Label44->text(), t->Label45->text()}), shown);
+        for (QLabel* figure : {d.ask, d.bid, static_cast<QLabel*>(t->Label44), static_cast<QLabel*>(t->Label45)}) {
+            EXPECT_EQ(platform::figureState(figure), FigureState::NotCurrent) << figure->objectName().toStdString();
+            EXPECT_EQ(figure->toolTip(), platform::kNotCurrentTip) << figure->objectName().toStdString();
+            EXPECT_TRUE(figure->font().italic()) << figure->objectName().toStdString();
+        }
+        EXPECT_FALSE(t->ReadNote->isHidden());
+        EXPECT_EQ(t->ReadNote->text(), QStringLiteral("The exchange did not answer: prices not current, available %1 not "
+                                                      "current, available %2 not current.")
+                                           .arg(quote, coin));
+
+        // TRADE, on BUY with a quantity typed: it says why and sends nothing.
+        ASSERT_TRUE(click(t->buy.caption));
+        ASSERT_EQ(t->mode(), OrderTicket::AmountMode::Quantity);
+        ASSERT_TRUE(testing_support::retype(t->NumberBox2, QStringLiteral("100000")));
+        ASSERT_TRUE(t->trade.caption->isEnabled()) << t->Label37->text().toStdString();
+        qsizetype said0 = fakes().dialogs.texts().size();
+        const qsizetype from = ex.requests().size();
+        ASSERT_TRUE(click(t->trade.caption));
+        settle();
+        EXPECT_TRUE(saysSince(said0, QStringLiteral("The order was not sent: the market's prices are not current (the "
+                                                    "exchange did not answer). Try again when they show."),
+                              2000))
+            << said();
+        EXPECT_EQ(ordersFrom(from), 0) << "an order went out at prices nobody read";
+
+        // A percentage of a balance the exchange does not give: not applied.
+        ASSERT_TRUE(click(t->sell.caption));
+        ASSERT_FALSE(t->percentButtons[3]->isHidden());
+        ASSERT_TRUE(click(t->percentButtons[3]));
+        EXPECT_EQ(t->amount(), Decimal());
+        EXPECT_NE(t->percentChoice(), 100);
+        EXPECT_TRUE(t->ReadNote->text().endsWith(QStringLiteral(" The percentage was not applied.")))
+            << t->ReadNote->text().toStdString();
+        said0 = fakes().dialogs.texts().size();
+        ASSERT_TRUE(testing_support::retype(t->NumberBox2, QStringLiteral("1")));
+        if (t->trade.caption->isEnabled()) {
+            ASSERT_TRUE(click(t->trade.caption));
+            settle();
+            EXPECT_EQ(fakes().dialogs.texts().size(), said0 + 1) << said();
+        }
+        EXPECT_EQ(ordersFrom(from), 0);
+
+        // The exchange answers again: the figures are current, the note goes,
+        // and the percentage is the balance's.
+        ex.clearTraps();
+        timerFires(d.prices);
+        timerFires(d.refresh);
+        EXPECT_EQ(platform::figureState(d.ask), FigureState::Current);
+        EXPECT_EQ(platform::figureState(t->Label45), FigureState::Current);
+        EXPECT_FALSE(t->Label45->font().italic());
+        EXPECT_TRUE(t->ReadNote->isHidden()) << t->ReadNote->text().toStdString();
+        ASSERT_TRUE(click(t->percentButtons[3]));
+        EXPECT_EQ(t->percentChoice(), 100);
+        EXPECT_EQ(t->amount(), trading::ticket::percentAmount(100, numberOr0(t->Label45->text())));
+
+        // Shown anew while the exchange fails: no figure at all, and the note
+        // and the open orders say what could not be read.
+        failing({"balances", "markets/tickers", "orders/open"});
+        d.reopen();
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        settle();
+        for (QLabel* figure : {d.ask, d.bid, static_cast<QLabel*>(t->Label44), static_cast<QLabel*>(t->Label45)}) {
+            EXPECT_EQ(figure->text(), QString()) << figure->objectName().toStdString();
+            EXPECT_EQ(platform::figureState(figure), FigureState::NotRead) << figure->objectName().toStdString();
+        }
+        EXPECT_TRUE(t->ReadNote->text().startsWith(QStringLiteral("The exchange did not answer: no prices, no available ")))
+            << t->ReadNote->text().toStdString();
+        EXPECT_FALSE(d.openOrders->isHidden());
+        EXPECT_EQ(d.openOrders->text(), QStringLiteral("The open orders could not be read."));
+        ASSERT_TRUE(click(t->buy.caption));
+        ASSERT_TRUE(testing_support::retype(t->NumberBox2, QStringLiteral("100000")));
+        said0 = fakes().dialogs.texts().size();
+        if (t->trade.caption->isEnabled()) {
+            ASSERT_TRUE(click(t->trade.caption));
+            EXPECT_TRUE(saysSince(said0, QStringLiteral("The order was not sent: the market's prices are not current (the "
+                                                        "exchange did not answer). Try again when they show."),
+                                  2000))
+                << said();
+        }
+        EXPECT_EQ(ordersFrom(from), 0);
+        ex.clearTraps();
+    };
+
+    // A Trader card: the deposit distribution's.
+    {
+        SCOPED_TRACE("the deposit distribution's Trader card");
+        bool ran = false;
+        onModal[QStringLiteral("Form126")] = [&](QDialog* dialog) {
+            ran = true;
+            auto* account = static_cast<TForm126*>(dialog);
+            settle();
+            EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
+            TFrame162* frame = account->Frame1601;
+            EXPECT_TRUE(waitUntil([&] { return frame->ControlList1->count() > 0; }, 20000)) << said();
+            check({frame->Label20, frame->Label22, frame->Ticket, frame->Timer1, frame->Timer2, frame->ordersNote, [&] {
+                       EXPECT_TRUE(click(account->entry(account::Entry::Balance).caption));
+                       EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
+                   }});
+            return int(QDialog::Rejected);
+        };
+        onDistributionToolbar([&](TForm121* toolbar) { EXPECT_TRUE(click(toolbar->BalanceEntry.caption)); });
+        onModal.erase(QStringLiteral("Form126"));
+        EXPECT_TRUE(ran) << said();
+    }
+
+    // The free-trading desk.
+    {
+        SCOPED_TRACE("free trading");
+        onlyHub();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+        check({ft->Label20, ft->Label22, ft->Ticket, ft->Timer1, ft->Timer2, ft->openOrdersNote, [&] {
+                   EXPECT_TRUE(click(ft->closeEntry.caption));
+                   openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
+                   EXPECT_TRUE(waitUntil([&] { return ft->isVisible(); }, 20000)) << said();
+               }});
+        // Nor does the Info card show a balance.
+        EXPECT_EQ(ft->Label23->text(), QString());
+        ex.clearTraps();
+    }
+}
+
+// Every list that a window reads says when its read failed: opened during the
+// failure it shows nothing and says it could not be read; refreshed during
+// the failure it keeps the rows read before and says since when.
+TEST_F(FailedReads, ListsSayTheirReadFailed) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* investment = platform::forms().get<TForm132>();
+    auto* rs = platform::forms().get<TForm74>();
+    auto* daily = platform::forms().get<TForm133>();
+    auto* ft = platform::forms().get<TForm77>();
+
+    const auto saysNothingRead = [](platform::ReadNote* note, const QString& what) {
+        EXPECT_FALSE(note->isHidden()) << what.toStdString();
+        EXPECT_EQ(note->text(), what + QStringLiteral(" could not be read."));
+    };
+    const auto saysKept = [](platform::ReadNote* note, const QString& what) {
+        EXPECT_FALSE(note->isHidden()) << what.toStdString();
+        EXPECT_TRUE(note->text().startsWith(what + QStringLiteral(" could not be read; shown as read at ")))
+            << note->text().toStdString();
+    };
+
+    // The deposit distribution's Open orders and Balance cards opened during
+    // the failure; the Open orders card refreshed during it.
+    {
+        SCOPED_TRACE("deposit distribution");
+        bool ran = false;
+        onModal[QStringLiteral("Form126")] = [&](QDialog* dialog) {
+            ran = true;
+            auto* account = static_cast<TForm126*>(dialog);
+            account::AccountCards* cards = account->cards;
+            settle();
+            failing({"orders/open"});
+            EXPECT_TRUE(click(account->entry(account::Entry::OpenOrders).caption));
+            EXPECT_TRUE(testing_support::waitForWindowReads());
+            EXPECT_EQ(cards->ordersGrid->rowCount(), 0);
+            saysNothingRead(cards->ordersNote, QStringLiteral("The open orders"));
+            ex.clearTraps();
+            EXPECT_TRUE(click(account->entry(account::Entry::OpenOrders).caption));
+            EXPECT_TRUE(testing_support::waitForWindowReads());
+            EXPECT_TRUE(cards->ordersNote->isHidden());
+            const int rows = cards->ordersGrid->rowCount();
+            EXPECT_GT(rows, 0);
+            if (!cards->ordersAuto->isChecked()) EXPECT_TRUE(testing_support::tick(cards->ordersAuto));
+            failing({"orders/open"});
+            timerFires(cards->Timer1);
+            EXPECT_EQ(cards->ordersGrid->rowCount(), rows);
+            saysKept(cards->ordersNote, QStringLiteral("The open orders"));
+
+            failing({"balances"});
+            EXPECT_TRUE(click(account->entry(account::Entry::Balance).caption));
+            EXPECT_TRUE(testing_support::waitForWindowReads());
+            EXPECT_EQ(cards->StringGrid2->rowCount(), 0);
+            saysNothingRead(cards->balancesNote, QStringLiteral("The balances"));
+            ex.clearTraps();
+            return int(QDialog::Rejected);
+        };
+        onDistributionToolbar([&](TForm121* toolbar) { EXPECT_TRUE(click(toolbar->BalanceEntry.caption)); });
+        onModal.erase(QStringLiteral("Form126"));
+        EXPECT_TRUE(ran) << said();
+    }
+
+    // The regular-savings Balance card opened during the failure.
+    {
+        SCOPED_TRACE("regular savings");
+        onlyHub();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
+        ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
+        settle();
+        failing({"balances"});
+        ASSERT_TRUE(click(rs->balanceEntry.caption)) << said();
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        EXPECT_EQ(rs->balanceGrid->rowCount(), 0);
+        EXPECT_EQ(rs->balanceLabel->text(), QString());
+        saysNothingRead(rs->balanceNote, QStringLiteral("The balances"));
+        ex.clearTraps();
+        ASSERT_TRUE(click(rs->balanceEntry.caption)) << said();
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        EXPECT_TRUE(rs->balanceNote->isHidden());
+        EXPECT_GT(rs->balanceGrid->rowCount(), 0);
+        // Its withdrawal preview: the list that could not be read is no empty list.
+        failing({"withdrawals/closed"});
+        ASSERT_TRUE(click(rs->withdrawalPreviewEntry.caption)) << said();
+        settle();
+        EXPECT_EQ(rs->withdrawalsGrid->rowCount(), 0);
+        saysNothingRead(rs->withdrawalsNote, QStringLiteral("The withdrawals"));
+        ex.clearTraps();
+    }
+
+    // The accounts overview's refresh during the failure keeps the coins and says so.
+    {
+        SCOPED_TRACE("accounts overview");
+        onlyHub();
+        auto* utilities = platform::forms().get<TForm141>();
+        auto* overview = platform::forms().get<TForm143>();
+        ASSERT_TRUE(overview && overview->detailsNote);
+        ASSERT_TRUE(click(hub->utilities.caption));
+        ASSERT_TRUE(click(utilities->AllAccounts.caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return overview->isVisible() && overview->StringGrid1->rowCount() > 0; }, 20000)) << said();
+        settle();
+        if (!overview->CheckBox2->isChecked()) ASSERT_TRUE(testing_support::tick(overview->CheckBox2));  // "Auto refresh"
+        EXPECT_TRUE(overview->detailsNote->isHidden()) << overview->detailsNote->text().toStdString();
+        const int rows = overview->StringGrid1->rowCount();
+        failing({"balances"});
+        timerFires(overview->Timer1);
+        EXPECT_EQ(overview->StringGrid1->rowCount(), rows);
+        saysKept(overview->detailsNote, QStringLiteral("The balances"));
+        ex.clearTraps();
+        ASSERT_TRUE(click(overview->CloseEntry.caption));
+    }
+
+    // The holdings opened during the failure.
+    {
+        SCOPED_TRACE("holdings");
+        onlyHub();
+        bool ran = false;
+        onModal[QStringLiteral("Form80")] = [&](QDialog* dialog) {
+            ran = true;
+            auto* holdings = static_cast<TForm80*>(dialog);
+            EXPECT_TRUE(testing_support::waitForWindowReads());
+            settle();
+            EXPECT_EQ(holdings->BalanceGrid->rowCount(), 0);
+            saysNothingRead(holdings->balancesNote, QStringLiteral("The balances"));
+            return int(QDialog::Rejected);
+        };
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+        settle();
+        failing({"balances"});
+        ASSERT_TRUE(click(ft->balance.caption)) << said();
+        onModal.erase(QStringLiteral("Form80"));
+        EXPECT_TRUE(ran) << said();
+        ex.clearTraps();
+    }
+}
+
+} // namespace
+} // namespace apptest
