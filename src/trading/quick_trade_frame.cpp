@@ -10,6 +10,7 @@
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
 #include "platform/table_rows.h"
+#include "shell/command_gates.h"
 #include "shell/heartbeat.h"
 #include "trading/free_trading_window.h"
 #include "trading/market_checks.h"
@@ -713,6 +714,7 @@ void TFrame162::PlaceOrder() {
     order.sc = SC_Glob;
     order.prefix = investor->prefix;
     order.whereToSee = QStringLiteral("the open orders of the Trader card and the account's balances");
+    order.stillAllowed = [this] { return orderAllowedNow(); };
     // A session that ended meanwhile leaves the frame as it is: nothing is
     // read for the next one.
     if (placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(), hostForms().get<TForm107>(),
@@ -721,6 +723,22 @@ void TFrame162::PlaceOrder() {
     Ticket->setAmount(Decimal());
     Ticket->CoinAmmount();
     ShowOpenOrders();
+}
+
+bool TFrame162::orderAllowedNow() {
+    ProgramState& state = ProgramState::current();
+    QString refusal;
+    try {
+        refusal = gates::accountRefusalNow(database().CON_4, state.Investor.snapshot()->login, state.sc.snapshot()->TR);
+    } catch (const db::DbError&) {
+        platform::ShowError(gates::kNotRead);
+        return false;
+    }
+    if (!refusal.isEmpty()) {
+        platform::ShowInfo(refusal);
+        return false;
+    }
+    return !hostGate || hostGate();
 }
 
 // ============================================================================ open orders
@@ -807,6 +825,8 @@ bool openTraderCard(TFrame162& frame, const TraderCardOpening& o) {
         return false;
     }
     if (o.hostGate && !o.hostGate()) return false;
+    // Asked again before each order the card sends.
+    frame.hostGate = o.hostGate;
     frame.Create();
     frame.stopTimers();
     logIf(frame.member().cardLog);
