@@ -63,6 +63,14 @@ bool bannedNow(const db::ConnectionPtr& connection, const QString& loginKey, Gua
     return q.next() && q.value(0).toLongLong() > 0;
 }
 
+bool bannedMarkNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard) {
+    if (!connection || loginKey.isEmpty()) return false;
+    db::Query q(connection, QStringLiteral("select c136 from %1 where c1=?").arg(investors(connection, guard)));
+    q.bind(loginKey);
+    q.exec();
+    return q.next() && Decipher(q.text(0)) == QLatin1String("BannedCountry");
+}
+
 bool withdrawalsOnNow(const db::ConnectionPtr& connection, Guard guard) {
     if (!connection) return false;
     db::Query q(connection,

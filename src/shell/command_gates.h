@@ -31,6 +31,10 @@ QString accountRefusalNow(const db::ConnectionPtr& connection, const QString& lo
                           Guard guard = Guard::None);
 // Whether the investor's country (c7) is in the banned-country table.
 bool bannedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
+// Whether the service marked the account as of a banned country (c136
+// "BannedCountry", which the heartbeat's account control reads: the
+// automated-trading window hides "Withdraw selected" then).
+bool bannedMarkNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
 // Whether the administrator switch for withdrawals and payments (the
 // settings row "M_TS9") is on.
 bool withdrawalsOnNow(const db::ConnectionPtr& connection, Guard guard = Guard::None);

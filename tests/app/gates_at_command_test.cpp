@@ -21,13 +21,31 @@
 //   (swap balance, deposit distribution), the verification, a blocked
 //   account, the administrator switch, a banned country, the monthly fee
 //   (free trading, safe box).
+// - "Send" of the regular-savings withdrawal window: the verification, a
+//   blocked account, the administrator switch, a banned country.
+// - "Continue" of the automated-trading profit withdrawal and "Send withdrawal
+//   request" of the options window's withdrawal page: the verification, a
+//   blocked account, the administrator switch, the service's banned-country
+//   mark.
+// - The consumer account's "Sign now" and "Add for signature" of the New
+//   payment card and "Sign all" of the For signature list: the monthly fee,
+//   the verification, a blocked account, a banned country; for a signature
+//   also the administrator switch.
 #include "journeys_fixture.h"
 
+#include "analytics/at_withdrawal_request_page.h"
+#include "analytics/automated_trading_options_window.h"
+#include "analytics/automated_trading_window.h"
 #include "consumer_account/consumer_account_window.h"
+#include "consumer_account/for_signature_card.h"
+#include "consumer_account/payment_card.h"
+#include "consumer_account/payment_orders.h"
 #include "core/cipher.h"
 #include "core/numeric.h"
 #include "core/schema.h"
 #include "core/worker.h"
+#include "funds/automated_trading_withdrawal_window.h"
+#include "funds/regular_saving_withdrawal_window.h"
 #include "funds/withdrawal_window.h"
 #include "products/account_cards.h"
 #include "products/account_rules.h"
@@ -35,6 +53,7 @@
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/deposit_distribution_window.h"
 #include "products/partner_request_store.h"
+#include "products/regular_saving_window.h"
 #include "products/safe_box_window.h"
 #include "products/swap_balance_toolbar_window.h"
 #include "products/swap_balance_window.h"
@@ -50,6 +69,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTableWidget>
 
 #include <memory>
@@ -77,6 +97,11 @@ enum class GatedCommand {
     SwapWithdrawal,
     DistributionWithdrawal,
     SafeBoxWithdrawal,
+    RegularSavingWithdrawal,
+    ConsumerPaymentSignature,
+    ConsumerPaymentForSignature,
+    AutomatedTradingProfitWithdrawal,
+    AutomatedTradingAccountWithdrawal,
 };
 
 class GatesAtCommand : public Journeys, public ::testing::WithParamInterface<GatedCommand> {
@@ -138,7 +163,7 @@ protected:
                 [=, this] { run(QStringLiteral("delete from %1 where c1=?").arg(table), {*country}); }, says};
     }
     // The administrator switches withdrawals and payments off.
-    Gate switchedOff() {
+    Gate switchedOff(const QString& says = gates::kWithdrawalsOff) {
         const QString table = db::SettingsTableName();
         auto saved = std::make_shared<QString>();
         return {QStringLiteral("withdrawals switched off"),
@@ -150,7 +175,7 @@ protected:
                     run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {E(QStringLiteral("tssOff")), QStringLiteral("M_TS9")});
                 },
                 [=, this] { run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {*saved, QStringLiteral("M_TS9")}); },
-                gates::kWithdrawalsOff};
+                says};
     }
     // Another client of the demo confirms his own balance of his swap-balance
     // request (he is its requester).
@@ -211,15 +236,17 @@ protected:
     int mails() const { return int(QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size()); }
 
     // While the window stays open, each gate in turn: `ready` makes the
-    // command ready (an amount typed, the clock past the trade time lock),
-    // the gate turns, `act` clicks the command. It sends nothing to the
-    // exchange, stores nothing into `table` (when named), mails nothing and
-    // says the gate's text alone. The gate turns back. Last, every gate open,
-    // the command acts (`acted` checks what it did, given the request
-    // number, the row id and the mail count before).
+    // command ready (an amount typed, the clock past the trade time lock, a
+    // code mailed), the gate turns, `act` runs the command (its click, or the
+    // code typed). It sends nothing to the exchange, changes nothing `stored`
+    // counts (when given), mails nothing and says the gate's text alone. The
+    // gate turns back. Last, every gate open, the command acts (`acted`
+    // checks what it did, given the request number, the count and the mails
+    // before).
+    using Count = std::function<qint64()>;
     void eachGateHolds(const QList<Gate>& gates, const std::function<void()>& ready, const std::function<void()>& act,
-                       const QString& table,
-                       const std::function<void(qsizetype requests, qint64 rows, int mailsBefore)>& acted) {
+                       const Count& stored,
+                       const std::function<void(qsizetype requests, qint64 storedBefore, int mailsBefore)>& acted) {
         for (const Gate& gate : gates) {
             SCOPED_TRACE(gate.name.toStdString());
             if (ready) ASSERT_NO_FATAL_FAILURE(ready());
@@ -227,23 +254,26 @@ protected:
             const qsizetype requests = ex.requests().size();
             const qsizetype told = fakes().dialogs.texts().size();
             const int mailed = mails();
-            const qint64 rows = table.isEmpty() ? 0 : maxId(table);
+            const qint64 before = stored ? stored() : 0;
             act();
             EXPECT_TRUE(saysSince(told, gate.says)) << said();
             settle();
             EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{gate.says}) << said();
             EXPECT_EQ(ordersSince(requests).size(), 0) << "orders went to the exchange";
-            if (!table.isEmpty()) EXPECT_EQ(maxId(table), rows) << "rows were stored";
+            if (stored) EXPECT_EQ(stored(), before) << "rows were stored";
             EXPECT_EQ(mails(), mailed) << "a mail went out";
             ASSERT_NO_FATAL_FAILURE(gate.back());
         }
         SCOPED_TRACE("every gate open");
         if (ready) ASSERT_NO_FATAL_FAILURE(ready());
         const qsizetype requests = ex.requests().size();
-        const qint64 rows = table.isEmpty() ? 0 : maxId(table);
+        const qint64 before = stored ? stored() : 0;
         const int mailed = mails();
         act();
-        acted(requests, rows, mailed);
+        acted(requests, before, mailed);
+    }
+    Count newestOf(const QString& logical) {
+        return [this, table = db::Schema::physicalName(logical)] { return maxId(table); };
     }
 
     // The order windows send when they show and close themselves.
@@ -273,7 +303,7 @@ protected:
             fakes().clock.advance(6);  // past the trade time lock
             ASSERT_TRUE(ticket->trade.isEnabled());
         };
-        eachGateHolds(gates, ready, [&] { EXPECT_TRUE(click(ticket->trade.caption)) << said(); }, {},
+        eachGateHolds(gates, ready, [&] { EXPECT_TRUE(click(ticket->trade.caption)) << said(); }, Count(),
                       [&](qsizetype requests, qint64, int) {
                           EXPECT_TRUE(waitUntil([&] { return ordersSince(requests).size() == 1; }, 20000)) << said();
                           settle();
@@ -297,7 +327,7 @@ protected:
     void sendAgainst(WithdrawalWindow* w, const QString& table, const QList<Gate>& gates) {
         ASSERT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
         orderWindowsCloseThemselves();
-        eachGateHolds(gates, {}, [&] { EXPECT_TRUE(click(w->send.caption)) << said(); }, table,
+        eachGateHolds(gates, {}, [&] { EXPECT_TRUE(click(w->send.caption)) << said(); }, [&] { return maxId(table); },
                       [&](qsizetype requests, qint64 rows, int mailed) {
                           EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent"))) << said();
                           EXPECT_GE(ordersSince(requests).size(), 1) << "no fee order";
@@ -331,6 +361,29 @@ protected:
                 sendAgainst(w, db::Schema::physicalName(product + QStringLiteral("Withdrawal")), gates);
             return int(QDialog::Accepted);
         };
+    }
+
+    // The consumer account's New payment card: BTC 0.004 to the first
+    // partner, the amount confirmed.
+    consumer_account::PaymentCard* paymentCard(TForm94* ca) {
+        consumer_account::PaymentCard* pay = ca->payment;
+        EXPECT_TRUE(click(ca->entry(consumer_account::Entry::NewPayment).caption));
+        EXPECT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
+        EXPECT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+        settle();
+        EXPECT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.004")));
+        if (!pay->CheckBox2->isChecked()) click(pay->CheckBox2);
+        return pay;
+    }
+    // The demo's orders of the consumer account as the For signature list
+    // and the service see them: how many wait for a signature.
+    qint64 unsignedOrders() {
+        QSqlQuery q(fixture.open());
+        q.prepare(QStringLiteral("select count(*) from %1 where c1=? and c10=?")
+                      .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal"))));
+        q.addBindValue(demoKey());
+        q.addBindValue(E(QStringLiteral("unsigned")));
+        return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
     }
 
     bool sent = false;
@@ -478,6 +531,193 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         EXPECT_TRUE(sent) << said();
         break;
     }
+    case GatedCommand::RegularSavingWithdrawal: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* investment = platform::forms().get<TForm132>();
+        auto* rs = platform::forms().get<TForm74>();
+        onModal[QStringLiteral("Form75")] = [&](QDialog* d) {
+            auto* w = static_cast<TForm75*>(d);
+            settle();
+            eachGateHolds({unverified(), blocked(), switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later")),
+                           bannedCountry(QStringLiteral("You are from banned country. Can not continue"))},
+                          {}, [&] { EXPECT_TRUE(click(w->send.caption)) << said(); }, newestOf(QStringLiteral("RSWithdrawal")),
+                          [&](qsizetype, qint64 rows, int) {
+                              EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Witdrawal request done"))) << said();
+                              EXPECT_EQ(newestOf(QStringLiteral("RSWithdrawal"))(), rows + 1);
+                          });
+            sent = true;
+            return int(QDialog::Accepted);
+        };
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
+        ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
+        settle();
+        ASSERT_TRUE(click(rs->withdraw.caption)) << said();
+        ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword));
+        EXPECT_TRUE(waitUntil([&] { return sent; }, 20000)) << said();
+        break;
+    }
+    case GatedCommand::ConsumerPaymentSignature: {
+        // "Sign now": the code is mailed, the gate turns, the code typed; the
+        // payment is stored by a worker after "Are You sure".
+        ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+        auto* ca = platform::forms().get<TForm94>();
+        auto* code = platform::forms().get<TForm52>();
+        consumer_account::PaymentCard* pay = paymentCard(ca);
+        ASSERT_FALSE(HasFatalFailure());
+        eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), bannedCountry(gates::kBanned),
+                       switchedOff(consumer_account::kPaymentsDisabled)},
+                      [&] {
+                          ASSERT_TRUE(pay->signNow.caption->isEnabled()) << said();
+                          ASSERT_TRUE(click(pay->signNow.caption)) << said();
+                          ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+                      },
+                      [&] { enterCode(code, devdb::Demo().secondaryPassword); }, newestOf(QStringLiteral("CAWithdrawal")),
+                      [&](qsizetype, qint64 rows, int) {
+                          EXPECT_TRUE(waitUntil([] { return fakes().dialogs.texts().contains(QStringLiteral("Payment signed")); }, 20000))
+                              << said();
+                          EXPECT_EQ(newestOf(QStringLiteral("CAWithdrawal"))(), rows + 1);
+                      });
+        break;
+    }
+    case GatedCommand::ConsumerPaymentForSignature: {
+        // "Add for signature", then "Sign all" of the For signature list.
+        ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+        auto* ca = platform::forms().get<TForm94>();
+        auto* code = platform::forms().get<TForm52>();
+        consumer_account::PaymentCard* pay = paymentCard(ca);
+        ASSERT_FALSE(HasFatalFailure());
+        eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), bannedCountry(gates::kBanned)}, {},
+                      [&] { EXPECT_TRUE(click(pay->addForSignature.caption)) << said(); },
+                      newestOf(QStringLiteral("CAWithdrawal")), [&](qsizetype, qint64 rows, int) {
+                          EXPECT_TRUE(waitUntil([&] { return newestOf(QStringLiteral("CAWithdrawal"))() == rows + 1; }, 20000))
+                              << said();
+                      });
+        ASSERT_FALSE(HasFatalFailure());
+        settle();
+        consumer_account::ForSignatureCard* list = ca->forSignature;
+        ASSERT_TRUE(click(ca->entry(consumer_account::Entry::ForSignature).caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return list->signAll.caption->isVisible(); }, 20000)) << said();
+        settle();
+        ASSERT_GT(unsignedOrders(), 0);
+        eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), bannedCountry(gates::kBanned),
+                       switchedOff(consumer_account::kPaymentsDisabled)},
+                      [&] {
+                          ASSERT_TRUE(click(list->signAll.caption)) << said();
+                          ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+                      },
+                      [&] { enterCode(code, devdb::Demo().secondaryPassword); }, [&] { return -unsignedOrders(); },
+                      [&](qsizetype, qint64, int) {
+                          EXPECT_TRUE(saysSince(0, consumer_account::kAllSigned)) << said();
+                          EXPECT_EQ(unsignedOrders(), 0);
+                      });
+        break;
+    }
+    case GatedCommand::AutomatedTradingProfitWithdrawal: {
+        // "Withdraw selected" of a position with profit, the code, then
+        // "Continue" of the withdrawal window, which closes after it: the
+        // window is opened again for each gate.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* investment = platform::forms().get<TForm132>();
+        auto* at = platform::forms().get<TForm6>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
+        ASSERT_TRUE(waitUntil([&] { return at->isVisible() && at->ControlList4->rowCount() > 0; }, 20000)) << said();
+        settle();
+        int withProfit = -1;
+        for (int r = 0; r < at->ControlList4->rowCount() && withProfit < 0; ++r) {
+            ASSERT_TRUE(clickRow(at->ControlList4, r));
+            settle();
+            if (waitUntil([&] { return at->Label39->isVisible() && at->Label39->isEnabled(); }, 3000) &&
+                at->WithdrawalNetProfit.toDouble() > 0)
+                withProfit = r;
+        }
+        ASSERT_GE(withProfit, 0) << "no position with profit to withdraw";
+        const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
+        QList<Gate> each{unverified(), blocked(),
+                         switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later"))};
+        QList<Gate> marked{investorColumn(QStringLiteral("the banned-country mark"), {QStringLiteral("c136")},
+                                          {E(QStringLiteral("BannedCountry"))}, gates::kBanned)};
+        each << marked;
+        each << Gate{QStringLiteral("every gate open"), [] {}, [] {}, QStringLiteral("Withdrawal request sent")};
+        for (const Gate& gate : each) {
+            SCOPED_TRACE(gate.name.toStdString());
+            bool ran = false;
+            qsizetype requests = 0, told = 0;
+            qint64 rows = 0;
+            int mailed = 0;
+            onModal[QStringLiteral("Form49")] = [&](QDialog* d) {
+                ran = true;
+                auto* w = static_cast<TForm49*>(d);
+                settle();
+                if (!w->RadioButton2->isChecked()) EXPECT_TRUE(retype(w->Edit1, QStringLiteral("0xdemo0profit0address")));
+                else EXPECT_TRUE(retype(w->Edit4, QStringLiteral("demo0fee0coin0address")));
+                EXPECT_TRUE(w->continueEnabled()) << w->Label24->text().toStdString();
+                gate.turn();
+                requests = ex.requests().size();
+                told = fakes().dialogs.texts().size();
+                rows = maxId(table);
+                mailed = mails();
+                EXPECT_TRUE(click(w->continueEntry.caption)) << said();
+                return int(QDialog::Accepted);
+            };
+            ASSERT_TRUE(click(at->Label39)) << said();
+            ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword));
+            ASSERT_TRUE(waitUntil([&] { return ran; }, 20000)) << said();
+            EXPECT_TRUE(saysSince(told, gate.says)) << said();
+            settle();
+            EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{gate.says}) << said();
+            EXPECT_EQ(ordersSince(requests).size(), 0);
+            if (gate.name == QLatin1String("every gate open")) {
+                EXPECT_EQ(maxId(table), rows + 1);
+                EXPECT_TRUE(waitUntil([&] { return mails() == mailed + 1; }, 20000)) << "no confirmation mail";
+            } else {
+                EXPECT_EQ(maxId(table), rows) << "rows were stored";
+                EXPECT_EQ(mails(), mailed) << "a mail went out";
+            }
+            gate.back();
+            onModal.erase(QStringLiteral("Form49"));
+            settle();
+        }
+        break;
+    }
+    case GatedCommand::AutomatedTradingAccountWithdrawal: {
+        // The options window's withdrawal page (after the code): "Send
+        // withdrawal request", the page staying open.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* investment = platform::forms().get<TForm132>();
+        auto* at = platform::forms().get<TForm6>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
+        ASSERT_TRUE(waitUntil([&] { return at->isVisible(); }, 20000)) << said();
+        settle();
+        onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
+            auto* options = static_cast<TForm102*>(d);
+            settle();
+            EXPECT_TRUE(click(options->withdraw.caption)) << said();
+            enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword);
+            TFrame46* page = options->Frame461;
+            EXPECT_TRUE(waitUntil([&] { return page->isVisible(); }, 20000)) << said();
+            settle();
+            EXPECT_TRUE(retype(page->Edit4, QStringLiteral("demo0account0address")));
+            eachGateHolds({unverified(), blocked(),
+                           switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later")),
+                           investorColumn(QStringLiteral("the banned-country mark"), {QStringLiteral("c136")},
+                                          {E(QStringLiteral("BannedCountry"))}, gates::kBanned)},
+                          {}, [&] { EXPECT_TRUE(click(page->send.caption)) << said(); }, newestOf(QStringLiteral("Withdrawals")),
+                          [&](qsizetype, qint64 rows, int mailed) {
+                              EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent"))) << said();
+                              EXPECT_EQ(newestOf(QStringLiteral("Withdrawals"))(), rows + 1);
+                              EXPECT_TRUE(waitUntil([&] { return mails() == mailed + 1; }, 20000)) << "no confirmation mail";
+                          });
+            sent = true;
+            if (options->isVisible()) click(options->closeCommand.caption);
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(at->LabelOptions)) << said();
+        EXPECT_TRUE(sent) << said();
+        break;
+    }
     }
 }
 
@@ -492,6 +732,11 @@ std::string commandName(const ::testing::TestParamInfo<GatedCommand>& info) {
     case GatedCommand::SwapWithdrawal: return "SwapBalanceWithdrawal";
     case GatedCommand::DistributionWithdrawal: return "DistributionWithdrawal";
     case GatedCommand::SafeBoxWithdrawal: return "SafeBoxWithdrawal";
+    case GatedCommand::RegularSavingWithdrawal: return "RegularSavingWithdrawal";
+    case GatedCommand::ConsumerPaymentSignature: return "ConsumerPaymentSignature";
+    case GatedCommand::ConsumerPaymentForSignature: return "ConsumerPaymentForSignatureAndSignAll";
+    case GatedCommand::AutomatedTradingProfitWithdrawal: return "AutomatedTradingProfitWithdrawal";
+    case GatedCommand::AutomatedTradingAccountWithdrawal: return "AutomatedTradingAccountWithdrawal";
     }
     return "Unknown";
 }
@@ -500,7 +745,11 @@ INSTANTIATE_TEST_SUITE_P(EveryCommand, GatesAtCommand,
                          ::testing::Values(GatedCommand::DistributionTrader, GatedCommand::SwapTrader, GatedCommand::SafeBoxTrader,
                                            GatedCommand::ConsumerTrader, GatedCommand::FreeTradingTrade,
                                            GatedCommand::FreeTradingWithdrawal, GatedCommand::SwapWithdrawal,
-                                           GatedCommand::DistributionWithdrawal, GatedCommand::SafeBoxWithdrawal),
+                                           GatedCommand::DistributionWithdrawal, GatedCommand::SafeBoxWithdrawal,
+                                           GatedCommand::RegularSavingWithdrawal, GatedCommand::ConsumerPaymentSignature,
+                                           GatedCommand::ConsumerPaymentForSignature,
+                                           GatedCommand::AutomatedTradingProfitWithdrawal,
+                                           GatedCommand::AutomatedTradingAccountWithdrawal),
                          commandName);
 
 } // namespace
