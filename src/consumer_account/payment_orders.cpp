@@ -152,6 +152,8 @@ QString orderGateRefusal(const db::ConnectionPtr& connection, const RInvestor& i
     const QString tr = ProgramState::current().sc.snapshot()->TR;
     if (const QString refusal = gates::accountRefusalNow(connection, investor.login, tr, guard); !refusal.isEmpty())
         return refusal;
+    if (!gates::productAvailableNow(connection, products::MenuProduct::CA, investor.login, guard))
+        return gates::kProductDisabled;
     if (gates::bannedNow(connection, investor.login, guard)) return gates::kBanned;
     if (signature && !gates::withdrawalsOnNow(connection, guard)) return kPaymentsDisabled;
     return {};

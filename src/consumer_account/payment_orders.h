@@ -122,8 +122,9 @@ using OrderGate = std::function<QString(const db::ConnectionPtr& connection)>;
 StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
                        const std::function<StoreStatus()>& check = {}, const OrderGate& gate = {});
 // The consumer account's gates of an order as the tables hold them: the
-// monthly fee, the verification, a blocked account, a banned country (the
-// menu closes the cards that move money for both) and, for a `signature`,
+// monthly fee, the verification, a blocked account, the product's
+// availability, a banned country (the menu closes the cards that move money
+// for it and the fee) and, for a `signature`,
 // the administrator switch. The first refusal's text; empty when the order
 // may go. Inside a transaction `guarded` reads through the guarded tables.
 QString orderGateRefusal(const db::ConnectionPtr& connection, const RInvestor& investor, bool signature, bool guarded);

@@ -99,6 +99,8 @@ QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey
     const QString tr = ProgramState::current().sc.snapshot()->TR;
     if (const QString refusal = gates::accountRefusalNow(connection, loginKey, tr, Guard::InTransaction); !refusal.isEmpty())
         return refusal;
+    if (!gates::productAvailableNow(connection, products::MenuProduct::AT, loginKey, Guard::InTransaction))
+        return gates::kProductDisabled;
     if (!gates::withdrawalsOnNow(connection, Guard::InTransaction))
         return QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later");
     if (gates::bannedMarkNow(connection, loginKey, Guard::InTransaction)) return gates::kBanned;

@@ -67,8 +67,9 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
                          const std::function<void()>& beforeInsert = {}, const Gate& gate = {},
                          QString* refusal = nullptr);
 // The gates of "Withdraw selected" as the tables hold them (the verification,
-// a blocked account, the administrator switch, the service's banned-country
-// mark), read in the storing transaction: the first refusal's text.
+// a blocked account, the product's availability, the administrator switch,
+// the service's banned-country mark), read in the storing transaction: the
+// first refusal's text.
 QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey);
 
 } // namespace atwithdrawal

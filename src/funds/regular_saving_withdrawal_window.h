@@ -58,8 +58,9 @@ using Gate = std::function<QString(const db::ConnectionPtr& connection)>;
 StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& table, const std::array<QString, 9>& row,
                          const Gate& gate = {}, QString* refusal = nullptr);
 // The opener's gates of a regular-savings withdrawal as the tables hold them
-// (the verification, a blocked account, the administrator switch, a banned
-// country), read in the storing transaction: the first refusal's text.
+// (the verification, a blocked account, the product's availability, the
+// administrator switch, a banned country), read in the storing transaction:
+// the first refusal's text.
 QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey);
 
 enum class SendStatus { Stored, NotAllowed, NoConnection, Failed, Pending, Busy, Gated };

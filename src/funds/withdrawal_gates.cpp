@@ -3,6 +3,8 @@
 #include "core/program_state.h"
 #include "shell/command_gates.h"
 
+#include <QMap>
+
 namespace withdrawal {
 
 namespace {
@@ -23,6 +25,13 @@ QString claimRefusal(const db::ConnectionPtr& connection, const QString& product
     if (const QString refusal = gates::accountRefusalNow(connection, investor.login, tr, Guard::InTransaction);
         !refusal.isEmpty())
         return refusal;
+    static const QMap<QString, products::MenuProduct> productOf{{QStringLiteral("FT"), products::MenuProduct::FT},
+                                                                {QStringLiteral("SB"), products::MenuProduct::SB},
+                                                                {QStringLiteral("DD"), products::MenuProduct::DD},
+                                                                {QStringLiteral("SF"), products::MenuProduct::SF}};
+    if (productOf.contains(p) &&
+        !gates::productAvailableNow(connection, productOf.value(p), investor.login, Guard::InTransaction))
+        return gates::kProductDisabled;
     if (!gates::withdrawalsOnNow(connection, Guard::InTransaction)) return gates::kWithdrawalsOff;
     if (gates::bannedNow(connection, investor.login, Guard::InTransaction)) return gates::kBanned;
     const bool feeChecked = p == QLatin1String("FT") || p == QLatin1String("SF");

@@ -87,6 +87,32 @@ bool withdrawalsOnNow(const db::ConnectionPtr& connection, Guard guard) {
     return found && Decipher(stored) == QLatin1String("tssOn");
 }
 
+bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProduct product, const QString& loginKey,
+                         Guard guard) {
+    if (!connection || loginKey.isEmpty()) return false;
+    const products::AvailabilitySource source = products::availabilitySource(product);
+    if (!source.switchKey.isEmpty()) {
+        db::Query q(connection,
+                    QStringLiteral("select c2 from %1 where c1=?").arg(tableOf(connection, db::SettingsTableName(), guard)));
+        q.bind(source.switchKey);
+        q.exec();
+        // A later row of the key wins; a switch without a row is not off.
+        QString stored;
+        bool found = false;
+        while (q.next()) {
+            stored = q.text(0);
+            found = true;
+        }
+        if (found && Decipher(stored) != QLatin1String("tssOn")) return false;
+    }
+    if (source.keyColumn.isEmpty()) return true;
+    db::Query q(connection,
+                QStringLiteral("select %1 from %2 where c1=?").arg(source.keyColumn, investors(connection, guard)));
+    q.bind(loginKey);
+    q.exec();
+    return q.next() && !q.text(0).isEmpty();
+}
+
 bool feePaidNow(const db::ConnectionPtr& connection, const RInvestor& investor, Guard guard) {
     if (!connection) return false;
     if (products::isFeeExempt(investor)) return true;

@@ -10,6 +10,7 @@
 // db::DbError (inside a transaction the transaction rolls back whole).
 #include "core/database.h"
 #include "core/investor.h"
+#include "shell/product_states.h"
 
 #include <QString>
 
@@ -43,6 +44,12 @@ bool withdrawalsOnNow(const db::ConnectionPtr& connection, Guard guard = Guard::
 // fee-exempt account. No row: false.
 bool feePaidNow(const db::ConnectionPtr& connection, const RInvestor& investor, Guard guard = Guard::None);
 
+// Whether a product is available to the investor as the hub's menus show it
+// ("enabled"): its switch in the settings is on and the investor's key for
+// it is set (products::availability).
+bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProduct product, const QString& loginKey,
+                         Guard guard = Guard::None);
+
 // The texts of these gates, as the windows that check them say them.
 inline const QString kNotVerified = QStringLiteral("Your account is not verificated. Can not continue.");
 inline const QString kBlocked =
@@ -51,6 +58,7 @@ inline const QString kBanned = QStringLiteral("You are from banned country. With
 inline const QString kWithdrawalsOff =
     QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later.");
 inline const QString kFeeUnpaid = QStringLiteral("Monthly fee is not paid");
+inline const QString kProductDisabled = QStringLiteral("Application disabled");
 // A gate that could not be read: the command does nothing.
 inline const QString kNotRead =
     QStringLiteral("The state of your account could not be read. Nothing was sent. Try again later.");

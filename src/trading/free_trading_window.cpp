@@ -1294,9 +1294,9 @@ void TForm77::PlaceOrder() {
     order.sc = investor->SC_FT_ReadTrade;
     order.prefix = investor->prefix;
     order.whereToSee = QStringLiteral("the open and closed orders of free trading");
-    // The gates of the desk (the verification its opening checked, a blocked
-    // account, the monthly fee that limits the ticket) as the tables hold
-    // them just before the order is sent.
+    // The gates of the desk (the verification and the product its opening
+    // checked, a blocked account, the monthly fee that limits the ticket) as
+    // the tables hold them just before the order is sent.
     order.stillAllowed = [this, side = order.side, coin = order.coin] {
         ProgramState& state = ProgramState::current();
         const auto investor = state.Investor.snapshot();
@@ -1305,6 +1305,9 @@ void TForm77::PlaceOrder() {
         bool paid = true;
         try {
             refusal = gates::accountRefusalNow(database().CON_4, investor->login, state.sc.snapshot()->TR);
+            if (refusal.isEmpty() &&
+                !gates::productAvailableNow(database().CON_4, products::MenuProduct::FT, investor->login))
+                refusal = gates::kProductDisabled;
             if (refusal.isEmpty() && trading::ticket::feeLimitsOrder(true, side, coin, feeCoin))
                 paid = gates::feePaidNow(database().CON_4, *investor);
         } catch (const db::DbError&) {

@@ -727,9 +727,18 @@ void TFrame162::PlaceOrder() {
 
 bool TFrame162::orderAllowedNow() {
     ProgramState& state = ProgramState::current();
+    // The product of the host's account, as the hub's menus offer it.
+    static const QMap<QString, products::MenuProduct> productOfHost{{QStringLiteral("form136"), products::MenuProduct::SF},
+                                                                    {QStringLiteral("form112"), products::MenuProduct::SB},
+                                                                    {QStringLiteral("form126"), products::MenuProduct::DD},
+                                                                    {QStringLiteral("form94"), products::MenuProduct::CA}};
+    const QString login = state.Investor.snapshot()->login;
     QString refusal;
     try {
-        refusal = gates::accountRefusalNow(database().CON_4, state.Investor.snapshot()->login, state.sc.snapshot()->TR);
+        refusal = gates::accountRefusalNow(database().CON_4, login, state.sc.snapshot()->TR);
+        if (refusal.isEmpty() && productOfHost.contains(member_.hostTag) &&
+            !gates::productAvailableNow(database().CON_4, productOfHost.value(member_.hostTag), login))
+            refusal = gates::kProductDisabled;
     } catch (const db::DbError&) {
         platform::ShowError(gates::kNotRead);
         return false;

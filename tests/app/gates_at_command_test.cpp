@@ -7,7 +7,9 @@
 // verification is withdrawn, the account blocked, its country banned, the
 // administrator switch turned off, the monthly fee falls due. The command
 // then sends nothing to the exchange, stores nothing, mails nothing and says
-// the gate's own text; turned back, the command acts.
+// the gate's own text; turned back, the command acts. The service switching
+// the command's product off (the hub's "Application disabled") is a gate of
+// every one of them.
 //
 // The pairs, gate -> command:
 // - Trader cards (quick-trade frames) of the deposit-distribution, swap-balance,
@@ -60,6 +62,7 @@
 #include "products/swap_statements.h"
 #include "shell/command_gates.h"
 #include "shell/product_menu_windows.h"
+#include "shell/product_states.h"
 #include "trading/free_trading_window.h"
 #include "trading/order_ticket.h"
 #include "trading/quick_trade_frame.h"
@@ -176,6 +179,23 @@ protected:
                 },
                 [=, this] { run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {*saved, QStringLiteral("M_TS9")}); },
                 says};
+    }
+    // The service switches the product off (the hub's menus show it
+    // disabled: "Application disabled").
+    Gate productOff(products::MenuProduct product) {
+        const QString table = db::SettingsTableName();
+        const QString key = products::availabilitySource(product).switchKey;
+        auto saved = std::make_shared<QString>();
+        return {QStringLiteral("the product switched off"),
+                [=, this] {
+                    ASSERT_FALSE(key.isEmpty());
+                    *saved = testing_support::storedRow(fixture.open(), table, QStringLiteral("c2"), QStringLiteral("c1=?"), {key})
+                                 .value(0)
+                                 .value;
+                    run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {E(QStringLiteral("tssOff")), key});
+                },
+                [=, this] { run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {*saved, key}); },
+                gates::kProductDisabled};
     }
     // Another client of the demo confirms his own balance of his swap-balance
     // request (he is its requester).
@@ -395,6 +415,7 @@ private:
 const QString kSafeBoxPassword = devdb::Demo().password + QStringLiteral("Box7");
 
 TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
+    using products::MenuProduct;
     auto* daily = platform::forms().get<TForm133>();
     switch (GetParam()) {
     case GatedCommand::DistributionTrader: {
@@ -406,7 +427,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
             auto* account = static_cast<TForm126*>(d);
             settle();
             traderCard(account->entry(account::Entry::Trader).caption, account->Frame1601,
-                       {unverified(), blocked(), distributionReady()});
+                       {unverified(), blocked(), productOff(MenuProduct::DD), distributionReady()});
             return int(QDialog::Rejected);
         };
         onDistributionToolbar([&](TForm121* toolbar) { ASSERT_TRUE(click(toolbar->BalanceEntry.caption)); });
@@ -422,7 +443,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
             auto* account = static_cast<TForm112*>(d);
             settle();
             traderCard(account->entry(account::Entry::Trader).caption, account->Frame1591,
-                       {unverified(), blocked(), ownStatement(QStringLiteral("You confirmed request. Can not trade funds"))});
+                       {unverified(), blocked(), productOff(MenuProduct::SB),
+                        ownStatement(QStringLiteral("You confirmed request. Can not trade funds"))});
             return int(QDialog::Rejected);
         };
         onSwapBalanceToolbar([&](TForm109* toolbar) {
@@ -439,7 +461,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->safeBox));
         ASSERT_TRUE(waitUntil([box] { return box->isVisible() && box->cards->loadsRunning() == 0; }, 20000)) << said();
         traderCard(box->menu.find(QStringLiteral("Trader")).caption, box->Frame1571,
-                   {unverified(), blocked(), bannedCountry(account::kBannedReason)});
+                   {unverified(), blocked(), productOff(MenuProduct::SF), bannedCountry(account::kBannedReason)});
         break;
     }
     case GatedCommand::ConsumerTrader: {
@@ -447,7 +469,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         auto* ca = platform::forms().get<TForm94>();
         auto* frame = ca->Card14->findChild<TFrame162*>();
         ASSERT_TRUE(frame);
-        traderCard(ca->entry(consumer_account::Entry::Trader).caption, frame, {unverified(), blocked()});
+        traderCard(ca->entry(consumer_account::Entry::Trader).caption, frame, {unverified(), blocked(), productOff(MenuProduct::CA)});
         break;
     }
     case GatedCommand::FreeTradingTrade: {
@@ -466,7 +488,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_TRUE(clickTab(ticket->Pages, 0));
         const QString feeCoin = Decipher(running->Options.snapshot()->FeeCurrency);
         ASSERT_NE(feeCoin.toUpper(), QStringLiteral("ADA"));
-        tradeAgainst(ticket, {unverified(), blocked(), feeDue(trading::ticket::feeLimitMessage(feeCoin))});
+        tradeAgainst(ticket, {unverified(), blocked(), productOff(MenuProduct::FT), feeDue(trading::ticket::feeLimitMessage(feeCoin))});
         break;
     }
     case GatedCommand::FreeTradingWithdrawal: {
@@ -478,7 +500,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
             ASSERT_TRUE(retype(w->Edit1, QStringLiteral("LdemoExternalLitecoinAddress0001")));
             ASSERT_TRUE(click(w->shareButtons[0]));
             sendAgainst(w, table,
-                        {unverified(), blocked(), switchedOff(), bannedCountry(gates::kBanned), feeDue(gates::kFeeUnpaid)});
+                        {unverified(), blocked(), productOff(MenuProduct::FT), switchedOff(), bannedCountry(gates::kBanned),
+                         feeDue(gates::kFeeUnpaid)});
         });
         EXPECT_TRUE(sent) << said();
         break;
@@ -489,7 +512,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         // Enough EUR beside the amount to buy the fee with.
         ex.exchange().setBalance(keys[3], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
         onEurWithdrawal(QStringLiteral("Form114"), QStringLiteral("SB"),
-                        {ownStatement(account::kOwnStatementWithdraw), unverified(), blocked(), switchedOff(),
+                        {ownStatement(account::kOwnStatementWithdraw), unverified(), blocked(), productOff(MenuProduct::SB), switchedOff(),
                          bannedCountry(gates::kBanned)});
         onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
             auto* account = static_cast<TForm112*>(d);
@@ -508,7 +531,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_FALSE(HasFatalFailure());
         ex.exchange().setBalance(keys[4], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
         onEurWithdrawal(QStringLiteral("Form127"), QStringLiteral("DD"),
-                        {distributionReady(), unverified(), blocked(), switchedOff(), bannedCountry(gates::kBanned)});
+                        {distributionReady(), unverified(), blocked(), productOff(MenuProduct::DD), switchedOff(),
+                         bannedCountry(gates::kBanned)});
         onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
             auto* account = static_cast<TForm126*>(d);
             withdrawFromAccount(account->cards, account->entry(account::Entry::Balance).caption, QStringLiteral("EUR"));
@@ -523,7 +547,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_FALSE(HasFatalFailure());
         ex.exchange().setBalance(keys[5], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
         onEurWithdrawal(QStringLiteral("Form137"), QStringLiteral("SF"),
-                        {unverified(), blocked(), switchedOff(), bannedCountry(gates::kBanned), feeDue(gates::kFeeUnpaid)});
+                        {unverified(), blocked(), productOff(MenuProduct::SF), switchedOff(), bannedCountry(gates::kBanned),
+                         feeDue(gates::kFeeUnpaid)});
         auto* box = platform::forms().get<TForm136>();
         ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->safeBox));
         ASSERT_TRUE(waitUntil([box] { return box->isVisible() && box->cards->loadsRunning() == 0; }, 20000)) << said();
@@ -539,7 +564,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         onModal[QStringLiteral("Form75")] = [&](QDialog* d) {
             auto* w = static_cast<TForm75*>(d);
             settle();
-            eachGateHolds({unverified(), blocked(), switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later")),
+            eachGateHolds({unverified(), blocked(), productOff(MenuProduct::RS),
+                           switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later")),
                            bannedCountry(QStringLiteral("You are from banned country. Can not continue"))},
                           {}, [&] { EXPECT_TRUE(click(w->send.caption)) << said(); }, newestOf(QStringLiteral("RSWithdrawal")),
                           [&](qsizetype, qint64 rows, int) {
@@ -565,8 +591,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         auto* code = platform::forms().get<TForm52>();
         consumer_account::PaymentCard* pay = paymentCard(ca);
         ASSERT_FALSE(HasFatalFailure());
-        eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), bannedCountry(gates::kBanned),
-                       switchedOff(consumer_account::kPaymentsDisabled)},
+        eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), productOff(MenuProduct::CA),
+                       bannedCountry(gates::kBanned), switchedOff(consumer_account::kPaymentsDisabled)},
                       [&] {
                           ASSERT_TRUE(pay->signNow.caption->isEnabled()) << said();
                           ASSERT_TRUE(click(pay->signNow.caption)) << said();
@@ -587,7 +613,9 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         auto* code = platform::forms().get<TForm52>();
         consumer_account::PaymentCard* pay = paymentCard(ca);
         ASSERT_FALSE(HasFatalFailure());
-        eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), bannedCountry(gates::kBanned)}, {},
+        eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), productOff(MenuProduct::CA),
+                       bannedCountry(gates::kBanned)},
+                      {},
                       [&] { EXPECT_TRUE(click(pay->addForSignature.caption)) << said(); },
                       newestOf(QStringLiteral("CAWithdrawal")), [&](qsizetype, qint64 rows, int) {
                           EXPECT_TRUE(waitUntil([&] { return newestOf(QStringLiteral("CAWithdrawal"))() == rows + 1; }, 20000))
@@ -600,8 +628,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_TRUE(waitUntil([&] { return list->signAll.caption->isVisible(); }, 20000)) << said();
         settle();
         ASSERT_GT(unsignedOrders(), 0);
-        eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), bannedCountry(gates::kBanned),
-                       switchedOff(consumer_account::kPaymentsDisabled)},
+        eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), productOff(MenuProduct::CA),
+                       bannedCountry(gates::kBanned), switchedOff(consumer_account::kPaymentsDisabled)},
                       [&] {
                           ASSERT_TRUE(click(list->signAll.caption)) << said();
                           ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
@@ -634,7 +662,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         }
         ASSERT_GE(withProfit, 0) << "no position with profit to withdraw";
         const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
-        QList<Gate> each{unverified(), blocked(),
+        QList<Gate> each{unverified(), blocked(), productOff(MenuProduct::AT),
                          switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later"))};
         QList<Gate> marked{investorColumn(QStringLiteral("the banned-country mark"), {QStringLiteral("c136")},
                                           {E(QStringLiteral("BannedCountry"))}, gates::kBanned)};
@@ -700,7 +728,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
             EXPECT_TRUE(waitUntil([&] { return page->isVisible(); }, 20000)) << said();
             settle();
             EXPECT_TRUE(retype(page->Edit4, QStringLiteral("demo0account0address")));
-            eachGateHolds({unverified(), blocked(),
+            eachGateHolds({unverified(), blocked(), productOff(MenuProduct::AT),
                            switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later")),
                            investorColumn(QStringLiteral("the banned-country mark"), {QStringLiteral("c136")},
                                           {E(QStringLiteral("BannedCountry"))}, gates::kBanned)},
