@@ -29,6 +29,8 @@
 //   request" of the options window's withdrawal page: the verification, a
 //   blocked account, the administrator switch, the service's banned-country
 //   mark.
+// - "Generate new" of the swap-balance account's Crypto card: the
+//   verification and the own statement.
 // - The consumer account's "Sign now" and "Add for signature" of the New
 //   payment card and "Sign all" of the For signature list: the monthly fee,
 //   the verification, a blocked account, a banned country; for a signature
@@ -50,6 +52,7 @@
 #include "funds/regular_saving_withdrawal_window.h"
 #include "funds/withdrawal_window.h"
 #include "products/account_cards.h"
+#include "products/account_crypto_card.h"
 #include "products/account_rules.h"
 #include "products/dd_requests.h"
 #include "products/deposit_distribution_toolbar_window.h"
@@ -105,6 +108,7 @@ enum class GatedCommand {
     ConsumerPaymentForSignature,
     AutomatedTradingProfitWithdrawal,
     AutomatedTradingAccountWithdrawal,
+    SwapCryptoDepositAddress,
 };
 
 class GatesAtCommand : public Journeys, public ::testing::WithParamInterface<GatedCommand> {
@@ -141,9 +145,9 @@ protected:
                 },
                 says};
     }
-    Gate unverified() {
+    Gate unverified(const QString& says = gates::kNotVerified) {
         return investorColumn(QStringLiteral("the verification withdrawn"), {QStringLiteral("c33")}, {E(QStringLiteral("false"))},
-                              gates::kNotVerified);
+                              says);
     }
     Gate blocked() {
         return investorColumn(QStringLiteral("the account blocked"), {QStringLiteral("c52")}, {E(QStringLiteral("true"))},
@@ -279,7 +283,7 @@ protected:
             EXPECT_TRUE(saysSince(told, gate.says)) << said();
             settle();
             EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{gate.says}) << said();
-            EXPECT_EQ(ordersSince(requests).size(), 0) << "orders went to the exchange";
+            EXPECT_EQ(writesSince(requests), QStringList()) << "the exchange was asked to act";
             if (stored) EXPECT_EQ(stored(), before) << "rows were stored";
             EXPECT_EQ(mails(), mailed) << "a mail went out";
             ASSERT_NO_FATAL_FAILURE(gate.back());
@@ -291,6 +295,15 @@ protected:
         const int mailed = mails();
         act();
         acted(requests, before, mailed);
+    }
+    // The requests of the exchange since number `from` that ask it to act
+    // (anything but a read): method and path.
+    QStringList writesSince(qsizetype from) const {
+        QStringList out;
+        const auto all = ex.requests();
+        for (qsizetype i = from; i < all.size(); ++i)
+            if (all[i].method != "GET") out << QString::fromLatin1(all[i].method) + QLatin1Char(' ') + all[i].path;
+        return out;
     }
     Count newestOf(const QString& logical) {
         return [this, table = db::Schema::physicalName(logical)] { return maxId(table); };
@@ -746,6 +759,37 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         EXPECT_TRUE(sent) << said();
         break;
     }
+    case GatedCommand::SwapCryptoDepositAddress: {
+        // "Generate new" of the swap-balance account's Crypto card.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        bool ran = false;
+        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
+            ran = true;
+            auto* account = static_cast<TForm112*>(d);
+            account::CryptoCard* crypto = account->crypto;
+            settle();
+            EXPECT_TRUE(click(account->entry(account::Entry::Crypto).caption)) << said();
+            EXPECT_TRUE(waitUntil([&] { return !crypto->Label37->text().isEmpty() && crypto->ComboBox1->count() > 0; }, 20000))
+                << said();
+            settle();
+            eachGateHolds({unverified(QStringLiteral("Your account is not verificated. Can not continue")),
+                           ownStatement(QStringLiteral("You confirmed request. Can not deposit funds"))},
+                          {},
+                          [&] { EXPECT_TRUE(click(crypto->generateNew)) << said(); }, Count(),
+                          [&](qsizetype requests, qint64, int) {
+                              settle();
+                              EXPECT_FALSE(writesSince(requests).isEmpty()) << "no address was asked for";
+                          });
+            return int(QDialog::Rejected);
+        };
+        onSwapBalanceToolbar([&](TForm109* toolbar) {
+            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
+            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
+        });
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
     }
 }
 
@@ -765,6 +809,7 @@ std::string commandName(const ::testing::TestParamInfo<GatedCommand>& info) {
     case GatedCommand::ConsumerPaymentForSignature: return "ConsumerPaymentForSignatureAndSignAll";
     case GatedCommand::AutomatedTradingProfitWithdrawal: return "AutomatedTradingProfitWithdrawal";
     case GatedCommand::AutomatedTradingAccountWithdrawal: return "AutomatedTradingAccountWithdrawal";
+    case GatedCommand::SwapCryptoDepositAddress: return "SwapBalanceCryptoDepositGenerateNew";
     }
     return "Unknown";
 }
@@ -777,7 +822,8 @@ INSTANTIATE_TEST_SUITE_P(EveryCommand, GatesAtCommand,
                                            GatedCommand::RegularSavingWithdrawal, GatedCommand::ConsumerPaymentSignature,
                                            GatedCommand::ConsumerPaymentForSignature,
                                            GatedCommand::AutomatedTradingProfitWithdrawal,
-                                           GatedCommand::AutomatedTradingAccountWithdrawal),
+                                           GatedCommand::AutomatedTradingAccountWithdrawal,
+                                           GatedCommand::SwapCryptoDepositAddress),
                          commandName);
 
 } // namespace
