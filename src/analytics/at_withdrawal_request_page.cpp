@@ -7,6 +7,7 @@
 #include "core/program_state.h"
 #include "core/server_clock.h"
 #include "core/settings.h"
+#include "funds/automated_trading_withdrawal_window.h"
 #include "platform/seams.h"
 #include "shell/login_flow.h"
 
@@ -83,12 +84,22 @@ std::optional<atopt::RequestStatus> TFrame46::Label28Click() {
     request.address = Edit4->text();
     request.tag = Edit3->text();
     atopt::RequestStatus status;
+    QString refusal;
     try {
         request.serverDate = serverclock::ServerDate_2(database, database.CON_4);
         request.serverTime = serverclock::ServerTime_2(database, database.CON_4);
-        status = atopt::StoreWithdrawalRequest(database.CON_4, s.DB.Withdrawals, request, trueMarker);
+        // The gates the withdrawal page checked when it opened are read again
+        // where the row is stored: they may have turned since.
+        status = atopt::StoreWithdrawalRequest(
+            database.CON_4, s.DB.Withdrawals, request, trueMarker,
+            [login = investor->login](const db::ConnectionPtr& c) { return atwithdrawal::gateRefusal(c, login); },
+            &refusal);
     } catch (const db::DbError&) {
         return std::nullopt;   // a failure after the retry ends the command
+    }
+    if (status == atopt::RequestStatus::Gated) {
+        platform::ShowInfo(refusal);
+        return status;
     }
     if (status == atopt::RequestStatus::Busy) {
         platform::ShowError(db::BusyText());

@@ -94,9 +94,13 @@ bool HasPendingAccountRequest(const db::ConnectionPtr& connection, const QString
 }
 
 RequestStatus StoreWithdrawalRequest(const db::ConnectionPtr& connection, const QString& table,
-                                     const WithdrawalRequest& request, const QString& trueMarker) {
+                                     const WithdrawalRequest& request, const QString& trueMarker,
+                                     const std::function<QString(const db::ConnectionPtr&)>& gate, QString* refusal) {
     bool pending = false;
+    QString refused;
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(connection, [&] {
+        refused = gate ? gate(connection) : QString();
+        if (!refused.isEmpty()) return false;
         pending = HasPendingAccountRequest(connection, table, request.investorKey);
         if (pending) return false;
         const QString flag = request.allFunds ? trueMarker : Encipher(QStringLiteral("false"));
@@ -115,6 +119,10 @@ RequestStatus StoreWithdrawalRequest(const db::ConnectionPtr& connection, const 
         q.exec();
         return true;
     });
+    if (outcome == db::RerunOutcome::RolledBack && !refused.isEmpty()) {
+        if (refusal) *refusal = refused;
+        return RequestStatus::Gated;
+    }
     return db::StatusOf(outcome, pending,
                         RequestStatus::Stored, RequestStatus::AlreadyPending, RequestStatus::Busy, RequestStatus::Failed);
 }

@@ -11,6 +11,8 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+
+#include <functional>
 #include <QStringList>
 #include <optional>
 
@@ -90,6 +92,7 @@ enum class RequestStatus {
     NoConnection,
     Busy,     // another client held the lock past the statement time-out: nothing stored
     Failed,   // the database refused twice: nothing stored
+    Gated,    // a gate of the opener refused it when it was read again: nothing stored
 };
 // True when the investor has an "account" request still "pending" (a guarded
 // read: inside the storing transaction it holds off a second client's check).
@@ -98,8 +101,12 @@ bool HasPendingAccountRequest(const db::ConnectionPtr& connection, const QString
 // "account" request of the investor (AlreadyPending: nothing written). The
 // check and the insert are one transaction, so two clients of the investor
 // never both store one.
+// `gate`, when given, reads the opener's gates in the same transaction first:
+// a text it returns refuses the request (Gated, the text in *refusal).
 RequestStatus StoreWithdrawalRequest(const db::ConnectionPtr& connection, const QString& table,
-                                     const WithdrawalRequest& request, const QString& trueMarker);
+                                     const WithdrawalRequest& request, const QString& trueMarker,
+                                     const std::function<QString(const db::ConnectionPtr&)>& gate = {},
+                                     QString* refusal = nullptr);
 
 // One row of the withdrawal preview, deciphered and upper-cased.
 struct WithdrawalItem {

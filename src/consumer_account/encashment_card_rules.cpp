@@ -132,13 +132,13 @@ EncashLookups ReadEncashLookups(const db::ConnectionPtr& connection, const QStri
 
 StoreResult StoreEncashment(const db::ConnectionPtr& connection, const QString& ordersTable,
                             const QString& partnersTable, const RowValues& row, const OrderValues& v,
-                            const QString& tr) {
+                            const QString& tr, const OrderGate& gate) {
     if (!(v.amount > Decimal())) return {StoreStatus::ZeroAmount, 0};
     return StoreOrder(connection, ordersTable, row, [&] {
         return EncashmentAllowed(connection, partnersTable, v.payerKey, v.recipientCode, tr)
                    ? StoreStatus::Stored
                    : StoreStatus::PartnerRefused;
-    });
+    }, gate);
 }
 
 StoreMessage MessageOf(const StoreResult& result, OrderKind kind, OrderMode mode) {
@@ -149,6 +149,7 @@ StoreMessage MessageOf(const StoreResult& result, OrderKind kind, OrderMode mode
     case StoreStatus::OverBalance: return {kOverBalance, true};
     case StoreStatus::ZeroAmount: return {kind == OrderKind::Payment ? kZeroPayment : kZeroEncashment, true};
     case StoreStatus::Busy: return {db::BusyText(), true};
+    case StoreStatus::Gated: return {result.refusal, true};
     case StoreStatus::NoConnection:
     case StoreStatus::Refused: break;
     }

@@ -116,7 +116,7 @@ EncashLookups ReadEncashLookups(const db::ConnectionPtr& connection, const QStri
 // anything is read or written (ZeroAmount).
 StoreResult StoreEncashment(const db::ConnectionPtr& connection, const QString& ordersTable,
                             const QString& partnersTable, const RowValues& row, const OrderValues& v,
-                            const QString& tr);
+                            const QString& tr, const OrderGate& gate = {});
 
 // The message after storing: the information of the kind for Stored, the
 // partner's refusal, the zero amount of the kind, or the error.

@@ -6,6 +6,7 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "platform/seams.h"
+#include "shell/command_gates.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -194,6 +195,18 @@ bool ForSignatureCard::Sign_All() {
     const QList<qint64> ids = listedIds();
     if (ids.isEmpty()) return false;
     const auto investor = ProgramState::current().Investor.snapshot();
+    // The gates the signature checked before the code, as the tables hold
+    // them now: they may have turned meanwhile (another client, the service).
+    QString refusal;
+    try {
+        refusal = orderGateRefusal(database().CON_4, *investor, true, false);
+    } catch (const db::DbError&) {
+        refusal = gates::kNotRead;
+    }
+    if (!refusal.isEmpty()) {
+        platform::ShowError(refusal);
+        return false;
+    }
     const QList<qint64> changed = SignListed(database().CON_4, db::Schema::physicalName(fsText("CAWithdrawal")),
                                              investor->login, investor->MyReferalCode, ids);
     for (int r = 0; r < StringGrid1->rowCount(); ++r) {

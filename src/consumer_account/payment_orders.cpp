@@ -4,9 +4,11 @@
 #include "consumer_account/service_fee.h"
 #include "core/cipher.h"
 #include "core/investor.h"
+#include "core/program_state.h"
 #include "core/schema.h"
 #include "core/sql_dialect.h"
 #include "core/transaction.h"
+#include "shell/command_gates.h"
 
 #include <QLocale>
 
@@ -133,19 +135,32 @@ RowValues OrderRow(const OrderValues& v, const ServerStamp& stamp, const QString
 }
 
 StoreResult StorePayment(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
-                         const OrderValues& v) {
+                         const OrderValues& v, const OrderGate& gate) {
     if (!(v.amount > Decimal())) return {StoreStatus::ZeroAmount, 0};
-    if (v.repeat || !v.balance || !connection) return StoreOrder(connection, table, row);
+    if (v.repeat || !v.balance || !connection) return StoreOrder(connection, table, row, {}, gate);
     return StoreOrder(connection, table, row, [&] {
         const Decimal reserved =
             Reserved_Fast(connection, db::dialect::GuardedTable(connection->driver(), table), v.payerKey, v.coin);
         return v.amount + v.blockchainFee + v.serviceFee <= *v.balance - reserved ? StoreStatus::Stored
                                                                                    : StoreStatus::OverBalance;
-    });
+    }, gate);
+}
+
+QString orderGateRefusal(const db::ConnectionPtr& connection, const RInvestor& investor, bool signature, bool guarded) {
+    const gates::Guard guard = guarded ? gates::Guard::InTransaction : gates::Guard::None;
+    if (!gates::feePaidNow(connection, investor, guard)) return kFeeUnpaid;
+    const QString tr = ProgramState::current().sc.snapshot()->TR;
+    if (const QString refusal = gates::accountRefusalNow(connection, investor.login, tr, guard); !refusal.isEmpty())
+        return refusal;
+    if (!gates::productAvailableNow(connection, products::MenuProduct::CA, investor.login, guard))
+        return gates::kProductDisabled;
+    if (gates::bannedNow(connection, investor.login, guard)) return gates::kBanned;
+    if (signature && !gates::withdrawalsOnNow(connection, guard)) return kPaymentsDisabled;
+    return {};
 }
 
 StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
-                       const std::function<StoreStatus()>& check) {
+                       const std::function<StoreStatus()>& check, const OrderGate& gate) {
     StoreResult out;
     if (!connection) {
         out.status = StoreStatus::NoConnection;
@@ -155,6 +170,11 @@ StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table
         qint64 id = 0;
         StoreStatus refused = StoreStatus::Stored;
         const bool kept = db::InTransaction(connection, [&] {
+            out.refusal = gate ? gate(connection) : QString();
+            if (!out.refusal.isEmpty()) {
+                refused = StoreStatus::Gated;
+                return false;
+            }
             refused = check ? check() : StoreStatus::Stored;
             if (refused != StoreStatus::Stored) return false;
             id = db::InsertRow(connection, table, row);

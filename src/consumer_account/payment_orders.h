@@ -104,17 +104,30 @@ enum class StoreStatus {
     OverBalance,      // amount and fees exceed the balance less the reserved balance (nothing stored)
     ZeroAmount,       // an amount of 0 (or less): no order to store, whatever its fees (nothing stored)
     Busy,             // another client held the lock past the statement time-out (nothing stored)
+    Gated,            // a gate of the card or of the signature, read again, refused it (nothing stored; its text in refusal)
 };
 struct StoreResult {
     StoreStatus status = StoreStatus::Refused;
     qint64 id = 0;
+    QString refusal;  // Gated: the gate's text
 };
+// The gates an order was checked by when the card or the signature let it go,
+// read again on `connection` in the storing transaction: the refusal's text,
+// empty when the order may be stored.
+using OrderGate = std::function<QString(const db::ConnectionPtr& connection)>;
 // Inserts the row and writes its id into c36 in one transaction. When given,
-// `check` runs first inside that transaction (its reads guarded, so that a
-// second client's check waits for this one's row); any status but Stored
-// stores nothing and is the result.
+// `gate` and then `check` run first inside that transaction (their reads
+// guarded, so that a second client's check waits for this one's row); any
+// status but Stored stores nothing and is the result.
 StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
-                       const std::function<StoreStatus()>& check = {});
+                       const std::function<StoreStatus()>& check = {}, const OrderGate& gate = {});
+// The consumer account's gates of an order as the tables hold them: the
+// monthly fee, the verification, a blocked account, the product's
+// availability, a banned country (the menu closes the cards that move money
+// for it and the fee) and, for a `signature`,
+// the administrator switch. The first refusal's text; empty when the order
+// may go. Inside a transaction `guarded` reads through the guarded tables.
+QString orderGateRefusal(const db::ConnectionPtr& connection, const RInvestor& investor, bool signature, bool guarded);
 
 // Stores a payment's row (StoreOrder). An amount that is not above 0 is
 // refused before anything is read or written (ZeroAmount), whatever the card
@@ -124,7 +137,7 @@ StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table
 // storing transaction: another client of the investor may have stored an
 // order since the card read it (OverBalance: nothing stored).
 StoreResult StorePayment(const db::ConnectionPtr& connection, const QString& table, const RowValues& row,
-                         const OrderValues& v);
+                         const OrderValues& v, const OrderGate& gate = {});
 
 // ---- Look-ups ------------------------------------------------------------------------
 // Company name and form, else name and surname; empty without a row.

@@ -97,9 +97,14 @@ StoreResult TOrderThread::store(OrderValues& v, Decimal& reserved) {
     const QString fl = sc->FL.isEmpty() ? Encipher(QStringLiteral("false")) : sc->FL;
     const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
     const RowValues row = OrderRow(v, stamp, tr, fl);
+    // The gates the card and the signature checked, read again in the storing
+    // transaction: they may have turned since (another client, the service).
+    const OrderGate gate = [investor, signature = mode_ == OrderMode::SignNow](const db::ConnectionPtr& connection) {
+        return orderGateRefusal(connection, *investor, signature, true);
+    };
     if (kind_ == OrderKind::Encashment)
-        return StoreEncashment(c, table, db::Schema::physicalName(QStringLiteral("Partners")), row, v, tr);
-    const StoreResult stored = StorePayment(c, table, row, v);
+        return StoreEncashment(c, table, db::Schema::physicalName(QStringLiteral("Partners")), row, v, tr, gate);
+    const StoreResult stored = StorePayment(c, table, row, v, gate);
     if (stored.status == StoreStatus::Stored) {
         try {
             reserved = Reserved_Fast(c, table, v.payerKey, v.coin);

@@ -12,6 +12,7 @@
 #include "exchange/quillmont_api.h"
 #include "funds/withdrawal_fee.h"
 #include "platform/seams.h"
+#include "shell/command_gates.h"
 #include "shell/login_flow.h"
 
 #include <QBoxLayout>
@@ -52,11 +53,14 @@ Decimal askOf(const TTickers& tickers, const QString& coin) {
 }
 
 StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
-                         const std::function<void()>& beforeInsert) {
+                         const std::function<void()>& beforeInsert, const Gate& gate, QString* refusal) {
     const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
     const QString key = Encipher(r.investorKey);
     bool open = false;
+    QString refused;
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(connection, [&] {
+        refused = gate ? gate(connection) : QString();
+        if (!refused.isEmpty()) return false;
         db::Query q(connection, QStringLiteral("select c1,c21,c18 from %1 where c1=? and c21<>? and c18=?")
                                     .arg(db::dialect::GuardedTable(connection->driver(), table)));
         q.bind(key).bind(Encipher(QStringLiteral("closed"))).bind(Encipher(r.coin));
@@ -82,8 +86,25 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
         ins.exec();
         return true;
     });
+    if (outcome == db::RerunOutcome::RolledBack && !refused.isEmpty()) {
+        if (refusal) *refusal = refused;
+        return StoreStatus::Gated;
+    }
     return db::StatusOf(outcome, open,
                         StoreStatus::Stored, StoreStatus::AlreadyOpen, StoreStatus::Busy, StoreStatus::Failed);
+}
+
+QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey) {
+    using gates::Guard;
+    const QString tr = ProgramState::current().sc.snapshot()->TR;
+    if (const QString refusal = gates::accountRefusalNow(connection, loginKey, tr, Guard::InTransaction); !refusal.isEmpty())
+        return refusal;
+    if (!gates::productAvailableNow(connection, products::MenuProduct::AT, loginKey, Guard::InTransaction))
+        return gates::kProductDisabled;
+    if (!gates::withdrawalsOnNow(connection, Guard::InTransaction))
+        return QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later");
+    if (gates::bannedMarkNow(connection, loginKey, Guard::InTransaction)) return gates::kBanned;
+    return {};
 }
 
 } // namespace atwithdrawal
@@ -373,6 +394,7 @@ atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {
     r.tag = r.defaultCurrency ? Edit3->text() : Edit2->text();
     r.tr = state.sc.snapshot()->TR;
     StoreStatus status = StoreStatus::Failed;
+    QString refusal;
     try {
         r.serverDate = serverclock::ServerDate_2(database, database.CON_4);
         r.serverTime = serverclock::ServerTime_2(database, database.CON_4);
@@ -382,9 +404,15 @@ atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {
         // Logged once no open request of the coin refuses it, before the insert.
         const QString log = QStringLiteral("Withdraw #F49 - Withdraw command, Address ") + Edit1->text() +
                             QStringLiteral(", Tag ") + Edit2->text();
-        status = atwithdrawal::storeRequest(database.CON_4, r, [&log] { platform::logActivity(log); });
+        // The opener's gates are read again where the row is stored: they may
+        // have turned since "Withdraw selected" checked them.
+        status = atwithdrawal::storeRequest(
+            database.CON_4, r, [&log] { platform::logActivity(log); },
+            [login = investor->login](const db::ConnectionPtr& c) { return atwithdrawal::gateRefusal(c, login); },
+            &refusal);
     }
     switch (status) {
+    case StoreStatus::Gated: platform::ShowInfo(refusal); break;
     case StoreStatus::AlreadyOpen:
         platform::ShowError(QStringLiteral("There is another Your cryptocurrency withdrawal request. You can not insert "
                                            "more than one request on one cryptocurrency"));

@@ -53,13 +53,24 @@ enum class StoreStatus {
     Failed,
     NothingDone,
     Busy,   // another client held the lock past the statement time-out: nothing stored
+    Gated,  // a gate of the opener refused it when it was read again: nothing stored
 };
-// Refuses while a row of the investor and coin is not "closed"; otherwise
-// runs `beforeInsert` (the command's log line) and inserts the request row.
-// The check and the insert are one transaction, the check a guarded read:
-// a second client of the investor finds the first one's row.
+// The gates the opener checked, read again on `connection` in the storing
+// transaction: the refusal's text, empty when the request may be stored.
+using Gate = std::function<QString(const db::ConnectionPtr& connection)>;
+// Refuses when `gate` does (its text in *refusal) or while a row of the
+// investor and coin is not "closed"; otherwise runs `beforeInsert` (the
+// command's log line) and inserts the request row. The checks and the insert
+// are one transaction, the checks guarded reads: a second client of the
+// investor finds the first one's row.
 StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
-                         const std::function<void()>& beforeInsert = {});
+                         const std::function<void()>& beforeInsert = {}, const Gate& gate = {},
+                         QString* refusal = nullptr);
+// The gates of "Withdraw selected" as the tables hold them (the verification,
+// a blocked account, the product's availability, the administrator switch,
+// the service's banned-country mark), read in the storing transaction: the
+// first refusal's text.
+QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey);
 
 } // namespace atwithdrawal
 

@@ -8,6 +8,7 @@
 #include "core/sql_dialect.h"
 #include "core/transaction.h"
 #include "funds/regular_saving_balance.h"
+#include "shell/command_gates.h"
 #include "platform/seams.h"
 
 #include <QBoxLayout>
@@ -51,10 +52,14 @@ bool hasPendingRequest(const db::ConnectionPtr& connection, const QString& table
 
 QString pendingText() { return QStringLiteral("There is another Your pending withdrawal request"); }
 
-StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& table, const std::array<QString, 9>& row) {
+StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& table, const std::array<QString, 9>& row,
+                         const Gate& gate, QString* refusal) {
     if (!connection) return StoreStatus::Failed;
     bool pending = false;
+    QString refused;
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(connection, [&] {
+        refused = gate ? gate(connection) : QString();
+        if (!refused.isEmpty()) return false;
         pending = hasPendingRequest(connection, db::dialect::GuardedTable(connection->driver(), table), row[0]);
         if (pending) return false;
         db::Query q(connection, QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9) values(?,?,?,?,?,?,?,?,?)")
@@ -63,8 +68,26 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& tab
         q.exec();
         return true;
     });
+    if (outcome == db::RerunOutcome::RolledBack && !refused.isEmpty()) {
+        if (refusal) *refusal = refused;
+        return StoreStatus::Gated;
+    }
     return db::StatusOf(outcome, pending,
                         StoreStatus::Stored, StoreStatus::Pending, StoreStatus::Busy, StoreStatus::Failed);
+}
+
+QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey) {
+    using gates::Guard;
+    const QString tr = ProgramState::current().sc.snapshot()->TR;
+    if (const QString refusal = gates::accountRefusalNow(connection, loginKey, tr, Guard::InTransaction); !refusal.isEmpty())
+        return refusal;
+    if (!gates::productAvailableNow(connection, products::MenuProduct::RS, loginKey, Guard::InTransaction))
+        return gates::kProductDisabled;
+    if (!gates::withdrawalsOnNow(connection, Guard::InTransaction))
+        return QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later");
+    if (gates::bannedNow(connection, loginKey, Guard::InTransaction))
+        return QStringLiteral("You are from banned country. Can not continue");
+    return {};
 }
 
 } // namespace rswithdrawal
@@ -187,9 +210,19 @@ rswithdrawal::SendStatus TForm75::Label28Click() {
     if (!in.serverDate.isEmpty() && !in.serverTime.isEmpty()) {
         // Checked again where the row is stored: another client of the
         // investor may have sent a request since the window opened.
+        // So are the opener's gates (the verification, a blocked account, the
+        // switch, a banned country): they may have turned since it checked them.
+        QString refusal;
         switch (rswithdrawal::storeRequest(database.CON_4, db::Schema::physicalName(QStringLiteral("RSWithdrawal")),
-                                           rswithdrawal::requestRow(in))) {
+                                           rswithdrawal::requestRow(in),
+                                           [login = investor->login](const db::ConnectionPtr& c) {
+                                               return rswithdrawal::gateRefusal(c, login);
+                                           },
+                                           &refusal)) {
         case rswithdrawal::StoreStatus::Stored: status = SendStatus::Stored; break;
+        case rswithdrawal::StoreStatus::Gated:
+            platform::ShowInfo(refusal);
+            return SendStatus::Gated;
         case rswithdrawal::StoreStatus::Pending:
             platform::ShowInfo(rswithdrawal::pendingText());
             return SendStatus::Pending;

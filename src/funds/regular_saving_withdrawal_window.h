@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 
 class QRadioButton;
 namespace db { class Database; }
@@ -45,13 +46,24 @@ enum class StoreStatus {
     Pending,   // a request of the investor is pending (another client's): nothing stored
     Busy,      // another client held the lock past the statement time-out: nothing stored
     Failed,    // the database refused twice: nothing stored
+    Gated,     // a gate of the opener refused it when it was read again: nothing stored
 };
-// Stores the request row (`table` is the physical table) unless a request of
-// the investor is pending, checked with a guarded read in the storing
-// transaction, so two clients of the investor never both store one.
-StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& table, const std::array<QString, 9>& row);
+// The gates the opener checked, read again on `connection` in the storing
+// transaction: the refusal's text, empty when the request may be stored.
+using Gate = std::function<QString(const db::ConnectionPtr& connection)>;
+// Stores the request row (`table` is the physical table) unless `gate`
+// refuses (its text in *refusal) or a request of the investor is pending,
+// both checked with guarded reads in the storing transaction, so two clients
+// of the investor never both store one.
+StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& table, const std::array<QString, 9>& row,
+                         const Gate& gate = {}, QString* refusal = nullptr);
+// The opener's gates of a regular-savings withdrawal as the tables hold them
+// (the verification, a blocked account, the product's availability, the
+// administrator switch, a banned country), read in the storing transaction:
+// the first refusal's text.
+QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey);
 
-enum class SendStatus { Stored, NotAllowed, NoConnection, Failed, Pending, Busy };
+enum class SendStatus { Stored, NotAllowed, NoConnection, Failed, Pending, Busy, Gated };
 
 } // namespace rswithdrawal
 

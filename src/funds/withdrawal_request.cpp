@@ -114,12 +114,14 @@ void insertRows(const db::ConnectionPtr& connection, const QString& physical, co
 } // namespace
 
 RequestClaim::RequestClaim(db::Database& database, db::ConnectionPtr connection, const QString& table,
-                           const QString& loginKey, const QString& coin)
-    : table_(table), loginKey_(loginKey), coin_(coin.toUpper()),
+                           const QString& loginKey, const QString& coin, Gate gate)
+    : table_(table), loginKey_(loginKey), coin_(coin.toUpper()), gate_(std::move(gate)),
       held_(database, std::move(connection), [this] { return free(); }) {
     switch (held_.state()) {
     case db::HeldTransaction::State::Held: status_ = StoreCheck::Free; break;
-    case db::HeldTransaction::State::Refused: status_ = StoreCheck::AlreadyPending; break;
+    case db::HeldTransaction::State::Refused:
+        status_ = refusal_.isEmpty() ? StoreCheck::AlreadyPending : StoreCheck::Refused;
+        break;
     case db::HeldTransaction::State::Busy: status_ = StoreCheck::Busy; break;
     case db::HeldTransaction::State::Failed: status_ = StoreCheck::Failed; break;
     case db::HeldTransaction::State::NoConnection:
@@ -128,6 +130,9 @@ RequestClaim::RequestClaim(db::Database& database, db::ConnectionPtr connection,
 }
 
 bool RequestClaim::free() {
+    // The opener's gates, as the tables hold them now.
+    refusal_ = gate_ ? gate_(held_.connection()) : QString();
+    if (!refusal_.isEmpty()) return false;
     pending_ = pendingInTransaction(held_.connection(), db::Schema::physicalName(table_), loginKey_, coin_);
     return !pending_;
 }
@@ -142,7 +147,9 @@ StoreStatus RequestClaim::store(const QList<RequestRow>& rows, QString* error) {
     }, error)) {
     case db::RerunOutcome::Committed: return StoreStatus::Stored;
     case db::RerunOutcome::Busy: return StoreStatus::Busy;
-    case db::RerunOutcome::RolledBack: return pending_ ? StoreStatus::AlreadyPending : StoreStatus::Failed;
+    case db::RerunOutcome::RolledBack:
+        if (!refusal_.isEmpty()) return StoreStatus::Refused;
+        return pending_ ? StoreStatus::AlreadyPending : StoreStatus::Failed;
     case db::RerunOutcome::Failed: break;
     }
     return StoreStatus::Failed;

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace withdrawal {
@@ -62,6 +63,7 @@ enum class StoreStatus {
     Failed,
     Busy,             // another client held the lock past the statement time-out (not rerun)
     AlreadyPending,   // a request of the investor for the coin is pending: nothing written
+    Refused,          // a gate of the request refused it (RequestClaim::refusal()): nothing written
 };
 // What stands in the way of storing a request, found before anything is
 // bought for it.
@@ -71,6 +73,7 @@ enum class StoreCheck {
     Failed,
     Busy,             // another client held the lock past the statement time-out
     AlreadyPending,   // a request of the investor for the coin is pending
+    Refused,          // a gate of the request refused it: its text in RequestClaim::refusal()
 };
 
 // A request claimed before anything is bought for it: the held transaction
@@ -83,16 +86,22 @@ enum class StoreCheck {
 // check of the coin waits for it and then finds this request's rows, or
 // nothing when the claim ends unstored. Ended without store() (or when its
 // client ends or loses its connection) it is rolled back: nothing of it
-// stays, nothing blocks the coin.
+// stays, nothing blocks the coin. `gate`, when given, is read in the same
+// transaction before the pending read (and again whenever that is): the
+// gates the opener checked (funds/withdrawal_gates.h); a text it returns
+// refuses the claim (Refused) with that text.
 class RequestClaim {
 public:
+    using Gate = std::function<QString(const db::ConnectionPtr& connection)>;
     RequestClaim(db::Database& database, db::ConnectionPtr connection, const QString& table, const QString& loginKey,
-                 const QString& coin);
+                 const QString& coin, Gate gate = {});
     RequestClaim(const RequestClaim&) = delete;
     RequestClaim& operator=(const RequestClaim&) = delete;
 
     // Free while the claim holds.
     StoreCheck status() const { return status_; }
+    // Why the gate refused (Refused), as the investor reads it.
+    QString refusal() const { return refusal_; }
     QString error() const { return held_.error(); }
     // Stores the rows in the claim's transaction and commits. When that
     // fails (a failed statement or commit, a dropped connection), the rows
@@ -111,6 +120,8 @@ private:
     QString loginKey_;
     QString coin_;
     bool pending_ = false;   // the last pending read found a request
+    Gate gate_;
+    QString refusal_;        // what the gate said at its last read (empty: free)
     db::HeldTransaction held_;
     StoreCheck status_ = StoreCheck::NoConnection;
 };

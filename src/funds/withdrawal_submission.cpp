@@ -8,6 +8,7 @@
 #include "exchange/exchange_http.h"
 #include "exchange/quillmont_api.h"
 #include "funds/withdrawal_fee.h"
+#include "funds/withdrawal_gates.h"
 #include "platform/config.h"
 #include "platform/seams.h"
 #include "trading/order_lists.h"
@@ -363,6 +364,8 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
     case StoreStatus::Busy: return refuseAfterOrders(SendStatus::StoreBusy, db::BusyText());
     // Only when the claim's transaction was lost and another client stored meanwhile.
     case StoreStatus::AlreadyPending: return refuseAfterOrders(SendStatus::Pending, trading::pendingWithdrawalText());
+    // Only when the claim's transaction was lost and a gate refused when it was read again.
+    case StoreStatus::Refused: return refuseAfterOrders(SendStatus::Gated, claim.refusal());
     case StoreStatus::NoConnection:
     case StoreStatus::Failed: break;
     }
@@ -391,13 +394,18 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
         // waits for this claim and then finds this request, so it buys
         // nothing; a request of theirs stored first, or their lock held past
         // the time-out, stops this one before any order.
-        RequestClaim claim(database, database.NewConnection(), requestTable(s.product), investor.login, s.coin);
+        // The opener's gates are read again in the claim (funds/withdrawal_gates.h).
+        RequestClaim claim(database, database.NewConnection(), requestTable(s.product), investor.login, s.coin,
+                           [product = s.product, &investor](const db::ConnectionPtr& connection) {
+                               return claimRefusal(connection, product, investor);
+                           });
         switch (claim.status()) {
         case StoreCheck::Free:
             out = purchaseAndStore(claim, investor, options, s, place, elsewhere, database.statementTimeoutMs(),
                                    serverDate, serverTime, &ordersRan);
             break;
         case StoreCheck::AlreadyPending: return answered(SendStatus::Pending, trading::pendingWithdrawalText());
+        case StoreCheck::Refused: return answered(SendStatus::Gated, claim.refusal());
         case StoreCheck::Busy: return answered(SendStatus::StoreBusy, db::BusyText());
         case StoreCheck::NoConnection:
         case StoreCheck::Failed: return answered(SendStatus::StoreFailed, kStoreFailed);

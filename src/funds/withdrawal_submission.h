@@ -43,6 +43,7 @@ enum class SendStatus {
     Pending,         // a request for the coin is pending already (another client's: found at the claim, before any order, or when a lost claim is checked again)
     Busy,            // a submission of this window is running
     DestinationChanged,  // the address-book entry sent to was changed or removed since it was shown: nothing sent
+    Gated,           // a gate the opener checked (a lock, the verification, the switch, ...) refused it at the claim, before any order: its text
 };
 
 // Texts of the investor-facing refusals.

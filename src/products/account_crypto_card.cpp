@@ -246,6 +246,12 @@ void CryptoCard::Label39Click() {
     const QString coin = Label37->text();
     if (coin.isEmpty() || ComboBox1->count() == 0) return;
     cardLog(kind, QStringLiteral("Crypto deposit - Generate new address command"));
+    if (gateNow) {
+        if (const QString refusal = gateNow(); !refusal.isEmpty()) {
+            platform::ShowInfo(refusal);
+            return;
+        }
+    }
     Memo2->clear();
     copiedAddress->hide();
     // The busy window while the exchange makes and lists the address.

@@ -71,6 +71,10 @@ public:
     // The window's hooks (database, address list) and connection check.
     const AccountHooks* hooks = nullptr;
     std::function<bool()> connected;
+    // The gates of the card read again when "Generate new" acts (the window
+    // checked them when the card opened): the refusal's text, empty when the
+    // address may be made.
+    std::function<QString()> gateNow;
 
     // Starts the currency-list worker.
     void Print_Currencies();

@@ -1,6 +1,10 @@
 #include "products/account_rules.h"
 
 #include "core/cipher.h"
+#include "core/schema.h"
+#include "core/sql_dialect.h"
+#include "products/dd_requests.h"
+#include "products/partner_request_store.h"
 #include "exchange/deposit_reference.h"
 #include "trading/market_checks.h"
 
@@ -36,6 +40,25 @@ bool ownStatementConfirmed(const QString& login, const QString& requester, const
 bool ddRequestActive(const QString& login, bool found, const QString& owner, const QString& storedState) {
     if (!found || login.isEmpty() || owner != login) return false;
     return storedState != Encipher(QStringLiteral("pending")) && storedState != Encipher(QStringLiteral("null"));
+}
+
+QString swapLockNow(const db::ConnectionPtr& connection, const QString& login) {
+    const QString table =
+        db::dialect::GuardedTable(connection->driver(), db::Schema::physicalName(QStringLiteral("SBRequests")));
+    const sbreq::RRequest r = sbreq::Load_SBRequest(connection, table, login);
+    return ownStatementConfirmed(login, r.from, r.too, r.Account1_L1control, r.Account2_L2control)
+               ? kOwnStatementWithdraw
+               : QString();
+}
+
+QString distributionLockNow(const db::ConnectionPtr& connection, const QString& login) {
+    const auto guarded = [&connection](const char* logical) {
+        return db::dialect::GuardedTable(connection->driver(), db::Schema::physicalName(QString::fromLatin1(logical)));
+    };
+    const dd::Store store(guarded("DDRequests"), guarded("DDPartners"),
+                          db::Schema::physicalName(QStringLiteral("Investors")), login);
+    const dd::RRequest r = store.Load_DDRequest(connection, QString()).request;
+    return ddRequestActive(login, r.found, r.from, r.stav) ? kDdActive : QString();
 }
 
 namespace {
@@ -153,7 +176,7 @@ CommandStates commandStates(Kind kind, const StateInput& in) {
     }
     if (sb && in.ownStatement) {
         s.withdraw = false;
-        s.withdrawReason = QStringLiteral("You confirmed request. Can not withdraw funds");
+        s.withdrawReason = kOwnStatementWithdraw;
         s.deposit = false;
         s.depositReason = QStringLiteral("You confirmed request. We do not recommend deposit new funds");
         s.trader = false;

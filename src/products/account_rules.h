@@ -4,6 +4,7 @@
 // account (TForm126) and the safe box (TForm136). The windows differ by the
 // member table below; the currency check, the locks and the command states
 // are plain functions the windows call and tests call without clicking.
+#include "core/database.h"
 #include "core/numeric.h"
 #include "core/program_state.h"
 #include "exchange/exchange_records.h"
@@ -44,6 +45,14 @@ bool ownStatementConfirmed(const QString& login, const QString& requester, const
 // Deposit distribution: the investor owns a found request whose state is
 // neither enciphered "pending" nor enciphered "null".
 bool ddRequestActive(const QString& login, bool found, const QString& owner, const QString& storedState);
+
+inline const QString kOwnStatementWithdraw = QStringLiteral("You confirmed request. Can not withdraw funds");
+// The two locks as the tables hold them, read on `connection` inside a
+// writing transaction (the request tables through the guarded table): the
+// lock's refusal of a withdrawal, empty while the account is free. A
+// withdrawal's claim reads them before any fee order (funds/withdrawal_gates.h).
+QString swapLockNow(const db::ConnectionPtr& connection, const QString& login);
+QString distributionLockNow(const db::ConnectionPtr& connection, const QString& login);
 
 // ---- Currency check --------------------------------------------------------
 inline const QString kOffline = QStringLiteral("Deposits and withdrawals are temporarily offline");

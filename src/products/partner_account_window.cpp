@@ -8,6 +8,7 @@
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
 #include "products/account_crypto_card.h"
+#include "shell/command_gates.h"
 #include "shell/product_hub_window.h"
 #include "products/account_commands.h"
 
@@ -98,6 +99,20 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
     crypto = new account::CryptoCard(kind, CardPanel1);
     crypto->hooks = &cards->hooks;
     crypto->connected = [this] { return CheckConnection(); };
+    // The verification and the account's lock (the swap balance's own
+    // statement) as the tables hold them when "Generate new" acts.
+    crypto->gateNow = [this] {
+        ProgramState& state = ProgramState::current();
+        db::Database* database = cards->hooks.database;
+        try {
+            if (database && !gates::verifiedNow(database->CON_4, state.Investor.snapshot()->login, state.sc.snapshot()->TR))
+                return QStringLiteral("Your account is not verificated. Can not continue");
+        } catch (const db::DbError&) {
+            return gates::kNotRead;
+        }
+        const account::CommandStates s = cards->states();
+        return s.crypto ? QString() : s.cryptoReason;
+    };
     eur = new account::EurCard(kind, CardPanel1);
     on(Entry::EUR, [this] { Label69Click(); });
     on(Entry::Crypto, [this] {

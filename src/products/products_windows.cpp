@@ -35,6 +35,7 @@
 #include "funds/fiat_deposit_window.h"
 #include "funds/deposit_entry.h"
 #include "funds/safe_box_withdrawal_window.h"
+#include "funds/withdrawal_gates.h"
 #include "products/account_rules.h"
 #include <QLabel>
 #include <QPushButton>
@@ -125,6 +126,10 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
             return ddToolbar->request;
         }
     };
+    // A withdrawal of either account reads its lock again when its request
+    // is claimed, before any fee order.
+    withdrawal::productLocks()[QStringLiteral("SB")] = &account::swapLockNow;
+    withdrawal::productLocks()[QStringLiteral("DD")] = &account::distributionLockNow;
     wireAccountWindow(forms, database, sb->cards, sb, forms.get<TForm114>());
     wireAccountWindow(forms, database, dd->cards, dd, forms.get<TForm127>());
     wireAccountWindow(forms, database, sf->cards, sf, forms.get<TForm137>());

@@ -7,6 +7,8 @@
 #include "products/account_commands.h"
 #include "products/account_crypto_card.h"
 #include "products/account_eur_card.h"
+#include "core/database.h"
+#include "shell/command_gates.h"
 #include "shell/product_hub_window.h"
 #include "trading/quick_trade_frame.h"
 
@@ -179,10 +181,23 @@ void TForm136::Label51Click() {
     const auto investor = ProgramState::current().Investor.snapshot();
     TraderCardOpening o;
     o.database = cards->hooks.database;
+    // Asked again before each order of the card: the banned country then as
+    // the tables hold it.
     o.hostGate = [this] {
         const account::CommandStates s = cards->states();
-        if (s.trader) return true;
-        if (!s.traderReason.isEmpty()) platform::ShowInfo(s.traderReason);
+        if (!s.trader) {
+            if (!s.traderReason.isEmpty()) platform::ShowInfo(s.traderReason);
+            return false;
+        }
+        db::Database* database = cards->hooks.database;
+        if (!database) return true;
+        try {
+            if (!gates::bannedNow(database->CON_4, ProgramState::current().Investor.snapshot()->login)) return true;
+        } catch (const db::DbError&) {
+            platform::ShowError(gates::kNotRead);
+            return false;
+        }
+        platform::ShowInfo(account::kBannedReason);
         return false;
     };
     o.ak = investor->AK_SF_ReadTrade;

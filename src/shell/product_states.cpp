@@ -1,10 +1,14 @@
 #include "shell/product_states.h"
 
 #include "core/cipher.h"
+#include "core/investor.h"
+#include "core/settings.h"
 #include "platform/config.h"
 #include "platform/window_base.h"
 
 #include <QWidget>
+
+#include <variant>
 
 namespace products {
 
@@ -183,5 +187,17 @@ QString availability(MenuProduct p, const ROptions& options, const RInvestor& in
 }
 
 QString productWord(MenuProduct p) { return QString::fromLatin1(menuRowOf(p).word); }
+
+AvailabilitySource availabilitySource(MenuProduct p) {
+    const MenuRow& r = menuRowOf(p);
+    AvailabilitySource source;
+    for (const settings::Field& f : settings::fields()) {
+        const auto* member = std::get_if<QString ROptions::*>(&f.field);
+        if (member && *member == r.productSwitch) source.switchKey = QString::fromLatin1(f.key);
+    }
+    for (const investor::ColumnField& c : investor::columnFields())
+        if (c.field == r.key) source.keyColumn = QStringLiteral("c%1").arg(c.column);
+    return source;
+}
 
 } // namespace products

@@ -88,5 +88,12 @@ ControlRef stateLabelOf(MenuProduct p);
 QString availability(MenuProduct p, const ROptions& options, const RInvestor& investor);
 // The word used in the refusal "Can not open <word> now. Your account is not verified".
 QString productWord(MenuProduct p);
+// Where availability() reads a product from: the settings key of its switch
+// ("M_TS11") and the investor's column of its key ("c94").
+struct AvailabilitySource {
+    QString switchKey;
+    QString keyColumn;
+};
+AvailabilitySource availabilitySource(MenuProduct p);
 
 } // namespace products

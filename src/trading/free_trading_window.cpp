@@ -20,6 +20,7 @@
 #include "platform/read_state.h"
 #include "platform/seams.h"
 #include "platform/table_rows.h"
+#include "shell/command_gates.h"
 #include "shell/heartbeat.h"
 #include "shell/login_flow.h"
 #include "trading/free_trading_chart.h"
@@ -1335,6 +1336,36 @@ void TForm77::PlaceOrder() {
     order.sc = investor->SC_FT_ReadTrade;
     order.prefix = investor->prefix;
     order.whereToSee = QStringLiteral("the open and closed orders of free trading");
+    // The gates of the desk (the verification and the product its opening
+    // checked, a blocked account, the monthly fee that limits the ticket) as
+    // the tables hold them just before the order is sent.
+    order.stillAllowed = [this, side = order.side, coin = order.coin] {
+        ProgramState& state = ProgramState::current();
+        const auto investor = state.Investor.snapshot();
+        const QString feeCoin = Decipher(state.Options.snapshot()->FeeCurrency);
+        QString refusal;
+        bool paid = true;
+        try {
+            refusal = gates::accountRefusalNow(database().CON_4, investor->login, state.sc.snapshot()->TR);
+            if (refusal.isEmpty() &&
+                !gates::productAvailableNow(database().CON_4, products::MenuProduct::FT, investor->login))
+                refusal = gates::kProductDisabled;
+            if (refusal.isEmpty() && trading::ticket::feeLimitsOrder(true, side, coin, feeCoin))
+                paid = gates::feePaidNow(database().CON_4, *investor);
+        } catch (const db::DbError&) {
+            platform::ShowError(gates::kNotRead);
+            return false;
+        }
+        if (!refusal.isEmpty()) {
+            platform::ShowInfo(refusal);
+            return false;
+        }
+        if (!paid) {
+            platform::ShowInfo(trading::ticket::feeLimitMessage(feeCoin));
+            return false;
+        }
+        return true;
+    };
     // A session that ended meanwhile leaves the window as it is: nothing is
     // read for the next one.
     if (trading::placeOrder(sellWindow, buyWindow, forms_ ? forms_->get<TForm107>() : nullptr,

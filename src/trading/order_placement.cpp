@@ -51,6 +51,9 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     const auto sessionEnded = [session] { return platform::SessionsEnded() != session; };
     if (!anotherOrderAllowed(sellWindow, buyWindow, busy, o, market))
         return sessionEnded() ? PlaceStatus::SessionEnded : PlaceStatus::Withheld;
+    // The gate the window checked when it opened or enabled TRADE may have
+    // turned since (another client, the service): read again now.
+    if (o.stillAllowed && !o.stillAllowed()) return sessionEnded() ? PlaceStatus::SessionEnded : PlaceStatus::Gated;
 
     w->AK_Glob = o.ak;
     w->SC_Glob = o.sc;

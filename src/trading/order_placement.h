@@ -21,6 +21,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TForm78;
 class TForm79;
 class TForm107;
@@ -41,6 +43,10 @@ struct OrderToPlace {
     // Where the investor sees the account's orders ("the open and closed
     // orders of free trading"), named when an order's outcome is unknown.
     QString whereToSee;
+    // The command's gate (a lock, the verification, the monthly fee), read
+    // again from the tables just before the order is sent, after any question
+    // about an earlier order: false sends nothing, and the gate has said why.
+    std::function<bool()> stillAllowed;
 };
 
 enum class PlaceStatus {
@@ -49,6 +55,7 @@ enum class PlaceStatus {
     Refused,         // it never left or the exchange refused it; the box was shown
     Unknown,         // it may have been placed and the look-up did not find it; the box named it
     Withheld,        // an earlier order of the market is unresolved and the investor said No: nothing sent
+    Gated,           // the command's gate, read again just before the send, refused it: nothing sent (it said why)
     SessionEnded,    // the session ended before the investor was told: nothing shown, nothing kept
 };
 

@@ -711,5 +711,5 @@ void OrderTicket::CoinAmmount() {
 
 void OrderTicket::Image11Click() {
     const QString coin = Decipher(ProgramState::current().Options.snapshot()->FeeCurrency);
-    platform::ShowInfo(QStringLiteral("Monthly fee is not paid. Trading is limited only on SELL orders and BUY ") + coin);
+    platform::ShowInfo(feeLimitMessage(coin));
 }

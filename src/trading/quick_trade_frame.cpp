@@ -11,6 +11,7 @@
 #include "platform/read_state.h"
 #include "platform/seams.h"
 #include "platform/table_rows.h"
+#include "shell/command_gates.h"
 #include "shell/heartbeat.h"
 #include "trading/free_trading_window.h"
 #include "trading/market_checks.h"
@@ -744,6 +745,7 @@ void TFrame162::PlaceOrder() {
     order.sc = SC_Glob;
     order.prefix = investor->prefix;
     order.whereToSee = QStringLiteral("the open orders of the Trader card and the account's balances");
+    order.stillAllowed = [this] { return orderAllowedNow(); };
     // A session that ended meanwhile leaves the frame as it is: nothing is
     // read for the next one.
     if (placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(), hostForms().get<TForm107>(),
@@ -752,6 +754,31 @@ void TFrame162::PlaceOrder() {
     Ticket->setAmount(Decimal());
     Ticket->CoinAmmount();
     ShowOpenOrders();
+}
+
+bool TFrame162::orderAllowedNow() {
+    ProgramState& state = ProgramState::current();
+    // The product of the host's account, as the hub's menus offer it.
+    static const QMap<QString, products::MenuProduct> productOfHost{{QStringLiteral("form136"), products::MenuProduct::SF},
+                                                                    {QStringLiteral("form112"), products::MenuProduct::SB},
+                                                                    {QStringLiteral("form126"), products::MenuProduct::DD},
+                                                                    {QStringLiteral("form94"), products::MenuProduct::CA}};
+    const QString login = state.Investor.snapshot()->login;
+    QString refusal;
+    try {
+        refusal = gates::accountRefusalNow(database().CON_4, login, state.sc.snapshot()->TR);
+        if (refusal.isEmpty() && productOfHost.contains(member_.hostTag) &&
+            !gates::productAvailableNow(database().CON_4, productOfHost.value(member_.hostTag), login))
+            refusal = gates::kProductDisabled;
+    } catch (const db::DbError&) {
+        platform::ShowError(gates::kNotRead);
+        return false;
+    }
+    if (!refusal.isEmpty()) {
+        platform::ShowInfo(refusal);
+        return false;
+    }
+    return !hostGate || hostGate();
 }
 
 // ============================================================================ open orders
@@ -843,6 +870,8 @@ bool openTraderCard(TFrame162& frame, const TraderCardOpening& o) {
         return false;
     }
     if (o.hostGate && !o.hostGate()) return false;
+    // Asked again before each order the card sends.
+    frame.hostGate = o.hostGate;
     frame.Create();
     frame.stopTimers();
     logIf(frame.member().cardLog);

@@ -85,6 +85,15 @@ public:
     platform::Link<void()> hostBalanceCard{this, "hostBalanceCard"};
     // Stops the timers whenever `host` closes or hides.
     void stopWithHost(QWidget* host);
+    // The host's gate of its Trader card (openTraderCard sets it at each
+    // opening; none: the host has none). It is asked again, after the
+    // investor's verification, a blocked account and the host's product
+    // still available read from the tables (shell/command_gates.h), just
+    // before each order is sent: a lock that
+    // arrived while the card was open sends nothing.
+    std::function<bool()> hostGate;
+    // That check: false when an order must not go (the gate said why).
+    bool orderAllowedNow();
 
     // ---- The daily candle frame ------------------------------------------------------
     // The third column holds the daily candle frame; Fill_DailyInfo hands it

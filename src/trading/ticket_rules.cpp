@@ -69,6 +69,15 @@ std::optional<bool> ticketTradeEnabled(const TradeGate& g) {
     return bothTexts && g.side == Side::Sell && quantity >= minimum;
 }
 
+bool feeLimitsOrder(bool feeUnpaid, Side side, const QString& baseCoin, const QString& feeCoin) {
+    if (!feeUnpaid || side == Side::Sell) return false;
+    return baseCoin.isEmpty() || baseCoin.compare(feeCoin, Qt::CaseInsensitive) != 0;
+}
+
+QString feeLimitMessage(const QString& feeCoin) {
+    return QStringLiteral("Monthly fee is not paid. Trading is limited only on SELL orders and BUY ") + feeCoin;
+}
+
 std::optional<bool> quickTradeEnabled(const QString& quantityText, const QString& minTradeText) {
     if (quantityText.isEmpty() || minTradeText.isEmpty()) return std::nullopt;
     return numberOr0(quantityText) > numberOr0(minTradeText);

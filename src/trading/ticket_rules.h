@@ -63,6 +63,10 @@ struct TradeGate {
     QString feeCoin;       // deciphered fee coin
 };
 std::optional<bool> ticketTradeEnabled(const TradeGate& gate);
+// While the monthly fee is unpaid the ticket trades only SELL orders and BUY
+// orders of the fee coin: whether an order of `side` on `baseCoin` is kept back.
+bool feeLimitsOrder(bool feeUnpaid, Side side, const QString& baseCoin, const QString& feeCoin);
+QString feeLimitMessage(const QString& feeCoin);
 // The one rule of the quick-trade frame: quantity strictly above the minimum.
 std::optional<bool> quickTradeEnabled(const QString& quantityText, const QString& minTradeText);
 

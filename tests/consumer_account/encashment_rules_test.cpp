@@ -255,6 +255,32 @@ TEST_F(EncashmentStore, AWithdrawnPermissionStoresAndSignsNothing) {
     EXPECT_EQ(MessageOf(stored, OrderKind::Encashment, OrderMode::ForSignature).text, "Encashment sent for signature");
 }
 
+// The gates the card and the signature checked are read again in the storing
+// transaction: a gate that refuses there stores nothing, and its text is what
+// the investor reads.
+TEST_F(EncashmentStore, AGateThatRefusesWhereTheEncashmentIsStoredStoresNothing) {
+    link("paula", true);
+    const OrderValues v = encashment("paula", OrderMode::SignNow);
+    const QString says = QStringLiteral("You are from banned country. Withdrawals are disabled.");
+    bool read = false;
+    const StoreResult refused = StoreEncashment(database.CON_4, orders, partners, OrderRow(v, stamp, tr, fl), v, tr,
+                                                [&](const db::ConnectionPtr& c) {
+                                                    read = c == database.CON_4;
+                                                    return says;
+                                                });
+    EXPECT_TRUE(read) << "the gate was not read on the storing connection";
+    EXPECT_EQ(refused.status, StoreStatus::Gated);
+    const StoreMessage m = MessageOf(refused, OrderKind::Encashment, OrderMode::SignNow);
+    EXPECT_TRUE(m.error);
+    EXPECT_EQ(m.text, says);
+    EXPECT_TRUE(testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1").arg(orders)).isEmpty());
+    // Open again: stored.
+    EXPECT_EQ(StoreEncashment(database.CON_4, orders, partners, OrderRow(v, stamp, tr, fl), v, tr,
+                              [](const db::ConnectionPtr&) { return QString(); })
+                  .status,
+              StoreStatus::Stored);
+}
+
 // ---- Templates ------------------------------------------------------------------------------
 
 TEST_F(EncashmentStore, TemplatesSaveWholeListFillAndDeleteByOwner) {

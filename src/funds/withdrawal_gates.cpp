@@ -1,0 +1,42 @@
+#include "funds/withdrawal_gates.h"
+
+#include "core/program_state.h"
+#include "shell/command_gates.h"
+
+#include <QMap>
+
+namespace withdrawal {
+
+namespace {
+// Registered by the products at start-up, checked with the program.
+platform::LinkTable<ProductLock> productLockTable{"withdrawal.productLocks", {"SB", "DD"}};
+} // namespace
+
+platform::LinkTable<ProductLock>& productLocks() { return productLockTable; }
+
+QString claimRefusal(const db::ConnectionPtr& connection, const QString& product, const RInvestor& investor) {
+    using gates::Guard;
+    const QString p = product.toUpper();
+    if (const auto lock = productLockTable.value(p)) {
+        const QString refusal = lock(connection, investor.login);
+        if (!refusal.isEmpty()) return refusal;
+    }
+    const QString tr = ProgramState::current().sc.snapshot()->TR;
+    if (const QString refusal = gates::accountRefusalNow(connection, investor.login, tr, Guard::InTransaction);
+        !refusal.isEmpty())
+        return refusal;
+    static const QMap<QString, products::MenuProduct> productOf{{QStringLiteral("FT"), products::MenuProduct::FT},
+                                                                {QStringLiteral("SB"), products::MenuProduct::SB},
+                                                                {QStringLiteral("DD"), products::MenuProduct::DD},
+                                                                {QStringLiteral("SF"), products::MenuProduct::SF}};
+    if (productOf.contains(p) &&
+        !gates::productAvailableNow(connection, productOf.value(p), investor.login, Guard::InTransaction))
+        return gates::kProductDisabled;
+    if (!gates::withdrawalsOnNow(connection, Guard::InTransaction)) return gates::kWithdrawalsOff;
+    if (gates::bannedNow(connection, investor.login, Guard::InTransaction)) return gates::kBanned;
+    const bool feeChecked = p == QLatin1String("FT") || p == QLatin1String("SF");
+    if (feeChecked && !gates::feePaidNow(connection, investor, Guard::InTransaction)) return gates::kFeeUnpaid;
+    return {};
+}
+
+} // namespace withdrawal

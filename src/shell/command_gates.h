@@ -1,0 +1,66 @@
+#pragma once
+// The investor's gates as the tables hold them when a command acts: a window
+// checks them when it opens or enables a command, from the state its workers
+// last read, and the command reads them again here just before it sends an
+// order or stores a request (another client, or the service, may have changed
+// them meanwhile). Each read runs on the connection it is given: inside a
+// writing transaction the caller passes `Guard::InTransaction`, and the read
+// names its table through db::dialect::GuardedTable (on SQL Server the rows
+// read stay locked to the end of the transaction). A failed statement throws
+// db::DbError (inside a transaction the transaction rolls back whole).
+#include "core/database.h"
+#include "core/investor.h"
+#include "shell/product_states.h"
+
+#include <QString>
+
+namespace gates {
+
+enum class Guard { None, InTransaction };
+
+// Whether the investor (login key as stored) is verified: his IsVerified
+// column (c33) holds `tr`, the enciphered "true" marker. No row: false.
+bool verifiedNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& tr,
+                 Guard guard = Guard::None);
+// Whether the investor's account is blocked: his column c52 holds the
+// enciphered "true" (the heartbeat's account control logs him out then).
+bool blockedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
+// The two gates of the account itself that every order and every request
+// reads again: the verification, then a blocked account. The first
+// refusal's text; empty when the command may act.
+QString accountRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& tr,
+                          Guard guard = Guard::None);
+// Whether the investor's country (c7) is in the banned-country table.
+bool bannedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
+// Whether the service marked the account as of a banned country (c136
+// "BannedCountry", which the heartbeat's account control reads: the
+// automated-trading window hides "Withdraw selected" then).
+bool bannedMarkNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
+// Whether the administrator switch for withdrawals and payments (the
+// settings row "M_TS9") is on.
+bool withdrawalsOnNow(const db::ConnectionPtr& connection, Guard guard = Guard::None);
+// Whether the consumer account's monthly fee of the server's month is paid:
+// the investor's fee month (c115, c116) is that month or later, or he is the
+// fee-exempt account. No row: false.
+bool feePaidNow(const db::ConnectionPtr& connection, const RInvestor& investor, Guard guard = Guard::None);
+
+// Whether a product is available to the investor as the hub's menus show it
+// ("enabled"): its switch in the settings is on and the investor's key for
+// it is set (products::availability).
+bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProduct product, const QString& loginKey,
+                         Guard guard = Guard::None);
+
+// The texts of these gates, as the windows that check them say them.
+inline const QString kNotVerified = QStringLiteral("Your account is not verificated. Can not continue.");
+inline const QString kBlocked =
+    QStringLiteral("Can not continue. Your account has been blocked. More info on Your email");
+inline const QString kBanned = QStringLiteral("You are from banned country. Withdrawals are disabled.");
+inline const QString kWithdrawalsOff =
+    QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later.");
+inline const QString kFeeUnpaid = QStringLiteral("Monthly fee is not paid");
+inline const QString kProductDisabled = QStringLiteral("Application disabled");
+// A gate that could not be read: the command does nothing.
+inline const QString kNotRead =
+    QStringLiteral("The state of your account could not be read. Nothing was sent. Try again later.");
+
+} // namespace gates

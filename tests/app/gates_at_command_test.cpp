@@ -1,0 +1,830 @@
+// A gate a window checks when it opens, or when it enables a command, is read
+// again from the tables when the command acts. Each command below is reached
+// as the demo investor reaches it, and then, while its window stays open,
+// each of its gates turns in the database as another client of the investor
+// (or the service) writes it: the deposit-distribution request goes on to
+// "ready", the investor's own swap-balance statement is confirmed, the
+// verification is withdrawn, the account blocked, its country banned, the
+// administrator switch turned off, the monthly fee falls due. The command
+// then sends nothing to the exchange, stores nothing, mails nothing and says
+// the gate's own text; turned back, the command acts. The service switching
+// the command's product off (the hub's "Application disabled") is a gate of
+// every one of them.
+//
+// The pairs, gate -> command:
+// - Trader cards (quick-trade frames) of the deposit-distribution, swap-balance,
+//   safe-box and consumer accounts, TRADE: the verification and a blocked
+//   account; the host's own gate (the distribution request, the own
+//   statement, the banned country of the safe box).
+// - Free trading, TRADE: the verification, a blocked account, the monthly fee
+//   (BUY of a coin other than the fee coin).
+// - "Send withdrawal request" of the free-trading, swap-balance,
+//   deposit-distribution and safe-box withdrawal windows: the account's lock
+//   (swap balance, deposit distribution), the verification, a blocked
+//   account, the administrator switch, a banned country, the monthly fee
+//   (free trading, safe box).
+// - "Send" of the regular-savings withdrawal window: the verification, a
+//   blocked account, the administrator switch, a banned country.
+// - "Continue" of the automated-trading profit withdrawal and "Send withdrawal
+//   request" of the options window's withdrawal page: the verification, a
+//   blocked account, the administrator switch, the service's banned-country
+//   mark.
+// - "Generate new" of the swap-balance account's Crypto card: the
+//   verification and the own statement.
+// - The consumer account's "Sign now" and "Add for signature" of the New
+//   payment card and "Sign all" of the For signature list: the monthly fee,
+//   the verification, a blocked account, a banned country; for a signature
+//   also the administrator switch.
+#include "journeys_fixture.h"
+
+#include "analytics/at_withdrawal_request_page.h"
+#include "analytics/automated_trading_options_window.h"
+#include "analytics/automated_trading_window.h"
+#include "consumer_account/consumer_account_window.h"
+#include "consumer_account/for_signature_card.h"
+#include "consumer_account/payment_card.h"
+#include "consumer_account/payment_orders.h"
+#include "core/cipher.h"
+#include "core/numeric.h"
+#include "core/schema.h"
+#include "core/worker.h"
+#include "funds/automated_trading_withdrawal_window.h"
+#include "funds/regular_saving_withdrawal_window.h"
+#include "funds/withdrawal_window.h"
+#include "products/account_cards.h"
+#include "products/account_crypto_card.h"
+#include "products/account_rules.h"
+#include "products/dd_requests.h"
+#include "products/deposit_distribution_toolbar_window.h"
+#include "products/deposit_distribution_window.h"
+#include "products/partner_request_store.h"
+#include "products/regular_saving_window.h"
+#include "products/safe_box_window.h"
+#include "products/swap_balance_toolbar_window.h"
+#include "products/swap_balance_window.h"
+#include "products/swap_statements.h"
+#include "shell/command_gates.h"
+#include "shell/product_menu_windows.h"
+#include "shell/product_states.h"
+#include "trading/free_trading_window.h"
+#include "trading/order_ticket.h"
+#include "trading/quick_trade_frame.h"
+#include "trading/ticket_rules.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTableWidget>
+
+#include <memory>
+
+namespace apptest {
+namespace {
+
+QString E(const QString& plain) { return Encipher(plain); }
+
+// One gate: how another client (or the service) turns it in the database,
+// how it turns back, and what the command says while it holds.
+struct Gate {
+    QString name;
+    std::function<void()> turn, back;
+    QString says;
+};
+
+enum class GatedCommand {
+    DistributionTrader,
+    SwapTrader,
+    SafeBoxTrader,
+    ConsumerTrader,
+    FreeTradingTrade,
+    FreeTradingWithdrawal,
+    SwapWithdrawal,
+    DistributionWithdrawal,
+    SafeBoxWithdrawal,
+    RegularSavingWithdrawal,
+    ConsumerPaymentSignature,
+    ConsumerPaymentForSignature,
+    AutomatedTradingProfitWithdrawal,
+    AutomatedTradingAccountWithdrawal,
+    SwapCryptoDepositAddress,
+};
+
+class GatesAtCommand : public Journeys, public ::testing::WithParamInterface<GatedCommand> {
+protected:
+    // No pass of the heartbeat or of the refresh workers after the first:
+    // what the test turns is what the command meets, and the heartbeat's
+    // account control does not log the blocked investor out meanwhile.
+    GatesAtCommand() { workers::SetTiming({saved_.firstWaitMs, 3600000, saved_.shortPeriodMs}); }
+    ~GatesAtCommand() override { workers::SetTiming(saved_); }
+
+    // ---- The gates ---------------------------------------------------------------
+
+    QString investors() const { return db::Schema::physicalName(QStringLiteral("Investors")); }
+    QString demoKey() const { return investor::loginKey(QStringLiteral("demo")); }
+    QString demoColumn(const QString& column) {
+        return testing_support::storedRow(fixture.open(), investors(), column, QStringLiteral("c1=?"), {demoKey()})
+            .value(0)
+            .value;
+    }
+    // A column of the investor's row that the service writes.
+    Gate investorColumn(const QString& name, const QStringList& columns, const QStringList& values, const QString& says) {
+        auto saved = std::make_shared<QStringList>();
+        return {name,
+                [=, this] {
+                    saved->clear();
+                    for (int i = 0; i < columns.size(); ++i) {
+                        *saved << demoColumn(columns[i]);
+                        ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), columns[i], values[i]));
+                    }
+                },
+                [=, this] {
+                    for (int i = 0; i < columns.size(); ++i)
+                        ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), columns[i], saved->value(i)));
+                },
+                says};
+    }
+    Gate unverified(const QString& says = gates::kNotVerified) {
+        return investorColumn(QStringLiteral("the verification withdrawn"), {QStringLiteral("c33")}, {E(QStringLiteral("false"))},
+                              says);
+    }
+    Gate blocked() {
+        return investorColumn(QStringLiteral("the account blocked"), {QStringLiteral("c52")}, {E(QStringLiteral("true"))},
+                              gates::kBlocked);
+    }
+    // The fee month marks a month long past: this month's fee is due.
+    Gate feeDue(const QString& says) {
+        return investorColumn(QStringLiteral("the monthly fee due"), {QStringLiteral("c115"), QStringLiteral("c116")},
+                              {E(QStringLiteral("1")), E(QStringLiteral("2001"))}, says);
+    }
+    // The service adds the investor's country to the banned countries.
+    Gate bannedCountry(const QString& says) {
+        const QString table = db::Schema::physicalName(QStringLiteral("BannedCountries"));
+        auto country = std::make_shared<QString>();
+        return {QStringLiteral("the country banned"),
+                [=, this] {
+                    *country = Decipher(demoColumn(QStringLiteral("c7")));
+                    run(QStringLiteral("insert into %1 (c1) values(?)").arg(table), {*country});
+                },
+                [=, this] { run(QStringLiteral("delete from %1 where c1=?").arg(table), {*country}); }, says};
+    }
+    // The administrator switches withdrawals and payments off.
+    Gate switchedOff(const QString& says = gates::kWithdrawalsOff) {
+        const QString table = db::SettingsTableName();
+        auto saved = std::make_shared<QString>();
+        return {QStringLiteral("withdrawals switched off"),
+                [=, this] {
+                    *saved = testing_support::storedRow(fixture.open(), table, QStringLiteral("c2"), QStringLiteral("c1=?"),
+                                                        {QStringLiteral("M_TS9")})
+                                 .value(0)
+                                 .value;
+                    run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {E(QStringLiteral("tssOff")), QStringLiteral("M_TS9")});
+                },
+                [=, this] { run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {*saved, QStringLiteral("M_TS9")}); },
+                says};
+    }
+    // The service switches the product off (the hub's menus show it
+    // disabled: "Application disabled").
+    Gate productOff(products::MenuProduct product) {
+        const QString table = db::SettingsTableName();
+        const QString key = products::availabilitySource(product).switchKey;
+        auto saved = std::make_shared<QString>();
+        return {QStringLiteral("the product switched off"),
+                [=, this] {
+                    ASSERT_FALSE(key.isEmpty());
+                    *saved = testing_support::storedRow(fixture.open(), table, QStringLiteral("c2"), QStringLiteral("c1=?"), {key})
+                                 .value(0)
+                                 .value;
+                    run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {E(QStringLiteral("tssOff")), key});
+                },
+                [=, this] { run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {*saved, key}); },
+                gates::kProductDisabled};
+    }
+    // Another client of the demo confirms his own balance of his swap-balance
+    // request (he is its requester).
+    Gate ownStatement(const QString& says) {
+        const QString table = db::Schema::physicalName(QStringLiteral("SBRequests"));
+        auto id = std::make_shared<QString>();
+        auto saved = std::make_shared<QString>();
+        return {QStringLiteral("the own statement confirmed"),
+                [=, this] {
+                    const auto demo = clientOf(QStringLiteral("demo"));
+                    const sbreq::RRequest r = sbreq::Load_SBRequest(demo->connection(), table, demo->login());
+                    ASSERT_TRUE(r.found);
+                    ASSERT_EQ(r.from, demo->login()) << "the demo is not the request's requester";
+                    *id = r.id;
+                    *saved = testing_support::storedRow(fixture.open(), table, QStringLiteral("c7"), QStringLiteral("id=?"), {r.id.toLongLong()})
+                                 .value(0)
+                                 .value;
+                    ASSERT_EQ(sbreq::ConfirmOwnBalance(demo->connection(), table, r.id, sbreq::Role::Requester, demo->login()),
+                              sbreq::Status::Stored);
+                },
+                [=, this] { run(QStringLiteral("update %1 set c7=? where id=?").arg(table), {*saved, id->toLongLong()}); },
+                says};
+    }
+    // The demo's part in Paula's distribution is done, and another client of
+    // the demo sends a request of his own, which goes on to "ready" (what the
+    // last partner's confirmation writes). Back: the request is "null".
+    Gate distributionReady() {
+        auto id = std::make_shared<qint64>(0);
+        return {QStringLiteral("the distribution request ready"),
+                [=, this] {
+                    const auto demo = clientOf(QStringLiteral("demo"));
+                    const ProgramState& state = demo->state;
+                    const dd::Store store(state.DB.DDRequests, state.DB.DDPartners, state.DB.Investors, demo->login());
+                    run(QStringLiteral("update %1 set c4=? where c2=?").arg(db::Schema::physicalName(QStringLiteral("DDPartners"))),
+                        {E(QStringLiteral("done")), demo->login()});
+                    const auto investor = state.Investor.snapshot();
+                    dd::NewRequest values;
+                    values.date = QStringLiteral("15.12.2026");
+                    values.time = QStringLiteral("10:00:00");
+                    values.dayIndex = DateToIndex2(QStringLiteral("2026"), QStringLiteral("12"), QStringLiteral("15"));
+                    values.ownerFullName = Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname);
+                    values.ownerReferralCode = investor->MyReferalCode;
+                    values.amount = E(QStringLiteral("0.5"));
+                    values.currency = E(QStringLiteral("ETH"));
+                    ASSERT_EQ(store.InsertRequest(demo->connection(), values, id.get()), dd::Status::Stored);
+                    run(QStringLiteral("update %1 set c5=? where id=?").arg(db::Schema::physicalName(QStringLiteral("DDRequests"))),
+                        {E(QStringLiteral("ready")), *id});
+                },
+                [=, this] {
+                    run(QStringLiteral("update %1 set c5=? where id=?").arg(db::Schema::physicalName(QStringLiteral("DDRequests"))),
+                        {E(QStringLiteral("null")), *id});
+                },
+                account::kDdActive};
+    }
+
+    // ---- Each gate against the command -------------------------------------------
+
+    int mails() const { return int(QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size()); }
+
+    // While the window stays open, each gate in turn: `ready` makes the
+    // command ready (an amount typed, the clock past the trade time lock, a
+    // code mailed), the gate turns, `act` runs the command (its click, or the
+    // code typed). It sends nothing to the exchange, changes nothing `stored`
+    // counts (when given), mails nothing and says the gate's text alone. The
+    // gate turns back. Last, every gate open, the command acts (`acted`
+    // checks what it did, given the request number, the count and the mails
+    // before).
+    using Count = std::function<qint64()>;
+    void eachGateHolds(const QList<Gate>& gates, const std::function<void()>& ready, const std::function<void()>& act,
+                       const Count& stored,
+                       const std::function<void(qsizetype requests, qint64 storedBefore, int mailsBefore)>& acted) {
+        for (const Gate& gate : gates) {
+            SCOPED_TRACE(gate.name.toStdString());
+            if (ready) ASSERT_NO_FATAL_FAILURE(ready());
+            ASSERT_NO_FATAL_FAILURE(gate.turn());
+            const qsizetype requests = ex.requests().size();
+            const qsizetype told = fakes().dialogs.texts().size();
+            const int mailed = mails();
+            const qint64 before = stored ? stored() : 0;
+            act();
+            EXPECT_TRUE(saysSince(told, gate.says)) << said();
+            settle();
+            EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{gate.says}) << said();
+            EXPECT_EQ(writesSince(requests), QStringList()) << "the exchange was asked to act";
+            if (stored) EXPECT_EQ(stored(), before) << "rows were stored";
+            EXPECT_EQ(mails(), mailed) << "a mail went out";
+            ASSERT_NO_FATAL_FAILURE(gate.back());
+        }
+        SCOPED_TRACE("every gate open");
+        if (ready) ASSERT_NO_FATAL_FAILURE(ready());
+        const qsizetype requests = ex.requests().size();
+        const qint64 before = stored ? stored() : 0;
+        const int mailed = mails();
+        act();
+        acted(requests, before, mailed);
+    }
+    // The requests of the exchange since number `from` that ask it to act
+    // (anything but a read): method and path.
+    QStringList writesSince(qsizetype from) const {
+        QStringList out;
+        const auto all = ex.requests();
+        for (qsizetype i = from; i < all.size(); ++i)
+            if (all[i].method != "GET") out << QString::fromLatin1(all[i].method) + QLatin1Char(' ') + all[i].path;
+        return out;
+    }
+    Count newestOf(const QString& logical) {
+        return [this, table = db::Schema::physicalName(logical)] { return maxId(table); };
+    }
+
+    // The order windows send when they show and close themselves.
+    void orderWindowsCloseThemselves() {
+        for (const char* name : {"Form78", "Form79"})
+            onModal[QString::fromLatin1(name)] = [](QDialog* d) {
+                EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
+                return int(QDialog::Accepted);
+            };
+    }
+    // Clicks the market of `coin` against BTC in a desk's market list.
+    static bool pickMarket(QListWidget* list, const QString& coin) {
+        const QRegularExpression named(QLatin1Char('^') + coin + QStringLiteral("(?![A-Z0-9])"));
+        for (int i = 0; i < list->count(); ++i)
+            if (named.match(list->item(i)->text()).hasMatch()) return clickRow(list, i);
+        ADD_FAILURE() << "no market of " << coin.toStdString() << " in the list";
+        return false;
+    }
+
+    // A market BUY of 100 ADA on `ticket` (the market clicked already),
+    // against each gate: TRADE sends nothing; every gate open, one order.
+    void tradeAgainst(OrderTicket* ticket, const QList<Gate>& gates) {
+        ASSERT_TRUE(click(ticket->buy.caption));
+        orderWindowsCloseThemselves();
+        const auto ready = [&] {
+            ASSERT_TRUE(retype(ticket->NumberBox2, QStringLiteral("100")));
+            fakes().clock.advance(6);  // past the trade time lock
+            ASSERT_TRUE(ticket->trade.isEnabled());
+        };
+        eachGateHolds(gates, ready, [&] { EXPECT_TRUE(click(ticket->trade.caption)) << said(); }, Count(),
+                      [&](qsizetype requests, qint64, int) {
+                          EXPECT_TRUE(waitUntil([&] { return ordersSince(requests).size() == 1; }, 20000)) << said();
+                          settle();
+                          EXPECT_EQ(ordersSince(requests).size(), 1) << said();
+                      });
+    }
+    // The Trader card of a host: its menu entry, then the ADA market of its frame.
+    void traderCard(platform::ClickLabel* entry, TFrame162* frame, const QList<Gate>& gates) {
+        ASSERT_TRUE(click(entry)) << said();
+        ASSERT_TRUE(waitUntil([&] { return frame->isVisible() && frame->ControlList1->count() > 0; }, 20000)) << said();
+        settle();
+        ASSERT_TRUE(pickMarket(frame->ControlList1, QStringLiteral("ADA")));
+        ASSERT_EQ(frame->MarketName, QStringLiteral("ADA-BTC"));
+        settle();
+        tradeAgainst(frame->Ticket, gates);
+    }
+
+    // "Send withdrawal request" of the window shown (its destination and
+    // amount set), against each gate: nothing sold, nothing stored, nothing
+    // mailed; every gate open, the request and its fee are stored and mailed.
+    void sendAgainst(WithdrawalWindow* w, const QString& table, const QList<Gate>& gates) {
+        ASSERT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+        orderWindowsCloseThemselves();
+        eachGateHolds(gates, {}, [&] { EXPECT_TRUE(click(w->send.caption)) << said(); }, [&] { return maxId(table); },
+                      [&](qsizetype requests, qint64 rows, int mailed) {
+                          EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent"))) << said();
+                          EXPECT_GE(ordersSince(requests).size(), 1) << "no fee order";
+                          EXPECT_EQ(maxId(table), rows + 2) << "the request and its fee";
+                          EXPECT_TRUE(waitUntil([&] { return mails() == mailed + 1; }, 20000)) << "no confirmation mail";
+                      });
+        sent = true;
+    }
+    // Inside an account window: the coin's row of the Balance card, Withdraw,
+    // the mailed code; its withdrawal window then runs `inWindow`'s script.
+    void withdrawFromAccount(account::AccountCards* cards, platform::ClickLabel* balanceEntry, const QString& coin) {
+        if (balanceEntry) ASSERT_TRUE(click(balanceEntry));
+        ASSERT_TRUE(waitUntil([&] { return cards->loadsRunning() == 0 && cards->StringGrid2->rowCount() > 0; }, 20000)) << said();
+        int row = -1;
+        for (int r = 0; r < cards->StringGrid2->rowCount(); ++r)
+            if (cards->StringGrid2->item(r, 0) && cards->StringGrid2->item(r, 0)->text() == coin) row = r;
+        ASSERT_GE(row, 0) << coin.toStdString();
+        ASSERT_TRUE(clickRow(cards->StringGrid2, row));
+        ASSERT_EQ(cards->Label11->text(), coin);
+        ASSERT_TRUE(click(cards->withdrawCommand)) << said();
+        ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword));
+        EXPECT_TRUE(waitUntil([&] { return sent; }, 20000)) << said();
+    }
+    // The withdrawal window `name`: 1500 EUR to the investor's bank account,
+    // then each gate.
+    void onEurWithdrawal(const QString& name, const QString& product, const QList<Gate>& gates) {
+        onModal[name] = [=, this](QDialog* d) {
+            auto* w = static_cast<WithdrawalWindow*>(d);
+            settle();
+            if (retype(w->NumberBox1, QStringLiteral("1500")))
+                sendAgainst(w, db::Schema::physicalName(product + QStringLiteral("Withdrawal")), gates);
+            return int(QDialog::Accepted);
+        };
+    }
+
+    // The consumer account's New payment card: BTC 0.004 to the first
+    // partner, the amount confirmed.
+    consumer_account::PaymentCard* paymentCard(TForm94* ca) {
+        consumer_account::PaymentCard* pay = ca->payment;
+        EXPECT_TRUE(click(ca->entry(consumer_account::Entry::NewPayment).caption));
+        EXPECT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
+        EXPECT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+        settle();
+        EXPECT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.004")));
+        if (!pay->CheckBox2->isChecked()) click(pay->CheckBox2);
+        return pay;
+    }
+    // The demo's orders of the consumer account as the For signature list
+    // and the service see them: how many wait for a signature.
+    qint64 unsignedOrders() {
+        QSqlQuery q(fixture.open());
+        q.prepare(QStringLiteral("select count(*) from %1 where c1=? and c10=?")
+                      .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal"))));
+        q.addBindValue(demoKey());
+        q.addBindValue(E(QStringLiteral("unsigned")));
+        return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+    }
+
+    bool sent = false;
+
+private:
+    const workers::WorkerTiming saved_ = workers::CurrentTiming();
+};
+
+const QString kSafeBoxPassword = devdb::Demo().password + QStringLiteral("Box7");
+
+TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
+    using products::MenuProduct;
+    auto* daily = platform::forms().get<TForm133>();
+    switch (GetParam()) {
+    case GatedCommand::DistributionTrader: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        bool ran = false;
+        onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+            ran = true;
+            auto* account = static_cast<TForm126*>(d);
+            settle();
+            traderCard(account->entry(account::Entry::Trader).caption, account->Frame1601,
+                       {unverified(), blocked(), productOff(MenuProduct::DD), distributionReady()});
+            return int(QDialog::Rejected);
+        };
+        onDistributionToolbar([&](TForm121* toolbar) { ASSERT_TRUE(click(toolbar->BalanceEntry.caption)); });
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
+    case GatedCommand::SwapTrader: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        bool ran = false;
+        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
+            ran = true;
+            auto* account = static_cast<TForm112*>(d);
+            settle();
+            traderCard(account->entry(account::Entry::Trader).caption, account->Frame1591,
+                       {unverified(), blocked(), productOff(MenuProduct::SB),
+                        ownStatement(QStringLiteral("You confirmed request. Can not trade funds"))});
+            return int(QDialog::Rejected);
+        };
+        onSwapBalanceToolbar([&](TForm109* toolbar) {
+            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
+            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
+        });
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
+    case GatedCommand::SafeBoxTrader: {
+        signIn(QStringLiteral("demo"), kSafeBoxPassword);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* box = platform::forms().get<TForm136>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->safeBox));
+        ASSERT_TRUE(waitUntil([box] { return box->isVisible() && box->cards->loadsRunning() == 0; }, 20000)) << said();
+        traderCard(box->menu.find(QStringLiteral("Trader")).caption, box->Frame1571,
+                   {unverified(), blocked(), productOff(MenuProduct::SF), bannedCountry(account::kBannedReason)});
+        break;
+    }
+    case GatedCommand::ConsumerTrader: {
+        ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+        auto* ca = platform::forms().get<TForm94>();
+        auto* frame = ca->Card14->findChild<TFrame162*>();
+        ASSERT_TRUE(frame);
+        traderCard(ca->entry(consumer_account::Entry::Trader).caption, frame, {unverified(), blocked(), productOff(MenuProduct::CA)});
+        break;
+    }
+    case GatedCommand::FreeTradingTrade: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* ft = platform::forms().get<TForm77>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+        settle();
+        ASSERT_TRUE(pickMarket(ft->ControlList1, QStringLiteral("ADA")));
+        ASSERT_EQ(ft->Label1->text(), QStringLiteral("ADA-BTC"));
+        settle();
+        OrderTicket* ticket = ft->Ticket;
+        ASSERT_TRUE(clickTab(ticket->Pages, 1));
+        ASSERT_TRUE(click(ticket->market.caption));
+        ASSERT_TRUE(clickTab(ticket->Pages, 0));
+        const QString feeCoin = Decipher(running->Options.snapshot()->FeeCurrency);
+        ASSERT_NE(feeCoin.toUpper(), QStringLiteral("ADA"));
+        tradeAgainst(ticket, {unverified(), blocked(), productOff(MenuProduct::FT), feeDue(trading::ticket::feeLimitMessage(feeCoin))});
+        break;
+    }
+    case GatedCommand::FreeTradingWithdrawal: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        const QString table = db::Schema::physicalName(QStringLiteral("FTWithdrawal"));
+        withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
+            ASSERT_TRUE(click(w->external.caption));
+            ASSERT_TRUE(retype(w->Edit1, QStringLiteral("LdemoExternalLitecoinAddress0001")));
+            ASSERT_TRUE(click(w->shareButtons[0]));
+            sendAgainst(w, table,
+                        {unverified(), blocked(), productOff(MenuProduct::FT), switchedOff(), bannedCountry(gates::kBanned),
+                         feeDue(gates::kFeeUnpaid)});
+        });
+        EXPECT_TRUE(sent) << said();
+        break;
+    }
+    case GatedCommand::SwapWithdrawal: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        // Enough EUR beside the amount to buy the fee with.
+        ex.exchange().setBalance(keys[3], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
+        onEurWithdrawal(QStringLiteral("Form114"), QStringLiteral("SB"),
+                        {ownStatement(account::kOwnStatementWithdraw), unverified(), blocked(), productOff(MenuProduct::SB), switchedOff(),
+                         bannedCountry(gates::kBanned)});
+        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
+            auto* account = static_cast<TForm112*>(d);
+            withdrawFromAccount(account->cards, account->entry(account::Entry::Balance).caption, QStringLiteral("EUR"));
+            return int(QDialog::Rejected);
+        };
+        onSwapBalanceToolbar([&](TForm109* toolbar) {
+            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
+            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
+        });
+        EXPECT_TRUE(sent) << said();
+        break;
+    }
+    case GatedCommand::DistributionWithdrawal: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        ex.exchange().setBalance(keys[4], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
+        onEurWithdrawal(QStringLiteral("Form127"), QStringLiteral("DD"),
+                        {distributionReady(), unverified(), blocked(), productOff(MenuProduct::DD), switchedOff(),
+                         bannedCountry(gates::kBanned)});
+        onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+            auto* account = static_cast<TForm126*>(d);
+            withdrawFromAccount(account->cards, account->entry(account::Entry::Balance).caption, QStringLiteral("EUR"));
+            return int(QDialog::Rejected);
+        };
+        onDistributionToolbar([&](TForm121* toolbar) { ASSERT_TRUE(click(toolbar->BalanceEntry.caption)); });
+        EXPECT_TRUE(sent) << said();
+        break;
+    }
+    case GatedCommand::SafeBoxWithdrawal: {
+        signIn(QStringLiteral("demo"), kSafeBoxPassword);
+        ASSERT_FALSE(HasFatalFailure());
+        ex.exchange().setBalance(keys[5], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
+        onEurWithdrawal(QStringLiteral("Form137"), QStringLiteral("SF"),
+                        {unverified(), blocked(), productOff(MenuProduct::SF), switchedOff(), bannedCountry(gates::kBanned),
+                         feeDue(gates::kFeeUnpaid)});
+        auto* box = platform::forms().get<TForm136>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->safeBox));
+        ASSERT_TRUE(waitUntil([box] { return box->isVisible() && box->cards->loadsRunning() == 0; }, 20000)) << said();
+        withdrawFromAccount(box->cards, nullptr, QStringLiteral("EUR"));
+        EXPECT_TRUE(sent) << said();
+        break;
+    }
+    case GatedCommand::RegularSavingWithdrawal: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* investment = platform::forms().get<TForm132>();
+        auto* rs = platform::forms().get<TForm74>();
+        onModal[QStringLiteral("Form75")] = [&](QDialog* d) {
+            auto* w = static_cast<TForm75*>(d);
+            settle();
+            eachGateHolds({unverified(), blocked(), productOff(MenuProduct::RS),
+                           switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later")),
+                           bannedCountry(QStringLiteral("You are from banned country. Can not continue"))},
+                          {}, [&] { EXPECT_TRUE(click(w->send.caption)) << said(); }, newestOf(QStringLiteral("RSWithdrawal")),
+                          [&](qsizetype, qint64 rows, int) {
+                              EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Witdrawal request done"))) << said();
+                              EXPECT_EQ(newestOf(QStringLiteral("RSWithdrawal"))(), rows + 1);
+                          });
+            sent = true;
+            return int(QDialog::Accepted);
+        };
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
+        ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
+        settle();
+        ASSERT_TRUE(click(rs->withdraw.caption)) << said();
+        ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword));
+        EXPECT_TRUE(waitUntil([&] { return sent; }, 20000)) << said();
+        break;
+    }
+    case GatedCommand::ConsumerPaymentSignature: {
+        // "Sign now": the code is mailed, the gate turns, the code typed; the
+        // payment is stored by a worker after "Are You sure".
+        ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+        auto* ca = platform::forms().get<TForm94>();
+        auto* code = platform::forms().get<TForm52>();
+        consumer_account::PaymentCard* pay = paymentCard(ca);
+        ASSERT_FALSE(HasFatalFailure());
+        eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), productOff(MenuProduct::CA),
+                       bannedCountry(gates::kBanned), switchedOff(consumer_account::kPaymentsDisabled)},
+                      [&] {
+                          ASSERT_TRUE(pay->signNow.caption->isEnabled()) << said();
+                          ASSERT_TRUE(click(pay->signNow.caption)) << said();
+                          ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+                      },
+                      [&] { enterCode(code, devdb::Demo().secondaryPassword); }, newestOf(QStringLiteral("CAWithdrawal")),
+                      [&](qsizetype, qint64 rows, int) {
+                          EXPECT_TRUE(waitUntil([] { return fakes().dialogs.texts().contains(QStringLiteral("Payment signed")); }, 20000))
+                              << said();
+                          EXPECT_EQ(newestOf(QStringLiteral("CAWithdrawal"))(), rows + 1);
+                      });
+        break;
+    }
+    case GatedCommand::ConsumerPaymentForSignature: {
+        // "Add for signature", then "Sign all" of the For signature list.
+        ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+        auto* ca = platform::forms().get<TForm94>();
+        auto* code = platform::forms().get<TForm52>();
+        consumer_account::PaymentCard* pay = paymentCard(ca);
+        ASSERT_FALSE(HasFatalFailure());
+        eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), productOff(MenuProduct::CA),
+                       bannedCountry(gates::kBanned)},
+                      {},
+                      [&] { EXPECT_TRUE(click(pay->addForSignature.caption)) << said(); },
+                      newestOf(QStringLiteral("CAWithdrawal")), [&](qsizetype, qint64 rows, int) {
+                          EXPECT_TRUE(waitUntil([&] { return newestOf(QStringLiteral("CAWithdrawal"))() == rows + 1; }, 20000))
+                              << said();
+                      });
+        ASSERT_FALSE(HasFatalFailure());
+        settle();
+        consumer_account::ForSignatureCard* list = ca->forSignature;
+        ASSERT_TRUE(click(ca->entry(consumer_account::Entry::ForSignature).caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return list->signAll.caption->isVisible(); }, 20000)) << said();
+        settle();
+        ASSERT_GT(unsignedOrders(), 0);
+        eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), productOff(MenuProduct::CA),
+                       bannedCountry(gates::kBanned), switchedOff(consumer_account::kPaymentsDisabled)},
+                      [&] {
+                          ASSERT_TRUE(click(list->signAll.caption)) << said();
+                          ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+                      },
+                      [&] { enterCode(code, devdb::Demo().secondaryPassword); }, [&] { return -unsignedOrders(); },
+                      [&](qsizetype, qint64, int) {
+                          EXPECT_TRUE(saysSince(0, consumer_account::kAllSigned)) << said();
+                          EXPECT_EQ(unsignedOrders(), 0);
+                      });
+        break;
+    }
+    case GatedCommand::AutomatedTradingProfitWithdrawal: {
+        // "Withdraw selected" of a position with profit, the code, then
+        // "Continue" of the withdrawal window, which closes after it: the
+        // window is opened again for each gate.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* investment = platform::forms().get<TForm132>();
+        auto* at = platform::forms().get<TForm6>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
+        ASSERT_TRUE(waitUntil([&] { return at->isVisible() && at->ControlList4->rowCount() > 0; }, 20000)) << said();
+        settle();
+        int withProfit = -1;
+        for (int r = 0; r < at->ControlList4->rowCount() && withProfit < 0; ++r) {
+            ASSERT_TRUE(clickRow(at->ControlList4, r));
+            settle();
+            if (waitUntil([&] { return at->Label39->isVisible() && at->Label39->isEnabled(); }, 3000) &&
+                at->WithdrawalNetProfit.toDouble() > 0)
+                withProfit = r;
+        }
+        ASSERT_GE(withProfit, 0) << "no position with profit to withdraw";
+        const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
+        QList<Gate> each{unverified(), blocked(), productOff(MenuProduct::AT),
+                         switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later"))};
+        QList<Gate> marked{investorColumn(QStringLiteral("the banned-country mark"), {QStringLiteral("c136")},
+                                          {E(QStringLiteral("BannedCountry"))}, gates::kBanned)};
+        each << marked;
+        each << Gate{QStringLiteral("every gate open"), [] {}, [] {}, QStringLiteral("Withdrawal request sent")};
+        for (const Gate& gate : each) {
+            SCOPED_TRACE(gate.name.toStdString());
+            bool ran = false;
+            qsizetype requests = 0, told = 0;
+            qint64 rows = 0;
+            int mailed = 0;
+            onModal[QStringLiteral("Form49")] = [&](QDialog* d) {
+                ran = true;
+                auto* w = static_cast<TForm49*>(d);
+                settle();
+                if (!w->RadioButton2->isChecked()) EXPECT_TRUE(retype(w->Edit1, QStringLiteral("0xdemo0profit0address")));
+                else EXPECT_TRUE(retype(w->Edit4, QStringLiteral("demo0fee0coin0address")));
+                EXPECT_TRUE(w->continueEnabled()) << w->Label24->text().toStdString();
+                gate.turn();
+                requests = ex.requests().size();
+                told = fakes().dialogs.texts().size();
+                rows = maxId(table);
+                mailed = mails();
+                EXPECT_TRUE(click(w->continueEntry.caption)) << said();
+                return int(QDialog::Accepted);
+            };
+            ASSERT_TRUE(click(at->Label39)) << said();
+            ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword));
+            ASSERT_TRUE(waitUntil([&] { return ran; }, 20000)) << said();
+            EXPECT_TRUE(saysSince(told, gate.says)) << said();
+            settle();
+            EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{gate.says}) << said();
+            EXPECT_EQ(ordersSince(requests).size(), 0);
+            if (gate.name == QLatin1String("every gate open")) {
+                EXPECT_EQ(maxId(table), rows + 1);
+                EXPECT_TRUE(waitUntil([&] { return mails() == mailed + 1; }, 20000)) << "no confirmation mail";
+            } else {
+                EXPECT_EQ(maxId(table), rows) << "rows were stored";
+                EXPECT_EQ(mails(), mailed) << "a mail went out";
+            }
+            gate.back();
+            onModal.erase(QStringLiteral("Form49"));
+            settle();
+        }
+        break;
+    }
+    case GatedCommand::AutomatedTradingAccountWithdrawal: {
+        // The options window's withdrawal page (after the code): "Send
+        // withdrawal request", the page staying open.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* investment = platform::forms().get<TForm132>();
+        auto* at = platform::forms().get<TForm6>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
+        ASSERT_TRUE(waitUntil([&] { return at->isVisible(); }, 20000)) << said();
+        settle();
+        onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
+            auto* options = static_cast<TForm102*>(d);
+            settle();
+            EXPECT_TRUE(click(options->withdraw.caption)) << said();
+            enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword);
+            TFrame46* page = options->Frame461;
+            EXPECT_TRUE(waitUntil([&] { return page->isVisible(); }, 20000)) << said();
+            settle();
+            EXPECT_TRUE(retype(page->Edit4, QStringLiteral("demo0account0address")));
+            eachGateHolds({unverified(), blocked(), productOff(MenuProduct::AT),
+                           switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later")),
+                           investorColumn(QStringLiteral("the banned-country mark"), {QStringLiteral("c136")},
+                                          {E(QStringLiteral("BannedCountry"))}, gates::kBanned)},
+                          {}, [&] { EXPECT_TRUE(click(page->send.caption)) << said(); }, newestOf(QStringLiteral("Withdrawals")),
+                          [&](qsizetype, qint64 rows, int mailed) {
+                              EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent"))) << said();
+                              EXPECT_EQ(newestOf(QStringLiteral("Withdrawals"))(), rows + 1);
+                              EXPECT_TRUE(waitUntil([&] { return mails() == mailed + 1; }, 20000)) << "no confirmation mail";
+                          });
+            sent = true;
+            if (options->isVisible()) click(options->closeCommand.caption);
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(at->LabelOptions)) << said();
+        EXPECT_TRUE(sent) << said();
+        break;
+    }
+    case GatedCommand::SwapCryptoDepositAddress: {
+        // "Generate new" of the swap-balance account's Crypto card.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        bool ran = false;
+        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
+            ran = true;
+            auto* account = static_cast<TForm112*>(d);
+            account::CryptoCard* crypto = account->crypto;
+            settle();
+            EXPECT_TRUE(click(account->entry(account::Entry::Crypto).caption)) << said();
+            EXPECT_TRUE(waitUntil([&] { return !crypto->Label37->text().isEmpty() && crypto->ComboBox1->count() > 0; }, 20000))
+                << said();
+            settle();
+            eachGateHolds({unverified(QStringLiteral("Your account is not verificated. Can not continue")),
+                           ownStatement(QStringLiteral("You confirmed request. Can not deposit funds"))},
+                          {},
+                          [&] { EXPECT_TRUE(click(crypto->generateNew)) << said(); }, Count(),
+                          [&](qsizetype requests, qint64, int) {
+                              settle();
+                              EXPECT_FALSE(writesSince(requests).isEmpty()) << "no address was asked for";
+                          });
+            return int(QDialog::Rejected);
+        };
+        onSwapBalanceToolbar([&](TForm109* toolbar) {
+            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
+            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
+        });
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
+    }
+}
+
+std::string commandName(const ::testing::TestParamInfo<GatedCommand>& info) {
+    switch (info.param) {
+    case GatedCommand::DistributionTrader: return "DistributionTraderCard";
+    case GatedCommand::SwapTrader: return "SwapBalanceTraderCard";
+    case GatedCommand::SafeBoxTrader: return "SafeBoxTraderCard";
+    case GatedCommand::ConsumerTrader: return "ConsumerAccountTraderCard";
+    case GatedCommand::FreeTradingTrade: return "FreeTradingTrade";
+    case GatedCommand::FreeTradingWithdrawal: return "FreeTradingWithdrawal";
+    case GatedCommand::SwapWithdrawal: return "SwapBalanceWithdrawal";
+    case GatedCommand::DistributionWithdrawal: return "DistributionWithdrawal";
+    case GatedCommand::SafeBoxWithdrawal: return "SafeBoxWithdrawal";
+    case GatedCommand::RegularSavingWithdrawal: return "RegularSavingWithdrawal";
+    case GatedCommand::ConsumerPaymentSignature: return "ConsumerPaymentSignature";
+    case GatedCommand::ConsumerPaymentForSignature: return "ConsumerPaymentForSignatureAndSignAll";
+    case GatedCommand::AutomatedTradingProfitWithdrawal: return "AutomatedTradingProfitWithdrawal";
+    case GatedCommand::AutomatedTradingAccountWithdrawal: return "AutomatedTradingAccountWithdrawal";
+    case GatedCommand::SwapCryptoDepositAddress: return "SwapBalanceCryptoDepositGenerateNew";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, GatesAtCommand,
+                         ::testing::Values(GatedCommand::DistributionTrader, GatedCommand::SwapTrader, GatedCommand::SafeBoxTrader,
+                                           GatedCommand::ConsumerTrader, GatedCommand::FreeTradingTrade,
+                                           GatedCommand::FreeTradingWithdrawal, GatedCommand::SwapWithdrawal,
+                                           GatedCommand::DistributionWithdrawal, GatedCommand::SafeBoxWithdrawal,
+                                           GatedCommand::RegularSavingWithdrawal, GatedCommand::ConsumerPaymentSignature,
+                                           GatedCommand::ConsumerPaymentForSignature,
+                                           GatedCommand::AutomatedTradingProfitWithdrawal,
+                                           GatedCommand::AutomatedTradingAccountWithdrawal,
+                                           GatedCommand::SwapCryptoDepositAddress),
+                         commandName);
+
+} // namespace
+} // namespace apptest
