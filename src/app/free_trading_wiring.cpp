@@ -18,23 +18,26 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-void wireFreeTradingWindow(platform::Forms& forms, db::Database&) {
+void wireFreeTradingWindow(platform::Forms& forms, db::Database& database) {
     TForm77* ft = forms.get<TForm77>();
     if (!ft) return;
     FreeTradingLinks& links = ft->links;
-    links.openCryptoDeposit = [&forms](const QString& coin) {
-        funds::OpenCryptoDeposit(forms, {QStringLiteral("FT"), coin, true});
+    // The deposit windows read the openers' gates again at each command.
+    const QString account = QStringLiteral("FT");
+    links.openCryptoDeposit = [&forms, &database, account](const QString& coin) {
+        funds::OpenCryptoDeposit(forms, {account, coin, true, funds::depositGate(database, account, false)});
     };
-    links.openFiatDeposit = [&forms](const QString& currency, const QString& message) {
-        if (TForm83* w = forms.get<TForm83>()) w->Open({QStringLiteral("FT"), currency, false}, message);
+    links.openFiatDeposit = [&forms, &database, account](const QString& currency, const QString& message) {
+        if (TForm83* w = forms.get<TForm83>())
+            w->Open({account, currency, false, funds::depositGate(database, account, true)}, message);
     };
     // The holdings window opens the same deposit windows for the account.
     if (TForm80* holdings = forms.get<TForm80>()) {
-        holdings->links.openCryptoDeposit = [&forms](const QString& coin) {
-            funds::OpenCryptoDeposit(forms, {QStringLiteral("FT"), coin, true});
+        holdings->links.openCryptoDeposit = [&forms, &database, account](const QString& coin) {
+            funds::OpenCryptoDeposit(forms, {account, coin, true, funds::depositGate(database, account, false)});
         };
-        holdings->links.openFiatDeposit = [&forms](const QString& currency) {
-            funds::OpenFiatDeposit(forms, {QStringLiteral("FT"), currency, false});
+        holdings->links.openFiatDeposit = [&forms, &database, account](const QString& currency) {
+            funds::OpenFiatDeposit(forms, {account, currency, false, funds::depositGate(database, account, true)});
         };
         holdings->links.setWithdrawalCoin = [&forms](const QString& coin) {
             if (TForm86* w = forms.get<TForm86>()) w->Coin = coin;

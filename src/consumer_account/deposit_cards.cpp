@@ -16,6 +16,7 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "funds/crypto_deposit_window.h"
+#include "funds/deposit_entry.h"
 #include "funds/fiat_deposit_window.h"
 #include "platform/seams.h"
 #include "platform/window_thread.h"
@@ -53,6 +54,17 @@ platform::IconLabel* depositCopiedMark(const char* name, QWidget* parent) {
     m->setIcon(QString::fromLatin1(platform::symbol::kConfirmed), 20);
     m->hide();
     return m;
+}
+
+// The gates the cards and the Balance card's deposit commands checked when
+// they opened, as the tables hold them when a command acts (an address
+// generated, listed or copied, the bank details or the message copied):
+// true, and the gate's text said, when one refuses.
+bool depositRefusedNow(TForm94& w, bool fiat) {
+    const QString refusal = funds::depositGate(w.databaseInUse(), QStringLiteral("CA"), fiat)();
+    if (refusal.isEmpty()) return false;
+    platform::ShowInfo(refusal);
+    return true;
 }
 
 platform::ClickLabel* depositCopyIcon(const char* name, QWidget* parent) {
@@ -369,6 +381,7 @@ bool CryptoDepositCard::eventFilter(QObject* watched, QEvent* event) {
 void CryptoDepositCard::Label243Click() {
     if (w_->databaseInUse().CheckConnection() != 1) return;
     platform::logActivity(QStringLiteral("Consumer account - Crypto deposit - Show all addresses command"));
+    if (depositRefusedNow(*w_, false)) return;
     // The list window gets the wrapped pair and unwraps it per request.
     const auto account = deposits::productAccount(QStringLiteral("CA"));
     TForm82* list = w_->formsInUse().get<TForm82>();
@@ -381,6 +394,7 @@ void CryptoDepositCard::Label244Click() {
     const QString coin = Label236->text();
     if (coin.isEmpty()) return;
     platform::logActivity(QStringLiteral("Consumer account - Crypto deposit - Generate new address command"));
+    if (depositRefusedNow(*w_, false)) return;
     Memo2->clear();
     depositadr.clear();
     Image83->hide();
@@ -399,6 +413,7 @@ void CryptoDepositCard::Label244Click() {
 // showed before may be another coin's.
 void CryptoDepositCard::Image82Click() {
     if (addressReading_) return;
+    if (depositRefusedNow(*w_, false)) return;
     QApplication::clipboard()->setText(Memo2->toPlainText());
     Image83->show();
     Image85->hide();
@@ -406,6 +421,7 @@ void CryptoDepositCard::Image82Click() {
 
 void CryptoDepositCard::Image84Click() {
     if (addressReading_) return;
+    if (depositRefusedNow(*w_, false)) return;
     QApplication::clipboard()->setText(Memo3->toPlainText());
     Image83->hide();
     Image85->show();
@@ -513,6 +529,7 @@ void FiatDepositCard::fill() {
 
 void FiatDepositCard::Image77Click() {
     platform::logActivity(QStringLiteral("Consumer account - Fiat deposit - IBAN to clipboard command"));
+    if (depositRefusedNow(*w_, true)) return;
     QApplication::clipboard()->setText(Label225->text());
     Image78->show();
     Image81->hide();
@@ -520,6 +537,7 @@ void FiatDepositCard::Image77Click() {
 
 void FiatDepositCard::Image80Click() {
     platform::logActivity(QStringLiteral("Consumer account - Fiat deposit - Message to clipboard command"));
+    if (depositRefusedNow(*w_, true)) return;
     QApplication::clipboard()->setText(Memo1->toPlainText());
     Image78->hide();
     Image81->show();
@@ -533,12 +551,9 @@ void openFiatWindow(TForm94& w, const QString& currency) {
     if (ref.isEmpty()) return;  // no reference to give: said so, nothing opens
     auto* fiat = w.formsInUse().get<TForm83>();
     if (!fiat) return;
-    fiat->Label1->setText(currency);
-    fiat->RichEdit1->clear();
-    fiat->RichEdit1->appendPlainText(ref);
-    fiat->priznak = QStringLiteral("CA");
+    const QString account = QStringLiteral("CA");
     TimerPause pause(w);
-    platform::ExecModal(fiat);
+    fiat->Open({account, currency, false, funds::depositGate(w.databaseInUse(), account, true)}, ref);
 }
 } // namespace
 
@@ -553,11 +568,9 @@ void balanceDepositCommand(TForm94& w) {
     if (cur != QLatin1String("EUR") && cur != QLatin1String("USD")) {
         auto* crypto = w.formsInUse().get<TForm81>();
         if (!crypto) return;
-        crypto->priznak = QStringLiteral("CA");
-        crypto->Label1->setText(cur);
-        crypto->Button4->show();
+        const QString account = QStringLiteral("CA");
         TimerPause pause(w);
-        platform::ExecModal(crypto);
+        crypto->Open({account, cur, true, funds::depositGate(w.databaseInUse(), account, false)});
         return;
     }
     openFiatWindow(w, cur);

@@ -218,9 +218,18 @@ db::Database& TForm81::database() const { return database_ ? *database_ : db::Da
 
 void TForm81::Open(const funds::DepositOpening& opening) {
     priznak = opening.account;
+    gate = opening.gate;
     Label1->setText(opening.currency.toUpper());
     Button4->setVisible(opening.showAllAddresses);
     platform::ExecModal(this);
+}
+
+bool TForm81::refusedNow() const {
+    if (!gate) return false;
+    const QString refusal = gate();
+    if (refusal.isEmpty()) return false;
+    platform::ShowInfo(refusal);
+    return true;
 }
 
 QList<int> TForm81::rowHeights() const {
@@ -328,6 +337,7 @@ void TForm81::GenerateNew() {
     if (database().CheckConnection() != 1) return;
     if (Label1->text().isEmpty()) return;
     platform::logActivity(QStringLiteral("Deposit advisor #F81 - Generate new address command"));
+    if (refusedNow()) return;
     Edit1->clear();
     AddressTick->hide();
     {
@@ -345,12 +355,14 @@ void TForm81::GenerateNew() {
 void TForm81::ShowAllAddresses() {
     if (database().CheckConnection() != 1) return;
     platform::logActivity(QStringLiteral("Deposit advisor #F81 - Show all addresses command"));
+    if (refusedNow()) return;
     if (!deposits::productAccount(priznak)) return;
     if (showAllAddresses) showAllAddresses(priznak);
 }
 
 void TForm81::CopyAddressClick() {
     platform::logActivity(QStringLiteral("Deposit advisor #F81 - Copy Address to clipboard command"));
+    if (refusedNow()) return;
     if (QClipboard* c = QGuiApplication::clipboard()) c->setText(Edit1->text());
     TagTick->hide();
     AddressTick->show();
@@ -358,6 +370,7 @@ void TForm81::CopyAddressClick() {
 
 void TForm81::CopyTagClick() {
     platform::logActivity(QStringLiteral("Deposit advisor #F81 - Copy Address Tag to clipboard command"));
+    if (refusedNow()) return;
     if (QClipboard* c = QGuiApplication::clipboard()) c->setText(Edit2->text());
     AddressTick->hide();
     TagTick->show();

@@ -63,6 +63,9 @@ public:
     funds::DepositHosts hosts{this, "hosts"};
 
     QString priznak;
+    // The opener's gates, read again by "Generate new", "Show all addresses"
+    // and the copy commands (funds::DepositOpening::gate; none: they act).
+    funds::DepositGate gate;
     QLabel* Label1 = nullptr;        // the coin (upper case), the window's currency field
     QPushButton* Button4 = nullptr;  // "Show all addresses"
     QComboBox* ComboBox1 = nullptr;  // the currency list
@@ -96,6 +99,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // The opener's gate read now: true (and its text said) when it refuses.
+    bool refusedNow() const;
     db::Database& database() const;
     void applyHeights();
     db::Database* database_ = nullptr;

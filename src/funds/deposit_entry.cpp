@@ -1,5 +1,7 @@
 #include "funds/deposit_entry.h"
 
+#include "core/database.h"
+#include "core/program_state.h"
 #include "exchange/deposit_reference.h"
 #include "funds/crypto_deposit_window.h"
 #include "funds/fiat_deposit_window.h"
@@ -15,6 +17,24 @@ void OpenCryptoDeposit(platform::Forms& forms, const DepositOpening& opening) {
 
 void OpenFiatDeposit(platform::Forms& forms, const DepositOpening& opening) {
     if (TForm83* w = forms.get<TForm83>()) w->Open(opening, deposits::FormDepositReference(opening.account));
+}
+
+DepositGate depositGate(db::Database& database, const gates::DepositGates& which, DepositGate extra) {
+    return [&database, which, extra = std::move(extra)]() -> QString {
+        ProgramState& state = ProgramState::current();
+        const QString refusal =
+            gates::depositRefusalNow(database.CON_4, state.Investor.snapshot()->login, state.sc.snapshot()->TR, which);
+        if (!refusal.isEmpty() || !extra) return refusal;
+        return extra();
+    };
+}
+
+DepositGate depositGate(db::Database& database, const QString& account, bool fiat, DepositGate extra) {
+    // The swap-balance, deposit-distribution and safe-box accounts take no
+    // deposit from a banned country.
+    const bool bannedCloses =
+        account == QLatin1String("SB") || account == QLatin1String("DD") || account == QLatin1String("SF");
+    return depositGate(database, gates::DepositGates{account, fiat, bannedCloses}, std::move(extra));
 }
 
 void setDepositHostTimers(platform::Forms& forms, const QString& account, HostTimers timers) {

@@ -10,7 +10,13 @@
 // "EUR"/"USD", and `showAllAddresses` whether the crypto window offers
 // "Show all addresses". The fiat entry forms the message to recipient itself
 // (deposits::FormDepositReference). Both show the window modally; the opener
-// applies its own checks and logs its own command first.
+// applies its own checks and logs its own command first. `gate` is the
+// opener's checks as the tables hold them when a command of the window acts
+// (an address generated, listed or copied, the bank details or the message
+// copied): the window may stay open while a lock, the verification or the
+// product's availability turns (another client, the service). Its text
+// refuses the command, which then does nothing and says it; empty: it acts.
+// Without a gate the commands act. funds::depositGate builds the usual one.
 //
 // Host timers: the registration of a product window says, at start-up, how
 // its refresh timers are switched (`setDepositHostTimers`, kept by both
@@ -18,20 +24,34 @@
 // them off while shown for "SB", "DD", "SF" and on again at every close for
 // "FT", "SB", "DD", "SF" ("CA" pauses its own timers).
 #include "platform/link.h"
+#include "shell/command_gates.h"
 
 #include <QString>
 #include <QHash>
 #include <functional>
 
 namespace platform { class Forms; }
+namespace db { class Database; }
 
 namespace funds {
+
+using DepositGate = std::function<QString()>;
 
 struct DepositOpening {
     QString account;              // "FT", "CA", "SB", "DD", "SF"
     QString currency;             // upper case
     bool showAllAddresses = true; // crypto window only
+    DepositGate gate;             // the opener's gates, read again by each command
 };
+
+// The usual gates of a deposit of `account` read on `database`'s shared
+// connection (gates::depositRefusalNow: for a fiat deposit its permission,
+// the verification, a blocked account, the product's availability and,
+// for the swap-balance, deposit-distribution and safe-box accounts, a banned
+// country), then `extra` (an account's own lock) when given.
+DepositGate depositGate(db::Database& database, const QString& account, bool fiat, DepositGate extra = {});
+// The same with the gates named (a card that a banned country leaves open).
+DepositGate depositGate(db::Database& database, const gates::DepositGates& which, DepositGate extra = {});
 
 void OpenCryptoDeposit(platform::Forms& forms, const DepositOpening& opening);
 void OpenFiatDeposit(platform::Forms& forms, const DepositOpening& opening);

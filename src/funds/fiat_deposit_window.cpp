@@ -1,9 +1,11 @@
 #include "funds/fiat_deposit_window.h"
 
 #include "core/cipher.h"
+#include "core/database.h"
 #include "core/program_state.h"
 #include "core/settings.h"
 #include "platform/seams.h"
+#include "shell/command_gates.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -157,6 +159,7 @@ TForm83::TForm83(QWidget* parent) : platform::WindowBase(QStringLiteral("Form83"
 
 void TForm83::Open(const funds::DepositOpening& opening, const QString& message) {
     priznak = opening.account;
+    gate = opening.gate;
     Label1->setText(opening.currency.toUpper());
     RichEdit1->clear();
     RichEdit1->appendPlainText(message);
@@ -194,8 +197,26 @@ void TForm83::closeEvent(QCloseEvent* e) {
     hosts.closed(priznak);
 }
 
+bool TForm83::refusedNow() const {
+    ProgramState& state = ProgramState::current();
+    db::Database& database = database_ ? *database_ : db::Database::instance();
+    QString refusal;
+    try {
+        if (!database.CON_4) refusal = gates::kNotRead;
+        else if (!gates::fiatDepositAllowedNow(database.CON_4, state.Investor.snapshot()->login))
+            refusal = gates::kFiatDepositOff;
+    } catch (const db::DbError&) {
+        refusal = gates::kNotRead;
+    }
+    if (refusal.isEmpty() && gate) refusal = gate();
+    if (refusal.isEmpty()) return false;
+    platform::ShowInfo(refusal);
+    return true;
+}
+
 void TForm83::CopyIbanClick() {
     platform::logActivity(QStringLiteral("Fiat deposit #F83 - Copy IBAN to clipboard command"));
+    if (refusedNow()) return;
     if (QClipboard* c = QGuiApplication::clipboard()) c->setText(IbanValue->text());
     IbanTick->show();
     MessageTick->hide();
@@ -203,6 +224,7 @@ void TForm83::CopyIbanClick() {
 
 void TForm83::CopyMessageClick() {
     platform::logActivity(QStringLiteral("Fiat deposit #F83 - Copy Message to clipboard command"));
+    if (refusedNow()) return;
     if (QClipboard* c = QGuiApplication::clipboard()) c->setText(RichEdit1->toPlainText());
     IbanTick->hide();
     MessageTick->show();

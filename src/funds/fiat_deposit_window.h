@@ -13,6 +13,7 @@
 class QLabel;
 class QPlainTextEdit;
 struct ROptions;
+namespace db { class Database; }
 
 namespace funds {
 // The bank data shown for `currency` ("EUR"/"USD", any case), deciphered
@@ -33,6 +34,8 @@ public:
     // window modally.
     void Open(const funds::DepositOpening& opening, const QString& message);
 
+    void setDatabase(db::Database* database) { database_ = database; }
+
     // Shows the fiat FAQ window (set at start-up).
     platform::Link<void()> showFaq{this, "showFaq"};
 
@@ -40,6 +43,10 @@ public:
     funds::DepositHosts hosts{this, "hosts"};
 
     QString priznak;
+    // The opener's gates (funds::DepositOpening::gate), read again by the
+    // copy commands after the window's own: the fiat-deposit permission as
+    // the tables hold it then.
+    funds::DepositGate gate;
     QLabel* Label1 = nullptr;           // "EUR" or "USD"
     QPlainTextEdit* RichEdit1 = nullptr;  // the message to recipient
     QLabel* NameValue = nullptr;
@@ -65,5 +72,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // The window's own gate and the opener's read now: true (and the text
+    // said) when one refuses.
+    bool refusedNow() const;
     bool refused_ = false;
+    db::Database* database_ = nullptr;
 };

@@ -41,7 +41,9 @@ void registerFundsWindows(platform::Forms& forms, db::Database& database) {
         if (const auto a = deposits::productAccount(account)) addressList->Open(*a);
     };
     // The fiat FAQ window belongs to a later subsystem: found by its name.
-    forms.create<TForm83>()->showFaq = [&forms] {
+    TForm83* fiatDeposit = forms.create<TForm83>();
+    fiatDeposit->setDatabase(&database);
+    fiatDeposit->showFaq = [&forms] {
         if (auto* faq = qobject_cast<QDialog*>(forms.byName(QStringLiteral("Form85")))) platform::ExecModal(faq);
     };
     funds::setDepositHostTimers(forms, QStringLiteral("FT"), [&forms](bool running) {

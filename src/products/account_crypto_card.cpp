@@ -191,11 +191,13 @@ void CryptoCard::ComboBox1Change() {
 void CryptoCard::Label38Click() {
     if (connected && !connected()) return;
     cardLog(kind, QStringLiteral("Crypto deposit - Show all addresses command"));
+    if (refusedNow()) return;
     if (hooks && hooks->showAllAddresses) hooks->showAllAddresses(members(kind).priznak);
 }
 
 void CryptoCard::CopyAddress() {
     cardLog(kind, QStringLiteral("Crypto deposit - Copy Address to clipboard command"));
+    if (refusedNow()) return;
     QApplication::clipboard()->setText(Memo2->toPlainText());
     copiedAddress->show();
     copiedTag->hide();
@@ -203,9 +205,18 @@ void CryptoCard::CopyAddress() {
 
 void CryptoCard::CopyTag() {
     cardLog(kind, QStringLiteral("Crypto deposit - Copy Address Tag to clipboard command"));
+    if (refusedNow()) return;
     QApplication::clipboard()->setText(Memo3->toPlainText());
     copiedAddress->hide();
     copiedTag->show();
+}
+
+bool CryptoCard::refusedNow() const {
+    if (!gateNow) return false;
+    const QString refusal = gateNow();
+    if (refusal.isEmpty()) return false;
+    platform::ShowInfo(refusal);
+    return true;
 }
 
 void CryptoCard::prepare() {
@@ -246,12 +257,7 @@ void CryptoCard::Label39Click() {
     const QString coin = Label37->text();
     if (coin.isEmpty() || ComboBox1->count() == 0) return;
     cardLog(kind, QStringLiteral("Crypto deposit - Generate new address command"));
-    if (gateNow) {
-        if (const QString refusal = gateNow(); !refusal.isEmpty()) {
-            platform::ShowInfo(refusal);
-            return;
-        }
-    }
+    if (refusedNow()) return;
     Memo2->clear();
     copiedAddress->hide();
     // The busy window while the exchange makes and lists the address.

@@ -71,9 +71,9 @@ public:
     // The window's hooks (database, address list) and connection check.
     const AccountHooks* hooks = nullptr;
     std::function<bool()> connected;
-    // The gates of the card read again when "Generate new" acts (the window
-    // checked them when the card opened): the refusal's text, empty when the
-    // address may be made.
+    // The gates of the card read again when "Generate new", "Show all
+    // addresses" and the copy commands act (the window checked them when the
+    // card opened): the refusal's text, empty when the command may act.
     std::function<QString()> gateNow;
 
     // Starts the currency-list worker.
@@ -89,6 +89,8 @@ public:
     // The card as the Crypto entry opens it: the memos' field colour, the
     // warning colours, no copied mark.
     void prepare();
+    // gateNow read: true (and its text said) when it refuses.
+    bool refusedNow() const;
     // The mouse entering the "Crypto" entry while another card is active:
     // the coin list is loaded at once and the flag set (a click then only
     // switches the card; the next opening clears the flag).

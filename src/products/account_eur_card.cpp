@@ -64,6 +64,14 @@ QString eurRefusal(Kind kind, const RInvestor& investor, const QString& tr, cons
     return {};
 }
 
+bool EurCard::refusedNow() const {
+    if (!gateNow) return false;
+    const QString refusal = gateNow();
+    if (refusal.isEmpty()) return false;
+    platform::ShowInfo(refusal);
+    return true;
+}
+
 EurCard::EurCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k), panel_(panel) {
     setObjectName(QStringLiteral("EurCard"));
     card = new QWidget(panel);
@@ -141,12 +149,14 @@ EurCard::EurCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k), panel
 
     connect(Image22, &platform::ClickLabel::clicked, this, [this] {
         eurLog(kind, QStringLiteral("Copy IBAN to clipboard command"));
+        if (refusedNow()) return;
         QApplication::clipboard()->setText(Label25->text());
         ibanCopied->show();
         messageCopied->hide();
     });
     connect(Image28, &platform::ClickLabel::clicked, this, [this] {
         eurLog(kind, QStringLiteral("Copy Message to clipboard command"));
+        if (refusedNow()) return;
         QApplication::clipboard()->setText(Memo1->toPlainText());
         ibanCopied->hide();
         messageCopied->show();

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -52,6 +53,10 @@ public:
     platform::ClickLabel* Image28 = nullptr;  // copy message
     platform::IconLabel* ibanCopied = nullptr;
     platform::IconLabel* messageCopied = nullptr;
+    // The card's gates read again when a copy command acts (the window
+    // checked them when the card opened): the refusal's text, empty when
+    // the details may be copied.
+    std::function<QString()> gateNow;
 
     // At every opening of the window: the heading and whether the investor may deposit fiat at all.
     void prepare();
@@ -62,6 +67,8 @@ public:
     bool fill();
 
 private:
+    // gateNow read: true (and its text said) when it refuses.
+    bool refusedNow() const;
     QStackedWidget* panel_ = nullptr;
 };
 

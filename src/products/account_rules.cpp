@@ -178,11 +178,11 @@ CommandStates commandStates(Kind kind, const StateInput& in) {
         s.withdraw = false;
         s.withdrawReason = kOwnStatementWithdraw;
         s.deposit = false;
-        s.depositReason = QStringLiteral("You confirmed request. We do not recommend deposit new funds");
+        s.depositReason = kOwnStatementDeposit;
         s.trader = false;
         s.traderReason = QStringLiteral("You confirmed request. Can not trade funds");
         s.eur = s.crypto = false;
-        s.eurReason = s.cryptoReason = QStringLiteral("You confirmed request. Can not deposit funds");
+        s.eurReason = s.cryptoReason = kOwnStatementCards;
     }
     if (dd && in.ddLock) {
         s.withdraw = false;

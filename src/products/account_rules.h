@@ -47,6 +47,10 @@ bool ownStatementConfirmed(const QString& login, const QString& requester, const
 bool ddRequestActive(const QString& login, bool found, const QString& owner, const QString& storedState);
 
 inline const QString kOwnStatementWithdraw = QStringLiteral("You confirmed request. Can not withdraw funds");
+// The own statement's refusals of Deposit, and of the Crypto and EUR cards.
+inline const QString kOwnStatementDeposit =
+    QStringLiteral("You confirmed request. We do not recommend deposit new funds");
+inline const QString kOwnStatementCards = QStringLiteral("You confirmed request. Can not deposit funds");
 // The two locks as the tables hold them, read on `connection` inside a
 // writing transaction (the request tables through the guarded table): the
 // lock's refusal of a withdrawal, empty while the account is free. A

@@ -8,6 +8,8 @@
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
 #include "products/account_crypto_card.h"
+#include "funds/deposit_entry.h"
+#include "products/account_eur_card.h"
 #include "shell/command_gates.h"
 #include "shell/product_hub_window.h"
 #include "products/account_commands.h"
@@ -99,21 +101,24 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
     crypto = new account::CryptoCard(kind, CardPanel1);
     crypto->hooks = &cards->hooks;
     crypto->connected = [this] { return CheckConnection(); };
-    // The verification and the account's lock (the swap balance's own
-    // statement) as the tables hold them when "Generate new" acts.
-    crypto->gateNow = [this] {
-        ProgramState& state = ProgramState::current();
-        db::Database* database = cards->hooks.database;
-        try {
-            if (database && !gates::verifiedNow(database->CON_4, state.Investor.snapshot()->login, state.sc.snapshot()->TR))
-                return QStringLiteral("Your account is not verificated. Can not continue");
-        } catch (const db::DbError&) {
-            return gates::kNotRead;
-        }
-        const account::CommandStates s = cards->states();
-        return s.crypto ? QString() : s.cryptoReason;
-    };
     eur = new account::EurCard(kind, CardPanel1);
+    // The cards' gates as the tables hold them when their commands act
+    // ("Generate new", "Show all addresses", the copy commands): the
+    // verification, a blocked account, the product's availability, a banned
+    // country, the EUR card's fiat-deposit permission, and the swap
+    // balance's own statement.
+    const auto gateOf = [this](bool fiat) {
+        return [this, fiat]() -> QString {
+            db::Database* database = cards->hooks.database;
+            if (!database) return gates::kNotRead;
+            const QString refusal = funds::depositGate(*database, account::members(kind_).priznak, fiat)();
+            if (!refusal.isEmpty()) return refusal;
+            return lockHolds && kind_ == account::Kind::SwapBalance && lockHolds() ? account::kOwnStatementCards
+                                                                                 : QString();
+        };
+    };
+    crypto->gateNow = gateOf(false);
+    eur->gateNow = gateOf(true);
     on(Entry::EUR, [this] { Label69Click(); });
     on(Entry::Crypto, [this] {
         if (!CheckConnection()) return;

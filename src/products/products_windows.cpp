@@ -60,11 +60,19 @@ void wireAccountWindow(platform::Forms& forms, db::Database& database, account::
                        CodeMailFor(ProgramState::current(), login::MailSender(), CodeMailKind::Withdrawal),
                        forms.get<TForm58>());
     };
-    h.openCryptoDeposit = [&forms](const QString& priznak, const QString& coin) {
-        funds::OpenCryptoDeposit(forms, {priznak, coin, priznak != QLatin1String("SB")});
+    // The deposit windows read Deposit's gates again at each of their
+    // commands: the usual ones and the swap balance's own statement.
+    const funds::DepositGate lock = [cards]() -> QString {
+        return cards->locks && cards->locks().ownStatement ? account::kOwnStatementDeposit : QString();
     };
-    h.openFiatDeposit = [&forms](const QString& priznak, const QString& currency, const QString& reference) {
-        if (TForm83* d = forms.get<TForm83>()) d->Open({priznak, currency, false}, reference);
+    h.openCryptoDeposit = [&forms, &database, lock](const QString& priznak, const QString& coin) {
+        funds::OpenCryptoDeposit(
+            forms, {priznak, coin, priznak != QLatin1String("SB"), funds::depositGate(database, priznak, false, lock)});
+    };
+    h.openFiatDeposit = [&forms, &database, lock](const QString& priznak, const QString& currency,
+                                                  const QString& reference) {
+        if (TForm83* d = forms.get<TForm83>())
+            d->Open({priznak, currency, false, funds::depositGate(database, priznak, true, lock)}, reference);
     };
     // The deposit windows pause Timer1 while they are shown and start it
     // again when they close (while the account window still shows).

@@ -1,4 +1,6 @@
 #include "products/safe_box_window.h"
+
+#include "funds/deposit_entry.h"
 #include "platform/link.h"
 
 #include "core/cipher.h"
@@ -65,6 +67,19 @@ TForm136::TForm136(QWidget* parent)
     crypto->hooks = &cards->hooks;
     crypto->connected = [this] { return CheckConnection(); };
     eur = new account::EurCard(account::Kind::SafeBox, CardPanel1);
+    // The cards' gates as the tables hold them when their commands act: the
+    // verification, a blocked account, the product's availability and, for
+    // the EUR card, the fiat-deposit permission and a banned country (the
+    // Crypto card stays open to a banned country).
+    const auto gateOf = [this](bool fiat) {
+        return [this, fiat]() -> QString {
+            db::Database* database = cards->hooks.database;
+            if (!database) return gates::kNotRead;
+            return funds::depositGate(*database, gates::DepositGates{QStringLiteral("SF"), fiat, fiat})();
+        };
+    };
+    crypto->gateNow = gateOf(false);
+    eur->gateNow = gateOf(true);
     Card6 = new QWidget(CardPanel1);
     Card6->setObjectName(QStringLiteral("Card6"));
     CardPanel1->addWidget(Card6);

@@ -7,6 +7,8 @@
 #include "shell/monthly_fee.h"
 #include "shell/product_states.h"
 
+#include <QMap>
+
 namespace gates {
 
 namespace {
@@ -18,6 +20,48 @@ QString tableOf(const db::ConnectionPtr& connection, const QString& physical, Gu
 
 QString investors(const db::ConnectionPtr& connection, Guard guard) {
     return tableOf(connection, db::Schema::physicalName(QStringLiteral("Investors")), guard);
+}
+
+// Whether the settings switch `key` is on; a later row of the key wins, no row is off.
+bool switchOn(const db::ConnectionPtr& connection, const QString& key, Guard guard) {
+    db::Query q(connection,
+                QStringLiteral("select c2 from %1 where c1=?").arg(tableOf(connection, db::SettingsTableName(), guard)));
+    q.bind(key);
+    q.exec();
+    QString stored;
+    bool found = false;
+    while (q.next()) {
+        stored = q.text(0);
+        found = true;
+    }
+    return found && Decipher(stored) == QLatin1String("tssOn");
+}
+
+// The switch of the investor's bank currency: `eurKey` for EUR, `usdKey` for USD.
+bool fiatSwitchOn(const db::ConnectionPtr& connection, const QString& loginKey, const QString& eurKey,
+                  const QString& usdKey, Guard guard) {
+    if (!connection || loginKey.isEmpty()) return false;
+    QString bank;
+    {
+        db::Query q(connection, QStringLiteral("select c77 from %1 where c1=?").arg(investors(connection, guard)));
+        q.bind(loginKey);
+        q.exec();
+        if (!q.next()) return false;
+        bank = Decipher(q.text(0));
+    }
+    if (bank == QLatin1String("EUR")) return switchOn(connection, eurKey, guard);
+    if (bank == QLatin1String("USD")) return switchOn(connection, usdKey, guard);
+    return false;
+}
+
+products::MenuProduct productOfAccount(const QString& account, bool* known) {
+    static const QMap<QString, products::MenuProduct> of{{QStringLiteral("FT"), products::MenuProduct::FT},
+                                                         {QStringLiteral("CA"), products::MenuProduct::CA},
+                                                         {QStringLiteral("SB"), products::MenuProduct::SB},
+                                                         {QStringLiteral("DD"), products::MenuProduct::DD},
+                                                         {QStringLiteral("SF"), products::MenuProduct::SF}};
+    *known = of.contains(account.toUpper());
+    return of.value(account.toUpper());
 }
 
 } // namespace
@@ -72,19 +116,33 @@ bool bannedMarkNow(const db::ConnectionPtr& connection, const QString& loginKey,
 }
 
 bool withdrawalsOnNow(const db::ConnectionPtr& connection, Guard guard) {
-    if (!connection) return false;
-    db::Query q(connection,
-                QStringLiteral("select c2 from %1 where c1=?").arg(tableOf(connection, db::SettingsTableName(), guard)));
-    q.bind(QStringLiteral("M_TS9"));
-    q.exec();
     // A later row of the key wins, as the settings load applies them.
-    QString stored;
-    bool found = false;
-    while (q.next()) {
-        stored = q.text(0);
-        found = true;
+    return connection && switchOn(connection, QStringLiteral("M_TS9"), guard);
+}
+
+bool fiatDepositAllowedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard) {
+    return fiatSwitchOn(connection, loginKey, QStringLiteral("M_TS23"), QStringLiteral("M_TS24"), guard);
+}
+
+bool fiatWithdrawalAllowedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard) {
+    return fiatSwitchOn(connection, loginKey, QStringLiteral("M_TS25"), QStringLiteral("M_TS26"), guard);
+}
+
+QString depositRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& tr,
+                          const DepositGates& which) {
+    if (!connection) return kNotRead;
+    try {
+        if (which.fiat && !fiatDepositAllowedNow(connection, loginKey)) return kFiatDepositOff;
+        if (!verifiedNow(connection, loginKey, tr)) return kDepositNotVerified;
+        if (blockedNow(connection, loginKey)) return kBlocked;
+        bool known = false;
+        const products::MenuProduct product = productOfAccount(which.account, &known);
+        if (known && !productAvailableNow(connection, product, loginKey)) return kProductDisabled;
+        if (which.bannedCloses && bannedNow(connection, loginKey)) return kBannedCountry;
+    } catch (const db::DbError&) {
+        return kNotRead;
     }
-    return found && Decipher(stored) == QLatin1String("tssOn");
+    return {};
 }
 
 bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProduct product, const QString& loginKey,

@@ -44,11 +44,34 @@ bool withdrawalsOnNow(const db::ConnectionPtr& connection, Guard guard = Guard::
 // fee-exempt account. No row: false.
 bool feePaidNow(const db::ConnectionPtr& connection, const RInvestor& investor, Guard guard = Guard::None);
 
+// Whether the investor may deposit fiat now: his bank currency (c77) is EUR
+// and the EUR deposit switch ("M_TS23") is on, or USD and the USD switch
+// ("M_TS24") is on (what the settings reload computes as CanFIATDeposit).
+// No bank currency, or another: false.
+bool fiatDepositAllowedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
+// The same for a fiat withdrawal ("M_TS25", "M_TS26": CanFIATWithdraw).
+bool fiatWithdrawalAllowedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
+
 // Whether a product is available to the investor as the hub's menus show it
 // ("enabled"): its switch in the settings is on and the investor's key for
 // it is set (products::availability).
 bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProduct product, const QString& loginKey,
                          Guard guard = Guard::None);
+
+// The gates of a deposit command (an address generated or copied, the bank
+// details or the transfer message copied) of the product account `account`
+// ("FT", "CA", "SB", "DD", "SF") as the tables hold them when it acts: for a
+// fiat deposit the fiat-deposit permission first, then the verification, a
+// blocked account, the product's availability and, where `bannedCloses`, a
+// banned country. The first refusal's text (kNotRead when a read failed);
+// empty when the command may act. Read on the database's shared connection.
+struct DepositGates {
+    QString account;
+    bool fiat = false;
+    bool bannedCloses = false;
+};
+QString depositRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& tr,
+                          const DepositGates& which);
 
 // The texts of these gates, as the windows that check them say them.
 inline const QString kNotVerified = QStringLiteral("Your account is not verificated. Can not continue.");
@@ -59,6 +82,11 @@ inline const QString kWithdrawalsOff =
     QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later.");
 inline const QString kFeeUnpaid = QStringLiteral("Monthly fee is not paid");
 inline const QString kProductDisabled = QStringLiteral("Application disabled");
+// As the deposit commands say them.
+inline const QString kDepositNotVerified = QStringLiteral("Your account is not verificated. Can not continue");
+inline const QString kBannedCountry = QStringLiteral("You are from banned country");
+inline const QString kFiatDepositOff = QStringLiteral("Fiat deposit is not allowed at this time");
+inline const QString kFiatWithdrawalOff = QStringLiteral("Fiat withdrawal is not allowed at this time");
 // A gate that could not be read: the command does nothing.
 inline const QString kNotRead =
     QStringLiteral("The state of your account could not be read. Nothing was sent. Try again later.");
