@@ -29,8 +29,17 @@
 //   request" of the options window's withdrawal page: the verification, a
 //   blocked account, the administrator switch, the service's banned-country
 //   mark.
-// - "Generate new" of the swap-balance account's Crypto card: the
-//   verification and the own statement.
+// - The deposit commands, each against the verification, a blocked account
+//   and its product switched off: "Generate new", "Show all addresses" and
+//   the address copied in the crypto deposit window (opened by free
+//   trading's Deposit, the swap-balance Balance card's Deposit, with its own
+//   statement and a banned country, and the consumer account's), the IBAN
+//   and the message copied in the fiat deposit window (free trading's EUR,
+//   also the fiat-deposit permission), "Generate new" and the copies of the
+//   swap-balance and safe-box Crypto and EUR cards (the own statement, a
+//   banned country but on the safe box's Crypto card, the fiat-deposit
+//   permission on the EUR cards) and of the consumer account's Crypto and
+//   fiat deposit cards.
 // - The consumer account's "Sign now" and "Add for signature" of the New
 //   payment card and "Sign all" of the For signature list: the monthly fee,
 //   the verification, a blocked account, a banned country; for a signature
@@ -41,6 +50,7 @@
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"
 #include "consumer_account/consumer_account_window.h"
+#include "consumer_account/deposit_cards.h"
 #include "consumer_account/for_signature_card.h"
 #include "consumer_account/payment_card.h"
 #include "consumer_account/payment_orders.h"
@@ -49,10 +59,13 @@
 #include "core/schema.h"
 #include "core/worker.h"
 #include "funds/automated_trading_withdrawal_window.h"
+#include "funds/crypto_deposit_window.h"
+#include "funds/fiat_deposit_window.h"
 #include "funds/regular_saving_withdrawal_window.h"
 #include "funds/withdrawal_window.h"
 #include "products/account_cards.h"
 #include "products/account_crypto_card.h"
+#include "products/account_eur_card.h"
 #include "products/account_rules.h"
 #include "products/dd_requests.h"
 #include "products/deposit_distribution_toolbar_window.h"
@@ -72,7 +85,13 @@
 #include "trading/ticket_rules.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -110,6 +129,14 @@ enum class GatedCommand {
     AutomatedTradingProfitWithdrawal,
     AutomatedTradingAccountWithdrawal,
     SwapCryptoDepositAddress,
+    FreeTradingCryptoDeposit,
+    FreeTradingFiatDeposit,
+    SwapBalanceDeposit,
+    ConsumerBalanceDeposit,
+    SwapEurCard,
+    SafeBoxDepositCards,
+    ConsumerCryptoDepositCard,
+    ConsumerFiatDepositCard,
 };
 
 class GatesAtCommand : public Journeys, public ::testing::WithParamInterface<GatedCommand> {
@@ -170,20 +197,27 @@ protected:
                 },
                 [=, this] { run(QStringLiteral("delete from %1 where c1=?").arg(table), {*country}); }, says};
     }
-    // The administrator switches withdrawals and payments off.
-    Gate switchedOff(const QString& says = gates::kWithdrawalsOff) {
+    // The service stores `value` (plain) under the settings key `key`.
+    Gate setting(const QString& name, const QString& key, const QString& value, const QString& says) {
         const QString table = db::SettingsTableName();
         auto saved = std::make_shared<QString>();
-        return {QStringLiteral("withdrawals switched off"),
+        return {name,
                 [=, this] {
-                    *saved = testing_support::storedRow(fixture.open(), table, QStringLiteral("c2"), QStringLiteral("c1=?"),
-                                                        {QStringLiteral("M_TS9")})
+                    *saved = testing_support::storedRow(fixture.open(), table, QStringLiteral("c2"), QStringLiteral("c1=?"), {key})
                                  .value(0)
                                  .value;
-                    run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {E(QStringLiteral("tssOff")), QStringLiteral("M_TS9")});
+                    run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {E(value), key});
                 },
-                [=, this] { run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {*saved, QStringLiteral("M_TS9")}); },
-                says};
+                [=, this] { run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {*saved, key}); }, says};
+    }
+    // The administrator switches withdrawals and payments off.
+    Gate switchedOff(const QString& says = gates::kWithdrawalsOff) {
+        return setting(QStringLiteral("withdrawals switched off"), QStringLiteral("M_TS9"), QStringLiteral("tssOff"), says);
+    }
+    // The service switches fiat deposits of the demo's bank currency (EUR) off.
+    Gate fiatDepositsOff() {
+        return setting(QStringLiteral("fiat deposits switched off"), QStringLiteral("M_TS23"), QStringLiteral("tssOff"),
+                       gates::kFiatDepositOff);
     }
     // The service switches the product off (the hub's menus show it
     // disabled: "Application disabled").
@@ -395,6 +429,90 @@ protected:
                 sendAgainst(w, db::Schema::physicalName(product + QStringLiteral("Withdrawal")), gates);
             return int(QDialog::Accepted);
         };
+    }
+
+    // ---- Deposit commands ----------------------------------------------------------
+
+    // The gates every deposit command reads again (`product` switched off).
+    QList<Gate> depositGates(products::MenuProduct product) {
+        return {unverified(gates::kDepositNotVerified), blocked(), productOff(product)};
+    }
+    static QClipboard* clipboard() { return QGuiApplication::clipboard(); }
+    // A copy command (an address, bank details, a transfer message) against
+    // each gate: the clipboard keeps what it held; every gate open, it holds
+    // what the window shows (`shown`).
+    void copyAgainst(const QList<Gate>& gates, QWidget* copy, const std::function<QString()>& shown) {
+        const QString held = QStringLiteral("what the investor copied before");
+        eachGateHolds(gates, [&] { clipboard()->setText(held); }, [&] { EXPECT_TRUE(click(copy)) << said(); },
+                      [&] { return qint64(clipboard()->text() == held ? 0 : 1); },
+                      [&](qsizetype, qint64, int) {
+                          EXPECT_FALSE(shown().isEmpty()) << "nothing to copy";
+                          EXPECT_EQ(clipboard()->text(), shown());
+                      });
+    }
+    // "Generate new" against each gate: the exchange makes no address; every
+    // gate open, it is asked for one.
+    void generateAgainst(const QList<Gate>& gates, QWidget* generate) {
+        eachGateHolds(gates, {}, [&] { EXPECT_TRUE(click(generate)) << said(); }, Count(),
+                      [&](qsizetype requests, qint64, int) {
+                          settle();
+                          EXPECT_FALSE(writesSince(requests).isEmpty()) << "no address was asked for";
+                      });
+    }
+    // "Show all addresses" against each gate: the address list does not
+    // open; every gate open, it does.
+    void addressListAgainst(const QList<Gate>& gates, QWidget* show) {
+        int lists = 0;
+        onModal[QStringLiteral("Form82")] = [&](QDialog*) {
+            ++lists;
+            return int(QDialog::Rejected);
+        };
+        eachGateHolds(gates, {}, [&] { EXPECT_TRUE(click(show)) << said(); }, [&] { return qint64(lists); },
+                      [&](qsizetype, qint64 before, int) { EXPECT_EQ(lists, before + 1) << "the address list did not open"; });
+        onModal.erase(QStringLiteral("Form82"));
+    }
+    // The crypto deposit window, once it shows the address of its coin:
+    // "Generate new" and the address copied against each gate.
+    void cryptoDepositWindowAgainst(TForm81* w, const QList<Gate>& gates) {
+        EXPECT_TRUE(waitUntil([w] { return !w->Edit1->text().isEmpty() && w->CopyAddress->isVisible(); }, 20000))
+            << w->Label1->text().toStdString() << " / " << said();
+        settle();
+        copyAgainst(gates, w->CopyAddress, [w] { return w->Edit1->text(); });
+        generateAgainst(gates, w->Button1);
+    }
+    // The fiat deposit window: the IBAN and the message copied against each gate.
+    void fiatDepositWindowAgainst(TForm83* w, const QList<Gate>& gates) {
+        settle();
+        copyAgainst(gates, w->CopyIban, [w] { return w->IbanValue->text(); });
+        copyAgainst(gates, w->CopyMessage, [w] { return w->RichEdit1->toPlainText(); });
+    }
+    // The Balance card's row of `coin` in an account window.
+    void chooseBalanceRow(account::AccountCards* cards, const QString& coin) {
+        ASSERT_TRUE(waitUntil([&] { return cards->loadsRunning() == 0 && cards->StringGrid2->rowCount() > 0; }, 20000)) << said();
+        int row = -1;
+        for (int r = 0; r < cards->StringGrid2->rowCount(); ++r)
+            if (cards->StringGrid2->item(r, 0) && cards->StringGrid2->item(r, 0)->text() == coin) row = r;
+        ASSERT_GE(row, 0) << coin.toStdString();
+        ASSERT_TRUE(clickRow(cards->StringGrid2, row));
+        ASSERT_EQ(cards->Label11->text(), coin);
+    }
+    // An account window's Crypto card, its coin's address shown: "Generate
+    // new" and the address copied against each gate.
+    void cryptoCardAgainst(platform::ClickLabel* entry, account::CryptoCard* crypto, const QList<Gate>& gates) {
+        ASSERT_TRUE(click(entry)) << said();
+        ASSERT_TRUE(waitUntil([&] { return !crypto->Memo2->toPlainText().isEmpty() && crypto->copyAddress->isVisible(); }, 20000))
+            << said();
+        settle();
+        copyAgainst(gates, crypto->copyAddress, [crypto] { return crypto->Memo2->toPlainText(); });
+        generateAgainst(gates, crypto->generateNew);
+    }
+    // An account window's EUR card: the IBAN and the message copied against each gate.
+    void eurCardAgainst(platform::ClickLabel* entry, account::EurCard* eur, const QList<Gate>& gates) {
+        ASSERT_TRUE(click(entry)) << said();
+        ASSERT_TRUE(waitUntil([&] { return eur->card->isVisible() && !eur->Memo1->toPlainText().isEmpty(); }, 20000)) << said();
+        settle();
+        copyAgainst(gates, eur->Image22, [eur] { return eur->Label25->text(); });
+        copyAgainst(gates, eur->Image28, [eur] { return eur->Memo1->toPlainText(); });
     }
 
     // The consumer account's New payment card: BTC 0.004 to the first
@@ -761,27 +879,18 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         break;
     }
     case GatedCommand::SwapCryptoDepositAddress: {
-        // "Generate new" of the swap-balance account's Crypto card.
+        // The swap-balance account's Crypto card: "Generate new" and the
+        // address copied.
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
         bool ran = false;
         onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
             ran = true;
             auto* account = static_cast<TForm112*>(d);
-            account::CryptoCard* crypto = account->crypto;
             settle();
-            EXPECT_TRUE(click(account->entry(account::Entry::Crypto).caption)) << said();
-            EXPECT_TRUE(waitUntil([&] { return !crypto->Label37->text().isEmpty() && crypto->ComboBox1->count() > 0; }, 20000))
-                << said();
-            settle();
-            eachGateHolds({unverified(QStringLiteral("Your account is not verificated. Can not continue")),
-                           ownStatement(QStringLiteral("You confirmed request. Can not deposit funds"))},
-                          {},
-                          [&] { EXPECT_TRUE(click(crypto->generateNew)) << said(); }, Count(),
-                          [&](qsizetype requests, qint64, int) {
-                              settle();
-                              EXPECT_FALSE(writesSince(requests).isEmpty()) << "no address was asked for";
-                          });
+            QList<Gate> each = depositGates(MenuProduct::SB);
+            each << bannedCountry(gates::kBannedCountry) << ownStatement(account::kOwnStatementCards);
+            cryptoCardAgainst(account->entry(account::Entry::Crypto).caption, account->crypto, each);
             return int(QDialog::Rejected);
         };
         onSwapBalanceToolbar([&](TForm109* toolbar) {
@@ -789,6 +898,169 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
             ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
         });
         EXPECT_TRUE(ran) << said();
+        break;
+    }
+    case GatedCommand::SwapEurCard: {
+        // The swap-balance account's EUR card: the IBAN and the message copied.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        bool ran = false;
+        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
+            ran = true;
+            auto* account = static_cast<TForm112*>(d);
+            settle();
+            QList<Gate> each{fiatDepositsOff()};
+            each << depositGates(MenuProduct::SB) << bannedCountry(gates::kBannedCountry)
+                 << ownStatement(account::kOwnStatementCards);
+            eurCardAgainst(account->entry(account::Entry::EUR).caption, account->eur, each);
+            return int(QDialog::Rejected);
+        };
+        onSwapBalanceToolbar([&](TForm109* toolbar) {
+            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
+            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
+        });
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
+    case GatedCommand::SafeBoxDepositCards: {
+        // The safe box's Crypto card (which a banned country leaves open) and
+        // its EUR card (which it closes).
+        signIn(QStringLiteral("demo"), kSafeBoxPassword);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* box = platform::forms().get<TForm136>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->safeBox));
+        ASSERT_TRUE(waitUntil([box] { return box->isVisible() && box->cards->loadsRunning() == 0; }, 20000)) << said();
+        ASSERT_NO_FATAL_FAILURE(
+            cryptoCardAgainst(box->menu.find(QStringLiteral("Crypto")).caption, box->crypto, depositGates(MenuProduct::SF)));
+        QList<Gate> each{fiatDepositsOff()};
+        each << depositGates(MenuProduct::SF) << bannedCountry(gates::kBannedCountry);
+        eurCardAgainst(box->menu.find(QStringLiteral("EUR")).caption, box->eur, each);
+        break;
+    }
+    case GatedCommand::FreeTradingCryptoDeposit: {
+        // Free trading's Deposit of ADA: the crypto deposit window's "Generate
+        // new", the address copied and "Show all addresses".
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* ft = platform::forms().get<TForm77>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+        settle();
+        ASSERT_TRUE(pickMarket(ft->ControlList1, QStringLiteral("ADA")));
+        settle();
+        ASSERT_TRUE(clickTab(ft->PageControl1, 1));
+        bool ran = false;
+        onModal[QStringLiteral("Form81")] = [&](QDialog* d) {
+            ran = true;
+            auto* w = static_cast<TForm81*>(d);
+            const QList<Gate> each = depositGates(MenuProduct::FT);
+            cryptoDepositWindowAgainst(w, each);
+            addressListAgainst(each, w->Button4);
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(ft->deposit.caption)) << said();
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
+    case GatedCommand::FreeTradingFiatDeposit: {
+        // Free trading's EUR: the fiat deposit window's copy commands.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* ft = platform::forms().get<TForm77>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+        settle();
+        ASSERT_TRUE(clickTab(ft->PageControl1, 1));
+        bool ran = false;
+        onModal[QStringLiteral("Form83")] = [&](QDialog* d) {
+            ran = true;
+            QList<Gate> each{fiatDepositsOff()};
+            each << depositGates(MenuProduct::FT);
+            fiatDepositWindowAgainst(static_cast<TForm83*>(d), each);
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(ft->fiatCard.caption)) << said();
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
+    case GatedCommand::SwapBalanceDeposit: {
+        // The swap-balance Balance card's Deposit of BTC: the crypto deposit
+        // window, with the account's own statement and a banned country.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        bool ran = false;
+        onModal[QStringLiteral("Form81")] = [&](QDialog* d) {
+            ran = true;
+            QList<Gate> each = depositGates(MenuProduct::SB);
+            each << bannedCountry(gates::kBannedCountry) << ownStatement(account::kOwnStatementDeposit);
+            cryptoDepositWindowAgainst(static_cast<TForm81*>(d), each);
+            return int(QDialog::Rejected);
+        };
+        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
+            auto* account = static_cast<TForm112*>(d);
+            settle();
+            if (click(account->entry(account::Entry::Balance).caption)) {
+                chooseBalanceRow(account->cards, QStringLiteral("BTC"));
+                EXPECT_TRUE(click(account->cards->depositCommand)) << said();
+            }
+            return int(QDialog::Rejected);
+        };
+        onSwapBalanceToolbar([&](TForm109* toolbar) {
+            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
+            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
+        });
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
+    case GatedCommand::ConsumerBalanceDeposit: {
+        // The consumer account's Balance card, Deposit of BTC.
+        ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+        auto* ca = platform::forms().get<TForm94>();
+        ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Balance).caption)) << said();
+        int row = -1;
+        ASSERT_TRUE(waitUntil([&] {
+            for (int r = 0; r < ca->StringGrid6->rowCount() && row < 0; ++r)
+                if (ca->StringGrid6->item(r, 0) && ca->StringGrid6->item(r, 0)->text() == QLatin1String("BTC")) row = r;
+            return row >= 0;
+        }, 20000)) << said();
+        ASSERT_TRUE(clickRow(ca->StringGrid6, row));
+        bool ran = false;
+        onModal[QStringLiteral("Form81")] = [&](QDialog* d) {
+            ran = true;
+            cryptoDepositWindowAgainst(static_cast<TForm81*>(d), depositGates(MenuProduct::CA));
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(ca->depositEntry.caption)) << said();
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
+    case GatedCommand::ConsumerCryptoDepositCard: {
+        // The consumer account's Crypto deposit card.
+        ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+        auto* ca = platform::forms().get<TForm94>();
+        consumer_account::CryptoDepositCard* card = ca->cryptoDeposit;
+        ASSERT_TRUE(click(ca->entry(consumer_account::Entry::CryptoDeposit).caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return !card->Memo2->toPlainText().isEmpty() && card->Image82->isVisible(); }, 20000))
+            << said();
+        settle();
+        const QList<Gate> each = depositGates(MenuProduct::CA);
+        copyAgainst(each, card->Image82, [card] { return card->Memo2->toPlainText(); });
+        generateAgainst(each, card->generate.caption);
+        break;
+    }
+    case GatedCommand::ConsumerFiatDepositCard: {
+        // The consumer account's fiat deposit card (EUR deposit).
+        ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+        auto* ca = platform::forms().get<TForm94>();
+        consumer_account::FiatDepositCard* card = ca->fiatDeposit;
+        ASSERT_TRUE(click(ca->entry(consumer_account::Entry::FiatDeposit).caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return !card->Memo1->toPlainText().isEmpty() && card->Image80->isVisible(); }, 20000))
+            << said();
+        settle();
+        QList<Gate> each{fiatDepositsOff()};
+        each << depositGates(MenuProduct::CA);
+        copyAgainst(each, card->Image77, [card] { return card->Label225->text(); });
+        copyAgainst(each, card->Image80, [card] { return card->Memo1->toPlainText(); });
         break;
     }
     }
@@ -810,7 +1082,15 @@ std::string commandName(const ::testing::TestParamInfo<GatedCommand>& info) {
     case GatedCommand::ConsumerPaymentForSignature: return "ConsumerPaymentForSignatureAndSignAll";
     case GatedCommand::AutomatedTradingProfitWithdrawal: return "AutomatedTradingProfitWithdrawal";
     case GatedCommand::AutomatedTradingAccountWithdrawal: return "AutomatedTradingAccountWithdrawal";
-    case GatedCommand::SwapCryptoDepositAddress: return "SwapBalanceCryptoDepositGenerateNew";
+    case GatedCommand::SwapCryptoDepositAddress: return "SwapBalanceCryptoCard";
+    case GatedCommand::FreeTradingCryptoDeposit: return "FreeTradingCryptoDepositWindow";
+    case GatedCommand::FreeTradingFiatDeposit: return "FreeTradingFiatDepositWindow";
+    case GatedCommand::SwapBalanceDeposit: return "SwapBalanceDepositWindow";
+    case GatedCommand::ConsumerBalanceDeposit: return "ConsumerAccountDepositWindow";
+    case GatedCommand::SwapEurCard: return "SwapBalanceEurCard";
+    case GatedCommand::SafeBoxDepositCards: return "SafeBoxCryptoAndEurCards";
+    case GatedCommand::ConsumerCryptoDepositCard: return "ConsumerAccountCryptoDepositCard";
+    case GatedCommand::ConsumerFiatDepositCard: return "ConsumerAccountFiatDepositCard";
     }
     return "Unknown";
 }
@@ -824,7 +1104,11 @@ INSTANTIATE_TEST_SUITE_P(EveryCommand, GatesAtCommand,
                                            GatedCommand::ConsumerPaymentForSignature,
                                            GatedCommand::AutomatedTradingProfitWithdrawal,
                                            GatedCommand::AutomatedTradingAccountWithdrawal,
-                                           GatedCommand::SwapCryptoDepositAddress),
+                                           GatedCommand::SwapCryptoDepositAddress, GatedCommand::FreeTradingCryptoDeposit,
+                                           GatedCommand::FreeTradingFiatDeposit, GatedCommand::SwapBalanceDeposit,
+                                           GatedCommand::ConsumerBalanceDeposit, GatedCommand::SwapEurCard,
+                                           GatedCommand::SafeBoxDepositCards, GatedCommand::ConsumerCryptoDepositCard,
+                                           GatedCommand::ConsumerFiatDepositCard),
                          commandName);
 
 } // namespace
