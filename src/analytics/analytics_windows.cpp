@@ -146,6 +146,12 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
         if (at && w) at->ToggleSwitch1->setChecked(w->AfterClose == QLatin1String("tssOn"));
     };
     confirmation::RegisterOperation(QStringLiteral("form49"), profit);
+    // The profit withdrawal reads the minimum period again where its request is stored.
+    if (TForm49* w = forms.get<TForm49>())
+        w->periodRefusal = [](const db::ConnectionPtr& c, const QString& loginKey) {
+            const auto options = ProgramState::current().Options.snapshot();
+            return atopt::ProfitPeriodRefusalNow(c, loginKey, options->ForceMinPeriod, options->NB2);
+        };
     confirmation::RegisterOperation(QStringLiteral("frame461"), {[&forms] {
         if (TForm102* w = forms.get<TForm102>()) w->ShowWithdrawalPage();
     }, {}, {}});

@@ -73,6 +73,12 @@ QString TFrame46::ShareText() const {
 std::optional<atopt::RequestStatus> TFrame46::Label28Click() {
     if (!ctx_.connected()) return atopt::RequestStatus::NoConnection;
     if (!platform::Ask(QStringLiteral("Are You sure You want to send withdrawal request ???"))) return std::nullopt;
+    // Shown without a code while withdrawals were unlocked: the unlock must
+    // hold when the request is sent (the investor may have locked them again).
+    if (openedUnlocked && !(unlockHolds && unlockHolds())) {
+        platform::ShowInfo(kWithdrawalsLockedAgain);
+        return atopt::RequestStatus::Gated;
+    }
     ProgramState& s = ctx_.S();
     db::Database& database = ctx_.D();
     const auto investor = s.Investor.snapshot();
@@ -88,11 +94,17 @@ std::optional<atopt::RequestStatus> TFrame46::Label28Click() {
     try {
         request.serverDate = serverclock::ServerDate_2(database, database.CON_4);
         request.serverTime = serverclock::ServerTime_2(database, database.CON_4);
-        // The gates the withdrawal page checked when it opened are read again
+        // The gates Withdraw checked before the page showed are read again
         // where the row is stored: they may have turned since.
         status = atopt::StoreWithdrawalRequest(
             database.CON_4, s.DB.Withdrawals, request, trueMarker,
-            [login = investor->login](const db::ConnectionPtr& c) { return atwithdrawal::gateRefusal(c, login); },
+            [login = investor->login, today = platform::Now().date(), options = s.Options.snapshot()](
+                const db::ConnectionPtr& c) {
+                const QString refused = atwithdrawal::gateRefusal(c, login);
+                if (!refused.isEmpty()) return refused;
+                // The minimum period since the identity verification, as Withdraw checked it.
+                return atopt::AccountPeriodRefusalNow(c, login, today, options->ForceMinPeriod, options->NB2);
+            },
             &refusal);
     } catch (const db::DbError&) {
         return std::nullopt;   // a failure after the retry ends the command

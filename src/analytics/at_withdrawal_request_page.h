@@ -7,6 +7,11 @@
 
 #include <functional>
 
+// The refusal of Send on a page shown without a code once withdrawals are
+// locked again.
+inline const QString kWithdrawalsLockedAgain =
+    QStringLiteral("Withdrawals are locked again. Choose Withdraw to confirm the request with a code");
+
 class QLineEdit;
 class QRadioButton;
 
@@ -28,6 +33,11 @@ public:
 
     // After a stored request: TForm102.Image2Click (the preview page).
     std::function<void()> showPreview;
+    // Whether the page was shown without a code, withdrawals being unlocked,
+    // and whether they still are (the options window's "Unlock withdrawals"):
+    // a page shown so sends only while they are.
+    bool openedUnlocked = false;
+    std::function<bool()> unlockHolds;
 
     // The share of the ticked share button.
     QString ShareText() const;

@@ -8,6 +8,9 @@
 #include "core/sql_dialect.h"
 #include "core/transaction.h"
 #include "platform/config.h"
+#include "shell/command_gates.h"
+
+#include <QLocale>
 
 namespace atopt {
 
@@ -50,6 +53,43 @@ Period MinimumPeriod(const QString& forceMinPeriodPlain, const QString& verifica
     if (forceMinPeriodPlain == QLatin1String("tssOn") && !months) p.gate = PeriodGate::NoPeriod;
     else p.gate = CheckPeriod(forceMinPeriodPlain, p.earliest, today);
     return p;
+}
+
+QString AccountPeriodRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QDate& today,
+                                const QString& forceFallback, const QString& nb2Fallback) {
+    using gates::Guard;
+    const QString force = Decipher(gates::settingNow(connection, QStringLiteral("M_TS4"), Guard::InTransaction).value_or(forceFallback));
+    const QString months = Decipher(gates::settingNow(connection, QStringLiteral("NB2"), Guard::InTransaction).value_or(nb2Fallback));
+    const QString verified =
+        Decipher(gates::investorColumnNow(connection, loginKey, QStringLiteral("c49"), Guard::InTransaction).value_or(QString()));
+    const Period period = MinimumPeriod(force, verified, months, today);
+    if (!period.earliest) return QStringLiteral("The date of Your identity verification is not known. Can not withdraw");
+    if (period.gate == PeriodGate::NoPeriod) return at::kUnknownPeriod;
+    if (period.gate != PeriodGate::Open)
+        return QStringLiteral("Too early for withdraw. Minimum ") + months +
+               QStringLiteral(" months from date of identity verification ") + verified + QStringLiteral(". Possible ") +
+               QLocale().toString(*period.earliest, QLocale::ShortFormat);
+    return {};
+}
+
+QString ProfitPeriodRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey,
+                               const QString& forceFallback, const QString& nb2Fallback) {
+    using gates::Guard;
+    const QString force = Decipher(gates::settingNow(connection, QStringLiteral("M_TS4"), Guard::InTransaction).value_or(forceFallback));
+    if (force != QLatin1String("tssOn")) return {};
+    const QString nb2Text = Decipher(gates::settingNow(connection, QStringLiteral("NB2"), Guard::InTransaction).value_or(nb2Fallback));
+    const std::optional<int> nb2 = at::MonthsOf(nb2Text);
+    if (!nb2) return at::kUnknownPeriod;
+    const auto number = [&](const char* key) {
+        const auto stored = gates::settingNow(connection, QString::fromLatin1(key), Guard::InTransaction);
+        return stored ? int(at::AmountOf(Decipher(*stored)).toInt64().value_or(0)) : 0;
+    };
+    const QString start =
+        Decipher(gates::investorColumnNow(connection, loginKey, QStringLiteral("c135"), Guard::InTransaction).value_or(QString()));
+    if (at::TooEarly(start, *nb2, number("S_DT1"), number("S_DT2"), number("S_DT3")))
+        return QStringLiteral("Too early for withdraw. Minimum ") + nb2Text +
+               QStringLiteral(" months from date of automated trading start.");
+    return {};
 }
 
 WithdrawalSwitches ReadWithdrawalSwitches(const db::ConnectionPtr& connection) {

@@ -48,6 +48,22 @@ struct Period {
 Period MinimumPeriod(const QString& forceMinPeriodPlain, const QString& verificationDate, const QString& monthsPlain,
                      const QDate& today);
 
+// The minimum periods of the two withdrawals as the tables hold them when a
+// request is stored: read on `connection` through the guarded tables (inside
+// the storing transaction), "M_TS4" and "NB2" as stored (`forceFallback`,
+// `nb2Fallback`, enciphered, without their rows). Each gives the refusal its
+// opener says, empty when the period has passed or is not enforced. Throw
+// db::DbError.
+// The account withdrawal of the options window: since the identity
+// verification (c49), against `today` ("The date of Your identity
+// verification is not known. Can not withdraw" without a readable date).
+QString AccountPeriodRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QDate& today,
+                                const QString& forceFallback, const QString& nb2Fallback);
+// The profit withdrawal of a position ("Withdraw selected"): since the start
+// of automated trading (c135), against the service's date "S_DT1" to "S_DT3".
+QString ProfitPeriodRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey,
+                               const QString& forceFallback, const QString& nb2Fallback);
+
 // "M_TS4" and "M_TS9" as stored (enciphered), read fresh from the settings
 // table (a later row of a key wins; a missing key gives nullopt).
 struct WithdrawalSwitches {

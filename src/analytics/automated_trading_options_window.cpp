@@ -95,6 +95,7 @@ void TForm102::build() {
     for (QWidget* w : std::initializer_list<QWidget*>{Frame411, Frame421, Frame471, Frame631, Frame381, Frame401, Frame461, Frame441})
         pages->addWidget(w);
     Frame461->showPreview = [this] { Image2Click(); };
+    Frame461->unlockHolds = [this] { return CheckBox1->isChecked(); };
     row->addWidget(pages, 1);
 }
 
@@ -179,7 +180,8 @@ void TForm102::ReferralProgram() {
     if (openReferral) openReferral();
 }
 
-void TForm102::ShowWithdrawalPage() {
+void TForm102::ShowWithdrawalPage(bool unlocked) {
+    Frame461->openedUnlocked = unlocked;
     Select_Frame(QStringLiteral("frame461"));
     Frame461->Label6->setText(QStringLiteral("We use ") + Decipher(ctx_.S().Options.snapshot()->FeeCurrency) +
                               QStringLiteral(" as preferred withdrawal cryptocurrency"));
@@ -226,7 +228,7 @@ void TForm102::Withdraw() {
         allowed = false;
     }
     if (!allowed) return;
-    if (CheckBox1->isChecked()) ShowWithdrawalPage();
+    if (CheckBox1->isChecked()) ShowWithdrawalPage(true);
     else if (openWithdrawalCode) openWithdrawalCode();
 }
 

@@ -69,7 +69,9 @@ public:
     // Runs after a click toggled CheckBox1.
     void CheckBox1MouseUp();
     // The withdrawal page with the preferred-currency line.
-    void ShowWithdrawalPage();
+    // `unlocked`: shown without a code because withdrawals are unlocked
+    // (CheckBox1); its Send then asks that they still are.
+    void ShowWithdrawalPage(bool unlocked = false);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -404,11 +404,16 @@ atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {
         // Logged once no open request of the coin refuses it, before the insert.
         const QString log = QStringLiteral("Withdraw #F49 - Withdraw command, Address ") + Edit1->text() +
                             QStringLiteral(", Tag ") + Edit2->text();
-        // The opener's gates are read again where the row is stored: they may
-        // have turned since "Withdraw selected" checked them.
+        // The opener's gates (the minimum period among them) are read again
+        // where the row is stored: they may have turned since "Withdraw
+        // selected" checked them.
         status = atwithdrawal::storeRequest(
             database.CON_4, r, [&log] { platform::logActivity(log); },
-            [login = investor->login](const db::ConnectionPtr& c) { return atwithdrawal::gateRefusal(c, login); },
+            [this, login = investor->login](const db::ConnectionPtr& c) {
+                const QString refused = atwithdrawal::gateRefusal(c, login);
+                if (!refused.isEmpty() || !periodRefusal) return refused;
+                return periodRefusal(c, login);
+            },
             &refusal);
     }
     switch (status) {

@@ -90,6 +90,13 @@ public:
     // Set by the automated-trading registration.
     platform::Link<atwithdrawal::ProfitInputs()> inputs{this, "inputs"};
     platform::Link<void(bool on)> restoreRefresh{this, "restoreRefresh"};
+    // The minimum period since the start of automated trading, as the tables
+    // hold it when the request is stored ("Withdraw selected" checked it
+    // before the code): its refusal read on `connection` in the storing
+    // transaction, empty when it has passed or is not enforced. Set by the
+    // automated-trading registration.
+    platform::Link<QString(const db::ConnectionPtr& connection, const QString& loginKey)> periodRefusal{
+        this, "periodRefusal"};
 
     QLabel *Label2 = nullptr, *Label16 = nullptr, *Label17 = nullptr, *Label26 = nullptr, *Label27 = nullptr;
     QLabel *Label28 = nullptr, *Label29 = nullptr, *Label30 = nullptr, *Label31 = nullptr;

@@ -79,6 +79,7 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& tab
 QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey) {
     using gates::Guard;
     const QString tr = ProgramState::current().sc.snapshot()->TR;
+    if (!gates::fiatWithdrawalAllowedNow(connection, loginKey, Guard::InTransaction)) return gates::kFiatWithdrawalOff;
     if (const QString refusal = gates::accountRefusalNow(connection, loginKey, tr, Guard::InTransaction); !refusal.isEmpty())
         return refusal;
     if (!gates::productAvailableNow(connection, products::MenuProduct::RS, loginKey, Guard::InTransaction))
@@ -210,13 +211,16 @@ rswithdrawal::SendStatus TForm75::Label28Click() {
     if (!in.serverDate.isEmpty() && !in.serverTime.isEmpty()) {
         // Checked again where the row is stored: another client of the
         // investor may have sent a request since the window opened.
-        // So are the opener's gates (the verification, a blocked account, the
-        // switch, a banned country): they may have turned since it checked them.
+        // So are the opener's gates (the fiat-withdrawal permission, the
+        // verification, a blocked account, the switch, a banned country, the
+        // minimum period): they may have turned since it checked them.
         QString refusal;
         switch (rswithdrawal::storeRequest(database.CON_4, db::Schema::physicalName(QStringLiteral("RSWithdrawal")),
                                            rswithdrawal::requestRow(in),
-                                           [login = investor->login](const db::ConnectionPtr& c) {
-                                               return rswithdrawal::gateRefusal(c, login);
+                                           [this, login = investor->login, date = in.serverDate](const db::ConnectionPtr& c) {
+                                               const QString refused = rswithdrawal::gateRefusal(c, login);
+                                               if (!refused.isEmpty() || !periodRefusal) return refused;
+                                               return periodRefusal(c, login, date);
                                            },
                                            &refusal)) {
         case rswithdrawal::StoreStatus::Stored: status = SendStatus::Stored; break;

@@ -6,6 +6,7 @@
 // account's value through funds::regularSavingBalance().
 #include "core/database.h"
 #include "core/numeric.h"
+#include "platform/link.h"
 #include "platform/window_base.h"
 
 #include <QList>
@@ -58,9 +59,9 @@ using Gate = std::function<QString(const db::ConnectionPtr& connection)>;
 StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& table, const std::array<QString, 9>& row,
                          const Gate& gate = {}, QString* refusal = nullptr);
 // The opener's gates of a regular-savings withdrawal as the tables hold them
-// (the verification, a blocked account, the product's availability, the
-// administrator switch, a banned country), read in the storing transaction:
-// the first refusal's text.
+// (the fiat-withdrawal permission, the verification, a blocked account, the
+// product's availability, the administrator switch, a banned country), read
+// in the storing transaction: the first refusal's text.
 QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey);
 
 enum class SendStatus { Stored, NotAllowed, NoConnection, Failed, Pending, Busy, Gated };
@@ -82,6 +83,14 @@ public:
     std::array<platform::ClickLabel*, 4> shareLabels{};   // Label9..12
     platform::MenuEntry send;    // Image16 / Label28
     platform::MenuEntry cancel;  // Image1 / Label33
+    // The minimum period since the identity verification, as the tables hold
+    // it when the request is stored (the regular-savings window checked it
+    // before the code): its refusal read on `connection` in the storing
+    // transaction against the server's date `serverDate` ("dd.mm.yyyy"),
+    // empty when it has passed or is not enforced. Set by the
+    // regular-savings registration.
+    platform::Link<QString(const db::ConnectionPtr& connection, const QString& loginKey, const QString& serverDate)>
+        periodRefusal{this, "periodRefusal"};
     // Kept for the regular-savings window's callers: the balance line.
     QLabel*& balanceLabel = Label16;
 

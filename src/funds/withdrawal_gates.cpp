@@ -14,7 +14,8 @@ platform::LinkTable<ProductLock> productLockTable{"withdrawal.productLocks", {"S
 
 platform::LinkTable<ProductLock>& productLocks() { return productLockTable; }
 
-QString claimRefusal(const db::ConnectionPtr& connection, const QString& product, const RInvestor& investor) {
+QString claimRefusal(const db::ConnectionPtr& connection, const QString& product, const RInvestor& investor,
+                     const QString& coin) {
     using gates::Guard;
     const QString p = product.toUpper();
     if (const auto lock = productLockTable.value(p)) {
@@ -32,6 +33,10 @@ QString claimRefusal(const db::ConnectionPtr& connection, const QString& product
     if (productOf.contains(p) &&
         !gates::productAvailableNow(connection, productOf.value(p), investor.login, Guard::InTransaction))
         return gates::kProductDisabled;
+    const QString c = coin.toUpper();
+    if ((c == QLatin1String("EUR") || c == QLatin1String("USD")) &&
+        !gates::fiatWithdrawalAllowedNow(connection, investor.login, Guard::InTransaction))
+        return gates::kFiatWithdrawalOff;
     if (!gates::withdrawalsOnNow(connection, Guard::InTransaction)) return gates::kWithdrawalsOff;
     if (gates::bannedNow(connection, investor.login, Guard::InTransaction)) return gates::kBanned;
     const bool feeChecked = p == QLatin1String("FT") || p == QLatin1String("SF");

@@ -28,10 +28,13 @@ using ProductLock = QString(const db::ConnectionPtr& connection, const QString& 
 platform::LinkTable<ProductLock>& productLocks();
 
 // The gates of a request of `product` ("FT", "SB", "DD", "SF") for
-// `investor`, read on `connection` in the claim's transaction, in this order:
-// the product's lock, the verification, a blocked account, the product's
-// availability, the administrator switch, a banned country, the monthly fee (free trading and safe box). The first that
-// refuses gives its text; empty when the request may go on.
-QString claimRefusal(const db::ConnectionPtr& connection, const QString& product, const RInvestor& investor);
+// `investor` of `coin`, read on `connection` in the claim's transaction, in
+// this order: the product's lock, the verification, a blocked account, the
+// product's availability, for a fiat coin (EUR, USD: a withdrawal to the
+// investor's bank account) the fiat-withdrawal permission, the administrator
+// switch, a banned country, the monthly fee (free trading and safe box). The
+// first that refuses gives its text; empty when the request may go on.
+QString claimRefusal(const db::ConnectionPtr& connection, const QString& product, const RInvestor& investor,
+                     const QString& coin = {});
 
 } // namespace withdrawal

@@ -396,8 +396,8 @@ SubmissionOutcome submitRequest(db::Database& database, const RInvestor& investo
         // the time-out, stops this one before any order.
         // The opener's gates are read again in the claim (funds/withdrawal_gates.h).
         RequestClaim claim(database, database.NewConnection(), requestTable(s.product), investor.login, s.coin,
-                           [product = s.product, &investor](const db::ConnectionPtr& connection) {
-                               return claimRefusal(connection, product, investor);
+                           [product = s.product, coin = s.coin, &investor](const db::ConnectionPtr& connection) {
+                               return claimRefusal(connection, product, investor, coin);
                            });
         switch (claim.status()) {
         case StoreCheck::Free:

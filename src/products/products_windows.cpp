@@ -35,6 +35,8 @@
 #include "funds/fiat_deposit_window.h"
 #include "funds/deposit_entry.h"
 #include "funds/safe_box_withdrawal_window.h"
+#include "funds/regular_saving_withdrawal_window.h"
+#include "products/regular_saving_rules.h"
 #include "funds/withdrawal_gates.h"
 #include "products/account_rules.h"
 #include <QLabel>
@@ -138,6 +140,15 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     // is claimed, before any fee order.
     withdrawal::productLocks()[QStringLiteral("SB")] = &account::swapLockNow;
     withdrawal::productLocks()[QStringLiteral("DD")] = &account::distributionLockNow;
+    // The regular-savings withdrawal reads the minimum period again where
+    // its request is stored.
+    if (TForm75* rsWithdrawal = forms.get<TForm75>())
+        rsWithdrawal->periodRefusal = [](const db::ConnectionPtr& c, const QString& loginKey, const QString& serverDate) {
+            ProgramState& state = ProgramState::current();
+            const auto options = state.Options.snapshot();
+            return rs::PeriodRefusalNow(c, loginKey, serverDate,
+                                        {options->RS_MinWithdrawalPeriod, options->RS_ForceMinPeriod == state.sc.snapshot()->TR});
+        };
     wireAccountWindow(forms, database, sb->cards, sb, forms.get<TForm114>());
     wireAccountWindow(forms, database, dd->cards, dd, forms.get<TForm127>());
     wireAccountWindow(forms, database, sf->cards, sf, forms.get<TForm137>());

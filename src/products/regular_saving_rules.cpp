@@ -7,6 +7,7 @@
 #include "exchange/deposit_reference.h"
 #include "exchange/quillmont_api.h"
 #include "funds/regular_saving_withdrawal_window.h"
+#include "shell/command_gates.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -220,6 +221,21 @@ WithdrawalGate CheckPeriodAndSwitch(bool forcePeriod, const QString& months, con
         gate.messages.append({false, QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later")});
     gate.mayContinue = !periodRefused && withdrawalsOpen;
     return gate;
+}
+
+QString PeriodRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& serverDate,
+                         const PeriodSettings& fallback) {
+    using gates::Guard;
+    PeriodSettings read = fallback;
+    if (const auto months = gates::settingNow(connection, QStringLiteral("M_NB15"), Guard::InTransaction))
+        read.minPeriodStored = *months;
+    if (const auto force = gates::settingNow(connection, QStringLiteral("M_TS14"), Guard::InTransaction))
+        read.forcePeriod = Decipher(*force) == QLatin1StringView("tssOn");
+    const QString verified =
+        Decipher(gates::investorColumnNow(connection, loginKey, QStringLiteral("c49"), Guard::InTransaction).value_or(QString()));
+    const WithdrawalGate gate = CheckPeriodAndSwitch(read.forcePeriod, Decipher(read.minPeriodStored), verified,
+                                                     ParseDayMonthYear(serverDate).value_or(QDate()), true);
+    return gate.mayContinue || gate.messages.isEmpty() ? QString() : gate.messages.first().text;
 }
 
 PeriodSettings PeriodSettingsFrom(const QList<QPair<QString, QString>>& settingsRows, const PeriodSettings& fallback) {

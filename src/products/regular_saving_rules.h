@@ -147,6 +147,15 @@ struct PeriodSettings {
 };
 PeriodSettings PeriodSettingsFrom(const QList<QPair<QString, QString>>& settingsRows,
                                   const PeriodSettings& fallback);
+// The minimum period as the tables hold it when a withdrawal request is
+// stored: "M_TS14" and "M_NB15" (`fallback` without their rows) and the
+// investor's verification date (c49), read on `connection` through the
+// guarded tables (inside the storing transaction), measured against the
+// server's date `serverDate` ("dd.mm.yyyy"). The first refusal's text of
+// CheckPeriodAndSwitch (the switch not asked); empty when the period has
+// passed or is not enforced. Throws db::DbError.
+QString PeriodRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& serverDate,
+                         const PeriodSettings& fallback);
 // A pending RSWithdrawal row of the investor. Throws db::DbError.
 bool CheckWithdrawal(const db::ConnectionPtr& connection, const QString& table, const QString& investorKey);
 

@@ -24,17 +24,8 @@ QString investors(const db::ConnectionPtr& connection, Guard guard) {
 
 // Whether the settings switch `key` is on; a later row of the key wins, no row is off.
 bool switchOn(const db::ConnectionPtr& connection, const QString& key, Guard guard) {
-    db::Query q(connection,
-                QStringLiteral("select c2 from %1 where c1=?").arg(tableOf(connection, db::SettingsTableName(), guard)));
-    q.bind(key);
-    q.exec();
-    QString stored;
-    bool found = false;
-    while (q.next()) {
-        stored = q.text(0);
-        found = true;
-    }
-    return found && Decipher(stored) == QLatin1String("tssOn");
+    const std::optional<QString> stored = settingNow(connection, key, guard);
+    return stored && Decipher(*stored) == QLatin1String("tssOn");
 }
 
 // The switch of the investor's bank currency: `eurKey` for EUR, `usdKey` for USD.
@@ -65,6 +56,27 @@ products::MenuProduct productOfAccount(const QString& account, bool* known) {
 }
 
 } // namespace
+
+std::optional<QString> settingNow(const db::ConnectionPtr& connection, const QString& key, Guard guard) {
+    if (!connection) return std::nullopt;
+    db::Query q(connection,
+                QStringLiteral("select c2 from %1 where c1=?").arg(tableOf(connection, db::SettingsTableName(), guard)));
+    q.bind(key);
+    q.exec();
+    std::optional<QString> stored;
+    while (q.next()) stored = q.text(0);
+    return stored;
+}
+
+std::optional<QString> investorColumnNow(const db::ConnectionPtr& connection, const QString& loginKey,
+                                         const QString& column, Guard guard) {
+    if (!connection || loginKey.isEmpty()) return std::nullopt;
+    db::Query q(connection, QStringLiteral("select %1 from %2 where c1=?").arg(column, investors(connection, guard)));
+    q.bind(loginKey);
+    q.exec();
+    if (!q.next()) return std::nullopt;
+    return q.text(0);
+}
 
 bool verifiedNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& tr, Guard guard) {
     if (!connection || loginKey.isEmpty() || tr.isEmpty()) return false;

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace gates {
 
 enum class Guard { None, InTransaction };
@@ -51,6 +53,12 @@ bool feePaidNow(const db::ConnectionPtr& connection, const RInvestor& investor, 
 bool fiatDepositAllowedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
 // The same for a fiat withdrawal ("M_TS25", "M_TS26": CanFIATWithdraw).
 bool fiatWithdrawalAllowedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
+
+// A settings value as stored (a later row of the key wins); nullopt without a row.
+std::optional<QString> settingNow(const db::ConnectionPtr& connection, const QString& key, Guard guard = Guard::None);
+// A column ("c49") of the investor's row as stored; nullopt without a row.
+std::optional<QString> investorColumnNow(const db::ConnectionPtr& connection, const QString& loginKey,
+                                         const QString& column, Guard guard = Guard::None);
 
 // Whether a product is available to the investor as the hub's menus show it
 // ("enabled"): its switch in the settings is on and the investor's key for

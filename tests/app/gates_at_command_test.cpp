@@ -47,6 +47,7 @@
 #include "journeys_fixture.h"
 
 #include "analytics/at_withdrawal_request_page.h"
+#include "analytics/automated_trading_options.h"
 #include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"
 #include "consumer_account/consumer_account_window.h"
@@ -57,6 +58,7 @@
 #include "core/cipher.h"
 #include "core/numeric.h"
 #include "core/schema.h"
+#include "core/unlock_window.h"
 #include "core/worker.h"
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/crypto_deposit_window.h"
@@ -71,6 +73,7 @@
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/deposit_distribution_window.h"
 #include "products/partner_request_store.h"
+#include "products/regular_saving_rules.h"
 #include "products/regular_saving_window.h"
 #include "products/safe_box_window.h"
 #include "products/swap_balance_toolbar_window.h"
@@ -93,6 +96,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QListWidget>
+#include <QLocale>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -137,6 +141,7 @@ enum class GatedCommand {
     SafeBoxDepositCards,
     ConsumerCryptoDepositCard,
     ConsumerFiatDepositCard,
+    AutomatedTradingUnlockedWithdrawal,
 };
 
 class GatesAtCommand : public Journeys, public ::testing::WithParamInterface<GatedCommand> {
@@ -209,6 +214,50 @@ protected:
                     run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {E(value), key});
                 },
                 [=, this] { run(QStringLiteral("update %1 set c2=? where c1=?").arg(table), {*saved, key}); }, says};
+    }
+    // The service stores several settings at once (key, plain value).
+    Gate settings(const QString& name, const QList<QPair<QString, QString>>& values, const QString& says) {
+        QList<Gate> each;
+        for (const auto& [key, value] : values) each << setting(name, key, value, says);
+        return {name, [each] { for (const Gate& g : each) g.turn(); },
+                [each] {
+                    for (qsizetype i = each.size(); i-- > 0;) each[i].back();
+                },
+                says};
+    }
+    // The service switches fiat withdrawals of the demo's bank currency (EUR) off.
+    Gate fiatWithdrawalsOff() {
+        return setting(QStringLiteral("fiat withdrawals switched off"), QStringLiteral("M_TS25"), QStringLiteral("tssOff"),
+                       gates::kFiatWithdrawalOff);
+    }
+    // The service enforces the regular savings' minimum period (3 months)
+    // since the demo's identity verification (today).
+    Gate savingsPeriodEnforced() {
+        const QString verified = Decipher(demoColumn(QStringLiteral("c49")));
+        const std::optional<QDate> day = rs::ParseDayMonthYear(verified);
+        EXPECT_TRUE(day) << verified.toStdString();
+        const QDate possible = rs::PossibleWithdrawalDate(day.value_or(QDate()), 3);
+        return setting(QStringLiteral("the minimum period enforced"), QStringLiteral("M_TS14"), QStringLiteral("tssOn"),
+                       QStringLiteral("Too early for withdraw. Minimum 3 months from date of identity verification ") +
+                           verified + QStringLiteral(". Possible ") + QLocale().toString(possible, QLocale::ShortFormat));
+    }
+    // The service enforces automated trading's minimum period (3 months)
+    // since the demo's identity verification (today).
+    Gate accountPeriodEnforced() {
+        const QString verified = Decipher(demoColumn(QStringLiteral("c49")));
+        const std::optional<QDate> possible = atopt::EarliestWithdrawalDate(verified, 3);
+        EXPECT_TRUE(possible) << verified.toStdString();
+        return setting(QStringLiteral("the minimum period enforced"), QStringLiteral("M_TS4"), QStringLiteral("tssOn"),
+                       QStringLiteral("Too early for withdraw. Minimum 3 months from date of identity verification ") +
+                           verified + QStringLiteral(". Possible ") +
+                           QLocale().toString(possible.value_or(QDate()), QLocale::ShortFormat));
+    }
+    // The service enforces a minimum period of 12 months since the start of
+    // automated trading (five months ago).
+    Gate profitPeriodEnforced() {
+        return settings(QStringLiteral("the minimum period enforced"),
+                        {{QStringLiteral("M_TS4"), QStringLiteral("tssOn")}, {QStringLiteral("NB2"), QStringLiteral("12")}},
+                        QStringLiteral("Too early for withdraw. Minimum 12 months from date of automated trading start."));
     }
     // The administrator switches withdrawals and payments off.
     Gate switchedOff(const QString& says = gates::kWithdrawalsOff) {
@@ -644,8 +693,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         // Enough EUR beside the amount to buy the fee with.
         ex.exchange().setBalance(keys[3], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
         onEurWithdrawal(QStringLiteral("Form114"), QStringLiteral("SB"),
-                        {ownStatement(account::kOwnStatementWithdraw), unverified(), blocked(), productOff(MenuProduct::SB), switchedOff(),
-                         bannedCountry(gates::kBanned)});
+                        {ownStatement(account::kOwnStatementWithdraw), unverified(), blocked(), productOff(MenuProduct::SB),
+                         fiatWithdrawalsOff(), switchedOff(), bannedCountry(gates::kBanned)});
         onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
             auto* account = static_cast<TForm112*>(d);
             withdrawFromAccount(account->cards, account->entry(account::Entry::Balance).caption, QStringLiteral("EUR"));
@@ -663,8 +712,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_FALSE(HasFatalFailure());
         ex.exchange().setBalance(keys[4], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
         onEurWithdrawal(QStringLiteral("Form127"), QStringLiteral("DD"),
-                        {distributionReady(), unverified(), blocked(), productOff(MenuProduct::DD), switchedOff(),
-                         bannedCountry(gates::kBanned)});
+                        {distributionReady(), unverified(), blocked(), productOff(MenuProduct::DD), fiatWithdrawalsOff(),
+                         switchedOff(), bannedCountry(gates::kBanned)});
         onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
             auto* account = static_cast<TForm126*>(d);
             withdrawFromAccount(account->cards, account->entry(account::Entry::Balance).caption, QStringLiteral("EUR"));
@@ -679,8 +728,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_FALSE(HasFatalFailure());
         ex.exchange().setBalance(keys[5], QStringLiteral("EUR"), Decimal(2000), Decimal(2000));
         onEurWithdrawal(QStringLiteral("Form137"), QStringLiteral("SF"),
-                        {unverified(), blocked(), productOff(MenuProduct::SF), switchedOff(), bannedCountry(gates::kBanned),
-                         feeDue(gates::kFeeUnpaid)});
+                        {unverified(), blocked(), productOff(MenuProduct::SF), fiatWithdrawalsOff(), switchedOff(),
+                         bannedCountry(gates::kBanned), feeDue(gates::kFeeUnpaid)});
         auto* box = platform::forms().get<TForm136>();
         ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->safeBox));
         ASSERT_TRUE(waitUntil([box] { return box->isVisible() && box->cards->loadsRunning() == 0; }, 20000)) << said();
@@ -696,9 +745,10 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         onModal[QStringLiteral("Form75")] = [&](QDialog* d) {
             auto* w = static_cast<TForm75*>(d);
             settle();
-            eachGateHolds({unverified(), blocked(), productOff(MenuProduct::RS),
+            eachGateHolds({fiatWithdrawalsOff(), unverified(), blocked(), productOff(MenuProduct::RS),
                            switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later")),
-                           bannedCountry(QStringLiteral("You are from banned country. Can not continue"))},
+                           bannedCountry(QStringLiteral("You are from banned country. Can not continue")),
+                           savingsPeriodEnforced()},
                           {}, [&] { EXPECT_TRUE(click(w->send.caption)) << said(); }, newestOf(QStringLiteral("RSWithdrawal")),
                           [&](qsizetype, qint64 rows, int) {
                               EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Witdrawal request done"))) << said();
@@ -798,7 +848,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
                          switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later"))};
         QList<Gate> marked{investorColumn(QStringLiteral("the banned-country mark"), {QStringLiteral("c136")},
                                           {E(QStringLiteral("BannedCountry"))}, gates::kBanned)};
-        each << marked;
+        each << marked << profitPeriodEnforced();
         each << Gate{QStringLiteral("every gate open"), [] {}, [] {}, QStringLiteral("Withdrawal request sent")};
         for (const Gate& gate : each) {
             SCOPED_TRACE(gate.name.toStdString());
@@ -863,7 +913,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
             eachGateHolds({unverified(), blocked(), productOff(MenuProduct::AT),
                            switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later")),
                            investorColumn(QStringLiteral("the banned-country mark"), {QStringLiteral("c136")},
-                                          {E(QStringLiteral("BannedCountry"))}, gates::kBanned)},
+                                          {E(QStringLiteral("BannedCountry"))}, gates::kBanned),
+                           accountPeriodEnforced()},
                           {}, [&] { EXPECT_TRUE(click(page->send.caption)) << said(); }, newestOf(QStringLiteral("Withdrawals")),
                           [&](qsizetype, qint64 rows, int mailed) {
                               EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Withdrawal request sent"))) << said();
@@ -871,6 +922,55 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
                               EXPECT_TRUE(waitUntil([&] { return mails() == mailed + 1; }, 20000)) << "no confirmation mail";
                           });
             sent = true;
+            if (options->isVisible()) click(options->closeCommand.caption);
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(at->LabelOptions)) << said();
+        EXPECT_TRUE(sent) << said();
+        break;
+    }
+    case GatedCommand::AutomatedTradingUnlockedWithdrawal: {
+        // The options window's withdrawal page shown at once while withdrawals
+        // are unlocked: "Send withdrawal request" once the investor unticked
+        // "Unlock withdrawals" again.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* investment = platform::forms().get<TForm132>();
+        auto* at = platform::forms().get<TForm6>();
+        auto* unlock = platform::forms().get<TForm45>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
+        ASSERT_TRUE(waitUntil([&] { return at->isVisible(); }, 20000)) << said();
+        settle();
+        onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
+            auto* options = static_cast<TForm102*>(d);
+            settle();
+            const auto unlocked = [&] {
+                ASSERT_TRUE(tick(options->CheckBox1));
+                ASSERT_NO_FATAL_FAILURE(enterCode(unlock, devdb::Demo().secondaryPassword));
+                ASSERT_TRUE(waitUntil([&] { return !unlock->isVisible(); }, 10000)) << said();
+                ASSERT_TRUE(options->CheckBox1->isChecked());
+            };
+            [&] {
+                ASSERT_NO_FATAL_FAILURE(unlocked());
+                const int mailed = mails();
+                ASSERT_TRUE(click(options->withdraw.caption)) << said();
+                TFrame46* page = options->Frame461;
+                ASSERT_EQ(options->currentPage(), page) << said();
+                ASSERT_EQ(mails(), mailed) << "a code was mailed while unlocked";
+                ASSERT_TRUE(retype(page->Edit4, QStringLiteral("demo0account0address")));
+                const Gate locked{QStringLiteral("withdrawals locked again"),
+                                  [&] {
+                                      ASSERT_TRUE(click(options->CheckBox1));
+                                      ASSERT_FALSE(options->CheckBox1->isChecked());
+                                  },
+                                  unlocked, kWithdrawalsLockedAgain};
+                eachGateHolds({locked}, {}, [&] { EXPECT_TRUE(click(page->send.caption)) << said(); },
+                              newestOf(QStringLiteral("Withdrawals")), [&](qsizetype, qint64 rows, int) {
+                                  EXPECT_TRUE(saysSince(0, QStringLiteral("Withdrawal request sent"))) << said();
+                                  EXPECT_EQ(newestOf(QStringLiteral("Withdrawals"))(), rows + 1);
+                              });
+                sent = true;
+            }();
             if (options->isVisible()) click(options->closeCommand.caption);
             return int(QDialog::Rejected);
         };
@@ -1091,6 +1191,7 @@ std::string commandName(const ::testing::TestParamInfo<GatedCommand>& info) {
     case GatedCommand::SafeBoxDepositCards: return "SafeBoxCryptoAndEurCards";
     case GatedCommand::ConsumerCryptoDepositCard: return "ConsumerAccountCryptoDepositCard";
     case GatedCommand::ConsumerFiatDepositCard: return "ConsumerAccountFiatDepositCard";
+    case GatedCommand::AutomatedTradingUnlockedWithdrawal: return "AutomatedTradingAccountWithdrawalUnlocked";
     }
     return "Unknown";
 }
@@ -1108,7 +1209,8 @@ INSTANTIATE_TEST_SUITE_P(EveryCommand, GatesAtCommand,
                                            GatedCommand::FreeTradingFiatDeposit, GatedCommand::SwapBalanceDeposit,
                                            GatedCommand::ConsumerBalanceDeposit, GatedCommand::SwapEurCard,
                                            GatedCommand::SafeBoxDepositCards, GatedCommand::ConsumerCryptoDepositCard,
-                                           GatedCommand::ConsumerFiatDepositCard),
+                                           GatedCommand::ConsumerFiatDepositCard,
+                                           GatedCommand::AutomatedTradingUnlockedWithdrawal),
                          commandName);
 
 } // namespace
