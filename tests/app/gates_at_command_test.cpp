@@ -71,6 +71,7 @@
 #include "trading/quick_trade_frame.h"
 #include "trading/ticket_rules.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QListWidget>
 #include <QRadioButton>
