@@ -61,6 +61,10 @@ enum class StoreStatus {
 StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
                          const std::function<void()>& beforeInsert = {});
 
+// What the window says where prices the exchange did not give would be a figure.
+inline const QString kPricesUnread =
+    QStringLiteral("The prices could not be read (the exchange did not answer). Try again later.");
+
 } // namespace atwithdrawal
 
 class TForm49 : public platform::WindowBase {
