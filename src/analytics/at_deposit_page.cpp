@@ -151,7 +151,11 @@ void TFrame38::FillCrypto() {
     const QString secret = GetKey(investor->prefix, investor->SR);
     TQuillmontApi api;
     TAddress address = api.GetAddresses(key, secret).GetAddress(coin);
-    if (address.cryptoAddress.isEmpty() && !coin.isEmpty()) address = api.GenerateAddress(key, secret, coin, true);
+    // A list the exchange did not give is no account without an address:
+    // nothing is generated over it, and the empty field says why.
+    const bool read = api.lastStatus() == exchange::CallStatus::Ok;
+    if (read && address.cryptoAddress.isEmpty() && !coin.isEmpty()) address = api.GenerateAddress(key, secret, coin, true);
+    Edit3->setPlaceholderText(read ? QString() : kAddressNotRead);
     Edit3->setText(address.cryptoAddress);
     Edit4->setText(address.cryptoAddressTag);
     for (platform::IconLabel* t : ticks) t->hide();
@@ -173,10 +177,13 @@ void TFrame38::TabSheet3Show() {
     TQuillmontApi api;
     const QString address =
         api.GetAddresses(GetKey(investor->prefix, investor->AK), GetKey(investor->prefix, investor->SR)).GetAddress(currency).cryptoAddress;
+    const bool read = api.lastStatus() == exchange::CallStatus::Ok;
     const atopt::ServiceBankAccount bank = atopt::ServiceBankAccountFor(*s.Options.snapshot(), currency);
     RichEdit2->setText(bank.iban);
     RichEdit3->setText(bank.swift);
-    RichEdit1->setText(atopt::DepositReference(Decipher(investor->login), currency, address));
+    // No payment reference is formed from an address the exchange did not give.
+    RichEdit1->setPlaceholderText(read ? QString() : kAddressNotRead);
+    RichEdit1->setText(read ? atopt::DepositReference(Decipher(investor->login), currency, address) : QString());
 }
 
 void TFrame38::TabSheet4Show() {

@@ -9,6 +9,9 @@
 
 class QTabWidget;
 
+// The address field's and the reference's word while the account's addresses could not be read.
+inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
+
 class TFrame38 : public QWidget {
 public:
     explicit TFrame38(atopt::PageContext context, QWidget* parent = nullptr);

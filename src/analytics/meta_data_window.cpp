@@ -4,6 +4,7 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "exchange/quillmont_api.h"
+#include "platform/read_state.h"
 #include "platform/window_thread.h"
 
 #include <QBoxLayout>
@@ -151,7 +152,10 @@ void pointPass(const QPointer<TForm148>& window, bool checkEnabled) {
     });
     if (!enabled || coin.isEmpty()) return;
     TQuillmontApi api;
-    const metadata::Position p = metadata::CurrentPosition(coin, api.GetTickers2());
+    const TTickers tickers = api.GetTickers2();
+    // Tickers the exchange did not give are no position at 0.
+    std::optional<metadata::Position> p;
+    if (api.lastStatus() == exchange::CallStatus::Ok) p = metadata::CurrentPosition(coin, tickers);
     FloatingWindow::OnWindow(window, [&](TForm148* w) { w->ApplyPosition(coin, p); });
 }
 
@@ -239,6 +243,10 @@ TForm148::TForm148(ProgramState& state, db::Database& database, QWidget* parent)
     Series2->setLineStyle(QCPGraph::lsNone);
     Series2->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QColor(Qt::cyan), QColor(Qt::cyan), 3));
     cl->addWidget(Chart1, 1);
+    // Under the chart, which stretches: nothing moves when it shows.
+    positionNote = new platform::ReadNote(QStringLiteral("PositionNote"), QStringLiteral("The current position"), TabSheet1);
+    positionNote->setWordWrap(true);
+    cl->addWidget(positionNote);
     PageControl1->addTab(TabSheet1, QStringLiteral("Chart"));
 
     TabSheet2 = new QWidget;
@@ -363,8 +371,25 @@ void TForm148::ApplyCurve(const QList<metadata::CurvePoint>& points) {
     plot::replot(Chart1, QCustomPlot::rpQueuedReplot);
 }
 
-void TForm148::ApplyPosition(const QString& coin, const metadata::Position& p) {
-    Series2->setData(QVector<double>{p.x.toDouble()}, QVector<double>{p.y.toDouble()});
+void TForm148::ApplyPosition(const QString& coin, const std::optional<metadata::Position>& p) {
+    // The note speaks of the coin drawn: another coin starts with nothing read.
+    if (coin != positionCoin_) positionNote->reset();
+    positionNote->readEnded(p.has_value());
+    if (!p) {
+        if (coin != positionCoin_) {
+            Series2->data()->clear();
+            positionCoin_.clear();
+            Chart1->yAxis->setLabel(coin.toUpper() + QStringLiteral("-USD"));
+        }
+        positionNotCurrent_ = !Series2->data()->isEmpty();
+        Series2->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QColor(Qt::gray), 3));
+        plot::replot(Chart1, QCustomPlot::rpQueuedReplot);
+        return;
+    }
+    positionCoin_ = coin;
+    positionNotCurrent_ = false;
+    Series2->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QColor(Qt::cyan), QColor(Qt::cyan), 3));
+    Series2->setData(QVector<double>{p->x.toDouble()}, QVector<double>{p->y.toDouble()});
     Chart1->xAxis->setLabel(QStringLiteral("BTC-USD"));
     Chart1->yAxis->setLabel(coin.toUpper() + QStringLiteral("-USD"));
     Chart1->rescaleAxes();   // the current point stays in view beside the curve

@@ -17,6 +17,7 @@ class QTabWidget;
 class QCustomPlot;
 class QCPGraph;
 class ProgramState;
+namespace platform { class ReadNote; }
 
 namespace metadata {
 
@@ -90,7 +91,13 @@ public:
     };
     PassInput passInput() const;
     void ApplyCurve(const QList<metadata::CurvePoint>& points);
-    void ApplyPosition(const QString& coin, const metadata::Position& p);
+    // A point pass of `coin`: its position, or nullopt when the tickers could
+    // not be read. Then the point of the same coin stays, drawn as not
+    // current (hollow and grey), another coin's goes, and positionNote says so.
+    void ApplyPosition(const QString& coin, const std::optional<metadata::Position>& p);
+    platform::ReadNote* positionNote = nullptr;  // under the chart: the position's last read failed
+    // Whether the point drawn is of a read that failed.
+    bool positionNotCurrent() const { return positionNotCurrent_; }
     // One-off passes started and not yet ended (for tests).
     int runningPasses() const { return running_->load(); }
 
@@ -102,4 +109,6 @@ private:
     ProgramState& state_;
     db::Database& database_;
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
+    QString positionCoin_;  // the coin of the point drawn (empty: none)
+    bool positionNotCurrent_ = false;
 };

@@ -5,6 +5,7 @@
 #include "core/investor.h"
 #include "core/program_state.h"
 #include "exchange/quillmont_api.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 
 #include <QBoxLayout>
@@ -35,9 +36,28 @@ TForm33::TForm33(ProgramState& state, db::Database& database, QWidget* parent)
     NotLowerThan = new QLabel(body());
     FiatHeading = new QLabel(QStringLiteral("USD, EUR report"), body());
     Usd = new QLabel(body());
+    Usd->setObjectName(QStringLiteral("Usd"));
     Eur = new QLabel(body());
+    Eur->setObjectName(QStringLiteral("Eur"));
+    UsdNow = new QLabel(body());
+    UsdNow->setObjectName(QStringLiteral("UsdNow"));
+    EurNow = new QLabel(body());
+    EurNow->setObjectName(QStringLiteral("EurNow"));
     Wait = new QLabel(QStringLiteral("Please wait, downloading data"), body());
-    for (QLabel* l : {Share, MonthlyFee, NotLowerThan, FiatHeading, Usd, Eur, Wait}) right->addWidget(l);
+    for (QLabel* l : {Share, MonthlyFee, NotLowerThan, FiatHeading}) right->addWidget(l);
+    // Each fiat line: the initial amount and the value now, a figure of its own.
+    for (auto [line, now] : {std::pair{Usd, UsdNow}, std::pair{Eur, EurNow}}) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(line);
+        row->addWidget(now);
+        row->addStretch(1);
+        right->addLayout(row);
+    }
+    // Above the stretch: nothing moves when it shows.
+    valueNote = new platform::ReadNote(QStringLiteral("ValueNote"), QStringLiteral("The account's value"), body());
+    right->addWidget(valueNote);
+    right->addWidget(Wait);
     right->addStretch(1);
     Label1 = new platform::ClickLabel(QStringLiteral("Label1"), QStringLiteral("Close"), body());
     right->addWidget(Label1, 0, Qt::AlignRight);
@@ -48,6 +68,10 @@ TForm33::TForm33(ProgramState& state, db::Database& database, QWidget* parent)
 
 void TForm33::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    // Each showing reads the value anew: nothing of an earlier one shows.
+    platform::clearFigure(UsdNow);
+    platform::clearFigure(EurNow);
+    valueNote->reset();
     Investor_Details();
     if (busy) busy->close();
 }
@@ -87,20 +111,29 @@ void TForm33::PL_From_Sell_Trades() {
         return;
     }
     const bool hide = Decipher(state_.Options.snapshot()->HideFiatCurrencies) == QLatin1String("tssOn");
-    FiatHeading->setVisible(!hide);
-    Usd->setVisible(!hide);
-    Eur->setVisible(!hide);
-    if (hide) return;
+    for (QLabel* l : {FiatHeading, Usd, Eur, UsdNow, EurNow}) l->setVisible(!hide);
+    if (hide) {
+        valueNote->reset();
+        return;
+    }
     overview::WalletRead wallets;
     try {
         wallets = overview::ReadWallets(database_.CON_4, state_.DB.Wallets, key);
     } catch (const db::DbError&) {
         return;
     }
-    TQuillmontApi api;
-    const overview::RAccountBalance b = overview::Calculate_AccountBalance(wallets.rows, api.GetTickers());
     Usd->setText(QStringLiteral("Initial USD : ") + QString(Decipher(i->Initial_USD_Balance)).replace(QLatin1Char('.'), DecimalSeparator()) +
-                 QStringLiteral(", Currently : ") + FloatToStr(b.inUSD));
+                 QStringLiteral(", Currently : "));
     Eur->setText(QStringLiteral("Initial EUR : ") + QString(Decipher(i->Initial_EUR_Balance)).replace(QLatin1Char('.'), DecimalSeparator()) +
-                 QStringLiteral(", Currently : ") + FloatToStr(b.inEUR));
+                 QStringLiteral(", Currently : "));
+    TQuillmontApi api;
+    const TTickers tickers = api.GetTickers();
+    // Prices the exchange did not give are no value of 0: the value read
+    // before in this showing stays, marked as not current, or none shows.
+    const bool read = api.lastStatus() == exchange::CallStatus::Ok;
+    valueNote->readEnded(read);
+    std::optional<overview::RAccountBalance> b;
+    if (read) b = overview::Calculate_AccountBalance(wallets.rows, tickers);
+    platform::showFigure(UsdNow, QStringLiteral("USD"), b ? std::optional<QString>(FloatToStr(b->inUSD)) : std::nullopt);
+    platform::showFigure(EurNow, QStringLiteral("EUR"), b ? std::optional<QString>(FloatToStr(b->inEUR)) : std::nullopt);
 }

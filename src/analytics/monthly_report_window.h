@@ -9,6 +9,7 @@
 
 class ProgramState;
 class TForm58;
+namespace platform { class ReadNote; }
 namespace db { class Database; }
 
 class TForm33 : public platform::WindowBase {
@@ -22,8 +23,11 @@ public:
     QLabel* Share = nullptr;
     QLabel* MonthlyFee = nullptr;
     QLabel* NotLowerThan = nullptr;
-    QLabel* Usd = nullptr;
+    QLabel* Usd = nullptr;      // "Initial USD : <initial>, Currently : "
     QLabel* Eur = nullptr;
+    QLabel* UsdNow = nullptr;   // the account's value in USD (a figure: nothing when its prices could not be read)
+    QLabel* EurNow = nullptr;
+    platform::ReadNote* valueNote = nullptr;  // the prices of the value could not be read
     QLabel* FiatHeading = nullptr;
     QLabel* Wait = nullptr;
     platform::ClickLabel* Label1 = nullptr;   // "Close"

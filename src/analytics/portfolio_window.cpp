@@ -3,6 +3,7 @@
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/program_state.h"
+#include "platform/read_state.h"
 #include "shell/product_states.h"
 
 #include <QBoxLayout>
@@ -91,9 +92,9 @@ QString bankOf(const RInvestor& investor) { return Decipher(investor.BankCurrenc
 // Values the accounts off the window thread and hands the pie to the window.
 void runPass(const workers::WorkerEnv& env, QPointer<TForm146> window, quint64 generation, const portfolio::PassInput& in) {
     const overview::OverviewValues values = portfolio::Valuate(env, in);
+    // nullopt: an account could not be valued; the chart stays as it is and says so.
     const std::optional<portfolio::Pie> pie = portfolio::PieOf(values, bankOf(in.investor));
-    if (!pie) return;   // an account could not be valued: the chart stays as it is
-    FloatingWindow::OnWindow(window, [&](TForm146* w) { w->ApplyPie(generation, *pie); });
+    FloatingWindow::OnWindow(window, [&](TForm146* w) { w->ApplyPie(generation, pie); });
 }
 
 // The minute loop.
@@ -181,6 +182,11 @@ TForm146::TForm146(ProgramState& state, db::Database& database, QWidget* parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     column->addWidget(Label1);
+    // Under the chart, which stretches: the close command does not move.
+    valuesNote = new platform::ReadNote(QStringLiteral("ValuesNote"), QStringLiteral("The accounts' values"), body());
+    valuesNote->setWordWrap(true);
+    valuesNote->setAlignment(Qt::AlignCenter);
+    column->addWidget(valuesNote);
 
     connect(Series1, &QPieSeries::hovered, this, [this](QPieSlice* slice, bool on) {
         const int i = on ? int(Series1->slices().indexOf(slice)) : -1;
@@ -224,8 +230,11 @@ void TForm146::Timer() {
     workers::Worker::Launch(new portfolio_worker::TOnePass(this, nextGeneration(), passInput(), running_, {&state_, &database_}));
 }
 
-void TForm146::ApplyPie(quint64 generation, const portfolio::Pie& pie) {
+void TForm146::ApplyPie(quint64 generation, const std::optional<portfolio::Pie>& read) {
     if (generation != generation_.load()) return;   // a newer pass was started
+    valuesNote->readEnded(read.has_value());
+    if (!read) return;   // the chart keeps the pie read before, if any
+    const portfolio::Pie& pie = *read;
     values_ = pie.values;
     bank_ = pie.bankCurrency;
     Series1->clear();

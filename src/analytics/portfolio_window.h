@@ -21,6 +21,7 @@ class QChartView;
 class QLabel;
 class QPieSeries;
 class ProgramState;
+namespace platform { class ReadNote; }
 
 namespace portfolio {
 
@@ -81,8 +82,11 @@ public:
     // What a pass needs (thread-safe snapshots of the program state).
     portfolio::PassInput passInput() const;
     quint64 nextGeneration() { return ++generation_; }
-    // A pass's pie, on the window thread; dropped when a newer pass was started.
-    void ApplyPie(quint64 generation, const portfolio::Pie& pie);
+    // A pass's pie, on the window thread; dropped when a newer pass was
+    // started. nullopt: an active account could not be valued; the chart
+    // keeps what it shows and valuesNote says so.
+    void ApplyPie(quint64 generation, const std::optional<portfolio::Pie>& pie);
+    platform::ReadNote* valuesNote = nullptr;  // under the chart: the last pass could not value every account
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -4,6 +4,7 @@
 #include "core/program_state.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
+#include "platform/read_state.h"
 #include "platform/table_rows.h"
 
 #include <QBoxLayout>
@@ -83,8 +84,12 @@ const workers::WorkerId kShowPass{77, QStringLiteral("Form149.TTimerThread.Timer
 void runPass(QPointer<TForm149> window, quint64 generation, const TForm149::PassInput& in) {
     TQuillmontApi api;
     const TTickers tickers = api.GetTickers2();
-    const QList<recommended::Row> rows = recommended::Rows(in.withdrawable, tickers, in.bankCurrency, in.coinView);
-    FloatingWindow::OnWindow(window, [&](TForm149* w) { w->ApplyRows(generation, rows); });
+    // Prices the exchange did not give are no list without coins.
+    std::optional<QList<recommended::Row>> rows;
+    if (api.lastStatus() == exchange::CallStatus::Ok)
+        rows = recommended::Rows(in.withdrawable, tickers, in.bankCurrency, in.coinView);
+    const QString view = in.view();
+    FloatingWindow::OnWindow(window, [&](TForm149* w) { w->ApplyRows(generation, rows, view); });
 }
 
 // The hourly loop.
@@ -159,6 +164,10 @@ TForm149::TForm149(ProgramState& state, db::Database& database, exchange::Exchan
     StringGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid3->setStyleSheet(QStringLiteral("QTableWidget { background: #242930; font-weight: bold; }"));
     column->addWidget(StringGrid3, 1);
+    // Under the grid, which stretches: the commands do not move when it shows.
+    pricesNote = new platform::ReadNote(QStringLiteral("PricesNote"), QStringLiteral("The prices"), body());
+    pricesNote->setWordWrap(true);
+    column->addWidget(pricesNote);
     auto* bottom = new QHBoxLayout;
     RadioButton1 = new QRadioButton(QStringLiteral("in cryptocurrency"), body());
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
@@ -216,6 +225,8 @@ void TForm149::showEvent(QShowEvent* e) {
     RadioButton2->setText(QStringLiteral("in ") + Decipher(state_.Investor.snapshot()->BankCurrency));
     StringGrid3->hide();
     StringGrid3->setRowCount(0);
+    rowsView_.clear();
+    pricesNote->reset();
     Enabled = true;
     Timer();
 }
@@ -224,8 +235,21 @@ void TForm149::Timer() {
     workers::Worker::Launch(new recommended_worker::TOnePass(this, nextGeneration(), passInput(), running_, {&state_, &database_}));
 }
 
-void TForm149::ApplyRows(quint64 generation, const QList<recommended::Row>& rows) {
+void TForm149::ApplyRows(quint64 generation, const std::optional<QList<recommended::Row>>& read, const QString& view) {
     if (generation != generation_.load()) return;   // a newer pass was started
+    // Rows in other units are another list: its note starts with nothing read.
+    const bool sameView = view == rowsView_;
+    if (!sameView) pricesNote->reset();
+    pricesNote->readEnded(read.has_value());
+    rowsView_ = view;
+    if (!read) {
+        if (!sameView) {
+            coinRows->reload([&] { StringGrid3->setRowCount(0); });
+            StringGrid3->hide();
+        }
+        return;
+    }
+    const QList<recommended::Row>& rows = *read;
     coinRows->reload([&] {
         StringGrid3->setRowCount(int(rows.size()));
         for (int i = 0; i < rows.size(); ++i) {

@@ -9,10 +9,13 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class QRadioButton;
 class QTableWidget;
 class ProgramState;
 namespace exchange { class ExchangeCaches; }
+namespace platform { class ReadNote; }
 
 namespace recommended {
 
@@ -53,7 +56,11 @@ public:
     void Timer();
     // Passes started and not yet applied (for tests).
     int runningPasses() const { return running_->load(); }
-    void ApplyRows(quint64 generation, const QList<recommended::Row>& rows);
+    // A pass's rows in `view` (the coin, or the bank currency the figures are
+    // in); nullopt when the tickers could not be read: the rows shown in the
+    // same view stay, those of another view go, and pricesNote says so.
+    void ApplyRows(quint64 generation, const std::optional<QList<recommended::Row>>& rows, const QString& view);
+    platform::ReadNote* pricesNote = nullptr;
     QStringList LayoutValues() const override;
     void Restore(const QStringList& values);
     void StartWorker();
@@ -62,6 +69,8 @@ public:
         TCurrencies withdrawable;
         QString bankCurrency;
         bool coinView = true;
+        // The units of the rows: the coin's, or the bank currency's.
+        QString view() const { return coinView ? QStringLiteral("coin") : bankCurrency; }
     };
     PassInput passInput() const;
     quint64 nextGeneration() { return ++generation_; }
@@ -76,4 +85,5 @@ private:
     exchange::ExchangeCaches& caches_;
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<quint64> generation_{0};
+    QString rowsView_;  // the view of the rows shown (empty: none read in this showing)
 };

@@ -1,5 +1,7 @@
 #include "funds/address_book_window.h"
 
+#include "platform/read_state.h"
+
 #include "core/busy_window.h"
 #include "core/cipher.h"
 #include "core/database.h"
@@ -166,6 +168,9 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
                                        QStringLiteral("Clear"));
         searchRow->addWidget(search1);
         searchRow->addWidget(clear1);
+        // Beside the search: the addresses' last read failed.
+        ownNote = new platform::ReadNote(QStringLiteral("OwnAddressesNote"), QStringLiteral("The addresses"), ownCard);
+        searchRow->addWidget(ownNote);
         v->addLayout(searchRow);
         auto* body2 = new QHBoxLayout;
         StringGrid1 = grid(QStringLiteral("StringGrid1"), 1, ownCard);
@@ -395,6 +400,9 @@ void TForm158::showEvent(QShowEvent* e) {
     cards->setCurrentWidget(ownCard);
     tick1->setVisible(false);
     tick2->setVisible(false);
+    // A new showing: nothing of an earlier one's addresses is kept as read.
+    ownAccount_ = 0;
+    ownNote->reset();
     const auto investor = ProgramState::current().Investor.snapshot();
     Keys = {};
     Keys[1] = {investor->AK, investor->SR};
@@ -438,15 +446,36 @@ void TForm158::selectEntry(int appIdx) {
 void TForm158::Load(int i) {
     if (i < 1 || i > 10) return;
     tick1->setVisible(false);
+    TAddresses read;
+    bool answered = true;
     {
         const auto investor = ProgramState::current().Investor.snapshot();
         const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, Keys[size_t(i)].ak, Keys[size_t(i)].sc);
-        Addresses = TAddresses();
         if (!pair.isEmpty()) {
             TQuillmontApi api;
-            Addresses = api.GetAddresses(pair.key, pair.secret);
+            read = api.GetAddresses(pair.key, pair.secret);
+            answered = api.lastStatus() == exchange::CallStatus::Ok;
         }
     }
+    // A list the exchange did not give is no account without addresses: the
+    // account's rows read before stay (another account's go), and the note says so.
+    const bool sameAccount = i == ownAccount_;
+    if (!sameAccount) ownNote->reset();
+    ownNote->readEnded(answered);
+    ownAccount_ = i;
+    if (!answered) {
+        if (!sameAccount) {
+            Addresses = TAddresses();
+            ownRows->reload([&] {
+                StringGrid1->setVisible(false);
+                StringGrid1->setRowCount(0);
+                Memo1->clear();
+            });
+        }
+        cards->setCurrentWidget(ownCard);
+        return;
+    }
+    Addresses = read;
     // "Details" shows the first row once the list is filled.
     ownRows->reload([&] {
         StringGrid1->setVisible(false);

@@ -23,6 +23,8 @@ class QTableWidgetItem;
 class TForm58;
 namespace db { class Database; }
 
+namespace platform { class ReadNote; }
+
 class TForm158 : public platform::WindowBase {
     Q_OBJECT
 public:
@@ -81,6 +83,7 @@ public:
     platform::ClickLabel* clear1 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
     platform::CurrentRowFollower* ownRows = nullptr;  // "Details" follows StringGrid1's current row
+    platform::ReadNote* ownNote = nullptr;  // the own account's addresses could not be read
     QStackedWidget* subCards = nullptr;
     QWidget* detailsCard = nullptr;
     QWidget* newAddressCard = nullptr;
@@ -158,4 +161,5 @@ private:
     QList<std::pair<int, platform::MenuEntry>> productEntries() const;
 
     db::Database* database_ = nullptr;
+    int ownAccount_ = 0;  // the account whose addresses StringGrid1 lists (0: none read in this showing)
 };

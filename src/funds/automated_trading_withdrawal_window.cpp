@@ -287,11 +287,15 @@ void TForm49::FormShow() {
     // 6, 7, 8.
     TQuillmontApi api;
     const TTickers tickers = api.GetTickers();
+    // Prices the exchange did not give convert nothing: no amount of 0 shows,
+    // and the withdrawal in the default currency, which needs them, is not offered.
+    const bool pricesRead = api.lastStatus() == exchange::CallStatus::Ok;
     const Decimal bid = atwithdrawal::bidOf(tickers, coin);
     const Decimal ask = atwithdrawal::askOf(tickers, fee);
     const Decimal p = atwithdrawal::convert(coinFee, bid, ask);
-    Label23->setText(FormatFixed(p, 8));
-    if (defaultFee <= p) RadioButton2->setChecked(true);
+    const auto converted = [pricesRead](const Decimal& value) { return pricesRead ? FormatFixed(value, 8) : QString(); };
+    Label23->setText(converted(p));
+    if (pricesRead && defaultFee <= p) RadioButton2->setChecked(true);
     else RadioButton1->setChecked(true);
     // 9, 10.
     if (RadioButton1->isEnabled() || RadioButton2->isEnabled()) {
@@ -300,9 +304,9 @@ void TForm49::FormShow() {
         CalculateProfit();
         settingUp_ = true;
     }
-    Label29->setText(FormatFixed(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount), bid, ask), 8));
-    Label30->setText(FormatFixed(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount60), bid, ask), 8));
-    Label31->setText(FormatFixed(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount40), bid, ask), 8));
+    Label29->setText(converted(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount), bid, ask)));
+    Label30->setText(converted(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount60), bid, ask)));
+    Label31->setText(converted(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount40), bid, ask)));
     // 11.
     if (in_.canWithdraw == QLatin1String("onlyDefault")) {
         RadioButton1->setEnabled(false);
@@ -315,7 +319,10 @@ void TForm49::FormShow() {
     // 12.
     Label25->clear();
     RadioButton2->setEnabled(true);
-    if (bid.isZero()) {
+    if (!pricesRead) {
+        RadioButton2->setEnabled(false);
+        Label25->setText(atwithdrawal::kPricesUnread);
+    } else if (bid.isZero()) {
         RadioButton2->setEnabled(false);
         Label25->setText(QStringLiteral("Zero BID price. Can not use default currency withdrawal"));
     }
@@ -344,6 +351,7 @@ void TForm49::CalculateProfit() {
 void TForm49::MinimalAmount() {
     continueEntry.setEnabled(true);
     bool ok = true;
+    bool pricesRead = true;
     Decimal limit;
     try {
         limit = withdrawal::lineValue(WithDrawalAmount) * sharePercent() / Decimal(100);
@@ -355,16 +363,20 @@ void TForm49::MinimalAmount() {
     } else if (RadioButton2->isChecked()) {
         TQuillmontApi api;
         const TTickers tickers = api.GetTickers();
+        // A fee converted at prices nobody read is no fee of 0 that any amount covers.
+        pricesRead = api.lastStatus() == exchange::CallStatus::Ok;
         const Decimal f = atwithdrawal::convert(
             withdrawal::lineValue(Label15->text()) + withdrawal::lineValue(Label21->text()),
             atwithdrawal::bidOf(tickers, feeCurrency()), atwithdrawal::askOf(tickers, Coin));
-        if (f > limit) ok = false;
+        if (!pricesRead || f > limit) ok = false;
     }
     // A profit of nothing cannot be withdrawn.
     if (!(withdrawal::lineValue(WithDrawalAmount) > Decimal())) ok = false;
     Label24->clear();
     if (!ok) {
-        Label24->setText(shareButtons[3]->isChecked() ? withdrawal::kBelowMinimumAtAll : withdrawal::kBelowMinimum);
+        Label24->setText(!pricesRead                  ? atwithdrawal::kPricesUnread
+                         : shareButtons[3]->isChecked() ? withdrawal::kBelowMinimumAtAll
+                                                        : withdrawal::kBelowMinimum);
         continueEntry.setEnabled(false);
     }
 }

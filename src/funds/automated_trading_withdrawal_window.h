@@ -72,6 +72,10 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
 // first refusal's text.
 QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey);
 
+// What the window says where prices the exchange did not give would be a figure.
+inline const QString kPricesUnread =
+    QStringLiteral("The prices could not be read (the exchange did not answer). Try again later.");
+
 } // namespace atwithdrawal
 
 class TForm49 : public platform::WindowBase {

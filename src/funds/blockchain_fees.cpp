@@ -53,6 +53,9 @@ Result Compute(const Input& in) {
     Result r;
     const QString unit = in.feesIn.toUpper();
     r.title = QStringLiteral("Fees and Minimal withdrawals are calculated to ") + in.feesIn;
+    r.pricesRead = in.pricesRead;
+    r.currencyMode = in.currencyMode;
+    r.unit = unit;
 
     // The bids of every market, the later entry of a symbol winning.
     QHash<QString, const TTicker*> bySymbol;
@@ -84,6 +87,8 @@ Result Compute(const Input& in) {
         const Decimal min = feeTimes({four, fee});
         r.selector << c.Symbol;
         if (in.currencyMode) r.list << QStringList{c.Symbol, FloatToStr(fee), FloatToStr(min)};
+        // Without prices no amount is converted: none of 0 is shown.
+        if (!in.pricesRead) continue;
         const Decimal feeCur = feeTimes({g, fee, bid, factor});
         const Decimal minCur = feeTimes({g, min, bid, factor});
         if (withinBounds(feeCur, minCur, bid, ask, conf) &&

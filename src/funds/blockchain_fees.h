@@ -26,6 +26,7 @@ inline constexpr const char* kConversionFactor = "0.9975";
 struct Input {
     TCurrencies currencies;  // one copy of the cache for the whole fill
     TTickers tickers;        // one ticker list
+    bool pricesRead = true;  // false: the exchange did not give the ticker list
     bool currencyMode = true;             // "Currency": amounts in each coin's own units
     QString feesIn = QStringLiteral("BTC");  // "BTC", "USD" or "EUR" (chart and "Fees in" mode)
     QString bankCurrency;                 // the investor's, deciphered (empty: none)
@@ -49,6 +50,12 @@ struct Result {
     QList<QStringList> recommended;  // coin, fee, minimum, ask, bid, spread
     QList<Point> fees;         // sorted ascending (largest fee first)
     QList<Point> minima;       // sorted descending (largest minimum first)
+    // false: the prices could not be read; nothing is worked out of them (no
+    // chart, no recommended coins, no list in a fiat or BTC unit), only the
+    // coins and, in the coins' own units, their fees.
+    bool pricesRead = true;
+    bool currencyMode = true;  // the unit of the fill: each coin's own, or `unit`
+    QString unit;
 };
 
 // The whole fill.

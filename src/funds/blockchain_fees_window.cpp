@@ -1,5 +1,7 @@
 #include "funds/blockchain_fees_window.h"
 
+#include "platform/read_state.h"
+
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/program_state.h"
@@ -65,6 +67,8 @@ TForm51::TForm51(QWidget* parent) : platform::WindowBase(QStringLiteral("Form51"
     CardPanel1 = frame.cardPanel;
     Image38 = new platform::ConnectionIcon(QStringLiteral("Image38"), body());
     frame.status->addWidget(Image38);
+    pricesNote = new platform::ReadNote(QStringLiteral("PricesNote"), QStringLiteral("The prices"), body());
+    frame.status->addWidget(pricesNote);
     frame.status->addStretch(1);
     menu.entries << platform::makeMenuEntry(body(), QStringLiteral("Image51"), QStringLiteral("Label149"),
                                             QStringLiteral("Blockchain fees"), frame.menu)
@@ -267,11 +271,20 @@ void TForm51::Fees() {
     in.currencies = *exchange::ExchangeCaches::current().CurrencyList.snapshot();
     TQuillmontApi api;
     in.tickers = api.GetTickers();
+    in.pricesRead = api.lastStatus() == exchange::CallStatus::Ok;
     in.currencyMode = RadioButton1->isChecked();
     in.feesIn = ComboBox2->currentText();
     in.bankCurrency = Decipher(state.Investor.snapshot()->BankCurrency);
     in.withdrawalControl = [&api](const TCurrency& c) { return api.WithdrawalControlLite(c); };
-    showFill(fees::Compute(in));
+    const fees::Result fill = fees::Compute(in);
+    // Prices the exchange did not give: a fill in the unit shown keeps what
+    // it shows, marked by the note; in another unit nothing worked out of
+    // prices shows.
+    const bool sameUnit = fill.currencyMode == last.currencyMode && fill.unit == last.unit && !last.selector.isEmpty();
+    if (!sameUnit) pricesNote->reset();
+    pricesNote->readEnded(fill.pricesRead);
+    if (!fill.pricesRead && sameUnit && last.pricesRead) return;
+    showFill(fill);
 }
 
 void TForm51::showFill(const fees::Result& result) {

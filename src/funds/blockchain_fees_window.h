@@ -23,6 +23,8 @@ namespace db {
 class Database;
 }
 
+namespace platform { class ReadNote; }
+
 class TForm51 : public platform::WindowBase {
     Q_OBJECT
 public:
@@ -61,6 +63,10 @@ public:
 
     // The last fill (list, chart, recommended coins).
     fees::Result last;
+    // Beside the connection picture: the prices of the last fill could not
+    // be read (a fill in the same unit keeps what it showed; another shows
+    // nothing worked out of prices).
+    platform::ReadNote* pricesNote = nullptr;
 
     // Enables the card panel and the menu entries; nothing else (safe while hidden).
     void EnableControls();

@@ -312,13 +312,18 @@ void TForm81::SelectCurrency() {
 void TForm81::LoadAddress() {
     FooterLabel->setText(kCryptoFooter);
     TAddresses addresses;
+    bool read = true;
     if (const auto account = deposits::productAccount(priznak)) {
         ProductName->setText(account->name);
         const ApiKeyPair keys = account->unwrap();
         TQuillmontApi api;
         addresses = api.GetAddresses(keys.key, keys.secret);
+        read = api.lastStatus() == exchange::CallStatus::Ok;
     }
     const TAddress a = addresses.GetAddress(Label1->text());
+    // An address the exchange did not give is no account without one: the
+    // empty field says so, rather than inviting a new address.
+    Edit1->setPlaceholderText(read ? QString() : funds::kAddressNotRead);
     Edit1->setText(a.cryptoAddress);
     CopyAddress->setVisible(!a.cryptoAddress.isEmpty());
     AddressTick->hide();

@@ -44,6 +44,9 @@ QList<int> depositRowHeights(bool notice, bool caution, bool generate, bool tag)
 // that fails twice throws db::DbError.
 QString Get_MinDeposit(db::Database& database, const QString& currency);
 
+// The address field's word while the account's addresses could not be read.
+inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
+
 } // namespace funds
 
 class TForm81 : public platform::WindowBase {

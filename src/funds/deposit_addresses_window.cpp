@@ -1,5 +1,7 @@
 #include "funds/deposit_addresses_window.h"
 
+#include "platform/read_state.h"
+
 #include "exchange/quillmont_api.h"
 #include "platform/table_rows.h"
 
@@ -32,6 +34,9 @@ TForm82::TForm82(QWidget* parent)
     StringGrid1->verticalHeader()->setDefaultSectionSize(25);
     setColumnWidths();
     column->addWidget(StringGrid1, 1);
+    // Under the grid, which stretches: the search and the commands do not move.
+    addressesNote = new platform::ReadNote(QStringLiteral("AddressesNote"), QStringLiteral("The deposit addresses"), body());
+    column->addWidget(addressesNote);
     // "Copy" copies the current cell: the tick of an earlier copy goes as soon
     // as another cell is current (a click, keys, a refill) or the cell is clicked.
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { CopyTick->hide(); });
@@ -69,6 +74,9 @@ void TForm82::Open(const deposits::ProductAccount& a) {
 
 void TForm82::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    // A new showing lists nothing of an earlier one before its read.
+    StringGrid1->setRowCount(0);
+    addressesNote->reset();
     ShowList();
 }
 
@@ -76,13 +84,19 @@ void TForm82::ShowList() {
     platform::logActivity(QStringLiteral("Deposit addresses #F82 window opened"));
     CopyTick->hide();
     TAddresses addresses;
+    bool read = true;
     {
         const ApiKeyPair keys = account.unwrap();  // for this request only
         if (!keys.isEmpty()) {
             TQuillmontApi api;
             addresses = api.GetAddresses(keys.key, keys.secret);
+            read = api.lastStatus() == exchange::CallStatus::Ok;
         }
     }
+    // A list that could not be read is no account without addresses: the
+    // rows read before stay, and the note says so.
+    addressesNote->readEnded(read);
+    if (!read) return;
     StringGrid1->setColumnCount(4);
     StringGrid1->setHorizontalHeaderLabels(
         {QStringLiteral("Currency"), QStringLiteral("Deposit address"), QStringLiteral("Deposit address TAG"),

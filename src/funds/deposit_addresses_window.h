@@ -13,6 +13,8 @@
 class QLineEdit;
 class QTableWidget;
 
+namespace platform { class ReadNote; }
+
 class TForm82 : public platform::WindowBase {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ public:
 
     QTableWidget* StringGrid1 = nullptr;
     QLineEdit* SearchBox1 = nullptr;
+    platform::ReadNote* addressesNote = nullptr;  // under the grid: the addresses' last read failed
     platform::ClickLabel* ClearSearch = nullptr;
     QLabel* CopyTick = nullptr;
     platform::MenuEntry copyEntry, closeEntry;

@@ -101,6 +101,10 @@ inline const QString kBelowMinimumAtAll = QStringLiteral(
     "later.");
 inline const QString kFeeNotComputed =
     QStringLiteral("The withdrawal fee can not be computed now. Try again later.");
+// The window's word while the balance it withdraws from could not be read:
+// nothing can be sent from a balance nobody read.
+inline const QString kBalanceNotRead =
+    QStringLiteral("The balance could not be read (the exchange did not answer). Try again later.");
 
 struct MinimumCheck {
     bool sendAllowed = false;

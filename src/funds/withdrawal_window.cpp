@@ -397,9 +397,12 @@ void WithdrawalWindow::FormShow() {
         const WithdrawalKey& k = Keys[size_t(member_.keyIndex)];
         const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, k.ak, k.sc);
         Decimal available;
+        balanceRead_ = true;
         if (!pair.isEmpty() && !coin.isEmpty()) {
             TQuillmontApi api;
             available = api.GetBalance_fast(pair.key, pair.secret, coin).Available;
+            // A balance the exchange did not give is no balance of 0 to judge the amount by.
+            balanceRead_ = api.lastStatus() == exchange::CallStatus::Ok;
         }
         if (available.isNegative()) available = Decimal();
         MaxQuantity = MyFloatToStr(available);
@@ -534,8 +537,10 @@ void WithdrawalWindow::NumberBox1Change() {
         const withdrawal::MinimumCheck check = withdrawal::MinimalAmount(
             withdrawal::lineValue(Label13->text()), withdrawal::lineValue(Label26->text()),
             withdrawal::lineValue(Label20->text()), amount_, shareButtons[3]->isChecked());
-        Label24->setText(feeComputed_ ? check.alert : withdrawal::kFeeNotComputed);
-        setSendAllowed(feeComputed_ && check.sendAllowed);
+        Label24->setText(!balanceRead_ ? withdrawal::kBalanceNotRead
+                         : feeComputed_ ? check.alert
+                                        : withdrawal::kFeeNotComputed);
+        setSendAllowed(balanceRead_ && feeComputed_ && check.sendAllowed);
     }
 }
 
@@ -565,8 +570,10 @@ void WithdrawalWindow::MinimalAmount() {
     const withdrawal::MinimumCheck check = withdrawal::MinimalAmount(
         withdrawal::lineValue(Label13->text()), withdrawal::lineValue(Label26->text()),
         withdrawal::lineValue(Label20->text()), withdrawal::lineValue(WithDrawalAmount), shareButtons[3]->isChecked());
-    Label24->setText(feeComputed_ ? check.alert : withdrawal::kFeeNotComputed);
-    setSendAllowed(feeComputed_ && check.sendAllowed);
+    Label24->setText(!balanceRead_ ? withdrawal::kBalanceNotRead
+                     : feeComputed_ ? check.alert
+                                    : withdrawal::kFeeNotComputed);
+    setSendAllowed(balanceRead_ && feeComputed_ && check.sendAllowed);
 }
 
 void WithdrawalWindow::setSendAllowed(bool on) {

@@ -170,6 +170,7 @@ private:
     db::Database* database_ = nullptr;
     Decimal amount_;
     bool sendAllowed_ = false;
+    bool balanceRead_ = true;  // false: the account's balance could not be read at the opening
     bool feeComputed_ = true;
     bool settingUp_ = false;
 };

@@ -237,11 +237,16 @@ void CryptoCard::LoadAddress() {
     Label46->setText(QStringLiteral("Depositing tokens and cryptocurrencies other than XXX to this address may result "
                                     "in Your funds being lost."));
     TAddress a;
+    bool read = true;
     if (!coin.isEmpty()) {
         const Pair pair = unwrapPair(kind);
         TQuillmontApi api;
         a = api.GetAddresses(pair.key, pair.secret).GetAddress(coin.toUpper());
+        read = api.lastStatus() == exchange::CallStatus::Ok;
     }
+    // An address the exchange did not give is no account without one: the
+    // empty field says so, rather than inviting a new address.
+    Memo2->setPlaceholderText(read ? QString() : kAddressNotRead);
     Memo2->setPlainText(a.cryptoAddress);
     copyAddress->setVisible(!a.cryptoAddress.isEmpty());
     copiedAddress->hide();

@@ -132,6 +132,8 @@ QList<int> partnerColumnWidths(Kind kind, AccountGrid grid, int width);
 
 // ---- Deposits ----------------------------------------------------------------
 inline const QString kNoAddress = QStringLiteral("Deposit address is not available. Try again later");
+// The crypto card's address field while the account's addresses could not be read.
+inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
 // The fiat transfer reference, enciphered: prefix + login + "_" + bank
 // currency + "_" + address. nullopt without an address: such a reference
 // could not be credited.

@@ -1,5 +1,7 @@
 #include "products/balance_statement_windows.h"
 
+#include "platform/read_state.h"
+
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/keys.h"
@@ -117,14 +119,15 @@ TForm115::TForm115(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     column->addWidget(Label5);
     addCommands(this, column, QStringLiteral("Statement #F115"), ConfirmEntry, CancelEntry, [this] { Confirm(); });
 
-    readBalances = [this]() -> TBalances {
-        if (!Form109) return {};
+    readBalances = [this]() -> std::optional<TBalances> {
+        if (!Form109) return TBalances();
         const auto investor = Form109->programState().Investor.snapshot();
         ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_SB_ReadTrade, investor->SC_SB_ReadTrade);
-        if (pair.isEmpty()) return {};
+        if (pair.isEmpty()) return TBalances();
         TQuillmontApi api;
         TBalances b = api.GetBalances(pair.key, pair.secret);
         pair = {};
+        if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
         return b;
     };
     feeOf = [this](const QString& coin, const Decimal& quantity) { return CalculateFee(coin, quantity); };
@@ -151,10 +154,12 @@ sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quanti
     env.txFee = [currencies](const QString& c) { return numberOf(currencies->GetCurrency(c).TxFee); };
     // One ticker read serves every step of this coin.
     std::optional<TTickers> tickers;
-    env.convert = [&tickers, btFee](const QString& sell, const Decimal& quantity, const QString& buy) {
+    env.convert = [this, &tickers, btFee](const QString& sell, const Decimal& quantity, const QString& buy) {
         if (!tickers) {
             TQuillmontApi api;
             tickers = api.GetTickers();
+            // Prices not given convert to nothing: the control says so.
+            if (api.lastStatus() != exchange::CallStatus::Ok) pricesUnread_ = true;
         }
         return CALCULATE_Ammount(*tickers, sell, quantity, buy, btFee);
     };
@@ -173,7 +178,15 @@ sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quanti
 }
 
 bool TForm115::QuillmontControl() {
-    const TBalances balances = readBalances ? readBalances() : TBalances();
+    const std::optional<TBalances> read = readBalances ? readBalances() : TBalances();
+    // Balances the exchange did not give are no empty account.
+    if (!read) {
+        ConfirmEntry.setEnabled(false);
+        Label5->setText(platform::ReadNote::sentence(QStringLiteral("The balances"), {}));
+        return false;
+    }
+    const TBalances& balances = *read;
+    pricesUnread_ = false;
     if (balances.isEmpty()) {
         ConfirmEntry.setEnabled(false);
         Label5->setText(sbreq::StatusText(sbreq::ControlStatus::Empty));
@@ -191,7 +204,10 @@ bool TForm115::QuillmontControl() {
     ProgressBar1->hide();
     const bool ok = r.status == sbreq::ControlStatus::Successful;
     ConfirmEntry.setEnabled(ok);
-    Label5->setText(sbreq::StatusText(r.status));
+    // No coin passed, but the fees were worked out without prices: that is no
+    // call for a higher deposit.
+    Label5->setText(!ok && pricesUnread_ ? platform::ReadNote::sentence(QStringLiteral("The prices"), {})
+                                         : sbreq::StatusText(r.status));
     return ok;
 }
 

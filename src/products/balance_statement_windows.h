@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QProgressBar;
@@ -43,12 +44,16 @@ public:
     sbreq::Status Confirm();
 
     // What the control reads (tests and other set-ups may replace them):
-    // the balances of the investor's swap-balance account, and the fee of a coin.
-    std::function<TBalances()> readBalances;
+    // the balances of the investor's swap-balance account (nullopt: the
+    // exchange did not give them), and the fee of a coin.
+    std::function<std::optional<TBalances>()> readBalances;
     std::function<sbreq::RCalFee(const QString&, const Decimal&)> feeOf;
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    bool pricesUnread_ = false;  // a fee of this control met prices the exchange did not give
 };
 
 class TForm116 : public platform::WindowBase {

@@ -130,6 +130,10 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         TreeView1->setObjectName(QStringLiteral("TreeView1"));
         TreeView1->setHeaderHidden(true);
         column->addWidget(TreeView1, 1);
+        depositsNote = new platform::ReadNote(QStringLiteral("DepositsNote"), QStringLiteral("The deposits"),
+                                              depositPreviewCard);
+        depositsNote->setWordWrap(true);
+        column->addWidget(depositsNote);
         totalDepositLabel = rsTitle(QStringLiteral("TotalDeposit"), {}, depositPreviewCard);
         totalWithdrawalLabel = rsTitle(QStringLiteral("TotalWithdrawal"), {}, depositPreviewCard);
         column->addWidget(totalDepositLabel);
@@ -295,6 +299,8 @@ void TForm74::showEvent(QShowEvent* e) {
     withdrawalsGrid->setRowCount(0);
     withdrawalsGrid->hide();
     withdrawalsNote->reset();
+    TreeView1->clear();
+    depositsNote->reset();
     DepositSettings();
     if (QWidget* toolbar = platform::forms().byName(QStringLiteral("Form132"))) platform::PlaceOnPosition(this, toolbar);
     if (state_.Investor.snapshot()->Banned) withdraw.setEnabled(false);
@@ -351,7 +357,11 @@ void TForm74::Print_Deposits() {
                                                                state_.Options.snapshot()->TimeZoneDiff);
         pair.key.fill(QLatin1Char('0'));
         pair.secret.fill(QLatin1Char('0'));
-        deposits.ToTree(Decipher(investor->RS_Default_Deposit_Currency).toUpper(), TreeView1);
+        // A list that could not be read is no list without deposits: the
+        // deposits read before in this showing stay, and the note says so.
+        const bool read = api.lastStatus() == exchange::CallStatus::Ok;
+        depositsNote->readEnded(read);
+        if (read) deposits.ToTree(Decipher(investor->RS_Default_Deposit_Currency).toUpper(), TreeView1);
     }
     Total_Deposit();
     Total_Withdrawal();

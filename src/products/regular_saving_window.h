@@ -67,6 +67,7 @@ public:
     QLabel* balanceLabel = nullptr;
     platform::ReadNote* balanceNote = nullptr;  // the Balance card's read failed
     platform::ReadNote* withdrawalsNote = nullptr;  // the withdrawal preview's read failed
+    platform::ReadNote* depositsNote = nullptr;     // the deposit preview's read failed
     QCustomPlot* historyChart = nullptr;
     QCPTextElement* historyTitle = nullptr;
     QCPBars* historyBars = nullptr;    // "Monthly amount"

@@ -137,13 +137,22 @@ RequestStatus fromWrite(WriteStatus w) {
     return RequestStatus::Failed;
 }
 
-Decimal caBalance(const RInvestor& investor, const QString& coinUpper) {
+// nullopt: the exchange did not give the balance (no balance of 0 to judge by).
+std::optional<Decimal> caBalance(const RInvestor& investor, const QString& coinUpper) {
     const ApiKeyPair pair = UnwrapKeyPair(investor.prefix, investor.AK_CA_ReadTrade, investor.SC_CA_ReadTrade);
     TQuillmontApi api;
-    return api.GetBalance_fast(pair.key, pair.secret, coinUpper).Available;
+    const Decimal available = api.GetBalance_fast(pair.key, pair.secret, coinUpper).Available;
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
+    return available;
 }
 
 } // namespace
+
+QString balanceNotReadText(const QString& coinUpper) {
+    return QStringLiteral("The ") + coinUpper +
+           QStringLiteral(" balance of Your Consumer account could not be read (the exchange did not answer). Try again "
+                          "later");
+}
 
 Quote quoteActivation(ProgramState& state, exchange::ExchangeCaches& caches, Product product) {
     const auto options = state.Options.snapshot();
@@ -169,13 +178,17 @@ RequestResult requestWithFee(ProgramState& state, db::Database& database, exchan
     const auto investor = state.Investor.snapshot();
     const QString coin = Decipher(options->FeeCurrency);
     const QString coinUpper = coin.toUpper();
-    const Decimal available = caBalance(*investor, coinUpper);
+    const std::optional<Decimal> available = caBalance(*investor, coinUpper);
     r.amount = RequiredAmount(required, TxFeeOf(*caches.CurrencyList.snapshot(), coinUpper));
     if (r.amount <= Decimal()) {
         r.status = RequestStatus::NoPrice;
         return r;
     }
-    if (r.amount > available) {
+    if (!available) {
+        r.status = RequestStatus::BalanceNotRead;
+        return r;
+    }
+    if (r.amount > *available) {
         r.status = RequestStatus::InsufficientBalance;
         return r;
     }

@@ -80,6 +80,7 @@ enum class RequestStatus {
     Requested,            // fee row (unless exempt) and state stored
     NoConnection,         // the connection guard failed: nothing stored
     InsufficientBalance,  // the fresh balance does not cover the amount: nothing stored
+    BalanceNotRead,       // the fresh balance could not be read: nothing stored
     NoPrice,              // the fee converts to nothing (no prices, no withdrawal fee): nothing stored
     NoServerClock,        // the server clock could not be read: nothing stored
     NoInvestor,           // the investor's row is missing: nothing stored
@@ -111,8 +112,10 @@ struct Quote {
     QString coinUpper;
     Decimal fee;         // converted fee
     Decimal required;    // after the floor
-    Decimal available;   // consumer account's available balance (0 when unreadable)
+    std::optional<Decimal> available;  // consumer account's available balance (nullopt: it could not be read)
 };
+// What the investor reads when the consumer account's balance could not be read.
+QString balanceNotReadText(const QString& coinUpper);
 Quote quoteActivation(ProgramState& state, exchange::ExchangeCaches& caches, products::Product product);
 
 } // namespace activation

@@ -4,6 +4,7 @@
 #include "core/program_state.h"
 #include "core/refresh_workers.h"
 #include "exchange/quillmont_api.h"
+#include "platform/read_state.h"
 #include "shell/calculator.h"
 #include "shell/utilities_toolbar_window.h"
 
@@ -16,10 +17,10 @@
 #include <QSignalBlocker>
 
 namespace {
-TTickers freshTickers() {
+std::optional<TTickers> freshTickers() {
     TQuillmontApi api;
     TTickers tickers = api.GetTickers();
-    if (api.lastStatus() != exchange::CallStatus::Ok) return {};
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
     return tickers;
 }
 } // namespace
@@ -81,6 +82,10 @@ void TForm108::build() {
     Label9->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(Label9, 4, 1, 1, 2);
 
+    // Above the stretch: nothing moves when it shows.
+    pricesNote = new platform::ReadNote(QStringLiteral("PricesNote"), QStringLiteral("The prices"), body());
+    pricesNote->setWordWrap(true);
+    column->addWidget(pricesNote);
     column->addStretch(1);
     CloseEntry = platform::makeMenuEntry(body(), QStringLiteral("Image17"), QStringLiteral("Label29"),
                                          QStringLiteral("Close"), column);
@@ -97,6 +102,9 @@ void TForm108::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
     if (auto* toolbar = platform::forms().get<TForm141>()) platform::PlaceOnPosition(this, toolbar);
+    // A new showing: nothing of an earlier one is shown as read.
+    platform::clearFigure(Label9);
+    pricesNote->reset();
     Print_Markets();
 }
 
@@ -128,10 +136,17 @@ void TForm108::Recompute() {
     const std::optional<Decimal> fee = calculator::FeeFromSetting(state_.Options.snapshot()->BTFee);
     const QString sell = ComboBox1->currentText();
     const QString buy = ComboBox2->currentText();
+    // The result is of these inputs: a failed read keeps only their own result.
+    const QString subject = sell + QLatin1Char('|') + buy + QLatin1Char('|') + NumberBox1->text();
     if (!quantity || !fee || sell.isEmpty() || buy.isEmpty()) {
-        Label9->setText(QStringLiteral("0"));
+        platform::showFigure(Label9, subject, QStringLiteral("0"));
         return;
     }
-    const TTickers tickers = tickers_ ? tickers_() : TTickers{};
-    Label9->setText(calculator::ResultText(calculator::Convert(tickers, sell, *quantity, buy, *fee)));
+    const std::optional<TTickers> tickers = tickers_ ? tickers_() : std::nullopt;
+    // Prices the exchange did not give are no result of 0.
+    pricesNote->readEnded(tickers.has_value());
+    platform::showFigure(Label9, subject,
+                         tickers ? std::optional<QString>(calculator::ResultText(
+                                       calculator::Convert(*tickers, sell, *quantity, buy, *fee)))
+                                 : std::nullopt);
 }

@@ -8,11 +8,13 @@
 #include "platform/window_base.h"
 
 #include <functional>
+#include <optional>
 
 class ProgramState;
 class QComboBox;
 class QLineEdit;
 namespace db { class Database; }
+namespace platform { class ReadNote; }
 
 class TForm108 : public platform::WindowBase {
     Q_OBJECT
@@ -37,8 +39,12 @@ public:
     void Recompute();
 
     // Where the prices come from (default: one fresh ticker request of the
-    // exchange per computation; an unanswered request gives no prices).
-    void setTickerSource(std::function<TTickers()> source) { tickers_ = std::move(source); }
+    // exchange per computation; nullopt: the request was not answered).
+    void setTickerSource(std::function<std::optional<TTickers>()> source) { tickers_ = std::move(source); }
+    // Under the result: its prices could not be read (the result then shows
+    // nothing, or the one read before for the same quantity and currencies,
+    // marked as not current).
+    platform::ReadNote* pricesNote = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -48,5 +54,5 @@ private:
 
     ProgramState& state_;
     db::Database& database_;
-    std::function<TTickers()> tickers_;
+    std::function<std::optional<TTickers>()> tickers_;
 };

@@ -6,6 +6,7 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
+#include "platform/read_state.h"
 #include "shell/activation.h"
 
 #include <QApplication>
@@ -27,11 +28,12 @@ FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches) 
     v.feeText = quantity + QLatin1Char(' ') + Decipher(investor->BankCurrency);
     const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
     TQuillmontApi api;
-    v.available = api.GetBalance_fast(pair.key, pair.secret, v.coin).Available;
+    const Decimal available = api.GetBalance_fast(pair.key, pair.secret, v.coin).Available;
+    if (api.lastStatus() == exchange::CallStatus::Ok) v.available = available;
     v.fee = activation::CALCULATE_Ammount(*options, *investor, *caches.TickerList.snapshot(), v.coin,
                                           activation::numberOr0(quantity));
     v.recommended = v.fee * Decimal(2);
-    v.shortfall = v.fee > v.available;
+    v.shortfall = v.available && v.fee > *v.available;
     return v;
 }
 
@@ -65,6 +67,9 @@ TForm88::TForm88(QWidget* parent) : platform::WindowBase(QStringLiteral("Form88"
     label(QStringLiteral("Label15"), QStringLiteral("or on the first execution of a payment order"));
     label(QStringLiteral("Label6"), QStringLiteral("Current balance"));
     Label7 = label(QStringLiteral("Label7"), QStringLiteral("xxx XRP"));
+    balanceNote = new platform::ReadNote(QStringLiteral("BalanceNote"), QStringLiteral("The balance"), body());
+    balanceNote->setWordWrap(true);
+    column->addWidget(balanceNote);
     label(QStringLiteral("Label8"), QStringLiteral("Recommended balance"));
     Label9 = label(QStringLiteral("Label9"), QStringLiteral("xxx XRP"));
     Image1 = platform::makeWarningIcon(QStringLiteral("Image1"), body());
@@ -151,7 +156,13 @@ void TForm88::FormShow() {
     const QString coinUpper = v.coin.toUpper();
     Label2->setText(v.feeText);
     Label5->setText(QStringLiteral("transfered as ") + v.coin);
-    Label7->setText(MyFloatToStr(v.available) + QLatin1Char(' ') + v.coin);
+    // A balance the exchange did not give is no balance of 0, and no shortfall is judged on it.
+    platform::clearFigure(Label7);
+    balanceNote->reset();
+    balanceNote->readEnded(v.available.has_value());
+    platform::showFigure(Label7, coinUpper,
+                         v.available ? std::optional<QString>(MyFloatToStr(*v.available) + QLatin1Char(' ') + v.coin)
+                                     : std::nullopt);
     Label9->setText(MyFloatToStr(v.recommended) + QLatin1Char(' ') + v.coin);
     Label14->setText(QStringLiteral("You can sell another cryptocurrencies and buy ") + coinUpper);
     if (!v.shortfall) return;

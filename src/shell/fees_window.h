@@ -10,9 +10,11 @@
 #include "platform/window_base.h"
 
 #include <functional>
+#include <optional>
 
 class ProgramState;
 class QMovie;
+namespace platform { class ReadNote; }
 namespace exchange { struct ExchangeCaches; }
 
 namespace fees {
@@ -22,9 +24,9 @@ struct FeesView {
     QString feeText;          // Label2: fee quantity + " " + bank currency
     QString coin;             // deciphered fee currency as held
     Decimal fee;              // converted fee
-    Decimal available;        // consumer account's available balance (0 when unreadable)
+    std::optional<Decimal> available;  // consumer account's available balance (nullopt: it could not be read)
     Decimal recommended;      // 2 x fee
-    bool shortfall = false;   // the balance does not cover the fee
+    bool shortfall = false;   // the balance read does not cover the fee (never judged on a balance not read)
 };
 FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches);
 
@@ -45,7 +47,8 @@ public:
 
     QLabel* Label2 = nullptr;   // fee in fiat
     QLabel* Label5 = nullptr;   // "transfered as " + coin
-    QLabel* Label7 = nullptr;   // current balance
+    QLabel* Label7 = nullptr;   // current balance (a figure: nothing when it could not be read)
+    platform::ReadNote* balanceNote = nullptr;  // the balance could not be read
     QLabel* Label9 = nullptr;   // recommended balance
     QLabel* Label14 = nullptr;  // "You can sell another cryptocurrencies and buy " + coin
     QLabel* Label18 = nullptr;  // deposit address

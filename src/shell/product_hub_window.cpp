@@ -750,7 +750,12 @@ void TForm73::activate(Product product) {
         return;
     const QString insufficient =
         QStringLiteral("Insufficient ") + quote.coinUpper + QStringLiteral(" balance on Your Consumer account. Can not continue");
-    if (quote.required >= quote.available) {
+    // A balance the exchange did not give is no balance of 0: the investor reads why nothing goes.
+    if (!quote.available) {
+        platform::ShowError(activation::balanceNotReadText(quote.coinUpper));
+        return;
+    }
+    if (quote.required >= *quote.available) {
         platform::ShowError(insufficient);
         return;
     }
@@ -772,6 +777,9 @@ void TForm73::activate(Product product) {
         return;
     case activation::RequestStatus::NoConnection: platform::ShowError(noConnectionText()); return;
     case activation::RequestStatus::InsufficientBalance: platform::ShowError(insufficient); return;
+    case activation::RequestStatus::BalanceNotRead:
+        platform::ShowError(activation::balanceNotReadText(quote.coinUpper));
+        return;
     case activation::RequestStatus::Busy: platform::ShowError(db::BusyText()); return;
     case activation::RequestStatus::AlreadyRequested: platform::ShowInfo(activation::alreadyRequestedText()); return;
     default: platform::ShowError(notSentText()); return;

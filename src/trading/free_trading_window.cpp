@@ -1300,9 +1300,14 @@ void TForm77::Label38Click() {
         return;
     }
     if (!trading::ticket::placesOrder(Ticket->Label37->text())) return;
-    TQuillmontApi api;
-    const TOpenOrders open = api.GetOpenOrders(ftKey(), ftSecret(), options->TimeZoneDiff);
-    if (trading::ticket::openOrderLimitReached(trading::ticket::openOrdersOn(open, Label1->text()),
+    // The limit is counted on the open orders read now: a list the exchange
+    // did not give is no count of 0.
+    const trading::OpenOrdersRead open = trading::readOpenOrders(ftKey(), ftSecret(), options->TimeZoneDiff);
+    if (!open.ok) {
+        platform::ShowInfo(trading::ticket::kOpenOrdersUnreadText);
+        return;
+    }
+    if (trading::ticket::openOrderLimitReached(trading::ticket::openOrdersOn(open.orders, Label1->text()),
                                                options->MaxAmountOfLimitOrders)) {
         platform::ShowInfo(trading::ticket::openOrderLimitMessage(options->MaxAmountOfLimitOrders));
         return;

@@ -105,7 +105,10 @@ void OrderWindow::FormShow() {
         TQuillmontApi api;
         const TBalance balance =
             api.GetBalance_fast(GetKey2(Prefix_Glob, AK_Glob), GetKey2(Prefix_Glob, SC_Glob), Coin);
-        if (const auto capped = trading::ticket::sellCap(Plan, balance.Available)) Plan = *capped;
+        // A balance the exchange did not give is no balance of 0 to cut the
+        // order to: the quantity goes as planned, and the exchange judges it.
+        if (api.lastStatus() == exchange::CallStatus::Ok)
+            if (const auto capped = trading::ticket::sellCap(Plan, balance.Available)) Plan = *capped;
     }
     Timer1->start();
     Timer1Timer();

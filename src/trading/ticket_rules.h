@@ -121,6 +121,11 @@ QString figuresNote(const TicketFigures& f);
 // quote's for BUY, the coin's for SELL) are not current; nullopt: it may go.
 std::optional<QString> tradeRefusal(const TicketFigures& f, Side side);
 
+// TRADE's refusal when the open orders it counts against the limit could not be read.
+inline const QString kOpenOrdersUnreadText = QStringLiteral(
+    "The order was not sent: the open orders could not be read to count them against the limit (the exchange did "
+    "not answer). Try again later.");
+
 // The message when the exchange did not take an order.
 QString orderRefusedMessage(const QString& exchangeCode);
 

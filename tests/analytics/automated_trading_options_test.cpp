@@ -273,6 +273,27 @@ TEST_F(OptionsWindow, DepositPageGeneratesTheMissingAddressOnceAndFormsTheRefere
     EXPECT_EQ(Decipher(window->Frame381->RichEdit1->text()), QStringLiteral("AT_demo_EUR_eur0address"));
     EXPECT_EQ(window->Frame381->RichEdit2->text(), QStringLiteral("AT00 0001"));
 
+    // Addresses the exchange does not give are no account without one:
+    // nothing is generated, and neither an address nor a reference shows.
+    {
+        sandbox->setTrap(sandbox->path("addresses"), [] {
+            testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+            fails.method = "GET";
+            return fails;
+        }());
+        window->Deposit();
+        EXPECT_EQ(generations(), 1);
+        EXPECT_TRUE(window->Frame381->Edit3->text().isEmpty());
+        EXPECT_EQ(window->Frame381->Edit3->placeholderText(), kAddressNotRead);
+        window->Frame381->TabSheet3Show();
+        EXPECT_TRUE(window->Frame381->RichEdit1->text().isEmpty());
+        EXPECT_EQ(window->Frame381->RichEdit1->placeholderText(), kAddressNotRead);
+        sandbox->clearTraps();
+        window->Deposit();
+        EXPECT_EQ(window->Frame381->Edit3->text(), first);
+        EXPECT_TRUE(window->Frame381->Edit3->placeholderText().isEmpty());
+    }
+
     // A bank currency other than EUR or USD: empty bank boxes, still a reference.
     RInvestor inv = state.Investor.get();
     inv.BankCurrency = Encipher(QStringLiteral("CHF"));

@@ -677,6 +677,40 @@ TEST_F(AutomatedTradingWindow, MonthlyReportAndSpecialAttention) {
     EXPECT_FALSE(window->Timer4->isActive());
 }
 
+// The report's value of the account at prices the exchange does not give is
+// no value of 0: read again in the same showing it keeps the value read
+// before, marked as not current; shown during the failure it shows none. The
+// initial amounts, read from the investor's record, stay; the note says why.
+TEST_F(AutomatedTradingWindow, AMonthlyReportWhosePricesCannotBeReadShowsNoValue) {
+    state.Options.update([](ROptions& o) { o.HideFiatCurrencies = Encipher("tssOff"); });
+    TForm33 report(state, database);
+    report.show();
+    EXPECT_EQ(platform::figureState(report.UsdNow), platform::FigureState::Current);
+    const QString usd = report.UsdNow->text(), eur = report.EurNow->text();
+    ASSERT_FALSE(usd.isEmpty());
+    EXPECT_NE(usd, QStringLiteral("0"));
+    EXPECT_TRUE(report.valueNote->isHidden());
+
+    sandbox->setTrap(sandbox->path(QStringLiteral("markets/tickers")), sandbox::Trap::answer(500));
+    report.Investor_Details();
+    EXPECT_EQ(report.UsdNow->text(), usd);
+    EXPECT_EQ(report.EurNow->text(), eur);
+    for (QLabel* figure : {report.UsdNow, report.EurNow})
+        EXPECT_EQ(platform::figureState(figure), platform::FigureState::NotCurrent) << figure->objectName().toStdString();
+    EXPECT_FALSE(report.valueNote->isHidden());
+    EXPECT_TRUE(report.valueNote->text().startsWith(QStringLiteral("The account's value could not be read; shown as read at ")))
+        << report.valueNote->text().toStdString();
+
+    report.hide();
+    report.show();
+    EXPECT_TRUE(report.Usd->text().startsWith(QStringLiteral("Initial USD : 45000, Currently : ")));
+    EXPECT_EQ(report.UsdNow->text(), QString());
+    EXPECT_EQ(report.EurNow->text(), QString());
+    EXPECT_EQ(report.valueNote->text(), QStringLiteral("The account's value could not be read."));
+    sandbox->clearTraps();
+    report.hide();
+}
+
 TEST_F(AutomatedTradingWindow, WithdrawSelectedGatesInOrderThenTheProfitWindow) {
     auto setSetting = [&](const char* key, const QString& value) {
         db::Query q(database.CON_4, QStringLiteral("update %1 set c2=? where c1=?").arg(db::SettingsTableName()));

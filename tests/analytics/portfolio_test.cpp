@@ -2,6 +2,7 @@
 // its title, and the window against the sandbox exchange and the seeded demo
 // investor with shortened loop periods.
 #include "analytics/portfolio_window.h"
+#include "platform/read_state.h"
 #include "analytics/recommended_currencies_window.h"
 #include "analytics/screen_layout_toolbar_window.h"
 
@@ -175,19 +176,27 @@ TEST_F(Portfolio, PieOfTheSevenAccountsInTheBankCurrencyRefreshesAndStopsWhenClo
     ASSERT_TRUE(testing_support::waitUntil([&] { return w->title() != before; }));
     EXPECT_GT(slices(*w)[0], D("47860.05"));
 
-    // An account that cannot be read leaves the chart as it was.
+    // An account that cannot be read leaves the chart as it was, and the
+    // note under it says since when; once read again the note goes.
+    EXPECT_TRUE(w->valuesNote->isHidden());
     sandbox->setTrap(sandbox->path("balances"), testing_support::SandboxTrap::answer(500));
     ex().setTicker("BTC-EUR", D("95000"), D("95000"), D("95100"));
     const QString kept = w->title();
+    const QList<Decimal> keptSlices = slices(*w);
     sandbox->clearRequests();
     ASSERT_TRUE(testing_support::waitUntil([&] {
         for (const auto& r : sandbox->requests())
             if (r.path == sandbox->path("balances")) return true;
         return false;
     }));
-    testing_support::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !w->valuesNote->isHidden(); }));
     EXPECT_EQ(w->title(), kept);
+    EXPECT_EQ(slices(*w), keptSlices);
+    EXPECT_TRUE(w->valuesNote->text().startsWith("The accounts' values could not be read; shown as read at "))
+        << w->valuesNote->text().toStdString();
     sandbox->clearTraps();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w->valuesNote->isHidden(); }));
+    EXPECT_NE(w->title(), kept);
 
     // Closing stops its passes at once; the toolbar frees it.
     w->Close.caption->click();

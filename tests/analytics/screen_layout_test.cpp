@@ -470,6 +470,91 @@ TEST_F(ScreenLayout, MetaDataDrawsTheDensityOfTheCurveAndTheCurrentPointAndComes
     EXPECT_EQ(t.floatingWindowCount(), 0);
 }
 
+// A current position at prices the exchange does not give is no point at 0:
+// the point of the coin shown stays, drawn as not current, another coin shows
+// none; the note under the chart says so until the prices are read again.
+TEST_F(ScreenLayout, MetaDataKeepsOnlyItsCoinsPointWhenThePricesCannotBeRead) {
+    workers::SetTiming({5, 20, 5});
+    FloatingWindow::SetPeriods(20, 20, 20);
+    TForm145& t = bar();
+    auto* w = qobject_cast<TForm148*>(t.NewWindow(layout::Kind::MetaData));
+    ASSERT_TRUE(w);
+    ASSERT_GT(w->ComboBox1->count(), 1);
+    w->ComboBox1->setCurrentText("ETH");
+    ASSERT_EQ(w->ComboBox1->currentText(), "ETH");
+    w->PageControl1->setCurrentWidget(w->TabSheet1);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w->Series2->data()->size() == 1; }));
+    const double key = w->Series2->data()->at(0)->key, value = w->Series2->data()->at(0)->value;
+    EXPECT_TRUE(w->positionNote->isHidden());
+    EXPECT_FALSE(w->positionNotCurrent());
+
+    sandbox->setTrap(sandbox->path("markets/tickers"), testing_support::SandboxTrap::answer(500));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !w->positionNote->isHidden(); }));
+    ASSERT_EQ(w->Series2->data()->size(), 1);
+    EXPECT_EQ(w->Series2->data()->at(0)->key, key);
+    EXPECT_EQ(w->Series2->data()->at(0)->value, value);
+    EXPECT_TRUE(w->positionNotCurrent());
+    EXPECT_TRUE(w->positionNote->text().startsWith("The current position could not be read; shown as read at "))
+        << w->positionNote->text().toStdString();
+
+    // Another coin while the prices cannot be read: no point of the coin before.
+    const QString other = w->ComboBox1->itemText(w->ComboBox1->currentIndex() == 0 ? 1 : 0);
+    w->ComboBox1->setCurrentText(other);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w->Series2->data()->isEmpty(); }));
+    EXPECT_EQ(w->Chart1->yAxis->label(), other.toUpper() + "-USD");
+    EXPECT_EQ(w->positionNote->text(), "The current position could not be read.");
+
+    sandbox->clearTraps();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w->Series2->data()->size() == 1 && w->positionNote->isHidden(); }));
+    EXPECT_FALSE(w->positionNotCurrent());
+    t.Close_Layout();
+}
+
+// Recommended coins worked out of prices the exchange does not give are no
+// list without coins: the rows of the view shown stay and the note says
+// since when; a switch to the other view shows none while the prices cannot
+// be read.
+TEST_F(ScreenLayout, RecommendedCurrenciesKeepTheirViewsRowsWhenThePricesCannotBeRead) {
+    exchange::ExchangeCaches caches;
+    caches.CurrencyListWithdrawable.replace(TQuillmontApi().GetCurrenciesOnlyWithdrawable());
+    TForm149 w(state, database, caches);
+    w.show();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
+    const int rows = w.StringGrid3->rowCount();
+    ASSERT_GT(rows, 0);
+    const QString fee = w.StringGrid3->item(0, 1)->text();
+    EXPECT_TRUE(w.pricesNote->isHidden());
+
+    sandbox->setTrap(sandbox->path("markets/tickers"), testing_support::SandboxTrap::answer(500));
+    w.Timer();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
+    EXPECT_EQ(w.StringGrid3->rowCount(), rows);
+    EXPECT_EQ(w.StringGrid3->item(0, 1)->text(), fee);
+    EXPECT_TRUE(w.StringGrid3->isVisibleTo(&w));
+    EXPECT_TRUE(w.pricesNote->text().startsWith("The prices could not be read; shown as read at "))
+        << w.pricesNote->text().toStdString();
+
+    w.RadioButton2->click();  // the bank currency's view
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
+    EXPECT_EQ(w.StringGrid3->rowCount(), 0);
+    EXPECT_FALSE(w.StringGrid3->isVisibleTo(&w));
+    EXPECT_EQ(w.pricesNote->text(), "The prices could not be read.");
+
+    // Shown anew while they cannot be read: nothing listed, and the note says so.
+    sandbox->clearTraps();
+    w.Timer();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
+    EXPECT_GT(w.StringGrid3->rowCount(), 0);
+    EXPECT_TRUE(w.pricesNote->isHidden());
+    w.hide();
+    sandbox->setTrap(sandbox->path("markets/tickers"), testing_support::SandboxTrap::answer(500));
+    w.show();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
+    EXPECT_EQ(w.StringGrid3->rowCount(), 0);
+    EXPECT_EQ(w.pricesNote->text(), "The prices could not be read.");
+    sandbox->clearTraps();
+}
+
 TEST_F(ScreenLayout, RateTableShowsEveryPriceWhole) {
     TForm147 w(state, database);
     w.show();

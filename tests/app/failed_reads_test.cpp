@@ -7,16 +7,23 @@
 // the windows read (an account's Open orders and Balance cards, the
 // regular-savings Balance card, the accounts overview's coins, the holdings,
 // the desks' open orders) say when their read failed, whether they show
-// nothing or the rows read before.
+// nothing or the rows read before. Free trading's TRADE counts its
+// open-order limit only on orders read now.
 #include "journeys_fixture.h"
 
+#include "analytics/meta_data_window.h"
+#include "analytics/portfolio_window.h"
+#include "analytics/recommended_currencies_window.h"
+#include "analytics/screen_layout_toolbar_window.h"
 #include "core/window_read.h"
+#include "funds/blockchain_fees_window.h"
 #include "platform/read_state.h"
 #include "products/account_cards.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/deposit_distribution_window.h"
 #include "products/regular_saving_window.h"
 #include "shell/accounts_overview_window.h"
+#include "shell/calculator_window.h"
 #include "shell/product_menu_windows.h"
 #include "shell/utilities_toolbar_window.h"
 #include "trading/order_ticket.h"
@@ -26,6 +33,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTableWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QPieSeries>
+#include <qcustomplot.h>
 
 namespace apptest {
 namespace {
@@ -51,6 +64,17 @@ protected:
         case FigureState::NotCurrent: return "not current";
         }
         return "?";
+    }
+    // A list's (or a group of figures') note after a failed read: nothing read
+    // since it was opened, or the rows read before kept.
+    static void saysNothingRead(platform::ReadNote* note, const QString& what) {
+        EXPECT_FALSE(note->isHidden()) << what.toStdString();
+        EXPECT_EQ(note->text(), what + QStringLiteral(" could not be read."));
+    }
+    static void saysKept(platform::ReadNote* note, const QString& what) {
+        EXPECT_FALSE(note->isHidden()) << what.toStdString();
+        EXPECT_TRUE(note->text().startsWith(what + QStringLiteral(" could not be read; shown as read at ")))
+            << note->text().toStdString();
     }
     // The POST orders the exchange received from the request number `from` on.
     qsizetype ordersFrom(qsizetype from) const { return ordersSince(from).size(); }
@@ -221,6 +245,21 @@ TEST_F(FailedReads, DesksKeepTheirLastFiguresMarkedAndTradeNothingFromThem) {
                }});
         // Nor does the Info card show a balance.
         EXPECT_EQ(ft->Label23->text(), QString());
+        // The open-order limit of TRADE is counted on orders read now: a
+        // list the exchange does not give is no count of 0.
+        ex.clearTraps();
+        timerFires(ft->Timer1);
+        timerFires(ft->Timer2);
+        ASSERT_EQ(platform::figureState(ft->Label20), FigureState::Current) << said();
+        ASSERT_TRUE(click(ft->Ticket->buy.caption));
+        ASSERT_TRUE(testing_support::retype(ft->Ticket->NumberBox2, QStringLiteral("100000")));
+        ASSERT_TRUE(ft->Ticket->trade.caption->isEnabled());
+        failing({"orders/open"});
+        const qsizetype said0 = fakes().dialogs.texts().size();
+        const qsizetype from = ex.requests().size();
+        ASSERT_TRUE(click(ft->Ticket->trade.caption));
+        EXPECT_TRUE(saysSince(said0, trading::ticket::kOpenOrdersUnreadText, 2000)) << said();
+        EXPECT_EQ(ordersFrom(from), 0) << "an order went out past a limit nobody counted";
         ex.clearTraps();
     }
 }
@@ -236,15 +275,6 @@ TEST_F(FailedReads, ListsSayTheirReadFailed) {
     auto* daily = platform::forms().get<TForm133>();
     auto* ft = platform::forms().get<TForm77>();
 
-    const auto saysNothingRead = [](platform::ReadNote* note, const QString& what) {
-        EXPECT_FALSE(note->isHidden()) << what.toStdString();
-        EXPECT_EQ(note->text(), what + QStringLiteral(" could not be read."));
-    };
-    const auto saysKept = [](platform::ReadNote* note, const QString& what) {
-        EXPECT_FALSE(note->isHidden()) << what.toStdString();
-        EXPECT_TRUE(note->text().startsWith(what + QStringLiteral(" could not be read; shown as read at ")))
-            << note->text().toStdString();
-    };
 
     // The deposit distribution's Open orders and Balance cards opened during
     // the failure; the Open orders card refreshed during it.
@@ -304,12 +334,29 @@ TEST_F(FailedReads, ListsSayTheirReadFailed) {
         ASSERT_TRUE(testing_support::waitForWindowReads());
         EXPECT_TRUE(rs->balanceNote->isHidden());
         EXPECT_GT(rs->balanceGrid->rowCount(), 0);
-        // Its withdrawal preview: the list that could not be read is no empty list.
+        // Its withdrawal and deposit previews: a list that could not be read is no empty list.
         failing({"withdrawals/closed"});
         ASSERT_TRUE(click(rs->withdrawalPreviewEntry.caption)) << said();
         settle();
         EXPECT_EQ(rs->withdrawalsGrid->rowCount(), 0);
         saysNothingRead(rs->withdrawalsNote, QStringLiteral("The withdrawals"));
+        ex.clearTraps();
+        failing({"deposits/closed"});
+        ASSERT_TRUE(click(rs->depositPreviewEntry.caption)) << said();
+        settle();
+        EXPECT_EQ(rs->TreeView1->topLevelItemCount(), 0);
+        saysNothingRead(rs->depositsNote, QStringLiteral("The deposits"));
+        ex.clearTraps();
+        ASSERT_TRUE(click(rs->depositPreviewEntry.caption)) << said();
+        settle();
+        EXPECT_TRUE(rs->depositsNote->isHidden());
+        const int deposits = rs->TreeView1->topLevelItemCount();
+        EXPECT_GT(deposits, 0);
+        failing({"deposits/closed"});
+        ASSERT_TRUE(click(rs->depositPreviewEntry.caption)) << said();
+        settle();
+        EXPECT_EQ(rs->TreeView1->topLevelItemCount(), deposits);
+        saysKept(rs->depositsNote, QStringLiteral("The deposits"));
         ex.clearTraps();
     }
 
@@ -356,6 +403,96 @@ TEST_F(FailedReads, ListsSayTheirReadFailed) {
         ASSERT_TRUE(click(ft->balance.caption)) << said();
         onModal.erase(QStringLiteral("Form80"));
         EXPECT_TRUE(ran) << said();
+        ex.clearTraps();
+    }
+}
+
+// Every window that shows figures worked out of the exchange's prices, opened
+// while the exchange does not give them: no figure of 0, no empty list or
+// chart passed off as read; its note says what could not be read.
+TEST_F(FailedReads, WindowsOpenedWhileThePricesCannotBeReadShowNoFigureAndSaySo) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* utilities = platform::forms().get<TForm141>();
+    // Acts inside the screen layout toolbar, opened by its command.
+    const auto inScreenLayout = [&](const std::function<void(TForm145*)>& act) {
+        bool ran = false;
+        onModal[QStringLiteral("Form145")] = [&](QDialog* dialog) {
+            ran = true;
+            auto* layout = static_cast<TForm145*>(dialog);
+            act(layout);
+            layout->Close_Layout();
+            return int(QDialog::Rejected);
+        };
+        EXPECT_TRUE(click(utilities->ScreenLayout.caption));
+        onModal.erase(QStringLiteral("Form145"));
+        EXPECT_TRUE(ran) << said();
+    };
+    // The first floating window of a kind, once its passes have ended.
+    const auto floating = [](TForm145* layout, layout::Kind kind) { return layout->windows(kind).value(0); };
+    const struct Case {
+        const char* name;
+        std::function<void()> openAndCheck;
+    } cases[] = {
+        {"the calculator", [&] {
+             auto* calculator = platform::forms().get<TForm108>();
+             ASSERT_TRUE(click(utilities->Calculator.caption));
+             ASSERT_TRUE(waitUntil([&] { return calculator->isVisible(); }, 10000)) << said();
+             ASSERT_TRUE(retype(calculator->NumberBox1, QStringLiteral("2")));
+             EXPECT_EQ(calculator->Label9->text(), QString());
+             saysNothingRead(calculator->pricesNote, QStringLiteral("The prices"));
+             EXPECT_TRUE(click(calculator->CloseEntry.caption));
+         }},
+        {"blockchain fees and minimal withdrawals", [&] {
+             auto* fees = platform::forms().get<TForm51>();
+             ASSERT_TRUE(click(utilities->Fees.caption));
+             ASSERT_TRUE(waitUntil([&] { return fees->isVisible(); }, 10000)) << said();
+             EXPECT_GT(fees->ComboBox1->count(), 0);
+             EXPECT_EQ(fees->StringGrid3->rowCount(), 0);  // no recommended coins worked out
+             EXPECT_EQ(fees->Series1->dataCount(), 0);     // no fee converted to 0
+             saysNothingRead(fees->pricesNote, QStringLiteral("The prices"));
+             EXPECT_TRUE(click(fees->closeEntry.caption));
+         }},
+        {"recommended currencies", [&] {
+             inScreenLayout([&](TForm145* layout) {
+                 ASSERT_TRUE(click(layout->RecommendedPicture));
+                 auto* w = qobject_cast<TForm149*>(floating(layout, layout::Kind::Recommended));
+                 ASSERT_TRUE(w);
+                 ASSERT_TRUE(waitUntil([&] { return w->runningPasses() == 0 && !w->pricesNote->isHidden(); }, 10000));
+                 EXPECT_EQ(w->StringGrid3->rowCount(), 0);
+                 saysNothingRead(w->pricesNote, QStringLiteral("The prices"));
+             });
+         }},
+        {"portfolio", [&] {
+             inScreenLayout([&](TForm145* layout) {
+                 ASSERT_TRUE(click(layout->Portfolio.caption));
+                 auto* w = qobject_cast<TForm146*>(floating(layout, layout::Kind::Portfolio));
+                 ASSERT_TRUE(w);
+                 ASSERT_TRUE(waitUntil([&] { return w->runningPasses() == 0 && !w->valuesNote->isHidden(); }, 10000));
+                 EXPECT_EQ(w->Series1->count(), 0);
+                 EXPECT_EQ(w->title(), QStringLiteral("Portfolio chart"));
+                 saysNothingRead(w->valuesNote, QStringLiteral("The accounts' values"));
+             });
+         }},
+        {"meta data", [&] {
+             inScreenLayout([&](TForm145* layout) {
+                 ASSERT_TRUE(click(layout->MetaDataEntry.caption));
+                 auto* w = qobject_cast<TForm148*>(floating(layout, layout::Kind::MetaData));
+                 ASSERT_TRUE(w);
+                 ASSERT_TRUE(clickTab(w->PageControl1, w->PageControl1->indexOf(w->TabSheet1)));
+                 ASSERT_TRUE(waitUntil([&] { return w->runningPasses() == 0 && !w->positionNote->isHidden(); }, 10000));
+                 EXPECT_TRUE(w->Series2->data()->isEmpty());
+                 saysNothingRead(w->positionNote, QStringLiteral("The current position"));
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        onlyHub();
+        ASSERT_TRUE(click(hub->utilities.caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return utilities->isVisible(); }, 10000));
+        failing({"markets/tickers"});
+        c.openAndCheck();
         ex.clearTraps();
     }
 }

@@ -6,12 +6,12 @@
 // before it beside the one it looks for.
 //
 // - The exchange places and fills the order, then answers after the client's
-//   time limit or with an error status, while the account's order lists
-//   cannot be read: the investor reads the order as sent and where to see it,
-//   never a refusal, and no pop-up. The next TRADE on that market asks first,
-//   naming the earlier order as it is then: No sends nothing; once the lists
-//   can be read again the earlier order is found and named as placed, and Yes
-//   sends the new one.
+//   time limit or with an error status, while the look-ups cannot read the
+//   account's order lists: the investor reads the order as sent and where to
+//   see it, never a refusal, and no pop-up. The next TRADE on that market
+//   asks first, naming the earlier order as it is then: No sends nothing;
+//   once the lists can be read again the earlier order is found and named as
+//   placed, and Yes sends the new one.
 // - The order before was answered, and this one's answer is lost while the
 //   lists can be read: the look-up, shown by the busy window, never takes the
 //   order before (the client knows it). Nothing placed (the POST dropped, or
@@ -41,6 +41,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
@@ -220,6 +221,43 @@ private:
     QList<std::pair<qsizetype, qsizetype>> spans_;
 };
 
+// The account's order lists cannot be read by a look-up: while the busy
+// window shows (a look-up runs under it, as does a Trader card's market
+// selection), the exchange answers 503 to both lists. What reads them outside
+// it (free trading's TRADE counting its open-order limit, the desks'
+// refreshes) is answered.
+class LookUpsCannotReadLists : public QObject {
+public:
+    explicit LookUpsCannotReadLists(testing_support::SandboxExchange& ex)
+        : ex_(ex), busy_(platform::forms().get<TForm58>()) {
+        busy_->installEventFilter(this);
+    }
+    ~LookUpsCannotReadLists() override {
+        if (busy_) busy_->removeEventFilter(this);
+        lists(false);
+    }
+    // How often the busy window showed meanwhile.
+    int busyShowings() const { return showings_; }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show) {
+            ++showings_;
+            lists(true);
+        }
+        if (e->type() == QEvent::Hide) lists(false);
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void lists(bool unreadable) {
+        SandboxTrap trap = SandboxTrap::answer(503);
+        if (!unreadable) trap.times = 0;  // catches nothing
+        for (const char* list : {"orders/open", "orders/closed"}) ex_.setTrap(ex_.path(QString::fromLatin1(list)), trap);
+    }
+    testing_support::SandboxExchange& ex_;
+    QPointer<QWidget> busy_;
+    int showings_ = 0;
+};
+
 } // namespace
 
 TEST_F(OrderOutcomes, ALostAnswerIsNamedAsSentAndTheNextTradeOnItsMarketAsksFirst) {
@@ -253,11 +291,14 @@ TEST_F(OrderOutcomes, ALostAnswerIsNamedAsSentAndTheNextTradeOnItsMarketAsksFirs
         const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
         const qsizetype held0 = held(accountKey);
 
-        // The order is placed (filled, or resting), its answer lost; the
-        // account's order lists cannot be read meanwhile.
+        // The order is placed (filled, or resting), its answer lost; its
+        // look-up cannot read the account's order lists.
         ex.setTrap(ex.path(QStringLiteral("orders")), c.answer);
-        for (const char* list : {"orders/open", "orders/closed"}) ex.setTrap(ex.path(QString::fromLatin1(list)), SandboxTrap::answer(503));
-        ASSERT_NO_FATAL_FAILURE(trade());
+        {
+            const LookUpsCannotReadLists unreadable(ex);
+            ASSERT_NO_FATAL_FAILURE(trade());
+            EXPECT_GE(unreadable.busyShowings(), 1) << said();
+        }
         const auto first = ordersSince(requests0);
         ASSERT_EQ(first.size(), 1) << said();
         const QJsonObject body = QJsonDocument::fromJson(first.first().body).object();
@@ -281,12 +322,15 @@ TEST_F(OrderOutcomes, ALostAnswerIsNamedAsSentAndTheNextTradeOnItsMarketAsksFirs
         EXPECT_FALSE(told.first().contains(QStringLiteral("not accepted")));
         EXPECT_EQ(ranModally.count(QStringLiteral("Form107")), popups0);
 
-        // TRADE again while the lists still cannot be read: asked, No.
+        // TRADE again while the look-up still cannot read the lists: asked, No.
         ex.clearTraps();
-        for (const char* list : {"orders/open", "orders/closed"}) ex.setTrap(ex.path(QString::fromLatin1(list)), SandboxTrap::answer(503));
         const qsizetype requests1 = ex.requests().size();
         fakes().dialogs.answerNext(false);
-        ASSERT_NO_FATAL_FAILURE(trade());
+        {
+            const LookUpsCannotReadLists unreadable(ex);
+            ASSERT_NO_FATAL_FAILURE(trade());
+            EXPECT_GE(unreadable.busyShowings(), 1) << said();
+        }
         EXPECT_TRUE(ordersSince(requests1).isEmpty()) << "a second order went out unasked";
         ASSERT_EQ(fakes().dialogs.questions().size(), asked0 + 1);
         EXPECT_EQ(fakes().dialogs.questions().last(),
@@ -692,7 +736,8 @@ TEST_F(OrderOutcomes, AnAnswerNamingAnEarlierOrderLeavesTheOrderUnknown) {
     for (const char* member : {"id", "createdAt", "updatedAt", "closedAt"})
         named.insert(QLatin1String(member), earlier.value(QLatin1String(member)));
     fakes().clock.advance(60);
-    for (const char* list : {"orders/open", "orders/closed"}) ex.setTrap(ex.path(QString::fromLatin1(list)), SandboxTrap::answer(503));
+    // No look-up can read the account's order lists.
+    const LookUpsCannotReadLists unreadable(ex);
     const qsizetype held0 = held(keys[1]), said0 = fakes().dialogs.texts().size();
     const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
     SandboxTrap rewrite = SandboxTrap::rewrite(named);
@@ -707,6 +752,7 @@ TEST_F(OrderOutcomes, AnAnswerNamingAnEarlierOrderLeavesTheOrderUnknown) {
     // The lists stay unreadable: the next TRADE's look-up cannot find it either.
     const exchange::SentOrder sent{QStringLiteral("ADA-BTC"), QStringLiteral("BUY"), QStringLiteral("120"), {}};
     ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, true, said0, popups0));
+    EXPECT_GE(unreadable.busyShowings(), 3) << said();
     ex.clearTraps();
 }
 

@@ -91,6 +91,35 @@ TEST_F(AddressBookWindow, ProductEntriesShowTheAccountsOwnAddresses) {
     EXPECT_EQ(book->cards->currentWidget(), book->ownCard);
 }
 
+// An account's addresses the exchange does not give are no account without
+// addresses: the account's rows read before stay and the note says since
+// when; shown anew, it lists none and the note says they could not be read.
+TEST_F(AddressBookWindow, AddressesThatCannotBeReadAreNoAccountWithoutAddresses) {
+    open();
+    book->freeTrading.caption->click();
+    const QStringList coins = book->ownCurrencies();
+    ASSERT_FALSE(coins.isEmpty());
+    EXPECT_TRUE(book->ownNote->isHidden());
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
+    book->search1->click();  // the list read again
+    EXPECT_EQ(book->ownCurrencies(), coins);
+    EXPECT_FALSE(book->ownNote->isHidden());
+    EXPECT_TRUE(book->ownNote->text().startsWith(QStringLiteral("The addresses could not be read; shown as read at ")))
+        << book->ownNote->text().toStdString();
+    // Shown anew during the failure: the account lists none of the rows read before.
+    book->close();
+    open();
+    book->freeTrading.caption->click();
+    EXPECT_TRUE(book->ownCurrencies().isEmpty());
+    EXPECT_EQ(book->ownNote->text(), QStringLiteral("The addresses could not be read."));
+    ex.clearTraps();
+    book->freeTrading.caption->click();
+    EXPECT_EQ(book->ownCurrencies(), coins);
+    EXPECT_TRUE(book->ownNote->isHidden());
+}
+
 TEST_F(AddressBookWindow, GenerateNewReportsTheExchangesAnswer) {
     open();
     book->freeTrading.caption->click();

@@ -98,6 +98,33 @@ TEST_F(ProfitWithdrawalTest, DefaultOnEqualityOnlyDefaultAndZeroBid) {
     window.close();
 }
 
+// Prices the exchange does not give convert nothing: no converted amount of 0
+// shows, the default-currency withdrawal that needs them is not offered (the
+// window says why, never "Zero BID price"), and with only that route open
+// nothing can continue.
+TEST_F(ProfitWithdrawalTest, PricesThatCannotBeReadConvertNothing) {
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("markets/tickers")), fails);
+    in.defaultWithdrawalFee = QStringLiteral("0.001");  // read, the default currency would be chosen
+    window.show();
+    for (QLabel* figure : {window.Label23, window.Label29, window.Label30, window.Label31})
+        EXPECT_EQ(figure->text(), QString()) << figure->objectName().toStdString();
+    EXPECT_TRUE(window.RadioButton1->isChecked());
+    EXPECT_FALSE(window.RadioButton2->isEnabled());
+    EXPECT_EQ(window.Label25->text(), atwithdrawal::kPricesUnread);
+    EXPECT_TRUE(window.continueEnabled());  // the coin itself needs no price
+    window.close();
+
+    in.canWithdraw = QStringLiteral("onlyDefault");
+    window.show();
+    EXPECT_TRUE(window.RadioButton2->isChecked());
+    EXPECT_FALSE(window.continueEnabled());
+    EXPECT_EQ(window.Label24->text(), atwithdrawal::kPricesUnread);
+    window.close();
+    ex.clearTraps();
+}
+
 TEST_F(ProfitWithdrawalTest, ContinueStoresOneRowAndMailsThenRefusesTheSameCoin) {
     const int before = rows();
     const int mails = outboxCount();

@@ -274,6 +274,54 @@ TEST_F(BlockchainFeesWindow, ShowsTheRecommendedCoinsAndTheChart) {
     EXPECT_TRUE(logged.contains(QStringLiteral("Blockchain fees and minimal withdrawals - Quillmont fees card active")));
 }
 
+// Prices the exchange does not give are no fees of 0 and no list without
+// recommended coins: a fill in the unit shown keeps what it showed and the
+// note says since when; in another unit, or shown during the failure, nothing
+// worked out of prices shows (the coins' own fees do), and the note says so.
+TEST_F(BlockchainFeesWindow, PricesThatCannotBeReadAreNoFiguresOfZero) {
+    w->show();
+    const int recommended = w->StringGrid3->rowCount();
+    ASSERT_GE(recommended, 1);
+    const int bars = w->Series1->dataCount();
+    ASSERT_GT(bars, 0);
+    EXPECT_TRUE(w->pricesNote->isHidden());
+
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("markets/tickers")), fails);
+    w->Fees();  // the same unit again
+    EXPECT_EQ(w->StringGrid3->rowCount(), recommended);
+    EXPECT_EQ(w->Series1->dataCount(), bars);
+    EXPECT_FALSE(w->pricesNote->isHidden());
+    EXPECT_TRUE(w->pricesNote->text().startsWith(QStringLiteral("The prices could not be read; shown as read at ")))
+        << w->pricesNote->text().toStdString();
+
+    // "Fees in" EUR: nothing converted at prices nobody read.
+    w->RadioButton2->click();
+    w->ComboBox2->setCurrentText(QStringLiteral("EUR"));
+    EXPECT_EQ(w->StringGrid1->rowCount(), 0);
+    EXPECT_EQ(w->Series1->dataCount(), 0);
+    EXPECT_EQ(w->StringGrid3->rowCount(), 0);
+    EXPECT_EQ(w->pricesNote->text(), QStringLiteral("The prices could not be read."));
+
+    // A window shown during the failure, in the coins' own units: their fees, no chart.
+    w->close();
+    w = std::make_unique<TForm51>();
+    w->setDatabase(&database);
+    w->show();
+    EXPECT_EQ(w->StringGrid1->rowCount(), w->ComboBox1->count());
+    EXPECT_GT(w->ComboBox1->count(), 0);
+    EXPECT_EQ(w->Series1->dataCount(), 0);
+    EXPECT_EQ(w->StringGrid3->rowCount(), 0);
+    EXPECT_EQ(w->pricesNote->text(), QStringLiteral("The prices could not be read."));
+
+    ex.clearTraps();
+    w->Fees();
+    EXPECT_EQ(w->StringGrid3->rowCount(), recommended);
+    EXPECT_EQ(w->Series1->dataCount(), bars);
+    EXPECT_TRUE(w->pricesNote->isHidden());
+}
+
 TEST_F(BlockchainFeesWindow, OfflineDisablesAllButCloseAndEmptyCacheShowsNothing) {
     // The connection monitor greys the window out and back, as the program registers it.
     database.registerWindow(db::ConnectionWindow::Fees, connectionHooks(w.get(), &TForm51::Image38, true));

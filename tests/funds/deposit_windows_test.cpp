@@ -248,4 +248,44 @@ TEST_F(DepositWindows, AddressListHidesFiatAndSearches) {
     EXPECT_TRUE(refilled);
 }
 
+// Addresses the exchange does not give are no account without addresses: the
+// list shown keeps its rows and says since when, a list shown during the
+// failure lists none and says so; the deposit window's empty address field
+// says it could not be read rather than inviting a new address.
+TEST_F(DepositWindows, AddressesThatCannotBeReadAreNoAccountWithoutAddresses) {
+    showCrypto(QStringLiteral("FT"), QStringLiteral("BTC"));
+    crypto->ShowAllAddresses();
+    list->show();
+    QCoreApplication::processEvents();
+    const QStringList coins = gridColumn(0);
+    ASSERT_FALSE(coins.isEmpty());
+    EXPECT_TRUE(list->addressesNote->isHidden());
+    EXPECT_TRUE(crypto->Edit1->placeholderText().isEmpty());
+
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
+    list->SearchBox1->setText(QStringLiteral("b"));  // the list read again
+    EXPECT_EQ(gridColumn(0), coins);
+    EXPECT_FALSE(list->addressesNote->isHidden());
+    EXPECT_TRUE(list->addressesNote->text().startsWith(QStringLiteral("The deposit addresses could not be read; shown as read at ")))
+        << list->addressesNote->text().toStdString();
+    list->close();
+    list->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->StringGrid1->rowCount(), 0);
+    EXPECT_EQ(list->addressesNote->text(), QStringLiteral("The deposit addresses could not be read."));
+    list->close();
+
+    crypto->SelectCurrency();
+    EXPECT_TRUE(crypto->Edit1->text().isEmpty());
+    EXPECT_EQ(crypto->Edit1->placeholderText(), funds::kAddressNotRead);
+    EXPECT_FALSE(crypto->CopyAddress->isVisibleTo(crypto.get()));
+    ex.clearTraps();
+    crypto->SelectCurrency();
+    EXPECT_FALSE(crypto->Edit1->text().isEmpty());
+    EXPECT_TRUE(crypto->Edit1->placeholderText().isEmpty());
+    crypto->close();
+}
+
 } // namespace

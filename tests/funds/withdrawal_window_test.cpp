@@ -136,6 +136,31 @@ TEST_F(WithdrawalWindowTest, ABalanceOfZeroShowsTheAlertOfItsShare) {
     w->close();
 }
 
+// A balance the exchange does not give is no balance of 0: the window says it
+// could not be read, whatever share or amount is chosen, and nothing can be sent.
+TEST_F(WithdrawalWindowTest, ABalanceThatCannotBeReadIsNoBalanceOfZero) {
+    setWithdrawalRequestSender([](WithdrawalWindow&) {});
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("balances")), fails);
+    TForm86* w = w86();
+    open(w, QStringLiteral("ETH"));
+    EXPECT_FALSE(w->sendAllowed());
+    EXPECT_FALSE(w->send.caption->isEnabled());
+    EXPECT_EQ(w->Label24->text(), withdrawal::kBalanceNotRead);
+    w->chooseShare(0);
+    EXPECT_EQ(w->Label24->text(), withdrawal::kBalanceNotRead);
+    type(w, QStringLiteral("0.5"));
+    EXPECT_FALSE(w->sendAllowed());
+    EXPECT_EQ(w->Label24->text(), withdrawal::kBalanceNotRead);
+    w->close();
+    ex.clearTraps();
+    open(w, QStringLiteral("ETH"));
+    EXPECT_TRUE(w->sendAllowed());
+    EXPECT_TRUE(w->Label24->text().isEmpty());
+    w->close();
+}
+
 TEST_F(WithdrawalWindowTest, AFeeThatCannotBeRaisedWithoutTickersEndsWithSendDisabled) {
     setWithdrawalRequestSender([](WithdrawalWindow&) {});
     ex.setTrap(ex.path(QStringLiteral("markets/tickers")), testing_support::SandboxTrap::answer(500));

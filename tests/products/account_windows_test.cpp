@@ -321,6 +321,22 @@ TEST_F(AccountWindows, CryptoCardListsTheQualifyingCoinsAndShowsTheTag) {
     EXPECT_EQ(QApplication::clipboard()->text(), "4113");
     EXPECT_TRUE(crypto->copiedAddress->isHidden());
     EXPECT_FALSE(crypto->copiedTag->isHidden());
+    // Addresses the exchange does not give: no address, and the field says
+    // it could not be read rather than that there is none.
+    EXPECT_TRUE(crypto->Memo2->placeholderText().isEmpty());
+    {
+        testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+        fails.method = "GET";
+        ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
+        crypto->ComboBox1Change();
+        EXPECT_TRUE(crypto->Memo2->toPlainText().isEmpty());
+        EXPECT_EQ(crypto->Memo2->placeholderText(), account::kAddressNotRead);
+        EXPECT_FALSE(crypto->copyAddress->isVisibleTo(crypto->card));
+        ex.clearTraps();
+        crypto->ComboBox1Change();
+        EXPECT_EQ(crypto->Memo2->toPlainText(), "rDdTestAddress0001");
+        EXPECT_TRUE(crypto->Memo2->placeholderText().isEmpty());
+    }
     crypto->setCoins({QStringLiteral("ZZZ")}, true);
     EXPECT_TRUE(crypto->copiedTag->isHidden());
     EXPECT_TRUE(crypto->Memo2->toPlainText().isEmpty());

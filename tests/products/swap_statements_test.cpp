@@ -340,7 +340,26 @@ TEST_F(SwapStatements, OwnStatementControlReadsTheOwnSwapAccount) {
     EXPECT_EQ(offline.Label5->text(), "Please deposit higher amount");
     EXPECT_FALSE(offline.ConfirmEntry.isEnabled());
     testing_support::fakes().internet.setOnline(true);
-    // An unreadable account reads as empty.
+    // Balances the exchange does not give are no empty account, and prices it
+    // does not give are no call for a higher deposit: the statement says
+    // what could not be read, and nothing can be confirmed.
+    {
+        testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+        fails.method = "GET";
+        sandbox->setTrap(sandbox->path("balances"), fails);
+        EXPECT_FALSE(own.QuillmontControl());
+        EXPECT_EQ(own.Label5->text(), "The balances could not be read.");
+        EXPECT_FALSE(own.ConfirmEntry.isEnabled());
+        sandbox->clearTraps();
+        TForm115 priced;  // the fees worked out as the window does
+        priced.Form109 = demoPanel.get();
+        sandbox->setTrap(sandbox->path("markets/tickers"), fails);
+        EXPECT_FALSE(priced.QuillmontControl());
+        EXPECT_EQ(priced.Label5->text(), "The prices could not be read.");
+        EXPECT_FALSE(priced.ConfirmEntry.isEnabled());
+        sandbox->clearTraps();
+    }
+    // An account without its key pair reads as empty.
     demo.state.Investor.update([](RInvestor& i) { i.AK_SB_ReadTrade.clear(); });
     EXPECT_FALSE(own.QuillmontControl());
     EXPECT_EQ(own.Label5->text(), "Account is empty");

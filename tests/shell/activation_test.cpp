@@ -210,6 +210,23 @@ TEST_F(ActivationCommand, NoAnswerAndTooLowBalanceChangeNothing) {
     EXPECT_TRUE(investorColumn(QStringLiteral("payer"), QStringLiteral("c146")).isEmpty());
 }
 
+// A balance the exchange does not give is no balance of 0: the investor reads
+// that it could not be read, never that it is insufficient, and nothing is
+// stored, whether the command's quote or the request itself meets the failure.
+TEST_F(ActivationCommand, ABalanceThatCannotBeReadIsNoInsufficientBalance) {
+    TForm73* hub = makeHub();
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("balances")), fails);
+    hub->Activate_DD();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{activation::balanceNotReadText(QStringLiteral("XRP"))});
+    EXPECT_EQ(activation::requestWithFee(state, database, caches, Product::DD, *Decimal::parse(u"2")).status,
+              activation::RequestStatus::BalanceNotRead);
+    ex.clearTraps();
+    EXPECT_EQ(feeRows(), 0);
+    EXPECT_TRUE(investorColumn(QStringLiteral("payer"), QStringLiteral("c146")).isEmpty());
+}
+
 TEST_F(ActivationCommand, AFailedWriteIsReportedNotCelebrated) {
     TForm73* hub = makeHub();
     QSqlQuery t(fixture->open());

@@ -2,6 +2,7 @@
 // over the cached market rows with fresh prices from the sandbox exchange.
 #include "shell/calculator.h"
 #include "shell/calculator_window.h"
+#include "platform/read_state.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -195,14 +196,35 @@ TEST_F(CalculatorWindow, ListsTheCachedMarketsAndConvertsAtFreshPrices) {
     choose("USD", 0, 1, "0.01");  // BTC -> EUR
     EXPECT_EQ(result(), MyFloatToStr(D("0.01") * D("80000") * e));
 
-    // A coin without a ticker gives 0, as does an unanswered price request.
+    // A coin without a ticker gives 0.
     choose("USD", 2, 0, "5");
     EXPECT_EQ(result(), "0");
     choose("BTC", 0, 1, "2");
-    EXPECT_NE(result(), "0");
+    const QString converted = result();
+    EXPECT_NE(converted, "0");
+    EXPECT_TRUE(window->pricesNote->isHidden());
+    // An unanswered price request is no result of 0: a new quantity shows
+    // none; the same quantity again keeps its result, marked as not current;
+    // the note under the result says so.
     sandbox->setTrap(sandbox->path("markets/tickers"), testing_support::SandboxTrap::answer(500));
     window->NumberBox1->setText("3");
-    EXPECT_EQ(result(), "0");
+    EXPECT_EQ(result(), "");
+    EXPECT_EQ(platform::figureState(window->Label9), platform::FigureState::NotRead);
+    EXPECT_FALSE(window->pricesNote->isHidden());
+    EXPECT_TRUE(window->pricesNote->text().startsWith("The prices could not be read; shown as read at "))
+        << window->pricesNote->text().toStdString();
+    window->NumberBox1->setText("2");
+    EXPECT_EQ(result(), "");
+    sandbox->clearTraps();
+    window->Recompute();
+    EXPECT_EQ(result(), converted);
+    EXPECT_TRUE(window->pricesNote->isHidden());
+    sandbox->setTrap(sandbox->path("markets/tickers"), testing_support::SandboxTrap::answer(500));
+    window->Recompute();
+    EXPECT_EQ(result(), converted);
+    EXPECT_EQ(platform::figureState(window->Label9), platform::FigureState::NotCurrent);
+    EXPECT_EQ(window->Label9->toolTip(), platform::kNotCurrentTip);
+    sandbox->clearTraps();
 }
 
 TEST_F(CalculatorWindow, OneOrNoMatchingMarketAndAFailedGuard) {

@@ -7,6 +7,7 @@
 #include "shell/product_states.h"
 
 #include "hub_fixture.h"
+#include "platform/read_state.h"
 
 #include "core/busy_window.h"
 #include "core/confirmation_code_window.h"
@@ -784,6 +785,30 @@ TEST_F(FeesWindow, BalanceCoveringTheFeeShowsNoAddress) {
     EXPECT_EQ(w->Label9->text(), QStringLiteral("50 XRP"));
     EXPECT_TRUE(w->Label18->isHidden());
     EXPECT_TRUE(w->Label10->isHidden());
+    w->close();
+}
+
+// A balance the exchange does not give is no balance of 0: the window shows
+// none and says so, and judges no shortfall by it.
+TEST_F(FeesWindow, ABalanceThatCannotBeReadShowsNoneAndNoShortfall) {
+    makeHub();
+    auto* w = forms.get<TForm88>();
+    ex.exchange().setBalance(hubtest::kCaKey, QStringLiteral("XRP"), *Decimal::parse(u"3"), *Decimal::parse(u"3"));
+    w->show();  // short: the address part shows
+    EXPECT_FALSE(w->Label10->isHidden());
+    EXPECT_TRUE(w->balanceNote->isHidden());
+    w->close();
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("balances")), fails);
+    w->show();
+    EXPECT_EQ(w->Label7->text(), QString());
+    EXPECT_EQ(platform::figureState(w->Label7), platform::FigureState::NotRead);
+    EXPECT_FALSE(w->balanceNote->isHidden());
+    EXPECT_EQ(w->balanceNote->text(), QStringLiteral("The balance could not be read."));
+    EXPECT_TRUE(w->Label10->isHidden());
+    EXPECT_EQ(w->Label9->text(), QStringLiteral("50 XRP"));  // the recommendation is the fee's, not the balance's
+    ex.clearTraps();
     w->close();
 }
 

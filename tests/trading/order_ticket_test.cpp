@@ -205,6 +205,21 @@ TEST_F(OrderTicketTest, SellAboveAnUnroundedBalanceSendsTheBalanceCut) {
     EXPECT_EQ(popupText, QStringLiteral("sold"));
 }
 
+// The SELL window's own read of the balance, failing, is no balance of 0: the
+// order is not cut to nothing but sent as planned.
+TEST_F(OrderTicketTest, ASellWhoseBalanceCannotBeReadIsNotCutToZero) {
+    enterQuantity(Side::Sell, "0.2");
+    ticket()->Set_MARKET();
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("balances")), fails);
+    ft->Label38Click();
+    ex.clearTraps();
+    ASSERT_EQ(orderPosts().size(), 1) << shownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(bodyOf(orderPosts().last()).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.2"));
+    EXPECT_EQ(orderPosts().last().status, 201);
+}
+
 TEST_F(OrderTicketTest, ARefusedOrderGivesTheErrorBoxNeverThePopup) {
     enterQuantity(Side::Buy, "0.005");  // below the exchange's minimum of 0.01
     ticket()->Set_MARKET();
