@@ -8,6 +8,7 @@
 #include "exchange/quillmont_api.h"
 #include "platform/icons.h"
 #include "platform/seams.h"
+#include "shell/command_gates.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -42,7 +43,8 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
     column->addWidget(PageControl1, 1);
 
     // A box with its copy picture and tick.
-    auto addCopyRow = [this](QGridLayout* grid, int row, const QString& caption, platform::ReadOnlyText* box, QWidget* parent) {
+    auto addCopyRow = [this](QGridLayout* grid, int row, const QString& caption, platform::ReadOnlyText* box, QWidget* parent,
+                             bool fiat) {
         grid->addWidget(new QLabel(caption, parent), row, 0);
         grid->addWidget(box, row, 1);
         auto* copy = platform::makePicture(QStringLiteral("ImageCopy%1").arg(copyPictures.size() + 1),
@@ -52,7 +54,12 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
         tick->hide();
         grid->addWidget(copy, row, 2);
         grid->addWidget(tick, row, 3);
-        connect(copy, &platform::ClickLabel::clicked, this, [box, tick] {
+        connect(copy, &platform::ClickLabel::clicked, this, [this, box, tick, fiat] {
+            // The card's gates may have turned while it stayed open.
+            if (const QString refusal = refusalNow(fiat); !refusal.isEmpty()) {
+                platform::ShowInfo(refusal);
+                return;
+            }
             QApplication::clipboard()->setText(box->text());
             tick->show();
         });
@@ -69,8 +76,8 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
     auto* cryptoGrid = new QGridLayout;
     Edit3 = readOnlyBox(QStringLiteral("Edit3"), crypto);
     Edit4 = readOnlyBox(QStringLiteral("Edit4"), crypto);
-    addCopyRow(cryptoGrid, 0, QStringLiteral("Deposit address"), Edit3, crypto);
-    addCopyRow(cryptoGrid, 1, QStringLiteral("Deposit TAG (do not forget)"), Edit4, crypto);
+    addCopyRow(cryptoGrid, 0, QStringLiteral("Deposit address"), Edit3, crypto, false);
+    addCopyRow(cryptoGrid, 1, QStringLiteral("Deposit TAG (do not forget)"), Edit4, crypto, false);
     cryptoGrid->setColumnStretch(1, 1);
     cryptoColumn->addLayout(cryptoGrid);
     cryptoColumn->addStretch(1);
@@ -111,9 +118,9 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
     RichEdit2 = readOnlyBox(QStringLiteral("RichEdit2"), Panel2);
     RichEdit3 = readOnlyBox(QStringLiteral("RichEdit3"), Panel2);
     RichEdit1 = readOnlyBox(QStringLiteral("RichEdit1"), Panel2);
-    addCopyRow(bankGrid, 0, QStringLiteral("IBAN"), RichEdit2, Panel2);
-    addCopyRow(bankGrid, 1, QStringLiteral("SWIFT CODE"), RichEdit3, Panel2);
-    addCopyRow(bankGrid, 2, QStringLiteral("MESSAGE"), RichEdit1, Panel2);
+    addCopyRow(bankGrid, 0, QStringLiteral("IBAN"), RichEdit2, Panel2, true);
+    addCopyRow(bankGrid, 1, QStringLiteral("SWIFT CODE"), RichEdit3, Panel2, true);
+    addCopyRow(bankGrid, 2, QStringLiteral("MESSAGE"), RichEdit1, Panel2, true);
     information = platform::makePicture(QStringLiteral("ImageInformation"), QLatin1String(platform::symbol::kInformation),
                                         Panel2, QStringLiteral("Information"));
     bankGrid->addWidget(information, 2, 4);
@@ -140,6 +147,20 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1 && PageControl2->currentIndex() == 1) TabSheet4Show();
     });
+}
+
+QString TFrame38::refusalNow(bool fiat) const {
+    ProgramState& s = ctx_.S();
+    const QString login = s.Investor.snapshot()->login;
+    const QString tr = s.sc.snapshot()->TR;
+    const db::ConnectionPtr connection = ctx_.D().CON_4;
+    try {
+        if (gates::investorColumnNow(connection, login, QStringLiteral("c56")).value_or(QString()) != tr)
+            return kDepositWhileRunning;
+    } catch (const db::DbError&) {
+        return gates::kNotRead;
+    }
+    return gates::depositRefusalNow(connection, login, tr, gates::DepositGates{QStringLiteral("AT"), fiat, false});
 }
 
 void TFrame38::FillCrypto() {

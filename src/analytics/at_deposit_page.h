@@ -11,6 +11,8 @@ class QTabWidget;
 
 // The address field's and the reference's word while the account's addresses could not be read.
 inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
+// The Deposit card's refusal while automated trading runs (deposits not enabled).
+inline const QString kDepositWhileRunning = QStringLiteral("Can not deposit now. Automated trading is running");
 
 class TFrame38 : public QWidget {
 public:
@@ -36,6 +38,12 @@ public:
     void FillCrypto();
     void TabSheet3Show();
     void TabSheet4Show();
+    // The gates the card was opened under, as the tables hold them when a
+    // copy command acts: deposits enabled (automated trading not running),
+    // then for the bank details (`fiat`) the fiat-deposit permission, the
+    // verification, a blocked account and the product's availability
+    // (gates::depositRefusalNow). Its text refuses the copy; empty: it acts.
+    QString refusalNow(bool fiat) const;
 
 private:
     atopt::PageContext ctx_;

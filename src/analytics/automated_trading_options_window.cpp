@@ -155,7 +155,7 @@ void TForm102::Deposit() {
     if (!ctx_.connected()) return;
     ProgramState& s = ctx_.S();
     if (s.Investor.snapshot()->DepositEnabled != s.sc.snapshot()->TR) {
-        platform::ShowInfo(QStringLiteral("Can not deposit now. Automated trading is running"));
+        platform::ShowInfo(kDepositWhileRunning);
         return;
     }
     Frame381->FillCrypto();

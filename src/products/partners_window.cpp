@@ -14,6 +14,7 @@
 #include "products/swap_requests.h"
 #include "core/numeric.h"
 #include "core/server_clock.h"
+#include "shell/command_gates.h"
 #include "shell/heartbeat.h"
 #include "shell/product_hub_window.h"
 
@@ -328,6 +329,19 @@ bool TForm93::connected() { return database_.CheckConnection() == 1; }
 bool TForm93::verified(const QString& refusal) {
     if (state_.Investor.snapshot()->IsVerified == state_.sc.snapshot()->TR) return true;
     platform::ShowInfo(refusal);
+    return false;
+}
+
+bool TForm93::stillVerified(const QString& refusal) {
+    QString said;
+    try {
+        said = gates::accountRefusalNow(database_.CON_4, state_.Investor.snapshot()->login, state_.sc.snapshot()->TR);
+    } catch (const db::DbError&) {
+        said = gates::kNotRead;
+    }
+    if (said == gates::kNotVerified) said = refusal;
+    if (said.isEmpty()) return true;
+    platform::ShowInfo(said);
     return false;
 }
 
@@ -668,7 +682,7 @@ void TForm93::PartnersCard() {
 }
 
 void TForm93::NewCard() {
-    if (!connected() || !verified(QStringLiteral("Can not insert new Quillmont partner. Your account is not verified"))) return;
+    if (!connected() || !verified(kNewPartnerNotVerified)) return;
     platform::logActivity(QStringLiteral("Quillmont partners - New card active"));
     Edit1->clear();
     Edit2->clear();
@@ -676,21 +690,21 @@ void TForm93::NewCard() {
 }
 
 void TForm93::RequestsForMeCard() {
-    if (!connected() || !verified(QStringLiteral("Can not insert new Quillmont partner. Your account is not verified"))) return;
+    if (!connected() || !verified(kNewPartnerNotVerified)) return;
     platform::logActivity(QStringLiteral("Quillmont partners - Requests for me card active"));
     RequestsToMe(platform::Fill::Opening);
     showCard(RequestsForMe);
 }
 
 void TForm93::MyRequestsCard() {
-    if (!connected() || !verified(QStringLiteral("Can not insert new Quillmont partner. Your account is not verified"))) return;
+    if (!connected() || !verified(kNewPartnerNotVerified)) return;
     platform::logActivity(QStringLiteral("Quillmont partners - My requests card active"));
     MyRequests(platform::Fill::Opening);
     showCard(Myrequest);
 }
 
 void TForm93::InviteFriendCard() {
-    if (!connected() || !verified(QStringLiteral("Can not invite friend. Your account is not verified"))) return;
+    if (!connected() || !verified(kInviteNotVerified)) return;
     platform::logActivity(QStringLiteral("Quillmont partners - Invite friend card active"));
     Edit6->setText(QStringLiteral("@"));
     showCard(InviteFriend);
@@ -698,7 +712,7 @@ void TForm93::InviteFriendCard() {
 
 void TForm93::Insert() {
     platform::logActivity(QStringLiteral("Quillmont partners - New Quillmont partner - Send request command"));
-    if (!connected()) return;
+    if (!connected() || !stillVerified(kNewPartnerNotVerified)) return;
     const QString name = Edit1->text();
     const QString code = Edit2->text();
     const auto investor = state_.Investor.snapshot();
@@ -737,6 +751,7 @@ void TForm93::Accept() {
     // select another row while it is open.
     const QString chosen = selectedRequest(StringGrid2).id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to accept selected request ?"))) return;
+    if (!stillVerified(kNewPartnerNotVerified)) return;
     const auto investor = state_.Investor.snapshot();
     partners::RequestRow row;
     partners::RInvDetails2 requester;
@@ -765,6 +780,7 @@ void TForm93::Reject() {
     if (!connected() || platform::currentRowOf(StringGrid2) < 0) return;
     const QString chosen = selectedRequest(StringGrid2).id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to reject selected request ?"))) return;
+    if (!stillVerified(kNewPartnerNotVerified)) return;
     partners::RequestRow row;
     partners::Status status = partners::Status::Changed;
     try {
@@ -796,6 +812,7 @@ void TForm93::DeleteRequest() {
 
 void TForm93::Invitation_Mail() {
     platform::logActivity(QStringLiteral("Quillmont partners - Invite friend - Send invitation mail command"));
+    if (!stillVerified(kInviteNotVerified)) return;
     const auto investor = state_.Investor.snapshot();
     const QString name = Decipher(investor->name);
     const QString surname = Decipher(investor->Surname);

@@ -27,6 +27,11 @@ class QTimer;
 class ProgramState;
 namespace db { class Database; }
 
+// What the request and invitation cards say to an investor not verified.
+inline const QString kNewPartnerNotVerified =
+    QStringLiteral("Can not insert new Quillmont partner. Your account is not verified");
+inline const QString kInviteNotVerified = QStringLiteral("Can not invite friend. Your account is not verified");
+
 class TForm93 : public platform::WindowBase {
 public:
     TForm93(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
@@ -190,6 +195,11 @@ protected:
 private:
     bool connected();
     bool verified(const QString& refusal);
+    // The card's verification read again from the tables when its command
+    // acts (another client, or the service, may have turned it), then a
+    // blocked account: false after saying why (`refusal` for the
+    // verification), nothing sent or stored.
+    bool stillVerified(const QString& refusal);
     void fillGrid(const QList<partners::GridRow>& rows);
     void sortGrid(bool ascending);
     void fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, platform::Fill fill);

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class ProgramState;
@@ -109,6 +110,11 @@ public:
     std::array<platform::IconLabel*, 3> copyMarks{};
     platform::ClickLabel* helpIcon = nullptr;
     QLabel* addressMissing = nullptr;    // no deposit address: no reference
+    // The gates the instructions were shown under (the fiat-deposit
+    // permission, the verification, a blocked account, the product's
+    // availability), read again by each copy command: a refusal copies
+    // nothing and says why. None: the copies act.
+    std::function<QString()> gate;
 
     // The FROM lines from the investor's own bank account.
     void FillFrom(const RInvestor& investor);

@@ -1,6 +1,7 @@
 #include "products/regular_saving_settings_window.h"
 
 #include "core/database.h"
+#include "funds/deposit_entry.h"
 #include "core/investor.h"
 #include "core/program_state.h"
 #include "core/settings.h"
@@ -48,6 +49,7 @@ TForm72::TForm72(ProgramState& state, db::Database& database, QWidget* parent)
         {QStringLiteral("SWIFT BIC code "), QStringLiteral("Try again later. Product configuration is not complete"),
          false, QStringLiteral("Plan")},
         depositTab);
+    depositPanel->gate = funds::depositGate(database_, gates::DepositGates{QStringLiteral("RS"), true, false});
     depositColumn->addWidget(depositPanel);
     feesTab = new QWidget(PageControl1);
     fees.build(feesTab, QStringLiteral("Plan"));

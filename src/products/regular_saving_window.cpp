@@ -14,6 +14,7 @@
 #include "core/window_read.h"
 #include "core/settings.h"
 #include "exchange/quillmont_api.h"
+#include "funds/deposit_entry.h"
 #include "funds/regular_saving_withdrawal_window.h"
 #include "products/regular_saving_rules.h"
 #include "platform/seams.h"
@@ -219,6 +220,7 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
             {QStringLiteral("SWIFT "), QStringLiteral("Try again later. Product configuration is not complete."), true,
              QString()},
             depositCard);
+        depositPanel->gate = funds::depositGate(database_, gates::DepositGates{QStringLiteral("RS"), true, false});
         column->addWidget(depositPanel);
     }
     feesCard = rsCard(CardPanel1, QStringLiteral("FeesCard"));

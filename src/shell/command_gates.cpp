@@ -50,7 +50,9 @@ products::MenuProduct productOfAccount(const QString& account, bool* known) {
                                                          {QStringLiteral("CA"), products::MenuProduct::CA},
                                                          {QStringLiteral("SB"), products::MenuProduct::SB},
                                                          {QStringLiteral("DD"), products::MenuProduct::DD},
-                                                         {QStringLiteral("SF"), products::MenuProduct::SF}};
+                                                         {QStringLiteral("SF"), products::MenuProduct::SF},
+                                                         {QStringLiteral("RS"), products::MenuProduct::RS},
+                                                         {QStringLiteral("AT"), products::MenuProduct::AT}};
     *known = of.contains(account.toUpper());
     return of.value(account.toUpper());
 }

@@ -68,10 +68,11 @@ bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProd
 
 // The gates of a deposit command (an address generated or copied, the bank
 // details or the transfer message copied) of the product account `account`
-// ("FT", "CA", "SB", "DD", "SF") as the tables hold them when it acts: for a
-// fiat deposit the fiat-deposit permission first, then the verification, a
-// blocked account, the product's availability and, where `bannedCloses`, a
-// banned country. The first refusal's text (kNotRead when a read failed);
+// ("FT", "CA", "SB", "DD", "SF", and the regular-savings and
+// automated-trading deposit instructions "RS", "AT") as the tables hold them
+// when it acts: for a fiat deposit the fiat-deposit permission first, then
+// the verification, a blocked account, the product's availability and, where
+// `bannedCloses`, a banned country. The first refusal's text (kNotRead when a read failed);
 // empty when the command may act. Read on the database's shared connection.
 struct DepositGates {
     QString account;

@@ -21,14 +21,19 @@
 // - "Send withdrawal request" of the free-trading, swap-balance,
 //   deposit-distribution and safe-box withdrawal windows: the account's lock
 //   (swap balance, deposit distribution), the verification, a blocked
-//   account, the administrator switch, a banned country, the monthly fee
-//   (free trading, safe box).
-// - "Send" of the regular-savings withdrawal window: the verification, a
-//   blocked account, the administrator switch, a banned country.
+//   account, for a withdrawal to the bank the fiat-withdrawal permission, the
+//   administrator switch, a banned country, the monthly fee (free trading,
+//   safe box).
+// - "Send" of the regular-savings withdrawal window: the fiat-withdrawal
+//   permission, the verification, a blocked account, the administrator
+//   switch, a banned country, the minimum period since the identity
+//   verification.
 // - "Continue" of the automated-trading profit withdrawal and "Send withdrawal
 //   request" of the options window's withdrawal page: the verification, a
 //   blocked account, the administrator switch, the service's banned-country
-//   mark.
+//   mark, the minimum period (since the start of automated trading, since
+//   the identity verification); the page shown without a code while
+//   withdrawals were unlocked: "Unlock withdrawals" unticked again.
 // - The deposit commands, each against the verification, a blocked account
 //   and its product switched off: "Generate new", "Show all addresses" and
 //   the address copied in the crypto deposit window (opened by free
@@ -44,8 +49,18 @@
 //   payment card and "Sign all" of the For signature list: the monthly fee,
 //   the verification, a blocked account, a banned country; for a signature
 //   also the administrator switch.
+// - The partners window's "Send request" (New), Reject and Accept (Requests
+//   for me) and "Send invitation mail" (Invite friend): the verification and
+//   a blocked account.
+// - The copies of the regular-savings deposit instructions (the IBAN, the
+//   message) and of the options window's Deposit page (the address; the
+//   IBAN and the message of its Fiat tab): the fiat-deposit permission (bank
+//   details), the verification, a blocked account, the product switched off;
+//   on the Deposit page also automated trading running (deposits not
+//   enabled).
 #include "journeys_fixture.h"
 
+#include "analytics/at_deposit_page.h"
 #include "analytics/at_withdrawal_request_page.h"
 #include "analytics/automated_trading_options.h"
 #include "analytics/automated_trading_options_window.h"
@@ -73,6 +88,8 @@
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/deposit_distribution_window.h"
 #include "products/partner_request_store.h"
+#include "products/partners_window.h"
+#include "products/regular_saving_panels.h"
 #include "products/regular_saving_rules.h"
 #include "products/regular_saving_window.h"
 #include "products/safe_box_window.h"
@@ -142,6 +159,11 @@ enum class GatedCommand {
     ConsumerCryptoDepositCard,
     ConsumerFiatDepositCard,
     AutomatedTradingUnlockedWithdrawal,
+    PartnersNewRequest,
+    PartnersRequestDecisions,
+    PartnersInvitation,
+    RegularSavingDepositCopies,
+    AutomatedTradingDepositCopies,
 };
 
 class GatesAtCommand : public Journeys, public ::testing::WithParamInterface<GatedCommand> {
@@ -388,6 +410,14 @@ protected:
         for (qsizetype i = from; i < all.size(); ++i)
             if (all[i].method != "GET") out << QString::fromLatin1(all[i].method) + QLatin1Char(' ') + all[i].path;
         return out;
+    }
+    // How many rows the table holds (a decision deletes the request it takes).
+    Count rowsOf(const QString& logical) {
+        return [this, table = db::Schema::physicalName(logical)] {
+            QSqlQuery q(fixture.open());
+            EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from %1").arg(table)));
+            return q.next() ? q.value(0).toLongLong() : -1;
+        };
     }
     Count newestOf(const QString& logical) {
         return [this, table = db::Schema::physicalName(logical)] { return maxId(table); };
@@ -1163,6 +1193,135 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         copyAgainst(each, card->Image80, [card] { return card->Memo1->toPlainText(); });
         break;
     }
+    case GatedCommand::PartnersNewRequest: {
+        // The partners window's New card: "Send request" for the third investor's code.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        TForm93* partners = openPartners();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(click(partners->menu.entries[1].caption)) << said();
+        const QString requests = QStringLiteral("PartnersRequests");
+        eachGateHolds({unverified(kNewPartnerNotVerified), blocked()},
+                      [&] {
+                          ASSERT_TRUE(retype(partners->Edit1, QStringLiteral("Tomas Third")));
+                          ASSERT_TRUE(retype(partners->Edit2, QStringLiteral("TOMAS001")));
+                      },
+                      [&] { EXPECT_TRUE(click(partners->SendRequestCommand)) << said(); }, rowsOf(requests),
+                      [&](qsizetype, qint64 rows, int) {
+                          EXPECT_TRUE(saysSince(0, QStringLiteral("New Quillmont partner request sended. Wait for confirmation.")))
+                              << said();
+                          EXPECT_EQ(rowsOf(requests)(), rows + 1);
+                      });
+        break;
+    }
+    case GatedCommand::PartnersRequestDecisions: {
+        // The partners window's Requests for me card: Reject, then Accept of
+        // the request left (the third investor asks too).
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6) values(?,?,?,?,?,?)")
+                .arg(db::Schema::physicalName(QStringLiteral("PartnersRequests"))),
+            {E(QStringLiteral("Demo Investor")), devdb::Demo().referralCode, E(QStringLiteral("tomas")), E(QStringLiteral("false")),
+             QStringLiteral("TOMAS001"), QString()});
+        TForm93* partners = openPartners();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(click(partners->menu.entries[2].caption)) << said();
+        const auto listed = [&](int n) {
+            return waitUntil([&] { return partners->StringGrid2->isVisible() && partners->StringGrid2->rowCount() >= n; }, 10000);
+        };
+        ASSERT_TRUE(listed(2)) << said();
+        settle();
+        const QString requests = QStringLiteral("PartnersRequests");
+        for (platform::ClickLabel* decision : {partners->RejectCommand, partners->AcceptCommand}) {
+            SCOPED_TRACE(decision->objectName().toStdString());
+            eachGateHolds({unverified(kNewPartnerNotVerified), blocked()},
+                          [&] {
+                              if (!partners->StringGrid2->isVisible()) ASSERT_TRUE(click(partners->menu.entries[2].caption));
+                              ASSERT_TRUE(listed(1)) << said();
+                              settle();
+                              ASSERT_TRUE(decision->isEnabled()) << said();
+                          },
+                          [&] { EXPECT_TRUE(click(decision)) << said(); }, rowsOf(requests),
+                          [&](qsizetype, qint64 rows, int) { EXPECT_EQ(rowsOf(requests)(), rows - 1) << said(); });
+            ASSERT_FALSE(HasFatalFailure());
+            settle();
+        }
+        break;
+    }
+    case GatedCommand::PartnersInvitation: {
+        // The partners window's Invite friend card: "Send invitation mail".
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        TForm93* partners = openPartners();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(click(partners->menu.entries[4].caption)) << said();
+        eachGateHolds({unverified(kInviteNotVerified), blocked()},
+                      [&] { ASSERT_TRUE(retype(partners->Edit6, QStringLiteral("friend@localhost"))); },
+                      [&] { EXPECT_TRUE(click(partners->SendInvitationCommand)) << said(); }, Count(),
+                      [&](qsizetype, qint64, int mailed) {
+                          EXPECT_TRUE(saysSince(0, QStringLiteral("Invitation mail sended. Thank you"))) << said();
+                          EXPECT_TRUE(waitUntil([&] { return mails() == mailed + 1; }, 20000)) << "no invitation mail";
+                      });
+        break;
+    }
+    case GatedCommand::RegularSavingDepositCopies: {
+        // The regular-savings window's deposit instructions: the IBAN and the
+        // message copied.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* investment = platform::forms().get<TForm132>();
+        auto* rs = platform::forms().get<TForm74>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
+        ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
+        settle();
+        RegularSavingDepositPanel* panel = rs->depositPanel;
+        ASSERT_TRUE(panel->details->isVisible()) << said();
+        QList<Gate> each{fiatDepositsOff()};
+        each << depositGates(MenuProduct::RS);
+        copyAgainst(each, panel->copyIcons[0], [panel] { return panel->ibanEdit->text(); });
+        copyAgainst(each, panel->copyIcons[2], [panel] { return panel->messageEdit->text(); });
+        break;
+    }
+    case GatedCommand::AutomatedTradingDepositCopies: {
+        // The options window's Deposit page: the address copied, then the
+        // IBAN and the message of its Fiat tab.
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* investment = platform::forms().get<TForm132>();
+        auto* at = platform::forms().get<TForm6>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
+        ASSERT_TRUE(waitUntil([&] { return at->isVisible(); }, 20000)) << said();
+        settle();
+        bool ran = false;
+        onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
+            ran = true;
+            auto* options = static_cast<TForm102*>(d);
+            settle();
+            [&] {
+                ASSERT_TRUE(click(options->deposit.caption)) << said();
+                TFrame38* page = options->Frame381;
+                ASSERT_EQ(options->currentPage(), page) << said();
+                ASSERT_FALSE(page->Edit3->text().isEmpty()) << said();
+                const Gate running = investorColumn(QStringLiteral("automated trading running"), {QStringLiteral("c56")},
+                                                    {E(QStringLiteral("false"))}, kDepositWhileRunning);
+                QList<Gate> each{running};
+                each << depositGates(MenuProduct::AT);
+                copyAgainst(each, page->copyPictures[0], [page] { return page->Edit3->text(); });
+                ASSERT_FALSE(HasFatalFailure());
+                ASSERT_TRUE(clickTab(page->PageControl1, 1));
+                ASSERT_TRUE(page->RichEdit2->isVisible()) << said();
+                QList<Gate> fiat{running, fiatDepositsOff()};
+                fiat << depositGates(MenuProduct::AT);
+                copyAgainst(fiat, page->copyPictures[2], [page] { return page->RichEdit2->text(); });
+                copyAgainst(fiat, page->copyPictures[4], [page] { return page->RichEdit1->text(); });
+            }();
+            if (options->isVisible()) click(options->closeCommand.caption);
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(at->LabelOptions)) << said();
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
     }
 }
 
@@ -1192,6 +1351,11 @@ std::string commandName(const ::testing::TestParamInfo<GatedCommand>& info) {
     case GatedCommand::ConsumerCryptoDepositCard: return "ConsumerAccountCryptoDepositCard";
     case GatedCommand::ConsumerFiatDepositCard: return "ConsumerAccountFiatDepositCard";
     case GatedCommand::AutomatedTradingUnlockedWithdrawal: return "AutomatedTradingAccountWithdrawalUnlocked";
+    case GatedCommand::PartnersNewRequest: return "PartnersNewRequest";
+    case GatedCommand::PartnersRequestDecisions: return "PartnersRejectAndAccept";
+    case GatedCommand::PartnersInvitation: return "PartnersInvitation";
+    case GatedCommand::RegularSavingDepositCopies: return "RegularSavingDepositCard";
+    case GatedCommand::AutomatedTradingDepositCopies: return "AutomatedTradingDepositPage";
     }
     return "Unknown";
 }
@@ -1210,7 +1374,10 @@ INSTANTIATE_TEST_SUITE_P(EveryCommand, GatesAtCommand,
                                            GatedCommand::ConsumerBalanceDeposit, GatedCommand::SwapEurCard,
                                            GatedCommand::SafeBoxDepositCards, GatedCommand::ConsumerCryptoDepositCard,
                                            GatedCommand::ConsumerFiatDepositCard,
-                                           GatedCommand::AutomatedTradingUnlockedWithdrawal),
+                                           GatedCommand::AutomatedTradingUnlockedWithdrawal,
+                                           GatedCommand::PartnersNewRequest, GatedCommand::PartnersRequestDecisions,
+                                           GatedCommand::PartnersInvitation, GatedCommand::RegularSavingDepositCopies,
+                                           GatedCommand::AutomatedTradingDepositCopies),
                          commandName);
 
 } // namespace
