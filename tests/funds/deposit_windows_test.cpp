@@ -36,6 +36,7 @@ protected:
         crypto->setDatabase(&database);
         list = std::make_unique<TForm82>();
         fiat = std::make_unique<TForm83>();
+        fiat->setDatabase(&database);
         crypto->showAllAddresses = [this](const QString& account) {
             if (const auto a = deposits::productAccount(account)) list->Open(*a);
         };
