@@ -71,20 +71,22 @@ bool bannedMarkNow(const db::ConnectionPtr& connection, const QString& loginKey,
     return q.next() && Decipher(q.text(0)) == QLatin1String("BannedCountry");
 }
 
-bool withdrawalsOnNow(const db::ConnectionPtr& connection, Guard guard) {
-    if (!connection) return false;
+// A switch's deciphered value as the settings table holds it now; a later row
+// of the key wins, as the settings load applies them; nullopt without a row.
+static std::optional<QString> settingNow(const db::ConnectionPtr& connection, const QString& key, Guard guard) {
     db::Query q(connection,
                 QStringLiteral("select c2 from %1 where c1=?").arg(tableOf(connection, db::SettingsTableName(), guard)));
-    q.bind(QStringLiteral("M_TS9"));
+    q.bind(key);
     q.exec();
-    // A later row of the key wins, as the settings load applies them.
-    QString stored;
-    bool found = false;
-    while (q.next()) {
-        stored = q.text(0);
-        found = true;
-    }
-    return found && Decipher(stored) == QLatin1String("tssOn");
+    std::optional<QString> stored;
+    while (q.next()) stored = q.text(0);
+    if (!stored) return std::nullopt;
+    return Decipher(*stored);
+}
+
+bool withdrawalsOnNow(const db::ConnectionPtr& connection, Guard guard) {
+    if (!connection) return false;
+    return settingNow(connection, QStringLiteral("M_TS9"), guard) == QStringLiteral("tssOn");
 }
 
 bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProduct product, const QString& loginKey,
@@ -92,18 +94,9 @@ bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProd
     if (!connection || loginKey.isEmpty()) return false;
     const products::AvailabilitySource source = products::availabilitySource(product);
     if (!source.switchKey.isEmpty()) {
-        db::Query q(connection,
-                    QStringLiteral("select c2 from %1 where c1=?").arg(tableOf(connection, db::SettingsTableName(), guard)));
-        q.bind(source.switchKey);
-        q.exec();
-        // A later row of the key wins; a switch without a row is not off.
-        QString stored;
-        bool found = false;
-        while (q.next()) {
-            stored = q.text(0);
-            found = true;
-        }
-        if (found && Decipher(stored) != QLatin1String("tssOn")) return false;
+        // A switch without a row is not off.
+        const std::optional<QString> value = settingNow(connection, source.switchKey, guard);
+        if (value && *value != QLatin1String("tssOn")) return false;
     }
     if (source.keyColumn.isEmpty()) return true;
     db::Query q(connection,

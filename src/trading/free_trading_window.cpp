@@ -1138,13 +1138,7 @@ void TForm77::Get_Ask_Bid() {
 }
 
 void TForm77::applyTicker(const QString& market, const std::optional<TTicker>& t) {
-    std::optional<QString> ask, bid;
-    if (t) {
-        ask = FormatFixed(exchange::RateOf(t->AskRate), 8);
-        bid = FormatFixed(exchange::RateOf(t->BidRate), 8);
-    }
-    const platform::FigureState state = platform::showFigure(Label20, market, ask);
-    platform::showFigure(Label22, market, bid);
+    const platform::FigureState state = trading::showTickerPrices(Label20, Label22, market, t);
     // The chart's lines only from prices read for this market.
     if (state != platform::FigureState::NotRead) {
         lastPriceLines = trading::ticket::priceLines(Label20->text(), Label22->text());
