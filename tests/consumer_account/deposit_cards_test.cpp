@@ -223,7 +223,7 @@ TEST_F(DepositCards, AFailedAddressReadShowsNothingAndSaysSo) {
     EXPECT_TRUE(c->Memo2->toPlainText().isEmpty());
     EXPECT_TRUE(c->Image82->isHidden());
     EXPECT_FALSE(c->addressNotice->isHidden());
-    EXPECT_EQ(c->addressNotice->text(), consumer_account::kNoDepositAddress);
+    EXPECT_EQ(c->addressNotice->text(), consumer_account::kAddressNotRead);
     sandbox->clearTraps();
     pick("BTC");
     EXPECT_EQ(c->Memo2->toPlainText(), "bc1qca");
@@ -284,6 +284,33 @@ TEST_F(DepositCards, WithoutAnAddressNoReferenceAndNoFiatWindow) {
     state.Investor.update([](RInvestor& i) { i.IsVerified = Encipher("true"); });
     w->FiatDepositCommand();
     EXPECT_EQ(opened, 0);
+}
+
+// An address list the exchange does not give is no account without an
+// address: no payment reference is formed, the card and the message say it
+// could not be read, and no transfer window opens.
+TEST_F(DepositCards, AnAddressListNotReadFormsNoReference) {
+    address("EUR", "QMEURCA1");
+    w->show();
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    sandbox->setTrap(sandbox->path("addresses"), fails);
+    w->choose(Entry::FiatDeposit);
+    auto* f = w->fiatDeposit;
+    EXPECT_TRUE(f->Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(f->Image80->isHidden());
+    EXPECT_FALSE(f->notice->isHidden());
+    EXPECT_EQ(f->notice->text(), consumer_account::kAddressNotRead);
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{consumer_account::kAddressNotRead});
+    int opened = 0;
+    fakes().dialogs.setModalHandler([&](QDialog*) { return ++opened, 0; });
+    state.Investor.update([](RInvestor& i) { i.IsVerified = Encipher("true"); });
+    w->FiatDepositCommand();
+    EXPECT_EQ(opened, 0);
+    sandbox->clearTraps();
+    w->choose(Entry::FiatDeposit);
+    EXPECT_EQ(f->Memo1->toPlainText(), Encipher("CA_demo_EUR_QMEURCA1"));
+    EXPECT_TRUE(f->notice->isHidden());
 }
 
 TEST_F(DepositCards, BalanceCommandsOpenTheDepositWindowsAndRestoreTheTimers) {
