@@ -90,6 +90,11 @@ private:
     std::optional<Decimal> minimum_;  // none until MinAmount computed it
 };
 
+// The deposit instructions' notice: the account has no address of the bank
+// currency, or its addresses could not be read.
+inline const QString kAddressMissing = QStringLiteral("Deposit address is not available. Try again later");
+inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
+
 class RegularSavingDepositPanel : public QWidget {
 public:
     struct Mode {
@@ -108,7 +113,7 @@ public:
     std::array<platform::ClickLabel*, 3> copyIcons{};  // IBAN, SWIFT CODE, MESSAGE
     std::array<platform::IconLabel*, 3> copyMarks{};
     platform::ClickLabel* helpIcon = nullptr;
-    QLabel* addressMissing = nullptr;    // no deposit address: no reference
+    QLabel* addressMissing = nullptr;    // no deposit address, or none read: no reference
 
     // The FROM lines from the investor's own bank account.
     void FillFrom(const RInvestor& investor);

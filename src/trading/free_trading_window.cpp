@@ -1455,7 +1455,13 @@ void TForm77::Label69Click() {
         return;
     }
     platform::logActivity(QStringLiteral("Free trading - Fiat deposit command"));
-    const QString message = deposits::FormDepositReference(QStringLiteral("FT"));
+    bool read = true;
+    const QString message = deposits::FormDepositReference(QStringLiteral("FT"), &read);
+    if (!read) {
+        // No message is formed of an address list the exchange did not give.
+        platform::ShowInfo(deposits::kAddressNotRead);
+        return;
+    }
     stopTimers();
     if (links.openFiatDeposit) links.openFiatDeposit(fiatCard.caption->text().toUpper(), message);
 }
