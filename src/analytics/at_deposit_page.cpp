@@ -176,7 +176,7 @@ void TFrame38::FillCrypto() {
     // nothing is generated over it, and the empty field says why.
     const bool read = api.lastStatus() == exchange::CallStatus::Ok;
     if (read && address.cryptoAddress.isEmpty() && !coin.isEmpty()) address = api.GenerateAddress(key, secret, coin, true);
-    Edit3->setPlaceholderText(read ? QString() : kAddressNotRead);
+    Edit3->setPlaceholderText(read ? QString() : atopt::kAddressNotRead);
     Edit3->setText(address.cryptoAddress);
     Edit4->setText(address.cryptoAddressTag);
     for (platform::IconLabel* t : ticks) t->hide();
@@ -203,7 +203,7 @@ void TFrame38::TabSheet3Show() {
     RichEdit2->setText(bank.iban);
     RichEdit3->setText(bank.swift);
     // No payment reference is formed from an address the exchange did not give.
-    RichEdit1->setPlaceholderText(read ? QString() : kAddressNotRead);
+    RichEdit1->setPlaceholderText(read ? QString() : atopt::kAddressNotRead);
     RichEdit1->setText(read ? atopt::DepositReference(Decipher(investor->login), currency, address) : QString());
 }
 

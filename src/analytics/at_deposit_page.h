@@ -10,7 +10,9 @@
 class QTabWidget;
 
 // The address field's and the reference's word while the account's addresses could not be read.
+namespace atopt {
 inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
+} // namespace atopt
 // The Deposit card's refusal while automated trading runs (deposits not enabled).
 inline const QString kDepositWhileRunning = QStringLiteral("Can not deposit now. Automated trading is running");
 

@@ -146,11 +146,12 @@ void TPrint_CurrenciesThread::Execute() {
     });
 }
 
-TAddress consumerDepositAddress(const QString& currency) {
+std::optional<TAddress> consumerDepositAddress(const QString& currency) {
     ApiKeyPair pair = consumerPair();
     TQuillmontApi api;
     const TAddresses all = api.GetAddresses(pair.key, pair.secret);
     wipe(pair);
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
     return all.GetAddress(currency);
 }
 
@@ -167,12 +168,16 @@ AddressAnswer readDepositAddress(const QString& prefix, const QString& ak, const
     return answer;
 }
 
-QString consumerPaymentReference() {
+QString consumerPaymentReference(QString* why) {
     const auto investor = ProgramState::current().Investor.snapshot();
     const QString bank = Decipher(investor->BankCurrency);
-    const TAddress a = consumerDepositAddress(bank);
-    const QString ref = paymentReference(Decipher(investor->login), bank, a.cryptoAddress);
-    if (ref.isEmpty()) platform::ShowError(kNoDepositAddress);
+    // An address list the exchange did not give is no account without an
+    // address: no reference is formed, and the investor reads why.
+    const std::optional<TAddress> a = consumerDepositAddress(bank);
+    const QString ref = a ? paymentReference(Decipher(investor->login), bank, a->cryptoAddress) : QString();
+    const QString refusal = ref.isEmpty() ? (a ? kNoDepositAddress : kAddressNotRead) : QString();
+    if (!refusal.isEmpty()) platform::ShowError(refusal);
+    if (why) *why = refusal;
     return ref;
 }
 
@@ -509,10 +514,11 @@ void FiatDepositCard::fill() {
     const FiatAccount account = fiatAccountFor(*options, bankCurrency());
     Memo1->setStyleSheet(QString::fromLatin1(kFieldStyle));
     Memo1->clear();
-    const QString ref = consumerPaymentReference();
+    QString why;
+    const QString ref = consumerPaymentReference(&why);
     Memo1->setPlainText(ref);
     Image80->setVisible(!ref.isEmpty());
-    notice->setText(kNoDepositAddress);
+    notice->setText(why);
     notice->setVisible(ref.isEmpty());
     Edit19->setStyleSheet(QString::fromLatin1(kFieldStyle));
     Edit19->setText(account.name);

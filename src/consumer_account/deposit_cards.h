@@ -8,6 +8,8 @@
 #include "platform/window_base.h"
 
 #include <QObject>
+
+#include <optional>
 #include <QStringList>
 
 #include <functional>
@@ -45,8 +47,9 @@ private:
 };
 
 // The deposit address record of one currency of the consumer account (an
-// empty record when the exchange lists none or cannot be asked).
-TAddress consumerDepositAddress(const QString& currency);
+// empty record when the exchange lists none); nullopt when the exchange did
+// not give the account's addresses.
+std::optional<TAddress> consumerDepositAddress(const QString& currency);
 // The consumer account's deposit address of `coin`, read with its stored
 // pair (`prefix`, `ak`, `sc` as stored; unwrapped for the call only). On any
 // thread; it opens no database connection.
@@ -126,8 +129,9 @@ private:
 };
 
 // The payment reference of the investor's bank currency, read from the
-// exchange; empty (and the message shown) when there is no address.
-QString consumerPaymentReference();
+// exchange; empty (and the message shown) when there is no address or the
+// addresses could not be read. `why` receives that message.
+QString consumerPaymentReference(QString* why = nullptr);
 
 // The Balance card's commands: "Deposit" (Label147) and the fiat command (Label145).
 void balanceDepositCommand(TForm94& w);

@@ -27,7 +27,7 @@ AddressView addressView(const std::optional<AddressAnswer>& answer) {
     AddressView v;
     if (!answer) return v;
     if (!answer->ok) {
-        v.notice = kNoDepositAddress;
+        v.notice = kAddressNotRead;  // no account without an address: its read failed
         return v;
     }
     v.address = answer->address.cryptoAddress;

@@ -128,5 +128,6 @@ std::optional<Decimal> MF_CALCULATE_Ammount(const ROptions& options, const QStri
 bool feeShortfall(const std::optional<Decimal>& required, const Decimal& available);
 inline const QString kCannotCompute = QStringLiteral("cannot compute");
 inline const QString kAddressNotYet = QStringLiteral("The deposit address is not available yet. Try again later");
+inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
 
 } // namespace consumer_account

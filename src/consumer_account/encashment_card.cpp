@@ -15,6 +15,7 @@
 #include "core/server_clock.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
 
@@ -138,6 +139,9 @@ void EncashmentCard::build() {
                                         ecText("Notice"));
     ImageNotice->hide();
     grid->addWidget(ImageNotice, row++, 2);
+    addressesNote = new platform::ReadNote(ecText("AddressesNote"), QStringLiteral("The deposit addresses"), content);
+    platform::keepPlaceWhenHidden(addressesNote);
+    grid->addWidget(addressesNote, row++, 1, 1, 3);
 
     Panel19 = new QWidget(content);
     Panel19->setObjectName(ecText("Panel19"));
@@ -470,10 +474,17 @@ void EncashmentCard::LoadEncasherCurrencies() {
         return;
     }
     TAddresses addresses;
+    // An address list that could not be read is no account without
+    // addresses: no coin is listed, the note says why and nothing is encashed.
+    bool read = true;
     if (!pair.isEmpty()) {
         TQuillmontApi api;
         addresses = api.GetAddresses(pair.key, pair.secret);
+        read = api.lastStatus() == exchange::CallStatus::Ok;
     }
+    addressesNote->reset();
+    addressesNote->readEnded(read);
+    addressesNotRead_ = !read;
     const QList<RAddress94> list = EncasherAddresses(
         addresses, *exchange::ExchangeCaches::current().CurrencyList.snapshot(), {sc->Memo, sc->PingPong, sc->Pooled});
     {
@@ -482,7 +493,10 @@ void EncashmentCard::LoadEncasherCurrencies() {
         window_->EncashAddress = list;
         for (const RAddress94& a : list) ComboBox7->addItem(a.Currency);
     }
-    if (list.isEmpty()) LoadEncasherAddress();  // no coin: no address of the one shown before
+    if (list.isEmpty()) {
+        LoadEncasherAddress();  // no coin: no address of the one shown before
+        Control_1_Encash();     // and the commands say why
+    }
     if (!list.isEmpty()) {
         {
             const QSignalBlocker b(ComboBox7);
@@ -695,6 +709,7 @@ void EncashmentCard::Control_1_Encash() {
     in.offlineLine = offlineLine;
     in.partnerListEmpty = ComboBox5->count() == 0;
     in.currencyListEmpty = ComboBox7->count() == 0;
+    in.addressesNotRead = addressesNotRead_;
     in.scheduled = RadioButton4->isChecked();
     in.feeUnpaid = ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
     const EncashCheckOutcome out = consumer_account::Control_1_Encash(in);

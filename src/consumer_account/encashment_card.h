@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class TForm94;
+namespace platform { class ReadNote; }
 
 namespace consumer_account {
 
@@ -63,6 +64,9 @@ public:
     platform::ClickLabel *LabelFeeCaption = nullptr, *LabelMinAmountCaption = nullptr, *LabelMinCaption = nullptr;
     QLabel *LabelFee = nullptr, *LabelMinAmount = nullptr, *LabelMin = nullptr;
     platform::ClickLabel* ImageNotice = nullptr;   // the coin's notice
+    // Under the coins: the investor's own deposit addresses could not be read
+    // (no coin listed then is no account without addresses).
+    platform::ReadNote* addressesNote = nullptr;
     QString noticeText;                            // the notice with our name
     QString offlineLine;
     QLineEdit *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr, *Edit11 = nullptr, *Edit12 = nullptr;
@@ -157,6 +161,7 @@ private:
     Decimal minAmount_;
     Decimal feeAtLeast_;
     bool busy_ = false;  // programmatic changes run no handlers
+    bool addressesNotRead_ = false;  // the last coin list's address read failed
     int partnerLoads_ = 0;
     int partnerPass_ = 0;
 };

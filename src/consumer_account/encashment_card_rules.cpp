@@ -82,6 +82,7 @@ EncashCheckOutcome Control_1_Encash(const EncashCheckInput& in) {
     if (in.currencyListEmpty) out.messages << QStringLiteral("Select cryptocurrency");
     if (in.scheduled && amount > Decimal()) out.messages.clear();
     if (in.feeUnpaid) out.messages << QStringLiteral("Monthly fee is not paid. Account is limited");
+    if (in.addressesNotRead) out.messages << kAddressesNotRead;
     return out;
 }
 
@@ -122,9 +123,12 @@ EncashLookups ReadEncashLookups(const db::ConnectionPtr& connection, const QStri
     if (q.next()) {
         const ApiKeyPair pair = UnwrapKeyPair(q.text(1), q.text(2), q.text(3));
         if (!pair.isEmpty()) {
-            const RAddress a = PrintAddress(pair.key, pair.secret, coin);
-            l.fromAddress = a.Address;
-            l.fromTag = a.Tag;
+            const std::optional<RAddress> a = ReadAddress(pair.key, pair.secret, coin);
+            l.addressRead = a.has_value();
+            if (a) {
+                l.fromAddress = a->Address;
+                l.fromTag = a->Tag;
+            }
         }
     }
     return l;
@@ -150,6 +154,7 @@ StoreMessage MessageOf(const StoreResult& result, OrderKind kind, OrderMode mode
     case StoreStatus::ZeroAmount: return {kind == OrderKind::Payment ? kZeroPayment : kZeroEncashment, true};
     case StoreStatus::Busy: return {db::BusyText(), true};
     case StoreStatus::Gated: return {result.refusal, true};
+    case StoreStatus::AddressNotRead: return {kAddressesNotRead, true};
     case StoreStatus::NoConnection:
     case StoreStatus::Refused: break;
     }

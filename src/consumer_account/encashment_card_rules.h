@@ -71,6 +71,9 @@ struct EncashCheckInput {
     bool currencyListEmpty = false;
     bool scheduled = false;
     bool feeUnpaid = false;
+    // The deposit addresses could not be read: nothing is encashed
+    // (kAddressesNotRead, also on a schedule).
+    bool addressesNotRead = false;
 };
 struct EncashCheckOutcome {
     Decimal amount;  // a negative amount becomes 0
@@ -78,7 +81,7 @@ struct EncashCheckOutcome {
     bool commandsEnabled() const { return messages.isEmpty(); }
 };
 // The eight rules in order; the schedule with a positive amount clears
-// rules 1 to 6; the unpaid monthly fee always counts.
+// rules 1 to 6; the unpaid monthly fee and addresses not read always count.
 EncashCheckOutcome Control_1_Encash(const EncashCheckInput& in);
 
 // ---- Storing ----------------------------------------------------------------------------
@@ -106,6 +109,7 @@ OrderValues EncashOrderValues(const EncashCardValues& card, OrderMode mode);
 // coin (c32, c33), read with his consumer-account pair.
 struct EncashLookups {
     QString recipientName, fullName, fromAddress, fromTag;
+    bool addressRead = true;  // false: the partner's deposit addresses could not be read
 };
 EncashLookups ReadEncashLookups(const db::ConnectionPtr& connection, const QString& investorsTable,
                                 const QString& ownLoginKey, const QString& partnerKey, const QString& coin);

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
+#include "platform/read_state.h"
 #include "platform/window_thread.h"
 #include "shell/fees_window.h"
 
@@ -69,43 +70,58 @@ void TMonthlyFeeThread::Execute() {
     ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
     TQuillmontApi api;
     const TBalance balance = api.GetBalance_fast(pair.key, pair.secret, cur);
+    // A balance the exchange did not give is no balance of 0: none is shown,
+    // and no shortfall is judged by it.
+    const std::optional<Decimal> available =
+        api.lastStatus() == exchange::CallStatus::Ok ? std::optional<Decimal>(balance.Available) : std::nullopt;
     const auto required = MF_CALCULATE_Ammount(*options, bank, *exchange::ExchangeCaches::current().TickerList.snapshot(),
                                                cur, fee);
-    onCard([&](MonthlyFeeCard& c) { c.showFigures(balance.Available, required, cur); });
+    onCard([&](MonthlyFeeCard& c) { c.showFigures(available, required, cur); });
 
     // Without a fee coin in the settings there is no address to show or generate.
-    if (!cur.isEmpty() && feeShortfall(required, balance.Available) && current()) {
+    if (!cur.isEmpty() && available && feeShortfall(required, *available) && current()) {
         onCard([](MonthlyFeeCard& c) { c.showWarning(true); });
         TAddress address = api.GetAddresses(pair.key, pair.secret).GetAddress(cur);
-        bool known = !address.cryptoAddress.isEmpty();
-        bool generated = false;
-        if (!known) {
-            api.GenerateAddress(pair.key, pair.secret, cur, true);
-            generated = true;
-            const fees::PollLimits limits = fees::pollLimits();
-            for (int i = 0; i < limits.attempts && current() && state.CanStart(); ++i) {
-                address = api.GetAddresses(pair.key, pair.secret).GetAddress(cur);
-                if (!address.cryptoAddress.isEmpty()) break;
-                if (i + 1 < limits.attempts) QThread::msleep(static_cast<unsigned long>(limits.pauseMs));
-            }
-            known = !address.cryptoAddress.isEmpty();
-        }
-        onCard([&](MonthlyFeeCard& c) {
-            c.Edit17->setText(address.cryptoAddress);
-            c.Edit18->setText(address.cryptoAddressTag);
-            c.Image67->hide();
-            c.Image69->hide();
-            if (!known) {
-                c.addressNotice->setText(kAddressNotYet);
-                c.addressNotice->show();
-            }
-            // A generated address without a tag closes the tag row; a known one keeps it.
-            if (generated && known && address.cryptoAddressTag.isEmpty()) {
-                c.Label208->hide();
-                c.Edit18->hide();
+        // An address list the exchange did not give is no account without an
+        // address: nothing is generated, and the card says it could not be read.
+        if (api.lastStatus() != exchange::CallStatus::Ok) {
+            onCard([](MonthlyFeeCard& c) {
+                c.Image66->hide();
                 c.Image68->hide();
+                c.addressNotice->setText(kAddressNotRead);
+                c.addressNotice->show();
+            });
+        } else {
+            bool known = !address.cryptoAddress.isEmpty();
+            bool generated = false;
+            if (!known) {
+                api.GenerateAddress(pair.key, pair.secret, cur, true);
+                generated = true;
+                const fees::PollLimits limits = fees::pollLimits();
+                for (int i = 0; i < limits.attempts && current() && state.CanStart(); ++i) {
+                    address = api.GetAddresses(pair.key, pair.secret).GetAddress(cur);
+                    if (!address.cryptoAddress.isEmpty()) break;
+                    if (i + 1 < limits.attempts) QThread::msleep(static_cast<unsigned long>(limits.pauseMs));
+                }
+                known = !address.cryptoAddress.isEmpty();
             }
-        });
+            onCard([&](MonthlyFeeCard& c) {
+                c.Edit17->setText(address.cryptoAddress);
+                c.Edit18->setText(address.cryptoAddressTag);
+                c.Image67->hide();
+                c.Image69->hide();
+                if (!known) {
+                    c.addressNotice->setText(kAddressNotYet);
+                    c.addressNotice->show();
+                }
+                // A generated address without a tag closes the tag row; a known one keeps it.
+                if (generated && known && address.cryptoAddressTag.isEmpty()) {
+                    c.Label208->hide();
+                    c.Edit18->hide();
+                    c.Image68->hide();
+                }
+            });
+        }
     }
     pair.key.fill(QChar(u'0'));
     pair.secret.fill(QChar(u'0'));
@@ -149,6 +165,9 @@ void MonthlyFeeCard::build(QWidget* card) {
     grid->addWidget(feeLabel("Label199", QStringLiteral("Current balance"), card), 0, 0);
     Label200 = feeLabel("Label200", {}, card);
     grid->addWidget(Label200, 0, 1);
+    balanceNote = new platform::ReadNote(QStringLiteral("MonthlyFeeBalanceNote"), QStringLiteral("The balance"), card);
+    balanceNote->setWordWrap(true);
+    grid->addWidget(balanceNote, 0, 2);
     grid->addWidget(feeLabel("Label201", QStringLiteral("Recommended balance"), card), 1, 0);
     Label202 = feeLabel("Label202", {}, card);
     grid->addWidget(Label202, 1, 1);
@@ -219,12 +238,19 @@ void MonthlyFeeCard::clear(const QString& fee, const QString& feeCoin) {
     Image69->hide();
     addressNotice->hide();
     showWarning(false);
+    // Each check is a new showing: nothing of an earlier one is kept.
+    platform::clearFigure(Label200);
+    balanceNote->reset();
     Label195->setText(fee);
     Label198->setText(QStringLiteral("transfered as ") + feeCoin);
 }
 
-void MonthlyFeeCard::showFigures(const Decimal& available, const std::optional<Decimal>& required, const QString& cur) {
-    Label200->setText(MyFloatToStr(available) + QLatin1Char(' ') + cur);
+void MonthlyFeeCard::showFigures(const std::optional<Decimal>& available, const std::optional<Decimal>& required,
+                                 const QString& cur) {
+    platform::showFigure(Label200, cur,
+                         available ? std::optional<QString>(MyFloatToStr(*available) + QLatin1Char(' ') + cur)
+                                   : std::nullopt);
+    balanceNote->readEnded(available.has_value());
     Label202->setText(required ? MyFloatToStr(*required * Decimal(2)) + QLatin1Char(' ') + cur : kCannotCompute);
     Label205->setText(QStringLiteral("You can sell another cryptocurrencies and buy ") + cur.toUpper());
 }

@@ -20,6 +20,7 @@ class QLineEdit;
 class ProgramState;
 class TForm94;
 namespace db { class Database; }
+namespace platform { class ReadNote; }
 
 namespace consumer_account {
 
@@ -69,6 +70,9 @@ public:
     QLabel *Label193 = nullptr, *Label195 = nullptr, *Label198 = nullptr, *Label200 = nullptr, *Label202 = nullptr,
            *Label203 = nullptr, *Label204 = nullptr, *Label205 = nullptr, *Label207 = nullptr, *Label194 = nullptr,
            *Label208 = nullptr, *addressNotice = nullptr;
+    // Label200 is a figure (platform/read_state.h): nothing when the balance
+    // could not be read, and this note says so.
+    platform::ReadNote* balanceNote = nullptr;
     platform::IconLabel* Image65 = nullptr;
     QLineEdit *Edit17 = nullptr, *Edit18 = nullptr;
     platform::ClickLabel *Image66 = nullptr, *Image68 = nullptr;
@@ -88,7 +92,8 @@ public:
 private:
     friend class TMonthlyFeeThread;
     void clear(const QString& fee, const QString& feeCoin);
-    void showFigures(const Decimal& available, const std::optional<Decimal>& required, const QString& cur);
+    void showFigures(const std::optional<Decimal>& available, const std::optional<Decimal>& required,
+                     const QString& cur);
     void showWarning(bool on);
     void build(QWidget* card);
     MonthlyFeeHost host_;

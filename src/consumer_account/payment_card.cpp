@@ -15,6 +15,7 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "funds/partner_deposit_addresses.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
 
@@ -213,6 +214,10 @@ void PaymentCard::build(QWidget* card) {
     };
     addressRow(1, "Address :", addressCaption, Edit15, "Edit15", copyAddress, addressTick, pasteAddress, clearAddress, "Address");
     addressRow(2, "Tag :", tagCaption, Edit16, "Edit16", copyTag, tagTick, pasteTag, clearTag, "Tag");
+    addressesNote = new platform::ReadNote(T("AddressesNote"), QStringLiteral("The deposit addresses"), card);
+    setCaptionColour(addressesNote, kYellow);
+    platform::keepPlaceWhenHidden(addressesNote);
+    grid->addWidget(addressesNote, 3, 0, 1, 6);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     outer->addLayout(grid);
@@ -653,6 +658,9 @@ void PaymentCard::ComboBox1Change() {
 
 void PaymentCard::LoadCurrencies() {
     if (!connected()) return;
+    // Every coin list is a new showing of the destination's addresses.
+    addressesNote->reset();
+    addressesNotRead_ = false;
     if (ComboBox1->currentText().isEmpty()) {
         Control_1();
         return;
@@ -674,12 +682,20 @@ void PaymentCard::LoadCurrencies() {
         for (const QString& c : ExternalCoins(filter)) ComboBox2->addItem(c);
     } else {
         TAddresses addresses;
+        // An address list that could not be read is no destination without
+        // addresses: no coin is listed, the note says why and nothing is paid.
+        bool read = true;
         try {
             if (kind == Partner) {
                 const int i = ComboBox1->currentIndex();
                 const QString code = i >= 0 && i < w_->IndexTable.size() ? w_->IndexTable[i].ReferalCode : QString();
                 const db::ConnectionPtr c = w_->databaseInUse().NewConnection();
-                if (c) addresses = funds::PartnerDepositAddresses(c, state.DB.Investors, code, api).addresses;
+                read = static_cast<bool>(c);
+                if (c) {
+                    const funds::PartnerDeposit deposit = funds::PartnerDepositAddresses(c, state.DB.Investors, code, api);
+                    read = !deposit.found || deposit.ok;
+                    addresses = deposit.addresses;
+                }
             } else {
                 QString ak, sk;
                 switch (kind) {
@@ -689,11 +705,17 @@ void PaymentCard::LoadCurrencies() {
                 default: ak = investor->AK_FT_ReadTrade; sk = investor->SC_FT_ReadTrade; break;
                 }
                 const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, ak, sk);
-                if (!pair.isEmpty()) addresses = api.GetAddresses(pair.key, pair.secret);
+                if (!pair.isEmpty()) {
+                    addresses = api.GetAddresses(pair.key, pair.secret);
+                    read = api.lastStatus() == exchange::CallStatus::Ok;
+                }
             }
         } catch (const db::DbError&) {
-            // the card keeps what it showed
+            read = false;  // the partner's row could not be read
         }
+        addressesNotRead_ = !read;
+        addressesNote->readEnded(read);
+        if (!read) addresses = TAddresses{};
         w_->Address = TargetAddresses(addresses, filter);
         for (const RAddress94& a : w_->Address) ComboBox2->addItem(a.Currency);
     }
@@ -996,6 +1018,7 @@ void PaymentCard::Control_1() {
     in.offline = offline_;
     in.partnersEmpty = ComboBox1->count() == 0;
     in.currenciesEmpty = ComboBox2->count() == 0;
+    in.addressesNotRead = addressesNotRead_;
     in.scheduled = RadioButton2->isChecked();
     in.feeUnpaid = ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
     in.feeNotComputed = !feeComputed_ && !coin().isEmpty();

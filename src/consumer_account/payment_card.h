@@ -26,6 +26,7 @@ class QLineEdit;
 class QRadioButton;
 class QRegularExpressionValidator;
 class TForm94;
+namespace platform { class ReadNote; }
 namespace workers {
 class WindowRead;
 }
@@ -64,6 +65,9 @@ public:
     QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr;
     platform::ClickLabel* noticeIcon = nullptr;  // opens TForm106
     QLabel* offlineLine = nullptr;
+    // Under the coins: the destination's deposit addresses could not be read
+    // (no coin listed then is no destination without addresses).
+    platform::ReadNote* addressesNote = nullptr;
     QLabel *addressCaption = nullptr, *tagCaption = nullptr;
     QLineEdit *Edit15 = nullptr, *Edit16 = nullptr;
     platform::ClickLabel *copyAddress = nullptr, *pasteAddress = nullptr, *clearAddress = nullptr;
@@ -181,6 +185,7 @@ private:
     PaymentFigures figures_;
     Decimal minimum_, maximum_;
     bool feeComputed_ = true;
+    bool addressesNotRead_ = false;  // the last coin list's address read failed
     QWidget* card_ = nullptr;
     workers::WindowRead* balanceRead_ = nullptr;
     BalanceState balanceState_ = BalanceState::Known;

@@ -168,6 +168,7 @@ ControlOutcome Control_1(const ControlInputs& in) {
     if (in.feeNotComputed) out.messages << kFeeNotComputedMessage;
     if (in.balance == BalanceState::Unavailable && !(in.scheduled && amount > Decimal()))
         out.messages << kBalanceUnavailable;
+    if (in.addressesNotRead) out.messages << kAddressesNotRead;
     out.waiting = in.balance == BalanceState::Reading;
     return out;
 }

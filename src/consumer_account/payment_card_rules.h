@@ -128,6 +128,9 @@ struct ControlInputs {
     QString offline;
     bool partnersEmpty = false;
     bool currenciesEmpty = false;
+    // The destination's deposit addresses could not be read: no coin is
+    // listed, and nothing can be paid (kAddressesNotRead, also on a schedule).
+    bool addressesNotRead = false;
     bool scheduled = false;
     bool feeUnpaid = false;
     bool feeNotComputed = false;
@@ -143,6 +146,8 @@ struct ControlOutcome {
     bool commandsEnabled() const { return messages.isEmpty() && !waiting; }
 };
 inline const QString kFeeNotComputedMessage = QStringLiteral("Can not calculate fee");
+inline const QString kAddressesNotRead =
+    QStringLiteral("The deposit addresses could not be read (the exchange did not answer). Try again later");
 ControlOutcome Control_1(const ControlInputs& in);
 
 } // namespace consumer_account

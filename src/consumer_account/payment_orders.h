@@ -105,6 +105,7 @@ enum class StoreStatus {
     ZeroAmount,       // an amount of 0 (or less): no order to store, whatever its fees (nothing stored)
     Busy,             // another client held the lock past the statement time-out (nothing stored)
     Gated,            // a gate of the card or of the signature, read again, refused it (nothing stored; its text in refusal)
+    AddressNotRead,   // the order's deposit address could not be read from the exchange (nothing stored)
 };
 struct StoreResult {
     StoreStatus status = StoreStatus::Refused;

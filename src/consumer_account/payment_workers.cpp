@@ -80,13 +80,17 @@ StoreResult TOrderThread::store(OrderValues& v, Decimal& reserved) {
         v.fullName = GetFullName(c, investors, v.payerKey);
         const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
         if (!pair.isEmpty()) {
-            const RAddress own = PrintAddress(pair.key, pair.secret, v.coin);
-            v.fromAddress = own.Address;
-            v.fromTag = own.Tag;
+            // An address list not read is no account without an address: the
+            // order is not stored without its address.
+            const std::optional<RAddress> own = ReadAddress(pair.key, pair.secret, v.coin);
+            if (!own) return {StoreStatus::AddressNotRead, 0};
+            v.fromAddress = own->Address;
+            v.fromTag = own->Tag;
         }
     } else {
         // The investor's own name, the partner's and the partner's deposit address.
         const EncashLookups l = ReadEncashLookups(c, investors, investor->login, v.payerKey, v.coin);
+        if (!l.addressRead) return {StoreStatus::AddressNotRead, 0};
         v.recipientName = l.recipientName;
         v.fullName = l.fullName;
         v.fromAddress = l.fromAddress;

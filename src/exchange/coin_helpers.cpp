@@ -140,3 +140,10 @@ RAddress PrintAddress(const QString& ap, const QString& sc, const QString& Curre
     TQuillmontApi api;
     return PickAddress(api.GetAddresses(ap, sc), Currency);
 }
+
+std::optional<RAddress> ReadAddress(const QString& ap, const QString& sc, const QString& Currency) {
+    TQuillmontApi api;
+    const TAddresses addresses = api.GetAddresses(ap, sc);
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
+    return PickAddress(addresses, Currency);
+}

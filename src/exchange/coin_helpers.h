@@ -16,6 +16,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace exchange { struct ExchangeCaches; }
 
 // ---- Withdrawal control ----------------------------------------------------------
@@ -90,3 +92,6 @@ RAddress PickAddress(const TAddresses& addresses, const QString& Currency);
 // The deposit address of `Currency` of the account with the unwrapped key
 // pair `ap`/`sc` (one signed request on an exchange-client object of its own).
 RAddress PrintAddress(const QString& ap, const QString& sc, const QString& Currency);
+// The same read, nullopt when the exchange did not give the account's
+// addresses (an address list not read is no account without an address).
+std::optional<RAddress> ReadAddress(const QString& ap, const QString& sc, const QString& Currency);

@@ -53,20 +53,25 @@ QString depositReference(const QString& code, const QString& login, const QStrin
     return Encipher(depositReferenceText(code, login, bankCurrency, address));
 }
 
-QString FormDepositReference(const QString& code, TQuillmontApi& api) {
+QString FormDepositReference(const QString& code, TQuillmontApi& api, bool* read) {
     const auto investor = ProgramState::current().Investor.snapshot();
     const QString bank = Decipher(investor->BankCurrency);
     QString address;
+    if (read) *read = true;
     if (const auto account = productAccount(*investor, code)) {
         const ApiKeyPair keys = account->unwrap();
         address = api.GetAddresses(keys.key, keys.secret).GetAddress(bank).cryptoAddress;
+        if (api.lastStatus() != exchange::CallStatus::Ok) {
+            if (read) *read = false;
+            return {};
+        }
     }
     return depositReference(code, Decipher(investor->login), bank, address);
 }
 
-QString FormDepositReference(const QString& code) {
+QString FormDepositReference(const QString& code, bool* read) {
     TQuillmontApi api;
-    return FormDepositReference(code, api);
+    return FormDepositReference(code, api, read);
 }
 
 } // namespace deposits

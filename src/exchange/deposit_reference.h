@@ -41,8 +41,12 @@ QString depositReference(const QString& code, const QString& login, const QStrin
 // The message for the logged-in investor's account `code`: the login, the
 // registered bank currency and the account's deposit address of that
 // currency, asked of the exchange through `api` (empty when there is none or
-// the exchange cannot be reached, so the reference ends in "_").
-QString FormDepositReference(const QString& code, TQuillmontApi& api);
-QString FormDepositReference(const QString& code);
+// the account has no keys, so the reference ends in "_"). An address list the
+// exchange did not give is no account without an address: `read` (when
+// given) is set false then, and the caller forms nothing of the result.
+QString FormDepositReference(const QString& code, TQuillmontApi& api, bool* read = nullptr);
+// What the investor reads when no message could be formed that way.
+inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
+QString FormDepositReference(const QString& code, bool* read = nullptr);
 
 } // namespace deposits

@@ -5,6 +5,7 @@
 #include "exchange/deposit_reference.h"
 #include "funds/crypto_deposit_window.h"
 #include "funds/fiat_deposit_window.h"
+#include "platform/seams.h"
 #include "platform/window_base.h"
 
 #include <QHash>
@@ -16,7 +17,17 @@ void OpenCryptoDeposit(platform::Forms& forms, const DepositOpening& opening) {
 }
 
 void OpenFiatDeposit(platform::Forms& forms, const DepositOpening& opening) {
-    if (TForm83* w = forms.get<TForm83>()) w->Open(opening, deposits::FormDepositReference(opening.account));
+    TForm83* w = forms.get<TForm83>();
+    if (!w) return;
+    // An address list the exchange did not give forms no message: the
+    // window does not open, and the investor reads why.
+    bool read = true;
+    const QString message = deposits::FormDepositReference(opening.account, &read);
+    if (!read) {
+        platform::ShowInfo(deposits::kAddressNotRead);
+        return;
+    }
+    w->Open(opening, message);
 }
 
 DepositGate depositGate(db::Database& database, const gates::DepositGates& which, DepositGate extra) {

@@ -105,6 +105,8 @@ inline const QString kFeeNotComputed =
 // nothing can be sent from a balance nobody read.
 inline const QString kBalanceNotRead =
     QStringLiteral("The balance could not be read (the exchange did not answer). Try again later.");
+// An own account's addresses chosen as the destination could not be read.
+inline const QString kOwnAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
 
 struct MinimumCheck {
     bool sendAllowed = false;

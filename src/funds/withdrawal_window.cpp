@@ -590,16 +590,26 @@ void WithdrawalWindow::Load(int i) {
     AppIdx = i;
     const auto investor = ProgramState::current().Investor.snapshot();
     TAddresses addresses;
+    bool read = true;
     {
         const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, Keys[size_t(i)].ak, Keys[size_t(i)].sc);
         if (!pair.isEmpty()) {
             TQuillmontApi api;
             addresses = api.GetAddresses(pair.key, pair.secret);
+            read = api.lastStatus() == exchange::CallStatus::Ok;
         }
     }
     Edit1->clear();
     Edit2->clear();
     const QString coin = Coin.toUpper();
+    // An address list the exchange did not give is no account without an
+    // address: no destination is filled, and the investor reads why.
+    if (!read) {
+        Label35->setText(QStringLiteral("Address : "));
+        Label36->setText(QStringLiteral("Tag : "));
+        platform::ShowInfo(withdrawal::kOwnAddressNotRead);
+        return;
+    }
     bool found = false;
     for (const TAddress& a : addresses) {
         if (a.currencySymbol.toUpper() != coin) continue;

@@ -56,9 +56,17 @@ void depositCommand(AccountCards& cards) {
     // The reference names the bank currency and its address, also on the other fiat row.
     const QString bank = Decipher(investor->BankCurrency);
     TAddress address;
+    bool read = false;
     {
         TQuillmontApi api;
         address = api.GetAddresses(probe.key, probe.secret).GetAddress(bank.toUpper());
+        read = api.lastStatus() == exchange::CallStatus::Ok;
+    }
+    // An address list the exchange did not give is no account without an
+    // address: no reference is formed, and the investor reads why.
+    if (!read) {
+        platform::ShowInfo(kAddressNotRead);
+        return;
     }
     const std::optional<QString> reference =
         fiatReference(kind, Decipher(investor->login), bank, address.cryptoAddress);

@@ -180,6 +180,12 @@ bool EurCard::fill() {
         const Pair pair = unwrapPair(kind);
         TQuillmontApi api;
         address = api.GetAddresses(pair.key, pair.secret).GetAddress(bank.toUpper());
+        // An address list the exchange did not give is no account without an
+        // address: no reference is formed, and the investor reads why.
+        if (api.lastStatus() != exchange::CallStatus::Ok) {
+            platform::ShowInfo(kAddressNotRead);
+            return false;
+        }
     }
     const std::optional<QString> reference = fiatReference(kind, Decipher(investor->login), bank, address.cryptoAddress);
     if (!reference) {

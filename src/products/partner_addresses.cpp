@@ -26,8 +26,10 @@ PartnerAddresses LoadPartnerAddresses(const db::ConnectionPtr& c, const QString&
     const funds::PartnerDeposit deposit = funds::PartnerDepositAddresses(c, investorsTable, referralCode, api);
     if (!deposit.found) return out;
     const TCurrencies withdrawable = api.GetCurrenciesOnlyWithdrawable();
+    const bool currenciesRead = api.lastStatus() == exchange::CallStatus::Ok;
     out.addresses = deposit.addresses;
     out.ok = deposit.ok;
+    out.read = deposit.ok && currenciesRead;
     out.offered = OfferedAddresses(out.addresses, withdrawable, api.markers().BT, api.markers().RX);
     return out;
 }

@@ -22,6 +22,10 @@ struct PartnerAddresses {
     TAddresses addresses;
     QList<TAddress> offered;
     bool ok = false;
+    // False when the partner's account was found but the exchange did not
+    // give its addresses or the withdrawable currencies: nothing listed then
+    // is no account without addresses.
+    bool read = true;
 };
 PartnerAddresses LoadPartnerAddresses(const db::ConnectionPtr& c, const QString& investorsTable, const QString& referralCode);
 

@@ -105,7 +105,7 @@ protected:
         const quint64 generation = generation_;
         const QString code = code_;
         workers::RunOnWindowThread([&] {
-            if (w) w->ApplyDetails(generation, code, found.addresses, found.offered);
+            if (w) w->ApplyDetails(generation, code, found.addresses, found.offered, found.read);
         });
     }
 
@@ -213,6 +213,10 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     copyRow(AddressPanel, address, Edit5, QStringLiteral("CopyTag"), CopyTag, TagMark);
     AddressPanel->hide();
     details->addWidget(AddressPanel);
+    addressesNote = new platform::ReadNote(QStringLiteral("AddressesNote"), QStringLiteral("The partner's deposit addresses"),
+                                           DetailsPanel);
+    addressesNote->setWordWrap(true);
+    details->addWidget(addressesNote);
     details->addStretch(1);
     listRow->addWidget(DetailsPanel, 1);
     col->addLayout(listRow, 1);
@@ -521,6 +525,7 @@ void TForm93::StringGrid1Click() {
         Label12->hide();
         Addresses = TAddresses();
         AddressPanel->hide();
+        addressesNote->reset();
         return;
     }
     Row = r + 1;
@@ -542,18 +547,23 @@ void TForm93::Details() {
                                                workers::WorkerEnv{&state_, &database_}));
 }
 
-void TForm93::ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QList<TAddress>& offered) {
+void TForm93::ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QList<TAddress>& offered,
+                           bool read) {
     if (generation != detailsGeneration_ || code != selectedCode()) return;  // a newer selection wins
     Addresses = addresses;
     ComboBox1->clear();
-    AddressPanel->setVisible(!addresses.isEmpty());
+    // Each partner chosen is a new showing: addresses that could not be read
+    // are no partner without addresses, and the note says so.
+    addressesNote->reset();
+    addressesNote->readEnded(read);
+    AddressPanel->setVisible(read && !addresses.isEmpty());
     // Each entry keeps its own address and tag beside the symbol: a currency may have several addresses.
     for (const TAddress& a : offered) {
         ComboBox1->addItem(a.currencySymbol);
         ComboBox1->setItemData(ComboBox1->count() - 1, a.cryptoAddress, kAddressRole);
         ComboBox1->setItemData(ComboBox1->count() - 1, a.cryptoAddressTag, kTagRole);
     }
-    if (!offered.isEmpty()) ComboBox1->setCurrentIndex(0);
+    if (read && !offered.isEmpty()) ComboBox1->setCurrentIndex(0);
     ComboBox1Change();
 }
 

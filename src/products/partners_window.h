@@ -8,6 +8,7 @@
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/read_only_text.h"
+#include "platform/read_state.h"
 #include "platform/window_base.h"
 #include "exchange/exchange_records.h"
 #include "products/partner_links.h"
@@ -62,6 +63,7 @@ public:
     QCheckBox* CheckBox3 = nullptr;  // "Can encash"
     QLabel* Label12 = nullptr;       // the warning under "Can encash"
     QWidget* AddressPanel = nullptr;
+    platform::ReadNote* addressesNote = nullptr;  // the partner's addresses could not be read
     QComboBox* ComboBox1 = nullptr;  // "Currency"
     platform::ReadOnlyText* Edit4 = nullptr;  // "Address"
     QLineEdit* Edit5 = nullptr;      // "Tag (Memo)"
@@ -131,7 +133,9 @@ public:
     // Puts the box's text on the clipboard, logs and shows only its mark.
     void CopyToClipboard(const QString& text, QLabel* mark, const QString& logLine);
     // The worker's result, on the window thread.
-    void ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QList<TAddress>& offered);
+    // `read` false: the partner's addresses could not be read (none shown, the note says so).
+    void ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QList<TAddress>& offered,
+                      bool read = true);
     int runningWorkers() const { return *running_; }
     void CheckBox3Click();
     void DeleteSelectedPartner();

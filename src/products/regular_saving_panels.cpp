@@ -396,8 +396,7 @@ RegularSavingDepositPanel::RegularSavingDepositPanel(Mode mode, QWidget* parent)
     connect(helpIcon, &platform::ClickLabel::clicked, this, [] {
         platform::ShowInfo(QStringLiteral("Without a message, it is not possible to credit your account"));
     });
-    addressMissing = rsLabel(p + QStringLiteral("AddressMissing"),
-                           QStringLiteral("Deposit address is not available. Try again later"), details);
+    addressMissing = rsLabel(p + QStringLiteral("AddressMissing"), kAddressMissing, details);
     addressMissing->hide();
     grid->addWidget(addressMissing, row++, 0, 1, 4);
     grid->setColumnStretch(1, 1);
@@ -430,18 +429,23 @@ void RegularSavingDepositPanel::Fill(const ProgramState& state, const QString& a
     messageEdit->clear();
     const QString bank = Decipher(investor->BankCurrency);
     QString address;
+    bool read = false;
     {
         ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
         TQuillmontApi api;
         address = api.GetAddresses(pair.key, pair.secret).GetAddress(bank).cryptoAddress;
+        read = api.lastStatus() == exchange::CallStatus::Ok;
         pair.key.fill(QLatin1Char('0'));
         pair.secret.fill(QLatin1Char('0'));
     }
     const rs::ReceivingAccount account = rs::ReceivingAccountFor(accountCurrency, *state.Options.snapshot());
     ibanEdit->setText(account.iban);
     swiftEdit->setText(account.swift);
-    const auto reference = rs::DepositReference(Decipher(investor->login), bank, address);
+    // An address list the exchange did not give is no account without an
+    // address: no reference, and the notice says it could not be read.
+    const auto reference = read ? rs::DepositReference(Decipher(investor->login), bank, address) : std::nullopt;
     if (reference) messageEdit->setText(*reference);
+    addressMissing->setText(read ? kAddressMissing : kAddressNotRead);
     addressMissing->setVisible(!reference);
     for (platform::IconLabel* mark : copyMarks) mark->hide();
 }

@@ -91,6 +91,11 @@ private:
     std::optional<Decimal> minimum_;  // none until MinAmount computed it
 };
 
+// The deposit instructions' notice: the account has no address of the bank
+// currency, or its addresses could not be read.
+inline const QString kAddressMissing = QStringLiteral("Deposit address is not available. Try again later");
+inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
+
 class RegularSavingDepositPanel : public QWidget {
 public:
     struct Mode {
@@ -109,7 +114,7 @@ public:
     std::array<platform::ClickLabel*, 3> copyIcons{};  // IBAN, SWIFT CODE, MESSAGE
     std::array<platform::IconLabel*, 3> copyMarks{};
     platform::ClickLabel* helpIcon = nullptr;
-    QLabel* addressMissing = nullptr;    // no deposit address: no reference
+    QLabel* addressMissing = nullptr;    // no deposit address, or none read: no reference
     // The gates the instructions were shown under (the fiat-deposit
     // permission, the verification, a blocked account, the product's
     // availability), read again by each copy command: a refusal copies

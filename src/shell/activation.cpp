@@ -43,6 +43,29 @@ Decimal numberOr0(const QString& text) {
     }
 }
 
+namespace {
+// The ask of a cached ticker: nullopt when the market is not listed or its
+// ask is no positive number.
+std::optional<Decimal> askOf(const TTickerList& tickers, const QString& market) {
+    const TTicker t = tickers.GetTicker(market);
+    if (t.Symbol.isEmpty()) return std::nullopt;
+    const auto p = Decimal::parse(t.AskRate.trimmed());
+    if (!p || *p <= Decimal()) return std::nullopt;
+    return p;
+}
+} // namespace
+
+std::optional<Decimal> feeInCoin(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
+                                 const QString& coin, const Decimal& amount) {
+    if (!askOf(tickers, QStringLiteral("BTC-") + Decipher(investor.BankCurrency).toUpper())) return std::nullopt;
+    if (coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) != 0 && !askOf(tickers, coin + QStringLiteral("-BTC")))
+        return std::nullopt;
+    const Decimal r = CALCULATE_Ammount(options, investor, tickers, coin, amount);
+    // Out of the decimal range (the conversion gives 0 for a positive amount): no fee either.
+    if (r.isZero() && amount > Decimal()) return std::nullopt;
+    return r;
+}
+
 Decimal CALCULATE_Ammount(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
                           const QString& coin, const Decimal& amount) {
     try {
@@ -148,6 +171,12 @@ std::optional<Decimal> caBalance(const RInvestor& investor, const QString& coinU
 
 } // namespace
 
+QString feeNotPricedText(const QString& coinUpper) {
+    return QStringLiteral("The activation fee in ") + coinUpper +
+           QStringLiteral(" could not be worked out: the prices could not be read (the exchange did not answer). Try "
+                          "again later");
+}
+
 QString balanceNotReadText(const QString& coinUpper) {
     return QStringLiteral("The ") + coinUpper +
            QStringLiteral(" balance of Your Consumer account could not be read (the exchange did not answer). Try again "
@@ -161,7 +190,9 @@ Quote quoteActivation(ProgramState& state, exchange::ExchangeCaches& caches, Pro
     q.coin = Decipher(options->FeeCurrency);
     q.coinUpper = q.coin.toUpper();
     const Decimal fiat = numberOr0(Decipher((*options).*commandOf(product).feeSetting));
-    q.fee = CALCULATE_Ammount(*options, *investor, *caches.TickerList.snapshot(), q.coin, fiat);
+    const std::optional<Decimal> fee = feeInCoin(*options, *investor, *caches.TickerList.snapshot(), q.coin, fiat);
+    q.priced = fee.has_value();
+    q.fee = fee.value_or(Decimal());
     q.available = caBalance(*investor, q.coinUpper);
     q.required = RequiredAmount(q.fee, TxFeeOf(*caches.CurrencyList.snapshot(), q.coinUpper));
     return q;

@@ -42,6 +42,11 @@ Decimal numberOr0(const QString& text);
 // to 12 decimals.
 Decimal CALCULATE_Ammount(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
                           const QString& coin, const Decimal& amount);
+// The same conversion, nullopt when a price it needs is not in the cached
+// tickers or is no positive number (the ticker list's last read failed or
+// does not list the market): a fee that cannot be worked out, never one of 0.
+std::optional<Decimal> feeInCoin(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
+                                 const QString& coin, const Decimal& amount);
 // The withdrawal fee of the coin (its cached currency's TxFee; 0 when unknown).
 Decimal TxFeeOf(const TCurrencies& currencies, const QString& coinUpper);
 // The fee, raised to four withdrawal fees when it is less.
@@ -111,11 +116,14 @@ struct Quote {
     QString coin;        // deciphered fee currency as held
     QString coinUpper;
     Decimal fee;         // converted fee
+    bool priced = true;  // false: the prices the fee is worked out of are not known (fee and required say nothing)
     Decimal required;    // after the floor
     std::optional<Decimal> available;  // consumer account's available balance (nullopt: it could not be read)
 };
 // What the investor reads when the consumer account's balance could not be read.
 QString balanceNotReadText(const QString& coinUpper);
+// What the investor reads when the fee cannot be worked out (its prices are not known).
+QString feeNotPricedText(const QString& coinUpper);
 Quote quoteActivation(ProgramState& state, exchange::ExchangeCaches& caches, products::Product product);
 
 } // namespace activation

@@ -164,18 +164,9 @@ bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProd
     if (!connection || loginKey.isEmpty()) return false;
     const products::AvailabilitySource source = products::availabilitySource(product);
     if (!source.switchKey.isEmpty()) {
-        db::Query q(connection,
-                    QStringLiteral("select c2 from %1 where c1=?").arg(tableOf(connection, db::SettingsTableName(), guard)));
-        q.bind(source.switchKey);
-        q.exec();
-        // A later row of the key wins; a switch without a row is not off.
-        QString stored;
-        bool found = false;
-        while (q.next()) {
-            stored = q.text(0);
-            found = true;
-        }
-        if (found && Decipher(stored) != QLatin1String("tssOn")) return false;
+        // A switch without a row is not off.
+        const std::optional<QString> value = settingNow(connection, source.switchKey, guard);
+        if (value && Decipher(*value) != QLatin1String("tssOn")) return false;
     }
     if (source.keyColumn.isEmpty()) return true;
     db::Query q(connection,

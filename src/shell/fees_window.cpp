@@ -30,10 +30,10 @@ FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches) 
     TQuillmontApi api;
     const Decimal available = api.GetBalance_fast(pair.key, pair.secret, v.coin).Available;
     if (api.lastStatus() == exchange::CallStatus::Ok) v.available = available;
-    v.fee = activation::CALCULATE_Ammount(*options, *investor, *caches.TickerList.snapshot(), v.coin,
-                                          activation::numberOr0(quantity));
-    v.recommended = v.fee * Decimal(2);
-    v.shortfall = v.available && v.fee > *v.available;
+    v.fee = activation::feeInCoin(*options, *investor, *caches.TickerList.snapshot(), v.coin,
+                                  activation::numberOr0(quantity));
+    if (v.fee) v.recommended = *v.fee * Decimal(2);
+    v.shortfall = v.available && v.fee && *v.fee > *v.available;
     return v;
 }
 
@@ -72,6 +72,9 @@ TForm88::TForm88(QWidget* parent) : platform::WindowBase(QStringLiteral("Form88"
     column->addWidget(balanceNote);
     label(QStringLiteral("Label8"), QStringLiteral("Recommended balance"));
     Label9 = label(QStringLiteral("Label9"), QStringLiteral("xxx XRP"));
+    feeNote = new platform::ReadNote(QStringLiteral("FeeNote"), QStringLiteral("The prices of the fee"), body());
+    feeNote->setWordWrap(true);
+    column->addWidget(feeNote);
     Image1 = platform::makeWarningIcon(QStringLiteral("Image1"), body());
     column->addWidget(Image1);
     Label10 = label(QStringLiteral("Label10"), QStringLiteral("There is not enough balance to pay monthly fee."));
@@ -102,6 +105,9 @@ TForm88::TForm88(QWidget* parent) : platform::WindowBase(QStringLiteral("Form88"
     tagRow->addWidget(Image3);
     tagRow->addWidget(Image2);
     column->addLayout(tagRow);
+    addressNote = new platform::ReadNote(QStringLiteral("AddressNote"), QStringLiteral("The deposit address"), body());
+    addressNote->setWordWrap(true);
+    column->addWidget(addressNote);
     ActivityIndicator1 = new QLabel(QStringLiteral("Waiting for the deposit address..."), body());
     ActivityIndicator1->setObjectName(QStringLiteral("ActivityIndicator1"));
     ActivityIndicator1->hide();
@@ -129,7 +135,9 @@ void TForm88::setShortfallVisible(bool on) {
         w->setVisible(on);
 }
 
-void TForm88::fillAddress(const TAddresses& addresses, const QString& coinUpper) {
+void TForm88::fillAddress(const TAddresses& addresses, bool read, const QString& coinUpper) {
+    addressNote->readEnded(read);
+    if (!read) return;
     const TAddress a = addresses.GetAddress(coinUpper);
     Label18->setText(a.cryptoAddress);
     Label17->setText(a.cryptoAddressTag);
@@ -163,15 +171,33 @@ void TForm88::FormShow() {
     platform::showFigure(Label7, coinUpper,
                          v.available ? std::optional<QString>(MyFloatToStr(*v.available) + QLatin1Char(' ') + v.coin)
                                      : std::nullopt);
-    Label9->setText(MyFloatToStr(v.recommended) + QLatin1Char(' ') + v.coin);
+    // Nor is a fee worked out of prices the ticker list does not hold one of
+    // 0: the recommendation shows nothing and the note says why.
+    platform::clearFigure(Label9);
+    feeNote->reset();
+    feeNote->readEnded(v.fee.has_value());
+    platform::showFigure(Label9, coinUpper,
+                         v.recommended ? std::optional<QString>(MyFloatToStr(*v.recommended) + QLatin1Char(' ') + v.coin)
+                                       : std::nullopt);
     Label14->setText(QStringLiteral("You can sell another cryptocurrencies and buy ") + coinUpper);
+    addressNote->reset();
     if (!v.shortfall) return;
 
     setShortfallVisible(true);
     const auto investor = state.Investor.snapshot();
     const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
     TQuillmontApi api;
-    fillAddress(api.GetAddresses(pair.key, pair.secret), coinUpper);
+    const TAddresses addresses = api.GetAddresses(pair.key, pair.secret);
+    const bool read = api.lastStatus() == exchange::CallStatus::Ok;
+    fillAddress(addresses, read, coinUpper);
+    // An address list the exchange did not give is no account without an
+    // address: nothing is generated, nothing to copy, and the note says so.
+    if (!read) {
+        for (QWidget* w : {static_cast<QWidget*>(Image16), static_cast<QWidget*>(Label13),
+                           static_cast<QWidget*>(Label17), static_cast<QWidget*>(Image3)})
+            w->hide();
+        return;
+    }
     if (!Label18->text().isEmpty()) return;
 
     // No address for the coin yet: ask for one and wait for it, keeping the window responsive.
@@ -186,7 +212,8 @@ void TForm88::FormShow() {
             if (pause.elapsed() < limits.pauseMs) QThread::msleep(10);
         } while (pause.elapsed() < limits.pauseMs);
         TQuillmontApi poll;
-        fillAddress(poll.GetAddresses(pair.key, pair.secret), coinUpper);
+        const TAddresses polled = poll.GetAddresses(pair.key, pair.secret);
+        fillAddress(polled, poll.lastStatus() == exchange::CallStatus::Ok, coinUpper);
     }
     ActivityIndicator1->hide();
     if (Label17->text().isEmpty()) {

@@ -23,10 +23,12 @@ namespace fees {
 struct FeesView {
     QString feeText;          // Label2: fee quantity + " " + bank currency
     QString coin;             // deciphered fee currency as held
-    Decimal fee;              // converted fee
+    std::optional<Decimal> fee;        // converted fee (nullopt: its prices are not in the cached tickers)
     std::optional<Decimal> available;  // consumer account's available balance (nullopt: it could not be read)
-    Decimal recommended;      // 2 x fee
-    bool shortfall = false;   // the balance read does not cover the fee (never judged on a balance not read)
+    std::optional<Decimal> recommended;  // 2 x fee (nullopt with the fee)
+    // The balance read does not cover the fee worked out; never judged on a
+    // balance not read nor on a fee not worked out.
+    bool shortfall = false;
 };
 FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches);
 
@@ -49,7 +51,9 @@ public:
     QLabel* Label5 = nullptr;   // "transfered as " + coin
     QLabel* Label7 = nullptr;   // current balance (a figure: nothing when it could not be read)
     platform::ReadNote* balanceNote = nullptr;  // the balance could not be read
-    QLabel* Label9 = nullptr;   // recommended balance
+    QLabel* Label9 = nullptr;   // recommended balance (a figure: nothing when the fee cannot be worked out)
+    platform::ReadNote* feeNote = nullptr;      // the fee's prices could not be read
+    platform::ReadNote* addressNote = nullptr;  // the deposit address could not be read
     QLabel* Label14 = nullptr;  // "You can sell another cryptocurrencies and buy " + coin
     QLabel* Label18 = nullptr;  // deposit address
     QLabel* Label17 = nullptr;  // address tag
@@ -80,5 +84,7 @@ protected:
 
 private:
     void setShortfallVisible(bool on);
-    void fillAddress(const TAddresses& addresses, const QString& coinUpper);
+    // Fills the address from a read's answer (`read` false: the read failed,
+    // the address stays as it is).
+    void fillAddress(const TAddresses& addresses, bool read, const QString& coinUpper);
 };

@@ -149,7 +149,15 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
     }
     const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
     TQuillmontApi api;
-    if (api.GetBalance_fast(pair.key, pair.secret, coinUpper).Available < r.amount) {
+    // A balance or an address the exchange did not give is neither a balance
+    // of 0 nor an account without an address: this request does nothing, and
+    // a later one (after the next fee-requested check) asks again.
+    const Decimal available = api.GetBalance_fast(pair.key, pair.secret, coinUpper).Available;
+    if (api.lastStatus() != exchange::CallStatus::Ok) {
+        r.status = RequestStatus::BalanceNotRead;
+        return r;
+    }
+    if (available < r.amount) {
         r.status = RequestStatus::InsufficientBalance;
         return r;
     }
@@ -169,6 +177,10 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
     }
     if (!pending) {
         const TAddress address = api.GetAddresses(pair.key, pair.secret).GetAddress(coin);
+        if (api.lastStatus() != exchange::CallStatus::Ok) {
+            r.status = RequestStatus::AddressNotRead;
+            return r;
+        }
         row = feeRequestRow(*options, *investor, coin, r.amount, stamp, address.cryptoAddress, address.cryptoAddressTag);
     }
     // The month marks and the fee order are stored together or not at all: a

@@ -82,6 +82,9 @@ enum class RequestStatus {
     AlreadyAsked,         // CA_IsFeeRequest was not "false": nothing done
     NoPrice,              // the fee converts to 0 (a price is missing): nothing written
     InsufficientBalance,  // the consumer account holds less than the fee: nothing written
+    BalanceNotRead,       // the exchange did not give the balance (no balance of 0 to judge by): nothing written
+    AddressNotRead,       // the exchange did not give the account's deposit addresses: no order without its
+                          // address, nothing written
     NoServerClock,        // the server clock could not be read: nothing written
     Failed,               // a statement failed twice: nothing written, the fee stays unpaid
 };

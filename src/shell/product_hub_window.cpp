@@ -744,6 +744,12 @@ void TForm73::activate(Product product) {
         return;
     }
     const activation::Quote quote = activation::quoteActivation(state, exchange::ExchangeCaches::current(), product);
+    // A fee worked out of prices nobody read is no fee of 0 (nor the floor
+    // alone): no question quotes it and no fee order is queued.
+    if (!quote.priced) {
+        platform::ShowError(activation::feeNotPricedText(quote.coinUpper));
+        return;
+    }
     if (!platform::Ask(QStringLiteral("Are You sure You want to activate this financial product ? Activation fee ") +
                        MyFloatToStr(quote.required) + QLatin1Char(' ') + quote.coinUpper +
                        QStringLiteral(" will be withdrawn from Your Consumer account")))

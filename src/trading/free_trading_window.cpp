@@ -1138,13 +1138,7 @@ void TForm77::Get_Ask_Bid() {
 }
 
 void TForm77::applyTicker(const QString& market, const std::optional<TTicker>& t) {
-    std::optional<QString> ask, bid;
-    if (t) {
-        ask = FormatFixed(exchange::RateOf(t->AskRate), 8);
-        bid = FormatFixed(exchange::RateOf(t->BidRate), 8);
-    }
-    const platform::FigureState state = platform::showFigure(Label20, market, ask);
-    platform::showFigure(Label22, market, bid);
+    const platform::FigureState state = trading::showTickerPrices(Label20, Label22, market, t);
     // The chart's lines only from prices read for this market.
     if (state != platform::FigureState::NotRead) {
         lastPriceLines = trading::ticket::priceLines(Label20->text(), Label22->text());
@@ -1461,7 +1455,13 @@ void TForm77::Label69Click() {
         return;
     }
     platform::logActivity(QStringLiteral("Free trading - Fiat deposit command"));
-    const QString message = deposits::FormDepositReference(QStringLiteral("FT"));
+    bool read = true;
+    const QString message = deposits::FormDepositReference(QStringLiteral("FT"), &read);
+    if (!read) {
+        // No message is formed of an address list the exchange did not give.
+        platform::ShowInfo(deposits::kAddressNotRead);
+        return;
+    }
     stopTimers();
     if (links.openFiatDeposit) links.openFiatDeposit(fiatCard.caption->text().toUpper(), message);
 }

@@ -1,6 +1,7 @@
 #include "trading/market_list_panel.h"
 
 #include "core/cipher.h"
+#include "core/numeric.h"
 #include "core/schema.h"
 #include "exchange/quillmont_api.h"
 #include "platform/current_row.h"
@@ -376,6 +377,18 @@ std::optional<TTicker> readTicker(const QString& market, TickerSource source) {
     const TTicker t = source == TickerSource::OneMarket ? api.GetTicker_fast(market) : api.GetTickers().GetTicker(market);
     if (api.lastStatus() != exchange::CallStatus::Ok || t.Symbol.isEmpty()) return std::nullopt;
     return t;
+}
+
+platform::FigureState showTickerPrices(QLabel* ask, QLabel* bid, const QString& market,
+                                       const std::optional<TTicker>& ticker) {
+    std::optional<QString> askText, bidText;
+    if (ticker) {
+        askText = FormatFixed(exchange::RateOf(ticker->AskRate), 8);
+        bidText = FormatFixed(exchange::RateOf(ticker->BidRate), 8);
+    }
+    const platform::FigureState state = platform::showFigure(ask, market, askText);
+    platform::showFigure(bid, market, bidText);
+    return state;
 }
 
 std::optional<TBalance> readBalance(const QString& key, const QString& secret, const QString& currency,

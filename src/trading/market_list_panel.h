@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "exchange/exchange_records.h"
+#include "platform/read_state.h"
 #include "trading/market_list.h"
 
 #include <QList>
@@ -190,6 +191,10 @@ DeskPrices readDeskPrices(const QString& market, const QString& quote, const QSt
                           TickerSource source);
 // The two reads of it alone, on any thread.
 std::optional<TTicker> readTicker(const QString& market, TickerSource source);
+// Shows a ticker's ask and bid in a desk's two price labels, or keeps the last
+// ones (marked not current) when it was not read; the state of the ask.
+platform::FigureState showTickerPrices(QLabel* ask, QLabel* bid, const QString& market,
+                                       const std::optional<TTicker>& ticker);
 // One currency's free balance (the balances read whole: `all`, or the
 // one-currency call); nullopt when they could not be read. A currency the
 // account does not hold has the balance 0.

@@ -686,13 +686,7 @@ void TFrame162::Get_Ask_Bid() {
 }
 
 void TFrame162::applyTicker(const QString& market, const std::optional<TTicker>& t) {
-    std::optional<QString> ask, bid;
-    if (t) {
-        ask = FormatFixed(exchange::RateOf(t->AskRate), 8);
-        bid = FormatFixed(exchange::RateOf(t->BidRate), 8);
-    }
-    const platform::FigureState state = platform::showFigure(Label20, market, ask);
-    platform::showFigure(Label22, market, bid);
+    const platform::FigureState state = trading::showTickerPrices(Label20, Label22, market, t);
     Ticket->setPrices(Label20->text(), Label22->text(), state);
 }
 

@@ -284,10 +284,10 @@ TEST_F(OptionsWindow, DepositPageGeneratesTheMissingAddressOnceAndFormsTheRefere
         window->Deposit();
         EXPECT_EQ(generations(), 1);
         EXPECT_TRUE(window->Frame381->Edit3->text().isEmpty());
-        EXPECT_EQ(window->Frame381->Edit3->placeholderText(), kAddressNotRead);
+        EXPECT_EQ(window->Frame381->Edit3->placeholderText(), atopt::kAddressNotRead);
         window->Frame381->TabSheet3Show();
         EXPECT_TRUE(window->Frame381->RichEdit1->text().isEmpty());
-        EXPECT_EQ(window->Frame381->RichEdit1->placeholderText(), kAddressNotRead);
+        EXPECT_EQ(window->Frame381->RichEdit1->placeholderText(), atopt::kAddressNotRead);
         sandbox->clearTraps();
         window->Deposit();
         EXPECT_EQ(window->Frame381->Edit3->text(), first);

@@ -70,20 +70,6 @@ protected:
         trap.method = "GET";
         ex.setTrap(ex.path(relative), trap);
     }
-    // The ids in the grid's rows (their key role), in order.
-    static QStringList gridIds(QTableWidget* grid) {
-        QStringList ids;
-        platform::CurrentRowFollower* rows = platform::followerOf(grid);
-        for (int r = 0; r < grid->rowCount(); ++r) ids << (rows ? rows->keyOf(r) : QString());
-        return ids;
-    }
-    // Every window but the main window and the hub goes.
-    void onlyHub() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != hub && w != main) w->hide();
-        if (!hub->isVisible()) hub->show();
-        settle();
-    }
     QStringList deletedSince(qsizetype from) {
         QStringList deleted;
         for (const auto& r : ex.requests().mid(from))
@@ -163,7 +149,7 @@ TEST_F(ClicksDuringRefresh, CancelActsOnTheOrderClickedWhileTheListWasReadAgain)
             g.open([&](QTableWidget* grid, const std::function<void()>& refresh, QWidget* cancel) {
                 checked = true;
                 const QStringList before = openIds(g.account);
-                ASSERT_EQ(gridIds(grid), before);
+                ASSERT_EQ(gridKeys(grid), before);
                 ASSERT_GE(before.size(), 3);
                 // The last row but one: there is an order above it, and one below.
                 const int row = int(before.size()) - 2;
@@ -174,7 +160,7 @@ TEST_F(ClicksDuringRefresh, CancelActsOnTheOrderClickedWhileTheListWasReadAgain)
                 // The read runs; the grid shows the rows it showed, and the
                 // investor clicks the row of his order.
                 EXPECT_GT(workers::WindowReadsInFlight(), 0) << "the list was read on the window thread";
-                EXPECT_EQ(gridIds(grid), before);
+                EXPECT_EQ(gridKeys(grid), before);
                 int column = 0;
                 while (column < grid->columnCount() && grid->isColumnHidden(column)) ++column;
                 ASSERT_TRUE(testing_support::clickRow(grid, row, column));
@@ -182,7 +168,7 @@ TEST_F(ClicksDuringRefresh, CancelActsOnTheOrderClickedWhileTheListWasReadAgain)
                 // The refill lands.
                 ASSERT_TRUE(testing_support::waitForWindowReads());
                 ex.clearTraps();
-                EXPECT_EQ(gridIds(grid), openIds(g.account));
+                EXPECT_EQ(gridKeys(grid), openIds(g.account));
                 const qsizetype from = ex.requests().size();
                 if (clickedLeaves) {
                     // No row is current: Cancel cancels nothing.
@@ -259,10 +245,7 @@ TEST_F(ClicksDuringRefresh, HoldingsDepositOpensForTheCoinClickedWhileTheBalance
         settle();
         return int(QDialog::Rejected);
     };
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-    ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-    settle();
-    ASSERT_TRUE(click(ft->balance.caption)) << said();
+    ASSERT_NO_FATAL_FAILURE(openHoldingsFromFreeTrading());
     onModal.erase(QStringLiteral("Form80"));
     onModal.erase(QStringLiteral("Form81"));
     ex.clearTraps();

@@ -157,12 +157,6 @@ protected:
     }
 
     // Every window but the main window and the hub goes; the hub shows.
-    void onlyHub() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != hub && w != main) w->hide();
-        if (!hub->isVisible()) hub->show();
-        settle();
-    }
 
     // A click on the row's first shown cell.
     static bool clickAt(QAbstractItemView* view, int row, const std::source_location& where = std::source_location::current()) {
@@ -804,10 +798,7 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                 holdingsShown = nullptr;
                 return int(QDialog::Rejected);
             };
-            ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-            ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-            settle();
-            ASSERT_TRUE(click(ft->balance.caption)) << said();
+            ASSERT_NO_FATAL_FAILURE(openHoldingsFromFreeTrading());
             onModal.erase(QStringLiteral("Form80"));
             EXPECT_TRUE(ran) << said();
         };

@@ -179,13 +179,8 @@ TEST_F(DeskLateAnswers, ARefreshsSelectionIsNotShownAfterTheQuoteStepped) {
         bool ran = false;
         onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
             ran = true;
-            auto* account = static_cast<TForm126*>(d);
-            settle();
-            EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
-            TFrame162* f = account->Frame1601;
-            EXPECT_TRUE(waitUntil([&] { return f->ControlList1->isVisible() && f->ControlList1->count() == 3; }, 20000))
-                << f->ControlList1->count() << " markets";
-            settle();
+            TFrame162* f = openTraderCard(d, 2);
+            EXPECT_EQ(f->ControlList1->count(), 3);
             EXPECT_TRUE(TFrame162::hasDefaultDailyChartFiller());
             check({f->ComboBox4, f->Image27, f->Timer2, f->Ticket, [f] { return f->MarketName; },
                    [f] { return f->selectionPending(); },

@@ -78,13 +78,6 @@ protected:
     }
     // The POST orders the exchange received from the request number `from` on.
     qsizetype ordersFrom(qsizetype from) const { return ordersSince(from).size(); }
-    // Every window but the main window and the hub goes.
-    void onlyHub() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != hub && w != main) w->hide();
-        if (!hub->isVisible()) hub->show();
-        settle();
-    }
 };
 
 // One trading desk as the investor meets it.
@@ -217,10 +210,7 @@ TEST_F(FailedReads, DesksKeepTheirLastFiguresMarkedAndTradeNothingFromThem) {
         onModal[QStringLiteral("Form126")] = [&](QDialog* dialog) {
             ran = true;
             auto* account = static_cast<TForm126*>(dialog);
-            settle();
-            EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
-            TFrame162* frame = account->Frame1601;
-            EXPECT_TRUE(waitUntil([&] { return frame->ControlList1->count() > 0; }, 20000)) << said();
+            TFrame162* frame = openTraderCard(dialog);
             check({frame->Label20, frame->Label22, frame->Ticket, frame->Timer1, frame->Timer2, frame->ordersNote, [&] {
                        EXPECT_TRUE(click(account->entry(account::Entry::Balance).caption));
                        EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));

@@ -61,21 +61,6 @@ const QString kFindLeavingOut = QStringLiteral("BT");  // BTC
 
 class FilterRefill : public Journeys {
 protected:
-    // The keys of the grid's rows as its follower reads them.
-    static QStringList gridKeys(QTableWidget* grid) {
-        QStringList out;
-        platform::CurrentRowFollower* rows = platform::followerOf(grid);
-        for (int r = 0; r < grid->rowCount(); ++r) out << (rows ? rows->keyOf(r) : QString());
-        return out;
-    }
-    static int rowOf(QTableWidget* grid, const QString& key) { return int(gridKeys(grid).indexOf(key)); }
-    // Every window but the main window and the hub goes.
-    void onlyHub() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != hub && w != main) w->hide();
-        if (!hub->isVisible()) hub->show();
-        settle();
-    }
     // The text of `box` emptied as a person does: a click, everything selected, Backspace.
     static bool cleared(QLineEdit* box) {
         return click(box) && testing_support::key(box, Qt::Key_A, Qt::ControlModifier) &&
@@ -160,10 +145,7 @@ TEST_F(FilterRefill, AFilterOrASearchKeepsTheCoinChosen) {
                         [h] { return h->SelectedCurrency->text(); }, h->depositEntry.caption});
                  return int(QDialog::Rejected);
              };
-             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-             ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-             settle();
-             ASSERT_TRUE(click(ft->balance.caption)) << said();
+             ASSERT_NO_FATAL_FAILURE(openHoldingsFromFreeTrading());
              onModal.erase(QStringLiteral("Form80"));
              EXPECT_TRUE(ran) << said();
          }},

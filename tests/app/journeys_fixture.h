@@ -20,6 +20,8 @@
 #include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
 #include "funds/withdrawal_window.h"
+#include "platform/current_row.h"
+#include "products/deposit_distribution_window.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/partners_window.h"
 #include "products/swap_balance_toolbar_window.h"
@@ -31,6 +33,7 @@
 #include "support/window_input.h"
 #include "trading/free_trading_window.h"
 #include "trading/holdings_window.h"
+#include "trading/quick_trade_frame.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -145,6 +148,45 @@ protected:
         ASSERT_TRUE(click(product.caption, {}, {}, where));
     }
 
+    // The free-trading desk opened from the Daily solutions menu, its market
+    // list read, then its holdings (what `onModal["Form80"]` does inside them).
+    void openHoldingsFromFreeTrading(const std::source_location& where = std::source_location::current()) {
+        auto* daily = platform::forms().get<TForm133>();
+        auto* ft = platform::forms().get<TForm77>();
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading, where));
+        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+        settle();
+        ASSERT_TRUE(click(ft->balance.caption, {}, {}, where)) << said();
+    }
+    // A product account window's Trader card opened by its entry, once its
+    // shown market list has more than `moreThan` markets.
+    TFrame162* openTraderCard(QDialog* accountWindow, int moreThan = 0) {
+        auto* account = static_cast<TForm126*>(accountWindow);
+        settle();
+        EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
+        TFrame162* frame = account->Frame1601;
+        EXPECT_TRUE(waitUntil([&] { return frame->ControlList1->isVisible() && frame->ControlList1->count() > moreThan; },
+                              20000))
+            << frame->ControlList1->count() << " markets / " << said();
+        settle();
+        return frame;
+    }
+    // The keys of the grid's rows as its follower reads them.
+    static QStringList gridKeys(QTableWidget* grid) {
+        QStringList out;
+        platform::CurrentRowFollower* rows = platform::followerOf(grid);
+        for (int r = 0; r < grid->rowCount(); ++r) out << (rows ? rows->keyOf(r) : QString());
+        return out;
+    }
+    static int rowOf(QTableWidget* grid, const QString& key) { return int(gridKeys(grid).indexOf(key)); }
+    // Every window but the main window and the hub goes.
+    void onlyHub() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != hub && w != main) w->hide();
+        if (!hub->isVisible()) hub->show();
+        settle();
+    }
+
     // Opens the swap-balance toolbar from the Business solutions menu; `inside`
     // runs in its modal loop, and its Close ends it.
     void onSwapBalanceToolbar(const std::function<void(TForm109*)>& inside) {
@@ -199,8 +241,6 @@ protected:
     // account (Free trading, Balance, the coin's row, Withdraw, the mailed
     // code); `inWindow` runs in the withdrawal window.
     void withdrawFromFreeTrading(const QString& coin, const std::function<void(WithdrawalWindow*)>& inWindow) {
-        auto* daily = platform::forms().get<TForm133>();
-        auto* ft = platform::forms().get<TForm77>();
         auto* code = platform::forms().get<TForm52>();
         bool opened = false;
         onModal[QStringLiteral("Form86")] = [&](QDialog* d) {
@@ -226,10 +266,7 @@ protected:
             settle();
             return int(QDialog::Rejected);
         };
-        openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
-        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-        settle();
-        ASSERT_TRUE(click(ft->balance.caption)) << said();
+        ASSERT_NO_FATAL_FAILURE(openHoldingsFromFreeTrading());
         onModal.erase(QStringLiteral("Form86"));
         onModal.erase(QStringLiteral("Form80"));
         ASSERT_TRUE(opened) << said();

@@ -577,39 +577,24 @@ TEST_F(OrderOutcomes, AnAnswerHeldOnItsWayNeverMovesTheLookUpsWindowEarlier) {
         // Once the order window has closed (the look-up comes next), every
         // list of open orders is made at once and held on its way; once the
         // look-up's is held, the network lets it go heldS seconds later.
-        QTimer poll;
-        qsizetype from = -1;
-        bool released = false, lookedUpWhileBusy = false;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            const auto all = ex.requests();
-            for (qsizetype i = from; i < all.size(); ++i) {
-                if (all[i].method != "GET" || all[i].path != openOrders) continue;
-                poll.stop();
-                lookedUpWhileBusy = busy->isVisible();
-                fakes().clock.advance(heldS);
-                ex.exchange().clearTrap(openOrders);
-                ex.exchange().releaseHeld();
-                released = true;
-                return;
-            }
+        bool lookedUpWhileBusy = false;
+        testing_support::HeldRead lookUp(ex, openOrders, [&] {
+            lookedUpWhileBusy = busy->isVisible();
+            fakes().clock.advance(heldS);
         });
         onModal[QStringLiteral("Form79")] = [&](QDialog* d) {
             EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
-            SandboxTrap held = SandboxTrap::holdInTransit();
-            held.method = "GET";
-            from = ex.requests().size();
-            ex.setTrap(openOrders, held);
-            poll.start(5);
+            lookUp.arm();
             return int(QDialog::Accepted);
         };
         const qsizetype held0 = held(accountKey), said0 = fakes().dialogs.texts().size();
         const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
         const exchange::SentOrder sent = lostBuy(amount, SandboxTrap::answer(503), 1, onFrame);
         orderWindowsCloseThemselves();
-        poll.stop();
+        lookUp.stop();
         ex.clearTraps();
         ex.exchange().releaseHeld();
-        EXPECT_TRUE(released) << "the look-up's list was not held / " << said();
+        EXPECT_TRUE(lookUp.released()) << "the look-up's list was not held / " << said();
         EXPECT_TRUE(lookedUpWhileBusy) << "the list held was not the look-up's";
         EXPECT_EQ(held(accountKey), held0);
         ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0, onFrame));
@@ -642,12 +627,7 @@ TEST_F(OrderOutcomes, AnAnswerHeldOnItsWayNeverMovesTheLookUpsWindowEarlier) {
     bool ran = false;
     onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
         ran = true;
-        auto* account = static_cast<TForm126*>(d);
-        settle();
-        EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
-        TFrame162* desk = account->Frame1601;
-        EXPECT_TRUE(waitUntil([&] { return desk->isVisible() && desk->ControlList1->count() > 2; }, 20000)) << said();
-        settle();
+        TFrame162* desk = openTraderCard(d, 2);
         TFrame162* const card = std::exchange(frame, desk);
         lostWhileHeld(true, 4, 21, 16);
         frame = card;

@@ -65,21 +65,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return ticks >= 3; }, 2000)) << "the window thread waited on " << what;
         EXPECT_GT(workers::WindowReadsInFlight(), 0) << what << " answered before the timer of the test ticked";
     }
-    // The keys of the grid's rows as its follower reads them.
-    static QStringList gridKeys(QTableWidget* grid) {
-        QStringList out;
-        platform::CurrentRowFollower* rows = platform::followerOf(grid);
-        for (int r = 0; r < grid->rowCount(); ++r) out << (rows ? rows->keyOf(r) : QString());
-        return out;
-    }
-    static int rowOf(QTableWidget* grid, const QString& key) { return int(gridKeys(grid).indexOf(key)); }
-    // Every window but the main window and the hub goes.
-    void onlyHub() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != hub && w != main) w->hide();
-        if (!hub->isVisible()) hub->show();
-        settle();
-    }
     // The plain key of a product account's stored pair.
     static QString plainKey(const QString& prefix, const QString& ak, const QString& sc) {
         return UnwrapKeyPair(prefix, ak, sc).key;
@@ -378,12 +363,7 @@ TEST_F(RefreshReads, ASelectionAListRefreshMakesReadsOffTheWindowThread) {
         bool ran = false;
         onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
             ran = true;
-            auto* account = static_cast<TForm126*>(d);
-            settle();
-            EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
-            TFrame162* frame = account->Frame1601;
-            EXPECT_TRUE(waitUntil([&] { return frame->ControlList1->isVisible() && frame->ControlList1->count() > 2; }, 20000));
-            settle();
+            TFrame162* frame = openTraderCard(d, 2);
             check({frame->ControlList1, frame->ComboBox4, frame->Label1, frame->Timer2, frame->Ticket,
                    [frame] { return frame->selectionPending(); }});
             return int(QDialog::Rejected);

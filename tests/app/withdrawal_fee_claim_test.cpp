@@ -716,30 +716,10 @@ TEST_F(WithdrawalFeeClaim, AFeeOrdersLookUpNeverTakesAnotherClientsOrderForALate
         const qsizetype mails1 = confirmationMails().size();
         // Once the fee order's window has closed, the look-up's list of open
         // orders is held on its way; the network lets it go heldS later.
-        QTimer poll;
-        qsizetype from = -1;
-        bool released = false;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            const auto all = ex.requests();
-            for (qsizetype i = from; i < all.size(); ++i) {
-                if (all[i].method != "GET" || all[i].path != openOrders) continue;
-                poll.stop();
-                fakes().clock.advance(c.heldS);
-                ex.exchange().clearTrap(openOrders);
-                ex.exchange().releaseHeld();
-                released = true;
-                return;
-            }
-        });
+        testing_support::HeldRead lookUp(ex, openOrders, [&] { fakes().clock.advance(c.heldS); });
         onModal[QStringLiteral("Form78")] = [&](QDialog* d) {
             EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
-            if (c.heldS > 0) {
-                SandboxTrap held = SandboxTrap::holdInTransit();
-                held.method = "GET";
-                from = ex.requests().size();
-                ex.setTrap(openOrders, held);
-                poll.start(5);
-            }
+            if (c.heldS > 0) lookUp.arm();
             return int(QDialog::Accepted);
         };
         withdrawLtcFromFreeTrading([&](WithdrawalWindow*) {
@@ -767,13 +747,13 @@ TEST_F(WithdrawalFeeClaim, AFeeOrdersLookUpNeverTakesAnotherClientsOrderForALate
             lost.times = 1;
             ex.setTrap(ex.path(QStringLiteral("orders")), lost);
         });
-        poll.stop();
+        lookUp.stop();
         ex.clearTraps();
         ex.exchange().releaseHeld();
         ex.exchange().setDateShift(0);
         onModal.erase(QStringLiteral("Form78"));
         ASSERT_FALSE(HasFatalFailure());
-        if (c.heldS > 0) EXPECT_TRUE(released) << "the look-up's list was not held / " << said();
+        if (c.heldS > 0) EXPECT_TRUE(lookUp.released()) << "the look-up's list was not held / " << said();
         // The other client's order, then the investor's.
         const auto orders = ordersSince(requests1);
         ASSERT_EQ(orders.size(), 2) << said();

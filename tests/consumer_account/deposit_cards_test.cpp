@@ -20,6 +20,7 @@
 #include "funds/crypto_deposit_window.h"
 #include "funds/fiat_deposit_window.h"
 #include "platform/config.h"
+#include "platform/read_state.h"
 #include "shell/product_hub_window.h"
 #include "shell/product_menu_windows.h"
 #include "consumer_account_suite.h"
@@ -222,7 +223,7 @@ TEST_F(DepositCards, AFailedAddressReadShowsNothingAndSaysSo) {
     EXPECT_TRUE(c->Memo2->toPlainText().isEmpty());
     EXPECT_TRUE(c->Image82->isHidden());
     EXPECT_FALSE(c->addressNotice->isHidden());
-    EXPECT_EQ(c->addressNotice->text(), consumer_account::kNoDepositAddress);
+    EXPECT_EQ(c->addressNotice->text(), consumer_account::kAddressNotRead);
     sandbox->clearTraps();
     pick("BTC");
     EXPECT_EQ(c->Memo2->toPlainText(), "bc1qca");
@@ -283,6 +284,33 @@ TEST_F(DepositCards, WithoutAnAddressNoReferenceAndNoFiatWindow) {
     state.Investor.update([](RInvestor& i) { i.IsVerified = Encipher("true"); });
     w->FiatDepositCommand();
     EXPECT_EQ(opened, 0);
+}
+
+// An address list the exchange does not give is no account without an
+// address: no payment reference is formed, the card and the message say it
+// could not be read, and no transfer window opens.
+TEST_F(DepositCards, AnAddressListNotReadFormsNoReference) {
+    address("EUR", "QMEURCA1");
+    w->show();
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    sandbox->setTrap(sandbox->path("addresses"), fails);
+    w->choose(Entry::FiatDeposit);
+    auto* f = w->fiatDeposit;
+    EXPECT_TRUE(f->Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(f->Image80->isHidden());
+    EXPECT_FALSE(f->notice->isHidden());
+    EXPECT_EQ(f->notice->text(), consumer_account::kAddressNotRead);
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{consumer_account::kAddressNotRead});
+    int opened = 0;
+    fakes().dialogs.setModalHandler([&](QDialog*) { return ++opened, 0; });
+    state.Investor.update([](RInvestor& i) { i.IsVerified = Encipher("true"); });
+    w->FiatDepositCommand();
+    EXPECT_EQ(opened, 0);
+    sandbox->clearTraps();
+    w->choose(Entry::FiatDeposit);
+    EXPECT_EQ(f->Memo1->toPlainText(), Encipher("CA_demo_EUR_QMEURCA1"));
+    EXPECT_TRUE(f->notice->isHidden());
 }
 
 TEST_F(DepositCards, BalanceCommandsOpenTheDepositWindowsAndRestoreTheTimers) {
@@ -425,6 +453,52 @@ TEST_F(DepositCards, MonthlyFeeMissingPriceCannotComputeAndAnAddressIsGenerated)
     ASSERT_TRUE(feeChecked());
     EXPECT_TRUE(m->Edit17->text().isEmpty());
     EXPECT_FALSE(m->addressNotice->isHidden());
+}
+
+// A balance the exchange does not give is no balance of 0 (none shown, the
+// note says so, no shortfall judged by it), and an address list it does not
+// give is no account without an address (nothing generated, the card says it
+// could not be read).
+TEST_F(DepositCards, MonthlyFeeReadsThatFailShowNoFigureAndGenerateNothing) {
+    setTickers("50000", "0.00001");
+    sandbox->exchange().setBalance(caKey, "XRP", Decimal(3), Decimal(3));  // short of the fee
+    address("XRP", "rCAXRP", "2611");
+    w->show();
+    w->choose(Entry::MonthlyFee);
+    ASSERT_TRUE(feeChecked());
+    auto* m = w->monthlyFee;
+    const struct Case {
+        const char* endpoint;
+        bool balanceRead;
+    } cases[] = {{"balances", false}, {"addresses", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+        fails.method = "GET";
+        sandbox->setTrap(sandbox->path(QString::fromLatin1(c.endpoint)), fails);
+        sandbox->clearRequests();
+        m->MonthlyFee();
+        ASSERT_TRUE(feeChecked());
+        EXPECT_EQ(m->Label200->text(), c.balanceRead ? QStringLiteral("3 XRP") : QString());
+        EXPECT_EQ(platform::figureState(m->Label200),
+                  c.balanceRead ? platform::FigureState::Current : platform::FigureState::NotRead);
+        EXPECT_EQ(m->balanceNote->isHidden(), c.balanceRead);
+        if (!c.balanceRead) EXPECT_EQ(m->balanceNote->text(), QStringLiteral("The balance could not be read."));
+        EXPECT_EQ(m->Label203->isHidden(), !c.balanceRead);  // the shortfall only of a balance read
+        EXPECT_EQ(m->Edit17->text(), QString());
+        EXPECT_EQ(m->addressNotice->isHidden(), !c.balanceRead);
+        if (c.balanceRead) EXPECT_EQ(m->addressNotice->text(), consumer_account::kAddressNotRead);
+        for (const testing_support::SandboxRequest& r : sandbox->requests())
+            EXPECT_FALSE(r.method == "POST" && r.path.endsWith("/addresses")) << "an address was generated";
+        sandbox->clearTraps();
+    }
+    // The exchange answers again: the balance and the shortfall's address show.
+    m->MonthlyFee();
+    ASSERT_TRUE(feeChecked());
+    EXPECT_EQ(m->Label200->text(), QStringLiteral("3 XRP"));
+    EXPECT_TRUE(m->balanceNote->isHidden());
+    EXPECT_EQ(m->Edit17->text(), "rCAXRP");
+    EXPECT_TRUE(m->addressNotice->isHidden());
 }
 
 // The fee of the settings is read as every number of the settings is: "."

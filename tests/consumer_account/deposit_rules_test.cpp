@@ -96,7 +96,7 @@ TEST(CryptoDepositRules, TheAddressShownOfARead) {
         AddressView view;
     } cases[] = {
         {"being read", std::nullopt, {}},
-        {"failed", answer(false, "rOld", "7"), {"", "", false, false, false, false, kNoDepositAddress}},
+        {"failed", answer(false, "rOld", "7"), {"", "", false, false, false, false, kAddressNotRead}},
         {"no address yet", answer(true, "", ""), {}},
         {"address", answer(true, "rX", ""), {"rX", "", true, false, false, false, ""}},
         {"address and tag", answer(true, "rX", "2611"), {"rX", "2611", true, true, true, true, ""}},

@@ -204,6 +204,41 @@ TEST_F(EncashmentCardTest, ListsThePartnerSignsAndRefusesAfterThePermissionIsWit
     EXPECT_DOUBLE_EQ(card->NumberBox2->value(), 0.01);
 }
 
+// The investor's own deposit addresses the exchange does not give are no
+// account without addresses: no coin is listed, the note says so and nothing
+// can be encashed; read again, the coins are back. The partner's address,
+// read where the encashment is stored, not given: nothing is stored.
+TEST_F(EncashmentCardTest, AddressesThatCannotBeReadListNoCoinAndStoreNothing) {
+    setPermission(true);
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    sandbox->setTrap(sandbox->path("addresses"), fails);
+    open();
+    ASSERT_EQ(card->ComboBox5->count(), 1);
+    EXPECT_EQ(card->ComboBox7->count(), 0);
+    EXPECT_FALSE(card->addressesNote->isHidden());
+    EXPECT_EQ(card->addressesNote->text(), "The deposit addresses could not be read.");
+    EXPECT_TRUE(card->checkMessages.contains(consumer_account::kAddressesNotRead))
+        << card->checkMessages.join('|').toStdString();
+    EXPECT_FALSE(card->signNow.isEnabled());
+
+    sandbox->clearTraps();
+    open();
+    EXPECT_TRUE(card->addressesNote->isHidden());
+    ASSERT_TRUE(testing_support::choose(card->ComboBox7, "BTC"));
+    card->NumberBox2->setValue(0.01);
+    ASSERT_TRUE(card->checkMessages.isEmpty()) << card->checkMessages.join('|').toStdString();
+
+    sandbox->setTrap(sandbox->path("addresses"), fails);
+    fakes().dialogs.clear();
+    fakes().dialogs.answerNext(true);
+    ASSERT_TRUE(w->Make_EncasheSignature());
+    ASSERT_TRUE(waitUntil([&] { return !fakes().dialogs.texts().isEmpty(); }, 15000));
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{consumer_account::kAddressesNotRead});
+    EXPECT_EQ(rows(), 0);
+    sandbox->clearTraps();
+}
+
 // The card commands' pictures run the commands without their log lines;
 // their captions run them and log.
 TEST_F(EncashmentCardTest, CommandPicturesRunTheCommandsWithoutTheirLogLines) {

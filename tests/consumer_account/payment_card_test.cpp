@@ -468,6 +468,48 @@ TEST_F(PaymentCardWindow, AnUnreadableBalanceRefusesAndAFiatAmountWaitsForItsCap
     EXPECT_FALSE(card->CheckBox2->isChecked());
 }
 
+// Addresses the exchange does not give are no destination without
+// addresses: no coin is listed, the note under the coins says so and nothing
+// can be sent; read again, the coins are back. An order whose own deposit
+// address cannot be read where it is stored is not stored without it.
+TEST_F(PaymentCardWindow, AddressesThatCannotBeReadListNoCoinAndStoreNothing) {
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    sandbox->setTrap(sandbox->path("addresses"), fails);
+    w->show();
+    click(w->entry(Entry::NewPayment).caption);
+    ASSERT_TRUE(workersDone());
+    PaymentCard* card = w->payment;
+    EXPECT_EQ(card->ComboBox1->currentText(), "Paula Partner");
+    EXPECT_EQ(card->ComboBox2->count(), 0);
+    EXPECT_FALSE(card->addressesNote->isHidden());
+    EXPECT_EQ(card->addressesNote->text(), "The deposit addresses could not be read.");
+    EXPECT_TRUE(card->messages().contains(kAddressesNotRead)) << card->messages().join('|').toStdString();
+    EXPECT_FALSE(card->signNow.caption->isEnabled());
+    EXPECT_FALSE(card->addForSignature.caption->isEnabled());
+
+    sandbox->clearTraps();
+    click(card->kinds[Partner].caption);
+    ASSERT_TRUE(workersDone());
+    EXPECT_TRUE(card->addressesNote->isHidden());
+    EXPECT_FALSE(card->messages().contains(kAddressesNotRead));
+    ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, "BTC"));
+    EXPECT_EQ(card->Edit15->text(), "bc1qpaula0consumer000000000000000000000");
+    type(card->NumberBox1, "0.01");
+    click(card->CheckBox2);
+    ASSERT_TRUE(card->messages().isEmpty()) << card->messages().join('|').toStdString();
+
+    // The read of the investor's own address fails while the order is stored.
+    sandbox->setTrap(sandbox->path("addresses"), fails);
+    fakes().dialogs.clear();
+    ASSERT_TRUE(w->Make_Signature());
+    ASSERT_TRUE(waitUntil([&] { return fakes().dialogs.texts().contains(kAddressesNotRead); }, 10000))
+        << fakes().dialogs.texts().join('|').toStdString();
+    EXPECT_FALSE(fakes().dialogs.texts().contains("Payment signed"));
+    EXPECT_EQ(rows(), 0);
+    sandbox->clearTraps();
+}
+
 TEST_F(PaymentCardWindow, AddForSignatureStoresUnsignedAndARefusedInsertIsAnError) {
     w->show();
     w->choose(Entry::NewPayment);

@@ -99,6 +99,25 @@ TEST(DepositReference, OneFormForEveryAccount) {
     EXPECT_EQ(deposits::productAccount(RInvestor{}, QStringLiteral("DD"))->name, QStringLiteral("Deposit distribution"));
 }
 
+// An address list the exchange does not give is no account without an
+// address: no message is formed and the fiat window does not open.
+TEST_F(DepositWindows, AnAddressListNotReadFormsNoMessageAndOpensNoWindow) {
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
+    platform::Forms forms;
+    auto* window = forms.create<TForm83>();
+    clearMessages();
+    funds::OpenFiatDeposit(forms, {QStringLiteral("FT"), QStringLiteral("EUR")});
+    EXPECT_TRUE(window->priznak.isEmpty());  // never opened
+    EXPECT_TRUE(window->RichEdit1->toPlainText().isEmpty());
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{deposits::kAddressNotRead});
+    ex.clearTraps();
+    funds::OpenFiatDeposit(forms, {QStringLiteral("FT"), QStringLiteral("EUR")});
+    EXPECT_EQ(window->priznak, QStringLiteral("FT"));
+    EXPECT_EQ(Decipher(window->RichEdit1->toPlainText()), QStringLiteral("FT_demo_EUR_") + kEurAddress);
+}
+
 TEST_F(DepositWindows, FiatMessageCarriesTheBankCurrencysAddress) {
     EXPECT_EQ(Decipher(deposits::FormDepositReference(QStringLiteral("FT"))), QStringLiteral("FT_demo_EUR_") + kEurAddress);
     // A USD bank account: the USD address (none here), whatever the window shows.

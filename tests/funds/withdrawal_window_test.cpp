@@ -274,6 +274,19 @@ TEST_F(WithdrawalWindowTest, OwnAccountAddressLaterMatchWinsElseTheInvestorIsTol
     EXPECT_TRUE(w->Edit1->text().isEmpty());
     EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{QStringLiteral("No deposit addrress generated for ADA. Generate new one")});
     w->close();
+
+    // Addresses the exchange does not give are no account without one.
+    open(w, QStringLiteral("LTC"));
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
+    testing_support::fakes().dialogs.clear();
+    w->Load(3);
+    EXPECT_TRUE(w->Edit1->text().isEmpty());
+    EXPECT_EQ(w->Label35->text(), QStringLiteral("Address : "));
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{withdrawal::kOwnAddressNotRead});
+    ex.clearTraps();
+    w->close();
 }
 
 TEST(FeeCalculationWindow, StartsWithTwelveRefusalsAndLogsWhenShown) {

@@ -487,6 +487,8 @@ TEST_F(AccountWindows, DepositReferencesNameTheAccountAndTheBankCurrency) {
     const QList<Case> cases{{"safe box", sf->cards, kSfAccount, "SF_"},
                             {"swap balance", sb->cards, kSbAccount, "SB_"},
                             {"deposit distribution", dd->cards, kDdAccount, "DD_"}};
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ex.addAccount(c.key, c.key + QStringLiteral("-secret"), {{"BTC", "0.3"}, {"USD", "40"}});
@@ -512,12 +514,27 @@ TEST_F(AccountWindows, DepositReferencesNameTheAccountAndTheBankCurrency) {
         QString priznak = c.prefix;
         priznak.chop(1);
         EXPECT_EQ(opened, QStringList{priznak + " USD " + c.prefix + "demo_EUR_" + address});
+        // Addresses the exchange does not give are no account without one: no
+        // reference, and the investor reads why.
+        opened.clear();
+        ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
+        account::depositCommand(*c.cards);
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(testing_support::fakes().dialogs.messages().last().text, account::kAddressNotRead);
+        ex.clearTraps();
     }
-    // The EUR cards show the same reference with the bank data.
+    // The EUR cards show the same reference with the bank data; none when the
+    // addresses cannot be read.
     state.Options.update([](ROptions& o) {
         o.EUR_IBAN = Encipher(QStringLiteral("AT00 1234"));
         o.C_Name = Encipher(QStringLiteral("Quillmont Ltd"));
     });
+    ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
+    sf->Label69Click();
+    EXPECT_NE(sf->CardPanel1->currentWidget(), sf->eur->card);
+    EXPECT_TRUE(sf->eur->Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(testing_support::fakes().dialogs.messages().last().text, account::kAddressNotRead);
+    ex.clearTraps();
     sf->Label69Click();
     EXPECT_EQ(sf->CardPanel1->currentWidget(), sf->eur->card);
     EXPECT_EQ(Decipher(sf->eur->Memo1->toPlainText()), "SF_demo_EUR_QMEUR" + kSfAccount);

@@ -452,6 +452,43 @@ TEST_F(PartnerLinks, DetailsShowTheLastSelectedPartnersAddresses) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "bc1-bob");
 }
 
+// A partner's addresses the exchange does not give are no partner without
+// addresses: none is offered, the note says so; chosen again, they show.
+TEST_F(PartnerLinks, DetailsSayWhenThePartnersAddressesCannotBeRead) {
+    const QString prefix = fixture->investorColumns(Bob().login, "c69").value(0);
+    fixture->setInvestorColumn(Bob().login, "c168", WrapKey(prefix, Bob().key));
+    fixture->setInvestorColumn(Bob().login, "c169", WrapKey(prefix, Bob().secret));
+    sandbox->exchange().addAddress(Bob().key, "BTC", "bc1-bob");
+    demo.state.PartnerList.replace(TPartnerList{{"2", Encipher("Bob"), code(bob), key(demo), Encipher("false"), code(demo)}});
+    TForm93 window(demo.state, demo.database);
+    window.Start();
+    ASSERT_EQ(window.StringGrid1->rowCount(), 1);
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    const auto chooseBob = [&] {
+        window.StringGrid1->selectRow(0);
+        window.StringGrid1Click();
+        EXPECT_TRUE(waitUntil([&] { return window.runningWorkers() == 0; }));
+        QCoreApplication::processEvents();
+    };
+    for (const char* endpoint : {"addresses", "currencies"}) {
+        SCOPED_TRACE(endpoint);
+        sandbox->setTrap(sandbox->path(QString::fromLatin1(endpoint)), fails);
+        chooseBob();
+        EXPECT_EQ(window.Edit3->text(), code(bob));
+        EXPECT_TRUE(window.AddressPanel->isHidden());
+        EXPECT_EQ(window.Edit4->text(), QString());
+        EXPECT_FALSE(window.addressesNote->isHidden());
+        EXPECT_EQ(window.addressesNote->text(), "The partner's deposit addresses could not be read.");
+        sandbox->clearTraps();
+        chooseBob();
+        EXPECT_TRUE(window.addressesNote->isHidden());
+        EXPECT_FALSE(window.AddressPanel->isHidden());
+        EXPECT_EQ(window.ComboBox1->currentText(), "BTC");
+        EXPECT_EQ(window.Edit4->text(), "bc1-bob");
+    }
+}
+
 TEST_F(PartnerLinks, SwapPanelFollowsBothPartiesThroughTheConfirmationsToReady) {
     const QString table = demo.state.DB.SBRequests;
     auto load = [&](Client& c) { return sbreq::Load_SBRequest(c.database.CON_4, table, key(c)); };

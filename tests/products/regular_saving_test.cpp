@@ -355,11 +355,23 @@ TEST_F(RegularSavingWindows, DepositInstructionsCarryTheReferenceOrSayWhyNot) {
     EXPECT_FALSE(p->copyMarks[2]->isHidden());
     EXPECT_TRUE(p->copyMarks[0]->isHidden());
 
+    // Addresses the exchange does not give are no account without one: no
+    // reference, and the notice says they could not be read.
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    sandbox->setTrap(sandbox->path("addresses"), fails);
+    window->DepositSettings();
+    EXPECT_TRUE(p->messageEdit->text().isEmpty());
+    EXPECT_FALSE(p->addressMissing->isHidden());
+    EXPECT_EQ(p->addressMissing->text(), kAddressNotRead);
+    sandbox->clearTraps();
+
     // No address for the bank currency: no reference, the notice instead.
     state.Investor.update([](RInvestor& i) { i.BankCurrency = Encipher("USD"); });
     window->DepositSettings();
     EXPECT_TRUE(p->messageEdit->text().isEmpty());
     EXPECT_FALSE(p->addressMissing->isHidden());
+    EXPECT_EQ(p->addressMissing->text(), kAddressMissing);
     EXPECT_EQ(p->ibanEdit->text(), Decipher(state.Options.snapshot()->USD_IBAN));
 
     // Fiat deposits not allowed: only the text.

@@ -227,6 +227,33 @@ TEST_F(ActivationCommand, ABalanceThatCannotBeReadIsNoInsufficientBalance) {
     EXPECT_TRUE(investorColumn(QStringLiteral("payer"), QStringLiteral("c146")).isEmpty());
 }
 
+// A fee worked out of prices the ticker list does not hold (its last read
+// failed) is no fee of 0, nor the floor of four withdrawal fees alone: no
+// question quotes it, the investor reads why, and nothing is queued.
+TEST_F(ActivationCommand, AFeeWhosePricesCannotBeReadIsNeitherQuotedNorQueued) {
+    TForm73* hub = makeHub();
+    const auto tickers = caches.TickerList.snapshot();
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("markets/tickers")), fails);
+    exchange::RefreshTickers(caches);  // the ticker pass meets the failure
+    ex.clearTraps();
+    ASSERT_TRUE(caches.TickerList.snapshot()->isEmpty());
+    EXPECT_FALSE(activation::quoteActivation(state, caches, Product::SB).priced);
+    hub->Activate_SB();
+    EXPECT_EQ(testing_support::fakes().dialogs.questions(), QStringList{});
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{activation::feeNotPricedText(QStringLiteral("XRP"))});
+    EXPECT_EQ(feeRows(), 0);
+    EXPECT_TRUE(investorColumn(QStringLiteral("payer"), QStringLiteral("c138")).isEmpty());
+
+    // Priced again: the quote is the fee's, as before.
+    caches.TickerList.replace(*tickers);
+    testing_support::fakes().dialogs.clear();
+    hub->Activate_SB();
+    EXPECT_EQ(testing_support::fakes().dialogs.questions().size(), 1);
+    EXPECT_EQ(feeRows(), 1);
+}
+
 TEST_F(ActivationCommand, AFailedWriteIsReportedNotCelebrated) {
     TForm73* hub = makeHub();
     QSqlQuery t(fixture->open());

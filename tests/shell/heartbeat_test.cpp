@@ -792,6 +792,73 @@ TEST_F(Heartbeat, AFeeRowThatCannotBeStoredLeavesNoMonthMarks) {
     EXPECT_EQ(state.Investor.snapshot()->CA_IsFeePaid, QStringLiteral("true"));
 }
 
+// A balance or a deposit address the exchange does not give is no balance of
+// 0 and no account without an address: the request does nothing (no order,
+// no month marks, the fee still unpaid and its warning shown, no mail, no
+// worker error on a timer), and the next request after the fee-requested
+// check asks again and stores the order with the account's address.
+TEST_F(Heartbeat, AFeeRequestWhoseReadFailsStoresAndMarksNothing) {
+    TForm73* hub = makeHub();
+    auto beat = makeHeartbeat(hub);
+    setServerMonth(2026, 12);
+    state.Options.update([](ROptions& o) { o.ThreadErrors = QStringLiteral("tssOn"); });
+    ex.exchange().addAddress(hubtest::kCaKey, QStringLiteral("XRP"), QStringLiteral("rConsumerDeposit"),
+                             QStringLiteral("4242"));
+    auto conn = database.NewConnection();
+    const struct Case {
+        const char* endpoint;
+        monthlyfee::RequestStatus status;
+    } cases[] = {
+        {"balances", monthlyfee::RequestStatus::BalanceNotRead},
+        {"addresses", monthlyfee::RequestStatus::AddressNotRead},
+    };
+    int rows = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        testing_support::fakes().dialogs.clear();
+        state.Investor.update([](RInvestor& r) {
+            r.CA_IsFeePaid = QStringLiteral("false");
+            r.CA_IsFeeRequest = QStringLiteral("false");
+        });
+        hub->Form133->Image12->show();
+        testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+        fails.method = "GET";
+        ex.setTrap(ex.path(QString::fromLatin1(c.endpoint)), fails);
+        EXPECT_EQ(beat->feeRequestBody(conn).status, c.status);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(feeRows(), rows);
+        EXPECT_EQ(investorColumn(QStringLiteral("payer"), QStringLiteral("c166")), QString());
+        EXPECT_EQ(investorColumn(QStringLiteral("payer"), QStringLiteral("c167")), QString());
+        EXPECT_EQ(state.Investor.snapshot()->CA_IsFeePaid, QStringLiteral("false"));  // still limited
+        EXPECT_FALSE(hub->Form133->Image12->isHidden());
+        EXPECT_EQ(mails(QStringLiteral("Quillmont")), 0);
+        EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{});
+
+        // The exchange answers again: the next check lets one request run,
+        // and it stores the order with the account's own address.
+        ex.clearTraps();
+        beat->feeBody(conn, heartbeat::FeeCheck::Requested);
+        EXPECT_EQ(state.Investor.snapshot()->CA_IsFeeRequest, QStringLiteral("false"));
+        ASSERT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::Requested);
+        EXPECT_EQ(feeRows(), ++rows);
+        QSqlQuery q(fixture->open());
+        ASSERT_TRUE(q.exec(QStringLiteral("select c32, c33 from %1 order by id desc")
+                               .arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal")))));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(Decipher(q.value(0).toString()), QStringLiteral("rConsumerDeposit"));
+        EXPECT_EQ(Decipher(q.value(1).toString()), QStringLiteral("4242"));
+        EXPECT_EQ(state.Investor.snapshot()->CA_IsFeePaid, QStringLiteral("true"));
+        // The next month begins with nothing asked for.
+        exec(QStringLiteral("delete from %1").arg(db::Schema::physicalName(QStringLiteral("CAWithdrawal"))));
+        setColumn(QStringLiteral("c166"), QString());
+        setColumn(QStringLiteral("c167"), QString());
+        rows = 0;
+        ASSERT_TRUE(waitUntil([&] { return mails(QStringLiteral("Quillmont")) >= 1; }));
+        for (const QString& f : QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files))
+            QFile::remove(QDir(outbox.path()).filePath(f));
+    }
+}
+
 TEST_F(Heartbeat, DelistingWindowShowsTheListOrHidesItsGrid) {
     forms.create<TForm135>();
     auto* w = forms.get<TForm135>();

@@ -812,6 +812,59 @@ TEST_F(FeesWindow, ABalanceThatCannotBeReadShowsNoneAndNoShortfall) {
     w->close();
 }
 
+// Nor is a fee worked out of prices the ticker list does not hold a fee of
+// 0: the recommended balance shows none, the note says why and no shortfall
+// is judged by it (the address part stays hidden). An address list the
+// exchange does not give is no account without an address: nothing is
+// generated and nothing offered to copy.
+TEST_F(FeesWindow, AFeeOrAnAddressThatCannotBeReadShowsNoneAndGeneratesNothing) {
+    makeHub();
+    auto* w = forms.get<TForm88>();
+    ex.exchange().addAddress(hubtest::kCaKey, QStringLiteral("XRP"), QStringLiteral("rExistingAddress"));
+    ex.exchange().setBalance(hubtest::kCaKey, QStringLiteral("XRP"), *Decimal::parse(u"3"), *Decimal::parse(u"3"));
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    {
+        SCOPED_TRACE("the fee's prices");
+        const auto tickers = caches.TickerList.snapshot();
+        ex.setTrap(ex.path(QStringLiteral("markets/tickers")), fails);
+        exchange::RefreshTickers(caches);  // the ticker pass meets the failure
+        ex.clearTraps();
+        w->show();
+        EXPECT_EQ(w->Label9->text(), QString());
+        EXPECT_EQ(platform::figureState(w->Label9), platform::FigureState::NotRead);
+        EXPECT_FALSE(w->feeNote->isHidden());
+        EXPECT_EQ(w->feeNote->text(), QStringLiteral("The prices of the fee could not be read."));
+        EXPECT_EQ(w->Label7->text(), QStringLiteral("3 XRP"));
+        EXPECT_TRUE(w->Label10->isHidden());
+        EXPECT_TRUE(w->Label18->isHidden());
+        w->close();
+        caches.TickerList.replace(*tickers);
+    }
+    {
+        SCOPED_TRACE("the deposit address");
+        ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
+        ex.clearRequests();
+        w->show();
+        EXPECT_EQ(w->Label9->text(), QStringLiteral("50 XRP"));
+        EXPECT_TRUE(w->feeNote->isHidden());
+        EXPECT_FALSE(w->Label10->isHidden());
+        EXPECT_EQ(w->Label18->text(), QString());
+        EXPECT_TRUE(w->Image16->isHidden());
+        EXPECT_FALSE(w->addressNote->isHidden());
+        EXPECT_EQ(w->addressNote->text(), QStringLiteral("The deposit address could not be read."));
+        for (const testing_support::SandboxRequest& r : ex.requests())
+            EXPECT_FALSE(r.method == "POST" && r.path == ex.path(QStringLiteral("addresses"))) << "an address was generated";
+        ex.clearTraps();
+        w->close();
+        w->show();
+        EXPECT_EQ(w->Label18->text(), QStringLiteral("rExistingAddress"));
+        EXPECT_FALSE(w->Image16->isHidden());
+        EXPECT_TRUE(w->addressNote->isHidden());
+        w->close();
+    }
+}
+
 TEST_F(FeesWindow, ShortfallShowsTheExistingAddressOrWaitsForANewOne) {
     makeHub();
     auto* w = forms.get<TForm88>();

@@ -3,6 +3,7 @@
 
 #include <QMetaObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QThread>
 #include <stdexcept>
 
@@ -134,5 +135,33 @@ void SandboxSuite::TearDownTestSuite() {
     sandbox = nullptr;
     platform::Config::setCurrent(testConfig());
 }
+
+HeldRead::HeldRead(SandboxExchange& ex, QString path, std::function<void()> onHeld)
+    : ex_(ex), path_(std::move(path)), onHeld_(std::move(onHeld)), poll_(std::make_unique<QTimer>()) {
+    QObject::connect(poll_.get(), &QTimer::timeout, [this] {
+        const QList<SandboxRequest> all = ex_.requests();
+        for (qsizetype i = from_; i < all.size(); ++i) {
+            if (all[i].method != "GET" || all[i].path != path_) continue;
+            poll_->stop();
+            if (onHeld_) onHeld_();
+            ex_.exchange().clearTrap(path_);
+            ex_.exchange().releaseHeld();
+            released_ = true;
+            return;
+        }
+    });
+}
+
+HeldRead::~HeldRead() = default;
+
+void HeldRead::arm() {
+    SandboxTrap held = SandboxTrap::holdInTransit();
+    held.method = "GET";
+    from_ = ex_.requests().size();
+    ex_.setTrap(path_, held);
+    poll_->start(5);
+}
+
+void HeldRead::stop() { poll_->stop(); }
 
 }  // namespace testing_support

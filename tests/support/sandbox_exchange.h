@@ -18,7 +18,10 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
 #include <memory>
+
+class QTimer;
 
 #include "sandbox_exchange/sandbox_server.h"
 
@@ -73,6 +76,28 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// A read held on its way: from arm() on, the exchange holds its answers to
+// GET `path` (its trap on that path); once such a request has come, `onHeld`
+// runs on the test thread, the trap goes and what was held is let go.
+class HeldRead {
+public:
+    HeldRead(SandboxExchange& ex, QString path, std::function<void()> onHeld);
+    ~HeldRead();
+    HeldRead(const HeldRead&) = delete;
+    HeldRead& operator=(const HeldRead&) = delete;
+    void arm();
+    void stop();  // no more looking for the request
+    bool released() const { return released_; }
+
+private:
+    SandboxExchange& ex_;
+    QString path_;
+    std::function<void()> onHeld_;
+    std::unique_ptr<QTimer> poll_;
+    qsizetype from_ = -1;
+    bool released_ = false;
 };
 
 // The checked-in market data file.

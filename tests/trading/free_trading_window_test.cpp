@@ -2,6 +2,7 @@
 // database: showing, the market lists, the selection checks with their
 // icons and alert lines, the withdraw, deposit and balance commands, and the
 // open and closed orders.
+#include "exchange/deposit_reference.h"
 #include "free_trading_fixture.h"
 
 #include "core/confirmation_code_window.h"
@@ -360,6 +361,15 @@ TEST_F(FreeTradingWindow, DepositFiatDepositAndBalance) {
     ft->fiatBar.caption->click();
     EXPECT_EQ(calls, QStringList{"fiat EUR FT_demo_EUR_QMEURDEMO00000000000000000000001"});
     calls.clear();
+    // An address list the exchange does not give forms no message.
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
+    clearMessages();
+    ft->fiatBar.caption->click();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{deposits::kAddressNotRead});
+    ex.clearTraps();
     setInvestor([](RInvestor& r) { r.CanFIATDeposit = Encipher(QStringLiteral("false")); });
     clearMessages();
     ft->fiatCard.caption->click();
