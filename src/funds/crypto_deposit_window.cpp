@@ -224,13 +224,7 @@ void TForm81::Open(const funds::DepositOpening& opening) {
     platform::ExecModal(this);
 }
 
-bool TForm81::refusedNow() const {
-    if (!gate) return false;
-    const QString refusal = gate();
-    if (refusal.isEmpty()) return false;
-    platform::ShowInfo(refusal);
-    return true;
-}
+bool TForm81::refusedNow() const { return platform::RefusedBy(gate); }
 
 QList<int> TForm81::rowHeights() const {
     return funds::depositRowHeights(noticeShown_, cautionShown_, generateShown_, tagShown_);

@@ -95,6 +95,13 @@ QDateTime Now() { return seams().clock->now(); }
 bool IsOnline() { return seams().internet->isOnline(); }
 void ShowMessage(MessageKind kind, const QString& text) { seams().dialogs->message(kind, text); }
 bool Ask(const QString& text) { return seams().dialogs->ask(text); }
+bool RefusedBy(const std::function<QString()>& gate) {
+    if (!gate) return false;
+    const QString refusal = gate();
+    if (refusal.isEmpty()) return false;
+    ShowInfo(refusal);
+    return true;
+}
 int ExecModal(QDialog* dialog) { return seams().dialogs->exec(dialog); }
 QString ChooseFile(FileChoice kind, const QString& title, const QString& filter) {
     return seams().dialogs->chooseFile(kind, title, filter);

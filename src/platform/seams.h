@@ -8,6 +8,7 @@
 #include <QString>
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
 
 class QDialog;
@@ -83,6 +84,9 @@ void ShowMessage(MessageKind kind, const QString& text);
 inline void ShowError(const QString& text) { ShowMessage(MessageKind::Error, text); }
 inline void ShowInfo(const QString& text) { ShowMessage(MessageKind::Information, text); }
 bool Ask(const QString& text);
+// Asks `gate` (none: nothing refuses); its refusal, when it gives one, is
+// shown and the caller's command does nothing: true.
+bool RefusedBy(const std::function<QString()>& gate);
 int ExecModal(QDialog* dialog);
 QString ChooseFile(FileChoice kind, const QString& title, const QString& filter);
 // The file dialog the real seam shows: the widget dialog in the program's

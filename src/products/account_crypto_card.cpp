@@ -211,13 +211,7 @@ void CryptoCard::CopyTag() {
     copiedTag->show();
 }
 
-bool CryptoCard::refusedNow() const {
-    if (!gateNow) return false;
-    const QString refusal = gateNow();
-    if (refusal.isEmpty()) return false;
-    platform::ShowInfo(refusal);
-    return true;
-}
+bool CryptoCard::refusedNow() const { return platform::RefusedBy(gateNow); }
 
 void CryptoCard::prepare() {
     for (QPlainTextEdit* memo : {Memo2, Memo3})

@@ -64,13 +64,7 @@ QString eurRefusal(Kind kind, const RInvestor& investor, const QString& tr, cons
     return {};
 }
 
-bool EurCard::refusedNow() const {
-    if (!gateNow) return false;
-    const QString refusal = gateNow();
-    if (refusal.isEmpty()) return false;
-    platform::ShowInfo(refusal);
-    return true;
-}
+bool EurCard::refusedNow() const { return platform::RefusedBy(gateNow); }
 
 EurCard::EurCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k), panel_(panel) {
     setObjectName(QStringLiteral("EurCard"));

@@ -455,12 +455,7 @@ void RegularSavingDepositPanel::Copy(int field) {
                                        "Regular savings - Copy SWIFT to clipboard command",
                                        "Regular savings - Copy Message to clipboard command"};
     if (field < 0 || field > 2) return;
-    if (gate) {
-        if (const QString refusal = gate(); !refusal.isEmpty()) {
-            platform::ShowInfo(refusal);
-            return;
-        }
-    }
+    if (platform::RefusedBy(gate)) return;
     const std::array<platform::ReadOnlyText*, 3> edits{ibanEdit, swiftEdit, messageEdit};
     if (QClipboard* c = QApplication::clipboard()) c->setText(edits[field]->text());
     for (int i = 0; i < 3; ++i) copyMarks[i]->setVisible(i == field);

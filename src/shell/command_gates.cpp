@@ -31,15 +31,9 @@ bool switchOn(const db::ConnectionPtr& connection, const QString& key, Guard gua
 // The switch of the investor's bank currency: `eurKey` for EUR, `usdKey` for USD.
 bool fiatSwitchOn(const db::ConnectionPtr& connection, const QString& loginKey, const QString& eurKey,
                   const QString& usdKey, Guard guard) {
-    if (!connection || loginKey.isEmpty()) return false;
-    QString bank;
-    {
-        db::Query q(connection, QStringLiteral("select c77 from %1 where c1=?").arg(investors(connection, guard)));
-        q.bind(loginKey);
-        q.exec();
-        if (!q.next()) return false;
-        bank = Decipher(q.text(0));
-    }
+    const std::optional<QString> stored = investorColumnNow(connection, loginKey, QStringLiteral("c77"), guard);
+    if (!stored) return false;
+    const QString bank = Decipher(*stored);
     if (bank == QLatin1String("EUR")) return switchOn(connection, eurKey, guard);
     if (bank == QLatin1String("USD")) return switchOn(connection, usdKey, guard);
     return false;
@@ -103,15 +97,9 @@ QString accountRefusalNow(const db::ConnectionPtr& connection, const QString& lo
 }
 
 bool bannedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard) {
-    if (!connection || loginKey.isEmpty()) return false;
-    QString country;
-    {
-        db::Query q(connection, QStringLiteral("select c7 from %1 where c1=?").arg(investors(connection, guard)));
-        q.bind(loginKey);
-        q.exec();
-        if (!q.next()) return false;
-        country = Decipher(q.text(0));
-    }
+    const std::optional<QString> stored = investorColumnNow(connection, loginKey, QStringLiteral("c7"), guard);
+    if (!stored) return false;
+    const QString country = Decipher(*stored);
     // The list holds the countries' names as the banned-country check compares them.
     db::Query q(connection,
                 QStringLiteral("select count(*) from %1 where c1=?")

@@ -94,11 +94,7 @@ TEST_F(ClicksDuringRefresh, CancelActsOnTheOrderClickedWhileTheListWasReadAgain)
     auto* ft = forms.get<TForm77>();
 
     const auto onDistribution = [&](bool trader, const OrdersCheck& check) {
-        bool ran = false;
-        onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
-            ran = true;
-            auto* account = static_cast<TForm126*>(d);
-            settle();
+        inDistributionAccount([&](TForm126* account) {
             if (trader) {
                 EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
                 TFrame162* frame = account->Frame1601;
@@ -115,11 +111,7 @@ TEST_F(ClicksDuringRefresh, CancelActsOnTheOrderClickedWhileTheListWasReadAgain)
                 settle();
                 check(cards->ordersGrid, [&] { timerStarts(cards->Timer1); }, cards->cancelOrderCommand);
             }
-            return int(QDialog::Rejected);
-        };
-        onDistributionToolbar([&](TForm121* toolbar) { EXPECT_TRUE(click(toolbar->BalanceEntry.caption)); });
-        onModal.erase(QStringLiteral("Form126"));
-        EXPECT_TRUE(ran) << said();
+        });
     };
     struct GridCase {
         const char* name;

@@ -403,9 +403,7 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
         return window->isVisible() && view->model()->rowCount() >= rows ? view : nullptr;
     };
     const auto openConsumerAccount = [&] {
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
-        ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
     };
     // The deposit-distribution toolbar's "Balance", which opens the account
     // window the Form126 handler set looks at; both handlers go afterwards.
@@ -697,9 +695,7 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
                  check(ready(watched, watched->ControlList1));
                  return int(QDialog::Rejected);
              };
-             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
-             ASSERT_TRUE(waitUntil([&] { return at->isVisible(); }, 20000)) << said();
-             settle();
+             ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
              ASSERT_TRUE(click(at->Label26));
              onModal.erase(QStringLiteral("Form36"));
              EXPECT_TRUE(ran);
@@ -1071,9 +1067,7 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
         // The consumer account's balances: the card's 60-second pass (a worker); Deposit acts on the coin shown.
         exchangeList({QStringLiteral("consumer account balances"),
                       [&](const auto& check) {
-                          ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
-                          ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
-                          settle();
+                          ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
                           ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Balance).caption));
                           ASSERT_TRUE(waitUntil([&] { return ca->StringGrid6->isVisible() && ca->StringGrid6->rowCount() > 0; }, 20000));
                           check(ca->StringGrid6);

@@ -206,20 +206,13 @@ TEST_F(FailedReads, DesksKeepTheirLastFiguresMarkedAndTradeNothingFromThem) {
     // A Trader card: the deposit distribution's.
     {
         SCOPED_TRACE("the deposit distribution's Trader card");
-        bool ran = false;
-        onModal[QStringLiteral("Form126")] = [&](QDialog* dialog) {
-            ran = true;
-            auto* account = static_cast<TForm126*>(dialog);
-            TFrame162* frame = openTraderCard(dialog);
+        inDistributionAccount([&](TForm126* account) {
+            TFrame162* frame = openTraderCard(account);
             check({frame->Label20, frame->Label22, frame->Ticket, frame->Timer1, frame->Timer2, frame->ordersNote, [&] {
                        EXPECT_TRUE(click(account->entry(account::Entry::Balance).caption));
                        EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
                    }});
-            return int(QDialog::Rejected);
-        };
-        onDistributionToolbar([&](TForm121* toolbar) { EXPECT_TRUE(click(toolbar->BalanceEntry.caption)); });
-        onModal.erase(QStringLiteral("Form126"));
-        EXPECT_TRUE(ran) << said();
+        });
     }
 
     // The free-trading desk.
@@ -310,9 +303,7 @@ TEST_F(FailedReads, ListsSayTheirReadFailed) {
     {
         SCOPED_TRACE("regular savings");
         onlyHub();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
-        ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
         failing({"balances"});
         ASSERT_TRUE(click(rs->balanceEntry.caption)) << said();
         ASSERT_TRUE(testing_support::waitForWindowReads());

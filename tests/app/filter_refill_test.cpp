@@ -151,9 +151,7 @@ TEST_F(FilterRefill, AFilterOrASearchKeepsTheCoinChosen) {
          }},
         {"consumer account", keys[2],
          [&](const ListCheck& check) {
-             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
-             ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
-             settle();
+             ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
              ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Balance).caption));
              ASSERT_TRUE(click(ca->filterEntry.caption));
              check({ca->StringGrid6, [ca] { return tick(ca->CheckBox1); },
@@ -467,9 +465,7 @@ TEST_F(FilterRefill, TheForSignatureFiltersKeepTheOrderChosen) {
     };
     auto* daily = platform::forms().get<TForm133>();
     auto* ca = platform::forms().get<TForm94>();
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
-    ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
     consumer_account::ForSignatureCard* card = ca->forSignature;
     QTableWidget* grid = card->StringGrid1;
     platform::CurrentRowFollower* rows = platform::followerOf(grid);

@@ -632,37 +632,20 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
     case GatedCommand::DistributionTrader: {
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
-        bool ran = false;
-        onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
-            ran = true;
-            auto* account = static_cast<TForm126*>(d);
-            settle();
+        inDistributionAccount([&](TForm126* account) {
             traderCard(account->entry(account::Entry::Trader).caption, account->Frame1601,
                        {unverified(), blocked(), productOff(MenuProduct::DD), distributionReady()});
-            return int(QDialog::Rejected);
-        };
-        onDistributionToolbar([&](TForm121* toolbar) { ASSERT_TRUE(click(toolbar->BalanceEntry.caption)); });
-        EXPECT_TRUE(ran) << said();
+        });
         break;
     }
     case GatedCommand::SwapTrader: {
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
-        bool ran = false;
-        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
-            ran = true;
-            auto* account = static_cast<TForm112*>(d);
-            settle();
+        inSwapBalanceAccount([&](TForm112* account) {
             traderCard(account->entry(account::Entry::Trader).caption, account->Frame1591,
                        {unverified(), blocked(), productOff(MenuProduct::SB),
                         ownStatement(QStringLiteral("You confirmed request. Can not trade funds"))});
-            return int(QDialog::Rejected);
-        };
-        onSwapBalanceToolbar([&](TForm109* toolbar) {
-            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
-            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
         });
-        EXPECT_TRUE(ran) << said();
         break;
     }
     case GatedCommand::SafeBoxTrader: {
@@ -725,14 +708,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         onEurWithdrawal(QStringLiteral("Form114"), QStringLiteral("SB"),
                         {ownStatement(account::kOwnStatementWithdraw), unverified(), blocked(), productOff(MenuProduct::SB),
                          fiatWithdrawalsOff(), switchedOff(), bannedCountry(gates::kBanned)});
-        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
-            auto* account = static_cast<TForm112*>(d);
+        inSwapBalanceAccount([&](TForm112* account) {
             withdrawFromAccount(account->cards, account->entry(account::Entry::Balance).caption, QStringLiteral("EUR"));
-            return int(QDialog::Rejected);
-        };
-        onSwapBalanceToolbar([&](TForm109* toolbar) {
-            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
-            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
         });
         EXPECT_TRUE(sent) << said();
         break;
@@ -744,12 +721,9 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         onEurWithdrawal(QStringLiteral("Form127"), QStringLiteral("DD"),
                         {distributionReady(), unverified(), blocked(), productOff(MenuProduct::DD), fiatWithdrawalsOff(),
                          switchedOff(), bannedCountry(gates::kBanned)});
-        onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
-            auto* account = static_cast<TForm126*>(d);
+        inDistributionAccount([&](TForm126* account) {
             withdrawFromAccount(account->cards, account->entry(account::Entry::Balance).caption, QStringLiteral("EUR"));
-            return int(QDialog::Rejected);
-        };
-        onDistributionToolbar([&](TForm121* toolbar) { ASSERT_TRUE(click(toolbar->BalanceEntry.caption)); });
+        });
         EXPECT_TRUE(sent) << said();
         break;
     }
@@ -787,9 +761,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
             sent = true;
             return int(QDialog::Accepted);
         };
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
-        ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
         ASSERT_TRUE(click(rs->withdraw.caption)) << said();
         ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword));
         EXPECT_TRUE(waitUntil([&] { return sent; }, 20000)) << said();
@@ -928,9 +900,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_FALSE(HasFatalFailure());
         auto* investment = platform::forms().get<TForm132>();
         auto* at = platform::forms().get<TForm6>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
-        ASSERT_TRUE(waitUntil([&] { return at->isVisible(); }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
         onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
             auto* options = static_cast<TForm102*>(d);
             settle();
@@ -968,9 +938,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         auto* investment = platform::forms().get<TForm132>();
         auto* at = platform::forms().get<TForm6>();
         auto* unlock = platform::forms().get<TForm45>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
-        ASSERT_TRUE(waitUntil([&] { return at->isVisible(); }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
         onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
             auto* options = static_cast<TForm102*>(d);
             settle();
@@ -1013,43 +981,23 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         // address copied.
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
-        bool ran = false;
-        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
-            ran = true;
-            auto* account = static_cast<TForm112*>(d);
-            settle();
+        inSwapBalanceAccount([&](TForm112* account) {
             QList<Gate> each = depositGates(MenuProduct::SB);
             each << bannedCountry(gates::kBannedCountry) << ownStatement(account::kOwnStatementCards);
             cryptoCardAgainst(account->entry(account::Entry::Crypto).caption, account->crypto, each);
-            return int(QDialog::Rejected);
-        };
-        onSwapBalanceToolbar([&](TForm109* toolbar) {
-            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
-            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
         });
-        EXPECT_TRUE(ran) << said();
         break;
     }
     case GatedCommand::SwapEurCard: {
         // The swap-balance account's EUR card: the IBAN and the message copied.
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
-        bool ran = false;
-        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
-            ran = true;
-            auto* account = static_cast<TForm112*>(d);
-            settle();
+        inSwapBalanceAccount([&](TForm112* account) {
             QList<Gate> each{fiatDepositsOff()};
             each << depositGates(MenuProduct::SB) << bannedCountry(gates::kBannedCountry)
                  << ownStatement(account::kOwnStatementCards);
             eurCardAgainst(account->entry(account::Entry::EUR).caption, account->eur, each);
-            return int(QDialog::Rejected);
-        };
-        onSwapBalanceToolbar([&](TForm109* toolbar) {
-            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
-            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
         });
-        EXPECT_TRUE(ran) << said();
         break;
     }
     case GatedCommand::SafeBoxDepositCards: {
@@ -1126,18 +1074,11 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
             cryptoDepositWindowAgainst(static_cast<TForm81*>(d), each);
             return int(QDialog::Rejected);
         };
-        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
-            auto* account = static_cast<TForm112*>(d);
-            settle();
+        inSwapBalanceAccount([&](TForm112* account) {
             if (click(account->entry(account::Entry::Balance).caption)) {
                 chooseBalanceRow(account->cards, QStringLiteral("BTC"));
                 EXPECT_TRUE(click(account->cards->depositCommand)) << said();
             }
-            return int(QDialog::Rejected);
-        };
-        onSwapBalanceToolbar([&](TForm109* toolbar) {
-            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
-            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
         });
         EXPECT_TRUE(ran) << said();
         break;
@@ -1271,9 +1212,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_FALSE(HasFatalFailure());
         auto* investment = platform::forms().get<TForm132>();
         auto* rs = platform::forms().get<TForm74>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
-        ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
         RegularSavingDepositPanel* panel = rs->depositPanel;
         ASSERT_TRUE(panel->details->isVisible()) << said();
         QList<Gate> each{fiatDepositsOff()};
@@ -1289,9 +1228,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_FALSE(HasFatalFailure());
         auto* investment = platform::forms().get<TForm132>();
         auto* at = platform::forms().get<TForm6>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
-        ASSERT_TRUE(waitUntil([&] { return at->isVisible(); }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
         bool ran = false;
         onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
             ran = true;

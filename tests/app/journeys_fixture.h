@@ -25,6 +25,7 @@
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/partners_window.h"
 #include "products/swap_balance_toolbar_window.h"
+#include "products/swap_balance_window.h"
 #include "products/swap_panel.h"
 #include "products/swap_requests.h"
 #include "products/swap_statements.h"
@@ -148,6 +149,13 @@ protected:
         ASSERT_TRUE(click(product.caption, {}, {}, where));
     }
 
+    // A product's window opened from its menu, once it shows.
+    void openShown(platform::MenuEntry TForm73::*menuCommand, QWidget* menu, const platform::MenuEntry& product,
+                   QWidget* window, const std::source_location& where = std::source_location::current()) {
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(menuCommand, menu, product, where));
+        ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }, 20000)) << said();
+        settle();
+    }
     // The free-trading desk opened from the Daily solutions menu, its market
     // list read, then its holdings (what `onModal["Form80"]` does inside them).
     void openHoldingsFromFreeTrading(const std::source_location& where = std::source_location::current()) {
@@ -185,6 +193,38 @@ protected:
             if (w->isVisible() && w != hub && w != main) w->hide();
         if (!hub->isVisible()) hub->show();
         settle();
+    }
+
+    // `inside` runs in the swap-balance account window, opened by the
+    // toolbar's "My balance" once the toolbar has read the investor's request.
+    void inSwapBalanceAccount(const std::function<void(TForm112*)>& inside) {
+        bool ran = false;
+        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
+            ran = true;
+            settle();
+            inside(static_cast<TForm112*>(d));
+            return int(QDialog::Rejected);
+        };
+        onSwapBalanceToolbar([&](TForm109* toolbar) {
+            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
+            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
+        });
+        onModal.erase(QStringLiteral("Form112"));
+        EXPECT_TRUE(ran) << "the swap-balance account window did not run / " << said();
+    }
+    // `inside` runs in the deposit-distribution account window, opened by the
+    // toolbar's Balance.
+    void inDistributionAccount(const std::function<void(TForm126*)>& inside) {
+        bool ran = false;
+        onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
+            ran = true;
+            settle();
+            inside(static_cast<TForm126*>(d));
+            return int(QDialog::Rejected);
+        };
+        onDistributionToolbar([&](TForm121* toolbar) { ASSERT_TRUE(click(toolbar->BalanceEntry.caption)); });
+        onModal.erase(QStringLiteral("Form126"));
+        EXPECT_TRUE(ran) << "the deposit-distribution account window did not run / " << said();
     }
 
     // Opens the swap-balance toolbar from the Business solutions menu; `inside`

@@ -434,9 +434,7 @@ TEST_F(ModalJourneys, AutomatedTradingOptionsWithdrawAndUnlockThroughTheirCodeWi
         click(options->closeCommand.caption);
         return int(QDialog::Rejected);
     };
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
-    ASSERT_TRUE(waitUntil([&] { return at->isVisible(); }, 20000)) << said();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
     ASSERT_TRUE(click(at->LabelOptions));
     EXPECT_TRUE(ran) << "the options window did not run / " << said();
 }

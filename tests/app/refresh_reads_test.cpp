@@ -216,9 +216,7 @@ TEST_F(RefreshReads, ConsumerAccountBalancesReadOffTheWindowThread) {
     // Shown again with the answers still slow: the Balance card lists nothing
     // of the earlier showing while its first read runs.
     auto* daily = platform::forms().get<TForm133>();
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount));
-    ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
     ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Balance).caption)) << said();
     EXPECT_GT(workers::WindowReadsInFlight(), 0);
     EXPECT_EQ(grid->rowCount(), 0);
@@ -239,9 +237,7 @@ TEST_F(RefreshReads, RegularSavingsBalancesReadOffTheWindowThread) {
     ASSERT_FALSE(HasFatalFailure());
     auto* investment = platform::forms().get<TForm132>();
     auto* rs = platform::forms().get<TForm74>();
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
-    ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
     const auto investor = running->Investor.snapshot();
     const QString account = plainKey(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
     ASSERT_FALSE(account.isEmpty());
@@ -322,9 +318,7 @@ TEST_F(RefreshReads, RegularSavingsBalancesReadOffTheWindowThread) {
 
     // Shown again: the card's opening lists nothing of the earlier showing
     // while its first read runs.
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
-    ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
     slowAnswers(QStringLiteral("balances"));
     ASSERT_TRUE(click(rs->balanceEntry.caption)) << said();
     EXPECT_GT(workers::WindowReadsInFlight(), 0);
