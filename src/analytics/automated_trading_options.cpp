@@ -58,8 +58,8 @@ Period MinimumPeriod(const QString& forceMinPeriodPlain, const QString& verifica
 QString AccountPeriodRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QDate& today,
                                 const QString& forceFallback, const QString& nb2Fallback) {
     using gates::Guard;
-    const QString force = Decipher(gates::settingNow(connection, QStringLiteral("M_TS4"), Guard::InTransaction).value_or(forceFallback));
-    const QString months = Decipher(gates::settingNow(connection, QStringLiteral("NB2"), Guard::InTransaction).value_or(nb2Fallback));
+    const QString force = gates::settingNow(connection, QStringLiteral("M_TS4"), Guard::InTransaction).value_or(Decipher(forceFallback));
+    const QString months = gates::settingNow(connection, QStringLiteral("NB2"), Guard::InTransaction).value_or(Decipher(nb2Fallback));
     const QString verified =
         Decipher(gates::investorColumnNow(connection, loginKey, QStringLiteral("c49"), Guard::InTransaction).value_or(QString()));
     const Period period = MinimumPeriod(force, verified, months, today);
@@ -75,14 +75,14 @@ QString AccountPeriodRefusalNow(const db::ConnectionPtr& connection, const QStri
 QString ProfitPeriodRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey,
                                const QString& forceFallback, const QString& nb2Fallback) {
     using gates::Guard;
-    const QString force = Decipher(gates::settingNow(connection, QStringLiteral("M_TS4"), Guard::InTransaction).value_or(forceFallback));
+    const QString force = gates::settingNow(connection, QStringLiteral("M_TS4"), Guard::InTransaction).value_or(Decipher(forceFallback));
     if (force != QLatin1String("tssOn")) return {};
-    const QString nb2Text = Decipher(gates::settingNow(connection, QStringLiteral("NB2"), Guard::InTransaction).value_or(nb2Fallback));
+    const QString nb2Text = gates::settingNow(connection, QStringLiteral("NB2"), Guard::InTransaction).value_or(Decipher(nb2Fallback));
     const std::optional<int> nb2 = at::MonthsOf(nb2Text);
     if (!nb2) return at::kUnknownPeriod;
     const auto number = [&](const char* key) {
         const auto stored = gates::settingNow(connection, QString::fromLatin1(key), Guard::InTransaction);
-        return stored ? int(at::AmountOf(Decipher(*stored)).toInt64().value_or(0)) : 0;
+        return stored ? int(at::AmountOf(*stored).toInt64().value_or(0)) : 0;
     };
     const QString start =
         Decipher(gates::investorColumnNow(connection, loginKey, QStringLiteral("c135"), Guard::InTransaction).value_or(QString()));

@@ -150,10 +150,9 @@ QString orderGateRefusal(const db::ConnectionPtr& connection, const RInvestor& i
     const gates::Guard guard = guarded ? gates::Guard::InTransaction : gates::Guard::None;
     if (!gates::feePaidNow(connection, investor, guard)) return kFeeUnpaid;
     const QString tr = ProgramState::current().sc.snapshot()->TR;
-    if (const QString refusal = gates::accountRefusalNow(connection, investor.login, tr, guard); !refusal.isEmpty())
+    if (const QString refusal = gates::productRefusalNow(connection, investor.login, tr, products::MenuProduct::CA, guard);
+        !refusal.isEmpty())
         return refusal;
-    if (!gates::productAvailableNow(connection, products::MenuProduct::CA, investor.login, guard))
-        return gates::kProductDisabled;
     if (gates::bannedNow(connection, investor.login, guard)) return gates::kBanned;
     if (signature && !gates::withdrawalsOnNow(connection, guard)) return kPaymentsDisabled;
     return {};

@@ -97,10 +97,10 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
 QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey) {
     using gates::Guard;
     const QString tr = ProgramState::current().sc.snapshot()->TR;
-    if (const QString refusal = gates::accountRefusalNow(connection, loginKey, tr, Guard::InTransaction); !refusal.isEmpty())
+    if (const QString refusal =
+            gates::productRefusalNow(connection, loginKey, tr, products::MenuProduct::AT, Guard::InTransaction);
+        !refusal.isEmpty())
         return refusal;
-    if (!gates::productAvailableNow(connection, products::MenuProduct::AT, loginKey, Guard::InTransaction))
-        return gates::kProductDisabled;
     if (!gates::withdrawalsOnNow(connection, Guard::InTransaction))
         return QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later");
     if (gates::bannedMarkNow(connection, loginKey, Guard::InTransaction)) return gates::kBanned;

@@ -80,10 +80,10 @@ QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey
     using gates::Guard;
     const QString tr = ProgramState::current().sc.snapshot()->TR;
     if (!gates::fiatWithdrawalAllowedNow(connection, loginKey, Guard::InTransaction)) return gates::kFiatWithdrawalOff;
-    if (const QString refusal = gates::accountRefusalNow(connection, loginKey, tr, Guard::InTransaction); !refusal.isEmpty())
+    if (const QString refusal =
+            gates::productRefusalNow(connection, loginKey, tr, products::MenuProduct::RS, Guard::InTransaction);
+        !refusal.isEmpty())
         return refusal;
-    if (!gates::productAvailableNow(connection, products::MenuProduct::RS, loginKey, Guard::InTransaction))
-        return gates::kProductDisabled;
     if (!gates::withdrawalsOnNow(connection, Guard::InTransaction))
         return QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later");
     if (gates::bannedNow(connection, loginKey, Guard::InTransaction))

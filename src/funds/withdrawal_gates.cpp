@@ -26,12 +26,8 @@ QString claimRefusal(const db::ConnectionPtr& connection, const QString& product
     if (const QString refusal = gates::accountRefusalNow(connection, investor.login, tr, Guard::InTransaction);
         !refusal.isEmpty())
         return refusal;
-    static const QMap<QString, products::MenuProduct> productOf{{QStringLiteral("FT"), products::MenuProduct::FT},
-                                                                {QStringLiteral("SB"), products::MenuProduct::SB},
-                                                                {QStringLiteral("DD"), products::MenuProduct::DD},
-                                                                {QStringLiteral("SF"), products::MenuProduct::SF}};
-    if (productOf.contains(p) &&
-        !gates::productAvailableNow(connection, productOf.value(p), investor.login, Guard::InTransaction))
+    if (const auto account = gates::productOfAccount(p);
+        account && !gates::productAvailableNow(connection, *account, investor.login, Guard::InTransaction))
         return gates::kProductDisabled;
     const QString c = coin.toUpper();
     if ((c == QLatin1String("EUR") || c == QLatin1String("USD")) &&

@@ -226,14 +226,13 @@ WithdrawalGate CheckPeriodAndSwitch(bool forcePeriod, const QString& months, con
 QString PeriodRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& serverDate,
                          const PeriodSettings& fallback) {
     using gates::Guard;
-    PeriodSettings read = fallback;
-    if (const auto months = gates::settingNow(connection, QStringLiteral("M_NB15"), Guard::InTransaction))
-        read.minPeriodStored = *months;
-    if (const auto force = gates::settingNow(connection, QStringLiteral("M_TS14"), Guard::InTransaction))
-        read.forcePeriod = Decipher(*force) == QLatin1StringView("tssOn");
+    const QString minPeriod = gates::settingNow(connection, QStringLiteral("M_NB15"), Guard::InTransaction)
+                                  .value_or(Decipher(fallback.minPeriodStored));
+    const std::optional<QString> force = gates::settingNow(connection, QStringLiteral("M_TS14"), Guard::InTransaction);
+    const bool forcePeriod = force ? *force == QLatin1StringView("tssOn") : fallback.forcePeriod;
     const QString verified =
         Decipher(gates::investorColumnNow(connection, loginKey, QStringLiteral("c49"), Guard::InTransaction).value_or(QString()));
-    const WithdrawalGate gate = CheckPeriodAndSwitch(read.forcePeriod, Decipher(read.minPeriodStored), verified,
+    const WithdrawalGate gate = CheckPeriodAndSwitch(forcePeriod, minPeriod, verified,
                                                      ParseDayMonthYear(serverDate).value_or(QDate()), true);
     return gate.mayContinue || gate.messages.isEmpty() ? QString() : gate.messages.first().text;
 }

@@ -24,8 +24,7 @@ QString investors(const db::ConnectionPtr& connection, Guard guard) {
 
 // Whether the settings switch `key` is on; a later row of the key wins, no row is off.
 bool switchOn(const db::ConnectionPtr& connection, const QString& key, Guard guard) {
-    const std::optional<QString> stored = settingNow(connection, key, guard);
-    return stored && Decipher(*stored) == QLatin1String("tssOn");
+    return settingNow(connection, key, guard) == QStringLiteral("tssOn");
 }
 
 // The switch of the investor's bank currency: `eurKey` for EUR, `usdKey` for USD.
@@ -39,7 +38,9 @@ bool fiatSwitchOn(const db::ConnectionPtr& connection, const QString& loginKey, 
     return false;
 }
 
-products::MenuProduct productOfAccount(const QString& account, bool* known) {
+} // namespace
+
+std::optional<products::MenuProduct> productOfAccount(const QString& account) {
     static const QMap<QString, products::MenuProduct> of{{QStringLiteral("FT"), products::MenuProduct::FT},
                                                          {QStringLiteral("CA"), products::MenuProduct::CA},
                                                          {QStringLiteral("SB"), products::MenuProduct::SB},
@@ -47,11 +48,10 @@ products::MenuProduct productOfAccount(const QString& account, bool* known) {
                                                          {QStringLiteral("SF"), products::MenuProduct::SF},
                                                          {QStringLiteral("RS"), products::MenuProduct::RS},
                                                          {QStringLiteral("AT"), products::MenuProduct::AT}};
-    *known = of.contains(account.toUpper());
-    return of.value(account.toUpper());
+    const auto found = of.constFind(account.toUpper());
+    if (found == of.constEnd()) return std::nullopt;
+    return *found;
 }
-
-} // namespace
 
 std::optional<QString> settingNow(const db::ConnectionPtr& connection, const QString& key, Guard guard) {
     if (!connection) return std::nullopt;
@@ -61,7 +61,8 @@ std::optional<QString> settingNow(const db::ConnectionPtr& connection, const QSt
     q.exec();
     std::optional<QString> stored;
     while (q.next()) stored = q.text(0);
-    return stored;
+    if (!stored) return std::nullopt;
+    return Decipher(*stored);
 }
 
 std::optional<QString> investorColumnNow(const db::ConnectionPtr& connection, const QString& loginKey,
@@ -93,6 +94,13 @@ bool blockedNow(const db::ConnectionPtr& connection, const QString& loginKey, Gu
 QString accountRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& tr, Guard guard) {
     if (!verifiedNow(connection, loginKey, tr, guard)) return kNotVerified;
     if (blockedNow(connection, loginKey, guard)) return kBlocked;
+    return {};
+}
+
+QString productRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& tr,
+                          products::MenuProduct product, Guard guard) {
+    if (QString refusal = accountRefusalNow(connection, loginKey, tr, guard); !refusal.isEmpty()) return refusal;
+    if (!productAvailableNow(connection, product, loginKey, guard)) return kProductDisabled;
     return {};
 }
 
@@ -137,9 +145,8 @@ QString depositRefusalNow(const db::ConnectionPtr& connection, const QString& lo
         if (which.fiat && !fiatDepositAllowedNow(connection, loginKey)) return kFiatDepositOff;
         if (!verifiedNow(connection, loginKey, tr)) return kDepositNotVerified;
         if (blockedNow(connection, loginKey)) return kBlocked;
-        bool known = false;
-        const products::MenuProduct product = productOfAccount(which.account, &known);
-        if (known && !productAvailableNow(connection, product, loginKey)) return kProductDisabled;
+        if (const auto product = productOfAccount(which.account); product && !productAvailableNow(connection, *product, loginKey))
+            return kProductDisabled;
         if (which.bannedCloses && bannedNow(connection, loginKey)) return kBannedCountry;
     } catch (const db::DbError&) {
         return kNotRead;
@@ -154,7 +161,7 @@ bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProd
     if (!source.switchKey.isEmpty()) {
         // A switch without a row is not off.
         const std::optional<QString> value = settingNow(connection, source.switchKey, guard);
-        if (value && Decipher(*value) != QLatin1String("tssOn")) return false;
+        if (value && *value != QLatin1String("tssOn")) return false;
     }
     if (source.keyColumn.isEmpty()) return true;
     db::Query q(connection,

@@ -54,7 +54,7 @@ bool fiatDepositAllowedNow(const db::ConnectionPtr& connection, const QString& l
 // The same for a fiat withdrawal ("M_TS25", "M_TS26": CanFIATWithdraw).
 bool fiatWithdrawalAllowedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
 
-// A settings value as stored (a later row of the key wins); nullopt without a row.
+// A settings value, deciphered (a later row of the key wins); nullopt without a row.
 std::optional<QString> settingNow(const db::ConnectionPtr& connection, const QString& key, Guard guard = Guard::None);
 // A column ("c49") of the investor's row as stored; nullopt without a row.
 std::optional<QString> investorColumnNow(const db::ConnectionPtr& connection, const QString& loginKey,
@@ -65,6 +65,16 @@ std::optional<QString> investorColumnNow(const db::ConnectionPtr& connection, co
 // it is set (products::availability).
 bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProduct product, const QString& loginKey,
                          Guard guard = Guard::None);
+
+// The product of an account code ("FT", "CA", "SB", "DD", "SF", "RS", "AT",
+// any case); nullopt for any other.
+std::optional<products::MenuProduct> productOfAccount(const QString& account);
+
+// The verification, a blocked account (accountRefusalNow), then the product's
+// availability (kProductDisabled): the first refusal's text; empty when the
+// command may act.
+QString productRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& tr,
+                          products::MenuProduct product, Guard guard = Guard::None);
 
 // The gates of a deposit command (an address generated or copied, the bank
 // details or the transfer message copied) of the product account `account`

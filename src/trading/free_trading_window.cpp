@@ -1345,10 +1345,8 @@ void TForm77::PlaceOrder() {
         QString refusal;
         bool paid = true;
         try {
-            refusal = gates::accountRefusalNow(database().CON_4, investor->login, state.sc.snapshot()->TR);
-            if (refusal.isEmpty() &&
-                !gates::productAvailableNow(database().CON_4, products::MenuProduct::FT, investor->login))
-                refusal = gates::kProductDisabled;
+            refusal = gates::productRefusalNow(database().CON_4, investor->login, state.sc.snapshot()->TR,
+                                               products::MenuProduct::FT);
             if (refusal.isEmpty() && trading::ticket::feeLimitsOrder(true, side, coin, feeCoin))
                 paid = gates::feePaidNow(database().CON_4, *investor);
         } catch (const db::DbError&) {

@@ -760,10 +760,11 @@ bool TFrame162::orderAllowedNow() {
     const QString login = state.Investor.snapshot()->login;
     QString refusal;
     try {
-        refusal = gates::accountRefusalNow(database().CON_4, login, state.sc.snapshot()->TR);
-        if (refusal.isEmpty() && productOfHost.contains(member_.hostTag) &&
-            !gates::productAvailableNow(database().CON_4, productOfHost.value(member_.hostTag), login))
-            refusal = gates::kProductDisabled;
+        const QString tr = state.sc.snapshot()->TR;
+        const auto product = productOfHost.constFind(member_.hostTag);
+        refusal = product == productOfHost.constEnd()
+                      ? gates::accountRefusalNow(database().CON_4, login, tr)
+                      : gates::productRefusalNow(database().CON_4, login, tr, *product);
     } catch (const db::DbError&) {
         platform::ShowError(gates::kNotRead);
         return false;

@@ -196,9 +196,6 @@ TEST_F(ClicksDuringRefresh, CancelActsOnTheOrderClickedWhileTheListWasReadAgain)
 TEST_F(ClicksDuringRefresh, HoldingsDepositOpensForTheCoinClickedWhileTheBalancesWereReadAgain) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    platform::Forms& forms = platform::forms();
-    auto* daily = forms.get<TForm133>();
-    auto* ft = forms.get<TForm77>();
     const QString coin = QStringLiteral("LTC");
     QString depositFor;
     bool ran = false;

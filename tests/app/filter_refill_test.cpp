@@ -96,17 +96,10 @@ using ListCheck = std::function<void(const BalanceList&)>;
 TEST_F(FilterRefill, AFilterOrASearchKeepsTheCoinChosen) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    QString paula;
-    {
-        const auto client = clientOf(QStringLiteral("paula"));
-        const sbreq::RKey stored =
-            sbreq::Load_Keys(client->connection(), client->state.DB.Investors, investor::loginKey(QStringLiteral("paula")));
-        paula = UnwrapKeyPair(stored.px, stored.ak, stored.sc).key;
-    }
+    const QString paula = swapKeyOf(QStringLiteral("paula"));
     ASSERT_FALSE(paula.isEmpty());
     platform::Forms& forms = platform::forms();
     auto* daily = forms.get<TForm133>();
-    auto* ft = forms.get<TForm77>();
     auto* ca = forms.get<TForm94>();
     auto* utilities = forms.get<TForm141>();
     auto* overview = forms.get<TForm143>();

@@ -431,14 +431,6 @@ protected:
                 return int(QDialog::Accepted);
             };
     }
-    // Clicks the market of `coin` against BTC in a desk's market list.
-    static bool pickMarket(QListWidget* list, const QString& coin) {
-        const QRegularExpression named(QLatin1Char('^') + coin + QStringLiteral("(?![A-Z0-9])"));
-        for (int i = 0; i < list->count(); ++i)
-            if (named.match(list->item(i)->text()).hasMatch()) return clickRow(list, i);
-        ADD_FAILURE() << "no market of " << coin.toStdString() << " in the list";
-        return false;
-    }
 
     // A market BUY of 100 ADA on `ticket` (the market clicked already),
     // against each gate: TRADE sends nothing; every gate open, one order.

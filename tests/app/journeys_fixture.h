@@ -14,6 +14,7 @@
 #include "core/confirmation_code_window.h"
 #include "core/database.h"
 #include "core/investor.h"
+#include "core/keys.h"
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/worker.h"
@@ -38,6 +39,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimer>
@@ -149,6 +151,21 @@ protected:
         ASSERT_TRUE(click(product.caption, {}, {}, where));
     }
 
+    // The plain swap-balance key of `login`, as the exchange receives it.
+    QString swapKeyOf(const QString& login) {
+        const auto client = clientOf(login);
+        const sbreq::RKey stored =
+            sbreq::Load_Keys(client->connection(), client->state.DB.Investors, investor::loginKey(login));
+        return UnwrapKeyPair(stored.px, stored.ak, stored.sc).key;
+    }
+    // Clicks the market of `coin` against BTC in a desk's market list.
+    static bool pickMarket(QListWidget* list, const QString& coin) {
+        const QRegularExpression named(QLatin1Char('^') + coin + QStringLiteral("(?![A-Z0-9])"));
+        for (int i = 0; i < list->count(); ++i)
+            if (named.match(list->item(i)->text()).hasMatch()) return clickRow(list, i);
+        ADD_FAILURE() << "no market of " << coin.toStdString() << " in the list";
+        return false;
+    }
     // A product's window opened from its menu, once it shows.
     void openShown(platform::MenuEntry TForm73::*menuCommand, QWidget* menu, const platform::MenuEntry& product,
                    QWidget* window, const std::source_location& where = std::source_location::current()) {

@@ -37,12 +37,6 @@ protected:
         chosen = QString::number(maxId(db::Schema::physicalName(QStringLiteral("SBRequests"))));
     }
 
-    // The plain swap-balance key of `login`, as the exchange receives it.
-    QByteArray swapKeyOf(const QString& login) {
-        const auto client = clientOf(login);
-        const sbreq::RKey stored = sbreq::Load_Keys(client->connection(), client->state.DB.Investors, investor::loginKey(login));
-        return UnwrapKeyPair(stored.px, stored.ak, stored.sc).key.toLatin1();
-    }
     // The balance reads the exchange received with `key` from request number `from` on.
     int balanceReadsWith(const QByteArray& key, qsizetype from = 0) const {
         int n = 0;
@@ -70,8 +64,8 @@ protected:
 };
 
 TEST_F(OpenedForRequest, ThePartnersAccountShowsNothingOfTheRequestThatCameInstead) {
-    const QByteArray paula = swapKeyOf(QStringLiteral("paula"));
-    const QByteArray oskar = swapKeyOf(QStringLiteral("oskar"));
+    const QByteArray paula = swapKeyOf(QStringLiteral("paula")).toLatin1();
+    const QByteArray oskar = swapKeyOf(QStringLiteral("oskar")).toLatin1();
     ASSERT_FALSE(paula.isEmpty());
     ASSERT_FALSE(oskar.isEmpty());
     bool ran = false;

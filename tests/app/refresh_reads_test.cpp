@@ -103,13 +103,7 @@ protected:
 TEST_F(RefreshReads, PartnersAccountReadsOffTheWindowThread) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    QString paula;
-    {
-        const auto client = clientOf(QStringLiteral("paula"));
-        const sbreq::RKey stored =
-            sbreq::Load_Keys(client->connection(), client->state.DB.Investors, investor::loginKey(QStringLiteral("paula")));
-        paula = plainKey(stored.px, stored.ak, stored.sc);
-    }
+    const QString paula = swapKeyOf(QStringLiteral("paula"));
     ASSERT_FALSE(paula.isEmpty());
     for (const char* coin : {"LTC", "XRP"}) ex.exchange().setBalance(paula, QString::fromLatin1(coin), Decimal(5), Decimal(5));
     TForm113* account = nullptr;

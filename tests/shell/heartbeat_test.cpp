@@ -186,6 +186,15 @@ public:
         setColumn(QStringLiteral("c2"), QStringLiteral("new-digest"));
         return beat;
     }
+    // The exchange's coin list gains a coin it is about to delist.
+    void addCoinBeingDelisted() {
+        TCurrencies currencies = *caches.CurrencyList.snapshot();
+        TCurrency old;
+        old.Symbol = QStringLiteral("OLD");
+        old.Notice = QStringLiteral("Sandbox will REMOVE this coin");
+        currencies.Add(old);
+        caches.CurrencyList.replace(currencies);
+    }
     // A stand-in of the automated-trading window with the controls the control changes.
     QWidget* automatedTradingWindow() {
         struct Form6 : platform::WindowBase {
@@ -229,12 +238,7 @@ TEST_F(Heartbeat, FirstPassAboutOneSecondAfterTheHubThenPausedAndResumedWithOneW
          {QStringLiteral("OTHER001"), QStringLiteral("PAY00001")});
     exec(QStringLiteral("insert into %1 (c1,c2,c3) values (?,?,?)").arg(db::Schema::physicalName(QStringLiteral("Partners"))),
          {E(QStringLiteral("My partner")), QStringLiteral("OTHER001"), investor::loginKey(QStringLiteral("payer"))});
-    TCurrencies currencies = *caches.CurrencyList.snapshot();
-    TCurrency old;
-    old.Symbol = QStringLiteral("OLD");
-    old.Notice = QStringLiteral("Sandbox will REMOVE this coin");
-    currencies.Add(old);
-    caches.CurrencyList.replace(currencies);
+    addCoinBeingDelisted();
     EXPECT_TRUE(waitUntil([&] {
         return hub->Image8->isVisibleTo(hub) && hub->Image10->isVisibleTo(hub) && hub->Image11->isVisibleTo(hub) &&
                state.PartnerList.snapshot()->size() == 1;
@@ -312,14 +316,7 @@ TEST_F(Heartbeat, AChecksAnswerForAnEndedSessionChangesNothing) {
          [&](unsigned long session) { beat->partnersBody(database.NewConnection(), session); },
          [&] { return !state.PartnerList.snapshot()->isEmpty(); }},
         {"delisting",
-         [&] {
-             TCurrencies currencies = *caches.CurrencyList.snapshot();
-             TCurrency old;
-             old.Symbol = QStringLiteral("OLD");
-             old.Notice = QStringLiteral("Sandbox will REMOVE this coin");
-             currencies.Add(old);
-             caches.CurrencyList.replace(currencies);
-         },
+         [&] { addCoinBeingDelisted(); },
          [&](unsigned long session) { beat->removalBody(session); },
          [&] { return visible(hub->Image11) || !state.RemovalList.snapshot()->isEmpty(); }},
         {"product states",
