@@ -55,10 +55,21 @@ Period MinimumPeriod(const QString& forceMinPeriodPlain, const QString& verifica
     return p;
 }
 
+namespace {
+// The minimum-period switch "M_TS4" as the settings hold it ("tssOn" or
+// "tssOff"; a value that is neither is not read, gates::NotRead), the
+// session's value without a row.
+QString forceSwitchNow(const db::ConnectionPtr& connection, const QString& forceFallback) {
+    const std::optional<bool> on = gates::switchNow(connection, QStringLiteral("M_TS4"), gates::Guard::InTransaction);
+    if (!on) return Decipher(forceFallback);
+    return *on ? QStringLiteral("tssOn") : QStringLiteral("tssOff");
+}
+} // namespace
+
 QString AccountPeriodRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QDate& today,
                                 const QString& forceFallback, const QString& nb2Fallback) {
     using gates::Guard;
-    const QString force = gates::settingNow(connection, QStringLiteral("M_TS4"), Guard::InTransaction).value_or(Decipher(forceFallback));
+    const QString force = forceSwitchNow(connection, forceFallback);
     const QString months = gates::settingNow(connection, QStringLiteral("NB2"), Guard::InTransaction).value_or(Decipher(nb2Fallback));
     const QString verified =
         Decipher(gates::investorColumnNow(connection, loginKey, QStringLiteral("c49"), Guard::InTransaction).value_or(QString()));
@@ -75,7 +86,7 @@ QString AccountPeriodRefusalNow(const db::ConnectionPtr& connection, const QStri
 QString ProfitPeriodRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey,
                                const QString& forceFallback, const QString& nb2Fallback) {
     using gates::Guard;
-    const QString force = gates::settingNow(connection, QStringLiteral("M_TS4"), Guard::InTransaction).value_or(Decipher(forceFallback));
+    const QString force = forceSwitchNow(connection, forceFallback);
     if (force != QLatin1String("tssOn")) return {};
     const QString nb2Text = gates::settingNow(connection, QStringLiteral("NB2"), Guard::InTransaction).value_or(Decipher(nb2Fallback));
     const std::optional<int> nb2 = at::MonthsOf(nb2Text);
@@ -139,7 +150,7 @@ RequestStatus StoreWithdrawalRequest(const db::ConnectionPtr& connection, const 
     bool pending = false;
     QString refused;
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(connection, [&] {
-        refused = gate ? gate(connection) : QString();
+        refused = gate ? gates::refusalInTransaction([&] { return gate(connection); }) : QString();
         if (!refused.isEmpty()) return false;
         pending = HasPendingAccountRequest(connection, table, request.investorKey);
         if (pending) return false;

@@ -169,7 +169,7 @@ StoreResult StoreOrder(const db::ConnectionPtr& connection, const QString& table
         qint64 id = 0;
         StoreStatus refused = StoreStatus::Stored;
         const bool kept = db::InTransaction(connection, [&] {
-            out.refusal = gate ? gate(connection) : QString();
+            out.refusal = gate ? gates::refusalInTransaction([&] { return gate(connection); }) : QString();
             if (!out.refusal.isEmpty()) {
                 refused = StoreStatus::Gated;
                 return false;

@@ -59,7 +59,7 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
     bool open = false;
     QString refused;
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(connection, [&] {
-        refused = gate ? gate(connection) : QString();
+        refused = gate ? gates::refusalInTransaction([&] { return gate(connection); }) : QString();
         if (!refused.isEmpty()) return false;
         db::Query q(connection, QStringLiteral("select c1,c21,c18 from %1 where c1=? and c21<>? and c18=?")
                                     .arg(db::dialect::GuardedTable(connection->driver(), table)));

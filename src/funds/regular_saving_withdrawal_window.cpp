@@ -58,7 +58,7 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& tab
     bool pending = false;
     QString refused;
     const db::RerunOutcome outcome = db::InTransactionRerunOnce(connection, [&] {
-        refused = gate ? gate(connection) : QString();
+        refused = gate ? gates::refusalInTransaction([&] { return gate(connection); }) : QString();
         if (!refused.isEmpty()) return false;
         pending = hasPendingRequest(connection, db::dialect::GuardedTable(connection->driver(), table), row[0]);
         if (pending) return false;

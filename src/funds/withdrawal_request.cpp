@@ -7,6 +7,7 @@
 #include "exchange/coin_helpers.h"
 #include "platform/config.h"
 #include "trading/order_lists.h"
+#include "shell/command_gates.h"
 
 
 namespace withdrawal {
@@ -131,7 +132,8 @@ RequestClaim::RequestClaim(db::Database& database, db::ConnectionPtr connection,
 
 bool RequestClaim::free() {
     // The opener's gates, as the tables hold them now.
-    refusal_ = gate_ ? gate_(held_.connection()) : QString();
+    // A gate column that holds none of its values refuses (kNotRead).
+    refusal_ = gate_ ? gates::refusalInTransaction([this] { return gate_(held_.connection()); }) : QString();
     if (!refusal_.isEmpty()) return false;
     pending_ = pendingInTransaction(held_.connection(), db::Schema::physicalName(table_), loginKey_, coin_);
     return !pending_;

@@ -6,6 +6,7 @@
 #include "products/dd_requests.h"
 #include "products/partner_request_store.h"
 #include "exchange/deposit_reference.h"
+#include "shell/command_gates.h"
 #include "trading/market_checks.h"
 
 #include <algorithm>
@@ -59,6 +60,16 @@ QString distributionLockNow(const db::ConnectionPtr& connection, const QString& 
                           db::Schema::physicalName(QStringLiteral("Investors")), login);
     const dd::RRequest r = store.Load_DDRequest(connection, QString()).request;
     return ddRequestActive(login, r.found, r.from, r.stav) ? kDdActive : QString();
+}
+
+QString bannedRefusalNow(db::Database* database) {
+    if (!database || !database->CON_4) return gates::kNotRead;
+    try {
+        return gates::bannedNow(database->CON_4, ProgramState::current().Investor.snapshot()->login) ? kBannedReason
+                                                                                                      : QString();
+    } catch (const db::DbError&) {
+        return gates::kNotRead;
+    }
 }
 
 namespace {
@@ -189,6 +200,19 @@ CommandStates commandStates(Kind kind, const StateInput& in) {
         s.withdrawReason = kDdActive;
         s.trader = false;
         s.traderReason = kDdActive;
+    }
+    // A lock whose request could not be read refuses what it guards.
+    if ((sb || dd) && in.lockNotRead) {
+        s.withdraw = false;
+        s.withdrawReason = gates::kNotRead;
+        s.trader = false;
+        s.traderReason = gates::kNotRead;
+        if (sb) {
+            s.deposit = false;
+            s.depositReason = gates::kNotRead;
+            s.eur = s.crypto = false;
+            s.eurReason = s.cryptoReason = gates::kNotRead;
+        }
     }
     return s;
 }

@@ -58,6 +58,12 @@ inline const QString kOwnStatementCards = QStringLiteral("You confirmed request.
 QString swapLockNow(const db::ConnectionPtr& connection, const QString& login);
 QString distributionLockNow(const db::ConnectionPtr& connection, const QString& login);
 
+// A banned country (gates::bannedNow) of the session's investor as the tables
+// hold it now, read on `database`'s shared connection: kBannedReason while it
+// holds, gates::kNotRead when it could not be read (no database included),
+// empty otherwise. The Trader cards of the three accounts ask it.
+QString bannedRefusalNow(db::Database* database);
+
 // ---- Currency check --------------------------------------------------------
 inline const QString kOffline = QStringLiteral("Deposits and withdrawals are temporarily offline");
 inline const QString kBannedReason = QStringLiteral("You are from banned country");
@@ -89,6 +95,10 @@ struct StateInput {
     bool feeUnpaid = false;      // safe box only
     bool ownStatement = false;   // swap balance only
     bool ddLock = false;         // deposit distribution only
+    // The request behind the lock of the kind (the own statement, the
+    // distribution request) could not be read: what that lock guards refuses
+    // with gates::kNotRead.
+    bool lockNotRead = false;
     std::optional<CurrencyCheck> check;  // of the selected row; nullopt without a row
 };
 

@@ -18,10 +18,11 @@ TForm126::TForm126(QWidget* parent)
                             {account::Entry::EUR, QStringLiteral("EUR")},
                             {account::Entry::Withdrawals, QStringLiteral("Withdrawals")}},
                            parent) {
-    lockHolds = [this] {
+    lockHolds = [this]() -> std::optional<bool> {
         if (!currentRequest) return false;
-        const dd::RRequest r = currentRequest();
-        return account::ddRequestActive(ProgramState::current().Investor.snapshot()->login, r.found, r.from, r.stav);
+        const std::optional<dd::RRequest> r = currentRequest();
+        if (!r) return std::nullopt;
+        return account::ddRequestActive(ProgramState::current().Investor.snapshot()->login, r->found, r->from, r->stav);
     };
     Card1 = new QWidget(CardPanel1);
     Card1->setObjectName(QStringLiteral("Card1"));
@@ -45,13 +46,13 @@ TForm126::TForm126(QWidget* parent)
 void TForm126::Label51Click() {
     const auto investor = ProgramState::current().Investor.snapshot();
     TraderCardOpening o;
-    // The Trader card stays closed while the investor's own request is active.
+    // The Trader card stays closed while the investor's own request is active
+    // (not read: refused), and for a banned country, which closes the
+    // window's menu; asked at the opening and again right before each order
+    // of the card leaves.
     o.hostGate = [this] {
-        if (lockHolds && lockHolds()) {
-            platform::ShowInfo(account::kDdActive);
-            return false;
-        }
-        return true;
+        if (const QString refusal = lockRefusal(account::kDdActive); !refusal.isEmpty()) return refusal;
+        return account::bannedRefusalNow(cards->hooks.database);
     };
     o.ak = investor->AK_DD_ReadTrade;
     o.sc = investor->SC_DD_ReadTrade;

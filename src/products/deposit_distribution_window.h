@@ -6,6 +6,7 @@
 #include "products/partner_account_window.h"
 
 #include <functional>
+#include <optional>
 
 class TFrame162;
 
@@ -16,8 +17,10 @@ public:
     explicit TForm126(QWidget* parent = nullptr);
 
     QWidget* Card1 = nullptr;  // Trader
-    // The investor's current request (TForm121's `request`, set at start-up).
-    platform::Link<dd::RRequest()> currentRequest{this, "currentRequest"};
+    // The investor's current request as the tables hold it now (set at
+    // start-up); nullopt when it could not be read: the lock is not known,
+    // and the commands it guards refuse (gates::kNotRead).
+    platform::Link<std::optional<dd::RRequest>()> currentRequest{this, "currentRequest"};
     TFrame162* Frame1601 = nullptr;
 
     // "Trader": the quick-trade frame with the deposit-distribution pair.

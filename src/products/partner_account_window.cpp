@@ -61,9 +61,10 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
     cards->locks = [this] {
         account::StateInput in;
         in.banned = currentProductAccess().banned;
-        const bool lock = lockHolds && lockHolds();
-        if (kind_ == account::Kind::SwapBalance) in.ownStatement = lock;
-        if (kind_ == account::Kind::DepositDistribution) in.ddLock = lock;
+        const std::optional<bool> lock = lockHolds ? lockHolds() : std::optional<bool>(false);
+        in.lockNotRead = !lock;
+        if (kind_ == account::Kind::SwapBalance) in.ownStatement = lock.value_or(false);
+        if (kind_ == account::Kind::DepositDistribution) in.ddLock = lock.value_or(false);
         return in;
     };
     cards->onDeposit = [this] { depositCommand(); };
@@ -113,8 +114,8 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
             if (!database) return gates::kNotRead;
             const QString refusal = funds::depositGate(*database, account::members(kind_).priznak, fiat)();
             if (!refusal.isEmpty()) return refusal;
-            return lockHolds && kind_ == account::Kind::SwapBalance && lockHolds() ? account::kOwnStatementCards
-                                                                                 : QString();
+            // The own statement guards the cards; the distribution request does not.
+            return kind_ == account::Kind::SwapBalance ? lockRefusal(account::kOwnStatementCards) : QString();
         };
     };
     crypto->gateNow = gateOf(false);
@@ -148,6 +149,12 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
 }
 
 bool PartnerAccountWindow::CheckConnection() const { return cards->CheckConnection(); }
+
+QString PartnerAccountWindow::lockRefusal(const QString& locked) const {
+    const std::optional<bool> lock = lockHolds ? lockHolds() : std::optional<bool>(false);
+    if (!lock) return gates::kNotRead;
+    return *lock ? locked : QString();
+}
 
 platform::MenuEntry PartnerAccountWindow::entry(account::Entry e) const {
     const qsizetype at = entries_.indexOf(e);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QStackedWidget;
 namespace db {
@@ -37,9 +38,15 @@ public:
     QWidget* CardBalance = nullptr;
     QTimer* Timer1 = nullptr;  // the 60-second auto refresh (paused by the deposit and withdrawal windows)
 
-    // Set at start-up: the lock of the kind. The database and the openers
-    // of the other windows are the cards' hooks.
-    std::function<bool()> lockHolds;
+    // Set at start-up: the lock of the kind (the swap balance's own
+    // statement, the distribution request) as the investor's request holds it
+    // now; nullopt when the request could not be read, a gate not read: the
+    // commands the lock guards refuse with gates::kNotRead. The database and
+    // the openers of the other windows are the cards' hooks.
+    std::function<std::optional<bool>()> lockHolds;
+    // The lock's refusal of a command it guards: `locked` while it holds,
+    // gates::kNotRead when it could not be read, empty when the account is free.
+    QString lockRefusal(const QString& locked) const;
     account::EurCard* eur = nullptr;
     account::CryptoCard* crypto = nullptr;
 

@@ -17,6 +17,7 @@
 #include "products/balance_statement_windows.h"
 #include "products/partner_balances_window.h"
 #include "products/partner_request_store.h"
+#include "shell/command_gates.h"
 #include "shell/login_flow.h"
 #include "shell/product_hub_window.h"
 #include "core/busy_window.h"
@@ -63,9 +64,13 @@ void wireAccountWindow(platform::Forms& forms, db::Database& database, account::
                        forms.get<TForm58>());
     };
     // The deposit windows read Deposit's gates again at each of their
-    // commands: the usual ones and the swap balance's own statement.
+    // commands: the usual ones and the swap balance's own statement (its
+    // request not read: refused).
     const funds::DepositGate lock = [cards]() -> QString {
-        return cards->locks && cards->locks().ownStatement ? account::kOwnStatementDeposit : QString();
+        if (!cards->locks) return {};
+        const account::StateInput in = cards->locks();
+        if (cards->kind == account::Kind::SwapBalance && in.lockNotRead) return gates::kNotRead;
+        return in.ownStatement ? account::kOwnStatementDeposit : QString();
     };
     h.openCryptoDeposit = [&forms, &database, lock](const QString& priznak, const QString& coin) {
         funds::OpenCryptoDeposit(
@@ -113,27 +118,28 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     // and the swap-balance one refuses while the investor confirmed his side.
     for (TFrame162* frame : {sb->Frame1591, dd->Frame1601, sf->Frame1571}) frame->setEnvironment(&forms, &database);
     // The account windows decide their locks by the investor's request as the
-    // table holds it at the command, not as the toolbar's last pass read it
-    // (up to a minute ago); the toolbar's is kept only when the read fails.
-    // (The connection's own check is not asked here: it refreshes the
-    // windows' commands, which ask for the locks again.)
-    sb->currentRequest = [sbToolbar, &database] {
+    // table holds it at the command, never as the toolbar's last pass read it
+    // (up to a minute ago): a request that cannot be read is a lock not read,
+    // and the commands it guards refuse. (The connection's own check is not
+    // asked here: it refreshes the windows' commands, which ask for the locks
+    // again.)
+    sb->currentRequest = [&database]() -> std::optional<sbreq::RRequest> {
         const db::ConnectionPtr c = database.CON_4;
-        if (!c) return sbToolbar->request;
+        if (!c) return std::nullopt;
         ProgramState& state = ProgramState::current();
         try {
             return sbreq::Load_SBRequest(c, state.DB.SBRequests, state.Investor.snapshot()->login);
         } catch (const db::DbError&) {
-            return sbToolbar->request;
+            return std::nullopt;
         }
     };
-    dd->currentRequest = [ddToolbar, &database] {
+    dd->currentRequest = [ddToolbar, &database]() -> std::optional<dd::RRequest> {
         const db::ConnectionPtr c = database.CON_4;
-        if (!c) return ddToolbar->request;
+        if (!c) return std::nullopt;
         try {
             return ddToolbar->Store().Load_DDRequest(c, QString()).request;
         } catch (const db::DbError&) {
-            return ddToolbar->request;
+            return std::nullopt;
         }
     };
     // A withdrawal of either account reads its lock again when its request

@@ -228,8 +228,9 @@ QString PeriodRefusalNow(const db::ConnectionPtr& connection, const QString& log
     using gates::Guard;
     const QString minPeriod = gates::settingNow(connection, QStringLiteral("M_NB15"), Guard::InTransaction)
                                   .value_or(Decipher(fallback.minPeriodStored));
-    const std::optional<QString> force = gates::settingNow(connection, QStringLiteral("M_TS14"), Guard::InTransaction);
-    const bool forcePeriod = force ? *force == QLatin1StringView("tssOn") : fallback.forcePeriod;
+    // A switch that is neither on nor off is not read (gates::NotRead).
+    const bool forcePeriod =
+        gates::switchNow(connection, QStringLiteral("M_TS14"), Guard::InTransaction).value_or(fallback.forcePeriod);
     const QString verified =
         Decipher(gates::investorColumnNow(connection, loginKey, QStringLiteral("c49"), Guard::InTransaction).value_or(QString()));
     const WithdrawalGate gate = CheckPeriodAndSwitch(forcePeriod, minPeriod, verified,

@@ -196,24 +196,15 @@ void TForm136::Label51Click() {
     const auto investor = ProgramState::current().Investor.snapshot();
     TraderCardOpening o;
     o.database = cards->hooks.database;
-    // Asked again before each order of the card: the banned country then as
-    // the tables hold it.
-    o.hostGate = [this] {
+    // Asked at the opening and again right before each order of the card
+    // leaves: the banned country then as the tables hold it.
+    o.hostGate = [this]() -> QString {
+        // The window's states refuse with a reason (a banned investor); the
+        // connection, which they refuse silently, the card and TRADE check
+        // themselves.
         const account::CommandStates s = cards->states();
-        if (!s.trader) {
-            if (!s.traderReason.isEmpty()) platform::ShowInfo(s.traderReason);
-            return false;
-        }
-        db::Database* database = cards->hooks.database;
-        if (!database) return true;
-        try {
-            if (!gates::bannedNow(database->CON_4, ProgramState::current().Investor.snapshot()->login)) return true;
-        } catch (const db::DbError&) {
-            platform::ShowError(gates::kNotRead);
-            return false;
-        }
-        platform::ShowInfo(account::kBannedReason);
-        return false;
+        if (!s.trader && !s.traderReason.isEmpty()) return s.traderReason;
+        return account::bannedRefusalNow(cards->hooks.database);
     };
     o.ak = investor->AK_SF_ReadTrade;
     o.sc = investor->SC_SF_ReadTrade;

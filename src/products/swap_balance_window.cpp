@@ -24,8 +24,11 @@ TForm112::TForm112(QWidget* parent)
                             {account::Entry::EUR, QStringLiteral("EUR")},
                             {account::Entry::Withdrawals, QStringLiteral("Open withdrawals")}},
                            parent) {
-    lockHolds = [this] {
-        return currentRequest && swapSideConfirmed(currentRequest(), ProgramState::current().Investor.snapshot()->login);
+    lockHolds = [this]() -> std::optional<bool> {
+        if (!currentRequest) return false;
+        const std::optional<sbreq::RRequest> r = currentRequest();
+        if (!r) return std::nullopt;
+        return swapSideConfirmed(*r, ProgramState::current().Investor.snapshot()->login);
     };
     Card1 = new QWidget(CardPanel1);
     Card1->setObjectName(QStringLiteral("Card1"));
@@ -49,12 +52,14 @@ void TForm112::Label51Click() {
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
     TraderCardOpening o;
-    o.hostGate = [this, login = investor->login] {
-        if (currentRequest && swapSideConfirmed(currentRequest(), login)) {
-            platform::ShowInfo(QStringLiteral("You confirmed request. Can not trade funds"));
-            return false;
-        }
-        return true;
+    // Asked at the opening and again right before each order of the card
+    // leaves: the own statement (not read: refused), then a banned country,
+    // which closes the window's menu.
+    o.hostGate = [this] {
+        if (const QString refusal = lockRefusal(QStringLiteral("You confirmed request. Can not trade funds"));
+            !refusal.isEmpty())
+            return refusal;
+        return account::bannedRefusalNow(cards->hooks.database);
     };
     o.ak = investor->AK_SB_ReadTrade;
     o.sc = investor->SC_SB_ReadTrade;

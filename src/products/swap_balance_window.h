@@ -6,6 +6,7 @@
 #include "products/partner_request_store.h"
 
 #include <functional>
+#include <optional>
 
 class TFrame162;
 
@@ -21,8 +22,10 @@ public:
 
     QWidget* Card1 = nullptr;  // Trader
     TFrame162* Frame1591 = nullptr;
-    // The current swap-balance request (TForm109's `request`, set at start-up).
-    platform::Link<sbreq::RRequest()> currentRequest{this, "currentRequest"};
+    // The investor's current swap-balance request as the table holds it now
+    // (set at start-up); nullopt when it could not be read: the lock is not
+    // known, and the commands it guards refuse (gates::kNotRead).
+    platform::Link<std::optional<sbreq::RRequest>()> currentRequest{this, "currentRequest"};
 
     // "Trader": the swap gate, then the quick-trade frame with the swap-balance pair.
     void Label51Click();

@@ -9,9 +9,26 @@
 
 #include <QMap>
 
+#include <tuple>
+
 namespace gates {
 
+NotRead::NotRead(const QString& column)
+    : db::DbError(QStringLiteral("The gate column %1 holds none of its values").arg(column)) {}
+
 namespace {
+
+// The stored text deciphered, when it is enciphered text at all (two hex
+// digits per byte; empty stays empty); NotRead naming `column` otherwise.
+QString deciphered(const QString& stored, const QString& column) {
+    if (stored.size() % 2 != 0) throw NotRead(column);
+    for (const QChar c : stored) {
+        const char16_t u = c.unicode();
+        const bool hex = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+        if (!hex) throw NotRead(column);
+    }
+    return Decipher(stored);
+}
 
 // The table as the read names it: guarded inside a writing transaction.
 QString tableOf(const db::ConnectionPtr& connection, const QString& physical, Guard guard) {
@@ -22,9 +39,16 @@ QString investors(const db::ConnectionPtr& connection, Guard guard) {
     return tableOf(connection, db::Schema::physicalName(QStringLiteral("Investors")), guard);
 }
 
+// A switch's value: on, off, or none of them (NotRead).
+bool isOn(const QString& value, const QString& key) {
+    if (value == QLatin1String("tssOn")) return true;
+    if (value == QLatin1String("tssOff")) return false;
+    throw NotRead(key);
+}
+
 // Whether the settings switch `key` is on; a later row of the key wins, no row is off.
 bool switchOn(const db::ConnectionPtr& connection, const QString& key, Guard guard) {
-    return settingNow(connection, key, guard) == QStringLiteral("tssOn");
+    return switchNow(connection, key, guard).value_or(false);
 }
 
 // The switch of the investor's bank currency: `eurKey` for EUR, `usdKey` for USD.
@@ -32,7 +56,7 @@ bool fiatSwitchOn(const db::ConnectionPtr& connection, const QString& loginKey, 
                   const QString& usdKey, Guard guard) {
     const std::optional<QString> stored = investorColumnNow(connection, loginKey, QStringLiteral("c77"), guard);
     if (!stored) return false;
-    const QString bank = Decipher(*stored);
+    const QString bank = deciphered(*stored, QStringLiteral("c77"));
     if (bank == QLatin1String("EUR")) return switchOn(connection, eurKey, guard);
     if (bank == QLatin1String("USD")) return switchOn(connection, usdKey, guard);
     return false;
@@ -51,6 +75,12 @@ std::optional<products::MenuProduct> productOfAccount(const QString& account) {
     const auto found = of.constFind(account.toUpper());
     if (found == of.constEnd()) return std::nullopt;
     return *found;
+}
+
+std::optional<bool> switchNow(const db::ConnectionPtr& connection, const QString& key, Guard guard) {
+    const std::optional<QString> value = settingNow(connection, key, guard);
+    if (!value) return std::nullopt;
+    return isOn(*value, key);
 }
 
 std::optional<QString> settingNow(const db::ConnectionPtr& connection, const QString& key, Guard guard) {
@@ -80,7 +110,11 @@ bool verifiedNow(const db::ConnectionPtr& connection, const QString& loginKey, c
     db::Query q(connection, QStringLiteral("select c33 from %1 where c1=?").arg(investors(connection, guard)));
     q.bind(loginKey);
     q.exec();
-    return q.next() && q.text(0) == tr;
+    if (!q.next()) return false;
+    const QString stored = q.text(0);
+    if (stored == tr) return true;
+    deciphered(stored, QStringLiteral("c33"));  // another state, if it is one at all
+    return false;
 }
 
 bool blockedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard) {
@@ -88,7 +122,11 @@ bool blockedNow(const db::ConnectionPtr& connection, const QString& loginKey, Gu
     db::Query q(connection, QStringLiteral("select c52 from %1 where c1=?").arg(investors(connection, guard)));
     q.bind(loginKey);
     q.exec();
-    return q.next() && Decipher(q.text(0)) == QLatin1String("true");
+    if (!q.next()) return false;
+    const QString flag = deciphered(q.text(0), QStringLiteral("c52"));
+    if (flag == QLatin1String("true")) return true;
+    if (flag == QLatin1String("false")) return false;
+    throw NotRead(QStringLiteral("c52"));
 }
 
 QString accountRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& tr, Guard guard) {
@@ -107,7 +145,7 @@ QString productRefusalNow(const db::ConnectionPtr& connection, const QString& lo
 bool bannedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard) {
     const std::optional<QString> stored = investorColumnNow(connection, loginKey, QStringLiteral("c7"), guard);
     if (!stored) return false;
-    const QString country = Decipher(*stored);
+    const QString country = deciphered(*stored, QStringLiteral("c7"));
     // The list holds the countries' names as the banned-country check compares them.
     db::Query q(connection,
                 QStringLiteral("select count(*) from %1 where c1=?")
@@ -122,7 +160,7 @@ bool bannedMarkNow(const db::ConnectionPtr& connection, const QString& loginKey,
     db::Query q(connection, QStringLiteral("select c136 from %1 where c1=?").arg(investors(connection, guard)));
     q.bind(loginKey);
     q.exec();
-    return q.next() && Decipher(q.text(0)) == QLatin1String("BannedCountry");
+    return q.next() && deciphered(q.text(0), QStringLiteral("c136")) == QLatin1String("BannedCountry");
 }
 
 bool withdrawalsOnNow(const db::ConnectionPtr& connection, Guard guard) {
@@ -161,7 +199,7 @@ bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProd
     if (!source.switchKey.isEmpty()) {
         // A switch without a row is not off.
         const std::optional<QString> value = settingNow(connection, source.switchKey, guard);
-        if (value && *value != QLatin1String("tssOn")) return false;
+        if (value && !isOn(*value, source.switchKey)) return false;
     }
     if (source.keyColumn.isEmpty()) return true;
     db::Query q(connection,
@@ -178,9 +216,28 @@ bool feePaidNow(const db::ConnectionPtr& connection, const RInvestor& investor, 
     q.bind(investor.login);
     q.exec();
     if (!q.next()) return false;
-    const QString month = q.text(0), year = q.text(1);
-    const auto [serverYear, serverMonth] = monthlyfee::serverYearMonth(connection);
-    return monthlyfee::isCurrent(month, year, serverYear, serverMonth);
+    // No month stored: never paid. A month or year that is no number is not read.
+    const auto number = [](const QString& stored, const QString& column) -> std::optional<int> {
+        const QString plain = deciphered(stored, column).trimmed();
+        if (plain.isEmpty()) return std::nullopt;
+        bool ok = false;
+        const int v = plain.toInt(&ok);
+        if (!ok) throw NotRead(column);
+        return v;
+    };
+    const std::optional<int> month = number(q.text(0), QStringLiteral("c115"));
+    const std::optional<int> year = number(q.text(1), QStringLiteral("c116"));
+    if (!month || !year) return false;
+    int serverYear = 0, serverMonth = 0;
+    try {
+        std::tie(serverYear, serverMonth) = monthlyfee::serverYearMonth(connection);
+    } catch (const db::DbError&) {
+        throw;
+    } catch (const std::exception&) {  // a clock part that is no number
+        throw NotRead(QStringLiteral("the server clock"));
+    }
+    if (serverYear <= 0 || serverMonth < 1 || serverMonth > 12) throw NotRead(QStringLiteral("the server clock"));
+    return *year * 12 + *month >= serverYear * 12 + serverMonth;
 }
 
 } // namespace gates

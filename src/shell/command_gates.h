@@ -7,7 +7,12 @@
 // writing transaction the caller passes `Guard::InTransaction`, and the read
 // names its table through db::dialect::GuardedTable (on SQL Server the rows
 // read stay locked to the end of the transaction). A failed statement throws
-// db::DbError (inside a transaction the transaction rolls back whole).
+// db::DbError (inside a transaction the transaction rolls back whole). A gate
+// column whose value is none of its markers (a blocked flag that deciphers to
+// neither "true" nor "false", a switch neither on nor off, a text that is no
+// enciphered text at all) is a gate not read: the reader throws gates::NotRead
+// (a db::DbError, so that every caller that refuses on a failed read refuses
+// on it too, with kNotRead), never a reading of "open".
 #include "core/database.h"
 #include "core/investor.h"
 #include "shell/product_states.h"
@@ -20,40 +25,58 @@ namespace gates {
 
 enum class Guard { None, InTransaction };
 
+// A gate column read, but holding none of its markers: the gate was not read.
+// No statement failed: a caller inside a transaction may turn it into its
+// refusal (kNotRead) and go on rolling back as for any refusal.
+class NotRead : public db::DbError {
+public:
+    explicit NotRead(const QString& column);
+};
+
 // Whether the investor (login key as stored) is verified: his IsVerified
-// column (c33) holds `tr`, the enciphered "true" marker. No row: false.
+// column (c33) holds `tr`, the enciphered "true" marker. No row: false. A
+// value that is no enciphered text: NotRead (any other state is "not verified").
 bool verifiedNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& tr,
                  Guard guard = Guard::None);
 // Whether the investor's account is blocked: his column c52 holds the
-// enciphered "true" (the heartbeat's account control logs him out then).
+// enciphered "true" (the heartbeat's account control logs him out then); the
+// enciphered "false": not blocked. Anything else (empty, garbled): NotRead.
 bool blockedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
 // The two gates of the account itself that every order and every request
 // reads again: the verification, then a blocked account. The first
 // refusal's text; empty when the command may act.
 QString accountRefusalNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& tr,
                           Guard guard = Guard::None);
-// Whether the investor's country (c7) is in the banned-country table.
+// Whether the investor's country (c7) is in the banned-country table. A
+// country that is no enciphered text: NotRead.
 bool bannedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
 // Whether the service marked the account as of a banned country (c136
 // "BannedCountry", which the heartbeat's account control reads: the
-// automated-trading window hides "Withdraw selected" then).
+// automated-trading window hides "Withdraw selected" then). A value that is
+// no enciphered text: NotRead.
 bool bannedMarkNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
 // Whether the administrator switch for withdrawals and payments (the
-// settings row "M_TS9") is on.
+// settings row "M_TS9") is on. Every switch reads "tssOn" or "tssOff"; no row
+// is off; any other value: NotRead.
 bool withdrawalsOnNow(const db::ConnectionPtr& connection, Guard guard = Guard::None);
 // Whether the consumer account's monthly fee of the server's month is paid:
 // the investor's fee month (c115, c116) is that month or later, or he is the
-// fee-exempt account. No row: false.
+// fee-exempt account. No row, or no month stored: false. A month or year
+// that is no number, or a server clock that gives no month: NotRead.
 bool feePaidNow(const db::ConnectionPtr& connection, const RInvestor& investor, Guard guard = Guard::None);
 
 // Whether the investor may deposit fiat now: his bank currency (c77) is EUR
 // and the EUR deposit switch ("M_TS23") is on, or USD and the USD switch
 // ("M_TS24") is on (what the settings reload computes as CanFIATDeposit).
-// No bank currency, or another: false.
+// No bank currency, or another: false. A currency that is no enciphered
+// text: NotRead.
 bool fiatDepositAllowedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
 // The same for a fiat withdrawal ("M_TS25", "M_TS26": CanFIATWithdraw).
 bool fiatWithdrawalAllowedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard = Guard::None);
 
+// A settings switch ("M_TS14"): on or off; nullopt without a row. Any other
+// value: NotRead.
+std::optional<bool> switchNow(const db::ConnectionPtr& connection, const QString& key, Guard guard = Guard::None);
 // A settings value, deciphered (a later row of the key wins); nullopt without a row.
 std::optional<QString> settingNow(const db::ConnectionPtr& connection, const QString& key, Guard guard = Guard::None);
 // A column ("c49") of the investor's row as stored; nullopt without a row.
@@ -109,5 +132,18 @@ inline const QString kFiatWithdrawalOff = QStringLiteral("Fiat withdrawal is not
 // A gate that could not be read: the command does nothing.
 inline const QString kNotRead =
     QStringLiteral("The state of your account could not be read. Nothing was sent. Try again later.");
+
+// A request's gate `gate` (its refusal's text; empty: it may act) asked in
+// the request's writing transaction: a gate column that held none of its
+// markers refuses with kNotRead (no statement failed, so the transaction
+// just rolls back as for any refusal); a failed statement still throws.
+template <class Gate>
+QString refusalInTransaction(const Gate& gate) {
+    try {
+        return gate();
+    } catch (const NotRead&) {
+        return kNotRead;
+    }
+}
 
 } // namespace gates

@@ -1338,30 +1338,21 @@ void TForm77::PlaceOrder() {
     // The gates of the desk (the verification and the product its opening
     // checked, a blocked account, the monthly fee that limits the ticket) as
     // the tables hold them just before the order is sent.
-    order.stillAllowed = [this, side = order.side, coin = order.coin] {
+    order.gate = [this, side = order.side, coin = order.coin]() -> QString {
         ProgramState& state = ProgramState::current();
         const auto investor = state.Investor.snapshot();
         const QString feeCoin = Decipher(state.Options.snapshot()->FeeCurrency);
-        QString refusal;
-        bool paid = true;
         try {
-            refusal = gates::productRefusalNow(database().CON_4, investor->login, state.sc.snapshot()->TR,
-                                               products::MenuProduct::FT);
-            if (refusal.isEmpty() && trading::ticket::feeLimitsOrder(true, side, coin, feeCoin))
-                paid = gates::feePaidNow(database().CON_4, *investor);
+            if (QString refusal = gates::productRefusalNow(database().CON_4, investor->login, state.sc.snapshot()->TR,
+                                                           products::MenuProduct::FT);
+                !refusal.isEmpty())
+                return refusal;
+            if (trading::ticket::feeLimitsOrder(true, side, coin, feeCoin) && !gates::feePaidNow(database().CON_4, *investor))
+                return trading::ticket::feeLimitMessage(feeCoin);
         } catch (const db::DbError&) {
-            platform::ShowError(gates::kNotRead);
-            return false;
+            return gates::kNotRead;
         }
-        if (!refusal.isEmpty()) {
-            platform::ShowInfo(refusal);
-            return false;
-        }
-        if (!paid) {
-            platform::ShowInfo(trading::ticket::feeLimitMessage(feeCoin));
-            return false;
-        }
-        return true;
+        return {};
     };
     // A session that ended meanwhile leaves the window as it is: nothing is
     // read for the next one.

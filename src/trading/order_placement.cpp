@@ -5,11 +5,45 @@
 #include "trading/order_outcome.h"
 #include "trading/order_progress_window.h"
 #include "trading/order_window.h"
+#include "shell/command_gates.h"
 
 #include <QApplication>
 #include <QLabel>
 
 namespace trading {
+
+namespace {
+
+// The gate's refusal now; a gate that throws was not read.
+QString refusalOf(const std::function<QString()>& gate) {
+    if (!gate) return {};
+    try {
+        return gate();
+    } catch (...) {
+        return gates::kNotRead;
+    }
+}
+
+// The investor reads why the gate refused: an error when it could not be read.
+void tellRefusal(const QString& refusal) {
+    if (refusal == gates::kNotRead) platform::ShowError(refusal);
+    else platform::ShowInfo(refusal);
+}
+
+// The window asks the order's gate while this scope lives, and no other
+// opener's order (a withdrawal's fee order) finds it there afterwards.
+class WindowGate {
+public:
+    WindowGate(OrderWindow* w, std::function<QString()> gate) : w_(w) { w_->gate = std::move(gate); }
+    ~WindowGate() { w_->gate = {}; }
+    WindowGate(const WindowGate&) = delete;
+    WindowGate& operator=(const WindowGate&) = delete;
+
+private:
+    OrderWindow* w_;
+};
+
+} // namespace
 
 // Before another order of a market whose earlier orders of the account ended
 // unknown: each is looked up again (one found stands and is settled), the
@@ -52,8 +86,13 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     if (!anotherOrderAllowed(sellWindow, buyWindow, busy, o, market))
         return sessionEnded() ? PlaceStatus::SessionEnded : PlaceStatus::Withheld;
     // The gate the window checked when it opened or enabled TRADE may have
-    // turned since (another client, the service): read again now.
-    if (o.stillAllowed && !o.stillAllowed()) return sessionEnded() ? PlaceStatus::SessionEnded : PlaceStatus::Gated;
+    // turned since (another client, the service): read again now, and once
+    // more by the order window right before the order leaves.
+    if (const QString refusal = refusalOf(o.gate); !refusal.isEmpty()) {
+        if (sessionEnded()) return PlaceStatus::SessionEnded;
+        tellRefusal(refusal);
+        return PlaceStatus::Gated;
+    }
 
     w->AK_Glob = o.ak;
     w->SC_Glob = o.sc;
@@ -71,9 +110,17 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
         w->Ask = o.limitPrice;
         w->Bid = o.otherPrice;
     }
-    platform::ExecModal(w);
+    {
+        const WindowGate asked(w, o.gate);
+        platform::ExecModal(w);
+    }
     QApplication::processEvents();
     if (sessionEnded()) return PlaceStatus::SessionEnded;
+    // The gate turned while the window read the balance: nothing was sent.
+    if (!w->gateRefusal().isEmpty()) {
+        tellRefusal(w->gateRefusal());
+        return PlaceStatus::Gated;
+    }
     switch (w->outcome()) {
     case exchange::OrderOutcome::Placed: break;
     case exchange::OrderOutcome::NotSent:

@@ -43,10 +43,14 @@ struct OrderToPlace {
     // Where the investor sees the account's orders ("the open and closed
     // orders of free trading"), named when an order's outcome is unknown.
     QString whereToSee;
-    // The command's gate (a lock, the verification, the monthly fee), read
-    // again from the tables just before the order is sent, after any question
-    // about an earlier order: false sends nothing, and the gate has said why.
-    std::function<bool()> stillAllowed;
+    // The command's gates (a lock, the verification, a blocked account, the
+    // monthly fee), read from the tables: the first refusal's text, empty when
+    // the order may go (gates::kNotRead when a gate could not be read). Asked
+    // before the order window opens, after any question about an earlier
+    // order, and again by the order window in the last step before the order
+    // leaves, after every read it makes (the SELL's balance): a refusal sends
+    // nothing, and the investor reads its text.
+    std::function<QString()> gate;
 };
 
 enum class PlaceStatus {
@@ -55,7 +59,7 @@ enum class PlaceStatus {
     Refused,         // it never left or the exchange refused it; the box was shown
     Unknown,         // it may have been placed and the look-up did not find it; the box named it
     Withheld,        // an earlier order of the market is unresolved and the investor said No: nothing sent
-    Gated,           // the command's gate, read again just before the send, refused it: nothing sent (it said why)
+    Gated,           // the command's gate, read again just before the send, refused it: nothing sent (its text shown)
     SessionEnded,    // the session ended before the investor was told: nothing shown, nothing kept
 };
 

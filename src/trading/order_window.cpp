@@ -1,8 +1,11 @@
 #include "trading/order_window.h"
 
+#include "core/busy_window.h"
 #include "core/keys.h"
+#include "exchange/exchange_http.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
+#include "shell/command_gates.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -86,6 +89,7 @@ void OrderWindow::forgetOrder() {
     exchangeCode_.clear();
     sentOrder_ = exchange::SentOrder();
     placed_ = TPlacedOrder();
+    gateRefusal_.clear();
 }
 
 void OrderWindow::FormShow() {
@@ -102,12 +106,23 @@ void OrderWindow::FormShow() {
     Coin = Coin.toUpper();
     Label37->setText(Coin);
     if (side_ == Side::Sell) {
-        TQuillmontApi api;
-        const TBalance balance =
-            api.GetBalance_fast(GetKey2(Prefix_Glob, AK_Glob), GetKey2(Prefix_Glob, SC_Glob), Coin);
+        // The coin's balance is read on a thread of its own while the window
+        // thread runs its events other than input (the windows paint; under
+        // the time limit of a caller's purchase, if any): the order's gate is
+        // asked after it, in the tick below.
+        const QString key = GetKey2(Prefix_Glob, AK_Glob), secret = GetKey2(Prefix_Glob, SC_Glob), coin = Coin;
+        TBalance balance;
+        bool read = false;
+        exchange::CallDeadline::runElsewhere([](const std::function<void()>& step) { runWhileBusy(nullptr, step); },
+                                             [&] {
+                                                 TQuillmontApi api;
+                                                 balance = api.GetBalance_fast(key, secret, coin);
+                                                 read = api.lastStatus() == exchange::CallStatus::Ok;
+                                             });
+        if (showing != showings_) return;  // the showing ended meanwhile: no order goes out
         // A balance the exchange did not give is no balance of 0 to cut the
         // order to: the quantity goes as planned, and the exchange judges it.
-        if (api.lastStatus() == exchange::CallStatus::Ok)
+        if (read)
             if (const auto capped = trading::ticket::sellCap(Plan, balance.Available)) Plan = *capped;
     }
     Timer1->start();
@@ -137,6 +152,24 @@ void OrderWindow::Timer1Timer() {
     if (count_ < total_) {
         ++count_;
         RepeatCount->setText(QString::number(count_));
+        // The last step before the order leaves: its gate, as the tables hold
+        // it after every read the window made. A refusal sends nothing and
+        // ends the showing now; the opener says why.
+        if (gate) {
+            QString refusal;
+            try {
+                refusal = gate();
+            } catch (...) {
+                refusal = gates::kNotRead;
+            }
+            if (!refusal.isEmpty()) {
+                gateRefusal_ = refusal;
+                Timer1->stop();
+                ClosePriznak = true;
+                done(QDialog::Rejected);
+                return;
+            }
+        }
         try {
             sendOrder();
         } catch (...) {  // a failing tick never keeps the window open

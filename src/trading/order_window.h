@@ -9,6 +9,11 @@
 // exchange's answer, not sent, refused, or unknown after it left; the order
 // as sent; the exchange's code or the failure) for an opener that tells the
 // investor, looks an unknown order up, or pays with the order.
+//
+// The order's gate (`gate`, set by its opener) is asked in the tick that
+// sends the order, after every read the window makes (the SELL's balance),
+// just before the request leaves: a refusal sends nothing and ends the
+// showing at once (gateRefusal()).
 #include "exchange/exchange_records.h"
 #include "exchange/quillmont_api.h"
 #include "platform/link.h"
@@ -33,6 +38,11 @@ public:
     QString Order_Type;   // "LIMIT" or "MARKET"
     QString AK_Glob, SC_Glob, Prefix_Glob;
     bool ClosePriznak = true;
+    // The gates of the command that opened the window, as the tables hold
+    // them now: the refusal's text, empty when the order may go (none: no
+    // gate). Asked right before the order leaves; an exception it throws is
+    // a gate not read (gates::kNotRead).
+    std::function<QString()> gate;
 
     QLabel* Label1 = nullptr;   // "SELL" or "BUY"
     QLabel* Label37 = nullptr;  // the coin
@@ -69,6 +79,9 @@ public:
     const exchange::SentOrder& sentOrder() const { return sentOrder_; }
     // The exchange took the order (201) whatever became of its answer.
     bool taken() const { return taken_; }
+    // What the gate said when it refused the order of the last showing
+    // (nothing was sent); empty when it let the order go or none was asked.
+    QString gateRefusal() const { return gateRefusal_; }
     // The order the exchange answered with (empty unless placed): what this
     // order itself did, which an opener that pays with it reads instead of
     // the account's balances.
@@ -102,6 +115,7 @@ private:
     QString exchangeCode_;
     exchange::SentOrder sentOrder_;
     TPlacedOrder placed_;
+    QString gateRefusal_;
 };
 
 // The SELL window: quantity SellPlan, limit price Bid; the quantity is capped

@@ -478,7 +478,7 @@ void TFrame162::Timer2Timer() {
             ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false")) {
             stopTimers();
             if (hostBalanceCard) hostBalanceCard();
-            platform::ShowInfo(QStringLiteral("Monthly fee not paid"));
+            platform::ShowInfo(kFeeNotPaid);
         }
     });
     if (member_.selfStop && !cardShown()) stopTimers();
@@ -739,7 +739,7 @@ void TFrame162::PlaceOrder() {
     order.sc = SC_Glob;
     order.prefix = investor->prefix;
     order.whereToSee = QStringLiteral("the open orders of the Trader card and the account's balances");
-    order.stillAllowed = [this] { return orderAllowedNow(); };
+    order.gate = [this] { return orderRefusalNow(); };
     // A session that ended meanwhile leaves the frame as it is: nothing is
     // read for the next one.
     if (placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(), hostForms().get<TForm107>(),
@@ -750,30 +750,27 @@ void TFrame162::PlaceOrder() {
     ShowOpenOrders();
 }
 
-bool TFrame162::orderAllowedNow() {
+QString TFrame162::orderRefusalNow() {
     ProgramState& state = ProgramState::current();
     // The product of the host's account, as the hub's menus offer it.
     static const QMap<QString, products::MenuProduct> productOfHost{{QStringLiteral("form136"), products::MenuProduct::SF},
                                                                     {QStringLiteral("form112"), products::MenuProduct::SB},
                                                                     {QStringLiteral("form126"), products::MenuProduct::DD},
                                                                     {QStringLiteral("form94"), products::MenuProduct::CA}};
-    const QString login = state.Investor.snapshot()->login;
-    QString refusal;
+    const auto investor = state.Investor.snapshot();
     try {
         const QString tr = state.sc.snapshot()->TR;
         const auto product = productOfHost.constFind(member_.hostTag);
-        refusal = product == productOfHost.constEnd()
-                      ? gates::accountRefusalNow(database().CON_4, login, tr)
-                      : gates::productRefusalNow(database().CON_4, login, tr, *product);
+        const QString refusal = product == productOfHost.constEnd()
+                                    ? gates::accountRefusalNow(database().CON_4, investor->login, tr)
+                                    : gates::productRefusalNow(database().CON_4, investor->login, tr, *product);
+        if (!refusal.isEmpty()) return refusal;
+        // The gate the 60-second tick closes the card for (Timer2Timer).
+        if (member_.feeCheck && !gates::feePaidNow(database().CON_4, *investor)) return kFeeNotPaid;
     } catch (const db::DbError&) {
-        platform::ShowError(gates::kNotRead);
-        return false;
+        return gates::kNotRead;
     }
-    if (!refusal.isEmpty()) {
-        platform::ShowInfo(refusal);
-        return false;
-    }
-    return !hostGate || hostGate();
+    return hostGate ? hostGate() : QString();
 }
 
 // ============================================================================ open orders
@@ -864,7 +861,12 @@ bool openTraderCard(TFrame162& frame, const TraderCardOpening& o) {
         platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue."));
         return false;
     }
-    if (o.hostGate && !o.hostGate()) return false;
+    if (o.hostGate)
+        if (const QString refusal = o.hostGate(); !refusal.isEmpty()) {
+            if (refusal == gates::kNotRead) platform::ShowError(refusal);
+            else platform::ShowInfo(refusal);
+            return false;
+        }
     // Asked again before each order the card sends.
     frame.hostGate = o.hostGate;
     frame.Create();

@@ -53,6 +53,9 @@ struct QuickTradeMember {
 };
 // The member of `frameName`; an unknown name gives the consumer-account member.
 const QuickTradeMember& quickTradeMember(const QString& frameName);
+// What the members with the monthly-fee check say when the fee is due (at
+// their 60-second tick, and when TRADE finds it due).
+inline const QString kFeeNotPaid = QStringLiteral("Monthly fee not paid");
 
 class TFrame162 : public QFrame, public trading::MarketSelection, public trading::MarketListControls {
     Q_OBJECT
@@ -86,14 +89,17 @@ public:
     // Stops the timers whenever `host` closes or hides.
     void stopWithHost(QWidget* host);
     // The host's gate of its Trader card (openTraderCard sets it at each
-    // opening; none: the host has none). It is asked again, after the
-    // investor's verification, a blocked account and the host's product
-    // still available read from the tables (shell/command_gates.h), just
-    // before each order is sent: a lock that
-    // arrived while the card was open sends nothing.
-    std::function<bool()> hostGate;
-    // That check: false when an order must not go (the gate said why).
-    bool orderAllowedNow();
+    // opening; none: the host has none): its refusal's text, empty when the
+    // card may trade. It is asked again, after the investor's verification,
+    // a blocked account, the host's product still available and, on the
+    // members that close the card at their tick for it (feeCheck), the
+    // monthly fee, each read from the tables (shell/command_gates.h), in the
+    // last step before each order leaves: a lock that arrived while the card
+    // was open, also while the SELL window read the balance, sends nothing.
+    std::function<QString()> hostGate;
+    // That check: the first refusal's text (gates::kNotRead when a gate
+    // could not be read); empty when the order may go.
+    QString orderRefusalNow();
 
     // ---- The daily candle frame ------------------------------------------------------
     // The third column holds the daily candle frame; Fill_DailyInfo hands it
@@ -237,11 +243,12 @@ private:
 // The steps of a host's "Trader" command.
 struct TraderCardOpening {
     db::Database* database = nullptr;   // default: the frame's
-    std::function<bool()> hostGate;     // the host's own gate (false: refused, the gate said why)
+    std::function<QString()> hostGate;  // the host's own gate (its refusal's text; empty: open)
     QString ak, sc;                     // the product account's pair from Investor
     std::function<void()> showCard;     // shows the host's Trader card
 };
 // Connection (nothing when offline), verification ("Your account is not
-// verificated. Can not continue."), the host's gate, Create, timers off, the
-// member's log line, the card, the pair and tag, FormShow. True when the frame opened.
+// verificated. Can not continue."), the host's gate (its text shown), Create,
+// timers off, the member's log line, the card, the pair and tag, FormShow.
+// True when the frame opened.
 bool openTraderCard(TFrame162& frame, const TraderCardOpening& opening);

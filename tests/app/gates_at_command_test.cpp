@@ -15,7 +15,13 @@
 // - Trader cards (quick-trade frames) of the deposit-distribution, swap-balance,
 //   safe-box and consumer accounts, TRADE: the verification and a blocked
 //   account; the host's own gate (the distribution request, the own
-//   statement, the banned country of the safe box).
+//   statement, a banned country on the three accounts whose windows close
+//   their Trader card for it), and the request behind the lock not read; the
+//   monthly fee on the safe box's and the consumer account's, which close
+//   their card for it at their tick. On the distribution and swap-balance
+//   cards the lock also arrives while the SELL window reads the coin's
+//   balance (the exchange holds that read until it has): the gate is asked
+//   again after that read, right before the order leaves.
 // - Free trading, TRADE: the verification, a blocked account, the monthly fee
 //   (BUY of a coin other than the fee coin).
 // - "Send withdrawal request" of the free-trading, swap-balance,
@@ -35,7 +41,7 @@
 //   the identity verification); the page shown without a code while
 //   withdrawals were unlocked: "Unlock withdrawals" unticked again.
 // - The deposit commands, each against the verification, a blocked account
-//   and its product switched off: "Generate new", "Show all addresses" and
+//   and its product switched off (and the gates not read, below): "Generate new", "Show all addresses" and
 //   the address copied in the crypto deposit window (opened by free
 //   trading's Deposit, the swap-balance Balance card's Deposit, with its own
 //   statement and a banned country, and the consumer account's), the IBAN
@@ -58,6 +64,15 @@
 //   details), the verification, a blocked account, the product switched off;
 //   on the Deposit page also automated trading running (deposits not
 //   enabled).
+//
+// A gate that cannot be read is no open gate: the investors' table renamed
+// (every read of it fails), the blocked flag garbled (no enciphered text) or
+// enciphered but neither "true" nor "false", and the request behind an
+// account's lock not read (its table renamed) refuse with "The state of your
+// account could not be read..." on the Trader cards, the deposit commands,
+// the swap-balance account's cards and deposit window, free trading's
+// withdrawal (in its claim) and the consumer account's "Sign now" (in its
+// storing transaction).
 #include "journeys_fixture.h"
 
 #include "analytics/at_deposit_page.h"
@@ -361,6 +376,28 @@ protected:
                 account::kDdActive};
     }
 
+    // ---- Gates not read ---------------------------------------------------------
+
+    // The service renames the table `logical` (every read of it fails); back:
+    // its name again.
+    Gate tableRenamed(const QString& logical, const QString& name) {
+        const QString table = db::Schema::physicalName(logical);
+        const QString gone = table + QStringLiteral("_gone");
+        return {name, [=, this] { run(QStringLiteral("alter table %1 rename to %2").arg(table, gone)); },
+                [=, this] { run(QStringLiteral("alter table %1 rename to %2").arg(gone, table)); }, gates::kNotRead};
+    }
+    // No gate of the investor's row can be read, nor his blocked flag: one
+    // holding no enciphered text, one enciphered but neither "true" nor "false".
+    QList<Gate> notRead() {
+        return {tableRenamed(QStringLiteral("Investors"), QStringLiteral("the investors table renamed")), blockedGarbled(),
+                investorColumn(QStringLiteral("the blocked flag neither true nor false"), {QStringLiteral("c52")},
+                               {E(QStringLiteral("yes"))}, gates::kNotRead)};
+    }
+    Gate blockedGarbled() {
+        return investorColumn(QStringLiteral("the blocked flag garbled"), {QStringLiteral("c52")},
+                              {QStringLiteral("not enciphered")}, gates::kNotRead);
+    }
+
     // ---- Each gate against the command -------------------------------------------
 
     int mails() const { return int(QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size()); }
@@ -449,15 +486,64 @@ protected:
                           EXPECT_EQ(ordersSince(requests).size(), 1) << said();
                       });
     }
-    // The Trader card of a host: its menu entry, then the ADA market of its frame.
-    void traderCard(platform::ClickLabel* entry, TFrame162* frame, const QList<Gate>& gates) {
+    // A market SELL of 100 ADA on `ticket` (the market clicked
+    // already), each gate turning while the SELL window reads the coin's
+    // balance, which the exchange holds on its way until the gate has turned:
+    // nothing is sent, the gate's text is said. Every gate open, one SELL.
+    void sellWhileTheBalanceIsRead(OrderTicket* ticket, const QList<Gate>& gates) {
+        ASSERT_TRUE(click(ticket->sell.caption));
+        orderWindowsCloseThemselves();
+        const auto ready = [&] {
+            ASSERT_TRUE(retype(ticket->NumberBox2, QStringLiteral("100"))) << said();
+            fakes().clock.advance(6);  // past the trade time lock
+            ASSERT_TRUE(ticket->trade.isEnabled()) << said();
+        };
+        const QString balances = ex.path(QStringLiteral("balances"));
+        for (const Gate& gate : gates) {
+            SCOPED_TRACE(gate.name.toStdString() + " while the SELL window reads the balance");
+            ASSERT_NO_FATAL_FAILURE(ready());
+            const qsizetype requests = ex.requests().size();
+            const qsizetype told = fakes().dialogs.texts().size();
+            bool turned = false;
+            testing_support::HeldRead read(ex, balances, [&] {
+                gate.turn();
+                turned = true;
+            });
+            read.arm();
+            EXPECT_TRUE(click(ticket->trade.caption)) << said();
+            EXPECT_TRUE(saysSince(told, gate.says)) << said();
+            read.stop();
+            ex.clearTraps();
+            ex.exchange().releaseHeld();
+            EXPECT_TRUE(turned) << "no balance read was held / " << said();
+            settle();
+            EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{gate.says}) << said();
+            EXPECT_EQ(writesSince(requests), QStringList()) << "the exchange was asked to act";
+            if (turned) ASSERT_NO_FATAL_FAILURE(gate.back());
+        }
+        SCOPED_TRACE("every gate open, a SELL");
+        ASSERT_NO_FATAL_FAILURE(ready());
+        const qsizetype requests = ex.requests().size();
+        EXPECT_TRUE(click(ticket->trade.caption)) << said();
+        EXPECT_TRUE(waitUntil([&] { return ordersSince(requests).size() == 1; }, 20000)) << said();
+        settle();
+        const auto sent = ordersSince(requests);
+        ASSERT_EQ(sent.size(), 1) << said();
+        EXPECT_TRUE(sent.first().body.contains("SELL")) << sent.first().body.toStdString();
+    }
+    // The Trader card of a host: its menu entry, then the ADA market of its
+    // frame; a BUY against each gate, then a SELL against each gate of
+    // `duringSellRead` turning while the SELL window reads the balance.
+    void traderCard(platform::ClickLabel* entry, TFrame162* frame, const QList<Gate>& gates,
+                    const QList<Gate>& duringSellRead = {}) {
         ASSERT_TRUE(click(entry)) << said();
         ASSERT_TRUE(waitUntil([&] { return frame->isVisible() && frame->ControlList1->count() > 0; }, 20000)) << said();
         settle();
         ASSERT_TRUE(pickMarket(frame->ControlList1, QStringLiteral("ADA")));
         ASSERT_EQ(frame->MarketName, QStringLiteral("ADA-BTC"));
         settle();
-        tradeAgainst(frame->Ticket, gates);
+        ASSERT_NO_FATAL_FAILURE(tradeAgainst(frame->Ticket, gates));
+        if (!duringSellRead.isEmpty()) sellWhileTheBalanceIsRead(frame->Ticket, duringSellRead);
     }
 
     // "Send withdrawal request" of the window shown (its destination and
@@ -506,7 +592,8 @@ protected:
 
     // The gates every deposit command reads again (`product` switched off).
     QList<Gate> depositGates(products::MenuProduct product) {
-        return {unverified(gates::kDepositNotVerified), blocked(), productOff(product)};
+        QList<Gate> each{unverified(gates::kDepositNotVerified), blocked(), productOff(product)};
+        return each << notRead();
     }
     static QClipboard* clipboard() { return QGuiApplication::clipboard(); }
     // A copy command (an address, bank details, a transfer message) against
@@ -625,8 +712,11 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
         inDistributionAccount([&](TForm126* account) {
-            traderCard(account->entry(account::Entry::Trader).caption, account->Frame1601,
-                       {unverified(), blocked(), productOff(MenuProduct::DD), distributionReady()});
+            QList<Gate> each{unverified(), blocked(), productOff(MenuProduct::DD), distributionReady(),
+                             bannedCountry(account::kBannedReason),
+                             tableRenamed(QStringLiteral("DDPartners"), QStringLiteral("the distribution request not read"))};
+            traderCard(account->entry(account::Entry::Trader).caption, account->Frame1601, each << notRead(),
+                       {distributionReady()});
         });
         break;
     }
@@ -634,9 +724,12 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
         inSwapBalanceAccount([&](TForm112* account) {
-            traderCard(account->entry(account::Entry::Trader).caption, account->Frame1591,
-                       {unverified(), blocked(), productOff(MenuProduct::SB),
-                        ownStatement(QStringLiteral("You confirmed request. Can not trade funds"))});
+            const QString confirmed = QStringLiteral("You confirmed request. Can not trade funds");
+            QList<Gate> each{unverified(), blocked(), productOff(MenuProduct::SB), ownStatement(confirmed),
+                             bannedCountry(account::kBannedReason),
+                             tableRenamed(QStringLiteral("SBRequests"), QStringLiteral("the swap-balance request not read"))};
+            traderCard(account->entry(account::Entry::Trader).caption, account->Frame1591, each << notRead(),
+                       {ownStatement(confirmed)});
         });
         break;
     }
@@ -646,8 +739,9 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         auto* box = platform::forms().get<TForm136>();
         ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->safeBox));
         ASSERT_TRUE(waitUntil([box] { return box->isVisible() && box->cards->loadsRunning() == 0; }, 20000)) << said();
-        traderCard(box->menu.find(QStringLiteral("Trader")).caption, box->Frame1571,
-                   {unverified(), blocked(), productOff(MenuProduct::SF), bannedCountry(account::kBannedReason)});
+        QList<Gate> each{unverified(), blocked(), productOff(MenuProduct::SF), bannedCountry(account::kBannedReason),
+                         feeDue(kFeeNotPaid)};
+        traderCard(box->menu.find(QStringLiteral("Trader")).caption, box->Frame1571, each << notRead());
         break;
     }
     case GatedCommand::ConsumerTrader: {
@@ -655,7 +749,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         auto* ca = platform::forms().get<TForm94>();
         auto* frame = ca->Card14->findChild<TFrame162*>();
         ASSERT_TRUE(frame);
-        traderCard(ca->entry(consumer_account::Entry::Trader).caption, frame, {unverified(), blocked(), productOff(MenuProduct::CA)});
+        QList<Gate> each{unverified(), blocked(), productOff(MenuProduct::CA), feeDue(kFeeNotPaid)};
+        traderCard(ca->entry(consumer_account::Entry::Trader).caption, frame, each << notRead());
         break;
     }
     case GatedCommand::FreeTradingTrade: {
@@ -687,7 +782,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
             ASSERT_TRUE(click(w->shareButtons[0]));
             sendAgainst(w, table,
                         {unverified(), blocked(), productOff(MenuProduct::FT), switchedOff(), bannedCountry(gates::kBanned),
-                         feeDue(gates::kFeeUnpaid)});
+                         feeDue(gates::kFeeUnpaid), blockedGarbled()});
         });
         EXPECT_TRUE(sent) << said();
         break;
@@ -768,7 +863,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         consumer_account::PaymentCard* pay = paymentCard(ca);
         ASSERT_FALSE(HasFatalFailure());
         eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), productOff(MenuProduct::CA),
-                       bannedCountry(gates::kBanned), switchedOff(consumer_account::kPaymentsDisabled)},
+                       bannedCountry(gates::kBanned), switchedOff(consumer_account::kPaymentsDisabled), blockedGarbled()},
                       [&] {
                           ASSERT_TRUE(pay->signNow.caption->isEnabled()) << said();
                           ASSERT_TRUE(click(pay->signNow.caption)) << said();
@@ -975,7 +1070,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_FALSE(HasFatalFailure());
         inSwapBalanceAccount([&](TForm112* account) {
             QList<Gate> each = depositGates(MenuProduct::SB);
-            each << bannedCountry(gates::kBannedCountry) << ownStatement(account::kOwnStatementCards);
+            each << bannedCountry(gates::kBannedCountry) << ownStatement(account::kOwnStatementCards)
+                 << tableRenamed(QStringLiteral("SBRequests"), QStringLiteral("the swap-balance request not read"));
             cryptoCardAgainst(account->entry(account::Entry::Crypto).caption, account->crypto, each);
         });
         break;
@@ -987,7 +1083,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         inSwapBalanceAccount([&](TForm112* account) {
             QList<Gate> each{fiatDepositsOff()};
             each << depositGates(MenuProduct::SB) << bannedCountry(gates::kBannedCountry)
-                 << ownStatement(account::kOwnStatementCards);
+                 << ownStatement(account::kOwnStatementCards)
+                 << tableRenamed(QStringLiteral("SBRequests"), QStringLiteral("the swap-balance request not read"));
             eurCardAgainst(account->entry(account::Entry::EUR).caption, account->eur, each);
         });
         break;
@@ -1062,7 +1159,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         onModal[QStringLiteral("Form81")] = [&](QDialog* d) {
             ran = true;
             QList<Gate> each = depositGates(MenuProduct::SB);
-            each << bannedCountry(gates::kBannedCountry) << ownStatement(account::kOwnStatementDeposit);
+            each << bannedCountry(gates::kBannedCountry) << ownStatement(account::kOwnStatementDeposit)
+                 << tableRenamed(QStringLiteral("SBRequests"), QStringLiteral("the swap-balance request not read"));
             cryptoDepositWindowAgainst(static_cast<TForm81*>(d), each);
             return int(QDialog::Rejected);
         };

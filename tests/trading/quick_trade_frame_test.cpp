@@ -67,7 +67,7 @@ protected:
         frame.reset();
         FreeTradingFixture::TearDown();
     }
-    bool open(const QString& member, std::function<bool()> gate = {}) {
+    bool open(const QString& member, std::function<QString()> gate = {}) {
         frame->configure(member);
         const auto inv = state.Investor.snapshot();
         TraderCardOpening o;
@@ -152,10 +152,7 @@ TEST_F(QuickTradeFrameTest, HostGatesAndOffline) {
     EXPECT_EQ(cardsShown, 0);
     fakes().internet.setOnline(true);
 
-    EXPECT_FALSE(open(QStringLiteral("Frame1591"), [] {
-        platform::ShowInfo(QStringLiteral("You confirmed request. Can not trade funds"));
-        return false;
-    }));
+    EXPECT_FALSE(open(QStringLiteral("Frame1591"), [] { return QStringLiteral("You confirmed request. Can not trade funds"); }));
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("You confirmed request. Can not trade funds")});
     EXPECT_FALSE(frame->Timer1->isActive());
 
