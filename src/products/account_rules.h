@@ -59,9 +59,10 @@ QString swapLockNow(const db::ConnectionPtr& connection, const QString& login);
 QString distributionLockNow(const db::ConnectionPtr& connection, const QString& login);
 
 // A banned country (gates::bannedNow) of the session's investor as the tables
-// hold it now, read on `database`'s shared connection: kBannedReason while it
-// holds, gates::kNotRead when it could not be read (no database included),
-// empty otherwise. The Trader cards of the three accounts ask it.
+// hold it now, read on `database`'s shared connection (the Trader card's):
+// kBannedReason while it holds, gates::kNotRead when it could not be read (no
+// database included), empty otherwise. The Trader cards of the three
+// accounts ask it.
 QString bannedRefusalNow(db::Database* database);
 
 // ---- Currency check --------------------------------------------------------

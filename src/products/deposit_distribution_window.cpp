@@ -52,7 +52,7 @@ void TForm126::Label51Click() {
     // of the card leaves.
     o.hostGate = [this] {
         if (const QString refusal = lockRefusal(account::kDdActive); !refusal.isEmpty()) return refusal;
-        return account::bannedRefusalNow(cards->hooks.database);
+        return account::bannedRefusalNow(&Frame1601->database());
     };
     o.ak = investor->AK_DD_ReadTrade;
     o.sc = investor->SC_DD_ReadTrade;

@@ -204,7 +204,7 @@ void TForm136::Label51Click() {
         // themselves.
         const account::CommandStates s = cards->states();
         if (!s.trader && !s.traderReason.isEmpty()) return s.traderReason;
-        return account::bannedRefusalNow(cards->hooks.database);
+        return account::bannedRefusalNow(&Frame1571->database());
     };
     o.ak = investor->AK_SF_ReadTrade;
     o.sc = investor->SC_SF_ReadTrade;

@@ -59,7 +59,7 @@ void TForm112::Label51Click() {
         if (const QString refusal = lockRefusal(QStringLiteral("You confirmed request. Can not trade funds"));
             !refusal.isEmpty())
             return refusal;
-        return account::bannedRefusalNow(cards->hooks.database);
+        return account::bannedRefusalNow(&Frame1591->database());
     };
     o.ak = investor->AK_SB_ReadTrade;
     o.sc = investor->SC_SB_ReadTrade;

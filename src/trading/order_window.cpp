@@ -115,9 +115,13 @@ void OrderWindow::FormShow() {
         bool read = false;
         exchange::CallDeadline::runElsewhere([](const std::function<void()>& step) { runWhileBusy(nullptr, step); },
                                              [&] {
-                                                 TQuillmontApi api;
-                                                 balance = api.GetBalance_fast(key, secret, coin);
-                                                 read = api.lastStatus() == exchange::CallStatus::Ok;
+                                                 try {
+                                                     TQuillmontApi api;
+                                                     balance = api.GetBalance_fast(key, secret, coin);
+                                                     read = api.lastStatus() == exchange::CallStatus::Ok;
+                                                 } catch (...) {  // no balance read: the plan stays
+                                                     read = false;
+                                                 }
                                              });
         if (showing != showings_) return;  // the showing ended meanwhile: no order goes out
         // A balance the exchange did not give is no balance of 0 to cut the
