@@ -175,14 +175,20 @@ void CurrentRowFollower::refill(const std::function<void()>& fillRows, Fill fill
     const QModelIndex cell = view_->selectionModel()->currentIndex();
     const int column = cell.isValid() ? cell.column() : -1;
     if (openingNext_) fill = Fill::Opening;
-    openingNext_ = false;
+    bool anyEntry = false;
     reload([&] {
         fillRows();
         QStringList keys;
-        for (int r = 0, n = view_->model()->rowCount(); r < n; ++r) keys << keyOf(r);
+        for (int r = 0, n = view_->model()->rowCount(); r < n; ++r) {
+            keys << keyOf(r);
+            anyEntry = anyEntry || !keys.last().isEmpty();
+        }
         const Quiet quiet(quiet_);
         setCurrent(CurrentRowAfter(fill, keys, before), column);
     });
+    // An opening that lists no entry leaves its first entry to the next fill:
+    // nothing listed, nothing was chosen meanwhile.
+    openingNext_ = fill == Fill::Opening && !anyEntry;
 }
 
 bool CurrentRowFollower::consistent(int current) const {

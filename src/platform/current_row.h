@@ -54,8 +54,8 @@
 // listed, wherever its row is now; none when it is gone (no other entry takes
 // its place unasked, and no remembered position chooses one); the first entry
 // only at the first fill of a showing (the window, its card or its mode
-// opened: opening(), or Fill::Opening), never at a filter's or a search's
-// fill. A row's key is its identity (an order id, an entry id, a coin), in a
+// opened: opening(), or Fill::Opening; an opening that lists no entry leaves
+// that to the next fill), never at a filter's or a search's fill. A row's key is its identity (an order id, an entry id, a coin), in a
 // column's text or in the data a column's item holds (keyIn()).
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -131,9 +131,10 @@ public:
     // chooses before that refill replaces it.
     void holdKey();
     // Fills the rows through `fillRows` as reload() does and then makes
-    // current, at an opening (`fill`, or opening() since the last refill),
-    // the first entry; otherwise the row of the key current before (or held)
-    // while it is listed, and none when it is gone.
+    // current, at an opening (`fill`, or opening() since the last fill), the
+    // first entry (none listed: the next refill is the opening still);
+    // otherwise the row of the key current before (or held) while it is
+    // listed, and none when it is gone.
     void refill(const std::function<void()>& fillRows, Fill fill = Fill::Refill);
 
     // The row the panel shows (-1: none).

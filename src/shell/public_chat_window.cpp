@@ -387,11 +387,11 @@ bool TForm140::ApplyMessages(quint64 ticket, const QList<chat::ChatMessage>& mes
         }
     };
     if (opening_) {
-        opening_ = false;
         messageRows->reload([&] {
             fill();
             messageRows->select(ControlList1->count() - 1);
         });
+        opening_ = ControlList1->count() == 0;  // nothing listed: the next fill opens still
     } else {
         messageRows->refill(fill);
     }

@@ -563,7 +563,6 @@ TEST_F(FilterRefill, TheDepositAddressesKeepTheAddressChosenThroughASearch) {
     settle();
     const QString ltc = QStringLiteral("ltc1qdemo0consumer0account0000000000");
     const QString secondEth = QStringLiteral("0xca00demo000000000000000000000000000000a2");
-    const QString xrp = QStringLiteral("rDemoConsumerSandbox000000000000");
     QClipboard* clipboard = QGuiApplication::clipboard();
     // What the investor does in the list, inside its modal run.
     const auto inList = [&](TForm82* w) {
@@ -611,12 +610,12 @@ TEST_F(FilterRefill, TheDepositAddressesKeepTheAddressChosenThroughASearch) {
         const Case cases[] = {
             {"LTC", ltc, 1, QStringLiteral("t"), ltc},
             {"the second ETH address", secondEth, 1, QStringLiteral("eth"), secondEth},
-            {"XRP's tag", xrp, 2, QStringLiteral("r"), QStringLiteral("2611")},
+            {"LTC's tag cell (LTC has no tag)", ltc, 2, QStringLiteral("t"), QString()},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             search(QString());
-            ASSERT_TRUE(clickRow(grid, rowOfAddress(c.address), c.column));
+            ASSERT_TRUE(clickRow(grid, rowOfAddress(c.address), c.column)) << listed();
             settle();
             EXPECT_EQ(chosen(), c.address);
             search(c.keeping);
@@ -628,9 +627,9 @@ TEST_F(FilterRefill, TheDepositAddressesKeepTheAddressChosenThroughASearch) {
         }
         {
             SCOPED_TRACE("a search that leaves the address chosen out");
-            search(QStringLiteral("ltc"));
+            search(QStringLiteral("eth"));
             ASSERT_GT(grid->rowCount(), 0) << "the search listed nothing";
-            EXPECT_LT(rowOfAddress(xrp), 0) << listed();
+            EXPECT_LT(rowOfAddress(ltc), 0) << listed();
             EXPECT_EQ(platform::currentRowOf(grid), -1) << chosen().toStdString() << " became current";
             const qsizetype said0 = fakes().dialogs.texts().size();
             EXPECT_EQ(copied(), kHeld) << "Copy copied an address the investor did not choose";

@@ -277,7 +277,7 @@ protected:
         host = std::make_unique<QWidget>();
         new QVBoxLayout(host.get());
         auto* card = new HistoryCard(host.get(), host.get(), &database);
-        card->Format_Filter();
+        card->Load_History();  // the card opened, as its entry opens it
         return card;
     }
 
@@ -322,6 +322,7 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     clearOrders();
     addMarch();
     HistoryCard* card = makeCard();
+    EXPECT_EQ(card->HistoryIDX, QString::number(shop));  // opened: the newest item chosen
     EXPECT_EQ(card->DatePicker1->date(), QDate(2026, 3, 20));
     // The picker reads as the period: the month by its name, a day in full.
     EXPECT_EQ(card->DatePicker1->text(), card->DatePicker1->locale().toString(QDate(2026, 3, 20), "MMMM yyyy"));
@@ -332,7 +333,7 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     emit card->ComboBox4->activated(1);
     ASSERT_TRUE(card->Print_History());
     ASSERT_EQ(card->listedCount(), 3);
-    EXPECT_EQ(card->HistoryIDX, QString::number(shop));
+    EXPECT_EQ(card->HistoryIDX, QString()) << "the day listed none of March's items: none is chosen after";
     const HistoryItemView euroView = ItemViewOf(*card->listedRow(2));
     EXPECT_EQ(euroView.amount, "12.35");
 
