@@ -208,7 +208,7 @@ bool CurrentRowFollower::refusedUnasked() {
     if (current < 0) return false;
     const QModelIndex index = view_->model()->index(current, 0);
     if (chosen_.isValid() && QModelIndex(chosen_) == index) return false;  // the row chosen before, wherever it is now
-    const QString key = keyOf(current);
+    const QString key = keyOf(current).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString line = QStringLiteral("%1: row %2 (%3)").arg(nameOf(view_)).arg(current).arg(key);
     qWarning().noquote() << "A row made current inside a fill without the follower, refused:" << line;
     refusedRows() << line;
