@@ -55,8 +55,9 @@
 // its place unasked, and no remembered position chooses one); the first entry
 // only at the first fill of a showing (the window, its card or its mode
 // opened: opening(), or Fill::Opening; an opening that lists no entry leaves
-// that to the next fill), never at a filter's or a search's fill. A row's key is its identity (an order id, an entry id, a coin), in a
-// column's text or in the data a column's item holds (keyIn()).
+// that to the next fill), never at a filter's or a search's fill. A row's key
+// is its identity (an order id, an entry id, a coin), in a column's text or
+// in the data a column's item holds (keyIn()).
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QString>
