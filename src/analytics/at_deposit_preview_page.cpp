@@ -24,9 +24,11 @@ void TFrame40::Print_Deposits() {
     } catch (const db::DbError&) {
         return;
     }
-    ControlList1->clear();
-    for (const atopt::DepositItem& d : items)
-        ControlList1->addItem(d.coin + QStringLiteral("   ") + db::Database::ToReg(d.quantity) + QStringLiteral("\n") + d.date +
-                              QStringLiteral("   ") + d.time + QStringLiteral("\n") + d.address);
-    if (ControlList1->count() > 0) ControlList1->setCurrentRow(0);
+    // The page's opening is the list's one fill: its first deposit.
+    moves.rows->refill([this] {
+        ControlList1->clear();
+        for (const atopt::DepositItem& d : items)
+            ControlList1->addItem(d.coin + QStringLiteral("   ") + db::Database::ToReg(d.quantity) + QStringLiteral("\n") +
+                                  d.date + QStringLiteral("   ") + d.time + QStringLiteral("\n") + d.address);
+    }, platform::Fill::Opening);
 }

@@ -25,14 +25,16 @@ void TFrame44::Print_Withdrawals() {
     } catch (const db::DbError&) {
         return;
     }
-    ControlList1->clear();
-    for (const atopt::WithdrawalItem& w : items) {
-        const QStringList lines = {w.coin + QStringLiteral("   ") + db::Database::ToReg(w.quantity),
-                                   w.payoutDate + QStringLiteral(" ") + w.payoutTime + QStringLiteral("   ") + w.address,
-                                   QStringLiteral("Your request ") + w.requestDate + QStringLiteral(" ") + w.requestTime,
-                                   w.state + QStringLiteral("   ") + w.share + QStringLiteral("   ") + w.trading};
-        auto* item = new QListWidgetItem(lines.join(QLatin1Char('\n')), ControlList1);
-        item->setSizeHint(QSize(0, 100));
-    }
-    if (ControlList1->count() > 0) ControlList1->setCurrentRow(0);
+    // The page's opening is the list's one fill: its first withdrawal.
+    moves.rows->refill([this] {
+        ControlList1->clear();
+        for (const atopt::WithdrawalItem& w : items) {
+            const QStringList lines = {w.coin + QStringLiteral("   ") + db::Database::ToReg(w.quantity),
+                                       w.payoutDate + QStringLiteral(" ") + w.payoutTime + QStringLiteral("   ") + w.address,
+                                       QStringLiteral("Your request ") + w.requestDate + QStringLiteral(" ") + w.requestTime,
+                                       w.state + QStringLiteral("   ") + w.share + QStringLiteral("   ") + w.trading};
+            auto* item = new QListWidgetItem(lines.join(QLatin1Char('\n')), ControlList1);
+            item->setSizeHint(QSize(0, 100));
+        }
+    }, platform::Fill::Opening);
 }

@@ -49,8 +49,23 @@ QTableWidget* makeList(QWidget* parent, const QString& name, const QStringList& 
     return t;
 }
 
-void setRow(QTableWidget* t, int row, const QStringList& cells) {
+// Where a row keeps its key for the list's follower: its texts, unless the
+// row names its key (a position: its wallet and coin).
+constexpr int kKeyRole = Qt::UserRole + 1;
+
+void setRow(QTableWidget* t, int row, const QStringList& cells, const QString& key = {}) {
     for (int c = 0; c < cells.size(); ++c) t->setItem(row, c, new QTableWidgetItem(cells[c]));
+    if (QTableWidgetItem* first = t->item(row, 0)) first->setData(kKeyRole, key.isEmpty() ? cells.join(QLatin1Char('\n')) : key);
+}
+
+// The follower of `list`'s current row (made here when the window has none).
+platform::CurrentRowFollower* rowsOf(QTableWidget* list) {
+    platform::CurrentRowFollower* rows = platform::followerOf(list);
+    if (!rows) {
+        rows = platform::followCurrentRow(list, {});
+        rows->keyIn(0, kKeyRole);
+    }
+    return rows;
 }
 
 // First / previous / next / last buttons moving the selection of `list`.
@@ -62,12 +77,12 @@ QWidget* navigation(QWidget* parent, QTableWidget* list, const std::function<boo
     for (const auto& [text, kind] : buttons) {
         auto* b = new QPushButton(QString::fromLatin1(text), box);
         row->addWidget(b);
-        QObject::connect(b, &QPushButton::clicked, list, [list, kind, allowed] {
+        QObject::connect(b, &QPushButton::clicked, list, [list, rows = rowsOf(list), kind, allowed] {
             if (!allowed() || list->rowCount() == 0) return;
-            const int cur = list->currentRow();
+            const int cur = rows->currentRow();
             const int target = kind == 0 ? 0 : kind == 1 ? qMax(0, cur - 1) : kind == 2 ? qMin(list->rowCount() - 1, cur + 1)
                                                                                          : list->rowCount() - 1;
-            list->selectRow(target);
+            rows->select(target);
         });
     }
     return box;
@@ -252,6 +267,14 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
                             {QStringLiteral("Coin"), QStringLiteral("Balance"), QStringLiteral("Profit %"),
                              QStringLiteral("Withdrawal"), QStringLiteral("Alert")});
     left->addWidget(ControlList4, 3);
+    // The position chosen: the first at the window's showing, kept by its
+    // wallet through each reload (the refresh cycle, the filter) while it is
+    // listed; none otherwise, and then nothing is withdrawn.
+    positionRows = platform::followCurrentRow(ControlList4, [this](int row, platform::RowChange) {
+        if (row < 0) showNoPosition();
+        else ControlList4ItemClick();
+    });
+    positionRows->keyIn(0, kKeyRole);
     portfolioButtons = navigation(body(), ControlList4, [this] { return connected(); });
     left->addWidget(portfolioButtons);
     auto* search2 = new QHBoxLayout;
@@ -372,9 +395,6 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     });
     connect(Timer1, &QTimer::timeout, this, &TForm6::Timer1Timer);
     connect(Timer4, &QTimer::timeout, this, &TForm6::Timer4Timer);
-    connect(ControlList4, &QTableWidget::itemSelectionChanged, this, [this] {
-        if (ControlList4->isEnabled()) ControlList4ItemClick();
-    });
     connect(FilterWallets, &platform::ClickLabel::clicked, this, [this] { if (connected()) Print_Wallets(); });
     connect(FilterHistory, &platform::ClickLabel::clicked, this, [this] { if (connected()) Print_TradeHistory(); });
     connect(ClearSearch, &platform::ClickLabel::clicked, this, [this] {
@@ -431,11 +451,14 @@ void TForm6::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     platform::logActivity(QStringLiteral("Open Automatic trading window"));
     Balance0 = QStringLiteral("0");
-    ControlList4->setRowCount(0);
-    ControlList3->setRowCount(0);
+    positionRows->quietly([this] { ControlList4->setRowCount(0); });
+    positionRows->opening();
+    rowsOf(ControlList3)->quietly([this] { ControlList3->setRowCount(0); });
+    rowsOf(ControlList3)->opening();
     ControlList5->setRowCount(0);
     ControlList5->setUpdatesEnabled(true);
-    ControlList6->setRowCount(0);
+    rowsOf(ControlList6)->quietly([this] { ControlList6->setRowCount(0); });
+    rowsOf(ControlList6)->opening();
     UpdateDB = 1;
     PageControl1->setCurrentIndex(0);
     {
@@ -544,38 +567,50 @@ void TForm6::ApplyPortfolio(quint64 generation, const at::PortfolioRead& read) {
                          read.pricesRead ? std::optional<QString>(FloatToStr(balance_.inEUR)) : std::nullopt);
     Alerts = read.alerts;
     shown_ = read.shown;
-    ControlList4->setEnabled(false);
-    {
-        const QSignalBlocker quiet(ControlList4);
-        ControlList4->clearContents();
-        ControlList4->setRowCount(int(shown_.size()));
-        for (int i = 0; i < shown_.size(); ++i) {
-            const at::Position& p = shown_[i];
-            setRow(ControlList4, i, {p.coin.toUpper(), p.balance.toUpper(), p.profit + QStringLiteral(" %")});
-            showPortfolioMarkers(i, p);
-        }
-    }
-    ControlList4->setEnabled(true);
     if (shown_.isEmpty()) {
         ControlList5->hide();
         Image23->hide();
         Label39->hide();
-        return;
+    } else {
+        Image23->show();
+        Label39->show();
+        ControlList5->show();
     }
-    Image23->show();
-    Label39->show();
-    ControlList5->show();
-    CoinGen = shown_.first().coin;
-    {
-        const QSignalBlocker quiet(ControlList4);
-        ControlList4->selectRow(0);
-    }
-    ControlList4ItemClick();
+    // The position current once the list is filled is selected (its chart,
+    // alert line and profit rule read), or none is.
+    positionRows->refill([&] {
+        ControlList4->clearContents();
+        ControlList4->setRowCount(int(shown_.size()));
+        for (int i = 0; i < shown_.size(); ++i) {
+            const at::Position& p = shown_[i];
+            setRow(ControlList4, i, {p.coin.toUpper(), p.balance.toUpper(), p.profit + QStringLiteral(" %")},
+                   p.wallet + QLatin1Char('\n') + p.coin);
+            showPortfolioMarkers(i, p);
+        }
+    });
+}
+
+void TForm6::showNoPosition() {
+    ++selectionGeneration_;  // a selection under way applies nothing
+    CoinGen.clear();
+    ProfitGen = 0;
+    WithdrawalNetProfit = QStringLiteral("0");
+    line_->data()->clear();
+    level_->data()->clear();
+    initialBalance->setText(QStringLiteral("No data to show"));
+    for (QLabel* l : {Label6, Label7, Label8}) l->clear();
+    chartTitle->clear();
+    ControlList5->setRowCount(0);
+    plot::replot(DBChart4);
+    Label41->setVisible(false);
+    Label40->clear();
+    Image23->setEnabled(false);
+    Label39->setEnabled(false);
 }
 
 void TForm6::ControlList4ItemClick() {
     if (!connected()) return;
-    const int row = ControlList4->currentRow();
+    const int row = positionRows->currentRow();
     if (row < 0 || row >= shown_.size()) return;
     const at::Position p = shown_[row];
     CoinGen = p.coin;
@@ -701,14 +736,16 @@ void TForm6::Print_TradeHistory() {
     } catch (const db::DbError&) {
         return;
     }
-    ControlList3->setRowCount(0);
-    for (const at::Trade& t : trades) {
-        if (!at::Matches(Edit2->text(), {t.coin, t.amount, t.date, t.time})) continue;
-        const int row = ControlList3->rowCount();
-        ControlList3->insertRow(row);
-        setRow(ControlList3, row, {t.coin.toUpper(), t.date + QLatin1Char(' ') + t.time,
-                                   QString(t.amount).replace(QLatin1Char('.'), DecimalSeparator())});
-    }
+    rowsOf(ControlList3)->refill([&] {
+        ControlList3->setRowCount(0);
+        for (const at::Trade& t : trades) {
+            if (!at::Matches(Edit2->text(), {t.coin, t.amount, t.date, t.time})) continue;
+            const int row = ControlList3->rowCount();
+            ControlList3->insertRow(row);
+            setRow(ControlList3, row, {t.coin.toUpper(), t.date + QLatin1Char(' ') + t.time,
+                                       QString(t.amount).replace(QLatin1Char('.'), DecimalSeparator())});
+        }
+    });
 }
 
 void TForm6::Load_Alerts() {
@@ -718,13 +755,15 @@ void TForm6::Load_Alerts() {
     } catch (const db::DbError&) {
         return;
     }
-    ControlList6->setRowCount(0);
-    for (const at::CoinAlert& a : alertRows_) {
-        if (!at::Matches(Edit3->text(), {a.coin, a.alert})) continue;
-        const int row = ControlList6->rowCount();
-        ControlList6->insertRow(row);
-        setRow(ControlList6, row, {a.coin.toUpper(), a.alert.toUpper()});
-    }
+    rowsOf(ControlList6)->refill([&] {
+        ControlList6->setRowCount(0);
+        for (const at::CoinAlert& a : alertRows_) {
+            if (!at::Matches(Edit3->text(), {a.coin, a.alert})) continue;
+            const int row = ControlList6->rowCount();
+            ControlList6->insertRow(row);
+            setRow(ControlList6, row, {a.coin.toUpper(), a.alert.toUpper()});
+        }
+    });
 }
 
 void TForm6::MyPortfolio() {

@@ -5,6 +5,7 @@
 #include "platform/link.h"
 #include "analytics/automated_trading.h"
 #include "analytics/automated_trading_reads.h"
+#include "platform/current_row.h"
 #include "platform/window_base.h"
 #include "shell/accounts_overview.h"
 
@@ -78,6 +79,7 @@ public:
     platform::ClickLabel* FilterHistory = nullptr;
     platform::ClickLabel* ClearSearch = nullptr;
     QTableWidget* ControlList4 = nullptr;  // portfolio
+    platform::CurrentRowFollower* positionRows = nullptr;  // the position chosen in the portfolio
     QTableWidget* ControlList3 = nullptr;  // trade history
     QTableWidget* ControlList5 = nullptr;  // details list
     QTableWidget* ControlList6 = nullptr;  // alerts tab
@@ -149,6 +151,8 @@ private:
     QList<at::CoinAlert> alertRows_;
     overview::RAccountBalance balance_;
     void showPortfolioMarkers(int row, const at::Position& p);
+    // No position chosen: nothing of the last one is shown or withdrawn.
+    void showNoPosition();
     void fillDetails(quint64 generation, int from);
     QList<at::DetailItem> details_;
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);

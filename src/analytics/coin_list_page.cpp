@@ -30,6 +30,11 @@ TFrame63::TFrame63(atopt::PageContext context, QWidget* parent) : QWidget(parent
 }
 
 void TFrame63::Load_CryptoCurrencies() {
+    moves.rows->opening();
+    listCoins();
+}
+
+void TFrame63::listCoins() {
     if (!ctx_.connected()) return;
     QList<atopt::CoinItem> coins;
     try {
@@ -38,17 +43,18 @@ void TFrame63::Load_CryptoCurrencies() {
         return;
     }
     if (filtered_) coins = atopt::FilterCoins(coins, Edit1->text());
-    ControlList1->clear();
-    for (const atopt::CoinItem& c : coins) {
-        auto* item = new QListWidgetItem(c.coin + QStringLiteral("    ") + c.description, ControlList1);
-        item->setSizeHint(QSize(0, 30));
-    }
-    if (ControlList1->count() > 0) ControlList1->setCurrentRow(0);
+    moves.rows->refill([&] {
+        ControlList1->clear();
+        for (const atopt::CoinItem& c : coins) {
+            auto* item = new QListWidgetItem(c.coin + QStringLiteral("    ") + c.description, ControlList1);
+            item->setSizeHint(QSize(0, 30));
+        }
+    });
 }
 
 void TFrame63::Search() {
     filtered_ = true;
-    Load_CryptoCurrencies();
+    listCoins();
 }
 
 void TFrame63::ClearSearch() {

@@ -15,13 +15,17 @@ public:
     platform::ClickLabel* searchPicture = nullptr;
     platform::ClickLabel* clearPicture = nullptr;
     atopt::MovePictures moves;
-    // Reads `Currencies` and shows the rows that pass the filter (the filter
-    // applies from the first search on).
+    // The page opened: reads `Currencies` and shows the rows that pass the
+    // filter (the filter applies from the first search on), from the first.
     void Load_CryptoCurrencies();
+    // The search (or its clear) lists again: the coin chosen stays chosen
+    // while it is listed, none is chosen otherwise.
     void Search();
     void ClearSearch();
 
 private:
+    void listCoins();
+
     atopt::PageContext ctx_;
     bool filtered_ = false;
 };

@@ -37,18 +37,19 @@ MovePictures addMovePictures(QWidget* page, QBoxLayout* layout, QListWidget* lis
     m.previous = platform::makePicture(QStringLiteral("ImagePrevious"), QLatin1String(platform::symbol::kPrevious), page, QStringLiteral("Previous"));
     m.next = platform::makePicture(QStringLiteral("ImageNext"), QLatin1String(platform::symbol::kNext), page, QStringLiteral("Next"));
     m.last = platform::makePicture(QStringLiteral("ImageLast"), QLatin1String(platform::symbol::kLast), page, QStringLiteral("Last"));
-    auto move = [list, allowed](int which) {
+    m.rows = platform::followCurrentRow(list, {});
+    auto move = [list, rows = m.rows, allowed](int which) {
         if (allowed && !allowed()) return;
         const int count = list->count();
         if (count == 0) return;
-        int row = list->currentRow();
+        int row = rows->currentRow();
         switch (which) {
         case 0: row = 0; break;
         case 1: row = qMax(0, row - 1); break;
         case 2: row = qMin(count - 1, row + 1); break;
         default: row = count - 1; break;
         }
-        list->setCurrentRow(row);
+        rows->select(row);
     };
     int i = 0;
     for (platform::ClickLabel* p : {m.first, m.previous, m.next, m.last}) {

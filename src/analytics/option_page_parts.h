@@ -1,6 +1,7 @@
 #pragma once
 // Parts the pages of the automated-trading options window share: the page
 // heading, the list with its four move pictures, and the page context.
+#include "platform/current_row.h"
 #include "platform/window_base.h"
 
 #include <QWidget>
@@ -35,6 +36,9 @@ struct MovePictures {
     platform::ClickLabel* previous = nullptr;
     platform::ClickLabel* next = nullptr;
     platform::ClickLabel* last = nullptr;
+    // The list's current row (the row an item's text names): the pictures
+    // and the page's fills move it through here.
+    platform::CurrentRowFollower* rows = nullptr;
 };
 MovePictures addMovePictures(QWidget* page, QBoxLayout* layout, QListWidget* list, std::function<bool()> allowed);
 

@@ -181,9 +181,9 @@ TForm149::TForm149(ProgramState& state, db::Database& database, exchange::Exchan
     column->addLayout(bottom);
     connect(RadioButton1, &QRadioButton::clicked, this, [this] { Timer(); });
     connect(RadioButton2, &QRadioButton::clicked, this, [this] { Timer(); });
-    coinRows = platform::followCurrentRow(StringGrid3, [this](int row, platform::RowChange change) {
-        if (change != platform::RowChange::Reloaded && row >= 0) selectedRow = row;
-    });
+    // The coin chosen (the first at the showing) stays chosen by its symbol
+    // through every pass and view while it is listed; none when it is not.
+    coinRows = platform::followCurrentRow(StringGrid3, {});
     connect(Close.caption, &platform::ClickLabel::clicked, this, [this] {
         Enabled = false;
         ownClose();
@@ -221,10 +221,10 @@ void TForm149::showEvent(QShowEvent* e) {
     if (e->spontaneous()) return;
     fitColumns();
     ClosePriznak = false;
-    selectedRow = 0;
+    coinRows->opening();
     RadioButton2->setText(QStringLiteral("in ") + Decipher(state_.Investor.snapshot()->BankCurrency));
     StringGrid3->hide();
-    StringGrid3->setRowCount(0);
+    coinRows->quietly([this] { StringGrid3->setRowCount(0); });
     rowsView_.clear();
     pricesNote->reset();
     Enabled = true;
@@ -244,13 +244,15 @@ void TForm149::ApplyRows(quint64 generation, const std::optional<QList<recommend
     rowsView_ = view;
     if (!read) {
         if (!sameView) {
-            coinRows->reload([&] { StringGrid3->setRowCount(0); });
+            // The coin chosen comes back with the next pass that lists it.
+            coinRows->holdKey();
+            coinRows->quietly([&] { StringGrid3->setRowCount(0); });
             StringGrid3->hide();
         }
         return;
     }
     const QList<recommended::Row>& rows = *read;
-    coinRows->reload([&] {
+    coinRows->refill([&] {
         StringGrid3->setRowCount(int(rows.size()));
         for (int i = 0; i < rows.size(); ++i) {
             const recommended::Row& r = rows[i];
@@ -262,7 +264,6 @@ void TForm149::ApplyRows(quint64 generation, const std::optional<QList<recommend
             }
         }
         StringGrid3->setVisible(!rows.isEmpty());
-        if (selectedRow < StringGrid3->rowCount()) StringGrid3->selectRow(selectedRow);
     });
 }
 

@@ -48,7 +48,6 @@ public:
     QRadioButton* RadioButton1 = nullptr;   // "in cryptocurrency"
     QRadioButton* RadioButton2 = nullptr;   // "in " + bank currency
     platform::MenuEntry Close;
-    int selectedRow = 0;  // the row the investor selected (a click or keys); selected again after each pass
     platform::CurrentRowFollower* coinRows = nullptr;
     std::atomic<bool> Enabled{false};
 

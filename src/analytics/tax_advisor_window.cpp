@@ -153,8 +153,9 @@ bool TForm151::Load_History() {
         return failedSums();
     }
     const QStringList years = tax::Years(ProfitList);
-    // The figures show the first year once the list is filled.
-    yearRows->reload([&] {
+    // The figures show the first year once the list is filled: the window's
+    // showing is the list's one fill.
+    yearRows->refill([&] {
         StringGrid1->setRowCount(int(years.size()));
         for (int i = 0; i < years.size(); ++i) {
             auto* item = new QTableWidgetItem(years[i]);
@@ -166,8 +167,7 @@ bool TForm151::Load_History() {
             return;
         }
         StringGrid1->show();
-        StringGrid1->setCurrentCell(0, 0);
-    });
+    }, platform::Fill::Opening);
     return true;
 }
 

@@ -91,10 +91,12 @@ TForm36::TForm36(ProgramState& state, db::Database& database, QWidget* parent)
             plot::replot(DBChart1);
         }
     });
+    positionRows->keyIn(0, Qt::UserRole);
 }
 
 void TForm36::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    if (!e->spontaneous()) positionRows->opening();  // the showing's first fill: its first position
     Timer1Timer();
 }
 
@@ -116,8 +118,10 @@ void TForm36::Timer1Timer() {
     } catch (const db::DbError&) {
         return;
     }
-    // The chart shows the first position once the list is filled.
-    positionRows->reload([&] {
+    // The chart shows the current position once the list is filled: the
+    // first at the window's showing; after a search the position chosen
+    // while it is listed, none when it is not.
+    positionRows->refill([&] {
         wallets_.clear();
         coins_.clear();
         ControlList1->setRowCount(0);
@@ -125,13 +129,14 @@ void TForm36::Timer1Timer() {
             if (!at::Matches(Edit1->text(), {s.coin})) continue;
             const int r = ControlList1->rowCount();
             ControlList1->insertRow(r);
-            ControlList1->setItem(r, 0, new QTableWidgetItem(s.coin.toUpper()));
+            auto* coin = new QTableWidgetItem(s.coin.toUpper());
+            coin->setData(Qt::UserRole, s.wallet + QLatin1Char('\n') + s.coin);  // the position's key
+            ControlList1->setItem(r, 0, coin);
             ControlList1->setItem(r, 1, new QTableWidgetItem(QStringLiteral("< ") + s.figure.toUpper()));
             wallets_ << s.wallet;
             coins_ << s.coin;
         }
         DBChart1->setVisible(!rows.isEmpty());
-        if (!wallets_.isEmpty()) ControlList1->selectRow(0);
     });
 }
 

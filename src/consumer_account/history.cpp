@@ -165,24 +165,6 @@ bool RowMatches(const HistoryRow& row, const QString& lowerFindText) {
     return lowerFindText.isEmpty() || row.search.contains(lowerFindText);
 }
 
-HistorySelection SelectionAfterListing(int count, int rememberedCount, int rememberedPosition) {
-    HistorySelection s;
-    if (count <= 0) {
-        s.position = -1;
-        s.count = rememberedCount;
-        return s;
-    }
-    if (count == rememberedCount && rememberedPosition >= 0 && rememberedPosition < count) {
-        s.position = rememberedPosition;
-        s.count = count;
-        return s;
-    }
-    s.position = 0;
-    s.count = count;
-    s.reset = true;
-    return s;
-}
-
 QStringList StatementLines(const StatementInput& in) {
     QStringList l;
     l << QStringLiteral("Dear ") + in.firstName + QLatin1Char(' ') + in.surname << QString()

@@ -111,16 +111,6 @@ QString ShownAmount(const QString& amount, const QString& coin);
 // text must occur in c3, c2, c18, c10 or the PrintDate text.
 bool RowMatches(const HistoryRow& row, const QString& lowerFindText);
 
-// The selection after a listing of `count` items: the remembered position
-// while the count is the one remembered, else the first item (the count and
-// position are then remembered anew). -1 without items.
-struct HistorySelection {
-    int position = 0;
-    int count = 0;
-    bool reset = false;
-};
-HistorySelection SelectionAfterListing(int count, int rememberedCount, int rememberedPosition);
-
 // The statement's body lines (1 to 14). `dateText` is the filter date in the
 // short date format; `findText` is only reported.
 struct StatementInput {

@@ -290,17 +290,18 @@ HistoryCard::HistoryCard(QWidget* card, QWidget* owner, db::Database* database)
     connect(DatePicker1, &QDateEdit::userDateChanged, this, [this] { listAndReport(); });
     // Typing narrows the listed items at once; the find icon lists again.
     connect(Edit7, &QLineEdit::textEdited, this, [this](const QString& text) {
-        proxy->setFindText(text);
-        applySelection();
+        itemRows->refill([&] { proxy->setFindText(text); });
     });
     connect(findIcon, &platform::ClickLabel::clicked, this, &HistoryCard::search);
     connect(clearIcon, &platform::ClickLabel::clicked, this, &HistoryCard::clearSearch);
     connect(sendMail.caption, &platform::ClickLabel::clicked, this, [this] { Label82Click(); });
-    connect(ControlList1, &QListView::clicked, this, [this](const QModelIndex& i) { ControlListPosition = i.row(); });
-    // Keys move the selection too; a listing's reset keeps the remembered one.
-    connect(ControlList1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-        if (i.isValid()) ControlListPosition = i.row();
+    // A click, keys or the navigation icons choose an item; a listing keeps it by its id.
+    itemRows = platform::followCurrentRow(ControlList1, [this](int row, platform::RowChange) {
+        ControlListPosition = row;
+        const HistoryRow* chosen = listedRow(row);
+        HistoryIDX = chosen ? QString::number(chosen->id) : QString();
     });
+    itemRows->keyIn(0, Qt::UserRole);
     connect(delegate, &HistoryItemDelegate::detailsClicked, this, [this](const QModelIndex& i) {
         selectItem(i.row());
         ControlListButton1Click();
@@ -311,7 +312,8 @@ db::Database& HistoryCard::database() const { return database_ ? *database_ : db
 
 void HistoryCard::Load_History() {
     // The filter is set first, so that the one listing of the coin list's
-    // change lists the opening's period.
+    // change lists the opening's period, from its first item.
+    itemRows->opening();
     Format_Filter();
     Fill_Currencies();
 }
@@ -359,25 +361,16 @@ bool HistoryCard::Print_History() {
     const auto investor = state.Investor.snapshot();
     const HistoryQuery query = Create_SQL_String(db::Schema::physicalName(L("CAWithdrawal")), filter(),
                                                  investor->login, investor->MyReferalCode);
-    QList<HistoryRow> rows = LoadHistoryRows(database().CON_4, query, investor->login, state.sc.snapshot()->TR);
+    QList<HistoryRow> listed = LoadHistoryRows(database().CON_4, query, investor->login, state.sc.snapshot()->TR);
     ++listings_;
-    TotalAmount = RunningTotal(rows);
+    TotalAmount = RunningTotal(listed);
     Label78->setText(TotalText(TotalAmount));
     Label79->setText(ComboBox9->currentText());
     const QString css = QStringLiteral("color: %1;").arg(ColourOf(TotalColour(TotalAmount)).name());
     Label78->setStyleSheet(css);
     Label79->setStyleSheet(css);
-    model->setRows(std::move(rows));
-    applySelection();
+    itemRows->refill([&] { model->setRows(std::move(listed)); });
     return true;
-}
-
-void HistoryCard::applySelection() {
-    const HistorySelection s = SelectionAfterListing(listedCount(), ControlListCount, ControlListPosition);
-    if (s.position < 0) return;
-    ControlListCount = s.count;
-    selectItem(s.position);
-    if (s.reset) HistoryIDX = QString::number(listedRow(0)->id);
 }
 
 void HistoryCard::ComboBox9Change() {
@@ -397,20 +390,17 @@ const HistoryRow* HistoryCard::listedRow(int position) const {
 
 void HistoryCard::selectItem(int position) {
     if (position < 0 || position >= proxy->rowCount()) return;
-    const QModelIndex i = proxy->index(position, 0);
-    ControlList1->setCurrentIndex(i);
-    ControlList1->scrollTo(i);
-    ControlListPosition = position;
+    itemRows->select(position);  // the item scrolls into view
 }
 
 void HistoryCard::first() {
     if (listedCount() > 0) selectItem(0);
 }
 void HistoryCard::previous() {
-    if (ControlListPosition > 0) selectItem(ControlListPosition - 1);
+    if (itemRows->currentRow() > 0) selectItem(itemRows->currentRow() - 1);
 }
 void HistoryCard::next() {
-    if (ControlListPosition + 1 < listedCount()) selectItem(ControlListPosition + 1);
+    if (itemRows->currentRow() + 1 < listedCount()) selectItem(itemRows->currentRow() + 1);
 }
 void HistoryCard::last() {
     if (listedCount() > 0) selectItem(listedCount() - 1);
@@ -427,7 +417,7 @@ void HistoryCard::clearSearch() {
 }
 
 TForm96* HistoryCard::ControlListButton1Click() {
-    const HistoryRow* row = listedRow(ControlListPosition);
+    const HistoryRow* row = listedRow(itemRows->currentRow());
     if (!row) return nullptr;
     auto* details = new TForm96(owner_, database_);
     details->id = QString::number(row->id);

@@ -5,6 +5,7 @@
 // running total of one coin, navigation, the details window of an item and
 // the statement mail. The rules are those of history.h.
 #include "consumer_account/history.h"
+#include "platform/current_row.h"
 #include "platform/window_base.h"
 
 #include <QAbstractListModel>
@@ -106,6 +107,10 @@ public:
     platform::ClickLabel* clearIcon = nullptr;
     platform::MenuEntry sendMail;     // Label82 "Send to e-mail"
     QListView* ControlList1 = nullptr;
+    // The item chosen: the first at the card's opening, kept by its id
+    // through a listing (a filter, the find text, the 60-second refresh)
+    // while it is listed, none otherwise.
+    platform::CurrentRowFollower* itemRows = nullptr;
     platform::ClickLabel *firstIcon = nullptr, *previousIcon = nullptr, *nextIcon = nullptr, *lastIcon = nullptr;
     QWidget* totalRow = nullptr;
     QLabel *Label78 = nullptr, *Label79 = nullptr, *Label80 = nullptr;  // total, coin, "Total"
@@ -116,9 +121,8 @@ public:
 
     // ---- State ----
     Decimal TotalAmount;
-    int ControlListPosition = 0;
-    int ControlListCount = 0;
-    QString HistoryIDX;
+    int ControlListPosition = -1;  // the position of the item chosen (-1: none)
+    QString HistoryIDX;            // its id
 
     void setDatabase(db::Database* database) { database_ = database; }
     // The sender of the statement (default: the program's).
@@ -154,7 +158,6 @@ public:
 
 private:
     void listAndReport();
-    void applySelection();
     db::Database& database() const;
 
     QWidget* owner_ = nullptr;

@@ -32,6 +32,11 @@ QString detailsText(const Entry& e) {
 
 QString limitField(const QString& text) { return text.size() > kFieldLimit ? QString() : text; }
 
+bool isComplete(const Entry& e) {
+    const auto given = [](const QString& text) { return !limitField(text).trimmed().isEmpty(); };
+    return (given(e.name) || given(e.surname) || given(e.company)) && given(e.currency) && given(e.address);
+}
+
 namespace {
 
 // The stored form of a text: enciphered, empty stays empty.
@@ -101,6 +106,7 @@ std::optional<Entry> Store::entry(qint64 id) const {
 }
 
 WriteStatus Store::insert(const Entry& e, qint64* newId) {
+    if (!isComplete(e)) return WriteStatus::Incomplete;
     try {
         bool full = false;
         qint64 id = 0;
@@ -136,6 +142,7 @@ WriteStatus Store::insert(const Entry& e, qint64* newId) {
 
 WriteStatus Store::update(qint64 id, const Entry& e) {
     if (id <= 0) return WriteStatus::NoSelection;
+    if (!isComplete(e)) return WriteStatus::Incomplete;
     try {
         db::Query q(connection_, QStringLiteral("update %1 set c2=?, c3=?, c4=?, c5=?, c6=?, c7=?, c8=? "
                                                 "where id=? and c1=?")

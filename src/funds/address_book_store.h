@@ -36,11 +36,15 @@ bool matchesSearch(const Entry& e, const QString& search);
 QString detailsText(const Entry& e);
 // A field after typing or pasting: emptied when longer than kFieldLimit.
 QString limitField(const QString& text);
+// Whether an entry names where the coins go: a name (the name, the surname or
+// the company), the currency and the address, each with more than blanks.
+bool isComplete(const Entry& e);
 
 enum class WriteStatus {
     Stored,        // inserted, updated or deleted
     Full,          // the owner already has kMaxEntries entries (insert)
     NotFound,      // no entry with this id belongs to the owner (update, delete)
+    Incomplete,    // no name, currency or address (insert, update): no statement ran
     NoSelection,   // no id selected: no statement ran
     NoConnection,  // the statement failed twice
 };
@@ -56,9 +60,11 @@ public:
     std::optional<int> count() const;
     // One of the owner's entries; nullopt when not found, failed or id 0.
     std::optional<Entry> entry(qint64 id) const;
-    // Inserts while the owner has fewer than kMaxEntries (counted in the same
-    // transaction). The new id goes to `newId` when given.
+    // Inserts a complete entry (isComplete) while the owner has fewer than
+    // kMaxEntries (counted in the same transaction). The new id goes to
+    // `newId` when given.
     WriteStatus insert(const Entry& e, qint64* newId = nullptr);
+    // Writes a complete entry over the owner's entry `id`.
     WriteStatus update(qint64 id, const Entry& e);
     WriteStatus remove(qint64 id);
 

@@ -28,9 +28,17 @@
 
 namespace {
 
-// Where a currency row of the own addresses keeps the rest of its key.
+// Where a currency row of the own addresses keeps the rest of its key, and
+// the whole key (symbol, address and tag) its follower reads.
 constexpr int kAddressRole = Qt::UserRole;
 constexpr int kTagRole = Qt::UserRole + 1;
+constexpr int kKeyRole = Qt::UserRole + 2;
+
+// What Copy says when no row is chosen.
+const QString kNoAddressChosen = QStringLiteral("No address chosen. Click the address You want to copy.");
+const QString kNoEntryChosen = QStringLiteral("No record chosen. Click the record You want to copy.");
+// What Insert and Update say about an entry that names no destination.
+const QString kIncomplete = QStringLiteral("Enter the name, the currency and the address of the record");
 
 QLabel* marker(const QString& name, QWidget* parent) {
     auto* l = new platform::IconLabel(name, QString(), parent);
@@ -244,6 +252,8 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         v->addLayout(body2, 1);
     }
     cards->addWidget(ownCard);
+    // A search or a clear lists the account's addresses again: the address
+    // chosen stays chosen while it is listed, none is chosen otherwise.
     connect(search1, &platform::ClickLabel::clicked, this, [this] { Load(AppIdx); });
     connect(clear1, &platform::ClickLabel::clicked, this, [this] {
         SearchBox1->clear();
@@ -253,11 +263,21 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     // "Details" shows the address of the current row, by the row's own key
     // (a currency may have several addresses, each its own row).
     ownRows = platform::followCurrentRow(StringGrid1, [this](int r, platform::RowChange) {
-        if (QTableWidgetItem* it = r >= 0 ? StringGrid1->item(r, 0) : nullptr) ShowOwnDetails(ownKey(*it));
-        else Memo1->clear();
+        if (QTableWidgetItem* it = r >= 0 ? StringGrid1->item(r, 0) : nullptr) {
+            ShowOwnDetails(ownKey(*it));
+        } else {
+            subCards->setCurrentWidget(detailsCard);
+            Memo1->clear();
+        }
     });
+    ownRows->keyIn(0, kKeyRole);
     connect(copy1, &platform::ClickLabel::clicked, this, [this] {
-        if (Memo1->toPlainText().isEmpty()) return;  // no address shown
+        // Only the address of the row the investor sees chosen.
+        if (ownRows->currentRow() < 0 || Memo1->toPlainText().isEmpty()) {
+            tick1->setVisible(false);
+            platform::ShowInfo(kNoAddressChosen);
+            return;
+        }
         QApplication::clipboard()->setText(Memo1->toPlainText());
         tick1->setVisible(true);
     });
@@ -361,6 +381,11 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         ShowEntry(selectedId());
     });
     connect(copy2, &platform::ClickLabel::clicked, this, [this] {
+        if (selectedId() <= 0 || Memo2->toPlainText().isEmpty()) {
+            tick2->setVisible(false);
+            platform::ShowInfo(kNoEntryChosen);
+            return;
+        }
         QApplication::clipboard()->setText(Memo2->toPlainText());
         tick2->setVisible(true);
     });
@@ -438,6 +463,7 @@ void TForm158::selectEntry(int appIdx) {
         LoadBook();
         return;
     }
+    ownRows->opening();  // the account's card opened: its first address
     Load(appIdx);
 }
 
@@ -476,8 +502,10 @@ void TForm158::Load(int i) {
         return;
     }
     Addresses = read;
-    // "Details" shows the first row once the list is filled.
-    ownRows->reload([&] {
+    // "Details" shows the current row once the list is filled: the first at
+    // the account's opening; after a search, a clear or "Generate new" the
+    // address chosen before while it is listed, none when it is not.
+    ownRows->refill([&] {
         StringGrid1->setVisible(false);
         StringGrid1->setRowCount(0);
         Memo1->clear();
@@ -491,9 +519,10 @@ void TForm158::Load(int i) {
             auto* item = new QTableWidgetItem(a.currencySymbol);
             item->setData(kAddressRole, a.cryptoAddress);
             item->setData(kTagRole, a.cryptoAddressTag);
+            item->setData(kKeyRole, a.currencySymbol + QLatin1Char('\n') + a.cryptoAddress + QLatin1Char('\n') +
+                                        a.cryptoAddressTag);
             StringGrid1->setItem(r, 0, item);
         }
-        if (StringGrid1->rowCount() > 0) StringGrid1->selectRow(0);
     });
     cards->setCurrentWidget(ownCard);
 }
@@ -608,7 +637,7 @@ void TForm158::GenerateNew() {
         LoadAddress2();
     }
     Load(AppIdx);
-    if (StringGrid1->rowCount() == 0) subCards->setCurrentWidget(newAddressCard);
+    subCards->setCurrentWidget(StringGrid1->rowCount() == 0 ? newAddressCard : detailsCard);
 }
 
 // ---- The book --------------------------------------------------------------------------
@@ -722,6 +751,10 @@ void TForm158::InsertClick() {
     case addressbook::WriteStatus::Full:
         platform::ShowError(QStringLiteral("Insert [max 1000 records]"));
         break;
+    case addressbook::WriteStatus::Incomplete:
+        // Nothing stored; what was typed stays in the form.
+        platform::ShowError(kIncomplete);
+        return;
     default: platform::ShowError(book.lastError()); return;
     }
     LoadBook();
@@ -745,6 +778,9 @@ void TForm158::UpdateClick() {
     case addressbook::WriteStatus::NotFound:
         platform::ShowError(QStringLiteral("The record no longer exists"));
         break;
+    case addressbook::WriteStatus::Incomplete:
+        platform::ShowError(kIncomplete);
+        return;
     default: platform::ShowError(book.lastError()); return;
     }
     LoadBook();

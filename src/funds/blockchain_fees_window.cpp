@@ -353,10 +353,7 @@ void TForm51::SelectCurrency(const QString& symbol, bool fromList) {
             const QTableWidgetItem* cell = StringGrid1->item(r, 0);
             if (cell && cell->text() == symbol) found = r;
         }
-        feeRows->quietly([&] {
-            const QSignalBlocker block(StringGrid1);
-            StringGrid1->setCurrentCell(found, found < 0 ? -1 : 0);
-        });
+        feeRows->selectQuietly(found);
     }
 }
 

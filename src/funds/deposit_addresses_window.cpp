@@ -3,6 +3,7 @@
 #include "platform/read_state.h"
 
 #include "exchange/quillmont_api.h"
+#include "platform/seams.h"
 #include "platform/table_rows.h"
 
 #include <QClipboard>
@@ -15,6 +16,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+// Where a row keeps its key: the currency, the address and the tag.
+constexpr int kAddressKeyRole = Qt::UserRole;
+const QString kNoListedAddressChosen = QStringLiteral("No address chosen. Click the address You want to copy.");
+} // namespace
 
 TForm82::TForm82(QWidget* parent)
     : platform::WindowBase(QStringLiteral("Form82"), parent, platform::WindowFrame::Framed) {
@@ -37,6 +44,14 @@ TForm82::TForm82(QWidget* parent)
     // Under the grid, which stretches: the search and the commands do not move.
     addressesNote = new platform::ReadNote(QStringLiteral("AddressesNote"), QStringLiteral("The deposit addresses"), body());
     column->addWidget(addressesNote);
+    // The row current is the investor's choice (a click or keys) or, at the
+    // window's opening, the first row's address; a search keeps the address
+    // chosen while it is listed and chooses none otherwise. Copy copies a cell,
+    // not a whole row.
+    addressRows = platform::followCurrentRow(StringGrid1, {});
+    addressRows->keyIn(0, kAddressKeyRole);
+    addressRows->startInColumn(1);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
     // "Copy" copies the current cell: the tick of an earlier copy goes as soon
     // as another cell is current (a click, keys, a refill) or the cell is clicked.
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { CopyTick->hide(); });
@@ -74,8 +89,10 @@ void TForm82::Open(const deposits::ProductAccount& a) {
 
 void TForm82::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    // A new showing lists nothing of an earlier one before its read.
-    StringGrid1->setRowCount(0);
+    // A new showing lists nothing of an earlier one before its read, and its
+    // first fill chooses the first address.
+    addressRows->reload([this] { StringGrid1->setRowCount(0); });
+    addressRows->opening();
     addressesNote->reset();
     ShowList();
 }
@@ -102,11 +119,19 @@ void TForm82::ShowList() {
         {QStringLiteral("Currency"), QStringLiteral("Deposit address"), QStringLiteral("Deposit address TAG"),
          QStringLiteral("Status")});
     setColumnWidths();
-    addresses.Print(StringGrid1, SearchBox1->text());
-    for (int r = 0; r < StringGrid1->rowCount(); ++r)
-        for (int c = 0; c < 4; ++c)
-            if (QTableWidgetItem* item = StringGrid1->item(r, c)) item->setTextAlignment(Qt::AlignCenter);
-    if (StringGrid1->rowCount() > 0) StringGrid1->setCurrentCell(0, 1);
+    addressRows->refill([&] {
+        addresses.Print(StringGrid1, SearchBox1->text());
+        const auto text = [this](int r, int c) {
+            const QTableWidgetItem* item = StringGrid1->item(r, c);
+            return item ? item->text() : QString();
+        };
+        for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+            for (int c = 0; c < 4; ++c)
+                if (QTableWidgetItem* item = StringGrid1->item(r, c)) item->setTextAlignment(Qt::AlignCenter);
+            if (QTableWidgetItem* item = StringGrid1->item(r, 0))
+                item->setData(kAddressKeyRole, text(r, 0) + QLatin1Char('\n') + text(r, 1) + QLatin1Char('\n') + text(r, 2));
+        }
+    });
 }
 
 void TForm82::setColumnWidths() {
@@ -123,10 +148,17 @@ void TForm82::setColumnWidths() {
 }
 
 void TForm82::CopyClick() {
-    // The cell highlighted (a current cell the grid does not highlight is none).
-    const QTableWidgetItem* item = StringGrid1->currentItem();
-    if (item && !item->isSelected()) item = nullptr;
-    if (QClipboard* c = QGuiApplication::clipboard()) c->setText(item ? item->text() : QString());
+    // The current cell of the row chosen (a current cell the grid does not
+    // highlight is none): nothing else is copied, and the clipboard keeps
+    // what it held.
+    const int row = addressRows->currentRow();
+    const QTableWidgetItem* item = row >= 0 ? StringGrid1->item(row, StringGrid1->currentColumn()) : nullptr;
+    if (!item || !item->isSelected()) {
+        CopyTick->hide();
+        platform::ShowInfo(kNoListedAddressChosen);
+        return;
+    }
+    if (QClipboard* c = QGuiApplication::clipboard()) c->setText(item->text());
     CopyTick->show();
 }
 

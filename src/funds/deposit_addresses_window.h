@@ -4,6 +4,7 @@
 // exchange with its tag, searched by currency and copied cell by cell. The
 // opener gives the account (wrapped key pair and prefix); the keys are
 // unwrapped only for each request and never kept in plain form.
+#include "platform/current_row.h"
 #include "platform/link.h"
 #include "exchange/deposit_reference.h"
 #include "platform/window_base.h"
@@ -29,6 +30,10 @@ public:
     platform::Link<void()> onClosed{this, "onClosed"};
 
     QTableWidget* StringGrid1 = nullptr;
+    // The address Copy copies is the current cell of the row the investor
+    // chose (the first at the window's opening), kept by the address's key
+    // through a search.
+    platform::CurrentRowFollower* addressRows = nullptr;
     QLineEdit* SearchBox1 = nullptr;
     platform::ReadNote* addressesNote = nullptr;  // under the grid: the addresses' last read failed
     platform::ClickLabel* ClearSearch = nullptr;
@@ -37,6 +42,8 @@ public:
 
     // Asks the exchange again and fills the grid (also on every search change).
     void ShowList();
+    // Copies the current cell of the row chosen; with none chosen it copies
+    // nothing and says so.
     void CopyClick();
 
 protected:

@@ -155,6 +155,9 @@ void TForm163::showCardContent(int index) {
         OrdersLimit->setText(QString::number(o->MaxAmountOfLimitOrders));
     }
     if (Cards->currentRow() != index) {
+        // The first fill of the window's showing (its card list never changes):
+        // the first card, as the window opens on it; otherwise the investor's
+        // own choice of card is current already.
         const QSignalBlocker block(Cards);
         Cards->setCurrentRow(index);
     }

@@ -1,6 +1,7 @@
 #include "platform/current_row.h"
 
 #include <QAbstractItemView>
+#include <QDebug>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -8,6 +9,8 @@
 #include <QMetaMethod>
 #include <QTableView>
 #include <QTimer>
+
+#include <utility>
 
 namespace platform {
 
@@ -29,7 +32,22 @@ struct Quiet {
     Quiet& operator=(const Quiet&) = delete;
     int& n_;
 };
+// The rows refused inside a fill (window thread only).
+QStringList& refusedRows() {
+    static QStringList rows;
+    return rows;
+}
+
+QString nameOf(const QAbstractItemView* view) {
+    const QWidget* window = view->window();
+    const QString windowName = window && window != view ? window->objectName() : QString();
+    return (windowName.isEmpty() ? QString() : windowName + QLatin1Char('.')) + view->objectName();
+}
 } // namespace
+
+QStringList rowsMadeCurrentUnasked() { return refusedRows(); }
+
+QStringList takeRowsMadeCurrentUnasked() { return std::exchange(refusedRows(), {}); }
 
 CurrentRowFollower::CurrentRowFollower(QAbstractItemView* view, Show show)
     : QObject(view), view_(view), viewObject_(view), viewport_(view->viewport()), show_(std::move(show)) {
@@ -65,8 +83,9 @@ CurrentRowFollower::CurrentRowFollower(QAbstractItemView* view, Show show)
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
         if (removingCurrent_) {
             removingCurrent_ = false;
-            const Quiet quiet(quiet_);
+            const Quiet quiet(quiet_), setting(setting_);
             view_->selectionModel()->clear();
+            chosen_ = QPersistentModelIndex();
         }
         syncLater(RowChange::Reloaded);
     });
@@ -90,7 +109,7 @@ bool CurrentRowFollower::eventFilter(QObject* watched, QEvent* event) {
         // by a focus change: the view is told that none is current on
         // purpose, which it keeps.
         if (!view_->selectionModel()->currentIndex().isValid()) {
-            const Quiet quiet(quiet_);
+            const Quiet quiet(quiet_), setting(setting_);
             view_->setCurrentIndex(QModelIndex());
         }
     }
@@ -145,18 +164,31 @@ void CurrentRowFollower::holdKey() {
     if (!heldKey_) heldKey_ = currentKey();
 }
 
+void CurrentRowFollower::selectQuietly(int row) {
+    quietly([&] { select(row); });
+}
+
 void CurrentRowFollower::refill(const std::function<void()>& fillRows, Fill fill) {
     const QString before = heldKey_ ? *heldKey_ : currentKey();
     heldKey_.reset();
+    // The cell's column stays too, also when the fill empties the grid first.
+    const QModelIndex cell = view_->selectionModel()->currentIndex();
+    const int column = cell.isValid() ? cell.column() : -1;
     if (openingNext_) fill = Fill::Opening;
-    openingNext_ = false;
+    bool anyEntry = false;
     reload([&] {
         fillRows();
         QStringList keys;
-        for (int r = 0, n = view_->model()->rowCount(); r < n; ++r) keys << keyOf(r);
+        for (int r = 0, n = view_->model()->rowCount(); r < n; ++r) {
+            keys << keyOf(r);
+            anyEntry = anyEntry || !keys.last().isEmpty();
+        }
         const Quiet quiet(quiet_);
-        setCurrent(CurrentRowAfter(fill, keys, before));
+        setCurrent(CurrentRowAfter(fill, keys, before), column);
     });
+    // An opening that lists no entry leaves its first entry to the next fill:
+    // nothing listed, nothing was chosen meanwhile.
+    openingNext_ = fill == Fill::Opening && !anyEntry;
 }
 
 bool CurrentRowFollower::consistent(int current) const {
@@ -165,13 +197,34 @@ bool CurrentRowFollower::consistent(int current) const {
 }
 
 void CurrentRowFollower::rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) {
-    if (quiet_ > 0) return;
+    // Also inside a fill: the view's move off the removed row is no choice.
     const QModelIndex current = view_->selectionModel()->currentIndex();
     if (current.isValid() && current.parent() == parent && current.row() >= first && current.row() <= last) removingCurrent_ = true;
 }
 
+bool CurrentRowFollower::refusedUnasked() {
+    if (quiet_ == 0 || setting_ > 0 || removingCurrent_ || pressing()) return false;
+    const int current = currentRow();
+    if (current < 0) return false;
+    const QModelIndex index = view_->model()->index(current, 0);
+    if (chosen_.isValid() && QModelIndex(chosen_) == index) return false;  // the row chosen before, wherever it is now
+    const QString key = keyOf(current).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString line = QStringLiteral("%1: row %2 (%3)").arg(nameOf(view_)).arg(current).arg(key);
+    qWarning().noquote() << "A row made current inside a fill without the follower, refused:" << line;
+    refusedRows() << line;
+    const Quiet setting(setting_);
+    view_->selectionModel()->clear();
+    return true;
+}
+
 void CurrentRowFollower::currentRowChanged() {
+    if (refusedUnasked()) return;
     if (quiet_ > 0) return;
+    {
+        // Outside a fill: the investor's move (or a move the window makes as his).
+        const int now = currentRow();
+        chosen_ = now >= 0 ? QPersistentModelIndex(view_->model()->index(now, 0)) : QPersistentModelIndex();
+    }
     // The view's own move off the row being removed: none is current once the rows are gone.
     if (removingCurrent_) {
         syncLater(RowChange::Reloaded);
@@ -195,6 +248,8 @@ void CurrentRowFollower::currentRowChanged() {
 }
 
 void CurrentRowFollower::run(int row, RowChange change) {
+    // A row the investor chose after a key was held is the one a refill keeps.
+    if (change != RowChange::Reloaded) heldKey_.reset();
     showing_ = row >= 0;
     shown_ = row >= 0 ? QPersistentModelIndex(view_->model()->index(row, 0)) : QPersistentModelIndex();
     if (show_) show_(row, change);
@@ -220,14 +275,20 @@ void CurrentRowFollower::sync() {
     if (!consistent(current)) run(current, pendingChange_);
 }
 
-void CurrentRowFollower::setCurrent(int row) {
+void CurrentRowFollower::startInColumn(int column) { startColumn_ = column; }
+
+void CurrentRowFollower::setCurrent(int row, int keptColumn) {
+    const Quiet setting(setting_);
     QAbstractItemModel* model = view_->model();
     if (row < 0 || row >= model->rowCount()) {
         view_->selectionModel()->clear();
+        chosen_ = QPersistentModelIndex();
         return;
     }
     // The column of the current cell stays; a hidden one gives way to the first shown.
-    int column = view_->currentIndex().isValid() ? view_->currentIndex().column() : 0;
+    int column = view_->currentIndex().isValid() ? view_->currentIndex().column()
+                 : keptColumn >= 0                ? keptColumn
+                                                  : startColumn_;
     if (auto* table = qobject_cast<QTableView*>(view_)) {
         const int columns = model->columnCount();
         if (column >= columns || table->isColumnHidden(column)) {
@@ -237,6 +298,7 @@ void CurrentRowFollower::setCurrent(int row) {
         }
     }
     view_->setCurrentIndex(model->index(row, column));
+    chosen_ = QPersistentModelIndex(model->index(row, 0));
 }
 
 void CurrentRowFollower::select(int row, RowChange change) {

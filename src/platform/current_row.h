@@ -36,6 +36,17 @@
 // reload()/select() like any other code: the follower never calls a show
 // from inside a reload or select of the same view.
 //
+// Inside a fill (reload(), refill(), quietly()) the window changes the rows;
+// the row current afterwards is chosen only by the follower: refill()'s rule,
+// or select()/selectQuietly() called inside. A row the window's own code
+// makes current there by other means (the grid's selectRow, setCurrentCell,
+// setCurrentRow, its selection model...) is a row neither the investor nor
+// the fill rule chose: it is refused (none is current, the panel empties),
+// said in the diagnostic output and kept for the tests
+// (rowsMadeCurrentUnasked()). The current row removed while the window
+// changes the rows leaves none current, as it does outside a fill: the
+// neighbour the view moves to is no choice either.
+//
 // A grid that is read again while it shows (a timer, a worker, a command's
 // reload, the investor's own filter or search) is filled through refill():
 // the row current afterwards is the row of the key current before (the row
@@ -43,9 +54,10 @@
 // listed, wherever its row is now; none when it is gone (no other entry takes
 // its place unasked, and no remembered position chooses one); the first entry
 // only at the first fill of a showing (the window, its card or its mode
-// opened: opening(), or Fill::Opening), never at a filter's or a search's
-// fill. A row's key is its identity (an order id, an entry id, a coin), in a
-// column's text or in the data a column's item holds (keyIn()).
+// opened: opening(), or Fill::Opening; an opening that lists no entry leaves
+// that to the next fill), never at a filter's or a search's fill. A row's key
+// is its identity (an order id, an entry id, a coin), in a column's text or
+// in the data a column's item holds (keyIn()).
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QString>
@@ -89,14 +101,22 @@ public:
     // without showing any row it passes, then shows the current row once. It
     // counts as the fill an opening() waits for.
     void reload(const std::function<void()>& refill);
-    // Runs `change`, a move of the current row that is part of the window
-    // showing a row itself: nothing is shown for it, and the current row
-    // afterwards counts as shown.
+    // Runs `change`, a change of the rows or a move of the current row
+    // (through select() inside it) that is part of the window showing a row
+    // itself: nothing is shown for it, and the current row afterwards counts
+    // as shown.
     void quietly(const std::function<void()>& change);
+    // Makes `row` current as select() does (none when out of range), as part
+    // of the window showing that row itself: nothing is shown for it.
+    void selectQuietly(int row);
 
     // Where a row's key is: the `role` data of the item in `column` (by
     // default the text of column 0).
     void keyIn(int column, int role = Qt::DisplayRole);
+    // The column of the current cell when a row is made current while no cell
+    // is (the first shown column by default): a grid whose commands act on
+    // its current cell.
+    void startInColumn(int column);
     // The key of `row` (empty when there is no such row or it has none).
     QString keyOf(int row) const;
     // The key of the current row (empty when no row is current).
@@ -108,12 +128,14 @@ public:
     // is a refill (it keeps his entry while it is listed, none otherwise).
     void opening();
     // Notes the key of the current row for the next refill, for a window
-    // that empties its rows before it has the new ones.
+    // that empties its rows before it has the new ones. A row the investor
+    // chooses before that refill replaces it.
     void holdKey();
     // Fills the rows through `fillRows` as reload() does and then makes
-    // current, at an opening (`fill`, or opening() since the last refill),
-    // the first entry; otherwise the row of the key current before (or held)
-    // while it is listed, and none when it is gone.
+    // current, at an opening (`fill`, or opening() since the last fill), the
+    // first entry (none listed: the next refill is the opening still);
+    // otherwise the row of the key current before (or held) while it is
+    // listed, and none when it is gone.
     void refill(const std::function<void()>& fillRows, Fill fill = Fill::Refill);
 
     // The row the panel shows (-1: none).
@@ -131,11 +153,14 @@ private:
     void currentRowChanged();
     void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
     void run(int row, RowChange change);
-    void setCurrent(int row);
+    void setCurrent(int row, int keptColumn = -1);
     void syncLater(RowChange change);
     void sync();
     bool consistent(int current) const;
     bool pressing() const;
+    // Inside a fill: a row made current by other means than the follower's
+    // is refused. True when it refused one.
+    bool refusedUnasked();
 
     QAbstractItemView* view_;
     QObject* viewObject_;  // the view and its viewport as the events name them
@@ -144,11 +169,14 @@ private:
     QPersistentModelIndex shown_;  // the row shown (follows moves of the rows)
     bool showing_ = false;         // a row is shown (its index may be gone since)
     int quiet_ = 0;                // inside reload/select/quietly
+    int setting_ = 0;              // the follower itself sets the current row
+    QPersistentModelIndex chosen_; // the current row as the follower or the investor made it current
     bool pressed_ = false;         // a mouse button went down on the view and is not up yet
-    bool removingCurrent_ = false; // the window removes the current row (not through reload/select/quietly)
+    bool removingCurrent_ = false; // the current row is being removed (the view moves off it by itself)
     bool syncPosted_ = false;
     RowChange pendingChange_ = RowChange::Reloaded;
     int keyColumn_ = 0;
+    int startColumn_ = 0;
     int keyRole_ = Qt::DisplayRole;
     bool openingNext_ = true;  // a grid's first fill opens it
     std::optional<QString> heldKey_;
@@ -161,5 +189,11 @@ CurrentRowFollower* followerOf(const QAbstractItemView* view);
 // The current row of `view` as its follower reads it (the row highlighted as
 // the current one); -1 when none is, or when the view has no follower.
 int currentRowOf(const QAbstractItemView* view);
+
+// The rows refused since the last take, one line each: the window and view by
+// object name, the row and its key ("Form158.StringGrid1: row 0 (BTC)").
+QStringList rowsMadeCurrentUnasked();
+// The same, emptying the list.
+QStringList takeRowsMadeCurrentUnasked();
 
 } // namespace platform

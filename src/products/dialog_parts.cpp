@@ -61,14 +61,6 @@ int selectedRow(const QTableWidget* grid) {
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void selectRow(QTableWidget* grid, int row) {
-    grid->clearSelection();
-    if (row >= 0 && row < grid->rowCount()) {
-        grid->setCurrentCell(row, 0);
-        grid->selectRow(row);
-    }
-}
-
 QLabel* makePanel(QWidget* parent, const QString& name, const QString& text) {
     auto* panel = new QLabel(text, parent);
     panel->setObjectName(name);

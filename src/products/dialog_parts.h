@@ -25,7 +25,6 @@ void fillGrid(QTableWidget* grid, const QList<QStringList>& rows);
 QList<QStringList> gridRows(const QTableWidget* grid);
 // The selected row, -1 without one.
 int selectedRow(const QTableWidget* grid);
-void selectRow(QTableWidget* grid, int row);
 
 // Status panels: teal (0, 128, 128) or grey (128, 128, 128) background with
 // white text; the look is readable as the property "look".

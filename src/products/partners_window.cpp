@@ -496,7 +496,7 @@ void TForm93::sortGrid(bool ascending) {
     partnerRows->quietly([&] {
         fillGrid(rows);
         if (row > 0) {
-            StringGrid1->selectRow(row - 1);
+            partnerRows->select(row - 1);
             Row = row;
         }
     });

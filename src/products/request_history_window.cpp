@@ -40,5 +40,7 @@ void TForm128::Load() {
     for (const dd::HistoryRow& r : rows) grid << QStringList{r.owner, r.share, r.when, r.state};
     parts::fillGrid(StringGrid1, grid);
     StringGrid1->setVisible(!rows.isEmpty());
-    parts::selectRow(StringGrid1, 0);
+    // The first fill of the window's showing (its one fill): the newest
+    // participation highlighted, as the window opens on it.
+    if (!rows.isEmpty()) StringGrid1->selectRow(0);
 }

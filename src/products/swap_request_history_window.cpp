@@ -53,5 +53,7 @@ void TForm117::FormShow() {
         for (int c = 0; c < 4; ++c) StringGrid1->setItem(i, c, new QTableWidgetItem(values[c]));
     }
     StringGrid1->setVisible(!rows.isEmpty());
+    // The first fill of the window's showing (its one fill): the newest
+    // request highlighted, as the window opens on it.
     if (!rows.isEmpty()) StringGrid1->selectRow(0);
 }

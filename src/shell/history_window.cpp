@@ -46,11 +46,15 @@ QTableWidget* makeGrid(const QString& name, int columns, QWidget* parent) {
     return g;
 }
 
+// Where a row keeps its key (the grids show no id): its texts.
+constexpr int kKeyRole = Qt::UserRole;
+
 void appendRow(QTableWidget* grid, const QStringList& columns) {
     const int r = grid->rowCount();
     grid->setRowCount(r + 1);
     for (int c = 0; c < columns.size() && c < grid->columnCount(); ++c)
         grid->setItem(r, c, new QTableWidgetItem(columns.at(c)));
+    if (QTableWidgetItem* first = grid->item(r, 0)) first->setData(kKeyRole, columns.join(QLatin1Char('\n')));
 }
 
 platform::ClickLabel* makeImage(const QString& name, const char* symbol, const QString& hint, QWidget* parent) {
@@ -294,8 +298,10 @@ void TForm161::build() {
     connect(Image9, &platform::ClickLabel::clicked, this, [this] { Navigate(StringGrid1, -1); });
     connect(Image10, &platform::ClickLabel::clicked, this, [this] { Navigate(StringGrid1, 1); });
     connect(Image12, &platform::ClickLabel::clicked, this, [this] { Navigate(StringGrid1, 2); });
-    connect(StringGrid4, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int, int) { FillDetails(row); });
+    activityRows = platform::followCurrentRow(StringGrid4, [this](int row, platform::RowChange) { FillDetails(row); });
+    activityRows->keyIn(0, history_ui::kKeyRole);
+    loginRows = platform::followCurrentRow(StringGrid1, {});
+    loginRows->keyIn(0, history_ui::kKeyRole);
     connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, [this] {
         platform::logActivity(QStringLiteral("History window - Close command"));
         close();
@@ -334,7 +340,10 @@ bool TForm161::ShowLogins() {
 
 bool TForm161::ActivityLoadStarted(quint64 generation) {
     if (!activityGen_.isCurrent(generation)) return false;
-    StringGrid4->setRowCount(0);
+    // The rows come in batches; the row chosen is chosen again by its key
+    // once they are all in (a row clicked meanwhile instead).
+    activityRows->holdKey();
+    activityRows->quietly([this] { StringGrid4->setRowCount(0); });
     return true;
 }
 
@@ -357,16 +366,15 @@ bool TForm161::ActivityLoadFinished(quint64 generation, bool anyRows) {
         StringGrid4->setVisible(false);
         Panel4->setVisible(false);
         Panel8->setVisible(false);
-        return true;
     }
-    SelectRow(StringGrid4, 0);
-    FillDetails(0);
+    activityRows->refill([] {});
     return true;
 }
 
 bool TForm161::LoginLoadStarted(quint64 generation) {
     if (!loginGen_.isCurrent(generation)) return false;
-    StringGrid1->setRowCount(0);
+    loginRows->holdKey();
+    loginRows->quietly([this] { StringGrid1->setRowCount(0); });
     return true;
 }
 
@@ -386,14 +394,16 @@ bool TForm161::LoginLoadFinished(quint64 generation, bool anyRows) {
     if (!anyRows) {
         StringGrid1->setVisible(false);
         Panel14->setVisible(false);
-        return true;
     }
-    SelectRow(StringGrid1, 0);
+    loginRows->refill([] {});
     return true;
 }
 
 void TForm161::FillDetails(int row) {
-    if (row < 0 || row >= StringGrid4->rowCount()) return;
+    if (row < 0 || row >= StringGrid4->rowCount()) {
+        for (QLabel* l : {Label9, Label12, Label14, Label5, Label20}) l->clear();
+        return;
+    }
     const auto cell = [this, row](int column) {
         const QTableWidgetItem* item = StringGrid4->item(row, column);
         return item ? item->text() : QString();
@@ -405,17 +415,11 @@ void TForm161::FillDetails(int row) {
     Label20->setText(cell(5));
 }
 
-void TForm161::SelectRow(QTableWidget* grid, int row) {
-    if (row < 0 || row >= grid->rowCount()) return;
-    grid->setCurrentCell(row, 0);
-    grid->selectRow(row);
-    grid->scrollToItem(grid->item(row, 0));
-}
-
 void TForm161::Navigate(QTableWidget* grid, int step) {
     const int last = grid->rowCount() - 1;
-    if (last < 0) return;
-    const int current = grid->currentRow();
+    platform::CurrentRowFollower* rows = platform::followerOf(grid);
+    if (last < 0 || !rows) return;
+    const int current = rows->currentRow();
     int target = current;
     switch (step) {
     case -2: target = 0; break;
@@ -423,7 +427,7 @@ void TForm161::Navigate(QTableWidget* grid, int step) {
     case 1: target = current < last ? current + 1 : last; break;
     default: target = last; break;
     }
-    if (target != current) SelectRow(grid, target);
+    if (target != current) rows->select(target);  // the current cell scrolls into view
 }
 
 void TForm161::SetColumnWidths() {
@@ -468,6 +472,9 @@ void TForm161::FormShow() {
         Edit1->setEnabled(false);
     }
     SetColumnWidths();
+    // A new showing: each grid's first fill chooses its first row.
+    activityRows->opening();
+    loginRows->opening();
     ShowActivity();
     CardPanel1->setCurrentWidget(Card1);
 }
@@ -476,14 +483,20 @@ void TForm161::ShowCard1(bool fromClick) {
     if (CardPanel1->currentWidget() == Card1) return;
     if (fromClick) platform::logActivity(QStringLiteral("History window - All activity card active"));
     CardPanel1->setCurrentWidget(Card1);
-    if (!ShowActivityEnter) ShowActivity();
+    if (!ShowActivityEnter) {
+        activityRows->opening();  // the card opened
+        ShowActivity();
+    }
 }
 
 void TForm161::ShowCard2(bool fromClick) {
     if (CardPanel1->currentWidget() == Card2) return;
     if (fromClick) platform::logActivity(QStringLiteral("History window - Login activity card active"));
     CardPanel1->setCurrentWidget(Card2);
-    if (!ShowLoginsEnter) ShowLogins();
+    if (!ShowLoginsEnter) {
+        loginRows->opening();
+        ShowLogins();
+    }
 }
 
 void TForm161::DateFilterChanged() {
@@ -508,12 +521,16 @@ bool TForm161::eventFilter(QObject* watched, QEvent* e) {
     const bool all = watched == AllActivity.caption || watched == AllActivity.image;
     const bool logins = watched == LoginActivity.caption || watched == LoginActivity.image;
     if (!all && !logins) return platform::WindowBase::eventFilter(watched, e);
+    // The pointer on the entry of a card not shown reads that card's list
+    // for its opening.
     if (e->type() == QEvent::Enter) {
         if (all && CardPanel1->currentWidget() != Card1) {
             ShowActivityEnter = true;
+            activityRows->opening();
             ShowActivity();
         } else if (logins && CardPanel1->currentWidget() != Card2) {
             ShowLoginsEnter = true;
+            loginRows->opening();
             ShowLogins();
         }
     }

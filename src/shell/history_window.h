@@ -8,6 +8,7 @@
 // generation it was started with, and rows of a generation that is no
 // longer the newest are dropped on arrival.
 #include "core/worker.h"
+#include "platform/current_row.h"
 #include "platform/window_base.h"
 #include "shell/history_store.h"
 
@@ -70,6 +71,10 @@ public:
 
     // Card1: activity grid, detail panel, refresh, navigation, filters.
     QTableWidget* StringGrid4 = nullptr;
+    // The detail panel follows the activity grid's current row: the first at
+    // the window's or the card's opening, the row chosen (by its texts) after
+    // a refresh or a filter while it is listed, none otherwise.
+    platform::CurrentRowFollower* activityRows = nullptr;
     QWidget* Panel8 = nullptr;
     QLabel* Label9 = nullptr;   // date and time
     QLabel* Label12 = nullptr;  // activity
@@ -92,6 +97,7 @@ public:
 
     // Card2: login grid, refresh, navigation.
     QTableWidget* StringGrid1 = nullptr;
+    platform::CurrentRowFollower* loginRows = nullptr;  // the login grid's current row, as the activity grid's
     platform::MenuEntry Refresh2;  // Label31, Image3
     QWidget* Panel14 = nullptr;
     platform::ClickLabel* Image4 = nullptr;   // first
@@ -127,7 +133,8 @@ public:
     bool LoginRowsArrived(quint64 generation, const QList<history::LoginRow>& rows);
     bool LoginLoadFinished(quint64 generation, bool anyRows);
 
-    // Detail panel from a row of the activity grid (0-based data row).
+    // Detail panel from a row of the activity grid (0-based data row; -1
+    // empties it).
     void FillDetails(int row);
     // Column widths for the grids' current widths.
     void SetColumnWidths();
@@ -146,7 +153,6 @@ private:
     void ShowCard2(bool fromClick);
     void DateFilterChanged();
     void AddressFilterChanged();
-    static void SelectRow(QTableWidget* grid, int row);
     static void Navigate(QTableWidget* grid, int step);  // -2 first, -1 previous, 1 next, 2 last
     QString TableName(const QString& fromDB, const char* logical) const;
 

@@ -517,10 +517,8 @@ void TForm34::DeleteThread(int index) {
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected message and history ???"))) return;
     // That row is selected again wherever the list holds it now; the list is
     // read again right after the delete.
-    listFollower->quietly([&] {
-        for (int i = 0; i < rows_.size(); ++i)
-            if (rows_[i].id == row.id) ListBox1->setCurrentRow(i);
-    });
+    for (int i = 0; i < rows_.size(); ++i)
+        if (rows_[i].id == row.id) listFollower->selectQuietly(i);
     messages::DeleteStatus status = messages::DeleteStatus::Gone;
     try {
         status = messages::deleteListed(database_.CON_4, row, Too);

@@ -261,6 +261,7 @@ void TForm140::build() {
         if (change == platform::RowChange::Reloaded) ShowAuthor(row);
         else ItemClicked(row);
     });
+    messageRows->keyIn(0, chat_ui::IdRole);
     connect(Image1, &platform::ClickLabel::clicked, this, [this] { CopyReferralCode(); });
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { UpdateNickname(); });
     connect(UpdateEntry.caption, &platform::ClickLabel::clicked, this, [this] { UpdateNickname(); });
@@ -290,6 +291,7 @@ void TForm140::FormShow() {
     Label8->setText(QString::number(Memo1->toPlainText().size()));
     // The header shows the selected message's author (none selected: "N/A").
     messageRows->reload([] {});
+    opening_ = true;
     const QString nick = Decipher(state_.Investor.snapshot()->NickName);
     Edit1->setText(nick.isEmpty() ? chat_ui::kDefaultNick : nick);
     {
@@ -364,10 +366,13 @@ bool TForm140::ApplyMessages(quint64 ticket, const QList<chat::ChatMessage>& mes
     bool same = ControlList1->count() == messages.size();
     for (int i = 0; same && i < messages.size(); ++i)
         same = ControlList1->item(i)->data(chat_ui::IdRole).toLongLong() == messages.at(i).id;
-    if (same) return true;
+    if (same && !opening_) return true;
 
-    // The newest message is selected; the header shows its author.
-    messageRows->reload([&] {
+    // At the showing's first fill the newest message is chosen; a refresh
+    // keeps the message chosen (the referral code the header shows is its
+    // author's) while it is listed, none when it is gone. The header shows
+    // the chosen message's author.
+    const auto fill = [&] {
         ControlList1->clear();
         for (const chat::ChatMessage& m : messages) {
             auto* item = new QListWidgetItem(ControlList1);
@@ -380,11 +385,17 @@ bool TForm140::ApplyMessages(quint64 ticket, const QList<chat::ChatMessage>& mes
             item->setData(chat_ui::NickRole, m.nickname);
             item->setToolTip(chat::AuthorLine(m));
         }
-        if (ControlList1->count() > 0) {
-            ControlList1->setCurrentRow(ControlList1->count() - 1);
-            ControlList1->scrollToBottom();
-        }
-    });
+    };
+    if (opening_) {
+        messageRows->reload([&] {
+            fill();
+            messageRows->select(ControlList1->count() - 1);
+        });
+        opening_ = ControlList1->count() == 0;  // nothing listed: the next fill opens still
+    } else {
+        messageRows->refill(fill);
+    }
+    ControlList1->scrollToBottom();
     return true;
 }
 

@@ -125,6 +125,7 @@ private:
     std::vector<std::unique_ptr<TTimer1Thread>> stopping_;
     quint64 ticket_ = 0;
     quint64 applied_ = 0;
+    bool opening_ = false;  // the list's next fill is the first of a showing: the newest message is chosen
     bool trimming_ = false;
     friend class TTimer1Thread;
 };

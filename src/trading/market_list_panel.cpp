@@ -165,7 +165,7 @@ std::optional<RDBMarket> MarketListPanel::open() {
     }
     dropRowsOfOtherQuote();
     if (rows_.isEmpty()) return std::nullopt;
-    rowsFollower_->quietly([this] { c_.ControlList1->setCurrentRow(0); });
+    rowsFollower_->selectQuietly(0);
     sel_.ControlListPosition = 0;
     const RDBMarket row = rows_.first();
     sel_.marketBaseCurrency = row.c2;
@@ -263,10 +263,10 @@ bool MarketListPanel::showRows(QList<RDBMarket> rows, bool refresh) {
             marketGone = row < 0;
             if (marketGone) row = qBound(0, sel_.ControlListPosition, count - 1);
             sel_.ControlListPosition = row;
-            c_.ControlList1->setCurrentRow(row);
+            rowsFollower_->select(row);
             break;
         }
-        case Reselect::SelectFirst: c_.ControlList1->setCurrentRow(0); break;
+        case Reselect::SelectFirst: rowsFollower_->select(0); break;
         }
     });
     const bool later = refresh && host_.refreshSelect;
@@ -335,7 +335,7 @@ void MarketListPanel::ComboBox4Change() {
             return;
         }
         if (rows_.isEmpty()) return;
-        rowsFollower_->quietly([this] { c_.ControlList1->setCurrentRow(0); });
+        rowsFollower_->selectQuietly(0);
         sel_.ControlListPosition = 0;
         sel_.marketBaseCurrency = rows_.first().c2;
         sel_.nameMarket();
@@ -367,7 +367,7 @@ void MarketListPanel::Image20Click() {
 
 void MarketListPanel::Image22Click() {
     c_.Edit1->setText(kSearchPlaceholder);
-    rowsFollower_->quietly([this] { c_.ControlList1->setCurrentRow(0); });
+    rowsFollower_->selectQuietly(0);
     sel_.ControlListPosition = 0;
     Image20Click();
 }

@@ -18,9 +18,11 @@
 #include "core/keys.h"
 #include "core/schema.h"
 #include "core/window_read.h"
+#include "consumer_account/deposit_cards.h"
 #include "consumer_account/for_signature_card.h"
 #include "funds/address_book_window.h"
 #include "funds/crypto_deposit_window.h"
+#include "funds/deposit_addresses_window.h"
 #include "products/account_cards.h"
 #include "products/deposit_distribution_window.h"
 #include "products/partner_balances_window.h"
@@ -34,6 +36,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -420,6 +424,325 @@ TEST_F(FilterRefill, TheAddressBookKeepsTheEntryChosenThroughASearchAndAReload) 
         ASSERT_TRUE(click(book->clear2));
         settle();
     }
+    onlyHub();
+}
+
+// The deposit addresses an investor copies to send coins to: the address he
+// chose stays chosen through a search, a clear and a refused "Generate new"
+// while it is listed, wherever its row lands; a search that leaves it out
+// chooses none, and Copy then copies nothing (the clipboard keeps what it
+// held, no tick) and says that no address is chosen. Through the address
+// book's own addresses (the consumer account's and the free-trading
+// account's) and the deposit-addresses window of the consumer account's
+// "Show all addresses".
+const QString kHeld = QStringLiteral("what the investor copied before");
+const QString kNoAddressChosen = QStringLiteral("No address chosen. Click the address You want to copy.");
+
+TEST_F(FilterRefill, TheOwnAddressesKeepTheAddressChosenThroughASearch) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* utilities = platform::forms().get<TForm141>();
+    auto* book = platform::forms().get<TForm158>();
+    ASSERT_TRUE(click(hub->utilities.caption));
+    ASSERT_TRUE(click(utilities->AddressBook.caption));
+    ASSERT_TRUE(waitUntil([&] { return book->isVisible(); }, 20000)) << said();
+    QTableWidget* grid = book->StringGrid1;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto rowOfAddress = [&](const QString& address) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 0) && TForm158::ownKey(*grid->item(r, 0)).cryptoAddress == address) return r;
+        return -1;
+    };
+    // The address of the row current (empty: none).
+    const auto chosen = [&] {
+        const int r = platform::currentRowOf(grid);
+        return r < 0 ? QString() : TForm158::ownKey(*grid->item(r, 0)).cryptoAddress;
+    };
+    const auto listed = [&] { return book->ownCurrencies().join(QLatin1Char(' ')).toStdString(); };
+    const auto find = [&](const QString& text) {
+        if (text.isEmpty()) {
+            EXPECT_TRUE(click(book->clear1));
+        } else {
+            EXPECT_TRUE(retype(book->SearchBox1, text));
+            EXPECT_TRUE(click(book->search1));
+        }
+        settle();
+    };
+    // Copy pressed; what the clipboard holds afterwards.
+    const auto copied = [&] {
+        clipboard->setText(kHeld);
+        EXPECT_TRUE(click(book->copy1));
+        settle();
+        return clipboard->text();
+    };
+    struct Case {
+        const char* name;
+        platform::MenuEntry entry;  // the account's entry
+        QString address;            // the address chosen
+        QString keeping;            // a search that lists it after another address
+        QString leavingOut;         // a search that leaves it out
+    };
+    const Case cases[] = {
+        {"the consumer account's LTC", book->consumerAccount, QStringLiteral("ltc1qdemo0consumer0account0000000000"),
+         QStringLiteral("t"), QStringLiteral("eur")},
+        {"the consumer account's second ETH address", book->consumerAccount,
+         QStringLiteral("0xca00demo000000000000000000000000000000a2"), QStringLiteral("eth"), QStringLiteral("btc")},
+        {"the free-trading account's XRP", book->freeTrading, QStringLiteral("rDemoFreeTradingSandbox000000000"),
+         QStringLiteral("r"), QStringLiteral("eur")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(click(c.entry.caption));
+        ASSERT_TRUE(waitUntil([&] { return rowOfAddress(c.address) > 0; }, 20000)) << listed() << " / " << said();
+        settle();
+        EXPECT_EQ(platform::currentRowOf(grid), 0) << "the account's card opened: its first address";
+        ASSERT_TRUE(clickRow(grid, rowOfAddress(c.address)));
+        settle();
+        ASSERT_EQ(chosen(), c.address);
+        const qsizetype said0 = fakes().dialogs.texts().size();
+        {
+            SCOPED_TRACE("a search that lists it after another address");
+            find(c.keeping);
+            EXPECT_GT(rowOfAddress(c.address), 0) << listed();
+            EXPECT_EQ(chosen(), c.address) << "the search chose another address: " << listed();
+            EXPECT_TRUE(book->Memo1->toPlainText().contains(c.address));
+            const QString copy = copied();
+            EXPECT_TRUE(copy.contains(QStringLiteral("Address\n") + c.address)) << copy.toStdString();
+            EXPECT_TRUE(book->tick1->isVisible());
+        }
+        {
+            SCOPED_TRACE("the search cleared");
+            find(QString());
+            EXPECT_EQ(chosen(), c.address) << listed();
+        }
+        {
+            SCOPED_TRACE("\"Generate new\" refused by the exchange");
+            testing_support::SandboxTrap refused = testing_support::SandboxTrap::answer(500);
+            refused.method = "POST";
+            ex.setTrap(ex.path(QStringLiteral("addresses")), refused);
+            ASSERT_TRUE(click(book->newAddress.caption));
+            settle();
+            ASSERT_TRUE(click(book->generateNew.caption));
+            settle();
+            ex.clearTraps();
+            EXPECT_EQ(fakes().dialogs.texts().mid(said0).value(0).left(40),
+                      QStringLiteral("Can not generate new deposit address for"));
+            EXPECT_EQ(chosen(), c.address) << listed();
+            EXPECT_TRUE(book->Memo1->toPlainText().contains(c.address));
+        }
+        {
+            SCOPED_TRACE("a search that leaves it out");
+            find(c.leavingOut);
+            ASSERT_GT(grid->rowCount(), 0);
+            EXPECT_LT(rowOfAddress(c.address), 0) << listed();
+            EXPECT_EQ(platform::currentRowOf(grid), -1) << chosen().toStdString() << " became current";
+            EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
+            EXPECT_EQ(book->Memo1->toPlainText(), QString());
+            const qsizetype said1 = fakes().dialogs.texts().size();
+            EXPECT_EQ(copied(), kHeld) << "Copy copied an address the investor did not choose";
+            EXPECT_FALSE(book->tick1->isVisible());
+            EXPECT_EQ(fakes().dialogs.texts().mid(said1), QStringList{kNoAddressChosen});
+            // Cleared again, the list chooses nothing by itself either.
+            find(QString());
+            EXPECT_EQ(platform::currentRowOf(grid), -1);
+            EXPECT_EQ(copied(), kHeld);
+        }
+    }
+    onlyHub();
+}
+
+TEST_F(FilterRefill, TheDepositAddressesKeepTheAddressChosenThroughASearch) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* daily = platform::forms().get<TForm133>();
+    auto* ca = platform::forms().get<TForm94>();
+    ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
+    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::CryptoDeposit).caption)) << said();
+    consumer_account::CryptoDepositCard* card = ca->cryptoDeposit;
+    ASSERT_TRUE(waitUntil([&] { return card->showAll.caption->isVisible(); }, 20000)) << said();
+    settle();
+    const QString ltc = QStringLiteral("ltc1qdemo0consumer0account0000000000");
+    const QString secondEth = QStringLiteral("0xca00demo000000000000000000000000000000a2");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // What the investor does in the list, inside its modal run.
+    const auto inList = [&](TForm82* w) {
+        QTableWidget* grid = w->StringGrid1;
+        const auto rowOfAddress = [&](const QString& address) {
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (grid->item(r, 1) && grid->item(r, 1)->text() == address) return r;
+            return -1;
+        };
+        const auto listed = [&] {
+            QStringList out;
+            for (int r = 0; r < grid->rowCount(); ++r) out << (grid->item(r, 0) ? grid->item(r, 0)->text() : QString());
+            return out.join(QLatin1Char(' ')).toStdString();
+        };
+        // The address of the row current (empty: none).
+        const auto chosen = [&] {
+            const int r = platform::currentRowOf(grid);
+            return r < 0 || !grid->item(r, 1) ? QString() : grid->item(r, 1)->text();
+        };
+        const auto search = [&](const QString& text) {
+            if (text.isEmpty()) EXPECT_TRUE(click(w->ClearSearch));
+            else EXPECT_TRUE(retype(w->SearchBox1, text));
+            settle();
+        };
+        const auto copied = [&] {
+            clipboard->setText(kHeld);
+            EXPECT_TRUE(click(w->copyEntry.caption));
+            settle();
+            return clipboard->text();
+        };
+        EXPECT_TRUE(waitUntil([&] { return rowOfAddress(ltc) > 0 && rowOfAddress(secondEth) > 0; }, 20000))
+            << listed() << " / " << said();
+        settle();
+        // Opened: the first row's address, ready to copy.
+        EXPECT_EQ(platform::currentRowOf(grid), 0);
+        EXPECT_EQ(copied(), grid->item(0, 1)->text());
+
+        struct Case {
+            const char* name;
+            QString address;  // the address whose cell the investor clicks
+            int column;       // the cell: the address (1) or its tag (2)
+            QString keeping;  // a search that lists it after another address
+            QString copy;     // what Copy copies then
+        };
+        const Case cases[] = {
+            {"LTC", ltc, 1, QStringLiteral("t"), ltc},
+            {"the second ETH address", secondEth, 1, QStringLiteral("eth"), secondEth},
+            {"LTC's tag cell (LTC has no tag)", ltc, 2, QStringLiteral("t"), QString()},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            search(QString());
+            ASSERT_TRUE(clickRow(grid, rowOfAddress(c.address), c.column)) << listed();
+            settle();
+            EXPECT_EQ(chosen(), c.address);
+            search(c.keeping);
+            EXPECT_GT(rowOfAddress(c.address), 0) << listed();
+            EXPECT_EQ(chosen(), c.address) << "the search chose another address: " << listed();
+            EXPECT_EQ(grid->currentColumn(), c.column);
+            EXPECT_EQ(copied(), c.copy);
+            EXPECT_TRUE(w->CopyTick->isVisible());
+        }
+        {
+            SCOPED_TRACE("a search that leaves the address chosen out");
+            search(QStringLiteral("eth"));
+            ASSERT_GT(grid->rowCount(), 0) << "the search listed nothing";
+            EXPECT_LT(rowOfAddress(ltc), 0) << listed();
+            EXPECT_EQ(platform::currentRowOf(grid), -1) << chosen().toStdString() << " became current";
+            const qsizetype said0 = fakes().dialogs.texts().size();
+            EXPECT_EQ(copied(), kHeld) << "Copy copied an address the investor did not choose";
+            EXPECT_FALSE(w->CopyTick->isVisible());
+            EXPECT_EQ(fakes().dialogs.texts().mid(said0), QStringList{kNoAddressChosen});
+            search(QString());
+            EXPECT_EQ(platform::currentRowOf(grid), -1);
+            EXPECT_EQ(copied(), kHeld);
+        }
+    };
+    bool ran = false;
+    onModal[QStringLiteral("Form82")] = [&](QDialog* d) {
+        ran = true;
+        inList(static_cast<TForm82*>(d));
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(click(card->showAll.caption)) << said();
+    onModal.erase(QStringLiteral("Form82"));
+    EXPECT_TRUE(ran) << "the deposit addresses did not open / " << said();
+    onlyHub();
+}
+
+// An address-book record names where the coins go: without a name (name,
+// surname or company), a currency or an address, Insert and Update store
+// nothing and say what is missing, and the typed fields stay. Also the click
+// an investor makes where "Update" was after "The record no longer exists",
+// which lands on the new form's "Insert".
+TEST_F(FilterRefill, AnAddressBookRecordWithoutANameACurrencyOrAnAddressIsNotStored) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString incomplete = QStringLiteral("Enter the name, the currency and the address of the record");
+    const QString table = db::Schema::physicalName(QStringLiteral("AddressBook"));
+    const QString login = running->Investor.snapshot()->login;
+    const auto entries = [&] {
+        return testing_support::storedRows(fixture.open(), table, QStringLiteral("id,c2,c3,c4,c5,c6,c7,c8"), QStringLiteral("c1=?"),
+                                           {login});
+    };
+    auto* utilities = platform::forms().get<TForm141>();
+    auto* book = platform::forms().get<TForm158>();
+    ASSERT_TRUE(click(hub->utilities.caption));
+    ASSERT_TRUE(click(utilities->AddressBook.caption));
+    ASSERT_TRUE(waitUntil([&] { return book->isVisible(); }, 20000)) << said();
+    ASSERT_TRUE(click(book->otherAddresses.caption));
+    settle();
+    // The new form's fields: name, surname, company, currency, address, tag, notice.
+    const std::array<QLineEdit*, 7> form{book->edits[1], book->edits[2], book->edits[3], book->edits[4],
+                                         book->edits[5], book->edits[6], book->edits[13]};
+    struct Case {
+        const char* name;
+        std::array<const char*, 7> typed;
+    };
+    const Case cases[] = {
+        {"nothing typed", {"", "", "", "", "", "", ""}},
+        {"blanks only", {"  ", "", "", " ", "  ", "", ""}},
+        {"no name", {"", "", "", "BTC", "bc1qnoname", "", "Savings"}},
+        {"no currency", {"Jo", "Abel", "", "", "bc1qnocurrency", "", ""}},
+        {"no address", {"Jo", "Abel", "Abel Ltd", "BTC", "", "7", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(click(book->newCommand.caption));
+        for (size_t i = 0; i < form.size(); ++i)
+            if (*c.typed[i]) ASSERT_TRUE(retype(form[i], QString::fromLatin1(c.typed[i])));
+        const auto before = entries();
+        const qsizetype said0 = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(book->insertCommand.caption));
+        settle();
+        EXPECT_EQ(fakes().dialogs.texts().mid(said0), QStringList{incomplete});
+        EXPECT_EQ(entries(), before) << "a record was stored";
+        for (size_t i = 0; i < form.size(); ++i) EXPECT_EQ(form[i]->text(), QString::fromLatin1(c.typed[i])) << "field " << i;
+    }
+
+    // A company names the holder as well: stored.
+    ASSERT_TRUE(click(book->newCommand.caption));
+    ASSERT_TRUE(retype(book->edits[3], QStringLiteral("Kiosk Ltd")));
+    ASSERT_TRUE(retype(book->edits[4], QStringLiteral("LTC")));
+    ASSERT_TRUE(retype(book->edits[5], QStringLiteral("ltc1qkiosk")));
+    const auto before = entries();
+    ASSERT_TRUE(click(book->insertCommand.caption));
+    settle();
+    EXPECT_EQ(fakes().dialogs.texts().last(), QStringLiteral("Record inserted"));
+    const auto after = entries();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const testing_support::StoredRow added = after.back();
+    EXPECT_EQ(added.mid(1), testing_support::storedTexts({QString(), QString(), Encipher(QStringLiteral("Kiosk Ltd")),
+                                                           Encipher(QStringLiteral("LTC")), Encipher(QStringLiteral("ltc1qkiosk")),
+                                                           QString(), QString()}));
+
+    // The record chosen is deleted by another client; Update says so and the
+    // book shows its new form, whose Insert is where Update was: the click
+    // the investor makes there stores nothing.
+    QTableWidget* grid = book->StringGrid2;
+    int kiosk = -1;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 0) && grid->item(r, 0)->text() == added.front().value) kiosk = r;
+    ASSERT_GE(kiosk, 0);
+    ASSERT_TRUE(clickRow(grid, kiosk, 1));
+    settle();
+    ASSERT_TRUE(click(book->updateSwitch.caption));
+    const QPoint there = book->updateCommand.caption->mapTo(book->bookForms, book->updateCommand.caption->rect().center());
+    run(QStringLiteral("delete from %1 where id=?").arg(table), {added.front().value});
+    const auto left = entries();
+    const qsizetype said0 = fakes().dialogs.texts().size();
+    ASSERT_TRUE(click(book->updateCommand.caption));
+    settle();
+    EXPECT_EQ(fakes().dialogs.texts().mid(said0), QStringList{QStringLiteral("The record no longer exists")});
+    ASSERT_EQ(book->bookForms->currentWidget(), book->newForm);
+    ASSERT_EQ(book->bookForms->childAt(there), book->insertCommand.caption);
+    ASSERT_TRUE(click(book->bookForms, there));
+    settle();
+    EXPECT_EQ(fakes().dialogs.texts().mid(said0),
+              (QStringList{QStringLiteral("The record no longer exists"), incomplete}));
+    EXPECT_EQ(entries(), left) << "the click where Update was stored a record";
     onlyHub();
 }
 

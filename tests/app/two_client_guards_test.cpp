@@ -410,6 +410,7 @@ const GuardCase kCases[] = {
          addressbook::Entry e;
          e.surname = QStringLiteral("Last");
          e.currency = QStringLiteral("BTC");
+         e.address = QStringLiteral("bc1qlast");
          return outcome(addressbook::Store(client.database.CON_4, Demo::demoKey()).insert(e),
                         addressbook::WriteStatus::Stored, addressbook::WriteStatus::Full);
      },
@@ -890,7 +891,15 @@ TEST(GuardedWritesOnSqlServer, EveryGuardingReadAsksForUpdateAndRangeLocks) {
             {"swap request",
              [&] { sbreq::InsertRequest(c, QStringLiteral("sb_requests"), QStringLiteral("investors"), {"me", "you", {}, {}, {}}); },
              {"sb_requests"}},
-            {"address book", [&] { addressbook::Store(c, me).insert({}); }, {physical("AddressBook")}},
+            {"address book",
+             [&] {
+                 addressbook::Entry e;
+                 e.surname = QStringLiteral("Last");
+                 e.currency = QStringLiteral("BTC");
+                 e.address = QStringLiteral("bc1qlast");
+                 addressbook::Store(c, me).insert(e);
+             },
+             {physical("AddressBook")}},
             {"registration",
              [&] { registration::InsertNewUser(c, newcomer, QStringLiteral("investors"), QStringLiteral("activity"), {}, {}); },
              {"investors"}},

@@ -116,16 +116,6 @@ TEST(HistoryRules, PeriodsDatesAmountsSearchAndSelection) {
     EXPECT_EQ(TotalColour(RunningTotal(rows)), kLightGreen);
     EXPECT_EQ(TotalColour(Decimal()), kLightRed);
 
-    // The selection stays while the count stays.
-    const struct {
-        int count, rememberedCount, rememberedPosition, position;
-        bool reset;
-    } selections[] = {{5, 5, 3, 3, false}, {6, 5, 3, 0, true}, {0, 5, 3, -1, false}, {5, 5, 9, 0, true}};
-    for (const auto& s : selections) {
-        const HistorySelection got = SelectionAfterListing(s.count, s.rememberedCount, s.rememberedPosition);
-        EXPECT_EQ(got.position, s.position) << s.count << " " << s.rememberedPosition;
-        EXPECT_EQ(got.reset, s.reset) << s.count << " " << s.rememberedPosition;
-    }
 }
 
 // A fiat row reads "100 EUR to -0.0022 BTC" on one line: the fiat text is
@@ -287,7 +277,7 @@ protected:
         host = std::make_unique<QWidget>();
         new QVBoxLayout(host.get());
         auto* card = new HistoryCard(host.get(), host.get(), &database);
-        card->Format_Filter();
+        card->Load_History();  // the card opened, as its entry opens it
         return card;
     }
 
@@ -332,6 +322,7 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     clearOrders();
     addMarch();
     HistoryCard* card = makeCard();
+    EXPECT_EQ(card->HistoryIDX, QString::number(shop));  // opened: the newest item chosen
     EXPECT_EQ(card->DatePicker1->date(), QDate(2026, 3, 20));
     // The picker reads as the period: the month by its name, a day in full.
     EXPECT_EQ(card->DatePicker1->text(), card->DatePicker1->locale().toString(QDate(2026, 3, 20), "MMMM yyyy"));
@@ -342,7 +333,7 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     emit card->ComboBox4->activated(1);
     ASSERT_TRUE(card->Print_History());
     ASSERT_EQ(card->listedCount(), 3);
-    EXPECT_EQ(card->HistoryIDX, QString::number(shop));
+    EXPECT_EQ(card->HistoryIDX, QString()) << "the day listed none of March's items: none is chosen after";
     const HistoryItemView euroView = ItemViewOf(*card->listedRow(2));
     EXPECT_EQ(euroView.amount, "12.35");
 
@@ -358,7 +349,8 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     card->ComboBox9Change();
     EXPECT_TRUE(card->totalRow->isHidden());
 
-    // The selection survives a refresh of the same count, not a new row.
+    // The item chosen stays chosen by its id through a refresh, also when a
+    // new item is listed.
     card->selectItem(1);
     card->Print_History();
     EXPECT_EQ(card->ControlListPosition, 1);
@@ -373,9 +365,13 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     EXPECT_EQ(card->ControlListPosition, 2);
     addRow({{"c1", login}, {"c2", "BTC"}, {"c3", "0.1"}, {"c41", "0.1"}, {"c10", "pending"}, {"c18", "Kiosk"},
             {"c29", 20260319}});
+    const QString chosen = card->HistoryIDX;
+    ASSERT_FALSE(chosen.isEmpty());
     card->Print_History();
-    EXPECT_EQ(card->ControlListPosition, 0);
-    EXPECT_EQ(card->ControlListCount, 4);
+    EXPECT_EQ(card->listedCount(), 4);
+    EXPECT_EQ(card->HistoryIDX, chosen);
+    ASSERT_NE(card->listedRow(card->ControlListPosition), nullptr);
+    EXPECT_EQ(QString::number(card->listedRow(card->ControlListPosition)->id), chosen);
 
     // "mar" finds every row of March through its date; "shop" one row.
     card->Edit7->setText("MAR");

@@ -282,3 +282,61 @@ TEST_F(AddressBookWindow, AnInsertHeldUpByAnotherClientAnswersOnlyThatTheDatabas
     EXPECT_EQ(testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1").arg(state.DB.LogTable)).size(),
               logRows);
 }
+
+// A record names where the coins go: a name (the name, the surname or the
+// company), the currency and the address, each more than blanks. The store
+// refuses any other before a statement runs, for an insert and an update
+// alike, and the window says so without storing or clearing anything.
+TEST_F(AddressBookWindow, ARecordWithoutANameACurrencyOrAnAddressIsRefused) {
+    using addressbook::Entry;
+    const auto entry = [](const char* name, const char* surname, const char* company, const char* currency, const char* address) {
+        Entry e;
+        e.name = QString::fromLatin1(name);
+        e.surname = QString::fromLatin1(surname);
+        e.company = QString::fromLatin1(company);
+        e.currency = QString::fromLatin1(currency);
+        e.address = QString::fromLatin1(address);
+        return e;
+    };
+    const struct {
+        const char* what;
+        Entry e;
+        bool complete;
+    } cases[] = {
+        {"empty", entry("", "", "", "", ""), false},
+        {"blanks", entry(" ", "  ", " ", " ", "  "), false},
+        {"no name", entry("", "", "", "BTC", "bc1q"), false},
+        {"no currency", entry("Jo", "", "", "", "bc1q"), false},
+        {"no address", entry("Jo", "Abel", "", "BTC", ""), false},
+        {"an address longer than a field holds", entry("Jo", "", "", "BTC", QByteArray(101, 'a').constData()), false},
+        {"a name", entry("Jo", "", "", "BTC", "bc1q"), true},
+        {"a surname", entry("", "Abel", "", "btc", "bc1q"), true},
+        {"a company", entry("", "", "Kiosk Ltd", "LTC", "ltc1q"), true},
+    };
+    const qint64 kept = addRows(QStringLiteral("demo"), QStringLiteral("Kept"));
+    addressbook::Store store(database.CON_4, Encipher(QStringLiteral("demo")));
+    const auto stored = [&] {
+        return testing_support::storedRows(fixture->open(), table(), QStringLiteral("id,c2,c3,c4,c5,c6"), QStringLiteral("c1=?"),
+                                           {Encipher(QStringLiteral("demo"))});
+    };
+    const auto before = stored();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(addressbook::isComplete(c.e), c.complete);
+        if (c.complete) continue;
+        EXPECT_EQ(store.insert(c.e), addressbook::WriteStatus::Incomplete);
+        EXPECT_EQ(store.update(kept, c.e), addressbook::WriteStatus::Incomplete);
+    }
+    EXPECT_EQ(stored(), before);
+
+    // The window: nothing typed, Insert says what a record needs and stores nothing.
+    open();
+    book->otherAddresses.caption->click();
+    book->edits[4]->setText(QStringLiteral("BTC"));
+    testing_support::fakes().dialogs.clear();
+    book->insertCommand.caption->click();
+    EXPECT_EQ(testing_support::fakes().dialogs.texts(),
+              QStringList{QStringLiteral("Enter the name, the currency and the address of the record")});
+    EXPECT_EQ(book->edits[4]->text(), QStringLiteral("BTC"));
+    EXPECT_EQ(stored(), before);
+}

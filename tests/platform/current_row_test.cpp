@@ -8,7 +8,10 @@
 #include "support/window_input.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -123,18 +126,19 @@ TEST_F(FollowCurrentRow, TheWindowsOwnChangesShowTheResultOnce) {
     shown.clear();
     rows->reload([this] {
         fill({"echo", "foxtrot"});
-        grid->setCurrentCell(0, 0);
-        grid->setCurrentCell(1, 0);
+        rows->select(0);
+        rows->select(1);
     });
     settle();
     EXPECT_EQ(shown, (QList<Shown>{{1, RowChange::Reloaded}}));
 
-    // quietly(): the window shows the row itself.
+    // selectQuietly(): the window shows the row itself.
     shown.clear();
-    rows->quietly([this] { grid->setCurrentCell(0, 0); });
+    rows->selectQuietly(0);
     settle();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(rows->shownRow(), 0);
+    EXPECT_EQ(rows->currentRow(), 0);
 
     // Rows taken away without a reload: the current row stays current where
     // it moves; taken away itself, it leaves none current (the neighbour the
@@ -162,7 +166,7 @@ TEST_F(FollowCurrentRow, AShowThatReloadsItsOwnGridRunsOnceMore) {
         if (row == 1 && shown.size() == 1)
             rows->reload([this] {
                 fill({"alpha", "bravo", "charlie"});
-                grid->setCurrentCell(1, 0);
+                rows->select(1);
             });
     };
     ASSERT_TRUE(testing_support::clickRow(grid, 1));
@@ -329,9 +333,135 @@ TEST(FollowCurrentList, AListFollowsAsAGridDoes) {
     EXPECT_EQ(shown, (QList<int>{0, 1, -1}));
     rows->reload([&] {
         list->addItems({QStringLiteral("four"), QStringLiteral("five")});
-        list->setCurrentRow(1);
+        rows->select(1);
     });
     EXPECT_EQ(shown, (QList<int>{0, 1, -1, 1}));
+}
+
+// Inside a fill the row current afterwards is the follower's choice (its
+// refill rule, select()): a row the window's code makes current there by the
+// view's own means (selectRow, setCurrentCell, setCurrentRow, the selection
+// model) is a row neither the investor nor the fill rule chose. It is refused
+// (none is current, nothing of it is shown) and reported; the current row the
+// window removes leaves none current and is no such row.
+TEST_F(FollowCurrentRow, ARowMadeCurrentInsideAFillByOtherMeansIsRefused) {
+    platform::takeRowsMadeCurrentUnasked();
+    rows->refill([this] { fill({"alpha", "bravo", "charlie", "delta"}); });  // the first fill: alpha
+    ASSERT_TRUE(testing_support::clickRow(grid, 2));                          // charlie
+    settle();
+
+    struct Case {
+        const char* name;
+        std::function<void()> fillAndChoose;
+        QString reported;  // empty: nothing refused
+        QString current;   // the key current afterwards
+    };
+    const Case cases[] = {
+        {"a search's fill that makes its first row current",
+         [&] {
+             rows->refill([&] {
+                 fill({"bravo", "charlie"});
+                 grid->selectRow(0);
+             });
+         },
+         QStringLiteral("Window.Grid: row 0 (bravo)"), QStringLiteral("charlie")},
+        {"a reload that sets a current cell",
+         [&] {
+             rows->reload([&] {
+                 fill({"alpha", "bravo", "charlie"});
+                 grid->setCurrentCell(1, 0);
+             });
+         },
+         QStringLiteral("Window.Grid: row 1 (bravo)"), QString()},
+        {"a move through the selection model inside quietly()",
+         [&] {
+             rows->quietly([&] {
+                 grid->selectionModel()->setCurrentIndex(grid->model()->index(2, 0),
+                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+             });
+         },
+         QStringLiteral("Window.Grid: row 2 (charlie)"), QString()},
+        {"the window's own choice through the follower",
+         [&] {
+             rows->reload([&] {
+                 fill({"alpha", "bravo", "charlie"});
+                 rows->select(2);
+             });
+         },
+         QString(), QStringLiteral("charlie")},
+        {"the current row removed inside a fill",
+         [&] { rows->reload([&] { grid->removeRow(2); }); },
+         QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        c.fillAndChoose();
+        settle();
+        EXPECT_EQ(platform::takeRowsMadeCurrentUnasked(), c.reported.isEmpty() ? QStringList{} : QStringList{c.reported});
+        EXPECT_EQ(rows->currentKey(), c.current);
+        EXPECT_EQ(rows->shownRow(), rows->currentRow());
+        EXPECT_EQ(grid->selectionModel()->selectedRows().size(), c.current.isEmpty() ? 0 : 1);
+    }
+}
+
+// A window written later makes a row current the way every window does:
+// through its follower (select(), refill()), so that a row is current only by
+// the investor's choice or the window's fill rule. A view's own row setters
+// called anywhere else in the program are a first fill of a showing that the
+// window asks for and says so in a comment ("first fill") just above; a call
+// that empties the choice (-1, none) sets no row.
+TEST(RowsMadeCurrent, OnlyThroughTheFollowerOrAsAFirstFillThatSaysSo) {
+    const QString src = QString::fromUtf8(QM_SOURCE_DIR) + QStringLiteral("/src");
+    const QRegularExpression setters(QStringLiteral(
+        R"((->|\.)\s*(selectRow|setCurrentCell|setCurrentItem|setCurrentRow)\s*\((?!\s*(-1|nullptr)\b))"
+        R"(|selectionModel\(\)\s*->\s*(select|setCurrentIndex)\s*\()"
+        R"(|(->|\.)\s*setCurrentIndex\s*\([^;]*\bindex\s*\()"
+        R"(|(->|\.)\s*setSelected\s*\(\s*true)"));
+    ASSERT_TRUE(setters.isValid()) << setters.errorString().toStdString();
+    QStringList offenders;
+    int files = 0;
+    QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(src).relativeFilePath(path);
+        if (relative.startsWith(QLatin1String("platform/current_row."))) continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
+        ++files;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        bool inBlockComment = false;
+        for (int i = 0; i < lines.size(); ++i) {
+            // The code of the line, without its comments.
+            QString code;
+            const QString& line = lines[i];
+            for (int k = 0; k < line.size(); ++k) {
+                if (inBlockComment) {
+                    if (line.mid(k, 2) == QLatin1String("*/")) {
+                        inBlockComment = false;
+                        ++k;
+                    }
+                    continue;
+                }
+                if (line.mid(k, 2) == QLatin1String("/*")) {
+                    inBlockComment = true;
+                    ++k;
+                    continue;
+                }
+                if (line.mid(k, 2) == QLatin1String("//")) break;
+                code += line[k];
+            }
+            if (!setters.match(code).hasMatch()) continue;
+            bool said = false;
+            for (int k = qMax(0, i - 4); k <= i && !said; ++k)
+                said = lines[k].contains(QLatin1String("//")) &&
+                       lines[k].mid(lines[k].indexOf(QLatin1String("//"))).contains(QLatin1String("first fill"), Qt::CaseInsensitive);
+            if (!said) offenders << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(line.trimmed());
+        }
+    }
+    EXPECT_GT(files, 100) << "the program's sources were not found under " << src.toStdString();
+    EXPECT_TRUE(offenders.isEmpty()) << "rows made current outside the follower (go through it, or say \"first fill\"):\n"
+                                     << offenders.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

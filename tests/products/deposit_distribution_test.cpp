@@ -278,9 +278,15 @@ TEST_F(DepositDistribution, SchemaAddsPartnersGeneratesAMissingAddressAndFinishe
     EXPECT_EQ(schema->Label5->text(), "100 % total");
     EXPECT_EQ(schema->Pcount, 3);
 
+    // The row the investor clicks.
+    const auto choose = [&](int row) {
+        schema->StringGrid1->clearSelection();
+        schema->StringGrid1->setCurrentCell(row, 0);
+        schema->StringGrid1->selectRow(row);
+    };
     // The fee row and the owner's row stay.
     for (int row : {0, 1}) {
-        parts::selectRow(schema->StringGrid1, row);
+        choose(row);
         EXPECT_EQ(schema->Delete(), dd::Status::Changed);
         EXPECT_EQ(fakes().dialogs.texts().last(), "Can not be deleted");
     }
@@ -291,7 +297,7 @@ TEST_F(DepositDistribution, SchemaAddsPartnersGeneratesAMissingAddressAndFinishe
     // Once handed over, the schema takes no partner, not even a new one, and
     // loses none: the window refuses before the share is asked, and so does
     // the store where it would write.
-    parts::selectRow(schema->StringGrid1, 3);
+    choose(3);
     EXPECT_EQ(schema->Delete(), dd::Status::Changed);
     const Person carol{"carol", "Carol", "Dunn", "CAROL001", "7373", "dd-carol-key", "dd-carol-secret"};
     addInvestor(carol);

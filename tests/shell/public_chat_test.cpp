@@ -141,7 +141,10 @@ TEST_F(PublicChat, TwoInvestorsChatThroughTheSharedTableUnderTheirNicknames) {
     demoWindow.Refresh();
     EXPECT_EQ(texts(demoWindow.Messages()), (QStringList{"Hello from demo", "Hi demo, this is Alice"}));
     EXPECT_EQ(demoWindow.Messages().last().nickname, "Alice");
-    EXPECT_EQ(demoWindow.SelectedRow(), 1);
+    // The newest message when the list first had one stays chosen when
+    // another comes: the referral code shown is still its author's.
+    EXPECT_EQ(demoWindow.SelectedRow(), 0);
+    EXPECT_EQ(demoWindow.Label5->text(), "DEMO0001");
 
     // What is stored: enciphered except the login key and the referral code.
     const QStringList row = storedColumns(

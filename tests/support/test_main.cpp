@@ -13,6 +13,7 @@
 
 #include "platform/codepage.h"
 #include "platform/config.h"
+#include "platform/current_row.h"
 #include "platform/thread_sanitizer.h"
 #include "support/fake_seams.h"
 #include "support/guard.h"
@@ -88,6 +89,19 @@ struct QtPoolThreadsIgnored {
 class ResetFakes : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { testing_support::fakes().reset(); }
 };
+
+// A row a window made current inside a fill that neither the investor nor
+// the fill rule chose (the followers refuse it and report it,
+// platform/current_row.h) fails the test that ran the window.
+class NoRowMadeCurrentUnasked : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { platform::takeRowsMadeCurrentUnasked(); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        const QStringList refused = platform::takeRowsMadeCurrentUnasked();
+        if (!refused.isEmpty())
+            ADD_FAILURE() << "a window made a row current that neither the investor nor its fill rule chose:\n"
+                          << refused.join(QLatin1Char('\n')).toStdString();
+    }
+};
 }
 
 int main(int argc, char** argv) {
@@ -102,6 +116,7 @@ int main(int argc, char** argv) {
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetFakes);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new NoRowMadeCurrentUnasked);
     ::testing::UnitTest::GetInstance()->listeners().Append(testing_support::newGuardListener());
     return RUN_ALL_TESTS();
 }
