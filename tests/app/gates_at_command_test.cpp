@@ -108,6 +108,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -363,7 +364,24 @@ protected:
 
     // ---- Each gate against the command -------------------------------------------
 
-    int mails() const { return int(QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size()); }
+    int mails() const { return int(mailNames().size()); }
+    QStringList mailNames() const { return QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files); }
+    // The mails not among `before`, each by its subject and recipient, for a failure's output.
+    std::string mailsBeside(const QStringList& before) const {
+        QStringList out;
+        for (const QString& name : mailNames()) {
+            if (before.contains(name)) continue;
+            QFile file(QDir(outbox.path()).filePath(name));
+            const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            const auto header = [&](const QString& key) {
+                const auto m = QRegularExpression(QStringLiteral("\r\n") + key + QStringLiteral(": ([^\r\n]*)")).match(text);
+                return m.hasMatch() ? m.captured(1) : QString();
+            };
+            out << name + QStringLiteral(" '") + header(QStringLiteral("Subject")) + QStringLiteral("' to ") +
+                       header(QStringLiteral("To"));
+        }
+        return out.join(QStringLiteral("; ")).toStdString();
+    }
 
     // While the window stays open, each gate in turn: `ready` makes the
     // command ready (an amount typed, the clock past the trade time lock, a
@@ -383,7 +401,8 @@ protected:
             ASSERT_NO_FATAL_FAILURE(gate.turn());
             const qsizetype requests = ex.requests().size();
             const qsizetype told = fakes().dialogs.texts().size();
-            const int mailed = mails();
+            const QStringList mailedNames = mailNames();
+            const int mailed = int(mailedNames.size());
             const qint64 before = stored ? stored() : 0;
             act();
             EXPECT_TRUE(saysSince(told, gate.says)) << said();
@@ -391,7 +410,7 @@ protected:
             EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{gate.says}) << said();
             EXPECT_EQ(writesSince(requests), QStringList()) << "the exchange was asked to act";
             if (stored) EXPECT_EQ(stored(), before) << "rows were stored";
-            EXPECT_EQ(mails(), mailed) << "a mail went out";
+            EXPECT_EQ(mails(), mailed) << "a mail went out: " << mailsBeside(mailedNames);
             ASSERT_NO_FATAL_FAILURE(gate.back());
         }
         SCOPED_TRACE("every gate open");

@@ -567,11 +567,12 @@ TEST_F(OrderOutcomes, AnAnswerHeldOnItsWayNeverMovesTheLookUpsWindowEarlier) {
         ASSERT_NO_FATAL_FAILURE(anotherClientBuys(amount, account));
         fakes().clock.advance(otherBeforeS - 6);  // and the six seconds of the trade time lock
         // Once the order window has closed (the look-up comes next), every
-        // list of open orders is made at once and held on its way; once the
-        // look-up's is held, the network lets it go heldS seconds later.
+        // list of open orders is made at once and held on its way, and the
+        // network lets it go heldS seconds later: the look-up's, and a desk
+        // refresh's that comes before it or beside it.
         bool lookedUpWhileBusy = false;
         testing_support::HeldRead lookUp(ex, openOrders, [&] {
-            lookedUpWhileBusy = busy->isVisible();
+            lookedUpWhileBusy = lookedUpWhileBusy || busy->isVisible();
             fakes().clock.advance(heldS);
         });
         onModal[QStringLiteral("Form79")] = [&](QDialog* d) {
@@ -587,7 +588,7 @@ TEST_F(OrderOutcomes, AnAnswerHeldOnItsWayNeverMovesTheLookUpsWindowEarlier) {
         ex.clearTraps();
         ex.exchange().releaseHeld();
         EXPECT_TRUE(lookUp.released()) << "the look-up's list was not held / " << said();
-        EXPECT_TRUE(lookedUpWhileBusy) << "the list held was not the look-up's";
+        EXPECT_TRUE(lookedUpWhileBusy) << "no list was held while the look-up ran";
         EXPECT_EQ(held(accountKey), held0);
         ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0, onFrame));
     };
