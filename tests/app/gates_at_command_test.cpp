@@ -366,6 +366,16 @@ protected:
 
     int mails() const { return int(mailNames().size()); }
     QStringList mailNames() const { return QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files); }
+    // `command` clicked, its code window shown and its code mail written: a
+    // mail is written on a thread of its own and may land after the window
+    // shows; counted before the gate turns, it is never taken for one the
+    // gated command sent.
+    void codeMailedBy(platform::ClickLabel* command, QWidget* code) {
+        const int before = mails();
+        ASSERT_TRUE(click(command)) << said();
+        ASSERT_TRUE(waitUntil([&] { return code->isVisible() && mails() == before + 1; }, 10000))
+            << mails() - before << " code mails / " << said();
+    }
     // The mails not among `before`, each by its subject and recipient, for a failure's output.
     std::string mailsBeside(const QStringList& before) const {
         QStringList out;
@@ -790,8 +800,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
                        bannedCountry(gates::kBanned), switchedOff(consumer_account::kPaymentsDisabled)},
                       [&] {
                           ASSERT_TRUE(pay->signNow.caption->isEnabled()) << said();
-                          ASSERT_TRUE(click(pay->signNow.caption)) << said();
-                          ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+                          ASSERT_NO_FATAL_FAILURE(codeMailedBy(pay->signNow.caption, code));
                       },
                       [&] { enterCode(code, devdb::Demo().secondaryPassword); }, newestOf(QStringLiteral("CAWithdrawal")),
                       [&](qsizetype, qint64 rows, int) {
@@ -825,10 +834,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_GT(unsignedOrders(), 0);
         eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), productOff(MenuProduct::CA),
                        bannedCountry(gates::kBanned), switchedOff(consumer_account::kPaymentsDisabled)},
-                      [&] {
-                          ASSERT_TRUE(click(list->signAll.caption)) << said();
-                          ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
-                      },
+                      [&] { ASSERT_NO_FATAL_FAILURE(codeMailedBy(list->signAll.caption, code)); },
                       [&] { enterCode(code, devdb::Demo().secondaryPassword); }, [&] { return -unsignedOrders(); },
                       [&](qsizetype, qint64, int) {
                           EXPECT_TRUE(saysSince(0, consumer_account::kAllSigned)) << said();

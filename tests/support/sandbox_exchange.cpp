@@ -149,6 +149,7 @@ HeldRead::HeldRead(SandboxExchange& ex, QString path, std::function<void()> onHe
         const sandbox::Exchange::HeldBatch batch = ex_.exchange().closeHeldBatch();
         if (onHeld_) onHeld_();
         batch.release();
+        heldSpans_.append({from_, batch.recorded});
         from_ = batch.recorded;
         ++turns_;
     });
@@ -172,7 +173,15 @@ void HeldRead::stop() {
     if (!armed_) return;
     armed_ = false;
     ex_.exchange().clearTrap(path_);
-    ex_.exchange().releaseHeld();
+    const sandbox::Exchange::HeldBatch rest = ex_.exchange().closeHeldBatch();
+    rest.release();
+    heldSpans_.append({from_, rest.recorded});
+}
+
+bool HeldRead::heldWhen(qsizetype request) const {
+    for (const auto& [from, to] : heldSpans_)
+        if (from <= request && request < to) return true;
+    return false;
 }
 
 }  // namespace testing_support

@@ -20,6 +20,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QTimer;
 
@@ -96,6 +97,9 @@ public:
     void stop();  // no more holding: the trap goes and what is held is let go
     bool released() const { return turns_ > 0; }
     int turns() const { return turns_; }   // how many times `onHeld` ran
+    // Whether the exchange's request number `request` came while the read
+    // was held (a read of `path` then was held).
+    bool heldWhen(qsizetype request) const;
 
 private:
     SandboxExchange& ex_;
@@ -105,6 +109,7 @@ private:
     qsizetype from_ = -1;
     int turns_ = 0;
     bool armed_ = false;
+    QList<std::pair<qsizetype, qsizetype>> heldSpans_;   // request numbers [from, to) of each turn
 };
 
 // The checked-in market data file.
