@@ -895,6 +895,11 @@ consumer_account::TemplateSave TForm94::Save_Template(const consumer_account::Te
 }
 bool TForm94::Sign_All() { return forSignature->Sign_All(); }
 
+bool TForm94::Sign2() {
+    forSignature->takeListedForSigning();
+    return openSigning(QStringLiteral("Sign2"));
+}
+
 bool TForm94::openSigning(const QString& toOpen) {
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();

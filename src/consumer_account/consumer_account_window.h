@@ -223,7 +223,8 @@ public:
     // `toOpen` ("Sign", "EncashSign", "Sign2"). Returns whether the code
     // window was opened.
     bool openSigning(const QString& toOpen);
-    bool Sign2() { return openSigning(QStringLiteral("Sign2")); }
+    // "Sign all": the rows listed now are the ones its code signs.
+    bool Sign2();
     // The deposit, autotrade and monthly-fee cards (their own files).
     consumer_account::MonthlyFeeCard* monthlyFee = nullptr;              // Card10
     consumer_account::FiatDepositCard* fiatDeposit = nullptr;            // Card11

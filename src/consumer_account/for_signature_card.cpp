@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace consumer_account {
 
 namespace {
@@ -190,10 +192,14 @@ void ForSignatureCard::For_Signature_Details() {
     list_card::showDetails(main, schedule, fiat, d.lines, d.scheduleLines, d.fiatLines);
 }
 
+void ForSignatureCard::takeListedForSigning() { toSign_ = ToSign{listedIds(), filter()}; }
+
 bool ForSignatureCard::Sign_All() {
-    // The rows listed now; a reload asked for meanwhile does not change them.
-    const QList<qint64> ids = listedIds();
-    if (ids.isEmpty()) return false;
+    // The rows listed when "Sign all" was clicked (one code signs them once);
+    // a reload since (a filter, the card opened again) does not change them.
+    const std::optional<ToSign> taken = std::exchange(toSign_, std::nullopt);
+    if (!taken || taken->ids.isEmpty()) return false;
+    const QList<qint64>& ids = taken->ids;
     const auto investor = ProgramState::current().Investor.snapshot();
     // The gates the signature checked before the code, as the tables hold
     // them now: they may have turned meanwhile (another client, the service).
@@ -207,32 +213,42 @@ bool ForSignatureCard::Sign_All() {
         platform::ShowError(refusal);
         return false;
     }
-    const QList<qint64> changed = SignListed(database().CON_4, db::Schema::physicalName(fsText("CAWithdrawal")),
-                                             investor->login, investor->MyReferalCode, ids);
+    const QString table = db::Schema::physicalName(fsText("CAWithdrawal"));
+    const QList<qint64> changed = SignListed(database().CON_4, table, investor->login, investor->MyReferalCode, ids);
     for (int r = 0; r < StringGrid1->rowCount(); ++r) {
         auto* item = StringGrid1->item(r, 0);
         if (item && changed.contains(item->text().toLongLong()) && StringGrid1->item(r, 1))
             StringGrid1->item(r, 1)->setText(fsText("signed"));
     }
-    // An encashment left unsigned because its partner withdrew the permission is named.
+    // An encashment taken but left unsigned because its partner withdrew the
+    // permission is named.
     bool partnerRefused = false;
     const QString tr = Encipher(fsText("true"));
     for (int r = 0; r < StringGrid1->rowCount() && !partnerRefused; ++r) {
         auto* id = StringGrid1->item(r, 0);
         auto* payer = StringGrid1->item(r, 6);
         auto* flag = StringGrid1->item(r, 7);
-        if (!id || !payer || !flag || changed.contains(id->text().toLongLong()) || flag->text() != tr) continue;
+        if (!id || !payer || !flag || !ids.contains(id->text().toLongLong()) || changed.contains(id->text().toLongLong()) ||
+            flag->text() != tr)
+            continue;
         try {
             partnerRefused = !EncashmentAllowed(database().CON_4, db::Schema::physicalName(fsText("Partners")),
                                                 payer->text(), investor->MyReferalCode, tr);
         } catch (const std::exception&) {
         }
     }
+    // What came for signature since the click (under its filter) stays unsigned.
+    int added = 0;
+    try {
+        for (const ForSignatureRow& row :
+             ForSignatureRows(database().CON_4, table, investor->login, investor->MyReferalCode, taken->filter))
+            if (!ids.contains(row.id)) ++added;
+    } catch (const std::exception&) {
+    }
     Print_For_Signature();
-    if (changed.size() == ids.size()) platform::ShowInfo(SignAllMessage(int(ids.size()), int(changed.size())));
-    else
-        platform::ShowError(SignAllMessage(int(ids.size()), int(changed.size())) +
-                            (partnerRefused ? QLatin1Char('\n') + kPartnerNoLongerAllows : QString()));
+    const QString text = SignAllMessage(int(ids.size()), int(changed.size()), added);
+    if (changed.size() == ids.size()) platform::ShowInfo(text);
+    else platform::ShowError(text + (partnerRefused ? QLatin1Char('\n') + kPartnerNoLongerAllows : QString()));
     return true;
 }
 

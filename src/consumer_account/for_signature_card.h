@@ -13,6 +13,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QRadioButton;
@@ -52,10 +53,17 @@ public:
     // Starts the list worker for the chosen filter.
     void Print_For_Signature();
     void For_Signature_Details();
-    // Signs the rows listed when it starts; false when none was listed.
+    // "Sign all" was clicked: the rows listed now, under the filter chosen
+    // now, are the ones the code signs (taken again by the next click).
+    void takeListedForSigning();
+    // After the code: signs the rows taken when "Sign all" was clicked, by id,
+    // whatever the list shows since (the code window lets the investor go on
+    // working); a row added for signature meanwhile stays unsigned and the
+    // message says so. False when none was taken.
     bool Sign_All();
     void Delete_Selected();
-    // "Sign all" runs this (the window's Sign2: the gates and the code mail).
+    // "Sign all" runs this (the window's Sign2: the rows taken, the gates and
+    // the code mail).
     std::function<void()> requestSignAll;
 
     int loadsShown() const { return loadsShown_; }
@@ -68,6 +76,11 @@ private:
 
     db::Database* database_ = nullptr;
     int loadsShown_ = 0;
+    struct ToSign {
+        QList<qint64> ids;
+        ForSignatureFilter filter = ForSignatureFilter::All;
+    };
+    std::optional<ToSign> toSign_;
 };
 
 } // namespace consumer_account

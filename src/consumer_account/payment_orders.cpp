@@ -335,9 +335,13 @@ bool DeleteUnsigned(const db::ConnectionPtr& connection, const QString& table, c
     }
 }
 
-QString SignAllMessage(int listed, int changed) {
-    if (changed == listed) return kAllSigned;
-    return QStringLiteral("%1 of %2 payments could not be signed").arg(listed - changed).arg(listed);
+QString SignAllMessage(int listed, int changed, int addedSince) {
+    QString text = changed == listed ? kAllSigned
+                                     : QStringLiteral("%1 of %2 payments could not be signed").arg(listed - changed).arg(listed);
+    if (addedSince == 1) text += QStringLiteral("\n1 payment added for signature meanwhile was not signed");
+    else if (addedSince > 1)
+        text += QStringLiteral("\n%1 payments added for signature meanwhile were not signed").arg(addedSince);
+    return text;
 }
 
 } // namespace consumer_account

@@ -193,7 +193,8 @@ bool DeleteUnsigned(const db::ConnectionPtr& connection, const QString& table, c
                     const QString& referralCode, qint64 id);
 inline const QString kAllSigned = QStringLiteral("All payments signed");
 inline const QString kDeleted = QStringLiteral("Payment deleted");
-// "All payments signed", or how many could not be signed.
-QString SignAllMessage(int listed, int changed);
+// "All payments signed", or how many could not be signed; then how many
+// added for signature since "Sign all" was clicked were not signed.
+QString SignAllMessage(int listed, int changed, int addedSince = 0);
 
 } // namespace consumer_account

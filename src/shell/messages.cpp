@@ -287,11 +287,55 @@ DeleteStatus deleteListed(const db::ConnectionPtr& connection, const MessageRow&
     return q.rowsAffected() > 0 ? DeleteStatus::Deleted : DeleteStatus::Gone;
 }
 
-int deleteAllReceived(const db::ConnectionPtr& connection, const QString& too, const QString& tr) {
-    db::Query q(connection, QStringLiteral("delete from %1 where c2=? and (c18 is null or c18<>?)").arg(table()));
-    q.bind(too).bind(tr);
-    q.exec();
-    return q.rowsAffected();
+DeleteAllResult deleteAllListed(const db::ConnectionPtr& connection, const QList<MessageRow>& listed,
+                                const QList<qint64>& read, const QString& too, const QString& tr) {
+    DeleteAllResult r;
+    if (!connection) return r;
+    try {
+        db::InTransaction(connection, [&] {
+            r = {};
+            for (const MessageRow& row : listed) {
+                db::Query q(connection, QStringLiteral("delete from %1 where id=? and c2=? and (c18 is null or c18<>?)")
+                                            .arg(table()));
+                q.bind(row.id).bind(too).bind(tr);
+                q.exec();
+                if (q.rowsAffected() > 0) ++r.deleted;
+                else ++r.gone;
+            }
+            // What the command did not touch: the received rows it was never shown.
+            db::Query q(connection,
+                        QStringLiteral("select id from %1 where c2=? and (c18 is null or c18<>?)").arg(table()));
+            q.bind(too).bind(tr);
+            q.exec();
+            while (q.next()) {
+                if (read.contains(q.value(0).toLongLong())) ++r.unlisted;
+                else ++r.newer;
+            }
+            return true;
+        });
+        r.status = DeleteAllStatus::Done;
+    } catch (const db::DbError& e) {
+        r = {};
+        r.status = e.timedOut() ? DeleteAllStatus::Busy : DeleteAllStatus::Failed;
+    } catch (const std::exception&) {
+        r = {};
+        r.status = DeleteAllStatus::Failed;
+    }
+    return r;
+}
+
+QString deleteAllText(const DeleteAllResult& r) {
+    if (r.newer == 0 && r.unlisted == 0 && (r.deleted > 0 || r.gone == 0))
+        return QStringLiteral("All received messages deleted");
+    QStringList out{r.deleted > 0 ? QStringLiteral("The messages listed were deleted.")
+                                  : QStringLiteral("The messages listed no longer exist. Nothing was deleted.")};
+    const auto kept = [](int n, const QString& which) {
+        return n == 1 ? QStringLiteral("1 message ") + which + QStringLiteral(" was kept.")
+                      : QString::number(n) + QStringLiteral(" messages ") + which + QStringLiteral(" were kept.");
+    };
+    if (r.newer > 0) out << kept(r.newer, QStringLiteral("received after the list was read"));
+    if (r.unlisted > 0) out << kept(r.unlisted, QStringLiteral("that the search did not list"));
+    return out.join(QLatin1Char(' '));
 }
 
 QString replyQuote(const QString& author, const QString& subject, const QString& date, const QString& time,

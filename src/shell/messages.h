@@ -135,8 +135,30 @@ SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connect
 // was left (another client deleted it meanwhile): nothing is deleted then.
 enum class DeleteStatus { Deleted, Gone };
 DeleteStatus deleteListed(const db::ConnectionPtr& connection, const MessageRow& row, const QString& too);
-// Deletes every received row that is not a ticket row (notice copies included).
-int deleteAllReceived(const db::ConnectionPtr& connection, const QString& too, const QString& tr);
+// "Delete all received" over the rows its list showed when the command
+// started (`listed`: the Received list as shown, after the search), by their
+// ids: each only while it is still a received row of the investor `too` that
+// is not a ticket row. A received row the list did not show stays: one that
+// came after the list was read (not among `read`, the ids the list was read
+// with before the search) or one the search left out. One transaction; what
+// stays is counted in it.
+enum class DeleteAllStatus {
+    Done,
+    Busy,     // another client held the lock past the statement time-out: nothing deleted
+    Failed,   // nothing deleted
+};
+struct DeleteAllResult {
+    DeleteAllStatus status = DeleteAllStatus::Failed;
+    int deleted = 0;    // listed rows deleted
+    int gone = 0;       // listed rows no longer there (deleted meanwhile)
+    int newer = 0;      // received rows kept that came after the list was read
+    int unlisted = 0;   // received rows kept that the search did not list
+};
+DeleteAllResult deleteAllListed(const db::ConnectionPtr& connection, const QList<MessageRow>& listed,
+                                const QList<qint64>& read, const QString& too, const QString& tr);
+// What the window says after Done: "All received messages deleted" when no
+// received message is left; else what was deleted and what was kept, and why.
+QString deleteAllText(const DeleteAllResult& result);
 
 // The hidden quotes of a reply and of a ticket closing.
 QString replyQuote(const QString& author, const QString& subject, const QString& date, const QString& time,

@@ -247,6 +247,8 @@ void TForm34::fillList(const QString& too, platform::Fill fill, std::optional<qi
     // The thread of the row current once the list is filled is loaded then.
     listFollower->reload([&] {
         rows_.clear();
+        readIds_.clear();
+        for (const auto& r : all) readIds_.append(r.id);
         for (const auto& r : all)
             if (messages::passesSearch(r, search_)) rows_.append(r);
         showRows();
@@ -535,17 +537,28 @@ void TForm34::DeleteThread(int index) {
 }
 
 void TForm34::DeleteAllReceived() {
+    // The rows listed now, by their keys: while the question is open the list
+    // may be read again (the 60-second reload) and list messages the investor
+    // was never shown when he chose to delete.
+    if (mode() != messages::Mode::Received) return;
+    const QList<messages::MessageRow> listed = rows_;
+    const QList<qint64> read = readIds_;
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete all received messages ???"))) return;
     platform::logActivity(QStringLiteral("Messages - Delete all messages command"));
     if (database_.CheckConnection() != 1) return;
-    try {
-        messages::deleteAllReceived(database_.CON_4, Too, tr_());
-    } catch (const db::DbError&) {
+    const messages::DeleteAllResult result = messages::deleteAllListed(database_.CON_4, listed, read, Too, tr_());
+    if (result.status == messages::DeleteAllStatus::Busy) {
+        platform::ShowError(db::BusyText());
         return;
     }
-    // The badge is counted again: unread ticket rows stay listed and counted.
+    if (result.status != messages::DeleteAllStatus::Done) return;
+    if (OpenMessageID && std::any_of(listed.begin(), listed.end(),
+                                     [&](const messages::MessageRow& r) { return r.id == *OpenMessageID; }))
+        OpenMessageID.reset();
+    // The badge is counted again: unread ticket rows and the messages kept
+    // stay listed and counted.
     if (auto hb = heartbeat::current()) hb->NewMessagesCount();
-    platform::ShowInfo(QStringLiteral("All received messages deleted"));
+    platform::ShowInfo(messages::deleteAllText(result));
     Load_Messagges(Too);
 }
 

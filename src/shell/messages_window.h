@@ -82,6 +82,9 @@ public:
     void CloseTicket();
     void NewMessage();
     void DeleteThread(int index);
+    // "Delete all received": the received rows listed when it was clicked,
+    // by their keys; what came meanwhile (or the search did not list) stays,
+    // and the window says so.
     void DeleteAllReceived();
     void OpenAttachment();
 
@@ -105,6 +108,7 @@ private:
     QList<messages::MessageRow> rows_;
     QList<messages::MessageRow> thread_;
     QString search_;   // the search text the list is filtered by
+    QList<qint64> readIds_;   // the ids the list was last read with, before the search
     // The message the view shows, read by its key; Reply answers this one.
     struct Shown {
         messages::MessageRow row;

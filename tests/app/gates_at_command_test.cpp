@@ -123,6 +123,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -400,7 +401,34 @@ protected:
 
     // ---- Each gate against the command -------------------------------------------
 
-    int mails() const { return int(QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size()); }
+    int mails() const { return int(mailNames().size()); }
+    QStringList mailNames() const { return QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files); }
+    // `command` clicked, its code window shown and its code mail written: a
+    // mail is written on a thread of its own and may land after the window
+    // shows; counted before the gate turns, it is never taken for one the
+    // gated command sent.
+    void codeMailedBy(platform::ClickLabel* command, QWidget* code) {
+        const int before = mails();
+        ASSERT_TRUE(click(command)) << said();
+        ASSERT_TRUE(waitUntil([&] { return code->isVisible() && mails() == before + 1; }, 10000))
+            << mails() - before << " code mails / " << said();
+    }
+    // The mails not among `before`, each by its subject and recipient, for a failure's output.
+    std::string mailsBeside(const QStringList& before) const {
+        QStringList out;
+        for (const QString& name : mailNames()) {
+            if (before.contains(name)) continue;
+            QFile file(QDir(outbox.path()).filePath(name));
+            const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            const auto header = [&](const QString& key) {
+                const auto m = QRegularExpression(QStringLiteral("\r\n") + key + QStringLiteral(": ([^\r\n]*)")).match(text);
+                return m.hasMatch() ? m.captured(1) : QString();
+            };
+            out << name + QStringLiteral(" '") + header(QStringLiteral("Subject")) + QStringLiteral("' to ") +
+                       header(QStringLiteral("To"));
+        }
+        return out.join(QStringLiteral("; ")).toStdString();
+    }
 
     // While the window stays open, each gate in turn: `ready` makes the
     // command ready (an amount typed, the clock past the trade time lock, a
@@ -420,7 +448,8 @@ protected:
             ASSERT_NO_FATAL_FAILURE(gate.turn());
             const qsizetype requests = ex.requests().size();
             const qsizetype told = fakes().dialogs.texts().size();
-            const int mailed = mails();
+            const QStringList mailedNames = mailNames();
+            const int mailed = int(mailedNames.size());
             const qint64 before = stored ? stored() : 0;
             act();
             EXPECT_TRUE(saysSince(told, gate.says)) << said();
@@ -428,7 +457,7 @@ protected:
             EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{gate.says}) << said();
             EXPECT_EQ(writesSince(requests), QStringList()) << "the exchange was asked to act";
             if (stored) EXPECT_EQ(stored(), before) << "rows were stored";
-            EXPECT_EQ(mails(), mailed) << "a mail went out";
+            EXPECT_EQ(mails(), mailed) << "a mail went out: " << mailsBeside(mailedNames);
             ASSERT_NO_FATAL_FAILURE(gate.back());
         }
         SCOPED_TRACE("every gate open");
@@ -866,8 +895,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
                        bannedCountry(gates::kBanned), switchedOff(consumer_account::kPaymentsDisabled), blockedGarbled()},
                       [&] {
                           ASSERT_TRUE(pay->signNow.caption->isEnabled()) << said();
-                          ASSERT_TRUE(click(pay->signNow.caption)) << said();
-                          ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+                          ASSERT_NO_FATAL_FAILURE(codeMailedBy(pay->signNow.caption, code));
                       },
                       [&] { enterCode(code, devdb::Demo().secondaryPassword); }, newestOf(QStringLiteral("CAWithdrawal")),
                       [&](qsizetype, qint64 rows, int) {
@@ -901,10 +929,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_GT(unsignedOrders(), 0);
         eachGateHolds({feeDue(consumer_account::kFeeUnpaid), unverified(), blocked(), productOff(MenuProduct::CA),
                        bannedCountry(gates::kBanned), switchedOff(consumer_account::kPaymentsDisabled)},
-                      [&] {
-                          ASSERT_TRUE(click(list->signAll.caption)) << said();
-                          ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
-                      },
+                      [&] { ASSERT_NO_FATAL_FAILURE(codeMailedBy(list->signAll.caption, code)); },
                       [&] { enterCode(code, devdb::Demo().secondaryPassword); }, [&] { return -unsignedOrders(); },
                       [&](qsizetype, qint64, int) {
                           EXPECT_TRUE(saysSince(0, consumer_account::kAllSigned)) << said();

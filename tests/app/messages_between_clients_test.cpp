@@ -5,7 +5,8 @@
 // keys. A reply goes to the message the investor chose to answer, whatever the
 // window's 60-second reload shows under the open editor, and nothing is sent
 // when that message is gone; a message deleted since the list was read shows
-// nothing of another. Rows are compared value and typeof() before and after.
+// nothing of another; "Delete all received" deletes only what the list showed.
+// Rows are compared value and typeof() before and after.
 #include "journeys_fixture.h"
 
 #include "core/cipher.h"
@@ -308,6 +309,111 @@ TEST_F(MessagesBetweenClients, AMessageDeletedSinceTheListWasReadShowsNothingOfA
         settle();
         EXPECT_EQ(fakes().dialogs.questions().mid(asked), QStringList());
         EXPECT_TRUE(stored() == before) << describe(stored());
+    }
+}
+
+// "Delete all received" deletes the messages the list showed when the
+// investor chose it, by their keys, and no other: Paula's client sends a
+// second message after the list was read (before the next reload, or while
+// the question is open and the reload lists it), or the search ("paula")
+// leaves Oskar's message out of the list. Yes deletes Paula's first message
+// (one row, gone from her Sent as well); the second stays in the investor's
+// Received and in its sender's Sent, and the window says what it kept and
+// why. Once the list shows every received message, the command deletes them
+// all and says so.
+TEST_F(MessagesBetweenClients, DeleteAllReceivedDeletesOnlyTheMessagesTheListShowed) {
+    enum class Meanwhile { BeforeTheReload, WhileAsked, LeftOutBySearch };
+    const struct {
+        const char* what;
+        Meanwhile when;
+        const char* secondFrom;
+        QString says;
+    } cases[] = {
+        {"sent before the next reload", Meanwhile::BeforeTheReload, "paula",
+         QStringLiteral("The messages listed were deleted. 1 message received after the list was read was kept.")},
+        {"sent while the question is open, the reload listing it", Meanwhile::WhileAsked, "paula",
+         QStringLiteral("The messages listed were deleted. 1 message received after the list was read was kept.")},
+        {"listed when the list was read, left out by the search", Meanwhile::LeftOutBySearch, "oskar",
+         QStringLiteral("The messages listed were deleted. 1 message that the search did not list was kept.")},
+    };
+    auto paula = clientOf(QStringLiteral("paula"));
+    auto oskar = clientOf(QStringLiteral("oskar"));
+    // The ids a client's "Sent" lists.
+    const auto sentBy = [&](const OtherClient& client) {
+        const QString key = investor::investorKey(*client.state.Investor.snapshot());
+        QList<qint64> ids;
+        for (const messages::MessageRow& r : messages::loadList(client.connection(), messages::Mode::Sent, false, key, tr()))
+            ids << r.id;
+        return ids;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OtherClient& second = QLatin1String(c.secondFrom) == QLatin1String("paula") ? *paula : *oskar;
+        if (w->isVisible()) ASSERT_TRUE(click(w->findChild<platform::ClickLabel*>(QStringLiteral("Label1"))));   // "Close"
+        for (const QString& key : {me, investor::investorKey(*paula->state.Investor.snapshot()),
+                                   investor::investorKey(*oskar->state.Investor.snapshot())})
+            run(QStringLiteral("delete from %1 where c1=? or c2=?").arg(table()), {key, key});
+        const qint64 lunch =
+            sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"), QStringLiteral("Shall we meet at noon?"));
+        qint64 invoice = 0;
+        const auto invoiceSent = [&] {
+            invoice = sends(second, QStringLiteral("demo"), QStringLiteral("Invoice 2231"),
+                            QStringLiteral("Please pay my invoice of 1200 EUR."));
+        };
+        if (c.when == Meanwhile::LeftOutBySearch) {
+            invoiceSent();
+            ASSERT_NO_FATAL_FAILURE(openMessages(2));
+            ASSERT_TRUE(retype(w->Edit1, QStringLiteral("paula")));
+            ASSERT_TRUE(click(w->findChild<platform::ClickLabel*>(QStringLiteral("Image9"))));   // "Search"
+            ASSERT_TRUE(waitUntil([&] { return w->listRows().size() == 1; })) << said();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(openMessages(1));
+            if (c.when == Meanwhile::BeforeTheReload) invoiceSent();
+        }
+        ASSERT_EQ(w->listRows().size(), 1);
+        ASSERT_EQ(w->listRows()[0].id, lunch);
+        ASSERT_TRUE(w->Label10->isVisible());
+
+        // The rows as the investor answers: both messages.
+        Rows expected = stored();
+        bool asked = false;
+        fakes().dialogs.setQuestionObserver([&](const QString&) {
+            asked = true;
+            if (c.when != Meanwhile::WhileAsked) return;
+            invoiceSent();
+            timerFires(w->Timer1);
+            EXPECT_EQ(w->listRows().size(), 2) << "the reload did not list the new message";
+            expected = stored();
+        });
+        const qsizetype from = fakes().dialogs.texts().size();
+        fakes().dialogs.answerNext(true);
+        ASSERT_TRUE(click(w->Label10));   // "Delete all received", Yes
+        fakes().dialogs.setQuestionObserver(nullptr);
+        settle();
+        EXPECT_TRUE(asked);
+        ASSERT_NE(invoice, 0);
+        EXPECT_EQ(fakes().dialogs.texts().mid(from), QStringList{c.says}) << said();
+        // Paula's first message is gone, from her Sent too; the second stays as it was stored.
+        expected.erase(QString::number(lunch));
+        const Rows after = stored();
+        EXPECT_EQ(after.count(QString::number(invoice)), 1u);
+        EXPECT_TRUE(after == expected) << "expected:\n" << describe(expected) << "\nafter:\n" << describe(after);
+        EXPECT_FALSE(sentBy(*paula).contains(lunch));
+        EXPECT_EQ(sentBy(second), QList<qint64>{invoice});
+
+        // Every received message listed: all of them go.
+        if (c.when == Meanwhile::LeftOutBySearch)
+            ASSERT_TRUE(click(w->findChild<platform::ClickLabel*>(QStringLiteral("Image10"))));   // "Clear"
+        ASSERT_TRUE(waitUntil([&] { return w->listRows().size() == 1 && w->listRows()[0].id == invoice; })) << said();
+        const qsizetype from2 = fakes().dialogs.texts().size();
+        fakes().dialogs.answerNext(true);
+        ASSERT_TRUE(click(w->Label10));
+        settle();
+        EXPECT_EQ(fakes().dialogs.texts().mid(from2), QStringList{QStringLiteral("All received messages deleted")}) << said();
+        EXPECT_TRUE(stored().empty()) << describe(stored());
+        EXPECT_EQ(sentBy(second), QList<qint64>{});
+        EXPECT_TRUE(w->listRows().isEmpty());
+        EXPECT_FALSE(w->Label10->isVisible());
     }
 }
 

@@ -46,6 +46,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <optional>
+
 namespace apptest {
 namespace {
 
@@ -567,16 +569,16 @@ TEST_F(OrderOutcomes, AnAnswerHeldOnItsWayNeverMovesTheLookUpsWindowEarlier) {
         ASSERT_NO_FATAL_FAILURE(anotherClientBuys(amount, account));
         fakes().clock.advance(otherBeforeS - 6);  // and the six seconds of the trade time lock
         // Once the order window has closed (the look-up comes next), every
-        // list of open orders is made at once and held on its way; once the
-        // look-up's is held, the network lets it go heldS seconds later.
-        bool lookedUpWhileBusy = false;
-        testing_support::HeldRead lookUp(ex, openOrders, [&] {
-            lookedUpWhileBusy = busy->isVisible();
-            fakes().clock.advance(heldS);
-        });
+        // list of open orders is made at once and held on its way, and the
+        // network lets it go heldS seconds later: the look-up's, and a desk
+        // refresh's that comes before it or beside it (the order window
+        // refreshes free trading's lists as it closes).
+        std::optional<BusySpans> lookingUp;   // from the moment the reads are held
+        testing_support::HeldRead lookUp(ex, openOrders, [&] { fakes().clock.advance(heldS); });
         onModal[QStringLiteral("Form79")] = [&](QDialog* d) {
             EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
             lookUp.arm();
+            lookingUp.emplace(busy, ex);
             return int(QDialog::Accepted);
         };
         const qsizetype held0 = held(accountKey), said0 = fakes().dialogs.texts().size();
@@ -586,8 +588,16 @@ TEST_F(OrderOutcomes, AnAnswerHeldOnItsWayNeverMovesTheLookUpsWindowEarlier) {
         lookUp.stop();
         ex.clearTraps();
         ex.exchange().releaseHeld();
-        EXPECT_TRUE(lookUp.released()) << "the look-up's list was not held / " << said();
-        EXPECT_TRUE(lookedUpWhileBusy) << "the list held was not the look-up's";
+        EXPECT_TRUE(lookUp.released()) << "no list was held / " << said();
+        // The look-up's list (read while the busy window showed) was held.
+        bool lookedUp = false;
+        const auto all = ex.requests();
+        for (qsizetype i = 0; i < all.size(); ++i)
+            if (all[i].method == "GET" && all[i].path == openOrders && lookingUp && lookingUp->covered(i)) {
+                lookedUp = true;
+                EXPECT_TRUE(lookUp.heldWhen(i)) << "the look-up's list (request " << i << ") was not held";
+            }
+        EXPECT_TRUE(lookedUp) << "no list was read while the look-up ran";
         EXPECT_EQ(held(accountKey), held0);
         ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0, onFrame));
     };

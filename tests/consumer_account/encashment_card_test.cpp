@@ -392,6 +392,7 @@ TEST_F(EncashmentCardTest, SignAllLeavesAnEncashmentWhosePartnerWithdrewThePermi
     ASSERT_TRUE(waitUntil([&] { return list->loadsShown() > loads; }, 10000));
     ASSERT_EQ(list->listedIds().size(), 1);
     fakes().dialogs.clear();
+    list->takeListedForSigning();   // "Sign all" clicked; the code typed
     EXPECT_TRUE(w->Sign_All());
     ASSERT_EQ(fakes().dialogs.texts().size(), 1);
     EXPECT_TRUE(fakes().dialogs.texts()[0].endsWith("This partner no longer allows encashment"))

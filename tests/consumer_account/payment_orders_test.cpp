@@ -501,6 +501,8 @@ TEST_F(OrderRows, ForSignatureListsSignsAndDeletesOnlyOwnUnsignedRows) {
     EXPECT_EQ(changed, (QList<qint64>{p1, e1}));
     EXPECT_EQ(SignAllMessage(4, 2), "2 of 4 payments could not be signed");
     EXPECT_EQ(SignAllMessage(2, 2), "All payments signed");
+    EXPECT_EQ(SignAllMessage(2, 1, 2),
+              "1 of 2 payments could not be signed\n2 payments added for signature meanwhile were not signed");
     const auto status = testing_support::rowsOf(fixture->open(), QStringLiteral("select c10 from %1 where id=%2").arg(table).arg(f1));
     EXPECT_EQ(status.value(0).value(0), Encipher("unsigned"));
 

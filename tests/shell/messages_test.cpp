@@ -330,8 +330,15 @@ TEST_F(Messages, DeleteAllReceivedTouchesOnlyThisInvestorsNonTicketMessages) {
     EXPECT_EQ(countFor(partnerKey), 2);  // the other investor's messages are untouched
     EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains(QStringLiteral("All received messages deleted")));
 
-    // The other investor's own "Delete all received" removes only theirs.
-    EXPECT_EQ(messages::deleteAllReceived(database.CON_4, partnerKey, tr), 2);
+    // The other investor's own "Delete all received" over his list removes only theirs.
+    const QList<messages::MessageRow> theirs = messages::loadList(database.CON_4, Mode::Received, false, partnerKey, tr);
+    QList<qint64> read;
+    for (const messages::MessageRow& r : theirs) read << r.id;
+    const messages::DeleteAllResult deleted = messages::deleteAllListed(database.CON_4, theirs, read, partnerKey, tr);
+    EXPECT_EQ(deleted.status, messages::DeleteAllStatus::Done);
+    EXPECT_EQ(deleted.deleted, 2);
+    EXPECT_EQ(messages::deleteAllText(deleted), QStringLiteral("All received messages deleted"));
+    EXPECT_EQ(countFor(partnerKey), 0);
     EXPECT_EQ(countFor(me), 1);
 }
 

@@ -140,28 +140,48 @@ HeldRead::HeldRead(SandboxExchange& ex, QString path, std::function<void()> onHe
     : ex_(ex), path_(std::move(path)), onHeld_(std::move(onHeld)), poll_(std::make_unique<QTimer>()) {
     QObject::connect(poll_.get(), &QTimer::timeout, [this] {
         const QList<SandboxRequest> all = ex_.requests();
-        for (qsizetype i = from_; i < all.size(); ++i) {
-            if (all[i].method != "GET" || all[i].path != path_) continue;
-            poll_->stop();
-            if (onHeld_) onHeld_();
-            ex_.exchange().clearTrap(path_);
-            ex_.exchange().releaseHeld();
-            released_ = true;
-            return;
-        }
+        bool held = false;
+        for (qsizetype i = from_; i < all.size() && !held; ++i)
+            held = all[i].method == "GET" && all[i].path == path_;
+        if (!held) return;
+        // Every answer held until now goes in this turn, made before the
+        // clock moves; a read that comes meanwhile waits for the next one.
+        const sandbox::Exchange::HeldBatch batch = ex_.exchange().closeHeldBatch();
+        if (onHeld_) onHeld_();
+        batch.release();
+        heldSpans_.append({from_, batch.recorded});
+        from_ = batch.recorded;
+        ++turns_;
     });
 }
 
-HeldRead::~HeldRead() = default;
+HeldRead::~HeldRead() {
+    if (armed_) stop();
+}
 
 void HeldRead::arm() {
     SandboxTrap held = SandboxTrap::holdInTransit();
     held.method = "GET";
     from_ = ex_.requests().size();
     ex_.setTrap(path_, held);
+    armed_ = true;
     poll_->start(5);
 }
 
-void HeldRead::stop() { poll_->stop(); }
+void HeldRead::stop() {
+    poll_->stop();
+    if (!armed_) return;
+    armed_ = false;
+    ex_.exchange().clearTrap(path_);
+    const sandbox::Exchange::HeldBatch rest = ex_.exchange().closeHeldBatch();
+    rest.release();
+    heldSpans_.append({from_, rest.recorded});
+}
+
+bool HeldRead::heldWhen(qsizetype request) const {
+    for (const auto& [from, to] : heldSpans_)
+        if (from <= request && request < to) return true;
+    return false;
+}
 
 }  // namespace testing_support

@@ -20,6 +20,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QTimer;
 
@@ -78,9 +79,14 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// A read held on its way: from arm() on, the exchange holds its answers to
-// GET `path` (its trap on that path); once such a request has come, `onHeld`
-// runs on the test thread, the trap goes and what was held is let go.
+// A read held on its way, by what it is rather than by its place in line:
+// from arm() until stop(), the exchange holds every answer to GET `path` (its
+// trap on that path), whichever part of the program asked. Each time some
+// are held, `onHeld` runs on the test thread (the network's delay: the test
+// moves the clock) and those held until then are let go; any asked later
+// are held anew and go with the next turn. Arm it before the read it is for
+// can be asked (before the step that asks it begins): that read is then held
+// whatever other reads of the path come before it or beside it.
 class HeldRead {
 public:
     HeldRead(SandboxExchange& ex, QString path, std::function<void()> onHeld);
@@ -88,8 +94,12 @@ public:
     HeldRead(const HeldRead&) = delete;
     HeldRead& operator=(const HeldRead&) = delete;
     void arm();
-    void stop();  // no more looking for the request
-    bool released() const { return released_; }
+    void stop();  // no more holding: the trap goes and what is held is let go
+    bool released() const { return turns_ > 0; }
+    int turns() const { return turns_; }   // how many times `onHeld` ran
+    // Whether the exchange's request number `request` came while the read
+    // was held (a read of `path` then was held).
+    bool heldWhen(qsizetype request) const;
 
 private:
     SandboxExchange& ex_;
@@ -97,7 +107,9 @@ private:
     std::function<void()> onHeld_;
     std::unique_ptr<QTimer> poll_;
     qsizetype from_ = -1;
-    bool released_ = false;
+    int turns_ = 0;
+    bool armed_ = false;
+    QList<std::pair<qsizetype, qsizetype>> heldSpans_;   // request numbers [from, to) of each turn
 };
 
 // The checked-in market data file.

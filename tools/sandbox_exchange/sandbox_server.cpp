@@ -771,10 +771,13 @@ void Exchange::clearRequests() {
     state_->records.clear();
 }
 
-void Exchange::releaseHeld() {
+void Exchange::releaseHeld() { closeHeldBatch().release(); }
+
+Exchange::HeldBatch Exchange::closeHeldBatch() {
     std::lock_guard lock(mutex_);
-    state_->held->store(true);
+    HeldBatch batch{state_->records.size(), state_->held};
     state_->held = std::make_shared<std::atomic<bool>>(false);
+    return batch;
 }
 
 void Exchange::reset() {

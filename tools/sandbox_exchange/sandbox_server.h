@@ -262,6 +262,18 @@ public:
     void clearTraps();
     // Lets every answer held so far go (Trap::hold); later ones are held anew.
     void releaseHeld();
+    // The answers held so far as one batch, closed: later ones are held anew
+    // and wait for a later batch. `recorded` is how many requests were
+    // recorded when it closed (each one before that is in it or was not
+    // held); release() lets the batch go.
+    struct HeldBatch {
+        qsizetype recorded = 0;
+        std::shared_ptr<std::atomic<bool>> gate;
+        void release() const {
+            if (gate) gate->store(true);
+        }
+    };
+    HeldBatch closeHeldBatch();
 
     // ---- Record ----
     QList<RecordedRequest> requests() const;

@@ -1,0 +1,115 @@
+// "Sign all" of the consumer account's For signature list signs the orders
+// the list showed when the investor clicked it, by their ids, and no other.
+// Its code window lets him go on working: meanwhile another client of his
+// adds a payment for signature (as its New payment card stores one) and he
+// chooses another filter, which lists that payment and the encashment the
+// filter of the click left out. The code typed signs the payment listed at
+// the click alone, and the message names the payment added meanwhile as not
+// signed. The rows are compared, value and typeof(), before and after.
+#include "journeys_fixture.h"
+
+#include "consumer_account/consumer_account_window.h"
+#include "consumer_account/for_signature_card.h"
+#include "consumer_account/payment_orders.h"
+#include "consumer_account/payment_workers.h"
+#include "consumer_account/schedule.h"
+#include "core/cipher.h"
+#include "core/confirmation_code_window.h"
+#include "core/schema.h"
+#include "core/server_clock.h"
+#include "shell/product_menu_windows.h"
+
+#include <QTableWidget>
+
+namespace apptest {
+namespace {
+
+class SignAll : public Journeys {
+protected:
+    static QString table() { return db::Schema::physicalName(QStringLiteral("CAWithdrawal")); }
+    // The demo's orders as stored: id, status, kind.
+    Rows orders(const QString& login) {
+        Rows out;
+        for (StoredRow row : testing_support::storedRows(fixture.open(), table(), QStringLiteral("id,c10,c31,c41"),
+                                                         QStringLiteral("c1=?"), {login})) {
+            const QString id = row.takeFirst().value;
+            out[id] = row;
+        }
+        return out;
+    }
+    // Another client of the demo adds a payment for signature, as his New
+    // payment card's worker stores it; its id.
+    qint64 paymentAddedBy(OtherClient& client) {
+        using namespace consumer_account;
+        const auto investor = client.state.Investor.snapshot();
+        OrderValues v;
+        v.mode = OrderMode::ForSignature;
+        v.payerKey = investor->login;
+        v.payerLogin = QStringLiteral("demo");
+        v.coin = QStringLiteral("BTC");
+        v.amount = Decimal::parse(u"0.0021").value();
+        v.recipientName = QStringLiteral("Shop");
+        v.schedule = OneOffSchedule();
+        const db::ConnectionPtr& c = client.connection();
+        const ServerStamp stamp =
+            StampOf(serverclock::ServerDate_2(client.database, c), serverclock::ServerTime_2(client.database, c));
+        const QString tr = Encipher(QStringLiteral("true")), fl = Encipher(QStringLiteral("false"));
+        const StoreResult stored = StorePayment(c, table(), OrderRow(v, stamp, tr, fl), v,
+                                                [&](const db::ConnectionPtr& on) {
+                                                    return orderGateRefusal(on, *investor, false, true);
+                                                });
+        EXPECT_EQ(stored.status, StoreStatus::Stored) << stored.refusal.toStdString();
+        return stored.id;
+    }
+};
+
+TEST_F(SignAll, SignsTheOrdersListedWhenClickedAndNamesTheOnesAddedMeanwhile) {
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+    auto* ca = platform::forms().get<TForm94>();
+    auto* code = platform::forms().get<TForm52>();
+    consumer_account::ForSignatureCard* card = ca->forSignature;
+    const QString login = running->Investor.snapshot()->login;
+    const auto listed = [&](QWidget* command) {
+        const int loads = card->loadsShown();
+        EXPECT_TRUE(click(command));
+        EXPECT_TRUE(waitUntil([&] { return card->loadsShown() > loads; }, 20000)) << said();
+        settle();
+    };
+    // The seed's unsigned payment and encashment; "Payments" lists the payment.
+    ASSERT_NO_FATAL_FAILURE(listed(ca->entry(consumer_account::Entry::ForSignature).caption));
+    ASSERT_EQ(card->listedIds().size(), 2) << "the seed's payment and encashment";
+    ASSERT_NO_FATAL_FAILURE(listed(card->Label138));   // "Payments"
+    const QList<qint64> clickedOver = card->listedIds();
+    ASSERT_EQ(clickedOver.size(), 1);
+    const Rows before = orders(login);
+
+    ASSERT_TRUE(click(card->signAll.caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+    // While the code window waits: a payment added by his other client, and
+    // "All" listing it beside the encashment.
+    auto other = clientOf(QStringLiteral("demo"));
+    const qint64 added = paymentAddedBy(*other);
+    ASSERT_NE(added, 0);
+    ASSERT_NO_FATAL_FAILURE(listed(card->Label137));   // "All"
+    ASSERT_EQ(card->listedIds().size(), 3);
+    ASSERT_TRUE(card->listedIds().contains(added));
+    const Rows whileOpen = orders(login);
+
+    const qsizetype told = fakes().dialogs.texts().size();
+    ASSERT_NO_FATAL_FAILURE(enterCode(code, devdb::Demo().secondaryPassword));
+    EXPECT_TRUE(saysSince(told, consumer_account::kAllSigned + QStringLiteral("\n1 payment added for signature meanwhile was not signed")))
+        << said();
+    settle();
+    EXPECT_EQ(fakes().dialogs.texts().size(), told + 1) << said();
+    Rows expected = whileOpen;
+    expected[QString::number(clickedOver.first())][0] = Stored::text(Encipher(QStringLiteral("pending")));
+    const Rows after = orders(login);
+    EXPECT_TRUE(after == expected) << "before:\n" << describe(before) << "\nafter:\n" << describe(after) << "\nexpected:\n"
+                                   << describe(expected);
+    // The list shows what waits for a signature: the encashment and the payment added.
+    ASSERT_TRUE(waitUntil([&] { return card->listedIds().size() == 2; }, 20000)) << said();
+    EXPECT_FALSE(card->listedIds().contains(clickedOver.first()));
+}
+
+} // namespace
+} // namespace apptest
