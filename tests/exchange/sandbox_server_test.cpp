@@ -556,7 +556,7 @@ TEST_F(SandboxServerTest, TheDateMovesAsAProxyMovesItAndAnAnswerHeldOnItsWayKeep
         held.times = 1;
         ex->setTrap(ex->path("currencies"), held);
         const qsizetype from = ex->requests().size();
-        const QDateTime sent = clock.now();
+        const platform::Instant sent = clock.read();
         exchange::HttpResponse late;
         std::thread client([&] { late = answer(); });
         EXPECT_TRUE(testing_support::waitUntil([&] { return ex->requests().size() > from; }, 10000));
@@ -564,10 +564,10 @@ TEST_F(SandboxServerTest, TheDateMovesAsAProxyMovesItAndAnAnswerHeldOnItsWayKeep
         ex->exchange().releaseHeld();
         client.join();
         EXPECT_EQ(late.status, 200);
-        // The client's clock when the request left and when the answer came.
+        // The client's clocks when the request left and when the answer came.
         EXPECT_EQ(late.leftAt, sent);
-        EXPECT_EQ(late.arrivedAt, sent.addSecs(21));
-        EXPECT_EQ(late.date, onItsWay ? sent.addMSecs(-700) : sent.addMSecs(-700).addSecs(21));
+        EXPECT_EQ(late.arrivedAt, sent.later(21000));
+        EXPECT_EQ(late.date, onItsWay ? sent.wall.addMSecs(-700) : sent.wall.addMSecs(-700).addSecs(21));
     }
     clock.reset();
 }
