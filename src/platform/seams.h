@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QDialog;
 class QFileDialog;
@@ -26,6 +27,9 @@ namespace platform {
 // times), and such a comparison goes through one reading, so that a step of
 // the wall clock between two readings shows (wallLessMonoMs changes).
 struct Instant {
+    Instant() = default;
+    // Both times are given: a wall time alone is no reading.
+    Instant(QDateTime wallTime, qint64 mono) : wall(std::move(wallTime)), monoMs(mono) {}
     QDateTime wall;
     qint64 monoMs = 0;
     bool isValid() const { return wall.isValid(); }

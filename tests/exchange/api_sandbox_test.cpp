@@ -520,9 +520,13 @@ TEST_F(ExchangeApi, EveryAnswerSetsTheClientsExchangeClockFromItsDate) {
             EXPECT_FALSE(api.clockBounds().upperMs.has_value());
             a.call(api);
             // The answer went and came at 19:30:00.000 on the client's clock.
+            // The bounds are on the exchange's time less the client's
+            // monotonic time: less its wall time, plus the wall time less
+            // the monotonic one.
             const exchange::ClockBounds b = api.clockBounds();
-            EXPECT_EQ(b.lowerMs, std::optional<qint64>(ahead * 1000));
-            EXPECT_EQ(b.upperMs, std::optional<qint64>(ahead * 1000 + 1000));
+            const qint64 wall = b.at.wallLessMonoMs();
+            EXPECT_EQ(b.lowerMs, std::optional<qint64>(ahead * 1000 + wall));
+            EXPECT_EQ(b.upperMs, std::optional<qint64>(ahead * 1000 + 1000 + wall));
             EXPECT_FALSE(b.disagree);
             ex().clearTraps();
         }
@@ -534,8 +538,9 @@ TEST_F(ExchangeApi, EveryAnswerSetsTheClientsExchangeClockFromItsDate) {
     TQuillmontApi api;
     api.useCaches(&other);
     api.GetTickers();
-    EXPECT_EQ(api.clockBounds().upperMs, std::optional<qint64>(-19000));
-    EXPECT_NE(TQuillmontApi().clockBounds().upperMs, std::optional<qint64>(-19000));
+    const qint64 wall = clock.read().wallLessMonoMs();
+    EXPECT_EQ(api.clockBounds().upperMs, std::optional<qint64>(-19000 + wall));
+    EXPECT_NE(TQuillmontApi().clockBounds().upperMs, std::optional<qint64>(-19000 + wall));
 }
 
 // A fresh client (it knows no order) whose order's answer is lost looks it up

@@ -1088,7 +1088,7 @@ TEST_F(WithdrawalFeeOrdersTest, AFeeOrderAnsweredBeforeItClosedIsReadAgainByItsI
         return [&, readable](const withdrawal::FeeOrder& o) {
             TQuillmontApi api;
             withdrawal::FeeOrderResult r;
-            r.sent = {o.coin + QLatin1Char('-') + o.quote, QStringLiteral("SELL"), o.quantity, platform::Now()};
+            r.sent = {o.coin + QLatin1Char('-') + o.quote, QStringLiteral("SELL"), o.quantity, platform::ReadClocks()};
             api.Sell(kFtKey, fttest::kFtSecret, r.sent.market, QStringLiteral("MARKET"), o.quantity,
                      QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
             answered = api.lastOrder();
@@ -1831,7 +1831,7 @@ TEST_F(WithdrawalFeeOrdersTest, ACallKeptFromStartingPastThePurchasesTimeLimitSt
             placed << o.caption;
             TQuillmontApi api;
             withdrawal::FeeOrderResult r;
-            r.sent = {o.coin + QLatin1Char('-') + o.quote, QStringLiteral("SELL"), o.quantity, platform::Now()};
+            r.sent = {o.coin + QLatin1Char('-') + o.quote, QStringLiteral("SELL"), o.quantity, platform::ReadClocks()};
             api.Sell(kFtKey, fttest::kFtSecret, r.sent.market, QStringLiteral("MARKET"), o.quantity,
                      QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
             r.outcome = api.lastOrderOutcome();
