@@ -175,7 +175,7 @@ TScheduleDialog::TScheduleDialog(const QString& componentName, const QString& ca
 RSchedule& TScheduleDialog::rec() { return record ? *record : own_; }
 
 bool TScheduleDialog::ScheduleFormat() {
-    const std::optional<QDate> today = serverToday ? serverToday() : std::optional<QDate>(QDate::currentDate());
+    const std::optional<QDate> today = serverToday ? serverToday() : std::optional<QDate>(platform::Now().date());
     if (!today || !today->isValid()) return false;
     today_ = *today;
     CurLabel->setText(coin ? coin() : QString());

@@ -41,7 +41,7 @@ namespace {
 struct KeptRow {
     QString sentence;
     std::shared_ptr<const RInvestor> investor;   // as it was when logged
-    QDateTime at;                                 // when it was logged (the clock seam)
+    platform::Instant at;                         // when it was logged (the clock seam)
     db::Database::HoldClock hold;                 // what the open hold noted; none: read when written
 };
 // The rows kept for one client, in the order logged, and whether a writer runs.
@@ -80,7 +80,7 @@ bool InsertLog(const QString& LogText, workers::WorkerEnv env) {
         std::lock_guard l(g_keptMutex);
         const auto it = g_kept.find(&env.Db());
         behind = it != g_kept.end() && (it->second.writing || !it->second.rows.empty());
-        KeptRow row{LogText, env.S().Investor.snapshot(), platform::Now(), {}};
+        KeptRow row{LogText, env.S().Investor.snapshot(), platform::ReadClocks(), {}};
         // The database's lock is held by the client's own transaction: the
         // row waits for its end instead of for the lock.
         const bool held = env.Db().keepUntilNoTransactionHeld([env] { WriteKept(env); }, &row.hold);
@@ -153,7 +153,7 @@ void TInsertLogThread::writeKept() {
             const std::optional<serverclock::ClockParts> at =
                 row.hold.rows.isEmpty() ? std::nullopt
                                         : serverclock::ClockAfter(serverclock::ClockFromRows(row.hold.rows),
-                                                                  row.hold.since.secsTo(row.at));
+                                                                  row.hold.since.msTo(row.at) / 1000);
             if (at)
                 WriteLogRowAt(env_.S(), *row.investor, connection, row.sentence, *at);
             else

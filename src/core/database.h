@@ -10,6 +10,7 @@
 // and CON_6 belong to the window thread; a worker takes its own connection
 // from NewConnection()/NewConnection6() in its own thread.
 #include "platform/link.h"
+#include "platform/seams.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -332,7 +333,7 @@ public:
     // seam's time then.
     struct HoldClock {
         QList<QPair<QString, QString>> rows;
-        QDateTime since;
+        platform::Instant since;  // the client's clocks when the hold noted the rows
     };
     // Whether a held transaction of this manager is open (on any thread).
     bool transactionHeld() const;

@@ -8,6 +8,7 @@
 //  - investor key: the cipher of "<deciphered id>_<deciphered login>".
 #include "core/database.h"
 #include "core/schema.h"
+#include "platform/seams.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -128,7 +129,7 @@ struct RInvestor {
     QString Provider;                // c177
     QString CanFIATDeposit;          // enciphered "true"/"false", computed
     QString CanFIATWithdraw;         // enciphered "true"/"false", computed
-    QDateTime TradeTimeStamp;        // set when the hub opens
+    platform::Instant TradeTimeStamp;  // the client's clocks when the hub opened
 };
 
 namespace investor {

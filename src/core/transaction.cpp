@@ -75,7 +75,7 @@ void HeldTransaction::take() {
     } catch (const DbError&) {
         clock.rows.clear();   // the rows kept meanwhile read the clock when they are written
     }
-    clock.since = platform::Now();
+    clock.since = platform::ReadClocks();
     database_.holdTaken(std::move(clock));
     taken_ = true;
 }

@@ -144,12 +144,12 @@ HttpResponse Perform(const HttpRequest& request, const HttpSettings& given) {
         settings.connectTimeoutMs = settings.connectTimeoutMs > 0 ? std::min(settings.connectTimeoutMs, left) : left;
         if (request.method == "POST" || request.method == "DELETE") ++deadline->changes_;
     }
-    // When the request left and when its call ended, on this client's clock:
-    // an answer's Date is judged between the two.
-    const QDateTime leftAt = platform::Now();
+    // When the request left and when its call ended, on this client's
+    // clocks: an answer's Date is judged between the two.
+    const platform::Instant leftAt = platform::ReadClocks();
     HttpResponse response = threadTransport ? threadTransport(request, settings) : performTimed(request, settings);
     response.leftAt = leftAt;
-    response.arrivedAt = platform::Now();
+    response.arrivedAt = platform::ReadClocks();
     return response;
 }
 

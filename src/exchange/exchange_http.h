@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QString>
 
+#include "platform/seams.h"
+
 #include <chrono>
 #include <functional>
 
@@ -44,10 +46,10 @@ struct HttpResponse {
     // The answer's Date header (UTC, whole seconds): when the peer made the
     // answer, on its clock. Invalid when it carried none that can be read.
     QDateTime date;
-    // This client's clock (platform::Now) just before the request left and
-    // once the call ended (its answer arrived, or the client stopped
-    // waiting): the peer made any answer in between.
-    QDateTime leftAt, arrivedAt;
+    // This client's clocks (platform::ReadClocks) just before the request
+    // left and once the call ended (its answer arrived, or the client
+    // stopped waiting): the peer made any answer in between.
+    platform::Instant leftAt, arrivedAt;
 };
 
 // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"; also the two obsolete forms

@@ -164,8 +164,9 @@ struct TQuillmontApi::Answer {
     QJsonDocument document;
     bool parsed = false;
     // The answer's Date (invalid: none, or no answer), and this client's
-    // clock when its request left and when the call ended.
-    QDateTime date, leftAt, arrivedAt;
+    // clocks when its request left and when the call ended.
+    QDateTime date;
+    platform::Instant leftAt, arrivedAt;
 };
 
 TQuillmontApi::TQuillmontApi()
@@ -625,7 +626,7 @@ void TQuillmontApi::notePlaced(const QDateTime& createdAt, const Answer& answer)
 }
 
 exchange::ClockBounds TQuillmontApi::clockBounds() const {
-    return exchangeClock().bounds(platform::Now(), clockRules());
+    return exchangeClock().bounds(platform::ReadClocks(), clockRules());
 }
 
 exchange::ClockBounds TQuillmontApi::clockBefore(const Answer& answer, bool& dateNoted) {
@@ -638,24 +639,26 @@ exchange::ClockBounds TQuillmontApi::clockBefore(const Answer& answer, bool& dat
     return clockBounds();
 }
 
-QDateTime TQuillmontApi::earliestCreation(const QDateTime& sentAt) const {
+QDateTime TQuillmontApi::earliestCreation(const platform::Instant& sentAt) const {
     return exchange::EarliestCreation(sentAt, clockBounds(), toleranceS(), marginS());
 }
 
-bool TQuillmontApi::createdBeforeSend(const TPlacedOrder& order, const QDateTime& sentAt,
+bool TQuillmontApi::createdBeforeSend(const TPlacedOrder& order, const platform::Instant& sentAt,
                                       const exchange::ClockBounds& clock) const {
-    return order.createdAt.isValid() && sentAt.isValid() &&
-           order.createdAt < exchange::EarliestCreation(sentAt, clock, toleranceS(), marginS());
+    if (!order.createdAt.isValid() || !sentAt.isValid()) return false;
+    const QDateTime earliest = exchange::EarliestCreation(sentAt, clock, toleranceS(), marginS());
+    // A send the clock cannot place: the order may well have stood before it.
+    return !earliest.isValid() || order.createdAt < earliest;
 }
 
 bool TQuillmontApi::placeOrder(const HttpRequest& request, const QString& ak) {
     using exchange::OrderOutcome;
     lastOrder_ = TPlacedOrder();
-    // What the client knew, and its clock, just before the order left: an
+    // What the client knew, and its clocks, just before the order left: an
     // answer naming an order that stood before is not this order's.
     exchange::KnownOrders& knownOrders = known();
     const quint64 knownBefore = knownOrders.mark();
-    const QDateTime sentAt = platform::Now();
+    const platform::Instant sentAt = platform::ReadClocks();
     const Answer a = execute(request, 201, false, /*noteDate=*/false);
     // The answer is judged by the exchange's clock as it stood before the
     // answer arrived: its own Date (which an intermediary may have changed
@@ -751,13 +754,19 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
     // orders' own among them) bound it from above: an order created before
     // the send is never the order sent. A late answer only makes its bounds
     // wider, so it never moves the send earlier.
+    // A step of the client's wall clock since the send or the end cannot be
+    // told from its monotonic clock standing still (the machine asleep):
+    // neither can be placed on the exchange's clock by what came after.
     const exchange::ClockBounds clock = clockBounds();
-    if (clock.disagree) {
+    const auto unplaced = [&sent](const exchange::ClockBounds& c) {
+        return c.disagree || !c.place(sent.sentAt) || (sent.endedAt.isValid() && !c.place(sent.endedAt));
+    };
+    if (unplaced(clock)) {
         out.result = Result::ClockDisagrees;
         return out;
     }
     const QDateTime since = exchange::EarliestCreation(sent.sentAt, clock, toleranceS(), marginS());
-    const QDateTime now = platform::Now().toUTC().addMSecs(clock.upperMs.value_or(0));
+    const QDateTime now = exchange::ExchangeNow(clock);
     const auto iso = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'); };
     QList<QPair<QByteArray, QByteArray>> closedHeaders = paging(QString(), QString(), QStringLiteral("200"));
     closedHeaders.append(exchange::Header{"startDate", ansi(iso(since))});
@@ -770,7 +779,7 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
     noteSeen(newest, closed);
     // The closed orders' times may contradict the Dates the send was placed by.
     const exchange::ClockBounds after = clockBounds();
-    if (after.disagree) {
+    if (unplaced(after)) {
         out.result = Result::ClockDisagrees;
         return out;
     }
@@ -789,7 +798,8 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
     return out;
 }
 
-TPlacedOrder TQuillmontApi::GetOrder(const QString& ak, const QString& sc, const QString& id, const QDateTime& sentAt) {
+TPlacedOrder TQuillmontApi::GetOrder(const QString& ak, const QString& sc, const QString& id,
+                                     const platform::Instant& sentAt) {
     if (id.isEmpty()) return {};
     if (!online()) return {};
     const Answer a = execute(SignedRequest("GET", endpoints_.orderCancelPrefix + pathPart(id), nullptr, {}, ak, sc),

@@ -192,21 +192,25 @@ public:
     // decimals go; a closed MARKET order whose record gives no quantity by
     // its fill) and that the client does not know already on that account
     // (KnownOrders). While the recent answers disagree on the exchange's
-    // clock it takes nothing (ClockDisagrees). The order found becomes known.
+    // clock, or when a step of the client's wall clock lies between the
+    // order's send or end and the look-up, it takes nothing
+    // (ClockDisagrees). The order found becomes known.
     exchange::FoundOrder FindSentOrder(const QString& ak, const QString& sc, const exchange::SentOrder& sent);
     // One order of the account by its id (the order-cancel prefix + id, GET);
     // empty when the exchange does not answer with it. With `sentAt` (the
-    // client's clock just before that order left), an order created before
-    // the send on the exchange's clock is not it: empty, lastStatus
-    // OtherOrder. The order read becomes known.
-    TPlacedOrder GetOrder(const QString& ak, const QString& sc, const QString& id, const QDateTime& sentAt = {});
+    // client's clocks just before that order left), an order created before
+    // the send on the exchange's clock, or one read across a step of the
+    // wall clock since the send (when it was created cannot be told), is not
+    // it: empty, lastStatus OtherOrder. The order read becomes known.
+    TPlacedOrder GetOrder(const QString& ak, const QString& sc, const QString& id, const platform::Instant& sentAt = {});
     // The earliest time, on the exchange's clock, at which the exchange can
-    // have created an order sent at `sentAt` (the client's clock just before
-    // it left): the send moved by the upper bound of the difference the
-    // recent answers give (never earlier than it can have been), less
+    // have created an order sent at `sentAt` (the client's clocks just
+    // before it left): the send moved by the upper bound of the difference
+    // the recent answers give (never earlier than it can have been), less
     // [exchange] order_time_tolerance_s; while no answer has given a time,
-    // the send less [exchange] order_lookup_margin_s.
-    QDateTime earliestCreation(const QDateTime& sentAt) const;
+    // the send's wall time less [exchange] order_lookup_margin_s. Invalid
+    // when a step of the wall clock lies between the send and now.
+    QDateTime earliestCreation(const platform::Instant& sentAt) const;
     // What the client's exchange clock holds now.
     exchange::ClockBounds clockBounds() const;
     // Callers need not look at the answer; the status says whether the
@@ -273,8 +277,10 @@ private:
     exchange::KnownOrders& known() const;
     exchange::ExchangeClock& exchangeClock() const;
     // Whether `order` was created before the send at `sentAt` on the
-    // exchange's clock as `clock` gives it.
-    bool createdBeforeSend(const TPlacedOrder& order, const QDateTime& sentAt, const exchange::ClockBounds& clock) const;
+    // exchange's clock as `clock` gives it, or may have been: `clock` cannot
+    // place the send (a step of the wall clock lies between).
+    bool createdBeforeSend(const TPlacedOrder& order, const platform::Instant& sentAt,
+                           const exchange::ClockBounds& clock) const;
     void fail(exchange::CallStatus status, const QString& error);
     // Walks the elements of an array answer; `each` returns false to stop.
     // A reading error sets BadAnswer and gives false.

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QString>
 
+#include "platform/seams.h"
+
 #include <mutex>
 
 namespace exchange {
@@ -15,11 +17,11 @@ struct SentOrder {
     QString market;     // "BASE-QUOTE"
     QString direction;  // "BUY" or "SELL"
     QString quantity;   // the quantity as sent
-    QDateTime sentAt;   // the client's clock just before it left
-    // The client's clock when its call ended (the answer arrived, or the
+    platform::Instant sentAt;   // the client's clocks just before it left
+    // The client's clocks when its call ended (the answer arrived, or the
     // client stopped waiting); invalid when not known. An order the exchange
     // created after that cannot be told from another client's identical one.
-    QDateTime endedAt{};
+    platform::Instant endedAt{};
     bool isEmpty() const { return market.isEmpty(); }
     bool operator==(const SentOrder&) const = default;
 };

@@ -41,7 +41,7 @@ struct Account {
 // a limit), with growing `pauses` between the reads. Nothing when no answer
 // said so in time, or a read named another order (another id, or one created
 // before the send).
-std::optional<TPlacedOrder> readUntilClosed(const Account& account, const QString& id, const QDateTime& sentAt,
+std::optional<TPlacedOrder> readUntilClosed(const Account& account, const QString& id, const platform::Instant& sentAt,
                                             exchange::ExchangeCaches* caches, const ReadPauses& pauses) {
     if (id.isEmpty() || account.pair.isEmpty()) return std::nullopt;
     const exchange::CallDeadline* deadline = exchange::CallDeadline::current();
@@ -84,13 +84,13 @@ Leg runLeg(const PlaceFeeOrder& place, const exchange::CallDeadline::Runner& els
            exchange::ExchangeCaches* caches, const Account& account, const FeeOrder& order, const Decimal& rate) {
     Leg leg;
     // A placer that does not say when its order left: before it was placed.
-    const QDateTime beforePlacing = platform::Now();
+    const platform::Instant beforePlacing = platform::ReadClocks();
     const FeeOrderResult r = place ? place(order) : FeeOrderResult{};
     leg.sent = r.sent;
     if (leg.sent.isEmpty())
         leg.sent = {order.coin.toUpper() + QLatin1Char('-') + order.quote.toUpper(),
                     order.sell ? QStringLiteral("SELL") : QStringLiteral("BUY"), order.quantity, beforePlacing,
-                    platform::Now()};
+                    platform::ReadClocks()};
     TPlacedOrder answer;
     switch (r.outcome) {
     case exchange::OrderOutcome::NotSent:

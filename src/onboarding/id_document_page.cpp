@@ -87,7 +87,7 @@ TFrame23::TFrame23(QWidget* parent) : VerificationPage(QStringLiteral("Frame231"
         connect(l, &platform::ClickLabel::clicked, this, [this] { OpenPicture1(); });
     for (platform::ClickLabel* l : {OpenBack.caption, Image7, Image8})
         connect(l, &platform::ClickLabel::clicked, this, [this] { OpenPicture2(); });
-    Reset(QDateTime::currentDateTime());
+    Reset(platform::Now());
 }
 
 void TFrame23::Reset(const QDateTime& now) {

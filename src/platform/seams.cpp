@@ -8,6 +8,7 @@
 #include <QNetworkInterface>
 #include <QApplication>
 #include <openssl/rand.h>
+#include <chrono>
 #include <stdexcept>
 
 namespace platform {
@@ -17,6 +18,10 @@ namespace {
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 monotonicMs() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 };
 
 class SystemInternet final : public Internet {
@@ -92,6 +97,7 @@ void installRealSeams() {
 }
 
 QDateTime Now() { return seams().clock->now(); }
+Instant ReadClocks() { return seams().clock->read(); }
 bool IsOnline() { return seams().internet->isOnline(); }
 void ShowMessage(MessageKind kind, const QString& text) { seams().dialogs->message(kind, text); }
 bool Ask(const QString& text) { return seams().dialogs->ask(text); }

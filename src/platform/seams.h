@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QDialog;
 class QFileDialog;
@@ -17,10 +18,40 @@ class QWidget;
 
 namespace platform {
 
+// One reading of both of the client's clocks, taken together: the wall clock
+// (the PC's date and time, local time; a time service or a person may step
+// it) and the monotonic clock (milliseconds from an arbitrary start; only
+// time passing moves it). Every interval the client measures is measured on
+// the monotonic clock; the wall time is for what is shown, stored or
+// compared with a time from outside (an exchange's Date header, its order
+// times), and such a comparison goes through one reading, so that a step of
+// the wall clock between two readings shows (wallLessMonoMs changes).
+struct Instant {
+    Instant() = default;
+    // Both times are given: a wall time alone is no reading.
+    Instant(QDateTime wallTime, qint64 mono) : wall(std::move(wallTime)), monoMs(mono) {}
+    QDateTime wall;
+    qint64 monoMs = 0;
+    bool isValid() const { return wall.isValid(); }
+    // Milliseconds passed from this reading to `later` (monotonic: no step
+    // of the wall clock counts).
+    qint64 msTo(const Instant& later) const { return later.monoMs - monoMs; }
+    // The wall clock less the monotonic one: constant while the wall clock
+    // runs undisturbed; a step moves it by the step.
+    qint64 wallLessMonoMs() const { return wall.toMSecsSinceEpoch() - monoMs; }
+    // This reading `ms` later (time passing: both clocks move).
+    Instant later(qint64 ms) const { return {wall.addMSecs(ms), monoMs + ms}; }
+    bool operator==(const Instant&) const = default;
+};
+
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;  // the PC clock, local time
+    // Milliseconds from an arbitrary start; never stepped.
+    virtual qint64 monotonicMs() const = 0;
+    // Both clocks at once.
+    virtual Instant read() const { return {now(), monotonicMs()}; }
 };
 
 class Internet {
@@ -78,7 +109,11 @@ Seams& seams();
 void installRealSeams();
 
 // Short forms used throughout the program.
+// The wall clock: for a time shown, stored or compared with one from outside.
 QDateTime Now();
+// Both clocks in one reading: an interval is measured between two readings
+// (Instant::msTo), a send that a later answer is compared with is kept as one.
+Instant ReadClocks();
 bool IsOnline();
 void ShowMessage(MessageKind kind, const QString& text);
 inline void ShowError(const QString& text) { ShowMessage(MessageKind::Error, text); }

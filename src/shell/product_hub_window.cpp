@@ -338,7 +338,7 @@ void TForm73::FormShow() {
     Label27->setText(QStringLiteral("Quillmont investor : ") + first + QLatin1Char(' ') + second);
     if (hubLinks().setTrayHint) hubLinks().setTrayHint(first + QLatin1Char(' ') + second);
     ClosePriznak = 0;
-    state.Investor.update([](RInvestor& r) { r.TradeTimeStamp = platform::Now(); });
+    state.Investor.update([](RInvestor& r) { r.TradeTimeStamp = platform::ReadClocks(); });
     if (investor->Banned) platform::ShowInfo(QStringLiteral("You are from banned country. Withdrawals are disabled."));
     const QString verification = Decipher(investor->IsVerified);
     Image12->setVisible(verification == QLatin1String("false"));

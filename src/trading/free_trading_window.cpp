@@ -1280,7 +1280,7 @@ void TForm77::Label38Click() {
     ProgramState& state = ProgramState::current();
     const auto options = state.Options.snapshot();
     const auto investor = state.Investor.snapshot();
-    if (trading::ticket::tradeTimeLocked(investor->TradeTimeStamp, platform::Now(), options->TradeTimeLock)) {
+    if (trading::ticket::tradeTimeLocked(investor->TradeTimeStamp, platform::ReadClocks(), options->TradeTimeLock)) {
         platform::ShowInfo(trading::ticket::tradeTimeLockMessage(options->TradeTimeLock));
         return;
     }

@@ -138,14 +138,14 @@ void OrderWindow::sendOrder() {
     const QString key = GetKey2(Prefix_Glob, AK_Glob);
     const QString secret = GetKey2(Prefix_Glob, SC_Glob);
     sentOrder_ = {market(), side_ == Side::Sell ? QStringLiteral("SELL") : QStringLiteral("BUY"), Plan,
-                  platform::Now()};
+                  platform::ReadClocks()};
     sent_ = true;
     // From here on the order may have left: whatever stops this call, the
     // outcome is unknown unless the exchange client says otherwise.
     outcome_ = exchange::OrderOutcome::Unknown;
     taken_ = side_ == Side::Sell ? api.Sell(key, secret, market(), Order_Type, Plan, TimeInForce, limitPrice())
                                  : api.Buy(key, secret, market(), Order_Type, Plan, TimeInForce, limitPrice());
-    sentOrder_.endedAt = platform::Now();
+    sentOrder_.endedAt = platform::ReadClocks();
     outcome_ = api.lastOrderOutcome();
     if (outcome_ == exchange::OrderOutcome::Placed) placed_ = api.lastOrder();
     else exchangeCode_ = api.lastErrorCode().isEmpty() ? api.lastError() : api.lastErrorCode();

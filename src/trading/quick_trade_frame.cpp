@@ -708,7 +708,7 @@ void TFrame162::applyQuoteBalance(const QString& quote, const std::optional<TBal
 void TFrame162::Label3Click() {
     ProgramState& state = ProgramState::current();
     const auto options = state.Options.snapshot();
-    if (ticket::tradeTimeLocked(state.Investor.snapshot()->TradeTimeStamp, platform::Now(), options->TradeTimeLock)) {
+    if (ticket::tradeTimeLocked(state.Investor.snapshot()->TradeTimeStamp, platform::ReadClocks(), options->TradeTimeLock)) {
         platform::ShowInfo(ticket::tradeTimeLockMessage(options->TradeTimeLock));
         return;
     }

@@ -90,9 +90,9 @@ Decimal decPrice(const Decimal& price) {
     return lower < kStep ? kStep : lower;
 }
 
-bool tradeTimeLocked(const QDateTime& stamp, const QDateTime& now, int lockSeconds) {
+bool tradeTimeLocked(const platform::Instant& stamp, const platform::Instant& now, int lockSeconds) {
     if (!stamp.isValid()) return false;  // no hub opening recorded: nothing to wait for
-    return qAbs(stamp.secsTo(now)) <= qint64(lockSeconds);
+    return qAbs(stamp.msTo(now)) / 1000 <= qint64(lockSeconds);
 }
 
 QString tradeTimeLockMessage(int lockSeconds) {

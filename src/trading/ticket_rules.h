@@ -8,6 +8,7 @@
 #include "core/numeric.h"
 #include "exchange/exchange_records.h"
 #include "platform/read_state.h"
+#include "platform/seams.h"
 
 #include <QDateTime>
 #include <QString>
@@ -74,9 +75,9 @@ std::optional<bool> quickTradeEnabled(const QString& quantityText, const QString
 Decimal incPrice(const Decimal& price);
 Decimal decPrice(const Decimal& price);
 
-// Whether a trade is still locked: the whole seconds between the stamp and
-// now (either way round) are at most the lock.
-bool tradeTimeLocked(const QDateTime& stamp, const QDateTime& now, int lockSeconds);
+// Whether a trade is still locked: the whole seconds passed between the stamp
+// and now (on the monotonic clock, either way round) are at most the lock.
+bool tradeTimeLocked(const platform::Instant& stamp, const platform::Instant& now, int lockSeconds);
 QString tradeTimeLockMessage(int lockSeconds);
 
 // Open orders listed on `market` (letter case ignored).

@@ -885,5 +885,98 @@ TEST_F(LookUpsAcrossALogOut, ALookUpThatEndsAfterTheSessionTellsNothingAndKeepsN
     EXPECT_EQ(fakes().program.ends(), 0);
 }
 
-} // namespace apptest
+// The client's wall clock stepped 700 s forward or back, as a time service
+// or the investor setting it steps it. The exchange's clock does not move,
+// and time passes as ever. The client's time limit is long: a held request
+// waits until the test lets it go.
+class WallClockSteps : public OrderOutcomes {
+protected:
+    WallClockSteps() {
+        configChanges.insert(QStringLiteral("exchange/timeout_ms"), QString::number(testing_support::stepLimitMs() / 2));
+    }
+    struct Case {
+        const char* name;
+        bool frame;  // the consumer account's Trader card, else the order ticket
+        qint64 stepS;
+    };
+    static constexpr Case kCases[] = {
+        {"ticket, +700 s", false, 700},
+        {"ticket, -700 s", false, -700},
+        {"Trader card, +700 s", true, 700},
+        {"Trader card, -700 s", true, -700},
+    };
+};
 
+// Another client of the investor placed an identical market BUY 35 s before
+// this client's, whose POST is held on its way and never reaches the
+// exchange; the wall clock is stepped while it waits, and the client is then
+// answered 504. A look-up that measured the send on the clock before the
+// step and the exchange's clock against the one after it would reach the
+// other order (forward). On the order ticket and on the consumer account's
+// Trader card the order is told as one that may have been placed, the
+// account holds only the other client's order, and the next TRADE asks
+// first, naming it so.
+TEST_F(WallClockSteps, AStepWhileAnOrderIsHeldOnItsWayNeverTakesAnotherClientsOrder) {
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    int round = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fakes().clock.advance(300);
+        const QString amount = QString::number(400 + 10 * ++round);
+        const int account = c.frame ? 2 : 1;
+        ASSERT_NO_FATAL_FAILURE(anotherClientBuys(amount, account));
+        fakes().clock.advance(35 - 6);  // and the six seconds of the trade time lock
+        testing_support::UnforwardedRequest post(ex, "POST", ex.path(QStringLiteral("orders")),
+                                                 [&] { fakes().clock.step(c.stepS); });
+        post.arm();
+        const qsizetype held0 = held(keys[account]), said0 = fakes().dialogs.texts().size();
+        const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
+        const qsizetype from = ex.requests().size();
+        ASSERT_NO_FATAL_FAILURE(trade(c.frame, false, amount));
+        EXPECT_TRUE(post.released()) << "the order was not held / " << said();
+        const auto sent = ordersSince(from);
+        ASSERT_EQ(sent.size(), 1) << said();
+        EXPECT_EQ(sent.first().status, 504);
+        EXPECT_EQ(held(keys[account]), held0);
+        ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(
+            {QStringLiteral("ADA-BTC"), QStringLiteral("BUY"), amount, {}}, false, said0, popups0, c.frame));
+    }
+    EXPECT_EQ(fakes().program.ends(), 0);
+}
+
+// An order the exchange never placed (answered 503) is told as one that may
+// have been placed; then the wall clock is stepped, and the next TRADE looks
+// it up again. Another client of the investor placed an identical market
+// BUY where a look-up that measured the send on the clock before the step
+// and the exchange's clock against the one after it would look: 701 s
+// before the lost order (the step forward), 699 s after it (back). On the
+// order ticket and on the consumer account's Trader card the next TRADE
+// asks first, naming the earlier order as one that may have been placed,
+// never as placed after all.
+TEST_F(WallClockSteps, AStepAfterALostOrderNeverTakesAnotherClientsOrderAtTheNextTrade) {
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    int round = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fakes().clock.advance(300);
+        const QString amount = QString::number(500 + 10 * ++round);
+        const int account = c.frame ? 2 : 1;
+        if (c.stepS > 0) {
+            ASSERT_NO_FATAL_FAILURE(anotherClientBuys(amount, account));
+            fakes().clock.advance(701 - 6);  // and the six seconds of the trade time lock
+        }
+        const qsizetype held0 = held(keys[account]), said0 = fakes().dialogs.texts().size();
+        const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
+        const exchange::SentOrder sent = lostBuy(amount, SandboxTrap::answer(503), 1, c.frame);
+        EXPECT_EQ(held(keys[account]), held0);
+        if (c.stepS < 0) {
+            fakes().clock.advance(699);
+            ASSERT_NO_FATAL_FAILURE(anotherClientBuys(amount, account));
+        }
+        fakes().clock.step(c.stepS);
+        ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0, c.frame));
+    }
+    EXPECT_EQ(fakes().program.ends(), 0);
+}
+
+} // namespace apptest

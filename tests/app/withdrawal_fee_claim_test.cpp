@@ -131,7 +131,7 @@ protected:
 exchange::SentOrder sentOf(const testing_support::SandboxRequest& order) {
     const QJsonObject body = QJsonDocument::fromJson(order.body).object();
     return {body.value(QStringLiteral("marketSymbol")).toString(), body.value(QStringLiteral("direction")).toString(),
-            body.value(QStringLiteral("quantity")).toString(), QDateTime()};
+            body.value(QStringLiteral("quantity")).toString(), {}};
 }
 
 // What an order brought, as the exchange answered for it.
@@ -512,7 +512,7 @@ TEST_F(WithdrawalFeeClaim, AFeeOrderLostAfterAStoredOneOfTheSameQuantityStoresNo
         const QJsonObject body = QJsonDocument::fromJson(orders[0].body).object();
         return exchange::SentOrder{body.value(QStringLiteral("marketSymbol")).toString(),
                                    body.value(QStringLiteral("direction")).toString(),
-                                   body.value(QStringLiteral("quantity")).toString(), QDateTime()};
+                                   body.value(QStringLiteral("quantity")).toString(), {}};
     };
     const qint64 seeded = maxId(table());
     const qsizetype requests0 = ex.requests().size();
@@ -842,6 +842,119 @@ TEST_F(WithdrawalFeeClaim, AFeeOrdersLookUpWaitsForTheExchangeOffTheWindowThread
     const Decimal own = *Decimal::parse(found.value(QStringLiteral("proceeds")).toString()) -
                         *Decimal::parse(found.value(QStringLiteral("commission")).toString());
     EXPECT_EQ(Decipher(rows[1].value(2).value), MyFloatToStr(withdrawal::reducedFee(own, QStringLiteral("FT"))));
+}
+
+// The client's wall clock is stepped 700 s forward or back, as a time
+// service or the investor setting it steps it (the exchange's clock does
+// not move, and time passes as ever):
+// - while the fee order's POST is held on its way and never reaches the
+//   exchange (then answered 504), another client of the investor having sold
+//   the same quantity of LTC on the account 35 s before;
+// - or between a fee order that the exchange never placed (answered 503)
+//   and the next Send, that other client's identical SELL where a look-up
+//   measuring the send on the clock before the step and the exchange's clock
+//   against the one after it would look: 701 s before the lost order (the
+//   step forward), 699 s after it (back).
+// The other client's order is never taken for his: nothing is stored, no
+// mail goes out, he reads the order as sent, and the next Send asks first,
+// naming the earlier order as one that may have been placed; No sends nothing.
+TEST_F(WithdrawalFeeClaim, AStepOfTheWallClockNeverTakesAnotherClientsOrderForTheFeeOrder) {
+    using testing_support::SandboxTrap;
+    fakes().clock.advance(0);  // the client's clock moves only as the test moves it
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const testing_support::DemoSandboxAccount ft = testing_support::demoSandboxAccount(1);
+    const struct Case {
+        const char* name;
+        qint64 stepS;
+        bool held;  // the step while the fee order is held, else after it was lost
+    } cases[] = {
+        {"+700 s while the fee order is held on its way", 700, true},
+        {"-700 s while the fee order is held on its way", -700, true},
+        {"+700 s after a lost fee order, before the next Send", 700, false},
+        {"-700 s after a lost fee order, before the next Send", -700, false},
+    };
+    onModal[QStringLiteral("Form78")] = [](QDialog* d) {
+        EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
+        return int(QDialog::Accepted);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes().clock.advance(300);
+        ex.exchange().setBalance(ft.key, QStringLiteral("LTC"), Decimal(20), Decimal(20));
+        platform::forms().get<TForm78>()->unresolved.clear();
+        const qint64 before = maxId(table());
+        const qsizetype requests1 = ex.requests().size();
+        const qsizetype mails1 = confirmationMails().size();
+        testing_support::UnforwardedRequest post(ex, "POST", ex.path(QStringLiteral("orders")),
+                                                 [&] { fakes().clock.step(c.stepS); });
+        withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
+            ASSERT_TRUE(click(w->external.caption));
+            ASSERT_TRUE(retype(w->Edit1, kDestination));
+            ASSERT_TRUE(click(w->shareButtons[0]));
+            ASSERT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+            // Another client of the investor sells what the fee order will sell.
+            const auto otherSells = [&] {
+                exchange::ExchangeCaches its;
+                TQuillmontApi other;
+                other.useCaches(&its);
+                ASSERT_TRUE(other.Sell(ft.key, ft.secret, QStringLiteral("LTC-BTC"), QStringLiteral("MARKET"),
+                                       w->Label26->text(), QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
+                ASSERT_EQ(other.lastOrderOutcome(), exchange::OrderOutcome::Placed);
+            };
+            if (c.held || c.stepS > 0) {
+                ASSERT_NO_FATAL_FAILURE(otherSells());
+                fakes().clock.advance(c.held ? 35 : 701);
+            }
+            if (c.held) {
+                post.arm();
+            } else {
+                SandboxTrap lost = SandboxTrap::answer(503);
+                lost.method = "POST";
+                lost.times = 1;
+                ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+            }
+            const qsizetype told0 = fakes().dialogs.texts().size();
+            ASSERT_TRUE(click(w->send.caption));
+            ex.clearTraps();
+            if (c.held) EXPECT_TRUE(post.released()) << "the fee order was not held / " << said();
+            // The other client's order (unless it comes later), then the investor's.
+            const auto orders = ordersSince(requests1);
+            ASSERT_EQ(orders.size(), c.held || c.stepS > 0 ? 2 : 1) << said();
+            const exchange::SentOrder sent = sentOf(orders.last());
+            EXPECT_EQ(orders.last().status, c.held ? 504 : 503);
+            EXPECT_EQ(fakes().dialogs.texts().mid(told0), QStringList{withdrawal::feeUnknownText({sent})}) << said();
+            EXPECT_TRUE(rowsAfter(before).isEmpty());
+            ASSERT_TRUE(w->isVisible());
+            if (!c.held) {
+                if (c.stepS < 0) {
+                    fakes().clock.advance(699);
+                    ASSERT_NO_FATAL_FAILURE(otherSells());
+                }
+                fakes().clock.step(c.stepS);
+            }
+
+            // Send again: asked about the earlier order first, as one that may have been placed; No.
+            const qsizetype asked0 = fakes().dialogs.questions().size();
+            const qsizetype told1 = fakes().dialogs.texts().size();
+            const qsizetype requests2 = ex.requests().size();
+            fakes().dialogs.answerNext(false);
+            ASSERT_TRUE(click(w->send.caption));
+            const QStringList asked = fakes().dialogs.questions().mid(asked0);
+            ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(asked[0].startsWith(QStringLiteral("The order ") + trading::describeOrder(sent) +
+                                            QStringLiteral(" sent before may have been placed")))
+                << asked[0].toStdString();
+            EXPECT_FALSE(asked[0].contains(QStringLiteral("placed after all"))) << asked[0].toStdString();
+            EXPECT_EQ(fakes().dialogs.texts().size(), told1) << said();
+            EXPECT_TRUE(ordersSince(requests2).isEmpty()) << said();
+            fakes().dialogs.dropAnswers();
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(rowsAfter(before).isEmpty());
+        EXPECT_EQ(confirmationMails().size(), mails1);
+    }
+    onModal.erase(QStringLiteral("Form78"));
 }
 
 } // namespace apptest

@@ -230,6 +230,35 @@ TEST_F(ActivityDb, RowsLoggedWhileTheClientHoldsATransactionAreWrittenInOrderWit
                                     "Withdrawal window closed|04.06.2025|00:05:24|2025|6|2025"}));
 }
 
+// The time a kept row adds to the stored clock is the time passed, on the
+// monotonic clock: the PC's wall clock set back or put ahead meanwhile (a
+// time service, or a person, stepping it) moves no row.
+TEST_F(ActivityDb, AStepOfThePcsClockDuringAHeldTransactionMovesNoKeptRow) {
+    database.setTimeoutMs(300);
+    auto& clock = testing_support::fakes().clock;
+    clock.set(QDateTime(QDate(2030, 1, 1), QTime(12, 0)));
+    const QString log = state.DB.LogTable;
+    {
+        db::HeldTransaction held(database, database.NewConnection(), [] { return true; });
+        ASSERT_TRUE(held.held()) << held.error().toStdString();
+        ASSERT_TRUE(InsertLog("Sell window opened", env()));
+        clock.step(-700);
+        clock.advance(75);
+        ASSERT_TRUE(InsertLog("Buy window opened", env()));
+        clock.step(1300);
+        clock.advance(10);
+        ASSERT_TRUE(InsertLog("Withdrawal window closed", env()));
+    }
+    ASSERT_TRUE(waitUntil([&] { return rows(log, "c8").size() == 3 && state.PocetVlaken.load() == 0; }))
+        << rows(log, "c8").size();
+    QStringList written;
+    for (const QStringList& r : rows(log, "c8,c6,c7", "order by id"))
+        written << QStringList{Decipher(r[0]), Decipher(r[1]), Decipher(r[2])}.join('|');
+    // The stored clock: 03.06.2025 08:04:09.
+    EXPECT_EQ(written, (QStringList{"Sell window opened|03.06.2025|08:04:09", "Buy window opened|03.06.2025|08:05:24",
+                                    "Withdrawal window closed|03.06.2025|08:05:34"}));
+}
+
 // ---- Login record -------------------------------------------------------------------
 
 TEST_F(ActivityDb, AttemptsAreTrimmedToTheNewest99PerNameAndKind) {

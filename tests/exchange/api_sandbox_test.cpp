@@ -381,7 +381,7 @@ TEST_F(ExchangeApi, AnOrderIsUnknownUnlessItNeverLeftOrWasRefusedForCertain) {
         const qsizetype before = held();
         c.arrange();
         TQuillmontApi api;
-        const QDateTime sentAt = testing_support::fakes().clock.now();
+        const platform::Instant sentAt = testing_support::fakes().clock.read();
         api.Buy(kKey, kSecret, QStringLiteral("ETH-BTC"), QStringLiteral("MARKET"), quantity,
                 QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
         EXPECT_EQ(api.lastOrderOutcome(), c.outcome);
@@ -430,7 +430,7 @@ TEST_F(ExchangeApi, TheLookUpOfAnUnknownOrderTakesOnlyTheOneOrderSent) {
     };
     const auto sent = [&](const char* direction, const char* quantity) {
         return exchange::SentOrder{QStringLiteral("eth-btc"), QString::fromLatin1(direction),
-                                   QString::fromLatin1(quantity), clock.now()};
+                                   QString::fromLatin1(quantity), clock.read()};
     };
     // An hour before: the margin does not reach them, closed or open.
     lost("BUY", "MARKET", "0.2", "0.2");
@@ -520,9 +520,13 @@ TEST_F(ExchangeApi, EveryAnswerSetsTheClientsExchangeClockFromItsDate) {
             EXPECT_FALSE(api.clockBounds().upperMs.has_value());
             a.call(api);
             // The answer went and came at 19:30:00.000 on the client's clock.
+            // The bounds are on the exchange's time less the client's
+            // monotonic time: less its wall time, plus the wall time less
+            // the monotonic one.
             const exchange::ClockBounds b = api.clockBounds();
-            EXPECT_EQ(b.lowerMs, std::optional<qint64>(ahead * 1000));
-            EXPECT_EQ(b.upperMs, std::optional<qint64>(ahead * 1000 + 1000));
+            const qint64 wall = b.at.wallLessMonoMs();
+            EXPECT_EQ(b.lowerMs, std::optional<qint64>(ahead * 1000 + wall));
+            EXPECT_EQ(b.upperMs, std::optional<qint64>(ahead * 1000 + 1000 + wall));
             EXPECT_FALSE(b.disagree);
             ex().clearTraps();
         }
@@ -534,8 +538,9 @@ TEST_F(ExchangeApi, EveryAnswerSetsTheClientsExchangeClockFromItsDate) {
     TQuillmontApi api;
     api.useCaches(&other);
     api.GetTickers();
-    EXPECT_EQ(api.clockBounds().upperMs, std::optional<qint64>(-19000));
-    EXPECT_NE(TQuillmontApi().clockBounds().upperMs, std::optional<qint64>(-19000));
+    const qint64 wall = clock.read().wallLessMonoMs();
+    EXPECT_EQ(api.clockBounds().upperMs, std::optional<qint64>(-19000 + wall));
+    EXPECT_NE(TQuillmontApi().clockBounds().upperMs, std::optional<qint64>(-19000 + wall));
 }
 
 // A fresh client (it knows no order) whose order's answer is lost looks it up
@@ -570,7 +575,7 @@ TEST_F(ExchangeApi, ALookUpTakesOnlyOrdersCreatedSinceTheSendOnTheExchangesClock
             once.method = "POST";
             once.times = 1;
             ex().setTrap(orders, once);
-            const exchange::SentOrder sent{QStringLiteral("ETH-BTC"), QStringLiteral("BUY"), quantity, clock.now()};
+            const exchange::SentOrder sent{QStringLiteral("ETH-BTC"), QStringLiteral("BUY"), quantity, clock.read()};
             TQuillmontApi api;
             api.Buy(kKey, kSecret, sent.market, QStringLiteral("MARKET"), quantity, QStringLiteral("IMMEDIATE_OR_CANCEL"),
                     QString());
@@ -639,10 +644,10 @@ TEST_F(ExchangeApi, AnAnswerHeldOnItsWayNeverMovesTheSendEarlier) {
             lost.method = "POST";
             lost.times = 1;
             ex().setTrap(orders, lost);
-            exchange::SentOrder sent{QStringLiteral("ETH-BTC"), QStringLiteral("BUY"), quantity, clock.now()};
+            exchange::SentOrder sent{QStringLiteral("ETH-BTC"), QStringLiteral("BUY"), quantity, clock.read()};
             api.Buy(kKey, kSecret, sent.market, QStringLiteral("MARKET"), quantity, QStringLiteral("IMMEDIATE_OR_CANCEL"),
                     QString());
-            sent.endedAt = clock.now();
+            sent.endedAt = clock.read();
             ASSERT_EQ(api.lastOrderOutcome(), exchange::OrderOutcome::Unknown);
             // The look-up's open orders: made at once, held on the way.
             SandboxTrap held = SandboxTrap::holdInTransit();
@@ -728,10 +733,10 @@ TEST_F(ExchangeApi, ADateThatContradictsTheExchangesOrderTimesIsNotTaken) {
         lost.method = "POST";
         lost.times = 1;
         ex().setTrap(orders, lost);
-        exchange::SentOrder sent{QStringLiteral("ETH-BTC"), QStringLiteral("BUY"), quantity, clock.now()};
+        exchange::SentOrder sent{QStringLiteral("ETH-BTC"), QStringLiteral("BUY"), quantity, clock.read()};
         api.Buy(kKey, kSecret, sent.market, QStringLiteral("MARKET"), quantity, QStringLiteral("IMMEDIATE_OR_CANCEL"),
                 QString());
-        sent.endedAt = clock.now();
+        sent.endedAt = clock.read();
         ASSERT_EQ(api.lastOrderOutcome(), exchange::OrderOutcome::Unknown);
         const exchange::FoundOrder found = api.FindSentOrder(kKey, kSecret, sent);
         EXPECT_EQ(found.result, c.result) << "took " << found.order.ID.toStdString();
@@ -760,7 +765,7 @@ TEST_F(ExchangeApi, AnAnswerNamingAnOrderThatStoodBeforeTheSendIsNotThisOrders) 
                          QString()));
     ASSERT_EQ(api.lastOrderOutcome(), OrderOutcome::Placed);
     const TPlacedOrder own = api.lastOrder();
-    const QDateTime ownSent = clock.now();
+    const platform::Instant ownSent = clock.read();
     const QJsonObject ownAnswer = QJsonDocument::fromJson(ex().lastRequest().answer).object();
     clock.advance(60);
     // Another client's identical order, unknown to this one, a minute old.
@@ -806,7 +811,7 @@ TEST_F(ExchangeApi, AnAnswerNamingAnOrderThatStoodBeforeTheSendIsNotThisOrders) 
         rewrite.times = 1;
         ex().setTrap(ex().path(QStringLiteral("orders")), rewrite);
         const qsizetype held = ex().exchange().closedOrders(kKey).size();
-        const exchange::SentOrder sent{market, QStringLiteral("SELL"), quantity, clock.now()};
+        const exchange::SentOrder sent{market, QStringLiteral("SELL"), quantity, clock.read()};
         EXPECT_TRUE(api.Sell(kKey, kSecret, market, QStringLiteral("MARKET"), quantity,
                              QStringLiteral("IMMEDIATE_OR_CANCEL"), QString()));
         ASSERT_EQ(ex().exchange().closedOrders(kKey).size(), held + 1);
@@ -828,9 +833,9 @@ TEST_F(ExchangeApi, AnAnswerNamingAnOrderThatStoodBeforeTheSendIsNotThisOrders) 
     }
 
     // A read by id given the send: an order created before it is not the order sent.
-    EXPECT_TRUE(api.GetOrder(kKey, kSecret, own.ID, clock.now()).isEmpty());
+    EXPECT_TRUE(api.GetOrder(kKey, kSecret, own.ID, clock.read()).isEmpty());
     EXPECT_EQ(api.lastStatus(), CallStatus::OtherOrder);
-    EXPECT_TRUE(api.GetOrder(kKey, kSecret, others, clock.now()).isEmpty());
+    EXPECT_TRUE(api.GetOrder(kKey, kSecret, others, clock.read()).isEmpty());
     EXPECT_EQ(api.lastStatus(), CallStatus::OtherOrder);
     EXPECT_EQ(api.GetOrder(kKey, kSecret, own.ID, ownSent).ID, own.ID);
     EXPECT_EQ(api.lastStatus(), CallStatus::Ok);

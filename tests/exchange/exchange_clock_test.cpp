@@ -1,9 +1,12 @@
 // The exchange's clock as the client sees it: the HTTP dates it reads, the
 // difference its answers give, the earliest creation an order sent at a time
-// can have, and the orders known before a send.
+// can have, what a step of the client's wall clock does to them, and the
+// orders known before a send.
 #include "exchange/exchange_clock.h"
 #include "exchange/exchange_http.h"
 #include "exchange/sent_orders.h"
+
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,24 @@ namespace {
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+// The client's monotonic clock counts from this moment of its wall clock
+// (while nobody steps it): a difference the clock gives is the exchange's
+// time less the monotonic one, so the exchange's time less the wall time
+// plus this.
+constexpr qint64 kMonoStart = 1700000000000LL;
+std::optional<qint64> diff(qint64 exchangeLessWallMs) { return exchangeLessWallMs + kMonoStart; }
+// A reading of both clocks at the wall time `t`, the wall clock stepped by
+// `stepMs` from where the monotonic one puts it.
+platform::Instant on(const QDateTime& t, qint64 stepMs = 0) {
+    return {t, t.toMSecsSinceEpoch() - stepMs - kMonoStart};
+}
+exchange::ClockBounds bounds(std::optional<qint64> lower, std::optional<qint64> upper) {
+    exchange::ClockBounds b;
+    if (lower) b.lowerMs = *lower + kMonoStart;
+    if (upper) b.upperMs = *upper + kMonoStart;
+    return b;
 }
 
 // The three forms an HTTP server may send; anything else is no time.
@@ -63,32 +84,32 @@ TEST(ExchangeClock, AnAnswerBoundsTheDifferenceFromBothSidesAndALateOneNeverLowe
     const auto answer = [&](const QDateTime& leftAt, qint64 transferBackMs) {
         const QDateTime made = leftAt.addMSecs(100 + hour);
         const QDateTime date = made.addMSecs(-made.time().msec());  // the header's whole second
-        return exchange::DateReading(date, leftAt, leftAt.addMSecs(100 + transferBackMs));
+        return exchange::DateReading(date, on(leftAt), on(leftAt.addMSecs(100 + transferBackMs)));
     };
     exchange::ExchangeClock clock;
-    EXPECT_FALSE(clock.bounds(left, rules).upperMs.has_value());
+    EXPECT_FALSE(clock.bounds(on(left), rules).upperMs.has_value());
     EXPECT_TRUE(clock.noteDate(answer(left, 50), rules));
-    exchange::ClockBounds b = clock.bounds(left.addSecs(1), rules);
+    exchange::ClockBounds b = clock.bounds(on(left.addSecs(1)), rules);
     // 12:00:00.500 on the client, 13:00:00 in the header.
-    EXPECT_EQ(b.lowerMs, std::optional<qint64>(hour - 550));
-    EXPECT_EQ(b.upperMs, std::optional<qint64>(hour + 600));
+    EXPECT_EQ(b.lowerMs, diff(hour - 550));
+    EXPECT_EQ(b.upperMs, diff(hour + 600));
     EXPECT_FALSE(b.disagree);
     // Answers held on their way 10 s and 21 s: taken, the upper bound stays.
     for (const qint64 heldMs : {qint64(10000), qint64(21000)}) {
         SCOPED_TRACE(heldMs);
         EXPECT_TRUE(clock.noteDate(answer(left.addSecs(5), heldMs), rules));
-        b = clock.bounds(left.addSecs(30), rules);
-        EXPECT_EQ(b.upperMs, std::optional<qint64>(hour + 600));
-        EXPECT_EQ(b.lowerMs, std::optional<qint64>(hour - 550));
+        b = clock.bounds(on(left.addSecs(30)), rules);
+        EXPECT_EQ(b.upperMs, diff(hour + 600));
+        EXPECT_EQ(b.lowerMs, diff(hour - 550));
         EXPECT_FALSE(b.disagree);
     }
     // A later answer made at 13:00:07.900, 100 ms after its request left,
     // tightens the upper bound to 200 ms above the difference.
     EXPECT_TRUE(clock.noteDate(answer(left.addMSecs(7400), 0), rules));
-    EXPECT_EQ(clock.bounds(left.addSecs(30), rules).upperMs, std::optional<qint64>(hour + 200));
-    EXPECT_FALSE(exchange::DateReading(QDateTime(), left, left).isValid());
-    EXPECT_FALSE(exchange::DateReading(left, QDateTime(), left).isValid());
-    EXPECT_FALSE(clock.noteDate(exchange::DateReading(QDateTime(), left, left), rules));
+    EXPECT_EQ(clock.bounds(on(left.addSecs(30)), rules).upperMs, diff(hour + 200));
+    EXPECT_FALSE(exchange::DateReading(QDateTime(), on(left), on(left)).isValid());
+    EXPECT_FALSE(exchange::DateReading(left, platform::Instant(), on(left)).isValid());
+    EXPECT_FALSE(clock.noteDate(exchange::DateReading(QDateTime(), on(left), on(left)), rules));
 }
 
 // A Date header that runs behind the exchange's own order times (or far
@@ -96,14 +117,14 @@ TEST(ExchangeClock, AnAnswerBoundsTheDifferenceFromBothSidesAndALateOneNeverLowe
 // it: the order times stand, and the clock says that recent answers
 // disagreed, for the memory's length. A Date outside the bounds by less than
 // the tolerance is not taken either, without a disagreement. Readings older
-// than the memory, or from a client clock that was set back, no longer count.
+// than the memory no longer count.
 TEST(ExchangeClock, TheExchangesOwnOrderTimesOutweighADateThatContradictsThem) {
     const exchange::ExchangeClock::Rules rules;  // 3 s, 10 minutes
     const QDateTime t = utc(2026, 3, 1, 12, 0, 0);
     const auto date = [&](qint64 behindMs, const QDateTime& at) {
         // The same clocks, the answer made and arrived at `at`, its Date moved back.
         const QDateTime d = at.addMSecs(-behindMs);
-        return exchange::DateReading(d.addMSecs(-d.time().msec()), at, at);
+        return exchange::DateReading(d.addMSecs(-d.time().msec()), on(at), on(at));
     };
     const struct Case {
         const char* name;
@@ -126,8 +147,8 @@ TEST(ExchangeClock, TheExchangesOwnOrderTimesOutweighADateThatContradictsThem) {
         // This client's own order, created 40 ms after its request left and
         // answered 80 ms after, and an order a list named.
         const auto orders = [&] {
-            clock.noteOrder(exchange::PlacedOrderReading(t.addMSecs(40), t, t.addMSecs(80)), rules);
-            clock.noteOrder(exchange::SeenOrderReading(t.addMSecs(-16000), t.addSecs(1)), rules);
+            clock.noteOrder(exchange::PlacedOrderReading(t.addMSecs(40), on(t), on(t.addMSecs(80))), rules);
+            clock.noteOrder(exchange::SeenOrderReading(t.addMSecs(-16000), on(t.addSecs(1))), rules);
         };
         if (c.ordersFirst) orders();
         const bool taken = clock.noteDate(date(c.behindMs, t.addSecs(2)), rules);
@@ -136,30 +157,100 @@ TEST(ExchangeClock, TheExchangesOwnOrderTimesOutweighADateThatContradictsThem) {
         } else {
             orders();
         }
-        const exchange::ClockBounds b = clock.bounds(t.addSecs(3), rules);
+        const exchange::ClockBounds b = clock.bounds(on(t.addSecs(3)), rules);
         EXPECT_EQ(b.disagree, c.disagree);
         // The orders' bounds stand: created 40 ms after the send, answered 80 ms after.
-        EXPECT_EQ(b.upperMs, std::optional<qint64>(40));
-        EXPECT_EQ(b.lowerMs, std::optional<qint64>(c.taken ? 0 : -40));
+        EXPECT_EQ(b.upperMs, diff(40));
+        EXPECT_EQ(b.lowerMs, diff(c.taken ? 0 : -40));
         // Ten minutes on, what disagreed no longer counts, nor the old readings.
-        const exchange::ClockBounds later = clock.bounds(t.addSecs(3 + 600 + 5), rules);
+        const exchange::ClockBounds later = clock.bounds(on(t.addSecs(3 + 600 + 5)), rules);
         EXPECT_FALSE(later.disagree);
         EXPECT_FALSE(later.upperMs.has_value());
         EXPECT_FALSE(later.lowerMs.has_value());
     }
-    // The client's clock set back an hour: the readings noted "later" than
-    // now no longer count, and a new reading is taken as if none stood.
-    exchange::ExchangeClock clock;
-    EXPECT_TRUE(clock.noteDate(date(0, t), rules));
-    const QDateTime back = t.addSecs(-3600);
-    EXPECT_FALSE(clock.bounds(back, rules).upperMs.has_value());
-    EXPECT_TRUE(clock.noteDate(date(0, back), rules));
-    EXPECT_FALSE(clock.bounds(back, rules).disagree);
     // Two order readings an hour apart disagree.
     exchange::ExchangeClock orders;
-    orders.noteOrder(exchange::PlacedOrderReading(t.addMSecs(40), t, t.addMSecs(80)), rules);
-    orders.noteOrder(exchange::PlacedOrderReading(t.addSecs(3610), t.addSecs(10), t.addSecs(11)), rules);
-    EXPECT_TRUE(orders.bounds(t.addSecs(12), rules).disagree);
+    orders.noteOrder(exchange::PlacedOrderReading(t.addMSecs(40), on(t), on(t.addMSecs(80))), rules);
+    orders.noteOrder(exchange::PlacedOrderReading(t.addSecs(3610), on(t.addSecs(10)), on(t.addSecs(11))), rules);
+    EXPECT_TRUE(orders.bounds(on(t.addSecs(12)), rules).disagree);
+}
+
+// A step of the client's wall clock, forward or back, by more than the
+// tolerance: the readings before it no longer count and, while they are
+// recent (on the monotonic clock, whatever the wall clock says) and no
+// reading after it gives an upper bound, the clock disagrees. A time before
+// the step (a send, the end of its call) is never placed by what comes after
+// it; a reading whose request left before it and whose answer came after is
+// not taken. New readings bound the clock again for what comes after the
+// step: by the same difference, for the monotonic clock never moved. A step
+// within the tolerance is none.
+TEST(ExchangeClock, AStepOfTheWallClockPlacesNothingAcrossItUntilNewReadingsBoundTheClock) {
+    const exchange::ExchangeClock::Rules rules;  // 3 s, 10 minutes
+    const QDateTime t = utc(2026, 3, 1, 12, 0, 0);
+    // The client's clocks at the world's time `w`, its wall clock stepped by `stepS`.
+    const auto at = [](const QDateTime& w, qint64 stepS) { return on(w.addSecs(stepS), 1000 * stepS); };
+    // An honest Date: the answer made as it arrived, on the world's time.
+    const auto honest = [](const platform::Instant& left, const platform::Instant& arrived) {
+        const QDateTime made = QDateTime::fromMSecsSinceEpoch(arrived.monoMs + kMonoStart, QTimeZone::utc());
+        return exchange::DateReading(made.addMSecs(-made.time().msec()), left, arrived);
+    };
+    for (const qint64 stepS : {700, -700, 1300}) {
+        SCOPED_TRACE(stepS);
+        exchange::ExchangeClock clock;
+        ASSERT_TRUE(clock.noteDate(honest(at(t, 0), at(t, 0)), rules));
+        const exchange::ClockBounds before = clock.bounds(at(t.addSecs(1), 0), rules);
+        ASSERT_EQ(before.upperMs, diff(1000));
+        ASSERT_FALSE(before.disagree);
+        // An order sent and ended before the step.
+        const platform::Instant sent = at(t.addSecs(2), 0), ended = at(t.addSecs(4), 0);
+        EXPECT_EQ(exchange::EarliestCreation(sent, before, 3, 120), t);
+        // The wall clock is stepped; five seconds passed.
+        const platform::Instant now = at(t.addSecs(5), stepS);
+        exchange::ClockBounds after = clock.bounds(now, rules);
+        EXPECT_FALSE(after.upperMs.has_value());
+        EXPECT_TRUE(after.disagree);
+        EXPECT_FALSE(after.place(sent));
+        EXPECT_FALSE(exchange::EarliestCreation(sent, after, 3, 120).isValid());
+        // The call's answer came across the step: not taken.
+        EXPECT_FALSE(clock.noteDate(honest(at(t.addSecs(3), 0), now), rules));
+        EXPECT_TRUE(clock.bounds(now, rules).disagree);
+        // A new reading after the step bounds the clock again, as before it.
+        EXPECT_TRUE(clock.noteDate(honest(at(t.addSecs(6), stepS), at(t.addSecs(6), stepS)), rules));
+        after = clock.bounds(at(t.addSecs(7), stepS), rules);
+        EXPECT_EQ(after.upperMs, diff(1000));
+        EXPECT_FALSE(after.disagree);
+        // An order sent after the step is placed; the one before still is not.
+        const platform::Instant sentAfter = at(t.addMSecs(6500), stepS);
+        EXPECT_EQ(exchange::EarliestCreation(sentAfter, after, 3, 120), t.addMSecs(4500));
+        EXPECT_EQ(exchange::LatestCreation(sentAfter.later(200), after), t.addMSecs(7700));
+        EXPECT_FALSE(exchange::EarliestCreation(sent, after, 3, 120).isValid());
+        EXPECT_FALSE(exchange::LatestCreation(ended, after).isValid());
+        EXPECT_EQ(exchange::ExchangeNow(after), t.addSecs(8));
+    }
+    // Without a reading after it, the step disagrees while the readings
+    // before it are recent on the monotonic clock: the wall clock put ahead
+    // past the memory, or set back, changes nothing; ten minutes passed do.
+    for (const qint64 stepS : {700, -700}) {
+        SCOPED_TRACE(stepS);
+        exchange::ExchangeClock clock;
+        ASSERT_TRUE(clock.noteDate(honest(at(t, 0), at(t, 0)), rules));
+        EXPECT_TRUE(clock.bounds(at(t.addSecs(590), stepS), rules).disagree);
+        const exchange::ClockBounds fresh = clock.bounds(at(t.addSecs(605), stepS), rules);
+        EXPECT_FALSE(fresh.disagree);
+        EXPECT_FALSE(fresh.upperMs.has_value());
+        // A send after the step is then placed as a fresh client places it: by its wall time.
+        EXPECT_EQ(exchange::EarliestCreation(at(t.addSecs(606), stepS), fresh, 3, 120), t.addSecs(486 + stepS));
+    }
+    // A step within the tolerance is none: the readings count, the send is placed.
+    exchange::ExchangeClock clock;
+    ASSERT_TRUE(clock.noteDate(honest(at(t, 0), at(t, 0)), rules));
+    const exchange::ClockBounds small = clock.bounds(on(t.addMSecs(7500), 2500), rules);
+    EXPECT_EQ(small.upperMs, diff(1000));
+    EXPECT_FALSE(small.disagree);
+    EXPECT_EQ(exchange::EarliestCreation(at(t.addSecs(2), 0), small, 3, 120), t);
+    // An order this client placed across a step is no reading either.
+    clock.noteOrder(exchange::PlacedOrderReading(t.addSecs(9), at(t.addSecs(8), 0), at(t.addSecs(10), 700)), rules);
+    EXPECT_TRUE(clock.bounds(at(t.addSecs(11), 700), rules).disagree);
 }
 
 // The send moved by the upper bound, less the tolerance; without an upper
@@ -167,12 +258,6 @@ TEST(ExchangeClock, TheExchangesOwnOrderTimesOutweighADateThatContradictsThem) {
 // upper bound; without either, no end. Negative seconds count as none.
 TEST(ExchangeClock, TheSendAndTheCallsEndArePlacedByTheUpperBound) {
     const QDateTime sent = utc(2026, 3, 1, 12, 0, 0, 250);
-    const auto bounds = [](std::optional<qint64> lower, std::optional<qint64> upper) {
-        exchange::ClockBounds b;
-        b.lowerMs = lower;
-        b.upperMs = upper;
-        return b;
-    };
     const struct Case {
         const char* name;
         exchange::ClockBounds bounds;
@@ -192,15 +277,17 @@ TEST(ExchangeClock, TheSendAndTheCallsEndArePlacedByTheUpperBound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(exchange::EarliestCreation(sent, c.bounds, c.toleranceS, c.marginS), c.earliest);
+        EXPECT_EQ(exchange::EarliestCreation(on(sent), c.bounds, c.toleranceS, c.marginS), c.earliest);
     }
     // A send in local time is the same instant.
-    EXPECT_EQ(exchange::EarliestCreation(sent.toLocalTime(), bounds(0, 0), 0, 0), sent);
+    EXPECT_EQ(exchange::EarliestCreation(on(sent.toLocalTime()), bounds(0, 0), 0, 0), sent);
+    EXPECT_EQ(exchange::EarliestCreation(on(sent.toLocalTime()), bounds(std::nullopt, std::nullopt), 0, 0), sent);
+    EXPECT_FALSE(exchange::EarliestCreation(platform::Instant(), bounds(0, 0), 0, 0).isValid());
     const QDateTime ended = sent.addMSecs(300);
-    EXPECT_EQ(exchange::LatestCreation(ended, bounds(-400, 700)), utc(2026, 3, 1, 12, 0, 1, 250));
-    EXPECT_EQ(exchange::LatestCreation(ended.toLocalTime(), bounds(0, 3600000)), utc(2026, 3, 1, 13, 0, 0, 550));
-    EXPECT_FALSE(exchange::LatestCreation(ended, bounds(-400, std::nullopt)).isValid());
-    EXPECT_FALSE(exchange::LatestCreation(QDateTime(), bounds(-400, 700)).isValid());
+    EXPECT_EQ(exchange::LatestCreation(on(ended), bounds(-400, 700)), utc(2026, 3, 1, 12, 0, 1, 250));
+    EXPECT_EQ(exchange::LatestCreation(on(ended.toLocalTime()), bounds(0, 3600000)), utc(2026, 3, 1, 13, 0, 0, 550));
+    EXPECT_FALSE(exchange::LatestCreation(on(ended), bounds(-400, std::nullopt)).isValid());
+    EXPECT_FALSE(exchange::LatestCreation(platform::Instant(), bounds(-400, 700)).isValid());
 }
 
 // An id known before a mark was known "before"; one that became known after

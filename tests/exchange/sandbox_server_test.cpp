@@ -556,7 +556,7 @@ TEST_F(SandboxServerTest, TheDateMovesAsAProxyMovesItAndAnAnswerHeldOnItsWayKeep
         held.times = 1;
         ex->setTrap(ex->path("currencies"), held);
         const qsizetype from = ex->requests().size();
-        const QDateTime sent = clock.now();
+        const platform::Instant sent = clock.read();
         exchange::HttpResponse late;
         std::thread client([&] { late = answer(); });
         EXPECT_TRUE(testing_support::waitUntil([&] { return ex->requests().size() > from; }, 10000));
@@ -564,10 +564,10 @@ TEST_F(SandboxServerTest, TheDateMovesAsAProxyMovesItAndAnAnswerHeldOnItsWayKeep
         ex->exchange().releaseHeld();
         client.join();
         EXPECT_EQ(late.status, 200);
-        // The client's clock when the request left and when the answer came.
+        // The client's clocks when the request left and when the answer came.
         EXPECT_EQ(late.leftAt, sent);
-        EXPECT_EQ(late.arrivedAt, sent.addSecs(21));
-        EXPECT_EQ(late.date, onItsWay ? sent.addMSecs(-700) : sent.addMSecs(-700).addSecs(21));
+        EXPECT_EQ(late.arrivedAt, sent.later(21000));
+        EXPECT_EQ(late.date, onItsWay ? sent.wall.addMSecs(-700) : sent.wall.addMSecs(-700).addSecs(21));
     }
     clock.reset();
 }
@@ -595,6 +595,35 @@ TEST_F(SandboxServerTest, AHeldAnswerWaitsUntilItIsLetGo) {
     EXPECT_EQ(held.code, CURLE_OK);
     EXPECT_EQ(held.status, 200);
     EXPECT_FALSE(held.json().array().isEmpty());
+}
+
+// A request held unforwarded never reaches the exchange: the order it
+// carries is not placed, its answer waits until the test lets it go and is
+// then the gateway's 504; the next request of the path is handled at once.
+TEST_F(SandboxServerTest, ARequestHeldUnforwardedTakesNoEffectAndIsAnswered504OnceLetGo) {
+    sandbox::Trap held = sandbox::Trap::holdUnforwarded();
+    held.method = "POST";
+    held.times = 1;
+    ex->setTrap(ex->path("orders"), held);
+    const QByteArray body = R"({"marketSymbol":"ETH-BTC","quantity":"0.1","direction":"SELL","type":"MARKET","timeInForce":"FILL_OR_KILL","useAwards":"False"})";
+    std::atomic<bool> answered{false};
+    Reply reply;
+    std::thread client([&] {
+        RawClient own(ex->caFile());
+        const QString url = ex->url("orders");
+        reply = own.send("POST", url, signedHeaders("k1", "s1", "POST", url, body), body);
+        answered = true;
+    });
+    EXPECT_TRUE(testing_support::waitUntil([] { return ex->requests().size() == 1; }, 10000));
+    EXPECT_FALSE(answered.load());
+    EXPECT_EQ(total("ETH"), dec("10"));
+    EXPECT_TRUE(ex->exchange().closedOrders("k1").isEmpty());
+    ex->exchange().releaseHeld();
+    client.join();
+    EXPECT_EQ(reply.status, 504);
+    EXPECT_EQ(total("ETH"), dec("10"));
+    EXPECT_EQ(call("POST", "orders", body).status, 201);
+    EXPECT_EQ(total("ETH"), dec("9.9"));
 }
 
 TEST_F(SandboxServerTest, PipelinedRequestsAreAnsweredInOrder) {

@@ -1088,7 +1088,7 @@ TEST_F(WithdrawalFeeOrdersTest, AFeeOrderAnsweredBeforeItClosedIsReadAgainByItsI
         return [&, readable](const withdrawal::FeeOrder& o) {
             TQuillmontApi api;
             withdrawal::FeeOrderResult r;
-            r.sent = {o.coin + QLatin1Char('-') + o.quote, QStringLiteral("SELL"), o.quantity, platform::Now()};
+            r.sent = {o.coin + QLatin1Char('-') + o.quote, QStringLiteral("SELL"), o.quantity, platform::ReadClocks()};
             api.Sell(kFtKey, fttest::kFtSecret, r.sent.market, QStringLiteral("MARKET"), o.quantity,
                      QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
             answered = api.lastOrder();
@@ -1116,7 +1116,7 @@ TEST_F(WithdrawalFeeOrdersTest, AFeeOrderAnsweredBeforeItClosedIsReadAgainByItsI
     const auto unread = withdrawal::submitRequest(database, *s.Investor.snapshot(), *s.Options.snapshot(), sub, place(false));
     EXPECT_EQ(unread.status, withdrawal::SendStatus::FeeUnknown);
     EXPECT_EQ(unread.answer, withdrawal::feeUnknownText({exchange::SentOrder{QStringLiteral("ETH-BTC"), QStringLiteral("SELL"),
-                                                                             QStringLiteral("0.02"), platform::Now()}}));
+                                                                             QStringLiteral("0.02"), platform::ReadClocks()}}));
     EXPECT_TRUE(requests().isEmpty());
 }
 
@@ -1401,7 +1401,7 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
             EXPECT_EQ(status, withdrawal::SendStatus::FeeUnknown);
             EXPECT_EQ(fakes().dialogs.texts(),
                       QStringList{withdrawal::feeUnknownText(
-                          {exchange::SentOrder{QStringLiteral("LTC-BTC"), QStringLiteral("SELL"), fee, QDateTime()}})});
+                          {exchange::SentOrder{QStringLiteral("LTC-BTC"), QStringLiteral("SELL"), fee, {}}})});
             EXPECT_TRUE(fakes().dialogs.texts().value(0).contains(QStringLiteral("SELL ") + fee +
                                                                   QStringLiteral(" LTC on LTC-BTC")));
             EXPECT_FALSE(fakes().dialogs.texts().value(0).contains(QStringLiteral("exchanged for")));
@@ -1831,7 +1831,7 @@ TEST_F(WithdrawalFeeOrdersTest, ACallKeptFromStartingPastThePurchasesTimeLimitSt
             placed << o.caption;
             TQuillmontApi api;
             withdrawal::FeeOrderResult r;
-            r.sent = {o.coin + QLatin1Char('-') + o.quote, QStringLiteral("SELL"), o.quantity, platform::Now()};
+            r.sent = {o.coin + QLatin1Char('-') + o.quote, QStringLiteral("SELL"), o.quantity, platform::ReadClocks()};
             api.Sell(kFtKey, fttest::kFtSecret, r.sent.market, QStringLiteral("MARKET"), o.quantity,
                      QStringLiteral("IMMEDIATE_OR_CANCEL"), QString());
             r.outcome = api.lastOrderOutcome();

@@ -431,7 +431,7 @@ TEST_F(Hub, StartNamesTheInvestorPlacesMarkersAndStartsTheHeartbeatOnce) {
     EXPECT_EQ(modal, QStringList{QStringLiteral("Form163")});
     EXPECT_TRUE(logged.contains(QStringLiteral("Quillmont main toolbar opened")));
     EXPECT_EQ(hub->Too_Glob, investor::investorKey(*state.Investor.snapshot()));
-    EXPECT_EQ(state.Investor.snapshot()->TradeTimeStamp, testing_support::fakes().clock.now());
+    EXPECT_EQ(state.Investor.snapshot()->TradeTimeStamp, testing_support::fakes().clock.read());
     EXPECT_FALSE(hub->Form133->Image2->isHidden());  // free trading never requested
     ASSERT_TRUE(waitUntil([&] { return hub->T10enabled.load() == 1; }));
     EXPECT_EQ(heartbeats, 1);

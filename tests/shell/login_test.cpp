@@ -278,7 +278,7 @@ TEST_F(LoginDb, EveryLoginStartsFromAnEmptyInvestorRecord) {
     previous.CA_Fee_Month = Encipher("11");
     previous.SB_Mail = Encipher("previous@example.test");
     previous.inheritance_password = "digest-of-someone-else";
-    previous.TradeTimeStamp = QDateTime(QDate(2026, 12, 1), QTime(8, 0));
+    previous.TradeTimeStamp = {QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 1000};
     state.Investor.replace(previous);
 
     const login::PasswordCheck plain = login::CheckPassword(database, state.DB.Investors, "demo", "Demo-2026!");

@@ -9,16 +9,48 @@
 
 namespace testing_support {
 
+namespace {
+// The monotonic clock's start, on the world's time: far from the epoch, so
+// that a monotonic time taken for a date shows.
+constexpr qint64 kMonotonicStartMs = 1500000000000LL;
+} // namespace
+
+QDateTime FakeClock::worldLocked() const { return fixed_.isValid() ? fixed_ : QDateTime::currentDateTime(); }
 QDateTime FakeClock::now() const {
     std::lock_guard l(mutex_);
-    return fixed_.isValid() ? fixed_ : QDateTime::currentDateTime();
+    return worldLocked().addMSecs(stepMs_);
 }
-void FakeClock::set(const QDateTime& t) { std::lock_guard l(mutex_); fixed_ = t; }
+qint64 FakeClock::monotonicMs() const {
+    std::lock_guard l(mutex_);
+    return worldLocked().toMSecsSinceEpoch() - kMonotonicStartMs;
+}
+platform::Instant FakeClock::read() const {
+    std::lock_guard l(mutex_);
+    const QDateTime world = worldLocked();
+    return {world.addMSecs(stepMs_), world.toMSecsSinceEpoch() - kMonotonicStartMs};
+}
+QDateTime FakeClock::unstepped() const {
+    std::lock_guard l(mutex_);
+    return worldLocked();
+}
+void FakeClock::set(const QDateTime& t) {
+    std::lock_guard l(mutex_);
+    fixed_ = t;
+    stepMs_ = 0;
+}
 void FakeClock::advance(qint64 seconds) {
     std::lock_guard l(mutex_);
-    fixed_ = (fixed_.isValid() ? fixed_ : QDateTime::currentDateTime()).addSecs(seconds);
+    fixed_ = worldLocked().addSecs(seconds);
 }
-void FakeClock::reset() { std::lock_guard l(mutex_); fixed_ = {}; }
+void FakeClock::step(qint64 seconds) {
+    std::lock_guard l(mutex_);
+    stepMs_ += 1000 * seconds;
+}
+void FakeClock::reset() {
+    std::lock_guard l(mutex_);
+    fixed_ = {};
+    stepMs_ = 0;
+}
 
 void FakeDialogs::message(platform::MessageKind kind, const QString& text) {
     std::function<void(const Shown&)> observer;

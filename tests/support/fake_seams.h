@@ -11,16 +11,34 @@
 
 namespace testing_support {
 
+// The time the world keeps (the machine's, or standing where a test set
+// it), and the client's two clocks: the monotonic one follows the world's
+// time from an arbitrary start; the wall clock is the world's time moved by
+// every step the test gave it. The exchange in tests keeps the world's time
+// (unstepped()).
 class FakeClock final : public platform::Clock {
 public:
-    QDateTime now() const override;
+    QDateTime now() const override;        // the wall clock
+    qint64 monotonicMs() const override;   // never stepped
+    platform::Instant read() const override;
+    // Time stands at `t` from now on, on every clock (the steps so far are
+    // forgotten): a test's starting point.
     void set(const QDateTime& t);
+    // Time passes: the world's and both of the client's clocks move
+    // `seconds` on, and stand there.
     void advance(qint64 seconds);
-    // Back to following the real clock.
+    // The client's wall clock is stepped by `seconds` (a time service or a
+    // person setting it): the monotonic clock and the world's time stay.
+    void step(qint64 seconds);
+    // The world's time without the client's steps.
+    QDateTime unstepped() const;
+    // Back to following the real clock, without steps.
     void reset();
 private:
+    QDateTime worldLocked() const;
     mutable std::mutex mutex_;
     QDateTime fixed_;
+    qint64 stepMs_ = 0;
 };
 
 class FakeInternet final : public platform::Internet {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/seams.h"
+#include "support/fake_seams.h"
 #include "support/test_config.h"
 #include "support/tls_cert.h"
 
@@ -29,8 +30,9 @@ struct SandboxExchange::Impl {
 SandboxExchange::SandboxExchange() : d(std::make_unique<Impl>()) {
     const QString e = d->exchange.loadMarketDataFile(sandboxDataFile());
     if (!e.isEmpty()) throw std::runtime_error(e.toStdString());
-    // Timestamps follow the test clock.
-    d->exchange.setClock([] { return platform::Now().toUTC(); });
+    // Timestamps follow the test's time, which a step of the client's wall
+    // clock does not move.
+    d->exchange.setClock([] { return fakes().clock.unstepped().toUTC(); });
 }
 
 SandboxExchange::~SandboxExchange() { stop(); }
@@ -182,6 +184,52 @@ bool HeldRead::heldWhen(qsizetype request) const {
     for (const auto& [from, to] : heldSpans_)
         if (from <= request && request < to) return true;
     return false;
+}
+
+UnforwardedRequest::UnforwardedRequest(SandboxExchange& ex, QByteArray method, QString path,
+                                       std::function<void()> whileHeld)
+    : ex_(ex), method_(std::move(method)), path_(std::move(path)), whileHeld_(std::move(whileHeld)) {}
+
+UnforwardedRequest::~UnforwardedRequest() {
+    stopLooking();
+    // A request held and not let go does not outlive the test's look at it.
+    if (from_ >= 0 && !released_) ex_.exchange().releaseHeld();
+}
+
+void UnforwardedRequest::stopLooking() {
+    if (!poll_ || !ex_.d->context) return;
+    platform::RunOn(ex_.d->context, [this] {
+        delete poll_;
+        poll_ = nullptr;
+    });
+}
+
+void UnforwardedRequest::arm() {
+    stopLooking();
+    SandboxTrap held = SandboxTrap::holdUnforwarded();
+    held.method = method_;
+    held.times = 1;
+    from_ = ex_.requests().size();
+    released_ = false;
+    ex_.setTrap(path_, held);
+    // Looked for on the exchange's thread: the test's thread may be the one
+    // waiting for the answer.
+    platform::RunOn(ex_.d->context, [this] {
+        poll_ = new QTimer;
+        poll_->setInterval(5);
+        QObject::connect(poll_, &QTimer::timeout, poll_, [this] {
+            const QList<SandboxRequest> all = ex_.requests();
+            for (qsizetype i = from_; i < all.size(); ++i) {
+                if (all[i].method != method_ || all[i].path != path_) continue;
+                poll_->stop();
+                if (whileHeld_) whileHeld_();
+                ex_.exchange().releaseHeld();
+                released_ = true;
+                return;
+            }
+        });
+        poll_->start();
+    });
 }
 
 }  // namespace testing_support

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -75,6 +76,7 @@ public:
     sandbox::Exchange& exchange();
 
 private:
+    friend class UnforwardedRequest;
     struct Impl;
     std::unique_ptr<Impl> d;
 };
@@ -110,6 +112,33 @@ private:
     int turns_ = 0;
     bool armed_ = false;
     QList<std::pair<qsizetype, qsizetype>> heldSpans_;   // request numbers [from, to) of each turn
+};
+
+// A request held on its way and never forwarded: from arm() on, the next
+// `method` request to `path` never reaches the exchange (nothing happens
+// there) and waits; once it came, `whileHeld` runs on the exchange's thread
+// (the client waits for its answer, on the test's thread when its call is
+// made there), and then the client is answered 504, as a gateway answers
+// that gave up on it.
+class UnforwardedRequest {
+public:
+    UnforwardedRequest(SandboxExchange& ex, QByteArray method, QString path, std::function<void()> whileHeld);
+    ~UnforwardedRequest();
+    UnforwardedRequest(const UnforwardedRequest&) = delete;
+    UnforwardedRequest& operator=(const UnforwardedRequest&) = delete;
+    void arm();
+    // Whether the request came, `whileHeld` ran and the request was let go.
+    bool released() const { return released_.load(); }
+
+private:
+    void stopLooking();
+    SandboxExchange& ex_;
+    QByteArray method_;
+    QString path_;
+    std::function<void()> whileHeld_;
+    QTimer* poll_ = nullptr;  // lives on the exchange's thread
+    qsizetype from_ = -1;
+    std::atomic<bool> released_{false};
 };
 
 // The checked-in market data file.

@@ -36,7 +36,7 @@ protected:
             o.TradeTimeLock = 30;
             o.MaxAmountOfLimitOrders = 2;
         });
-        setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.now().addSecs(-3600); });
+        setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.read().later(-3600000); });
         installModalHandler();
         showWindow();
         ASSERT_TRUE(select(QStringLiteral("ETH")));
@@ -314,11 +314,11 @@ TEST_F(OrderTicketTest, AShowingEndedBeforeItsOrderLeavesSendsNothing) {
 TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrders) {
     enterQuantity(Side::Buy, "0.05");
     // Exactly the lock: refused; one second later: accepted.
-    setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.now().addSecs(-30); });
+    setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.read().later(-30000); });
     ft->Label38Click();
     EXPECT_EQ(shownTexts(), QStringList{trading::ticket::tradeTimeLockMessage(30)});
     EXPECT_TRUE(orderPosts().isEmpty());
-    setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.now().addSecs(-31); });
+    setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.read().later(-31000); });
     clearMessagesOnly();
     ft->Label38Click();
     EXPECT_EQ(orderPosts().size(), 1);

@@ -45,7 +45,7 @@ protected:
         ASSERT_EQ(ex.exchange().loadAccountState(kCaKey, QJsonDocument::fromJson(orders).object()), QString());
         state.Options.update([](ROptions& o) { o.TradeTimeLock = 30; });
         setInvestor([](RInvestor& r) {
-            r.TradeTimeStamp = fakes().clock.now().addSecs(-3600);
+            r.TradeTimeStamp = fakes().clock.read().later(-3600000);
             r.AK_CA_ReadTrade = WrapKey(r.prefix, kCaKey);
             r.SC_CA_ReadTrade = WrapKey(r.prefix, kCaSecret);
         });

@@ -94,12 +94,24 @@ TEST(TicketRules, PriceSteps) {
     EXPECT_EQ(p.avg, d("0.000000025"));
 }
 
+// The time passed counts, on the monotonic clock: a step of the wall clock
+// neither ends the lock nor prolongs it.
 TEST(TicketRules, TradeTimeLockCountsWholeSecondsEitherWay) {
-    const QDateTime stamp(QDate(2026, 12, 12), QTime(19, 0));
-    EXPECT_TRUE(tradeTimeLocked(stamp, stamp.addSecs(30), 30));
-    EXPECT_FALSE(tradeTimeLocked(stamp, stamp.addSecs(31), 30));
-    EXPECT_TRUE(tradeTimeLocked(stamp, stamp.addSecs(-30), 30));
-    EXPECT_FALSE(tradeTimeLocked(QDateTime(), stamp, 30));
+    const platform::Instant stamp{QDateTime(QDate(2026, 12, 12), QTime(19, 0)), 5000000};
+    EXPECT_TRUE(tradeTimeLocked(stamp, stamp.later(30000), 30));
+    EXPECT_TRUE(tradeTimeLocked(stamp, stamp.later(30999), 30));
+    EXPECT_FALSE(tradeTimeLocked(stamp, stamp.later(31000), 30));
+    EXPECT_TRUE(tradeTimeLocked(stamp, stamp.later(-30000), 30));
+    EXPECT_FALSE(tradeTimeLocked(platform::Instant(), stamp, 30));
+    for (const qint64 stepS : {700, -700}) {
+        SCOPED_TRACE(stepS);
+        platform::Instant now = stamp.later(5000);
+        now.wall = now.wall.addSecs(stepS);
+        EXPECT_TRUE(tradeTimeLocked(stamp, now, 30));
+        now = stamp.later(40000);
+        now.wall = now.wall.addSecs(stepS);
+        EXPECT_FALSE(tradeTimeLocked(stamp, now, 30));
+    }
     EXPECT_EQ(tradeTimeLockMessage(30), QStringLiteral("Trade time lock 30 seconds between two trades or open trader "
                                                        "and trade is active. Try again later"));
 }

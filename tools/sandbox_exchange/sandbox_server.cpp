@@ -125,6 +125,13 @@ Trap Trap::rewrite(const QJsonObject& members) {
 }
 Trap Trap::hold() { Trap t; t.kind = Kind::Hold; return t; }
 Trap Trap::holdInTransit() { Trap t; t.kind = Kind::HoldInTransit; return t; }
+Trap Trap::holdUnforwarded(int status, const QByteArray& body) {
+    Trap t;
+    t.kind = Kind::HoldUnforwarded;
+    t.status = status;
+    t.body = body;
+    return t;
+}
 Trap Trap::shiftDate(qint64 ms) {
     Trap t;
     t.kind = Kind::ShiftDate;
@@ -896,9 +903,13 @@ HttpResponse Exchange::handleLocked(const HttpRequest& request, const QString& u
         trap = &t.second;
         break;
     }
-    if (trap && trap->kind == Trap::Kind::Answer) {
+    if (trap && (trap->kind == Trap::Kind::Answer || trap->kind == Trap::Kind::HoldUnforwarded)) {
         HttpResponse r{trap->status, trap->body};
         r.dateShiftMs = trap->dateShiftMs;
+        if (trap->kind == Trap::Kind::HoldUnforwarded) {
+            r.contentType = "text/plain";
+            r.heldUntil = s.held;
+        }
         return r;
     }
     if (trap && trap->kind == Trap::Kind::Drop) {

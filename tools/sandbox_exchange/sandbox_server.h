@@ -118,6 +118,9 @@ struct Trap {
                         // was held on its way (a slow network or a proxy)
         ShiftDate,      // handle the request and answer as usual: only the Date header moves
                         // (by `dateShiftMs`, which every kind applies besides its own change)
+        HoldUnforwarded,  // the request never reaches the exchange (nothing happens); it waits
+                          // until the test lets it go (Exchange::releaseHeld), then `status` with
+                          // `body` is answered, as a gateway answers that gave up on it
     };
     Kind kind = Kind::Answer;
     int status = 500;
@@ -138,6 +141,7 @@ struct Trap {
     static Trap rewrite(const QJsonObject& members);
     static Trap hold();
     static Trap holdInTransit();
+    static Trap holdUnforwarded(int status = 504, const QByteArray& body = "Gateway Timeout");
     static Trap shiftDate(qint64 ms);
 };
 
