@@ -534,14 +534,13 @@ void TForm6::ApplyPortfolio(quint64 generation, const at::PortfolioRead& read) {
     // Without the prices the value shown stays, marked as not current (none
     // when it was never read), and so do the markers judged by it.
     valueNote->readEnded(read.pricesRead);
-    if (read.pricesRead) {
-        balance_ = read.balance;
-        EffectiveWith = read.effective;
-    }
-    platform::showFigure(Label34, QStringLiteral("USD"),
-                         read.pricesRead ? std::optional<QString>(FloatToStr(balance_.inUSD)) : std::nullopt);
-    platform::showFigure(Label36, QStringLiteral("EUR"),
-                         read.pricesRead ? std::optional<QString>(FloatToStr(balance_.inEUR)) : std::nullopt);
+    if (read.pricesRead) balance_ = read.balance;
+    if (read.markersRead) EffectiveWith = read.effective;
+    const auto text = [&read](const std::optional<Decimal>& v) {
+        return read.pricesRead && v ? std::optional<QString>(FloatToStr(*v)) : std::nullopt;
+    };
+    platform::showFigure(Label34, QStringLiteral("USD"), text(balance_.inUSD));
+    platform::showFigure(Label36, QStringLiteral("EUR"), text(balance_.inEUR));
     Alerts = read.alerts;
     shown_ = read.shown;
     ControlList4->setEnabled(false);

@@ -128,8 +128,8 @@ AutotradeStatus storeAutotradeDeposit(db::Database& database, const QString& inv
 
 namespace {
 std::optional<Decimal> priceOf(const TTickerList& tickers, const QString& symbol) {
-    const auto p = Decimal::parse(tickers.GetTicker(symbol).AskRate.trimmed());
-    if (!p || p->isZero() || *p < Decimal()) return std::nullopt;
+    const exchange::Figure p = tickers.GetTicker(symbol).AskRate;
+    if (!p || p->isZero()) return std::nullopt;
     return p;
 }
 } // namespace

@@ -151,7 +151,7 @@ sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quanti
         return numberOf(refresh::GetDBMarket(state, base, quote).c4);
     };
     const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
-    env.txFee = [currencies](const QString& c) { return numberOf(currencies->GetCurrency(c).TxFee); };
+    env.txFee = [currencies](const QString& c) { return currencies->GetCurrency(c).TxFee; };
     // One ticker read serves every step of this coin.
     std::optional<TTickers> tickers;
     env.convert = [this, &tickers, btFee](const QString& sell, const Decimal& quantity, const QString& buy) {

@@ -29,13 +29,14 @@ using Slots = std::array<QString, kSlotCount>;
 // ---- Minimum monthly amount ----------------------------------------------------
 
 // S: for every slot holding a coin, RoundTo(MinTradeSize of COIN-BTC ×
-// AskRate of COIN-BTC, −12); a coin without a market or ticker counts 0.
-Decimal SlotSum(const Slots& portfolio, const TMarkets& markets, const TTickers& tickers);
+// AskRate of COIN-BTC, −12); nullopt when the answers lacked a coin's market,
+// minimum or ask (no sum, and so no minimum, is made without it).
+std::optional<Decimal> SlotSum(const Slots& portfolio, const TMarkets& markets, const TTickers& tickers);
 // The bid of BTC-EUR or BTC-USD for the plan currency; nullopt for another
 // currency or when the ticker is missing, unreadable or zero.
 std::optional<Decimal> BtcRate(const QString& currency, const TTickers& tickers);
 // factor × RoundTo(2 × S × rate, −2). nullopt (the minimum is unavailable)
-// when the market or ticker list could not be read or there is no rate.
+// when the market or ticker list could not be read, there is no rate or no S.
 // The account window applies the factor 5, the plan window 1.
 std::optional<Decimal> MinimumAmount(const Slots& portfolio, const QString& currency, const TMarkets& markets,
                                      const TTickers& tickers, int factor);

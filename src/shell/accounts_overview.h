@@ -62,9 +62,11 @@ struct WalletRow {
     QString coin;     // deciphered, as stored
     Decimal balance;  // deciphered
 };
+// The automated-trading account's value in each currency; nullopt when a
+// price it needs (a held coin's bid, the currency's BTC bid) was not read.
 struct RAccountBalance {
-    Decimal inUSD;
-    Decimal inEUR;
+    std::optional<Decimal> inUSD;
+    std::optional<Decimal> inEUR;
 };
 // The exchange fee of one conversion leg, in percent.
 Decimal AutomatedTradingFeePercent();
@@ -82,8 +84,9 @@ WalletRead ReadWallets(const db::ConnectionPtr& connection, const QString& table
 
 // ---- Exchange accounts ---------------------------------------------------------------
 
-// The value of the balances in `bankCurrency` (upper-cased here).
-Decimal Calc(const TBalances& balances, const TTickers& tickers, const QString& bankCurrency);
+// The value of the balances in `bankCurrency` (upper-cased here); nullopt
+// when a price a held amount needs was not read (no part is ever the value).
+std::optional<Decimal> Calc(const TBalances& balances, const TTickers& tickers, const QString& bankCurrency);
 
 // The detail grid's rows (currency, available amount) in the exchange's
 // order: no "BTXCRD"; zero or negative amounts only with `showZero`; when

@@ -10,31 +10,32 @@ namespace {
 
 const QString kBtc = QStringLiteral("BTC");
 
-Decimal bidOf(const TTickers& tickers, const QString& market) {
-    return exchange::RateOf(tickers.GetTicker(market).BidRate);
+// A price read above 0 (a market the answer lacked, or a price it lacked, gives none).
+std::optional<Decimal> usable(const exchange::Figure& price) {
+    if (!price || price->isZero()) return std::nullopt;
+    return price;
 }
-Decimal askOf(const TTickers& tickers, const QString& market) {
-    return exchange::RateOf(tickers.GetTicker(market).AskRate);
+std::optional<Decimal> bidOf(const TTickers& tickers, const QString& market) {
+    return usable(tickers.GetTicker(market).BidRate);
+}
+std::optional<Decimal> askOf(const TTickers& tickers, const QString& market) {
+    return usable(tickers.GetTicker(market).AskRate);
 }
 
 // The value of `amount` of `coin` in BTC after the fee factor `e`; nullopt
 // when no market gives a price.
 std::optional<Decimal> toBtc(const TTickers& tickers, const QString& coin, const Decimal& amount, const Decimal& e) {
     if (coin == kBtc) return amount;
-    const Decimal bid = bidOf(tickers, coin + QStringLiteral("-BTC"));
-    if (!bid.isZero()) return amount * bid * e;
-    const Decimal ask = askOf(tickers, kBtc + QLatin1Char('-') + coin);
-    if (!ask.isZero()) return amount / ask * e;
+    if (const auto bid = bidOf(tickers, coin + QStringLiteral("-BTC"))) return amount * *bid * e;
+    if (const auto ask = askOf(tickers, kBtc + QLatin1Char('-') + coin)) return amount / *ask * e;
     return std::nullopt;
 }
 
 // The amount of `coin` that `btc` buys after the fee factor `e`.
 std::optional<Decimal> fromBtc(const TTickers& tickers, const QString& coin, const Decimal& btc, const Decimal& e) {
     if (coin == kBtc) return btc;
-    const Decimal ask = askOf(tickers, coin + QStringLiteral("-BTC"));
-    if (!ask.isZero()) return btc / ask * e;
-    const Decimal bid = bidOf(tickers, kBtc + QLatin1Char('-') + coin);
-    if (!bid.isZero()) return btc * bid * e;
+    if (const auto ask = askOf(tickers, coin + QStringLiteral("-BTC"))) return btc / *ask * e;
+    if (const auto bid = bidOf(tickers, kBtc + QLatin1Char('-') + coin)) return btc * *bid * e;
     return std::nullopt;
 }
 
@@ -71,7 +72,8 @@ Conversion Convert(const TTickers& tickers, const QString& sellCoin, const Decim
     }
 }
 
-QString ResultText(const Conversion& conversion) {
+std::optional<QString> ResultText(const Conversion& conversion) {
+    if (conversion.status == ConversionStatus::NoPrice) return std::nullopt;
     if (conversion.status != ConversionStatus::Converted) return QStringLiteral("0");
     return MyFloatToStr(conversion.amount);
 }

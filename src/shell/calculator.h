@@ -43,8 +43,10 @@ struct Conversion {
 Conversion Convert(const TTickers& tickers, const QString& sellCoin, const Decimal& quantity, const QString& buyCoin,
                    const Decimal& feePercent);
 
-// The result label's text: the amount for a conversion, "0" otherwise.
-QString ResultText(const Conversion& conversion);
+// The result label's text: the amount for a conversion; nullopt when a price
+// it needs was not read (no result, never "0": the window says the prices
+// could not be read); "0" for input that converts nothing.
+std::optional<QString> ResultText(const Conversion& conversion);
 
 // The fee setting (Options.BTFee, enciphered) as a percentage; nullopt when
 // it does not decipher to a number.

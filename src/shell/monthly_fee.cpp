@@ -142,8 +142,10 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
     const QString coin = Decipher(options->FeeCurrency);
     const QString coinUpper = coin.toUpper();
     const Decimal fiat = activation::numberOr0(Decipher(options->CA_FeeQuantity));
-    r.amount = activation::CALCULATE_Ammount(*options, *investor, *env.caches->TickerList.snapshot(), coin, fiat);
-    if (r.amount <= Decimal()) {
+    const std::optional<Decimal> amount =
+        activation::CALCULATE_Ammount(*options, *investor, *env.caches->TickerList.snapshot(), coin, fiat);
+    r.amount = amount.value_or(Decimal());
+    if (!amount || r.amount <= Decimal()) {
         r.status = RequestStatus::NoPrice;
         return r;
     }
