@@ -87,9 +87,25 @@ struct RAddress {
     QString Tag;
 };
 
+// Whether the deposits of a coin of `coinType` need a tag (a memo) beside
+// the address: its coin type holds the memo marker (an empty marker never matches).
+bool TagNeeded(const QString& coinType, const exchange::CoinTypeMarkers& markers);
+// Whether an address entry is no whole deposit identity: it has an address
+// but not the tag its coin needs (`tagNeeded`). Such an entry is an identity
+// the answer lacked: no address of it is shown or copied, and nothing is
+// generated or stored from it.
+bool LacksNeededTag(const TAddress& address, bool tagNeeded);
+// TagNeeded of the coin `symbol` by its cached currency and the program's
+// memo marker (a coin the cache does not list needs no tag known to the client).
+bool CoinNeedsTag(const QString& symbol);
+// LacksNeededTag by CoinNeedsTag of the entry's coin.
+bool LacksNeededTag(const TAddress& address);
+// The entries of `addresses` that are whole identities (LacksNeededTag false), in order.
+TAddresses WholeIdentities(const TAddresses& addresses);
+
 // The entry of `addresses` whose currencySymbol equals `Currency` ignoring
 // case, looking at positions 0, n-1, 1, n-2, ... and taking the first found;
-// both fields empty when none matches.
+// both fields empty when none matches or it lacks the tag its coin needs.
 RAddress PickAddress(const TAddresses& addresses, const QString& Currency);
 // The deposit address of `Currency` of the account with the unwrapped key
 // pair `ap`/`sc` (one signed request on an exchange-client object of its own).

@@ -475,7 +475,7 @@ void TForm158::Load(int i) {
         cards->setCurrentWidget(ownCard);
         return;
     }
-    Addresses = read;
+    Addresses = WholeIdentities(read);  // an entry without the tag its coin needs is not listed
     // "Details" shows the first row once the list is filled.
     ownRows->reload([&] {
         StringGrid1->setVisible(false);
@@ -585,7 +585,8 @@ void TForm158::LoadAddress2() {
             list = api.GetAddresses(pair.key, pair.secret);
         }
     }
-    const TAddress a = list.GetAddress(Label236->text());
+    TAddress a = list.GetAddress(Label236->text());
+    if (LacksNeededTag(a)) a = TAddress{};  // no address shown without the tag its coin needs
     Memo3->setPlainText(a.cryptoAddress);
     Memo4->setPlainText(a.cryptoAddressTag);
     const bool tagged = !a.cryptoAddressTag.isEmpty();

@@ -1,4 +1,5 @@
 #include "shell/monthly_fee.h"
+#include "exchange/coin_helpers.h"
 #include "core/transaction.h"
 
 #include "core/cipher.h"
@@ -179,7 +180,8 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
     }
     if (!pending) {
         const TAddress address = api.GetAddresses(pair.key, pair.secret).GetAddress(coin);
-        if (api.lastStatus() != exchange::CallStatus::Ok) {
+        // An address without the tag its coin needs is no address to store an order with.
+        if (api.lastStatus() != exchange::CallStatus::Ok || LacksNeededTag(address)) {
             r.status = RequestStatus::AddressNotRead;
             return r;
         }
