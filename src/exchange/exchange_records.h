@@ -42,8 +42,9 @@ struct TTicker {
 };
 
 struct TMarket {
-    QString BaseCurrencySymbol, QuoteCurrencySymbol, Symbol, Status, Notice;
+    QString BaseCurrencySymbol, QuoteCurrencySymbol;
     exchange::Figure MinTradeSize;
+    QString Symbol, Status, Notice;
     QString LogoUrl, precision, createdAt;
     QString prohibitedIn, associatedTermsOfService, tags;
 };
@@ -68,8 +69,9 @@ struct TBalance {
 };
 
 struct TCurrency {
-    QString Symbol, Name, CoinType, MinConfirmations, Notice, Status, LogoUrl;
+    QString Symbol, Name, CoinType, MinConfirmations, Notice;
     exchange::Figure TxFee;  // the blockchain fee of a withdrawal
+    QString Status, LogoUrl;
     int Index = 0;
     QString currencySymbol, currencyNotice, marketNotice;
     QString prohibitedIn, baseAddress, associatedTermsOfService, tags;

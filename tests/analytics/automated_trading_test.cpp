@@ -308,7 +308,7 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
     // less 0.25 %, rounded to cents.
     {
         const TTickers tickers = TQuillmontApi().GetTickers();
-        auto bid = [&](const QString& market) { return *Decimal::parse(tickers.GetTicker(market).BidRate); };
+        auto bid = [&](const QString& market) { return *tickers.GetTicker(market).BidRate; };
         const Decimal keep = D("0.9975");
         Decimal btc;
         int coins = 0;
@@ -317,7 +317,7 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
             const QString coin = Decipher(row[0]).toUpper();
             const Decimal balance = *Decimal::parse(Decipher(row[1]));
             if (coin == QLatin1String("BTC")) btc += balance;
-            else if (!tickers.GetTicker(coin + QStringLiteral("-BTC")).BidRate.isEmpty()) btc += bid(coin + QStringLiteral("-BTC")) * keep * balance;
+            else if (tickers.GetTicker(coin + QStringLiteral("-BTC")).BidRate) btc += bid(coin + QStringLiteral("-BTC")) * keep * balance;
             ++coins;
         }
         ASSERT_EQ(coins, 9);
@@ -384,7 +384,7 @@ TEST_F(AutomatedTradingWindow, AValueWhosePricesCannotBeReadIsNotShownAsAFigure)
     settle();
     const QString usd = window->Label34->text(), eur = window->Label36->text();
     const overview::RAccountBalance before = window->lastBalance();
-    ASSERT_FALSE(before.inUSD.isZero());
+    ASSERT_TRUE(before.inUSD && !before.inUSD->isZero());
     EXPECT_TRUE(window->valueNote->isHidden());
 
     sandbox->setTrap(sandbox->path(QStringLiteral("markets/tickers")), sandbox::Trap::answer(500));
@@ -544,7 +544,7 @@ TEST_F(AutomatedTradingWindow, APositionWhoseHistoryCannotBeReadShowsNothingOfTh
     select("BTC");
     ASSERT_NEAR(window->ProfitGen, 0.05, 1e-12);
     ASSERT_GT(window->ControlList5->rowCount(), 0);
-    const QString btcFee = window->WithdrawalFee;
+    const exchange::Figure btcFee = window->WithdrawalFee;
     // The balance history goes away; selecting ETH cannot read it.
     const QString history = db::BalanceHistoryTableName(Decipher(state.Investor.snapshot()->id),
                                                         Decipher(state.Investor.snapshot()->login));
@@ -578,7 +578,7 @@ TEST_F(AutomatedTradingWindow, TheWithdrawalRuleWeighsThePositionsProfitNotItsBa
             q.addBindValue(v);
         ASSERT_TRUE(q.exec());
     }
-    const Decimal fee = *Decimal::parse(TQuillmontApi().GetCurrencies().GetCurrency("BTC").TxFee);
+    const Decimal fee = *TQuillmontApi().GetCurrencies().GetCurrency("BTC").TxFee;
     ASSERT_LT(D("0.0002"), fee * Decimal(5));
     ASSERT_GT(D("2"), fee * Decimal(5));
     at::SelectionRequest r;

@@ -61,7 +61,7 @@ Decimal Dp(const char* text) { return *Decimal::parse(QString::fromLatin1(text))
 TTicker ticker(const char* symbol, const char* ask) {
     TTicker t;
     t.Symbol = QString::fromLatin1(symbol);
-    t.AskRate = QString::fromLatin1(ask);
+    t.AskRate = exchange::FigureOf(QString::fromLatin1(ask));
     t.BidRate = t.AskRate;
     return t;
 }

@@ -165,10 +165,10 @@ TEST_F(ExchangeApi, PublicOperationsSendNoKeys) {
         {"GetCurrency_fast", [](auto& a) { return int(!a.GetCurrency_fast("ETH").Name.isEmpty()); }, "currencies"},
         {"GetMarkets", [](auto& a) { return a.GetMarkets().Count(); }, "markets"},
         {"GetMarketsAll", [](auto& a) { return a.GetMarketsAll().Count(); }, "markets"},
-        {"GetMarket_Fast", [](auto& a) { return int(!a.GetMarket_Fast("ETH-BTC").MinTradeSize.isEmpty()); }, "markets"},
+        {"GetMarket_Fast", [](auto& a) { return int(a.GetMarket_Fast("ETH-BTC").MinTradeSize.has_value()); }, "markets"},
         {"GetTickers", [](auto& a) { return a.GetTickers().Count(); }, "markets/tickers"},
         {"GetTickers2", [](auto& a) { return a.GetTickers2().Count(); }, "markets/tickers"},
-        {"GetTicker_fast", [](auto& a) { return int(!a.GetTicker_fast("ETH-BTC").BidRate.isEmpty()); }, "markets/tickers"},
+        {"GetTicker_fast", [](auto& a) { return int(a.GetTicker_fast("ETH-BTC").BidRate.has_value()); }, "markets/tickers"},
         {"DailyInfo", [](auto& a) { return int(!a.DailyInfo("ETH-BTC", kTz).high.isEmpty()); }, "markets/eth-btc/summary"},
         {"GetMarketSummaries", [](auto& a) { return a.GetMarketSummaries(kTz).Count(); }, "markets/summaries"},
         {"GetRecentCandles", [](auto& a) { return a.GetRecentCandles("BTC-EUR", "MINUTE_5", "TRADE").Count(); },
@@ -1003,11 +1003,11 @@ TEST_F(ExchangeApi, TextTestedFieldsAreReadOnlyWhereTheAnswerHasThem) {
                                   R"({"symbol":"B-BTC","bidRate":"1","askRate":"2"}])");
     const TTickers tickers = api.GetTickers();
     ASSERT_EQ(tickers.Count(), 2);
-    EXPECT_EQ(tickers[0].LastTradeRate, QStringLiteral("5"));
-    EXPECT_TRUE(tickers[1].LastTradeRate.isEmpty());   // not the element before's
-    EXPECT_EQ(tickers[1].BidRate, QStringLiteral("1"));
-    EXPECT_EQ(api.GetTicker_fast(QStringLiteral("B-BTC")).LastTradeRate, QString());
-    EXPECT_EQ(api.GetTicker_fast(QStringLiteral("A-BTC")).LastTradeRate, QStringLiteral("5"));
+    EXPECT_EQ(tickers[0].LastTradeRate, Decimal(5));
+    EXPECT_FALSE(tickers[1].LastTradeRate);   // not the element before's
+    EXPECT_EQ(tickers[1].BidRate, Decimal(1));
+    EXPECT_EQ(api.GetTicker_fast(QStringLiteral("B-BTC")).LastTradeRate, std::nullopt);
+    EXPECT_EQ(api.GetTicker_fast(QStringLiteral("A-BTC")).LastTradeRate, Decimal(5));
 
     answerWith("markets/eth-btc/candles/TRADE/HOUR_1/recent",
                R"([{"startsAt":"2026-01-01T00:00:00Z","open":"1","high":"2","low":"0.5","close":"1.5","volume":"9"},)"

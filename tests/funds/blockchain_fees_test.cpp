@@ -30,7 +30,7 @@ using testing_support::fakes;
 TCurrency coin(const QString& symbol, const QString& fee, const QString& confirmations = QStringLiteral("6")) {
     TCurrency c;
     c.Symbol = symbol;
-    c.TxFee = fee;
+    c.TxFee = exchange::FigureOf(fee);
     c.MinConfirmations = confirmations;
     return c;
 }
@@ -38,8 +38,8 @@ TCurrency coin(const QString& symbol, const QString& fee, const QString& confirm
 TTicker ticker(const QString& symbol, const QString& bid, const QString& ask) {
     TTicker t;
     t.Symbol = symbol;
-    t.BidRate = bid;
-    t.AskRate = ask;
+    t.BidRate = exchange::FigureOf(bid);
+    t.AskRate = exchange::FigureOf(ask);
     return t;
 }
 

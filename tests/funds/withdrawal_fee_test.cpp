@@ -219,9 +219,9 @@ TEST(WithdrawalMinimum, AmountMustCoverBothFeesAndTheMinimalWithdrawal) {
 // valued in the fiat, before the exchange's share, in whole cents.
 TEST(WithdrawalFee, FiatIsPricedThroughItsBtcMarket) {
     TTickers t;
-    t.Add({QStringLiteral("BTC-EUR"), QStringLiteral("80000"), QStringLiteral("79900"), QStringLiteral("80000"), {}});
-    t.Add({QStringLiteral("BTC-USD"), QStringLiteral("90000"), QStringLiteral("89900"), QStringLiteral("90000"), {}});
-    t.Add({QStringLiteral("LTC-BTC"), QStringLiteral("0.001"), QStringLiteral("0.00099"), QStringLiteral("0.001"), {}});
+    t.Add({QStringLiteral("BTC-EUR"), exchange::FigureOf(QStringLiteral("80000")), exchange::FigureOf(QStringLiteral("79900")), exchange::FigureOf(QStringLiteral("80000")), {}});
+    t.Add({QStringLiteral("BTC-USD"), exchange::FigureOf(QStringLiteral("90000")), exchange::FigureOf(QStringLiteral("89900")), exchange::FigureOf(QStringLiteral("90000")), {}});
+    t.Add({QStringLiteral("LTC-BTC"), exchange::FigureOf(QStringLiteral("0.001")), exchange::FigureOf(QStringLiteral("0.00099")), exchange::FigureOf(QStringLiteral("0.001")), {}});
     const struct {
         const char *coin, *feeCoin, *amount, *expected;
     } cases[] = {

@@ -48,14 +48,14 @@ Decimal D(const char* text) { return D(QString::fromLatin1(text)); }
 TMarket market(const QString& symbol, const QString& minTradeSize) {
     TMarket m;
     m.Symbol = symbol;
-    m.MinTradeSize = minTradeSize;
+    m.MinTradeSize = exchange::FigureOf(minTradeSize);
     return m;
 }
 TTicker ticker(const QString& symbol, const QString& bid, const QString& ask) {
     TTicker t;
     t.Symbol = symbol;
-    t.BidRate = bid;
-    t.AskRate = ask;
+    t.BidRate = exchange::FigureOf(bid);
+    t.AskRate = exchange::FigureOf(ask);
     return t;
 }
 

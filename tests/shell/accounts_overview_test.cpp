@@ -44,8 +44,8 @@ TTickers tickers(std::initializer_list<std::pair<const char*, const char*>> bids
     for (const auto& [symbol, bid] : bids) {
         TTicker k;
         k.Symbol = QString::fromLatin1(symbol);
-        k.BidRate = QString::fromLatin1(bid);
-        k.AskRate = QString::fromLatin1(bid);
+        k.BidRate = exchange::FigureOf(QString::fromLatin1(bid));
+        k.AskRate = exchange::FigureOf(QString::fromLatin1(bid));
         t.Add(k);
     }
     return t;

@@ -30,8 +30,8 @@ Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text));
 TTicker ticker(const char* symbol, const char* bid, const char* ask) {
     TTicker t;
     t.Symbol = QString::fromLatin1(symbol);
-    t.BidRate = QString::fromLatin1(bid);
-    t.AskRate = QString::fromLatin1(ask);
+    t.BidRate = exchange::FigureOf(QString::fromLatin1(bid));
+    t.AskRate = exchange::FigureOf(QString::fromLatin1(ask));
     return t;
 }
 
