@@ -13,11 +13,11 @@ namespace {
 // A coin's price against BTC as the answer gave it (BTC has no market against
 // itself and needs none: 1); nullopt when the answer lacked it.
 std::optional<Decimal> bidOf(const TTickers& t, const QString& coin) {
-    if (coin == kBtc) return Decimal(1);
+    if (coin == QLatin1String("BTC")) return Decimal(1);
     return t.GetTicker(coin + QStringLiteral("-BTC")).BidRate;
 }
 std::optional<Decimal> askOf(const TTickers& t, const QString& coin) {
-    if (coin == kBtc) return Decimal(1);
+    if (coin == QLatin1String("BTC")) return Decimal(1);
     return t.GetTicker(coin + QStringLiteral("-BTC")).AskRate;
 }
 
@@ -33,7 +33,7 @@ MarkerPass EffectiveWithdrawAndAlerts(const db::ConnectionPtr& c, const Portfoli
     const auto wallets = overview::ReadWallets(c, r.walletsTable, r.investorKey);
     // Without the prices (the read failed, or its answer lacked a price the
     // value needs) the account has no value, and nothing is judged by one.
-    if (answered) out.balance = overview::Calculate_AccountBalance(wallets.rows, tickers);
+    if (answered) out.balance = overview::Calculate_AccountBalance(wallets.rows, tickers, r.listed);
     out.pricesRead = out.balance.inUSD && out.balance.inEUR;
     out.markersRead = out.pricesRead;
     if (out.pricesRead && r.periodOk && !r.initialUsd.isEmpty() && !r.initialEur.isEmpty() &&
@@ -54,7 +54,9 @@ MarkerPass EffectiveWithdrawAndAlerts(const db::ConnectionPtr& c, const Portfoli
             if (!out.markersRead) break;
             if (p.index < 1 || p.index > kCoinIndexes) continue;
             in.coin = p.coin.toUpper();
-            const std::optional<Decimal> coinBid = bidOf(tickers, in.coin);
+            // A coin whose market the exchange does not list is worth 0 there, as in the value.
+            const std::optional<Decimal> coinBid =
+                in.coin == QLatin1String("BTC") ? Decimal(1) : exchange::PriceForValue(tickers, in.coin + QStringLiteral("-BTC"), r.listed);
             const exchange::Figure txFeeCoin = currencies.GetCurrency(in.coin).TxFee;
             if (!coinBid || !txFeeCoin) {
                 out.markersRead = false;

@@ -19,6 +19,7 @@ struct PortfolioRequest {
     bool periodOk = true;        // the minimum period of the markers is over
     QString initialUsd, initialEur;   // deciphered c60, c61
     QString feeCoin;             // deciphered fee currency, upper case
+    exchange::Listing listed;    // the markets the exchange lists
 };
 
 // The marker and alert pass of a reload.

@@ -1,5 +1,6 @@
 #include "analytics/automated_trading_window.h"
 
+#include "exchange/exchange_caches.h"
 #include "platform/read_state.h"
 #include "core/plot_refresh.h"
 
@@ -519,6 +520,7 @@ void TForm6::Print_Wallets() {
     r.initialUsd = Decipher(investor->Initial_USD_Balance);
     r.initialEur = Decipher(investor->Initial_EUR_Balance);
     r.feeCoin = Decipher(options->FeeCurrency).toUpper();
+    r.listed = exchange::ListedMarkets();
     workers::Worker::Launch(new TPortfolioThread(this, ++portfolioGeneration_, r, running_, {&state_, &database_}));
 }
 

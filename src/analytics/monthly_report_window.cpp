@@ -1,5 +1,6 @@
 #include "analytics/monthly_report_window.h"
 
+#include "exchange/exchange_caches.h"
 #include "core/busy_window.h"
 #include "core/cipher.h"
 #include "core/investor.h"
@@ -132,7 +133,7 @@ void TForm33::PL_From_Sell_Trades() {
     // before in this showing stays, marked as not current, or none shows.
     // An answer that lacked a price the value needs gives no value either.
     overview::RAccountBalance b;
-    if (api.lastStatus() == exchange::CallStatus::Ok) b = overview::Calculate_AccountBalance(wallets.rows, tickers);
+    if (api.lastStatus() == exchange::CallStatus::Ok) b = overview::Calculate_AccountBalance(wallets.rows, tickers, exchange::ListedMarkets());
     valueNote->readEnded(b.inUSD && b.inEUR);
     const auto text = [](const std::optional<Decimal>& v) {
         return v ? std::optional<QString>(FloatToStr(*v)) : std::nullopt;

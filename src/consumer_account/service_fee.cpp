@@ -76,7 +76,7 @@ FeeOutcome calculate(const FeeInputs& in) {
         const std::optional<Decimal> read = in.convert ? in.convert(fee) : std::optional<Decimal>();
         converted = read.value_or(Decimal());
         // A figure or price not read computes no fee (never one at a minimum or price of 0).
-        if (!read || !in.figuresRead || !(in.minSell > Decimal())) out.computed = false;
+        if (!read || !in.figuresRead) out.computed = false;
         if (out.computed && in.minSell > Decimal()) {
             const Decimal step = in.minSell / Decimal::fromInt(10);
             out.computed = stepUp(in, in.minFeeCoin, step, fee, converted, out.steps) &&
@@ -98,9 +98,14 @@ FeeInputs FeeInputsFrom(const QString& sellCoin, const Decimal& sellQuantity, co
     in.feeCoin = feeCoin.toUpper();
     in.feePercent = feePercent;
     const QString quote = QuoteOf(in.sellCoin);
-    in.minSell = markets.GetMarket(in.sellCoin + QLatin1Char('-') + quote).MinTradeSize.value_or(Decimal());
-    const exchange::Figure minFeeCoin = markets.GetMarket(in.feeCoin + QLatin1Char('-') + quote).MinTradeSize;
-    in.minFeeCoin = minFeeCoin.value_or(Decimal());
+    // A market the list does not hold has no minimum (0: the notice shows);
+    // a listed market whose minimum the answer lacked is a figure not read.
+    const TMarket sellMarket = markets.GetMarket(in.sellCoin + QLatin1Char('-') + quote);
+    const TMarket feeMarket = markets.GetMarket(in.feeCoin + QLatin1Char('-') + quote);
+    in.minSell = sellMarket.MinTradeSize.value_or(Decimal());
+    in.minFeeCoin = feeMarket.MinTradeSize.value_or(Decimal());
+    const bool minimumsRead = !(!sellMarket.Symbol.isEmpty() && !sellMarket.MinTradeSize) &&
+                              !(!feeMarket.Symbol.isEmpty() && !feeMarket.MinTradeSize);
     exchange::Figure txFee;
     for (const TCurrency& c : currencies)
         if (c.Symbol.toUpper() == in.feeCoin) {
@@ -110,7 +115,7 @@ FeeInputs FeeInputsFrom(const QString& sellCoin, const Decimal& sellQuantity, co
     in.txFeeOfFeeCoin = txFee.value_or(Decimal());
     // The fee coin's own minimum counts only where the fee is converted into it.
     const bool converted = in.feeCoin != in.sellCoin;
-    in.figuresRead = txFee.has_value() && (!converted || minFeeCoin.has_value());
+    in.figuresRead = txFee.has_value() && (!converted || minimumsRead);
     // The two prices the conversion needs, taken once.
     auto needed = std::make_shared<TTickers>();
     for (const QString& symbol : {in.sellCoin + QStringLiteral("-BTC"), in.feeCoin + QStringLiteral("-BTC")}) {

@@ -32,8 +32,8 @@ struct FeeInputs {
     Decimal minSell;            // MinTradeSize of sellCoin against its quote (0: no market, or not read)
     Decimal minFeeCoin;         // MinTradeSize of the fee coin against the same quote
     Decimal txFeeOfFeeCoin;     // the fee coin's blockchain fee
-    // false: a figure the fee needs besides minSell (the fee coin's minimum
-    // trade size or blockchain fee) was not read: the fee is not computed,
+    // false: a figure the fee needs (a listed market's minimum trade size,
+    // the fee coin's blockchain fee) was not read: the fee is not computed,
     // never one stepped up to a minimum of 0.
     bool figuresRead = true;
     // The value of an amount of sellCoin in the fee coin after the trading

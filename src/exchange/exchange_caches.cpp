@@ -24,6 +24,13 @@ ExchangeCaches& ExchangeCaches::current() {
 
 void ExchangeCaches::setCurrent(ExchangeCaches* caches) { g_current = caches; }
 
+Listing ListedMarkets(const ExchangeCaches& caches) {
+    const auto markets = caches.MarketList.snapshot();
+    return markets->isEmpty() ? Listing() : Listing(*markets);
+}
+
+Listing ListedMarkets() { return ListedMarkets(ExchangeCaches::current()); }
+
 PassResult RefreshCurrencies(ExchangeCaches& caches) {
     TQuillmontApi api;
     api.useCaches(&caches);

@@ -30,6 +30,12 @@ public:
 
 namespace exchange {
 
+struct ExchangeCaches;
+// The markets the cached markets answer lists (exchange::Listing; none read
+// yet: every missing price counts as not read).
+Listing ListedMarkets(const ExchangeCaches& caches);
+Listing ListedMarkets();
+
 struct ExchangeCaches {
     Shared<TCurrencies> CurrencyList;
     Shared<TCurrencies> CurrencyListWithdrawable;

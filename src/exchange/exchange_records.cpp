@@ -4,6 +4,8 @@
 #include "exchange/quillmont_api.h"
 
 #include <QHeaderView>
+
+#include <algorithm>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -116,8 +118,29 @@ Figure FigureOf(const QString& text) {
 
 QString FigureText(const Figure& figure) { return figure ? figure->toString() : QString(); }
 
+Listing::Listing(const TMarkets& markets) {
+    QList<QString> symbols;
+    symbols.reserve(markets.Count());
+    for (const TMarket& m : markets) symbols.append(m.Symbol);
+    std::sort(symbols.begin(), symbols.end());
+    symbols_ = std::move(symbols);
+}
+
+bool Listing::lists(const QString& market) const {
+    if (!symbols_) return true;
+    return std::binary_search(symbols_->begin(), symbols_->end(), market);
+}
+
+std::optional<Decimal> PriceForValue(const TTickers& tickers, const QString& market, const Listing& listed, bool ask) {
+    const TTicker t = tickers.GetTicker(market);
+    const Figure price = ask ? t.AskRate : t.BidRate;
+    if (price) return price;
+    if (t.Symbol.isEmpty() && !listed.lists(market)) return Decimal();  // no such market: no price there
+    return std::nullopt;
+}
+
 std::optional<Decimal> AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePercent,
-                                          const QString& fiat, const TTickers& tickers) {
+                                          const QString& fiat, const TTickers& tickers, const Listing& listed) {
     try {
         const Decimal f = (Decimal(100) - feePercent) / Decimal(100);
         Decimal sum;
@@ -127,11 +150,11 @@ std::optional<Decimal> AccountValueInFiat(const QList<Holding>& holdings, const 
                 sum += h.amount;
                 continue;
             }
-            const Figure bid = tickers.GetTicker(c + QStringLiteral("-BTC")).BidRate;
+            const std::optional<Decimal> bid = PriceForValue(tickers, c + QStringLiteral("-BTC"), listed);
             if (!bid) return std::nullopt;  // a price not read: no value, never a part of it
             sum += f * h.amount * *bid;
         }
-        const Figure fiatBid = tickers.GetTicker(QStringLiteral("BTC-") + fiat.toUpper()).BidRate;
+        const std::optional<Decimal> fiatBid = PriceForValue(tickers, QStringLiteral("BTC-") + fiat.toUpper(), listed);
         if (!fiatBid) return std::nullopt;
         return (f * sum * *fiatBid).roundHalfEven(2);
     } catch (const std::exception&) {

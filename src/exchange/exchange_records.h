@@ -298,6 +298,29 @@ QString WithdrawalRules(const QString& Status, const QString& CoinType, const QS
 QString WithdrawalRules(const TCurrency& currency, const CoinTypeMarkers& markers, WithdrawalRuleMode mode,
                         PooledWording wording = PooledWording::Client);
 
+// ---- Prices of a value ----------------------------------------------------------
+// The markets the exchange lists (its markets answer). A market it does not
+// list has no price by the exchange's own rule (a holding priced only there
+// counts 0, as a value has always counted it); a listed market whose ticker
+// or price an answer lacked is a price not read, and no value is made of it.
+// Made without a markets answer (none read yet) it knows of no market not
+// listed: every missing price is one not read.
+class Listing {
+public:
+    Listing() = default;
+    explicit Listing(const TMarkets& markets);
+    bool lists(const QString& market) const;
+    bool known() const { return symbols_.has_value(); }
+
+private:
+    std::optional<QList<QString>> symbols_;  // sorted
+};
+// The price of `market` (its bid, or its ask with `ask`) for a value: the
+// figure the tickers give; 0 when the exchange does not list the market;
+// nullopt when it lists it and the tickers lacked the price.
+std::optional<Decimal> PriceForValue(const TTickers& tickers, const QString& market, const Listing& listed,
+                                     bool ask = false);
+
 // ---- Account value -----------------------------------------------------------
 struct Holding {
     QString currency;
@@ -306,10 +329,11 @@ struct Holding {
 // The value of the holdings in `fiat` after the fee (percent) on each
 // conversion step: BTC counts once, other coins through their "-BTC" bid
 // twice; the BTC-fiat bid converts the sum; rounded to 2 decimals, ties to even.
-// nullopt when a price it needs was not read (no part of the holdings is
-// ever the value) or the value leaves the decimal range.
+// A market the exchange does not list prices its holding at 0
+// (PriceForValue); nullopt when a price it needs was not read (no part of
+// the holdings is ever the value) or the value leaves the decimal range.
 std::optional<Decimal> AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePercent, const QString& fiat,
-                           const TTickers& tickers);
+                                          const TTickers& tickers, const Listing& listed = Listing());
 // The holdings a regular-savings balance grid lists (TBalances::Print): every
 // currency but the credit token "BTXCRD" whose available amount, rounded to
 // 12 decimals, is not 0, with that available amount, in the list's order.

@@ -81,7 +81,7 @@ std::optional<Decimal> FetchMinimumAmount(const Slots& portfolio, const QString&
 }
 
 BalanceRead BalanceFrom(const TBalances& balances, const TTickers& tickers, const QString& feesStored,
-                        const QString& currencyStored) {
+                        const QString& currencyStored, const exchange::Listing& listed) {
     BalanceRead read;
     std::optional<Decimal> fee;
     try {
@@ -92,7 +92,7 @@ BalanceRead BalanceFrom(const TBalances& balances, const TTickers& tickers, cons
     read.rows = exchange::AvailableHoldings(balances);
     read.currency = Decipher(currencyStored).toUpper();
     // A value whose prices the answer lacked is not computed: the read counts as failed.
-    const std::optional<Decimal> value = exchange::AccountValueInFiat(read.rows, *fee, read.currency, tickers);
+    const std::optional<Decimal> value = exchange::AccountValueInFiat(read.rows, *fee, read.currency, tickers, listed);
     if (!value) return read;
     read.value = *value;
     read.ok = true;
@@ -100,7 +100,7 @@ BalanceRead BalanceFrom(const TBalances& balances, const TTickers& tickers, cons
 }
 
 BalanceRead ReadBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& feesStored,
-                        const QString& currencyStored) {
+                        const QString& currencyStored, const exchange::Listing& listed) {
     TQuillmontApi api;
     ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
     const TBalances balances = api.GetBalances(pair.key, pair.secret);
@@ -109,7 +109,7 @@ BalanceRead ReadBalance(const QString& prefix, const QString& ak, const QString&
     if (api.lastStatus() != exchange::CallStatus::Ok) return {};
     const TTickers tickers = api.GetTickers();
     if (api.lastStatus() != exchange::CallStatus::Ok) return {};
-    return BalanceFrom(balances, tickers, feesStored, currencyStored);
+    return BalanceFrom(balances, tickers, feesStored, currencyStored, listed);
 }
 
 QString BalanceText(const BalanceRead& read) {

@@ -60,13 +60,14 @@ struct BalanceRead {
 };
 // The read from lists already read; `feesStored` (Options.Fees) and
 // `currencyStored` (Investor.RS_Default_Deposit_Currency) as stored.
+// `listed`: the markets the exchange lists (exchange::ListedMarkets).
 BalanceRead BalanceFrom(const TBalances& balances, const TTickers& tickers, const QString& feesStored,
-                        const QString& currencyStored);
+                        const QString& currencyStored, const exchange::Listing& listed = exchange::Listing());
 // Reads the balances with the account's pair (`prefix`, `ak`, `sc` as stored,
 // unwrapped for the one call) and the tickers (unsigned). On any thread; it
 // touches no window and opens no database connection.
 BalanceRead ReadBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& feesStored,
-                        const QString& currencyStored);
+                        const QString& currencyStored, const exchange::Listing& listed = exchange::Listing());
 // "Account balance " + the value (the user's number format) + " " + currency.
 QString BalanceText(const BalanceRead& read);
 

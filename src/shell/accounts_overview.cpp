@@ -14,9 +14,10 @@ const QString kUsd = QStringLiteral("USD");
 const QString kEur = QStringLiteral("EUR");
 const QString kCreditToken = QStringLiteral("BTXCRD");
 
-// A market's bid as the answer gave it; nullopt when it lacked the market or its bid.
-std::optional<Decimal> bidOf(const TTickers& tickers, const QString& market) {
-    return tickers.GetTicker(market).BidRate;
+// A market's bid for a value: 0 for a market the exchange does not list,
+// nullopt for a listed one whose bid the answer lacked.
+std::optional<Decimal> bidOf(const TTickers& tickers, const QString& market, const exchange::Listing& listed) {
+    return exchange::PriceForValue(tickers, market, listed);
 }
 
 struct ProductRow {
@@ -62,7 +63,8 @@ RKey KeyOf(const RInvestor& i, int appIdx) {
 
 Decimal AutomatedTradingFeePercent() { return Decimal::fromRaw(Decimal::unit() / 4); }  // 0.25
 
-RAccountBalance Calculate_AccountBalance(const QList<WalletRow>& wallets, const TTickers& tickers) {
+RAccountBalance Calculate_AccountBalance(const QList<WalletRow>& wallets, const TTickers& tickers,
+                                         const exchange::Listing& listed) {
     const Decimal f = (Decimal(100) - AutomatedTradingFeePercent()) / Decimal(100);
     RAccountBalance r;
     Decimal btc;
@@ -74,12 +76,12 @@ RAccountBalance Calculate_AccountBalance(const QList<WalletRow>& wallets, const 
             continue;
         }
         if (w.balance.isZero()) continue;  // nothing held: no price needed
-        const std::optional<Decimal> bid = bidOf(tickers, coin + QStringLiteral("-BTC"));
+        const std::optional<Decimal> bid = bidOf(tickers, coin + QStringLiteral("-BTC"), listed);
         if (!bid) return r;  // a price not read: no value, never a part of it
         btc += *bid * f * w.balance;
     }
-    if (const auto usd = bidOf(tickers, QStringLiteral("BTC-USD"))) r.inUSD = (*usd * f * btc).roundTo(2);
-    if (const auto eur = bidOf(tickers, QStringLiteral("BTC-EUR"))) r.inEUR = (*eur * f * btc).roundTo(2);
+    if (const auto usd = bidOf(tickers, QStringLiteral("BTC-USD"), listed)) r.inUSD = (*usd * f * btc).roundTo(2);
+    if (const auto eur = bidOf(tickers, QStringLiteral("BTC-EUR"), listed)) r.inEUR = (*eur * f * btc).roundTo(2);
     return r;
 }
 
@@ -101,10 +103,11 @@ WalletRead ReadWallets(const db::ConnectionPtr& connection, const QString& table
 
 // ---- Exchange accounts ---------------------------------------------------------------
 
-std::optional<Decimal> Calc(const TBalances& balances, const TTickers& tickers, const QString& bankCurrency) {
+std::optional<Decimal> Calc(const TBalances& balances, const TTickers& tickers, const QString& bankCurrency,
+                            const exchange::Listing& listed) {
     const QString bank = bankCurrency.trimmed().toUpper();
-    const std::optional<Decimal> bankBid = bidOf(tickers, kBtc + QLatin1Char('-') + bank);
-    const std::optional<Decimal> usdEur = bidOf(tickers, QStringLiteral("USD-EUR"));
+    const std::optional<Decimal> bankBid = bidOf(tickers, kBtc + QLatin1Char('-') + bank, listed);
+    const std::optional<Decimal> usdEur = bidOf(tickers, QStringLiteral("USD-EUR"), listed);
     Decimal value;
     Decimal btc;
     bool throughBtc = false;
@@ -119,15 +122,15 @@ std::optional<Decimal> Calc(const TBalances& balances, const TTickers& tickers, 
         }
         if (c == bank) value += a;
         if (bank == kUsd && c == kEur) {
-            if (!usdEur || usdEur->isZero()) return std::nullopt;
-            value += a / *usdEur;
+            if (!usdEur) return std::nullopt;
+            if (!usdEur->isZero()) value += a / *usdEur;  // no such market: the other fiat adds nothing
         }
         if (bank == kEur && c == kUsd) {
             if (!usdEur) return std::nullopt;
             value += a * *usdEur;
         }
         if (c != kBtc && c != kUsd && c != kEur) {
-            const std::optional<Decimal> bid = bidOf(tickers, c + QStringLiteral("-BTC"));
+            const std::optional<Decimal> bid = bidOf(tickers, c + QStringLiteral("-BTC"), listed);
             if (!bid) return std::nullopt;
             btc += *bid * a;
             throughBtc = true;
@@ -226,7 +229,7 @@ OverviewValues LoadValues(const OverviewInput& input) {
                     continue;
                 }
                 if (wallets.status != WalletStatus::Read) continue;
-                const RAccountBalance b = Calculate_AccountBalance(wallets.rows, *tickers);
+                const RAccountBalance b = Calculate_AccountBalance(wallets.rows, *tickers, input.listed);
                 const std::optional<Decimal> value = bank == kUsd ? b.inUSD : b.inEUR;
                 if (!value) continue;  // a price the answer lacked: no value, and no total
                 v.value = *value;
@@ -234,7 +237,7 @@ OverviewValues LoadValues(const OverviewInput& input) {
             } else {
                 const std::optional<TBalances> balances = FetchBalances(input.investor, i);
                 if (!balances) continue;
-                const std::optional<Decimal> value = Calc(*balances, *tickers, bank);
+                const std::optional<Decimal> value = Calc(*balances, *tickers, bank, input.listed);
                 if (!value) continue;
                 v.value = *value;
                 v.status = ValueStatus::Valued;

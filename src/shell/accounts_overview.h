@@ -70,7 +70,11 @@ struct RAccountBalance {
 };
 // The exchange fee of one conversion leg, in percent.
 Decimal AutomatedTradingFeePercent();
-RAccountBalance Calculate_AccountBalance(const QList<WalletRow>& wallets, const TTickers& tickers);
+// A coin whose market the exchange does not list counts 0 (`listed`,
+// exchange::PriceForValue); a listed one whose price the tickers lacked gives
+// no value.
+RAccountBalance Calculate_AccountBalance(const QList<WalletRow>& wallets, const TTickers& tickers,
+                                         const exchange::Listing& listed = exchange::Listing());
 
 enum class WalletStatus { Read, BadRow };
 struct WalletRead {
@@ -86,7 +90,8 @@ WalletRead ReadWallets(const db::ConnectionPtr& connection, const QString& table
 
 // The value of the balances in `bankCurrency` (upper-cased here); nullopt
 // when a price a held amount needs was not read (no part is ever the value).
-std::optional<Decimal> Calc(const TBalances& balances, const TTickers& tickers, const QString& bankCurrency);
+std::optional<Decimal> Calc(const TBalances& balances, const TTickers& tickers, const QString& bankCurrency,
+                            const exchange::Listing& listed = exchange::Listing());
 
 // The detail grid's rows (currency, available amount) in the exchange's
 // order: no "BTXCRD"; zero or negative amounts only with `showZero`; when
@@ -125,6 +130,7 @@ struct OverviewInput {
     std::array<bool, kAccounts> active{};     // index appIdx - 1
     QString walletTable;                      // physical name of Wallets
     db::ConnectionPtr connection;             // for the wallet rows; null: connection guard failed
+    exchange::Listing listed;                 // the markets the exchange lists (exchange::ListedMarkets)
 };
 
 // One refresh: one ticker request, the wallet query and one balance request

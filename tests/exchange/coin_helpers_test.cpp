@@ -240,7 +240,7 @@ TEST_F(CoinHelpersAtTheExchange, ConversionUsesFreshTickersAndAddressComesFromTh
     EXPECT_TRUE(PrintAddress("key-1", "wrong-secret", "BTC").Address.isEmpty());
 
     ex.stop();  // unreachable exchange
-    EXPECT_EQ(CALCULATE_Ammount("BTC", D("2"), "ETH", D("0")), Decimal());
+    EXPECT_EQ(CALCULATE_Ammount("BTC", D("2"), "ETH", D("0")), std::nullopt);
 }
 
 }  // namespace
