@@ -61,10 +61,14 @@ Result Compute(const Input& in) {
     QHash<QString, const TTicker*> bySymbol;
     bySymbol.reserve(in.tickers.Count());
     for (const TTicker& t : in.tickers) bySymbol.insert(t.Symbol, &t);
-    // A market's bid and ask as the answer gave them (nullopt: not read).
-    const auto rates = [&bySymbol](const QString& symbol) -> std::pair<exchange::Figure, exchange::Figure> {
+    // A market's bid and ask as the answer gave them (nullopt: not read); 0
+    // for a market the exchange does not list (no price there).
+    const auto rates = [&bySymbol, &in](const QString& symbol) -> std::pair<exchange::Figure, exchange::Figure> {
         const TTicker* t = bySymbol.value(symbol, nullptr);
-        if (!t) return {};
+        if (!t) {
+            if (!in.listed.lists(symbol)) return {Decimal(), Decimal()};
+            return {};
+        }
         return {t->BidRate, t->AskRate};
     };
 

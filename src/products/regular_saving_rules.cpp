@@ -36,9 +36,11 @@ std::optional<Decimal> SlotSum(const Slots& portfolio, const TMarkets& markets, 
     for (const QString& slot : portfolio) {
         if (!rsFilled(slot)) continue;
         const QString symbol = slot.toUpper() + QStringLiteral("-BTC");
-        const exchange::Figure size = markets.GetMarket(symbol).MinTradeSize;
+        const TMarket market = markets.GetMarket(symbol);
+        if (market.Symbol.isEmpty()) continue;  // a coin the exchange has no market of counts 0
+        const exchange::Figure size = market.MinTradeSize;
         const exchange::Figure ask = tickers.GetTicker(symbol).AskRate;
-        // A minimum or price the answers lacked is no part of 0: no sum.
+        // A listed market's minimum or price the answers lacked is no part of 0: no sum.
         if (!size || !ask) return std::nullopt;
         try {
             s += RoundTo(*size * *ask, -12);

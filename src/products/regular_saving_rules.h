@@ -29,8 +29,9 @@ using Slots = std::array<QString, kSlotCount>;
 // ---- Minimum monthly amount ----------------------------------------------------
 
 // S: for every slot holding a coin, RoundTo(MinTradeSize of COIN-BTC ×
-// AskRate of COIN-BTC, −12); nullopt when the answers lacked a coin's market,
-// minimum or ask (no sum, and so no minimum, is made without it).
+// AskRate of COIN-BTC, −12); a coin without a market counts 0; nullopt when
+// the answers lacked a listed market's minimum or ask (no sum, and so no
+// minimum, is made without it).
 std::optional<Decimal> SlotSum(const Slots& portfolio, const TMarkets& markets, const TTickers& tickers);
 // The bid of BTC-EUR or BTC-USD for the plan currency; nullopt for another
 // currency or when the ticker is missing, unreadable or zero.

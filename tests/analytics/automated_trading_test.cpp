@@ -13,6 +13,7 @@
 #include "core/investor.h"
 #include "core/program_state.h"
 #include "core/schema.h"
+#include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
 #include "shell/accounts_overview.h"
@@ -265,6 +266,9 @@ protected:
             o.ForceMinPeriod = Encipher("tssOff");
             o.GeneralWith = Encipher("tssOn");
         });
+        // The markets the exchange lists, as the client's cache holds them (a
+        // wallet coin without a "-BTC" market counts 0 in the value).
+        exchange::ExchangeCaches::current().MarketList.replace(TQuillmontApi().GetMarkets());
         window = std::make_unique<TForm6>(state, database);
     }
     void TearDown() override {
@@ -603,6 +607,7 @@ TEST_F(AutomatedTradingWindow, OfTwoWalletRowsOfOneCoinIndexTheLaterSetsTheMarke
     r.initialUsd = "1";
     r.initialEur = "1";
     r.feeCoin = "BTC";
+    r.listed = exchange::ListedMarkets();
     auto position = [](qint64 id, const char* profit) {
         at::Position p;
         p.id = id;

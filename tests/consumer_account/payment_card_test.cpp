@@ -297,6 +297,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(connectDemo());
         listPaula("7");
         setProductAccessProvider(nullptr);
+        // The service's fee coin: its blockchain fee and market are figures the fee needs.
+        state.Options.update([](ROptions& o) { o.FeeCurrency = Encipher(QStringLiteral("BTC")); });
         exchange::RefreshCurrencies(caches);
         exchange::RefreshMarkets(caches);
         exchange::RefreshTickers(caches);

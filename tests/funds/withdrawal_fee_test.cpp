@@ -229,14 +229,14 @@ TEST(WithdrawalFee, FiatIsPricedThroughItsBtcMarket) {
         {"EUR", "BTC", "80", "0.0009975"},
         {"eur", "LTC", "80", "0.99500625"},
         {"USD", "BTC", "90", "0.0009975"},
-        {"ETH", "BTC", "1", "0"},  // a coin without its "-BTC" ticker here
+        {"ETH", "BTC", "1", nullptr},  // a coin without its "-BTC" ticker here: no value
     };
     for (const auto& c : cases)
         EXPECT_EQ(feeConversion(t, QLatin1String(c.coin), QLatin1String(c.feeCoin), D("0.25"))(D(c.amount)),
-                  D(c.expected))
+                  c.expected ? std::optional<Decimal>(D(c.expected)) : std::nullopt)
             << c.coin << " -> " << c.feeCoin;
     // Without a "BTC-<FIAT>" price there is no value.
-    EXPECT_EQ(feeConversion(TTickers{}, QStringLiteral("EUR"), QStringLiteral("BTC"), D("0.25"))(D("80")), Decimal());
+    EXPECT_EQ(feeConversion(TTickers{}, QStringLiteral("EUR"), QStringLiteral("BTC"), D("0.25"))(D("80")), std::nullopt);
 
     // 0.0001 BTC at 86043 EUR is 8.6043 EUR; before the 0.25 % share 8.62586... -> 8.63.
     EXPECT_EQ(fiatMinTradeSize(D("0.0001"), D("86043"), D("0.25")), D("8.63"));
