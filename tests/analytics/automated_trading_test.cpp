@@ -23,6 +23,10 @@
 #include "support/test_database.h"
 #include "support/wait.h"
 #include "platform/icons.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "platform/read_state.h"
 
 #include <QApplication>
@@ -627,7 +631,29 @@ TEST_F(AutomatedTradingWindow, OfTwoWalletRowsOfOneCoinIndexTheLaterSetsTheMarke
     for (const auto& c : cases) {
         const at::MarkerPass pass = at::EffectiveWithdrawAndAlerts(database.CON_4, r, c.rows);
         EXPECT_EQ(pass.effective[42], c.marker) << c.what;
+        EXPECT_TRUE(pass.pricesRead && pass.markersRead) << c.what;
     }
+    // A figure a marker needs that the answer lacked judges no marker: the
+    // blockchain fees (the currencies answer without txFee) leave the value
+    // read and the markers as they were; the prices of the value (the
+    // tickers answer without BTC-USD) leave neither value nor markers.
+    const QList<at::Position> rows{position(8, "5")};
+    sandbox->setTrap(sandbox->path("currencies"), testing_support::SandboxTrap::missingKey("txFee"));
+    at::MarkerPass pass = at::EffectiveWithdrawAndAlerts(database.CON_4, r, rows);
+    EXPECT_TRUE(pass.pricesRead);
+    EXPECT_FALSE(pass.markersRead);
+    sandbox->clearTraps();
+    QJsonArray tickers;
+    for (const QJsonValue& t : sandbox->exchange().tickers())
+        if (t.toObject().value("symbol").toString() != "BTC-USD") tickers.append(t);
+    sandbox->setTrap(sandbox->path("markets/tickers"),
+                     testing_support::SandboxTrap::answer(200, QJsonDocument(tickers).toJson(QJsonDocument::Compact)));
+    pass = at::EffectiveWithdrawAndAlerts(database.CON_4, r, rows);
+    EXPECT_FALSE(pass.pricesRead);
+    EXPECT_FALSE(pass.markersRead);
+    EXPECT_EQ(pass.balance.inUSD, std::nullopt);
+    EXPECT_TRUE(pass.balance.inEUR.has_value());
+    sandbox->clearTraps();
 }
 
 TEST_F(AutomatedTradingWindow, MonthlyReportAndSpecialAttention) {

@@ -1019,6 +1019,64 @@ TEST_F(ExchangeApi, TextTestedFieldsAreReadOnlyWhereTheAnswerHasThem) {
     EXPECT_EQ(candles[1].open, QStringLiteral("1.5"));
 }
 
+// A figure an answer lacks, or gives as empty or unreadable text, is a figure
+// not read, never 0: a ticker's prices, a currency's blockchain fee and a
+// market's minimum trade size stay apart from a figure the answer gave as 0;
+// a balance without its "available" figure is a read that failed.
+TEST_F(ExchangeApi, FiguresAnAnswerLacksAreNotRead) {
+    TQuillmontApi api;
+    answerWith("markets/tickers", R"([{"symbol":"A-BTC","bidRate":"4","askRate":"6"},)"
+                                  R"({"symbol":"B-BTC","bidRate":"1"},)"
+                                  R"({"symbol":"C-BTC","bidRate":"","askRate":"abc"},)"
+                                  R"({"symbol":"D-BTC","bidRate":"-1","askRate":"0"},)"
+                                  R"({"symbol":"E-BTC","bidRate":null,"askRate":" 0.5 "}])");
+    const TTickers tickers = api.GetTickers();
+    ASSERT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
+    ASSERT_EQ(tickers.Count(), 5);
+    EXPECT_EQ(tickers.GetTicker("A-BTC").AskRate, Decimal(6));
+    EXPECT_EQ(tickers.GetTicker("B-BTC").AskRate, std::nullopt);  // missing
+    EXPECT_EQ(tickers.GetTicker("B-BTC").BidRate, Decimal(1));
+    EXPECT_EQ(tickers.GetTicker("C-BTC").BidRate, std::nullopt);  // empty
+    EXPECT_EQ(tickers.GetTicker("C-BTC").AskRate, std::nullopt);  // no number
+    EXPECT_EQ(tickers.GetTicker("D-BTC").BidRate, std::nullopt);  // negative
+    EXPECT_EQ(tickers.GetTicker("D-BTC").AskRate, Decimal());     // 0 as the answer gave it
+    EXPECT_EQ(tickers.GetTicker("E-BTC").BidRate, std::nullopt);  // null
+    EXPECT_EQ(tickers.GetTicker("E-BTC").AskRate, *Decimal::parse(u"0.5"));
+    EXPECT_EQ(api.GetTicker_fast("B-BTC").AskRate, std::nullopt);
+
+    answerWith("currencies", R"([{"symbol":"ETH","status":"ONLINE","txFee":"0.0025"},)"
+                             R"({"symbol":"XRP","status":"ONLINE"},{"symbol":"LTC","status":"ONLINE","txFee":""}])");
+    const TCurrencies currencies = api.GetCurrencies();
+    ASSERT_EQ(currencies.Count(), 3);
+    EXPECT_EQ(currencies.GetCurrency("ETH").TxFee, *Decimal::parse(u"0.0025"));
+    EXPECT_EQ(currencies.GetCurrency("XRP").TxFee, std::nullopt);
+    EXPECT_EQ(currencies.GetCurrency("LTC").TxFee, std::nullopt);
+    EXPECT_EQ(api.GetCurrency_fast("XRP").TxFee, std::nullopt);
+
+    answerWith("markets", R"([{"symbol":"ETH-BTC","minTradeSize":"0.01"},{"symbol":"XRP-BTC"}])");
+    const TMarkets markets = api.GetMarkets();
+    ASSERT_EQ(markets.Count(), 2);
+    EXPECT_EQ(markets.GetMarket("ETH-BTC").MinTradeSize, *Decimal::parse(u"0.01"));
+    EXPECT_EQ(markets.GetMarket("XRP-BTC").MinTradeSize, std::nullopt);
+    EXPECT_EQ(api.GetMarket_Fast("XRP-BTC").MinTradeSize, std::nullopt);
+
+    ex().clearTraps();
+    for (const char* available : {R"("")", R"("  ")", R"("n/a")"}) {
+        SCOPED_TRACE(available);
+        testing_support::SandboxTrap rewrite =
+            SandboxTrap::rewrite(QJsonDocument::fromJson(QByteArray(R"({"available":)") + available + "}").object());
+        ex().setTrap(ex().path(QStringLiteral("balances")), rewrite);
+        const TBalances balances = api.GetBalances(kKey, kSecret);
+        EXPECT_NE(api.lastStatus(), exchange::CallStatus::Ok);
+        EXPECT_TRUE(balances.isEmpty());
+        api.GetBalance_fast(kKey, kSecret, QStringLiteral("BTC"));
+        EXPECT_NE(api.lastStatus(), exchange::CallStatus::Ok);
+    }
+    ex().clearTraps();
+    api.GetBalances(kKey, kSecret);
+    EXPECT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
+}
+
 TEST_F(ExchangeApi, PagedOperationsSendTheCallersPagingValues) {
     TQuillmontApi api;
     struct Case {
