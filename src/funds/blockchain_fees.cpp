@@ -11,15 +11,6 @@ namespace {
 
 Decimal feeConstant(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
 
-// A number of the exchange's records; text that is no number counts as 0.
-Decimal feeNumber(const QString& text) {
-    try {
-        return MyStrToFloat(text);
-    } catch (const std::exception&) {  // not a number, or out of every range
-        return Decimal();
-    }
-}
-
 // The product, or 0 when it leaves the range of amounts (a corrupt rate).
 Decimal feeTimes(std::initializer_list<Decimal> factors) {
     try {
@@ -95,7 +86,9 @@ Result Compute(const Input& in) {
     r.minima.reserve(in.currencies.Count());
     for (const TCurrency& c : in.currencies) {
         const auto [bidRead, askRead] = rates(c.Symbol + QStringLiteral("-BTC"));
-        const Decimal conf = feeNumber(c.MinConfirmations);
+        // Confirmations the answer lacked recommend nothing (never a count of 0 within the bound).
+        const exchange::Figure confirmations = exchange::FigureOf(c.MinConfirmations);
+        const Decimal conf = confirmations.value_or(Decimal());
         r.selector << c.Symbol;
         // A fee the currencies' answer lacked is no fee of 0: its row shows
         // none, and nothing is converted, charted or recommended from it.
@@ -116,7 +109,7 @@ Result Compute(const Input& in) {
         const Decimal bid = bidRead.value_or(Decimal()), ask = askRead.value_or(Decimal());
         const Decimal feeCur = feeTimes({g, fee, bid, factor});
         const Decimal minCur = feeTimes({g, min, bid, factor});
-        if (bankBid && askRead && withinBounds(feeCur, minCur, bid, ask, conf) &&
+        if (bankBid && askRead && confirmations && withinBounds(feeCur, minCur, bid, ask, conf) &&
             (!in.withdrawalControl || in.withdrawalControl(c) == QLatin1String("true"))) {
             const Decimal spread = Decimal::fromInt(100) - Decimal::fromInt(100) * bid / ask;
             r.recommended << QStringList{c.Symbol,         FloatToStr(fee), FloatToStr(min),

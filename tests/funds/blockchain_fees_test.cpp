@@ -193,6 +193,15 @@ TEST(BlockchainFees, FiguresNotReadAreNoPointsOfZero) {
     EXPECT_FALSE(charted("FEEHIGH"));
     EXPECT_TRUE(charted("NOMARKET"));  // no market at all: 0, as always
     EXPECT_EQ(r.list[2], (QStringList{"FEEHIGH", QString(), QString()}));
+    // Confirmations the answer lacked recommend nothing.
+    fees::Input noConfirmations = boundsInput();
+    TCurrencies unconfirmed;
+    for (TCurrency c : noConfirmations.currencies) {
+        if (c.Symbol == QLatin1String("OK")) c.MinConfirmations.clear();
+        unconfirmed.Add(c);
+    }
+    noConfirmations.currencies = unconfirmed;
+    EXPECT_EQ(firstColumn(fees::Compute(noConfirmations).recommended), QStringList{"SPREADOK"});
     // A unit whose price the answer lacked converts nothing.
     fees::Input usd = boundsInput();
     usd.feesIn = QStringLiteral("USD");
