@@ -125,6 +125,36 @@ TEST_F(ProfitWithdrawalTest, PricesThatCannotBeReadConvertNothing) {
     ex.clearTraps();
 }
 
+// Blockchain fees the currencies' answer lacked are no fees of 0: the
+// default currency whose fee was not read is neither chosen (0 <= p) nor
+// offered, and the coin's own route with its fee not read shows no fee or
+// minimum and cannot continue; nothing is stored either way.
+TEST_F(ProfitWithdrawalTest, FeesThatWereNotReadAreNoFeesOfZero) {
+    const int before = rows();
+    in.defaultWithdrawalFee.reset();
+    window.show();
+    EXPECT_TRUE(window.RadioButton1->isChecked());
+    EXPECT_FALSE(window.RadioButton2->isEnabled());
+    EXPECT_EQ(window.Label25->text(), atwithdrawal::kFeeUnread);
+    EXPECT_EQ(window.Label15->text(), QString());
+    EXPECT_EQ(window.Label21->text(), QString());
+    EXPECT_TRUE(window.continueEnabled());  // the coin's own fee was read
+    window.close();
+
+    in.defaultWithdrawalFee = exchange::FigureOf(QStringLiteral("0.001"));
+    in.withdrawalFee.reset();
+    window.show();
+    EXPECT_TRUE(window.RadioButton1->isChecked());  // never the default by a fee of 0
+    for (QLabel* figure : {window.Label13, window.Label20, window.Label23})
+        EXPECT_EQ(figure->text(), QString()) << figure->objectName().toStdString();
+    EXPECT_FALSE(window.continueEnabled());
+    EXPECT_EQ(window.Label24->text(), atwithdrawal::kFeeUnread);
+    fakes().dialogs.clear();
+    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::NothingDone);
+    EXPECT_EQ(rows(), before);
+    window.close();
+}
+
 TEST_F(ProfitWithdrawalTest, ContinueStoresOneRowAndMailsThenRefusesTheSameCoin) {
     const int before = rows();
     const int mails = outboxCount();
