@@ -26,8 +26,8 @@ fees::Input fiveHundredCurrencies(bool currencyMode) {
     in.currencyMode = currencyMode;
     in.feesIn = currencyMode ? QStringLiteral("BTC") : QStringLiteral("USD");
     in.bankCurrency = QStringLiteral("EUR");
-    in.tickers.Add({QStringLiteral("BTC-EUR"), QStringLiteral("86000"), QStringLiteral("85957"), QStringLiteral("86043"), {}});
-    in.tickers.Add({QStringLiteral("BTC-USD"), QStringLiteral("92000"), QStringLiteral("91954"), QStringLiteral("92046"), {}});
+    in.tickers.Add({QStringLiteral("BTC-EUR"), exchange::FigureOf(QStringLiteral("86000")), exchange::FigureOf(QStringLiteral("85957")), exchange::FigureOf(QStringLiteral("86043")), {}});
+    in.tickers.Add({QStringLiteral("BTC-USD"), exchange::FigureOf(QStringLiteral("92000")), exchange::FigureOf(QStringLiteral("91954")), exchange::FigureOf(QStringLiteral("92046")), {}});
     const exchange::CoinTypeMarkers markers{QStringLiteral("MEMO_NEEDED"), QStringLiteral("PINGPONG_NEEDED"),
                                             QStringLiteral("POOLED_WALLET")};
     in.withdrawalControl = [markers](const TCurrency& c) {
@@ -40,16 +40,16 @@ fees::Input fiveHundredCurrencies(bool currencyMode) {
         c.CoinType = i % 7 == 0 ? QStringLiteral("MEMO_NEEDED") : QStringLiteral("BITCOIN");
         c.Status = i % 11 == 0 ? QStringLiteral("OFFLINE") : QStringLiteral("ONLINE");
         c.MinConfirmations = QString::number(i % 600);
-        c.TxFee = QStringLiteral("0.000%1").arg(1 + (i * 37) % 997);
+        c.TxFee = exchange::FigureOf(QStringLiteral("0.000%1").arg(1 + (i * 37) % 997));
         in.currencies.Add(c);
         // Most coins have a market with a spread of a few percent; some none.
         if (i % 13 == 0) continue;
         const double bid = 0.000001 * (1 + (i * 53) % 4001);
-        in.tickers.Add({c.Symbol + QStringLiteral("-BTC"), QString::number(bid, 'f', 8), QString::number(bid, 'f', 8),
-                        QString::number(bid * (1.0 + (i % 15) / 100.0), 'f', 8), {}});
+        in.tickers.Add({c.Symbol + QStringLiteral("-BTC"), exchange::FigureOf(QString::number(bid, 'f', 8)), exchange::FigureOf(QString::number(bid, 'f', 8)),
+                        exchange::FigureOf(QString::number(bid * (1.0 + (i % 15) / 100.0), 'f', 8)), {}});
     }
     for (int i = 0; i < 100; ++i)  // other markets the look-ups pass over
-        in.tickers.Add({QStringLiteral("C%1-USDT").arg(i), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1.01"), {}});
+        in.tickers.Add({QStringLiteral("C%1-USDT").arg(i), exchange::FigureOf(QStringLiteral("1")), exchange::FigureOf(QStringLiteral("1")), exchange::FigureOf(QStringLiteral("1.01")), {}});
     return in;
 }
 

@@ -12,23 +12,23 @@ Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text));
 TTickers tickers500() {
     TTickers t;
     for (int i = 0; i < 498; ++i)
-        t.Add({QStringLiteral("C%1-BTC").arg(i), QStringLiteral("0.1"), QStringLiteral("0.1"), QStringLiteral("0.1"), {}});
-    t.Add({QStringLiteral("ETH-BTC"), QStringLiteral("0.05"), QStringLiteral("0.05"), QStringLiteral("0.0501"), {}});
-    t.Add({QStringLiteral("LTC-BTC"), QStringLiteral("0.001"), QStringLiteral("0.001"), QStringLiteral("0.001"), {}});
+        t.Add({QStringLiteral("C%1-BTC").arg(i), exchange::FigureOf(QStringLiteral("0.1")), exchange::FigureOf(QStringLiteral("0.1")), exchange::FigureOf(QStringLiteral("0.1")), {}});
+    t.Add({QStringLiteral("ETH-BTC"), exchange::FigureOf(QStringLiteral("0.05")), exchange::FigureOf(QStringLiteral("0.05")), exchange::FigureOf(QStringLiteral("0.0501")), {}});
+    t.Add({QStringLiteral("LTC-BTC"), exchange::FigureOf(QStringLiteral("0.001")), exchange::FigureOf(QStringLiteral("0.001")), exchange::FigureOf(QStringLiteral("0.001")), {}});
     return t;
 }
 
 void BM_ServiceFee1000StepsOver500Tickers(benchmark::State& state) {
     const TTickers tickers = tickers500();
     TMarkets markets;
-    markets.Add(TMarket{QStringLiteral("ETH"), QStringLiteral("BTC"), QStringLiteral("0.0001"), QStringLiteral("ETH-BTC")});
-    markets.Add(TMarket{QStringLiteral("LTC"), QStringLiteral("BTC"), QStringLiteral("0.01"), QStringLiteral("LTC-BTC")});
+    markets.Add(TMarket{QStringLiteral("ETH"), QStringLiteral("BTC"), exchange::FigureOf(QStringLiteral("0.0001")), QStringLiteral("ETH-BTC")});
+    markets.Add(TMarket{QStringLiteral("LTC"), QStringLiteral("BTC"), exchange::FigureOf(QStringLiteral("0.01")), QStringLiteral("LTC-BTC")});
     TCurrencies currencies;
     TCurrency ltc;
     ltc.Symbol = QStringLiteral("LTC");
     // Four blockchain fees of LTC (0.5 LTC) are 0.01 ETH worth: 0.00001 ETH steps take
     // about 1,000 steps from the minimum trade size.
-    ltc.TxFee = QStringLiteral("0.125");
+    ltc.TxFee = exchange::FigureOf(QStringLiteral("0.125"));
     currencies.Add(ltc);
     int steps = 0;
     for (auto _ : state) {

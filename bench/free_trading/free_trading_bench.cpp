@@ -182,8 +182,8 @@ QList<RDBMarket> rows(int n) {
 TTickers tickers(int n) {
     TTickers t;
     for (int i = 0; i < n; ++i)
-        t.Add(TTicker{QStringLiteral("C%1-BTC").arg(i), QStringLiteral("0.00000700"), QStringLiteral("0.00000700"),
-                      QStringLiteral("0.00000700"), {}});
+        t.Add(TTicker{QStringLiteral("C%1-BTC").arg(i), exchange::FigureOf(QStringLiteral("0.00000700")), exchange::FigureOf(QStringLiteral("0.00000700")),
+                      exchange::FigureOf(QStringLiteral("0.00000700")), {}});
     return t;
 }
 

@@ -26,10 +26,10 @@ Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text));
 
 TTickers fixedTickers() {
     TTickers t;
-    t.Add({QStringLiteral("ETH-BTC"), QStringLiteral("0.05"), QStringLiteral("0.05"), QStringLiteral("0.0501"), {}});
-    t.Add({QStringLiteral("LTC-BTC"), QStringLiteral("0.001"), QStringLiteral("0.00099"), QStringLiteral("0.001"), {}});
+    t.Add({QStringLiteral("ETH-BTC"), exchange::FigureOf(QStringLiteral("0.05")), exchange::FigureOf(QStringLiteral("0.05")), exchange::FigureOf(QStringLiteral("0.0501")), {}});
+    t.Add({QStringLiteral("LTC-BTC"), exchange::FigureOf(QStringLiteral("0.001")), exchange::FigureOf(QStringLiteral("0.00099")), exchange::FigureOf(QStringLiteral("0.001")), {}});
     for (int i = 0; i < 300; ++i)  // a realistic list: the look-ups search among many markets
-        t.Add({QStringLiteral("C%1-BTC").arg(i), QStringLiteral("0.1"), QStringLiteral("0.1"), QStringLiteral("0.1"), {}});
+        t.Add({QStringLiteral("C%1-BTC").arg(i), exchange::FigureOf(QStringLiteral("0.1")), exchange::FigureOf(QStringLiteral("0.1")), exchange::FigureOf(QStringLiteral("0.1")), {}});
     return t;
 }
 

@@ -1,6 +1,7 @@
 #include "analytics/at_deposit_page.h"
 
 #include "analytics/automated_trading_options.h"
+#include "exchange/coin_helpers.h"
 #include "core/cipher.h"
 #include "core/keys.h"
 #include "core/program_state.h"
@@ -175,8 +176,13 @@ void TFrame38::FillCrypto() {
     // A list the exchange did not give is no account without an address:
     // nothing is generated over it, and the empty field says why.
     const bool read = api.lastStatus() == exchange::CallStatus::Ok;
-    if (read && address.cryptoAddress.isEmpty() && !coin.isEmpty()) address = api.GenerateAddress(key, secret, coin, true);
-    Edit3->setPlaceholderText(read ? QString() : atopt::kAddressNotRead);
+    // An address given without the tag its coin needs is an identity not
+    // read: nothing shown, copied or generated over it.
+    const bool tagLacked = read && LacksNeededTag(address);
+    if (tagLacked) address = TAddress{};
+    if (read && !tagLacked && address.cryptoAddress.isEmpty() && !coin.isEmpty())
+        address = api.GenerateAddress(key, secret, coin, true);
+    Edit3->setPlaceholderText(read && !tagLacked ? QString() : atopt::kAddressNotRead);
     Edit3->setText(address.cryptoAddress);
     Edit4->setText(address.cryptoAddressTag);
     for (platform::IconLabel* t : ticks) t->hide();

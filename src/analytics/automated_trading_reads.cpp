@@ -10,8 +10,16 @@ namespace at {
 
 namespace {
 
-Decimal bidOf(const TTickers& t, const QString& market) { return exchange::RateOf(t.GetTicker(market).BidRate); }
-Decimal askOf(const TTickers& t, const QString& market) { return exchange::RateOf(t.GetTicker(market).AskRate); }
+// A coin's price against BTC as the answer gave it (BTC has no market against
+// itself and needs none: 1); nullopt when the answer lacked it.
+std::optional<Decimal> bidOf(const TTickers& t, const QString& coin) {
+    if (coin == QLatin1String("BTC")) return Decimal(1);
+    return t.GetTicker(coin + QStringLiteral("-BTC")).BidRate;
+}
+std::optional<Decimal> askOf(const TTickers& t, const QString& coin) {
+    if (coin == QLatin1String("BTC")) return Decimal(1);
+    return t.GetTicker(coin + QStringLiteral("-BTC")).AskRate;
+}
 
 } // namespace
 
@@ -21,27 +29,44 @@ MarkerPass EffectiveWithdrawAndAlerts(const db::ConnectionPtr& c, const Portfoli
     out.effective = QList<bool>(kCoinIndexes + 1, false);
     TQuillmontApi api;
     const TTickers tickers = api.GetTickers();
-    // Without the prices the account has no value, and nothing is judged by one.
-    out.pricesRead = api.lastStatus() == exchange::CallStatus::Ok;
+    const bool answered = api.lastStatus() == exchange::CallStatus::Ok;
     const auto wallets = overview::ReadWallets(c, r.walletsTable, r.investorKey);
-    out.balance = overview::Calculate_AccountBalance(wallets.rows, tickers);
-    if (out.pricesRead && r.periodOk && !r.initialUsd.isEmpty() && !r.initialEur.isEmpty() && AmountOf(r.initialUsd) < out.balance.inUSD &&
-        AmountOf(r.initialEur) < out.balance.inEUR) {
+    // Without the prices (the read failed, or its answer lacked a price the
+    // value needs) the account has no value, and nothing is judged by one.
+    if (answered) out.balance = overview::Calculate_AccountBalance(wallets.rows, tickers, r.listed);
+    out.pricesRead = out.balance.inUSD && out.balance.inEUR;
+    out.markersRead = out.pricesRead;
+    if (out.pricesRead && r.periodOk && !r.initialUsd.isEmpty() && !r.initialEur.isEmpty() &&
+        AmountOf(r.initialUsd) < *out.balance.inUSD && AmountOf(r.initialEur) < *out.balance.inEUR) {
         const TCurrencies currencies = api.GetCurrencies();
+        const bool currenciesRead = api.lastStatus() == exchange::CallStatus::Ok;
         MarkerInput in;
         in.share = r.share;
         in.feeCoin = r.feeCoin;
-        in.feeAsk = askOf(tickers, r.feeCoin + QStringLiteral("-BTC"));
-        in.txFeeFee = AmountOf(currencies.GetCurrency(r.feeCoin).TxFee);
+        const std::optional<Decimal> feeAsk = askOf(tickers, r.feeCoin.toUpper());
+        const exchange::Figure txFeeFee = currencies.GetCurrency(r.feeCoin).TxFee;
+        // A figure a marker needs that was not read judges no marker: they stay as they were.
+        out.markersRead = currenciesRead && feeAsk && txFeeFee;
         // In row order, so that of two rows of one index the later decides.
         QList<Position> rows = positions;
         std::stable_sort(rows.begin(), rows.end(), [](const Position& a, const Position& b) { return a.id < b.id; });
         for (const Position& p : rows) {
+            if (!out.markersRead) break;
             if (p.index < 1 || p.index > kCoinIndexes) continue;
             in.coin = p.coin.toUpper();
-            in.coinBid = bidOf(tickers, in.coin + QStringLiteral("-BTC"));
+            // A coin whose market the exchange does not list is worth 0 there, as in the value.
+            const std::optional<Decimal> coinBid =
+                in.coin == QLatin1String("BTC") ? Decimal(1) : exchange::PriceForValue(tickers, in.coin + QStringLiteral("-BTC"), r.listed);
+            const exchange::Figure txFeeCoin = currencies.GetCurrency(in.coin).TxFee;
+            if (!coinBid || !txFeeCoin) {
+                out.markersRead = false;
+                break;
+            }
+            in.feeAsk = *feeAsk;
+            in.txFeeFee = *txFeeFee;
+            in.coinBid = *coinBid;
             in.profitCoin = ProfitOf(p.storedProfit);
-            in.txFeeCoin = AmountOf(currencies.GetCurrency(in.coin).TxFee);
+            in.txFeeCoin = *txFeeCoin;
             out.effective[p.index] = EffectiveMarker(in);
         }
     }
@@ -54,6 +79,7 @@ PortfolioRead ReadPortfolio(const db::ConnectionPtr& c, const PortfolioRequest& 
     MarkerPass pass = EffectiveWithdrawAndAlerts(c, r, positions);
     PortfolioRead out;
     out.pricesRead = pass.pricesRead;
+    out.markersRead = pass.markersRead;
     out.balance = pass.balance;
     out.effective = std::move(pass.effective);
     out.alerts = std::move(pass.alerts);
@@ -116,11 +142,19 @@ AlertState Check_Alerts(const SelectionRequest& r, const Decimal& profit) {
     in.coin = coin;
     in.feeCoin = r.feeCoin;
     in.profit = profit;
-    in.coinFee = AmountOf(out.withdrawalFee);
-    in.feeCoinFee = AmountOf(out.defaultWithdrawalFee);
-    in.feeBid = bidOf(tickers, r.feeCoin + QStringLiteral("-BTC"));
-    in.coinAsk = askOf(tickers, coin + QStringLiteral("-BTC"));
-    out.withdrawEnabled = Check_Withdraw(in) && out.line.canWithdraw != QLatin1String("no");
+    // The coin's own fee not read judges nothing: no withdrawal on a fee of 0.
+    if (!out.withdrawalFee) {
+        out.withdrawEnabled = false;
+        return out;
+    }
+    in.coinFee = *out.withdrawalFee;
+    // A price the answer lacked is 0 in the rule (no price): only the coin's
+    // own fees decide; so they do when the fee coin's fee was not read.
+    in.feeCoinFee = out.defaultWithdrawalFee.value_or(Decimal());
+    in.feeBid = bidOf(tickers, r.feeCoin.toUpper()).value_or(Decimal());
+    in.coinAsk = askOf(tickers, coin).value_or(Decimal());
+    const bool rule = out.defaultWithdrawalFee ? Check_Withdraw(in) : in.share * in.profit > Decimal(5) * in.coinFee;
+    out.withdrawEnabled = rule && out.line.canWithdraw != QLatin1String("no");
     return out;
 }
 

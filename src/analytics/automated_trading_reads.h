@@ -19,11 +19,17 @@ struct PortfolioRequest {
     bool periodOk = true;        // the minimum period of the markers is over
     QString initialUsd, initialEur;   // deciphered c60, c61
     QString feeCoin;             // deciphered fee currency, upper case
+    exchange::Listing listed;    // the markets the exchange lists
 };
 
 // The marker and alert pass of a reload.
 struct MarkerPass {
-    bool pricesRead = true;  // false: the tickers could not be read (no value, no markers)
+    // false: the tickers could not be read, or their answer lacked a price
+    // the value needs (no value, no markers)
+    bool pricesRead = true;
+    // false: a figure the markers need (a price, a blockchain fee) was not
+    // read: `effective` judges nothing, the markers stay as they were
+    bool markersRead = true;
     overview::RAccountBalance balance;
     QList<bool> effective;       // index 1..500
     QList<QString> alerts;       // index 1..500
@@ -36,7 +42,8 @@ MarkerPass EffectiveWithdrawAndAlerts(const db::ConnectionPtr& c, const Portfoli
                                       const QList<Position>& positions);
 
 struct PortfolioRead {
-    bool pricesRead = true;  // false: `balance` and `effective` are not to be shown
+    bool pricesRead = true;   // false: `balance` is not to be shown
+    bool markersRead = true;  // false: `effective` is not to be shown
     overview::RAccountBalance balance;
     QList<bool> effective;       // index 1..500
     QList<QString> alerts;       // index 1..500
@@ -72,7 +79,8 @@ ChartRead Print_Chart(const db::ConnectionPtr& c, const SelectionRequest& r);
 // `profit` (the position's profit in the coin).
 struct AlertState {
     AlertLine line;
-    QString withdrawalFee, defaultWithdrawalFee;
+    // The two blockchain fees as the currencies' answer gave them (nullopt: not read).
+    exchange::Figure withdrawalFee, defaultWithdrawalFee;
     bool withdrawEnabled = false;
 };
 AlertState Check_Alerts(const SelectionRequest& r, const Decimal& profit);
@@ -84,7 +92,7 @@ struct SelectionRead {
     QList<DetailItem> items;     // newest first
     QString balance0;            // the balance before the newest row
     AlertLine line;
-    QString withdrawalFee, defaultWithdrawalFee;
+    exchange::Figure withdrawalFee, defaultWithdrawalFee;
     bool withdrawEnabled = false;
 };
 

@@ -1,5 +1,6 @@
 #include "analytics/automated_trading_window.h"
 
+#include "exchange/exchange_caches.h"
 #include "platform/read_state.h"
 #include "core/plot_refresh.h"
 
@@ -542,6 +543,7 @@ void TForm6::Print_Wallets() {
     r.initialUsd = Decipher(investor->Initial_USD_Balance);
     r.initialEur = Decipher(investor->Initial_EUR_Balance);
     r.feeCoin = Decipher(options->FeeCurrency).toUpper();
+    r.listed = exchange::ListedMarkets();
     workers::Worker::Launch(new TPortfolioThread(this, ++portfolioGeneration_, r, running_, {&state_, &database_}));
 }
 
@@ -557,14 +559,13 @@ void TForm6::ApplyPortfolio(quint64 generation, const at::PortfolioRead& read) {
     // Without the prices the value shown stays, marked as not current (none
     // when it was never read), and so do the markers judged by it.
     valueNote->readEnded(read.pricesRead);
-    if (read.pricesRead) {
-        balance_ = read.balance;
-        EffectiveWith = read.effective;
-    }
-    platform::showFigure(Label34, QStringLiteral("USD"),
-                         read.pricesRead ? std::optional<QString>(FloatToStr(balance_.inUSD)) : std::nullopt);
-    platform::showFigure(Label36, QStringLiteral("EUR"),
-                         read.pricesRead ? std::optional<QString>(FloatToStr(balance_.inEUR)) : std::nullopt);
+    if (read.pricesRead) balance_ = read.balance;
+    if (read.markersRead) EffectiveWith = read.effective;
+    const auto text = [&read](const std::optional<Decimal>& v) {
+        return read.pricesRead && v ? std::optional<QString>(FloatToStr(*v)) : std::nullopt;
+    };
+    platform::showFigure(Label34, QStringLiteral("USD"), text(balance_.inUSD));
+    platform::showFigure(Label36, QStringLiteral("EUR"), text(balance_.inEUR));
     Alerts = read.alerts;
     shown_ = read.shown;
     if (shown_.isEmpty()) {

@@ -49,7 +49,8 @@ public:
     // The coin selected in the window (read by the code window for "form49").
     QString CoinGen;
     QString CanWithdraw = QStringLiteral("yes");
-    QString WithdrawalFee, DefaultWithdrawalFee, WithdrawalNetProfit;
+    exchange::Figure WithdrawalFee, DefaultWithdrawalFee;  // the blockchain fees (nullopt: not read)
+    QString WithdrawalNetProfit;
     QList<bool> EffectiveWith;   // index 1..500
     QList<QString> Alerts;       // index 1..500
 

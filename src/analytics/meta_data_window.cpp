@@ -49,15 +49,24 @@ Curve ReadCurve(const db::ConnectionPtr& second, const QString& coin, const QStr
     return out;
 }
 
-Position CurrentPosition(const QString& coin, const TTickers& tickers) {
-    auto ask = [&](const QString& market) {
-        const auto v = Decimal::parse(tickers.GetTicker(market).AskRate.trimmed());
-        return v ? *v : Decimal();
-    };
+std::optional<Position> CurrentPosition(const QString& coin, const TTickers& tickers) {
+    // A price the answer lacked gives no point (never one at 0).
+    const exchange::Figure btcUsd = tickers.GetTicker(QStringLiteral("BTC-USD")).AskRate;
+    if (!btcUsd) return std::nullopt;
     Position p;
-    p.x = ask(QStringLiteral("BTC-USD"));
+    p.x = *btcUsd;
     const QString upper = coin.toUpper();
-    p.y = upper == QLatin1String("BTC") ? p.x : (ask(upper + QStringLiteral("-BTC")) * p.x).roundTo(6);
+    if (upper == QLatin1String("BTC")) {
+        p.y = p.x;
+        return p;
+    }
+    const exchange::Figure coinBtc = tickers.GetTicker(upper + QStringLiteral("-BTC")).AskRate;
+    if (!coinBtc) return std::nullopt;
+    try {
+        p.y = (*coinBtc * p.x).roundTo(6);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
     return p;
 }
 

@@ -48,7 +48,9 @@ Curve ReadCurve(const db::ConnectionPtr& second, const QString& coin, const QStr
 struct Position {
     Decimal x, y;
 };
-Position CurrentPosition(const QString& coin, const TTickers& tickers);
+// The coin's current point at the tickers' asks (BTC-USD, and <COIN>-BTC for
+// a coin other than BTC); nullopt when the answer lacked one.
+std::optional<Position> CurrentPosition(const QString& coin, const TTickers& tickers);
 
 // A value of the coin's axis as "#,##0.########": the thousands grouped, at
 // most eight decimals and none for a whole number (system number format).

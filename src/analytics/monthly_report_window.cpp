@@ -1,5 +1,6 @@
 #include "analytics/monthly_report_window.h"
 
+#include "exchange/exchange_caches.h"
 #include "core/busy_window.h"
 #include "core/cipher.h"
 #include "core/investor.h"
@@ -130,10 +131,13 @@ void TForm33::PL_From_Sell_Trades() {
     const TTickers tickers = api.GetTickers();
     // Prices the exchange did not give are no value of 0: the value read
     // before in this showing stays, marked as not current, or none shows.
-    const bool read = api.lastStatus() == exchange::CallStatus::Ok;
-    valueNote->readEnded(read);
-    std::optional<overview::RAccountBalance> b;
-    if (read) b = overview::Calculate_AccountBalance(wallets.rows, tickers);
-    platform::showFigure(UsdNow, QStringLiteral("USD"), b ? std::optional<QString>(FloatToStr(b->inUSD)) : std::nullopt);
-    platform::showFigure(EurNow, QStringLiteral("EUR"), b ? std::optional<QString>(FloatToStr(b->inEUR)) : std::nullopt);
+    // An answer that lacked a price the value needs gives no value either.
+    overview::RAccountBalance b;
+    if (api.lastStatus() == exchange::CallStatus::Ok) b = overview::Calculate_AccountBalance(wallets.rows, tickers, exchange::ListedMarkets());
+    valueNote->readEnded(b.inUSD && b.inEUR);
+    const auto text = [](const std::optional<Decimal>& v) {
+        return v ? std::optional<QString>(FloatToStr(*v)) : std::nullopt;
+    };
+    platform::showFigure(UsdNow, QStringLiteral("USD"), text(b.inUSD));
+    platform::showFigure(EurNow, QStringLiteral("EUR"), text(b.inEUR));
 }

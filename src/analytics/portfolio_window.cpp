@@ -1,5 +1,6 @@
 #include "analytics/portfolio_window.h"
 
+#include "exchange/exchange_caches.h"
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/program_state.h"
@@ -48,6 +49,7 @@ overview::OverviewValues Valuate(const workers::WorkerEnv& env, const PassInput&
         one.investor = in.investor;
         one.active[size_t(i - 1)] = true;
         one.walletTable = in.walletTable;
+        one.listed = in.listed;
         const bool automated = i == overview::AutomatedTrading;
         workers::RunBody(env, automated ? kAutomatedTradingValue : kProductValue, nullptr, [&] {
             if (automated) {
@@ -215,6 +217,7 @@ portfolio::PassInput TForm146::passInput() const {
     in.investor = *state_.Investor.snapshot();
     in.active = portfolio::ActiveAccounts(in.investor, state_.sc.snapshot()->TR, products::feeExemptLoginKey());
     in.walletTable = state_.DB.Wallets;
+    in.listed = exchange::ListedMarkets();
     return in;
 }
 

@@ -37,6 +37,7 @@ struct PassInput {
     RInvestor investor;
     std::array<bool, overview::kAccounts> active{};
     QString walletTable;   // physical name of Wallets
+    exchange::Listing listed;  // the markets the exchange lists
 };
 // Values the active accounts one after the other on the calling thread: the
 // automated-trading account in body 73 (with a private connection for the

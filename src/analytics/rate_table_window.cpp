@@ -44,7 +44,7 @@ QString FormatRate(const QString& rate, const QString& quoteCurrency) {
 
 RCrypto FromTickers(const QString& market, const TTickers& tickers) {
     const TTicker t = tickers.GetTicker(market);
-    return RCrypto{market, QuoteOf(market), t.AskRate, t.BidRate};
+    return RCrypto{market, QuoteOf(market), exchange::FigureText(t.AskRate), exchange::FigureText(t.BidRate)};
 }
 
 } // namespace rates
@@ -206,7 +206,8 @@ void TForm147::Label5Click() {
     const QString market = ComboBox1->currentText() + QLatin1Char('-') + ComboBox4->currentText();
     TQuillmontApi api;
     const TTicker t = api.GetTicker_fast(market);
-    CryptoList << rates::RCrypto{market, ComboBox4->currentText(), t.AskRate, t.BidRate};
+    CryptoList << rates::RCrypto{market, ComboBox4->currentText(), exchange::FigureText(t.AskRate),
+                                 exchange::FigureText(t.BidRate)};
     RefreshTable();
     platform::ShowInfo(QStringLiteral("New market added"));
 }

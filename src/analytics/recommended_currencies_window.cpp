@@ -18,8 +18,6 @@ namespace recommended {
 
 namespace {
 
-// A rate or amount as the exchange gives it ("."); empty or unreadable reads 0.
-Decimal rate(const QString& text) { return Decimal::parse(text.trimmed()).value_or(Decimal()); }
 
 // `decimals` decimals; with `grouped` the fraction in groups of four separated by two blanks.
 QString fixed(const Decimal& x, int decimals, bool grouped) {
@@ -43,18 +41,26 @@ bool Listed(const Figures& f) {
 
 QList<Row> Rows(const TCurrencies& withdrawable, const TTickers& tickers, const QString& bankCurrency, bool coinView) {
     QList<Row> out;
-    const Decimal p = rate(tickers.GetTicker(QStringLiteral("BTC-") + bankCurrency.toUpper()).BidRate);
+    // A figure the answers lacked is no figure of 0: without the bank
+    // currency's price nothing is valued, a coin without its own prices or
+    // fee is left out.
+    const exchange::Figure bankBid = tickers.GetTicker(QStringLiteral("BTC-") + bankCurrency.toUpper()).BidRate;
+    if (!bankBid) return out;
+    const Decimal p = *bankBid;
     const Decimal keep = *Decimal::parse(u"0.9975");
     for (int i = 0; i < withdrawable.Count(); ++i) {
         const TCurrency& c = withdrawable[i];
         if (c.Symbol.toUpper() == QLatin1String("BTC")) continue;
         const TTicker t = tickers.GetTicker(c.Symbol + QStringLiteral("-BTC"));
+        if (!t.BidRate || !t.AskRate || !c.TxFee) continue;
         Figures f;
-        f.bid = rate(t.BidRate);
-        f.ask = rate(t.AskRate);
+        f.bid = *t.BidRate;
+        f.ask = *t.AskRate;
         if (f.ask.isZero()) continue;   // no market against BTC: no spread
-        f.confirmations = rate(c.MinConfirmations);
-        const Decimal fee = rate(c.TxFee);
+        const exchange::Figure confirmations = exchange::FigureOf(c.MinConfirmations);
+        if (!confirmations) continue;
+        f.confirmations = *confirmations;
+        const Decimal fee = *c.TxFee;
         Decimal minimum;
         try {
             minimum = fee * Decimal(4);

@@ -345,7 +345,7 @@ void CryptoDepositCard::LoadAddress2() {
 void CryptoDepositCard::applyAddress(const AddressAnswer& answer) {
     if (!addressAnswerShown(answer.coin, Label236->text())) return;
     addressReading_ = false;
-    const AddressView v = addressView(answer);
+    const AddressView v = addressView(answer, CoinNeedsTag(answer.coin));
     AddressView first = v;
     first.tagRows = first.copyTag = false;
     showAddress(first);

@@ -1,6 +1,7 @@
 #include "consumer_account/deposit_rules.h"
 
 #include "core/cipher.h"
+#include "exchange/coin_helpers.h"
 #include "exchange/deposit_reference.h"
 #include "funds/crypto_deposit_window.h"
 
@@ -23,11 +24,15 @@ QString noticeWithOurName(const QString& notice, const QString& exchangeName) {
     return out;
 }
 
-AddressView addressView(const std::optional<AddressAnswer>& answer) {
+AddressView addressView(const std::optional<AddressAnswer>& answer, bool tagNeeded) {
     AddressView v;
     if (!answer) return v;
     if (!answer->ok) {
         v.notice = kAddressNotRead;  // no account without an address: its read failed
+        return v;
+    }
+    if (LacksNeededTag(answer->address, tagNeeded)) {
+        v.notice = kTagNotRead;  // a deposit without the tag is lost: no address at all
         return v;
     }
     v.address = answer->address.cryptoAddress;
@@ -128,8 +133,8 @@ AutotradeStatus storeAutotradeDeposit(db::Database& database, const QString& inv
 
 namespace {
 std::optional<Decimal> priceOf(const TTickerList& tickers, const QString& symbol) {
-    const auto p = Decimal::parse(tickers.GetTicker(symbol).AskRate.trimmed());
-    if (!p || p->isZero() || *p < Decimal()) return std::nullopt;
+    const exchange::Figure p = tickers.GetTicker(symbol).AskRate;
+    if (!p || p->isZero()) return std::nullopt;
     return p;
 }
 } // namespace

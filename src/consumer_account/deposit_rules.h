@@ -60,7 +60,10 @@ struct AddressView {
     bool askTag = false;
     QString notice;
 };
-AddressView addressView(const std::optional<AddressAnswer>& answer);
+// `tagNeeded`: the coin's deposits need a tag (TagNeeded of its coin type);
+// an address answered without it shows nothing, copies nothing and asks
+// nothing (`notice`, kTagNotRead).
+AddressView addressView(const std::optional<AddressAnswer>& answer, bool tagNeeded = false);
 // Whether an answer read for `asked` is shown on the card while `chosen` is
 // the coin chosen (an answer for a coin no longer chosen is dropped).
 bool addressAnswerShown(const QString& asked, const QString& chosen);
@@ -129,5 +132,7 @@ bool feeShortfall(const std::optional<Decimal>& required, const Decimal& availab
 inline const QString kCannotCompute = QStringLiteral("cannot compute");
 inline const QString kAddressNotYet = QStringLiteral("The deposit address is not available yet. Try again later");
 inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
+inline const QString kTagNotRead =
+    QStringLiteral("The deposit address tag could not be read from the exchange. Try again later.");
 
 } // namespace consumer_account

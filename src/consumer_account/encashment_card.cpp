@@ -569,11 +569,10 @@ void EncashmentCard::LoadEncasherAddress() {
     if (entry.Currency.isEmpty()) return;
     const auto sc = ProgramState::current().sc.snapshot();
     const TCurrency c = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(upper);
-    Decimal txFee;
-    try {
-        txFee = MyStrToFloat(c.TxFee);
-    } catch (const std::exception&) {
-    }
+    // A blockchain fee the currencies' answer lacked is no fee of 0: the
+    // figures show nothing and nothing is encashed.
+    blockchainFeeRead_ = c.TxFee.has_value();
+    const Decimal txFee = c.TxFee.value_or(Decimal());
     const NoticeView notice = NoticeOf(c.Notice, sc->BT.isEmpty() ? QString() : Decipher(sc->BT));
     noticeText = notice.text;
     ImageNotice->setVisible(!c.Notice.isEmpty());
@@ -581,6 +580,8 @@ void EncashmentCard::LoadEncasherAddress() {
     offlineLine = notice.offline;
     const RCalFee f = fee(upper, amount());
     setFigures(FiguresOf(txFee, f.SellQuantity));
+    if (!blockchainFeeRead_)
+        for (QLabel* figure : {LabelFee, LabelMinAmount, LabelMin}) figure->clear();
 }
 
 void EncashmentCard::setConfirmed(bool on) {
@@ -598,7 +599,7 @@ void EncashmentCard::NumberBox2Change() {
     const RCalFee f = fee(ComboBox7->currentText(), amount());
     window_->Quillmont_fee_En = f.SellQuantity;
     feeAtLeast_ = f.SellQuantity + window_->Fee_Glob_En;
-    LabelFee->setText(ecFigure(feeAtLeast_));
+    LabelFee->setText(blockchainFeeRead_ ? ecFigure(feeAtLeast_) : QString());
     Control_1_Encash();
 }
 
@@ -710,6 +711,7 @@ void EncashmentCard::Control_1_Encash() {
     in.partnerListEmpty = ComboBox5->count() == 0;
     in.currencyListEmpty = ComboBox7->count() == 0;
     in.addressesNotRead = addressesNotRead_;
+    in.blockchainFeeNotRead = !blockchainFeeRead_ && ComboBox7->count() > 0;
     in.scheduled = RadioButton4->isChecked();
     in.feeUnpaid = ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
     const EncashCheckOutcome out = consumer_account::Control_1_Encash(in);
@@ -742,6 +744,7 @@ std::optional<EncashCardValues> EncashmentCard::values() const {
     const int c = ComboBox7->currentIndex();
     if (p < 0 || p >= window_->EncashIndexTable.size() || c < 0 || c >= window_->EncashAddress.size())
         return std::nullopt;
+    if (!blockchainFeeRead_) return std::nullopt;  // no encashment with a blockchain fee of 0
     EncashCardValues v;
     v.partner = window_->EncashIndexTable[p];
     v.partnerShown = ComboBox5->currentText();

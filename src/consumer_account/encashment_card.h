@@ -162,6 +162,7 @@ private:
     Decimal feeAtLeast_;
     bool busy_ = false;  // programmatic changes run no handlers
     bool addressesNotRead_ = false;  // the last coin list's address read failed
+    bool blockchainFeeRead_ = true;  // the chosen coin's blockchain fee was read
     int partnerLoads_ = 0;
     int partnerPass_ = 0;
 };

@@ -83,6 +83,7 @@ EncashCheckOutcome Control_1_Encash(const EncashCheckInput& in) {
     if (in.scheduled && amount > Decimal()) out.messages.clear();
     if (in.feeUnpaid) out.messages << QStringLiteral("Monthly fee is not paid. Account is limited");
     if (in.addressesNotRead) out.messages << kAddressesNotRead;
+    if (in.blockchainFeeNotRead) out.messages << kBlockchainFeeNotRead;
     return out;
 }
 

@@ -74,6 +74,9 @@ struct EncashCheckInput {
     // The deposit addresses could not be read: nothing is encashed
     // (kAddressesNotRead, also on a schedule).
     bool addressesNotRead = false;
+    // The coin's blockchain fee was not read: nothing is encashed with a fee
+    // of 0 (kBlockchainFeeNotRead, also on a schedule).
+    bool blockchainFeeNotRead = false;
 };
 struct EncashCheckOutcome {
     Decimal amount;  // a negative amount becomes 0

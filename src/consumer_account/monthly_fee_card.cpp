@@ -2,6 +2,7 @@
 
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/deposit_rules.h"
+#include "exchange/coin_helpers.h"
 #include "core/cipher.h"
 #include "core/keys.h"
 #include "core/program_state.h"
@@ -83,8 +84,12 @@ void TMonthlyFeeThread::Execute() {
         onCard([](MonthlyFeeCard& c) { c.showWarning(true); });
         TAddress address = api.GetAddresses(pair.key, pair.secret).GetAddress(cur);
         // An address list the exchange did not give is no account without an
-        // address: nothing is generated, and the card says it could not be read.
-        if (api.lastStatus() != exchange::CallStatus::Ok) {
+        // address, and an address without the tag its coin needs is no
+        // identity: nothing is generated, and the card says it could not be read.
+        const auto sc = state.sc.snapshot();
+        const bool tagNeeded = TagNeeded(exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(cur.toUpper()).CoinType,
+                                         {sc->Memo, sc->PingPong, sc->Pooled});
+        if (api.lastStatus() != exchange::CallStatus::Ok || LacksNeededTag(address, tagNeeded)) {
             onCard([](MonthlyFeeCard& c) {
                 c.Image66->hide();
                 c.Image68->hide();

@@ -778,7 +778,10 @@ void PaymentCard::LoadAddress() {
         ProgramState& state = ProgramState::current();
         const auto investor = state.Investor.snapshot();
         const TCurrency record = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(c.toUpper());
-        figures_.blockchainFee = numberOf(record.TxFee);
+        // A blockchain fee the currencies' answer lacked is no fee of 0: the
+        // figures built on it show nothing and nothing can be paid.
+        blockchainFeeRead_ = record.TxFee.has_value();
+        figures_.blockchainFee = record.TxFee.value_or(Decimal());
         w_->Fee_Glob = figures_.blockchainFee;
         const NoticeView notice = NoticeOf(record.Notice, state.sc.snapshot()->BT);
         if (notice.visible) {
@@ -787,9 +790,9 @@ void PaymentCard::LoadAddress() {
         }
         offline_ = notice.offline;
         computeFee();
-        Label69->setText(general(figures_.minAmount()));
+        Label69->setText(blockchainFeeRead_ ? general(figures_.minAmount()) : QString());
         minimum_ = figures_.minimum();
-        Label70->setText(general(minimum_));
+        Label70->setText(blockchainFeeRead_ ? general(minimum_) : QString());
         try {
             const db::ConnectionPtr conn = w_->databaseInUse().CON_4;
             figures_.reserved = Reserved_Fast(conn, db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
@@ -844,7 +847,10 @@ void PaymentCard::showBalance() {
     if (!known) figures_.balance = Decimal();
     maximum_ = known ? figures_.maximum() : Decimal();
     Label66->setText(known ? fixed8(figures_.balance) : QString());
-    Label71->setText(!known ? QString() : maximum_ > Decimal() ? general(maximum_) : QStringLiteral("0.00000000"));
+    // "Max" is the balance less the fees: none while the blockchain fee is not read.
+    Label71->setText(!known || !blockchainFeeRead_ ? QString()
+                     : maximum_ > Decimal()        ? general(maximum_)
+                                                   : QStringLiteral("0.00000000"));
     offlineLine->setText(StatusLine(offline_, balanceState_));
 }
 
@@ -872,7 +878,7 @@ void PaymentCard::computeFee() {
     feeComputed_ = fee.computed;
     figures_.serviceFee = fee.fee.SellQuantity;
     w_->Quillmont_fee = figures_.serviceFee;
-    Label68->setText(general(figures_.feeTotal()));
+    Label68->setText(blockchainFeeRead_ ? general(figures_.feeTotal()) : QString());
     if (auto* tip = w_->formsInUse().get<TForm105>())
         tip->setFees(general(figures_.blockchainFee), general(figures_.serviceFee), coin());
 }
@@ -1022,6 +1028,7 @@ void PaymentCard::Control_1() {
     in.scheduled = RadioButton2->isChecked();
     in.feeUnpaid = ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
     in.feeNotComputed = !feeComputed_ && !coin().isEmpty();
+    in.blockchainFeeNotRead = !blockchainFeeRead_ && !coin().isEmpty();
     in.balance = coin().isEmpty() ? BalanceState::Known : balanceState_;
     lastCheck_ = consumer_account::Control_1(in);
     const bool enabled = lastCheck_.commandsEnabled();
@@ -1146,6 +1153,7 @@ std::optional<OrderValues> PaymentCard::takeValues(OrderMode mode) const {
     const int kind = w_->PaymentIndex;
     const int partner = ComboBox1->currentIndex();
     if (coin().isEmpty() || !SendAllowed(balanceState_, RadioButton2->isChecked())) return std::nullopt;
+    if (!blockchainFeeRead_) return std::nullopt;  // no payment with a blockchain fee of 0
     if (kind == Partner && (partner < 0 || partner >= w_->IndexTable.size())) return std::nullopt;
     const auto investor = ProgramState::current().Investor.snapshot();
     OrderValues v;

@@ -185,6 +185,7 @@ private:
     PaymentFigures figures_;
     Decimal minimum_, maximum_;
     bool feeComputed_ = true;
+    bool blockchainFeeRead_ = true;  // the chosen coin's blockchain fee was read
     bool addressesNotRead_ = false;  // the last coin list's address read failed
     QWidget* card_ = nullptr;
     workers::WindowRead* balanceRead_ = nullptr;

@@ -19,14 +19,9 @@ bool passes(const AddressFilter& filter, const QString& symbol) {
     return !filter.rules || filter.rules(c) == QLatin1String("true");
 }
 
+// 0 for a price not read: the conversion then gives nothing (FiatToCoin's 0).
 Decimal askOf(const TTickers& tickers, const QString& market) {
-    const TTicker t = tickers.GetTicker(market);
-    if (t.Symbol.isEmpty() || t.AskRate.trimmed().isEmpty()) return {};
-    try {
-        return MyStrToFloat(t.AskRate);
-    } catch (...) {
-        return {};
-    }
+    return tickers.GetTicker(market).AskRate.value_or(Decimal());
 }
 
 } // namespace
@@ -169,6 +164,7 @@ ControlOutcome Control_1(const ControlInputs& in) {
     if (in.balance == BalanceState::Unavailable && !(in.scheduled && amount > Decimal()))
         out.messages << kBalanceUnavailable;
     if (in.addressesNotRead) out.messages << kAddressesNotRead;
+    if (in.blockchainFeeNotRead) out.messages << kBlockchainFeeNotRead;
     out.waiting = in.balance == BalanceState::Reading;
     return out;
 }

@@ -134,6 +134,10 @@ struct ControlInputs {
     bool scheduled = false;
     bool feeUnpaid = false;
     bool feeNotComputed = false;
+    // The coin's blockchain fee was not read (the currencies' answer lacked
+    // it): no fee of 0 is charged, nothing can be paid (kBlockchainFeeNotRead,
+    // also on a schedule).
+    bool blockchainFeeNotRead = false;
     // Not Known: the rules over the balance (1, 2 and 5) are not applied;
     // Reading holds the commands back without a message, Unavailable adds
     // kBalanceUnavailable, which the schedule override does not clear.
@@ -146,6 +150,8 @@ struct ControlOutcome {
     bool commandsEnabled() const { return messages.isEmpty() && !waiting; }
 };
 inline const QString kFeeNotComputedMessage = QStringLiteral("Can not calculate fee");
+inline const QString kBlockchainFeeNotRead =
+    QStringLiteral("The blockchain fee could not be read from the exchange. Try again later");
 inline const QString kAddressesNotRead =
     QStringLiteral("The deposit addresses could not be read (the exchange did not answer). Try again later");
 ControlOutcome Control_1(const ControlInputs& in);

@@ -9,6 +9,7 @@ namespace consumer_account {
 
 namespace {
 
+// A stored amount (a deciphered column): empty or unreadable counts 0.
 Decimal number(const QString& text) {
     if (text.trimmed().isEmpty()) return {};
     try {
@@ -27,9 +28,11 @@ bool stepUp(const FeeInputs& in, const Decimal& target, const Decimal& step, Dec
     while (target > converted) {
         if (round++ >= in.stepLimit) return false;
         const Decimal next = fee + step;
-        const Decimal value = in.convert ? in.convert(next) : Decimal();
+        const std::optional<Decimal> read = in.convert ? in.convert(next) : std::optional<Decimal>();
         ++steps;
         fee = next;
+        if (!read) return false;  // a value not worked out: not computed
+        const Decimal value = *read;
         if (value <= converted) {
             converted = value;
             return false;
@@ -65,12 +68,16 @@ FeeOutcome calculate(const FeeInputs& in) {
     Decimal fee = in.feePercent / Decimal::fromInt(100) * in.sellQuantity;
     Decimal converted;
     if (in.feeCoin.toUpper() == in.sellCoin.toUpper()) {
+        if (!in.figuresRead) out.computed = false;
         if (floor > fee) fee = floor;
         converted = fee;
     } else {
         if (in.minSell > fee) fee = in.minSell;
-        converted = in.convert ? in.convert(fee) : Decimal();
-        if (in.minSell > Decimal()) {
+        const std::optional<Decimal> read = in.convert ? in.convert(fee) : std::optional<Decimal>();
+        converted = read.value_or(Decimal());
+        // A figure or price not read computes no fee (never one at a minimum or price of 0).
+        if (!read || !in.figuresRead) out.computed = false;
+        if (out.computed && in.minSell > Decimal()) {
             const Decimal step = in.minSell / Decimal::fromInt(10);
             out.computed = stepUp(in, in.minFeeCoin, step, fee, converted, out.steps) &&
                            stepUp(in, floor, step, fee, converted, out.steps);
@@ -91,13 +98,24 @@ FeeInputs FeeInputsFrom(const QString& sellCoin, const Decimal& sellQuantity, co
     in.feeCoin = feeCoin.toUpper();
     in.feePercent = feePercent;
     const QString quote = QuoteOf(in.sellCoin);
-    in.minSell = number(markets.GetMarket(in.sellCoin + QLatin1Char('-') + quote).MinTradeSize);
-    in.minFeeCoin = number(markets.GetMarket(in.feeCoin + QLatin1Char('-') + quote).MinTradeSize);
+    // A market the list does not hold has no minimum (0: the notice shows);
+    // a listed market whose minimum the answer lacked is a figure not read.
+    const TMarket sellMarket = markets.GetMarket(in.sellCoin + QLatin1Char('-') + quote);
+    const TMarket feeMarket = markets.GetMarket(in.feeCoin + QLatin1Char('-') + quote);
+    in.minSell = sellMarket.MinTradeSize.value_or(Decimal());
+    in.minFeeCoin = feeMarket.MinTradeSize.value_or(Decimal());
+    const bool minimumsRead = !(!sellMarket.Symbol.isEmpty() && !sellMarket.MinTradeSize) &&
+                              !(!feeMarket.Symbol.isEmpty() && !feeMarket.MinTradeSize);
+    exchange::Figure txFee;
     for (const TCurrency& c : currencies)
         if (c.Symbol.toUpper() == in.feeCoin) {
-            in.txFeeOfFeeCoin = number(c.TxFee);
+            txFee = c.TxFee;
             break;
         }
+    in.txFeeOfFeeCoin = txFee.value_or(Decimal());
+    // The fee coin's own minimum counts only where the fee is converted into it.
+    const bool converted = in.feeCoin != in.sellCoin;
+    in.figuresRead = txFee.has_value() && (!converted || minimumsRead);
     // The two prices the conversion needs, taken once.
     auto needed = std::make_shared<TTickers>();
     for (const QString& symbol : {in.sellCoin + QStringLiteral("-BTC"), in.feeCoin + QStringLiteral("-BTC")}) {

@@ -29,12 +29,17 @@ struct FeeInputs {
     Decimal sellQuantity;
     QString feeCoin;            // the service's fee coin, upper-cased
     Decimal feePercent;         // the withdrawal fee in percent of the amount
-    Decimal minSell;            // MinTradeSize of sellCoin against its quote (0: no market)
+    Decimal minSell;            // MinTradeSize of sellCoin against its quote (0: no market, or not read)
     Decimal minFeeCoin;         // MinTradeSize of the fee coin against the same quote
-    Decimal txFeeOfFeeCoin;     // the fee coin's blockchain fee (0: unknown)
+    Decimal txFeeOfFeeCoin;     // the fee coin's blockchain fee
+    // false: a figure the fee needs (a listed market's minimum trade size,
+    // the fee coin's blockchain fee) was not read: the fee is not computed,
+    // never one stepped up to a minimum of 0.
+    bool figuresRead = true;
     // The value of an amount of sellCoin in the fee coin after the trading
-    // fee on each leg, over one ticker snapshot.
-    std::function<Decimal(const Decimal&)> convert;
+    // fee on each leg, over one ticker snapshot; nullopt when a price it
+    // needs was not read.
+    std::function<std::optional<Decimal>(const Decimal&)> convert;
     int stepLimit = 100000;     // per step-up round
 };
 

@@ -70,33 +70,37 @@ QString GetMarketAlert(const QString& mainC, const QString& quoteC) {
 
 // ---- Conversion between coins -------------------------------------------------------
 
-Decimal CALCULATE_Ammount(const TTickers& tickers, const QString& Sell_Coin, const Decimal& Sell_ammount,
-                          const QString& Buy_Coin, const Decimal& Fee) {
+std::optional<Decimal> CALCULATE_Ammount(const TTickers& tickers, const QString& Sell_Coin, const Decimal& Sell_ammount,
+                                         const QString& Buy_Coin, const Decimal& Fee) {
     const QString btc = QStringLiteral("BTC");
     const QString sell = Sell_Coin.toUpper();
     const QString buy = Buy_Coin.toUpper();
     try {
         const Decimal e = (Decimal(100) - Fee) / Decimal(100);
         // Sell leg: the amount's value in BTC.
-        const Decimal a = sell == btc
-            ? Sell_ammount
-            : exchange::RateOf(tickers.GetTicker(sell + QStringLiteral("-BTC")).BidRate) * Sell_ammount * e;
+        Decimal a = Sell_ammount;
+        if (sell != btc) {
+            const exchange::Figure bid = tickers.GetTicker(sell + QStringLiteral("-BTC")).BidRate;
+            if (!bid || bid->isZero()) return std::nullopt;
+            a = *bid * Sell_ammount * e;
+        }
         // Buy leg: BTC is the sell leg's value itself.
         if (buy == btc) return a;
-        const Decimal ask = exchange::RateOf(tickers.GetTicker(buy + QStringLiteral("-BTC")).AskRate);
-        if (ask.isZero()) return {};
-        return (a / ask) * e;
+        const exchange::Figure ask = tickers.GetTicker(buy + QStringLiteral("-BTC")).AskRate;
+        if (!ask || ask->isZero()) return std::nullopt;
+        return (a / *ask) * e;
     } catch (const std::overflow_error&) {
-        return {};
+        return std::nullopt;
     } catch (const std::domain_error&) {
-        return {};
+        return std::nullopt;
     }
 }
 
-Decimal CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
-                          const Decimal& Fee) {
+std::optional<Decimal> CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
+                                         const Decimal& Fee) {
     TQuillmontApi api;
     const TTickers tickers = api.GetTickers();
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
     return CALCULATE_Ammount(tickers, Sell_Coin, Sell_ammount, Buy_Coin, Fee);
 }
 
@@ -105,34 +109,60 @@ bool IsFiatCurrency(const QString& coin) {
            coin.compare(QLatin1String("USD"), Qt::CaseInsensitive) == 0;
 }
 
-Decimal BtcForFiat(const Decimal& amount, const Decimal& ask, const Decimal& Fee) {
-    if (ask.isZero() || ask.isNegative()) return {};
+std::optional<Decimal> BtcForFiat(const Decimal& amount, const exchange::Figure& ask, const Decimal& Fee) {
+    if (!ask || ask->isZero()) return std::nullopt;
     try {
-        return (amount / ask) * ((Decimal(100) - Fee) / Decimal(100));
+        return (amount / *ask) * ((Decimal(100) - Fee) / Decimal(100));
     } catch (const std::overflow_error&) {
-        return {};
+        return std::nullopt;
     } catch (const std::domain_error&) {
-        return {};
+        return std::nullopt;
     }
 }
 
-Decimal CALCULATE_AmmountFromFiat(const TTickers& tickers, const QString& Sell_Coin, const Decimal& Sell_ammount,
-                                  const QString& Buy_Coin, const Decimal& Fee) {
+std::optional<Decimal> CALCULATE_AmmountFromFiat(const TTickers& tickers, const QString& Sell_Coin,
+                                                 const Decimal& Sell_ammount, const QString& Buy_Coin,
+                                                 const Decimal& Fee) {
     if (!IsFiatCurrency(Sell_Coin)) return CALCULATE_Ammount(tickers, Sell_Coin, Sell_ammount, Buy_Coin, Fee);
-    const Decimal ask =
-        exchange::RateOf(tickers.GetTicker(QStringLiteral("BTC-") + Sell_Coin.toUpper()).AskRate);
-    const Decimal btc = BtcForFiat(Sell_ammount, ask, Fee);
-    if (btc.isZero()) return {};
+    const exchange::Figure ask = tickers.GetTicker(QStringLiteral("BTC-") + Sell_Coin.toUpper()).AskRate;
+    const std::optional<Decimal> btc = BtcForFiat(Sell_ammount, ask, Fee);
+    if (!btc) return std::nullopt;
     // The buy leg from BTC, as CALCULATE_Ammount takes it.
-    return CALCULATE_Ammount(tickers, QStringLiteral("BTC"), btc, Buy_Coin, Fee);
+    return CALCULATE_Ammount(tickers, QStringLiteral("BTC"), *btc, Buy_Coin, Fee);
 }
 
 // ---- Deposit address ------------------------------------------------------------------
 
+bool TagNeeded(const QString& coinType, const exchange::CoinTypeMarkers& markers) {
+    return !markers.Memo.isEmpty() && coinType.toUpper().contains(markers.Memo.toUpper());
+}
+
+bool LacksNeededTag(const TAddress& address, bool tagNeeded) {
+    return tagNeeded && !address.cryptoAddress.trimmed().isEmpty() && address.cryptoAddressTag.trimmed().isEmpty();
+}
+
+bool CoinNeedsTag(const QString& symbol) {
+    const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
+    const auto sc = ProgramState::current().sc.snapshot();
+    return TagNeeded(currencies->GetCurrency(symbol.toUpper()).CoinType, {sc->Memo, sc->PingPong, sc->Pooled});
+}
+
+bool LacksNeededTag(const TAddress& address) {
+    if (address.cryptoAddress.trimmed().isEmpty() || !address.cryptoAddressTag.trimmed().isEmpty()) return false;
+    return LacksNeededTag(address, CoinNeedsTag(address.currencySymbol));
+}
+
+TAddresses WholeIdentities(const TAddresses& addresses) {
+    TAddresses out;
+    for (const TAddress& a : addresses)
+        if (!LacksNeededTag(a)) out.Add(a);
+    return out;
+}
+
 RAddress PickAddress(const TAddresses& addresses, const QString& Currency) {
     const int i = addresses.FindFromBothEnds(
         [&](const TAddress& a) { return a.currencySymbol.compare(Currency, Qt::CaseInsensitive) == 0; });
-    if (i < 0) return {};
+    if (i < 0 || LacksNeededTag(addresses[i])) return {};
     return {addresses[i].cryptoAddress, addresses[i].cryptoAddressTag};
 }
 

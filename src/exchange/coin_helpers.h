@@ -54,29 +54,31 @@ QString GetMarketAlert(const QString& mainC, const QString& quoteC);
 //  - buy leg: into BTC the result is the sell leg's value; into another coin
 //    it is bought at the ask of "<COIN>-BTC", less the fee.
 // So the fee is applied twice between two coins other than BTC, once from
-// or into BTC. 0 when a needed price is missing, empty, zero or unreadable,
-// or when the value falls outside the decimal range. Exact decimal arithmetic
-// (products and quotients rounded to 18 digits).
-Decimal CALCULATE_Ammount(const TTickers& tickers, const QString& Sell_Coin, const Decimal& Sell_ammount,
-                          const QString& Buy_Coin, const Decimal& Fee);
+// or into BTC. nullopt when a price it needs was not read (missing, empty,
+// unreadable) or is 0, or when the value falls outside the decimal range:
+// no value is ever made of a price the answer lacked. Exact decimal
+// arithmetic (products and quotients rounded to 18 digits).
+std::optional<Decimal> CALCULATE_Ammount(const TTickers& tickers, const QString& Sell_Coin, const Decimal& Sell_ammount,
+                                         const QString& Buy_Coin, const Decimal& Fee);
 // The same at fresh exchange prices (one ticker request on an exchange-client
-// object of its own; an unreachable exchange gives 0).
-Decimal CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
-                          const Decimal& Fee);
+// object of its own; an unreachable exchange gives nullopt).
+std::optional<Decimal> CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
+                                         const Decimal& Fee);
 
 // The fiat currencies the exchange trades only against BTC, on the markets
 // "BTC-EUR" and "BTC-USD" (compared ignoring case).
 bool IsFiatCurrency(const QString& coin);
 // The BTC bought with `amount` of a fiat currency at `ask` (the ask of
 // "BTC-<FIAT>"), less the fee `Fee` (percent): amount / ask x (100 - Fee) / 100;
-// 0 when the ask is zero or negative or the value leaves the decimal range.
-Decimal BtcForFiat(const Decimal& amount, const Decimal& ask, const Decimal& Fee);
+// nullopt when the ask was not read or is 0, or the value leaves the decimal range.
+std::optional<Decimal> BtcForFiat(const Decimal& amount, const exchange::Figure& ask, const Decimal& Fee);
 // CALCULATE_Ammount where the sell coin may also be a fiat currency: its BTC
 // value is BtcForFiat at the ask of "BTC-<FIAT>", the way the withdrawal
 // windows buy BTC with a fiat fee (the market "<FIAT>-BTC" does not exist).
 // Any other sell coin, and the buy leg, as CALCULATE_Ammount.
-Decimal CALCULATE_AmmountFromFiat(const TTickers& tickers, const QString& Sell_Coin, const Decimal& Sell_ammount,
-                                  const QString& Buy_Coin, const Decimal& Fee);
+std::optional<Decimal> CALCULATE_AmmountFromFiat(const TTickers& tickers, const QString& Sell_Coin,
+                                                 const Decimal& Sell_ammount, const QString& Buy_Coin,
+                                                 const Decimal& Fee);
 
 // ---- Deposit address ------------------------------------------------------------------
 
@@ -85,9 +87,25 @@ struct RAddress {
     QString Tag;
 };
 
+// Whether the deposits of a coin of `coinType` need a tag (a memo) beside
+// the address: its coin type holds the memo marker (an empty marker never matches).
+bool TagNeeded(const QString& coinType, const exchange::CoinTypeMarkers& markers);
+// Whether an address entry is no whole deposit identity: it has an address
+// but not the tag its coin needs (`tagNeeded`). Such an entry is an identity
+// the answer lacked: no address of it is shown or copied, and nothing is
+// generated or stored from it.
+bool LacksNeededTag(const TAddress& address, bool tagNeeded);
+// TagNeeded of the coin `symbol` by its cached currency and the program's
+// memo marker (a coin the cache does not list needs no tag known to the client).
+bool CoinNeedsTag(const QString& symbol);
+// LacksNeededTag by CoinNeedsTag of the entry's coin.
+bool LacksNeededTag(const TAddress& address);
+// The entries of `addresses` that are whole identities (LacksNeededTag false), in order.
+TAddresses WholeIdentities(const TAddresses& addresses);
+
 // The entry of `addresses` whose currencySymbol equals `Currency` ignoring
 // case, looking at positions 0, n-1, 1, n-2, ... and taking the first found;
-// both fields empty when none matches.
+// both fields empty when none matches or it lacks the tag its coin needs.
 RAddress PickAddress(const TAddresses& addresses, const QString& Currency);
 // The deposit address of `Currency` of the account with the unwrapped key
 // pair `ap`/`sc` (one signed request on an exchange-client object of its own).

@@ -5,10 +5,7 @@
 
 TTicker TTickerList::GetTicker(const QString& aSymbol) const {
     const int i = FindFromBothEnds([&](const TTicker& t) { return t.Symbol == aSymbol; });
-    TTicker found = i < 0 ? TTicker{} : items_.at(i);
-    if (found.BidRate.isEmpty()) found.BidRate = QStringLiteral("0");
-    if (found.AskRate.isEmpty()) found.AskRate = QStringLiteral("0");
-    return found;
+    return i < 0 ? TTicker{} : items_.at(i);
 }
 
 namespace exchange {
@@ -26,6 +23,13 @@ ExchangeCaches& ExchangeCaches::current() {
 }
 
 void ExchangeCaches::setCurrent(ExchangeCaches* caches) { g_current = caches; }
+
+Listing ListedMarkets(const ExchangeCaches& caches) {
+    const auto markets = caches.MarketList.snapshot();
+    return markets->isEmpty() ? Listing() : Listing(*markets);
+}
+
+Listing ListedMarkets() { return ListedMarkets(ExchangeCaches::current()); }
 
 PassResult RefreshCurrencies(ExchangeCaches& caches) {
     TQuillmontApi api;

@@ -23,13 +23,18 @@ class TTickerList : public TExchangeList<TTicker> {
 public:
     TTickerList() = default;
     explicit TTickerList(const TTickers& tickers) { items_ = tickers.Items(); }
-    // Exact and case-sensitive; positions 0, n-1, 1, n-2, ... The result's
-    // empty BidRate/AskRate read "0"; no match gives an empty ticker with
-    // BidRate = AskRate = "0".
+    // Exact and case-sensitive; positions 0, n-1, 1, n-2, ... No match gives
+    // an empty ticker, whose prices were not read.
     TTicker GetTicker(const QString& aSymbol) const;
 };
 
 namespace exchange {
+
+struct ExchangeCaches;
+// The markets the cached markets answer lists (exchange::Listing; none read
+// yet: every missing price counts as not read).
+Listing ListedMarkets(const ExchangeCaches& caches);
+Listing ListedMarkets();
 
 struct ExchangeCaches {
     Shared<TCurrencies> CurrencyList;

@@ -4,6 +4,8 @@
 #include "exchange/quillmont_api.h"
 
 #include <QHeaderView>
+
+#include <algorithm>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -106,29 +108,57 @@ QString WithdrawalRules(const TCurrency& currency, const CoinTypeMarkers& marker
     return WithdrawalRules(currency.Status, currency.CoinType, currency.Notice, markers, mode, wording);
 }
 
-Decimal RateOf(const QString& text) {
+Figure FigureOf(const QString& text) {
     const QString t = text.trimmed();
-    if (t.isEmpty()) return Decimal();
+    if (t.isEmpty()) return std::nullopt;
     const auto d = Decimal::parse(t);
-    return d && !d->isNegative() ? *d : Decimal();
+    if (!d || d->isNegative()) return std::nullopt;
+    return d;
 }
 
-Decimal AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePercent, const QString& fiat,
-                           const TTickers& tickers) {
+QString FigureText(const Figure& figure) { return figure ? figure->toString() : QString(); }
+
+Listing::Listing(const TMarkets& markets) {
+    QList<QString> symbols;
+    symbols.reserve(markets.Count());
+    for (const TMarket& m : markets) symbols.append(m.Symbol);
+    std::sort(symbols.begin(), symbols.end());
+    symbols_ = std::move(symbols);
+}
+
+bool Listing::lists(const QString& market) const {
+    if (!symbols_) return true;
+    return std::binary_search(symbols_->begin(), symbols_->end(), market);
+}
+
+std::optional<Decimal> PriceForValue(const TTickers& tickers, const QString& market, const Listing& listed, bool ask) {
+    const TTicker t = tickers.GetTicker(market);
+    const Figure price = ask ? t.AskRate : t.BidRate;
+    if (price) return price;
+    if (t.Symbol.isEmpty() && !listed.lists(market)) return Decimal();  // no such market: no price there
+    return std::nullopt;
+}
+
+std::optional<Decimal> AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePercent,
+                                          const QString& fiat, const TTickers& tickers, const Listing& listed) {
     try {
         const Decimal f = (Decimal(100) - feePercent) / Decimal(100);
         Decimal sum;
         for (const Holding& h : holdings) {
             const QString c = h.currency.toUpper();
-            if (c == QLatin1StringView("BTC"))
+            if (c == QLatin1StringView("BTC")) {
                 sum += h.amount;
-            else
-                sum += f * h.amount * RateOf(tickers.GetTicker(c + QStringLiteral("-BTC")).BidRate);
+                continue;
+            }
+            const std::optional<Decimal> bid = PriceForValue(tickers, c + QStringLiteral("-BTC"), listed);
+            if (!bid) return std::nullopt;  // a price not read: no value, never a part of it
+            sum += f * h.amount * *bid;
         }
-        const Decimal fiatBid = RateOf(tickers.GetTicker(QStringLiteral("BTC-") + fiat.toUpper()).BidRate);
-        return (f * sum * fiatBid).roundHalfEven(2);
+        const std::optional<Decimal> fiatBid = PriceForValue(tickers, QStringLiteral("BTC-") + fiat.toUpper(), listed);
+        if (!fiatBid) return std::nullopt;
+        return (f * sum * *fiatBid).roundHalfEven(2);
     } catch (const std::exception&) {
-        return Decimal();  // amounts beyond the decimal range: no value rather than a wrong one
+        return std::nullopt;  // amounts beyond the decimal range: no value rather than a wrong one
     }
 }
 
@@ -202,10 +232,12 @@ bool TBalances::Print(const QString& Options_Fees, QTableWidget* StringGrid,
         setCell(StringGrid, row, 1, exchange::DisplayAmount(shown[row].amount));
     }
     const QString fiat = Decipher(Investor_RS_Default_Deposit_Currency).toUpper();
-    const Decimal value = exchange::AccountValueInFiat(shown, *fee, fiat, freshTickers());
+    // A value whose prices were not read is not shown: the label empties, the balance stays.
+    const std::optional<Decimal> value = exchange::AccountValueInFiat(shown, *fee, fiat, freshTickers());
     if (LabelX)
-        LabelX->setText(QStringLiteral("Account balance ") + exchange::DisplayAmount(value) + QLatin1Char(' ') + fiat);
-    AccountBalance = value;
+        LabelX->setText(value ? QStringLiteral("Account balance ") + exchange::DisplayAmount(*value) + QLatin1Char(' ') + fiat
+                              : QString());
+    if (value) AccountBalance = *value;
     return true;
 }
 
@@ -235,9 +267,10 @@ bool TBalances::Print_for_RS(QTableWidget* StringGrid, const QString& BttxFee, Q
         ++row;
     }
     const QString fiat = L18 ? L18->text().toUpper() : QString();
-    const Decimal value = exchange::AccountValueInFiat(shown, *fee, fiat, freshTickers());
+    const std::optional<Decimal> value = exchange::AccountValueInFiat(shown, *fee, fiat, freshTickers());
     if (L19)
-        L19->setText(QStringLiteral("Account balance ") + exchange::DisplayAmount(value) + QLatin1Char(' ') + fiat);
+        L19->setText(value ? QStringLiteral("Account balance ") + exchange::DisplayAmount(*value) + QLatin1Char(' ') + fiat
+                           : QString());
     return true;
 }
 

@@ -2,7 +2,8 @@
 // Records and lists of the exchange client. Records are plain values; lists
 // are ordered arrays of them that belong to whoever received them. Text
 // fields hold the exchange's text exactly as sent; balance and summary
-// amounts are exact decimals.
+// amounts are exact decimals; the figures a window computes from (prices,
+// fees, minimums) are exchange::Figure, not read apart from 0.
 #include "core/numeric.h"
 
 #include <QDateTime>
@@ -13,6 +14,22 @@ class QLabel;
 class QTableWidget;
 class QTreeWidget;
 
+namespace exchange {
+// A figure of an exchange answer (a price, a fee, a minimum): its value, or
+// nullopt when the answer did not give it. The parser decides it once
+// (FigureOf): a member that is missing, null or empty, or whose text is no
+// number or a negative one, is a figure not read, never 0. Every reader faces
+// the nullopt: nothing shown, and no quantity, fee or stored amount computed
+// from it.
+using Figure = std::optional<Decimal>;
+// The figure an answer's text gives (plain "." decimal text, an exponent
+// allowed, surrounding blanks ignored).
+Figure FigureOf(const QString& text);
+// A figure as the exchange's own text would show it ("." decimal, no
+// exponent); empty when it was not read.
+QString FigureText(const Figure& figure);
+} // namespace exchange
+
 struct TCandle {
     QString startsAt;  // as sent (UTC)
     QString open, high, low, close, Volume, quoteVolume;
@@ -20,12 +37,14 @@ struct TCandle {
 
 struct TTicker {
     QString Symbol;  // market symbol base-quote
-    QString LastTradeRate, BidRate, AskRate;
+    exchange::Figure LastTradeRate, BidRate, AskRate;
     QString updatedAt;  // as sent (UTC)
 };
 
 struct TMarket {
-    QString BaseCurrencySymbol, QuoteCurrencySymbol, MinTradeSize, Symbol, Status, Notice;
+    QString BaseCurrencySymbol, QuoteCurrencySymbol;
+    exchange::Figure MinTradeSize;
+    QString Symbol, Status, Notice;
     QString LogoUrl, precision, createdAt;
     QString prohibitedIn, associatedTermsOfService, tags;
 };
@@ -50,7 +69,9 @@ struct TBalance {
 };
 
 struct TCurrency {
-    QString Symbol, Name, CoinType, MinConfirmations, Notice, TxFee, Status, LogoUrl;
+    QString Symbol, Name, CoinType, MinConfirmations, Notice;
+    exchange::Figure TxFee;  // the blockchain fee of a withdrawal
+    QString Status, LogoUrl;
     int Index = 0;
     QString currencySymbol, currencyNotice, marketNotice;
     QString prohibitedIn, baseAddress, associatedTermsOfService, tags;
@@ -188,12 +209,13 @@ public:
     // The holdings grid and value label of the regular-savings account window:
     // `Options_Fees` and `Investor_RS_Default_Deposit_Currency` are enciphered.
     // Shown balances are written in consecutive rows. Fetches the tickers
-    // itself. Returns false (touching nothing) when the fee setting is not a
-    // number.
+    // itself; the value label empties (the balance stays) when a price it
+    // needs was not read. Returns false (touching nothing) when the fee
+    // setting is not a number.
     bool Print(const QString& Options_Fees, QTableWidget* StringGrid, const QString& Investor_RS_Default_Deposit_Currency,
                QLabel* LabelX, Decimal& AccountBalance) const;
     // The account value in the fiat `DefCurr` (both arguments enciphered);
-    // nullopt when the fee setting is not a number.
+    // nullopt when the fee setting is not a number or a price was not read.
     std::optional<Decimal> FiatSummar_for_RS(const QString& BttxFee, const QString& DefCurr) const;
     // As Print with the totals, a plain fee text, the fiat from L18 and the
     // result in L19. Returns false when the fee is not a number.
@@ -276,9 +298,28 @@ QString WithdrawalRules(const QString& Status, const QString& CoinType, const QS
 QString WithdrawalRules(const TCurrency& currency, const CoinTypeMarkers& markers, WithdrawalRuleMode mode,
                         PooledWording wording = PooledWording::Client);
 
-// ---- Rates ---------------------------------------------------------------------
-// A ticker rate ("." decimal text); empty, unreadable or negative text reads 0.
-Decimal RateOf(const QString& text);
+// ---- Prices of a value ----------------------------------------------------------
+// The markets the exchange lists (its markets answer). A market it does not
+// list has no price by the exchange's own rule (a holding priced only there
+// counts 0, as a value has always counted it); a listed market whose ticker
+// or price an answer lacked is a price not read, and no value is made of it.
+// Made without a markets answer (none read yet) it knows of no market not
+// listed: every missing price is one not read.
+class Listing {
+public:
+    Listing() = default;
+    explicit Listing(const TMarkets& markets);
+    bool lists(const QString& market) const;
+    bool known() const { return symbols_.has_value(); }
+
+private:
+    std::optional<QList<QString>> symbols_;  // sorted
+};
+// The price of `market` (its bid, or its ask with `ask`) for a value: the
+// figure the tickers give; 0 when the exchange does not list the market;
+// nullopt when it lists it and the tickers lacked the price.
+std::optional<Decimal> PriceForValue(const TTickers& tickers, const QString& market, const Listing& listed,
+                                     bool ask = false);
 
 // ---- Account value -----------------------------------------------------------
 struct Holding {
@@ -288,9 +329,11 @@ struct Holding {
 // The value of the holdings in `fiat` after the fee (percent) on each
 // conversion step: BTC counts once, other coins through their "-BTC" bid
 // twice; the BTC-fiat bid converts the sum; rounded to 2 decimals, ties to even.
-// A missing or unreadable rate counts as 0; a value beyond the decimal range gives 0.
-Decimal AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePercent, const QString& fiat,
-                           const TTickers& tickers);
+// A market the exchange does not list prices its holding at 0
+// (PriceForValue); nullopt when a price it needs was not read (no part of
+// the holdings is ever the value) or the value leaves the decimal range.
+std::optional<Decimal> AccountValueInFiat(const QList<Holding>& holdings, const Decimal& feePercent, const QString& fiat,
+                                          const TTickers& tickers, const Listing& listed = Listing());
 // The holdings a regular-savings balance grid lists (TBalances::Print): every
 // currency but the credit token "BTXCRD" whose available amount, rounded to
 // 12 decimals, is not 0, with that available amount, in the list's order.

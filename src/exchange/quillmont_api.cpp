@@ -125,9 +125,18 @@ bool CertainRefusal(int httpStatus, const QString& exchangeCode) {
 
 namespace {
 
+// A summary figure: empty text is none (0), other text must be a number.
 Decimal amount(const QString& text) {
     if (text.isEmpty()) return Decimal();
     const auto d = Decimal::parse(text);
+    if (!d) throw ConversionError(QStringLiteral("'%1' is not a valid number").arg(text));
+    return *d;
+}
+
+// A balance figure the answer must give: empty text is no balance of 0 but
+// a balance not read, and the read fails as it does for a missing member.
+Decimal requiredAmount(const QString& text) {
+    const auto d = Decimal::parse(text.trimmed());
     if (!d) throw ConversionError(QStringLiteral("'%1' is not a valid number").arg(text));
     return *d;
 }
@@ -329,8 +338,8 @@ Record TQuillmontApi::readRecord(const HttpRequest& request, Fill fill) {
 namespace {
 void fillBalance(const Element& e, TBalance& b) {
     b.Currency = e.required(QLatin1StringView("currencySymbol"));
-    b.Balance = amount(e.required(QLatin1StringView("total")));
-    b.Available = amount(e.required(QLatin1StringView("available")));
+    b.Balance = requiredAmount(e.required(QLatin1StringView("total")));
+    b.Available = requiredAmount(e.required(QLatin1StringView("available")));
 }
 }
 
@@ -357,7 +366,7 @@ TBalances TQuillmontApi::GetBalances_2(const QString& px2, const QString& ak2, c
     const ApiKeyPair keys = UnwrapKeyPair(px2, ak2, sc2);
     return readList<TBalances>(SignedRequest("GET", endpoints_.balances, nullptr, {}, keys.key, keys.secret),
                                Reading::Unguarded, [](const Element& e, TBalances& list) {
-                                   if (amount(e.required(QLatin1StringView("available"))).isNegative()) return true;
+                                   if (requiredAmount(e.required(QLatin1StringView("available"))).isNegative()) return true;
                                    TBalance b;
                                    fillBalance(e, b);
                                    list.Add(b);
@@ -899,13 +908,13 @@ void fillCurrencyCommon(const Element& e, TCurrency& c) {
     c.MinConfirmations = e.textTest(QLatin1StringView("minConfirmations"));
     c.Notice = e.textTest(QLatin1StringView("notice"));
     c.LogoUrl = e.textTest(QLatin1StringView("logoUrl"));
-    c.TxFee = e.textTest(QLatin1StringView("txFee"));
+    c.TxFee = exchange::FigureOf(e.textTest(QLatin1StringView("txFee")));
 }
 
 void fillMarketShort(const Element& e, TMarket& m) {
     m.QuoteCurrencySymbol = e.textTest(QLatin1StringView("quoteCurrencySymbol"));
     m.BaseCurrencySymbol = e.textTest(QLatin1StringView("baseCurrencySymbol"));
-    m.MinTradeSize = e.textTest(QLatin1StringView("minTradeSize"));
+    m.MinTradeSize = exchange::FigureOf(e.textTest(QLatin1StringView("minTradeSize")));
     m.Symbol = e.textTest(kSymbol);
     m.Status = e.textTest(QLatin1StringView("status"));
     m.Notice = e.textTest(QLatin1StringView("notice"));
@@ -913,9 +922,9 @@ void fillMarketShort(const Element& e, TMarket& m) {
 
 void fillTicker(const Element& e, TTicker& t) {
     t.Symbol = e.textTest(kSymbol);
-    t.LastTradeRate = e.textTest(QLatin1StringView("lastTradeRate"));
-    t.BidRate = e.textTest(QLatin1StringView("bidRate"));
-    t.AskRate = e.textTest(QLatin1StringView("askRate"));
+    t.LastTradeRate = exchange::FigureOf(e.textTest(QLatin1StringView("lastTradeRate")));
+    t.BidRate = exchange::FigureOf(e.textTest(QLatin1StringView("bidRate")));
+    t.AskRate = exchange::FigureOf(e.textTest(QLatin1StringView("askRate")));
     t.updatedAt = e.textTest(QLatin1StringView("updatedAt"));
 }
 
@@ -962,7 +971,7 @@ TCurrency TQuillmontApi::GetCurrency_fast(const QString& Symbol) {
         result.Status = e.textTest(QLatin1StringView("status"));
         result.Notice = e.textTest(QLatin1StringView("notice"));
         result.LogoUrl = e.textTest(QLatin1StringView("logoUrl"));
-        result.TxFee = e.textTest(QLatin1StringView("txFee"));
+        result.TxFee = exchange::FigureOf(e.textTest(QLatin1StringView("txFee")));
         return false;
     });
 }
@@ -973,7 +982,7 @@ TMarkets TQuillmontApi::GetMarkets() {
         m.Symbol = e.textTest(kSymbol);
         m.BaseCurrencySymbol = e.textTest(QLatin1StringView("baseCurrencySymbol"));
         m.QuoteCurrencySymbol = e.textTest(QLatin1StringView("quoteCurrencySymbol"));
-        m.MinTradeSize = e.textTest(QLatin1StringView("minTradeSize"));
+        m.MinTradeSize = exchange::FigureOf(e.textTest(QLatin1StringView("minTradeSize")));
         m.Status = e.textTest(QLatin1StringView("status"));
         m.Notice = e.textTest(QLatin1StringView("notice"));
         m.precision = e.textTest(QLatin1StringView("precision"));

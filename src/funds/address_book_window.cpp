@@ -501,7 +501,7 @@ void TForm158::Load(int i) {
         cards->setCurrentWidget(ownCard);
         return;
     }
-    Addresses = read;
+    Addresses = WholeIdentities(read);  // an entry without the tag its coin needs is not listed
     // "Details" shows the current row once the list is filled: the first at
     // the account's opening; after a search, a clear or "Generate new" the
     // address chosen before while it is listed, none when it is not.
@@ -614,7 +614,8 @@ void TForm158::LoadAddress2() {
             list = api.GetAddresses(pair.key, pair.secret);
         }
     }
-    const TAddress a = list.GetAddress(Label236->text());
+    TAddress a = list.GetAddress(Label236->text());
+    if (LacksNeededTag(a)) a = TAddress{};  // no address shown without the tag its coin needs
     Memo3->setPlainText(a.cryptoAddress);
     Memo4->setPlainText(a.cryptoAddressTag);
     const bool tagged = !a.cryptoAddressTag.isEmpty();

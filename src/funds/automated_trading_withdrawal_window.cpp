@@ -27,10 +27,6 @@ namespace atwithdrawal {
 
 namespace {
 const Decimal kLeg = Decimal::fromRaw(Decimal::unit() / 10000 * 9975);
-Decimal rate(const QString& text) {
-    const std::optional<Decimal> v = Decimal::parse(text.trimmed());
-    return v && !v->isNegative() ? *v : Decimal();
-}
 } // namespace
 
 Decimal convert(const Decimal& x, const Decimal& bidA, const Decimal& askB) {
@@ -43,13 +39,13 @@ Decimal convert(const Decimal& x, const Decimal& bidA, const Decimal& askB) {
 }
 
 // Bitcoin has no market against itself: its price in bitcoin is 1.
-Decimal bidOf(const TTickers& tickers, const QString& coin) {
+exchange::Figure bidOf(const TTickers& tickers, const QString& coin) {
     if (coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0) return Decimal(1);
-    return rate(tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).BidRate);
+    return tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).BidRate;
 }
-Decimal askOf(const TTickers& tickers, const QString& coin) {
+exchange::Figure askOf(const TTickers& tickers, const QString& coin) {
     if (coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0) return Decimal(1);
-    return rate(tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).AskRate);
+    return tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).AskRate;
 }
 
 StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
@@ -275,27 +271,33 @@ void TForm49::FormShow() {
     Label2->setText(QStringLiteral("Cryptocurrency : ") + coin);
     Label3->setText(QStringLiteral("Withdraw with ") + coin + QStringLiteral(" default address and tag"));
     Label6->setText(QStringLiteral("Use Quillmont ") + fee + QStringLiteral(" default withdraw cryptocurrency"));
-    const Decimal coinFee = withdrawal::lineValue(in_.withdrawalFee);
-    const Decimal defaultFee = withdrawal::lineValue(in_.defaultWithdrawalFee);
-    Label13->setText(in_.withdrawalFee);
-    Label20->setText(MyFloatToStr(Decimal(4) * coinFee));
-    Label15->setText(in_.defaultWithdrawalFee);
-    Label21->setText(MyFloatToStr(Decimal(4) * defaultFee));
+    // A fee the currencies' answer lacked shows nothing and judges nothing.
+    const auto fourTimes = [](const exchange::Figure& fee) {
+        return fee ? MyFloatToStr(Decimal(4) * *fee) : QString();
+    };
+    Label13->setText(exchange::FigureText(in_.withdrawalFee));
+    Label20->setText(fourTimes(in_.withdrawalFee));
+    Label15->setText(exchange::FigureText(in_.defaultWithdrawalFee));
+    Label21->setText(fourTimes(in_.defaultWithdrawalFee));
     Label16->setText(QStringLiteral("Profit : ") + in_.netProfit);
     Label22->setText(QStringLiteral("as ") + fee + QStringLiteral(" fee : "));
     Label28->setText(QStringLiteral("as ") + fee);
     // 6, 7, 8.
     TQuillmontApi api;
     const TTickers tickers = api.GetTickers();
-    // Prices the exchange did not give convert nothing: no amount of 0 shows,
-    // and the withdrawal in the default currency, which needs them, is not offered.
-    const bool pricesRead = api.lastStatus() == exchange::CallStatus::Ok;
-    const Decimal bid = atwithdrawal::bidOf(tickers, coin);
-    const Decimal ask = atwithdrawal::askOf(tickers, fee);
-    const Decimal p = atwithdrawal::convert(coinFee, bid, ask);
+    // Prices the exchange did not give (the read failed, or its answer lacked
+    // them) convert nothing: no amount of 0 shows, and the withdrawal in the
+    // default currency, which needs them, is not offered.
+    const exchange::Figure bidRead = atwithdrawal::bidOf(tickers, coin);
+    const exchange::Figure askRead = atwithdrawal::askOf(tickers, fee);
+    const bool pricesRead = api.lastStatus() == exchange::CallStatus::Ok && bidRead && askRead;
+    const Decimal bid = bidRead.value_or(Decimal()), ask = askRead.value_or(Decimal());
     const auto converted = [pricesRead](const Decimal& value) { return pricesRead ? FormatFixed(value, 8) : QString(); };
-    Label23->setText(converted(p));
-    if (pricesRead && defaultFee <= p) RadioButton2->setChecked(true);
+    const std::optional<Decimal> p =
+        in_.withdrawalFee ? std::optional<Decimal>(atwithdrawal::convert(*in_.withdrawalFee, bid, ask)) : std::nullopt;
+    Label23->setText(p ? converted(*p) : QString());
+    // The default currency is chosen by its fee only when both fees were read.
+    if (pricesRead && p && in_.defaultWithdrawalFee && *in_.defaultWithdrawalFee <= *p) RadioButton2->setChecked(true);
     else RadioButton1->setChecked(true);
     // 9, 10.
     if (RadioButton1->isEnabled() || RadioButton2->isEnabled()) {
@@ -322,6 +324,9 @@ void TForm49::FormShow() {
     if (!pricesRead) {
         RadioButton2->setEnabled(false);
         Label25->setText(atwithdrawal::kPricesUnread);
+    } else if (!in_.defaultWithdrawalFee) {
+        RadioButton2->setEnabled(false);
+        Label25->setText(atwithdrawal::kFeeUnread);
     } else if (bid.isZero()) {
         RadioButton2->setEnabled(false);
         Label25->setText(QStringLiteral("Zero BID price. Can not use default currency withdrawal"));
@@ -358,23 +363,32 @@ void TForm49::MinimalAmount() {
     } catch (const std::exception&) {
         limit = Decimal();
     }
+    bool feeRead = true;
     if (RadioButton1->isChecked()) {
-        if (withdrawal::lineValue(Label13->text()) + withdrawal::lineValue(Label20->text()) > limit) ok = false;
+        // The coin's fee as held (a fee not read is no minimum of 0 that any amount covers).
+        feeRead = in_.withdrawalFee.has_value();
+        if (!feeRead || *in_.withdrawalFee * Decimal(5) > limit) ok = false;
     } else if (RadioButton2->isChecked()) {
         TQuillmontApi api;
         const TTickers tickers = api.GetTickers();
         // A fee converted at prices nobody read is no fee of 0 that any amount covers.
-        pricesRead = api.lastStatus() == exchange::CallStatus::Ok;
-        const Decimal f = atwithdrawal::convert(
-            withdrawal::lineValue(Label15->text()) + withdrawal::lineValue(Label21->text()),
-            atwithdrawal::bidOf(tickers, feeCurrency()), atwithdrawal::askOf(tickers, Coin));
-        if (!pricesRead || f > limit) ok = false;
+        const exchange::Figure bid = atwithdrawal::bidOf(tickers, feeCurrency());
+        const exchange::Figure ask = atwithdrawal::askOf(tickers, Coin);
+        pricesRead = api.lastStatus() == exchange::CallStatus::Ok && bid && ask;
+        feeRead = in_.defaultWithdrawalFee.has_value();
+        if (!pricesRead || !feeRead) {
+            ok = false;
+        } else {
+            const Decimal f = atwithdrawal::convert(*in_.defaultWithdrawalFee * Decimal(5), *bid, *ask);
+            if (f > limit) ok = false;
+        }
     }
     // A profit of nothing cannot be withdrawn.
     if (!(withdrawal::lineValue(WithDrawalAmount) > Decimal())) ok = false;
     Label24->clear();
     if (!ok) {
         Label24->setText(!pricesRead                  ? atwithdrawal::kPricesUnread
+                         : !feeRead                     ? atwithdrawal::kFeeUnread
                          : shareButtons[3]->isChecked() ? withdrawal::kBelowMinimumAtAll
                                                         : withdrawal::kBelowMinimum);
         continueEntry.setEnabled(false);

@@ -25,17 +25,18 @@ namespace atwithdrawal {
 // x of currency A into currency B through BTC, 99.75 % per leg:
 // x x bid(A) x 0.9975 / ask(B) x 0.9975; 0 when ask(B) is 0.
 Decimal convert(const Decimal& x, const Decimal& bidA, const Decimal& askB);
-// The bid and ask of market coin + "-BTC" (0 when missing or not a number);
-// 1 for BTC itself, which has no market against itself.
-Decimal bidOf(const TTickers& tickers, const QString& coin);
-Decimal askOf(const TTickers& tickers, const QString& coin);
+// The bid and ask of market coin + "-BTC" as the answer gave them (nullopt
+// when it lacked the market or the price); 1 for BTC itself, which has no
+// market against itself.
+exchange::Figure bidOf(const TTickers& tickers, const QString& coin);
+exchange::Figure askOf(const TTickers& tickers, const QString& coin);
 
 // What the automated-trading window holds for the selected coin.
 struct ProfitInputs {
     QString canWithdraw = QStringLiteral("yes");  // "yes" or "onlyDefault"
-    QString withdrawalFee;         // the coin's blockchain fee
-    QString defaultWithdrawalFee;  // the default currency's blockchain fee
-    QString netProfit;             // the coin's net profit
+    exchange::Figure withdrawalFee;         // the coin's blockchain fee (nullopt: not read)
+    exchange::Figure defaultWithdrawalFee;  // the default currency's blockchain fee (nullopt: not read)
+    QString netProfit;                      // the coin's net profit
 };
 
 struct Request {
@@ -75,6 +76,10 @@ QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey
 // What the window says where prices the exchange did not give would be a figure.
 inline const QString kPricesUnread =
     QStringLiteral("The prices could not be read (the exchange did not answer). Try again later.");
+// What it says of a route whose blockchain fee the currencies' answer lacked:
+// its minimum is not judged, the route not offered.
+inline const QString kFeeUnread =
+    QStringLiteral("The blockchain fee could not be read from the exchange. Try again later.");
 
 } // namespace atwithdrawal
 

@@ -11,15 +11,6 @@ namespace {
 
 Decimal feeConstant(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
 
-// A number of the exchange's records; text that is no number counts as 0.
-Decimal feeNumber(const QString& text) {
-    try {
-        return MyStrToFloat(text);
-    } catch (const std::exception&) {  // not a number, or out of every range
-        return Decimal();
-    }
-}
-
 // The product, or 0 when it leaves the range of amounts (a corrupt rate).
 Decimal feeTimes(std::initializer_list<Decimal> factors) {
     try {
@@ -61,45 +52,69 @@ Result Compute(const Input& in) {
     QHash<QString, const TTicker*> bySymbol;
     bySymbol.reserve(in.tickers.Count());
     for (const TTicker& t : in.tickers) bySymbol.insert(t.Symbol, &t);
-    const auto rates = [&bySymbol](const QString& symbol) -> std::pair<Decimal, Decimal> {
+    // A market's bid and ask as the answer gave them (nullopt: not read); 0
+    // for a market the exchange does not list (no price there).
+    const auto rates = [&bySymbol, &in](const QString& symbol) -> std::pair<exchange::Figure, exchange::Figure> {
         const TTicker* t = bySymbol.value(symbol, nullptr);
-        if (!t) return {Decimal(), Decimal()};
-        return {feeNumber(t->BidRate), feeNumber(t->AskRate)};
+        if (!t) {
+            if (!in.listed.lists(symbol)) return {Decimal(), Decimal()};
+            return {};
+        }
+        return {t->BidRate, t->AskRate};
     };
 
+    // A unit whose price was not read converts nothing: no amount of 0 is shown.
+    bool converts = in.pricesRead;
     Decimal e = Decimal::fromInt(1);
     r.digits = -12;
     if (unit == QLatin1String("USD") || unit == QLatin1String("EUR")) {
-        e = rates(QStringLiteral("BTC-") + unit).first;
+        const exchange::Figure unitBid = rates(QStringLiteral("BTC-") + unit).first;
+        if (!unitBid) converts = false;
+        e = unitBid.value_or(Decimal());
         r.digits = -2;
     }
-    const Decimal g = in.bankCurrency.isEmpty() ? Decimal()
-                                                : rates(QStringLiteral("BTC-") + in.bankCurrency.toUpper()).first;
+    r.pricesRead = converts;
+    // The bank currency's price only bounds the recommendation: none recommended without it.
+    const exchange::Figure bankBid = in.bankCurrency.isEmpty()
+                                         ? exchange::Figure(Decimal())
+                                         : rates(QStringLiteral("BTC-") + in.bankCurrency.toUpper()).first;
+    const Decimal g = bankBid.value_or(Decimal());
     const Decimal four = Decimal::fromInt(4);
 
     r.selector.reserve(in.currencies.Count());
     r.fees.reserve(in.currencies.Count());
     r.minima.reserve(in.currencies.Count());
     for (const TCurrency& c : in.currencies) {
-        const auto [bid, ask] = rates(c.Symbol + QStringLiteral("-BTC"));
-        const Decimal conf = feeNumber(c.MinConfirmations);
-        const Decimal fee = feeNumber(c.TxFee);
-        const Decimal min = feeTimes({four, fee});
+        const auto [bidRead, askRead] = rates(c.Symbol + QStringLiteral("-BTC"));
+        // Confirmations the answer lacked recommend nothing (never a count of 0 within the bound).
+        const exchange::Figure confirmations = exchange::FigureOf(c.MinConfirmations);
+        const Decimal conf = confirmations.value_or(Decimal());
         r.selector << c.Symbol;
+        // A fee the currencies' answer lacked is no fee of 0: its row shows
+        // none, and nothing is converted, charted or recommended from it.
+        if (!c.TxFee) {
+            if (in.currencyMode) r.list << QStringList{c.Symbol, QString(), QString()};
+            continue;
+        }
+        const Decimal fee = *c.TxFee;
+        const Decimal min = feeTimes({four, fee});
         if (in.currencyMode) r.list << QStringList{c.Symbol, FloatToStr(fee), FloatToStr(min)};
         // Without prices no amount is converted: none of 0 is shown.
-        if (!in.pricesRead) continue;
+        if (!converts) continue;
+        // BTC is worth itself in BTC: it has no market against itself and
+        // no conversion leg, so its amounts are its own.
+        const bool bitcoin = c.Symbol.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0;
+        // A coin whose price the answer lacked converts nothing either.
+        if (!bitcoin && !bidRead) continue;
+        const Decimal bid = bidRead.value_or(Decimal()), ask = askRead.value_or(Decimal());
         const Decimal feeCur = feeTimes({g, fee, bid, factor});
         const Decimal minCur = feeTimes({g, min, bid, factor});
-        if (withinBounds(feeCur, minCur, bid, ask, conf) &&
+        if (bankBid && askRead && confirmations && withinBounds(feeCur, minCur, bid, ask, conf) &&
             (!in.withdrawalControl || in.withdrawalControl(c) == QLatin1String("true"))) {
             const Decimal spread = Decimal::fromInt(100) - Decimal::fromInt(100) * bid / ask;
             r.recommended << QStringList{c.Symbol,         FloatToStr(fee), FloatToStr(min),
                                          FloatToStr(ask),  FloatToStr(bid), FloatToStr(RoundTo(spread, -2))};
         }
-        // BTC is worth itself in BTC: it has no market against itself and
-        // no conversion leg, so its amounts are its own.
-        const bool bitcoin = c.Symbol.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0;
         const Decimal toBtc = bitcoin ? Decimal::fromInt(1) : feeTimes({bid, factor});
         r.fees << Point{c.Symbol, -feeTimes({e, fee, toBtc})};
         r.minima << Point{c.Symbol, feeTimes({e, min, toBtc})};

@@ -27,6 +27,9 @@ struct Input {
     TCurrencies currencies;  // one copy of the cache for the whole fill
     TTickers tickers;        // one ticker list
     bool pricesRead = true;  // false: the exchange did not give the ticker list
+    // The markets the exchange lists: a coin without a market converts at 0
+    // (charted at 0); a listed market the tickers lacked converts nothing.
+    exchange::Listing listed;
     bool currencyMode = true;             // "Currency": amounts in each coin's own units
     QString feesIn = QStringLiteral("BTC");  // "BTC", "USD" or "EUR" (chart and "Fees in" mode)
     QString bankCurrency;                 // the investor's, deciphered (empty: none)

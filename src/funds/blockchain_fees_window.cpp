@@ -272,6 +272,7 @@ void TForm51::Fees() {
     TQuillmontApi api;
     in.tickers = api.GetTickers();
     in.pricesRead = api.lastStatus() == exchange::CallStatus::Ok;
+    in.listed = exchange::ListedMarkets();
     in.currencyMode = RadioButton1->isChecked();
     in.feesIn = ComboBox2->currentText();
     in.bankCurrency = Decipher(state.Investor.snapshot()->BankCurrency);

@@ -314,10 +314,14 @@ void TForm81::LoadAddress() {
         addresses = api.GetAddresses(keys.key, keys.secret);
         read = api.lastStatus() == exchange::CallStatus::Ok;
     }
-    const TAddress a = addresses.GetAddress(Label1->text());
+    TAddress a = addresses.GetAddress(Label1->text());
+    // An address given without the tag its coin needs is no identity to show
+    // or copy: a deposit made from it would be lost.
+    const bool tagLacked = read && LacksNeededTag(a);
+    if (tagLacked) a = TAddress{};
     // An address the exchange did not give is no account without one: the
     // empty field says so, rather than inviting a new address.
-    Edit1->setPlaceholderText(read ? QString() : funds::kAddressNotRead);
+    Edit1->setPlaceholderText(!read ? funds::kAddressNotRead : tagLacked ? funds::kTagNotRead : QString());
     Edit1->setText(a.cryptoAddress);
     CopyAddress->setVisible(!a.cryptoAddress.isEmpty());
     AddressTick->hide();
@@ -362,6 +366,7 @@ void TForm81::ShowAllAddresses() {
 void TForm81::CopyAddressClick() {
     platform::logActivity(QStringLiteral("Deposit advisor #F81 - Copy Address to clipboard command"));
     if (refusedNow()) return;
+    if (Edit1->text().isEmpty()) return;  // no address read: nothing to copy
     if (QClipboard* c = QGuiApplication::clipboard()) c->setText(Edit1->text());
     TagTick->hide();
     AddressTick->show();

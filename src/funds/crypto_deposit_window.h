@@ -46,6 +46,10 @@ QString Get_MinDeposit(db::Database& database, const QString& currency);
 
 // The address field's word while the account's addresses could not be read.
 inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
+// Its word while the exchange gave the coin's address without the tag the
+// coin needs: no address is shown or copied (a deposit without the tag is lost).
+inline const QString kTagNotRead =
+    QStringLiteral("The deposit address tag could not be read from the exchange. Try again later.");
 
 } // namespace funds
 

@@ -41,7 +41,10 @@ bool stepUp(const FeeInput& in, bool rounded, const Decimal& minimum, const Deci
     while (minimum > mnozstvo) {
         if (step <= Decimal() || own >= in.passLimit) return false;
         fee += step;
-        Decimal next = in.convert ? in.convert(fee) : Decimal();
+        // A value not worked out (a price not read) raises nothing: not computed.
+        const std::optional<Decimal> converted = in.convert ? in.convert(fee) : std::optional<Decimal>();
+        if (!converted) return false;
+        Decimal next = *converted;
         if (rounded) next = RoundTo(next, -12);
         ++own;
         ++passes;
@@ -79,13 +82,15 @@ FeeResult computeFee(const FeeInput& in, FeeVariant variant) {
             if (fee < in.minTradeSize) fee = in.minTradeSize;
             L[2] = QStringLiteral("Minimal trade size ") + text(in.minTradeSize) + QLatin1Char(' ') + coin;
             L[3] = QStringLiteral("Request for fee : ") + text(fee) + QLatin1Char(' ') + coin;
-            mnozstvo = in.convert ? in.convert(fee) : Decimal();
+            // A value not worked out (a price the answer lacked) is no fee of 0: not computed.
+            const std::optional<Decimal> converted = in.convert ? in.convert(fee) : std::optional<Decimal>();
+            mnozstvo = converted.value_or(Decimal());
             if (rounded) mnozstvo = RoundTo(mnozstvo, -12);
             L[4] = QStringLiteral("Quillmont default cryptocurrency : ") + feeCoin;
             L[5] = QStringLiteral("Request for fee : ") + text(mnozstvo) + QLatin1Char(' ') + feeCoin;
             L[6] = QStringLiteral("Minimal trade size : ") + text(in.feeCurrencyMinTradeSize) + QLatin1Char(' ') + feeCoin;
             const Decimal step = RoundTo(in.minTradeSize / Decimal(10), -12);
-            out.computed = stepUp(in, rounded, in.feeCurrencyMinTradeSize, step, fee, mnozstvo, out.passes);
+            out.computed = converted && stepUp(in, rounded, in.feeCurrencyMinTradeSize, step, fee, mnozstvo, out.passes);
             L[7] = QStringLiteral("Request for fee : ") + text(fee) + QLatin1Char(' ') + coin;
             L[8] = QStringLiteral("Request for fee : ") + text(mnozstvo) + QLatin1Char(' ') + feeCoin;
             if (out.computed) {
@@ -108,8 +113,8 @@ FeeResult computeFee(const FeeInput& in, FeeVariant variant) {
     return out;
 }
 
-std::function<Decimal(const Decimal&)> feeConversion(const TTickers& tickers, const QString& coin,
-                                                     const QString& feeCoin, const Decimal& btFee) {
+std::function<std::optional<Decimal>(const Decimal&)> feeConversion(const TTickers& tickers, const QString& coin,
+                                                                    const QString& feeCoin, const Decimal& btFee) {
     auto needed = std::make_shared<TTickers>();
     // A fiat coin is priced through "BTC-<FIAT>", a coin through "<COIN>-BTC".
     const QString coinMarket = IsFiatCurrency(coin) ? QStringLiteral("BTC-") + coin.toUpper()

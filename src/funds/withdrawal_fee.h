@@ -51,8 +51,9 @@ struct FeeInput {
     Decimal feeCurrencyMinWithdrawal;  // 4 x the fee coin's blockchain fee
     FeeWording wording;
     // The value of an amount of the coin in the fee coin, computed on one
-    // ticker list for the whole computation (CALCULATE_Ammount with BTFee).
-    std::function<Decimal(const Decimal& fee)> convert;
+    // ticker list for the whole computation (CALCULATE_Ammount with BTFee);
+    // nullopt when a price it needs was not read (the fee is then not computed).
+    std::function<std::optional<Decimal>(const Decimal& fee)> convert;
     // At most this many step-up passes (each step-up on its own).
     int passLimit = 100000;
 };
@@ -82,8 +83,8 @@ FeeResult computeFee(const FeeInput& in, FeeVariant variant);
 // `tickers` it needs, picked once.
 // A fiat coin ("EUR", "USD") is priced through "BTC-<FIAT>", the market on
 // which the request buys BTC with it.
-std::function<Decimal(const Decimal&)> feeConversion(const TTickers& tickers, const QString& coin,
-                                                     const QString& feeCoin, const Decimal& btFee);
+std::function<std::optional<Decimal>(const Decimal&)> feeConversion(const TTickers& tickers, const QString& coin,
+                                                                    const QString& feeCoin, const Decimal& btFee);
 
 // The minimum trade of a fiat coin, in the fiat: the smallest fee whose BTC
 // purchase (fee / ask x (100 - btFee) / 100) reaches `btcMinTradeSize`, the

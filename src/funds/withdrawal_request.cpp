@@ -33,15 +33,15 @@ Decimal cappedAmount(const Decimal& blockchainFee, const Decimal& amount, const 
 }
 
 Decimal fiatFeeQuantity(const Decimal& serviceFee, const Decimal& ask, const Decimal& btFee) {
-    // The same arithmetic as the fee computation's pricing of the fiat.
-    return BtcForFiat(serviceFee, ask, btFee);
+    // The same arithmetic as the fee computation's pricing of the fiat; none (0) at no price.
+    return BtcForFiat(serviceFee, ask, btFee).value_or(Decimal());
 }
 
 Decimal feeCoinQuantity(const TTickers& tickers, const QString& feeCoin, const Decimal& btcGained,
                         const Decimal& btFee) {
     const TTicker t = tickers.GetTicker(feeCoin.toUpper() + QStringLiteral("-BTC"));
-    const std::optional<Decimal> ask = Decimal::parse(t.AskRate.trimmed());
-    if (!ask || ask->isZero() || ask->isNegative()) return Decimal();
+    const exchange::Figure ask = t.AskRate;
+    if (!ask || ask->isZero()) return Decimal();
     try {
         return (Decimal(100) - btFee) / Decimal(100) * btcGained / *ask;
     } catch (const std::exception&) {  // figures beyond the range: nothing to buy

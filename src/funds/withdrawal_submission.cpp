@@ -278,15 +278,18 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
             // checked against: the BTC-<fiat> ask a fiat coin buys BTC at,
             // the <coin>-BTC bid a coin is sold at. Without one no order goes.
             const bool fiat = IsFiatCurrency(coin);
-            Decimal rate;
+            exchange::Figure read;
             if (!inTime([&] {
                     TQuillmontApi api;
                     const TTickers tickers = api.GetTickers();
-                    rate = fiat ? exchange::RateOf(tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate)
-                                : exchange::RateOf(tickers.GetTicker(coin + QLatin1Char('-') + btc).BidRate);
+                    if (api.lastStatus() != exchange::CallStatus::Ok) return;
+                    read = fiat ? tickers.GetTicker(btc + QLatin1Char('-') + coin).AskRate
+                                : tickers.GetTicker(coin + QLatin1Char('-') + btc).BidRate;
                 }))
                 return outOfTime();
-            if (rate <= Decimal()) return failed(SendStatus::NoFee, kNoFee);
+            // A price not read (or 0) works out no order.
+            if (!read || *read <= Decimal()) return failed(SendStatus::NoFee, kNoFee);
+            const Decimal rate = *read;
             Leg leg;
             if (fiat) {
                 const Decimal quantity = fiatFeeQuantity(serviceFee, rate, btFee);
@@ -308,11 +311,14 @@ SubmissionOutcome purchaseAndStore(RequestClaim& claim, const RInvestor& investo
             if (gained > Decimal() && !inTime([&] {
                     TQuillmontApi api;
                     const TTickers tickers = api.GetTickers();
+                    if (api.lastStatus() != exchange::CallStatus::Ok) return;
+                    // No quantity without the fee coin's ask (feeCoinQuantity gives 0 then).
                     quantity = feeCoinQuantity(tickers, feeCurrency, gained, btFee);
-                    rate = exchange::RateOf(tickers.GetTicker(feeCurrency + QLatin1Char('-') + btc).AskRate);
+                    if (const exchange::Figure ask = tickers.GetTicker(feeCurrency + QLatin1Char('-') + btc).AskRate)
+                        rate = *ask;
                 }))
                 return outOfTime();
-            if (quantity <= Decimal()) return failed(SendStatus::NoFee, kNoFee);
+            if (quantity <= Decimal() || rate <= Decimal()) return failed(SendStatus::NoFee, kNoFee);
             Leg leg;
             if (auto stop = runOrder({false, QStringLiteral("BUY ") + feeCurrencyPlain, feeCurrencyPlain, btc,
                                       MyFloatToStr(quantity)},

@@ -357,6 +357,7 @@ void WithdrawalWindow::FormShow() {
     Keys[5] = {investor->AK_SB_ReadTrade, investor->SC_SB_ReadTrade};
     Keys[6] = {investor->AK_DD_ReadTrade, investor->SC_DD_ReadTrade};
     Keys[7] = {investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade};
+    figuresRead_ = true;
     // 4. The opener's refresh timers.
     if (stopOpenerTimers) stopOpenerTimers();
     const QString coin = Coin.toUpper();
@@ -370,12 +371,16 @@ void WithdrawalWindow::FormShow() {
         const auto rows = state.DBMarketList.snapshot();
         if (IsFiatCurrency(coin)) {
             const Decimal btcMinimum = GetMinTradeSize(*rows, connected, QStringLiteral("BTC"), coin);
-            Decimal ask;
+            exchange::Figure ask;
             if (btcMinimum > Decimal()) {
                 TQuillmontApi api;
-                ask = exchange::RateOf(api.GetTickers().GetTicker(QStringLiteral("BTC-") + coin).AskRate);
+                const TTickers tickers = api.GetTickers();
+                if (api.lastStatus() == exchange::CallStatus::Ok)
+                    ask = tickers.GetTicker(QStringLiteral("BTC-") + coin).AskRate;
+                // A minimum valued at a price not read is no minimum of 0: the fee is not computed.
+                if (!ask) figuresRead_ = false;
             }
-            MinTradeSize = withdrawal::fiatMinTradeSize(btcMinimum, ask,
+            MinTradeSize = withdrawal::fiatMinTradeSize(btcMinimum, ask.value_or(Decimal()),
                                                         withdrawal::lineValue(Decipher(options->BTFee)));
         } else {
             MinTradeSize = GetMinTradeSize(*rows, connected, coin, QStringLiteral("BTC"));
@@ -385,10 +390,15 @@ void WithdrawalWindow::FormShow() {
     // 8. Coin line.
     Label2->setText(member_.coinPrefix + coin);
     // 10, 11. Blockchain fees.
+    // A fee the currencies' answer lacked is no fee of 0: it shows nothing,
+    // and the service fee, which needs both, is not computed (Send refused).
     const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
-    WithdrawalFee = currencies->GetCurrency(coin).TxFee;
+    const exchange::Figure coinFee = currencies->GetCurrency(coin).TxFee;
+    const exchange::Figure feeCoinFee = currencies->GetCurrency(fee).TxFee;
+    if (!coinFee || !feeCoinFee) figuresRead_ = false;
+    WithdrawalFee = exchange::FigureText(coinFee);
     try {
-        FT_FeeCurrency_MinWithdrawal = Decimal(4) * withdrawal::lineValue(currencies->GetCurrency(fee).TxFee);
+        FT_FeeCurrency_MinWithdrawal = Decimal(4) * feeCoinFee.value_or(Decimal());
     } catch (const std::overflow_error&) {
         FT_FeeCurrency_MinWithdrawal = Decimal();
     }
@@ -452,7 +462,7 @@ void WithdrawalWindow::FormShow() {
     shareButtons[3]->setChecked(true);
     Label13->setText(WithdrawalFee);
     try {
-        Label20->setText(MyFloatToStr(Decimal(4) * withdrawal::lineValue(WithdrawalFee)));
+        Label20->setText(coinFee ? MyFloatToStr(Decimal(4) * *coinFee) : QString());
     } catch (const std::overflow_error&) {
         Label20->setText(QStringLiteral("0"));
     }
@@ -495,13 +505,16 @@ withdrawal::FeeInput WithdrawalWindow::feeInput() const {
 void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
     withdrawal::FeeInput in = feeInput();
     // One ticker list for the whole computation, read when a conversion is first needed.
-    std::function<Decimal(const Decimal&)> conversion;
+    std::function<std::optional<Decimal>(const Decimal&)> conversion;
     const Decimal btFee = withdrawal::lineValue(Decipher(ProgramState::current().Options.snapshot()->BTFee));
     const QString coin = in.coin, fee = in.feeCurrency;
     in.convert = [&conversion, coin, fee, btFee](const Decimal& amount) {
         if (!conversion) {
             TQuillmontApi api;
-            conversion = withdrawal::feeConversion(api.GetTickers(), coin, fee, btFee);
+            const TTickers tickers = api.GetTickers();
+            // Tickers not read give no value (never one at prices of 0).
+            conversion = withdrawal::feeConversion(api.lastStatus() == exchange::CallStatus::Ok ? tickers : TTickers(),
+                                                   coin, fee, btFee);
         }
         return conversion(amount);
     };
@@ -520,7 +533,7 @@ void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
     Mnozstvo = r.mnozstvo;
     Label26->setText(MyFloatToStr(r.serviceFee));
     Label6->setText(r.totalText);
-    feeComputed_ = r.computed;
+    feeComputed_ = figuresRead_ && r.computed;
     if (variant == withdrawal::FeeVariant::AmountChange && feeSteps) feeSteps->setSteps(r.lines);
 }
 

@@ -172,5 +172,8 @@ private:
     bool sendAllowed_ = false;
     bool balanceRead_ = true;  // false: the account's balance could not be read at the opening
     bool feeComputed_ = true;
+    // false: a figure the fee needs (a blockchain fee, the fiat's ask) was not
+    // read at the opening: the fee is not computed and Send is refused.
+    bool figuresRead_ = true;
     bool settingUp_ = false;
 };

@@ -238,9 +238,13 @@ void CryptoCard::LoadAddress() {
         a = api.GetAddresses(pair.key, pair.secret).GetAddress(coin.toUpper());
         read = api.lastStatus() == exchange::CallStatus::Ok;
     }
+    // An address given without the tag its coin needs is no identity to show
+    // or copy (a deposit without the tag is lost).
+    const bool tagLacked = read && LacksNeededTag(a);
+    if (tagLacked) a = TAddress{};
     // An address the exchange did not give is no account without one: the
     // empty field says so, rather than inviting a new address.
-    Memo2->setPlaceholderText(read ? QString() : kAddressNotRead);
+    Memo2->setPlaceholderText(!read ? kAddressNotRead : tagLacked ? funds::kTagNotRead : QString());
     Memo2->setPlainText(a.cryptoAddress);
     copyAddress->setVisible(!a.cryptoAddress.isEmpty());
     copiedAddress->hide();

@@ -115,13 +115,14 @@ CurrencyCheck runCurrencyCheck(const CurrencyInput& in) {
         // The deposit-distribution window keeps Deposit open on a failed rule.
         if (!dd) refuseDeposit(QStringLiteral("Withdrawal and deposit control disabled deposit function"));
     }
-    if (!in.record.TxFee.isEmpty()) {
-        const std::optional<Decimal> fee = accountAmountOf(in.record.TxFee);
+    // A blockchain fee the currencies' answer lacked (or gave as no number)
+    // is no minimum of 0: it could not be loaded.
+    if (const exchange::Figure fee = in.record.TxFee) {
         const std::optional<Decimal> available = accountAmountOf(in.availableText);
-        const Decimal minimum = fee ? *fee * 4 : Decimal();
-        if (!fee || !available || *available < minimum) {
-            refuseWithdraw(QStringLiteral("Balance is lower than minimal withdrawal amount ") +
-                           (fee ? MyFloatToStr(minimum) : in.record.TxFee) + QLatin1Char(' ') + in.currency);
+        const Decimal minimum = *fee * 4;
+        if (!available || *available < minimum) {
+            refuseWithdraw(QStringLiteral("Balance is lower than minimal withdrawal amount ") + MyFloatToStr(minimum) +
+                           QLatin1Char(' ') + in.currency);
         }
     } else {
         refuseWithdraw(QStringLiteral("Can not load minimal withdrawal amount"));

@@ -151,7 +151,11 @@ sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quanti
         return numberOf(refresh::GetDBMarket(state, base, quote).c4);
     };
     const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
-    env.txFee = [currencies](const QString& c) { return numberOf(currencies->GetCurrency(c).TxFee); };
+    env.txFee = [this, currencies](const QString& c) {
+        const exchange::Figure fee = currencies->GetCurrency(c).TxFee;
+        if (!fee) feesUnread_ = true;  // no minimal withdrawal of 0: the control says so
+        return fee;
+    };
     // One ticker read serves every step of this coin.
     std::optional<TTickers> tickers;
     env.convert = [this, &tickers, btFee](const QString& sell, const Decimal& quantity, const QString& buy) {
@@ -187,6 +191,7 @@ bool TForm115::QuillmontControl() {
     }
     const TBalances& balances = *read;
     pricesUnread_ = false;
+    feesUnread_ = false;
     if (balances.isEmpty()) {
         ConfirmEntry.setEnabled(false);
         Label5->setText(sbreq::StatusText(sbreq::ControlStatus::Empty));
@@ -206,7 +211,8 @@ bool TForm115::QuillmontControl() {
     ConfirmEntry.setEnabled(ok);
     // No coin passed, but the fees were worked out without prices: that is no
     // call for a higher deposit.
-    Label5->setText(!ok && pricesUnread_ ? platform::ReadNote::sentence(QStringLiteral("The prices"), {})
+    Label5->setText(!ok && pricesUnread_  ? platform::ReadNote::sentence(QStringLiteral("The prices"), {})
+                    : !ok && feesUnread_ ? platform::ReadNote::sentence(QStringLiteral("The blockchain fees"), {})
                                          : sbreq::StatusText(r.status));
     return ok;
 }

@@ -54,6 +54,7 @@ protected:
 
 private:
     bool pricesUnread_ = false;  // a fee of this control met prices the exchange did not give
+    bool feesUnread_ = false;    // a fee of this control met a blockchain fee the currencies' answer lacked
 };
 
 class TForm116 : public platform::WindowBase {

@@ -1,5 +1,6 @@
 #include "products/partners_window.h"
 
+#include "exchange/coin_helpers.h"
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/program_state.h"
@@ -558,12 +559,14 @@ void TForm93::ApplyDetails(quint64 generation, const QString& code, const TAddre
     addressesNote->readEnded(read);
     AddressPanel->setVisible(read && !addresses.isEmpty());
     // Each entry keeps its own address and tag beside the symbol: a currency may have several addresses.
+    // An entry without the tag its coin needs is an identity not read: not offered.
     for (const TAddress& a : offered) {
+        if (LacksNeededTag(a)) continue;
         ComboBox1->addItem(a.currencySymbol);
         ComboBox1->setItemData(ComboBox1->count() - 1, a.cryptoAddress, kAddressRole);
         ComboBox1->setItemData(ComboBox1->count() - 1, a.cryptoAddressTag, kTagRole);
     }
-    if (read && !offered.isEmpty()) ComboBox1->setCurrentIndex(0);
+    if (read && ComboBox1->count() > 0) ComboBox1->setCurrentIndex(0);
     ComboBox1Change();
 }
 

@@ -31,14 +31,17 @@ bool rsFilled(const QString& slot) { return !slot.isEmpty() && slot != QLatin1St
 
 } // namespace
 
-Decimal SlotSum(const Slots& portfolio, const TMarkets& markets, const TTickers& tickers) {
+std::optional<Decimal> SlotSum(const Slots& portfolio, const TMarkets& markets, const TTickers& tickers) {
     Decimal s;
     for (const QString& slot : portfolio) {
         if (!rsFilled(slot)) continue;
         const QString symbol = slot.toUpper() + QStringLiteral("-BTC");
-        const auto size = rsNumberOf(markets.GetMarket(symbol).MinTradeSize);
-        const auto ask = rsNumberOf(tickers.GetTicker(symbol).AskRate);
-        if (!size || !ask) continue;
+        const TMarket market = markets.GetMarket(symbol);
+        if (market.Symbol.isEmpty()) continue;  // a coin the exchange has no market of counts 0
+        const exchange::Figure size = market.MinTradeSize;
+        const exchange::Figure ask = tickers.GetTicker(symbol).AskRate;
+        // A listed market's minimum or price the answers lacked is no part of 0: no sum.
+        if (!size || !ask) return std::nullopt;
         try {
             s += RoundTo(*size * *ask, -12);
         } catch (const std::exception&) {
@@ -51,7 +54,7 @@ Decimal SlotSum(const Slots& portfolio, const TMarkets& markets, const TTickers&
 std::optional<Decimal> BtcRate(const QString& currency, const TTickers& tickers) {
     const QString c = currency.trimmed().toUpper();
     if (c != QLatin1StringView("EUR") && c != QLatin1StringView("USD")) return std::nullopt;
-    const auto bid = rsNumberOf(tickers.GetTicker(QStringLiteral("BTC-") + c).BidRate);
+    const exchange::Figure bid = tickers.GetTicker(QStringLiteral("BTC-") + c).BidRate;
     if (!bid || *bid <= Decimal()) return std::nullopt;
     return bid;
 }
@@ -62,7 +65,9 @@ std::optional<Decimal> MinimumAmount(const Slots& portfolio, const QString& curr
     const auto rate = BtcRate(currency, tickers);
     if (!rate) return std::nullopt;
     try {
-        return Decimal(factor) * RoundTo(Decimal(2) * SlotSum(portfolio, markets, tickers) * *rate, -2);
+        const std::optional<Decimal> sum = SlotSum(portfolio, markets, tickers);
+        if (!sum) return std::nullopt;
+        return Decimal(factor) * RoundTo(Decimal(2) * *sum * *rate, -2);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -78,7 +83,7 @@ std::optional<Decimal> FetchMinimumAmount(const Slots& portfolio, const QString&
 }
 
 BalanceRead BalanceFrom(const TBalances& balances, const TTickers& tickers, const QString& feesStored,
-                        const QString& currencyStored) {
+                        const QString& currencyStored, const exchange::Listing& listed) {
     BalanceRead read;
     std::optional<Decimal> fee;
     try {
@@ -88,13 +93,16 @@ BalanceRead BalanceFrom(const TBalances& balances, const TTickers& tickers, cons
     }
     read.rows = exchange::AvailableHoldings(balances);
     read.currency = Decipher(currencyStored).toUpper();
-    read.value = exchange::AccountValueInFiat(read.rows, *fee, read.currency, tickers);
+    // A value whose prices the answer lacked is not computed: the read counts as failed.
+    const std::optional<Decimal> value = exchange::AccountValueInFiat(read.rows, *fee, read.currency, tickers, listed);
+    if (!value) return read;
+    read.value = *value;
     read.ok = true;
     return read;
 }
 
 BalanceRead ReadBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& feesStored,
-                        const QString& currencyStored) {
+                        const QString& currencyStored, const exchange::Listing& listed) {
     TQuillmontApi api;
     ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
     const TBalances balances = api.GetBalances(pair.key, pair.secret);
@@ -103,7 +111,7 @@ BalanceRead ReadBalance(const QString& prefix, const QString& ak, const QString&
     if (api.lastStatus() != exchange::CallStatus::Ok) return {};
     const TTickers tickers = api.GetTickers();
     if (api.lastStatus() != exchange::CallStatus::Ok) return {};
-    return BalanceFrom(balances, tickers, feesStored, currencyStored);
+    return BalanceFrom(balances, tickers, feesStored, currencyStored, listed);
 }
 
 QString BalanceText(const BalanceRead& read) {

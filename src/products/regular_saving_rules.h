@@ -29,13 +29,15 @@ using Slots = std::array<QString, kSlotCount>;
 // ---- Minimum monthly amount ----------------------------------------------------
 
 // S: for every slot holding a coin, RoundTo(MinTradeSize of COIN-BTC ×
-// AskRate of COIN-BTC, −12); a coin without a market or ticker counts 0.
-Decimal SlotSum(const Slots& portfolio, const TMarkets& markets, const TTickers& tickers);
+// AskRate of COIN-BTC, −12); a coin without a market counts 0; nullopt when
+// the answers lacked a listed market's minimum or ask (no sum, and so no
+// minimum, is made without it).
+std::optional<Decimal> SlotSum(const Slots& portfolio, const TMarkets& markets, const TTickers& tickers);
 // The bid of BTC-EUR or BTC-USD for the plan currency; nullopt for another
 // currency or when the ticker is missing, unreadable or zero.
 std::optional<Decimal> BtcRate(const QString& currency, const TTickers& tickers);
 // factor × RoundTo(2 × S × rate, −2). nullopt (the minimum is unavailable)
-// when the market or ticker list could not be read or there is no rate.
+// when the market or ticker list could not be read, there is no rate or no S.
 // The account window applies the factor 5, the plan window 1.
 std::optional<Decimal> MinimumAmount(const Slots& portfolio, const QString& currency, const TMarkets& markets,
                                      const TTickers& tickers, int factor);
@@ -59,13 +61,14 @@ struct BalanceRead {
 };
 // The read from lists already read; `feesStored` (Options.Fees) and
 // `currencyStored` (Investor.RS_Default_Deposit_Currency) as stored.
+// `listed`: the markets the exchange lists (exchange::ListedMarkets).
 BalanceRead BalanceFrom(const TBalances& balances, const TTickers& tickers, const QString& feesStored,
-                        const QString& currencyStored);
+                        const QString& currencyStored, const exchange::Listing& listed = exchange::Listing());
 // Reads the balances with the account's pair (`prefix`, `ak`, `sc` as stored,
 // unwrapped for the one call) and the tickers (unsigned). On any thread; it
 // touches no window and opens no database connection.
 BalanceRead ReadBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& feesStored,
-                        const QString& currencyStored);
+                        const QString& currencyStored, const exchange::Listing& listed = exchange::Listing());
 // "Account balance " + the value (the user's number format) + " " + currency.
 QString BalanceText(const BalanceRead& read);
 

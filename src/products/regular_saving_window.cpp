@@ -1,5 +1,6 @@
 #include "products/regular_saving_window.h"
 
+#include "exchange/exchange_caches.h"
 #include "platform/read_state.h"
 #include "core/plot_refresh.h"
 
@@ -442,8 +443,9 @@ void TForm74::Print_Balances() {
     const auto investor = state_.Investor.snapshot();
     const QString prefix = investor->prefix, ak = investor->AK_RS_ROnly, sc = investor->SC_RS_ROnly;
     const QString fees = state_.Options.snapshot()->Fees, currency = investor->RS_Default_Deposit_Currency;
+    const exchange::Listing listed = exchange::ListedMarkets();
     balancesRead_->start<rs::BalanceRead>(
-        [prefix, ak, sc, fees, currency] { return rs::ReadBalance(prefix, ak, sc, fees, currency); },
+        [prefix, ak, sc, fees, currency, listed] { return rs::ReadBalance(prefix, ak, sc, fees, currency, listed); },
         [this](rs::BalanceRead& read) { applyBalance(read); });
 }
 
@@ -473,7 +475,8 @@ void TForm74::applyBalance(const rs::BalanceRead& read) {
 void TForm74::RefreshAccountBalance() {
     const auto investor = state_.Investor.snapshot();
     const rs::BalanceRead read = rs::ReadBalance(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly,
-                                                 state_.Options.snapshot()->Fees, investor->RS_Default_Deposit_Currency);
+                                                 state_.Options.snapshot()->Fees, investor->RS_Default_Deposit_Currency,
+                                                 exchange::ListedMarkets());
     if (read.ok) AccountBalance = read.value;
 }
 

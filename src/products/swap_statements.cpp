@@ -21,8 +21,8 @@ Decimal readMinimum(const FeeEnvironment& env, const QString& base, const QStrin
     return {};
 }
 
-Decimal convert(const FeeEnvironment& env, const QString& coin, const Decimal& quantity) {
-    return env.convert ? env.convert(coin, quantity, env.feeCurrency.toUpper()) : Decimal();
+std::optional<Decimal> convert(const FeeEnvironment& env, const QString& coin, const Decimal& quantity) {
+    return env.convert ? env.convert(coin, quantity, env.feeCurrency.toUpper()) : std::optional<Decimal>(Decimal());
 }
 
 qint64 idOf(const QString& id) {
@@ -42,7 +42,13 @@ RCalFee CalculateFee(const FeeEnvironment& env, const QString& coin, const Decim
     try {
         const Decimal coinMin = readMinimum(env, sell, quote);
         const Decimal feeMin = readMinimum(env, feeCoin, quote);
-        const Decimal feeWithdrawalMin = Decimal(4) * (env.txFee ? env.txFee(feeCoin) : Decimal());
+        const std::optional<Decimal> feeCoinTxFee = env.txFee ? env.txFee(feeCoin) : std::optional<Decimal>(Decimal());
+        // A blockchain fee not read is no minimal withdrawal of 0: no fee is computed.
+        if (!feeCoinTxFee) {
+            r.outcome = RCalFee::Outcome::Bounded;
+            return r;
+        }
+        const Decimal feeWithdrawalMin = Decimal(4) * *feeCoinTxFee;
         r.SellQuantity = env.feePercent / Decimal(100) * quantity;
         if (feeCoin == sell) {
             if (r.SellQuantity < feeWithdrawalMin) r.SellQuantity = feeWithdrawalMin;
@@ -50,9 +56,15 @@ RCalFee CalculateFee(const FeeEnvironment& env, const QString& coin, const Decim
             return r;
         }
         if (r.SellQuantity < coinMin) r.SellQuantity = coinMin;
-        r.FeeQuantity = convert(env, sell, r.SellQuantity);
+        const std::optional<Decimal> first = convert(env, sell, r.SellQuantity);
+        r.FeeQuantity = first.value_or(Decimal());
         if (!(coinMin > Decimal())) {
             r.outcome = RCalFee::Outcome::NoMinTradeSize;
+            return r;
+        }
+        // A value not worked out (a price not read) is no fee of 0.
+        if (!first) {
+            r.outcome = RCalFee::Outcome::Bounded;
             return r;
         }
         const Decimal step = coinMin / Decimal(10);
@@ -65,10 +77,11 @@ RCalFee CalculateFee(const FeeEnvironment& env, const QString& coin, const Decim
                 }
                 const Decimal before = r.FeeQuantity;
                 r.SellQuantity += step;
-                r.FeeQuantity = convert(env, sell, r.SellQuantity);
-                // A step that does not raise the value (no ticker, a
+                const std::optional<Decimal> next = convert(env, sell, r.SellQuantity);
+                r.FeeQuantity = next.value_or(Decimal());
+                // A step that does not raise the value (no price read, a
                 // conversion of 0) never reaches the minimum.
-                if (!(r.FeeQuantity > before)) {
+                if (!next || !(r.FeeQuantity > before)) {
                     r.outcome = RCalFee::Outcome::Bounded;
                     return r;
                 }

@@ -36,10 +36,12 @@ struct FeeEnvironment {
     Decimal feePercent;    // deciphered Options.SB_Withdrawal_Fee
     // Minimum trade size (c4) of the cached market base/quote; 0 when missing.
     std::function<Decimal(const QString& base, const QString& quote)> marketMinimum;
-    // Blockchain fee (TxFee) of a currency; 0 when unknown.
-    std::function<Decimal(const QString& coin)> txFee;
-    // CALCULATE_Ammount of `quantity` of `sell` into `buy` with the exchange fee.
-    std::function<Decimal(const QString& sell, const Decimal& quantity, const QString& buy)> convert;
+    // Blockchain fee (TxFee) of a currency; nullopt when the currencies'
+    // answer lacked it (the fee is then not computed: Bounded).
+    std::function<std::optional<Decimal>(const QString& coin)> txFee;
+    // CALCULATE_Ammount of `quantity` of `sell` into `buy` with the exchange
+    // fee; nullopt when a price it needs was not read (Bounded).
+    std::function<std::optional<Decimal>(const QString& sell, const Decimal& quantity, const QString& buy)> convert;
     // Called between two reads of a market minimum that read 0 (the cache is
     // refilled by the refresh worker); may be empty.
     std::function<void()> waitForMarkets;

@@ -14,8 +14,10 @@ const QString kUsd = QStringLiteral("USD");
 const QString kEur = QStringLiteral("EUR");
 const QString kCreditToken = QStringLiteral("BTXCRD");
 
-Decimal bidOf(const TTickers& tickers, const QString& market) {
-    return exchange::RateOf(tickers.GetTicker(market).BidRate);
+// A market's bid for a value: 0 for a market the exchange does not list,
+// nullopt for a listed one whose bid the answer lacked.
+std::optional<Decimal> bidOf(const TTickers& tickers, const QString& market, const exchange::Listing& listed) {
+    return exchange::PriceForValue(tickers, market, listed);
 }
 
 struct ProductRow {
@@ -61,20 +63,25 @@ RKey KeyOf(const RInvestor& i, int appIdx) {
 
 Decimal AutomatedTradingFeePercent() { return Decimal::fromRaw(Decimal::unit() / 4); }  // 0.25
 
-RAccountBalance Calculate_AccountBalance(const QList<WalletRow>& wallets, const TTickers& tickers) {
+RAccountBalance Calculate_AccountBalance(const QList<WalletRow>& wallets, const TTickers& tickers,
+                                         const exchange::Listing& listed) {
     const Decimal f = (Decimal(100) - AutomatedTradingFeePercent()) / Decimal(100);
+    RAccountBalance r;
     Decimal btc;
     for (const WalletRow& w : wallets) {
         const QString coin = w.coin.trimmed().toUpper();
         // BTC has no market against itself: it counts at its own amount.
-        if (coin == kBtc)
+        if (coin == kBtc) {
             btc += w.balance;
-        else
-            btc += bidOf(tickers, coin + QStringLiteral("-BTC")) * f * w.balance;
+            continue;
+        }
+        if (w.balance.isZero()) continue;  // nothing held: no price needed
+        const std::optional<Decimal> bid = bidOf(tickers, coin + QStringLiteral("-BTC"), listed);
+        if (!bid) return r;  // a price not read: no value, never a part of it
+        btc += *bid * f * w.balance;
     }
-    RAccountBalance r;
-    r.inUSD = (bidOf(tickers, QStringLiteral("BTC-USD")) * f * btc).roundTo(2);
-    r.inEUR = (bidOf(tickers, QStringLiteral("BTC-EUR")) * f * btc).roundTo(2);
+    if (const auto usd = bidOf(tickers, QStringLiteral("BTC-USD"), listed)) r.inUSD = (*usd * f * btc).roundTo(2);
+    if (const auto eur = bidOf(tickers, QStringLiteral("BTC-EUR"), listed)) r.inEUR = (*eur * f * btc).roundTo(2);
     return r;
 }
 
@@ -96,23 +103,42 @@ WalletRead ReadWallets(const db::ConnectionPtr& connection, const QString& table
 
 // ---- Exchange accounts ---------------------------------------------------------------
 
-Decimal Calc(const TBalances& balances, const TTickers& tickers, const QString& bankCurrency) {
+std::optional<Decimal> Calc(const TBalances& balances, const TTickers& tickers, const QString& bankCurrency,
+                            const exchange::Listing& listed) {
     const QString bank = bankCurrency.trimmed().toUpper();
-    const Decimal bankBid = bidOf(tickers, kBtc + QLatin1Char('-') + bank);
-    const Decimal usdEur = bidOf(tickers, QStringLiteral("USD-EUR"));
+    const std::optional<Decimal> bankBid = bidOf(tickers, kBtc + QLatin1Char('-') + bank, listed);
+    const std::optional<Decimal> usdEur = bidOf(tickers, QStringLiteral("USD-EUR"), listed);
     Decimal value;
     Decimal btc;
+    bool throughBtc = false;
     for (const TBalance& b : balances) {
         const QString c = b.Currency.trimmed().toUpper();
         const Decimal a = b.Available;
-        if (c == kCreditToken) continue;
-        if (c == kBtc) value += bankBid * a;
+        // A price is needed only for what is held; one not read gives no value.
+        if (c == kCreditToken || a.isZero()) continue;
+        if (c == kBtc) {
+            btc += a;
+            throughBtc = true;
+        }
         if (c == bank) value += a;
-        if (bank == kUsd && c == kEur && !usdEur.isZero()) value += a / usdEur;
-        if (bank == kEur && c == kUsd) value += a * usdEur;
-        if (c != kBtc && c != kUsd && c != kEur) btc += bidOf(tickers, c + QStringLiteral("-BTC")) * a;
+        if (bank == kUsd && c == kEur) {
+            if (!usdEur) return std::nullopt;
+            if (!usdEur->isZero()) value += a / *usdEur;  // no such market: the other fiat adds nothing
+        }
+        if (bank == kEur && c == kUsd) {
+            if (!usdEur) return std::nullopt;
+            value += a * *usdEur;
+        }
+        if (c != kBtc && c != kUsd && c != kEur) {
+            const std::optional<Decimal> bid = bidOf(tickers, c + QStringLiteral("-BTC"), listed);
+            if (!bid) return std::nullopt;
+            btc += *bid * a;
+            throughBtc = true;
+        }
     }
-    return (bankBid * btc + value).roundTo(2);
+    if (!throughBtc) return value.roundTo(2);
+    if (!bankBid) return std::nullopt;
+    return (*bankBid * btc + value).roundTo(2);
 }
 
 QList<QStringList> DetailRows(const TBalances& balances, bool showZero, const QString& search) {
@@ -203,13 +229,17 @@ OverviewValues LoadValues(const OverviewInput& input) {
                     continue;
                 }
                 if (wallets.status != WalletStatus::Read) continue;
-                const RAccountBalance b = Calculate_AccountBalance(wallets.rows, *tickers);
-                v.value = bank == kUsd ? b.inUSD : b.inEUR;
+                const RAccountBalance b = Calculate_AccountBalance(wallets.rows, *tickers, input.listed);
+                const std::optional<Decimal> value = bank == kUsd ? b.inUSD : b.inEUR;
+                if (!value) continue;  // a price the answer lacked: no value, and no total
+                v.value = *value;
                 v.status = ValueStatus::Valued;
             } else {
                 const std::optional<TBalances> balances = FetchBalances(input.investor, i);
                 if (!balances) continue;
-                v.value = Calc(*balances, *tickers, bank);
+                const std::optional<Decimal> value = Calc(*balances, *tickers, bank, input.listed);
+                if (!value) continue;
+                v.value = *value;
                 v.status = ValueStatus::Valued;
             }
         } catch (const std::overflow_error&) {

@@ -62,13 +62,19 @@ struct WalletRow {
     QString coin;     // deciphered, as stored
     Decimal balance;  // deciphered
 };
+// The automated-trading account's value in each currency; nullopt when a
+// price it needs (a held coin's bid, the currency's BTC bid) was not read.
 struct RAccountBalance {
-    Decimal inUSD;
-    Decimal inEUR;
+    std::optional<Decimal> inUSD;
+    std::optional<Decimal> inEUR;
 };
 // The exchange fee of one conversion leg, in percent.
 Decimal AutomatedTradingFeePercent();
-RAccountBalance Calculate_AccountBalance(const QList<WalletRow>& wallets, const TTickers& tickers);
+// A coin whose market the exchange does not list counts 0 (`listed`,
+// exchange::PriceForValue); a listed one whose price the tickers lacked gives
+// no value.
+RAccountBalance Calculate_AccountBalance(const QList<WalletRow>& wallets, const TTickers& tickers,
+                                         const exchange::Listing& listed = exchange::Listing());
 
 enum class WalletStatus { Read, BadRow };
 struct WalletRead {
@@ -82,8 +88,10 @@ WalletRead ReadWallets(const db::ConnectionPtr& connection, const QString& table
 
 // ---- Exchange accounts ---------------------------------------------------------------
 
-// The value of the balances in `bankCurrency` (upper-cased here).
-Decimal Calc(const TBalances& balances, const TTickers& tickers, const QString& bankCurrency);
+// The value of the balances in `bankCurrency` (upper-cased here); nullopt
+// when a price a held amount needs was not read (no part is ever the value).
+std::optional<Decimal> Calc(const TBalances& balances, const TTickers& tickers, const QString& bankCurrency,
+                            const exchange::Listing& listed = exchange::Listing());
 
 // The detail grid's rows (currency, available amount) in the exchange's
 // order: no "BTXCRD"; zero or negative amounts only with `showZero`; when
@@ -122,6 +130,7 @@ struct OverviewInput {
     std::array<bool, kAccounts> active{};     // index appIdx - 1
     QString walletTable;                      // physical name of Wallets
     db::ConnectionPtr connection;             // for the wallet rows; null: connection guard failed
+    exchange::Listing listed;                 // the markets the exchange lists (exchange::ListedMarkets)
 };
 
 // One refresh: one ticker request, the wallet query and one balance request

@@ -1,5 +1,6 @@
 #include "shell/accounts_overview_window.h"
 
+#include "exchange/exchange_caches.h"
 #include "platform/read_state.h"
 
 #include "core/database.h"
@@ -268,6 +269,7 @@ void TForm143::Load(Start how) {
     input.investor = *state_.Investor.snapshot();
     for (int i = 1; i <= overview::kAccounts; ++i) input.active[size_t(i - 1)] = !IsInactive(i);
     input.walletTable = state_.DB.Wallets;
+    input.listed = exchange::ListedMarkets();
     // The wallets are read on a connection of the read's own.
     const bool wallets = input.active[0] && database_.CheckConnection() == 1;
     db::Database* database = &database_;

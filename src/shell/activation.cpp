@@ -45,11 +45,9 @@ Decimal numberOr0(const QString& text) {
 
 namespace {
 // The ask of a cached ticker: nullopt when the market is not listed or its
-// ask is no positive number.
+// ask was not read or is not above 0.
 std::optional<Decimal> askOf(const TTickerList& tickers, const QString& market) {
-    const TTicker t = tickers.GetTicker(market);
-    if (t.Symbol.isEmpty()) return std::nullopt;
-    const auto p = Decimal::parse(t.AskRate.trimmed());
+    const exchange::Figure p = tickers.GetTicker(market).AskRate;
     if (!p || *p <= Decimal()) return std::nullopt;
     return p;
 }
@@ -57,34 +55,29 @@ std::optional<Decimal> askOf(const TTickerList& tickers, const QString& market) 
 
 std::optional<Decimal> feeInCoin(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
                                  const QString& coin, const Decimal& amount) {
-    if (!askOf(tickers, QStringLiteral("BTC-") + Decipher(investor.BankCurrency).toUpper())) return std::nullopt;
-    if (coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) != 0 && !askOf(tickers, coin + QStringLiteral("-BTC")))
-        return std::nullopt;
-    const Decimal r = CALCULATE_Ammount(options, investor, tickers, coin, amount);
-    // Out of the decimal range (the conversion gives 0 for a positive amount): no fee either.
-    if (r.isZero() && amount > Decimal()) return std::nullopt;
-    return r;
+    return CALCULATE_Ammount(options, investor, tickers, coin, amount);
 }
 
-Decimal CALCULATE_Ammount(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
-                          const QString& coin, const Decimal& amount) {
+std::optional<Decimal> CALCULATE_Ammount(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
+                                         const QString& coin, const Decimal& amount) {
+    const std::optional<Decimal> p1 = askOf(tickers, QStringLiteral("BTC-") + Decipher(investor.BankCurrency).toUpper());
+    if (!p1) return std::nullopt;
+    const bool bitcoin = coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0;
+    const std::optional<Decimal> p2 = bitcoin ? std::optional<Decimal>(Decimal(1)) : askOf(tickers, coin + QStringLiteral("-BTC"));
+    if (!p2) return std::nullopt;
     try {
         const Decimal k = (Decimal(100) - numberOr0(Decipher(options.BTFee))) / Decimal(100);
-        const Decimal p1 =
-            numberOr0(tickers.GetTicker(QStringLiteral("BTC-") + Decipher(investor.BankCurrency).toUpper()).AskRate);
-        const Decimal b = p1.isZero() ? Decimal() : amount / p1 * k;
+        const Decimal b = amount / *p1 * k;
         // Bitcoin itself has no market against bitcoin: the first leg's amount is the fee.
-        if (coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0) return RoundTo(b, -12);
-        const Decimal p2 = numberOr0(tickers.GetTicker(coin + QStringLiteral("-BTC")).AskRate);
-        const Decimal r = p2.isZero() ? Decimal() : k * (b / p2);
-        return RoundTo(r, -12);
+        if (bitcoin) return RoundTo(b, -12);
+        return RoundTo(k * (b / *p2), -12);
     } catch (const std::exception&) {
-        return {};  // out of range: no conversion
+        return std::nullopt;  // out of range: no conversion
     }
 }
 
-Decimal TxFeeOf(const TCurrencies& currencies, const QString& coinUpper) {
-    return numberOr0(currencies.GetCurrency(coinUpper).TxFee);
+exchange::Figure TxFeeOf(const TCurrencies& currencies, const QString& coinUpper) {
+    return currencies.GetCurrency(coinUpper).TxFee;
 }
 
 Decimal RequiredAmount(const Decimal& fee, const Decimal& txFee) {
@@ -191,10 +184,13 @@ Quote quoteActivation(ProgramState& state, exchange::ExchangeCaches& caches, Pro
     q.coinUpper = q.coin.toUpper();
     const Decimal fiat = numberOr0(Decipher((*options).*commandOf(product).feeSetting));
     const std::optional<Decimal> fee = feeInCoin(*options, *investor, *caches.TickerList.snapshot(), q.coin, fiat);
-    q.priced = fee.has_value();
+    // A withdrawal fee the currencies' answer lacked raises nothing to a floor
+    // of 0: the fee is then not priced either.
+    const exchange::Figure txFee = TxFeeOf(*caches.CurrencyList.snapshot(), q.coinUpper);
+    q.priced = fee.has_value() && txFee.has_value();
     q.fee = fee.value_or(Decimal());
     q.available = caBalance(*investor, q.coinUpper);
-    q.required = RequiredAmount(q.fee, TxFeeOf(*caches.CurrencyList.snapshot(), q.coinUpper));
+    q.required = txFee ? RequiredAmount(q.fee, *txFee) : q.fee;
     return q;
 }
 
@@ -210,8 +206,9 @@ RequestResult requestWithFee(ProgramState& state, db::Database& database, exchan
     const QString coin = Decipher(options->FeeCurrency);
     const QString coinUpper = coin.toUpper();
     const std::optional<Decimal> available = caBalance(*investor, coinUpper);
-    r.amount = RequiredAmount(required, TxFeeOf(*caches.CurrencyList.snapshot(), coinUpper));
-    if (r.amount <= Decimal()) {
+    const exchange::Figure txFee = TxFeeOf(*caches.CurrencyList.snapshot(), coinUpper);
+    r.amount = txFee ? RequiredAmount(required, *txFee) : Decimal();
+    if (!txFee || r.amount <= Decimal()) {
         r.status = RequestStatus::NoPrice;
         return r;
     }

@@ -32,23 +32,25 @@ struct Command {
 };
 const Command& commandOf(products::Product p);
 
-// A number of the settings or of the exchange: 0 when empty or unreadable.
+// A number of the settings: 0 when empty or unreadable (never a figure of an
+// exchange answer: those are exchange::Figure).
 Decimal numberOr0(const QString& text);
 
 // The fiat amount `amount` converted into `coin` over the cached tickers:
 // k = (100 - BTFee) / 100; b = amount / ask("BTC-" + bank currency) * k;
 // r = k * b / ask(coin + "-BTC"); with the coin BTC (any case) r = b, the
-// first leg's amount; a missing or zero price gives 0; the result is rounded
-// to 12 decimals.
-Decimal CALCULATE_Ammount(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
-                          const QString& coin, const Decimal& amount);
+// first leg's amount; rounded to 12 decimals. nullopt when a price it needs
+// was not read or is not above 0, or the value leaves the decimal range.
+std::optional<Decimal> CALCULATE_Ammount(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
+                                         const QString& coin, const Decimal& amount);
 // The same conversion, nullopt when a price it needs is not in the cached
 // tickers or is no positive number (the ticker list's last read failed or
 // does not list the market): a fee that cannot be worked out, never one of 0.
 std::optional<Decimal> feeInCoin(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
                                  const QString& coin, const Decimal& amount);
-// The withdrawal fee of the coin (its cached currency's TxFee; 0 when unknown).
-Decimal TxFeeOf(const TCurrencies& currencies, const QString& coinUpper);
+// The withdrawal fee of the coin (its cached currency's TxFee; nullopt when
+// the currencies' answer lacked it or does not list the coin).
+exchange::Figure TxFeeOf(const TCurrencies& currencies, const QString& coinUpper);
 // The fee, raised to four withdrawal fees when it is less.
 Decimal RequiredAmount(const Decimal& fee, const Decimal& txFee);
 

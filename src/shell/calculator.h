@@ -28,7 +28,8 @@ QStringList CurrenciesQuotedIn(const TDBMarketList& rows, const QString& quote);
 
 enum class ConversionStatus {
     Converted,   // amount holds the value in the buy currency
-    NoPrice,     // a needed market is missing or has no usable price
+    NoPrice,     // the exchange lists no market with a usable price for a leg
+    PriceNotRead,  // a leg's market is listed and the answer lacked its price
     BadInput,    // negative quantity, fee outside 0..100, empty currency
     OutOfRange,  // the value falls outside the decimal range
 };
@@ -39,12 +40,16 @@ struct Conversion {
 };
 
 // The value of `quantity` of `sellCoin` in `buyCoin` (letter case ignored)
-// after `feePercent` on each leg that trades.
+// after `feePercent` on each leg that trades. `listed`: the markets the
+// exchange lists (a missing ticker of a listed market is a price not read).
 Conversion Convert(const TTickers& tickers, const QString& sellCoin, const Decimal& quantity, const QString& buyCoin,
-                   const Decimal& feePercent);
+                   const Decimal& feePercent, const exchange::Listing& listed = exchange::Listing());
 
-// The result label's text: the amount for a conversion, "0" otherwise.
-QString ResultText(const Conversion& conversion);
+// The result label's text: the amount for a conversion; nullopt when a price
+// it needs was not read (no result, never "0": the window says the prices
+// could not be read); "0" otherwise (no market for a leg, input that
+// converts nothing).
+std::optional<QString> ResultText(const Conversion& conversion);
 
 // The fee setting (Options.BTFee, enciphered) as a percentage; nullopt when
 // it does not decipher to a number.

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "core/refresh_workers.h"
+#include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/read_state.h"
 #include "shell/calculator.h"
@@ -143,10 +144,10 @@ void TForm108::Recompute() {
         return;
     }
     const std::optional<TTickers> tickers = tickers_ ? tickers_() : std::nullopt;
-    // Prices the exchange did not give are no result of 0.
-    pricesNote->readEnded(tickers.has_value());
-    platform::showFigure(Label9, subject,
-                         tickers ? std::optional<QString>(calculator::ResultText(
-                                       calculator::Convert(*tickers, sell, *quantity, buy, *fee)))
-                                 : std::nullopt);
+    // Prices the exchange did not give (the read failed, or its answer lacked
+    // a market the conversion needs) are no result of 0.
+    const std::optional<QString> result =
+        tickers ? calculator::ResultText(calculator::Convert(*tickers, sell, *quantity, buy, *fee, exchange::ListedMarkets())) : std::nullopt;
+    pricesNote->readEnded(result.has_value());
+    platform::showFigure(Label9, subject, result);
 }

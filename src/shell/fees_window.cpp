@@ -1,5 +1,6 @@
 #include "shell/fees_window.h"
 
+#include "exchange/coin_helpers.h"
 #include "core/cipher.h"
 #include "core/keys.h"
 #include "core/program_state.h"
@@ -136,9 +137,11 @@ void TForm88::setShortfallVisible(bool on) {
 }
 
 void TForm88::fillAddress(const TAddresses& addresses, bool read, const QString& coinUpper) {
+    const TAddress a = addresses.GetAddress(coinUpper);
+    // An address given without the tag its coin needs is an identity not read.
+    if (read && LacksNeededTag(a)) read = false;
     addressNote->readEnded(read);
     if (!read) return;
-    const TAddress a = addresses.GetAddress(coinUpper);
     Label18->setText(a.cryptoAddress);
     Label17->setText(a.cryptoAddressTag);
     Image5->hide();

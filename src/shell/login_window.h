@@ -129,8 +129,8 @@ public:
     QString WithdrawalControl(const QString& Symbol) const;
     Decimal GetMinTradeSize(const QString& mainC, const QString& quoteC);
     QString GetMarketAlert(const QString& mainC, const QString& quoteC);
-    Decimal CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
-                              const Decimal& Fee) const;
+    std::optional<Decimal> CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
+                                             const Decimal& Fee) const;
     RAddress PrintAddress(const QString& ap, const QString& sc, const QString& Currency) const;
     QString GetAp() const;
     QString GetSr() const;

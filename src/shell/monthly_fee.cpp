@@ -1,4 +1,5 @@
 #include "shell/monthly_fee.h"
+#include "exchange/coin_helpers.h"
 #include "core/transaction.h"
 
 #include "core/cipher.h"
@@ -142,8 +143,10 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
     const QString coin = Decipher(options->FeeCurrency);
     const QString coinUpper = coin.toUpper();
     const Decimal fiat = activation::numberOr0(Decipher(options->CA_FeeQuantity));
-    r.amount = activation::CALCULATE_Ammount(*options, *investor, *env.caches->TickerList.snapshot(), coin, fiat);
-    if (r.amount <= Decimal()) {
+    const std::optional<Decimal> amount =
+        activation::CALCULATE_Ammount(*options, *investor, *env.caches->TickerList.snapshot(), coin, fiat);
+    r.amount = amount.value_or(Decimal());
+    if (!amount || r.amount <= Decimal()) {
         r.status = RequestStatus::NoPrice;
         return r;
     }
@@ -177,7 +180,8 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
     }
     if (!pending) {
         const TAddress address = api.GetAddresses(pair.key, pair.secret).GetAddress(coin);
-        if (api.lastStatus() != exchange::CallStatus::Ok) {
+        // An address without the tag its coin needs is no address to store an order with.
+        if (api.lastStatus() != exchange::CallStatus::Ok || LacksNeededTag(address)) {
             r.status = RequestStatus::AddressNotRead;
             return r;
         }

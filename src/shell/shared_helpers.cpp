@@ -332,7 +332,7 @@ QString TForm1::GetMarketAlert(const QString& mainC, const QString& quoteC) {
     return ::GetMarketAlert(*S.DBMarketList.snapshot(), connected, mainC, quoteC);
 }
 
-Decimal TForm1::CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
+std::optional<Decimal> TForm1::CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
                                   const Decimal& Fee) const {
     return ::CALCULATE_Ammount(Sell_Coin, Sell_ammount, Buy_Coin, Fee);
 }

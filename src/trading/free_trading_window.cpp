@@ -824,22 +824,18 @@ FeeMinimumRead feeMinimumRead(const TCurrency& currency, const QString& coin, co
 }
 
 std::optional<FeeMinimum> feeMinimumOf(const FeeMinimumRead& r) {
-    auto number = [](const QString& text) {
-        try {
-            return MyStrToFloat(text);
-        } catch (const ConversionError&) {
-            return Decimal();
-        }
-    };
+    // A blockchain fee the currencies' answer lacked is no fee of 0: no minimum.
+    if (!r.currency.TxFee || !r.feeCurrency.TxFee) return std::nullopt;
     const bool connected = true;  // checked before the selection
     TQuillmontApi api;
     const TTickers tickers = api.GetTickers();  // one ticker list for every step
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
     FeeMinimumInput f;
-    f.txFee = number(r.currency.TxFee);
+    f.txFee = *r.currency.TxFee;
     f.feePercent = r.feePercent;
     f.minTradeBtc = GetMinTradeSize(*r.rows, connected, r.coin, QStringLiteral("BTC"));
     f.feeCoinMinTrade = FT_FeeCurrency_MinTradeSize(*r.rows, connected, r.fee);
-    f.feeCoinTxFee = number(r.feeCurrency.TxFee);
+    f.feeCoinTxFee = *r.feeCurrency.TxFee;
     f.coinIsFeeCoin = r.coin == r.fee;
     f.convert = [&tickers, coin = r.coin, fee = r.fee, btFee = r.btFee](const Decimal& amount) {
         return CALCULATE_Ammount(tickers, coin, amount, fee, btFee);
@@ -922,8 +918,8 @@ void TForm77::ControlList1ItemClick() {
     clearSelectionMarks(row);
 
     SelectionInput in = selectionInput(row, currency);
-    in.balanceText = Label45->text();
-    in.balanceRead = platform::figureState(Label45) == platform::FigureState::Current;
+    const trading::ticket::HeldFigure& held = Ticket->figures().coinBalance;
+    if (held.current()) in.balance = held.value;
     const FeeMinimumRead fee = feeMinimumRead(currency, row.c2, feeCoin());
     in.feeMinimum = [&fee] { return feeMinimumOf(fee); };
     applySelectionChecks(runSelectionChecks(in));
@@ -1001,8 +997,8 @@ void showDaily(TForm77& w, const DailyAnswer& a, bool candles) {
     figure(w.InfoChange, info.percentChange);
     w.Label36->setText(a.coin);
     w.Label43->setText(QStringLiteral("Available ") + a.coin + QStringLiteral(" for selling"));
-    w.Ticket->showCoinBalance(a.coin, a.coinBalance ? std::optional<QString>(MyFloatToStr(a.coinBalance->Available))
-                                                    : std::nullopt);
+    w.Ticket->showCoinBalance(a.coin, a.coinBalance ? std::optional<Decimal>(a.coinBalance->Available) : std::nullopt,
+                              OrderTicket::BalanceText::Plain);
     if (a.info && !info.percentChange.isEmpty()) {
         const auto change = number(info.percentChange);
         const bool down = change && change->isNegative();
@@ -1060,8 +1056,7 @@ SelectionAnswer readSelection(const SelectionRead& r) {
         a.pricesRead = true;
     }
     SelectionInput in = r.in;
-    in.balanceRead = a.daily.coinBalance.has_value();
-    in.balanceText = a.daily.coinBalance ? MyFloatToStr(a.daily.coinBalance->Available) : QString();
+    if (a.daily.coinBalance) in.balance = a.daily.coinBalance->Available;
     in.feeMinimum = [&r] { return feeMinimumOf(r.fee); };
     a.checks = runSelectionChecks(in);
     return a;
@@ -1138,20 +1133,22 @@ void TForm77::Get_Ask_Bid() {
 }
 
 void TForm77::applyTicker(const QString& market, const std::optional<TTicker>& t) {
-    const platform::FigureState state = trading::showTickerPrices(Label20, Label22, market, t);
-    // The chart's lines only from prices read for this market.
-    if (state != platform::FigureState::NotRead) {
-        lastPriceLines = trading::ticket::priceLines(Label20->text(), Label22->text());
+    trading::showTickerPrices(Label20, Label22, market, t);
+    syncTicket();
+    Ticket->setPrices(market, t);
+    // The chart's lines only from prices read for this market (kept ones
+    // included), none while a price has no value read.
+    const trading::ticket::TicketFigures held = Ticket->figures();
+    if (const auto lines = trading::ticket::priceLines(held.ask.value, held.bid.value)) {
+        lastPriceLines = *lines;
         if (drawPriceLines) drawPriceLines(lastPriceLines);
     }
-    syncTicket();
-    Ticket->setPrices(Label20->text(), Label22->text(), state);
 }
 
 void TForm77::applyQuoteBalance(const QString& quote, const std::optional<TBalance>& balance) {
     Label24->setText(quote + QStringLiteral(" free balance"));
-    const std::optional<QString> free = balance ? std::optional<QString>(FormatFixed(balance->Available, 8)) : std::nullopt;
-    platform::showFigure(Label23, quote, free);
+    const std::optional<Decimal> free = balance ? std::optional<Decimal>(balance->Available) : std::nullopt;
+    platform::showFigure(Label23, quote, free ? std::optional<QString>(FormatFixed(*free, 8)) : std::nullopt);
     Ticket->showQuoteBalance(quote, free);
 }
 
@@ -1293,7 +1290,6 @@ void TForm77::Label38Click() {
         platform::ShowInfo(*refusal);
         return;
     }
-    if (!trading::ticket::placesOrder(Ticket->Label37->text())) return;
     // The limit is counted on the open orders read now: a list the exchange
     // did not give is no count of 0.
     const trading::OpenOrdersRead open = trading::readOpenOrders(ftKey(), ftSecret(), options->TimeZoneDiff);
@@ -1326,7 +1322,7 @@ void TForm77::PlaceOrder() {
     order.side = Ticket->side();
     order.coin = Ticket->Label36->text();
     order.quote = marketQuoteCurrency;
-    order.quantity = Ticket->Label37->text();
+    order.quantity = Ticket->quantity() ? MyFloatToStr(*Ticket->quantity()) : QString();
     order.timeInForce = Ticket->TimeInForce;
     order.orderType = type;
     order.limitPrice = MyFloatToStr(Ticket->limitPrice());

@@ -42,12 +42,12 @@ Restrictions checkRestrictions(bool banned, const QString& caIsFeePaid, const QS
         blockWithdrawal(withdrawalControl);
         blockDeposit(QStringLiteral("Withdrawal and deposit control disabled deposit function"));
     }
-    // The minimal withdrawal, 4 x TxFee; a TxFee that is not a number counts
-    // as one that could not be loaded.
+    // The minimal withdrawal, 4 x TxFee; a TxFee the answer lacked (or gave
+    // as no number) counts as one that could not be loaded.
     std::optional<Decimal> minimum;
-    if (!currency.TxFee.isEmpty()) {
+    if (currency.TxFee) {
         try {
-            minimum = MyStrToFloat(currency.TxFee) * Decimal::fromInt(4);
+            minimum = *currency.TxFee * Decimal::fromInt(4);
         } catch (const std::exception&) {
             minimum.reset();
         }

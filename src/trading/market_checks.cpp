@@ -43,13 +43,15 @@ std::optional<FeeMinimum> feeMinimum(const FeeMinimumInput& in) {
         if (in.minTradeBtc > r.fee) r.fee = in.minTradeBtc;
         const Decimal step = RoundTo(in.minTradeBtc / 10, -8);
         const Decimal b = in.feeCoinTxFee * 4;
-        Decimal k = in.convert ? in.convert(r.fee) : Decimal();
+        std::optional<Decimal> k = in.convert ? in.convert(r.fee) : std::optional<Decimal>(Decimal());
         for (const Decimal& target : {in.feeCoinMinTrade, b}) {
-            while (target > k) {
-                if (step.isZero() || k.isZero() || r.steps >= kFeeStepLimit) return std::nullopt;
+            if (!k) return std::nullopt;
+            while (target > *k) {
+                if (step.isZero() || k->isZero() || r.steps >= kFeeStepLimit) return std::nullopt;
                 r.fee += step;
                 ++r.steps;
                 k = in.convert(r.fee);
+                if (!k) return std::nullopt;
             }
         }
         r.total = t + r.fee + m;
@@ -58,19 +60,6 @@ std::optional<FeeMinimum> feeMinimum(const FeeMinimumInput& in) {
         return std::nullopt;
     }
 }
-
-namespace {
-
-// The balance as a number; nullopt when the text is not one.
-std::optional<Decimal> balanceOf(const QString& text) {
-    try {
-        return MyStrToFloat(text);
-    } catch (const ConversionError&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 SelectionChecks runSelectionChecks(const SelectionInput& in) {
     SelectionChecks c;
@@ -103,20 +92,15 @@ SelectionChecks runSelectionChecks(const SelectionInput& in) {
         refuseDeposit(QStringLiteral("Withdrawal and deposit control disabled deposit function"));
     }
     // c., d. minimal withdrawal against the balance (one that could not be
-    // read is no balance of 0: the withdrawal waits until it is read)
-    const std::optional<Decimal> balance = balanceOf(in.balanceText);
-    const QString txFeeText = in.currency.TxFee;
-    if (!in.balanceRead) {
+    // read is no balance of 0: the withdrawal waits until it is read; a
+    // blockchain fee the currencies' answer lacked is no minimum of 0)
+    if (!in.balance) {
         refuseWithdrawal(kBalanceUnreadSentence);
-    } else if (!txFeeText.isEmpty()) {
-        const std::optional<Decimal> txFee = balanceOf(txFeeText);
-        bool below = !balance || !txFee;
-        if (!below) {
-            try {
-                below = *balance < *txFee * 4;
-            } catch (const std::exception&) {
-                below = true;
-            }
+    } else if (const exchange::Figure txFee = in.currency.TxFee) {
+        bool below = true;
+        try {
+            below = *in.balance < *txFee * 4;
+        } catch (const std::exception&) {
         }
         if (below) refuseWithdrawal(QStringLiteral("Balance is lower than minimal withdrawal amount"));
     } else {
@@ -140,12 +124,12 @@ SelectionChecks runSelectionChecks(const SelectionInput& in) {
         }
     }
     // f. minimal withdrawal with the service fee
-    if (in.feeMinimum && in.balanceRead) {
+    if (in.feeMinimum && in.balance) {
         const std::optional<FeeMinimum> fee = in.feeMinimum();
         if (!fee) {
             if (!c.withdrawReasons.contains(QStringLiteral("Can not load minimal withdrawal amount")))
                 refuseWithdrawal(QStringLiteral("Can not load minimal withdrawal amount"));
-        } else if (fee->total > balance.value_or(Decimal())) {
+        } else if (fee->total > *in.balance) {
             refuseWithdrawal(QStringLiteral("Minimal withdrawal + blockchain fee + Quillmont fee > Balance"));
         }
     }

@@ -38,8 +38,9 @@ struct FeeMinimumInput {
     Decimal minTradeBtc;      // s: minimum trade size of the coin against BTC (0: no market)
     Decimal feeCoinMinTrade;  // u: minimum trade size of the fee coin against BTC
     Decimal feeCoinTxFee;     // blockchain fee of the fee coin (b = 4 x it)
-    // k: `fee` of the coin converted into the fee coin.
-    std::function<Decimal(const Decimal& fee)> convert;
+    // k: `fee` of the coin converted into the fee coin; nullopt when a price
+    // it needs was not read.
+    std::function<std::optional<Decimal>(const Decimal& fee)> convert;
     // The coin is the fee coin itself: nothing is converted or traded.
     bool coinIsFeeCoin = false;
 };
@@ -55,7 +56,7 @@ struct FeeMinimum {
     int steps = 0;
 };
 // nullopt when the steps cannot reach the minimum: the step is 0, the
-// converted fee stays 0, or kFeeStepLimit steps did not reach it.
+// converted fee is not read or stays 0, or kFeeStepLimit steps did not reach it.
 std::optional<FeeMinimum> feeMinimum(const FeeMinimumInput& in);
 
 // Everything a selection looks at.
@@ -66,8 +67,9 @@ struct SelectionInput {
     QString tr;                    // enciphered "true"
     bool banned = false;
     bool feeUnpaid = false;        // the consumer-account monthly fee is unpaid
-    QString balanceText;           // the coin's free balance as shown (Label45)
-    bool balanceRead = true;       // false: its read failed (nothing is judged by it)
+    // The coin's free balance as the ticket holds it; nullopt: not current
+    // (its read failed: nothing is judged by it).
+    std::optional<Decimal> balance;
     // The fee minimum of check f; nullopt when it could not be computed.
     std::function<std::optional<FeeMinimum>()> feeMinimum;
 };

@@ -381,13 +381,12 @@ std::optional<TTicker> readTicker(const QString& market, TickerSource source) {
 
 platform::FigureState showTickerPrices(QLabel* ask, QLabel* bid, const QString& market,
                                        const std::optional<TTicker>& ticker) {
-    std::optional<QString> askText, bidText;
-    if (ticker) {
-        askText = FormatFixed(exchange::RateOf(ticker->AskRate), 8);
-        bidText = FormatFixed(exchange::RateOf(ticker->BidRate), 8);
-    }
-    const platform::FigureState state = platform::showFigure(ask, market, askText);
-    platform::showFigure(bid, market, bidText);
+    // Each price only as the answer gave it: one it lacked is not read.
+    const auto text = [](const exchange::Figure& price) {
+        return price ? std::optional<QString>(FormatFixed(*price, 8)) : std::nullopt;
+    };
+    const platform::FigureState state = platform::showFigure(ask, market, ticker ? text(ticker->AskRate) : std::nullopt);
+    platform::showFigure(bid, market, ticker ? text(ticker->BidRate) : std::nullopt);
     return state;
 }
 

@@ -181,7 +181,8 @@ private:
 // What a desk's prices timer reads off the window thread: the market's ticker
 // (from the one-market call, or picked from the list of every ticker) and the
 // free balance of the quote currency, each nullopt when its read failed (a
-// ticker list without the market gives no ticker: its prices are unknown).
+// ticker list without the market gives no ticker: its prices are unknown; a
+// ticker whose answer lacked a price holds that price as not read).
 struct DeskPrices {
     std::optional<TTicker> ticker;
     std::optional<TBalance> quoteBalance;
@@ -192,7 +193,8 @@ DeskPrices readDeskPrices(const QString& market, const QString& quote, const QSt
 // The two reads of it alone, on any thread.
 std::optional<TTicker> readTicker(const QString& market, TickerSource source);
 // Shows a ticker's ask and bid in a desk's two price labels, or keeps the last
-// ones (marked not current) when it was not read; the state of the ask.
+// ones (marked not current) when it, or that price of it, was not read; the
+// state of the ask.
 platform::FigureState showTickerPrices(QLabel* ask, QLabel* bid, const QString& market,
                                        const std::optional<TTicker>& ticker);
 // One currency's free balance (the balances read whole: `all`, or the

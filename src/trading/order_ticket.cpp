@@ -481,7 +481,9 @@ void OrderTicket::DecPrice() { setLimitPrice(decPrice(limitPrice())); }
 
 void OrderTicket::Label46Click() {
     if (kind_ != Kind::FreeTrading) return;
-    setLimitPrice(numberOr0(side_ == Side::Buy ? askText_ : bidText_));
+    // The price of the side as held; none read gives no limit price.
+    const HeldFigure& price = side_ == Side::Buy ? figures_.ask : figures_.bid;
+    setLimitPrice(price.value.value_or(Decimal()));
     CoinAmmount();
 }
 
@@ -579,9 +581,9 @@ bool OrderTicket::setPercentValue(int v) {
         if (!available) {
             // Nothing is computed from a balance that could not be read: the
             // balance shown is marked, the note says why, the amount stays.
-            QLabel* shown = side_ == Side::Buy ? static_cast<QLabel*>(Label44) : static_cast<QLabel*>(Label45);
-            platform::showFigure(shown, currency, std::nullopt);
-            percentNotApplied_ = true;
+            if (side_ == Side::Buy) holdBalance(figures_.quoteBalance, Label44, currency, std::nullopt, BalanceText::Fixed8);
+            else holdBalance(figures_.coinBalance, Label45, currency, std::nullopt, BalanceText::Fixed8);
+            figures_.percentNotApplied = true;
             const QSignalBlocker quiet(NumberBox3);
             NumberBox3->setValue(appliedPercent_);
             showNote();
@@ -593,8 +595,8 @@ bool OrderTicket::setPercentValue(int v) {
         NumberBox3->setValue(v);
     }
     appliedPercent_ = v;
-    if (percentNotApplied_) {
-        percentNotApplied_ = false;
+    if (figures_.percentNotApplied) {
+        figures_.percentNotApplied = false;
         showNote();
     }
     setAmount(percentAmount(v, *available));
@@ -616,69 +618,71 @@ void OrderTicket::PercentClick() {
 }
 
 void OrderTicket::Label44Click() {
-    // A balance that is not current is no amount (the note says why).
-    if (side_ != Side::Buy || platform::figureState(Label44) != platform::FigureState::Current) return;
-    const Decimal shown = numberOr0(Label44->text());
+    // A balance that is not current is no amount (the note says why): the
+    // ticket decides by the balance it holds, never by its label's text.
+    if (side_ != Side::Buy || !figures_.quoteBalance.current()) return;
+    const Decimal held = *figures_.quoteBalance.value;
     setMode(AmountMode::Total);
     percentButtonClick(100);
-    setAmount(shown);
+    setAmount(held);
 }
 
 void OrderTicket::Label45Click() {
-    if (side_ != Side::Sell || platform::figureState(Label45) != platform::FigureState::Current) return;
-    const Decimal shown = numberOr0(Label45->text());
+    if (side_ != Side::Sell || !figures_.coinBalance.current()) return;
+    const Decimal held = *figures_.coinBalance.value;
     setMode(AmountMode::Quantity);
     percentButtonClick(100);
-    setAmount(shown);
+    setAmount(held);
 }
 
 // ============================================================================ quantity and TRADE
 
-void OrderTicket::setPrices(const QString& askText, const QString& bidText, platform::FigureState state) {
-    askText_ = askText;
-    bidText_ = bidText;
-    L41 = side_ == Side::Buy ? askText : bidText;
-    pricesState_ = state;
-    pricesTried_ = true;
+void OrderTicket::setPrices(const QString& market, const std::optional<TTicker>& ticker) {
+    const bool answered = ticker.has_value();
+    figures_.ask = heldAfter(figures_.ask, market, ticker ? ticker->AskRate : std::nullopt, answered);
+    figures_.bid = heldAfter(figures_.bid, market, ticker ? ticker->BidRate : std::nullopt, answered);
+    figures_.pricesTried = true;
     showNote();
     CoinAmmount();
 }
 
-void OrderTicket::showQuoteBalance(const QString& currency, const std::optional<QString>& text) {
-    platform::showFigure(Label44, currency, text);
+void OrderTicket::holdBalance(HeldFigure& held, platform::ClickLabel* label, const QString& currency,
+                              const std::optional<Decimal>& available, BalanceText text) {
+    held = heldAfter(held, currency, available, false);
+    std::optional<QString> shown;
+    if (available) shown = text == BalanceText::Plain ? MyFloatToStr(*available) : FormatFixed(*available, 8);
+    platform::showFigure(label, currency, shown);
+}
+
+void OrderTicket::showQuoteBalance(const QString& currency, const std::optional<Decimal>& available) {
+    holdBalance(figures_.quoteBalance, Label44, currency, available, BalanceText::Fixed8);
     showNote();
 }
 
-void OrderTicket::showCoinBalance(const QString& currency, const std::optional<QString>& text) {
-    platform::showFigure(Label45, currency, text);
+void OrderTicket::showCoinBalance(const QString& currency, const std::optional<Decimal>& available, BalanceText text) {
+    holdBalance(figures_.coinBalance, Label45, currency, available, text);
     showNote();
 }
 
 void OrderTicket::clearFigures() {
     platform::clearFigure(Label44);
     platform::clearFigure(Label45);
-    askText_.clear();
-    bidText_.clear();
-    L41.clear();
-    pricesState_ = platform::FigureState::NotRead;
-    pricesTried_ = false;
-    percentNotApplied_ = false;
+    figures_ = TicketFigures();
     showNote();
+    CoinAmmount();
 }
 
-TicketFigures OrderTicket::figures() const {
-    TicketFigures f;
-    f.prices = pricesState_;
-    f.pricesTried = pricesTried_;
-    f.quoteBalance = platform::figureState(Label44);
-    f.coinBalance = platform::figureState(Label45);
-    f.quote = platform::figureSubject(Label44);
-    f.coin = platform::figureSubject(Label45);
-    f.percentNotApplied = percentNotApplied_;
-    return f;
+std::optional<Decimal> OrderTicket::sidePrice() const {
+    const HeldFigure& price = side_ == Side::Buy ? figures_.ask : figures_.bid;
+    if (!price.current()) return std::nullopt;
+    return price.value;
 }
 
-std::optional<QString> OrderTicket::tradeRefusal() const { return trading::ticket::tradeRefusal(figures(), side_); }
+std::optional<QString> OrderTicket::tradeRefusal() const {
+    if (const auto refusal = trading::ticket::tradeRefusal(figures_, side_)) return refusal;
+    if (!quantity_) return kNoQuantityText;
+    return std::nullopt;
+}
 
 void OrderTicket::showNote() {
     const QString note = figuresNote(figures());
@@ -690,16 +694,22 @@ void OrderTicket::CoinAmmount() {
     ProgramState& state = ProgramState::current();
     const auto options = state.Options.snapshot();
     const Decimal fee = numberOr0(Decipher(options->BTFee));
-    // A total is turned into a quantity only at current prices: none is shown otherwise.
-    if (mode_ == AmountMode::Total && pricesTried_ && pricesState_ != platform::FigureState::Current) Label37->clear();
-    else if (const auto q = orderQuantity(mode_, amount(), L41, fee)) Label37->setText(MyFloatToStr(*q));
+    // A total is turned into a quantity only at a current price above 0; an
+    // amount that gives none leaves none (never the quantity of an earlier amount).
+    quantity_ = orderQuantity(mode_, amount(), sidePrice(), fee);
+    if (quantity_) Label37->setText(MyFloatToStr(*quantity_));
+    else Label37->clear();
     const QString minimum = minTradeText ? minTradeText() : QString();
+    // TRADE's state: an amount of 0 names no order (disabled); an amount that
+    // gives no quantity leaves TRADE as it is, and a click says why.
+    const QString quantityText = quantity_ ? MyFloatToStr(*quantity_)
+                                           : amount().isZero() ? QStringLiteral("0") : QString();
     if (kind_ == Kind::QuickTrade) {
-        if (const auto on = quickTradeEnabled(Label37->text(), minimum)) setTradeEnabled(*on);
+        if (const auto on = quickTradeEnabled(quantityText, minimum)) setTradeEnabled(*on);
         return;
     }
     TradeGate gate;
-    gate.quantityText = Label37->text();
+    gate.quantityText = quantityText;
     gate.minTradeText = minimum;
     gate.feeUnpaid = state.Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
     gate.side = side_;

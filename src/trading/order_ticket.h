@@ -64,7 +64,6 @@ public:
     int percentChoice() const { return percentChoice_; }
     int percentage() const;
     QString TimeInForce;
-    QString L41;                  // reference price of the quantity (ask for BUY, bid for SELL)
     QString marketQuoteCurrency;  // quote of the selected market
     QString baseCoin;             // base coin of the selected market (c2)
     Decimal amount() const;
@@ -137,23 +136,31 @@ public:
     void Image11Click();
     // The balance looks of BUY without changing the side (quick-trade opening).
     void applyBuyLooks();
-    // A new ask and bid from the owner's price refresh: keeps them for the
-    // limit price, sets L41 for the side and recomputes the quantity.
-    // `state`: the state of the owner's price figures after its read (not
-    // Current: the quantity of a total is not computed and TRADE refuses).
-    void setPrices(const QString& askText, const QString& bidText,
-                   platform::FigureState state = platform::FigureState::Current);
-    // The free balance of the quote currency (Label44) and of the coin
-    // (Label45) as a read of `currency` gave it: its text, nullopt when the
-    // read failed (platform::showFigure: the last text kept, marked).
-    void showQuoteBalance(const QString& currency, const std::optional<QString>& text);
-    void showCoinBalance(const QString& currency, const std::optional<QString>& text);
+    // A read of the market's prices by the owner's refresh: the ticker it
+    // gave, nullopt when the read failed. The ticket holds each price as the
+    // read left it (trading::ticket::heldAfter: a price the answer lacked is
+    // not read, the last one kept for the same market is not current) and
+    // recomputes the quantity: a total becomes a quantity only at a current
+    // price above 0.
+    void setPrices(const QString& market, const std::optional<TTicker>& ticker);
+    // A read of the free balance of the quote currency (Label44) and of the
+    // coin (Label45): the balance `currency` has, nullopt when the read
+    // failed. The ticket holds it and its label shows it (platform::showFigure:
+    // the last text kept, marked), with 8 decimals or, `Plain`, in full.
+    enum class BalanceText { Fixed8, Plain };
+    void showQuoteBalance(const QString& currency, const std::optional<Decimal>& available);
+    void showCoinBalance(const QString& currency, const std::optional<Decimal>& available,
+                         BalanceText text = BalanceText::Fixed8);
     // Nothing read yet: no prices, no balances, no note (a new showing).
     void clearFigures();
-    // The figures as their reads left them.
-    trading::ticket::TicketFigures figures() const;
-    // Why TRADE must not send now (the prices or the balance it spends not
-    // current); nullopt: it may.
+    // The figures as their reads left them, held by the ticket (its labels
+    // only show them).
+    trading::ticket::TicketFigures figures() const { return figures_; }
+    // The order quantity the amount gives (Label37 shows it); nullopt: none,
+    // TRADE has nothing to send.
+    std::optional<Decimal> quantity() const { return quantity_; }
+    // Why TRADE must not send now (the price or the balance it spends not
+    // current, a price of 0, no quantity); nullopt: it may.
     std::optional<QString> tradeRefusal() const;
     void setCoin(const QString& coin);  // Label36
 
@@ -195,9 +202,11 @@ private:
     int percentChoice_ = -1;
     int appliedPercent_ = 0;
     bool percentShown_ = true;
-    QString askText_, bidText_;
-    platform::FigureState pricesState_ = platform::FigureState::NotRead;
-    bool pricesTried_ = false;
-    bool percentNotApplied_ = false;
+    // The current price of the side's quantity (the ask for BUY, the bid for SELL).
+    std::optional<Decimal> sidePrice() const;
+    void holdBalance(trading::ticket::HeldFigure& held, platform::ClickLabel* label, const QString& currency,
+                     const std::optional<Decimal>& available, BalanceText text);
+    trading::ticket::TicketFigures figures_;
+    std::optional<Decimal> quantity_;
     QStringList tifOptions_;
 };

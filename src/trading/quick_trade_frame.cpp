@@ -581,10 +581,10 @@ std::optional<TCandles> dailyCandles(const QString& market) {
     return candles;
 }
 
-// A coin's balance as the ticket shows it (nullopt: not read).
-std::optional<QString> balanceText(const std::optional<TBalance>& balance) {
+// A coin's free balance as the ticket holds it (nullopt: not read).
+std::optional<Decimal> freeBalanceOf(const std::optional<TBalance>& balance) {
     if (!balance) return std::nullopt;
-    return FormatFixed(balance->Available, 8);
+    return balance->Available;
 }
 
 } // namespace
@@ -596,7 +596,7 @@ void TFrame162::Fill_DailyInfo(const QString& market) {
     const QString coin = marketBaseCurrency.toUpper();
     Ticket->setCoin(coin);
     applyCaptions();
-    Ticket->showCoinBalance(coin, balanceText(readBalance(key(), secret(), coin, BalanceSource::AllBalances)));
+    Ticket->showCoinBalance(coin, freeBalanceOf(readBalance(key(), secret(), coin, BalanceSource::AllBalances)));
     ShowOpenOrders();
 }
 
@@ -623,7 +623,7 @@ void TFrame162::refreshDailyInfo(const QString& market) {
                 if (chart && d.candles) drawDailyChart(shown, *d.candles);
                 Ticket->setCoin(coin);
                 applyCaptions();
-                Ticket->showCoinBalance(coin, balanceText(d.coinBalance));
+                Ticket->showCoinBalance(coin, freeBalanceOf(d.coinBalance));
             });
         },
         Start::IfIdle);
@@ -666,7 +666,7 @@ void TFrame162::startSelectionRead(Start how) {
                 if (chart) drawDailyChart(market, a.candles);
                 Ticket->setCoin(coin);
                 applyCaptions();
-                Ticket->showCoinBalance(coin, balanceText(a.coinBalance));
+                Ticket->showCoinBalance(coin, freeBalanceOf(a.coinBalance));
                 Ticket->ComboBox2Change();
                 if (a.pricesRead) {
                     applyTicker(market, a.prices.ticker);
@@ -686,8 +686,8 @@ void TFrame162::Get_Ask_Bid() {
 }
 
 void TFrame162::applyTicker(const QString& market, const std::optional<TTicker>& t) {
-    const platform::FigureState state = trading::showTickerPrices(Label20, Label22, market, t);
-    Ticket->setPrices(Label20->text(), Label22->text(), state);
+    trading::showTickerPrices(Label20, Label22, market, t);
+    Ticket->setPrices(market, t);
 }
 
 void TFrame162::Get_Free_MarketBase_Balance() {
@@ -699,8 +699,7 @@ void TFrame162::applyQuoteBalance(const QString& quote, const std::optional<TBal
     // A balance that was not read is no figure: Free_MarketBase_Balance stays
     // the last one read.
     if (balance) Free_MarketBase_Balance = FormatFixed(balance->Available, 8);
-    Ticket->showQuoteBalance(quote, balance ? std::optional<QString>(FormatFixed(ticket::numberOr0(Free_MarketBase_Balance), 8))
-                                            : std::nullopt);
+    Ticket->showQuoteBalance(quote, freeBalanceOf(balance));
 }
 
 // ============================================================================ TRADE
@@ -721,7 +720,6 @@ void TFrame162::Label3Click() {
         platform::ShowInfo(*refusal);
         return;
     }
-    if (!ticket::placesOrder(Ticket->Label37->text())) return;
     logIf(member_.tradeLog);
     PlaceOrder();
 }
@@ -732,7 +730,7 @@ void TFrame162::PlaceOrder() {
     order.side = Ticket->side();
     order.coin = Ticket->Label36->text();
     order.quote = marketQuoteCurrency;
-    order.quantity = Ticket->Label37->text();
+    order.quantity = Ticket->quantity() ? MyFloatToStr(*Ticket->quantity()) : QString();
     order.timeInForce = ticket::kImmediateOrCancel;
     order.orderType = QStringLiteral("MARKET");
     order.ak = AK_Glob;

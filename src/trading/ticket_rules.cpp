@@ -45,16 +45,21 @@ bool placesOrder(const QString& quantityText) {
     return !quantityText.trimmed().isEmpty() && !numberOr0(quantityText).isZero();
 }
 
-std::optional<Decimal> orderQuantity(AmountMode mode, const Decimal& amount, const QString& priceText,
+std::optional<Decimal> orderQuantity(AmountMode mode, const Decimal& amount, const std::optional<Decimal>& price,
                                      const Decimal& feePercent) {
-    if (mode == AmountMode::Quantity) return RoundTo(amount, -12);
-    const Decimal price = numberOr0(priceText);
-    if (priceText.isEmpty() || price.isZero()) return std::nullopt;
-    try {
-        return RoundTo((Decimal(100) - feePercent) / Decimal(100) * amount / price, -12);
-    } catch (const std::exception&) {  // beyond the range of an amount
-        return std::nullopt;
+    std::optional<Decimal> q;
+    if (mode == AmountMode::Quantity) {
+        q = RoundTo(amount, -12);
+    } else {
+        if (!price || *price <= Decimal()) return std::nullopt;
+        try {
+            q = RoundTo((Decimal(100) - feePercent) / Decimal(100) * amount / *price, -12);
+        } catch (const std::exception&) {  // beyond the range of an amount
+            return std::nullopt;
+        }
     }
+    if (q->isZero() || q->isNegative()) return std::nullopt;
+    return q;
 }
 
 std::optional<bool> ticketTradeEnabled(const TradeGate& g) {
@@ -120,44 +125,83 @@ std::optional<QString> sellCap(const QString& planText, const Decimal& freeBalan
     return std::nullopt;
 }
 
-PriceLines priceLines(const QString& askText, const QString& bidText) {
+std::optional<PriceLines> priceLines(const std::optional<Decimal>& ask, const std::optional<Decimal>& bid) {
+    if (!ask || !bid) return std::nullopt;
     PriceLines p;
-    p.ask = numberOr0(askText);
-    p.bid = numberOr0(bidText);
+    p.ask = *ask;
+    p.bid = *bid;
     p.avg = RoundTo((p.bid + p.ask) / Decimal(2), -12);
     return p;
+}
+
+HeldFigure heldAfter(const HeldFigure& before, const QString& subject, const std::optional<Decimal>& read,
+                     bool answered) {
+    using platform::FigureState;
+    HeldFigure after;
+    after.subject = subject;
+    if (read) {
+        after.value = read;
+        after.state = FigureState::Current;
+        return after;
+    }
+    after.lacked = answered;
+    if (before.state != FigureState::NotRead && before.subject == subject && before.value) {
+        after.value = before.value;  // kept, not current
+        after.state = FigureState::NotCurrent;
+    }
+    return after;
 }
 
 QString figuresNote(const TicketFigures& f) {
     using platform::FigureState;
     QStringList parts;
-    if (f.prices == FigureState::NotCurrent) parts << QStringLiteral("prices not current");
-    else if (f.prices == FigureState::NotRead && f.pricesTried) parts << QStringLiteral("no prices");
-    auto balance = [&parts](FigureState state, const QString& currency) {
-        if (currency.isEmpty()) return;
-        if (state == FigureState::NotCurrent) parts << QStringLiteral("available ") + currency + QStringLiteral(" not current");
-        else if (state == FigureState::NotRead) parts << QStringLiteral("no available ") + currency;
+    // The prices come in one read: a read that failed leaves both alike.
+    const auto unanswered = [](const HeldFigure& h, FigureState state) { return !h.lacked && h.state == state; };
+    if (unanswered(f.ask, FigureState::NotCurrent) || unanswered(f.bid, FigureState::NotCurrent))
+        parts << QStringLiteral("prices not current");
+    else if (f.pricesTried && (unanswered(f.ask, FigureState::NotRead) || unanswered(f.bid, FigureState::NotRead)))
+        parts << QStringLiteral("no prices");
+    auto balance = [&parts](const HeldFigure& h) {
+        if (h.subject.isEmpty()) return;
+        if (h.state == FigureState::NotCurrent) parts << QStringLiteral("available ") + h.subject + QStringLiteral(" not current");
+        else if (h.state == FigureState::NotRead) parts << QStringLiteral("no available ") + h.subject;
     };
-    balance(f.quoteBalance, f.quote);
-    if (f.coin != f.quote) balance(f.coinBalance, f.coin);
-    if (parts.isEmpty()) return {};
-    QString note = QStringLiteral("The exchange did not answer: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
-    if (f.percentNotApplied) note += QStringLiteral(" The percentage was not applied.");
-    return note;
+    balance(f.quoteBalance);
+    if (f.coinBalance.subject != f.quoteBalance.subject) balance(f.coinBalance);
+    QStringList lacked;
+    if (f.ask.lacked && !f.ask.current()) lacked << QStringLiteral("ask");
+    if (f.bid.lacked && !f.bid.current()) lacked << QStringLiteral("bid");
+    QStringList sentences;
+    if (!parts.isEmpty())
+        sentences << QStringLiteral("The exchange did not answer: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!lacked.isEmpty())
+        sentences << QStringLiteral("The market's ") + lacked.join(QStringLiteral(" and ")) +
+                         (lacked.size() > 1 ? QStringLiteral(" prices") : QStringLiteral(" price")) +
+                         QStringLiteral(" could not be read from the exchange.");
+    if (sentences.isEmpty()) return {};
+    if (f.percentNotApplied) sentences << QStringLiteral("The percentage was not applied.");
+    return sentences.join(QLatin1Char(' '));
 }
 
 std::optional<QString> tradeRefusal(const TicketFigures& f, Side side) {
-    using platform::FigureState;
-    const QString tail = QStringLiteral(" (the exchange did not answer). Try again when it shows.");
-    if (f.prices != FigureState::Current)
+    const bool buy = side == Side::Buy;
+    const HeldFigure& price = buy ? f.ask : f.bid;
+    const QString priceName = buy ? QStringLiteral("ask") : QStringLiteral("bid");
+    if (!price.current()) {
+        if (price.lacked)
+            return QStringLiteral("The order was not sent: the market's ") + priceName +
+                   QStringLiteral(" price could not be read from the exchange. Try again when it shows.");
         return QStringLiteral("The order was not sent: the market's prices are not current (the exchange did not "
                               "answer). Try again when they show.");
-    const bool buy = side == Side::Buy;
-    const FigureState spent = buy ? f.quoteBalance : f.coinBalance;
-    if (spent != FigureState::Current) {
-        const QString currency = buy ? f.quote : f.coin;
+    }
+    if (*price.value <= Decimal())
+        return QStringLiteral("The order was not sent: the exchange gives the market's ") + priceName +
+               QStringLiteral(" price as 0, so no order is worked out at it. Try again when it shows a price.");
+    const HeldFigure& spent = buy ? f.quoteBalance : f.coinBalance;
+    if (!spent.current()) {
         return QStringLiteral("The order was not sent: the available ") +
-               (currency.isEmpty() ? QStringLiteral("balance") : currency) + QStringLiteral(" is not current") + tail;
+               (spent.subject.isEmpty() ? QStringLiteral("balance") : spent.subject) +
+               QStringLiteral(" is not current (the exchange did not answer). Try again when it shows.");
     }
     return std::nullopt;
 }

@@ -49,9 +49,11 @@ bool percentShown(Side side, AmountMode mode);
 Decimal percentAmount(int percent, const Decimal& available);
 
 // The order quantity. Mode 0: RoundTo(amount, -12). Mode 1: RoundTo((100 -
-// fee) / 100 x amount / price, -12) when `priceText` holds a number other
-// than 0; otherwise nullopt (the quantity text stays as it was).
-std::optional<Decimal> orderQuantity(AmountMode mode, const Decimal& amount, const QString& priceText,
+// fee) / 100 x amount / price, -12) at a current price above 0. nullopt when
+// the amount gives none (a total without a current price, a price of 0, a
+// value beyond the decimal range, an amount of 0): the ticket then has no
+// quantity, never the one of an earlier amount.
+std::optional<Decimal> orderQuantity(AmountMode mode, const Decimal& amount, const std::optional<Decimal>& price,
                                      const Decimal& feePercent);
 
 // The TRADE state of the free-trading ticket. nullopt: unchanged.
@@ -92,35 +94,57 @@ QString openOrderLimitMessage(int maximum);
 // plan stays.
 std::optional<QString> sellCap(const QString& planText, const Decimal& freeBalance);
 
-// A number text read as the ticket reads it: empty or unreadable is 0.
+// A number text of the ticket's own boxes and settings read as the ticket
+// reads it: empty or unreadable is 0. Never for a figure of an exchange
+// answer (those are exchange::Figure, held as HeldFigure).
 Decimal numberOr0(const QString& text);
 // Whether a quantity text names an order (non-empty and not 0).
 bool placesOrder(const QString& quantityText);
 
-// The chart's price lines: ask, bid and RoundTo((bid + ask) / 2, -12) taken
-// through the "0.00000000" texts.
+// The chart's price lines: ask, bid and RoundTo((bid + ask) / 2, -12);
+// nullopt while either price has no value read.
 struct PriceLines {
     Decimal ask, bid, avg;
 };
-PriceLines priceLines(const QString& askText, const QString& bidText);
+std::optional<PriceLines> priceLines(const std::optional<Decimal>& ask, const std::optional<Decimal>& bid);
+
+// A figure the ticket computes from (a price of its market, a free balance),
+// held as its reads left it, as platform::showFigure shows it: the value of
+// the last read that gave it for its subject (the market or the currency),
+// kept and not current after a read that did not; none for another subject.
+struct HeldFigure {
+    QString subject;               // what it was last read for (empty: never read)
+    std::optional<Decimal> value;  // the value shown (the last one read for the subject)
+    platform::FigureState state = platform::FigureState::NotRead;
+    bool lacked = false;           // the last read answered without the figure
+    bool current() const { return state == platform::FigureState::Current && value.has_value(); }
+};
+// `before` after a read of `subject`: `read` its value; nullopt when the read
+// failed (`answered` false) or its answer lacked the figure (`answered` true).
+HeldFigure heldAfter(const HeldFigure& before, const QString& subject, const std::optional<Decimal>& read,
+                     bool answered);
 
 // The figures the ticket computes from, as their last reads left them: the
 // prices of the market and the free balances of the quote currency and the
-// coin (each a platform::FigureState of the figure shown, with its currency).
+// coin.
 struct TicketFigures {
-    platform::FigureState prices = platform::FigureState::NotRead;
-    bool pricesTried = false;  // a read of the prices failed (NotRead: none answered for this market)
-    platform::FigureState quoteBalance = platform::FigureState::NotRead;
-    platform::FigureState coinBalance = platform::FigureState::NotRead;
-    QString quote, coin;       // the currencies of the two balances (empty: none read)
+    HeldFigure ask, bid;
+    bool pricesTried = false;  // a read of the prices ended (NotRead: none gave them for this market)
+    HeldFigure quoteBalance, coinBalance;
     bool percentNotApplied = false;  // a percentage found its balance unreadable
 };
-// The note of the ticket: what is not current or could not be read, after
-// "The exchange did not answer: "; empty while every figure read answered.
+// The note of the ticket: what is not current or could not be read ("The
+// exchange did not answer: ..." for reads that failed, "The market's ask
+// price could not be read from the exchange." for a price its answer
+// lacked); empty while every figure read answered.
 QString figuresNote(const TicketFigures& f);
-// TRADE's refusal while the prices or the balance the order spends (the
-// quote's for BUY, the coin's for SELL) are not current; nullopt: it may go.
+// TRADE's refusal while the price the order is worked out at (the ask for
+// BUY, the bid for SELL) or the balance it spends (the quote's for BUY, the
+// coin's for SELL) is not current, or that price is 0; nullopt: it may go.
 std::optional<QString> tradeRefusal(const TicketFigures& f, Side side);
+// TRADE's refusal when the amount gives no quantity (nothing to send).
+inline const QString kNoQuantityText = QStringLiteral(
+    "The order was not sent: the amount gives no quantity to trade. Type the amount to trade.");
 
 // TRADE's refusal when the open orders it counts against the limit could not be read.
 inline const QString kOpenOrdersUnreadText = QStringLiteral(

@@ -13,6 +13,7 @@
 #include "core/investor.h"
 #include "core/program_state.h"
 #include "core/schema.h"
+#include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
 #include "shell/accounts_overview.h"
@@ -22,6 +23,10 @@
 #include "support/test_database.h"
 #include "support/wait.h"
 #include "platform/icons.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "platform/read_state.h"
 
 #include <QApplication>
@@ -265,6 +270,9 @@ protected:
             o.ForceMinPeriod = Encipher("tssOff");
             o.GeneralWith = Encipher("tssOn");
         });
+        // The markets the exchange lists, as the client's cache holds them (a
+        // wallet coin without a "-BTC" market counts 0 in the value).
+        exchange::ExchangeCaches::current().MarketList.replace(TQuillmontApi().GetMarkets());
         window = std::make_unique<TForm6>(state, database);
     }
     void TearDown() override {
@@ -308,7 +316,7 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
     // less 0.25 %, rounded to cents.
     {
         const TTickers tickers = TQuillmontApi().GetTickers();
-        auto bid = [&](const QString& market) { return *Decimal::parse(tickers.GetTicker(market).BidRate); };
+        auto bid = [&](const QString& market) { return *tickers.GetTicker(market).BidRate; };
         const Decimal keep = D("0.9975");
         Decimal btc;
         int coins = 0;
@@ -317,7 +325,7 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
             const QString coin = Decipher(row[0]).toUpper();
             const Decimal balance = *Decimal::parse(Decipher(row[1]));
             if (coin == QLatin1String("BTC")) btc += balance;
-            else if (!tickers.GetTicker(coin + QStringLiteral("-BTC")).BidRate.isEmpty()) btc += bid(coin + QStringLiteral("-BTC")) * keep * balance;
+            else if (tickers.GetTicker(coin + QStringLiteral("-BTC")).BidRate) btc += bid(coin + QStringLiteral("-BTC")) * keep * balance;
             ++coins;
         }
         ASSERT_EQ(coins, 9);
@@ -384,7 +392,7 @@ TEST_F(AutomatedTradingWindow, AValueWhosePricesCannotBeReadIsNotShownAsAFigure)
     settle();
     const QString usd = window->Label34->text(), eur = window->Label36->text();
     const overview::RAccountBalance before = window->lastBalance();
-    ASSERT_FALSE(before.inUSD.isZero());
+    ASSERT_TRUE(before.inUSD && !before.inUSD->isZero());
     EXPECT_TRUE(window->valueNote->isHidden());
 
     sandbox->setTrap(sandbox->path(QStringLiteral("markets/tickers")), sandbox::Trap::answer(500));
@@ -544,7 +552,7 @@ TEST_F(AutomatedTradingWindow, APositionWhoseHistoryCannotBeReadShowsNothingOfTh
     select("BTC");
     ASSERT_NEAR(window->ProfitGen, 0.05, 1e-12);
     ASSERT_GT(window->ControlList5->rowCount(), 0);
-    const QString btcFee = window->WithdrawalFee;
+    const exchange::Figure btcFee = window->WithdrawalFee;
     // The balance history goes away; selecting ETH cannot read it.
     const QString history = db::BalanceHistoryTableName(Decipher(state.Investor.snapshot()->id),
                                                         Decipher(state.Investor.snapshot()->login));
@@ -578,7 +586,7 @@ TEST_F(AutomatedTradingWindow, TheWithdrawalRuleWeighsThePositionsProfitNotItsBa
             q.addBindValue(v);
         ASSERT_TRUE(q.exec());
     }
-    const Decimal fee = *Decimal::parse(TQuillmontApi().GetCurrencies().GetCurrency("BTC").TxFee);
+    const Decimal fee = *TQuillmontApi().GetCurrencies().GetCurrency("BTC").TxFee;
     ASSERT_LT(D("0.0002"), fee * Decimal(5));
     ASSERT_GT(D("2"), fee * Decimal(5));
     at::SelectionRequest r;
@@ -603,6 +611,7 @@ TEST_F(AutomatedTradingWindow, OfTwoWalletRowsOfOneCoinIndexTheLaterSetsTheMarke
     r.initialUsd = "1";
     r.initialEur = "1";
     r.feeCoin = "BTC";
+    r.listed = exchange::ListedMarkets();
     auto position = [](qint64 id, const char* profit) {
         at::Position p;
         p.id = id;
@@ -622,7 +631,29 @@ TEST_F(AutomatedTradingWindow, OfTwoWalletRowsOfOneCoinIndexTheLaterSetsTheMarke
     for (const auto& c : cases) {
         const at::MarkerPass pass = at::EffectiveWithdrawAndAlerts(database.CON_4, r, c.rows);
         EXPECT_EQ(pass.effective[42], c.marker) << c.what;
+        EXPECT_TRUE(pass.pricesRead && pass.markersRead) << c.what;
     }
+    // A figure a marker needs that the answer lacked judges no marker: the
+    // blockchain fees (the currencies answer without txFee) leave the value
+    // read and the markers as they were; the prices of the value (the
+    // tickers answer without BTC-USD) leave neither value nor markers.
+    const QList<at::Position> rows{position(8, "5")};
+    sandbox->setTrap(sandbox->path("currencies"), testing_support::SandboxTrap::missingKey("txFee"));
+    at::MarkerPass pass = at::EffectiveWithdrawAndAlerts(database.CON_4, r, rows);
+    EXPECT_TRUE(pass.pricesRead);
+    EXPECT_FALSE(pass.markersRead);
+    sandbox->clearTraps();
+    QJsonArray tickers;
+    for (const QJsonValue& t : sandbox->exchange().tickers())
+        if (t.toObject().value("symbol").toString() != "BTC-USD") tickers.append(t);
+    sandbox->setTrap(sandbox->path("markets/tickers"),
+                     testing_support::SandboxTrap::answer(200, QJsonDocument(tickers).toJson(QJsonDocument::Compact)));
+    pass = at::EffectiveWithdrawAndAlerts(database.CON_4, r, rows);
+    EXPECT_FALSE(pass.pricesRead);
+    EXPECT_FALSE(pass.markersRead);
+    EXPECT_EQ(pass.balance.inUSD, std::nullopt);
+    EXPECT_TRUE(pass.balance.inEUR.has_value());
+    sandbox->clearTraps();
 }
 
 TEST_F(AutomatedTradingWindow, MonthlyReportAndSpecialAttention) {

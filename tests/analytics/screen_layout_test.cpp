@@ -90,15 +90,21 @@ TEST(MetaDataCurve, CoinAxisValuesGroupThousandsAndShowOnlyTheDecimalsThereAre) 
 
 TEST(MetaDataCurve, PositionIsTheCoinsUsdPriceAgainstBtcs) {
     TTickers tickers;
-    tickers.Add(TTicker{"BTC-USD", "", "", "40000.5"});
-    tickers.Add(TTicker{"ETH-BTC", "", "", "0.0000123"});
+    tickers.Add(TTicker{"BTC-USD", {}, {}, exchange::FigureOf("40000.5")});
+    tickers.Add(TTicker{"ETH-BTC", {}, {}, exchange::FigureOf("0.0000123")});
     const auto btc = metadata::CurrentPosition("btc", tickers);
-    EXPECT_EQ(btc.x.toString(), "40000.5");
-    EXPECT_EQ(btc.y.toString(), "40000.5");   // on the diagonal
+    ASSERT_TRUE(btc);
+    EXPECT_EQ(btc->x.toString(), "40000.5");
+    EXPECT_EQ(btc->y.toString(), "40000.5");   // on the diagonal
     const auto eth = metadata::CurrentPosition("ETH", tickers);
-    EXPECT_EQ(eth.y.toString(), "0.492006");   // 0.49200615 to 6 decimals
-    EXPECT_EQ(metadata::CurrentPosition("XRP", tickers).y.toString(), "0");   // no market against BTC
-    EXPECT_EQ(metadata::CurrentPosition("ETH", TTickers()).x.toString(), "0");
+    ASSERT_TRUE(eth);
+    EXPECT_EQ(eth->y.toString(), "0.492006");   // 0.49200615 to 6 decimals
+    // A price the answer lacks gives no point, never one at 0.
+    EXPECT_FALSE(metadata::CurrentPosition("XRP", tickers));   // no market against BTC
+    EXPECT_FALSE(metadata::CurrentPosition("ETH", TTickers()));
+    TTickers noAsk;
+    noAsk.Add(TTicker{"BTC-USD", {}, exchange::FigureOf("40000"), {}});
+    EXPECT_FALSE(metadata::CurrentPosition("BTC", noAsk));
 }
 
 class ScreenLayout : public testing_support::SandboxSuite {
@@ -755,12 +761,14 @@ TEST(Recommended, StrictBoundsAndBothViews) {
     auto coin = [&](const char* symbol, const char* fee, const char* confirmations) {
         TCurrency c;
         c.Symbol = symbol;
-        c.TxFee = fee;
+        c.TxFee = exchange::FigureOf(fee);
         c.MinConfirmations = confirmations;
         list.Add(c);
     };
     TTickers tickers;
-    auto ticker = [&](const char* market, const char* bid, const char* ask) { tickers.Add(TTicker{market, bid, bid, ask, {}}); };
+    auto ticker = [&](const char* market, const char* bid, const char* ask) {
+        tickers.Add(TTicker{market, exchange::FigureOf(bid), exchange::FigureOf(bid), exchange::FigureOf(ask), {}});
+    };
     ticker("BTC-EUR", "80000", "80100");
     coin("BTC", "0.0001", "2");
     coin("GOOD", "0.01", "10");          // fiat fee 0.0798, minimum 0.3192, spread 0.99 %

@@ -125,7 +125,7 @@ protected:
         ASSERT_TRUE(waitUntil([this] {
             const exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
             return !caches.CurrencyList.snapshot()->isEmpty() && !caches.TickerList.snapshot()->isEmpty() &&
-                   !running->PartnerList.snapshot()->isEmpty();
+                   !caches.MarketList.snapshot()->isEmpty() && !running->PartnerList.snapshot()->isEmpty();
         }, 20000)) << "no exchange caches or no partner list after the log-in";
     }
     // The investor `login` signs in to a program built for a client of his own.

@@ -46,7 +46,7 @@ TTickerList ruleTickers(std::initializer_list<std::pair<const char*, const char*
     for (const auto& [symbol, ask] : asks) {
         TTicker t;
         t.Symbol = symbol;
-        t.AskRate = ask;
+        t.AskRate = exchange::FigureOf(ask);
         list.Add(t);
     }
     return list;

@@ -96,16 +96,16 @@ TEST(EncashFigures, FeeMinimumsAndTheSharedCoinHelpers) {
 
 TEST(EncashFiat, DirectOrThroughBtcAtTheAskLessTheFeeOnEachLeg) {
     TTickers t;
-    t.Add({"ETH-EUR", "", "", "2000"});
-    t.Add({"BTC-EUR", "", "", "50000"});
-    t.Add({"LTC-BTC", "", "", "0.002"});
+    t.Add({"ETH-EUR", {}, {}, exchange::FigureOf("2000")});
+    t.Add({"BTC-EUR", {}, {}, exchange::FigureOf("50000")});
+    t.Add({"LTC-BTC", {}, {}, exchange::FigureOf("0.002")});
     // Direct: 100 / 2000 x 0.99.
     EXPECT_EQ(FiatToCoin(t, "eur", "eth", num("1"), num("100")), num("0.0495"));
     // Through BTC: 0.99 x (0.99 x 100 / 50000) / 0.002.
     EXPECT_EQ(FiatToCoin(t, "EUR", "LTC", num("1"), num("100")), num("0.98010"));
     // A missing leg gives 0.
     EXPECT_EQ(FiatToCoin(t, "USD", "LTC", num("1"), num("100")), Decimal());
-    t.Add({"ADA-EUR", "", "", "0"});
+    t.Add({"ADA-EUR", {}, {}, exchange::FigureOf("0")});
     EXPECT_EQ(FiatToCoin(t, "EUR", "ADA", num("1"), num("100")), Decimal());
     // Rounded to 12 decimals.
     EXPECT_EQ(FiatToCoin(t, "EUR", "ETH", Decimal(), num("1") / Decimal(3)).toString(), "0.000166666667");

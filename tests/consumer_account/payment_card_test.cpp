@@ -61,7 +61,7 @@ Decimal Dp(const char* text) { return *Decimal::parse(QString::fromLatin1(text))
 TTicker ticker(const char* symbol, const char* ask) {
     TTicker t;
     t.Symbol = QString::fromLatin1(symbol);
-    t.AskRate = QString::fromLatin1(ask);
+    t.AskRate = exchange::FigureOf(QString::fromLatin1(ask));
     t.BidRate = t.AskRate;
     return t;
 }
@@ -297,6 +297,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(connectDemo());
         listPaula("7");
         setProductAccessProvider(nullptr);
+        // The service's fee coin: its blockchain fee and market are figures the fee needs.
+        state.Options.update([](ROptions& o) { o.FeeCurrency = Encipher(QStringLiteral("BTC")); });
         exchange::RefreshCurrencies(caches);
         exchange::RefreshMarkets(caches);
         exchange::RefreshTickers(caches);

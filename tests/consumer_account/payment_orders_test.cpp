@@ -115,18 +115,18 @@ TEST(ServiceFee, InputsComeFromTheCachesWithBtcAgainstUsd) {
     EXPECT_EQ(QuoteOf("btc"), "USD");
     EXPECT_EQ(QuoteOf("ETH"), "BTC");
     TMarkets markets;
-    markets.Add(TMarket{"BTC", "USD", "0.0001", "BTC-USD"});
-    markets.Add(TMarket{"LTC", "USD", "0.01", "LTC-USD"});
-    markets.Add(TMarket{"ETH", "BTC", "0.01", "ETH-BTC"});
-    markets.Add(TMarket{"LTC", "BTC", "0.05", "LTC-BTC"});
+    markets.Add(TMarket{"BTC", "USD", exchange::FigureOf("0.0001"), "BTC-USD"});
+    markets.Add(TMarket{"LTC", "USD", exchange::FigureOf("0.01"), "LTC-USD"});
+    markets.Add(TMarket{"ETH", "BTC", exchange::FigureOf("0.01"), "ETH-BTC"});
+    markets.Add(TMarket{"LTC", "BTC", exchange::FigureOf("0.05"), "LTC-BTC"});
     TCurrencies currencies;
     TCurrency ltc;
     ltc.Symbol = "LTC";
-    ltc.TxFee = "0.001";
+    ltc.TxFee = exchange::FigureOf(QStringLiteral("0.001"));
     currencies.Add(ltc);
     TTickers tickers;
-    tickers.Add(TTicker{"LTC-BTC", "0.002", "0.002", "0.002"});
-    tickers.Add(TTicker{"ETH-BTC", "0.05", "0.05", "0.05"});
+    tickers.Add(TTicker{"LTC-BTC", exchange::FigureOf("0.002"), exchange::FigureOf("0.002"), exchange::FigureOf("0.002")});
+    tickers.Add(TTicker{"ETH-BTC", exchange::FigureOf("0.05"), exchange::FigureOf("0.05"), exchange::FigureOf("0.05")});
 
     // A BTC order: both markets against USD; the BTC leg counts as itself.
     FeeInputs in = FeeInputsFrom("btc", dec("1"), "ltc", dec("0.5"), dec("0"), markets, currencies, tickers);

@@ -165,10 +165,10 @@ TEST_F(ExchangeApi, PublicOperationsSendNoKeys) {
         {"GetCurrency_fast", [](auto& a) { return int(!a.GetCurrency_fast("ETH").Name.isEmpty()); }, "currencies"},
         {"GetMarkets", [](auto& a) { return a.GetMarkets().Count(); }, "markets"},
         {"GetMarketsAll", [](auto& a) { return a.GetMarketsAll().Count(); }, "markets"},
-        {"GetMarket_Fast", [](auto& a) { return int(!a.GetMarket_Fast("ETH-BTC").MinTradeSize.isEmpty()); }, "markets"},
+        {"GetMarket_Fast", [](auto& a) { return int(a.GetMarket_Fast("ETH-BTC").MinTradeSize.has_value()); }, "markets"},
         {"GetTickers", [](auto& a) { return a.GetTickers().Count(); }, "markets/tickers"},
         {"GetTickers2", [](auto& a) { return a.GetTickers2().Count(); }, "markets/tickers"},
-        {"GetTicker_fast", [](auto& a) { return int(!a.GetTicker_fast("ETH-BTC").BidRate.isEmpty()); }, "markets/tickers"},
+        {"GetTicker_fast", [](auto& a) { return int(a.GetTicker_fast("ETH-BTC").BidRate.has_value()); }, "markets/tickers"},
         {"DailyInfo", [](auto& a) { return int(!a.DailyInfo("ETH-BTC", kTz).high.isEmpty()); }, "markets/eth-btc/summary"},
         {"GetMarketSummaries", [](auto& a) { return a.GetMarketSummaries(kTz).Count(); }, "markets/summaries"},
         {"GetRecentCandles", [](auto& a) { return a.GetRecentCandles("BTC-EUR", "MINUTE_5", "TRADE").Count(); },
@@ -1008,11 +1008,11 @@ TEST_F(ExchangeApi, TextTestedFieldsAreReadOnlyWhereTheAnswerHasThem) {
                                   R"({"symbol":"B-BTC","bidRate":"1","askRate":"2"}])");
     const TTickers tickers = api.GetTickers();
     ASSERT_EQ(tickers.Count(), 2);
-    EXPECT_EQ(tickers[0].LastTradeRate, QStringLiteral("5"));
-    EXPECT_TRUE(tickers[1].LastTradeRate.isEmpty());   // not the element before's
-    EXPECT_EQ(tickers[1].BidRate, QStringLiteral("1"));
-    EXPECT_EQ(api.GetTicker_fast(QStringLiteral("B-BTC")).LastTradeRate, QString());
-    EXPECT_EQ(api.GetTicker_fast(QStringLiteral("A-BTC")).LastTradeRate, QStringLiteral("5"));
+    EXPECT_EQ(tickers[0].LastTradeRate, Decimal(5));
+    EXPECT_FALSE(tickers[1].LastTradeRate);   // not the element before's
+    EXPECT_EQ(tickers[1].BidRate, Decimal(1));
+    EXPECT_EQ(api.GetTicker_fast(QStringLiteral("B-BTC")).LastTradeRate, std::nullopt);
+    EXPECT_EQ(api.GetTicker_fast(QStringLiteral("A-BTC")).LastTradeRate, Decimal(5));
 
     answerWith("markets/eth-btc/candles/TRADE/HOUR_1/recent",
                R"([{"startsAt":"2026-01-01T00:00:00Z","open":"1","high":"2","low":"0.5","close":"1.5","volume":"9"},)"
@@ -1022,6 +1022,64 @@ TEST_F(ExchangeApi, TextTestedFieldsAreReadOnlyWhereTheAnswerHasThem) {
     EXPECT_EQ(candles[0].close, QStringLiteral("1.5"));
     EXPECT_TRUE(candles[1].close.isEmpty());
     EXPECT_EQ(candles[1].open, QStringLiteral("1.5"));
+}
+
+// A figure an answer lacks, or gives as empty or unreadable text, is a figure
+// not read, never 0: a ticker's prices, a currency's blockchain fee and a
+// market's minimum trade size stay apart from a figure the answer gave as 0;
+// a balance without its "available" figure is a read that failed.
+TEST_F(ExchangeApi, FiguresAnAnswerLacksAreNotRead) {
+    TQuillmontApi api;
+    answerWith("markets/tickers", R"([{"symbol":"A-BTC","bidRate":"4","askRate":"6"},)"
+                                  R"({"symbol":"B-BTC","bidRate":"1"},)"
+                                  R"({"symbol":"C-BTC","bidRate":"","askRate":"abc"},)"
+                                  R"({"symbol":"D-BTC","bidRate":"-1","askRate":"0"},)"
+                                  R"({"symbol":"E-BTC","bidRate":null,"askRate":" 0.5 "}])");
+    const TTickers tickers = api.GetTickers();
+    ASSERT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
+    ASSERT_EQ(tickers.Count(), 5);
+    EXPECT_EQ(tickers.GetTicker("A-BTC").AskRate, Decimal(6));
+    EXPECT_EQ(tickers.GetTicker("B-BTC").AskRate, std::nullopt);  // missing
+    EXPECT_EQ(tickers.GetTicker("B-BTC").BidRate, Decimal(1));
+    EXPECT_EQ(tickers.GetTicker("C-BTC").BidRate, std::nullopt);  // empty
+    EXPECT_EQ(tickers.GetTicker("C-BTC").AskRate, std::nullopt);  // no number
+    EXPECT_EQ(tickers.GetTicker("D-BTC").BidRate, std::nullopt);  // negative
+    EXPECT_EQ(tickers.GetTicker("D-BTC").AskRate, Decimal());     // 0 as the answer gave it
+    EXPECT_EQ(tickers.GetTicker("E-BTC").BidRate, std::nullopt);  // null
+    EXPECT_EQ(tickers.GetTicker("E-BTC").AskRate, *Decimal::parse(u"0.5"));
+    EXPECT_EQ(api.GetTicker_fast("B-BTC").AskRate, std::nullopt);
+
+    answerWith("currencies", R"([{"symbol":"ETH","status":"ONLINE","txFee":"0.0025"},)"
+                             R"({"symbol":"XRP","status":"ONLINE"},{"symbol":"LTC","status":"ONLINE","txFee":""}])");
+    const TCurrencies currencies = api.GetCurrencies();
+    ASSERT_EQ(currencies.Count(), 3);
+    EXPECT_EQ(currencies.GetCurrency("ETH").TxFee, *Decimal::parse(u"0.0025"));
+    EXPECT_EQ(currencies.GetCurrency("XRP").TxFee, std::nullopt);
+    EXPECT_EQ(currencies.GetCurrency("LTC").TxFee, std::nullopt);
+    EXPECT_EQ(api.GetCurrency_fast("XRP").TxFee, std::nullopt);
+
+    answerWith("markets", R"([{"symbol":"ETH-BTC","minTradeSize":"0.01"},{"symbol":"XRP-BTC"}])");
+    const TMarkets markets = api.GetMarkets();
+    ASSERT_EQ(markets.Count(), 2);
+    EXPECT_EQ(markets.GetMarket("ETH-BTC").MinTradeSize, *Decimal::parse(u"0.01"));
+    EXPECT_EQ(markets.GetMarket("XRP-BTC").MinTradeSize, std::nullopt);
+    EXPECT_EQ(api.GetMarket_Fast("XRP-BTC").MinTradeSize, std::nullopt);
+
+    ex().clearTraps();
+    for (const char* available : {R"("")", R"("  ")", R"("n/a")"}) {
+        SCOPED_TRACE(available);
+        testing_support::SandboxTrap rewrite =
+            SandboxTrap::rewrite(QJsonDocument::fromJson(QByteArray(R"({"available":)") + available + "}").object());
+        ex().setTrap(ex().path(QStringLiteral("balances")), rewrite);
+        const TBalances balances = api.GetBalances(kKey, kSecret);
+        EXPECT_NE(api.lastStatus(), exchange::CallStatus::Ok);
+        EXPECT_TRUE(balances.isEmpty());
+        api.GetBalance_fast(kKey, kSecret, QStringLiteral("BTC"));
+        EXPECT_NE(api.lastStatus(), exchange::CallStatus::Ok);
+    }
+    ex().clearTraps();
+    api.GetBalances(kKey, kSecret);
+    EXPECT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
 }
 
 TEST_F(ExchangeApi, PagedOperationsSendTheCallersPagingValues) {

@@ -136,7 +136,15 @@ List listOf(std::initializer_list<std::array<const char*, 3>> rows, QString List
 }
 
 TTickers tickers(std::initializer_list<std::array<const char*, 3>> rows) {
-    return listOf<TTickers>(rows, &TTicker::Symbol, &TTicker::BidRate, &TTicker::AskRate);
+    TTickers list;
+    for (const auto& r : rows) {
+        TTicker t;
+        t.Symbol = QString::fromLatin1(r[0]);
+        t.BidRate = exchange::FigureOf(QString::fromLatin1(r[1]));
+        t.AskRate = exchange::FigureOf(QString::fromLatin1(r[2]));
+        list.Add(t);
+    }
+    return list;
 }
 
 TAddresses addresses(std::initializer_list<std::array<const char*, 3>> rows) {
@@ -161,24 +169,24 @@ TEST(CalculateAmount, ConvertsThroughBtcWithTheFeeOnEachLeg) {
         {"ETH", "10", "BTC", "0.25", "0.399"},
         {"BTC", "1.5", "BTC", "0.25", "1.5"},
         {"ETH", "10", "LTC", "0", "160"},
-        // A missing, zero, empty or unreadable price gives 0.
-        {"ETH", "1", "XRP", "0.25", "0"},
-        {"ETH", "1", "ZERO", "0.25", "0"},
-        {"ETH", "1", "EMPTY", "0.25", "0"},
-        {"ETH", "1", "JUNK", "0.25", "0"},
-        {"XRP", "1", "ETH", "0.25", "0"},
-        {"JUNK", "1", "BTC", "0.25", "0"},
+        // A missing, zero, empty or unreadable price gives no value, never 0.
+        {"ETH", "1", "XRP", "0.25", nullptr},
+        {"ETH", "1", "ZERO", "0.25", nullptr},
+        {"ETH", "1", "EMPTY", "0.25", nullptr},
+        {"ETH", "1", "JUNK", "0.25", nullptr},
+        {"XRP", "1", "ETH", "0.25", nullptr},
+        {"JUNK", "1", "BTC", "0.25", nullptr},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CALCULATE_Ammount(t, QString::fromLatin1(c.sell), D(c.amount), QString::fromLatin1(c.buy), D(c.fee)),
-                  D(c.expected))
+                  c.expected ? std::optional<Decimal>(D(c.expected)) : std::nullopt)
             << c.sell << " -> " << c.buy;
 
     // No exchange answer at all.
-    EXPECT_EQ(CALCULATE_Ammount(TTickers{}, "ETH", D("1"), "LTC", D("0.25")), Decimal());
-    // A value beyond the decimal range gives 0 instead of failing.
+    EXPECT_EQ(CALCULATE_Ammount(TTickers{}, "ETH", D("1"), "LTC", D("0.25")), std::nullopt);
+    // A value beyond the decimal range gives none instead of failing.
     const TTickers tiny = tickers({{"BIG-BTC", "1", "0.000000000000000001"}});
-    EXPECT_EQ(CALCULATE_Ammount(tiny, "BTC", D("100000000000"), "BIG", D("0")), Decimal());
+    EXPECT_EQ(CALCULATE_Ammount(tiny, "BTC", D("100000000000"), "BIG", D("0")), std::nullopt);
 }
 
 TEST(PickAddress, MatchesIgnoringCaseFromBothEndsInTurn) {
@@ -232,7 +240,7 @@ TEST_F(CoinHelpersAtTheExchange, ConversionUsesFreshTickersAndAddressComesFromTh
     EXPECT_TRUE(PrintAddress("key-1", "wrong-secret", "BTC").Address.isEmpty());
 
     ex.stop();  // unreachable exchange
-    EXPECT_EQ(CALCULATE_Ammount("BTC", D("2"), "ETH", D("0")), Decimal());
+    EXPECT_EQ(CALCULATE_Ammount("BTC", D("2"), "ETH", D("0")), std::nullopt);
 }
 
 }  // namespace

@@ -31,31 +31,31 @@ using testing_support::waitUntil;
 TTicker Ticker(const char* symbol, const char* bid = "1", const char* ask = "2") {
     TTicker t;
     t.Symbol = symbol;
-    t.BidRate = bid;
-    t.AskRate = ask;
+    t.BidRate = exchange::FigureOf(bid);
+    t.AskRate = exchange::FigureOf(ask);
     return t;
 }
 
-TEST(TickerLookUp, SearchesFromBothEndsAndReadsEmptyRatesAsZero) {
+TEST(TickerLookUp, SearchesFromBothEndsAndKeepsRatesNotReadApartFromZero) {
     TTickerList empty;
     TTicker none = empty.GetTicker("ETH-BTC");
     EXPECT_TRUE(none.Symbol.isEmpty());
-    EXPECT_EQ(none.BidRate, "0");
-    EXPECT_EQ(none.AskRate, "0");
+    EXPECT_EQ(none.BidRate, std::nullopt);
+    EXPECT_EQ(none.AskRate, std::nullopt);
 
     TTickerList list;
     list.Add(Ticker("A-BTC", "1"));
-    list.Add(Ticker("DUP-BTC", "front"));
+    list.Add(Ticker("DUP-BTC", "7"));
     list.Add(Ticker("B-BTC", "", ""));
     list.Add(Ticker("C-BTC", "3"));
-    list.Add(Ticker("DUP-BTC", "back"));
+    list.Add(Ticker("DUP-BTC", "9"));
     // Positions 0, 4, 1, 3, 2: the copy at the back is met first.
-    EXPECT_EQ(list.GetTicker("DUP-BTC").BidRate, "back");
-    EXPECT_EQ(list.GetTicker("C-BTC").BidRate, "3");
+    EXPECT_EQ(list.GetTicker("DUP-BTC").BidRate, Decimal(9));
+    EXPECT_EQ(list.GetTicker("C-BTC").BidRate, Decimal(3));
     const TTicker middle = list.GetTicker("B-BTC");
     EXPECT_EQ(middle.Symbol, "B-BTC");
-    EXPECT_EQ(middle.BidRate, "0");
-    EXPECT_EQ(middle.AskRate, "0");
+    EXPECT_EQ(middle.BidRate, std::nullopt);
+    EXPECT_EQ(middle.AskRate, std::nullopt);
     EXPECT_TRUE(list.GetTicker("a-btc").Symbol.isEmpty());   // case-sensitive
 }
 
@@ -161,9 +161,9 @@ TEST_F(RefreshCaches, AllSixFillAfterTheFirstWaitAndRefreshOnTheNextPeriod) {
                                   Decimal::parse(u"0.51").value());
     exec(QStringLiteral("insert into %1 (c1) values ('Atlantis')").arg(state.DB.BannedCountries));
     ASSERT_TRUE(waitUntil([&] {
-        return Decimal::parse(caches.TickerList.get().GetTicker("ETH-BTC").BidRate) == Decimal::parse(u"0.49") &&
+        return caches.TickerList.get().GetTicker("ETH-BTC").BidRate == Decimal::parse(u"0.49") &&
                state.BannedList.get().contains("Atlantis");
-    })) << caches.TickerList.get().GetTicker("ETH-BTC").BidRate.toStdString() << " "
+    })) << exchange::FigureText(caches.TickerList.get().GetTicker("ETH-BTC").BidRate).toStdString() << " "
         << state.BannedList.get().join(",").toStdString();
     all.Stop();
     EXPECT_EQ(state.PocetVlaken.load(), 0);

@@ -14,7 +14,7 @@ TBalance balance(const char* c, const char* available) {
 TTicker ticker(const char* s, const char* bid) {
     TTicker t;
     t.Symbol = QString::fromLatin1(s);
-    t.BidRate = QString::fromLatin1(bid);
+    t.BidRate = exchange::FigureOf(QString::fromLatin1(bid));
     return t;
 }
 }
@@ -106,8 +106,11 @@ TEST(AccountValue, FeeOnceForBitcoinTwiceForOtherCoins) {
     const QList<Holding> holdings{{QStringLiteral("BTC"), *Decimal::parse(u"0.5")},
                                   {QStringLiteral("ada"), Decimal(100)}};
     EXPECT_EQ(AccountValueInFiat(holdings, Decimal(1), QStringLiteral("eur"), tickers), *Decimal::parse(u"19839.2"));
-    // Missing fiat ticker: 0. Ties round to even.
-    EXPECT_TRUE(AccountValueInFiat(holdings, Decimal(1), QStringLiteral("USD"), tickers).isZero());
+    // A missing fiat ticker or coin price: no value (never 0, never a part). Ties round to even.
+    EXPECT_EQ(AccountValueInFiat(holdings, Decimal(1), QStringLiteral("USD"), tickers), std::nullopt);
+    TTickers noAda;
+    noAda.Add(ticker("BTC-EUR", "40000"));
+    EXPECT_EQ(AccountValueInFiat(holdings, Decimal(1), QStringLiteral("EUR"), noAda), std::nullopt);
     TTickers one;
     one.Add(ticker("BTC-EUR", "1"));
     EXPECT_EQ(AccountValueInFiat({{QStringLiteral("BTC"), *Decimal::parse(u"0.125")}}, Decimal(0), QStringLiteral("EUR"), one),

@@ -33,8 +33,8 @@ protected:
         window.Coin = QStringLiteral("ETH");
         window.inputs = [this] { return in; };
         window.restoreRefresh = [this](bool on) { restored << on; };
-        in.withdrawalFee = QStringLiteral("0.001");
-        in.defaultWithdrawalFee = QStringLiteral("0.002");
+        in.withdrawalFee = exchange::FigureOf(QStringLiteral("0.001"));
+        in.defaultWithdrawalFee = exchange::FigureOf(QStringLiteral("0.002"));
         in.netProfit = QStringLiteral("0.025");  // 20 % of it is 0.005 = fee + 4 x fee
     }
     int rows() {
@@ -52,11 +52,11 @@ protected:
 TEST(ProfitWithdrawalRules, ConversionThroughBtc) {
     EXPECT_EQ(atwithdrawal::convert(dec(u"2"), dec(u"0.5"), Decimal()), Decimal());
     EXPECT_EQ(atwithdrawal::convert(dec(u"1"), dec(u"1"), dec(u"0.99500625")), dec(u"1"));
-    // Bitcoin is worth 1 in bitcoin although no "BTC-BTC" market exists; a missing market reads 0.
+    // Bitcoin is worth 1 in bitcoin although no "BTC-BTC" market exists; a missing market gives no price.
     TTickers none;
     EXPECT_EQ(atwithdrawal::bidOf(none, QStringLiteral("btc")), Decimal(1));
     EXPECT_EQ(atwithdrawal::askOf(none, QStringLiteral("BTC")), Decimal(1));
-    EXPECT_EQ(atwithdrawal::askOf(none, QStringLiteral("SOL")), Decimal());
+    EXPECT_EQ(atwithdrawal::askOf(none, QStringLiteral("SOL")), std::nullopt);
 }
 
 TEST_F(ProfitWithdrawalTest, MinimumCheckAlertsAndEqualityPasses) {
@@ -77,7 +77,7 @@ TEST_F(ProfitWithdrawalTest, MinimumCheckAlertsAndEqualityPasses) {
 }
 
 TEST_F(ProfitWithdrawalTest, DefaultOnEqualityOnlyDefaultAndZeroBid) {
-    in.defaultWithdrawalFee = QStringLiteral("0.001");
+    in.defaultWithdrawalFee = exchange::FigureOf(QStringLiteral("0.001"));
     window.show();
     EXPECT_TRUE(window.RadioButton2->isChecked());
     window.close();
@@ -106,7 +106,7 @@ TEST_F(ProfitWithdrawalTest, PricesThatCannotBeReadConvertNothing) {
     testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
     fails.method = "GET";
     ex.setTrap(ex.path(QStringLiteral("markets/tickers")), fails);
-    in.defaultWithdrawalFee = QStringLiteral("0.001");  // read, the default currency would be chosen
+    in.defaultWithdrawalFee = exchange::FigureOf(QStringLiteral("0.001"));  // read, the default currency would be chosen
     window.show();
     for (QLabel* figure : {window.Label23, window.Label29, window.Label30, window.Label31})
         EXPECT_EQ(figure->text(), QString()) << figure->objectName().toStdString();
@@ -123,6 +123,36 @@ TEST_F(ProfitWithdrawalTest, PricesThatCannotBeReadConvertNothing) {
     EXPECT_EQ(window.Label24->text(), atwithdrawal::kPricesUnread);
     window.close();
     ex.clearTraps();
+}
+
+// Blockchain fees the currencies' answer lacked are no fees of 0: the
+// default currency whose fee was not read is neither chosen (0 <= p) nor
+// offered, and the coin's own route with its fee not read shows no fee or
+// minimum and cannot continue; nothing is stored either way.
+TEST_F(ProfitWithdrawalTest, FeesThatWereNotReadAreNoFeesOfZero) {
+    const int before = rows();
+    in.defaultWithdrawalFee.reset();
+    window.show();
+    EXPECT_TRUE(window.RadioButton1->isChecked());
+    EXPECT_FALSE(window.RadioButton2->isEnabled());
+    EXPECT_EQ(window.Label25->text(), atwithdrawal::kFeeUnread);
+    EXPECT_EQ(window.Label15->text(), QString());
+    EXPECT_EQ(window.Label21->text(), QString());
+    EXPECT_TRUE(window.continueEnabled());  // the coin's own fee was read
+    window.close();
+
+    in.defaultWithdrawalFee = exchange::FigureOf(QStringLiteral("0.001"));
+    in.withdrawalFee.reset();
+    window.show();
+    EXPECT_TRUE(window.RadioButton1->isChecked());  // never the default by a fee of 0
+    for (QLabel* figure : {window.Label13, window.Label20, window.Label23})
+        EXPECT_EQ(figure->text(), QString()) << figure->objectName().toStdString();
+    EXPECT_FALSE(window.continueEnabled());
+    EXPECT_EQ(window.Label24->text(), atwithdrawal::kFeeUnread);
+    fakes().dialogs.clear();
+    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::NothingDone);
+    EXPECT_EQ(rows(), before);
+    window.close();
 }
 
 TEST_F(ProfitWithdrawalTest, ContinueStoresOneRowAndMailsThenRefusesTheSameCoin) {
@@ -186,7 +216,7 @@ TEST_F(ProfitWithdrawalTest, EachRouteStoresItsAddressAndPayoutFlag) {
     const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.route);
-        in.defaultWithdrawalFee = QLatin1String(c.defaultFee);
+        in.defaultWithdrawalFee = exchange::FigureOf(QLatin1String(c.defaultFee));
         window.show();
         ASSERT_EQ(window.RadioButton2->isChecked(), c.defaultCurrency);
         for (auto [edit, value] : {std::pair{window.Edit1, c.coinAddress}, std::pair{window.Edit2, c.coinTag},

@@ -30,7 +30,7 @@ using testing_support::fakes;
 TCurrency coin(const QString& symbol, const QString& fee, const QString& confirmations = QStringLiteral("6")) {
     TCurrency c;
     c.Symbol = symbol;
-    c.TxFee = fee;
+    c.TxFee = exchange::FigureOf(fee);
     c.MinConfirmations = confirmations;
     return c;
 }
@@ -38,8 +38,8 @@ TCurrency coin(const QString& symbol, const QString& fee, const QString& confirm
 TTicker ticker(const QString& symbol, const QString& bid, const QString& ask) {
     TTicker t;
     t.Symbol = symbol;
-    t.BidRate = bid;
-    t.AskRate = ask;
+    t.BidRate = exchange::FigureOf(bid);
+    t.AskRate = exchange::FigureOf(ask);
     return t;
 }
 
@@ -82,6 +82,14 @@ fees::Input boundsInput() {
         in.currencies.Add(coin(QLatin1String(c.symbol), QLatin1String(c.fee), QLatin1String(c.confirmations)));
         if (c.bid) in.tickers.Add(ticker(QLatin1String(c.symbol) + QStringLiteral("-BTC"), QLatin1String(c.bid), QLatin1String(c.ask)));
     }
+    // The exchange lists the markets it gave tickers of (NOMARKET has none).
+    TMarkets markets;
+    for (const TTicker& t : in.tickers) {
+        TMarket m;
+        m.Symbol = t.Symbol;
+        markets.Add(m);
+    }
+    in.listed = exchange::Listing(markets);
     return in;
 }
 
@@ -160,6 +168,53 @@ TEST(BlockchainFees, UnitsOrderAndSelection) {
 // BTC has no market against itself: its fee and minimum are its own amounts
 // in BTC (the row and the selection agree) and the BTC price in a fiat unit,
 // while the recommendation still needs a "-BTC" market.
+// A coin whose listed market the tickers answer lacked, or whose fee the
+// currencies answer lacked, is no point of 0: it is left out of the chart and
+// converts nothing; its own row shows no fee.
+TEST(BlockchainFees, FiguresNotReadAreNoPointsOfZero) {
+    fees::Input in = boundsInput();
+    TTickers without;
+    for (const TTicker& t : in.tickers)
+        if (t.Symbol != QLatin1String("FEELOW-BTC")) without.Add(t);
+    in.tickers = without;
+    TCurrencies currencies;
+    for (TCurrency c : in.currencies) {
+        if (c.Symbol == QLatin1String("FEEHIGH")) c.TxFee.reset();
+        currencies.Add(c);
+    }
+    in.currencies = currencies;
+    const fees::Result r = fees::Compute(in);
+    const auto charted = [&r](const char* symbol) {
+        for (const fees::Point& p : r.fees)
+            if (p.label == QLatin1String(symbol)) return true;
+        return false;
+    };
+    EXPECT_FALSE(charted("FEELOW"));
+    EXPECT_FALSE(charted("FEEHIGH"));
+    EXPECT_TRUE(charted("NOMARKET"));  // no market at all: 0, as always
+    EXPECT_EQ(r.list[2], (QStringList{"FEEHIGH", QString(), QString()}));
+    // Confirmations the answer lacked recommend nothing.
+    fees::Input noConfirmations = boundsInput();
+    TCurrencies unconfirmed;
+    for (TCurrency c : noConfirmations.currencies) {
+        if (c.Symbol == QLatin1String("OK")) c.MinConfirmations.clear();
+        unconfirmed.Add(c);
+    }
+    noConfirmations.currencies = unconfirmed;
+    EXPECT_EQ(firstColumn(fees::Compute(noConfirmations).recommended), QStringList{"SPREADOK"});
+    // A unit whose price the answer lacked converts nothing.
+    fees::Input usd = boundsInput();
+    usd.feesIn = QStringLiteral("USD");
+    usd.currencyMode = false;
+    TTickers noUsd;
+    for (const TTicker& t : usd.tickers)
+        if (t.Symbol != QLatin1String("BTC-USD")) noUsd.Add(t);
+    usd.tickers = noUsd;
+    const fees::Result u = fees::Compute(usd);
+    EXPECT_FALSE(u.pricesRead);
+    EXPECT_TRUE(u.fees.isEmpty());
+}
+
 TEST(BlockchainFees, BitcoinIsWorthItselfInBitcoin) {
     fees::Input in = boundsInput();
     in.currencies.Add(coin(QStringLiteral("BTC"), QStringLiteral("0.0003")));
@@ -217,6 +272,7 @@ protected:
         state.Options.replace(o);
         TQuillmontApi api;
         caches.CurrencyList.replace(api.GetCurrencies());
+        caches.MarketList.replace(api.GetMarkets());
         ASSERT_GT(caches.CurrencyList.snapshot()->Count(), 10);
         platform::setActivityLogger([this](const QString& s) { logged << s; });
         w = std::make_unique<TForm51>();

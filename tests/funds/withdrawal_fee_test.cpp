@@ -219,9 +219,9 @@ TEST(WithdrawalMinimum, AmountMustCoverBothFeesAndTheMinimalWithdrawal) {
 // valued in the fiat, before the exchange's share, in whole cents.
 TEST(WithdrawalFee, FiatIsPricedThroughItsBtcMarket) {
     TTickers t;
-    t.Add({QStringLiteral("BTC-EUR"), QStringLiteral("80000"), QStringLiteral("79900"), QStringLiteral("80000"), {}});
-    t.Add({QStringLiteral("BTC-USD"), QStringLiteral("90000"), QStringLiteral("89900"), QStringLiteral("90000"), {}});
-    t.Add({QStringLiteral("LTC-BTC"), QStringLiteral("0.001"), QStringLiteral("0.00099"), QStringLiteral("0.001"), {}});
+    t.Add({QStringLiteral("BTC-EUR"), exchange::FigureOf(QStringLiteral("80000")), exchange::FigureOf(QStringLiteral("79900")), exchange::FigureOf(QStringLiteral("80000")), {}});
+    t.Add({QStringLiteral("BTC-USD"), exchange::FigureOf(QStringLiteral("90000")), exchange::FigureOf(QStringLiteral("89900")), exchange::FigureOf(QStringLiteral("90000")), {}});
+    t.Add({QStringLiteral("LTC-BTC"), exchange::FigureOf(QStringLiteral("0.001")), exchange::FigureOf(QStringLiteral("0.00099")), exchange::FigureOf(QStringLiteral("0.001")), {}});
     const struct {
         const char *coin, *feeCoin, *amount, *expected;
     } cases[] = {
@@ -229,14 +229,14 @@ TEST(WithdrawalFee, FiatIsPricedThroughItsBtcMarket) {
         {"EUR", "BTC", "80", "0.0009975"},
         {"eur", "LTC", "80", "0.99500625"},
         {"USD", "BTC", "90", "0.0009975"},
-        {"ETH", "BTC", "1", "0"},  // a coin without its "-BTC" ticker here
+        {"ETH", "BTC", "1", nullptr},  // a coin without its "-BTC" ticker here: no value
     };
     for (const auto& c : cases)
         EXPECT_EQ(feeConversion(t, QLatin1String(c.coin), QLatin1String(c.feeCoin), D("0.25"))(D(c.amount)),
-                  D(c.expected))
+                  c.expected ? std::optional<Decimal>(D(c.expected)) : std::nullopt)
             << c.coin << " -> " << c.feeCoin;
     // Without a "BTC-<FIAT>" price there is no value.
-    EXPECT_EQ(feeConversion(TTickers{}, QStringLiteral("EUR"), QStringLiteral("BTC"), D("0.25"))(D("80")), Decimal());
+    EXPECT_EQ(feeConversion(TTickers{}, QStringLiteral("EUR"), QStringLiteral("BTC"), D("0.25"))(D("80")), std::nullopt);
 
     // 0.0001 BTC at 86043 EUR is 8.6043 EUR; before the 0.25 % share 8.62586... -> 8.63.
     EXPECT_EQ(fiatMinTradeSize(D("0.0001"), D("86043"), D("0.25")), D("8.63"));

@@ -357,7 +357,7 @@ TEST_F(WithdrawalRequestTest, LinesChangedWhileTheBusyWindowOpensChangeNothingSe
         {"EUR to the bank, BTC bought with the fee", "EUR", "BTC", "30000", "40000", 1, firstOrder,
          [&](const QString& fee) {
              TQuillmontApi api;
-             const Decimal ask = exchange::RateOf(api.GetTickers().GetTicker(QStringLiteral("BTC-EUR")).AskRate);
+             const Decimal ask = api.GetTickers().GetTicker(QStringLiteral("BTC-EUR")).AskRate.value_or(Decimal());
              return MyFloatToStr(withdrawal::fiatFeeQuantity(lineValue(fee), ask, btFee));
          }},
     };
@@ -1311,7 +1311,7 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         QJsonObject figures;
         if (c.figures) {
             TQuillmontApi api;
-            const Decimal rate = exchange::RateOf(api.GetTickers().GetTicker(QStringLiteral("LTC-BTC")).BidRate);
+            const Decimal rate = api.GetTickers().GetTicker(QStringLiteral("LTC-BTC")).BidRate.value_or(Decimal());
             ASSERT_GT(rate, Decimal());
             figures = c.figures(*Decimal::parse(fee), rate);
             ex.setTrap(orders, SandboxTrap::rewrite(figures));
@@ -1453,7 +1453,7 @@ TEST(WithdrawalRequestRules, AnOrderConvertsWhatItsOwnAnswerSays) {
     };
     // Nor does a fee-coin quantity beyond the range.
     TTickers tiny;
-    tiny.Add(TTicker{QStringLiteral("LTC-BTC"), QString(), QString(), QStringLiteral("0.00000001"), QString()});
+    tiny.Add(TTicker{QStringLiteral("LTC-BTC"), {}, {}, exchange::FigureOf(QStringLiteral("0.00000001")), QString()});
     EXPECT_EQ(withdrawal::feeCoinQuantity(tiny, QStringLiteral("LTC"), *Decimal::parse(u"170000000000000000000"),
                                           Decimal()),
               Decimal());

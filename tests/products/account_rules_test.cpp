@@ -15,7 +15,7 @@ TCurrency onlineCoin(const QString& fee, const QString& notice = {}) {
     c.Symbol = QStringLiteral("LTC");
     c.Status = QStringLiteral("ONLINE");
     c.CoinType = QStringLiteral("BITCOIN");
-    c.TxFee = fee;
+    c.TxFee = exchange::FigureOf(fee);
     c.Notice = notice;
     return c;
 }

@@ -48,14 +48,14 @@ Decimal D(const char* text) { return D(QString::fromLatin1(text)); }
 TMarket market(const QString& symbol, const QString& minTradeSize) {
     TMarket m;
     m.Symbol = symbol;
-    m.MinTradeSize = minTradeSize;
+    m.MinTradeSize = exchange::FigureOf(minTradeSize);
     return m;
 }
 TTicker ticker(const QString& symbol, const QString& bid, const QString& ask) {
     TTicker t;
     t.Symbol = symbol;
-    t.BidRate = bid;
-    t.AskRate = ask;
+    t.BidRate = exchange::FigureOf(bid);
+    t.AskRate = exchange::FigureOf(ask);
     return t;
 }
 
@@ -100,6 +100,15 @@ TEST(RegularSavingRules, MinimumAmountOverSlotsMarketsAndRate) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(rs::MinimumAmount(c.portfolio, c.currency, markets, tickers, c.factor), c.expected);
     }
+    // A listed market whose ask or minimum the answers lacked: no minimum, never a part of one.
+    TTickers noXrp;
+    for (const TTicker& t : tickers)
+        if (t.Symbol != QLatin1String("XRP-BTC")) noXrp.Add(t);
+    EXPECT_EQ(rs::MinimumAmount(slotsOf({"ETH", "XRP"}), "EUR", markets, noXrp, 1), std::nullopt);
+    TMarkets noMinimum;
+    noMinimum.Add(market("ETH-BTC", "0.01"));
+    noMinimum.Add(market("XRP-BTC", ""));
+    EXPECT_EQ(rs::MinimumAmount(slotsOf({"ETH", "XRP"}), "EUR", noMinimum, tickers, 1), std::nullopt);
     // Unreadable lists make the minimum unavailable, never 0.
     EXPECT_EQ(rs::MinimumAmount(slotsOf({"ETH"}), "EUR", TMarkets{}, tickers, 1), std::nullopt);
     EXPECT_EQ(rs::MinimumAmount(slotsOf({"ETH"}), "EUR", markets, TTickers{}, 1), std::nullopt);
@@ -261,6 +270,8 @@ protected:
         ASSERT_TRUE(fixture->setInvestorColumn("demo", "c102", WrapKey(prefix, kSecret)));
         ASSERT_TRUE(fixture->connectClient(database, state));
         testing_support::makeClientCurrent(state, caches);
+        // The markets the exchange lists: a coin without a "-BTC" market (EUR) counts 0 in the value.
+        exchange::RefreshMarkets(caches);
         ROptions options;
         ASSERT_EQ(settings::loadInto(database.CON_4, options, settings::Pass::Startup).status, settings::LoadStatus::Loaded);
         options.TimeZoneDiff = TimeZoneHours(0);

@@ -4,6 +4,8 @@
 #include "support/client_context.h"
 #include "dd_fixture.h"
 
+#include "core/cipher.h"
+#include "exchange/quillmont_api.h"
 #include "products/balance_statement_windows.h"
 #include "products/partner_balances_window.h"
 #include "products/swap_requests.h"
@@ -353,6 +355,14 @@ TEST_F(SwapStatements, OwnStatementControlReadsTheOwnSwapAccount) {
         sandbox->clearTraps();
         TForm115 priced;  // the fees worked out as the window does
         priced.Form109 = demoPanel.get();
+        demoPanel->programState().Options.update([](ROptions& o) { o.FeeCurrency = Encipher("LTC"); });
+        // Without the blockchain fees (the currencies not read) no fee is worked out either.
+        exchange::ExchangeCaches& cached = exchange::ExchangeCaches::current();
+        cached.CurrencyList.replace(TCurrencies());
+        EXPECT_FALSE(priced.QuillmontControl());
+        EXPECT_EQ(priced.Label5->text(), "The blockchain fees could not be read.");
+        EXPECT_FALSE(priced.ConfirmEntry.isEnabled());
+        cached.CurrencyList.replace(TQuillmontApi().GetCurrencies());
         sandbox->setTrap(sandbox->path("markets/tickers"), fails);
         EXPECT_FALSE(priced.QuillmontControl());
         EXPECT_EQ(priced.Label5->text(), "The prices could not be read.");

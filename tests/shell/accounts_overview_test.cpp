@@ -8,6 +8,8 @@
 #include "shell/utilities_toolbar_window.h"
 
 #include "core/cipher.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/keys.h"
@@ -44,8 +46,8 @@ TTickers tickers(std::initializer_list<std::pair<const char*, const char*>> bids
     for (const auto& [symbol, bid] : bids) {
         TTicker k;
         k.Symbol = QString::fromLatin1(symbol);
-        k.BidRate = QString::fromLatin1(bid);
-        k.AskRate = QString::fromLatin1(bid);
+        k.BidRate = exchange::FigureOf(QString::fromLatin1(bid));
+        k.AskRate = exchange::FigureOf(QString::fromLatin1(bid));
         t.Add(k);
     }
     return t;
@@ -62,16 +64,35 @@ TBalances balances(std::initializer_list<std::pair<const char*, const char*>> am
     return b;
 }
 
+// The markets an exchange lists: a holding priced only on a market it does not
+// list counts 0; a listed market whose price an answer lacks is a price not read.
+exchange::Listing listing(std::initializer_list<const char*> symbols) {
+    TMarkets markets;
+    for (const char* s : symbols) {
+        TMarket m;
+        m.Symbol = QString::fromLatin1(s);
+        markets.Add(m);
+    }
+    return exchange::Listing(markets);
+}
+const exchange::Listing kListed = listing({"ETH-BTC", "LTC-BTC", "BTC-USD", "BTC-EUR", "USD-EUR"});
+
 TEST(AutomatedTradingValue, CoinsThroughBtcLessTheFeeAndBtcAtItsOwnAmount) {
     const TTickers t = tickers({{"ETH-BTC", "0.05"}, {"BTC-USD", "90000"}, {"BTC-EUR", "80000"}});
     const auto r = overview::Calculate_AccountBalance(
-        {{"BTC", D("0.5")}, {"eth", D("2")}, {"NOC", D("100")}}, t);  // NOC has no market
+        {{"BTC", D("0.5")}, {"eth", D("2")}, {"NOC", D("100")}}, t, kListed);  // NOC has no market
     const Decimal btc = D("0.5") + D("2") * D("0.05") * D("0.9975");
     EXPECT_EQ(r.inEUR, (D("80000") * D("0.9975") * btc).roundTo(2));
     EXPECT_EQ(r.inEUR, D("47860.05"));
     EXPECT_EQ(r.inUSD, (D("90000") * D("0.9975") * btc).roundTo(2));
-    // No price for the fiat: 0, not a failure.
-    EXPECT_EQ(overview::Calculate_AccountBalance({{"BTC", D("1")}}, TTickers{}).inUSD, Decimal());
+    // A listed market whose price the answer lacked gives no value (never a
+    // partial one, never 0): the fiat's, or a held coin's.
+    EXPECT_EQ(overview::Calculate_AccountBalance({{"BTC", D("1")}}, TTickers{}, kListed).inUSD, std::nullopt);
+    const auto noLtc = overview::Calculate_AccountBalance({{"BTC", D("0.5")}, {"LTC", D("3")}}, t, kListed);
+    EXPECT_EQ(noLtc.inUSD, std::nullopt);
+    EXPECT_EQ(noLtc.inEUR, std::nullopt);
+    // Without the exchange's market list every missing price is one not read.
+    EXPECT_EQ(overview::Calculate_AccountBalance({{"NOC", D("100")}}, t).inEUR, std::nullopt);
 }
 
 TEST(ExchangeAccountValue, RulesPerCurrencyForBothBankCurrencies) {
@@ -90,9 +111,22 @@ TEST(ExchangeAccountValue, RulesPerCurrencyForBothBankCurrencies) {
         {"CHF", balances({{"CHF", "10"}, {"BTC", "1"}}), "10"},      // no BTC-CHF price: BTC adds nothing
     };
     for (const auto& c : cases)
-        EXPECT_EQ(overview::Calc(c.held, t, QString::fromLatin1(c.bank)), D(c.expected)) << c.bank << " " << c.expected;
-    // Without a USD-EUR price the other fiat adds nothing (and never divides by zero).
-    EXPECT_EQ(overview::Calc(balances({{"EUR", "90"}, {"USD", "1"}}), tickers({}), "USD"), D("1"));
+        EXPECT_EQ(overview::Calc(c.held, t, QString::fromLatin1(c.bank), kListed), D(c.expected))
+            << c.bank << " " << c.expected;
+    // Without a USD-EUR market the other fiat adds nothing (and never divides by zero).
+    EXPECT_EQ(overview::Calc(balances({{"EUR", "90"}, {"USD", "1"}}), tickers({}), "USD", listing({})), D("1"));
+    // A listed market the tickers answer lacked: no value, never the total of the rest.
+    for (const char* missing : {"USD-EUR", "BTC-EUR", "ETH-BTC"}) {
+        TTickers partial;
+        for (const TTicker& k : t)
+            if (k.Symbol != QLatin1String(missing)) partial.Add(k);
+        EXPECT_EQ(overview::Calc(balances({{"EUR", "10"}, {"USD", "100"}, {"ETH", "2"}, {"BTC", "0.1"}}), partial, "EUR",
+                                 kListed),
+                  std::nullopt)
+            << missing;
+    }
+    // A holding of 0 needs no price.
+    EXPECT_EQ(overview::Calc(balances({{"EUR", "10"}, {"LTC", "0"}}), t, "EUR", kListed), D("10"));
 }
 
 TEST(OverviewDetailRows, ZeroBalanceFilterSearchAndCreditToken) {
@@ -145,6 +179,10 @@ protected:
                           {{"c3", Encipher(coin)}, {"c5", Encipher(amount)}, {"c9", owner}});
         db::InsertRow(database.CON_4, state.DB.Wallets,
                       {{"c3", Encipher("BTC")}, {"c5", Encipher("9")}, {"c9", Encipher("someone_else")}});
+        // The markets the exchange lists, as the client's cache holds them: a
+        // coin without a market counts 0, a listed market's missing price is not read.
+        exchange::ExchangeCaches::current().MarketList.replace(TQuillmontApi().GetMarkets());
+        ASSERT_FALSE(exchange::ExchangeCaches::current().MarketList.snapshot()->isEmpty());
     }
     void TearDown() override {
         testing_support::fakes().internet.setOnline(true);
@@ -158,6 +196,7 @@ protected:
         in.active = active;
         in.walletTable = state.DB.Wallets;
         in.connection = database.CON_4;
+        in.listed = exchange::ListedMarkets();
         return in;
     }
     int balanceRequests() const {

@@ -16,8 +16,8 @@ using products::Product;
 
 TTickerList tickers(const QString& btcFiatAsk, const QString& coinBtcAsk) {
     TTickerList t;
-    t.Add(TTicker{QStringLiteral("BTC-EUR"), {}, {}, btcFiatAsk, {}});
-    t.Add(TTicker{QStringLiteral("XRP-BTC"), {}, {}, coinBtcAsk, {}});
+    t.Add(TTicker{QStringLiteral("BTC-EUR"), {}, {}, exchange::FigureOf(btcFiatAsk), {}});
+    t.Add(TTicker{QStringLiteral("XRP-BTC"), {}, {}, exchange::FigureOf(coinBtcAsk), {}});
     return t;
 }
 
@@ -36,16 +36,18 @@ TEST(ActivationFee, ConvertsFiatThroughBitcoinTakingTheTradingFeeOnEachLeg) {
         {"0", "40000", "0.00001", "XRP", "100", "250"},
         // 0.25 % fee: the factor 0.9975 applies twice.
         {"0.25", "40000", "0.00001", "XRP", "100", "248.7515625"},
-        {"0", "0", "0.00001", "XRP", "100", "0"},       // no bitcoin price
-        {"0", "40000", "", "XRP", "100", "0"},          // no coin price
-        {"0", "40000", "0.00001", "xrp", "100", "0"},   // the coin is taken as given: no ticker
-        {"0", "3", "7", "XRP", "1", "0.047619047619"},  // rounded to 12 decimals
+        // A price not read (or 0) converts nothing: no amount, never one of 0.
+        {"0", "0", "0.00001", "XRP", "100", nullptr},       // no bitcoin price
+        {"0", "40000", "", "XRP", "100", nullptr},          // no coin price
+        {"0", "40000", "0.00001", "xrp", "100", nullptr},   // the coin is taken as given: no ticker
+        {"0", "3", "7", "XRP", "1", "0.047619047619"},      // rounded to 12 decimals
     };
     for (const Case& c : cases) {
         o.BTFee = Encipher(QString::fromLatin1(c.btFee));
-        const Decimal r = activation::CALCULATE_Ammount(o, i, tickers(c.btcEur, c.xrpBtc), QString::fromLatin1(c.coin),
-                                                        *Decimal::parse(QString::fromLatin1(c.amount)));
-        EXPECT_EQ(r.toString(), QString::fromLatin1(c.expected)) << c.btFee << " " << c.btcEur << " " << c.xrpBtc;
+        const std::optional<Decimal> r = activation::CALCULATE_Ammount(
+            o, i, tickers(c.btcEur, c.xrpBtc), QString::fromLatin1(c.coin), *Decimal::parse(QString::fromLatin1(c.amount)));
+        ASSERT_EQ(r.has_value(), c.expected != nullptr) << c.btFee << " " << c.btcEur << " " << c.xrpBtc;
+        if (r) EXPECT_EQ(r->toString(), QString::fromLatin1(c.expected)) << c.btFee << " " << c.btcEur << " " << c.xrpBtc;
     }
 }
 
@@ -58,13 +60,13 @@ TEST(ActivationFee, WithBitcoinAsTheFeeCoinTheFirstLegIsTheFee) {
     for (const char* coin : {"BTC", "btc"})
         EXPECT_EQ(activation::CALCULATE_Ammount(o, i, tickers(QStringLiteral("40000"), QStringLiteral("0.00001")),
                                                 QString::fromLatin1(coin), Decimal(100))
+                      .value_or(Decimal())
                       .toString(),
                   QStringLiteral("0.00249375"))
             << coin;
     // Without the bitcoin price there is still nothing to convert with.
-    EXPECT_TRUE(activation::CALCULATE_Ammount(o, i, tickers(QStringLiteral("0"), QStringLiteral("0.00001")),
-                                              QStringLiteral("BTC"), Decimal(100))
-                    .isZero());
+    EXPECT_FALSE(activation::CALCULATE_Ammount(o, i, tickers(QStringLiteral("0"), QStringLiteral("0.00001")),
+                                               QStringLiteral("BTC"), Decimal(100)));
 }
 
 TEST(ActivationFee, NeverFallsBelowFourWithdrawalFees) {
@@ -76,10 +78,11 @@ TEST(ActivationFee, NeverFallsBelowFourWithdrawalFees) {
     TCurrencies list;
     TCurrency c;
     c.Symbol = QStringLiteral("XRP");
-    c.TxFee = QStringLiteral("not a number");
+    c.TxFee = exchange::FigureOf(QStringLiteral("not a number"));
     list.Add(c);
-    EXPECT_TRUE(activation::TxFeeOf(list, QStringLiteral("XRP")).isZero());
-    EXPECT_TRUE(activation::TxFeeOf(list, QStringLiteral("BTC")).isZero());
+    // A fee the answer gave as no number, or not at all, is a fee not read (never 0).
+    EXPECT_EQ(activation::TxFeeOf(list, QStringLiteral("XRP")), std::nullopt);
+    EXPECT_EQ(activation::TxFeeOf(list, QStringLiteral("BTC")), std::nullopt);
 }
 
 // ---- Requests against the database and the exchange -------------------------------------

@@ -8,6 +8,8 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
+#include "exchange/quillmont_api.h"
 #include "platform/config.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
@@ -30,8 +32,8 @@ Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text));
 TTicker ticker(const char* symbol, const char* bid, const char* ask) {
     TTicker t;
     t.Symbol = QString::fromLatin1(symbol);
-    t.BidRate = QString::fromLatin1(bid);
-    t.AskRate = QString::fromLatin1(ask);
+    t.BidRate = exchange::FigureOf(QString::fromLatin1(bid));
+    t.AskRate = exchange::FigureOf(QString::fromLatin1(ask));
     return t;
 }
 
@@ -67,15 +69,24 @@ TEST(CalculatorConversion, GoesThroughBtcWithTheFeeOnEachTradingLeg) {
         // Missing or unusable prices.
         {"XYZ", "1", "BTC", ConversionStatus::NoPrice, Decimal()},
         {"BTC", "1", "XYZ", ConversionStatus::NoPrice, Decimal()},
-        {"DEAD", "1", "ETH", ConversionStatus::NoPrice, Decimal()},
+        // A listed market whose price the answer lacked: no result (the ask of 0
+        // is no price, and no other market is listed).
+        {"DEAD", "1", "ETH", ConversionStatus::PriceNotRead, Decimal()},
         {"ETH", "1", "DEAD", ConversionStatus::NoPrice, Decimal()},
         // Input the window never passes on.
         {"ETH", "-1", "LTC", ConversionStatus::BadInput, Decimal()},
         {"", "1", "LTC", ConversionStatus::BadInput, Decimal()},
     };
+    TMarkets markets;
+    for (const TTicker& k : t) {
+        TMarket m;
+        m.Symbol = k.Symbol;
+        markets.Add(m);
+    }
+    const exchange::Listing listed(markets);
     for (const auto& c : cases) {
         const auto r = calculator::Convert(t, QString::fromLatin1(c.sell), D(c.quantity), QString::fromLatin1(c.buy),
-                                           D("0.25"));
+                                           D("0.25"), listed);
         EXPECT_EQ(r.status, c.status) << c.sell << "->" << c.buy;
         EXPECT_EQ(r.amount, c.expected) << c.sell << "->" << c.buy;
     }
@@ -91,6 +102,13 @@ TEST(CalculatorConversion, GoesThroughBtcWithTheFeeOnEachTradingLeg) {
     EXPECT_EQ(calculator::Convert(tiny, "EUR", D("100000000000000000000"), "BTC", D("0")).status,
               ConversionStatus::OutOfRange);
     EXPECT_EQ(calculator::ResultText({ConversionStatus::NoPrice, {}}), "0");
+    EXPECT_EQ(calculator::ResultText({ConversionStatus::PriceNotRead, {}}), std::nullopt);
+    // The tickers answer without a listed market the conversion needs: no result.
+    TTickers noEth;
+    for (const TTicker& k : t)
+        if (k.Symbol != QLatin1String("ETH-BTC")) noEth.Add(k);
+    EXPECT_EQ(calculator::Convert(noEth, "ETH", D("1"), "LTC", D("0.25"), listed).status, ConversionStatus::PriceNotRead);
+    EXPECT_EQ(calculator::Convert(noEth, "BTC", D("1"), "ETH", D("0.25"), listed).status, ConversionStatus::PriceNotRead);
     EXPECT_EQ(calculator::ResultText({ConversionStatus::Converted, D("12.5")}), "12.5");
 }
 
@@ -145,6 +163,8 @@ protected:
         state.DBMarketList.replace({marketRow("ETH", "BTC"), marketRow("LTC", "BTC"), marketRow("BTC", "EUR"),
                                     marketRow("ETH", "EUR"), marketRow("DOGE", "ETH"), marketRow("BTC", "USD"),
                                     marketRow("EUR", "USD"), marketRow("XYZ", "USD")});
+        // The markets the exchange lists, as the client's cache holds them.
+        exchange::ExchangeCaches::current().MarketList.replace(TQuillmontApi().GetMarkets());
         window = std::make_unique<TForm108>(state, database);
     }
     void TearDown() override {

@@ -64,13 +64,15 @@ protected:
         state.Options.replace(o);
         // 1 EUR = 2.5 XRP: 40000 EUR per bitcoin, 0.00001 bitcoin per XRP.
         TTickerList tickers;
-        tickers.Add(TTicker{QStringLiteral("BTC-EUR"), QStringLiteral("40000"), QStringLiteral("40000"), QStringLiteral("40000"), {}});
-        tickers.Add(TTicker{QStringLiteral("XRP-BTC"), QStringLiteral("0.00001"), QStringLiteral("0.00001"), QStringLiteral("0.00001"), {}});
+        const exchange::Figure btcEur = exchange::FigureOf(QStringLiteral("40000"));
+        const exchange::Figure xrpBtc = exchange::FigureOf(QStringLiteral("0.00001"));
+        tickers.Add(TTicker{QStringLiteral("BTC-EUR"), btcEur, btcEur, btcEur, {}});
+        tickers.Add(TTicker{QStringLiteral("XRP-BTC"), xrpBtc, xrpBtc, xrpBtc, {}});
         caches.TickerList.replace(tickers);
         TCurrencies currencies;
         TCurrency xrp;
         xrp.Symbol = QStringLiteral("XRP");
-        xrp.TxFee = QStringLiteral("0.2");
+        xrp.TxFee = exchange::FigureOf(QStringLiteral("0.2"));
         currencies.Add(xrp);
         caches.CurrencyList.replace(currencies);
         state.Investor.replace(investor(QStringLiteral("payer")));

@@ -235,7 +235,7 @@ TEST_F(HoldingsWindow, RestrictionsApplyTheStrictRulesToTheCachedCurrency) {
     };
     const Case cases[] = {
         {"missing from the cache", {}, {QStringLiteral("Currency is not online"), noMinimum}, {offRules}},
-        {"fee not a number", [](TCurrency& c) { c.TxFee = QStringLiteral("n/a"); }, {noMinimum}, {}},
+        {"fee not a number", [](TCurrency& c) { c.TxFee = exchange::FigureOf(QStringLiteral("n/a")); }, {noMinimum}, {}},
         {"memo coin", [&](TCurrency& c) { c.CoinType += memo; },
          {QStringLiteral("Quillmont does not support MEMO currencies withdrawals")}, {offRules}},
     };

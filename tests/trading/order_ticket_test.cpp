@@ -331,11 +331,11 @@ TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrde
     fakes().internet.setOnline(true);
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Internet connection failed. Can not place order")});
 
-    // An empty quantity stops silently.
+    // An amount that gives no quantity has nothing to send, and says so.
     clearMessagesOnly();
     ticket()->setAmount(Decimal());
     ft->Label38Click();
-    EXPECT_TRUE(shownTexts().isEmpty());
+    EXPECT_EQ(shownTexts(), QStringList{trading::ticket::kNoQuantityText});
     EXPECT_EQ(orderPosts().size(), 1);
 
     // ETH-BTC holds one open order at start, the LIMIT BUY below adds a second:
@@ -359,7 +359,7 @@ TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrde
 }
 
 TEST_F(OrderTicketTest, FeeGateAndPercentages) {
-    // Unpaid fee on the fee coin's market: TRADE enabled at quantity 0, and TRADE stops silently.
+    // Unpaid fee on the fee coin's market: TRADE enabled at quantity 0, and TRADE says there is nothing to send.
     state.Options.update([](ROptions& o) { o.FeeCurrency = Encipher(QStringLiteral("ADA")); });
     setInvestor([](RInvestor& r) { r.CA_IsFeePaid = QStringLiteral("false"); });
     ASSERT_TRUE(select(QStringLiteral("ADA")));
@@ -368,7 +368,7 @@ TEST_F(OrderTicketTest, FeeGateAndPercentages) {
     EXPECT_FALSE(ticket()->Image11->isHidden());
     clearMessagesOnly();
     ft->Label38Click();
-    EXPECT_TRUE(shownTexts().isEmpty());
+    EXPECT_EQ(shownTexts(), QStringList{trading::ticket::kNoQuantityText});
     EXPECT_TRUE(orderPosts().isEmpty());
     ticket()->Image11Click();
     EXPECT_EQ(shownTexts().last(), QStringLiteral("Monthly fee is not paid. Trading is limited only on SELL orders and BUY ADA"));

@@ -28,7 +28,7 @@ TCurrency currency(const QString& symbol, const QString& txFee, const QString& t
     c.Symbol = symbol;
     c.Status = QStringLiteral("ONLINE");
     c.CoinType = type;
-    c.TxFee = txFee;
+    c.TxFee = exchange::FigureOf(txFee);
     c.Notice = notice;
     return c;
 }
@@ -186,7 +186,7 @@ TEST(MarketChecks, SelectionCasesRefuseWithTheirLines) {
     base.row = row(QStringLiteral("LTC"));
     base.currency = currency("LTC", "0.01");
     base.markers = kMarkers;
-    base.balanceText = QStringLiteral("12");
+    base.balance = Decimal(12);
     base.feeMinimum = fee("0.5");
     auto with = [&](std::function<void(SelectionInput&)> change) {
         SelectionInput s = base;
@@ -203,8 +203,12 @@ TEST(MarketChecks, SelectionCasesRefuseWithTheirLines) {
         {"not cached", with([](SelectionInput& s) { s.currency = TCurrency{}; }),
          {"Currency is not online", "Can not load minimal withdrawal amount"},
          {"Withdrawal and deposit control disabled deposit function"}, false},
-        {"below 4 x TxFee", with([](SelectionInput& s) { s.currency.TxFee = "0.001"; s.balanceText = "0.003"; s.feeMinimum = {}; }),
+        {"below 4 x TxFee", with([](SelectionInput& s) { s.currency.TxFee = exchange::FigureOf(QStringLiteral("0.001")); s.balance = *Decimal::parse(u"0.003"); s.feeMinimum = {}; }),
          {"Balance is lower than minimal withdrawal amount"}, {}, false},
+        // A blockchain fee the currencies' answer lacked is no minimum of 0.
+        {"fee not read", with([](SelectionInput& s) { s.currency.TxFee.reset(); s.feeMinimum = {}; }),
+         {"Can not load minimal withdrawal amount"}, {}, false},
+        {"balance not read", with([](SelectionInput& s) { s.balance.reset(); }), {kBalanceUnreadSentence}, {}, false},
         {"wallet notice offline", with([](SelectionInput& s) { s.row.c9 = "deposits AND withdrawals are temporarily OFFLINE now"; }),
          {offline}, {offline}, false},
         {"no coin-BTC market", with([&](SelectionInput& s) { s.feeMinimum = fee(nullptr); }),
@@ -285,7 +289,7 @@ TEST(HoldingsRules, BalancesShownByFindZeroAndHiddenCoin) {
 TEST(HoldingsRules, RestrictionCheckInOrder) {
     TCurrency btc;
     btc.Symbol = "BTC";
-    btc.TxFee = "0.0005";
+    btc.TxFee = exchange::FigureOf(QStringLiteral("0.0005"));
     const auto low = holdings::checkRestrictions(false, "true", "true", btc, *Decimal::parse(u"0.0019"));
     EXPECT_TRUE(low.depositEnabled);
     EXPECT_FALSE(low.withdrawEnabled);
@@ -297,7 +301,7 @@ TEST(HoldingsRules, RestrictionCheckInOrder) {
     EXPECT_EQ(banned.withdrawalReasons, QStringList{"You are from banned country"});
 
     TCurrency off = btc;
-    off.TxFee.clear();
+    off.TxFee.reset();
     off.Notice = "Deposits and Withdrawals are temporarily offline for maintenance";
     const auto r = holdings::checkRestrictions(false, "false", "Wallet is offline", off, *Decimal::parse(u"1"));
     EXPECT_EQ(r.withdrawalReasons, (QStringList{"Monthly fee is not paid", "Wallet is offline",

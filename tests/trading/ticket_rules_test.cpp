@@ -51,13 +51,37 @@ TEST(TicketRules, TradeGateCases) {
 }
 
 TEST(TicketRules, QuantityFromAmountAndPrice) {
-    EXPECT_EQ(orderQuantity(AmountMode::Total, d("1"), QStringLiteral("0.0001"), d("0.25")), d("9975"));
-    EXPECT_EQ(orderQuantity(AmountMode::Quantity, d("0.1234567890123456"), QString(), d("0.25")), d("0.123456789012"));
-    // Without a price the quantity stays as it was.
-    EXPECT_EQ(orderQuantity(AmountMode::Total, d("1"), QStringLiteral("0.00000000"), d("0.25")), std::nullopt);
-    EXPECT_EQ(orderQuantity(AmountMode::Total, d("1"), QString(), d("0.25")), std::nullopt);
-    EXPECT_EQ(MyFloatToStr(*orderQuantity(AmountMode::Quantity, d("0.0000012"), QString(), d("0"))),
+    EXPECT_EQ(orderQuantity(AmountMode::Total, d("1"), d("0.0001"), d("0.25")), d("9975"));
+    EXPECT_EQ(orderQuantity(AmountMode::Quantity, d("0.1234567890123456"), std::nullopt, d("0.25")), d("0.123456789012"));
+    // A total without a price, or at a price of 0, gives no quantity (never one kept from before).
+    EXPECT_EQ(orderQuantity(AmountMode::Total, d("1"), Decimal(), d("0.25")), std::nullopt);
+    EXPECT_EQ(orderQuantity(AmountMode::Total, d("1"), std::nullopt, d("0.25")), std::nullopt);
+    // Nor does an amount of 0.
+    EXPECT_EQ(orderQuantity(AmountMode::Quantity, Decimal(), std::nullopt, d("0.25")), std::nullopt);
+    EXPECT_EQ(orderQuantity(AmountMode::Total, Decimal(), d("0.0001"), d("0.25")), std::nullopt);
+    EXPECT_EQ(MyFloatToStr(*orderQuantity(AmountMode::Quantity, d("0.0000012"), std::nullopt, d("0"))),
               QStringLiteral("0.0000012"));
+}
+
+// A figure the ticket holds follows its reads as a shown figure does: a read
+// that gives it makes it current; one that does not keeps the value of the
+// same subject, not current, and says whether the answer lacked it.
+TEST(TicketRules, HeldFiguresFollowTheirReads) {
+    using platform::FigureState;
+    const HeldFigure read = heldAfter({}, QStringLiteral("ADA-BTC"), d("0.0001"), true);
+    EXPECT_TRUE(read.current());
+    const HeldFigure lacked = heldAfter(read, QStringLiteral("ADA-BTC"), std::nullopt, true);
+    EXPECT_EQ(lacked.state, FigureState::NotCurrent);
+    EXPECT_EQ(lacked.value, d("0.0001"));
+    EXPECT_TRUE(lacked.lacked);
+    EXPECT_FALSE(lacked.current());
+    const HeldFigure failed = heldAfter(read, QStringLiteral("ADA-BTC"), std::nullopt, false);
+    EXPECT_EQ(failed.state, FigureState::NotCurrent);
+    EXPECT_FALSE(failed.lacked);
+    const HeldFigure other = heldAfter(read, QStringLiteral("DOGE-BTC"), std::nullopt, true);
+    EXPECT_EQ(other.state, FigureState::NotRead);
+    EXPECT_EQ(other.value, std::nullopt);
+    EXPECT_EQ(other.subject, QStringLiteral("DOGE-BTC"));
 }
 
 TEST(TicketRules, PercentOfABalance) {
@@ -90,8 +114,10 @@ TEST(TicketRules, PriceSteps) {
     EXPECT_EQ(decPrice(Decimal()), d("0.00000001"));
     EXPECT_EQ(decPrice(d("0.00000003")), d("0.00000002"));
     EXPECT_EQ(incPrice(d("0.00000001")), d("0.00000002"));
-    const PriceLines p = priceLines(QStringLiteral("0.00000003"), QStringLiteral("0.00000002"));
-    EXPECT_EQ(p.avg, d("0.000000025"));
+    const std::optional<PriceLines> p = priceLines(d("0.00000003"), d("0.00000002"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->avg, d("0.000000025"));
+    EXPECT_FALSE(priceLines(std::nullopt, d("0.00000002")));  // no line at a price not read
 }
 
 // The time passed counts, on the monotonic clock: a step of the wall clock
@@ -139,59 +165,90 @@ TEST(TicketRules, SellCapCutsTheBalanceToEightDecimals) {
     EXPECT_TRUE(placesOrder(QStringLiteral("0.0000012")));
 }
 
-// TRADE goes only at current prices and with a current balance of what the
-// order spends: the quote's for BUY, the coin's for SELL.
+// TRADE goes only at a current price of its side (the ask for BUY, the bid for
+// SELL) above 0 and with a current balance of what the order spends: the
+// quote's for BUY, the coin's for SELL. A price the answer lacked says so.
 TEST(TicketRules, TradeRefusalByTheFiguresItSpends) {
     using platform::FigureState;
+    const auto held = [](FigureState state, const QString& subject, const char* value = "1", bool lacked = false) {
+        HeldFigure h;
+        h.subject = subject;
+        h.state = state;
+        h.lacked = lacked;
+        if (state != FigureState::NotRead) h.value = d(value);
+        return h;
+    };
+    const QString market = QStringLiteral("ADA-BTC"), btc = QStringLiteral("BTC"), ada = QStringLiteral("ADA");
     struct Case {
         const char* name;
-        FigureState prices, quote, coin;
+        HeldFigure ask, bid, quote, coin;
         Side side;
         const char* refusal;  // nullptr: it may go
     };
     const QString pricesText = QStringLiteral("The order was not sent: the market's prices are not current (the exchange "
                                               "did not answer). Try again when they show.");
+    const HeldFigure cur = held(FigureState::Current, market);
     const Case cases[] = {
-        {"all current, BUY", FigureState::Current, FigureState::Current, FigureState::Current, Side::Buy, nullptr},
-        {"prices not current", FigureState::NotCurrent, FigureState::Current, FigureState::Current, Side::Sell, "prices"},
-        {"prices never read", FigureState::NotRead, FigureState::Current, FigureState::Current, Side::Buy, "prices"},
-        {"BUY with the quote's balance not current", FigureState::Current, FigureState::NotCurrent, FigureState::Current,
-         Side::Buy, "BTC"},
-        {"SELL with the quote's balance not current", FigureState::Current, FigureState::NotCurrent, FigureState::Current,
-         Side::Sell, nullptr},
-        {"SELL with the coin's balance never read", FigureState::Current, FigureState::Current, FigureState::NotRead,
-         Side::Sell, "ADA"},
-        {"BUY with the coin's balance never read", FigureState::Current, FigureState::Current, FigureState::NotRead,
-         Side::Buy, nullptr},
+        {"all current, BUY", cur, cur, held(FigureState::Current, btc), held(FigureState::Current, ada), Side::Buy, nullptr},
+        {"prices not current", held(FigureState::NotCurrent, market), held(FigureState::NotCurrent, market),
+         held(FigureState::Current, btc), held(FigureState::Current, ada), Side::Sell, "prices"},
+        {"prices never read", held(FigureState::NotRead, market), held(FigureState::NotRead, market),
+         held(FigureState::Current, btc), held(FigureState::Current, ada), Side::Buy, "prices"},
+        {"BUY with the ask the answer lacked", held(FigureState::NotCurrent, market, "1", true), cur,
+         held(FigureState::Current, btc), held(FigureState::Current, ada), Side::Buy,
+         "The order was not sent: the market's ask price could not be read from the exchange. Try again when it shows."},
+        {"SELL with only the ask lacking", held(FigureState::NotRead, market, "1", true), cur,
+         held(FigureState::Current, btc), held(FigureState::Current, ada), Side::Sell, nullptr},
+        {"SELL with the bid the answer lacked", cur, held(FigureState::NotRead, market, "1", true),
+         held(FigureState::Current, btc), held(FigureState::Current, ada), Side::Sell,
+         "The order was not sent: the market's bid price could not be read from the exchange. Try again when it shows."},
+        {"BUY at an ask of 0", held(FigureState::Current, market, "0"), cur, held(FigureState::Current, btc),
+         held(FigureState::Current, ada), Side::Buy,
+         "The order was not sent: the exchange gives the market's ask price as 0, so no order is worked out at it. "
+         "Try again when it shows a price."},
+        {"BUY with the quote's balance not current", cur, cur, held(FigureState::NotCurrent, btc),
+         held(FigureState::Current, ada), Side::Buy, "BTC"},
+        {"SELL with the quote's balance not current", cur, cur, held(FigureState::NotCurrent, btc),
+         held(FigureState::Current, ada), Side::Sell, nullptr},
+        {"SELL with the coin's balance never read", cur, cur, held(FigureState::Current, btc),
+         held(FigureState::NotRead, ada), Side::Sell, "ADA"},
+        {"BUY with the coin's balance never read", cur, cur, held(FigureState::Current, btc),
+         held(FigureState::NotRead, ada), Side::Buy, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TicketFigures f;
-        f.prices = c.prices;
+        f.ask = c.ask;
+        f.bid = c.bid;
         f.quoteBalance = c.quote;
         f.coinBalance = c.coin;
-        f.quote = QStringLiteral("BTC");
-        f.coin = QStringLiteral("ADA");
         const std::optional<QString> refusal = tradeRefusal(f, c.side);
+        const QString expected = QString::fromLatin1(c.refusal ? c.refusal : "");
         if (!c.refusal) {
             EXPECT_FALSE(refusal.has_value()) << refusal.value_or(QString()).toStdString();
-        } else if (QLatin1String(c.refusal) == QLatin1String("prices")) {
+        } else if (expected == QLatin1String("prices")) {
             EXPECT_EQ(refusal, pricesText);
-        } else {
+        } else if (expected.size() == 3) {
             EXPECT_EQ(refusal, QStringLiteral("The order was not sent: the available %1 is not current (the exchange did not "
                                               "answer). Try again when it shows.")
-                                   .arg(QLatin1String(c.refusal)));
+                                   .arg(expected));
+        } else {
+            EXPECT_EQ(refusal, expected);
         }
     }
-    // The note names what is not current and what was never read; nothing while all answered.
+    // The note names what is not current, what was never read and what the
+    // answer lacked; nothing while all answered.
     TicketFigures f;
-    f.prices = FigureState::Current;
-    f.quoteBalance = f.coinBalance = FigureState::Current;
-    f.quote = QStringLiteral("BTC");
-    f.coin = QStringLiteral("ADA");
+    f.ask = f.bid = cur;
+    f.quoteBalance = held(FigureState::Current, btc);
+    f.coinBalance = held(FigureState::Current, ada);
     EXPECT_EQ(figuresNote(f), QString());
-    f.prices = FigureState::NotRead;
+    f.ask = f.bid = held(FigureState::NotRead, market);
     f.pricesTried = true;
-    f.coinBalance = FigureState::NotCurrent;
+    f.coinBalance = held(FigureState::NotCurrent, ada);
     EXPECT_EQ(figuresNote(f), QStringLiteral("The exchange did not answer: no prices, available ADA not current."));
+    f.ask = held(FigureState::NotCurrent, market, "1", true);
+    f.bid = cur;
+    f.coinBalance = held(FigureState::Current, ada);
+    EXPECT_EQ(figuresNote(f), QStringLiteral("The market's ask price could not be read from the exchange."));
 }
