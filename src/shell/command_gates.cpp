@@ -106,24 +106,18 @@ std::optional<QString> investorColumnNow(const db::ConnectionPtr& connection, co
 }
 
 bool verifiedNow(const db::ConnectionPtr& connection, const QString& loginKey, const QString& tr, Guard guard) {
-    if (!connection || loginKey.isEmpty() || tr.isEmpty()) return false;
-    db::Query q(connection, QStringLiteral("select c33 from %1 where c1=?").arg(investors(connection, guard)));
-    q.bind(loginKey);
-    q.exec();
-    if (!q.next()) return false;
-    const QString stored = q.text(0);
-    if (stored == tr) return true;
-    deciphered(stored, QStringLiteral("c33"));  // another state, if it is one at all
+    if (tr.isEmpty()) return false;
+    const std::optional<QString> stored = investorColumnNow(connection, loginKey, QStringLiteral("c33"), guard);
+    if (!stored) return false;
+    if (*stored == tr) return true;
+    deciphered(*stored, QStringLiteral("c33"));  // another state, if it is one at all
     return false;
 }
 
 bool blockedNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard) {
-    if (!connection || loginKey.isEmpty()) return false;
-    db::Query q(connection, QStringLiteral("select c52 from %1 where c1=?").arg(investors(connection, guard)));
-    q.bind(loginKey);
-    q.exec();
-    if (!q.next()) return false;
-    const QString flag = deciphered(q.text(0), QStringLiteral("c52"));
+    const std::optional<QString> stored = investorColumnNow(connection, loginKey, QStringLiteral("c52"), guard);
+    if (!stored) return false;
+    const QString flag = deciphered(*stored, QStringLiteral("c52"));
     if (flag == QLatin1String("true")) return true;
     if (flag == QLatin1String("false")) return false;
     throw NotRead(QStringLiteral("c52"));
@@ -156,11 +150,8 @@ bool bannedNow(const db::ConnectionPtr& connection, const QString& loginKey, Gua
 }
 
 bool bannedMarkNow(const db::ConnectionPtr& connection, const QString& loginKey, Guard guard) {
-    if (!connection || loginKey.isEmpty()) return false;
-    db::Query q(connection, QStringLiteral("select c136 from %1 where c1=?").arg(investors(connection, guard)));
-    q.bind(loginKey);
-    q.exec();
-    return q.next() && deciphered(q.text(0), QStringLiteral("c136")) == QLatin1String("BannedCountry");
+    const std::optional<QString> stored = investorColumnNow(connection, loginKey, QStringLiteral("c136"), guard);
+    return stored && deciphered(*stored, QStringLiteral("c136")) == QLatin1String("BannedCountry");
 }
 
 bool withdrawalsOnNow(const db::ConnectionPtr& connection, Guard guard) {
@@ -202,11 +193,8 @@ bool productAvailableNow(const db::ConnectionPtr& connection, products::MenuProd
         if (value && !isOn(*value, source.switchKey)) return false;
     }
     if (source.keyColumn.isEmpty()) return true;
-    db::Query q(connection,
-                QStringLiteral("select %1 from %2 where c1=?").arg(source.keyColumn, investors(connection, guard)));
-    q.bind(loginKey);
-    q.exec();
-    return q.next() && !q.text(0).isEmpty();
+    const std::optional<QString> key = investorColumnNow(connection, loginKey, source.keyColumn, guard);
+    return key && !key->isEmpty();
 }
 
 bool feePaidNow(const db::ConnectionPtr& connection, const RInvestor& investor, Guard guard) {

@@ -146,24 +146,15 @@ TEST_F(AnswerLacks, APriceTheAnswerLacksIsNeitherShownNorTraded) {
         auto* ca = platform::forms().get<TForm94>();
         auto* frame = ca->Card14->findChild<TFrame162*>();
         ASSERT_TRUE(frame);
-        ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Trader).caption)) << said();
-        ASSERT_TRUE(waitUntil([&] { return frame->isVisible() && frame->ControlList1->count() > 0; }, 20000)) << said();
-        settle();
-        ASSERT_TRUE(pickMarket(frame->ControlList1, QStringLiteral("ADA")));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openTraderCard(ca->entry(consumer_account::Entry::Trader).caption, frame, QStringLiteral("ADA")));
         ASSERT_EQ(frame->MarketName, QStringLiteral("ADA-BTC"));
         ASSERT_NO_FATAL_FAILURE(buyWithoutTheAsk(frame->Ticket, frame->Label20, frame->Timer1));
     }
     {
         SCOPED_TRACE("free trading");
         onlyHub();
-        auto* daily = platform::forms().get<TForm133>();
         auto* ft = platform::forms().get<TForm77>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-        settle();
-        ASSERT_TRUE(pickMarket(ft->ControlList1, QStringLiteral("ADA")));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
         ASSERT_EQ(ft->Label1->text(), QStringLiteral("ADA-BTC"));
         ASSERT_TRUE(clickTab(ft->Ticket->Pages, 0));
         ASSERT_NO_FATAL_FAILURE(buyWithoutTheAsk(ft->Ticket, ft->Label20, ft->Timer1));
@@ -176,13 +167,8 @@ TEST_F(AnswerLacks, APriceTheAnswerLacksIsNeitherShownNorTraded) {
 TEST_F(AnswerLacks, AnEmptyAvailableIsNoBalanceAndItsCaptionFillsNothing) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    auto* daily = platform::forms().get<TForm133>();
     auto* ft = platform::forms().get<TForm77>();
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-    ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-    settle();
-    ASSERT_TRUE(pickMarket(ft->ControlList1, QStringLiteral("ADA")));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
     OrderTicket* t = ft->Ticket;
     ASSERT_TRUE(clickTab(t->Pages, 0));
     ASSERT_TRUE(click(t->buy.caption));
@@ -258,13 +244,8 @@ TEST_F(AnswerLacks, APaymentWithoutItsBlockchainFeeStoresNothing) {
 TEST_F(AnswerLacks, ADepositAddressWithoutTheTagItsCoinNeedsIsNotShown) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    auto* daily = platform::forms().get<TForm133>();
     auto* ft = platform::forms().get<TForm77>();
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-    ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-    settle();
-    ASSERT_TRUE(pickMarket(ft->ControlList1, QStringLiteral("ADA")));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
     ASSERT_TRUE(clickTab(ft->PageControl1, 1));
     onGet("addresses", SandboxTrap::missingKey(QStringLiteral("cryptoAddressTag")));
     const QString tagBox = QStringLiteral("I understand that deposits without both the TAG and ADDRESS will be lost. Continue");
@@ -301,11 +282,8 @@ TEST_F(AnswerLacks, ValuesWhosePricesTheAnswerLacksAreNotComputed) {
     {
         SCOPED_TRACE("the calculator");
         onlyHub();
-        ASSERT_TRUE(click(hub->utilities.caption)) << said();
-        ASSERT_TRUE(waitUntil([&] { return utilities->isVisible(); }, 10000));
         auto* calculator = platform::forms().get<TForm108>();
-        ASSERT_TRUE(click(utilities->Calculator.caption));
-        ASSERT_TRUE(waitUntil([&] { return calculator->isVisible(); }, 10000)) << said();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::utilities, utilities, utilities->Calculator, calculator));
         ASSERT_TRUE(testing_support::choose(calculator->ComboBox1, QStringLiteral("ADA")));
         ASSERT_TRUE(testing_support::choose(calculator->ComboBox2, QStringLiteral("ETH")));
         ASSERT_TRUE(retype(calculator->NumberBox1, QStringLiteral("100")));
@@ -323,13 +301,9 @@ TEST_F(AnswerLacks, ValuesWhosePricesTheAnswerLacksAreNotComputed) {
     {
         SCOPED_TRACE("the accounts overview");
         onlyHub();
-        ASSERT_TRUE(click(hub->utilities.caption)) << said();
-        ASSERT_TRUE(waitUntil([&] { return utilities->isVisible(); }, 10000));
         auto* overview = platform::forms().get<TForm143>();
         tickersWithout({QStringLiteral("BTC-EUR"), QStringLiteral("BTC-USD")});
-        ASSERT_TRUE(click(utilities->AllAccounts.caption)) << said();
-        ASSERT_TRUE(waitUntil([&] { return overview->isVisible(); }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::utilities, utilities, utilities->AllAccounts, overview));
         // No account holding more than its bank currency has a value, and
         // no total of the others is shown as the total.
         EXPECT_EQ(overview->Products[overview::FreeTrading - 1].value->text(), QStringLiteral("n/a"));
@@ -343,9 +317,8 @@ TEST_F(AnswerLacks, ValuesWhosePricesTheAnswerLacksAreNotComputed) {
         auto* investment = platform::forms().get<TForm132>();
         auto* at = platform::forms().get<TForm6>();
         tickersWithout({QStringLiteral("BTC-EUR"), QStringLiteral("BTC-USD")});
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
-        ASSERT_TRUE(waitUntil([&] { return at->isVisible() && at->ControlList4->rowCount() > 0; }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at,
+                                          [at] { return at->ControlList4->rowCount() > 0; }));
         for (QLabel* value : {at->Label34, at->Label36}) {
             EXPECT_NE(platform::figureState(value), FigureState::Current) << value->objectName().toStdString();
             EXPECT_EQ(value->text(), QString()) << value->objectName().toStdString();

@@ -422,9 +422,7 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
     };
     // The address book's other addresses, and the investor's stored entries.
     const auto otherAddresses = [&](const auto& check) {
-        ASSERT_TRUE(click(hub->utilities.caption));
-        ASSERT_TRUE(click(utilities->AddressBook.caption));
-        ASSERT_TRUE(waitUntil([&] { return book->isVisible(); }, 20000));
+        ASSERT_NO_FATAL_FAILURE(openAddressBook());
         ASSERT_TRUE(click(book->otherAddresses.caption));
         check(ready(book, book->StringGrid2));
     };
@@ -436,9 +434,7 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
     const auto caCard = [&](Entry entry, auto* card, QTableWidget* grid) {
         return [&, entry, card, grid](const std::function<void(QAbstractItemView*)>& check) {
             ASSERT_NO_FATAL_FAILURE(openConsumerAccount());
-            const int loads = card->loadsShown();
-            ASSERT_TRUE(click(ca->entry(entry).caption));
-            ASSERT_TRUE(waitUntil([&] { return card->loadsShown() > loads; }, 20000)) << said();
+            ASSERT_NO_FATAL_FAILURE(listedAfter(ca->entry(entry).caption, card));
             check(ready(ca, grid));
         };
     };
@@ -453,11 +449,7 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
     };
     // The delete of a list card: its reload has come once the command is done.
     const auto deleteOnCard = [&](auto* card) {
-        return [&, card] {
-            const int loads = card->loadsShown();
-            ASSERT_TRUE(click(card->deleteSelected.caption));
-            ASSERT_TRUE(waitUntil([&] { return card->loadsShown() > loads; }, 20000)) << said();
-        };
+        return [&, card] { ASSERT_NO_FATAL_FAILURE(listedAfter(card->deleteSelected.caption, card)); };
     };
     const QString caColumns = QStringLiteral("c1,c2,c10,c17,c19,c20,c41");
     const auto caRows = [&] { return byId(orders, caColumns, {}, {}); };
@@ -490,8 +482,7 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
         // Address book, own addresses: "Details".
         {QStringLiteral("own addresses"),
          [&](const auto& check) {
-             ASSERT_TRUE(click(hub->utilities.caption));
-             ASSERT_TRUE(click(utilities->AddressBook.caption));
+             ASSERT_NO_FATAL_FAILURE(openAddressBook());
              check(ready(book, book->StringGrid1));
          },
          [&] { return book->Memo1->toPlainText(); }},

@@ -377,9 +377,7 @@ TEST_F(FailedReads, ListsSayTheirReadFailed) {
             saysNothingRead(holdings->balancesNote, QStringLiteral("The balances"));
             return int(QDialog::Rejected);
         };
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading());
         failing({"balances"});
         ASSERT_TRUE(click(ft->balance.caption)) << said();
         onModal.erase(QStringLiteral("Form80"));

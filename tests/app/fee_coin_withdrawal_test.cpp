@@ -46,11 +46,8 @@ TEST_F(FeeCoinWithdrawal, FreeTradingWithdrawsTheFeeCoin) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(Decipher(running->Options.snapshot()->FeeCurrency).toUpper(), QStringLiteral("BTC"));
-    auto* daily = platform::forms().get<TForm133>();
     auto* ft = platform::forms().get<TForm77>();
-    openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
-    ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openFreeTrading());
 
     const int btc = stepToMarketOf(ft, QStringLiteral("BTC"));
     ASSERT_GE(btc, 0) << "no BTC market in any list";

@@ -63,8 +63,29 @@ const QString kDepositedAbove = QStringLiteral("ATOM");
 const QString kFindKeeping = QStringLiteral("T");     // BTC, ETH, LTC
 const QString kFindLeavingOut = QStringLiteral("BT");  // BTC
 
+// What the clipboard holds before Copy, and what Copy says with no address chosen.
+const QString kHeld = QStringLiteral("what the investor copied before");
+const QString kNoAddressChosen = QStringLiteral("No address chosen. Click the address You want to copy.");
+
 class FilterRefill : public Journeys {
 protected:
+    // Copy (`copy`) clicked while the clipboard holds kHeld; what it holds then.
+    static QString copiedBy(QWidget* copy) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(kHeld);
+        EXPECT_TRUE(click(copy));
+        settle();
+        return clipboard->text();
+    }
+    // Copy (`copy`) clicked while no address is chosen: the clipboard keeps
+    // what it held, `tick` does not show, and the investor reads that no
+    // address is chosen.
+    void copiesNothing(QWidget* copy, QWidget* tick) {
+        const qsizetype said0 = fakes().dialogs.texts().size();
+        EXPECT_EQ(copiedBy(copy), kHeld) << "Copy copied an address the investor did not choose";
+        EXPECT_FALSE(tick->isVisible());
+        EXPECT_EQ(fakes().dialogs.texts().mid(said0), QStringList{kNoAddressChosen});
+    }
     // The text of `box` emptied as a person does: a click, everything selected, Backspace.
     static bool cleared(QLineEdit* box) {
         return click(box) && testing_support::key(box, Qt::Key_A, Qt::ControlModifier) &&
@@ -363,11 +384,8 @@ TEST_F(FilterRefill, TheAddressBookKeepsTheEntryChosenThroughASearchAndAReload) 
     const auto entries = [&] {
         return testing_support::storedRows(fixture.open(), table, QStringLiteral("id,c3"), QStringLiteral("c1=?"), {login});
     };
-    auto* utilities = platform::forms().get<TForm141>();
     auto* book = platform::forms().get<TForm158>();
-    ASSERT_TRUE(click(hub->utilities.caption));
-    ASSERT_TRUE(click(utilities->AddressBook.caption));
-    ASSERT_TRUE(waitUntil([&] { return book->isVisible(); }, 20000)) << said();
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
     ASSERT_TRUE(click(book->otherAddresses.caption));
     QTableWidget* grid = book->StringGrid2;
     platform::CurrentRowFollower* rows = platform::followerOf(grid);
@@ -435,19 +453,13 @@ TEST_F(FilterRefill, TheAddressBookKeepsTheEntryChosenThroughASearchAndAReload) 
 // book's own addresses (the consumer account's and the free-trading
 // account's) and the deposit-addresses window of the consumer account's
 // "Show all addresses".
-const QString kHeld = QStringLiteral("what the investor copied before");
-const QString kNoAddressChosen = QStringLiteral("No address chosen. Click the address You want to copy.");
 
 TEST_F(FilterRefill, TheOwnAddressesKeepTheAddressChosenThroughASearch) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    auto* utilities = platform::forms().get<TForm141>();
     auto* book = platform::forms().get<TForm158>();
-    ASSERT_TRUE(click(hub->utilities.caption));
-    ASSERT_TRUE(click(utilities->AddressBook.caption));
-    ASSERT_TRUE(waitUntil([&] { return book->isVisible(); }, 20000)) << said();
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
     QTableWidget* grid = book->StringGrid1;
-    QClipboard* clipboard = QGuiApplication::clipboard();
     const auto rowOfAddress = [&](const QString& address) {
         for (int r = 0; r < grid->rowCount(); ++r)
             if (grid->item(r, 0) && TForm158::ownKey(*grid->item(r, 0)).cryptoAddress == address) return r;
@@ -469,12 +481,7 @@ TEST_F(FilterRefill, TheOwnAddressesKeepTheAddressChosenThroughASearch) {
         settle();
     };
     // Copy pressed; what the clipboard holds afterwards.
-    const auto copied = [&] {
-        clipboard->setText(kHeld);
-        EXPECT_TRUE(click(book->copy1));
-        settle();
-        return clipboard->text();
-    };
+    const auto copied = [&] { return copiedBy(book->copy1); };
     struct Case {
         const char* name;
         platform::MenuEntry entry;  // the account's entry
@@ -538,10 +545,7 @@ TEST_F(FilterRefill, TheOwnAddressesKeepTheAddressChosenThroughASearch) {
             EXPECT_EQ(platform::currentRowOf(grid), -1) << chosen().toStdString() << " became current";
             EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
             EXPECT_EQ(book->Memo1->toPlainText(), QString());
-            const qsizetype said1 = fakes().dialogs.texts().size();
-            EXPECT_EQ(copied(), kHeld) << "Copy copied an address the investor did not choose";
-            EXPECT_FALSE(book->tick1->isVisible());
-            EXPECT_EQ(fakes().dialogs.texts().mid(said1), QStringList{kNoAddressChosen});
+            copiesNothing(book->copy1, book->tick1);
             // Cleared again, the list chooses nothing by itself either.
             find(QString());
             EXPECT_EQ(platform::currentRowOf(grid), -1);
@@ -563,7 +567,6 @@ TEST_F(FilterRefill, TheDepositAddressesKeepTheAddressChosenThroughASearch) {
     settle();
     const QString ltc = QStringLiteral("ltc1qdemo0consumer0account0000000000");
     const QString secondEth = QStringLiteral("0xca00demo000000000000000000000000000000a2");
-    QClipboard* clipboard = QGuiApplication::clipboard();
     // What the investor does in the list, inside its modal run.
     const auto inList = [&](TForm82* w) {
         QTableWidget* grid = w->StringGrid1;
@@ -587,12 +590,7 @@ TEST_F(FilterRefill, TheDepositAddressesKeepTheAddressChosenThroughASearch) {
             else EXPECT_TRUE(retype(w->SearchBox1, text));
             settle();
         };
-        const auto copied = [&] {
-            clipboard->setText(kHeld);
-            EXPECT_TRUE(click(w->copyEntry.caption));
-            settle();
-            return clipboard->text();
-        };
+        const auto copied = [&] { return copiedBy(w->copyEntry.caption); };
         EXPECT_TRUE(waitUntil([&] { return rowOfAddress(ltc) > 0 && rowOfAddress(secondEth) > 0; }, 20000))
             << listed() << " / " << said();
         settle();
@@ -631,10 +629,7 @@ TEST_F(FilterRefill, TheDepositAddressesKeepTheAddressChosenThroughASearch) {
             ASSERT_GT(grid->rowCount(), 0) << "the search listed nothing";
             EXPECT_LT(rowOfAddress(ltc), 0) << listed();
             EXPECT_EQ(platform::currentRowOf(grid), -1) << chosen().toStdString() << " became current";
-            const qsizetype said0 = fakes().dialogs.texts().size();
-            EXPECT_EQ(copied(), kHeld) << "Copy copied an address the investor did not choose";
-            EXPECT_FALSE(w->CopyTick->isVisible());
-            EXPECT_EQ(fakes().dialogs.texts().mid(said0), QStringList{kNoAddressChosen});
+            copiesNothing(w->copyEntry.caption, w->CopyTick);
             search(QString());
             EXPECT_EQ(platform::currentRowOf(grid), -1);
             EXPECT_EQ(copied(), kHeld);
@@ -667,11 +662,8 @@ TEST_F(FilterRefill, AnAddressBookRecordWithoutANameACurrencyOrAnAddressIsNotSto
         return testing_support::storedRows(fixture.open(), table, QStringLiteral("id,c2,c3,c4,c5,c6,c7,c8"), QStringLiteral("c1=?"),
                                            {login});
     };
-    auto* utilities = platform::forms().get<TForm141>();
     auto* book = platform::forms().get<TForm158>();
-    ASSERT_TRUE(click(hub->utilities.caption));
-    ASSERT_TRUE(click(utilities->AddressBook.caption));
-    ASSERT_TRUE(waitUntil([&] { return book->isVisible(); }, 20000)) << said();
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
     ASSERT_TRUE(click(book->otherAddresses.caption));
     settle();
     // The new form's fields: name, surname, company, currency, address, tag, notice.
@@ -785,31 +777,24 @@ TEST_F(FilterRefill, TheForSignatureFiltersKeepTheOrderChosen) {
     consumer_account::ForSignatureCard* card = ca->forSignature;
     QTableWidget* grid = card->StringGrid1;
     platform::CurrentRowFollower* rows = platform::followerOf(grid);
-    // The filter `filter` clicked; its list shown.
-    const auto listed = [&](QWidget* filter) {
-        const int loads = card->loadsShown();
-        EXPECT_TRUE(click(filter));
-        EXPECT_TRUE(waitUntil([&] { return card->loadsShown() > loads; }, 20000)) << said();
-        settle();
-    };
-    ASSERT_NO_FATAL_FAILURE(listed(ca->entry(consumer_account::Entry::ForSignature).caption));
+    ASSERT_NO_FATAL_FAILURE(listedAfter(ca->entry(consumer_account::Entry::ForSignature).caption, card));
     ASSERT_EQ(gridKeys(grid).indexOf(added), 2) << gridKeys(grid).join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(clickRow(grid, 2, 1));
     settle();
     ASSERT_EQ(rows->currentKey(), added);
     const auto before = stored();
 
-    ASSERT_NO_FATAL_FAILURE(listed(card->Label138));  // "Payments"
+    ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label138, card));  // "Payments"
     EXPECT_EQ(gridKeys(grid).indexOf(added), 1) << gridKeys(grid).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(rows->currentKey(), added) << "the filter chose another order";
     EXPECT_TRUE(card->deleteSelected.caption->isVisible());
 
-    ASSERT_NO_FATAL_FAILURE(listed(card->Label139));  // "Encashments"
+    ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label139, card));  // "Encashments"
     ASSERT_GT(grid->rowCount(), 0);
     EXPECT_LT(gridKeys(grid).indexOf(added), 0);
     EXPECT_EQ(platform::currentRowOf(grid), -1) << "order " << rows->currentKey().toStdString() << " became current";
     EXPECT_FALSE(card->deleteSelected.caption->isVisible()) << "Delete selected offered for an order the investor did not choose";
-    ASSERT_NO_FATAL_FAILURE(listed(card->Label137));  // "All"
+    ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label137, card));  // "All"
     EXPECT_EQ(platform::currentRowOf(grid), -1);
     EXPECT_EQ(stored(), before);
     onlyHub();

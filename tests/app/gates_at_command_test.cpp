@@ -565,12 +565,8 @@ protected:
     // `duringSellRead` turning while the SELL window reads the balance.
     void traderCard(platform::ClickLabel* entry, TFrame162* frame, const QList<Gate>& gates,
                     const QList<Gate>& duringSellRead = {}) {
-        ASSERT_TRUE(click(entry)) << said();
-        ASSERT_TRUE(waitUntil([&] { return frame->isVisible() && frame->ControlList1->count() > 0; }, 20000)) << said();
-        settle();
-        ASSERT_TRUE(pickMarket(frame->ControlList1, QStringLiteral("ADA")));
+        ASSERT_NO_FATAL_FAILURE(openTraderCard(entry, frame, QStringLiteral("ADA")));
         ASSERT_EQ(frame->MarketName, QStringLiteral("ADA-BTC"));
-        settle();
         ASSERT_NO_FATAL_FAILURE(tradeAgainst(frame->Ticket, gates));
         if (!duringSellRead.isEmpty()) sellWhileTheBalanceIsRead(frame->Ticket, duringSellRead);
     }
@@ -786,12 +782,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
         auto* ft = platform::forms().get<TForm77>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-        settle();
-        ASSERT_TRUE(pickMarket(ft->ControlList1, QStringLiteral("ADA")));
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
         ASSERT_EQ(ft->Label1->text(), QStringLiteral("ADA-BTC"));
-        settle();
         OrderTicket* ticket = ft->Ticket;
         ASSERT_TRUE(clickTab(ticket->Pages, 1));
         ASSERT_TRUE(click(ticket->market.caption));
@@ -945,9 +937,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_FALSE(HasFatalFailure());
         auto* investment = platform::forms().get<TForm132>();
         auto* at = platform::forms().get<TForm6>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->automatedTrading));
-        ASSERT_TRUE(waitUntil([&] { return at->isVisible() && at->ControlList4->rowCount() > 0; }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at,
+                                          [at] { return at->ControlList4->rowCount() > 0; }));
         int withProfit = -1;
         for (int r = 0; r < at->ControlList4->rowCount() && withProfit < 0; ++r) {
             ASSERT_TRUE(clickRow(at->ControlList4, r));
@@ -1135,11 +1126,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
         auto* ft = platform::forms().get<TForm77>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-        settle();
-        ASSERT_TRUE(pickMarket(ft->ControlList1, QStringLiteral("ADA")));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
         ASSERT_TRUE(clickTab(ft->PageControl1, 1));
         bool ran = false;
         onModal[QStringLiteral("Form81")] = [&](QDialog* d) {
@@ -1159,9 +1146,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
         auto* ft = platform::forms().get<TForm77>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading());
         ASSERT_TRUE(clickTab(ft->PageControl1, 1));
         bool ran = false;
         onModal[QStringLiteral("Form83")] = [&](QDialog* d) {

@@ -20,6 +20,7 @@
 #include "core/worker.h"
 #include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
+#include "funds/address_book_window.h"
 #include "funds/withdrawal_window.h"
 #include "platform/current_row.h"
 #include "products/deposit_distribution_window.h"
@@ -31,6 +32,7 @@
 #include "products/swap_requests.h"
 #include "products/swap_statements.h"
 #include "shell/product_menu_windows.h"
+#include "shell/utilities_toolbar_window.h"
 #include "support/client_context.h"
 #include "support/window_input.h"
 #include "trading/free_trading_window.h"
@@ -166,35 +168,69 @@ protected:
         ADD_FAILURE() << "no market of " << coin.toStdString() << " in the list";
         return false;
     }
-    // A product's window opened from its menu, once it shows.
+    // A product's window opened from its menu (a hub menu, the Utilities
+    // toolbar included), once it shows and `ready` holds (its first read in).
     void openShown(platform::MenuEntry TForm73::*menuCommand, QWidget* menu, const platform::MenuEntry& product,
-                   QWidget* window, const std::source_location& where = std::source_location::current()) {
+                   QWidget* window, const std::function<bool()>& ready = {},
+                   const std::source_location& where = std::source_location::current()) {
         ASSERT_NO_FATAL_FAILURE(openFromMenu(menuCommand, menu, product, where));
-        ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }, 20000)) << said();
+        ASSERT_TRUE(waitUntil([&] { return window->isVisible() && (!ready || ready()); }, 20000)) << said();
         settle();
     }
-    // The free-trading desk opened from the Daily solutions menu, its market
-    // list read, then its holdings (what `onModal["Form80"]` does inside them).
-    void openHoldingsFromFreeTrading(const std::source_location& where = std::source_location::current()) {
+    // The address book opened from the Utilities toolbar, once it shows.
+    void openAddressBook(const std::source_location& where = std::source_location::current()) {
+        auto* utilities = platform::forms().get<TForm141>();
+        ASSERT_NO_FATAL_FAILURE(
+            openShown(&TForm73::utilities, utilities, utilities->AddressBook, platform::forms().get<TForm158>(), {}, where));
+    }
+    // The free-trading desk opened from the Daily solutions menu, once its
+    // market list is read; with `coin`, then its market of `coin` against
+    // BTC clicked.
+    void openFreeTrading(const QString& coin = {}, const std::source_location& where = std::source_location::current()) {
         auto* daily = platform::forms().get<TForm133>();
         auto* ft = platform::forms().get<TForm77>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading, where));
-        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->freeTrading, ft,
+                                          [ft] { return ft->ControlList1->count() > 0; }, where));
+        if (coin.isEmpty()) return;
+        ASSERT_TRUE(pickMarket(ft->ControlList1, coin));
         settle();
-        ASSERT_TRUE(click(ft->balance.caption, {}, {}, where)) << said();
+    }
+    // The free-trading desk opened, then its holdings (what
+    // `onModal["Form80"]` does inside them).
+    void openHoldingsFromFreeTrading(const std::source_location& where = std::source_location::current()) {
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading({}, where));
+        ASSERT_TRUE(click(platform::forms().get<TForm77>()->balance.caption, {}, {}, where)) << said();
+    }
+    // `command` clicked on a list card (an entry, a filter, a delete):
+    // returns once `card` shows the list it loaded after the click.
+    template <class Card>
+    void listedAfter(QWidget* command, Card* card, const std::source_location& where = std::source_location::current()) {
+        const int loads = card->loadsShown();
+        ASSERT_TRUE(click(command, {}, {}, where));
+        ASSERT_TRUE(waitUntil([&] { return card->loadsShown() > loads; }, 20000)) << said();
+        settle();
+    }
+    // A Trader card (`frame`) opened by its entry, once its shown market list
+    // has more than `moreThan` markets; with `coin`, then its market of
+    // `coin` against BTC clicked.
+    void openTraderCard(QWidget* entry, TFrame162* frame, const QString& coin = {}, int moreThan = 0,
+                        const std::source_location& where = std::source_location::current()) {
+        ASSERT_TRUE(click(entry, {}, {}, where)) << said();
+        ASSERT_TRUE(waitUntil([&] { return frame->ControlList1->isVisible() && frame->ControlList1->count() > moreThan; },
+                              20000))
+            << frame->ControlList1->count() << " markets / " << said();
+        settle();
+        if (coin.isEmpty()) return;
+        ASSERT_TRUE(pickMarket(frame->ControlList1, coin));
+        settle();
     }
     // A product account window's Trader card opened by its entry, once its
     // shown market list has more than `moreThan` markets.
     TFrame162* openTraderCard(QDialog* accountWindow, int moreThan = 0) {
         auto* account = static_cast<TForm126*>(accountWindow);
         settle();
-        EXPECT_TRUE(click(account->entry(account::Entry::Trader).caption));
-        TFrame162* frame = account->Frame1601;
-        EXPECT_TRUE(waitUntil([&] { return frame->ControlList1->isVisible() && frame->ControlList1->count() > moreThan; },
-                              20000))
-            << frame->ControlList1->count() << " markets / " << said();
-        settle();
-        return frame;
+        openTraderCard(account->entry(account::Entry::Trader).caption, account->Frame1601, {}, moreThan);
+        return account->Frame1601;
     }
     // The keys of the grid's rows as its follower reads them.
     static QStringList gridKeys(QTableWidget* grid) {
@@ -288,10 +324,8 @@ protected:
         signIn(QStringLiteral("demo"), devdb::Demo().password, where);
         ASSERT_FALSE(HasFatalFailure());
         auto* daily = platform::forms().get<TForm133>();
-        auto* ca = platform::forms().get<TForm94>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->consumerAccount, where));
-        ASSERT_TRUE(waitUntil([&] { return ca->isVisible(); }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount,
+                                          platform::forms().get<TForm94>(), {}, where));
     }
 
     // The demo investor, signed in, withdraws `coin` from his free-trading
@@ -356,6 +390,14 @@ protected:
         for (const QChar digit : code) ASSERT_TRUE(click(window->digitKeys[digit.digitValue()]));
         typed = {secondaryPassword};
         ASSERT_TRUE(click(window->Image3));
+    }
+
+    // The next order sent to the exchange (a POST of orders) meets `trap`;
+    // the orders after it are answered as ever.
+    void nextOrderMeets(testing_support::SandboxTrap trap) {
+        trap.method = "POST";
+        trap.times = 1;
+        ex.setTrap(ex.path(QStringLiteral("orders")), trap);
     }
 
     QList<testing_support::SandboxRequest> requestsTo(const QString& method, const QString& relative) const {

@@ -85,7 +85,6 @@ QJsonObject bodyOf(const testing_support::SandboxRequest& r) { return QJsonDocum
 // the order cancelled from the open orders.
 TEST_F(Journeys, FreeTradingLimitBuyAsTypedThenCancelled) {
     logIn();
-    auto* daily = platform::forms().get<TForm133>();
     auto* ft = platform::forms().get<TForm77>();
     OrderTicket* ticket = ft->Ticket;
     // The BUY window sends when it shows and closes itself three seconds later.
@@ -93,10 +92,7 @@ TEST_F(Journeys, FreeTradingLimitBuyAsTypedThenCancelled) {
         EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 10000));
         return int(QDialog::Accepted);
     };
-    openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
-    ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000))
-        << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openFreeTrading());
 
     int row = -1;
     for (int i = 0; i < ft->ControlList1->count() && row < 0; ++i)

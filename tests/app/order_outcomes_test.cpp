@@ -77,16 +77,12 @@ protected:
     void openDesks() {
         ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
         orderWindowsCloseThemselves();
-        auto* daily = platform::forms().get<TForm133>();
         ft = platform::forms().get<TForm77>();
         ca = platform::forms().get<TForm94>();
         frame = ca->Card14->findChild<TFrame162*>();
         ASSERT_TRUE(frame);
-        ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Trader).caption)) << said();
-        ASSERT_TRUE(waitUntil([&] { return frame->isVisible() && frame->ControlList1->count() > 0; }, 20000)) << said();
-        openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading);
-        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openTraderCard(ca->entry(consumer_account::Entry::Trader).caption, frame));
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading());
     }
 
     // One trade on ADA-BTC: on the Trader card's frame (a MARKET order) or
@@ -124,9 +120,7 @@ protected:
     // the exchange received it (the first of `orders` the exchange received
     // meanwhile).
     exchange::SentOrder lostBuy(const QString& amount, SandboxTrap answer, qsizetype orders = 1, bool frame = false) {
-        answer.method = "POST";
-        answer.times = 1;
-        ex.setTrap(ex.path(QStringLiteral("orders")), answer);
+        nextOrderMeets(answer);
         const qsizetype from = ex.requests().size();
         trade(frame, false, amount);
         const auto sent = ordersSince(from);
@@ -398,10 +392,7 @@ TEST_F(OrderOutcomes, ALookUpNeverTakesTheOrderBeforeOfTheSameSizeForALostOne) {
         const qsizetype held1 = held(accountKey);
 
         // The second, the same, its answer lost.
-        SandboxTrap lost = c.answer;
-        lost.method = "POST";
-        lost.times = 1;
-        ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+        nextOrderMeets(c.answer);
         const qsizetype requests1 = ex.requests().size();
         ASSERT_NO_FATAL_FAILURE(trade(c.frame, false, amount));
         const auto second = ordersSince(requests1);
@@ -722,10 +713,7 @@ TEST_F(OrderOutcomes, AnAnswerNamingAnEarlierOrderLeavesTheOrderUnknown) {
     const LookUpsCannotReadLists unreadable(ex);
     const qsizetype held0 = held(keys[1]), said0 = fakes().dialogs.texts().size();
     const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
-    SandboxTrap rewrite = SandboxTrap::rewrite(named);
-    rewrite.method = "POST";
-    rewrite.times = 1;
-    ex.setTrap(ex.path(QStringLiteral("orders")), rewrite);
+    nextOrderMeets(SandboxTrap::rewrite(named));
     const qsizetype sentFrom = ex.requests().size();
     ASSERT_NO_FATAL_FAILURE(trade(false, false, QStringLiteral("120")));
     ASSERT_EQ(ordersSince(sentFrom).size(), 1);
@@ -751,12 +739,10 @@ protected:
         // The look-up lasts until the log-out is done: the exchange holds its answer.
         configChanges.insert(QStringLiteral("exchange/timeout_ms"), QString::number(testing_support::stepLimitMs() / 2));
     }
+    // The free-trading desk of the program running now opened: `ft`.
     void openFreeTrading() {
-        auto* daily = platform::forms().get<TForm133>();
         ft = platform::forms().get<TForm77>();
-        ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-        ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-        settle();
+        ASSERT_NO_FATAL_FAILURE(Journeys::openFreeTrading());
     }
     QStringList showing() const {
         QStringList names;
@@ -833,10 +819,7 @@ TEST_F(LookUpsAcrossALogOut, ALookUpThatEndsAfterTheSessionTellsNothingAndKeepsN
             };
             busy->installEventFilter(&onShow);
         };
-        SandboxTrap lost = c.answer;
-        lost.method = "POST";
-        lost.times = 1;
-        ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+        nextOrderMeets(c.answer);
         if (c.earlier) {
             // The earlier order, told as one that may have been placed; the
             // next TRADE looks it up again first.

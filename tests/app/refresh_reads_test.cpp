@@ -433,9 +433,7 @@ TEST_F(RefreshReads, ASelectionAListRefreshMakesReadsOffTheWindowThread) {
     EXPECT_TRUE(testing_support::waitForWindowReads());
     ex.clearTraps();
     EXPECT_EQ(ft->Label1->text(), shown) << "a closed desk showed its selection's answer";
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
-    ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 0; }, 20000)) << said();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(openFreeTrading());
     EXPECT_FALSE(ft->selectionPending());
     EXPECT_TRUE(ft->Ticket->isEnabled());
 }

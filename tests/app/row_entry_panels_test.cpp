@@ -118,10 +118,8 @@ TEST_F(RowEntryPanels, EachOwnAddressRowShowsAndCopiesItsOwnAddress) {
     const QString second = QStringLiteral("0xca00demo000000000000000000000000000000a2");
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    auto* utilities = platform::forms().get<TForm141>();
     auto* book = platform::forms().get<TForm158>();
-    ASSERT_TRUE(click(hub->utilities.caption));
-    ASSERT_TRUE(click(utilities->AddressBook.caption));
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
     QTableWidget* grid = book->StringGrid1;
     QList<int> ethRows;
     ASSERT_TRUE(waitUntil([&] {

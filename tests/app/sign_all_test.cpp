@@ -69,16 +69,10 @@ TEST_F(SignAll, SignsTheOrdersListedWhenClickedAndNamesTheOnesAddedMeanwhile) {
     auto* code = platform::forms().get<TForm52>();
     consumer_account::ForSignatureCard* card = ca->forSignature;
     const QString login = running->Investor.snapshot()->login;
-    const auto listed = [&](QWidget* command) {
-        const int loads = card->loadsShown();
-        EXPECT_TRUE(click(command));
-        EXPECT_TRUE(waitUntil([&] { return card->loadsShown() > loads; }, 20000)) << said();
-        settle();
-    };
     // The seed's unsigned payment and encashment; "Payments" lists the payment.
-    ASSERT_NO_FATAL_FAILURE(listed(ca->entry(consumer_account::Entry::ForSignature).caption));
+    ASSERT_NO_FATAL_FAILURE(listedAfter(ca->entry(consumer_account::Entry::ForSignature).caption, card));
     ASSERT_EQ(card->listedIds().size(), 2) << "the seed's payment and encashment";
-    ASSERT_NO_FATAL_FAILURE(listed(card->Label138));   // "Payments"
+    ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label138, card));   // "Payments"
     const QList<qint64> clickedOver = card->listedIds();
     ASSERT_EQ(clickedOver.size(), 1);
     const Rows before = orders(login);
@@ -90,7 +84,7 @@ TEST_F(SignAll, SignsTheOrdersListedWhenClickedAndNamesTheOnesAddedMeanwhile) {
     auto other = clientOf(QStringLiteral("demo"));
     const qint64 added = paymentAddedBy(*other);
     ASSERT_NE(added, 0);
-    ASSERT_NO_FATAL_FAILURE(listed(card->Label137));   // "All"
+    ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label137, card));   // "All"
     ASSERT_EQ(card->listedIds().size(), 3);
     ASSERT_TRUE(card->listedIds().contains(added));
     const Rows whileOpen = orders(login);

@@ -84,6 +84,14 @@ protected:
         });
     }
 
+    // A case of a table starts afresh on the free-trading account `ft`: five
+    // minutes on, 20 LTC to withdraw, no earlier fee order left unresolved.
+    void startCase(const testing_support::DemoSandboxAccount& ft) {
+        fakes().clock.advance(300);
+        ex.exchange().setBalance(ft.key, QStringLiteral("LTC"), Decimal(20), Decimal(20));
+        platform::forms().get<TForm78>()->unresolved.clear();
+    }
+
     // The fee lines of the withdrawal window when Send ran.
     struct Shown {
         QString serviceFee, blockchainFee, total;
@@ -344,10 +352,7 @@ TEST_F(WithdrawalFeeClaim, AnotherClientsWriteDuringASlowFeePurchaseIsStoredAndT
         });
         // A minute and a half passes on the PC; the next order's answer comes late.
         fakes().clock.advance(90);
-        testing_support::SandboxTrap late = testing_support::SandboxTrap::delay(20000);
-        late.method = "POST";
-        late.times = 1;
-        ex.setTrap(ex.path(QStringLiteral("orders")), late);
+        nextOrderMeets(testing_support::SandboxTrap::delay(20000));
         EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 10000));
         return int(QDialog::Accepted);
     };
@@ -548,10 +553,7 @@ TEST_F(WithdrawalFeeClaim, AFeeOrderLostAfterAStoredOneOfTheSameQuantityStoresNo
         const qsizetype requests1 = ex.requests().size();
         const qsizetype said1 = fakes().dialogs.texts().size();
         const qsizetype held = ex.exchange().closedOrders(keys[1]).size() + ex.exchange().openOrders(keys[1]).size();
-        SandboxTrap lost = c.answer;
-        lost.method = "POST";
-        lost.times = 1;
-        ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+        nextOrderMeets(c.answer);
         ASSERT_NO_FATAL_FAILURE(withdrawTwoLtc());
         const exchange::SentOrder sent = feeOrderSince(requests1);
         ASSERT_EQ(sent, stored);
@@ -707,9 +709,7 @@ TEST_F(WithdrawalFeeClaim, AFeeOrdersLookUpNeverTakesAnotherClientsOrderForALate
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fakes().clock.advance(300);
-        ex.exchange().setBalance(ft.key, QStringLiteral("LTC"), Decimal(20), Decimal(20));
-        platform::forms().get<TForm78>()->unresolved.clear();
+        startCase(ft);
         const qint64 before = maxId(table());
         const qsizetype requests1 = ex.requests().size();
         const qsizetype said1 = fakes().dialogs.texts().size();
@@ -743,9 +743,7 @@ TEST_F(WithdrawalFeeClaim, AFeeOrdersLookUpNeverTakesAnotherClientsOrderForALate
                                              {QStringLiteral("commission"), others.Commission}});
                 lost.dateShiftMs = c.answerShiftMs;
             }
-            lost.method = "POST";
-            lost.times = 1;
-            ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+            nextOrderMeets(lost);
         });
         lookUp.stop();
         ex.clearTraps();
@@ -819,10 +817,7 @@ TEST_F(WithdrawalFeeClaim, AFeeOrdersLookUpWaitsForTheExchangeOffTheWindowThread
         if (waiting) ++ticksWhileLookUpWaits;
     });
     withdrawLtcFromFreeTrading([&](WithdrawalWindow*) {
-        SandboxTrap lost = SandboxTrap::statusAfter(500);
-        lost.method = "POST";
-        lost.times = 1;
-        ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+        nextOrderMeets(SandboxTrap::statusAfter(500));
         ticks.start();
     });
     ticks.stop();
@@ -880,9 +875,7 @@ TEST_F(WithdrawalFeeClaim, AStepOfTheWallClockNeverTakesAnotherClientsOrderForTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fakes().clock.advance(300);
-        ex.exchange().setBalance(ft.key, QStringLiteral("LTC"), Decimal(20), Decimal(20));
-        platform::forms().get<TForm78>()->unresolved.clear();
+        startCase(ft);
         const qint64 before = maxId(table());
         const qsizetype requests1 = ex.requests().size();
         const qsizetype mails1 = confirmationMails().size();
@@ -909,10 +902,7 @@ TEST_F(WithdrawalFeeClaim, AStepOfTheWallClockNeverTakesAnotherClientsOrderForTh
             if (c.held) {
                 post.arm();
             } else {
-                SandboxTrap lost = SandboxTrap::answer(503);
-                lost.method = "POST";
-                lost.times = 1;
-                ex.setTrap(ex.path(QStringLiteral("orders")), lost);
+                nextOrderMeets(SandboxTrap::answer(503));
             }
             const qsizetype told0 = fakes().dialogs.texts().size();
             ASSERT_TRUE(click(w->send.caption));

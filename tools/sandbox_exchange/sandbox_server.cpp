@@ -99,24 +99,23 @@ QList<QByteArray> RecordedRequest::headerNames() const {
     return out;
 }
 
-Trap Trap::answer(int status, const QByteArray& body) {
+namespace {
+// A trap of `kind` whose answer is `status` with `body`.
+Trap answering(Trap::Kind kind, int status, const QByteArray& body) {
     Trap t;
-    t.kind = Kind::Answer;
+    t.kind = kind;
     t.status = status;
     t.body = body;
     return t;
 }
+}  // namespace
+
+Trap Trap::answer(int status, const QByteArray& body) { return answering(Kind::Answer, status, body); }
 Trap Trap::malformedBody() { Trap t; t.kind = Kind::MalformedBody; return t; }
 Trap Trap::missingKey(const QString& key) { Trap t; t.kind = Kind::MissingKey; t.key = key; return t; }
 Trap Trap::delay(int ms) { Trap t; t.kind = Kind::Delay; t.delayMs = ms; return t; }
 Trap Trap::drop() { Trap t; t.kind = Kind::Drop; return t; }
-Trap Trap::statusAfter(int status, const QByteArray& body) {
-    Trap t;
-    t.kind = Kind::StatusAfter;
-    t.status = status;
-    t.body = body;
-    return t;
-}
+Trap Trap::statusAfter(int status, const QByteArray& body) { return answering(Kind::StatusAfter, status, body); }
 Trap Trap::rewrite(const QJsonObject& members) {
     Trap t;
     t.kind = Kind::Rewrite;
@@ -126,11 +125,7 @@ Trap Trap::rewrite(const QJsonObject& members) {
 Trap Trap::hold() { Trap t; t.kind = Kind::Hold; return t; }
 Trap Trap::holdInTransit() { Trap t; t.kind = Kind::HoldInTransit; return t; }
 Trap Trap::holdUnforwarded(int status, const QByteArray& body) {
-    Trap t;
-    t.kind = Kind::HoldUnforwarded;
-    t.status = status;
-    t.body = body;
-    return t;
+    return answering(Kind::HoldUnforwarded, status, body);
 }
 Trap Trap::shiftDate(qint64 ms) {
     Trap t;
