@@ -65,7 +65,9 @@ protected:
     void buyWithoutTheAsk(OrderTicket* t, QLabel* ask, QTimer* prices) {
         fakes().clock.advance(6);  // past the trade time lock of the opening
         ASSERT_TRUE(click(t->buy.caption));
-        if (t->mode() != AmountMode::Total) ASSERT_TRUE(click(t->Image17));
+        if (t->mode() != AmountMode::Total) {
+            ASSERT_TRUE(click(t->Image17));
+        }
         ASSERT_EQ(t->mode(), AmountMode::Total);
         ASSERT_EQ(platform::figureState(ask), FigureState::Current) << said();
         const QString askShown = ask->text();
@@ -231,7 +233,9 @@ TEST_F(AnswerLacks, APaymentWithoutItsBlockchainFeeStoresNothing) {
     for (const platform::MenuEntry* command : {&pay->signNow, &pay->addForSignature})
         EXPECT_FALSE(command->caption->isEnabled()) << command->caption->text().toStdString();
     const qsizetype asked = fakes().dialogs.questions().size();
-    if (pay->addForSignature.caption->isVisible()) ASSERT_TRUE(click(pay->addForSignature.caption));
+    if (pay->addForSignature.caption->isVisible()) {
+        ASSERT_TRUE(click(pay->addForSignature.caption));
+    }
     settle();
     EXPECT_EQ(fakes().dialogs.questions().size(), asked) << said();
     EXPECT_EQ(maxId(table), seededUpTo) << "a payment was stored with a blockchain fee nobody read";

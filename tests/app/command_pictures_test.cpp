@@ -83,7 +83,9 @@ protected:
             SCOPED_TRACE(throughPicture ? "picture" : "caption");
             window->show();
             settle();
-            if (c.prepare) ASSERT_TRUE(c.prepare(window));
+            if (c.prepare) {
+                ASSERT_TRUE(c.prepare(window));
+            }
             QWidget* scope = *c.scope ? window->findChild<QWidget*>(QString::fromLatin1(c.scope)) : window;
             ASSERT_NE(scope, nullptr) << c.scope;
             const QList<ClickLabel*> captions = scope->findChildren<ClickLabel*>(QString::fromLatin1(c.caption));
@@ -107,7 +109,9 @@ protected:
             settle();
             const bool logs = throughPicture == (c.loggedBy == LoggedBy::Picture);
             EXPECT_EQ(logged.count(line), logs ? 1 : 0) << logged.join(QLatin1Char('|')).toStdString();
-            if (c.ran) EXPECT_TRUE(c.ran(window)) << "said: " << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
+            if (c.ran) {
+                EXPECT_TRUE(c.ran(window)) << "said: " << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
+            }
         }
         window->hide();
         settle();

@@ -255,9 +255,7 @@ TEST_F(FailedReads, ListsSayTheirReadFailed) {
     ASSERT_FALSE(HasFatalFailure());
     auto* investment = platform::forms().get<TForm132>();
     auto* rs = platform::forms().get<TForm74>();
-    auto* daily = platform::forms().get<TForm133>();
     auto* ft = platform::forms().get<TForm77>();
-
 
     // The deposit distribution's Open orders and Balance cards opened during
     // the failure; the Open orders card refreshed during it.

@@ -751,7 +751,9 @@ TEST_F(WithdrawalFeeClaim, AFeeOrdersLookUpNeverTakesAnotherClientsOrderForALate
         ex.exchange().setDateShift(0);
         onModal.erase(QStringLiteral("Form78"));
         ASSERT_FALSE(HasFatalFailure());
-        if (c.heldS > 0) EXPECT_TRUE(lookUp.released()) << "the look-up's list was not held / " << said();
+        if (c.heldS > 0) {
+            EXPECT_TRUE(lookUp.released()) << "the look-up's list was not held / " << said();
+        }
         // The other client's order, then the investor's.
         const auto orders = ordersSince(requests1);
         ASSERT_EQ(orders.size(), 2) << said();
@@ -907,7 +909,9 @@ TEST_F(WithdrawalFeeClaim, AStepOfTheWallClockNeverTakesAnotherClientsOrderForTh
             const qsizetype told0 = fakes().dialogs.texts().size();
             ASSERT_TRUE(click(w->send.caption));
             ex.clearTraps();
-            if (c.held) EXPECT_TRUE(post.released()) << "the fee order was not held / " << said();
+            if (c.held) {
+                EXPECT_TRUE(post.released()) << "the fee order was not held / " << said();
+            }
             // The other client's order (unless it comes later), then the investor's.
             const auto orders = ordersSince(requests1);
             ASSERT_EQ(orders.size(), c.held || c.stepS > 0 ? 2 : 1) << said();

@@ -42,8 +42,18 @@ bool headerPresent(const HeaderList& headers, const QByteArray& name) {
 QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 QByteArray json(const QJsonArray& a) { return QJsonDocument(a).toJson(QJsonDocument::Compact); }
 
-HttpResponse answer(int status, const QJsonObject& o) { return {status, json(o)}; }
-HttpResponse answer(int status, const QJsonArray& a) { return {status, json(a)}; }
+HttpResponse answer(int status, const QJsonObject& o) {
+    HttpResponse r;
+    r.status = status;
+    r.body = json(o);
+    return r;
+}
+HttpResponse answer(int status, const QJsonArray& a) {
+    HttpResponse r;
+    r.status = status;
+    r.body = json(a);
+    return r;
+}
 HttpResponse error(int status, const QString& code, const QString& detail = {}) {
     QJsonObject o{{QStringLiteral("code"), code}};
     if (!detail.isEmpty()) o.insert(QStringLiteral("detail"), detail);
@@ -899,7 +909,9 @@ HttpResponse Exchange::handleLocked(const HttpRequest& request, const QString& u
         break;
     }
     if (trap && (trap->kind == Trap::Kind::Answer || trap->kind == Trap::Kind::HoldUnforwarded)) {
-        HttpResponse r{trap->status, trap->body};
+        HttpResponse r;
+        r.status = trap->status;
+        r.body = trap->body;
         r.dateShiftMs = trap->dateShiftMs;
         if (trap->kind == Trap::Kind::HoldUnforwarded) {
             r.contentType = "text/plain";
