@@ -1,5 +1,6 @@
 #include "analytics/automated_trading_reads.h"
 
+#include "exchange/coin_helpers.h"
 #include "exchange/quillmont_api.h"
 
 #include <QSet>
@@ -7,21 +8,6 @@
 #include <algorithm>
 
 namespace at {
-
-namespace {
-
-// A coin's price against BTC as the answer gave it (BTC has no market against
-// itself and needs none: 1); nullopt when the answer lacked it.
-std::optional<Decimal> bidOf(const TTickers& t, const QString& coin) {
-    if (coin == QLatin1String("BTC")) return Decimal(1);
-    return t.GetTicker(coin + QStringLiteral("-BTC")).BidRate;
-}
-std::optional<Decimal> askOf(const TTickers& t, const QString& coin) {
-    if (coin == QLatin1String("BTC")) return Decimal(1);
-    return t.GetTicker(coin + QStringLiteral("-BTC")).AskRate;
-}
-
-} // namespace
 
 MarkerPass EffectiveWithdrawAndAlerts(const db::ConnectionPtr& c, const PortfolioRequest& r,
                                       const QList<Position>& positions) {
@@ -43,10 +29,14 @@ MarkerPass EffectiveWithdrawAndAlerts(const db::ConnectionPtr& c, const Portfoli
         MarkerInput in;
         in.share = r.share;
         in.feeCoin = r.feeCoin;
-        const std::optional<Decimal> feeAsk = askOf(tickers, r.feeCoin.toUpper());
+        const exchange::Figure feeAsk = BtcAskOf(tickers, r.feeCoin);
         const exchange::Figure txFeeFee = currencies.GetCurrency(r.feeCoin).TxFee;
         // A figure a marker needs that was not read judges no marker: they stay as they were.
         out.markersRead = currenciesRead && feeAsk && txFeeFee;
+        if (out.markersRead) {
+            in.feeAsk = *feeAsk;
+            in.txFeeFee = *txFeeFee;
+        }
         // In row order, so that of two rows of one index the later decides.
         QList<Position> rows = positions;
         std::stable_sort(rows.begin(), rows.end(), [](const Position& a, const Position& b) { return a.id < b.id; });
@@ -62,8 +52,6 @@ MarkerPass EffectiveWithdrawAndAlerts(const db::ConnectionPtr& c, const Portfoli
                 out.markersRead = false;
                 break;
             }
-            in.feeAsk = *feeAsk;
-            in.txFeeFee = *txFeeFee;
             in.coinBid = *coinBid;
             in.profitCoin = ProfitOf(p.storedProfit);
             in.txFeeCoin = *txFeeCoin;
@@ -151,8 +139,8 @@ AlertState Check_Alerts(const SelectionRequest& r, const Decimal& profit) {
     // A price the answer lacked is 0 in the rule (no price): only the coin's
     // own fees decide; so they do when the fee coin's fee was not read.
     in.feeCoinFee = out.defaultWithdrawalFee.value_or(Decimal());
-    in.feeBid = bidOf(tickers, r.feeCoin.toUpper()).value_or(Decimal());
-    in.coinAsk = askOf(tickers, coin).value_or(Decimal());
+    in.feeBid = BtcBidOf(tickers, r.feeCoin).value_or(Decimal());
+    in.coinAsk = BtcAskOf(tickers, coin).value_or(Decimal());
     const bool rule = out.defaultWithdrawalFee ? Check_Withdraw(in) : in.share * in.profit > Decimal(5) * in.coinFee;
     out.withdrawEnabled = rule && out.line.canWithdraw != QLatin1String("no");
     return out;

@@ -9,6 +9,7 @@
 #include "core/numeric.h"
 #include "core/program_state.h"
 #include "core/settings.h"
+#include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/exchange_records.h"
 
@@ -132,7 +133,6 @@ bool feeShortfall(const std::optional<Decimal>& required, const Decimal& availab
 inline const QString kCannotCompute = QStringLiteral("cannot compute");
 inline const QString kAddressNotYet = QStringLiteral("The deposit address is not available yet. Try again later");
 inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
-inline const QString kTagNotRead =
-    QStringLiteral("The deposit address tag could not be read from the exchange. Try again later.");
+using ::kTagNotRead;
 
 } // namespace consumer_account

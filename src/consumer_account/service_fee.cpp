@@ -104,8 +104,8 @@ FeeInputs FeeInputsFrom(const QString& sellCoin, const Decimal& sellQuantity, co
     const TMarket feeMarket = markets.GetMarket(in.feeCoin + QLatin1Char('-') + quote);
     in.minSell = sellMarket.MinTradeSize.value_or(Decimal());
     in.minFeeCoin = feeMarket.MinTradeSize.value_or(Decimal());
-    const bool minimumsRead = !(!sellMarket.Symbol.isEmpty() && !sellMarket.MinTradeSize) &&
-                              !(!feeMarket.Symbol.isEmpty() && !feeMarket.MinTradeSize);
+    const auto minimumRead = [](const TMarket& m) { return m.Symbol.isEmpty() || m.MinTradeSize.has_value(); };
+    const bool minimumsRead = minimumRead(sellMarket) && minimumRead(feeMarket);
     exchange::Figure txFee;
     for (const TCurrency& c : currencies)
         if (c.Symbol.toUpper() == in.feeCoin) {

@@ -104,6 +104,16 @@ std::optional<Decimal> CALCULATE_Ammount(const QString& Sell_Coin, const Decimal
     return CALCULATE_Ammount(tickers, Sell_Coin, Sell_ammount, Buy_Coin, Fee);
 }
 
+exchange::Figure BtcBidOf(const TTickers& tickers, const QString& coin) {
+    if (coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0) return Decimal(1);
+    return tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).BidRate;
+}
+
+exchange::Figure BtcAskOf(const TTickers& tickers, const QString& coin) {
+    if (coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0) return Decimal(1);
+    return tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).AskRate;
+}
+
 bool IsFiatCurrency(const QString& coin) {
     return coin.compare(QLatin1String("EUR"), Qt::CaseInsensitive) == 0 ||
            coin.compare(QLatin1String("USD"), Qt::CaseInsensitive) == 0;

@@ -65,6 +65,12 @@ std::optional<Decimal> CALCULATE_Ammount(const TTickers& tickers, const QString&
 std::optional<Decimal> CALCULATE_Ammount(const QString& Sell_Coin, const Decimal& Sell_ammount, const QString& Buy_Coin,
                                          const Decimal& Fee);
 
+// The bid and ask of `coin` against BTC (the market coin + "-BTC", the coin's
+// letter case ignored) as the answer gave them: nullopt when it lacked the
+// market or the price; 1 for BTC itself, which has no market against itself.
+exchange::Figure BtcBidOf(const TTickers& tickers, const QString& coin);
+exchange::Figure BtcAskOf(const TTickers& tickers, const QString& coin);
+
 // The fiat currencies the exchange trades only against BTC, on the markets
 // "BTC-EUR" and "BTC-USD" (compared ignoring case).
 bool IsFiatCurrency(const QString& coin);
@@ -100,6 +106,10 @@ bool LacksNeededTag(const TAddress& address, bool tagNeeded);
 bool CoinNeedsTag(const QString& symbol);
 // LacksNeededTag by CoinNeedsTag of the entry's coin.
 bool LacksNeededTag(const TAddress& address);
+// What a deposit window says where it shows no address because the exchange
+// gave it without the tag its coin needs (a deposit without the tag is lost).
+inline const QString kTagNotRead =
+    QStringLiteral("The deposit address tag could not be read from the exchange. Try again later.");
 // The entries of `addresses` that are whole identities (LacksNeededTag false), in order.
 TAddresses WholeIdentities(const TAddresses& addresses);
 

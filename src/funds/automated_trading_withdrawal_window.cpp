@@ -38,16 +38,6 @@ Decimal convert(const Decimal& x, const Decimal& bidA, const Decimal& askB) {
     }
 }
 
-// Bitcoin has no market against itself: its price in bitcoin is 1.
-exchange::Figure bidOf(const TTickers& tickers, const QString& coin) {
-    if (coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0) return Decimal(1);
-    return tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).BidRate;
-}
-exchange::Figure askOf(const TTickers& tickers, const QString& coin) {
-    if (coin.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0) return Decimal(1);
-    return tickers.GetTicker(coin.toUpper() + QStringLiteral("-BTC")).AskRate;
-}
-
 StoreStatus storeRequest(const db::ConnectionPtr& connection, const Request& r,
                          const std::function<void()>& beforeInsert, const Gate& gate, QString* refusal) {
     const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
@@ -288,8 +278,8 @@ void TForm49::FormShow() {
     // Prices the exchange did not give (the read failed, or its answer lacked
     // them) convert nothing: no amount of 0 shows, and the withdrawal in the
     // default currency, which needs them, is not offered.
-    const exchange::Figure bidRead = atwithdrawal::bidOf(tickers, coin);
-    const exchange::Figure askRead = atwithdrawal::askOf(tickers, fee);
+    const exchange::Figure bidRead = BtcBidOf(tickers, coin);
+    const exchange::Figure askRead = BtcAskOf(tickers, fee);
     const bool pricesRead = api.lastStatus() == exchange::CallStatus::Ok && bidRead && askRead;
     const Decimal bid = bidRead.value_or(Decimal()), ask = askRead.value_or(Decimal());
     const auto converted = [pricesRead](const Decimal& value) { return pricesRead ? FormatFixed(value, 8) : QString(); };
@@ -372,8 +362,8 @@ void TForm49::MinimalAmount() {
         TQuillmontApi api;
         const TTickers tickers = api.GetTickers();
         // A fee converted at prices nobody read is no fee of 0 that any amount covers.
-        const exchange::Figure bid = atwithdrawal::bidOf(tickers, feeCurrency());
-        const exchange::Figure ask = atwithdrawal::askOf(tickers, Coin);
+        const exchange::Figure bid = BtcBidOf(tickers, feeCurrency());
+        const exchange::Figure ask = BtcAskOf(tickers, Coin);
         pricesRead = api.lastStatus() == exchange::CallStatus::Ok && bid && ask;
         feeRead = in_.defaultWithdrawalFee.has_value();
         if (!pricesRead || !feeRead) {

@@ -25,11 +25,6 @@ namespace atwithdrawal {
 // x of currency A into currency B through BTC, 99.75 % per leg:
 // x x bid(A) x 0.9975 / ask(B) x 0.9975; 0 when ask(B) is 0.
 Decimal convert(const Decimal& x, const Decimal& bidA, const Decimal& askB);
-// The bid and ask of market coin + "-BTC" as the answer gave them (nullopt
-// when it lacked the market or the price); 1 for BTC itself, which has no
-// market against itself.
-exchange::Figure bidOf(const TTickers& tickers, const QString& coin);
-exchange::Figure askOf(const TTickers& tickers, const QString& coin);
 
 // What the automated-trading window holds for the selected coin.
 struct ProfitInputs {

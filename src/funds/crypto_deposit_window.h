@@ -6,6 +6,7 @@
 // funds::OpenCryptoDeposit (funds/deposit_entry.h).
 #include "platform/link.h"
 #include "core/program_state.h"
+#include "exchange/coin_helpers.h"
 #include "funds/deposit_entry.h"
 #include "platform/window_base.h"
 
@@ -47,9 +48,8 @@ QString Get_MinDeposit(db::Database& database, const QString& currency);
 // The address field's word while the account's addresses could not be read.
 inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
 // Its word while the exchange gave the coin's address without the tag the
-// coin needs: no address is shown or copied (a deposit without the tag is lost).
-inline const QString kTagNotRead =
-    QStringLiteral("The deposit address tag could not be read from the exchange. Try again later.");
+// coin needs: no address is shown or copied.
+using ::kTagNotRead;
 
 } // namespace funds
 

@@ -14,12 +14,6 @@ const QString kUsd = QStringLiteral("USD");
 const QString kEur = QStringLiteral("EUR");
 const QString kCreditToken = QStringLiteral("BTXCRD");
 
-// A market's bid for a value: 0 for a market the exchange does not list,
-// nullopt for a listed one whose bid the answer lacked.
-std::optional<Decimal> bidOf(const TTickers& tickers, const QString& market, const exchange::Listing& listed) {
-    return exchange::PriceForValue(tickers, market, listed);
-}
-
 struct ProductRow {
     const char* caption;
     const char* logName;
@@ -76,12 +70,12 @@ RAccountBalance Calculate_AccountBalance(const QList<WalletRow>& wallets, const 
             continue;
         }
         if (w.balance.isZero()) continue;  // nothing held: no price needed
-        const std::optional<Decimal> bid = bidOf(tickers, coin + QStringLiteral("-BTC"), listed);
+        const std::optional<Decimal> bid = exchange::PriceForValue(tickers, coin + QStringLiteral("-BTC"), listed);
         if (!bid) return r;  // a price not read: no value, never a part of it
         btc += *bid * f * w.balance;
     }
-    if (const auto usd = bidOf(tickers, QStringLiteral("BTC-USD"), listed)) r.inUSD = (*usd * f * btc).roundTo(2);
-    if (const auto eur = bidOf(tickers, QStringLiteral("BTC-EUR"), listed)) r.inEUR = (*eur * f * btc).roundTo(2);
+    if (const auto usd = exchange::PriceForValue(tickers, QStringLiteral("BTC-USD"), listed)) r.inUSD = (*usd * f * btc).roundTo(2);
+    if (const auto eur = exchange::PriceForValue(tickers, QStringLiteral("BTC-EUR"), listed)) r.inEUR = (*eur * f * btc).roundTo(2);
     return r;
 }
 
@@ -106,8 +100,8 @@ WalletRead ReadWallets(const db::ConnectionPtr& connection, const QString& table
 std::optional<Decimal> Calc(const TBalances& balances, const TTickers& tickers, const QString& bankCurrency,
                             const exchange::Listing& listed) {
     const QString bank = bankCurrency.trimmed().toUpper();
-    const std::optional<Decimal> bankBid = bidOf(tickers, kBtc + QLatin1Char('-') + bank, listed);
-    const std::optional<Decimal> usdEur = bidOf(tickers, QStringLiteral("USD-EUR"), listed);
+    const std::optional<Decimal> bankBid = exchange::PriceForValue(tickers, kBtc + QLatin1Char('-') + bank, listed);
+    const std::optional<Decimal> usdEur = exchange::PriceForValue(tickers, QStringLiteral("USD-EUR"), listed);
     Decimal value;
     Decimal btc;
     bool throughBtc = false;
@@ -130,7 +124,7 @@ std::optional<Decimal> Calc(const TBalances& balances, const TTickers& tickers, 
             value += a * *usdEur;
         }
         if (c != kBtc && c != kUsd && c != kEur) {
-            const std::optional<Decimal> bid = bidOf(tickers, c + QStringLiteral("-BTC"), listed);
+            const std::optional<Decimal> bid = exchange::PriceForValue(tickers, c + QStringLiteral("-BTC"), listed);
             if (!bid) return std::nullopt;
             btc += *bid * a;
             throughBtc = true;

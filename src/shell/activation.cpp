@@ -53,11 +53,6 @@ std::optional<Decimal> askOf(const TTickerList& tickers, const QString& market) 
 }
 } // namespace
 
-std::optional<Decimal> feeInCoin(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
-                                 const QString& coin, const Decimal& amount) {
-    return CALCULATE_Ammount(options, investor, tickers, coin, amount);
-}
-
 std::optional<Decimal> CALCULATE_Ammount(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
                                          const QString& coin, const Decimal& amount) {
     const std::optional<Decimal> p1 = askOf(tickers, QStringLiteral("BTC-") + Decipher(investor.BankCurrency).toUpper());
@@ -183,7 +178,7 @@ Quote quoteActivation(ProgramState& state, exchange::ExchangeCaches& caches, Pro
     q.coin = Decipher(options->FeeCurrency);
     q.coinUpper = q.coin.toUpper();
     const Decimal fiat = numberOr0(Decipher((*options).*commandOf(product).feeSetting));
-    const std::optional<Decimal> fee = feeInCoin(*options, *investor, *caches.TickerList.snapshot(), q.coin, fiat);
+    const std::optional<Decimal> fee = CALCULATE_Ammount(*options, *investor, *caches.TickerList.snapshot(), q.coin, fiat);
     // A withdrawal fee the currencies' answer lacked raises nothing to a floor
     // of 0: the fee is then not priced either.
     const exchange::Figure txFee = TxFeeOf(*caches.CurrencyList.snapshot(), q.coinUpper);

@@ -40,14 +40,11 @@ Decimal numberOr0(const QString& text);
 // k = (100 - BTFee) / 100; b = amount / ask("BTC-" + bank currency) * k;
 // r = k * b / ask(coin + "-BTC"); with the coin BTC (any case) r = b, the
 // first leg's amount; rounded to 12 decimals. nullopt when a price it needs
-// was not read or is not above 0, or the value leaves the decimal range.
+// is not in the cached tickers or is not above 0 (the ticker list's last read
+// failed, lacked it or does not list the market), or the value leaves the
+// decimal range: a fee that cannot be worked out, never one of 0.
 std::optional<Decimal> CALCULATE_Ammount(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
                                          const QString& coin, const Decimal& amount);
-// The same conversion, nullopt when a price it needs is not in the cached
-// tickers or is no positive number (the ticker list's last read failed or
-// does not list the market): a fee that cannot be worked out, never one of 0.
-std::optional<Decimal> feeInCoin(const ROptions& options, const RInvestor& investor, const TTickerList& tickers,
-                                 const QString& coin, const Decimal& amount);
 // The withdrawal fee of the coin (its cached currency's TxFee; nullopt when
 // the currencies' answer lacked it or does not list the coin).
 exchange::Figure TxFeeOf(const TCurrencies& currencies, const QString& coinUpper);

@@ -4,6 +4,7 @@
 #include "core/schema.h"
 #include "core/server_clock.h"
 #include "core/sql_dialect.h"
+#include "platform/seams.h"
 #include "shell/monthly_fee.h"
 #include "shell/product_states.h"
 
@@ -226,6 +227,20 @@ bool feePaidNow(const db::ConnectionPtr& connection, const RInvestor& investor, 
     }
     if (serverYear <= 0 || serverMonth < 1 || serverMonth > 12) throw NotRead(QStringLiteral("the server clock"));
     return *year * 12 + *month >= serverYear * 12 + serverMonth;
+}
+
+QString refusalNow(const std::function<QString()>& gate) {
+    if (!gate) return {};
+    try {
+        return gate();
+    } catch (...) {
+        return kNotRead;
+    }
+}
+
+void tellRefusal(const QString& refusal) {
+    if (refusal == kNotRead) platform::ShowError(refusal);
+    else platform::ShowInfo(refusal);
 }
 
 } // namespace gates

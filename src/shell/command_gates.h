@@ -19,6 +19,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace gates {
@@ -132,6 +133,13 @@ inline const QString kFiatWithdrawalOff = QStringLiteral("Fiat withdrawal is not
 // A gate that could not be read: the command does nothing.
 inline const QString kNotRead =
     QStringLiteral("The state of your account could not be read. Nothing was sent. Try again later.");
+
+// A command's gate (its refusal's text; empty: it may act; none: no gate)
+// asked now, outside a transaction: a gate that throws was not read (kNotRead).
+QString refusalNow(const std::function<QString()>& gate);
+// Tells the investor why a gate refused: an error when it could not be read
+// (kNotRead), otherwise the gate's own word.
+void tellRefusal(const QString& refusal);
 
 // A request's gate `gate` (its refusal's text; empty: it may act) asked in
 // the request's writing transaction: a gate column that held none of its

@@ -31,8 +31,8 @@ FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches) 
     TQuillmontApi api;
     const Decimal available = api.GetBalance_fast(pair.key, pair.secret, v.coin).Available;
     if (api.lastStatus() == exchange::CallStatus::Ok) v.available = available;
-    v.fee = activation::feeInCoin(*options, *investor, *caches.TickerList.snapshot(), v.coin,
-                                  activation::numberOr0(quantity));
+    v.fee = activation::CALCULATE_Ammount(*options, *investor, *caches.TickerList.snapshot(), v.coin,
+                                          activation::numberOr0(quantity));
     if (v.fee) v.recommended = *v.fee * Decimal(2);
     v.shortfall = v.available && v.fee && *v.fee > *v.available;
     return v;

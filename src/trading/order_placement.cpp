@@ -14,22 +14,6 @@ namespace trading {
 
 namespace {
 
-// The gate's refusal now; a gate that throws was not read.
-QString refusalOf(const std::function<QString()>& gate) {
-    if (!gate) return {};
-    try {
-        return gate();
-    } catch (...) {
-        return gates::kNotRead;
-    }
-}
-
-// The investor reads why the gate refused: an error when it could not be read.
-void tellRefusal(const QString& refusal) {
-    if (refusal == gates::kNotRead) platform::ShowError(refusal);
-    else platform::ShowInfo(refusal);
-}
-
 // The window asks the order's gate while this scope lives, and no other
 // opener's order (a withdrawal's fee order) finds it there afterwards.
 class WindowGate {
@@ -88,9 +72,9 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     // The gate the window checked when it opened or enabled TRADE may have
     // turned since (another client, the service): read again now, and once
     // more by the order window right before the order leaves.
-    if (const QString refusal = refusalOf(o.gate); !refusal.isEmpty()) {
+    if (const QString refusal = gates::refusalNow(o.gate); !refusal.isEmpty()) {
         if (sessionEnded()) return PlaceStatus::SessionEnded;
-        tellRefusal(refusal);
+        gates::tellRefusal(refusal);
         return PlaceStatus::Gated;
     }
 
@@ -118,7 +102,7 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     if (sessionEnded()) return PlaceStatus::SessionEnded;
     // The gate turned while the window read the balance: nothing was sent.
     if (!w->gateRefusal().isEmpty()) {
-        tellRefusal(w->gateRefusal());
+        gates::tellRefusal(w->gateRefusal());
         return PlaceStatus::Gated;
     }
     switch (w->outcome()) {

@@ -159,20 +159,12 @@ void OrderWindow::Timer1Timer() {
         // The last step before the order leaves: its gate, as the tables hold
         // it after every read the window made. A refusal sends nothing and
         // ends the showing now; the opener says why.
-        if (gate) {
-            QString refusal;
-            try {
-                refusal = gate();
-            } catch (...) {
-                refusal = gates::kNotRead;
-            }
-            if (!refusal.isEmpty()) {
-                gateRefusal_ = refusal;
-                Timer1->stop();
-                ClosePriznak = true;
-                done(QDialog::Rejected);
-                return;
-            }
+        if (const QString refusal = gates::refusalNow(gate); !refusal.isEmpty()) {
+            gateRefusal_ = refusal;
+            Timer1->stop();
+            ClosePriznak = true;
+            done(QDialog::Rejected);
+            return;
         }
         try {
             sendOrder();

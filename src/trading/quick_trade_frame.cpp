@@ -859,12 +859,10 @@ bool openTraderCard(TFrame162& frame, const TraderCardOpening& o) {
         platform::ShowInfo(QStringLiteral("Your account is not verificated. Can not continue."));
         return false;
     }
-    if (o.hostGate)
-        if (const QString refusal = o.hostGate(); !refusal.isEmpty()) {
-            if (refusal == gates::kNotRead) platform::ShowError(refusal);
-            else platform::ShowInfo(refusal);
-            return false;
-        }
+    if (const QString refusal = gates::refusalNow(o.hostGate); !refusal.isEmpty()) {
+        gates::tellRefusal(refusal);
+        return false;
+    }
     // Asked again before each order the card sends.
     frame.hostGate = o.hostGate;
     frame.Create();

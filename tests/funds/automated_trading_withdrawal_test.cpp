@@ -3,6 +3,7 @@
 // request with its mail, refused while one of the coin is open.
 #include "core/schema.h"
 #include "funds/automated_trading_withdrawal_window.h"
+#include "exchange/coin_helpers.h"
 #include "funds/withdrawal_fee.h"
 #include "trading/free_trading_fixture.h"
 
@@ -54,9 +55,9 @@ TEST(ProfitWithdrawalRules, ConversionThroughBtc) {
     EXPECT_EQ(atwithdrawal::convert(dec(u"1"), dec(u"1"), dec(u"0.99500625")), dec(u"1"));
     // Bitcoin is worth 1 in bitcoin although no "BTC-BTC" market exists; a missing market gives no price.
     TTickers none;
-    EXPECT_EQ(atwithdrawal::bidOf(none, QStringLiteral("btc")), Decimal(1));
-    EXPECT_EQ(atwithdrawal::askOf(none, QStringLiteral("BTC")), Decimal(1));
-    EXPECT_EQ(atwithdrawal::askOf(none, QStringLiteral("SOL")), std::nullopt);
+    EXPECT_EQ(BtcBidOf(none, QStringLiteral("btc")), Decimal(1));
+    EXPECT_EQ(BtcAskOf(none, QStringLiteral("BTC")), Decimal(1));
+    EXPECT_EQ(BtcAskOf(none, QStringLiteral("SOL")), std::nullopt);
 }
 
 TEST_F(ProfitWithdrawalTest, MinimumCheckAlertsAndEqualityPasses) {
