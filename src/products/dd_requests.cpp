@@ -410,6 +410,8 @@ Status Store::CancelRequest(const db::ConnectionPtr& c, const RRequest& r) const
         const int n = Exec(c, QStringLiteral("delete from %1 where id=? and c1=? and c5 in (?,?)").arg(requests_),
                            {id, login_, StateText("null"), StateText("pending")});
         if (n == 0) return false;
+        // Its participants go with it, whoever was added meanwhile: a row
+        // left behind would count as its partner's current request.
         Exec(c, QStringLiteral("delete from %1 where c1=?").arg(partners_), {r.IDPointer});
         return true;
     });

@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 namespace messages {
 
 namespace {
@@ -98,7 +100,7 @@ int currentRowAfter(platform::Fill fill, const QList<MessageRow>& rows, std::opt
 
 std::optional<Body> loadBody(const db::ConnectionPtr& connection, qint64 id, const QString& too) {
     db::Query q(connection);
-    q.prepare(QStringLiteral("select id,c6,c5,c4,c3,c1 from %1 where id=? and (c1=? or c2=?)").arg(table()));
+    q.prepare(QStringLiteral("select id,c6,c5,c4,c3,c1,c14,c15 from %1 where id=? and (c1=? or c2=?)").arg(table()));
     q.bind(id).bind(too).bind(too);
     q.exec();
     if (!q.next()) return std::nullopt;
@@ -107,7 +109,11 @@ std::optional<Body> loadBody(const db::ConnectionPtr& connection, qint64 id, con
     b.subject = Decipher(q.text(2));
     b.time = Decipher(q.text(3));
     b.date = Decipher(q.text(4));
-    b.author = Decipher(q.text(5));
+    MessageRow sender;
+    sender.c1 = q.text(5);
+    sender.c14 = q.text(6);
+    sender.c15 = q.text(7);
+    b.author = senderName(sender);
     return b;
 }
 
@@ -260,6 +266,9 @@ SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connect
                 q.bind(Encipher(QString::number(id))).bind(root).bind(id);
                 q.exec();
             }
+            // The ticket is closed as one: every row of its thread, an answer
+            // that came while the investor wrote his feedback too (left open,
+            // it would take replies in a closed ticket).
             if (m.closeTicket && m.parentId) {
                 db::Query q(connection, QStringLiteral("update %1 set c8=?, c20=? where c19=?").arg(table()));
                 q.bind(Encipher(QStringLiteral("false"))).bind(Encipher(QStringLiteral("true"))).bind(*m.parentId);
@@ -279,63 +288,110 @@ SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connect
     return r;
 }
 
-DeleteStatus deleteListed(const db::ConnectionPtr& connection, const MessageRow& row, const QString& too) {
-    db::Query q(connection, QStringLiteral("delete from %1 where %2=? and (c1=? or c2=?)")
-                                .arg(table(), row.c19 ? QStringLiteral("c19") : QStringLiteral("id")));
-    q.bind(row.c19.value_or(row.id)).bind(too).bind(too);
-    q.exec();
-    return q.rowsAffected() > 0 ? DeleteStatus::Deleted : DeleteStatus::Gone;
-}
-
-DeleteAllResult deleteAllListed(const db::ConnectionPtr& connection, const QList<MessageRow>& listed,
-                                const QList<qint64>& read, const QString& too, const QString& tr) {
-    DeleteAllResult r;
+namespace {
+// Deletes rows `ids` by id, each only while `guard` (with `guardValues`)
+// still holds, then counts, with `classify`, the rows `kept` (with
+// `keptValues`) selects (id and sender) that are still there: one transaction.
+DeleteResult deleteByIds(const db::ConnectionPtr& connection, const QList<qint64>& ids, const QString& guard,
+                         const QVariantList& guardValues, const QString& kept, const QVariantList& keptValues,
+                         const std::function<void(DeleteResult&, qint64 id, const QString& sender)>& classify) {
+    DeleteResult r;
     if (!connection) return r;
     try {
         db::InTransaction(connection, [&] {
             r = {};
-            for (const MessageRow& row : listed) {
-                db::Query q(connection, QStringLiteral("delete from %1 where id=? and c2=? and (c18 is null or c18<>?)")
-                                            .arg(table()));
-                q.bind(row.id).bind(too).bind(tr);
+            for (const qint64 id : ids) {
+                db::Query q(connection, QStringLiteral("delete from %1 where id=? and %2").arg(table(), guard));
+                q.bind(id).bindAll(guardValues);
                 q.exec();
                 if (q.rowsAffected() > 0) ++r.deleted;
                 else ++r.gone;
             }
-            // What the command did not touch: the received rows it was never shown.
-            db::Query q(connection,
-                        QStringLiteral("select id from %1 where c2=? and (c18 is null or c18<>?)").arg(table()));
-            q.bind(too).bind(tr);
-            q.exec();
-            while (q.next()) {
-                if (read.contains(q.value(0).toLongLong())) ++r.unlisted;
-                else ++r.newer;
+            // What the command did not touch: the rows it was never shown.
+            if (!kept.isEmpty()) {
+                db::Query q(connection, QStringLiteral("select id,c1 from %1 where %2").arg(table(), kept));
+                q.bindAll(keptValues);
+                q.exec();
+                while (q.next()) classify(r, q.value(0).toLongLong(), q.text(1));
             }
             return true;
         });
-        r.status = DeleteAllStatus::Done;
+        r.status = DeleteStatus::Done;
     } catch (const db::DbError& e) {
         r = {};
-        r.status = e.timedOut() ? DeleteAllStatus::Busy : DeleteAllStatus::Failed;
+        r.status = e.timedOut() ? DeleteStatus::Busy : DeleteStatus::Failed;
     } catch (const std::exception&) {
         r = {};
-        r.status = DeleteAllStatus::Failed;
+        r.status = DeleteStatus::Failed;
     }
     return r;
 }
 
-QString deleteAllText(const DeleteAllResult& r) {
-    if (r.newer == 0 && r.unlisted == 0 && (r.deleted > 0 || r.gone == 0))
-        return QStringLiteral("All received messages deleted");
-    QStringList out{r.deleted > 0 ? QStringLiteral("The messages listed were deleted.")
-                                  : QStringLiteral("The messages listed no longer exist. Nothing was deleted.")};
-    const auto kept = [](int n, const QString& which) {
-        return n == 1 ? QStringLiteral("1 message ") + which + QStringLiteral(" was kept.")
-                      : QString::number(n) + QStringLiteral(" messages ") + which + QStringLiteral(" were kept.");
-    };
-    if (r.newer > 0) out << kept(r.newer, QStringLiteral("received after the list was read"));
-    if (r.unlisted > 0) out << kept(r.unlisted, QStringLiteral("that the search did not list"));
+QString keptText(int n, const QString& which) {
+    return n == 1 ? QStringLiteral("1 message ") + which + QStringLiteral(" was kept.")
+                  : QString::number(n) + QStringLiteral(" messages ") + which + QStringLiteral(" were kept.");
+}
+
+// What was deleted and what was kept: `what` names the rows shown ("listed",
+// "shown"), `read` what was read ("the list", "the conversation").
+QString deletedAndKeptText(const DeleteResult& r, const QString& what, const QString& read, const QString& unlistedWhy) {
+    QStringList out{r.deleted > 0 ? QStringLiteral("The messages %1 were deleted.").arg(what)
+                                  : QStringLiteral("The messages %1 no longer exist. Nothing was deleted.").arg(what)};
+    if (r.newer > 0) out << keptText(r.newer, QStringLiteral("received after %1 was read").arg(read));
+    if (r.newerSent > 0) out << keptText(r.newerSent, QStringLiteral("sent after %1 was read").arg(read));
+    if (r.unlisted > 0) out << keptText(r.unlisted, unlistedWhy);
     return out.join(QLatin1Char(' '));
+}
+
+bool keptAny(const DeleteResult& r) { return r.newer > 0 || r.newerSent > 0 || r.unlisted > 0; }
+} // namespace
+
+DeleteResult deleteShown(const db::ConnectionPtr& connection, const MessageRow& listRow, const QList<qint64>& shown,
+                         bool timelineRead, const QString& too) {
+    QList<qint64> ids;
+    for (const qint64 id : shown)
+        if (!ids.contains(id)) ids << id;
+    if (!ids.contains(listRow.id)) ids.prepend(listRow.id);
+    // The thread's messages of the investor that stay (a row outside any
+    // thread is its own conversation: nothing else belongs to it).
+    const QString kept = listRow.c19 ? QStringLiteral("c19=? and (c1=? or c2=?)") : QString();
+    const QVariantList keptValues = listRow.c19 ? QVariantList{*listRow.c19, too, too} : QVariantList{};
+    return deleteByIds(connection, ids, QStringLiteral("(c1=? or c2=?)"), {too, too}, kept, keptValues,
+                       [&](DeleteResult& r, qint64, const QString& sender) {
+                           if (!timelineRead) ++r.unlisted;
+                           else if (sender == too) ++r.newerSent;
+                           else ++r.newer;
+                       });
+}
+
+DeleteResult deleteAllListed(const db::ConnectionPtr& connection, const QList<MessageRow>& listed,
+                             const QList<qint64>& read, const QString& too, const QString& tr) {
+    QList<qint64> ids;
+    for (const MessageRow& row : listed) ids << row.id;
+    const QString received = QStringLiteral("c2=? and (c18 is null or c18<>?)");
+    return deleteByIds(connection, ids, received, {too, tr}, received, {too, tr},
+                       [&](DeleteResult& r, qint64 id, const QString&) {
+                           if (read.contains(id)) ++r.unlisted;
+                           else ++r.newer;
+                       });
+}
+
+QString deleteAllText(const DeleteResult& r) {
+    if (!keptAny(r) && (r.deleted > 0 || r.gone == 0)) return QStringLiteral("All received messages deleted");
+    return deletedAndKeptText(r, QStringLiteral("listed"), QStringLiteral("the list"),
+                              QStringLiteral("that the search did not list"));
+}
+
+QString deleteShownText(const DeleteResult& r) {
+    if (!keptAny(r))
+        return r.deleted > 0 ? QString() : QStringLiteral("The message no longer exists. Nothing was deleted");
+    return deletedAndKeptText(r, QStringLiteral("shown"), QStringLiteral("the conversation"),
+                              QStringLiteral("that the conversation did not show"));
+}
+
+QString deleteFailedText(DeleteStatus status) {
+    return status == DeleteStatus::Busy ? db::BusyText()
+                                        : QStringLiteral("The messages were not deleted. Try again later");
 }
 
 QString replyQuote(const QString& author, const QString& subject, const QString& date, const QString& time,

@@ -48,7 +48,8 @@ int currentRowAfter(platform::Fill fill, const QList<MessageRow>& rows, std::opt
 
 struct Body {
     QString text;      // decoded body
-    QString subject, date, time, author;   // deciphered
+    QString subject, date, time;   // deciphered
+    QString author;    // the sender by name, as the timeline names him (senderName)
 };
 // The body of message `id`, read only when the investor `too` (stored key)
 // is its sender or recipient; none when there is no such row (deleted
@@ -129,12 +130,31 @@ struct SendResult {
 SendResult storeMessage(db::Database& database, const db::ConnectionPtr& connection, const RInvestor& investor,
                         const Outgoing& message, const QString& tr, const Decimal& maxMegabytes);
 
-// Deletes what a list row of the investor `too` stands for, by its keys: its
-// whole thread (c19) for both parties, or a row outside any thread (a notice
-// copy) by its id; only rows the investor sent or received. Gone when none
-// was left (another client deleted it meanwhile): nothing is deleted then.
-enum class DeleteStatus { Deleted, Gone };
-DeleteStatus deleteListed(const db::ConnectionPtr& connection, const MessageRow& row, const QString& too);
+// What a delete over the rows a window showed did, counted in its
+// transaction.
+enum class DeleteStatus {
+    Done,
+    Busy,     // another client held the lock past the statement time-out: nothing deleted
+    Failed,   // nothing deleted
+};
+struct DeleteResult {
+    DeleteStatus status = DeleteStatus::Failed;
+    int deleted = 0;      // rows shown that were deleted
+    int gone = 0;         // rows shown no longer there (deleted meanwhile) or no longer the investor's
+    int newer = 0;        // rows received, kept, that came after the rows were read
+    int newerSent = 0;    // rows the investor sent (from another client), kept, that came after the rows were read
+    int unlisted = 0;     // rows kept that were there when the rows were read but not shown
+};
+// The single "Delete" of a list row of the investor `too`: the messages its
+// timeline showed at the click (`shown`, ids; the list row itself too), by
+// id, each only while the investor is still its sender or recipient. One row
+// is one message shared by its two parties, so each goes for both. A message
+// of the thread the timeline did not show stays: one that came after the
+// timeline was read (`timelineRead`), or, when the timeline of the row could
+// not be read and only the list row was shown, every other message of the
+// thread (counted as unlisted). One transaction; what stays is counted in it.
+DeleteResult deleteShown(const db::ConnectionPtr& connection, const MessageRow& listRow, const QList<qint64>& shown,
+                         bool timelineRead, const QString& too);
 // "Delete all received" over the rows its list showed when the command
 // started (`listed`: the Received list as shown, after the search), by their
 // ids: each only while it is still a received row of the investor `too` that
@@ -142,23 +162,19 @@ DeleteStatus deleteListed(const db::ConnectionPtr& connection, const MessageRow&
 // came after the list was read (not among `read`, the ids the list was read
 // with before the search) or one the search left out. One transaction; what
 // stays is counted in it.
-enum class DeleteAllStatus {
-    Done,
-    Busy,     // another client held the lock past the statement time-out: nothing deleted
-    Failed,   // nothing deleted
-};
-struct DeleteAllResult {
-    DeleteAllStatus status = DeleteAllStatus::Failed;
-    int deleted = 0;    // listed rows deleted
-    int gone = 0;       // listed rows no longer there (deleted meanwhile)
-    int newer = 0;      // received rows kept that came after the list was read
-    int unlisted = 0;   // received rows kept that the search did not list
-};
-DeleteAllResult deleteAllListed(const db::ConnectionPtr& connection, const QList<MessageRow>& listed,
-                                const QList<qint64>& read, const QString& too, const QString& tr);
+DeleteResult deleteAllListed(const db::ConnectionPtr& connection, const QList<MessageRow>& listed,
+                             const QList<qint64>& read, const QString& too, const QString& tr);
 // What the window says after Done: "All received messages deleted" when no
 // received message is left; else what was deleted and what was kept, and why.
-QString deleteAllText(const DeleteAllResult& result);
+QString deleteAllText(const DeleteResult& result);
+// What the window says after the single Delete's Done: nothing when every
+// message shown went and none was kept; "The message no longer exists.
+// Nothing was deleted" when every one had gone already; else what was
+// deleted and what was kept, and why.
+QString deleteShownText(const DeleteResult& result);
+// What the window says when a delete did not run: the busy text, or that
+// nothing was deleted.
+QString deleteFailedText(DeleteStatus status);
 
 // The hidden quotes of a reply and of a ticket closing.
 QString replyQuote(const QString& author, const QString& subject, const QString& date, const QString& time,

@@ -513,27 +513,31 @@ void TForm34::NewMessage() {
 
 void TForm34::DeleteThread(int index) {
     if (index < 0 || index >= rows_.size() || database_.CheckConnection() != 1) return;
-    // The row is taken before the question: while it is open the list may be
-    // read again (the 60-second reload) and list other rows at other places.
+    // The row and the messages its timeline shows are taken before the
+    // question: while it is open the list and the timeline may be read again
+    // (the 60-second reload) and show messages the investor never saw.
     const messages::MessageRow row = rows_[index];
+    const bool timelineRead = historyOf_ == row.id;
+    QList<qint64> shown{row.id};
+    if (timelineRead)
+        for (const messages::MessageRow& r : thread_) shown << r.id;
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete selected message and history ???"))) return;
+    platform::logActivity(QStringLiteral("Messages - Delete command"));
+    if (database_.CheckConnection() != 1) return;
+    const messages::DeleteResult result = messages::deleteShown(database_.CON_4, row, shown, timelineRead, Too);
+    if (result.status != messages::DeleteStatus::Done) {
+        platform::ShowError(messages::deleteFailedText(result.status));
+        return;
+    }
     // That row is selected again wherever the list holds it now; the list is
     // read again right after the delete.
     for (int i = 0; i < rows_.size(); ++i)
         if (rows_[i].id == row.id) listFollower->selectQuietly(i);
-    messages::DeleteStatus status = messages::DeleteStatus::Gone;
-    try {
-        status = messages::deleteListed(database_.CON_4, row, Too);
-    } catch (const db::DbError&) {
-        return;
-    }
-    if (status == messages::DeleteStatus::Deleted && OpenMessageID &&
-        (*OpenMessageID == row.c19.value_or(-1) || *OpenMessageID == row.id))
-        OpenMessageID.reset();
+    if (OpenMessageID && shown.contains(*OpenMessageID)) OpenMessageID.reset();
     if (auto hb = heartbeat::current()) hb->NewMessagesCount();
     Load_Messagges(Too);
-    if (status == messages::DeleteStatus::Gone)
-        platform::ShowInfo(QStringLiteral("The message no longer exists. Nothing was deleted"));
+    const QString said = messages::deleteShownText(result);
+    if (!said.isEmpty()) platform::ShowInfo(said);
 }
 
 void TForm34::DeleteAllReceived() {
@@ -546,12 +550,11 @@ void TForm34::DeleteAllReceived() {
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete all received messages ???"))) return;
     platform::logActivity(QStringLiteral("Messages - Delete all messages command"));
     if (database_.CheckConnection() != 1) return;
-    const messages::DeleteAllResult result = messages::deleteAllListed(database_.CON_4, listed, read, Too, tr_());
-    if (result.status == messages::DeleteAllStatus::Busy) {
-        platform::ShowError(db::BusyText());
+    const messages::DeleteResult result = messages::deleteAllListed(database_.CON_4, listed, read, Too, tr_());
+    if (result.status != messages::DeleteStatus::Done) {
+        platform::ShowError(messages::deleteFailedText(result.status));
         return;
     }
-    if (result.status != messages::DeleteAllStatus::Done) return;
     if (OpenMessageID && std::any_of(listed.begin(), listed.end(),
                                      [&](const messages::MessageRow& r) { return r.id == *OpenMessageID; }))
         OpenMessageID.reset();

@@ -53,7 +53,7 @@ public:
     platform::ClickLabel* Label8 = nullptr;   // "Close ticket"
     platform::ClickLabel* Label9 = nullptr;   // "Open attachment"
     platform::ClickLabel* Label10 = nullptr;  // "Delete all received"
-    platform::ClickLabel* deleteCmd = nullptr;  // "Delete": the selected list row's thread
+    platform::ClickLabel* deleteCmd = nullptr;  // "Delete": the selected list row's conversation as shown
     QWidget* MessageView = nullptr;
     QTimer* Timer1 = nullptr;              // 60-second refresh
 
@@ -81,6 +81,9 @@ public:
     void Reply();
     void CloseTicket();
     void NewMessage();
+    // "Delete" of list row `index`: the messages its timeline showed when it
+    // was clicked (the row alone when its timeline could not be read), by
+    // their keys; what came meanwhile stays, and the window says so.
     void DeleteThread(int index);
     // "Delete all received": the received rows listed when it was clicked,
     // by their keys; what came meanwhile (or the search did not list) stays,

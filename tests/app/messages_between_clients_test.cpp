@@ -5,7 +5,8 @@
 // keys. A reply goes to the message the investor chose to answer, whatever the
 // window's 60-second reload shows under the open editor, and nothing is sent
 // when that message is gone; a message deleted since the list was read shows
-// nothing of another; "Delete all received" deletes only what the list showed.
+// nothing of another; "Delete all received" deletes only what the list showed,
+// and "Delete" only what the timeline showed.
 // Rows are compared value and typeof() before and after.
 #include "journeys_fixture.h"
 
@@ -72,14 +73,18 @@ protected:
         EXPECT_EQ(r.status, messages::SendStatus::Stored) << subject.toStdString();
         return r.id;
     }
-    // `client` deletes what his list shows for message `id`: its thread, or a
-    // message outside any thread.
+    // `client` deletes what his list and its timeline show for message `id`:
+    // its thread, or a message outside any thread.
     void deletes(OtherClient& client, qint64 id) {
         const QString key = investor::investorKey(*client.state.Investor.snapshot());
         for (const messages::Mode mode : {messages::Mode::Received, messages::Mode::Sent})
             for (const messages::MessageRow& r : messages::loadList(client.connection(), mode, false, key, tr()))
                 if (r.id == id) {
-                    ASSERT_EQ(messages::deleteListed(client.connection(), r, key), messages::DeleteStatus::Deleted);
+                    QList<qint64> shown;
+                    for (const messages::MessageRow& t : messages::loadThread(client.connection(), r.c19)) shown << t.id;
+                    const messages::DeleteResult deleted = messages::deleteShown(client.connection(), r, shown, true, key);
+                    ASSERT_EQ(deleted.status, messages::DeleteStatus::Done);
+                    ASSERT_GT(deleted.deleted, 0);
                     return;
                 }
         ADD_FAILURE() << "message " << id << " is not listed for its client";
@@ -197,11 +202,16 @@ TEST_F(MessagesBetweenClients, AReplyGoesToTheMessageChosenWhateverTheReloadShow
                                 Stored::integer(own)};
     EXPECT_TRUE(after == expected) << "before:\n" << describe(before) << "\nafter:\n" << describe(after) << "\nexpected:\n"
                                    << describe(expected);
-    // The text typed, then the quote of Paula's message.
+    // The text typed, then the quote of Paula's message, naming her as the
+    // timeline does (never by her login key).
     const StoredRow& answered = before.at(QString::number(answer));
-    const QString quote = messages::replyQuote(paulaParty.key, QStringLiteral("Invoice 1007"), Decipher(answered[2].value),
-                                               Decipher(answered[3].value), DecodeWideString(answered[5].value));
-    EXPECT_EQ(DecodeWideString(made[5].value), QString(typed + QLatin1Char('\n') + quote).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const QString quote = messages::replyQuote(QStringLiteral("Paula Partner"), QStringLiteral("Invoice 1007"),
+                                               Decipher(answered[2].value), Decipher(answered[3].value),
+                                               DecodeWideString(answered[5].value));
+    const QString body = DecodeWideString(made[5].value);
+    EXPECT_EQ(body, QString(typed + QLatin1Char('\n') + quote).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_TRUE(body.contains(QStringLiteral("\nFrom : Paula Partner\n"))) << body.toStdString();
+    EXPECT_FALSE(body.contains(paulaParty.key)) << body.toStdString();
 }
 
 // Oskar asks the investor to approve his invoice; while the investor types
@@ -414,6 +424,160 @@ TEST_F(MessagesBetweenClients, DeleteAllReceivedDeletesOnlyTheMessagesTheListSho
         EXPECT_EQ(sentBy(second), QList<qint64>{});
         EXPECT_TRUE(w->listRows().isEmpty());
         EXPECT_FALSE(w->Label10->isVisible());
+    }
+}
+
+// The single "Delete" deletes the messages the timeline showed when the
+// investor clicked it, by their ids, and no other: his own message to Paula is
+// the whole conversation shown in his "Sent" when Paula answers it (before
+// the next reload, or while the question is open and the reload shows her
+// answer), or his own other client adds to the conversation while the
+// question is open. Yes deletes his message (one row, gone from Paula's
+// Received too); the message that came meanwhile stays as it was stored, in
+// its sender's Sent, and the window says what it kept and why; the activity
+// log has the command's line.
+TEST_F(MessagesBetweenClients, DeleteDeletesOnlyTheMessagesTheTimelineShowed) {
+    enum class Meanwhile { BeforeTheReload, WhileAsked };
+    const struct {
+        const char* what;
+        Meanwhile when;
+        const char* from;   // the client adding to the conversation
+        QString says;
+    } cases[] = {
+        {"Paula answers before the next reload", Meanwhile::BeforeTheReload, "paula",
+         QStringLiteral("The messages shown were deleted. 1 message received after the conversation was read was kept.")},
+        {"Paula answers while the question is open, the reload showing it", Meanwhile::WhileAsked, "paula",
+         QStringLiteral("The messages shown were deleted. 1 message received after the conversation was read was kept.")},
+        {"the investor's other client writes while the question is open", Meanwhile::WhileAsked, "demo",
+         QStringLiteral("The messages shown were deleted. 1 message sent after the conversation was read was kept.")},
+    };
+    auto paula = clientOf(QStringLiteral("paula"));
+    auto demo = clientOf(QStringLiteral("demo"));
+    const QString paulaKey = investor::investorKey(*paula->state.Investor.snapshot());
+    // The ids a client's list of `mode` shows.
+    const auto listedBy = [&](const OtherClient& client, messages::Mode mode) {
+        const QString key = investor::investorKey(*client.state.Investor.snapshot());
+        QList<qint64> ids;
+        for (const messages::MessageRow& r : messages::loadList(client.connection(), mode, false, key, tr())) ids << r.id;
+        return ids;
+    };
+    const QString logTable = db::Schema::physicalName(QStringLiteral("LogTable"));
+    const QString login = running->Investor.snapshot()->login;
+    const QString logLine = Encipher(QStringLiteral("Messages - Delete command"));
+    QSqlDatabase logReader = fixture.open();
+    const auto logged = [&] {
+        return testing_support::storedRows(logReader, logTable, QStringLiteral("id"), QStringLiteral("c1=? and c8=?"),
+                                           {login, logLine})
+            .size();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (w->isVisible()) ASSERT_TRUE(click(w->findChild<platform::ClickLabel*>(QStringLiteral("Label1"))));   // "Close"
+        for (const QString& key : {me, paulaKey})
+            run(QStringLiteral("delete from %1 where c1=? or c2=?").arg(table()), {key, key});
+        const qint64 own = sends(*demo, QStringLiteral("paula"), QStringLiteral("Invoice 1007"),
+                                 QStringLiteral("Please find the invoice of 1200 EUR."));
+        qint64 later = 0;
+        const auto answered = [&] {
+            OtherClient& from = QLatin1String(c.from) == QLatin1String("paula") ? *paula : *demo;
+            later = sends(from, QLatin1String(c.from) == QLatin1String("paula") ? QStringLiteral("demo") : QStringLiteral("paula"),
+                          QStringLiteral("Invoice 1007"), QStringLiteral("Which account should I pay it to?"), own);
+        };
+        ASSERT_TRUE(click(hub->messages.caption));
+        ASSERT_TRUE(waitUntil([&] { return w->isVisible(); })) << said();
+        ASSERT_TRUE(tick(w->RadioButton2));   // "Sent"
+        ASSERT_TRUE(waitUntil([&] { return w->listRows().size() == 1 && w->threadRows().size() == 1; })) << said();
+        settle();
+        ASSERT_EQ(w->listRows()[0].id, own);
+        ASSERT_EQ(w->threadRows()[0].id, own);
+        if (c.when == Meanwhile::BeforeTheReload) answered();
+        ASSERT_TRUE(w->deleteCmd->isEnabled());
+
+        // The rows as the investor answers: both messages.
+        Rows expected = stored();
+        bool asked = false;
+        fakes().dialogs.setQuestionObserver([&](const QString&) {
+            asked = true;
+            if (c.when != Meanwhile::WhileAsked) return;
+            answered();
+            timerFires(w->Timer1);
+            EXPECT_EQ(w->threadRows().size(), 2) << "the reload did not show the new message";
+            expected = stored();
+        });
+        const qsizetype from = fakes().dialogs.texts().size();
+        const qsizetype loggedBefore = logged();
+        fakes().dialogs.answerNext(true);
+        ASSERT_TRUE(click(w->deleteCmd));   // "Delete", Yes
+        fakes().dialogs.setQuestionObserver(nullptr);
+        settle();
+        EXPECT_TRUE(asked);
+        ASSERT_NE(later, 0);
+        EXPECT_EQ(fakes().dialogs.texts().mid(from), QStringList{c.says}) << said();
+        // His message is gone, from Paula's Received too; the later one stays as it was stored.
+        expected.erase(QString::number(own));
+        const Rows after = stored();
+        EXPECT_EQ(after.count(QString::number(later)), 1u);
+        EXPECT_TRUE(after == expected) << "expected:\n" << describe(expected) << "\nafter:\n" << describe(after);
+        EXPECT_FALSE(listedBy(*paula, messages::Mode::Received).contains(own));
+        if (QLatin1String(c.from) == QLatin1String("paula")) {
+            EXPECT_EQ(listedBy(*paula, messages::Mode::Sent), QList<qint64>{later});
+        } else {
+            EXPECT_EQ(listedBy(*paula, messages::Mode::Received), QList<qint64>{later});
+            EXPECT_EQ(listedBy(*demo, messages::Mode::Sent), QList<qint64>{later});
+        }
+        EXPECT_TRUE(waitUntil([&] { return logged() == loggedBefore + 1; })) << "no activity-log line";
+    }
+}
+
+// Another client holds the database's write lock from the investor's answer
+// to the question on: "Delete" (or "Delete all received") gives up at the
+// statement time-out, the investor reads that the database is busy, and
+// nothing is deleted; once the lock is gone, the command deletes what the
+// window shows.
+TEST_F(MessagesBetweenClients, DeletesOnABusyDatabaseSayItAndDeleteNothing) {
+    const struct {
+        const char* what;
+        platform::ClickLabel* command;
+        QStringList saysOnceFree;
+    } cases[] = {
+        {"Delete", w->deleteCmd, {}},
+        {"Delete all received", w->Label10, {QStringLiteral("All received messages deleted")}},
+    };
+    auto paula = clientOf(QStringLiteral("paula"));
+    QSqlDatabase holder = fixture.open();
+    QSqlQuery lock(holder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (w->isVisible()) ASSERT_TRUE(click(w->findChild<platform::ClickLabel*>(QStringLiteral("Label1"))));   // "Close"
+        run(QStringLiteral("delete from %1 where c1=? or c2=?").arg(table()), {me, me});
+        const qint64 lunch =
+            sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"), QStringLiteral("Shall we meet at noon?"));
+        ASSERT_NO_FATAL_FAILURE(openMessages(1));
+        ASSERT_EQ(w->listRows()[0].id, lunch);
+        const Rows before = stored();
+
+        const int timeout = database().statementTimeoutMs();
+        database().setTimeoutMs(300);
+        fakes().dialogs.setQuestionObserver([&](const QString&) { EXPECT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE"))); });
+        const qsizetype from = fakes().dialogs.texts().size();
+        fakes().dialogs.answerNext(true);
+        ASSERT_TRUE(click(c.command));   // Yes
+        fakes().dialogs.setQuestionObserver(nullptr);
+        settle();
+        lock.exec(QStringLiteral("ROLLBACK"));
+        database().setTimeoutMs(timeout);
+        EXPECT_EQ(fakes().dialogs.texts().mid(from), QStringList{db::BusyText()}) << said();
+        EXPECT_TRUE(stored() == before) << describe(stored());
+        ASSERT_EQ(w->listRows().size(), 1);
+        EXPECT_EQ(w->listRows()[0].id, lunch);
+
+        const qsizetype from2 = fakes().dialogs.texts().size();
+        fakes().dialogs.answerNext(true);
+        ASSERT_TRUE(click(c.command));
+        settle();
+        EXPECT_EQ(fakes().dialogs.texts().mid(from2), c.saysOnceFree) << said();
+        EXPECT_TRUE(stored().empty()) << describe(stored());
+        EXPECT_TRUE(w->listRows().isEmpty());
     }
 }
 

@@ -219,7 +219,7 @@ TEST_F(Messages, PartnerMessageReplyAndReadMarks) {
     EXPECT_EQ(thread[0].c2, partnerKey);
     EXPECT_EQ(Decipher(thread[0].c18), QString());   // still a partner conversation
     const QString body = DecodeWideString(thread[0].c6).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    EXPECT_TRUE(body.startsWith(QStringLiteral("See you\n\n--- Previous message ---\n\nFrom : 9_petr\nSubject : Lunch")))
+    EXPECT_TRUE(body.startsWith(QStringLiteral("See you\n\n--- Previous message ---\n\nFrom : Petr Dvorak\nSubject : Lunch")))
         << body.toStdString();
     EXPECT_TRUE(DecodeWideString(thread[0].c6).endsWith(QStringLiteral("Yes, at noon")));
     EXPECT_TRUE(list(Mode::SupportCenter).isEmpty());
@@ -334,12 +334,40 @@ TEST_F(Messages, DeleteAllReceivedTouchesOnlyThisInvestorsNonTicketMessages) {
     const QList<messages::MessageRow> theirs = messages::loadList(database.CON_4, Mode::Received, false, partnerKey, tr);
     QList<qint64> read;
     for (const messages::MessageRow& r : theirs) read << r.id;
-    const messages::DeleteAllResult deleted = messages::deleteAllListed(database.CON_4, theirs, read, partnerKey, tr);
-    EXPECT_EQ(deleted.status, messages::DeleteAllStatus::Done);
+    const messages::DeleteResult deleted = messages::deleteAllListed(database.CON_4, theirs, read, partnerKey, tr);
+    EXPECT_EQ(deleted.status, messages::DeleteStatus::Done);
     EXPECT_EQ(deleted.deleted, 2);
     EXPECT_EQ(messages::deleteAllText(deleted), QStringLiteral("All received messages deleted"));
     EXPECT_EQ(countFor(partnerKey), 0);
     EXPECT_EQ(countFor(me), 1);
+}
+
+// "Delete" over a conversation whose timeline could not be read deletes the
+// list row alone and says the rest of the conversation was kept; a message of
+// two other investors filed in the thread is neither deleted nor counted.
+TEST_F(Messages, DeleteWithoutItsTimelineDeletesTheListRowAloneAndSaysWhatItKept) {
+    const QString tr = state.sc.snapshot()->TR;
+    const QString other = Encipher(QStringLiteral("7_oskar"));
+    const auto insert = [&](const QString& from, const QString& to, qint64 root) {
+        exec(QStringLiteral("insert into %1 (c1,c2,c5,c18,c19) values (?,?,?,?,?)").arg(table("Messages")),
+             {from, to, Encipher(QStringLiteral("Lunch")), QString(), root});
+        return messages::loadList(database.CON_4, Mode::Sent, false, from, tr).value(0).id;
+    };
+    const qint64 root = insert(partnerKey, me, 0);
+    exec(QStringLiteral("update %1 set c19=? where id=?").arg(table("Messages")), {root, root});
+    insert(me, partnerKey, root);
+    insert(partnerKey, other, root);
+    const auto listed = list(Mode::Received);
+    ASSERT_EQ(listed.size(), 1);
+
+    const messages::DeleteResult r = messages::deleteShown(database.CON_4, listed[0], {}, false, me);
+    EXPECT_EQ(r.status, messages::DeleteStatus::Done);
+    EXPECT_EQ(r.deleted, 1);
+    EXPECT_EQ(r.unlisted, 1);
+    EXPECT_EQ(r.newer + r.newerSent + r.gone, 0);
+    EXPECT_EQ(messages::deleteShownText(r),
+              QStringLiteral("The messages shown were deleted. 1 message that the conversation did not show was kept."));
+    EXPECT_EQ(messages::loadThread(database.CON_4, root).size(), 2);
 }
 
 TEST_F(Messages, SearchMatchesSenderRecipientReplyFlagOrDate) {
