@@ -1,21 +1,26 @@
-// The consumer account's New payment and New encashment cards judge their
-// figures by the shared reads as the last pass left them, whatever held when
-// the coin was chosen. With the sandbox's currencies answer lacking txFee at
-// one pass and whole at the next, each card refuses while the blockchain fee
-// is not read and is current again one tick after the pass, with nothing
-// chosen again, and stores the fee it shows. With the markets answer lacking
-// minTradeSize, a card opened, its coin chosen and an amount typed says so
-// once, in its note, never by a box, and keeps every digit typed.
+// Windows judge the figures of the shared reads by those reads as the last
+// pass left them, whatever held when they were opened or the coin chosen.
+// With the sandbox's currencies answer lacking txFee at one pass and whole
+// at the next, the consumer account's New payment and New encashment cards
+// refuse while the blockchain fee is not read and are current again one tick
+// after the pass, with nothing chosen again, and store the fee they show; the
+// free-trading withdrawal window computes its fee again at the next amount.
+// With the markets answer lacking minTradeSize, a card opened, its coin
+// chosen and an amount typed says so once, in its note, never by a box, and
+// keeps every digit typed.
 #include "journeys_fixture.h"
 
 #include "consumer_account/encashment_card.h"
 #include "consumer_account/payment_card.h"
 #include "consumer_account/payment_card_rules.h"
 #include "consumer_account/service_fee.h"
+#include "funds/withdrawal_fee.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 
 namespace apptest {
@@ -38,7 +43,7 @@ struct Card {
     QString stored;  // the message after "Add for signature"
 };
 
-class CardFigures : public Journeys {
+class FiguresFollow : public Journeys {
 protected:
     static QString table() { return db::Schema::physicalName(QStringLiteral("CAWithdrawal")); }
     void onGet(const char* relative, SandboxTrap trap) {
@@ -134,7 +139,7 @@ protected:
     }
 };
 
-TEST_F(CardFigures, ABlockchainFeeReadAgainIsCurrentWithinOnePassWithNothingChosenAgain) {
+TEST_F(FiguresFollow, ABlockchainFeeReadAgainIsCurrentWithinOnePassWithNothingChosenAgain) {
     ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
     // The coins are chosen after a pass whose answer lacked every txFee.
     onGet("currencies", SandboxTrap::missingKey(QStringLiteral("txFee")));
@@ -168,7 +173,7 @@ TEST_F(CardFigures, ABlockchainFeeReadAgainIsCurrentWithinOnePassWithNothingChos
 // fee is not worked out (nothing can be stored), and the amount is what was
 // typed. The markets whole again, the next tick after their pass clears it
 // and the amount stays.
-TEST_F(CardFigures, AMinimumTradeSizeNotReadIsSaidInTheNoteAndTypingIsKept) {
+TEST_F(FiguresFollow, AMinimumTradeSizeNotReadIsSaidInTheNoteAndTypingIsKept) {
     ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
     const auto lacking = [&](const Card& c, const std::function<void()>& typeAmount,
                              const std::function<bool()>& amountKept) {
@@ -218,6 +223,38 @@ TEST_F(CardFigures, AMinimumTradeSizeNotReadIsSaidInTheNoteAndTypingIsKept) {
             },
             [&] { return en && en->NumberBox2->value() == 0.0375; }));
     }
+}
+
+// The withdrawal window opened while the last pass's currencies answer
+// lacked the fee coin's txFee: no fee is computed and Send is refused; the answers whole
+// again, the next amount (a share chosen) computes the fee with the shared
+// read, and Send is offered.
+TEST_F(FiguresFollow, AWithdrawalComputesItsFeeWithTheBlockchainFeeReadAgain) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    // The service's fee coin, BTC, answered without its txFee (LTC's, which
+    // the holdings window checks before it opens the withdrawal, is there).
+    QJsonObject btc;
+    for (const QJsonValue& c : ex.exchange().currencies())
+        if (c.toObject().value(QStringLiteral("symbol")).toString() == QLatin1String("BTC")) btc = c.toObject();
+    ASSERT_FALSE(btc.isEmpty());
+    QJsonObject lacking = btc;
+    lacking.remove(QStringLiteral("txFee"));
+    ex.exchange().putCurrency(lacking);
+    currenciesPass();
+    bool ran = false;
+    withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
+        ran = true;
+        EXPECT_EQ(w->Label24->text(), withdrawal::kFeeNotComputed);
+        EXPECT_FALSE(w->send.caption->isEnabled());
+        ex.exchange().putCurrency(btc);
+        currenciesPass();
+        ASSERT_TRUE(click(w->shareButtons[1]));  // 50 %
+        settle();
+        EXPECT_NE(w->Label24->text(), withdrawal::kFeeNotComputed);
+        EXPECT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+    });
+    EXPECT_TRUE(ran) << said();
 }
 
 } // namespace
