@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace consumer_account {
@@ -109,6 +110,17 @@ EncashmentCard::EncashmentCard(TForm94* window, QWidget* cardWidget) : QObject(c
     };
     // The fee tip while the mouse rests on the "Fee >=" value.
     LabelFee->installEventFilter(this);
+    // The figures follow the shared reads while the card shows.
+    followTimer = new QTimer(this);
+    followTimer->setObjectName(ecText("FollowTimer"));
+    followTimer->setInterval(kFiguresFollowMs);
+    connect(followTimer, &QTimer::timeout, this, [this] {
+        try {
+            Control_1_Encash();
+        } catch (...) {
+        }
+    });
+    card->installEventFilter(this);
 }
 
 void EncashmentCard::build() {
@@ -196,6 +208,13 @@ void EncashmentCard::build() {
     figure(LabelMinCaption, LabelMin, "LabelMinCaption", "Min : ", "LabelMin");
     figures->addStretch(1);
     l->addLayout(figures);
+    feeNote = new QLabel(content);
+    feeNote->setObjectName(ecText("FeeNote"));
+    feeNote->setWordWrap(true);
+    feeNote->setStyleSheet(ecText("color: #ffd500;"));
+    platform::keepPlaceWhenHidden(feeNote);
+    feeNote->hide();
+    l->addWidget(feeNote);
 
     // The five texts.
     auto* texts = new QGridLayout;
@@ -484,7 +503,6 @@ void EncashmentCard::LoadEncasherCurrencies() {
     }
     addressesNote->reset();
     addressesNote->readEnded(read);
-    addressesNotRead_ = !read;
     const QList<RAddress94> list = EncasherAddresses(
         addresses, *exchange::ExchangeCaches::current().CurrencyList.snapshot(), {sc->Memo, sc->PingPong, sc->Pooled});
     {
@@ -521,18 +539,33 @@ void EncashmentCard::ComboBox7Change() {
     Control_1_Encash();
 }
 
-RCalFee EncashmentCard::fee(const QString& coin, const Decimal& quantity, bool* computed) {
-    if (computed) *computed = false;
-    if (coin.isEmpty() || window_->databaseInUse().CheckConnection() != 1) return {};
+RCalFee EncashmentCard::fee(const QString& coin, const Decimal& quantity) {
+    feeComputed_ = false;
+    minTradeSizeMissing_ = false;
+    if (coin.isEmpty() || window_->databaseInUse().CheckConnection() != 1) {
+        showFeeNote();
+        return {};
+    }
     const auto options = ProgramState::current().Options.snapshot();
     exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
     const FeeInputs in = FeeInputsFrom(coin.toUpper(), quantity, Decipher(options->FeeCurrency),
                                        ecSetting(options->FT_Withdrawal_Fee), ecSetting(options->BTFee),
                                        *caches.MarketList.snapshot(), *caches.CurrencyList.snapshot(), ecTickers());
     const FeeOutcome o = CalculateFee(in);
-    if (o.minTradeSizeMissing) platform::ShowInfo(kMinTradeSizeUnreadable);
-    if (computed) *computed = o.computed;
+    feeComputed_ = o.computed;
+    // A minimum trade size not read is said by the card's note, once.
+    minTradeSizeMissing_ = o.minTradeSizeMissing;
+    showFeeNote();
     return o.fee;
+}
+
+void EncashmentCard::showFeeNote() {
+    QStringList said;
+    const bool coin = !ComboBox7->currentText().isEmpty();
+    if (coin && !blockchainFee_) said << kBlockchainFeeNotRead;
+    if (coin && minTradeSizeMissing_) said << kMinTradeSizeUnreadable;
+    feeNote->setText(said.join(QLatin1Char('\n')));
+    feeNote->setVisible(!said.isEmpty());
 }
 
 void EncashmentCard::setFigures(const EncashFigures& f) {
@@ -563,25 +596,47 @@ void EncashmentCard::LoadEncasherAddress() {
     // A copy command with nothing to copy yet (no address read) is not shown.
     Label101->setVisible(!fiatCoin && !entry.Address.isEmpty());
     feeAtLeast_ = minAmount_ = min_ = Decimal();
+    blockchainFee_.reset();
+    feeComputed_ = true;
+    minTradeSizeMissing_ = false;
     LabelFee->setText(ecText("0.00000000"));
     LabelMinAmount->setText(ecText("0.00000000"));
     LabelMin->setText(ecText("0.00000000"));
-    if (entry.Currency.isEmpty()) return;
+    ImageNotice->hide();
+    offlineLine.clear();
+    if (!entry.Currency.isEmpty()) showFees(upper);
+    showFeeNote();
+}
+
+void EncashmentCard::showFees(const QString& upper) {
     const auto sc = ProgramState::current().sc.snapshot();
     const TCurrency c = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(upper);
     // A blockchain fee the currencies' answer lacked is no fee of 0: the
     // figures show nothing and nothing is encashed.
-    blockchainFeeRead_ = c.TxFee.has_value();
-    const Decimal txFee = c.TxFee.value_or(Decimal());
+    blockchainFee_ = c.TxFee;
     const NoticeView notice = NoticeOf(c.Notice, sc->BT.isEmpty() ? QString() : Decipher(sc->BT));
     noticeText = notice.text;
     ImageNotice->setVisible(!c.Notice.isEmpty());
     ImageNotice->setToolTip(noticeText);
     offlineLine = notice.offline;
     const RCalFee f = fee(upper, amount());
-    setFigures(FiguresOf(txFee, f.SellQuantity));
-    if (!blockchainFeeRead_)
+    setFigures(FiguresOf(c.TxFee.value_or(Decimal()), f.SellQuantity));
+    if (!blockchainFee_)
         for (QLabel* figure : {LabelFee, LabelMinAmount, LabelMin}) figure->clear();
+}
+
+void EncashmentCard::followSharedReads() {
+    const QString upper = ComboBox7->currentText().toUpper();
+    if (upper.isEmpty() || window_->databaseInUse().CheckConnection() != 1) return;
+    const auto sc = ProgramState::current().sc.snapshot();
+    const TCurrency c = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(upper);
+    if (c.TxFee == blockchainFee_ && feeComputed_ && !minTradeSizeMissing_ &&
+        NoticeOf(c.Notice, sc->BT.isEmpty() ? QString() : Decipher(sc->BT)).offline == offlineLine)
+        return;
+    const auto shown = std::make_tuple(blockchainFee_, feeAtLeast_, minAmount_, min_, feeComputed_, offlineLine);
+    showFees(upper);
+    if (shown != std::make_tuple(blockchainFee_, feeAtLeast_, minAmount_, min_, feeComputed_, offlineLine))
+        setConfirmed(false);  // the fees the investor confirmed are no longer the fees shown
 }
 
 void EncashmentCard::setConfirmed(bool on) {
@@ -599,7 +654,7 @@ void EncashmentCard::NumberBox2Change() {
     const RCalFee f = fee(ComboBox7->currentText(), amount());
     window_->Quillmont_fee_En = f.SellQuantity;
     feeAtLeast_ = f.SellQuantity + window_->Fee_Glob_En;
-    LabelFee->setText(blockchainFeeRead_ ? ecFigure(feeAtLeast_) : QString());
+    LabelFee->setText(blockchainFee_ ? ecFigure(feeAtLeast_) : QString());
     Control_1_Encash();
 }
 
@@ -616,6 +671,10 @@ bool EncashmentCard::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     if (watched == NumberBox2 && e->type() == QEvent::MouseButtonPress) setConfirmed(false);
+    if (watched == card && !e->spontaneous()) {
+        if (e->type() == QEvent::Show) followTimer->start();
+        else if (e->type() == QEvent::Hide) followTimer->stop();
+    }
     return QObject::eventFilter(watched, e);
 }
 
@@ -699,6 +758,7 @@ void EncashmentCard::limitText(QLineEdit* edit) {
 }
 
 void EncashmentCard::Control_1_Encash() {
+    followSharedReads();
     ImageWarning->hide();
     signNow.setEnabled(true);
     addForSignature.setEnabled(true);
@@ -710,8 +770,10 @@ void EncashmentCard::Control_1_Encash() {
     in.offlineLine = offlineLine;
     in.partnerListEmpty = ComboBox5->count() == 0;
     in.currencyListEmpty = ComboBox7->count() == 0;
-    in.addressesNotRead = addressesNotRead_;
-    in.blockchainFeeNotRead = !blockchainFeeRead_ && ComboBox7->count() > 0;
+    in.addressesNotRead = addressesNote->failed();
+    const bool coin = !ComboBox7->currentText().isEmpty();
+    in.blockchainFeeNotRead = coin && !blockchainFee_;
+    in.feeNotComputed = coin && !feeComputed_;
     in.scheduled = RadioButton4->isChecked();
     in.feeUnpaid = ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
     const EncashCheckOutcome out = consumer_account::Control_1_Encash(in);
@@ -744,7 +806,11 @@ std::optional<EncashCardValues> EncashmentCard::values() const {
     const int c = ComboBox7->currentIndex();
     if (p < 0 || p >= window_->EncashIndexTable.size() || c < 0 || c >= window_->EncashAddress.size())
         return std::nullopt;
-    if (!blockchainFeeRead_) return std::nullopt;  // no encashment with a blockchain fee of 0
+    // No encashment with a blockchain fee of 0, nor with one other than
+    // shown, nor with a service fee not worked out.
+    const exchange::Figure sharedFee =
+        exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(window_->EncashAddress[c].Currency.toUpper()).TxFee;
+    if (!sharedFee || sharedFee != blockchainFee_ || !feeComputed_) return std::nullopt;
     EncashCardValues v;
     v.partner = window_->EncashIndexTable[p];
     v.partnerShown = ComboBox5->currentText();

@@ -13,6 +13,7 @@
 #include "consumer_account/service_fee.h"
 #include "consumer_account/templates.h"
 #include "core/worker.h"
+#include "exchange/exchange_records.h"
 #include "platform/window_base.h"
 
 #include <QObject>
@@ -26,6 +27,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QTimer;
 class TForm94;
 namespace platform { class ReadNote; }
 
@@ -63,6 +65,13 @@ public:
     QLabel *TickAddress = nullptr, *TickTag = nullptr;
     platform::ClickLabel *LabelFeeCaption = nullptr, *LabelMinAmountCaption = nullptr, *LabelMinCaption = nullptr;
     QLabel *LabelFee = nullptr, *LabelMinAmount = nullptr, *LabelMin = nullptr;
+    // Under the figures: what the coin's figures need and the shared reads
+    // did not give (its blockchain fee, a minimum trade size), said once on
+    // the card while it lasts, never by a box per keystroke.
+    QLabel* feeNote = nullptr;
+    // While the card shows, its figures follow the shared reads
+    // (followSharedReads) within one tick, with nothing chosen again.
+    QTimer* followTimer = nullptr;
     platform::ClickLabel* ImageNotice = nullptr;   // the coin's notice
     // Under the coins: the investor's own deposit addresses could not be read
     // (no coin listed then is no account without addresses).
@@ -118,14 +127,24 @@ public:
     void RadioButton3Click();
     void RadioButton4Click();
     void ScheduleEncash();
+    // The checks, over the coin's figures as the shared reads give them now
+    // (followSharedReads first).
     void Control_1_Encash();
+    // The coin's figures follow the shared reads: when the currencies the
+    // last pass read give the chosen coin another blockchain fee (read again,
+    // or no longer read) or another offline notice, or the last service fee
+    // met a figure not read, they are worked out again as a coin choice does
+    // (the amount stays); a change of the fees shown clears the confirmation.
+    void followSharedReads();
     // "Sign now": the gates, the code mail and the code window ("EncashSign").
     bool EncashSign1();
     // After a correct code: worker 42.
     bool Make_EncasheSignature();
     // "Add for signature": worker 44 (connection and monthly fee first).
     bool Encash_Add_To_Signature();
-    // The values a stored encashment takes; nullopt without partner or coin.
+    // The values a stored encashment takes; nullopt without partner or coin,
+    // when the service fee was not worked out, or when the shared currencies
+    // read does not give the blockchain fee shown (not read, or another one).
     std::optional<EncashCardValues> values() const;
     // The reset after a stored encashment.
     void resetAfterStore();
@@ -153,7 +172,13 @@ private:
     void setConfirmed(bool on);
     void limitText(QLineEdit* edit);
     void setFigures(const EncashFigures& f);
-    RCalFee fee(const QString& coin, const Decimal& quantity, bool* computed = nullptr);
+    // The service fee of `quantity` over the shared reads; sets feeComputed_
+    // and minTradeSizeMissing_ and the note.
+    RCalFee fee(const QString& coin, const Decimal& quantity);
+    // The coin's figures from the shared reads as they stand: blockchain fee
+    // and notice, the service fee, "Fee >=", "Min amount : " and "Min : ".
+    void showFees(const QString& coin);
+    void showFeeNote();
     void setCardEnabled(bool on);
 
     TForm94* window_ = nullptr;
@@ -161,8 +186,13 @@ private:
     Decimal minAmount_;
     Decimal feeAtLeast_;
     bool busy_ = false;  // programmatic changes run no handlers
-    bool addressesNotRead_ = false;  // the last coin list's address read failed
-    bool blockchainFeeRead_ = true;  // the chosen coin's blockchain fee was read
+    // What the figures shown were worked out with, taken from the shared
+    // reads at every computation (followSharedReads): the chosen coin's
+    // blockchain fee (nullopt: the currencies' answer lacked it), and whether
+    // the service fee was worked out and met a minimum trade size not read.
+    exchange::Figure blockchainFee_;
+    bool feeComputed_ = true;
+    bool minTradeSizeMissing_ = false;
     int partnerLoads_ = 0;
     int partnerPass_ = 0;
 };

@@ -84,6 +84,7 @@ EncashCheckOutcome Control_1_Encash(const EncashCheckInput& in) {
     if (in.feeUnpaid) out.messages << QStringLiteral("Monthly fee is not paid. Account is limited");
     if (in.addressesNotRead) out.messages << kAddressesNotRead;
     if (in.blockchainFeeNotRead) out.messages << kBlockchainFeeNotRead;
+    if (in.feeNotComputed) out.messages << kFeeNotComputedMessage;
     return out;
 }
 

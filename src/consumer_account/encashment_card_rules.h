@@ -77,6 +77,10 @@ struct EncashCheckInput {
     // The coin's blockchain fee was not read: nothing is encashed with a fee
     // of 0 (kBlockchainFeeNotRead, also on a schedule).
     bool blockchainFeeNotRead = false;
+    // The service fee was not worked out (a figure or price it needs was not
+    // read): nothing is encashed with it (kFeeNotComputedMessage, also on a
+    // schedule).
+    bool feeNotComputed = false;
 };
 struct EncashCheckOutcome {
     Decimal amount;  // a negative amount becomes 0
@@ -84,7 +88,8 @@ struct EncashCheckOutcome {
     bool commandsEnabled() const { return messages.isEmpty(); }
 };
 // The eight rules in order; the schedule with a positive amount clears
-// rules 1 to 6; the unpaid monthly fee and addresses not read always count.
+// rules 1 to 6; the unpaid monthly fee and the figures and addresses not
+// read always count.
 EncashCheckOutcome Control_1_Encash(const EncashCheckInput& in);
 
 // ---- Storing ----------------------------------------------------------------------------

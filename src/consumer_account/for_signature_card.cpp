@@ -214,41 +214,24 @@ bool ForSignatureCard::Sign_All() {
         return false;
     }
     const QString table = db::Schema::physicalName(fsText("CAWithdrawal"));
-    const QList<qint64> changed = SignListed(database().CON_4, table, investor->login, investor->MyReferalCode, ids);
+    const SignAllResult result =
+        SignListed(database().CON_4, table, investor->login, investor->MyReferalCode, ids, taken->filter);
+    if (result.status != SignAllStatus::Done) {
+        // Rolled back: nothing was signed, and the list shows what still waits.
+        Print_For_Signature();
+        platform::ShowError(result.status == SignAllStatus::Busy ? db::BusyText()
+                                                                 : QStringLiteral("No payment was signed. Try again later"));
+        return true;
+    }
     for (int r = 0; r < StringGrid1->rowCount(); ++r) {
         auto* item = StringGrid1->item(r, 0);
-        if (item && changed.contains(item->text().toLongLong()) && StringGrid1->item(r, 1))
+        if (item && result.signedIds.contains(item->text().toLongLong()) && StringGrid1->item(r, 1))
             StringGrid1->item(r, 1)->setText(fsText("signed"));
     }
-    // An encashment taken but left unsigned because its partner withdrew the
-    // permission is named.
-    bool partnerRefused = false;
-    const QString tr = Encipher(fsText("true"));
-    for (int r = 0; r < StringGrid1->rowCount() && !partnerRefused; ++r) {
-        auto* id = StringGrid1->item(r, 0);
-        auto* payer = StringGrid1->item(r, 6);
-        auto* flag = StringGrid1->item(r, 7);
-        if (!id || !payer || !flag || !ids.contains(id->text().toLongLong()) || changed.contains(id->text().toLongLong()) ||
-            flag->text() != tr)
-            continue;
-        try {
-            partnerRefused = !EncashmentAllowed(database().CON_4, db::Schema::physicalName(fsText("Partners")),
-                                                payer->text(), investor->MyReferalCode, tr);
-        } catch (const std::exception&) {
-        }
-    }
-    // What came for signature since the click (under its filter) stays unsigned.
-    int added = 0;
-    try {
-        for (const ForSignatureRow& row :
-             ForSignatureRows(database().CON_4, table, investor->login, investor->MyReferalCode, taken->filter))
-            if (!ids.contains(row.id)) ++added;
-    } catch (const std::exception&) {
-    }
     Print_For_Signature();
-    const QString text = SignAllMessage(int(ids.size()), int(changed.size()), added);
-    if (changed.size() == ids.size()) platform::ShowInfo(text);
-    else platform::ShowError(text + (partnerRefused ? QLatin1Char('\n') + kPartnerNoLongerAllows : QString()));
+    const SignAllText text = SignAllMessage(result);
+    if (text.error) platform::ShowError(text.text);
+    else platform::ShowInfo(text.text);
     return true;
 }
 

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 #include <qcustomplot.h>
 
@@ -98,6 +99,15 @@ private:
 PaymentCard::PaymentCard(TForm94* window, QWidget* card) : QObject(card), w_(window), card_(card) {
     build(card);
     balanceRead_ = new workers::WindowRead(card, {100, QStringLiteral("Form94.TLoadAddressRead.Execute")});
+    followTimer = new QTimer(this);
+    followTimer->setObjectName(T("FollowTimer"));
+    followTimer->setInterval(kFiguresFollowMs);
+    connect(followTimer, &QTimer::timeout, this, [this] {
+        try {
+            Control_1();
+        } catch (...) {
+        }
+    });
     card->installEventFilter(this);
     // The payment templates: worker 46 hands the list to the "Template" box,
     // the window picks the template of a box position for the fill.
@@ -243,6 +253,13 @@ void PaymentCard::build(QWidget* card) {
         const QString hint = T(kFigureHints[i]);
         connect(*captions[i], &platform::ClickLabel::clicked, this, [hint] { platform::ShowInfo(hint); });
     }
+    feeNote = new QLabel(card);
+    feeNote->setObjectName(T("FeeNote"));
+    feeNote->setWordWrap(true);
+    setCaptionColour(feeNote, kYellow);
+    platform::keepPlaceWhenHidden(feeNote);
+    feeNote->hide();
+    figuresGrid->addWidget(feeNote, 6, 0, 1, 2);
     Label68->installEventFilter(new HoverFilter(this, [this](QEvent::Type t) {
         auto* tip = w_->formsInUse().get<TForm105>();
         if (!tip) return;
@@ -660,7 +677,6 @@ void PaymentCard::LoadCurrencies() {
     if (!connected()) return;
     // Every coin list is a new showing of the destination's addresses.
     addressesNote->reset();
-    addressesNotRead_ = false;
     if (ComboBox1->currentText().isEmpty()) {
         Control_1();
         return;
@@ -713,7 +729,6 @@ void PaymentCard::LoadCurrencies() {
         } catch (const db::DbError&) {
             read = false;  // the partner's row could not be read
         }
-        addressesNotRead_ = !read;
         addressesNote->readEnded(read);
         if (!read) addresses = TAddresses{};
         w_->Address = TargetAddresses(addresses, filter);
@@ -769,30 +784,17 @@ void PaymentCard::LoadAddress() {
     }
     figures_.balance = figures_.blockchainFee = figures_.serviceFee = figures_.reserved = Decimal();
     minimum_ = maximum_ = Decimal();
+    blockchainFee_.reset();
+    feeComputed_ = true;
+    minTradeSizeMissing_ = false;
     for (QLabel* l : {Label66, Label68, Label69, Label70, Label71}) l->setText(QStringLiteral("0.00000000"));
     offline_.clear();
     noticeIcon->hide();
     if (!c.isEmpty()) {
-        // The balance on its way first; the figures of the caches at once.
+        // The balance on its way first; the figures of the shared reads at once.
         readBalance(c);
-        ProgramState& state = ProgramState::current();
-        const auto investor = state.Investor.snapshot();
-        const TCurrency record = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(c.toUpper());
-        // A blockchain fee the currencies' answer lacked is no fee of 0: the
-        // figures built on it show nothing and nothing can be paid.
-        blockchainFeeRead_ = record.TxFee.has_value();
-        figures_.blockchainFee = record.TxFee.value_or(Decimal());
-        w_->Fee_Glob = figures_.blockchainFee;
-        const NoticeView notice = NoticeOf(record.Notice, state.sc.snapshot()->BT);
-        if (notice.visible) {
-            if (auto* f = w_->formsInUse().get<TForm106>()) f->Label2->setText(notice.text);
-            noticeIcon->show();
-        }
-        offline_ = notice.offline;
-        computeFee();
-        Label69->setText(blockchainFeeRead_ ? general(figures_.minAmount()) : QString());
-        minimum_ = figures_.minimum();
-        Label70->setText(blockchainFeeRead_ ? general(minimum_) : QString());
+        const auto investor = ProgramState::current().Investor.snapshot();
+        showFees();
         try {
             const db::ConnectionPtr conn = w_->databaseInUse().CON_4;
             figures_.reserved = Reserved_Fast(conn, db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
@@ -807,7 +809,53 @@ void PaymentCard::LoadAddress() {
         balanceLost_ = false;
     }
     showBalance();
+    showFeeNote();
     redrawBars();
+}
+
+void PaymentCard::showFees() {
+    ProgramState& state = ProgramState::current();
+    const TCurrency record = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(coin().toUpper());
+    // A blockchain fee the currencies' answer lacked is no fee of 0: the
+    // figures built on it show nothing and nothing can be paid.
+    blockchainFee_ = record.TxFee;
+    figures_.blockchainFee = record.TxFee.value_or(Decimal());
+    w_->Fee_Glob = figures_.blockchainFee;
+    const NoticeView notice = NoticeOf(record.Notice, state.sc.snapshot()->BT);
+    if (notice.visible)
+        if (auto* f = w_->formsInUse().get<TForm106>()) f->Label2->setText(notice.text);
+    noticeIcon->setVisible(notice.visible);
+    offline_ = notice.offline;
+    computeFee();
+    Label69->setText(blockchainFee_ ? general(figures_.minAmount()) : QString());
+    minimum_ = figures_.minimum();
+    Label70->setText(blockchainFee_ ? general(minimum_) : QString());
+}
+
+void PaymentCard::followSharedReads() {
+    const QString c = coin().toUpper();
+    if (c.isEmpty() || !connected()) return;
+    const TCurrency record = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(c);
+    if (record.TxFee == blockchainFee_ && feeComputed_ && !minTradeSizeMissing_ &&
+        NoticeOf(record.Notice, ProgramState::current().sc.snapshot()->BT).offline == offline_)
+        return;
+    const auto shown = std::make_tuple(blockchainFee_, figures_.serviceFee, feeComputed_, minimum_, offline_);
+    showFees();
+    showBalance();
+    if (shown != std::make_tuple(blockchainFee_, figures_.serviceFee, feeComputed_, minimum_, offline_)) {
+        // The fees the investor confirmed are no longer the fees shown.
+        CheckBox2->setChecked(false);
+        applyConfirmation();
+    }
+    redrawBars();
+}
+
+void PaymentCard::showFeeNote() {
+    QStringList said;
+    if (!coin().isEmpty() && !blockchainFee_) said << kBlockchainFeeNotRead;
+    if (!coin().isEmpty() && minTradeSizeMissing_) said << kMinTradeSizeUnreadable;
+    feeNote->setText(said.join(QLatin1Char('\n')));
+    feeNote->setVisible(!said.isEmpty());
 }
 
 void PaymentCard::readBalance(const QString& coin) {
@@ -848,7 +896,7 @@ void PaymentCard::showBalance() {
     maximum_ = known ? figures_.maximum() : Decimal();
     Label66->setText(known ? fixed8(figures_.balance) : QString());
     // "Max" is the balance less the fees: none while the blockchain fee is not read.
-    Label71->setText(!known || !blockchainFeeRead_ ? QString()
+    Label71->setText(!known || !blockchainFee_ ? QString()
                      : maximum_ > Decimal()        ? general(maximum_)
                                                    : QStringLiteral("0.00000000"));
     offlineLine->setText(StatusLine(offline_, balanceState_));
@@ -860,6 +908,9 @@ bool PaymentCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == card_ && !event->spontaneous()) {
         if (event->type() == QEvent::Hide && balanceState_ == BalanceState::Reading) balanceLost_ = true;
         else if (event->type() == QEvent::Show && balanceLost_ && !coin().isEmpty()) readBalance(coin());
+        // The figures follow the shared reads while the card shows.
+        if (event->type() == QEvent::Show) followTimer->start();
+        else if (event->type() == QEvent::Hide) followTimer->stop();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -874,13 +925,15 @@ void PaymentCard::computeFee() {
                                        numberOf(Decipher(options->BTFee)), *caches.MarketList.snapshot(),
                                        *caches.CurrencyList.snapshot(), cachedTickers());
     const FeeOutcome fee = CalculateFee(in);
-    if (fee.minTradeSizeMissing) platform::ShowInfo(kMinTradeSizeUnreadable);
     feeComputed_ = fee.computed;
+    // A minimum trade size not read is said by the card's note, once.
+    minTradeSizeMissing_ = fee.minTradeSizeMissing;
     figures_.serviceFee = fee.fee.SellQuantity;
     w_->Quillmont_fee = figures_.serviceFee;
-    Label68->setText(blockchainFeeRead_ ? general(figures_.feeTotal()) : QString());
+    Label68->setText(blockchainFee_ ? general(figures_.feeTotal()) : QString());
     if (auto* tip = w_->formsInUse().get<TForm105>())
         tip->setFees(general(figures_.blockchainFee), general(figures_.serviceFee), coin());
+    showFeeNote();
 }
 
 // ---- Amount, confirmation and fiat format ------------------------------------------------------------
@@ -1012,6 +1065,7 @@ void PaymentCard::Schedule() {
 // ---- Checks --------------------------------------------------------------------------------------------
 
 void PaymentCard::Control_1() {
+    followSharedReads();
     if (amount() < Decimal()) {
         setAmount(Decimal());
         redrawBars();
@@ -1024,11 +1078,11 @@ void PaymentCard::Control_1() {
     in.offline = offline_;
     in.partnersEmpty = ComboBox1->count() == 0;
     in.currenciesEmpty = ComboBox2->count() == 0;
-    in.addressesNotRead = addressesNotRead_;
+    in.addressesNotRead = addressesNote->failed();
     in.scheduled = RadioButton2->isChecked();
     in.feeUnpaid = ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
     in.feeNotComputed = !feeComputed_ && !coin().isEmpty();
-    in.blockchainFeeNotRead = !blockchainFeeRead_ && !coin().isEmpty();
+    in.blockchainFeeNotRead = !blockchainFee_ && !coin().isEmpty();
     in.balance = coin().isEmpty() ? BalanceState::Known : balanceState_;
     lastCheck_ = consumer_account::Control_1(in);
     const bool enabled = lastCheck_.commandsEnabled();
@@ -1153,7 +1207,11 @@ std::optional<OrderValues> PaymentCard::takeValues(OrderMode mode) const {
     const int kind = w_->PaymentIndex;
     const int partner = ComboBox1->currentIndex();
     if (coin().isEmpty() || !SendAllowed(balanceState_, RadioButton2->isChecked())) return std::nullopt;
-    if (!blockchainFeeRead_) return std::nullopt;  // no payment with a blockchain fee of 0
+    // No payment with a blockchain fee of 0, nor with one other than shown,
+    // nor with a service fee not worked out.
+    const exchange::Figure sharedFee =
+        exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(coin().toUpper()).TxFee;
+    if (!sharedFee || sharedFee != blockchainFee_ || !feeComputed_) return std::nullopt;
     if (kind == Partner && (partner < 0 || partner >= w_->IndexTable.size())) return std::nullopt;
     const auto investor = ProgramState::current().Investor.snapshot();
     OrderValues v;

@@ -10,6 +10,7 @@
 #include "consumer_account/payment_orders.h"
 #include "consumer_account/templates.h"
 #include "core/numeric.h"
+#include "exchange/exchange_records.h"
 #include "platform/window_base.h"
 
 #include <QObject>
@@ -25,6 +26,7 @@ class QFrame;
 class QLineEdit;
 class QRadioButton;
 class QRegularExpressionValidator;
+class QTimer;
 class TForm94;
 namespace platform { class ReadNote; }
 namespace workers {
@@ -78,6 +80,14 @@ public:
                          *minAmountCaption = nullptr, *minCaption = nullptr, *maxCaption = nullptr;
     QLabel *Label66 = nullptr, *Label67 = nullptr, *Label68 = nullptr, *Label69 = nullptr, *Label70 = nullptr,
            *Label71 = nullptr;  // Balance, Reserved, Fee >=, Min amount, Min, Max
+    // Under the figures: what the coin's figures need and the shared reads
+    // did not give (its blockchain fee, a minimum trade size), said once on
+    // the card while it lasts, never by a box per keystroke.
+    QLabel* feeNote = nullptr;
+    // While the card shows, its figures follow the shared reads
+    // (followSharedReads): a pass that brings the figures back (or loses
+    // them) shows within one tick, with nothing chosen again.
+    QTimer* followTimer = nullptr;
     QCustomPlot* DBChart1 = nullptr;
     QCPBars* bars[5] = {};
     QLabel* chartLegend = nullptr;
@@ -127,7 +137,16 @@ public:
     void RadioButton1Click();
     void RadioButton2Click();
     void Schedule();
+    // The checks, over the coin's figures as the shared reads give them now
+    // (followSharedReads first).
     void Control_1();
+    // The coin's figures follow the shared reads: when the currencies the
+    // last pass read give the chosen coin another blockchain fee (read again,
+    // or no longer read) or another offline notice, or the last service fee
+    // met a figure not read, they are worked out again as a coin choice does
+    // (the balance, the reserved balance and the amount stay); a change of
+    // the fees shown clears the confirmation.
+    void followSharedReads();
 
     // Sets the card from a stored template, in this order: fiat values,
     // kind, partner, coin, the stored amount, texts, template name and
@@ -140,8 +159,10 @@ public:
     TemplateValues templateValues() const;
 
     // The values an order stores, taken when the investor answered "Yes";
-    // nullopt when no partner (kind 0) or no coin is chosen, or while the
-    // coin's balance is not known (being read, or unreadable).
+    // nullopt when no partner (kind 0) or no coin is chosen, while the
+    // coin's balance is not known (being read, or unreadable), when the
+    // service fee was not worked out, or when the shared currencies read does
+    // not give the blockchain fee shown (not read, or another one since).
     std::optional<OrderValues> takeValues(OrderMode mode) const;
     // After a stored order: amounts 0, texts cleared, the reserved figure
     // shown anew, then as after an amount change: confirmation cleared,
@@ -175,6 +196,10 @@ private:
     void setAmount(const Decimal& value);
     void redrawBars();
     void computeFee();
+    // The coin's figures from the shared reads as they stand: blockchain fee
+    // and notice, the service fee, "Min amount : " and "Min : ".
+    void showFees();
+    void showFeeNote();
     void applyConfirmation();
     void textChanged(QLineEdit* edit);
     void fiatToAmount(bool capped);
@@ -184,9 +209,13 @@ private:
     QRegularExpressionValidator* amountDecimals_ = nullptr;  // NumberBox1's
     PaymentFigures figures_;
     Decimal minimum_, maximum_;
+    // What the figures shown were worked out with, taken from the shared
+    // reads at every computation (followSharedReads): the chosen coin's
+    // blockchain fee (nullopt: the currencies' answer lacked it), and whether
+    // the service fee was worked out and met a minimum trade size not read.
+    exchange::Figure blockchainFee_;
     bool feeComputed_ = true;
-    bool blockchainFeeRead_ = true;  // the chosen coin's blockchain fee was read
-    bool addressesNotRead_ = false;  // the last coin list's address read failed
+    bool minTradeSizeMissing_ = false;
     QWidget* card_ = nullptr;
     workers::WindowRead* balanceRead_ = nullptr;
     BalanceState balanceState_ = BalanceState::Known;

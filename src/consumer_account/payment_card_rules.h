@@ -57,6 +57,9 @@ Decimal CappedAmount(const Decimal& amount, const Decimal& balance, const Decima
 QString NextFiatCurrency(const QString& current);
 
 // ---- Figures --------------------------------------------------------------------------
+// How often the New payment and New encashment cards, while shown, compare
+// their figures with the shared reads (followSharedReads).
+inline constexpr int kFiguresFollowMs = 5000;
 struct PaymentFigures {
     Decimal balance, reserved;
     Decimal blockchainFee;  // Fee_Glob (TxFee of the coin)

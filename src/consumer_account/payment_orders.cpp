@@ -1,5 +1,6 @@
 #include "consumer_account/payment_orders.h"
 
+#include "consumer_account/encashment_card_rules.h"
 #include "consumer_account/schedule.h"
 #include "consumer_account/service_fee.h"
 #include "core/cipher.h"
@@ -302,23 +303,47 @@ ForSignatureDetails DetailsOf(const db::ConnectionPtr& connection, const QString
     return d;
 }
 
-QList<qint64> SignListed(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
-                         const QString& referralCode, const QList<qint64>& ids) {
-    QList<qint64> changed;
-    if (!connection) return changed;
-    for (qint64 id : ids) {
-        try {
+SignAllResult SignListed(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+                         const QString& referralCode, const QList<qint64>& ids, ForSignatureFilter filter) {
+    SignAllResult r;
+    if (!connection) return r;
+    const auto work = [&] {
+        r = {};
+        for (qint64 id : ids) {
             db::Query q(connection, QStringLiteral("update %1 set c10=? where id=? and ").arg(table) + ownerCondition() +
                                         encashmentAllowedCondition(table));
             q.bind(E(QStringLiteral("pending"))).bind(id);
             bindOwner(q, loginKey, referralCode);
             q.bind(falseMark()).bind(trueMark());
             q.exec();
-            if (q.rowsAffected() == 1) changed.append(id);
-        } catch (const std::exception&) {
+            if (q.rowsAffected() == 1) {
+                r.signedIds.append(id);
+                continue;
+            }
+            // Not signed: why, as this transaction finds the row.
+            db::Query row(connection, QStringLiteral("select c10, c31 from %1 where id=?").arg(table));
+            row.bind(id);
+            row.exec();
+            if (!row.next()) r.deletedElsewhere.append(id);
+            else if (row.text(0) != unsignedMark()) r.signedElsewhere.append(id);
+            else if (row.text(1) == trueMark()) r.partnerRefused.append(id);
+            else r.notSigned.append(id);
         }
+        // What waits for a signature now that the list did not show came
+        // after it was read: it stays unsigned.
+        for (const ForSignatureRow& waiting : ForSignatureRows(connection, table, loginKey, referralCode, filter))
+            if (!ids.contains(waiting.id)) ++r.addedSince;
+        return true;
+    };
+    const db::RerunOutcome outcome = db::InTransactionRerunOnce(connection, work);
+    if (outcome == db::RerunOutcome::Committed) {
+        r.status = SignAllStatus::Done;
+        return r;
     }
-    return changed;
+    // Rolled back: nothing of it was signed.
+    r = {};
+    r.status = outcome == db::RerunOutcome::Busy ? SignAllStatus::Busy : SignAllStatus::Failed;
+    return r;
 }
 
 bool DeleteUnsigned(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
@@ -335,13 +360,32 @@ bool DeleteUnsigned(const db::ConnectionPtr& connection, const QString& table, c
     }
 }
 
-QString SignAllMessage(int listed, int changed, int addedSince) {
-    QString text = changed == listed ? kAllSigned
-                                     : QStringLiteral("%1 of %2 payments could not be signed").arg(listed - changed).arg(listed);
-    if (addedSince == 1) text += QStringLiteral("\n1 payment added for signature meanwhile was not signed");
-    else if (addedSince > 1)
-        text += QStringLiteral("\n%1 payments added for signature meanwhile were not signed").arg(addedSince);
-    return text;
+SignAllText SignAllMessage(const SignAllResult& r) {
+    const int listed = r.listed();
+    const int done = int(r.signedIds.size());
+    // "1 payment <one>" or "<n> payments <many>".
+    const auto count = [](qsizetype n, const char* one, const char* many) {
+        return n == 1 ? QStringLiteral("1 payment ") + QLatin1String(one)
+                      : QString::number(n) + QStringLiteral(" payments ") + QLatin1String(many);
+    };
+    QStringList lines;
+    lines << (done == listed ? kAllSigned
+              : done == 0    ? QStringLiteral("No payment was signed")
+                             : QStringLiteral("%1 of %2 payments signed").arg(done).arg(listed));
+    if (!r.signedElsewhere.isEmpty())
+        lines << count(r.signedElsewhere.size(), "was no longer waiting for signature: it was signed elsewhere meanwhile",
+                       "were no longer waiting for signature: they were signed elsewhere meanwhile");
+    if (!r.deletedElsewhere.isEmpty())
+        lines << count(r.deletedElsewhere.size(), "was no longer waiting for signature: it was deleted elsewhere meanwhile",
+                       "were no longer waiting for signature: they were deleted elsewhere meanwhile");
+    if (!r.partnerRefused.isEmpty())
+        lines << count(r.partnerRefused.size(), "was not signed:", "were not signed:") + QLatin1Char(' ') +
+                     kPartnerNoLongerAllows;
+    if (!r.notSigned.isEmpty()) lines << count(r.notSigned.size(), "could not be signed", "could not be signed");
+    if (r.addedSince > 0)
+        lines << count(r.addedSince, "added for signature meanwhile was not signed",
+                       "added for signature meanwhile were not signed");
+    return {lines.join(QLatin1Char('\n')), !r.partnerRefused.isEmpty() || !r.notSigned.isEmpty()};
 }
 
 } // namespace consumer_account

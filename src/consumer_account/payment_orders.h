@@ -182,19 +182,44 @@ struct ForSignatureDetails {
 ForSignatureDetails DetailsOf(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
                               const QString& referralCode, qint64 id, const QString& tr);
 
-// Signs the listed rows by id, each only while it is the investor's and
-// still "unsigned", and an encashment only while its partner still allows
-// it (a Partners link of the payer c1 to the code c19 with c4 the true
-// marker). Returns the ids the statements changed.
-QList<qint64> SignListed(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
-                         const QString& referralCode, const QList<qint64>& ids);
+// "Sign all" over the rows the list showed when it was clicked (`ids`), in
+// one transaction: each is signed only while it is the investor's and still
+// "unsigned", and an encashment only while its partner still allows it (a
+// Partners link of the payer c1 to the code c19 with c4 the true marker).
+// What is not signed is named by why, as the transaction found it; the rows
+// waiting for a signature under `filter` that the list did not show are
+// counted and left. Busy (another client held the lock past the statement
+// time-out) and Failed sign nothing.
+enum class SignAllStatus { Done, Busy, Failed };
+struct SignAllResult {
+    SignAllStatus status = SignAllStatus::Failed;
+    QList<qint64> signedIds;         // signed by this command
+    QList<qint64> signedElsewhere;   // no longer waiting for a signature: signed meanwhile by another client
+    QList<qint64> deletedElsewhere;  // no longer waiting for a signature: deleted meanwhile
+    QList<qint64> partnerRefused;    // encashments whose partner no longer allows them (left unsigned)
+    QList<qint64> notSigned;         // still waiting, left unsigned for no reason above
+    int addedSince = 0;              // waiting for a signature, not listed: came after the list was read
+    int listed() const {
+        return int(signedIds.size() + signedElsewhere.size() + deletedElsewhere.size() + partnerRefused.size() +
+                   notSigned.size());
+    }
+};
+SignAllResult SignListed(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
+                         const QString& referralCode, const QList<qint64>& ids,
+                         ForSignatureFilter filter = ForSignatureFilter::All);
 // Deletes the row when it is the investor's and still "unsigned".
 bool DeleteUnsigned(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
                     const QString& referralCode, qint64 id);
 inline const QString kAllSigned = QStringLiteral("All payments signed");
 inline const QString kDeleted = QStringLiteral("Payment deleted");
-// "All payments signed", or how many could not be signed; then how many
-// added for signature since "Sign all" was clicked were not signed.
-QString SignAllMessage(int listed, int changed, int addedSince = 0);
+// What "Sign all" says after Done: "All payments signed" when it signed every
+// row listed; else how many it signed, then each kind it did not sign and
+// why; then how many added for signature since the list was read were not
+// signed. `error`: something listed was refused or could not be signed.
+struct SignAllText {
+    QString text;
+    bool error = false;
+};
+SignAllText SignAllMessage(const SignAllResult& result);
 
 } // namespace consumer_account

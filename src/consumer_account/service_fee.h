@@ -8,6 +8,7 @@
 //    still take of a coin (amount with blockchain fee, plus service fee).
 #include "core/database.h"
 #include "core/numeric.h"
+#include "exchange/coin_helpers.h"
 #include "exchange/exchange_records.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ struct RCalFee {
     Decimal FeeQuantity;   // the same fee in the service's fee coin
 };
 
-inline const QString kMinTradeSizeUnreadable = QStringLiteral("Can not read MinTradeSize value");
+using ::kMinTradeSizeUnreadable;
 inline const QString kFeeNotComputable = QStringLiteral("Can not calculate fee");
 
 struct FeeInputs {

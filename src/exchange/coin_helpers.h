@@ -32,6 +32,11 @@ QString WithdrawalControl(const QString& Symbol);
 
 // ---- Market rows -----------------------------------------------------------------
 
+// What a window says, once and beside the figures it concerns (never by a box
+// per keystroke or per coin), when a fee needs a market's minimum trade size
+// and it was not read.
+inline const QString kMinTradeSizeUnreadable = QStringLiteral("Can not read MinTradeSize value");
+
 // The minimum trade size (c4) of the first market row of base `mainC` and
 // quote `quoteC`; 0 when the connection guard failed (`connected` false), no
 // row matches (an empty coin matches none), or c4 is empty or not a number.

@@ -357,7 +357,7 @@ void WithdrawalWindow::FormShow() {
     Keys[5] = {investor->AK_SB_ReadTrade, investor->SC_SB_ReadTrade};
     Keys[6] = {investor->AK_DD_ReadTrade, investor->SC_DD_ReadTrade};
     Keys[7] = {investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade};
-    figuresRead_ = true;
+    askRead_ = true;
     // 4. The opener's refresh timers.
     if (stopOpenerTimers) stopOpenerTimers();
     const QString coin = Coin.toUpper();
@@ -378,7 +378,7 @@ void WithdrawalWindow::FormShow() {
                 if (api.lastStatus() == exchange::CallStatus::Ok)
                     ask = tickers.GetTicker(QStringLiteral("BTC-") + coin).AskRate;
                 // A minimum valued at a price not read is no minimum of 0: the fee is not computed.
-                if (!ask) figuresRead_ = false;
+                if (!ask) askRead_ = false;
             }
             MinTradeSize = withdrawal::fiatMinTradeSize(btcMinimum, ask.value_or(Decimal()),
                                                         withdrawal::lineValue(Decipher(options->BTFee)));
@@ -389,19 +389,8 @@ void WithdrawalWindow::FormShow() {
     }
     // 8. Coin line.
     Label2->setText(member_.coinPrefix + coin);
-    // 10, 11. Blockchain fees.
-    // A fee the currencies' answer lacked is no fee of 0: it shows nothing,
-    // and the service fee, which needs both, is not computed (Send refused).
-    const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
-    const exchange::Figure coinFee = currencies->GetCurrency(coin).TxFee;
-    const exchange::Figure feeCoinFee = currencies->GetCurrency(fee).TxFee;
-    if (!coinFee || !feeCoinFee) figuresRead_ = false;
-    WithdrawalFee = exchange::FigureText(coinFee);
-    try {
-        FT_FeeCurrency_MinWithdrawal = Decimal(4) * feeCoinFee.value_or(Decimal());
-    } catch (const std::overflow_error&) {
-        FT_FeeCurrency_MinWithdrawal = Decimal();
-    }
+    // 10, 11. Blockchain fees: taken from the shared read by every fee
+    // computation (takeBlockchainFees), the first one below.
     // 12. The balance of the member's account.
     {
         const WithdrawalKey& k = Keys[size_t(member_.keyIndex)];
@@ -460,12 +449,7 @@ void WithdrawalWindow::FormShow() {
     }
     // 18-21. 100 %, the fee lines, the amount and the share computation.
     shareButtons[3]->setChecked(true);
-    Label13->setText(WithdrawalFee);
-    try {
-        Label20->setText(coinFee ? MyFloatToStr(Decimal(4) * *coinFee) : QString());
-    } catch (const std::overflow_error&) {
-        Label20->setText(QStringLiteral("0"));
-    }
+    takeBlockchainFees();
     setAmount(withdrawal::lineValue(MaxQuantity));
     CalculateProfit();
     settingUp_ = false;
@@ -502,7 +486,26 @@ withdrawal::FeeInput WithdrawalWindow::feeInput() const {
     return in;
 }
 
+bool WithdrawalWindow::takeBlockchainFees() {
+    // A fee the currencies' answer lacked is no fee of 0: it shows nothing,
+    // and the service fee, which needs both, is not computed (Send refused).
+    const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
+    const exchange::Figure coinFee = currencies->GetCurrency(Coin.toUpper()).TxFee;
+    const exchange::Figure feeCoinFee = currencies->GetCurrency(feeCurrency()).TxFee;
+    WithdrawalFee = exchange::FigureText(coinFee);
+    Label13->setText(WithdrawalFee);
+    try {
+        FT_FeeCurrency_MinWithdrawal = Decimal(4) * feeCoinFee.value_or(Decimal());
+        Label20->setText(coinFee ? MyFloatToStr(Decimal(4) * *coinFee) : QString());
+    } catch (const std::overflow_error&) {
+        FT_FeeCurrency_MinWithdrawal = Decimal();
+        Label20->setText(QStringLiteral("0"));
+    }
+    return coinFee && feeCoinFee;
+}
+
 void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
+    const bool feesRead = takeBlockchainFees();
     withdrawal::FeeInput in = feeInput();
     // One ticker list for the whole computation, read when a conversion is first needed.
     std::function<std::optional<Decimal>(const Decimal&)> conversion;
@@ -533,7 +536,7 @@ void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
     Mnozstvo = r.mnozstvo;
     Label26->setText(MyFloatToStr(r.serviceFee));
     Label6->setText(r.totalText);
-    feeComputed_ = figuresRead_ && r.computed;
+    feeComputed_ = askRead_ && feesRead && r.computed;
     if (variant == withdrawal::FeeVariant::AmountChange && feeSteps) feeSteps->setSteps(r.lines);
 }
 

@@ -163,6 +163,12 @@ private:
     void openDestination(WithdrawalDestination destination);
     void showCard(const QString& name);
     void applyFee(withdrawal::FeeVariant variant);
+    // The blockchain fees as the shared currencies read holds them now: the
+    // coin's line ("Blockchain fee", the minimal withdrawal) and the fee
+    // coin's minimal withdrawal. False when either was not read (its line
+    // shows nothing): no fee is computed and Send is refused until a pass
+    // reads it again. Every fee computation takes them first.
+    bool takeBlockchainFees();
     void setSendAllowed(bool on);
     withdrawal::FeeInput feeInput() const;
 
@@ -172,8 +178,9 @@ private:
     bool sendAllowed_ = false;
     bool balanceRead_ = true;  // false: the account's balance could not be read at the opening
     bool feeComputed_ = true;
-    // false: a figure the fee needs (a blockchain fee, the fiat's ask) was not
-    // read at the opening: the fee is not computed and Send is refused.
-    bool figuresRead_ = true;
+    // false: the fiat's ask, which values a fiat coin's minimum, was not read
+    // at the opening (its own read): the fee is not computed and Send is
+    // refused. The blockchain fees follow the shared read (takeBlockchainFees).
+    bool askRead_ = true;
     bool settingUp_ = false;
 };

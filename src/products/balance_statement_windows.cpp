@@ -176,9 +176,9 @@ sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quanti
         QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    const sbreq::RCalFee fee = sbreq::CalculateFee(env, coin, quantity);
-    if (fee.outcome == sbreq::RCalFee::Outcome::NoMinTradeSize) platform::ShowInfo(QStringLiteral("Can not read MinTradeSize value"));
-    return fee;
+    // A minimum not read is said once by the control's status line, never by
+    // a box per coin.
+    return sbreq::CalculateFee(env, coin, quantity);
 }
 
 bool TForm115::QuillmontControl() {
@@ -211,9 +211,13 @@ bool TForm115::QuillmontControl() {
     ConfirmEntry.setEnabled(ok);
     // No coin passed, but the fees were worked out without prices: that is no
     // call for a higher deposit.
-    Label5->setText(!ok && pricesUnread_  ? platform::ReadNote::sentence(QStringLiteral("The prices"), {})
-                    : !ok && feesUnread_ ? platform::ReadNote::sentence(QStringLiteral("The blockchain fees"), {})
-                                         : sbreq::StatusText(r.status));
+    QString status = !ok && pricesUnread_  ? platform::ReadNote::sentence(QStringLiteral("The prices"), {})
+                     : !ok && feesUnread_ ? platform::ReadNote::sentence(QStringLiteral("The blockchain fees"), {})
+                                          : sbreq::StatusText(r.status);
+    // A coin whose market minimum was not read: said once, beside the status.
+    if (!ok && !pricesUnread_ && !feesUnread_ && r.minTradeSizeMissing)
+        status += QLatin1Char('\n') + kMinTradeSizeUnreadable;
+    Label5->setText(status);
     return ok;
 }
 

@@ -61,6 +61,15 @@ protected:
         EXPECT_EQ(stored.status, StoreStatus::Stored) << stored.refusal.toStdString();
         return stored.id;
     }
+    // The demo opens For signature with "All": the seed's payment and
+    // encashment and the payments his other client added for signature.
+    void listAll(consumer_account::ForSignatureCard* card, qsizetype expected) {
+        auto* ca = platform::forms().get<TForm94>();
+        ASSERT_NO_FATAL_FAILURE(listedAfter(ca->entry(consumer_account::Entry::ForSignature).caption, card));
+        ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label137, card));   // "All"
+        ASSERT_EQ(card->listedIds().size(), expected) << said();
+    }
+    static Stored pending() { return Stored::text(Encipher(QStringLiteral("pending"))); }
 };
 
 TEST_F(SignAll, SignsTheOrdersListedWhenClickedAndNamesTheOnesAddedMeanwhile) {
@@ -103,6 +112,97 @@ TEST_F(SignAll, SignsTheOrdersListedWhenClickedAndNamesTheOnesAddedMeanwhile) {
     // The list shows what waits for a signature: the encashment and the payment added.
     ASSERT_TRUE(waitUntil([&] { return card->listedIds().size() == 2; }, 20000)) << said();
     EXPECT_FALSE(card->listedIds().contains(clickedOver.first()));
+}
+
+// While the code window waits, the demo's other client signs one listed
+// payment (its own Sign all) and deletes another: the code typed signs the
+// rest, and the message names each kind, never a payment signed elsewhere as
+// one that could not be signed (which he might enter again and pay twice).
+TEST_F(SignAll, NamesThePaymentsSignedOrDeletedElsewhereMeanwhile) {
+    using namespace consumer_account;
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+    auto* ca = platform::forms().get<TForm94>();
+    auto* code = platform::forms().get<TForm52>();
+    ForSignatureCard* card = ca->forSignature;
+    const QString login = running->Investor.snapshot()->login;
+    auto other = clientOf(QStringLiteral("demo"));
+    const qint64 signedThere = paymentAddedBy(*other);
+    const qint64 deletedThere = paymentAddedBy(*other);
+    ASSERT_NO_FATAL_FAILURE(listAll(card, 4));
+    const QList<qint64> clickedOver = card->listedIds();
+
+    ASSERT_TRUE(click(card->signAll.caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+    const auto otherInvestor = other->state.Investor.snapshot();
+    ASSERT_EQ(SignListed(other->connection(), table(), otherInvestor->login, otherInvestor->MyReferalCode, {signedThere})
+                  .signedIds,
+              QList<qint64>{signedThere});
+    ASSERT_TRUE(DeleteUnsigned(other->connection(), table(), otherInvestor->login, otherInvestor->MyReferalCode,
+                               deletedThere));
+    Rows expected = orders(login);
+
+    const qsizetype told = fakes().dialogs.texts().size();
+    ASSERT_NO_FATAL_FAILURE(enterCode(code, devdb::Demo().secondaryPassword));
+    const QString text = QStringLiteral(
+        "2 of 4 payments signed\n"
+        "1 payment was no longer waiting for signature: it was signed elsewhere meanwhile\n"
+        "1 payment was no longer waiting for signature: it was deleted elsewhere meanwhile");
+    EXPECT_TRUE(saysSince(told, text)) << said();
+    settle();
+    ASSERT_EQ(fakes().dialogs.messages().size(), told + 1) << said();
+    EXPECT_EQ(fakes().dialogs.messages().last().kind, platform::MessageKind::Information) << said();
+    for (qint64 id : clickedOver)
+        if (id != signedThere && id != deletedThere && expected.count(QString::number(id)))
+            expected[QString::number(id)][0] = pending();
+    const Rows after = orders(login);
+    EXPECT_TRUE(after == expected) << "after:\n" << describe(after) << "\nexpected:\n" << describe(expected);
+    ASSERT_TRUE(waitUntil([&] { return card->listedIds().isEmpty(); }, 20000)) << said();
+}
+
+// Another client holds the database's write lock when the code is typed:
+// Sign all gives up at the statement time-out, signs nothing and says the
+// database is busy; the list still shows what waits, and Sign all then signs it.
+TEST_F(SignAll, ABusyDatabaseSignsNothingAndSaysSo) {
+    using namespace consumer_account;
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+    auto* ca = platform::forms().get<TForm94>();
+    auto* code = platform::forms().get<TForm52>();
+    ForSignatureCard* card = ca->forSignature;
+    const QString login = running->Investor.snapshot()->login;
+    ASSERT_NO_FATAL_FAILURE(listAll(card, 2));
+    const QList<qint64> listed = card->listedIds();
+    const Rows before = orders(login);
+
+    ASSERT_TRUE(click(card->signAll.caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+    QSqlDatabase holder = fixture.open();
+    QSqlQuery lock(holder);
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    database().setTimeoutMs(300);
+    const qsizetype told = fakes().dialogs.texts().size();
+    enterCode(code, devdb::Demo().secondaryPassword);
+    const bool busySaid = saysSince(told, db::BusyText());
+    lock.exec(QStringLiteral("ROLLBACK"));
+    database().setTimeoutMs(0);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(busySaid) << said();
+    settle();
+    EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{db::BusyText()}) << said();
+    const Rows whileBusy = orders(login);
+    EXPECT_TRUE(whileBusy == before) << "before:\n" << describe(before) << "\nafter:\n" << describe(whileBusy);
+    ASSERT_TRUE(waitUntil([&] { return card->listedIds() == listed; }, 20000)) << said();
+
+    // The lock released, Sign all signs them.
+    ASSERT_TRUE(click(card->signAll.caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+    const qsizetype toldAgain = fakes().dialogs.texts().size();
+    ASSERT_NO_FATAL_FAILURE(enterCode(code, devdb::Demo().secondaryPassword));
+    EXPECT_TRUE(saysSince(toldAgain, kAllSigned)) << said();
+    Rows expected = before;
+    for (qint64 id : listed)
+        if (expected.count(QString::number(id))) expected[QString::number(id)][0] = pending();
+    const Rows after = orders(login);
+    EXPECT_TRUE(after == expected) << "after:\n" << describe(after) << "\nexpected:\n" << describe(expected);
 }
 
 } // namespace

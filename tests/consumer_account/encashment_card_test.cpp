@@ -75,6 +75,13 @@ protected:
         setPermission(false);
 
         ASSERT_NO_FATAL_FAILURE(connectDemo());
+        // The service's fee coin: without one no service fee is worked out
+        // and nothing is encashed.
+        state.Options.update([](ROptions& o) {
+            o.FeeCurrency = Encipher("BTC");
+            o.FT_Withdrawal_Fee = Encipher("0.5");
+            o.BTFee = Encipher("0.25");
+        });
         exchange::RefreshCurrencies(caches);
         exchange::RefreshMarkets(caches);
         exchange::RefreshTickers(caches);

@@ -241,7 +241,12 @@ TEST_F(EncashmentStore, AWithdrawnPermissionStoresAndSignsNothing) {
     // The partner withdraws the permission: Sign all leaves the row unsigned,
     // a new encashment is refused and nothing is stored.
     fixture->open().exec(QStringLiteral("update %1 set c4='%2'").arg(partners, fl));
-    EXPECT_TRUE(SignListed(database.CON_4, orders, investor::loginKey("demo"), demoCode, {stored.id}).isEmpty());
+    const SignAllResult refusedSign = SignListed(database.CON_4, orders, investor::loginKey("demo"), demoCode, {stored.id});
+    EXPECT_TRUE(refusedSign.signedIds.isEmpty());
+    EXPECT_EQ(refusedSign.partnerRefused, QList<qint64>{stored.id});
+    EXPECT_EQ(SignAllMessage(refusedSign).text,
+              "No payment was signed\n1 payment was not signed: This partner no longer allows encashment");
+    EXPECT_TRUE(SignAllMessage(refusedSign).error);
     const StoreResult refused =
         StoreEncashment(database.CON_4, orders, partners, OrderRow(v, stamp, tr, fl), v, tr);
     EXPECT_EQ(refused.status, StoreStatus::PartnerRefused);
@@ -250,7 +255,7 @@ TEST_F(EncashmentStore, AWithdrawnPermissionStoresAndSignsNothing) {
 
     // Allowed again: Sign all signs it.
     fixture->open().exec(QStringLiteral("update %1 set c4='%2'").arg(partners, tr));
-    EXPECT_EQ(SignListed(database.CON_4, orders, investor::loginKey("demo"), demoCode, {stored.id}),
+    EXPECT_EQ(SignListed(database.CON_4, orders, investor::loginKey("demo"), demoCode, {stored.id}).signedIds,
               QList<qint64>{stored.id});
     EXPECT_EQ(MessageOf(stored, OrderKind::Encashment, OrderMode::ForSignature).text, "Encashment sent for signature");
 }

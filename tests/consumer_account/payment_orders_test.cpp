@@ -495,14 +495,40 @@ TEST_F(OrderRows, ForSignatureListsSignsAndDeletesOnlyOwnUnsignedRows) {
     EXPECT_TRUE(details.scheduleLines.isEmpty());
     EXPECT_FALSE(DetailsOf(database.CON_4, table, demoKey, "DEMO0001", f1, tr).found);
 
-    // Someone else's row and a row signed meanwhile are not touched.
+    // Someone else's row, a row signed and one deleted meanwhile are not
+    // touched, each named by why; a row for signature the list did not show
+    // is counted and left.
+    const qint64 p4 = store(p);
     fixture->open().exec(QStringLiteral("update %1 set c10='%2' where id=%3").arg(table, Encipher("pending")).arg(p2));
-    const QList<qint64> changed = SignListed(database.CON_4, table, demoKey, "DEMO0001", {p1, p2, e1, f1});
-    EXPECT_EQ(changed, (QList<qint64>{p1, e1}));
-    EXPECT_EQ(SignAllMessage(4, 2), "2 of 4 payments could not be signed");
-    EXPECT_EQ(SignAllMessage(2, 2), "All payments signed");
-    EXPECT_EQ(SignAllMessage(2, 1, 2),
-              "1 of 2 payments could not be signed\n2 payments added for signature meanwhile were not signed");
+    const SignAllResult result = SignListed(database.CON_4, table, demoKey, "DEMO0001", {p1, p2, e1, f1, 999999});
+    EXPECT_EQ(result.status, SignAllStatus::Done);
+    EXPECT_EQ(result.signedIds, (QList<qint64>{p1, e1}));
+    EXPECT_EQ(result.signedElsewhere, QList<qint64>{p2});
+    EXPECT_EQ(result.deletedElsewhere, QList<qint64>{999999});
+    EXPECT_EQ(result.notSigned, QList<qint64>{f1});
+    EXPECT_TRUE(result.partnerRefused.isEmpty());
+    EXPECT_EQ(result.addedSince, 1);
+    EXPECT_EQ(SignAllMessage(result).text,
+              "2 of 5 payments signed\n"
+              "1 payment was no longer waiting for signature: it was signed elsewhere meanwhile\n"
+              "1 payment was no longer waiting for signature: it was deleted elsewhere meanwhile\n"
+              "1 payment could not be signed\n"
+              "1 payment added for signature meanwhile was not signed");
+    EXPECT_TRUE(SignAllMessage(result).error);
+    SignAllResult all2;
+    all2.status = SignAllStatus::Done;
+    all2.signedIds = {p1, p2};
+    EXPECT_EQ(SignAllMessage(all2).text, "All payments signed");
+    EXPECT_FALSE(SignAllMessage(all2).error);
+    all2.signedIds = {};
+    all2.signedElsewhere = {p1, p2};
+    all2.addedSince = 2;
+    EXPECT_EQ(SignAllMessage(all2).text,
+              "No payment was signed\n"
+              "2 payments were no longer waiting for signature: they were signed elsewhere meanwhile\n"
+              "2 payments added for signature meanwhile were not signed");
+    EXPECT_FALSE(SignAllMessage(all2).error);
+    EXPECT_TRUE(DeleteUnsigned(database.CON_4, table, demoKey, "DEMO0001", p4));
     const auto status = testing_support::rowsOf(fixture->open(), QStringLiteral("select c10 from %1 where id=%2").arg(table).arg(f1));
     EXPECT_EQ(status.value(0).value(0), Encipher("unsigned"));
 

@@ -368,6 +368,19 @@ TEST_F(SwapStatements, OwnStatementControlReadsTheOwnSwapAccount) {
         EXPECT_EQ(priced.Label5->text(), "The prices could not be read.");
         EXPECT_FALSE(priced.ConfirmEntry.isEnabled());
         sandbox->clearTraps();
+        // The market rows without their minimum trade sizes: the control
+        // says so once in its status line, never by a box per coin.
+        const TDBMarketList rows = *demoPanel->programState().DBMarketList.snapshot();
+        demoPanel->programState().DBMarketList.update([](TDBMarketList& l) {
+            for (RDBMarket& r : l) r.c4.clear();
+        });
+        testing_support::fakes().dialogs.clear();
+        EXPECT_FALSE(priced.QuillmontControl());
+        EXPECT_EQ(priced.Label5->text(), "Please deposit higher amount\nCan not read MinTradeSize value");
+        EXPECT_FALSE(priced.ConfirmEntry.isEnabled());
+        EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty())
+            << testing_support::fakes().dialogs.texts().join('|').toStdString();
+        demoPanel->programState().DBMarketList.replace(rows);
     }
     // An account without its key pair reads as empty.
     demo.state.Investor.update([](RInvestor& i) { i.AK_SB_ReadTrade.clear(); });

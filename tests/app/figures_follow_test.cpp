@@ -1,0 +1,261 @@
+// Windows judge the figures of the shared reads by those reads as the last
+// pass left them, whatever held when they were opened or the coin chosen.
+// With the sandbox's currencies answer lacking txFee at one pass and whole
+// at the next, the consumer account's New payment and New encashment cards
+// refuse while the blockchain fee is not read and are current again one tick
+// after the pass, with nothing chosen again, and store the fee they show; the
+// free-trading withdrawal window computes its fee again at the next amount.
+// With the markets answer lacking minTradeSize, a card opened, its coin
+// chosen and an amount typed says so once, in its note, never by a box, and
+// keeps every digit typed.
+#include "journeys_fixture.h"
+
+#include "consumer_account/encashment_card.h"
+#include "consumer_account/payment_card.h"
+#include "consumer_account/payment_card_rules.h"
+#include "consumer_account/service_fee.h"
+#include "funds/withdrawal_fee.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+
+namespace apptest {
+namespace {
+
+using consumer_account::kBlockchainFeeNotRead;
+using consumer_account::kFeeNotComputedMessage;
+using consumer_account::kMinTradeSizeUnreadable;
+using testing_support::SandboxTrap;
+
+// One card as the test drives it.
+struct Card {
+    QLabel* fee = nullptr;    // "Fee >="
+    QLabel* note = nullptr;   // what the shared reads did not give
+    QTimer* follow = nullptr; // the card's comparison with the shared reads
+    QCheckBox* confirm = nullptr;
+    const platform::MenuEntry* add = nullptr;  // "Add for signature"
+    std::function<QStringList()> checks;
+    QString coin;
+    QString stored;  // the message after "Add for signature"
+};
+
+class FiguresFollow : public Journeys {
+protected:
+    static QString table() { return db::Schema::physicalName(QStringLiteral("CAWithdrawal")); }
+    void onGet(const char* relative, SandboxTrap trap) {
+        trap.method = "GET";
+        ex.setTrap(ex.path(QString::fromLatin1(relative)), trap);
+    }
+    // A pass of the currencies refresh, as its worker runs it.
+    static void currenciesPass() { exchange::RefreshCurrencies(exchange::ExchangeCaches::current()); }
+    static void marketsPass() { exchange::RefreshMarkets(exchange::ExchangeCaches::current()); }
+
+    consumer_account::PaymentCard* openPayment() {
+        auto* ca = platform::forms().get<TForm94>();
+        consumer_account::PaymentCard* pay = ca->payment;
+        EXPECT_TRUE(click(ca->entry(consumer_account::Entry::NewPayment).caption));
+        EXPECT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000))
+            << said();
+        return pay;
+    }
+    consumer_account::EncashmentCard* openEncashment() {
+        auto* ca = platform::forms().get<TForm94>();
+        consumer_account::EncashmentCard* en = ca->encashment;
+        EXPECT_TRUE(click(ca->entry(consumer_account::Entry::NewEncashment).caption));
+        EXPECT_TRUE(waitUntil(
+            [&] { return en->ComboBox5->count() > 0 && en->ComboBox7->count() > 0 && en->controlsEnabled(); }, 20000))
+            << said();
+        return en;
+    }
+    Card cardOf(consumer_account::PaymentCard* pay) {
+        return {pay->Label68, pay->feeNote, pay->followTimer, pay->CheckBox2, &pay->addForSignature,
+                [pay] { return pay->messages(); }, QStringLiteral("BTC"), QStringLiteral("Payment sent for signature")};
+    }
+    Card cardOf(consumer_account::EncashmentCard* en) {
+        return {en->LabelFee, en->feeNote, en->followTimer, en->CheckBox3, &en->addForSignature,
+                [en] { return en->checkMessages; }, QStringLiteral("BTC"), QStringLiteral("Encashment sent for signature")};
+    }
+
+    // The card refuses for the blockchain fee not read: no fee shown, the
+    // note says why, the confirmation is off and stays without effect.
+    void refusesForTheFee(const Card& c) {
+        EXPECT_TRUE(c.checks().contains(kBlockchainFeeNotRead)) << c.checks().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(c.fee->text(), QString());
+        EXPECT_FALSE(c.note->isHidden());
+        EXPECT_TRUE(c.note->text().contains(kBlockchainFeeNotRead)) << c.note->text().toStdString();
+        EXPECT_FALSE(c.confirm->isChecked()) << "confirmed fees that are no longer shown";
+        ASSERT_TRUE(tick(c.confirm));
+        EXPECT_FALSE(c.add->caption->isEnabled());
+    }
+    // The card is current: the fee shown, nothing said, and confirmed it
+    // can be added for signature.
+    void current(const Card& c) {
+        EXPECT_FALSE(c.checks().contains(kBlockchainFeeNotRead)) << c.checks().join(QLatin1Char('|')).toStdString();
+        EXPECT_NE(c.fee->text(), QString());
+        EXPECT_TRUE(c.note->isHidden()) << c.note->text().toStdString();
+        if (!c.confirm->isChecked()) {
+            ASSERT_TRUE(tick(c.confirm));
+        }
+        EXPECT_TRUE(c.add->caption->isVisible() && c.add->caption->isEnabled())
+            << c.checks().join(QLatin1Char('|')).toStdString() << " / " << said();
+    }
+
+    // With the card open on its coin (chosen while the last pass's answer
+    // lacked txFee) and an amount typed: the answers whole again, a pass and
+    // one tick make it current; lacking again, it refuses again; whole,
+    // "Add for signature" stores the amount with the fee read.
+    void followsTheCurrencies(const Card& c, const Decimal& amount) {
+        ASSERT_NO_FATAL_FAILURE(refusesForTheFee(c));
+        ex.clearTraps();
+        currenciesPass();
+        timerFires(c.follow);
+        ASSERT_NO_FATAL_FAILURE(current(c));
+
+        onGet("currencies", SandboxTrap::missingKey(QStringLiteral("txFee")));
+        currenciesPass();
+        timerFires(c.follow);
+        ASSERT_NO_FATAL_FAILURE(refusesForTheFee(c));
+
+        ex.clearTraps();
+        currenciesPass();
+        timerFires(c.follow);
+        ASSERT_NO_FATAL_FAILURE(current(c));
+        const qint64 before = maxId(table());
+        const qsizetype from = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(c.add->caption));
+        ASSERT_TRUE(saysSince(from, c.stored, 20000)) << said();
+        ASSERT_GT(maxId(table()), before);
+        const exchange::Figure fee = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(c.coin).TxFee;
+        ASSERT_TRUE(fee.has_value());
+        // c3: the amount with the blockchain fee read.
+        EXPECT_EQ(testing_support::storedRows(fixture.open(), table(), QStringLiteral("c2,c3"), QStringLiteral("id = ?"),
+                                              {maxId(table())}),
+                  (QList<StoredRow>{{Stored::text(Encipher(c.coin)),
+                                     Stored::text(Encipher(consumer_account::AmountText(amount + *fee)))}}));
+    }
+};
+
+TEST_F(FiguresFollow, ABlockchainFeeReadAgainIsCurrentWithinOnePassWithNothingChosenAgain) {
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+    // The coins are chosen after a pass whose answer lacked every txFee.
+    onGet("currencies", SandboxTrap::missingKey(QStringLiteral("txFee")));
+    currenciesPass();
+    {
+        SCOPED_TRACE("New payment");
+        consumer_account::PaymentCard* pay = openPayment();
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+        settle();  // the coin's balance read off the window thread
+        ASSERT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.03")));
+        settle();
+        ASSERT_NO_FATAL_FAILURE(followsTheCurrencies(cardOf(pay), Decimal::parse(u"0.03").value()));
+    }
+    onGet("currencies", SandboxTrap::missingKey(QStringLiteral("txFee")));
+    currenciesPass();
+    {
+        SCOPED_TRACE("New encashment");
+        consumer_account::EncashmentCard* en = openEncashment();
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(testing_support::choose(en->ComboBox7, QStringLiteral("BTC")));
+        ASSERT_TRUE(retype(en->NumberBox2, QStringLiteral("0.03")));
+        settle();
+        ASSERT_NO_FATAL_FAILURE(followsTheCurrencies(cardOf(en), Decimal::parse(u"0.03").value()));
+    }
+}
+
+// The markets answer without minTradeSize: opening each card, choosing a
+// coin whose service fee is converted into the fee coin (its minimum trade
+// size needed) and typing an amount show no box; the card's note says it once, the
+// fee is not worked out (nothing can be stored), and the amount is what was
+// typed. The markets whole again, the next tick after their pass clears it
+// and the amount stays.
+TEST_F(FiguresFollow, AMinimumTradeSizeNotReadIsSaidInTheNoteAndTypingIsKept) {
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+    const auto lacking = [&](const Card& c, const std::function<void()>& typeAmount,
+                             const std::function<bool()>& amountKept) {
+        onGet("markets", SandboxTrap::missingKey(QStringLiteral("minTradeSize")));
+        marketsPass();
+        const qsizetype from = fakes().dialogs.texts().size();
+        typeAmount();
+        settle();
+        EXPECT_FALSE(fakes().dialogs.texts().mid(from).contains(kMinTradeSizeUnreadable)) << said();
+        EXPECT_TRUE(amountKept());
+        EXPECT_FALSE(c.note->isHidden());
+        EXPECT_EQ(c.note->text(), kMinTradeSizeUnreadable);
+        EXPECT_TRUE(c.checks().contains(kFeeNotComputedMessage)) << c.checks().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(tick(c.confirm));
+        EXPECT_FALSE(c.add->caption->isEnabled());
+
+        ex.clearTraps();
+        marketsPass();
+        timerFires(c.follow);
+        EXPECT_TRUE(c.note->isHidden()) << c.note->text().toStdString();
+        EXPECT_FALSE(c.checks().contains(kFeeNotComputedMessage)) << c.checks().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(amountKept());
+        EXPECT_FALSE(fakes().dialogs.texts().mid(from).contains(kMinTradeSizeUnreadable)) << said();
+    };
+    {
+        SCOPED_TRACE("New payment");
+        consumer_account::PaymentCard* pay = nullptr;
+        ASSERT_NO_FATAL_FAILURE(lacking(
+            cardOf(platform::forms().get<TForm94>()->payment),
+            [&] {
+                pay = openPayment();
+                EXPECT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("ETH")));
+                settle();
+                EXPECT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.0125")));
+            },
+            [&] { return pay && pay->NumberBox1->text() == QStringLiteral("0.0125"); }));
+    }
+    {
+        SCOPED_TRACE("New encashment");
+        consumer_account::EncashmentCard* en = nullptr;
+        ASSERT_NO_FATAL_FAILURE(lacking(
+            cardOf(platform::forms().get<TForm94>()->encashment),
+            [&] {
+                en = openEncashment();
+                EXPECT_TRUE(testing_support::choose(en->ComboBox7, QStringLiteral("LTC")));
+                EXPECT_TRUE(retype(en->NumberBox2, QStringLiteral("0.0375")));
+            },
+            [&] { return en && en->NumberBox2->value() == 0.0375; }));
+    }
+}
+
+// The withdrawal window opened while the last pass's currencies answer
+// lacked the fee coin's txFee: no fee is computed and Send is refused; the answers whole
+// again, the next amount (a share chosen) computes the fee with the shared
+// read, and Send is offered.
+TEST_F(FiguresFollow, AWithdrawalComputesItsFeeWithTheBlockchainFeeReadAgain) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    // The service's fee coin, BTC, answered without its txFee (LTC's, which
+    // the holdings window checks before it opens the withdrawal, is there).
+    QJsonObject btc;
+    for (const QJsonValue& c : ex.exchange().currencies())
+        if (c.toObject().value(QStringLiteral("symbol")).toString() == QLatin1String("BTC")) btc = c.toObject();
+    ASSERT_FALSE(btc.isEmpty());
+    QJsonObject lacking = btc;
+    lacking.remove(QStringLiteral("txFee"));
+    ex.exchange().putCurrency(lacking);
+    currenciesPass();
+    bool ran = false;
+    withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
+        ran = true;
+        EXPECT_EQ(w->Label24->text(), withdrawal::kFeeNotComputed);
+        EXPECT_FALSE(w->send.caption->isEnabled());
+        ex.exchange().putCurrency(btc);
+        currenciesPass();
+        ASSERT_TRUE(click(w->shareButtons[1]));  // 50 %
+        settle();
+        EXPECT_NE(w->Label24->text(), withdrawal::kFeeNotComputed);
+        EXPECT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+    });
+    EXPECT_TRUE(ran) << said();
+}
+
+} // namespace
+} // namespace apptest
