@@ -313,8 +313,9 @@ TEST_F(AnswerLacks, TheAskBidTableMarksWhatTheAnswerLacksAndNoRowKeepsAnothersCe
 }
 
 // The balances answer with "available":"" is no balance of 0: the desk's
-// "Available BTC" keeps what it read before, marked, and a click on it while
-// it is not current fills nothing (no amount, no mode, no percentage).
+// "Available BTC" (BUY) and "Available ADA" (SELL) keep what they read
+// before, marked, and a click on one while it is not current fills nothing
+// (no amount, no mode, no percentage); current again, it fills the amount.
 TEST_F(AnswerLacks, AnEmptyAvailableIsNoBalanceAndItsCaptionFillsNothing) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
@@ -322,36 +323,54 @@ TEST_F(AnswerLacks, AnEmptyAvailableIsNoBalanceAndItsCaptionFillsNothing) {
     ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
     OrderTicket* t = ft->Ticket;
     ASSERT_TRUE(clickTab(t->Pages, 0));
-    ASSERT_TRUE(click(t->buy.caption));
-    ASSERT_EQ(platform::figureState(t->Label44), FigureState::Current) << said();
-    const QString shown = t->Label44->text();
-    ASSERT_FALSE(trading::ticket::numberOr0(shown).isZero()) << "no BTC to keep";
+    const struct Side {
+        const char* name;
+        platform::MenuEntry OrderTicket::*side;
+        platform::ClickLabel* OrderTicket::*available;  // its caption
+        AmountMode fills;                               // the mode its click takes
+        QTimer* TForm77::*reads;                        // the desk's timer whose read brings its balance
+    } sides[] = {{"BUY", &OrderTicket::buy, &OrderTicket::Label44, AmountMode::Total, &TForm77::Timer1},
+                 {"SELL", &OrderTicket::sell, &OrderTicket::Label45, AmountMode::Quantity, &TForm77::Timer2}};
+    for (const Side& side : sides) {
+        SCOPED_TRACE(side.name);
+        QLabel* available = t->*side.available;
+        QTimer* reads = ft->*side.reads;
+        ASSERT_TRUE(click((t->*side.side).caption));
+        timerFires(reads);
+        ASSERT_EQ(platform::figureState(available), FigureState::Current) << said();
+        const QString shown = available->text();
+        ASSERT_FALSE(trading::ticket::numberOr0(shown).isZero()) << "nothing to keep";
 
-    onGet("balances", SandboxTrap::rewrite(QJsonObject{{QStringLiteral("available"), QString()}}));
-    timerFires(ft->Timer1);
-    EXPECT_EQ(platform::figureState(t->Label44), FigureState::NotCurrent) << t->Label44->text().toStdString();
-    EXPECT_EQ(t->Label44->text(), shown);
-    EXPECT_EQ(platform::figureState(ft->Label23), FigureState::NotCurrent) << ft->Label23->text().toStdString();
-    EXPECT_NE(ft->Label23->text(), FormatFixed(Decimal(), 8));
+        onGet("balances", SandboxTrap::rewrite(QJsonObject{{QStringLiteral("available"), QString()}}));
+        timerFires(reads);
+        EXPECT_EQ(platform::figureState(available), FigureState::NotCurrent) << available->text().toStdString();
+        EXPECT_EQ(available->text(), shown);
+        EXPECT_EQ(platform::figureState(ft->Label23), FigureState::NotCurrent) << ft->Label23->text().toStdString();
+        EXPECT_NE(ft->Label23->text(), FormatFixed(Decimal(), 8));
 
-    // The caption of a balance that is not current is no amount.
-    ASSERT_EQ(t->mode(), AmountMode::Quantity);
-    ASSERT_TRUE(retype(t->NumberBox2, QStringLiteral("5")));
-    const int percent = t->percentChoice();
-    ASSERT_TRUE(click(t->Label44));
-    settle();
-    EXPECT_EQ(t->amount(), Decimal(5));
-    EXPECT_EQ(t->mode(), AmountMode::Quantity);
-    EXPECT_EQ(t->percentChoice(), percent);
+        // The caption of a balance that is not current is no amount: the
+        // ticket stays in the other mode with the amount typed.
+        if (t->mode() == side.fills) {
+            ASSERT_TRUE(click(t->Image17));
+        }
+        ASSERT_NE(t->mode(), side.fills);
+        ASSERT_TRUE(retype(t->NumberBox2, QStringLiteral("5")));
+        const int percent = t->percentChoice();
+        ASSERT_TRUE(click(available));
+        settle();
+        EXPECT_EQ(t->amount(), Decimal(5));
+        EXPECT_NE(t->mode(), side.fills);
+        EXPECT_EQ(t->percentChoice(), percent);
 
-    // Current again, the caption fills the total with it.
-    ex.clearTraps();
-    timerFires(ft->Timer1);
-    ASSERT_EQ(platform::figureState(t->Label44), FigureState::Current);
-    ASSERT_TRUE(click(t->Label44));
-    settle();
-    EXPECT_EQ(t->mode(), AmountMode::Total);
-    EXPECT_EQ(t->amount(), trading::ticket::numberOr0(t->Label44->text()));
+        // Current again, the caption fills the amount with it.
+        ex.clearTraps();
+        timerFires(reads);
+        ASSERT_EQ(platform::figureState(available), FigureState::Current);
+        ASSERT_TRUE(click(available));
+        settle();
+        EXPECT_EQ(t->mode(), side.fills);
+        EXPECT_EQ(t->amount(), trading::ticket::numberOr0(available->text()));
+    }
 }
 
 // The currencies answer with an empty txFee for ETH: New payment of ETH to
