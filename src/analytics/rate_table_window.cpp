@@ -42,9 +42,21 @@ QString FormatRate(const QString& rate, const QString& quoteCurrency) {
     return whole + DecimalSeparator() + fraction;
 }
 
-RCrypto FromTickers(const QString& market, const TTickers& tickers) {
-    const TTicker t = tickers.GetTicker(market);
-    return RCrypto{market, QuoteOf(market), exchange::FigureText(t.AskRate), exchange::FigureText(t.BidRate)};
+RCrypto FromTicker(const QString& market, const TTicker& ticker) {
+    return RCrypto{market, QuoteOf(market), exchange::FigureText(ticker.AskRate), exchange::FigureText(ticker.BidRate)};
+}
+
+RCrypto FromTickers(const QString& market, const TTickers& tickers) { return FromTicker(market, tickers.GetTicker(market)); }
+
+RCrypto AfterRead(const RCrypto& shown, const RCrypto& read) {
+    RCrypto out = shown;
+    const auto take = [](QString& text, bool& current, const QString& given) {
+        current = !given.isEmpty();
+        if (current) text = given;
+    };
+    take(out.ask, out.askCurrent, read.ask);
+    take(out.bid, out.bidCurrent, read.bid);
+    return out;
 }
 
 } // namespace rates
@@ -206,8 +218,8 @@ void TForm147::Label5Click() {
     const QString market = ComboBox1->currentText() + QLatin1Char('-') + ComboBox4->currentText();
     TQuillmontApi api;
     const TTicker t = api.GetTicker_fast(market);
-    CryptoList << rates::RCrypto{market, ComboBox4->currentText(), exchange::FigureText(t.AskRate),
-                                 exchange::FigureText(t.BidRate)};
+    // A failed read gives no figure (a ticker of nothing).
+    CryptoList << rates::FromTicker(market, api.lastStatus() == exchange::CallStatus::Ok ? t : TTicker());
     RefreshTable();
     platform::ShowInfo(QStringLiteral("New market added"));
 }
@@ -232,17 +244,37 @@ void TForm147::RefreshTable() {
     DeleteSelected.setVisible(any);
     ComboBox2->clear();
     StringGrid1->setRowCount(int(CryptoList.size()));
-    for (int i = 0; i < CryptoList.size(); ++i) {
-        const rates::RCrypto& c = CryptoList[i];
-        StringGrid1->setItem(i, 0, rtw::cell(c.market, Qt::white, false));
-        ComboBox2->addItem(c.market);
-        if (!c.ask.isEmpty()) StringGrid1->setItem(i, 1, rtw::cell(rates::FormatRate(c.ask, c.quoteCurrency), rtw::kAsk));
-        if (!c.bid.isEmpty()) StringGrid1->setItem(i, 2, rtw::cell(rates::FormatRate(c.bid, c.quoteCurrency), rtw::kBid));
-    }
+    for (const rates::RCrypto& c : CryptoList) ComboBox2->addItem(c.market);
     if (any) {
         ComboBox2->setCurrentIndex(0);
         Label6->setText(QStringLiteral("Delete selected"));
     }
+    showFigures(false);
+}
+
+void TForm147::showFigures(bool passEnded) {
+    // Every cell of every row is written: none keeps what another row (or
+    // an earlier showing of this one) left there.
+    for (int row = 0; row < CryptoList.size(); ++row) {
+        const rates::RCrypto& c = CryptoList[row];
+        StringGrid1->setItem(row, 0, rtw::cell(c.market, Qt::white, false));
+        const struct {
+            int column;
+            const QString& text;
+            platform::FigureState state;
+            const QColor& colour;
+        } figures[] = {{1, c.ask, c.askState(), rtw::kAsk}, {2, c.bid, c.bidState(), rtw::kBid}};
+        for (const auto& f : figures) {
+            QTableWidgetItem* item = rtw::cell(rates::FormatRate(f.text, c.quoteCurrency), f.colour);
+            platform::markCell(item, f.state);
+            StringGrid1->setItem(row, f.column, item);
+        }
+    }
+    // The note follows the figures shown: it says so while one is not
+    // current or was not read, and goes once every one is current again.
+    bool allCurrent = true;
+    for (const rates::RCrypto& c : CryptoList) allCurrent = allCurrent && c.allCurrent();
+    if (passEnded || !allCurrent || pricesNote->failed()) pricesNote->readEnded(allCurrent);
     fitTable();
 }
 
@@ -263,22 +295,13 @@ void TForm147::fitTable() {
 }
 
 void TForm147::ApplyRates(const rates::TCryptoList& fresh, bool read) {
-    pricesNote->readEnded(read);
-    if (!read) return;
-    // Rows are matched by position and market: a market deleted meanwhile is skipped.
-    for (int i = 0; i < fresh.size() && i < CryptoList.size(); ++i) {
-        if (CryptoList[i].market != fresh[i].market) continue;
-        rates::RCrypto& c = CryptoList[i];
-        if (!fresh[i].ask.isEmpty()) {
-            c.ask = fresh[i].ask;
-            StringGrid1->setItem(i, 1, rtw::cell(rates::FormatRate(c.ask, c.quoteCurrency), rtw::kAsk));
-        }
-        if (!fresh[i].bid.isEmpty()) {
-            c.bid = fresh[i].bid;
-            StringGrid1->setItem(i, 2, rtw::cell(rates::FormatRate(c.bid, c.quoteCurrency), rtw::kBid));
-        }
-    }
-    fitTable();
+    // Rows are matched by market: a market added after the pass began keeps
+    // what it shows, one deleted meanwhile is gone.
+    QHash<QString, rates::RCrypto> byMarket;
+    for (const rates::RCrypto& f : fresh) byMarket.insert(f.market, read ? f : rates::RCrypto{f.market, f.quoteCurrency});
+    for (rates::RCrypto& c : CryptoList)
+        if (const auto it = byMarket.constFind(c.market); it != byMarket.constEnd()) c = rates::AfterRead(c, *it);
+    showFigures(true);
 }
 
 QStringList TForm147::LayoutValues() const {

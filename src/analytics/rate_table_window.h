@@ -3,6 +3,7 @@
 // and bid, refreshed every minute by its worker (loop 18, pass 74).
 #include "analytics/floating_window.h"
 #include "exchange/exchange_records.h"
+#include "platform/read_state.h"
 
 class QComboBox;
 class QTabWidget;
@@ -12,10 +13,23 @@ namespace platform { class ReadNote; }
 
 namespace rates {
 
+// A market of the table with its figures: each as the exchange gave it in
+// the last read that gave it for this row (empty when none did), current
+// when the latest read gave it.
 struct RCrypto {
     QString market;         // base-quote
     QString quoteCurrency;  // the text after the first "-"
-    QString ask, bid;       // as the exchange gives them; empty when none
+    QString ask, bid;       // as the exchange gives them; empty when never read for this row
+    bool askCurrent = true, bidCurrent = true;
+    platform::FigureState askState() const { return stateOf(ask, askCurrent); }
+    platform::FigureState bidState() const { return stateOf(bid, bidCurrent); }
+    bool allCurrent() const { return askState() == platform::FigureState::Current && bidState() == platform::FigureState::Current; }
+
+private:
+    static platform::FigureState stateOf(const QString& text, bool current) {
+        if (text.isEmpty()) return platform::FigureState::NotRead;
+        return current ? platform::FigureState::Current : platform::FigureState::NotCurrent;
+    }
 };
 using TCryptoList = QList<RCrypto>;
 
@@ -26,6 +40,11 @@ QString QuoteOf(const QString& market);
 QString FormatRate(const QString& rate, const QString& quoteCurrency);
 // The entry of `market` with its prices from `tickers` (empty when absent).
 RCrypto FromTickers(const QString& market, const TTickers& tickers);
+RCrypto FromTicker(const QString& market, const TTicker& ticker);
+// The row `shown` after a read that gave `read` for its market (no figure
+// at all when the read failed): a figure the read gave is current; one it
+// lacks keeps the text read before for this row, not current, or none.
+RCrypto AfterRead(const RCrypto& shown, const RCrypto& read);
 
 } // namespace rates
 
@@ -51,11 +70,15 @@ public:
     void Label5Click();   // Add
     void Label6Click();   // Delete selected
     void Add_fast(const QString& market, const TTickers& tickers);
+    // The rows and the markets box from CryptoList, every cell written (a
+    // figure not read shows nothing; one not current is marked), and the note.
     void RefreshTable();
-    // One refresh pass's result, on the window thread: empty rates keep their cells.
-    // A pass's prices; `read` false: the tickers could not be read (the
-    // prices shown stay, and pricesNote says so).
+    // One refresh pass's result for the markets it read, on the window
+    // thread; `read` false: the tickers could not be read. Each row of
+    // those markets takes its figures (rates::AfterRead), then the table
+    // is shown anew.
     void ApplyRates(const rates::TCryptoList& fresh, bool read = true);
+    // Under the table: a figure shown is not current or was not read.
     platform::ReadNote* pricesNote = nullptr;
     QStringList LayoutValues() const override;
     // Starts the worker (done by the toolbar once the window is placed).
@@ -66,6 +89,9 @@ protected:
 
 private:
     void fitTable();
+    // Every row's cells from CryptoList and the note; `passEnded`: a
+    // refresh pass brought them.
+    void showFigures(bool passEnded);
 
     ProgramState& state_;
     db::Database& database_;

@@ -3,6 +3,7 @@
 #include "platform/seams.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QTableWidgetItem>
 
 namespace platform {
 
@@ -10,6 +11,7 @@ namespace {
 
 const char* const kState = "qmFigureState";
 const char* const kSubject = "qmFigureSubject";
+const int kCellState = Qt::UserRole + 0x51;
 
 void mark(QLabel* figure, bool notCurrent) {
     QFont font = figure->font();
@@ -59,6 +61,26 @@ void clearFigure(QLabel* figure) {
     if (!figure) return;
     figure->clear();
     setState(figure, FigureState::NotRead, QString());
+}
+
+void markCell(QTableWidgetItem* cell, FigureState state) {
+    if (!cell) return;
+    if (state == FigureState::NotRead) cell->setText(QString());
+    cell->setData(kCellState, int(state));
+    const bool notCurrent = state == FigureState::NotCurrent;
+    QFont font = cell->font();
+    font.setItalic(notCurrent);
+    cell->setFont(font);
+    QColor colour = cell->foreground().color();
+    colour.setAlphaF(notCurrent ? 0.5f : 1.0f);
+    cell->setForeground(colour);
+    cell->setToolTip(notCurrent ? kNotCurrentTip : QString());
+}
+
+FigureState cellState(const QTableWidgetItem* cell) {
+    if (!cell) return FigureState::NotRead;
+    const QVariant v = cell->data(kCellState);
+    return v.isValid() ? FigureState(v.toInt()) : FigureState::NotRead;
 }
 
 FigureState figureState(const QLabel* figure) {

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QTableWidgetItem;
+
 namespace platform {
 
 enum class FigureState {
@@ -31,6 +33,13 @@ FigureState figureState(const QLabel* figure);
 QString figureSubject(const QLabel* figure);
 // The tooltip of a figure whose last read failed.
 inline const QString kNotCurrentTip = QStringLiteral("Not current: the exchange did not answer its last read");
+
+// A grid cell that shows a figure, in the state its row's figure is in: the
+// text the caller gives (nothing when NotRead), marked as a figure label is
+// when NotCurrent (italic, faded, the tooltip). The row keeps the figure and
+// its state; the cell only shows them.
+void markCell(QTableWidgetItem* cell, FigureState state);
+FigureState cellState(const QTableWidgetItem* cell);
 
 // The word under a list (or a group of figures) on its last read: hidden
 // while the read answered; after a read that failed, "<what> could not be

@@ -251,6 +251,7 @@ QString MoneyText(const Decimal& value) { return FormatFixed(value, 2); }
 
 QList<PiePoint> PiePoints(const OverviewValues& values) {
     QList<PiePoint> points;
+    if (!values.total()) return points;
     double sum = 0;
     for (const AccountValue& a : values.accounts) {
         PiePoint p;
@@ -267,6 +268,18 @@ QList<PiePoint> PiePoints(const OverviewValues& values) {
         p.labelOnSlice = p.value > 0 && p.share >= kSliceLabelShare;
     }
     return points;
+}
+
+QString SharesNote(const OverviewValues& values) {
+    if (values.total()) return {};
+    QStringList names;
+    for (const AccountValue& a : values.accounts)
+        if (a.status == ValueStatus::Unavailable) names << ProductCaption(a.appIdx);
+    const QString listed = names.size() > 1
+                               ? names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last()
+                               : names.value(0);
+    return (names.size() > 1 ? QStringLiteral("No shares while the values of ") : QStringLiteral("No shares while the value of ")) +
+           listed + QStringLiteral(" could not be read.");
 }
 
 } // namespace overview

@@ -152,7 +152,12 @@ struct PiePoint {
 // The seven points (x 1..7, the product captions) from the values shown. A
 // slice of at least kSliceLabelShare of the pie carries its share as a
 // label; every point with a value is named in the legend beside the pie.
+// None while an account is not valued (no total): a share of a partial
+// total is no share.
 QList<PiePoint> PiePoints(const OverviewValues& values);
+// Why no share is drawn: "No shares while the value of Swap balance could
+// not be read." (every such account named); empty while the total holds.
+QString SharesNote(const OverviewValues& values);
 constexpr double kSliceLabelShare = 0.08;
 // The value labels' and the total's one format: two decimals, "." as separator.
 QString MoneyText(const Decimal& value);

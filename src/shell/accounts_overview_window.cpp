@@ -127,6 +127,13 @@ void TForm143::build() {
     Legend1->setTextFormat(Qt::RichText);
     Legend1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     pieColumn->addWidget(Legend1);
+    SharesNote = new QLabel(body());
+    SharesNote->setObjectName(QStringLiteral("SharesNote"));
+    SharesNote->setWordWrap(true);
+    SharesNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    SharesNote->setStyleSheet(QStringLiteral("color:rgb(255,91,91);"));
+    SharesNote->hide();
+    pieColumn->addWidget(SharesNote);
     row->addLayout(pieColumn, 1);
 
     // The balances of one account.
@@ -245,6 +252,8 @@ void TForm143::showEvent(QShowEvent* e) {
     Label18->clear();
     Series1->clear();
     Legend1->clear();
+    SharesNote->clear();
+    SharesNote->hide();
     last_ = {};
     emptyDetails();
     const int period = workers::CurrentTiming().periodMs;
@@ -317,6 +326,9 @@ void TForm143::showValues(const overview::OverviewValues& values) {
     Series1->setVisible(anyValue);
     const std::optional<Decimal> total = last_.total();
     Label18->setText(total ? overview::MoneyText(*total) : QStringLiteral("n/a"));
+    // No total, no shares: the note says whose value is missing.
+    SharesNote->setText(overview::SharesNote(last_));
+    SharesNote->setVisible(!SharesNote->text().isEmpty());
 }
 
 void TForm143::emptyDetails() {

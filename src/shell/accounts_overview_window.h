@@ -68,6 +68,7 @@ public:
     platform::MenuEntry CloseEntry;              // Image7 / Label15
     QPieSeries* Series1 = nullptr;
     QLabel* Legend1 = nullptr;  // under the pie: colour and "caption: value" of each account with a value
+    QLabel* SharesNote = nullptr;  // in place of the pie while an account is not valued: why no share is drawn
     QTimer* Timer1 = nullptr;
 
     // The account whose balances the grid shows (1..7).

@@ -320,8 +320,8 @@ TEST_F(ScreenLayout, RateTablesRefreshTheirOwnMarketsAndStopWhenClosed) {
     EXPECT_EQ(t.floatingWindowCount(), 0);
 }
 
-// Prices the exchange does not give: the table keeps those read before and
-// says since when; it says nothing once they are read again.
+// Prices the exchange does not give: the table keeps those read before,
+// marked, and says since when; it says nothing once they are read again.
 TEST_F(ScreenLayout, ARateTableWhosePricesCannotBeReadSaysSo) {
     workers::SetTiming({5, 20, 5});
     FloatingWindow::SetPeriods(20, 20, 20);
@@ -339,8 +339,12 @@ TEST_F(ScreenLayout, ARateTableWhosePricesCannotBeReadSaysSo) {
         << w->pricesNote->text().toStdString();
     EXPECT_EQ(w->StringGrid1->item(0, 1)->text(), ask);
     EXPECT_EQ(w->StringGrid1->item(0, 2)->text(), bid);
+    for (int column : {1, 2})
+        EXPECT_EQ(platform::cellState(w->StringGrid1->item(0, column)), platform::FigureState::NotCurrent) << column;
     sandbox->clearTraps();
     EXPECT_TRUE(testing_support::waitUntil([&] { return w->pricesNote->isHidden(); }));
+    for (int column : {1, 2})
+        EXPECT_EQ(platform::cellState(w->StringGrid1->item(0, column)), platform::FigureState::Current) << column;
     t.Close_Layout();
 }
 

@@ -10,6 +10,8 @@
 #include "journeys_fixture.h"
 
 #include "analytics/automated_trading_window.h"
+#include "analytics/rate_table_window.h"
+#include "analytics/screen_layout_toolbar_window.h"
 #include "consumer_account/payment_card.h"
 #include "consumer_account/payment_card_rules.h"
 #include "funds/crypto_deposit_window.h"
@@ -26,6 +28,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPieSeries>
+#include <QTableWidget>
 
 namespace apptest {
 namespace {
@@ -163,9 +167,155 @@ TEST_F(AnswerLacks, APriceTheAnswerLacksIsNeitherShownNorTraded) {
     }
 }
 
+// The screen layout's ask-bid table with three markets, while the tickers
+// answer lacks the ask, then the bid: the other figure follows the exchange,
+// the missing one keeps the text read before for its own market, marked,
+// and the table's note says so. A market added meanwhile shows nothing for
+// the figure the answer lacks, and after a market above it is deleted no
+// row shows a cell another row left. Answered whole again, every figure is
+// current and the note goes.
+TEST_F(AnswerLacks, TheAskBidTableMarksWhatTheAnswerLacksAndNoRowKeepsAnothersCells) {
+    // A refresh pass of the floating windows every 20 ms while this lives.
+    struct QuickPasses {
+        const int five = FloatingWindow::FiveSeconds(), minute = FloatingWindow::Minute(), hour = FloatingWindow::Hour();
+        QuickPasses() { FloatingWindow::SetPeriods(five, 20, hour); }
+        ~QuickPasses() { FloatingWindow::SetPeriods(five, minute, hour); }
+    } quick;
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* utilities = platform::forms().get<TForm141>();
+    ASSERT_TRUE(click(hub->utilities.caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return utilities->isVisible(); }, 10000));
+
+    // The exchange's own figure of `market`, as the table formats it.
+    const auto sandboxFigure = [&](const QString& market, const char* key) {
+        for (const QJsonValue& t : ex.exchange().tickers())
+            if (t.toObject().value(QStringLiteral("symbol")).toString() == market)
+                return rates::FormatRate(t.toObject().value(QLatin1String(key)).toString(), rates::QuoteOf(market));
+        return QString();
+    };
+    // The exchange's prices of `market` move up by a hundredth.
+    const auto move = [&](const QString& market) {
+        for (const QJsonValue& t : ex.exchange().tickers()) {
+            const QJsonObject o = t.toObject();
+            if (o.value(QStringLiteral("symbol")).toString() != market) continue;
+            const auto moved = [&](const char* key) { return *Decimal::parse(o.value(QLatin1String(key)).toString()) * *Decimal::parse(u"1.01"); };
+            ex.exchange().setTicker(market, moved("lastTradeRate"), moved("bidRate"), moved("askRate"));
+        }
+    };
+    bool ran = false;
+    onModal[QStringLiteral("Form145")] = [&](QDialog* dialog) {
+        ran = true;
+        auto* layout = static_cast<TForm145*>(dialog);
+        [&] {
+            // A table of its own beside those of the saved layout.
+            const auto tables = layout->windows(layout::Kind::RateTable);
+            ASSERT_TRUE(click(layout->AskBid.caption));
+            const auto opened = layout->windows(layout::Kind::RateTable);
+            ASSERT_EQ(opened.size(), tables.size() + 1);
+            auto* table = qobject_cast<TForm147*>(opened.last());
+            ASSERT_TRUE(table && !tables.contains(opened.last()));
+            ASSERT_EQ(table->StringGrid1->rowCount(), 0);
+            QTableWidget* grid = table->StringGrid1;
+            const auto markets = [grid] {
+                QStringList out;
+                for (int r = 0; r < grid->rowCount(); ++r) out << (grid->item(r, 0) ? grid->item(r, 0)->text() : QString());
+                return out;
+            };
+            const auto cell = [&](const QString& market, int column) { return grid->item(int(markets().indexOf(market)), column); };
+            const auto allCurrent = [&] {
+                for (int r = 0; r < grid->rowCount(); ++r)
+                    for (int c : {1, 2})
+                        if (platform::cellState(grid->item(r, c)) != FigureState::Current) return false;
+                return true;
+            };
+            const auto add = [&](const QString& market) {
+                ASSERT_TRUE(clickTab(table->PageControl1, 1));
+                ASSERT_TRUE(testing_support::choose(table->ComboBox4, rates::QuoteOf(market)));
+                ASSERT_TRUE(testing_support::choose(table->ComboBox1, market.section(QLatin1Char('-'), 0, 0)));
+                const qsizetype said0 = fakes().dialogs.texts().size();
+                ASSERT_TRUE(click(table->Add.caption));
+                ASSERT_TRUE(saysSince(said0, QStringLiteral("New market added"))) << said();
+            };
+            for (const char* m : {"BTC-EUR", "ETH-BTC", "ADA-BTC"}) ASSERT_NO_FATAL_FAILURE(add(QString::fromLatin1(m)));
+            ASSERT_TRUE(clickTab(table->PageControl1, 0));
+
+            const struct Case {
+                const char* key;        // the member the answer lacks
+                int lacking, following; // its column, the other figure's
+                const char* added;      // the market added under the trap
+            } cases[] = {{"askRate", 1, 2, "XRP-BTC"}, {"bidRate", 2, 1, "ETH-BTC"}};
+            const char* keyOf[] = {nullptr, "askRate", "bidRate"};
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.key);
+                ASSERT_TRUE(waitUntil(allCurrent, 20000)) << markets().join(QLatin1Char(' ')).toStdString();
+                EXPECT_TRUE(table->pricesNote->isHidden());
+                QMap<QString, QString> before;
+                for (const QString& m : markets()) before[m] = cell(m, c.lacking)->text();
+
+                onGet("markets/tickers", SandboxTrap::missingKey(QString::fromLatin1(c.key)));
+                for (const QString& m : markets()) move(m);
+                const auto passedAfterTheMove = [&] {
+                    for (const QString& m : markets())
+                        if (cell(m, c.following)->text() != sandboxFigure(m, keyOf[c.following]) ||
+                            platform::cellState(cell(m, c.lacking)) != FigureState::NotCurrent)
+                            return false;
+                    return true;
+                };
+                EXPECT_TRUE(waitUntil(passedAfterTheMove, 20000)) << "no pass showed the moved prices with the missing ones marked";
+                for (const QString& m : markets()) {
+                    QTableWidgetItem* lacking = cell(m, c.lacking);
+                    EXPECT_EQ(lacking->text(), before[m]) << m.toStdString();   // read before, never another figure
+                    EXPECT_NE(lacking->text(), sandboxFigure(m, c.key)) << m.toStdString();
+                    EXPECT_TRUE(lacking->font().italic()) << m.toStdString();
+                    EXPECT_EQ(lacking->toolTip(), platform::kNotCurrentTip) << m.toStdString();
+                    EXPECT_EQ(platform::cellState(cell(m, c.following)), FigureState::Current) << m.toStdString();
+                }
+                EXPECT_FALSE(table->pricesNote->isHidden());
+                EXPECT_TRUE(table->pricesNote->text().startsWith(QStringLiteral("The prices could not be read; shown as read at ")))
+                    << table->pricesNote->text().toStdString();
+
+                // Under the same answer: a market added, then the second one deleted.
+                const QString added = QString::fromLatin1(c.added);
+                ASSERT_NO_FATAL_FAILURE(add(added));
+                QStringList kept = markets();
+                const QString deleted = kept.takeAt(1);
+                ASSERT_TRUE(testing_support::choose(table->ComboBox2, 1));
+                ASSERT_EQ(table->ComboBox2->currentText(), deleted);
+                ASSERT_TRUE(click(table->DeleteSelected.caption));
+                ASSERT_TRUE(clickTab(table->PageControl1, 0));
+                settle();
+                ASSERT_EQ(markets(), kept);
+                EXPECT_EQ(cell(added, c.lacking)->text(), QString()) << "the added market shows a figure it never read";
+                EXPECT_EQ(platform::cellState(cell(added, c.lacking)), FigureState::NotRead);
+                EXPECT_EQ(cell(added, c.following)->text(), sandboxFigure(added, keyOf[c.following]));
+                for (const QString& m : kept)
+                    if (m != added) {
+                        EXPECT_EQ(cell(m, c.lacking)->text(), before[m]) << m.toStdString();
+                        EXPECT_EQ(platform::cellState(cell(m, c.lacking)), FigureState::NotCurrent) << m.toStdString();
+                    }
+                EXPECT_FALSE(table->pricesNote->isHidden());
+
+                // Answered whole again: every figure current, the note gone.
+                ex.clearTraps();
+                EXPECT_TRUE(waitUntil(allCurrent, 20000));
+                for (const QString& m : markets())
+                    EXPECT_EQ(cell(m, c.lacking)->text(), sandboxFigure(m, c.key)) << m.toStdString();
+                EXPECT_TRUE(table->pricesNote->isHidden()) << table->pricesNote->text().toStdString();
+            }
+        }();
+        layout->Close_Layout();
+        return int(QDialog::Rejected);
+    };
+    EXPECT_TRUE(click(utilities->ScreenLayout.caption));
+    onModal.erase(QStringLiteral("Form145"));
+    EXPECT_TRUE(ran) << said();
+}
+
 // The balances answer with "available":"" is no balance of 0: the desk's
-// "Available BTC" keeps what it read before, marked, and a click on it while
-// it is not current fills nothing (no amount, no mode, no percentage).
+// "Available BTC" (BUY) and "Available ADA" (SELL) keep what they read
+// before, marked, and a click on one while it is not current fills nothing
+// (no amount, no mode, no percentage); current again, it fills the amount.
 TEST_F(AnswerLacks, AnEmptyAvailableIsNoBalanceAndItsCaptionFillsNothing) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
@@ -173,36 +323,54 @@ TEST_F(AnswerLacks, AnEmptyAvailableIsNoBalanceAndItsCaptionFillsNothing) {
     ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
     OrderTicket* t = ft->Ticket;
     ASSERT_TRUE(clickTab(t->Pages, 0));
-    ASSERT_TRUE(click(t->buy.caption));
-    ASSERT_EQ(platform::figureState(t->Label44), FigureState::Current) << said();
-    const QString shown = t->Label44->text();
-    ASSERT_FALSE(trading::ticket::numberOr0(shown).isZero()) << "no BTC to keep";
+    const struct Side {
+        const char* name;
+        platform::MenuEntry OrderTicket::*side;
+        platform::ClickLabel* OrderTicket::*available;  // its caption
+        AmountMode fills;                               // the mode its click takes
+        QTimer* TForm77::*reads;                        // the desk's timer whose read brings its balance
+    } sides[] = {{"BUY", &OrderTicket::buy, &OrderTicket::Label44, AmountMode::Total, &TForm77::Timer1},
+                 {"SELL", &OrderTicket::sell, &OrderTicket::Label45, AmountMode::Quantity, &TForm77::Timer2}};
+    for (const Side& side : sides) {
+        SCOPED_TRACE(side.name);
+        QLabel* available = t->*side.available;
+        QTimer* reads = ft->*side.reads;
+        ASSERT_TRUE(click((t->*side.side).caption));
+        timerFires(reads);
+        ASSERT_EQ(platform::figureState(available), FigureState::Current) << said();
+        const QString shown = available->text();
+        ASSERT_FALSE(trading::ticket::numberOr0(shown).isZero()) << "nothing to keep";
 
-    onGet("balances", SandboxTrap::rewrite(QJsonObject{{QStringLiteral("available"), QString()}}));
-    timerFires(ft->Timer1);
-    EXPECT_EQ(platform::figureState(t->Label44), FigureState::NotCurrent) << t->Label44->text().toStdString();
-    EXPECT_EQ(t->Label44->text(), shown);
-    EXPECT_EQ(platform::figureState(ft->Label23), FigureState::NotCurrent) << ft->Label23->text().toStdString();
-    EXPECT_NE(ft->Label23->text(), FormatFixed(Decimal(), 8));
+        onGet("balances", SandboxTrap::rewrite(QJsonObject{{QStringLiteral("available"), QString()}}));
+        timerFires(reads);
+        EXPECT_EQ(platform::figureState(available), FigureState::NotCurrent) << available->text().toStdString();
+        EXPECT_EQ(available->text(), shown);
+        EXPECT_EQ(platform::figureState(ft->Label23), FigureState::NotCurrent) << ft->Label23->text().toStdString();
+        EXPECT_NE(ft->Label23->text(), FormatFixed(Decimal(), 8));
 
-    // The caption of a balance that is not current is no amount.
-    ASSERT_EQ(t->mode(), AmountMode::Quantity);
-    ASSERT_TRUE(retype(t->NumberBox2, QStringLiteral("5")));
-    const int percent = t->percentChoice();
-    ASSERT_TRUE(click(t->Label44));
-    settle();
-    EXPECT_EQ(t->amount(), Decimal(5));
-    EXPECT_EQ(t->mode(), AmountMode::Quantity);
-    EXPECT_EQ(t->percentChoice(), percent);
+        // The caption of a balance that is not current is no amount: the
+        // ticket stays in the other mode with the amount typed.
+        if (t->mode() == side.fills) {
+            ASSERT_TRUE(click(t->Image17));
+        }
+        ASSERT_NE(t->mode(), side.fills);
+        ASSERT_TRUE(retype(t->NumberBox2, QStringLiteral("5")));
+        const int percent = t->percentChoice();
+        ASSERT_TRUE(click(available));
+        settle();
+        EXPECT_EQ(t->amount(), Decimal(5));
+        EXPECT_NE(t->mode(), side.fills);
+        EXPECT_EQ(t->percentChoice(), percent);
 
-    // Current again, the caption fills the total with it.
-    ex.clearTraps();
-    timerFires(ft->Timer1);
-    ASSERT_EQ(platform::figureState(t->Label44), FigureState::Current);
-    ASSERT_TRUE(click(t->Label44));
-    settle();
-    EXPECT_EQ(t->mode(), AmountMode::Total);
-    EXPECT_EQ(t->amount(), trading::ticket::numberOr0(t->Label44->text()));
+        // Current again, the caption fills the amount with it.
+        ex.clearTraps();
+        timerFires(reads);
+        ASSERT_EQ(platform::figureState(available), FigureState::Current);
+        ASSERT_TRUE(click(available));
+        settle();
+        EXPECT_EQ(t->mode(), side.fills);
+        EXPECT_EQ(t->amount(), trading::ticket::numberOr0(available->text()));
+    }
 }
 
 // The currencies answer with an empty txFee for ETH: New payment of ETH to
@@ -276,9 +444,9 @@ TEST_F(AnswerLacks, ADepositAddressWithoutTheTagItsCoinNeedsIsNotShown) {
 }
 
 // The tickers answer 200 without the markets a value needs: the calculator
-// shows no "Buy quantity 0", the accounts overview no partial total, and
-// automated trading no "USD 0 EUR 0"; each says its prices or values could
-// not be read.
+// shows no "Buy quantity 0", the accounts overview no partial total and no
+// share of one, and automated trading no "USD 0 EUR 0"; each says its
+// prices or values could not be read.
 TEST_F(AnswerLacks, ValuesWhosePricesTheAnswerLacksAreNotComputed) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
@@ -304,16 +472,48 @@ TEST_F(AnswerLacks, ValuesWhosePricesTheAnswerLacksAreNotComputed) {
     }
     {
         SCOPED_TRACE("the accounts overview");
-        onlyHub();
         auto* overview = platform::forms().get<TForm143>();
-        tickersWithout({QStringLiteral("BTC-EUR"), QStringLiteral("BTC-USD")});
-        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::utilities, utilities, utilities->AllAccounts, overview));
-        // No account holding more than its bank currency has a value, and
-        // no total of the others is shown as the total.
-        EXPECT_EQ(overview->Products[overview::FreeTrading - 1].value->text(), QStringLiteral("n/a"));
-        EXPECT_EQ(overview->Label18->text(), QStringLiteral("n/a")) << overview->Label18->text().toStdString();
-        ex.clearTraps();
-        ASSERT_TRUE(click(overview->CloseEntry.caption));
+        // Without the fiat markets no account holding more than its bank
+        // currency has a value; without ADA-BTC only those holding ADA.
+        const struct {
+            const char* name;
+            QStringList lacking;
+            bool othersValued;  // accounts beside those not valued have a value
+        } cases[] = {{"without the fiat markets", {QStringLiteral("BTC-EUR"), QStringLiteral("BTC-USD")}, false},
+                     {"without ADA-BTC", {QStringLiteral("ADA-BTC")}, true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            onlyHub();
+            tickersWithout(c.lacking);
+            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::utilities, utilities, utilities->AllAccounts, overview));
+            EXPECT_EQ(overview->Products[overview::FreeTrading - 1].value->text(), QStringLiteral("n/a"));
+            if (c.othersValued) {
+                const auto valued = [](const TForm143::ProductRow& p) {
+                    const QString v = p.value->text();
+                    return !v.isEmpty() && v != QStringLiteral("n/a") && v != QStringLiteral("0.00");
+                };
+                EXPECT_TRUE(std::any_of(overview->Products.begin(), overview->Products.end(), valued));
+            }
+            // No total of the others is shown as the total, and no share of it is drawn.
+            EXPECT_EQ(overview->Label18->text(), QStringLiteral("n/a")) << overview->Label18->text().toStdString();
+            EXPECT_EQ(overview->Series1->count(), 0) << "shares of a partial total";
+            EXPECT_EQ(overview->Legend1->text(), QString());
+            EXPECT_FALSE(overview->SharesNote->isHidden());
+            EXPECT_TRUE(overview->SharesNote->text().startsWith(QStringLiteral("No shares while the value")))
+                << overview->SharesNote->text().toStdString();
+            for (const TForm143::ProductRow& p : overview->Products)
+                if (p.value->text() == QStringLiteral("n/a"))
+                    EXPECT_TRUE(overview->SharesNote->text().contains(p.entry.caption->text()))
+                        << p.entry.caption->text().toStdString() << " not named in: " << overview->SharesNote->text().toStdString();
+
+            // Answered whole: the total and its shares, no note.
+            ex.clearTraps();
+            timerFires(overview->Timer1);
+            EXPECT_NE(overview->Label18->text(), QStringLiteral("n/a"));
+            EXPECT_GT(overview->Series1->count(), 0);
+            EXPECT_TRUE(overview->SharesNote->isHidden()) << overview->SharesNote->text().toStdString();
+            ASSERT_TRUE(click(overview->CloseEntry.caption));
+        }
     }
     {
         SCOPED_TRACE("automated trading");

@@ -23,7 +23,7 @@
 //   balance (the exchange holds that read until it has): the gate is asked
 //   again after that read, right before the order leaves.
 // - Free trading, TRADE: the verification, a blocked account, the monthly fee
-//   (BUY of a coin other than the fee coin).
+//   (BUY of a coin other than the fee coin), and the gates not read (below).
 // - "Send withdrawal request" of the free-trading, swap-balance,
 //   deposit-distribution and safe-box withdrawal windows: the account's lock
 //   (swap balance, deposit distribution), the verification, a blocked
@@ -69,7 +69,7 @@
 // (every read of it fails), the blocked flag garbled (no enciphered text) or
 // enciphered but neither "true" nor "false", and the request behind an
 // account's lock not read (its table renamed) refuse with "The state of your
-// account could not be read..." on the Trader cards, the deposit commands,
+// account could not be read..." on the Trader cards, free trading's TRADE, the deposit commands,
 // the swap-balance account's cards and deposit window, free trading's
 // withdrawal (in its claim) and the consumer account's "Sign now" (in its
 // storing transaction).
@@ -790,7 +790,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         ASSERT_TRUE(clickTab(ticket->Pages, 0));
         const QString feeCoin = Decipher(running->Options.snapshot()->FeeCurrency);
         ASSERT_NE(feeCoin.toUpper(), QStringLiteral("ADA"));
-        tradeAgainst(ticket, {unverified(), blocked(), productOff(MenuProduct::FT), feeDue(trading::ticket::feeLimitMessage(feeCoin))});
+        QList<Gate> each{unverified(), blocked(), productOff(MenuProduct::FT), feeDue(trading::ticket::feeLimitMessage(feeCoin))};
+        tradeAgainst(ticket, each << notRead());
         break;
     }
     case GatedCommand::FreeTradingWithdrawal: {

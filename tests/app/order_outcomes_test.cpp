@@ -22,12 +22,15 @@
 //   answer that names an order the client knew before the send.
 // - A look-up that ends after the investor's session (a forced log-out while
 //   it ran) tells nothing and keeps nothing for the next session.
+// - A SELL window closed by a forced log-out while it reads the coin's
+//   balance sends nothing.
 #include "journeys_fixture.h"
 
 #include "consumer_account/consumer_account_gates.h"
 #include "core/busy_window.h"
 #include "core/schema.h"
 #include "shell/account_control.h"
+#include "shell/account_settings.h"
 #include "consumer_account/consumer_account_window.h"
 #include "products/deposit_distribution_window.h"
 #include "shell/product_menu_windows.h"
@@ -864,6 +867,104 @@ TEST_F(LookUpsAcrossALogOut, ALookUpThatEndsAfterTheSessionTellsNothingAndKeepsN
         EXPECT_EQ(fakes().dialogs.questions().mid(askedNext), QStringList()) << "the last session's order was kept";
         ASSERT_EQ(ordersSince(from).size(), 1);
         EXPECT_EQ(ordersSince(from).first().status, 201);
+    }
+    EXPECT_EQ(fakes().program.ends(), 0);
+}
+
+// A SELL whose window is closed by the end of the session while it reads the
+// coin's balance (the exchange holds that read until the login window
+// shows): the service puts the account into maintenance, or the investor's
+// other client changes his password, and the heartbeat logs him out. The
+// window sends no order and says nothing over the login window; in the next
+// session the same SELL goes out.
+class OrderWindowsAcrossALogOut : public LookUpsAcrossALogOut {};
+
+TEST_F(OrderWindowsAcrossALogOut, ASellWindowClosedWhileItReadsTheBalanceSendsNothing) {
+    const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
+    const QString demoKey = investor::loginKey(QStringLiteral("demo"));
+    const QString newPassword = QStringLiteral("Fresh-2026!");
+    const struct Case {
+        const char* name;
+        std::function<void()> endSession;  // what the service or the other client does
+        QStringList says;                  // what the log-out says
+        QString password;                  // the demo's password afterwards
+    } cases[] = {
+        {"the account put into maintenance",
+         [&] { run(QStringLiteral("update %1 set c136=? where c1=?").arg(investors), {Encipher(QStringLiteral("maintanence")), demoKey}); },
+         {}, devdb::Demo().password},
+        {"the password changed from his other client",
+         [&] {
+             const auto other = clientOf(QStringLiteral("demo"));
+             RInvestor record = *other->state.Investor.snapshot();
+             const account_settings::NewPasswords typed{newPassword, newPassword, devdb::Demo().secondaryPassword,
+                                                        devdb::Demo().secondaryPassword, QStringLiteral("First pet"),
+                                                        QStringLiteral("Rex")};
+             EXPECT_EQ(account_settings::UpdatePasswords(other->database, other->state.DB.Investors, record, typed),
+                       account_settings::WriteStatus::Stored);
+         },
+         {accountcontrol::passwordChangedText()}, newPassword},
+    };
+    QuickHeartbeat quick;  // the account control follows the service at once
+    orderWindowsCloseThemselves();
+    const QString c136 = testing_support::storedRow(fixture.open(), investors, QStringLiteral("c136"), QStringLiteral("c1=?"), {demoKey})
+                             .value(0)
+                             .value;
+    QString password = devdb::Demo().password;
+    auto* sellWindow = platform::forms().get<TForm78>();
+    // A market SELL of 100 ADA on free trading's ticket; `during` runs while
+    // the SELL window's balance read is held (not at all: no read held).
+    const auto sell = [&](const std::function<void()>& during) {
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading());
+        ASSERT_TRUE(pickMarket(ft->ControlList1, QStringLiteral("ADA")));
+        settle();
+        OrderTicket* t = ft->Ticket;
+        ASSERT_TRUE(clickTab(t->Pages, 1));
+        ASSERT_TRUE(click(t->market.caption));
+        ASSERT_TRUE(clickTab(t->Pages, 0));
+        ASSERT_TRUE(click(t->sell.caption));
+        ASSERT_TRUE(retype(t->NumberBox2, QStringLiteral("100")));
+        fakes().clock.advance(6);  // past the trade time lock
+        ASSERT_TRUE(t->trade.isEnabled()) << said();
+        bool held = false;
+        testing_support::HeldRead read(ex, ex.path(QStringLiteral("balances")), [&] {
+            if (held || !during || !sellWindow->isVisible()) return;  // a read of the desk's own
+            held = true;
+            during();
+        });
+        if (during) read.arm();
+        EXPECT_TRUE(click(t->trade.caption)) << said();
+        read.stop();
+        ex.exchange().releaseHeld();
+        EXPECT_EQ(held, bool(during)) << "the SELL window's balance read was not held";
+    };
+    signIn(QStringLiteral("demo"), password);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype said0 = fakes().dialogs.texts().size();
+        const qsizetype from = ex.requests().size();
+        ASSERT_NO_FATAL_FAILURE(sell([&] {
+            c.endSession();
+            EXPECT_TRUE(waitUntil([&] { return main->isVisible() && !hub->isVisible(); }, 20000))
+                << "no log-out while the balance was read / " << said();
+        }));
+        EXPECT_TRUE(waitUntil([&] { return showing() == QStringList{main->objectName()}; }, 10000))
+            << "showing: " << showing().join(QLatin1Char(' ')).toStdString();
+        settle();
+        EXPECT_TRUE(ordersSince(from).isEmpty()) << "the closed SELL window sent its order";
+        EXPECT_EQ(fakes().dialogs.texts().mid(said0), c.says);
+
+        // The next session: the same SELL goes out.
+        run(QStringLiteral("update %1 set c136=? where c1=?").arg(investors), {c136, demoKey});
+        password = c.password;
+        signIn(QStringLiteral("demo"), password);
+        ASSERT_FALSE(HasFatalFailure());
+        const qsizetype next = ex.requests().size();
+        ASSERT_NO_FATAL_FAILURE(sell({}));
+        EXPECT_TRUE(waitUntil([&] { return ordersSince(next).size() == 1; }, 20000)) << said();
+        const auto sent = ordersSince(next);
+        ASSERT_EQ(sent.size(), 1) << said();
+        EXPECT_TRUE(sent.first().body.contains("SELL")) << sent.first().body.toStdString();
     }
     EXPECT_EQ(fakes().program.ends(), 0);
 }

@@ -278,6 +278,21 @@ TEST(OverviewPie, LegendNamesEveryValueAndSmallSlicesCarryNoLabel) {
     EXPECT_EQ(overview::MoneyText(D("47860.054")), "47860.05");
 }
 
+TEST(OverviewPie, NoShareWhileAnAccountIsNotValuedAndTheNoteNamesEachSuchAccount) {
+    overview::OverviewValues v;
+    for (int i = 0; i < overview::kAccounts; ++i) v.accounts[size_t(i)] = {i + 1, ValueStatus::Valued, D("100")};
+    EXPECT_EQ(overview::PiePoints(v).size(), overview::kAccounts);
+    EXPECT_EQ(overview::SharesNote(v), QString());
+    v.accounts[overview::SwapBalance - 1].status = ValueStatus::Unavailable;
+    EXPECT_TRUE(overview::PiePoints(v).isEmpty());
+    EXPECT_EQ(overview::SharesNote(v), "No shares while the value of Swap balance could not be read.");
+    v.accounts[overview::FreeTrading - 1].status = ValueStatus::Unavailable;
+    v.accounts[overview::ConsumerAccount - 1].status = ValueStatus::Unavailable;
+    EXPECT_TRUE(overview::PiePoints(v).isEmpty());
+    EXPECT_EQ(overview::SharesNote(v),
+              "No shares while the values of Free trading, Swap balance and Consumer account could not be read.");
+}
+
 TEST_F(DemoOverview, AnAccountThatCannotBeReadIsUnavailableNotZero) {
     ex().removeAccount(keys[1]);  // the free-trading pair is refused
     overview::OverviewValues v = overview::LoadValues(input());

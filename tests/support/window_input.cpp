@@ -183,7 +183,10 @@ bool clickIndex(QAbstractItemView* view, const QModelIndex& index, const std::so
         return false;
     }
     view->scrollTo(index);
-    return click(view->viewport(), view->visualRect(index).center(), {}, where);
+    // On the part of the row that shows (a list wider than the popup of a
+    // narrow box shows only its start).
+    const QRect shown = view->visualRect(index) & view->viewport()->rect();
+    return click(view->viewport(), shown.isEmpty() ? view->visualRect(index).center() : shown.center(), {}, where);
 }
 
 bool clickRow(QListWidget* list, int row, const std::source_location& where) {
