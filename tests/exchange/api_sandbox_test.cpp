@@ -842,6 +842,51 @@ TEST_F(ExchangeApi, AnAnswerNamingAnOrderThatStoodBeforeTheSendIsNotThisOrders) 
     EXPECT_EQ(api.GetOrder(kKey, kSecret, own.ID).ID, own.ID);
 }
 
+// An exchange whose answers carry no Date header, the client's wall clock
+// 620 s behind it: nothing places a send on the exchange's clock. The
+// order's own answer (this order, placed) cannot be told from one that stood
+// before the send: unknown, OtherOrder. A read by id given the send names
+// nothing. The look-up takes nothing (ClockUnknown), neither the order sent
+// nor another client's identical one 20 s before it. Once an answer gives
+// its time again, the same look-up finds the order sent.
+TEST_F(ExchangeApi, WithoutADateNothingPlacesTheSendOnTheExchangesClock) {
+    using Result = exchange::FoundOrder::Result;
+    auto& clock = testing_support::fakes().clock;
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(11, 40, 5), Qt::UTC));
+    exchangeAhead(620);
+    ex().exchange().setDatesDropped(true);
+    const QString market = QStringLiteral("ETH-BTC"), quantity = QStringLiteral("0.062");
+    sandbox::OrderSeed other;
+    other.market = market;
+    other.type = QStringLiteral("MARKET");
+    other.quantity = other.fill = *Decimal::parse(quantity);
+    other.createdAt = other.closedAt = ex().exchange().now().addSecs(-20);
+    const QString others = ex().exchange().addOrder(kKey, other);
+    TQuillmontApi api;
+    EXPECT_FALSE(api.clockBounds().upperMs.has_value());
+    const exchange::SentOrder sent{market, QStringLiteral("BUY"), quantity, clock.read()};
+    EXPECT_TRUE(api.Buy(kKey, kSecret, market, QStringLiteral("MARKET"), quantity, QStringLiteral("IMMEDIATE_OR_CANCEL"),
+                        QString()));
+    const QString placed = ex().exchange().closedOrders(kKey).first().toObject().value(QStringLiteral("id")).toString();
+    ASSERT_NE(placed, others);
+    EXPECT_EQ(api.lastOrderOutcome(), exchange::OrderOutcome::Unknown);
+    EXPECT_EQ(api.lastStatus(), CallStatus::OtherOrder);
+    EXPECT_TRUE(api.lastOrder().isEmpty());
+    EXPECT_FALSE(api.clockBounds().upperMs.has_value());
+    clock.advance(2);
+    EXPECT_TRUE(api.GetOrder(kKey, kSecret, placed, sent.sentAt).isEmpty());
+    EXPECT_EQ(api.lastStatus(), CallStatus::OtherOrder);
+    EXPECT_EQ(api.FindSentOrder(kKey, kSecret, sent).result, Result::ClockUnknown);
+    EXPECT_EQ(api.FindSentOrder(kKey, kSecret, {market, QStringLiteral("BUY"), quantity, sent.sentAt,
+                                                sent.sentAt.later(300)}).result,
+              Result::ClockUnknown);
+    // The Dates come back: the send is placed, the order sent found.
+    ex().exchange().setDatesDropped(false);
+    const exchange::FoundOrder found = api.FindSentOrder(kKey, kSecret, sent);
+    EXPECT_EQ(found.result, Result::Found);
+    EXPECT_EQ(found.order.ID, placed);
+}
+
 TEST_F(ExchangeApi, GenerateAddressReportsInABox) {
     auto& dialogs = testing_support::fakes().dialogs;
     TQuillmontApi api;
