@@ -922,7 +922,7 @@ const QLatin1StringView kSymbol("symbol");
 void fillCurrencyCommon(const Element& e, TCurrency& c) {
     c.Symbol = e.textTest(kSymbol);
     c.Name = e.textTest(QLatin1StringView("name"));
-    c.CoinType = e.textTest(QLatin1StringView("coinType"));
+    c.CoinType = exchange::IdentityOf(e.textTest(QLatin1StringView("coinType")));
     c.Status = e.textTest(QLatin1StringView("status"));
     c.MinConfirmations = e.textTest(QLatin1StringView("minConfirmations"));
     c.Notice = e.textTest(QLatin1StringView("notice"));
@@ -986,7 +986,7 @@ TCurrency TQuillmontApi::GetCurrency_fast(const QString& Symbol) {
         if (e.required(kSymbol) != Symbol) return true;
         result.Symbol = e.textTest(kSymbol);
         result.Name = e.textTest(QLatin1StringView("name"));
-        result.CoinType = e.textTest(QLatin1StringView("coinType"));
+        result.CoinType = exchange::IdentityOf(e.textTest(QLatin1StringView("coinType")));
         result.Status = e.textTest(QLatin1StringView("status"));
         result.Notice = e.textTest(QLatin1StringView("notice"));
         result.LogoUrl = e.textTest(QLatin1StringView("logoUrl"));

@@ -1,6 +1,7 @@
 // The client against the sandbox exchange on loopback: what goes on the wire,
 // what the sandbox accepts, and what the client makes of traps.
 #include "core/cipher.h"
+#include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
@@ -1125,6 +1126,36 @@ TEST_F(ExchangeApi, FiguresAnAnswerLacksAreNotRead) {
     ex().clearTraps();
     api.GetBalances(kKey, kSecret);
     EXPECT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
+}
+
+// A coin's type the currencies answer lacks (missing, null, empty or
+// blanks) is not read, never "": whether the coin needs a tag is not known,
+// the withdrawable list leaves the coin out, and the lenient rules refuse it
+// as the strict ones do. A type given is kept as sent.
+TEST_F(ExchangeApi, ACoinTypeTheAnswerLacksIsNotRead) {
+    TQuillmontApi api;
+    answerWith("currencies", R"([{"symbol":"BTC","status":"ONLINE","coinType":"BITCOIN","txFee":"0.0001"},)"
+                             R"({"symbol":"XRP","status":"ONLINE","txFee":"0.25"},)"
+                             R"({"symbol":"LTC","status":"ONLINE","coinType":null,"txFee":"0.001"},)"
+                             R"({"symbol":"DOGE","status":"ONLINE","coinType":"","txFee":"2"},)"
+                             R"({"symbol":"ADA","status":"ONLINE","coinType":"  ","txFee":"1"}])");
+    const TCurrencies currencies = api.GetCurrencies();
+    ASSERT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
+    ASSERT_EQ(currencies.Count(), 5);
+    EXPECT_EQ(currencies.GetCurrency("BTC").CoinType, QStringLiteral("BITCOIN"));
+    EXPECT_EQ(api.WithdrawalControlLite(currencies.GetCurrency("BTC")), QStringLiteral("true"));
+    for (const char* coin : {"XRP", "LTC", "DOGE", "ADA"}) {
+        SCOPED_TRACE(coin);
+        const TCurrency c = currencies.GetCurrency(QString::fromLatin1(coin));
+        EXPECT_EQ(c.CoinType, std::nullopt);
+        EXPECT_EQ(TagNeeded(c.CoinType, api.markers().coinTypes()), std::nullopt);
+        EXPECT_EQ(api.WithdrawalControlLite(c), exchange::kCoinTypeNotRead);
+        EXPECT_EQ(api.GetCurrency_fast(QString::fromLatin1(coin)).CoinType, std::nullopt);
+    }
+    const TCurrencies withdrawable = api.GetCurrenciesOnlyWithdrawable();
+    ASSERT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
+    ASSERT_EQ(withdrawable.Count(), 1);
+    EXPECT_EQ(withdrawable.GetCurrency("BTC").Symbol, QStringLiteral("BTC"));
 }
 
 TEST_F(ExchangeApi, PagedOperationsSendTheCallersPagingValues) {
