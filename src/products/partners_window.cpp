@@ -560,9 +560,8 @@ void TForm93::ApplyDetails(quint64 generation, const QString& code, const TAddre
     AddressPanel->setVisible(read && !addresses.isEmpty());
     // Each entry keeps its own address and tag beside the symbol: a currency may have several addresses.
     // An entry of a coin whose type was not read, or without the tag its coin
-    // needs, is an identity not read: not offered.
+    // needs, is an identity not read: never among those offered.
     for (const TAddress& a : offered) {
-        if (!IdentityNotRead(a).isEmpty()) continue;
         ComboBox1->addItem(a.currencySymbol);
         ComboBox1->setItemData(ComboBox1->count() - 1, a.cryptoAddress, kAddressRole);
         ComboBox1->setItemData(ComboBox1->count() - 1, a.cryptoAddressTag, kTagRole);
