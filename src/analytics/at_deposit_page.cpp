@@ -176,13 +176,14 @@ void TFrame38::FillCrypto() {
     // A list the exchange did not give is no account without an address:
     // nothing is generated over it, and the empty field says why.
     const bool read = api.lastStatus() == exchange::CallStatus::Ok;
-    // An address given without the tag its coin needs is an identity not
-    // read: nothing shown, copied or generated over it.
-    const bool tagLacked = read && LacksNeededTag(address);
-    if (tagLacked) address = TAddress{};
-    if (read && !tagLacked && address.cryptoAddress.isEmpty() && !coin.isEmpty())
+    // An address of a coin whose type was not read, or given without the tag
+    // its coin needs, is an identity not read: nothing shown, copied or
+    // generated over it.
+    const bool identityLacked = read && !coin.isEmpty() && !IdentityNotRead(address, coin).isEmpty();
+    if (identityLacked) address = TAddress{};
+    if (read && !identityLacked && address.cryptoAddress.isEmpty() && !coin.isEmpty())
         address = api.GenerateAddress(key, secret, coin, true);
-    Edit3->setPlaceholderText(read && !tagLacked ? QString() : atopt::kAddressNotRead);
+    Edit3->setPlaceholderText(read && !identityLacked ? QString() : atopt::kAddressNotRead);
     Edit3->setText(address.cryptoAddress);
     Edit4->setText(address.cryptoAddressTag);
     for (platform::IconLabel* t : ticks) t->hide();

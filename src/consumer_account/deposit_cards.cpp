@@ -400,6 +400,12 @@ void CryptoDepositCard::Label244Click() {
     if (coin.isEmpty()) return;
     platform::logActivity(QStringLiteral("Consumer account - Crypto deposit - Generate new address command"));
     if (depositRefusedNow(*w_, false)) return;
+    // No address is made for a coin whose type was not read (whether its
+    // deposits need a tag is not known).
+    if (!CoinNeedsTag(coin)) {
+        platform::ShowError(exchange::kCoinTypeNotRead);
+        return;
+    }
     Memo2->clear();
     depositadr.clear();
     Image83->hide();

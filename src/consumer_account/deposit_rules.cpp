@@ -24,15 +24,17 @@ QString noticeWithOurName(const QString& notice, const QString& exchangeName) {
     return out;
 }
 
-AddressView addressView(const std::optional<AddressAnswer>& answer, bool tagNeeded) {
+AddressView addressView(const std::optional<AddressAnswer>& answer, const std::optional<bool>& tagNeeded) {
     AddressView v;
     if (!answer) return v;
     if (!answer->ok) {
         v.notice = kAddressNotRead;  // no account without an address: its read failed
         return v;
     }
-    if (LacksNeededTag(answer->address, tagNeeded)) {
-        v.notice = kTagNotRead;  // a deposit without the tag is lost: no address at all
+    // A coin whose type was not read, or an address without the tag its coin
+    // needs: a deposit could be lost, no address at all.
+    if (const QString notRead = IdentityNotRead(answer->address, tagNeeded); !notRead.isEmpty()) {
+        v.notice = notRead;
         return v;
     }
     v.address = answer->address.cryptoAddress;

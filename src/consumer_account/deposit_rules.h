@@ -63,8 +63,9 @@ struct AddressView {
 };
 // `tagNeeded`: the coin's deposits need a tag (TagNeeded of its coin type);
 // an address answered without it shows nothing, copies nothing and asks
-// nothing (`notice`, kTagNotRead).
-AddressView addressView(const std::optional<AddressAnswer>& answer, bool tagNeeded = false);
+// nothing (`notice`, kTagNotRead); so does any answer while whether the coin
+// needs one is not known (its type not read: `notice`, kCoinTypeNotRead).
+AddressView addressView(const std::optional<AddressAnswer>& answer, const std::optional<bool>& tagNeeded = false);
 // Whether an answer read for `asked` is shown on the card while `chosen` is
 // the coin chosen (an answer for a coin no longer chosen is dropped).
 bool addressAnswerShown(const QString& asked, const QString& chosen);

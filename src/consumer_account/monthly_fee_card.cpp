@@ -84,12 +84,14 @@ void TMonthlyFeeThread::Execute() {
         onCard([](MonthlyFeeCard& c) { c.showWarning(true); });
         TAddress address = api.GetAddresses(pair.key, pair.secret).GetAddress(cur);
         // An address list the exchange did not give is no account without an
-        // address, and an address without the tag its coin needs is no
-        // identity: nothing is generated, and the card says it could not be read.
+        // address, and an address of a coin whose type was not read, or
+        // without the tag its coin needs, is no identity: nothing is
+        // generated, and the card says it could not be read.
         const auto sc = state.sc.snapshot();
-        const bool tagNeeded = TagNeeded(exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(cur.toUpper()).CoinType,
-                                         {sc->Memo, sc->PingPong, sc->Pooled});
-        if (api.lastStatus() != exchange::CallStatus::Ok || LacksNeededTag(address, tagNeeded)) {
+        const std::optional<bool> tagNeeded =
+            TagNeeded(exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(cur).CoinType,
+                      {sc->Memo, sc->PingPong, sc->Pooled});
+        if (api.lastStatus() != exchange::CallStatus::Ok || !IdentityNotRead(address, tagNeeded).isEmpty()) {
             onCard([](MonthlyFeeCard& c) {
                 c.Image66->hide();
                 c.Image68->hide();

@@ -143,36 +143,39 @@ std::optional<Decimal> CALCULATE_AmmountFromFiat(const TTickers& tickers, const 
 
 // ---- Deposit address ------------------------------------------------------------------
 
-bool TagNeeded(const QString& coinType, const exchange::CoinTypeMarkers& markers) {
-    return !markers.Memo.isEmpty() && coinType.toUpper().contains(markers.Memo.toUpper());
+std::optional<bool> TagNeeded(const exchange::Identity& coinType, const exchange::CoinTypeMarkers& markers) {
+    if (!coinType) return std::nullopt;
+    return !markers.Memo.isEmpty() && coinType->toUpper().contains(markers.Memo.toUpper());
 }
 
-bool LacksNeededTag(const TAddress& address, bool tagNeeded) {
-    return tagNeeded && !address.cryptoAddress.trimmed().isEmpty() && address.cryptoAddressTag.trimmed().isEmpty();
-}
-
-bool CoinNeedsTag(const QString& symbol) {
+std::optional<bool> CoinNeedsTag(const QString& symbol) {
     const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
     const auto sc = ProgramState::current().sc.snapshot();
     return TagNeeded(currencies->GetCurrency(symbol.toUpper()).CoinType, {sc->Memo, sc->PingPong, sc->Pooled});
 }
 
-bool LacksNeededTag(const TAddress& address) {
-    if (address.cryptoAddress.trimmed().isEmpty() || !address.cryptoAddressTag.trimmed().isEmpty()) return false;
-    return LacksNeededTag(address, CoinNeedsTag(address.currencySymbol));
+QString IdentityNotRead(const TAddress& address, const std::optional<bool>& tagNeeded) {
+    if (!tagNeeded) return exchange::kCoinTypeNotRead;
+    if (*tagNeeded && !address.cryptoAddress.trimmed().isEmpty() && address.cryptoAddressTag.trimmed().isEmpty())
+        return kTagNotRead;
+    return {};
+}
+
+QString IdentityNotRead(const TAddress& address, const QString& coin) {
+    return IdentityNotRead(address, CoinNeedsTag(coin.isEmpty() ? address.currencySymbol : coin));
 }
 
 TAddresses WholeIdentities(const TAddresses& addresses) {
     TAddresses out;
     for (const TAddress& a : addresses)
-        if (!LacksNeededTag(a)) out.Add(a);
+        if (IdentityNotRead(a).isEmpty()) out.Add(a);
     return out;
 }
 
 RAddress PickAddress(const TAddresses& addresses, const QString& Currency) {
     const int i = addresses.FindFromBothEnds(
         [&](const TAddress& a) { return a.currencySymbol.compare(Currency, Qt::CaseInsensitive) == 0; });
-    if (i < 0 || LacksNeededTag(addresses[i])) return {};
+    if (i < 0 || !IdentityNotRead(addresses[i]).isEmpty()) return {};
     return {addresses[i].cryptoAddress, addresses[i].cryptoAddressTag};
 }
 

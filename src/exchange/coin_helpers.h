@@ -99,28 +99,35 @@ struct RAddress {
 };
 
 // Whether the deposits of a coin of `coinType` need a tag (a memo) beside
-// the address: its coin type holds the memo marker (an empty marker never matches).
-bool TagNeeded(const QString& coinType, const exchange::CoinTypeMarkers& markers);
-// Whether an address entry is no whole deposit identity: it has an address
-// but not the tag its coin needs (`tagNeeded`). Such an entry is an identity
-// the answer lacked: no address of it is shown or copied, and nothing is
-// generated or stored from it.
-bool LacksNeededTag(const TAddress& address, bool tagNeeded);
+// the address: its coin type holds the memo marker (an empty marker never
+// matches). Nothing when the coin type was not read: that is not known.
+std::optional<bool> TagNeeded(const exchange::Identity& coinType, const exchange::CoinTypeMarkers& markers);
 // TagNeeded of the coin `symbol` by its cached currency and the program's
-// memo marker (a coin the cache does not list needs no tag known to the client).
-bool CoinNeedsTag(const QString& symbol);
-// LacksNeededTag by CoinNeedsTag of the entry's coin.
-bool LacksNeededTag(const TAddress& address);
+// memo marker. A coin the cache does not list, or lists without its type,
+// gives nothing: whether it needs a tag is not known.
+std::optional<bool> CoinNeedsTag(const QString& symbol);
 // What a deposit window says where it shows no address because the exchange
 // gave it without the tag its coin needs (a deposit without the tag is lost).
 inline const QString kTagNotRead =
     QStringLiteral("The deposit address tag could not be read from the exchange. Try again later.");
-// The entries of `addresses` that are whole identities (LacksNeededTag false), in order.
+// Why an address entry of a coin whose deposits need a tag as `tagNeeded`
+// says is no whole deposit identity: the coin's type was not read
+// (`tagNeeded` nothing: exchange::kCoinTypeNotRead, whether or not there is
+// an address), or it has an address but not the tag (kTagNotRead). Empty
+// when it is one (or the coin, known, has no address yet). Such an entry is
+// an identity the answer lacked: no address of it is shown or copied, and
+// nothing is generated or stored from it.
+QString IdentityNotRead(const TAddress& address, const std::optional<bool>& tagNeeded);
+// The same by CoinNeedsTag of `coin` (the entry's own coin when empty: an
+// entry looked up by a coin the list does not hold has none).
+QString IdentityNotRead(const TAddress& address, const QString& coin = {});
+// The entries of `addresses` that are whole identities (IdentityNotRead empty), in order.
 TAddresses WholeIdentities(const TAddresses& addresses);
 
 // The entry of `addresses` whose currencySymbol equals `Currency` ignoring
 // case, looking at positions 0, n-1, 1, n-2, ... and taking the first found;
-// both fields empty when none matches or it lacks the tag its coin needs.
+// both fields empty when none matches or it is no whole identity
+// (IdentityNotRead: its coin's type not read, or the tag its coin needs lacked).
 RAddress PickAddress(const TAddresses& addresses, const QString& Currency);
 // The deposit address of `Currency` of the account with the unwrapped key
 // pair `ap`/`sc` (one signed request on an exchange-client object of its own).

@@ -129,9 +129,8 @@ ClockBounds ExchangeClock::bounds(const platform::Instant& now, const Rules& rul
     return out;
 }
 
-QDateTime EarliestCreation(const platform::Instant& sentAt, const ClockBounds& bounds, int toleranceS, int marginS) {
-    if (!sentAt.isValid() || !bounds.place(sentAt)) return {};
-    if (!bounds.upperMs) return sentAt.wall.toUTC().addSecs(-qint64(std::max(0, marginS)));
+QDateTime EarliestCreation(const platform::Instant& sentAt, const ClockBounds& bounds, int toleranceS) {
+    if (!sentAt.isValid() || !bounds.upperMs || !bounds.place(sentAt)) return {};
     return QDateTime::fromMSecsSinceEpoch(sentAt.monoMs + *bounds.upperMs - 1000 * qint64(std::max(0, toleranceS)),
                                           QTimeZone::utc());
 }
@@ -142,8 +141,8 @@ QDateTime LatestCreation(const platform::Instant& endedAt, const ClockBounds& bo
 }
 
 QDateTime ExchangeNow(const ClockBounds& bounds) {
+    if (!bounds.upperMs) return {};
     const platform::Instant now = bounds.at.isValid() ? bounds.at : platform::ReadClocks();
-    if (!bounds.upperMs) return now.wall.toUTC();
     return QDateTime::fromMSecsSinceEpoch(now.monoMs + *bounds.upperMs, QTimeZone::utc());
 }
 

@@ -18,7 +18,11 @@
 // reference: a Date header they contradict (an intermediary that rewrites
 // it, a stale cache) is dropped, and one that lies outside what the recent
 // answers give is not taken. While recent readings disagree like that, the
-// clock says so, and a look-up takes nothing.
+// clock says so, and a look-up takes nothing. Only an upper bound places a
+// send on the exchange's clock (an order created before it is then never
+// taken for it); the client's wall clock bounds nothing: with no Date
+// header and no order this client placed among the recent readings, no
+// send is placed, and a look-up takes nothing either.
 //
 // A reading's age is measured on the monotonic clock, so that no step of
 // the wall clock ages or rejuvenates it. A step of the wall clock against
@@ -120,11 +124,12 @@ private:
 // The earliest time, on the exchange's clock, at which the exchange can have
 // created an order this client sent at `sentAt` (its clocks just before the
 // order left): the send moved by the upper bound of the difference, so
-// never earlier than it can have been, less `toleranceS` seconds; while the
-// clock has no upper bound, the send's wall time less `marginS` seconds.
-// Negative seconds count as 0. Invalid when the bounds cannot place the send
-// (a step of the wall clock lies between): no time can be told. UTC.
-QDateTime EarliestCreation(const platform::Instant& sentAt, const ClockBounds& bounds, int toleranceS, int marginS);
+// never earlier than it can have been, less `toleranceS` seconds (negative
+// counts as 0). Invalid when nothing places the send on the exchange's
+// clock: no upper bound (no Date header, no order this client placed among
+// the recent readings; the client's wall clock is no bound on the
+// exchange's), or a step of the wall clock lies between. UTC.
+QDateTime EarliestCreation(const platform::Instant& sentAt, const ClockBounds& bounds, int toleranceS);
 // The latest time, on the exchange's clock, at which the exchange can have
 // created an order whose call ended at `endedAt` (the client's clocks when
 // its answer arrived or the client stopped waiting) before that call ended:
@@ -133,7 +138,7 @@ QDateTime EarliestCreation(const platform::Instant& sentAt, const ClockBounds& b
 // UTC.
 QDateTime LatestCreation(const platform::Instant& endedAt, const ClockBounds& bounds);
 // The exchange's clock now, as `bounds` place their own moment: moved by the
-// upper bound; without one, the wall clock. UTC.
+// upper bound. Invalid without one (the wall clock is no bound). UTC.
 QDateTime ExchangeNow(const ClockBounds& bounds);
 
 } // namespace exchange

@@ -68,14 +68,14 @@ TClosedWithdrawal TClosedWithdrawals::GetClosedWithdrawal(const QString& ID) con
 
 namespace exchange {
 
-QString WithdrawalRules(const QString& Status, const QString& CoinType, const QString& Notice,
+QString WithdrawalRules(const QString& Status, const Identity& CoinType, const QString& Notice,
                         const CoinTypeMarkers& markers, WithdrawalRuleMode mode, PooledWording wording) {
     const bool strict = mode == WithdrawalRuleMode::Strict;
     const QString status = Status.toUpper();
-    const QString coinType = CoinType.toUpper();
+    const QString coinType = CoinType.value_or(QString()).toUpper();
     const QString notice = Notice.toUpper();
     const bool checkStatus = strict || !Status.isEmpty();
-    const bool checkCoinType = strict || !CoinType.isEmpty();
+    const bool checkCoinType = CoinType.has_value();
     const bool checkNotice = strict || !Notice.isEmpty();
     // An empty marker never matches.
     auto holds = [](const QString& field, const QString& marker) {
@@ -90,6 +90,12 @@ QString WithdrawalRules(const QString& Status, const QString& CoinType, const QS
             failed = true;
         }
     };
+    // A coin type not read decides nothing: the coin fails first, in both
+    // modes (a later failing rule gives its own text).
+    if (!CoinType) {
+        text = kCoinTypeNotRead;
+        failed = true;
+    }
     rule(checkStatus, status != QLatin1StringView("ONLINE"), "Currency is not online");
     rule(checkCoinType, coinType.contains(QLatin1StringView("ETH_CONTRACT")),
          "Quillmont does not support ETH_CONTRACT withdrawals");
@@ -106,6 +112,11 @@ QString WithdrawalRules(const QString& Status, const QString& CoinType, const QS
 QString WithdrawalRules(const TCurrency& currency, const CoinTypeMarkers& markers, WithdrawalRuleMode mode,
                         PooledWording wording) {
     return WithdrawalRules(currency.Status, currency.CoinType, currency.Notice, markers, mode, wording);
+}
+
+Identity IdentityOf(const QString& text) {
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    return text;
 }
 
 Figure FigureOf(const QString& text) {

@@ -28,6 +28,19 @@ Figure FigureOf(const QString& text);
 // A figure as the exchange's own text would show it ("." decimal, no
 // exponent); empty when it was not read.
 QString FigureText(const Figure& figure);
+// An identity of an exchange answer that rules are decided by (a coin's
+// type: whether its deposits need a tag, whether it may be withdrawn): its
+// text, or nullopt when the answer did not give it. The parser decides it
+// once (IdentityOf): a member that is missing, null or empty (blanks only)
+// is an identity not read, never "". Every reader faces the nullopt: the
+// coin is not read (not offered, no address of it shown, copied or
+// generated, nothing stored for it).
+using Identity = std::optional<QString>;
+Identity IdentityOf(const QString& text);
+// What a coin whose type was not read is refused with (its withdrawal
+// rules) and what a window shows instead of its address.
+inline const QString kCoinTypeNotRead =
+    QStringLiteral("The coin type could not be read from the exchange. Try again later.");
 } // namespace exchange
 
 struct TCandle {
@@ -69,7 +82,9 @@ struct TBalance {
 };
 
 struct TCurrency {
-    QString Symbol, Name, CoinType, MinConfirmations, Notice;
+    QString Symbol, Name;
+    exchange::Identity CoinType;  // the coin's type (decides its tag and withdrawal rules)
+    QString MinConfirmations, Notice;
     exchange::Figure TxFee;  // the blockchain fee of a withdrawal
     QString Status, LogoUrl;
     int Index = 0;
@@ -291,8 +306,11 @@ enum class WithdrawalRuleMode {
 // Rule 7's wording: the exchange client's own text or the main window's.
 enum class PooledWording { Client, MainWindow };
 
-// "true" or the message of the last failing rule.
-QString WithdrawalRules(const QString& Status, const QString& CoinType, const QString& Notice,
+// "true" or the message of the last failing rule. A coin type not read
+// fails in both modes, before the others (kCoinTypeNotRead unless a later
+// rule fails too): the rules on the type cannot be decided, and a coin is
+// never withdrawn by rules nobody read.
+QString WithdrawalRules(const QString& Status, const Identity& CoinType, const QString& Notice,
                         const CoinTypeMarkers& markers, WithdrawalRuleMode mode,
                         PooledWording wording = PooledWording::Client);
 QString WithdrawalRules(const TCurrency& currency, const CoinTypeMarkers& markers, WithdrawalRuleMode mode,

@@ -612,7 +612,6 @@ exchange::ExchangeClock& TQuillmontApi::exchangeClock() const { return caches().
 
 namespace {
 int toleranceS() { return platform::Config::current().integer(QStringLiteral("exchange/order_time_tolerance_s"), 3); }
-int marginS() { return platform::Config::current().integer(QStringLiteral("exchange/order_lookup_margin_s"), 120); }
 exchange::ExchangeClock::Rules clockRules() {
     exchange::ExchangeClock::Rules rules;
     rules.toleranceMs = 1000 * qint64(std::max(0, toleranceS()));
@@ -649,15 +648,22 @@ exchange::ClockBounds TQuillmontApi::clockBefore(const Answer& answer, bool& dat
 }
 
 QDateTime TQuillmontApi::earliestCreation(const platform::Instant& sentAt) const {
-    return exchange::EarliestCreation(sentAt, clockBounds(), toleranceS(), marginS());
+    return exchange::EarliestCreation(sentAt, clockBounds(), toleranceS());
 }
 
-bool TQuillmontApi::createdBeforeSend(const TPlacedOrder& order, const platform::Instant& sentAt,
-                                      const exchange::ClockBounds& clock) const {
-    if (!order.createdAt.isValid() || !sentAt.isValid()) return false;
-    const QDateTime earliest = exchange::EarliestCreation(sentAt, clock, toleranceS(), marginS());
+QString TQuillmontApi::createdBeforeSend(const TPlacedOrder& order, const platform::Instant& sentAt,
+                                         const exchange::ClockBounds& clock) const {
+    if (!order.createdAt.isValid() || !sentAt.isValid()) return {};
+    const QDateTime earliest = exchange::EarliestCreation(sentAt, clock, toleranceS());
     // A send the clock cannot place: the order may well have stood before it.
-    return !earliest.isValid() || order.createdAt < earliest;
+    if (!earliest.isValid())
+        return QStringLiteral("The exchange answered with the order %1, which may have stood before the order was "
+                              "sent: its answers do not place the send on the exchange's clock")
+            .arg(order.ID);
+    if (order.createdAt < earliest)
+        return QStringLiteral("The exchange answered with the order %1, which stood before the order was sent")
+            .arg(order.ID);
+    return {};
 }
 
 bool TQuillmontApi::placeOrder(const HttpRequest& request, const QString& ak) {
@@ -692,15 +698,18 @@ bool TQuillmontApi::placeOrder(const HttpRequest& request, const QString& ak) {
     const CallStatus before = status_;
     const QString error = error_;
     if (readObject(a, [&](const Element& e) { fillPlacedOrder(e, placed); }) && !placed.isEmpty()) {
-        if (knownOrders.knewBefore(ak, placed.ID, knownBefore) || createdBeforeSend(placed, sentAt, clock)) {
-            // The order it names stood before this one left: what became of
-            // this one is not known (it may stand).
+        const QString before =
+            knownOrders.knewBefore(ak, placed.ID, knownBefore)
+                ? QStringLiteral("The exchange answered with the order %1, which stood before the order was sent")
+                      .arg(placed.ID)
+                : createdBeforeSend(placed, sentAt, clock);
+        if (!before.isEmpty()) {
+            // The order it names stood before this one left, or may have:
+            // what became of this one is not known (it may stand).
             noteSeen(placed.createdAt, a);
             noteDateOnce();
             orderOutcome_ = OrderOutcome::Unknown;
-            fail(CallStatus::OtherOrder,
-                 QStringLiteral("The exchange answered with the order %1, which stood before this order was sent")
-                     .arg(placed.ID));
+            fail(CallStatus::OtherOrder, before);
             return true;
         }
         // This order, created between its request leaving and its answer
@@ -774,8 +783,14 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
         out.result = Result::ClockDisagrees;
         return out;
     }
-    const QDateTime since = exchange::EarliestCreation(sent.sentAt, clock, toleranceS(), marginS());
+    // Without an upper bound nothing places the send on the exchange's
+    // clock (the client's wall clock is no bound on it): nothing is taken.
+    const QDateTime since = exchange::EarliestCreation(sent.sentAt, clock, toleranceS());
     const QDateTime now = exchange::ExchangeNow(clock);
+    if (!since.isValid() || !now.isValid()) {
+        out.result = Result::ClockUnknown;
+        return out;
+    }
     const auto iso = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'); };
     QList<QPair<QByteArray, QByteArray>> closedHeaders = paging(QString(), QString(), QStringLiteral("200"));
     closedHeaders.append(exchange::Header{"startDate", ansi(iso(since))});
@@ -796,6 +811,10 @@ exchange::FoundOrder TQuillmontApi::FindSentOrder(const QString& ak, const QStri
     // answer came, or the client stopped waiting) cannot be told from
     // another client's identical order placed after the send: not taken.
     const QDateTime until = exchange::LatestCreation(sent.endedAt, after);
+    if (sent.endedAt.isValid() && !until.isValid()) {
+        out.result = Result::ClockUnknown;
+        return out;
+    }
     QList<TPlacedOrder> matches;
     for (const TPlacedOrder& o : candidates)
         if (o.createdAt >= since && (!until.isValid() || o.createdAt <= until)) matches << o;
@@ -820,9 +839,9 @@ TPlacedOrder TQuillmontApi::GetOrder(const QString& ak, const QString& sc, const
     if (a.ok && !readObject(a, [&](const Element& e) { fillPlacedOrder(e, read); })) read = TPlacedOrder();
     if (!read.isEmpty()) noteSeen(read.createdAt, a);
     if (!dateNoted) noteDate(a);
-    if (!read.isEmpty() && createdBeforeSend(read, sentAt, clock)) {
-        fail(CallStatus::OtherOrder,
-             QStringLiteral("The exchange answered with the order %1, which stood before the order was sent").arg(read.ID));
+    const QString before = read.isEmpty() ? QString() : createdBeforeSend(read, sentAt, clock);
+    if (!before.isEmpty()) {
+        fail(CallStatus::OtherOrder, before);
         return {};
     }
     known().add(ak, read.ID);
@@ -903,7 +922,7 @@ const QLatin1StringView kSymbol("symbol");
 void fillCurrencyCommon(const Element& e, TCurrency& c) {
     c.Symbol = e.textTest(kSymbol);
     c.Name = e.textTest(QLatin1StringView("name"));
-    c.CoinType = e.textTest(QLatin1StringView("coinType"));
+    c.CoinType = exchange::IdentityOf(e.textTest(QLatin1StringView("coinType")));
     c.Status = e.textTest(QLatin1StringView("status"));
     c.MinConfirmations = e.textTest(QLatin1StringView("minConfirmations"));
     c.Notice = e.textTest(QLatin1StringView("notice"));
@@ -967,7 +986,7 @@ TCurrency TQuillmontApi::GetCurrency_fast(const QString& Symbol) {
         if (e.required(kSymbol) != Symbol) return true;
         result.Symbol = e.textTest(kSymbol);
         result.Name = e.textTest(QLatin1StringView("name"));
-        result.CoinType = e.textTest(QLatin1StringView("coinType"));
+        result.CoinType = exchange::IdentityOf(e.textTest(QLatin1StringView("coinType")));
         result.Status = e.textTest(QLatin1StringView("status"));
         result.Notice = e.textTest(QLatin1StringView("notice"));
         result.LogoUrl = e.textTest(QLatin1StringView("logoUrl"));

@@ -65,6 +65,7 @@ enum class CallStatus {
     BadAnswer,        // the answer could not be read (missing required key, wrong shape, bad number)
     OtherOrder,       // the answer named an order that is not the one asked for: one the client knew
                       // before the order was sent, or created before the send on the exchange's clock
+                      // (or that may have been: nothing places the send on that clock)
 };
 
 // How placing an order (Buy, Sell) ended. Only NotSent and Refused say for
@@ -76,7 +77,8 @@ enum class OrderOutcome {
     Unknown,   // it left and may stand: no answer in time, the connection lost after sending,
                // a server error or any other status, or taken (201) with an answer that cannot be
                // read or that is not this order's (lastStatus OtherOrder: an order the client knew
-               // before the send, or one created before the send on the exchange's clock)
+               // before the send, or one created before the send on the exchange's clock, or
+               // one that may have been: nothing places the send on that clock)
 };
 // The answers that say for certain that the exchange did not place an order:
 // a 4xx status other than 408 (the exchange gave up reading the request) whose
@@ -92,6 +94,8 @@ struct FoundOrder {
         NotFound,    // none, or more than one (which one it is cannot be told)
         Unreadable,  // a list could not be read: nothing can be said
         ClockDisagrees,  // the recent answers disagree on the exchange's clock: the send cannot be placed on it
+        ClockUnknown,    // no recent answer bounds the exchange's clock from above (no Date header, no
+                         // order this client placed): the send, or the call's end, cannot be placed on it
     };
     Result result = Result::Unreadable;
     TPlacedOrder order;
@@ -194,22 +198,25 @@ public:
     // (KnownOrders). While the recent answers disagree on the exchange's
     // clock, or when a step of the client's wall clock lies between the
     // order's send or end and the look-up, it takes nothing
-    // (ClockDisagrees). The order found becomes known.
+    // (ClockDisagrees); so it does while no recent answer bounds the
+    // exchange's clock from above (ClockUnknown: the client's wall clock is
+    // no bound on the exchange's). The order found becomes known.
     exchange::FoundOrder FindSentOrder(const QString& ak, const QString& sc, const exchange::SentOrder& sent);
     // One order of the account by its id (the order-cancel prefix + id, GET);
     // empty when the exchange does not answer with it. With `sentAt` (the
     // client's clocks just before that order left), an order created before
     // the send on the exchange's clock, or one read across a step of the
     // wall clock since the send (when it was created cannot be told), is not
-    // it: empty, lastStatus OtherOrder. The order read becomes known.
+    // it, nor is one read while nothing places the send on the exchange's
+    // clock: empty, lastStatus OtherOrder. The order read becomes known.
     TPlacedOrder GetOrder(const QString& ak, const QString& sc, const QString& id, const platform::Instant& sentAt = {});
     // The earliest time, on the exchange's clock, at which the exchange can
     // have created an order sent at `sentAt` (the client's clocks just
     // before it left): the send moved by the upper bound of the difference
     // the recent answers give (never earlier than it can have been), less
-    // [exchange] order_time_tolerance_s; while no answer has given a time,
-    // the send's wall time less [exchange] order_lookup_margin_s. Invalid
-    // when a step of the wall clock lies between the send and now.
+    // [exchange] order_time_tolerance_s. Invalid when nothing places the
+    // send on the exchange's clock: no recent answer gave an upper bound, or
+    // a step of the wall clock lies between the send and now.
     QDateTime earliestCreation(const platform::Instant& sentAt) const;
     // What the client's exchange clock holds now.
     exchange::ClockBounds clockBounds() const;
@@ -276,11 +283,13 @@ private:
     exchange::ExchangeCaches& caches() const;
     exchange::KnownOrders& known() const;
     exchange::ExchangeClock& exchangeClock() const;
-    // Whether `order` was created before the send at `sentAt` on the
-    // exchange's clock as `clock` gives it, or may have been: `clock` cannot
-    // place the send (a step of the wall clock lies between).
-    bool createdBeforeSend(const TPlacedOrder& order, const platform::Instant& sentAt,
-                           const exchange::ClockBounds& clock) const;
+    // Why `order` is not taken for the order sent at `sentAt`: it was
+    // created before the send on the exchange's clock as `clock` gives it,
+    // or may have been, for `clock` cannot place the send (no upper bound,
+    // or a step of the wall clock lies between). Empty when it was created
+    // after the send, or without an order time or a send to judge by.
+    QString createdBeforeSend(const TPlacedOrder& order, const platform::Instant& sentAt,
+                              const exchange::ClockBounds& clock) const;
     void fail(exchange::CallStatus status, const QString& error);
     // Walks the elements of an array answer; `each` returns false to stop.
     // A reading error sets BadAnswer and gives false.

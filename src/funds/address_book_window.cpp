@@ -501,7 +501,7 @@ void TForm158::Load(int i) {
         cards->setCurrentWidget(ownCard);
         return;
     }
-    Addresses = WholeIdentities(read);  // an entry without the tag its coin needs is not listed
+    Addresses = WholeIdentities(read);  // an entry of a coin whose type or needed tag was not read is not listed
     // "Details" shows the current row once the list is filled: the first at
     // the account's opening; after a search, a clear or "Generate new" the
     // address chosen before while it is listed, none when it is not.
@@ -615,7 +615,8 @@ void TForm158::LoadAddress2() {
         }
     }
     TAddress a = list.GetAddress(Label236->text());
-    if (LacksNeededTag(a)) a = TAddress{};  // no address shown without the tag its coin needs
+    // No address shown of a coin whose type, or the tag it needs, was not read.
+    if (!IdentityNotRead(a, Label236->text()).isEmpty()) a = TAddress{};
     Memo3->setPlainText(a.cryptoAddress);
     Memo4->setPlainText(a.cryptoAddressTag);
     const bool tagged = !a.cryptoAddressTag.isEmpty();
@@ -625,6 +626,12 @@ void TForm158::LoadAddress2() {
 
 void TForm158::GenerateNew() {
     if (!connected() || Label236->text().isEmpty()) return;
+    // No address is made for a coin whose type was not read (whether its
+    // deposits need a tag is not known).
+    if (!CoinNeedsTag(Label236->text())) {
+        platform::ShowError(exchange::kCoinTypeNotRead);
+        return;
+    }
     {
         BusyScope scope(busy);
         const auto investor = ProgramState::current().Investor.snapshot();

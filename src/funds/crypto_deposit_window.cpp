@@ -315,13 +315,14 @@ void TForm81::LoadAddress() {
         read = api.lastStatus() == exchange::CallStatus::Ok;
     }
     TAddress a = addresses.GetAddress(Label1->text());
-    // An address given without the tag its coin needs is no identity to show
-    // or copy: a deposit made from it would be lost.
-    const bool tagLacked = read && LacksNeededTag(a);
-    if (tagLacked) a = TAddress{};
+    // An address of a coin whose type was not read, or given without the tag
+    // its coin needs, is no identity to show or copy: a deposit made from it
+    // could be lost.
+    const QString notRead = read ? IdentityNotRead(a, Label1->text()) : QString();
+    if (!notRead.isEmpty()) a = TAddress{};
     // An address the exchange did not give is no account without one: the
     // empty field says so, rather than inviting a new address.
-    Edit1->setPlaceholderText(!read ? funds::kAddressNotRead : tagLacked ? funds::kTagNotRead : QString());
+    Edit1->setPlaceholderText(!read ? funds::kAddressNotRead : notRead);
     Edit1->setText(a.cryptoAddress);
     CopyAddress->setVisible(!a.cryptoAddress.isEmpty());
     AddressTick->hide();
@@ -341,6 +342,12 @@ void TForm81::GenerateNew() {
     if (Label1->text().isEmpty()) return;
     platform::logActivity(QStringLiteral("Deposit advisor #F81 - Generate new address command"));
     if (refusedNow()) return;
+    // No address is made for a coin whose type was not read (whether its
+    // deposits need a tag is not known).
+    if (!CoinNeedsTag(Label1->text())) {
+        platform::ShowError(exchange::kCoinTypeNotRead);
+        return;
+    }
     Edit1->clear();
     AddressTick->hide();
     {

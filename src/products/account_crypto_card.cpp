@@ -238,13 +238,14 @@ void CryptoCard::LoadAddress() {
         a = api.GetAddresses(pair.key, pair.secret).GetAddress(coin.toUpper());
         read = api.lastStatus() == exchange::CallStatus::Ok;
     }
-    // An address given without the tag its coin needs is no identity to show
-    // or copy (a deposit without the tag is lost).
-    const bool tagLacked = read && LacksNeededTag(a);
-    if (tagLacked) a = TAddress{};
+    // An address of a coin whose type was not read, or given without the tag
+    // its coin needs, is no identity to show or copy (a deposit without the
+    // tag is lost).
+    const QString notRead = read && !coin.isEmpty() ? IdentityNotRead(a, coin) : QString();
+    if (!notRead.isEmpty()) a = TAddress{};
     // An address the exchange did not give is no account without one: the
     // empty field says so, rather than inviting a new address.
-    Memo2->setPlaceholderText(!read ? kAddressNotRead : tagLacked ? funds::kTagNotRead : QString());
+    Memo2->setPlaceholderText(!read ? kAddressNotRead : notRead);
     Memo2->setPlainText(a.cryptoAddress);
     copyAddress->setVisible(!a.cryptoAddress.isEmpty());
     copiedAddress->hide();
@@ -261,6 +262,12 @@ void CryptoCard::Label39Click() {
     if (coin.isEmpty() || ComboBox1->count() == 0) return;
     cardLog(kind, QStringLiteral("Crypto deposit - Generate new address command"));
     if (refusedNow()) return;
+    // No address is made for a coin whose type was not read (whether its
+    // deposits need a tag is not known).
+    if (!CoinNeedsTag(coin)) {
+        platform::ShowError(exchange::kCoinTypeNotRead);
+        return;
+    }
     Memo2->clear();
     copiedAddress->hide();
     // The busy window while the exchange makes and lists the address.

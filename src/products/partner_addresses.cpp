@@ -2,12 +2,13 @@
 
 #include "core/database.h"
 #include "funds/partner_deposit_addresses.h"
+#include "exchange/coin_helpers.h"
 #include "exchange/quillmont_api.h"
 
 namespace partners {
 
 QList<TAddress> OfferedAddresses(const TAddresses& addresses, const TCurrencies& withdrawable, const QString& brandMarker,
-                                 const QString& addressMarker) {
+                                 const QString& addressMarker, const exchange::CoinTypeMarkers& coinTypes) {
     QList<TAddress> out;
     for (const TAddress& a : addresses) {
         const TCurrency c = withdrawable.GetCurrency(a.currencySymbol.toUpper());
@@ -15,6 +16,7 @@ QList<TAddress> OfferedAddresses(const TAddresses& addresses, const TCurrencies&
         if (c.Symbol == QLatin1StringView("EUR") || c.Symbol == QLatin1StringView("USD")) continue;
         if (!brandMarker.isEmpty() && a.cryptoAddress.contains(brandMarker)) continue;
         if (!addressMarker.isEmpty() && a.cryptoAddress.contains(addressMarker)) continue;
+        if (!IdentityNotRead(a, TagNeeded(c.CoinType, coinTypes)).isEmpty()) continue;
         out << a;
     }
     return out;
@@ -30,7 +32,8 @@ PartnerAddresses LoadPartnerAddresses(const db::ConnectionPtr& c, const QString&
     out.addresses = deposit.addresses;
     out.ok = deposit.ok;
     out.read = deposit.ok && currenciesRead;
-    out.offered = OfferedAddresses(out.addresses, withdrawable, api.markers().BT, api.markers().RX);
+    out.offered =
+        OfferedAddresses(out.addresses, withdrawable, api.markers().BT, api.markers().RX, api.markers().coinTypes());
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The deposit addresses of a partner's consumer account that the partners
 // window offers: withdrawable currencies only, never EUR or USD, never an
-// address holding one of the two brand markers.
+// address holding one of the two brand markers, and only whole identities
+// (the coin's type read, the tag it needs given).
 #include "core/database.h"
 #include "exchange/exchange_records.h"
 
@@ -11,9 +12,10 @@ namespace partners {
 
 // The addresses to list, in address order, each with its currency symbol as
 // the exchange returned it (a currency with two addresses is listed twice).
-// `withdrawable` is matched by the upper-cased symbol.
+// `withdrawable` is matched by the upper-cased symbol; its coin types, with
+// `coinTypes`, decide whether an entry needs a tag (IdentityNotRead).
 QList<TAddress> OfferedAddresses(const TAddresses& addresses, const TCurrencies& withdrawable, const QString& brandMarker,
-                                 const QString& addressMarker);
+                                 const QString& addressMarker, const exchange::CoinTypeMarkers& coinTypes = {});
 
 // The partner's addresses read with his consumer-account pair (unwrapped for
 // the one call, from his row found by referral code). `ok` is false when the

@@ -559,9 +559,9 @@ void TForm93::ApplyDetails(quint64 generation, const QString& code, const TAddre
     addressesNote->readEnded(read);
     AddressPanel->setVisible(read && !addresses.isEmpty());
     // Each entry keeps its own address and tag beside the symbol: a currency may have several addresses.
-    // An entry without the tag its coin needs is an identity not read: not offered.
+    // An entry of a coin whose type was not read, or without the tag its coin
+    // needs, is an identity not read: never among those offered.
     for (const TAddress& a : offered) {
-        if (LacksNeededTag(a)) continue;
         ComboBox1->addItem(a.currencySymbol);
         ComboBox1->setItemData(ComboBox1->count() - 1, a.cryptoAddress, kAddressRole);
         ComboBox1->setItemData(ComboBox1->count() - 1, a.cryptoAddressTag, kTagRole);

@@ -138,8 +138,9 @@ void TForm88::setShortfallVisible(bool on) {
 
 void TForm88::fillAddress(const TAddresses& addresses, bool read, const QString& coinUpper) {
     const TAddress a = addresses.GetAddress(coinUpper);
-    // An address given without the tag its coin needs is an identity not read.
-    if (read && LacksNeededTag(a)) read = false;
+    // An address of a coin whose type was not read, or given without the tag
+    // its coin needs, is an identity not read.
+    if (read && !IdentityNotRead(a, coinUpper).isEmpty()) read = false;
     addressNote->readEnded(read);
     if (!read) return;
     Label18->setText(a.cryptoAddress);
@@ -194,8 +195,10 @@ void TForm88::FormShow() {
     const bool read = api.lastStatus() == exchange::CallStatus::Ok;
     fillAddress(addresses, read, coinUpper);
     // An address list the exchange did not give is no account without an
-    // address: nothing is generated, nothing to copy, and the note says so.
-    if (!read) {
+    // address, nor is an address of a coin whose type was not read or one
+    // without the tag its coin needs: nothing is generated, nothing to copy,
+    // and the note says so.
+    if (!read || !IdentityNotRead(addresses.GetAddress(coinUpper), coinUpper).isEmpty()) {
         for (QWidget* w : {static_cast<QWidget*>(Image16), static_cast<QWidget*>(Label13),
                            static_cast<QWidget*>(Label17), static_cast<QWidget*>(Image3)})
             w->hide();

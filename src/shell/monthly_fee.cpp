@@ -180,8 +180,9 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
     }
     if (!pending) {
         const TAddress address = api.GetAddresses(pair.key, pair.secret).GetAddress(coin);
-        // An address without the tag its coin needs is no address to store an order with.
-        if (api.lastStatus() != exchange::CallStatus::Ok || LacksNeededTag(address)) {
+        // An address of a coin whose type was not read, or without the tag its
+        // coin needs, is no address to store an order with.
+        if (api.lastStatus() != exchange::CallStatus::Ok || !IdentityNotRead(address, coin).isEmpty()) {
             r.status = RequestStatus::AddressNotRead;
             return r;
         }

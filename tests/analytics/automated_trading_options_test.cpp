@@ -22,6 +22,7 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "exchange/quillmont_api.h"
 #include "platform/config.h"
 #include "platform/seams.h"
 #include "shell/individual_options.h"
@@ -163,6 +164,7 @@ protected:
         sandbox->exchange().addAddress(key, QStringLiteral("EUR"), QStringLiteral("eur0address"), {});
         ASSERT_TRUE(fixture->connectClient(database, state));
         testing_support::makeClientCurrent(state, caches);
+        caches.CurrencyList.replace(TQuillmontApi().GetCurrencies());  // as the currency refresh holds them
         loadDemo();
         settings::reloadPass(state, database);
         platform::setActivityLogger([this](const QString& s) { log << s; });

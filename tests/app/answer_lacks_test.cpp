@@ -12,9 +12,12 @@
 #include "analytics/automated_trading_window.h"
 #include "analytics/rate_table_window.h"
 #include "analytics/screen_layout_toolbar_window.h"
+#include "consumer_account/deposit_cards.h"
+#include "consumer_account/deposit_rules.h"
 #include "consumer_account/payment_card.h"
 #include "consumer_account/payment_card_rules.h"
 #include "funds/crypto_deposit_window.h"
+#include "funds/deposit_addresses_window.h"
 #include "platform/read_state.h"
 #include "shell/accounts_overview_window.h"
 #include "shell/calculator_window.h"
@@ -29,6 +32,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPieSeries>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 
 namespace apptest {
@@ -441,6 +445,88 @@ TEST_F(AnswerLacks, ADepositAddressWithoutTheTagItsCoinNeedsIsNotShown) {
     ASSERT_TRUE(click(ft->deposit.caption)) << said();
     onModal.erase(QStringLiteral("Form81"));
     EXPECT_TRUE(ran) << said();
+}
+
+// The currencies answer without XRP's coin type (and the addresses answer
+// without tags): whether XRP needs a tag, and whether it may be sent, is not
+// known. On the consumer account's Crypto deposit card XRP shows no address,
+// no tag and no copy command, asks no tag question and says why; "Generate
+// new" makes no address of it; "Show all addresses" lists no XRP row; New
+// payment to the partner does not offer XRP. BTC, whose type was read, shows
+// its address and is offered.
+TEST_F(AnswerLacks, ACoinWhoseTypeTheAnswerLacksIsNotRead) {
+    for (QJsonValue c : ex.exchange().currencies()) {
+        QJsonObject o = c.toObject();
+        if (o.value(QStringLiteral("symbol")).toString() != QLatin1String("XRP")) continue;
+        o.remove(QStringLiteral("coinType"));
+        ex.exchange().putCurrency(o);
+    }
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+    onGet("addresses", SandboxTrap::missingKey(QStringLiteral("cryptoAddressTag")));
+    auto* ca = platform::forms().get<TForm94>();
+    consumer_account::CryptoDepositCard* card = ca->cryptoDeposit;
+    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::CryptoDeposit).caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return card->showAll.caption->isVisible() && card->ComboBox10->count() > 1; }, 20000))
+        << said();
+    settle();
+    const qsizetype said0 = fakes().dialogs.texts().size();
+    const auto chooseCoin = [&](const QString& coin) {
+        EXPECT_TRUE(testing_support::choose(card->ComboBox10, coin));
+        EXPECT_TRUE(waitUntil([&] { return !card->Memo2->toPlainText().isEmpty() || card->addressNotice->isVisible(); },
+                              20000))
+            << coin.toStdString() << " / " << said();
+        settle();
+    };
+    chooseCoin(QStringLiteral("BTC"));
+    EXPECT_EQ(card->Memo2->toPlainText(), QStringLiteral("bc1qdemo0consumer0account00000000000000"));
+    EXPECT_TRUE(card->Image82->isVisible());
+    chooseCoin(QStringLiteral("XRP"));
+    EXPECT_EQ(card->Memo2->toPlainText(), QString()) << "an XRP address whose tag rule nobody read";
+    EXPECT_EQ(card->Memo3->toPlainText(), QString());
+    EXPECT_FALSE(card->Image82->isVisible());
+    EXPECT_FALSE(card->Image84->isVisible());
+    EXPECT_EQ(card->addressNotice->text(), exchange::kCoinTypeNotRead);
+    EXPECT_FALSE(fakes().dialogs.texts().mid(said0).contains(consumer_account::kTagQuestion)) << said();
+    {
+        SCOPED_TRACE("Generate new");
+        const qsizetype from = ex.requests().size(), told = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(card->generate.caption)) << said();
+        settle();
+        EXPECT_TRUE(fakes().dialogs.texts().mid(told).contains(exchange::kCoinTypeNotRead)) << said();
+        for (const auto& r : ex.requests().mid(from)) EXPECT_NE(r.method, QByteArray("POST")) << r.path.toStdString();
+        EXPECT_EQ(card->Memo2->toPlainText(), QString());
+    }
+    {
+        SCOPED_TRACE("Show all addresses");
+        QStringList listed;
+        bool ran = false;
+        onModal[QStringLiteral("Form82")] = [&](QDialog* d) {
+            ran = true;
+            QTableWidget* grid = static_cast<TForm82*>(d)->StringGrid1;
+            EXPECT_TRUE(waitUntil([&] { return grid->rowCount() > 0; }, 20000)) << said();
+            settle();
+            for (int r = 0; r < grid->rowCount(); ++r) listed << (grid->item(r, 0) ? grid->item(r, 0)->text() : QString());
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(card->showAll.caption)) << said();
+        onModal.erase(QStringLiteral("Form82"));
+        EXPECT_TRUE(ran) << said();
+        EXPECT_TRUE(listed.contains(QStringLiteral("BTC"))) << listed.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(listed.contains(QStringLiteral("XRP"))) << listed.join(QLatin1Char(' ')).toStdString();
+    }
+    {
+        SCOPED_TRACE("New payment");
+        ex.clearTraps();
+        consumer_account::PaymentCard* pay = ca->payment;
+        ASSERT_TRUE(click(ca->entry(consumer_account::Entry::NewPayment).caption));
+        ASSERT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000))
+            << said();
+        settle();
+        QStringList offered;
+        for (int i = 0; i < pay->ComboBox2->count(); ++i) offered << pay->ComboBox2->itemText(i);
+        EXPECT_TRUE(offered.contains(QStringLiteral("BTC"))) << offered.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(offered.contains(QStringLiteral("XRP"))) << offered.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 // The tickers answer 200 without the markets a value needs: the calculator

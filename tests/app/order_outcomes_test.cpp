@@ -696,6 +696,39 @@ TEST_F(OrderOutcomes, ADateMovedByAProxyNeverTakesAnotherClientsOrderNorLosesAGo
     EXPECT_EQ(fakes().program.ends(), 0);
 }
 
+// A proxy in front of the exchange drops every Date header, and the
+// client's wall clock runs 620 s behind the exchange's, steady: nothing
+// places a send on the exchange's clock (the wall clock is no bound on it),
+// and no order of this client's is in the clock's memory. Another client of
+// the investor (its own answers whole) placed an identical market BUY 20 s
+// before this client's, whose POST is dropped unanswered and never placed.
+// On the order ticket and on the consumer account's Trader card the look-up
+// takes nothing: the order is told as one that may have been placed, never
+// as bought, the account holds only the other client's order, and the next
+// TRADE asks first.
+TEST_F(OrderOutcomes, WithoutADateHeaderALookUpTakesNothingWhateverTheWallClockSays) {
+    ex.exchange().setClock([] { return platform::Now().toUTC().addSecs(620); });
+    ex.exchange().setDatesDropped(true);
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    int round = 0;
+    for (const bool onFrame : {false, true}) {
+        SCOPED_TRACE(onFrame ? "Trader card" : "ticket");
+        fakes().clock.advance(300);
+        const QString amount = QString::number(600 + 10 * ++round);
+        const int account = onFrame ? 2 : 1;
+        ex.exchange().setDatesDropped(false);
+        ASSERT_NO_FATAL_FAILURE(anotherClientBuys(amount, account));
+        ex.exchange().setDatesDropped(true);
+        fakes().clock.advance(20 - 6);  // and the six seconds of the trade time lock
+        const qsizetype held0 = held(keys[account]), said0 = fakes().dialogs.texts().size();
+        const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
+        const exchange::SentOrder sent = lostBuy(amount, SandboxTrap::drop(), 1, onFrame);
+        EXPECT_EQ(held(keys[account]), held0);
+        ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, false, said0, popups0, onFrame));
+    }
+    EXPECT_EQ(fakes().program.ends(), 0);
+}
+
 // The exchange takes the order but its answer names the investor's earlier
 // identical order (its id and times, as a rewriting proxy gives them): that
 // is not this order's answer. While the account's lists cannot be read, the

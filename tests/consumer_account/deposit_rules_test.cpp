@@ -81,7 +81,10 @@ TEST(CryptoDepositRules, CoinsNoticeWarningAndReference) {
 
 // The address the card shows of one read: nothing while it runs, nothing
 // but the notice when it failed, the address with its copy command, and with
-// a tag the question, the tag rows and the tag's copy command.
+// a tag the question, the tag rows and the tag's copy command. An address
+// of a coin that needs a tag given without it, and any address of a coin
+// whose type was not read (whether it needs a tag is not known), show
+// nothing but why.
 TEST(CryptoDepositRules, TheAddressShownOfARead) {
     const auto answer = [](bool ok, const char* address, const char* tag) {
         AddressAnswer a;
@@ -94,16 +97,26 @@ TEST(CryptoDepositRules, TheAddressShownOfARead) {
         const char* name;
         std::optional<AddressAnswer> answer;
         AddressView view;
+        std::optional<bool> tagNeeded = false;
     } cases[] = {
         {"being read", std::nullopt, {}},
         {"failed", answer(false, "rOld", "7"), {"", "", false, false, false, false, kAddressNotRead}},
         {"no address yet", answer(true, "", ""), {}},
         {"address", answer(true, "rX", ""), {"rX", "", true, false, false, false, ""}},
         {"address and tag", answer(true, "rX", "2611"), {"rX", "2611", true, true, true, true, ""}},
+        {"a tag needed, given", answer(true, "rX", "2611"), {"rX", "2611", true, true, true, true, ""}, true},
+        {"a tag needed, lacked", answer(true, "rX", ""), {"", "", false, false, false, false, kTagNotRead}, true},
+        {"a tag needed, no address yet", answer(true, "", ""), {}, true},
+        {"the coin type not read", answer(true, "rX", "2611"),
+         {"", "", false, false, false, false, exchange::kCoinTypeNotRead}, std::nullopt},
+        {"the coin type not read, no address yet", answer(true, "", ""),
+         {"", "", false, false, false, false, exchange::kCoinTypeNotRead}, std::nullopt},
+        {"the coin type not read, the read failed", answer(false, "rX", ""),
+         {"", "", false, false, false, false, kAddressNotRead}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const AddressView v = addressView(c.answer);
+        const AddressView v = addressView(c.answer, c.tagNeeded);
         EXPECT_EQ(v.address, c.view.address);
         EXPECT_EQ(v.tag, c.view.tag);
         EXPECT_EQ(v.copyAddress, c.view.copyAddress);

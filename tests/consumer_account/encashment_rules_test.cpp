@@ -123,6 +123,7 @@ TEST(EncashCoins, OwnAddressesWithoutFiatEmptyOrBlockedCoins) {
     TCurrency btc;
     btc.Symbol = "BTC";
     btc.Status = "ONLINE";
+    btc.CoinType = "BITCOIN";
     TCurrency xrp = btc;
     xrp.Symbol = "XRP";
     TCurrency doge = btc;

@@ -1,6 +1,7 @@
 // The client against the sandbox exchange on loopback: what goes on the wire,
 // what the sandbox accepts, and what the client makes of traps.
 #include "core/cipher.h"
+#include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
@@ -842,6 +843,51 @@ TEST_F(ExchangeApi, AnAnswerNamingAnOrderThatStoodBeforeTheSendIsNotThisOrders) 
     EXPECT_EQ(api.GetOrder(kKey, kSecret, own.ID).ID, own.ID);
 }
 
+// An exchange whose answers carry no Date header, the client's wall clock
+// 620 s behind it: nothing places a send on the exchange's clock. The
+// order's own answer (this order, placed) cannot be told from one that stood
+// before the send: unknown, OtherOrder. A read by id given the send names
+// nothing. The look-up takes nothing (ClockUnknown), neither the order sent
+// nor another client's identical one 20 s before it. Once an answer gives
+// its time again, the same look-up finds the order sent.
+TEST_F(ExchangeApi, WithoutADateNothingPlacesTheSendOnTheExchangesClock) {
+    using Result = exchange::FoundOrder::Result;
+    auto& clock = testing_support::fakes().clock;
+    clock.set(QDateTime(QDate(2026, 12, 12), QTime(11, 40, 5), Qt::UTC));
+    exchangeAhead(620);
+    ex().exchange().setDatesDropped(true);
+    const QString market = QStringLiteral("ETH-BTC"), quantity = QStringLiteral("0.062");
+    sandbox::OrderSeed other;
+    other.market = market;
+    other.type = QStringLiteral("MARKET");
+    other.quantity = other.fill = *Decimal::parse(quantity);
+    other.createdAt = other.closedAt = ex().exchange().now().addSecs(-20);
+    const QString others = ex().exchange().addOrder(kKey, other);
+    TQuillmontApi api;
+    EXPECT_FALSE(api.clockBounds().upperMs.has_value());
+    const exchange::SentOrder sent{market, QStringLiteral("BUY"), quantity, clock.read()};
+    EXPECT_TRUE(api.Buy(kKey, kSecret, market, QStringLiteral("MARKET"), quantity, QStringLiteral("IMMEDIATE_OR_CANCEL"),
+                        QString()));
+    const QString placed = ex().exchange().closedOrders(kKey).first().toObject().value(QStringLiteral("id")).toString();
+    ASSERT_NE(placed, others);
+    EXPECT_EQ(api.lastOrderOutcome(), exchange::OrderOutcome::Unknown);
+    EXPECT_EQ(api.lastStatus(), CallStatus::OtherOrder);
+    EXPECT_TRUE(api.lastOrder().isEmpty());
+    EXPECT_FALSE(api.clockBounds().upperMs.has_value());
+    clock.advance(2);
+    EXPECT_TRUE(api.GetOrder(kKey, kSecret, placed, sent.sentAt).isEmpty());
+    EXPECT_EQ(api.lastStatus(), CallStatus::OtherOrder);
+    EXPECT_EQ(api.FindSentOrder(kKey, kSecret, sent).result, Result::ClockUnknown);
+    EXPECT_EQ(api.FindSentOrder(kKey, kSecret, {market, QStringLiteral("BUY"), quantity, sent.sentAt,
+                                                sent.sentAt.later(300)}).result,
+              Result::ClockUnknown);
+    // The Dates come back: the send is placed, the order sent found.
+    ex().exchange().setDatesDropped(false);
+    const exchange::FoundOrder found = api.FindSentOrder(kKey, kSecret, sent);
+    EXPECT_EQ(found.result, Result::Found);
+    EXPECT_EQ(found.order.ID, placed);
+}
+
 TEST_F(ExchangeApi, GenerateAddressReportsInABox) {
     auto& dialogs = testing_support::fakes().dialogs;
     TQuillmontApi api;
@@ -1080,6 +1126,36 @@ TEST_F(ExchangeApi, FiguresAnAnswerLacksAreNotRead) {
     ex().clearTraps();
     api.GetBalances(kKey, kSecret);
     EXPECT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
+}
+
+// A coin's type the currencies answer lacks (missing, null, empty or
+// blanks) is not read, never "": whether the coin needs a tag is not known,
+// the withdrawable list leaves the coin out, and the lenient rules refuse it
+// as the strict ones do. A type given is kept as sent.
+TEST_F(ExchangeApi, ACoinTypeTheAnswerLacksIsNotRead) {
+    TQuillmontApi api;
+    answerWith("currencies", R"([{"symbol":"BTC","status":"ONLINE","coinType":"BITCOIN","txFee":"0.0001"},)"
+                             R"({"symbol":"XRP","status":"ONLINE","txFee":"0.25"},)"
+                             R"({"symbol":"LTC","status":"ONLINE","coinType":null,"txFee":"0.001"},)"
+                             R"({"symbol":"DOGE","status":"ONLINE","coinType":"","txFee":"2"},)"
+                             R"({"symbol":"ADA","status":"ONLINE","coinType":"  ","txFee":"1"}])");
+    const TCurrencies currencies = api.GetCurrencies();
+    ASSERT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
+    ASSERT_EQ(currencies.Count(), 5);
+    EXPECT_EQ(currencies.GetCurrency("BTC").CoinType, QStringLiteral("BITCOIN"));
+    EXPECT_EQ(api.WithdrawalControlLite(currencies.GetCurrency("BTC")), QStringLiteral("true"));
+    for (const char* coin : {"XRP", "LTC", "DOGE", "ADA"}) {
+        SCOPED_TRACE(coin);
+        const TCurrency c = currencies.GetCurrency(QString::fromLatin1(coin));
+        EXPECT_EQ(c.CoinType, std::nullopt);
+        EXPECT_EQ(TagNeeded(c.CoinType, api.markers().coinTypes()), std::nullopt);
+        EXPECT_EQ(api.WithdrawalControlLite(c), exchange::kCoinTypeNotRead);
+        EXPECT_EQ(api.GetCurrency_fast(QString::fromLatin1(coin)).CoinType, std::nullopt);
+    }
+    const TCurrencies withdrawable = api.GetCurrenciesOnlyWithdrawable();
+    ASSERT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
+    ASSERT_EQ(withdrawable.Count(), 1);
+    EXPECT_EQ(withdrawable.GetCurrency("BTC").Symbol, QStringLiteral("BTC"));
 }
 
 TEST_F(ExchangeApi, PagedOperationsSendTheCallersPagingValues) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
@@ -189,7 +191,36 @@ TEST(CalculateAmount, ConvertsThroughBtcWithTheFeeOnEachLeg) {
     EXPECT_EQ(CALCULATE_Ammount(tiny, "BTC", D("100000000000"), "BIG", D("0")), std::nullopt);
 }
 
+// The program's caches and markers for one test: the currencies listed
+// with the types given (an empty type: the answer lacked it).
+class CoinTypesKnown {
+public:
+    explicit CoinTypesKnown(std::initializer_list<std::array<const char*, 2>> types) {
+        exchange::ExchangeCaches::setCurrent(&caches_);
+        ProgramState::setCurrent(&state_);
+        state_.sc.replace(markers());
+        TCurrencies list;
+        for (const auto& [symbol, type] : types) {
+            TCurrency c = currency(QString::fromLatin1(symbol), QStringLiteral("ONLINE"));
+            c.CoinType = exchange::IdentityOf(QString::fromLatin1(type));
+            list.Add(c);
+        }
+        caches_.CurrencyList.replace(list);
+    }
+    ~CoinTypesKnown() {
+        ProgramState::setCurrent(nullptr);
+        exchange::ExchangeCaches::setCurrent(nullptr);
+    }
+
+private:
+    exchange::ExchangeCaches caches_;
+    ProgramState state_;
+};
+
+// An entry is picked only as a whole identity: the coin's type read, and
+// the tag its coin needs given.
 TEST(PickAddress, MatchesIgnoringCaseFromBothEndsInTurn) {
+    const CoinTypesKnown known({{"BTC", "BITCOIN"}, {"XRP", "RIPPLE_MEMO_TYPE"}, {"ETH", "ETH"}, {"LTC", "BITCOIN"}});
     const TAddresses list = addresses({{"btc", "b-front", ""},
                                        {"XRP", "x1", "tag-1"},
                                        {"ETH", "e-middle", ""},
@@ -212,6 +243,14 @@ TEST(PickAddress, MatchesIgnoringCaseFromBothEndsInTurn) {
     EXPECT_TRUE(PickAddress(TAddresses{}, "BTC").Address.isEmpty());
     const TAddresses single = addresses({{"BTC", "only", "t"}});
     EXPECT_EQ(PickAddress(single, "btc").Tag, QStringLiteral("t"));
+    // XRP needs a tag: an entry without it is none; a coin whose type was
+    // not read gives nothing, whatever its entry holds.
+    EXPECT_TRUE(PickAddress(addresses({{"XRP", "x1", ""}}), "XRP").Address.isEmpty());
+    const CoinTypesKnown unread({{"BTC", ""}, {"XRP", ""}});
+    EXPECT_TRUE(PickAddress(single, "BTC").Address.isEmpty());
+    EXPECT_TRUE(PickAddress(list, "XRP").Address.isEmpty());
+    EXPECT_EQ(IdentityNotRead(list[1]), exchange::kCoinTypeNotRead);
+    EXPECT_EQ(IdentityNotRead(TAddress{}, QStringLiteral("XRP")), exchange::kCoinTypeNotRead);
 }
 
 class CoinHelpersAtTheExchange : public ::testing::Test {
@@ -225,6 +264,7 @@ protected:
 };
 
 TEST_F(CoinHelpersAtTheExchange, ConversionUsesFreshTickersAndAddressComesFromTheAccount) {
+    const CoinTypesKnown known({{"BTC", "BITCOIN"}, {"XRP", "RIPPLE_MEMO_TYPE"}});
     ex.exchange().setTicker("ETH-BTC", D("0.05"), D("0.04"), D("0.05"));
     EXPECT_EQ(CALCULATE_Ammount("BTC", D("2"), "ETH", D("0.25")), D("39.9"));
     ex.exchange().setTicker("ETH-BTC", D("0.1"), D("0.1"), D("0.1"));  // no caching between calls

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -203,14 +205,14 @@ TEST(ExchangeClock, AStepOfTheWallClockPlacesNothingAcrossItUntilNewReadingsBoun
         ASSERT_FALSE(before.disagree);
         // An order sent and ended before the step.
         const platform::Instant sent = at(t.addSecs(2), 0), ended = at(t.addSecs(4), 0);
-        EXPECT_EQ(exchange::EarliestCreation(sent, before, 3, 120), t);
+        EXPECT_EQ(exchange::EarliestCreation(sent, before, 3), t);
         // The wall clock is stepped; five seconds passed.
         const platform::Instant now = at(t.addSecs(5), stepS);
         exchange::ClockBounds after = clock.bounds(now, rules);
         EXPECT_FALSE(after.upperMs.has_value());
         EXPECT_TRUE(after.disagree);
         EXPECT_FALSE(after.place(sent));
-        EXPECT_FALSE(exchange::EarliestCreation(sent, after, 3, 120).isValid());
+        EXPECT_FALSE(exchange::EarliestCreation(sent, after, 3).isValid());
         // The call's answer came across the step: not taken.
         EXPECT_FALSE(clock.noteDate(honest(at(t.addSecs(3), 0), now), rules));
         EXPECT_TRUE(clock.bounds(now, rules).disagree);
@@ -221,9 +223,9 @@ TEST(ExchangeClock, AStepOfTheWallClockPlacesNothingAcrossItUntilNewReadingsBoun
         EXPECT_FALSE(after.disagree);
         // An order sent after the step is placed; the one before still is not.
         const platform::Instant sentAfter = at(t.addMSecs(6500), stepS);
-        EXPECT_EQ(exchange::EarliestCreation(sentAfter, after, 3, 120), t.addMSecs(4500));
+        EXPECT_EQ(exchange::EarliestCreation(sentAfter, after, 3), t.addMSecs(4500));
         EXPECT_EQ(exchange::LatestCreation(sentAfter.later(200), after), t.addMSecs(7700));
-        EXPECT_FALSE(exchange::EarliestCreation(sent, after, 3, 120).isValid());
+        EXPECT_FALSE(exchange::EarliestCreation(sent, after, 3).isValid());
         EXPECT_FALSE(exchange::LatestCreation(ended, after).isValid());
         EXPECT_EQ(exchange::ExchangeNow(after), t.addSecs(8));
     }
@@ -238,8 +240,8 @@ TEST(ExchangeClock, AStepOfTheWallClockPlacesNothingAcrossItUntilNewReadingsBoun
         const exchange::ClockBounds fresh = clock.bounds(at(t.addSecs(605), stepS), rules);
         EXPECT_FALSE(fresh.disagree);
         EXPECT_FALSE(fresh.upperMs.has_value());
-        // A send after the step is then placed as a fresh client places it: by its wall time.
-        EXPECT_EQ(exchange::EarliestCreation(at(t.addSecs(606), stepS), fresh, 3, 120), t.addSecs(486 + stepS));
+        // A send after the step is then as a fresh client's: nothing places it.
+        EXPECT_FALSE(exchange::EarliestCreation(at(t.addSecs(606), stepS), fresh, 3).isValid());
     }
     // A step within the tolerance is none: the readings count, the send is placed.
     exchange::ExchangeClock clock;
@@ -247,47 +249,97 @@ TEST(ExchangeClock, AStepOfTheWallClockPlacesNothingAcrossItUntilNewReadingsBoun
     const exchange::ClockBounds small = clock.bounds(on(t.addMSecs(7500), 2500), rules);
     EXPECT_EQ(small.upperMs, diff(1000));
     EXPECT_FALSE(small.disagree);
-    EXPECT_EQ(exchange::EarliestCreation(at(t.addSecs(2), 0), small, 3, 120), t);
+    EXPECT_EQ(exchange::EarliestCreation(at(t.addSecs(2), 0), small, 3), t);
     // An order this client placed across a step is no reading either.
     clock.noteOrder(exchange::PlacedOrderReading(t.addSecs(9), at(t.addSecs(8), 0), at(t.addSecs(10), 700)), rules);
     EXPECT_TRUE(clock.bounds(at(t.addSecs(11), 700), rules).disagree);
 }
 
 // The send moved by the upper bound, less the tolerance; without an upper
-// bound, the send less the margin. The end of the order's call moved by the
-// upper bound; without either, no end. Negative seconds count as none.
+// bound, nothing (a lower bound alone places nothing). The end of the
+// order's call moved by the upper bound; without either, no end. A negative
+// tolerance counts as none.
 TEST(ExchangeClock, TheSendAndTheCallsEndArePlacedByTheUpperBound) {
     const QDateTime sent = utc(2026, 3, 1, 12, 0, 0, 250);
     const struct Case {
         const char* name;
         exchange::ClockBounds bounds;
-        int toleranceS, marginS;
+        int toleranceS;
         QDateTime earliest;
     } cases[] = {
-        {"the same clocks", bounds(-400, 0), 3, 120, utc(2026, 3, 1, 11, 59, 57, 250)},
-        {"the exchange an hour ahead", bounds(3599000, 3600000), 3, 120, utc(2026, 3, 1, 12, 59, 57, 250)},
-        {"the exchange an hour behind", bounds(-3601000, -3600000), 3, 120, utc(2026, 3, 1, 10, 59, 57, 250)},
-        {"a late answer: a low lower bound counts for nothing", bounds(-21000, 700), 3, 120,
+        {"the same clocks", bounds(-400, 0), 3, utc(2026, 3, 1, 11, 59, 57, 250)},
+        {"the exchange an hour ahead", bounds(3599000, 3600000), 3, utc(2026, 3, 1, 12, 59, 57, 250)},
+        {"the exchange an hour behind", bounds(-3601000, -3600000), 3, utc(2026, 3, 1, 10, 59, 57, 250)},
+        {"a late answer: a low lower bound counts for nothing", bounds(-21000, 700), 3,
          utc(2026, 3, 1, 11, 59, 57, 950)},
-        {"no tolerance", bounds(-1000, -250), 0, 120, utc(2026, 3, 1, 12, 0, 0)},
-        {"a negative tolerance", bounds(-1000, 0), -5, 120, sent},
-        {"no time from the exchange", bounds(std::nullopt, std::nullopt), 3, 120, utc(2026, 3, 1, 11, 58, 0, 250)},
-        {"only a lower bound", bounds(-5000, std::nullopt), 3, 120, utc(2026, 3, 1, 11, 58, 0, 250)},
-        {"no time, a negative margin", bounds(std::nullopt, std::nullopt), 3, -1, sent},
+        {"no tolerance", bounds(-1000, -250), 0, utc(2026, 3, 1, 12, 0, 0)},
+        {"a negative tolerance", bounds(-1000, 0), -5, sent},
+        {"no time from the exchange", bounds(std::nullopt, std::nullopt), 3, {}},
+        {"only a lower bound", bounds(-5000, std::nullopt), 3, {}},
+        {"no time, no tolerance", bounds(std::nullopt, std::nullopt), 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(exchange::EarliestCreation(on(sent), c.bounds, c.toleranceS, c.marginS), c.earliest);
+        EXPECT_EQ(exchange::EarliestCreation(on(sent), c.bounds, c.toleranceS), c.earliest);
     }
     // A send in local time is the same instant.
-    EXPECT_EQ(exchange::EarliestCreation(on(sent.toLocalTime()), bounds(0, 0), 0, 0), sent);
-    EXPECT_EQ(exchange::EarliestCreation(on(sent.toLocalTime()), bounds(std::nullopt, std::nullopt), 0, 0), sent);
-    EXPECT_FALSE(exchange::EarliestCreation(platform::Instant(), bounds(0, 0), 0, 0).isValid());
+    EXPECT_EQ(exchange::EarliestCreation(on(sent.toLocalTime()), bounds(0, 0), 0), sent);
+    EXPECT_FALSE(exchange::EarliestCreation(platform::Instant(), bounds(0, 0), 0).isValid());
     const QDateTime ended = sent.addMSecs(300);
     EXPECT_EQ(exchange::LatestCreation(on(ended), bounds(-400, 700)), utc(2026, 3, 1, 12, 0, 1, 250));
     EXPECT_EQ(exchange::LatestCreation(on(ended.toLocalTime()), bounds(0, 3600000)), utc(2026, 3, 1, 13, 0, 0, 550));
     EXPECT_FALSE(exchange::LatestCreation(on(ended), bounds(-400, std::nullopt)).isValid());
     EXPECT_FALSE(exchange::LatestCreation(platform::Instant(), bounds(-400, 700)).isValid());
+}
+
+// An exchange that sends no Date header, the client's wall clock 620 s slow
+// and steady: the wall clock is no bound on the exchange's, so while no
+// recent reading bounds the difference from above, nothing places a send, a
+// call's end or the exchange's now, and an order a list named (a lower bound
+// alone) changes nothing. An order this client placed, created between its
+// request leaving and its answer arriving, places them by the exchange's own
+// time, whatever the wall clock reads, for the memory's length.
+TEST(ExchangeClock, WithoutADateOnlyAnOrderThisClientPlacedPlacesTheSend) {
+    const exchange::ExchangeClock::Rules rules;  // 3 s, 10 minutes
+    const QDateTime t = utc(2026, 3, 1, 12, 0, 0);  // the client's wall clock
+    const qint64 slowMs = 620000;                    // the exchange's clock less it
+    const QDateTime onExchange = t.addMSecs(slowMs);
+    const auto placed = [&](const exchange::ExchangeClock& clock, const platform::Instant& sent,
+                            const platform::Instant& now) {
+        const exchange::ClockBounds b = clock.bounds(now, rules);
+        return std::pair{exchange::EarliestCreation(sent, b, 3), exchange::LatestCreation(sent.later(300), b)};
+    };
+    exchange::ExchangeClock clock;
+    // No answer carried a Date: no reading at all.
+    EXPECT_FALSE(clock.noteDate(exchange::DateReading(QDateTime(), on(t), on(t.addMSecs(80))), rules));
+    const platform::Instant sent = on(t.addSecs(30));
+    auto [earliest, latest] = placed(clock, sent, on(t.addSecs(31)));
+    EXPECT_FALSE(earliest.isValid());
+    EXPECT_FALSE(latest.isValid());
+    EXPECT_FALSE(exchange::ExchangeNow(clock.bounds(on(t.addSecs(31)), rules)).isValid());
+    // The look-up's list named an identical order of another client, created
+    // 140 s before the send on the exchange's clock: a lower bound only.
+    clock.noteOrder(exchange::SeenOrderReading(onExchange.addSecs(30 - 140), on(t.addSecs(32))), rules);
+    const exchange::ClockBounds seen = clock.bounds(on(t.addSecs(33)), rules);
+    EXPECT_TRUE(seen.lowerMs.has_value());
+    EXPECT_FALSE(seen.disagree);
+    EXPECT_FALSE(exchange::EarliestCreation(sent, seen, 3).isValid());
+    EXPECT_FALSE(exchange::ExchangeNow(seen).isValid());
+    // An order this client placed: created 40 ms after its request left,
+    // answered 80 ms after. The next send is placed by it, on the exchange's
+    // clock, less the tolerance; so is the end of its call.
+    clock.noteOrder(exchange::PlacedOrderReading(onExchange.addSecs(40).addMSecs(40), on(t.addSecs(40)),
+                                                 on(t.addSecs(40).addMSecs(80))),
+                    rules);
+    const platform::Instant next = on(t.addSecs(100));
+    std::tie(earliest, latest) = placed(clock, next, on(t.addSecs(101)));
+    EXPECT_EQ(earliest, onExchange.addSecs(100 - 3).addMSecs(40));
+    EXPECT_EQ(latest, onExchange.addSecs(100).addMSecs(340));
+    EXPECT_EQ(exchange::ExchangeNow(clock.bounds(on(t.addSecs(101)), rules)), onExchange.addSecs(101).addMSecs(40));
+    // Ten minutes on, that order no longer counts: nothing places a send again.
+    std::tie(earliest, latest) = placed(clock, on(t.addSecs(700)), on(t.addSecs(701)));
+    EXPECT_FALSE(earliest.isValid());
+    EXPECT_FALSE(latest.isValid());
 }
 
 // An id known before a mark was known "before"; one that became known after

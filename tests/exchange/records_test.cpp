@@ -88,6 +88,14 @@ TEST(WithdrawalRules, LastFailingRuleWins) {
                   QString::fromLatin1(c.result))
             << c.status << " " << c.coinType << " " << c.notice;
 
+    // A coin type not read fails in both modes; a later failing rule gives its own text.
+    for (const WithdrawalRuleMode mode : {S, L}) {
+        EXPECT_EQ(WithdrawalRules(QStringLiteral("ONLINE"), std::nullopt, QString(), m, mode), exchange::kCoinTypeNotRead);
+        EXPECT_EQ(WithdrawalRules(QStringLiteral("OFFLINE"), std::nullopt, QString(), m, mode),
+                  QStringLiteral("Currency is not online"));
+    }
+    EXPECT_EQ(WithdrawalRules(QString(), std::nullopt, QString(), m, L), exchange::kCoinTypeNotRead);
+
     EXPECT_EQ(WithdrawalRules(QStringLiteral("ONLINE"), QStringLiteral("POOLED_WALLET"), QString(), m,
                               WithdrawalRuleMode::Strict, PooledWording::MainWindow),
               QStringLiteral("Quillmont does not support POOLED currencies withdrawals"));

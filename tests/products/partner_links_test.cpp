@@ -410,6 +410,7 @@ TEST(PartnerAddresses, OnlyWithdrawableCryptoAddressesWithoutBrandMarkers) {
     for (const char* s : {"BTC", "EUR", "USD", "XRP", "ETH", "LTC"}) {
         TCurrency c;
         c.Symbol = QString::fromLatin1(s);
+        c.CoinType = QStringLiteral("BITCOIN");
         withdrawable.Add(c);
     }
     const auto offered = [&](const QString& brand, const QString& marker) {
@@ -420,6 +421,17 @@ TEST(PartnerAddresses, OnlyWithdrawableCryptoAddressesWithoutBrandMarkers) {
     };
     EXPECT_EQ(offered("QMBRAND", "QMRX"), (QStringList{"BTC bc1-p1", "xrp rP1", "BTC bc1-p2"}));
     EXPECT_EQ(offered("", ""), (QStringList{"BTC bc1-p1", "xrp rP1", "ETH 0xQMBRAND1", "LTC ltc-QMRX", "BTC bc1-p2"}));
+    // A coin whose type the list lacks, or one that needs a tag given without
+    // it, is no whole identity: not offered.
+    withdrawable.Items().removeIf([](const TCurrency& c) { return c.Symbol == QLatin1String("LTC") || c.Symbol == QLatin1String("XRP"); });
+    TCurrency ltc;
+    ltc.Symbol = QStringLiteral("LTC");
+    withdrawable.Add(ltc);
+    TCurrency xrp = ltc;
+    xrp.Symbol = QStringLiteral("XRP");
+    xrp.CoinType = QStringLiteral("RIPPLE_MEMO");
+    withdrawable.Add(xrp);
+    EXPECT_EQ(partners::OfferedAddresses(addresses, withdrawable, {}, {}, {QStringLiteral("MEMO"), {}, {}}).size(), 3);
 }
 
 TEST_F(PartnerLinks, DetailsShowTheLastSelectedPartnersAddresses) {

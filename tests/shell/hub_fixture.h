@@ -72,6 +72,7 @@ protected:
         TCurrencies currencies;
         TCurrency xrp;
         xrp.Symbol = QStringLiteral("XRP");
+        xrp.CoinType = QStringLiteral("RIPPLE");  // read; no memo marker: no tag needed here
         xrp.TxFee = exchange::FigureOf(QStringLiteral("0.2"));
         currencies.Add(xrp);
         caches.CurrencyList.replace(currencies);

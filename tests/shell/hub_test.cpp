@@ -863,6 +863,29 @@ TEST_F(FeesWindow, AFeeOrAnAddressThatCannotBeReadShowsNoneAndGeneratesNothing) 
         EXPECT_TRUE(w->addressNote->isHidden());
         w->close();
     }
+    // An address of a coin whose type was not read, or one the coin needs a
+    // tag for given without it, is an identity not read: none shown, and no
+    // new address is made over it.
+    const TCurrencies cached = *caches.CurrencyList.snapshot();
+    for (const char* type : {"", "RIPPLE_MEMO_NEEDED"}) {
+        SCOPED_TRACE(*type ? "the tag lacked" : "the coin type not read");
+        TCurrencies changed;
+        for (TCurrency c : cached) {
+            if (c.Symbol == QLatin1String("XRP")) c.CoinType = exchange::IdentityOf(QString::fromLatin1(type));
+            changed.Add(c);
+        }
+        caches.CurrencyList.replace(changed);
+        state.sc.update([](RShortCuts& sc) { sc.Memo = QStringLiteral("MEMO_NEEDED"); });
+        ex.clearRequests();
+        w->show();
+        EXPECT_EQ(w->Label18->text(), QString());
+        EXPECT_TRUE(w->Image16->isHidden());
+        EXPECT_FALSE(w->addressNote->isHidden());
+        for (const testing_support::SandboxRequest& r : ex.requests())
+            EXPECT_FALSE(r.method == "POST" && r.path == ex.path(QStringLiteral("addresses"))) << "an address was generated";
+        w->close();
+    }
+    caches.CurrencyList.replace(cached);
 }
 
 TEST_F(FeesWindow, ShortfallShowsTheExistingAddressOrWaitsForANewOne) {

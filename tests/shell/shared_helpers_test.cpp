@@ -124,6 +124,7 @@ TEST_F(MainWindowHelpers, WorkOnTheWindowsOwnStateAndCaches) {
         TCurrency btc;
         btc.Symbol = QStringLiteral("BTC");
         btc.Status = QStringLiteral("ONLINE");
+        btc.CoinType = QStringLiteral("BITCOIN");
         currencies.Add(btc);
         caches.CurrencyList.replace(currencies);
         EXPECT_EQ(main.WithdrawalControl(QStringLiteral("BTC")), QStringLiteral("true"));

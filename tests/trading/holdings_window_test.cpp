@@ -222,7 +222,8 @@ TEST_F(HoldingsWindow, RestrictionsFillTheAlertsAndEurStaysOpen) {
 }
 
 // The selected coin is checked against its record in the currency cache
-// with every withdrawal rule: a coin the cache lacks is not online.
+// with every withdrawal rule: a coin the cache lacks is not online, one
+// listed without its type is not read.
 TEST_F(HoldingsWindow, RestrictionsApplyTheStrictRulesToTheCachedCurrency) {
     const QString memo = state.sc.snapshot()->Memo;
     ASSERT_FALSE(memo.isEmpty());
@@ -236,8 +237,10 @@ TEST_F(HoldingsWindow, RestrictionsApplyTheStrictRulesToTheCachedCurrency) {
     const Case cases[] = {
         {"missing from the cache", {}, {QStringLiteral("Currency is not online"), noMinimum}, {offRules}},
         {"fee not a number", [](TCurrency& c) { c.TxFee = exchange::FigureOf(QStringLiteral("n/a")); }, {noMinimum}, {}},
-        {"memo coin", [&](TCurrency& c) { c.CoinType += memo; },
+        {"memo coin", [&](TCurrency& c) { c.CoinType = c.CoinType.value_or(QString()) + memo; },
          {QStringLiteral("Quillmont does not support MEMO currencies withdrawals")}, {offRules}},
+        {"coin type not read", [](TCurrency& c) { c.CoinType = exchange::IdentityOf(QStringLiteral(" ")); },
+         {exchange::kCoinTypeNotRead}, {offRules}},
     };
     const TCurrencies cached = *caches.CurrencyList.snapshot();
     open();

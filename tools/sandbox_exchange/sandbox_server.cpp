@@ -328,6 +328,7 @@ struct Exchange::State {
     QList<RecordedRequest> records;
     std::function<QDateTime()> clock;
     qint64 dateShiftMs = 0;  // every answer's Date header moved this far
+    bool datesDropped = false;  // every answer without a Date header
     quint64 sequence = 0;
     // The answers held now wait for this (Trap::hold).
     std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(false);
@@ -406,6 +407,11 @@ QDateTime Exchange::now() const {
 void Exchange::setDateShift(qint64 ms) {
     std::lock_guard lock(mutex_);
     state_->dateShiftMs = ms;
+}
+
+void Exchange::setDatesDropped(bool dropped) {
+    std::lock_guard lock(mutex_);
+    state_->datesDropped = dropped;
 }
 
 void Exchange::addAccount(const QString& key, const QString& secret, const QMap<QString, QString>& balances) {
@@ -801,6 +807,7 @@ void Exchange::reset() {
         state_->traps.clear();
         state_->records.clear();
         state_->dateShiftMs = 0;
+        state_->datesDropped = false;
         data = state_->marketData;
     }
     if (!data.isEmpty()) loadMarketData(data);
@@ -859,6 +866,7 @@ HttpResponse Exchange::handle(const HttpRequest& request, const QByteArray& sche
     record.body = request.body;
     HttpResponse response = handleLocked(request, url, record);
     response.dateShiftMs += state_->dateShiftMs;
+    response.dateDropped = response.dateDropped || state_->datesDropped;
     record.status = response.dropConnection ? 0 : response.status;
     if (!response.dropConnection) record.answer = response.body;
     auto& records = state_->records;
@@ -1535,7 +1543,7 @@ QByteArray httpDate(const QDateTime& t) {
 // `date`: when the answer goes out, on the exchange's clock (see dateOf).
 QByteArray responseBytes(const HttpResponse& r, bool keepAlive, const QDateTime& date) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
-    out += "Date: " + httpDate(date) + "\r\n";
+    if (!r.dateDropped) out += "Date: " + httpDate(date) + "\r\n";
     if (!r.body.isEmpty() || r.status != 204) out += "Content-Type: " + r.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";

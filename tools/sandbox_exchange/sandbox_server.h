@@ -78,6 +78,7 @@ struct HttpResponse {
     // `dateShiftMs` (an intermediary that rewrites it).
     QDateTime madeAt{};
     qint64 dateShiftMs = 0;
+    bool dateDropped = false;  // no Date header at all (an intermediary that drops it)
 };
 
 // One recorded request with what the sandbox made of it.
@@ -203,6 +204,9 @@ public:
     // clock (an intermediary in front of the exchange that rewrites it; a
     // trap's own shift adds to it). 0 (the default, and after reset): none.
     void setDateShift(qint64 ms);
+    // Every answer without a Date header (an intermediary in front of the
+    // exchange that drops it). false (the default, and after reset): sent.
+    void setDatesDropped(bool dropped);
 
     // ---- Accounts (one per API key) ----
     // Adds or replaces an account; balances are "."-decimal texts (total = available).
