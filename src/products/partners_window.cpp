@@ -23,8 +23,6 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QComboBox>
 #include <QPointer>
 #include <QHeaderView>
