@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace recommended {
 
@@ -39,26 +40,29 @@ bool Listed(const Figures& f) {
            f.bid > *Decimal::parse(u"0.00001") && !f.ask.isZero() && f.spread < Decimal(10) && f.confirmations < Decimal(500);
 }
 
-QList<Row> Rows(const TCurrencies& withdrawable, const TTickers& tickers, const QString& bankCurrency, bool coinView) {
+std::optional<QList<Row>> Rows(const TCurrencies& withdrawable, const TTickers& tickers, const exchange::Listing& listed,
+                               const QString& bankCurrency, bool coinView) {
     QList<Row> out;
-    // A figure the answers lacked is no figure of 0: without the bank
-    // currency's price nothing is valued, a coin without its own prices or
-    // fee is left out.
-    const exchange::Figure bankBid = tickers.GetTicker(QStringLiteral("BTC-") + bankCurrency.toUpper()).BidRate;
-    if (!bankBid) return out;
+    // A figure the answers lacked is no figure of 0, and a coin that cannot
+    // be judged is no coin left out: without it there is no list.
+    const std::optional<Decimal> bankBid =
+        exchange::PriceForValue(tickers, QStringLiteral("BTC-") + bankCurrency.toUpper(), listed);
+    if (!bankBid) return std::nullopt;
     const Decimal p = *bankBid;
     const Decimal keep = *Decimal::parse(u"0.9975");
     for (int i = 0; i < withdrawable.Count(); ++i) {
         const TCurrency& c = withdrawable[i];
         if (c.Symbol.toUpper() == QLatin1String("BTC")) continue;
-        const TTicker t = tickers.GetTicker(c.Symbol + QStringLiteral("-BTC"));
-        if (!t.BidRate || !t.AskRate || !c.TxFee) continue;
+        const QString market = c.Symbol + QStringLiteral("-BTC");
+        const std::optional<Decimal> bid = exchange::PriceForValue(tickers, market, listed);
+        const std::optional<Decimal> ask = exchange::PriceForValue(tickers, market, listed, true);
+        if (!bid || !ask) return std::nullopt;
         Figures f;
-        f.bid = *t.BidRate;
-        f.ask = *t.AskRate;
+        f.bid = *bid;
+        f.ask = *ask;
         if (f.ask.isZero()) continue;   // no market against BTC: no spread
         const exchange::Figure confirmations = exchange::FigureOf(c.MinConfirmations);
-        if (!confirmations) continue;
+        if (!confirmations || !c.TxFee) return std::nullopt;
         f.confirmations = *confirmations;
         const Decimal fee = *c.TxFee;
         Decimal minimum;
@@ -86,14 +90,18 @@ const workers::WorkerId kLoop{15, QStringLiteral("Form149.TTimerThread")};
 const workers::WorkerId kPass{77, QStringLiteral("Form149.TTimerThread.Timer")};
 const workers::WorkerId kShowPass{77, QStringLiteral("Form149.TTimerThread.Timer")};
 
-// Reads the tickers and works the rows out off the window thread.
+// The window's read, off the window thread: the withdrawable currencies and
+// the tickers, and the rows worked out of them. Currencies or prices the
+// exchange did not give are no list without coins.
 void runPass(QPointer<TForm149> window, quint64 generation, const TForm149::PassInput& in) {
     TQuillmontApi api;
-    const TTickers tickers = api.GetTickers2();
-    // Prices the exchange did not give are no list without coins.
     std::optional<QList<recommended::Row>> rows;
-    if (api.lastStatus() == exchange::CallStatus::Ok)
-        rows = recommended::Rows(in.withdrawable, tickers, in.bankCurrency, in.coinView);
+    const TCurrencies withdrawable = api.GetCurrenciesOnlyWithdrawable();
+    if (api.lastStatus() == exchange::CallStatus::Ok) {
+        const TTickers tickers = api.GetTickers2();
+        if (api.lastStatus() == exchange::CallStatus::Ok)
+            rows = recommended::Rows(withdrawable, tickers, in.listed, in.bankCurrency, in.coinView);
+    }
     const QString view = in.view();
     FloatingWindow::OnWindow(window, [&](TForm149* w) { w->ApplyRows(generation, rows, view); });
 }
@@ -190,6 +198,14 @@ TForm149::TForm149(ProgramState& state, db::Database& database, exchange::Exchan
     // The coin chosen (the first at the showing) stays chosen by its symbol
     // through every pass and view while it is listed; none when it is not.
     coinRows = platform::followCurrentRow(StringGrid3, {});
+    // A pass that could not be read is tried again a minute later while the
+    // window shows, not only at the next hour or a view switch.
+    retryTimer = new QTimer(this);
+    retryTimer->setObjectName(QStringLiteral("RetryTimer"));
+    retryTimer->setSingleShot(true);
+    connect(retryTimer, &QTimer::timeout, this, [this] {
+        if (isVisible() && Enabled) Timer();
+    });
     connect(Close.caption, &platform::ClickLabel::clicked, this, [this] {
         Enabled = false;
         ownClose();
@@ -208,7 +224,7 @@ void TForm149::StartWorker() { startWorker(new recommended_worker::TTimerThread(
 
 TForm149::PassInput TForm149::passInput() const {
     PassInput in;
-    in.withdrawable = *caches_.CurrencyListWithdrawable.snapshot();
+    in.listed = exchange::ListedMarkets(caches_);
     in.bankCurrency = Decipher(state_.Investor.snapshot()->BankCurrency);
     in.coinView = RadioButton1->isChecked();
     return in;
@@ -248,6 +264,8 @@ void TForm149::ApplyRows(quint64 generation, const std::optional<QList<recommend
     if (!sameView) pricesNote->reset();
     pricesNote->readEnded(read.has_value());
     rowsView_ = view;
+    if (read) retryTimer->stop();
+    else retryTimer->start(FloatingWindow::Minute());
     if (!read) {
         if (!sameView) {
             // The coin chosen comes back with the next pass that lists it.

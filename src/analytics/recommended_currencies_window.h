@@ -1,7 +1,8 @@
 #pragma once
 // The floating recommended-currencies window (TForm149): withdrawable coins
 // that are cheap to move, in the coin or in the bank currency, worked out on
-// showing, on a view switch and every hour (loop 15, pass 77).
+// showing, on a view switch and every hour (loop 15, pass 77), and a minute
+// after a pass that could not be read.
 #include "analytics/floating_window.h"
 #include "core/numeric.h"
 #include "exchange/exchange_records.h"
@@ -12,6 +13,7 @@
 #include <optional>
 
 class QRadioButton;
+class QTimer;
 class QTableWidget;
 class ProgramState;
 namespace exchange { class ExchangeCaches; }
@@ -34,7 +36,13 @@ bool Listed(const Figures& f);
 // figures lie beyond the number range (an absurd fee or rate) is left out,
 // the others are listed. `coinView`: fee and minimum in the coin
 // ("0.0000  0000"), else in the bank currency ("0.0000"); the spread with two decimals.
-QList<Row> Rows(const TCurrencies& withdrawable, const TTickers& tickers, const QString& bankCurrency, bool coinView);
+// A coin whose market against BTC the exchange does not list (`listed`) has
+// no price there and is left out; nullopt (no list, never a shorter one)
+// when a figure a coin is judged by was not read: the bank currency's BTC
+// bid, a listed market's bid or ask, the fee or confirmations of a coin
+// with a market.
+std::optional<QList<Row>> Rows(const TCurrencies& withdrawable, const TTickers& tickers, const exchange::Listing& listed,
+                               const QString& bankCurrency, bool coinView);
 
 } // namespace recommended
 
@@ -51,21 +59,26 @@ public:
     platform::CurrentRowFollower* coinRows = nullptr;
     std::atomic<bool> Enabled{false};
 
-    // One pass: the tickers are read on a worker, the rows applied here.
+    // One pass: the withdrawable currencies and the tickers are read on a
+    // worker, the rows applied here.
     void Timer();
     // Passes started and not yet applied (for tests).
     int runningPasses() const { return running_->load(); }
     // A pass's rows in `view` (the coin, or the bank currency the figures are
-    // in); nullopt when the tickers could not be read: the rows shown in the
-    // same view stay, those of another view go, and pricesNote says so.
+    // in); nullopt when what they are worked out of could not be read (the
+    // currencies, the tickers, a figure the answers lacked): the rows shown
+    // in the same view stay, those of another view go, pricesNote says so,
+    // and a pass runs again a minute later (retryTimer) rather than at the
+    // next hour.
     void ApplyRows(quint64 generation, const std::optional<QList<recommended::Row>>& rows, const QString& view);
+    QTimer* retryTimer = nullptr;
     platform::ReadNote* pricesNote = nullptr;
     QStringList LayoutValues() const override;
     void Restore(const QStringList& values);
     void StartWorker();
     // What a pass needs, read on the window thread.
     struct PassInput {
-        TCurrencies withdrawable;
+        exchange::Listing listed;  // the markets the exchange lists (the client's cache)
         QString bankCurrency;
         bool coinView = true;
         // The units of the rows: the coin's, or the bank currency's.

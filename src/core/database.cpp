@@ -4,6 +4,7 @@
 #include "core/sql_dialect.h"
 #include "core/statement_timeout.h"
 #include "platform/config.h"
+#include "platform/fill_reads.h"
 #include "platform/seams.h"
 
 #include <QCoreApplication>
@@ -926,6 +927,8 @@ bool Query::runOnce(QString* error, int attempt) {
 
 void Query::exec() {
     retries_ = 0;
+    if (!platform::fillRunning().isEmpty())
+        platform::readInFill(QStringLiteral("a database statement: ") + sql_.simplified().left(120));
     QString error;
     if (runOnce(&error, 1)) return;
     // Retry rule: rebuild the statement's own connection once and run again

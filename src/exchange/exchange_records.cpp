@@ -1,7 +1,6 @@
 #include "exchange/exchange_records.h"
 
 #include "core/cipher.h"
-#include "exchange/quillmont_api.h"
 
 #include <QHeaderView>
 
@@ -221,16 +220,11 @@ std::optional<Decimal> feeNumber(const QString& text) {
     }
 }
 
-TTickers freshTickers() {
-    TQuillmontApi api;
-    return api.GetTickers();
-}
-
 } // namespace
 
 bool TBalances::Print(const QString& Options_Fees, QTableWidget* StringGrid,
                       const QString& Investor_RS_Default_Deposit_Currency, QLabel* LabelX,
-                      Decimal& AccountBalance) const {
+                      Decimal& AccountBalance, const TTickers& tickers) const {
     const auto fee = feeNumber(Decipher(Options_Fees));
     if (!fee) return false;
     StringGrid->setRowCount(0);
@@ -244,7 +238,7 @@ bool TBalances::Print(const QString& Options_Fees, QTableWidget* StringGrid,
     }
     const QString fiat = Decipher(Investor_RS_Default_Deposit_Currency).toUpper();
     // A value whose prices were not read is not shown: the label empties, the balance stays.
-    const std::optional<Decimal> value = exchange::AccountValueInFiat(shown, *fee, fiat, freshTickers());
+    const std::optional<Decimal> value = exchange::AccountValueInFiat(shown, *fee, fiat, tickers);
     if (LabelX)
         LabelX->setText(value ? QStringLiteral("Account balance ") + exchange::DisplayAmount(*value) + QLatin1Char(' ') + fiat
                               : QString());
@@ -252,16 +246,18 @@ bool TBalances::Print(const QString& Options_Fees, QTableWidget* StringGrid,
     return true;
 }
 
-std::optional<Decimal> TBalances::FiatSummar_for_RS(const QString& BttxFee, const QString& DefCurr) const {
+std::optional<Decimal> TBalances::FiatSummar_for_RS(const QString& BttxFee, const QString& DefCurr,
+                                                     const TTickers& tickers) const {
     const auto fee = feeNumber(Decipher(BttxFee));
     if (!fee) return std::nullopt;
     QList<exchange::Holding> shown;
     for (const TBalance& b : items_)
         if (!b.Balance.roundTo(12).isZero()) shown.append({b.Currency, b.Balance});
-    return exchange::AccountValueInFiat(shown, *fee, Decipher(DefCurr).toUpper(), freshTickers());
+    return exchange::AccountValueInFiat(shown, *fee, Decipher(DefCurr).toUpper(), tickers);
 }
 
-bool TBalances::Print_for_RS(QTableWidget* StringGrid, const QString& BttxFee, QLabel* L18, QLabel* L19) const {
+bool TBalances::Print_for_RS(QTableWidget* StringGrid, const QString& BttxFee, QLabel* L18, QLabel* L19,
+                             const TTickers& tickers) const {
     const auto fee = feeNumber(BttxFee);
     if (!fee) return false;
     StringGrid->setRowCount(0);
@@ -278,24 +274,23 @@ bool TBalances::Print_for_RS(QTableWidget* StringGrid, const QString& BttxFee, Q
         ++row;
     }
     const QString fiat = L18 ? L18->text().toUpper() : QString();
-    const std::optional<Decimal> value = exchange::AccountValueInFiat(shown, *fee, fiat, freshTickers());
+    const std::optional<Decimal> value = exchange::AccountValueInFiat(shown, *fee, fiat, tickers);
     if (L19)
         L19->setText(value ? QStringLiteral("Account balance ") + exchange::DisplayAmount(*value) + QLatin1Char(' ') + fiat
                            : QString());
     return true;
 }
 
-void TAddresses::Print(QTableWidget* StringGrid, const QString& SearchText) const {
+void TAddresses::Print(QTableWidget* StringGrid, const QString& SearchText, const TCurrencies& withdrawable,
+                       const QStringList& brandMarkers) const {
     StringGrid->setRowCount(0);
     if (items_.isEmpty()) {
         StringGrid->setVisible(false);
         return;
     }
-    TQuillmontApi api;
-    const TCurrencies withdrawable = api.GetCurrenciesOnlyWithdrawable();
-    const exchange::RShortCuts& m = api.markers();
     auto holdsBrand = [&](const QString& address) {
-        return (!m.BT.isEmpty() && address.contains(m.BT)) || (!m.RX.isEmpty() && address.contains(m.RX));
+        return std::any_of(brandMarkers.begin(), brandMarkers.end(),
+                           [&](const QString& m) { return !m.isEmpty() && address.contains(m); });
     };
     int row = 0;
     for (const TAddress& a : items_) {

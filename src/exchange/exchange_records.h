@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QTableWidget;
@@ -223,18 +224,21 @@ public:
 
     // The holdings grid and value label of the regular-savings account window:
     // `Options_Fees` and `Investor_RS_Default_Deposit_Currency` are enciphered.
-    // Shown balances are written in consecutive rows. Fetches the tickers
-    // itself; the value label empties (the balance stays) when a price it
-    // needs was not read. Returns false (touching nothing) when the fee
-    // setting is not a number.
+    // Shown balances are written in consecutive rows, valued at `tickers`
+    // (read by the caller with the balances: a print reads nothing); the
+    // value label empties (the balance stays) when a price it needs was not
+    // read. Returns false (touching nothing) when the fee setting is not a
+    // number.
     bool Print(const QString& Options_Fees, QTableWidget* StringGrid, const QString& Investor_RS_Default_Deposit_Currency,
-               QLabel* LabelX, Decimal& AccountBalance) const;
-    // The account value in the fiat `DefCurr` (both arguments enciphered);
-    // nullopt when the fee setting is not a number or a price was not read.
-    std::optional<Decimal> FiatSummar_for_RS(const QString& BttxFee, const QString& DefCurr) const;
+               QLabel* LabelX, Decimal& AccountBalance, const TTickers& tickers) const;
+    // The account value in the fiat `DefCurr` (both arguments enciphered) at
+    // `tickers`; nullopt when the fee setting is not a number or a price was
+    // not read.
+    std::optional<Decimal> FiatSummar_for_RS(const QString& BttxFee, const QString& DefCurr, const TTickers& tickers) const;
     // As Print with the totals, a plain fee text, the fiat from L18 and the
     // result in L19. Returns false when the fee is not a number.
-    bool Print_for_RS(QTableWidget* StringGrid, const QString& BttxFee, QLabel* L18, QLabel* L19) const;
+    bool Print_for_RS(QTableWidget* StringGrid, const QString& BttxFee, QLabel* L18, QLabel* L19,
+                      const TTickers& tickers) const;
 };
 
 class TCurrencies : public TExchangeList<TCurrency> {
@@ -246,10 +250,14 @@ public:
 class TAddresses : public TExchangeList<TAddress> {
 public:
     TAddress GetAddress(const QString& aSymbol) const;  // ignoring case, last match
-    // The deposit-addresses grid: withdrawable currencies only (fetched from
-    // the exchange), never EUR/USD nor addresses holding a brand marker,
-    // filtered by `SearchText` (currency symbol contains it, ignoring case).
-    void Print(QTableWidget* StringGrid, const QString& SearchText) const;
+    // The deposit-addresses grid: the addresses of the currencies in
+    // `withdrawable` (the exchange's withdrawable currencies, read by the
+    // caller with the addresses: a print reads nothing), never EUR/USD nor
+    // addresses holding one of `brandMarkers` (an empty marker holds
+    // nothing), filtered by `SearchText` (currency symbol contains it,
+    // ignoring case).
+    void Print(QTableWidget* StringGrid, const QString& SearchText, const TCurrencies& withdrawable,
+               const QStringList& brandMarkers) const;
 };
 
 class TOpenOrders : public TExchangeList<TOpenOrder> {

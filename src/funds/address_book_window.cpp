@@ -1,5 +1,7 @@
 #include "funds/address_book_window.h"
 
+#include "platform/copy_chosen.h"
+
 #include "platform/read_state.h"
 
 #include "core/busy_window.h"
@@ -34,8 +36,8 @@ constexpr int kAddressRole = Qt::UserRole;
 constexpr int kTagRole = Qt::UserRole + 1;
 constexpr int kKeyRole = Qt::UserRole + 2;
 
-// What Copy says when no row is chosen.
-const QString kNoAddressChosen = QStringLiteral("No address chosen. Click the address You want to copy.");
+// What the book's Copy says when no row is chosen (the own addresses' Copy
+// says platform::kNoAddressChosen).
 const QString kNoEntryChosen = QStringLiteral("No record chosen. Click the record You want to copy.");
 // What Insert and Update say about an entry that names no destination.
 const QString kIncomplete = QStringLiteral("Enter the name, the currency and the address of the record");
@@ -275,7 +277,7 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         // Only the address of the row the investor sees chosen.
         if (ownRows->currentRow() < 0 || Memo1->toPlainText().isEmpty()) {
             tick1->setVisible(false);
-            platform::ShowInfo(kNoAddressChosen);
+            platform::ShowInfo(platform::kNoAddressChosen);
             return;
         }
         QApplication::clipboard()->setText(Memo1->toPlainText());
@@ -300,6 +302,9 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
                                        QStringLiteral("Clear"));
         searchRow->addWidget(search2);
         searchRow->addWidget(clear2);
+        // Beside the search: the book's last read failed.
+        bookNote = new platform::ReadNote(QStringLiteral("BookNote"), QStringLiteral("The address book"), bookCard);
+        searchRow->addWidget(bookNote);
         v->addLayout(searchRow);
         auto* main = new QHBoxLayout;
         StringGrid2 = grid(QStringLiteral("StringGrid2"), 2, bookCard);
@@ -459,7 +464,11 @@ void TForm158::selectEntry(int appIdx) {
     }
     if (appIdx == 7) {
         cards->setCurrentWidget(bookCard);
-        entryRows->opening();  // the book's card opened: its first entry
+        // The book's card opened: nothing of an earlier showing is listed
+        // before its read, and its first entry becomes current.
+        bookNote->reset();
+        entryRows->reload([this] { StringGrid2->setRowCount(0); });
+        entryRows->opening();
         LoadBook();
         return;
     }
@@ -658,40 +667,40 @@ void TForm158::showNewForm() {
 }
 
 void TForm158::LoadBook() {
+    tick2->setVisible(false);
+    for (int n : {1, 2, 3, 4, 5, 6, 13}) edits[size_t(n)]->clear();
+    showNewForm();
+    // The book's read; its fill reads nothing. A book that could not be read
+    // is no empty book: the rows read before stay, the entry chosen with
+    // them, and the note says so.
+    const auto entries = store().list();
+    bookNote->readEnded(entries.has_value());
+    if (!entries) return;
     // The entry shown is the current row's once the list is filled: the
     // first at the card's opening; after a search or a command the entry
     // chosen before while it is listed, none when it is not (a search that
     // leaves it out, an entry deleted here or by another client): Update and
     // Delete then have nothing to act on until the investor chooses one.
-    entryRows->refill([this] { fillBook(); });
+    entryRows->refill([&] { fillBook(*entries); });
 }
 
-void TForm158::fillBook() {
-    tick2->setVisible(false);
-    for (int n : {1, 2, 3, 4, 5, 6, 13}) edits[size_t(n)]->clear();
-    showNewForm();
+void TForm158::fillBook(const QList<addressbook::Entry>& entries) {
     StringGrid2->setRowCount(0);
     Memo2->clear();
     for (int n : {7, 8, 9, 10, 11, 12, 14}) edits[size_t(n)]->clear();
-    const addressbook::Store book = store();
-    const auto entries = book.list();
-    if (!entries) {
-        platform::ShowError(book.lastError());
-        return;
-    }
-    const bool any = !entries->isEmpty();
+    const bool any = !entries.isEmpty();
     StringGrid2->setVisible(any);
     updateSwitch.setVisible(any);
     deleteCommand.setVisible(any);
     const QString search = SearchBox2->text();
-    for (const addressbook::Entry& e : *entries) {
+    for (const addressbook::Entry& e : entries) {
         if (!addressbook::matchesSearch(e, search)) continue;
         const int r = StringGrid2->rowCount();
         StringGrid2->insertRow(r);
         StringGrid2->setItem(r, 0, new QTableWidgetItem(QString::number(e.id)));
         StringGrid2->setItem(r, 1, new QTableWidgetItem(addressbook::displayText(e)));
     }
-    const bool full = entries->size() >= addressbook::kMaxEntries;
+    const bool full = entries.size() >= addressbook::kMaxEntries;
     insertCommand.caption->setText(full ? QStringLiteral("Insert [max 1000 records]") : QStringLiteral("Insert"));
     insertCommand.setEnabled(!full);
 }

@@ -105,6 +105,7 @@ public:
     platform::ClickLabel* clear2 = nullptr;
     QTableWidget* StringGrid2 = nullptr;
     platform::CurrentRowFollower* entryRows = nullptr;  // the entry shown follows StringGrid2's current row
+    platform::ReadNote* bookNote = nullptr;  // the book's last read failed (its rows stay)
     QPlainTextEdit* Memo2 = nullptr;
     platform::ClickLabel* copy2 = nullptr;
     platform::IconLabel* tick2 = nullptr;
@@ -134,7 +135,8 @@ public:
     void LoadAddress2();
     void GenerateNew();
     // The book list, read again; the entry current stays current while it is
-    // listed (the first only when the book's card is opened).
+    // listed (the first only when the book's card is opened). A read that
+    // fails keeps the rows and the entry chosen, and bookNote says so.
     void LoadBook();
     void ShowEntry(qint64 id);
     void NewClick();
@@ -157,7 +159,7 @@ private:
     bool connected() const;
     void markSelected(int appIdx);
     void showNewForm();
-    void fillBook();
+    void fillBook(const QList<addressbook::Entry>& entries);
     QList<std::pair<int, platform::MenuEntry>> productEntries() const;
 
     db::Database* database_ = nullptr;

@@ -79,6 +79,10 @@ Result Compute(const Input& in) {
                                          ? exchange::Figure(Decimal())
                                          : rates(QStringLiteral("BTC-") + in.bankCurrency.toUpper()).first;
     const Decimal g = bankBid.value_or(Decimal());
+    // The recommendation judges every coin with a market: a figure it needs
+    // that the answers lacked (the bank currency's bid, a listed market's
+    // bid or ask) leaves no recommended coins, never fewer.
+    r.recommendedRead = converts && bankBid.has_value();
     const Decimal four = Decimal::fromInt(4);
 
     r.selector.reserve(in.currencies.Count());
@@ -104,6 +108,7 @@ Result Compute(const Input& in) {
         // BTC is worth itself in BTC: it has no market against itself and
         // no conversion leg, so its amounts are its own.
         const bool bitcoin = c.Symbol.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0;
+        if (!bitcoin && (!bidRead || !askRead)) r.recommendedRead = false;
         // A coin whose price the answer lacked converts nothing either.
         if (!bitcoin && !bidRead) continue;
         const Decimal bid = bidRead.value_or(Decimal()), ask = askRead.value_or(Decimal());
@@ -119,6 +124,7 @@ Result Compute(const Input& in) {
         r.fees << Point{c.Symbol, -feeTimes({e, fee, toBtc})};
         r.minima << Point{c.Symbol, feeTimes({e, min, toBtc})};
     }
+    if (!r.recommendedRead) r.recommended.clear();
     // Both series show the largest amounts first (equal values keep cache order).
     std::stable_sort(r.fees.begin(), r.fees.end(), [](const Point& a, const Point& b) { return a.value < b.value; });
     std::stable_sort(r.minima.begin(), r.minima.end(), [](const Point& a, const Point& b) { return a.value > b.value; });

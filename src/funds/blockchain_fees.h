@@ -57,6 +57,9 @@ struct Result {
     // chart, no recommended coins, no list in a fiat or BTC unit), only the
     // coins and, in the coins' own units, their fees.
     bool pricesRead = true;
+    // false: a figure the recommendation needs was not read (the bank
+    // currency's bid, a listed market's bid or ask): no recommended coins.
+    bool recommendedRead = true;
     bool currencyMode = true;  // the unit of the fill: each coin's own, or `unit`
     QString unit;
 };

@@ -277,14 +277,16 @@ void TForm51::Fees() {
     in.feesIn = ComboBox2->currentText();
     in.bankCurrency = Decipher(state.Investor.snapshot()->BankCurrency);
     in.withdrawalControl = [&api](const TCurrency& c) { return api.WithdrawalControlLite(c); };
-    const fees::Result fill = fees::Compute(in);
+    fees::Result fill = fees::Compute(in);
     // Prices the exchange did not give: a fill in the unit shown keeps what
     // it shows, marked by the note; in another unit nothing worked out of
-    // prices shows.
+    // prices shows. So for the recommended coins, also when only a figure
+    // they are judged by was not read.
     const bool sameUnit = fill.currencyMode == last.currencyMode && fill.unit == last.unit && !last.selector.isEmpty();
     if (!sameUnit) pricesNote->reset();
-    pricesNote->readEnded(fill.pricesRead);
+    pricesNote->readEnded(fill.pricesRead && fill.recommendedRead);
     if (!fill.pricesRead && sameUnit && last.pricesRead) return;
+    if (!fill.recommendedRead) fill.recommended = sameUnit ? last.recommended : QList<QStringList>();
     showFill(fill);
 }
 

@@ -1,14 +1,13 @@
 #include "funds/deposit_addresses_window.h"
 
+#include "platform/copy_chosen.h"
 #include "platform/read_state.h"
 
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
 #include "platform/table_rows.h"
 
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -20,7 +19,6 @@
 namespace {
 // Where a row keeps its key: the currency, the address and the tag.
 constexpr int kAddressKeyRole = Qt::UserRole;
-const QString kNoListedAddressChosen = QStringLiteral("No address chosen. Click the address You want to copy.");
 } // namespace
 
 TForm82::TForm82(QWidget* parent)
@@ -46,14 +44,14 @@ TForm82::TForm82(QWidget* parent)
     column->addWidget(addressesNote);
     // The row current is the investor's choice (a click or keys) or, at the
     // window's opening, the first row's address; a search keeps the address
-    // chosen while it is listed and chooses none otherwise. Copy copies a cell,
-    // not a whole row.
+    // chosen while it is listed and chooses none otherwise. The grid keeps
+    // cell selection: Copy copies the tag from the tag's cell.
     addressRows = platform::followCurrentRow(StringGrid1, {});
     addressRows->keyIn(0, kAddressKeyRole);
     addressRows->startInColumn(1);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    // "Copy" copies the current cell: the tick of an earlier copy goes as soon
-    // as another cell is current (a click, keys, a refill) or the cell is clicked.
+    // The tick of an earlier copy goes as soon as another cell is current (a
+    // click, keys, a refill) or the cell is clicked.
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { CopyTick->hide(); });
     connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { CopyTick->hide(); });
 
@@ -100,7 +98,12 @@ void TForm82::showEvent(QShowEvent* e) {
 void TForm82::ShowList() {
     platform::logActivity(QStringLiteral("Deposit addresses #F82 window opened"));
     CopyTick->hide();
+    // The list's read: the account's addresses and the withdrawable
+    // currencies that decide which of them are listed, both under the note.
+    // The fill below reads nothing.
     TAddresses addresses;
+    TCurrencies withdrawable;
+    QStringList brandMarkers;
     bool read = true;
     {
         const ApiKeyPair keys = account.unwrap();  // for this request only
@@ -108,10 +111,15 @@ void TForm82::ShowList() {
             TQuillmontApi api;
             addresses = api.GetAddresses(keys.key, keys.secret);
             read = api.lastStatus() == exchange::CallStatus::Ok;
+            if (read && !addresses.isEmpty()) {
+                withdrawable = api.GetCurrenciesOnlyWithdrawable();
+                read = api.lastStatus() == exchange::CallStatus::Ok;
+            }
+            brandMarkers = {api.markers().BT, api.markers().RX};
         }
     }
     // A list that could not be read is no account without addresses: the
-    // rows read before stay, and the note says so.
+    // rows read before stay, the address chosen with them, and the note says so.
     addressesNote->readEnded(read);
     if (!read) return;
     StringGrid1->setColumnCount(4);
@@ -120,7 +128,7 @@ void TForm82::ShowList() {
          QStringLiteral("Status")});
     setColumnWidths();
     addressRows->refill([&] {
-        addresses.Print(StringGrid1, SearchBox1->text());
+        addresses.Print(StringGrid1, SearchBox1->text(), withdrawable, brandMarkers);
         const auto text = [this](int r, int c) {
             const QTableWidgetItem* item = StringGrid1->item(r, c);
             return item ? item->text() : QString();
@@ -148,18 +156,14 @@ void TForm82::setColumnWidths() {
 }
 
 void TForm82::CopyClick() {
-    // The current cell of the row chosen (a current cell the grid does not
-    // highlight is none): nothing else is copied, and the clipboard keeps
-    // what it held.
-    const int row = addressRows->currentRow();
-    const QTableWidgetItem* item = row >= 0 ? StringGrid1->item(row, StringGrid1->currentColumn()) : nullptr;
-    if (!item || !item->isSelected()) {
-        CopyTick->hide();
-        platform::ShowInfo(kNoListedAddressChosen);
-        return;
-    }
-    if (QClipboard* c = QGuiApplication::clipboard()) c->setText(item->text());
-    CopyTick->show();
+    // The address of the row chosen (none highlighted: none chosen), or its
+    // tag when the tag's cell is the one chosen and the address has a tag;
+    // never a currency symbol or an empty cell.
+    const QStringList key = addressRows->currentKey().split(QLatin1Char('\n'));  // currency, address, tag
+    const QString address = key.value(1), tag = key.value(2);
+    const bool tagChosen = StringGrid1->currentColumn() == 2 && !tag.isEmpty();
+    CopyTick->hide();
+    if (platform::CopyChosen(tagChosen ? tag : address, platform::kNoAddressChosen)) CopyTick->show();
 }
 
 void TForm82::closeEvent(QCloseEvent* e) {

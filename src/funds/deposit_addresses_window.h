@@ -1,7 +1,8 @@
 #pragma once
 // The deposit-address list of one product account (TForm82, log name
 // "Deposit addresses #F82"): every deposit address the account holds at the
-// exchange with its tag, searched by currency and copied cell by cell. The
+// exchange with its tag, searched by currency; Copy copies the chosen
+// address, or its tag from the tag's cell. The
 // opener gives the account (wrapped key pair and prefix); the keys are
 // unwrapped only for each request and never kept in plain form.
 #include "platform/current_row.h"
@@ -30,9 +31,9 @@ public:
     platform::Link<void()> onClosed{this, "onClosed"};
 
     QTableWidget* StringGrid1 = nullptr;
-    // The address Copy copies is the current cell of the row the investor
-    // chose (the first at the window's opening), kept by the address's key
-    // through a search.
+    // The address Copy copies is the address of the row the investor chose
+    // (the first at the window's opening), kept by the address's key through
+    // a search.
     platform::CurrentRowFollower* addressRows = nullptr;
     QLineEdit* SearchBox1 = nullptr;
     platform::ReadNote* addressesNote = nullptr;  // under the grid: the addresses' last read failed
@@ -40,10 +41,13 @@ public:
     QLabel* CopyTick = nullptr;
     platform::MenuEntry copyEntry, closeEntry;
 
-    // Asks the exchange again and fills the grid (also on every search change).
+    // Asks the exchange again (the addresses and the withdrawable currencies)
+    // and fills the grid from that read (also on every search change); a read
+    // that fails keeps the rows and the address chosen, and the note says so.
     void ShowList();
-    // Copies the current cell of the row chosen; with none chosen it copies
-    // nothing and says so.
+    // Copies the chosen row's address (its tag when the tag's cell is chosen
+    // and the address has one); with no row chosen it copies nothing and says
+    // so.
     void CopyClick();
 
 protected:

@@ -1,4 +1,5 @@
 #include "platform/current_row.h"
+#include "platform/fill_reads.h"
 
 #include <QAbstractItemView>
 #include <QDebug>
@@ -313,6 +314,7 @@ void CurrentRowFollower::reload(const std::function<void()>& refill) {
     openingNext_ = false;  // a fill of the rows: the opening is done
     {
         const Quiet quiet(quiet_);
+        const FillRunning fill(nameOf(view_));  // it reads nothing (platform/fill_reads.h)
         refill();
     }
     if (quiet_ == 0) run(currentRow(), RowChange::Reloaded);
@@ -321,6 +323,7 @@ void CurrentRowFollower::reload(const std::function<void()>& refill) {
 void CurrentRowFollower::quietly(const std::function<void()>& change) {
     {
         const Quiet quiet(quiet_);
+        const FillRunning fill(nameOf(view_));
         change();
     }
     const int current = currentRow();

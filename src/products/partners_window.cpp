@@ -1,5 +1,7 @@
 #include "products/partners_window.h"
 
+#include "platform/copy_chosen.h"
+
 #include "exchange/coin_helpers.h"
 #include "core/cipher.h"
 #include "core/database.h"
@@ -21,8 +23,6 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QComboBox>
 #include <QPointer>
 #include <QHeaderView>
@@ -32,6 +32,10 @@
 #include <QTimer>
 
 namespace {
+// What a Copy says with nothing chosen to copy.
+const QString kNoPartnerChosen = QStringLiteral("No partner chosen. Click the partner whose referal code You want to copy.");
+const QString kNoCurrencyChosen = QStringLiteral("No address chosen. Choose the currency whose address You want to copy.");
+const QString kNoTagChosen = QStringLiteral("The chosen address has no tag.");
 
 // Where a "Currency" entry keeps its address and tag.
 constexpr int kAddressRole = Qt::UserRole;
@@ -315,14 +319,23 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
         DeleteRequestCommand->setEnabled(row >= 0);
     });
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    // Each Copy copies what the chosen partner's row and "Currency" entry
+    // hold, never the text a box happens to show.
     connect(CopyCode, &platform::ClickLabel::clicked, this, [this] {
-        CopyToClipboard(Edit3->text(), CodeMark, QStringLiteral("Quillmont partners - My Quillmont partners - Referal code to clipboard command"));
+        CopyToClipboard(selectedCode(), kNoPartnerChosen, CodeMark,
+                        QStringLiteral("Quillmont partners - My Quillmont partners - Referal code to clipboard command"));
     });
     connect(CopyAddress, &platform::ClickLabel::clicked, this, [this] {
-        CopyToClipboard(Edit4->text(), AddressMark, QStringLiteral("Quillmont partners - My Quillmont partners - Address to clipboard command"));
+        const bool partner = !selectedCode().isEmpty();
+        CopyToClipboard(partner ? entryKey(ComboBox1->currentIndex()).cryptoAddress : QString(),
+                        partner ? kNoCurrencyChosen : kNoPartnerChosen, AddressMark,
+                        QStringLiteral("Quillmont partners - My Quillmont partners - Address to clipboard command"));
     });
     connect(CopyTag, &platform::ClickLabel::clicked, this, [this] {
-        CopyToClipboard(Edit5->text(), TagMark, QStringLiteral("Quillmont partners - My Quillmont partners - Address Tag to clipboard command"));
+        const bool partner = !selectedCode().isEmpty();
+        CopyToClipboard(partner ? entryKey(ComboBox1->currentIndex()).cryptoAddressTag : QString(),
+                        partner ? kNoTagChosen : kNoPartnerChosen, TagMark,
+                        QStringLiteral("Quillmont partners - My Quillmont partners - Address Tag to clipboard command"));
     });
     CardPanel1->setCurrentWidget(PartnersList);
 }
@@ -579,9 +592,9 @@ TAddress TForm93::entryKey(int index) const {
     return key;
 }
 
-void TForm93::CopyToClipboard(const QString& text, QLabel* mark, const QString& logLine) {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+void TForm93::CopyToClipboard(const QString& chosen, const QString& whatToChoose, QLabel* mark, const QString& logLine) {
     platform::logActivity(logLine);
+    if (!platform::CopyChosen(chosen, whatToChoose)) return;
     for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->setVisible(m == mark);
 }
 

@@ -130,8 +130,10 @@ public:
     void ComboBox1Change();
     // The address of a "Currency" entry: its symbol, address and tag.
     TAddress entryKey(int index) const;
-    // Puts the box's text on the clipboard, logs and shows only its mark.
-    void CopyToClipboard(const QString& text, QLabel* mark, const QString& logLine);
+    // Logs, puts `chosen` (the chosen partner's code, address or tag) on the
+    // clipboard and shows only its mark; with nothing chosen the clipboard
+    // and the marks stay as they were and the investor reads `whatToChoose`.
+    void CopyToClipboard(const QString& chosen, const QString& whatToChoose, QLabel* mark, const QString& logLine);
     // The worker's result, on the window thread.
     // `read` false: the partner's addresses could not be read (none shown, the note says so).
     void ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QList<TAddress>& offered,

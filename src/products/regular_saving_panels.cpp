@@ -382,6 +382,7 @@ RegularSavingDepositPanel::RegularSavingDepositPanel(Mode mode, QWidget* parent)
         grid->addWidget(*edits[i], row, 1);
         copyIcons[i] = platform::makePicture(p + QStringLiteral("Copy") + names[i], platform::symbol::kCopy, details,
                                              QStringLiteral("Copy to clipboard"));
+        platform::keepPlaceWhenHidden(copyIcons[i]);  // hidden while its field is empty
         grid->addWidget(copyIcons[i], row, 2);
         copyMarks[i] = new platform::IconLabel(p + QStringLiteral("Copied") + names[i], {}, details);
         copyMarks[i]->setIcon(QString::fromLatin1(platform::symbol::kConfirmed));
@@ -448,6 +449,9 @@ void RegularSavingDepositPanel::Fill(const ProgramState& state, const QString& a
     addressMissing->setText(read ? kAddressMissing : kAddressNotRead);
     addressMissing->setVisible(!reference);
     for (platform::IconLabel* mark : copyMarks) mark->hide();
+    // A field with nothing in it (no reference formed) has nothing to copy.
+    const std::array<platform::ReadOnlyText*, 3> fields{ibanEdit, swiftEdit, messageEdit};
+    for (int i = 0; i < 3; ++i) copyIcons[i]->setVisible(!fields[i]->text().isEmpty());
 }
 
 void RegularSavingDepositPanel::Copy(int field) {
@@ -457,6 +461,7 @@ void RegularSavingDepositPanel::Copy(int field) {
     if (field < 0 || field > 2) return;
     if (platform::RefusedBy(gate)) return;
     const std::array<platform::ReadOnlyText*, 3> edits{ibanEdit, swiftEdit, messageEdit};
+    if (edits[field]->text().isEmpty()) return;  // nothing shown, nothing copied (its command is hidden)
     if (QClipboard* c = QApplication::clipboard()) c->setText(edits[field]->text());
     for (int i = 0; i < 3; ++i) copyMarks[i]->setVisible(i == field);
     if (mode_.logCopies) platform::logActivity(QString::fromLatin1(logs[field]));

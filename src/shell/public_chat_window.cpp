@@ -1,4 +1,6 @@
 #include "shell/public_chat_window.h"
+
+#include "platform/copy_chosen.h"
 #include "platform/thread_sanitizer.h"
 
 #include "core/cipher.h"
@@ -33,6 +35,9 @@ const QString kSendFailed = QStringLiteral("Message was not sent. Try again late
 const QString kNoConnectionNick = QStringLiteral("Internet connection failed. Can not update nickname");
 const QString kNickFailed = QStringLiteral("Nickname was not updated. Try again later");
 const QString kDefaultNick = QStringLiteral("NickName");
+// What Copy says with no message chosen, or one whose author has no code.
+const QString kNoMessageChosen = QStringLiteral("No message chosen. Click the message whose referal code You want to copy.");
+const QString kNoCodeOfAuthor = QStringLiteral("The author of the chosen message has no referal code.");
 
 // The background of every list item, whatever its state (BGR 3156260).
 const QColor kItemColour(36, 41, 48);
@@ -497,8 +502,11 @@ void TForm140::ShowAuthor(int row) {
 
 void TForm140::CopyReferralCode() {
     platform::logActivity(QStringLiteral("Public chat - Copy referal code of selected investor to clipboard command"));
-    if (QClipboard* clip = QGuiApplication::clipboard()) clip->setText(Label5->text());
-    Image5->setVisible(true);
+    // The code of the chosen message's author, never the header's "N/A".
+    const int row = messageRows->currentRow();
+    const bool chosen = row >= 0 && row < ControlList1->count();
+    const QString code = chosen ? chat_ui::messageOf(ControlList1->item(row)).referralCode : QString();
+    Image5->setVisible(platform::CopyChosen(code, chosen ? chat_ui::kNoCodeOfAuthor : chat_ui::kNoMessageChosen));
 }
 
 void registerPublicChatWindow(platform::Forms& forms, db::Database& database) {

@@ -526,7 +526,7 @@ TEST_F(ScreenLayout, MetaDataKeepsOnlyItsCoinsPointWhenThePricesCannotBeRead) {
 // be read.
 TEST_F(ScreenLayout, RecommendedCurrenciesKeepTheirViewsRowsWhenThePricesCannotBeRead) {
     exchange::ExchangeCaches caches;
-    caches.CurrencyListWithdrawable.replace(TQuillmontApi().GetCurrenciesOnlyWithdrawable());
+    caches.MarketList.replace(TQuillmontApi().GetMarkets());  // the markets the exchange lists
     TForm149 w(state, database, caches);
     w.show();
     ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));
@@ -789,18 +789,49 @@ TEST(Recommended, StrictBoundsAndBothViews) {
     coin("EXTREME", "100000000000000000", "10");   // a fee beyond every number range
     ticker("EXTREME-BTC", "0.0001", "0.000101");
 
-    const auto coins = recommended::Rows(list, tickers, "eur", true);
-    ASSERT_EQ(coins.size(), 1);
-    EXPECT_EQ(coins[0].coin, "GOOD");
-    EXPECT_EQ(coins[0].fee, "0.0100  0000");
-    EXPECT_EQ(coins[0].minimum, "0.0400  0000");
-    EXPECT_EQ(coins[0].spread, "0.99");
-    const auto bank = recommended::Rows(list, tickers, "EUR", false);
-    ASSERT_EQ(bank.size(), 1);
-    EXPECT_EQ(bank[0].fee, "0.0798");
-    EXPECT_EQ(bank[0].minimum, "0.3192");
-    // No BTC price in the bank currency: nothing qualifies.
-    EXPECT_TRUE(recommended::Rows(list, tickers, "CHF", true).isEmpty());
+    // The markets the exchange lists: every ticker's (NOMARKET has none).
+    TMarkets markets;
+    for (const TTicker& t : tickers) markets.Add(TMarket{{}, {}, {}, t.Symbol});
+    const exchange::Listing listed(markets);
+
+    const auto coins = recommended::Rows(list, tickers, listed, "eur", true);
+    ASSERT_TRUE(coins);
+    ASSERT_EQ(coins->size(), 1);
+    EXPECT_EQ(coins->at(0).coin, "GOOD");
+    EXPECT_EQ(coins->at(0).fee, "0.0100  0000");
+    EXPECT_EQ(coins->at(0).minimum, "0.0400  0000");
+    EXPECT_EQ(coins->at(0).spread, "0.99");
+    const auto bank = recommended::Rows(list, tickers, listed, "EUR", false);
+    ASSERT_TRUE(bank);
+    ASSERT_EQ(bank->size(), 1);
+    EXPECT_EQ(bank->at(0).fee, "0.0798");
+    EXPECT_EQ(bank->at(0).minimum, "0.3192");
+    // No market of BTC in the bank currency: read, and nothing qualifies.
+    const auto chf = recommended::Rows(list, tickers, listed, "CHF", true);
+    ASSERT_TRUE(chf);
+    EXPECT_TRUE(chf->isEmpty());
+
+    // A figure the answers lacked is no list, never a shorter one.
+    const struct {
+        const char* name;
+        std::function<void(TCurrencies&, TTickers&)> lack;
+    } lacking[] = {
+        {"the bank currency's bid", [](TCurrencies&, TTickers& t) { t[0].BidRate.reset(); }},
+        {"a listed market's ask", [](TCurrencies&, TTickers& t) { t[1].AskRate.reset(); }},
+        {"a listed market's bid", [](TCurrencies&, TTickers& t) { t[1].BidRate.reset(); }},
+        {"a listed market's ticker", [](TCurrencies&, TTickers& t) { t.Items().removeAt(1); }},
+        {"a coin's fee", [](TCurrencies& c, TTickers&) { c[1].TxFee.reset(); }},
+        {"a coin's confirmations", [](TCurrencies& c, TTickers&) { c[1].MinConfirmations.clear(); }},
+    };
+    for (const auto& c : lacking) {
+        SCOPED_TRACE(c.name);
+        TCurrencies partialList = list;
+        TTickers partialTickers = tickers;
+        c.lack(partialList, partialTickers);
+        EXPECT_FALSE(recommended::Rows(partialList, partialTickers, listed, "EUR", true));
+    }
+    // Markets not read yet: a missing ticker cannot be told from a market not listed.
+    EXPECT_FALSE(recommended::Rows(list, tickers, exchange::Listing(), "EUR", true));
 }
 
 TEST(Recommended, EveryBoundIsStrict) {
@@ -841,8 +872,8 @@ TEST_F(ScreenLayout, RecommendedWindowListsFromTheCachesAndRestoresItsView) {
     ASSERT_TRUE(platform::applyGlowStyle(*qApp));
     const std::unique_ptr<void, void (*)(void*)> plainLook(qApp, [](void*) { qApp->setStyleSheet(QString()); });
     exchange::ExchangeCaches caches;
-    caches.CurrencyListWithdrawable.replace(TQuillmontApi().GetCurrenciesOnlyWithdrawable());
-    ASSERT_GT(caches.CurrencyListWithdrawable.snapshot()->Count(), 1);
+    caches.MarketList.replace(TQuillmontApi().GetMarkets());  // the markets the exchange lists
+    ASSERT_GT(caches.MarketList.snapshot()->Count(), 1);
     TForm149 w(state, database, caches);
     w.show();
     ASSERT_TRUE(testing_support::waitUntil([&] { return w.runningPasses() == 0; }));

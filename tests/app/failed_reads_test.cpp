@@ -15,8 +15,11 @@
 #include "analytics/portfolio_window.h"
 #include "analytics/recommended_currencies_window.h"
 #include "analytics/screen_layout_toolbar_window.h"
+#include "consumer_account/deposit_cards.h"
 #include "core/window_read.h"
 #include "funds/blockchain_fees_window.h"
+#include "funds/address_book_window.h"
+#include "funds/deposit_addresses_window.h"
 #include "platform/read_state.h"
 #include "products/account_cards.h"
 #include "products/deposit_distribution_toolbar_window.h"
@@ -30,6 +33,7 @@
 #include "trading/quick_trade_frame.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTableWidget>
@@ -471,6 +475,224 @@ TEST_F(FailedReads, WindowsOpenedWhileThePricesCannotBeReadShowNoFigureAndSaySo)
         failing({"markets/tickers"});
         c.openAndCheck();
         ex.clearTraps();
+    }
+}
+
+// The deposit-address list's read is the addresses and the withdrawable
+// currencies that decide which are listed: with the currencies answering 500
+// the list keeps its rows and the address chosen, and says so; opened during
+// the failure it lists nothing and says that, never an account without
+// addresses. Its fill reads nothing (the test main fails a fill that does).
+TEST_F(FailedReads, TheDepositAddressesKeepTheirRowsAndTheAddressChosenWhenTheCurrenciesCannotBeRead) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* daily = platform::forms().get<TForm133>();
+    auto* ca = platform::forms().get<TForm94>();
+    ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
+    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::CryptoDeposit).caption)) << said();
+    consumer_account::CryptoDepositCard* card = ca->cryptoDeposit;
+    ASSERT_TRUE(waitUntil([&] { return card->showAll.caption->isVisible(); }, 20000)) << said();
+    settle();
+    const QString secondEth = QStringLiteral("0xca00demo000000000000000000000000000000a2");
+    const QString note = QStringLiteral("The deposit addresses");
+    const auto addresses = [](const TForm82* w) {
+        QStringList out;
+        for (int r = 0; r < w->StringGrid1->rowCount(); ++r)
+            out << (w->StringGrid1->item(r, 1) ? w->StringGrid1->item(r, 1)->text() : QString());
+        return out;
+    };
+    const auto chosen = [](const TForm82* w) {
+        const int r = platform::currentRowOf(w->StringGrid1);
+        return r < 0 || !w->StringGrid1->item(r, 1) ? QString() : w->StringGrid1->item(r, 1)->text();
+    };
+    const auto inList = [&](const std::function<void(TForm82*)>& act) {
+        bool ran = false;
+        onModal[QStringLiteral("Form82")] = [&](QDialog* d) {
+            ran = true;
+            act(static_cast<TForm82*>(d));
+            return int(QDialog::Rejected);
+        };
+        EXPECT_TRUE(click(card->showAll.caption)) << said();
+        onModal.erase(QStringLiteral("Form82"));
+        EXPECT_TRUE(ran) << "the deposit addresses did not open / " << said();
+    };
+
+    inList([&](TForm82* w) {
+        ASSERT_TRUE(waitUntil([&] { return addresses(w).contains(secondEth); }, 20000)) << said();
+        settle();
+        const QStringList listed = addresses(w);
+        ASSERT_TRUE(clickRow(w->StringGrid1, int(listed.indexOf(secondEth)), 1));
+        settle();
+        ASSERT_EQ(chosen(w), secondEth);
+        EXPECT_TRUE(w->addressesNote->isHidden());
+
+        failing({"currencies"});
+        ASSERT_TRUE(retype(w->SearchBox1, QStringLiteral("e")));  // a search reads the list again
+        settle();
+        EXPECT_EQ(addresses(w), listed) << "the rows read before went";
+        EXPECT_EQ(chosen(w), secondEth) << "the address chosen went";
+        saysKept(w->addressesNote, note);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        EXPECT_TRUE(click(w->copyEntry.caption));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), secondEth);
+
+        ex.clearTraps();
+        EXPECT_TRUE(click(w->ClearSearch));
+        settle();
+        EXPECT_EQ(addresses(w), listed);
+        EXPECT_EQ(chosen(w), secondEth);
+        EXPECT_TRUE(w->addressesNote->isHidden());
+    });
+
+    // Opened while the currencies cannot be read.
+    failing({"currencies"});
+    inList([&](TForm82* w) {
+        settle();
+        EXPECT_EQ(w->StringGrid1->rowCount(), 0);
+        saysNothingRead(w->addressesNote, note);
+    });
+    ex.clearTraps();
+}
+
+// The address book's list that cannot be read (its table renamed away) is
+// no empty book: a search keeps the rows and the entry chosen, and the note
+// says so; the book's card opened then lists nothing and says that.
+TEST_F(FailedReads, TheAddressBookKeepsItsRowsAndTheEntryChosenWhenItCannotBeRead) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
+    auto* book = platform::forms().get<TForm158>();
+    ASSERT_TRUE(click(book->otherAddresses.caption)) << said();
+    settle();
+    ASSERT_GT(book->StringGrid2->rowCount(), 1);
+    ASSERT_TRUE(clickRow(book->StringGrid2, 1, 1));
+    settle();
+    const auto rows = book->bookRows();
+    const qint64 chosen = book->selectedId();
+    ASSERT_EQ(chosen, rows.value(1).first);
+    EXPECT_TRUE(book->bookNote->isHidden());
+    const QString table = db::Schema::physicalName(QStringLiteral("AddressBook"));
+    const QString gone = table + QStringLiteral("_gone");
+    const QString what = QStringLiteral("The address book");
+
+    run(QStringLiteral("alter table %1 rename to %2").arg(table, gone));
+    ASSERT_TRUE(retype(book->SearchBox2, QStringLiteral("zz")));
+    ASSERT_TRUE(click(book->search2));
+    settle();
+    EXPECT_EQ(book->bookRows(), rows) << "the rows read before went";
+    EXPECT_EQ(book->selectedId(), chosen) << "the entry chosen went";
+    saysKept(book->bookNote, what);
+    // The book's card opened again while it cannot be read.
+    ASSERT_TRUE(click(book->otherAddresses.caption));
+    settle();
+    EXPECT_EQ(book->StringGrid2->rowCount(), 0);
+    saysNothingRead(book->bookNote, what);
+
+    run(QStringLiteral("alter table %1 rename to %2").arg(gone, table));
+    ASSERT_TRUE(click(book->clear2));
+    settle();
+    EXPECT_EQ(book->bookRows(), rows);
+    EXPECT_TRUE(book->bookNote->isHidden());
+}
+
+// The recommended coins are judged by every coin's prices: with the asks
+// missing from the tickers' answer the list is no shorter list, never an
+// empty one passed off as read. The floating recommended-currencies window
+// keeps the rows of its view (and the coin chosen) and says so, opened then
+// lists none and says that, and reads again a minute after a read that
+// failed (not only at the next hour or a view switch); the blockchain fees'
+// Recommended card keeps its coins and says so.
+TEST_F(FailedReads, RecommendedCoinsAreNoShorterListWhenTheAsksAreMissing) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* utilities = platform::forms().get<TForm141>();
+    const auto asksMissing = [&] {
+        testing_support::SandboxTrap lacks = testing_support::SandboxTrap::missingKey(QStringLiteral("askRate"));
+        lacks.method = "GET";
+        ex.setTrap(ex.path(QStringLiteral("markets/tickers")), lacks);
+    };
+    const QString prices = QStringLiteral("The prices");
+    {
+        SCOPED_TRACE("recommended currencies");
+        onlyHub();
+        ASSERT_TRUE(click(hub->utilities.caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return utilities->isVisible(); }, 10000));
+        bool ran = false;
+        onModal[QStringLiteral("Form145")] = [&](QDialog* dialog) {
+            ran = true;
+            auto* layout = static_cast<TForm145*>(dialog);
+            const auto passesEnded = [](TForm149* w) {
+                return waitUntil([w] { return w->runningPasses() == 0; }, 10000);
+            };
+            // Opened while the asks are missing: none listed, the note says so.
+            EXPECT_TRUE(click(layout->RecommendedPicture));
+            auto* w = qobject_cast<TForm149*>(layout->windows(layout::Kind::Recommended).value(0));
+            if (!w) {
+                ADD_FAILURE() << "no recommended-currencies window";
+                layout->Close_Layout();
+                return int(QDialog::Rejected);
+            }
+            EXPECT_TRUE(passesEnded(w));
+            settle();
+            EXPECT_EQ(w->StringGrid3->rowCount(), 0);
+            saysNothingRead(w->pricesNote, prices);
+            // Whole again: the window reads again by itself a minute later.
+            ex.clearTraps();
+            EXPECT_TRUE(w->retryTimer->isActive()) << "no read follows the failed one before the next hour";
+            timerFires(w->retryTimer);
+            EXPECT_TRUE(passesEnded(w));
+            settle();
+            const int rows = w->StringGrid3->rowCount();
+            EXPECT_GT(rows, 1);
+            EXPECT_TRUE(w->pricesNote->isHidden());
+            EXPECT_FALSE(w->retryTimer->isActive());
+            if (rows > 1) {
+                EXPECT_TRUE(clickRow(w->StringGrid3, 1));
+                settle();
+                const QString coin = w->StringGrid3->item(1, 0)->text();
+                // The window's pass while the asks are missing: the rows and the coin chosen stay.
+                asksMissing();
+                w->Timer();
+                EXPECT_TRUE(passesEnded(w));
+                settle();
+                EXPECT_EQ(w->StringGrid3->rowCount(), rows);
+                EXPECT_EQ(platform::currentRowOf(w->StringGrid3), 1);
+                EXPECT_EQ(w->StringGrid3->item(1, 0)->text(), coin);
+                saysKept(w->pricesNote, prices);
+                ex.clearTraps();
+            }
+            layout->Close_Layout();
+            return int(QDialog::Rejected);
+        };
+        asksMissing();
+        EXPECT_TRUE(click(utilities->ScreenLayout.caption));
+        onModal.erase(QStringLiteral("Form145"));
+        EXPECT_TRUE(ran) << said();
+        ex.clearTraps();
+    }
+    {
+        SCOPED_TRACE("blockchain fees");
+        onlyHub();
+        ASSERT_TRUE(click(hub->utilities.caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return utilities->isVisible(); }, 10000));
+        auto* fees = platform::forms().get<TForm51>();
+        ASSERT_TRUE(click(utilities->Fees.caption));
+        ASSERT_TRUE(waitUntil([&] { return fees->isVisible(); }, 10000)) << said();
+        settle();
+        const int recommended = fees->StringGrid3->rowCount();
+        ASSERT_GT(recommended, 0);
+        EXPECT_TRUE(fees->pricesNote->isHidden());
+        asksMissing();
+        ASSERT_TRUE(click(fees->menu.entries[1].caption));  // "Recommended", read again
+        settle();
+        EXPECT_EQ(fees->StringGrid3->rowCount(), recommended);
+        saysKept(fees->pricesNote, prices);
+        ex.clearTraps();
+        ASSERT_TRUE(click(fees->menu.entries[1].caption));
+        settle();
+        EXPECT_EQ(fees->StringGrid3->rowCount(), recommended);
+        EXPECT_TRUE(fees->pricesNote->isHidden());
+        EXPECT_TRUE(click(fees->closeEntry.caption));
     }
 }
 

@@ -608,7 +608,10 @@ TEST_F(FilterRefill, TheDepositAddressesKeepTheAddressChosenThroughASearch) {
         const Case cases[] = {
             {"LTC", ltc, 1, QStringLiteral("t"), ltc},
             {"the second ETH address", secondEth, 1, QStringLiteral("eth"), secondEth},
-            {"LTC's tag cell (LTC has no tag)", ltc, 2, QStringLiteral("t"), QString()},
+            // Copy copies the chosen row's address from any cell but a tag's
+            // own: never its currency, never an empty tag.
+            {"LTC's tag cell (LTC has no tag)", ltc, 2, QStringLiteral("t"), ltc},
+            {"LTC's currency cell", ltc, 0, QStringLiteral("t"), ltc},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);

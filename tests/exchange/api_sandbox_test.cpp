@@ -1237,14 +1237,16 @@ TEST_F(ExchangeApi, BalancesPrintShownRowsConsecutively) {
     grid.setItem(2, 0, new QTableWidgetItem(QStringLiteral("stale")));
     QLabel label;
     Decimal value;
-    ASSERT_TRUE(balances.Print(Encipher(QStringLiteral("1")), &grid, Encipher(QStringLiteral("eur")), &label, value));
+    TQuillmontApi api;
+    const TTickers tickers = api.GetTickers();
+    ASSERT_TRUE(balances.Print(Encipher(QStringLiteral("1")), &grid, Encipher(QStringLiteral("eur")), &label, value, tickers));
     EXPECT_EQ(grid.rowCount(), 2);
     EXPECT_EQ(cell(grid, 0, 0), QStringLiteral("BTC"));
     EXPECT_EQ(cell(grid, 1, 0), QStringLiteral("ADA"));
     EXPECT_EQ(cell(grid, 1, 1), QStringLiteral("100"));
     EXPECT_EQ(value, *Decimal::parse(u"19839.2"));
     EXPECT_EQ(label.text(), QStringLiteral("Account balance 19839.2 EUR"));
-    EXPECT_FALSE(balances.Print(Encipher(QStringLiteral("x%")), &grid, QString(), &label, value));
+    EXPECT_FALSE(balances.Print(Encipher(QStringLiteral("x%")), &grid, QString(), &label, value, tickers));
 }
 
 TEST_F(ExchangeApi, AddressesPrintFiltersAndHides) {
@@ -1256,15 +1258,18 @@ TEST_F(ExchangeApi, AddressesPrintFiltersAndHides) {
         ad.cryptoAddress = QString::fromLatin1(a);
         list.Add(ad);
     }
+    TQuillmontApi api;
+    const TCurrencies withdrawable = api.GetCurrenciesOnlyWithdrawable();
+    const QStringList markers{api.markers().BT, api.markers().RX};
     QTableWidget grid(0, 4);
-    list.Print(&grid, QString());
+    list.Print(&grid, QString(), withdrawable, markers);
     ASSERT_EQ(grid.rowCount(), 2);
     EXPECT_EQ(cell(grid, 0, 0), QStringLiteral("BTC"));
     EXPECT_EQ(cell(grid, 1, 0), QStringLiteral("eth"));
-    list.Print(&grid, QStringLiteral("th"));
+    list.Print(&grid, QStringLiteral("th"), withdrawable, markers);
     ASSERT_EQ(grid.rowCount(), 1);
     EXPECT_EQ(cell(grid, 0, 1), QStringLiteral("0xreal"));
-    TAddresses().Print(&grid, QString());
+    TAddresses().Print(&grid, QString(), withdrawable, markers);
     EXPECT_TRUE(grid.isHidden());
 }
 

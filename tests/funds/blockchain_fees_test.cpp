@@ -159,10 +159,12 @@ TEST(BlockchainFees, UnitsOrderAndSelection) {
     EXPECT_TRUE(r.list.isEmpty() && r.fees.isEmpty() && r.recommended.isEmpty());
     EXPECT_EQ(fees::Select(r, QStringLiteral("BTC"), QStringLiteral("BTC")).index, -1);
 
-    // Rates that are no numbers count as 0.
+    // Rates that are no numbers are not read: no recommended coins, never fewer.
     in = boundsInput();
     in.tickers.Add(ticker(QStringLiteral("OK-BTC"), QStringLiteral("n/a"), QStringLiteral("1e999")));
-    EXPECT_EQ(firstColumn(fees::Compute(in).recommended), QStringList{"SPREADOK"});
+    r = fees::Compute(in);
+    EXPECT_FALSE(r.recommendedRead);
+    EXPECT_TRUE(r.recommended.isEmpty());
 }
 
 // BTC has no market against itself: its fee and minimum are its own amounts

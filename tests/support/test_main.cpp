@@ -14,6 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/config.h"
 #include "platform/current_row.h"
+#include "platform/fill_reads.h"
 #include "platform/thread_sanitizer.h"
 #include "support/fake_seams.h"
 #include "support/guard.h"
@@ -102,6 +103,18 @@ class NoRowMadeCurrentUnasked : public ::testing::EmptyTestEventListener {
                           << refused.join(QLatin1Char('\n')).toStdString();
     }
 };
+
+// A read (a database statement, an exchange call) made inside a window's
+// fill (platform/fill_reads.h) fails the test that ran the window.
+class NoReadInFill : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { platform::takeReadsMadeInFill(); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        const QStringList reads = platform::takeReadsMadeInFill();
+        if (!reads.isEmpty())
+            ADD_FAILURE() << "a window's fill read for itself instead of its window's read:\n"
+                          << reads.join(QLatin1Char('\n')).toStdString();
+    }
+};
 }
 
 int main(int argc, char** argv) {
@@ -117,6 +130,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetFakes);
     ::testing::UnitTest::GetInstance()->listeners().Append(new NoRowMadeCurrentUnasked);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new NoReadInFill);
     ::testing::UnitTest::GetInstance()->listeners().Append(testing_support::newGuardListener());
     return RUN_ALL_TESTS();
 }

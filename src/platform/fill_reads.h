@@ -1,0 +1,49 @@
+#pragma once
+// A window's fill reads nothing. The fill of a grid or list (the follower's
+// reload(), refill() and quietly(), platform/current_row.h) only puts into
+// its rows what the window's read brought: every read the rows need (a
+// database statement, an exchange call) is made by that read, under its
+// note, so that a read that fails keeps the rows and the row chosen, marked
+// and said (platform/read_state.h). A fill that reads for itself shows a
+// failure as rows gone, with nothing said.
+//
+// The follower marks each fill on the thread that runs it (FillRunning);
+// the layers that read (core's statements, the exchange client's calls) ask
+// fillRunning() before each read, and one made inside a fill is written to
+// the diagnostic output and kept (readsMadeInFill()); the test main fails
+// the test that ran such a window.
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// A fill of `view` (its window and view by object name, "Form82.StringGrid1")
+// runs on this thread while the object lives; fills may nest.
+class FillRunning {
+public:
+    explicit FillRunning(const QString& view);
+    ~FillRunning();
+    FillRunning(const FillRunning&) = delete;
+    FillRunning& operator=(const FillRunning&) = delete;
+
+private:
+    QString outer_;
+    bool hadOuter_;
+};
+
+// The view whose fill runs on this thread (the innermost); empty when none.
+QString fillRunning();
+
+// A read made on this thread: `what` says which ("a database statement:
+// select ...", "an exchange call: GET /v3/currencies"). Inside a fill it is
+// written to the diagnostic output and kept; outside one nothing happens.
+void readInFill(const QString& what);
+
+// The reads made inside fills since the last take, one line each: the view
+// whose fill made it and the read ("Form82.StringGrid1: an exchange call:
+// GET /v3/currencies").
+QStringList readsMadeInFill();
+// The same, emptying the list.
+QStringList takeReadsMadeInFill();
+
+} // namespace platform
