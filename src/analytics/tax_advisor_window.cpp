@@ -185,7 +185,15 @@ void TForm151::StringGrid1Click() {
     Series1->clear();
     StringGrid2->hide();
     const int row = yearRows->currentRow();
-    if (row < 0 || !StringGrid1->item(row, 0)) return;
+    if (row < 0 || !StringGrid1->item(row, 0)) {
+        // No year chosen (the one chosen is no longer listed after a
+        // Refresh): nothing of it stays shown, nor goes out by mail.
+        StringGrid3->hide();
+        Label2->setText(QStringLiteral("Profil (Loss)"));
+        year_.clear();
+        view_ = {};
+        return;
+    }
     try {
         view_ = tax::ShowYear(StringGrid1->item(row, 0)->text().toInt(), ProfitList, HistoryList,
                               Decipher(st().Investor.snapshot()->BankCurrency));

@@ -97,6 +97,22 @@ TEST_F(CommandFills, TheTaxAdvisorsRefreshKeepsTheYearTheMailSends) {
     EXPECT_TRUE(body.contains(QStringLiteral("Year : 2025"))) << body.toStdString();
     EXPECT_FALSE(body.contains(QStringLiteral("Year : 2026"))) << body.toStdString();
     EXPECT_FALSE(row.next());
+
+    // 2025's sales gone (another client of the service): Refresh chooses no
+    // other year in its place; nothing of 2025 stays shown or goes out.
+    run(QStringLiteral("delete from %1 where c10 in (?, ?)").arg(db::Schema::physicalName(QStringLiteral("CashFlow"))),
+        {2024 * 372 + 272, 2024 * 372 + 371});
+    ASSERT_TRUE(click(tax->refresh.caption));
+    settle();
+    ASSERT_EQ(firstColumn(tax->StringGrid1), QStringList{"2026"});
+    EXPECT_EQ(platform::currentRowOf(tax->StringGrid1), -1);
+    EXPECT_EQ(tax->Label2->text(), QStringLiteral("Profil (Loss)"));
+    EXPECT_FALSE(tax->StringGrid3->isVisible());
+    const qint64 sent = maxId(messages);
+    fakes().dialogs.clear();
+    ASSERT_TRUE(click(tax->sendToMail.caption));
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("There are no transactions. Can not generate email")});
+    EXPECT_EQ(maxId(messages), sent);
 }
 
 // The desk trades SOL-BTC; a search that lists SOL among other markets keeps
