@@ -24,11 +24,11 @@ void TFrame40::Print_Deposits() {
     } catch (const db::DbError&) {
         return;
     }
-    // The page's opening is the list's one fill: its first deposit.
+    // The page opened: its first deposit.
     moves.rows->refill([this] {
         ControlList1->clear();
         for (const atopt::DepositItem& d : items)
             ControlList1->addItem(d.coin + QStringLiteral("   ") + db::Database::ToReg(d.quantity) + QStringLiteral("\n") +
                                   d.date + QStringLiteral("   ") + d.time + QStringLiteral("\n") + d.address);
-    }, platform::Fill::Opening);
+    });
 }

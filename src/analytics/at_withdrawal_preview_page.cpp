@@ -25,7 +25,7 @@ void TFrame44::Print_Withdrawals() {
     } catch (const db::DbError&) {
         return;
     }
-    // The page's opening is the list's one fill: its first withdrawal.
+    // The page opened: its first withdrawal.
     moves.rows->refill([this] {
         ControlList1->clear();
         for (const atopt::WithdrawalItem& w : items) {
@@ -36,5 +36,5 @@ void TFrame44::Print_Withdrawals() {
             auto* item = new QListWidgetItem(lines.join(QLatin1Char('\n')), ControlList1);
             item->setSizeHint(QSize(0, 100));
         }
-    }, platform::Fill::Opening);
+    });
 }

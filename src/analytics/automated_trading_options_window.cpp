@@ -105,27 +105,28 @@ QWidget* TForm102::currentPage() const {
 }
 
 bool TForm102::Select_Frame(const QString& frame) {
-    pages->setCurrentWidget(blank_);
-    Frame411->Timer1->stop();
     const QString name = frame.toLower();
     const QList<QPair<QString, QWidget*>> named = {
         {QStringLiteral("frame411"), Frame411}, {QStringLiteral("frame421"), Frame421},
         {QStringLiteral("frame471"), Frame471}, {QStringLiteral("frame631"), Frame631},
         {QStringLiteral("frame381"), Frame381}, {QStringLiteral("frame401"), Frame401},
         {QStringLiteral("frame461"), Frame461}, {QStringLiteral("frame441"), Frame441}};
-    for (const auto& [pageName, page] : named) {
-        if (pageName != name) continue;
-        atopt::setPageBackground(page);
-        if (page == Frame381) {
-            ProgramState& s = ctx_.S();
-            Frame381->Label5->setText(
-                atopt::MinimumDepositLine(*s.Investor.snapshot(), s.sc.snapshot()->TR, Frame381->Label5->text()));
-        }
-        pages->setCurrentWidget(page);
-        if (page == Frame411) Frame411->Timer1Timer();
-        return true;
+    QWidget* page = nullptr;
+    for (const auto& [pageName, candidate] : named)
+        if (pageName == name) page = candidate;
+    // The page shown already stays shown (not hidden and shown again).
+    if (!page || pages->currentWidget() != page) pages->setCurrentWidget(blank_);
+    Frame411->Timer1->stop();
+    if (!page) return false;
+    atopt::setPageBackground(page);
+    if (page == Frame381) {
+        ProgramState& s = ctx_.S();
+        Frame381->Label5->setText(
+            atopt::MinimumDepositLine(*s.Investor.snapshot(), s.sc.snapshot()->TR, Frame381->Label5->text()));
     }
-    return false;
+    pages->setCurrentWidget(page);
+    if (page == Frame411) Frame411->Timer1Timer();
+    return true;
 }
 
 void TForm102::Strategy() {
@@ -147,6 +148,7 @@ void TForm102::IndividualOptions() {
 
 void TForm102::Cryptocurrencies() {
     if (!ctx_.connected()) return;
+    Frame631->moves.rows->opening();  // the page opened (also chosen again while it shows)
     Frame631->Load_CryptoCurrencies();
     Select_Frame(QStringLiteral("frame631"));
 }
@@ -165,12 +167,14 @@ void TForm102::Deposit() {
 
 void TForm102::DepositPreview() {
     if (!ctx_.connected()) return;
+    Frame401->moves.rows->opening();  // the page opened (also chosen again while it shows)
     Frame401->Print_Deposits();
     Select_Frame(QStringLiteral("frame401"));
 }
 
 void TForm102::WithdrawalPreview() {
     if (!ctx_.connected()) return;
+    Frame441->moves.rows->opening();  // the page opened (also chosen again while it shows)
     Frame441->Print_Withdrawals();
     Select_Frame(QStringLiteral("frame441"));
 }

@@ -453,13 +453,10 @@ void TForm6::showEvent(QShowEvent* e) {
     platform::logActivity(QStringLiteral("Open Automatic trading window"));
     Balance0 = QStringLiteral("0");
     positionRows->quietly([this] { ControlList4->setRowCount(0); });
-    positionRows->opening();
     rowsOf(ControlList3)->quietly([this] { ControlList3->setRowCount(0); });
-    rowsOf(ControlList3)->opening();
     ControlList5->setRowCount(0);
     ControlList5->setUpdatesEnabled(true);
     rowsOf(ControlList6)->quietly([this] { ControlList6->setRowCount(0); });
-    rowsOf(ControlList6)->opening();
     UpdateDB = 1;
     PageControl1->setCurrentIndex(0);
     {

@@ -29,10 +29,7 @@ TFrame63::TFrame63(atopt::PageContext context, QWidget* parent) : QWidget(parent
     connect(clearPicture, &platform::ClickLabel::clicked, this, &TFrame63::ClearSearch);
 }
 
-void TFrame63::Load_CryptoCurrencies() {
-    moves.rows->opening();
-    listCoins();
-}
+void TFrame63::Load_CryptoCurrencies() { listCoins(); }
 
 void TFrame63::listCoins() {
     if (!ctx_.connected()) return;

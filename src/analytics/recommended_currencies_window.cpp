@@ -243,7 +243,6 @@ void TForm149::showEvent(QShowEvent* e) {
     if (e->spontaneous()) return;
     fitColumns();
     ClosePriznak = false;
-    coinRows->opening();
     RadioButton2->setText(QStringLiteral("in ") + Decipher(state_.Investor.snapshot()->BankCurrency));
     StringGrid3->hide();
     coinRows->quietly([this] { StringGrid3->setRowCount(0); });

@@ -153,8 +153,9 @@ bool TForm151::Load_History() {
         return failedSums();
     }
     const QStringList years = tax::Years(ProfitList);
-    // The figures show the first year once the list is filled: the window's
-    // showing is the list's one fill.
+    // The figures show the current year once the list is filled: the first
+    // at the window's showing, the year chosen before after a Refresh while
+    // it is listed (none when it is gone).
     yearRows->refill([&] {
         StringGrid1->setRowCount(int(years.size()));
         for (int i = 0; i < years.size(); ++i) {
@@ -167,7 +168,7 @@ bool TForm151::Load_History() {
             return;
         }
         StringGrid1->show();
-    }, platform::Fill::Opening);
+    });
     return true;
 }
 
@@ -184,7 +185,15 @@ void TForm151::StringGrid1Click() {
     Series1->clear();
     StringGrid2->hide();
     const int row = yearRows->currentRow();
-    if (row < 0 || !StringGrid1->item(row, 0)) return;
+    if (row < 0 || !StringGrid1->item(row, 0)) {
+        // No year chosen (the one chosen is no longer listed after a
+        // Refresh): nothing of it stays shown, nor goes out by mail.
+        StringGrid3->hide();
+        Label2->setText(QStringLiteral("Profil (Loss)"));
+        year_.clear();
+        view_ = {};
+        return;
+    }
     try {
         view_ = tax::ShowYear(StringGrid1->item(row, 0)->text().toInt(), ProfitList, HistoryList,
                               Decipher(st().Investor.snapshot()->BankCurrency));

@@ -96,7 +96,6 @@ TForm36::TForm36(ProgramState& state, db::Database& database, QWidget* parent)
 
 void TForm36::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    if (!e->spontaneous()) positionRows->opening();  // the showing's first fill: its first position
     Timer1Timer();
 }
 

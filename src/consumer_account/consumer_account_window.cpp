@@ -493,15 +493,23 @@ void TForm94::choose(Entry e) {
         stopListTimers();
         break;
     }
+    // A card chosen (also again while it shows) opens its list at its first
+    // entry; a card read while the pointer rested on its entry was opened then.
     case Entry::PaymentTemplates:
         log("Payment templates");
-        if (!Print_TemplatesMouseEnter) Print_Templates();
+        if (!Print_TemplatesMouseEnter) {
+            paymentTemplates->rows->opening();
+            Print_Templates();
+        }
         showCard(Card3);
         stopListTimers();
         break;
     case Entry::StandingOrders:
         log("Standing orders");
-        if (!Print_Standing_OrdersMouseEnter) Print_Standing_Orders();
+        if (!Print_Standing_OrdersMouseEnter) {
+            standingOrders->rows->opening();
+            Print_Standing_Orders();
+        }
         showCard(Card4);
         stopListTimers();
         break;
@@ -517,20 +525,29 @@ void TForm94::choose(Entry e) {
     }
     case Entry::EncashmentTemplates:
         log("Encashment templates");
-        if (!Print_EncashTemplatesMouseEnter) Print_EncashTemplates();
+        if (!Print_EncashTemplatesMouseEnter) {
+            encashTemplates->rows->opening();
+            Print_EncashTemplates();
+        }
         showCard(Card7);
         stopListTimers();
         break;
     case Entry::StandingEncashments:
         log("Standing encashments");
-        if (!Print_Standing_EncashmentMouseEnter) Print_Standing_Encashments();
+        if (!Print_Standing_EncashmentMouseEnter) {
+            standingEncashments->rows->opening();
+            Print_Standing_Encashments();
+        }
         showCard(Card8);
         stopListTimers();
         break;
     case Entry::ForSignature:
         log("For signature");
         RadioButton5->setChecked(true);
-        if (!Print_For_SignatureMouseEnter) Print_For_Signature();
+        if (!Print_For_SignatureMouseEnter) {
+            forSignature->rows->opening();
+            Print_For_Signature();
+        }
         showCard(Card2);
         stopListTimers();
         break;
@@ -538,6 +555,7 @@ void TForm94::choose(Entry e) {
         log("History");
         {
             BusyScope busy(all.get<TForm58>());
+            history->itemRows->opening();
             Load_History();
         }
         showCard(Card5);
@@ -554,6 +572,7 @@ void TForm94::choose(Entry e) {
         log("Balance");
         if (!BalanceMouseEnter) {
             emptyBalances();
+            balanceRows->opening();
             ShowBalances();
         }
         showCard(Card9);
@@ -662,7 +681,6 @@ void TForm94::emptyBalances() {
     shownBalances_ = {};
     balanceNotice->hide();
     balanceRows->reload([this] { fillBalanceGrid(); });
-    balanceRows->opening();
 }
 
 void TForm94::applyBalancePass(const consumer_account::BalancePass& pass) {
@@ -762,27 +780,22 @@ void TForm94::NewEncashFormat() {
 }
 void TForm94::Print_Templates() {
     emit loadingStarted(QStringLiteral("Print_Templates"));
-    paymentTemplates->rows->opening();
     paymentTemplates->Print();
 }
 void TForm94::Print_EncashTemplates() {
     emit loadingStarted(QStringLiteral("Print_EncashTemplates"));
-    encashTemplates->rows->opening();
     encashTemplates->Print();
 }
 void TForm94::Print_Standing_Orders() {
     emit loadingStarted(QStringLiteral("Print_Standing_Orders"));
-    standingOrders->rows->opening();
     standingOrders->Print();
 }
 void TForm94::Print_Standing_Encashments() {
     emit loadingStarted(QStringLiteral("Print_Standing_Encashments"));
-    standingEncashments->rows->opening();
     standingEncashments->Print();
 }
 void TForm94::Print_For_Signature() {
     emit loadingStarted(QStringLiteral("Print_For_Signature"));
-    forSignature->rows->opening();
     forSignature->Print_For_Signature();
 }
 void TForm94::Load_History() {

@@ -312,8 +312,8 @@ db::Database& HistoryCard::database() const { return database_ ? *database_ : db
 
 void HistoryCard::Load_History() {
     // The filter is set first, so that the one listing of the coin list's
-    // change lists the opening's period, from its first item.
-    itemRows->opening();
+    // change lists the opening's period (from its first item when the card
+    // opens).
     Format_Filter();
     Fill_Currencies();
 }

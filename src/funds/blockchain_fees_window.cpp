@@ -222,7 +222,9 @@ TForm51::TForm51(QWidget* parent) : platform::WindowBase(QStringLiteral("Form51"
     connect(ComboBox2, &QComboBox::currentTextChanged, this, [this] { Fees(); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { SelectCurrency(ComboBox1->currentText(), false); });
     // The investor's row is the selected coin; the window's own choice of
-    // the row (a refill, the selector, the arrows) follows the coin it selects.
+    // the row (the selector, the arrows) follows the coin it selects, and a
+    // fill the follower's rule (the first coin at an opening, else the coin
+    // chosen before).
     feeRows = platform::followCurrentRow(StringGrid1, [this](int row, platform::RowChange change) {
         if (change == platform::RowChange::Reloaded) return;
         if (const QTableWidgetItem* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr) SelectCurrency(item->text(), true);
@@ -256,6 +258,11 @@ void TForm51::showEvent(QShowEvent* e) {
     if (QWidget* bar = toolbar ? toolbar() : nullptr; bar && bar->isVisible()) platform::PlaceOnPosition(this, bar);
     if (database().CheckConnection() != 1) return;
     showSelectionValues(false);
+    if (!e->spontaneous()) {
+        // A new showing: no coin of an earlier one is chosen.
+        const QSignalBlocker block(ComboBox1);
+        ComboBox1->clear();
+    }
     CardPanel1->setCurrentWidget(Card2);
     Fees();
 }
@@ -293,6 +300,9 @@ void TForm51::Fees() {
 void TForm51::showFill(const fees::Result& result) {
     if (filling_) return;
     filling_ = true;
+    // The coin chosen before the fill, as the selector shows it (also one the
+    // list does not hold in the unit shown).
+    const QString chosen = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
     last = result;
     ChartTitle->setText(last.title);
     {
@@ -300,7 +310,7 @@ void TForm51::showFill(const fees::Result& result) {
         ComboBox1->clear();
         ComboBox1->addItems(last.selector);
     }
-    feeRows->quietly([this] { setFeeRows(StringGrid1, last.list); });
+    feeRows->refill([this] { setFeeRows(StringGrid1, last.list); });
     setFeeRows(StringGrid3, last.recommended);
     QVector<double> xs, feeYs, minYs;
     QVector<QString> labels;
@@ -322,11 +332,22 @@ void TForm51::showFill(const fees::Result& result) {
     if (DBChart1->yAxis->range().size() == 0) DBChart1->yAxis->setRange(-1, 1);
     DBChart1->replot(QCustomPlot::rpQueuedReplot);
     filling_ = false;
-    if (!last.selector.isEmpty()) {
+    // The coin selected after the fill is the list's current row as the
+    // follower chose it: the first at the window's or the card's opening,
+    // the coin chosen before while it is listed ("Fees in", the unit, the
+    // mode, a card's command again). A coin the list does not hold in this
+    // unit stays chosen in the selector while the selector lists it.
+    const QString row = feeRows->currentKey();
+    const QString coin = !row.isEmpty() ? row : fees::indexOf(last.selector, chosen) >= 0 ? chosen : QString();
+    {
         const QSignalBlocker block(ComboBox1);
-        ComboBox1->setCurrentIndex(0);
-        SelectCurrency(last.selector.first(), false);
+        ComboBox1->setCurrentIndex(fees::indexOf(last.selector, coin));
+    }
+    if (!coin.isEmpty()) {
+        SelectCurrency(coin, false);
     } else {
+        Series3->data()->clear();
+        Series4->data()->clear();
         showSelectionValues(false);
     }
 }

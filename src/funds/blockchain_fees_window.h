@@ -77,7 +77,8 @@ public:
     // and one fresh ticker list.
     void Fees();
     // Shows one computed fill: the selector, both tables, the chart and the
-    // selection of the first coin.
+    // selection of the list's current coin (the first at an opening, else
+    // the coin chosen before while it is listed).
     void showFill(const fees::Result& result);
     // Shows the selection of `symbol` (from the selector or a list row).
     void SelectCurrency(const QString& symbol, bool fromList);

@@ -90,7 +90,6 @@ void TForm82::showEvent(QShowEvent* e) {
     // A new showing lists nothing of an earlier one before its read, and its
     // first fill chooses the first address.
     addressRows->reload([this] { StringGrid1->setRowCount(0); });
-    addressRows->opening();
     addressesNote->reset();
     ShowList();
 }

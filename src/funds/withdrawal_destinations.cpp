@@ -157,12 +157,12 @@ public:
         bv->addWidget(Label45);
         // The destination follows the current row (no row: no destination).
         bookRows = platform::followCurrentRow(StringGrid1, [this](int, platform::RowChange) { StringGrid1Click(); });
-        connect(Image13, &platform::ClickLabel::clicked, this, [this] { LoadBook(platform::Fill::Refill); });
+        connect(Image13, &platform::ClickLabel::clicked, this, [this] { LoadBook(); });
         connect(Image15, &platform::ClickLabel::clicked, this, [this] {
             SearchBox1->clear();
-            LoadBook(platform::Fill::Refill);
+            LoadBook();
         });
-        connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { LoadBook(platform::Fill::Refill); });
+        connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { LoadBook(); });
 
         // Me: the products above the address lines.
         auto* mv = qobject_cast<QVBoxLayout*>(w.meCard->layout());
@@ -264,14 +264,15 @@ public:
         w_.Edit1->clear();
         w_.Edit2->clear();
         bookShown_.reset();
-        LoadBook(platform::Fill::Opening);
+        bookRows->opening();  // the card opened (also chosen again while it shows)
+        LoadBook();
     }
 
-    // How the book list is filled: the Address book command opens it with
-    // its first entry current; every other fill (the search, its clearing,
-    // the card shown as the entries stand) keeps the entry current that was,
-    // by its id, and none when it is no longer listed.
-    void LoadBook(platform::Fill fill) {
+    // How the book list is filled: the card opened by the Address book
+    // command has its first entry current; every other fill (the search,
+    // its clearing, the card shown as the entries stand) keeps the entry
+    // current that was, by its id, and none when it is no longer listed.
+    void LoadBook() {
         db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();
         const auto investor = ProgramState::current().Investor.snapshot();
         addressbook::Store store(database.CON_4, investor->login);
@@ -295,7 +296,7 @@ public:
                 StringGrid1->setItem(r, 1, new QTableWidgetItem(addressbook::displayText(e)));
                 StringGrid1->show();
             }
-        }, fill);
+        });
     }
 
     // The destination of the current row's entry, read by its id and owner.
@@ -331,7 +332,7 @@ public:
 
     // The book card read again while the address book is the destination.
     void showBookAsItStands() {
-        if (last_ == WithdrawalDestination::AddressBook) LoadBook(platform::Fill::Refill);
+        if (last_ == WithdrawalDestination::AddressBook) LoadBook();
     }
 
     void bankCommand() {

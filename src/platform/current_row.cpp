@@ -15,15 +15,6 @@
 
 namespace platform {
 
-int CurrentRowAfter(Fill fill, const QStringList& keys, const QString& currentKey) {
-    if (fill == Fill::Opening) {
-        for (int r = 0; r < keys.size(); ++r)
-            if (!keys[r].isEmpty()) return r;
-        return -1;
-    }
-    return currentKey.isEmpty() ? -1 : int(keys.indexOf(currentKey));
-}
-
 namespace {
 // Counts a quiet stretch, also when the window's code throws out of it.
 struct Quiet {
@@ -37,6 +28,20 @@ struct Quiet {
 QStringList& refusedRows() {
     static QStringList rows;
     return rows;
+}
+
+// The row current after a fill of rows with these keys, 0-based, -1 for none:
+// at an opening the row of `preferred` when it is listed, else the first row
+// with a key (a row without one, a heading, is no entry); at a refill the row
+// of `before` while it is still listed, none when it is gone or none was current.
+int rowAfterFill(bool opening, const QStringList& keys, const QString& before, const QString& preferred) {
+    if (opening) {
+        if (!preferred.isEmpty() && keys.contains(preferred)) return int(keys.indexOf(preferred));
+        for (int r = 0; r < keys.size(); ++r)
+            if (!keys[r].isEmpty()) return r;
+        return -1;
+    }
+    return before.isEmpty() ? -1 : int(keys.indexOf(before));
 }
 
 QString nameOf(const QAbstractItemView* view) {
@@ -94,12 +99,54 @@ CurrentRowFollower::CurrentRowFollower(QAbstractItemView* view, Show show)
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] { syncLater(RowChange::Reloaded); });
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    watchSurroundings();
+    onScreen_ = surroundingsShown();
 }
+
+bool CurrentRowFollower::surroundingsShown() const {
+    const QWidget* parent = view_->isWindow() ? nullptr : view_->parentWidget();
+    return parent ? parent->isVisible() : view_->isVisible();
+}
+
+void CurrentRowFollower::watchSurroundings() {
+    for (const QPointer<QObject>& watched : std::as_const(surroundings_))
+        if (watched) watched->removeEventFilter(this);
+    surroundings_.clear();
+    // Up to the view's window: an owner window's showing is not the view's.
+    for (QWidget* w = view_->isWindow() ? nullptr : view_->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        w->installEventFilter(this);
+        surroundings_ << w;
+    }
+}
+
+void CurrentRowFollower::showingChanged() {
+    const bool shown = surroundingsShown();
+    if (shown == onScreen_) return;
+    onScreen_ = shown;
+    // A showing ended: the next fill opens the next one, also when it is
+    // made while they are hidden, for the showing to come. A showing begins:
+    // opened already by such a fill, or by its first fill.
+    if (!shown || !filledHidden_) openingNext_ = true;
+    filledHidden_ = false;
+}
+
+bool CurrentRowFollower::opensNow() const { return openingNext_ || list_ != filledList_; }
 
 bool CurrentRowFollower::eventFilter(QObject* watched, QEvent* event) {
     // The view and its viewport are compared by the addresses kept at the
     // start: while the view is destroyed, its viewport still sends events,
     // and the view is no longer a view to ask.
+    // The view's surroundings shown or hidden (its window, card, tab: not the
+    // view hidden by its window's own code), which the window minimised and
+    // restored does not count as; a fill takes what it changes at its end.
+    const bool surrounding = watched != viewport_ && (watched != viewObject_ || surroundings_.isEmpty());
+    if (event->type() == QEvent::ParentChange && watched != viewport_) {
+        watchSurroundings();
+        if (filling_ == 0) showingChanged();
+    } else if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && surrounding && !event->spontaneous() &&
+               filling_ == 0) {
+        showingChanged();
+    }
     // Focus that a press brings is part of the click.
     if (watched == viewObject_ && event->type() == QEvent::FocusIn) {
         if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) pressed_ = true;
@@ -161,6 +208,10 @@ QString CurrentRowFollower::currentKey() const { return keyOf(currentRow()); }
 
 void CurrentRowFollower::opening() { openingNext_ = true; }
 
+void CurrentRowFollower::listing(const QString& list) { list_ = list; }
+
+void CurrentRowFollower::openAt(const QString& key) { openAt_ = key; }
+
 void CurrentRowFollower::holdKey() {
     if (!heldKey_) heldKey_ = currentKey();
 }
@@ -169,27 +220,42 @@ void CurrentRowFollower::selectQuietly(int row) {
     quietly([&] { select(row); });
 }
 
-void CurrentRowFollower::refill(const std::function<void()>& fillRows, Fill fill) {
+void CurrentRowFollower::refill(const std::function<void()>& fillRows) {
     const QString before = heldKey_ ? *heldKey_ : currentKey();
     heldKey_.reset();
     // The cell's column stays too, also when the fill empties the grid first.
     const QModelIndex cell = view_->selectionModel()->currentIndex();
     const int column = cell.isValid() ? cell.column() : -1;
-    if (openingNext_) fill = Fill::Opening;
-    bool anyEntry = false;
-    reload([&] {
+    const QString preferred = openAt_.value_or(QString());
+    fill([&](bool opening) {
         fillRows();
         QStringList keys;
-        for (int r = 0, n = view_->model()->rowCount(); r < n; ++r) {
-            keys << keyOf(r);
-            anyEntry = anyEntry || !keys.last().isEmpty();
-        }
-        const Quiet quiet(quiet_);
-        setCurrent(CurrentRowAfter(fill, keys, before), column);
+        for (int r = 0, n = view_->model()->rowCount(); r < n; ++r) keys << keyOf(r);
+        setCurrent(rowAfterFill(opening, keys, before, preferred), column);
     });
-    // An opening that lists no entry leaves its first entry to the next fill:
-    // nothing listed, nothing was chosen meanwhile.
-    openingNext_ = fill == Fill::Opening && !anyEntry;
+}
+
+void CurrentRowFollower::fill(const std::function<void(bool opening)>& body) {
+    const bool opening = opensNow();
+    openingNext_ = false;
+    filledList_ = list_;
+    {
+        const Quiet quiet(quiet_), filling(filling_);
+        const FillRunning running(nameOf(view_));  // it reads nothing (platform/fill_reads.h)
+        body(opening);
+    }
+    bool anyEntry = false;
+    for (int r = 0, n = view_->model()->rowCount(); r < n && !anyEntry; ++r) anyEntry = !keyOf(r).isEmpty();
+    // What the fill leaves: an opening that lists no entry leaves its first
+    // entry to the next fill (nothing listed, nothing was chosen meanwhile);
+    // a fill that hid the surroundings ended their showing.
+    const bool shown = surroundingsShown();
+    const bool ended = onScreen_ && !shown;
+    openingNext_ = ended || (opening && !anyEntry);
+    filledHidden_ = !shown && !ended;
+    onScreen_ = shown;
+    if (opening && anyEntry) openAt_.reset();
+    if (quiet_ == 0) run(currentRow(), RowChange::Reloaded);
 }
 
 bool CurrentRowFollower::consistent(int current) const {
@@ -311,13 +377,7 @@ void CurrentRowFollower::select(int row, RowChange change) {
 }
 
 void CurrentRowFollower::reload(const std::function<void()>& refill) {
-    openingNext_ = false;  // a fill of the rows: the opening is done
-    {
-        const Quiet quiet(quiet_);
-        const FillRunning fill(nameOf(view_));  // it reads nothing (platform/fill_reads.h)
-        refill();
-    }
-    if (quiet_ == 0) run(currentRow(), RowChange::Reloaded);
+    fill([&](bool) { refill(); });
 }
 
 void CurrentRowFollower::quietly(const std::function<void()>& change) {

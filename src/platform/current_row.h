@@ -52,14 +52,27 @@
 // the row current afterwards is the row of the key current before (the row
 // the investor clicked while the read ran included) while that key is still
 // listed, wherever its row is now; none when it is gone (no other entry takes
-// its place unasked, and no remembered position chooses one); the first entry
-// only at the first fill of a showing (the window, its card or its mode
-// opened: opening(), or Fill::Opening; an opening that lists no entry leaves
-// that to the next fill), never at a filter's or a search's fill. A row's key
-// is its identity (an order id, an entry id, a coin), in a column's text or
-// in the data a column's item holds (keyIn()).
+// its place unasked, and no remembered position chooses one). A row's key is
+// its identity (an order id, an entry id, a coin), in a column's text or in
+// the data a column's item holds (keyIn()).
+//
+// Only the follower decides that a fill is an opening, which makes the first
+// entry current; a caller never passes it. A fill opens when it is the first
+// after the view is shown (its window opened, its card or tab chosen: the
+// follower watches the view's surroundings shown and hidden, not the view
+// hidden by its window's own code; a fill made while they are hidden, for the
+// card about to open, opens that showing and the showing then does not open
+// again), the first of another list than the last fill's (listing(): a mode,
+// an account the window sets), or the first after the investor opened the
+// card or mode again through its entry while it shows (opening(), called only
+// where that card or mode is shown, which
+// RowsMadeCurrent.AnOpeningOnlyWhereACardOrModeIsShown checks in the
+// sources). An opening that lists no entry leaves that to the next fill. Any
+// other fill, whatever runs it (a command, a timer, a worker, a search or a
+// filter), is a refill.
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -69,15 +82,6 @@
 class QAbstractItemView;
 
 namespace platform {
-
-// How a grid is filled: at its opening (the window shown, its card or mode
-// chosen) the first entry becomes current; a refill keeps the entry that was.
-enum class Fill { Opening, Refill };
-// The row current after a fill of rows with these keys, 0-based, -1 for
-// none: at an opening the first row with a key (a row without one, a
-// heading, is no entry); at a refill the row of `currentKey` while it is
-// still listed, none when it is gone or none was current.
-int CurrentRowAfter(Fill fill, const QStringList& keys, const QString& currentKey);
 
 // How the row to show became the current row.
 enum class RowChange {
@@ -99,7 +103,7 @@ public:
     void select(int row, RowChange change = RowChange::Moved);
     // Runs `refill` (which may empty, refill, sort and choose the current row)
     // without showing any row it passes, then shows the current row once. It
-    // counts as the fill an opening() waits for.
+    // is a fill: an opening that waits for one is done when it lists an entry.
     void reload(const std::function<void()>& refill);
     // Runs `change`, a change of the rows or a move of the current row
     // (through select() inside it) that is part of the window showing a row
@@ -122,21 +126,31 @@ public:
     // The key of the current row (empty when no row is current).
     QString currentKey() const;
 
-    // The next refill is the first fill of a showing (so is a grid's very
-    // first fill): it makes the first entry current. Only the window, its
-    // card or its mode opened calls it: the investor's own filter or search
-    // is a refill (it keeps his entry while it is listed, none otherwise).
+    // The investor opened the view's card or mode through its entry (the
+    // card's menu entry, the mode's switch), also while it shows: the next
+    // fill is an opening. Called only where that card or mode is shown (or in
+    // a show handler); never by a command, a timer, a worker, a search or a
+    // filter, whose fills are refills.
     void opening();
+    // What the rows are a list of, for a view that shows more than one (the
+    // window's mode, the account or kind of entry it lists; empty at first):
+    // the first fill of another list than the last fill's is an opening. A
+    // search or a filter lists the same list, fewer of it: it is never named
+    // as another.
+    void listing(const QString& list);
+    // The entry the next opening makes current when it lists it (the entry
+    // the window showed last, shown again at its opening), instead of the
+    // first. It makes no fill an opening, and a refill ignores it.
+    void openAt(const QString& key);
     // Notes the key of the current row for the next refill, for a window
     // that empties its rows before it has the new ones. A row the investor
     // chooses before that refill replaces it.
     void holdKey();
     // Fills the rows through `fillRows` as reload() does and then makes
-    // current, at an opening (`fill`, or opening() since the last fill), the
-    // first entry (none listed: the next refill is the opening still);
+    // current, at an opening (above), the first entry (or openAt()'s);
     // otherwise the row of the key current before (or held) while it is
     // listed, and none when it is gone.
-    void refill(const std::function<void()>& fillRows, Fill fill = Fill::Refill);
+    void refill(const std::function<void()>& fillRows);
 
     // The row the panel shows (-1: none).
     int shownRow() const;
@@ -161,6 +175,18 @@ private:
     // Inside a fill: a row made current by other means than the follower's
     // is refused. True when it refused one.
     bool refusedUnasked();
+    // The view's surroundings (its parent and the parent's ancestors) are
+    // shown: the view is shown unless the window hides it itself.
+    bool surroundingsShown() const;
+    // Watches the view's ancestors being shown and hidden (again after a new parent).
+    void watchSurroundings();
+    // The surroundings shown or hidden outside a fill: a showing begins or ends.
+    void showingChanged();
+    // The next fill is an opening.
+    bool opensNow() const;
+    // Runs `body` as a fill (told whether it opens), then keeps what it did
+    // for the next fill's opening and shows the current row once.
+    void fill(const std::function<void(bool opening)>& body);
 
     QAbstractItemView* view_;
     QObject* viewObject_;  // the view and its viewport as the events name them
@@ -178,7 +204,15 @@ private:
     int keyColumn_ = 0;
     int startColumn_ = 0;
     int keyRole_ = Qt::DisplayRole;
-    bool openingNext_ = true;  // a grid's first fill opens it
+    // Openings: the follower alone decides which fill opens (see above).
+    bool openingNext_ = true;   // the next fill opens (a grid's first fill, a showing's first, opening())
+    bool onScreen_ = false;     // the view's surroundings are shown
+    bool filledHidden_ = false; // filled since they were hidden: the showing to come is prepared
+    int filling_ = 0;           // inside fill()
+    QString list_;                // what the rows are a list of (listing())
+    QString filledList_;          // ... at the last fill
+    std::optional<QString> openAt_;
+    QList<QPointer<QObject>> surroundings_;  // the ancestors watched
     std::optional<QString> heldKey_;
 };
 

@@ -158,7 +158,8 @@ public:
     // The note of the list `rows` follows (none: a grid without one).
     platform::ReadNote* noteOf(const platform::CurrentRowFollower* rows) const;
     // The next fill of each grid of `card` is its first of a showing; until
-    // it comes the grids are empty.
+    // it comes the grids are empty. Called where the card is shown (its
+    // entry chosen, also again while it shows; the window's showing).
     void opening(const QWidget* card);
     // One auto-refresh pass over the ticked boxes (the safe box: the active card only).
     void Timer1Timer();

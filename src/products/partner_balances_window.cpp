@@ -231,7 +231,6 @@ void TForm113::showEvent(QShowEvent* e) {
         StringGrid1->hide();
         setNavigationVisible(false);
     });
-    balanceRows->opening();
     ShowBalances();
     Timer1->start();
 }

@@ -83,7 +83,6 @@ bool TForm138::forMe() const { return !RadioButton2->isChecked(); }
 
 void TForm138::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    filledForMe_.reset();
     FormShow();
 }
 
@@ -108,27 +107,25 @@ void TForm138::FormShow() {
     } catch (const db::DbError&) {
         return;
     }
-    // A refill in the mode the grid holds keeps its current request by id.
-    const platform::Fill fill = filledForMe_ == mine ? platform::Fill::Refill : platform::Fill::Opening;
-    filledForMe_ = mine;
-    requestRows->refill(
-        [&] {
-            StringGrid1->setRowCount(int(rows.size()));
-            for (int i = 0; i < rows.size(); ++i) {
-                const auto& r = rows[i];
-                const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], mine ? r.c5 : r.c2, Decipher(r.c4)};
-                for (int c = 0; c < values.size(); ++c) StringGrid1->setItem(i, c, new QTableWidgetItem(values[c]));
-            }
-            const bool any = !rows.isEmpty();
-            StringGrid1->setVisible(any);
-            for (const platform::MenuEntry* e : {&accept, &reject}) {
-                e->image->setVisible(any && mine);
-                e->caption->setVisible(any && mine);
-            }
-            remove.image->setVisible(any && !mine);
-            remove.caption->setVisible(any && !mine);
-        },
-        fill);
+    // A refill in the mode the grid holds keeps its current request by id;
+    // the other mode is another list, opened at its first request.
+    requestRows->listing(mine ? QStringLiteral("for me") : QStringLiteral("mine"));
+    requestRows->refill([&] {
+        StringGrid1->setRowCount(int(rows.size()));
+        for (int i = 0; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], mine ? r.c5 : r.c2, Decipher(r.c4)};
+            for (int c = 0; c < values.size(); ++c) StringGrid1->setItem(i, c, new QTableWidgetItem(values[c]));
+        }
+        const bool any = !rows.isEmpty();
+        StringGrid1->setVisible(any);
+        for (const platform::MenuEntry* e : {&accept, &reject}) {
+            e->image->setVisible(any && mine);
+            e->caption->setVisible(any && mine);
+        }
+        remove.image->setVisible(any && !mine);
+        remove.caption->setVisible(any && !mine);
+    });
 }
 
 partners::RequestRow TForm138::selected() const {

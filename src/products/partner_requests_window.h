@@ -55,5 +55,4 @@ private:
     partners::RequestRow selected() const;
     ProgramState& state_;
     db::Database& database_;
-    std::optional<bool> filledForMe_;  // the mode the grid holds (none before the window's showing)
 };

@@ -383,7 +383,6 @@ void TForm93::FormShow() {
     sessionOver_ = false;
     platform::logActivity(QStringLiteral("Quillmont partners window opened"));
     Row = 0;
-    partnersMode_.reset();
     Edit3->clear();
     Label12->hide();
     ListToolBar->setEnabled(true);
@@ -448,22 +447,19 @@ void TForm93::Start() {
         return;  // the grid stays as it was
     }
     partners::SortRows(rows, sort != QStringLiteral("ZA"));
-    // The window's opening (or a picker mode set or ended) shows the first
-    // partner; a refill keeps the partner current that was, by his link's
-    // id, wherever his row lands, and leaves none current when he is no
-    // longer listed.
-    const platform::Fill fill = partnersMode_ == mode ? platform::Fill::Refill : platform::Fill::Opening;
-    partnersMode_ = mode;
+    // The window's opening (or a picker mode set or ended: another list)
+    // shows the first partner; a refill keeps the partner current that was,
+    // by his link's id, wherever his row lands, and leaves none current when
+    // he is no longer listed.
+    partnerRows->listing(QString::number(int(mode)));
     // The details panel shows the row current once the grid is filled.
-    partnerRows->refill(
-        [&] {
-            fillGrid(rows);
-            const bool any = !rows.isEmpty();
-            StringGrid1->setVisible(any);
-            DetailsPanel->setVisible(any);
-            ListToolBar->setVisible(any);
-        },
-        fill);
+    partnerRows->refill([&] {
+        fillGrid(rows);
+        const bool any = !rows.isEmpty();
+        StringGrid1->setVisible(any);
+        DetailsPanel->setVisible(any);
+        ListToolBar->setVisible(any);
+    });
     Row = platform::currentRowOf(StringGrid1) + 1;
 }
 
@@ -653,7 +649,7 @@ void TForm93::DeleteSelectedPartner() {
         platform::ShowInfo(QStringLiteral("The Quillmont partner is no longer in Your list. Nothing was deleted"));
 }
 
-void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, platform::Fill fill) {
+void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe) {
     if (!connected()) return;
     const partners::Tables t = partners::TablesOf(state_);
     const auto investor = state_.Investor.snapshot();
@@ -667,33 +663,32 @@ void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, pl
     } catch (const db::DbError&) {
         return;
     }
-    // The card's opening makes the first request current; a refill keeps
-    // the request current that was, by its id, and none when it is gone.
+    // The card's opening makes the first request current; a refill (the
+    // timer, a command) keeps the request current that was, by its id, and
+    // none when it is gone.
     platform::CurrentRowFollower* follower = forMe ? requestsForMeRows : myRequestRows;
-    follower->refill(
-        [&] {
-            grid->clear();
-            QStringList headers(7, QString());
-            headers << (forMe ? QStringList{QStringLiteral("Request from"), QStringLiteral("Referal code of requester"),
-                                            QStringLiteral("Could I encash ?")}
-                              : QStringList{QStringLiteral("Request to"), QStringLiteral("Referal code of partner"),
-                                            QStringLiteral("Can encash ?")});
-            grid->setHorizontalHeaderLabels(headers);
-            grid->setRowCount(int(rows.size()));
-            for (int i = 0; i < rows.size(); ++i) {
-                const auto& r = rows[i];
-                const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], forMe ? r.c5 : r.c2, Decipher(r.c4)};
-                for (int c = 0; c < values.size(); ++c) setCell(grid, i, c, values[c]);
-            }
-            grid->setVisible(!rows.isEmpty());
-            commands->setVisible(!rows.isEmpty());
-        },
-        fill);
+    follower->refill([&] {
+        grid->clear();
+        QStringList headers(7, QString());
+        headers << (forMe ? QStringList{QStringLiteral("Request from"), QStringLiteral("Referal code of requester"),
+                                        QStringLiteral("Could I encash ?")}
+                          : QStringList{QStringLiteral("Request to"), QStringLiteral("Referal code of partner"),
+                                        QStringLiteral("Can encash ?")});
+        grid->setHorizontalHeaderLabels(headers);
+        grid->setRowCount(int(rows.size()));
+        for (int i = 0; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            const QStringList values{r.id, r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, names[i], forMe ? r.c5 : r.c2, Decipher(r.c4)};
+            for (int c = 0; c < values.size(); ++c) setCell(grid, i, c, values[c]);
+        }
+        grid->setVisible(!rows.isEmpty());
+        commands->setVisible(!rows.isEmpty());
+    });
     sizeColumns();
 }
 
-void TForm93::RequestsToMe(platform::Fill fill) { fillRequests(StringGrid2, AcceptRejectPanel, true, fill); }
-void TForm93::MyRequests(platform::Fill fill) { fillRequests(StringGrid3, DeletePanel, false, fill); }
+void TForm93::RequestsToMe() { fillRequests(StringGrid2, AcceptRejectPanel, true); }
+void TForm93::MyRequests() { fillRequests(StringGrid3, DeletePanel, false); }
 
 void TForm93::Timer1Timer() {
     if (CardPanel1->currentWidget() == RequestsForMe) RequestsToMe();
@@ -718,14 +713,16 @@ void TForm93::NewCard() {
 void TForm93::RequestsForMeCard() {
     if (!connected() || !verified(kNewPartnerNotVerified)) return;
     platform::logActivity(QStringLiteral("Quillmont partners - Requests for me card active"));
-    RequestsToMe(platform::Fill::Opening);
+    requestsForMeRows->opening();  // the card opened (also chosen again while it shows)
+    RequestsToMe();
     showCard(RequestsForMe);
 }
 
 void TForm93::MyRequestsCard() {
     if (!connected() || !verified(kNewPartnerNotVerified)) return;
     platform::logActivity(QStringLiteral("Quillmont partners - My requests card active"));
-    MyRequests(platform::Fill::Opening);
+    myRequestRows->opening();  // the card opened (also chosen again while it shows)
+    MyRequests();
     showCard(Myrequest);
 }
 

@@ -143,8 +143,8 @@ public:
     void DeleteSelectedPartner();
     // Fill the request grids: at a card's opening the first request is
     // current; a refill keeps the request current that was (by id).
-    void RequestsToMe(platform::Fill fill = platform::Fill::Refill);
-    void MyRequests(platform::Fill fill = platform::Fill::Refill);
+    void RequestsToMe();
+    void MyRequests();
     void Timer1Timer();
     // Card commands.
     void PartnersCard();
@@ -208,7 +208,7 @@ private:
     bool stillVerified(const QString& refusal);
     void fillGrid(const QList<partners::GridRow>& rows);
     void sortGrid(bool ascending);
-    void fillRequests(QTableWidget* grid, QWidget* commands, bool forMe, platform::Fill fill);
+    void fillRequests(QTableWidget* grid, QWidget* commands, bool forMe);
     partners::RequestRow selectedRequest(QTableWidget* grid) const;
     void sendDecision(bool accepted, const partners::RequestRow& row);
     void sizeColumns();
@@ -218,8 +218,6 @@ private:
     db::Database& database_;
     quint64 detailsGeneration_ = 0;
     bool sessionOver_ = false;  // from the session's end to the next showing
-    // The mode the partner grid holds (none before the window's showing).
-    std::optional<partners::PickerMode> partnersMode_;
     QString swapPartnerCode_;  // the partner "Send swap balance request" was clicked for
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };

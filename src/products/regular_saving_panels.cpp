@@ -280,7 +280,6 @@ void RegularSavingPlanPanel::Reset() {
     minimum_.reset();  // unavailable until computed: a plan is never checked against the shown 0.00
     amountEdit->setText(QStringLiteral("0"));
     FormatTable();
-    coinRows->opening();  // the plan's load lists from the first coin
     PrintCoins();
 }
 

@@ -436,7 +436,6 @@ void TForm74::Print_Balances() {
         // Nothing of an earlier showing stays to be clicked while the
         // card's first read runs.
         balanceRows->reload([this] { balanceGrid->setRowCount(0); });
-        balanceRows->opening();
         platform::clearFigure(balanceLabel);
         balanceNote->reset();
     }
@@ -558,6 +557,7 @@ void TForm74::Fees() {
 
 void TForm74::Settings() {
     showCard(settingsCard);
+    plan->coinRows->opening();  // the plan's load lists from the first coin
     plan->Reset();
     if (plan->LoadPlan(true)) plan->MinAmount();
 }

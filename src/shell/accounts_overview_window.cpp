@@ -334,11 +334,14 @@ void TForm143::showValues(const overview::OverviewValues& values) {
 void TForm143::emptyDetails() {
     detailsRead_->drop();
     detailsNote->reset();
+    // The account's coins: another account's list opens at its first coin;
+    // the same account chosen again keeps the coin chosen while it is listed.
+    coinRows->listing(QString::number(AppIdx));
+    coinRows->holdKey();
     coinRows->reload([this] {
         StringGrid1->setRowCount(0);
         StringGrid1->setVisible(false);
     });
-    coinRows->opening();
 }
 
 void TForm143::Details(Start how) {

@@ -473,8 +473,6 @@ void TForm161::FormShow() {
     }
     SetColumnWidths();
     // A new showing: each grid's first fill chooses its first row.
-    activityRows->opening();
-    loginRows->opening();
     ShowActivity();
     CardPanel1->setCurrentWidget(Card1);
 }
@@ -483,20 +481,14 @@ void TForm161::ShowCard1(bool fromClick) {
     if (CardPanel1->currentWidget() == Card1) return;
     if (fromClick) platform::logActivity(QStringLiteral("History window - All activity card active"));
     CardPanel1->setCurrentWidget(Card1);
-    if (!ShowActivityEnter) {
-        activityRows->opening();  // the card opened
-        ShowActivity();
-    }
+    if (!ShowActivityEnter) ShowActivity();  // the card opened: its first row
 }
 
 void TForm161::ShowCard2(bool fromClick) {
     if (CardPanel1->currentWidget() == Card2) return;
     if (fromClick) platform::logActivity(QStringLiteral("History window - Login activity card active"));
     CardPanel1->setCurrentWidget(Card2);
-    if (!ShowLoginsEnter) {
-        loginRows->opening();
-        ShowLogins();
-    }
+    if (!ShowLoginsEnter) ShowLogins();
 }
 
 void TForm161::DateFilterChanged() {
@@ -526,11 +518,9 @@ bool TForm161::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Enter) {
         if (all && CardPanel1->currentWidget() != Card1) {
             ShowActivityEnter = true;
-            activityRows->opening();
             ShowActivity();
         } else if (logins && CardPanel1->currentWidget() != Card2) {
             ShowLoginsEnter = true;
-            loginRows->opening();
             ShowLogins();
         }
     }

@@ -89,15 +89,6 @@ QList<MessageRow> loadThread(const db::ConnectionPtr& connection, std::optional<
     return readRows(q);
 }
 
-int currentRowAfter(platform::Fill fill, const QList<MessageRow>& rows, std::optional<qint64> key) {
-    QStringList keys;
-    for (const MessageRow& r : rows) keys << QString::number(r.id);
-    // The key's row wherever it lands, at an opening too; without it, the
-    // rule of every refilled list.
-    const int kept = platform::CurrentRowAfter(platform::Fill::Refill, keys, key ? QString::number(*key) : QString());
-    return kept >= 0 ? kept : platform::CurrentRowAfter(fill, keys, QString());
-}
-
 std::optional<Body> loadBody(const db::ConnectionPtr& connection, qint64 id, const QString& too) {
     db::Query q(connection);
     q.prepare(QStringLiteral("select id,c6,c5,c4,c3,c1,c14,c15 from %1 where id=? and (c1=? or c2=?)").arg(table()));

@@ -8,7 +8,6 @@
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/numeric.h"
-#include "platform/current_row.h"
 
 #include <QList>
 #include <QString>
@@ -38,13 +37,6 @@ QList<MessageRow> loadList(const db::ConnectionPtr& connection, Mode mode, bool 
 bool passesSearch(const MessageRow& row, const QString& search);
 // Every row of thread `root`, newest first (empty when the row has no thread).
 QList<MessageRow> loadThread(const db::ConnectionPtr& connection, std::optional<qint64> root);
-
-// How the list is filled: at an opening (the window shown, a mode chosen, a
-// search) the row of the key given becomes current, else the first row; a
-// refill (the 60-second reload, after a command) keeps the row of the key
-// current wherever it lands, and leaves none current when it is gone.
-// The 0-based row current after a fill of `rows` (-1: none).
-int currentRowAfter(platform::Fill fill, const QList<MessageRow>& rows, std::optional<qint64> key);
 
 struct Body {
     QString text;      // decoded body

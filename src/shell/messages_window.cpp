@@ -196,9 +196,12 @@ void TForm34::FormShow() {
     if (database_.CheckConnection() == 1) {
         emptyView();
         goneNote->hide();
+        // The showing's first fill shows the message opened last again when
+        // it is listed (else the first), its own message in the timeline.
+        listFollower->openAt(OpenMessageID ? QString::number(*OpenMessageID) : QString());
+        historyOf_.reset();
         try {
-            // The message opened last is shown again when it is listed.
-            fillList(Too, platform::Fill::Opening, OpenMessageID);
+            fillList(Too);
         } catch (const std::exception&) {
         }
         Timer1->start();
@@ -224,15 +227,9 @@ void TForm34::showRows() {
     }
 }
 
-std::optional<qint64> TForm34::currentListKey() const {
-    const int current = listFollower->currentRow();
-    if (current < 0 || current >= rows_.size()) return std::nullopt;
-    return rows_[current].id;
-}
+void TForm34::Load_Messagges(const QString& too) { fillList(too); }
 
-void TForm34::Load_Messagges(const QString& too) { fillList(too, platform::Fill::Refill, currentListKey()); }
-
-void TForm34::fillList(const QString& too, platform::Fill fill, std::optional<qint64> key) {
+void TForm34::fillList(const QString& too) {
     if (database_.CheckConnection() != 1) return;
     const QString tr = tr_();
     QList<messages::MessageRow> all;
@@ -241,11 +238,12 @@ void TForm34::fillList(const QString& too, platform::Fill fill, std::optional<qi
     } catch (const db::DbError&) {
         return;
     }
-    // An opening shows the current list row's own message; a refill keeps
-    // the message the timeline shows.
-    if (fill == platform::Fill::Opening) historyOf_.reset();
-    // The thread of the row current once the list is filled is loaded then.
-    listFollower->reload([&] {
+    // The row current afterwards is the follower's: at the window's showing
+    // the message opened last (or the first), at a mode chosen the first; at
+    // every other fill (the 60-second reload, a command, the search) the row
+    // current before while it is listed, none when it is gone. The thread of
+    // that row is loaded then; a refill keeps the message the timeline shows.
+    listFollower->refill([&] {
         rows_.clear();
         readIds_.clear();
         for (const auto& r : all) readIds_.append(r.id);
@@ -257,7 +255,6 @@ void TForm34::fillList(const QString& too, platform::Fill fill, std::optional<qi
                            static_cast<QWidget*>(Label6)})
             w->setVisible(any);
         Label10->setVisible(any && mode() == messages::Mode::Received);
-        listFollower->select(messages::currentRowAfter(fill, rows_, key));
     });
 }
 
@@ -426,17 +423,19 @@ void TForm34::SetMode(messages::Mode m) {
     CheckBox1->setVisible(m == messages::Mode::SupportCenter);
     OpenMessageID.reset();
     goneNote->hide();
-    fillList(Too, platform::Fill::Opening, std::nullopt);
+    historyOf_.reset();
+    listFollower->opening();  // the mode chosen: its first message
+    fillList(Too);
 }
 
-// A search lists other rows: the row current stays when it is still
-// listed, else the first becomes current.
+// A search lists fewer rows of the same list: the row current stays when it
+// is still listed, else none is current (no other message is opened for it).
 void TForm34::Search() {
     if (database_.CheckConnection() != 1) return;
     search_ = Edit1->text();
     Memo1->clear();
     Label9->hide();
-    fillList(Too, platform::Fill::Opening, currentListKey());
+    fillList(Too);
 }
 
 void TForm34::ClearSearch() {
@@ -446,7 +445,7 @@ void TForm34::ClearSearch() {
     if (database_.CheckConnection() != 1) return;
     Memo1->clear();
     Label9->hide();
-    fillList(Too, platform::Fill::Opening, currentListKey());
+    fillList(Too);
 }
 
 void TForm34::Reply() {

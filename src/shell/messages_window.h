@@ -100,8 +100,7 @@ protected:
 
 private:
     void showRows();
-    void fillList(const QString& too, platform::Fill fill, std::optional<qint64> key);
-    std::optional<qint64> currentListKey() const;
+    void fillList(const QString& too);
     // The thread of list row `index`; a reload of the same list row keeps
     // the timeline's current message (none when it is gone).
     void loadHistory(int index, bool reloaded);

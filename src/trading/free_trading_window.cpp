@@ -644,7 +644,6 @@ void TForm77::FormShow() {
             grid->setRowCount(0);
             grid->hide();
         });
-        rows->opening();
     }
     openOrdersNote->reset();
     closedOrdersNote->reset();

@@ -254,7 +254,6 @@ void TForm80::showEvent(QShowEvent* e) {
     for (QTableWidget* grid : {BalanceGrid, ClosedDepositsGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid}) {
         platform::CurrentRowFollower* rows = rows_.value(grid);
         rows->reload([grid] { grid->setRowCount(0); });
-        rows->opening();
     }
     for (platform::ReadNote* note : {balancesNote, depositsNote, withdrawalsNote}) note->reset();
     SetAutoRefresh(true);

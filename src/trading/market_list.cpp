@@ -67,9 +67,10 @@ int ringStep(int index, int count, int step) {
     return ((index + step) % count + count) % count;
 }
 
-Reselect afterReload(int count, int lastSelectionCount) {
+Reselect afterReload(int count, int lastSelectionCount, bool marketListed) {
     if (count == 0) return Reselect::Nothing;
-    return count == lastSelectionCount ? Reselect::Keep : Reselect::SelectFirst;
+    if (lastSelectionCount < 0) return Reselect::SelectFirst;
+    return marketListed || count == lastSelectionCount ? Reselect::Keep : Reselect::SelectFirst;
 }
 
 bool rowOffline(const RDBMarket& row) { return row.c5.toLower() != QLatin1String("online"); }

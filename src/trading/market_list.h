@@ -51,10 +51,13 @@ QList<RDBMarket> filterRows(const QList<RDBMarket>& rows, const QString& text);
 // One step of a ring of `count` entries: +1 next, -1 previous, wrapping.
 int ringStep(int index, int count, int step);
 
-// After a reload of `count` rows: keep the selection (the count equals the
-// count of the last selection) or select the first row anew.
+// After a reload of `count` rows: keep the selection while the list holds the
+// desk's market (`marketListed`: a search, its reset, the list mode, the
+// refresh), or while the count equals the count of the last selection (the
+// row at its place then); select the first row anew otherwise, and at the
+// first load of a showing (`lastSelectionCount` -1).
 enum class Reselect { Nothing, Keep, SelectFirst };
-Reselect afterReload(int count, int lastSelectionCount);
+Reselect afterReload(int count, int lastSelectionCount, bool marketListed);
 
 // "Market is offline" mark of the row drawing: status not "online" (any case).
 bool rowOffline(const RDBMarket& row);

@@ -244,25 +244,20 @@ bool MarketListPanel::showRows(QList<RDBMarket> rows, bool refresh) {
     rowsFollower_->quietly([&] {
         fillList();
         count = int(rows_.size());
-        reselect = afterReload(count, sel_.ControlListCount);
-        // A refresh of a list that holds the desk's market keeps it, wherever it is now.
-        if (refresh && reselect == Reselect::SelectFirst && sel_.ControlListCount >= 0)
-            for (const RDBMarket& r : rows_)
-                if (r.c2 == sel_.marketBaseCurrency) {
-                    reselect = Reselect::Keep;
-                    sel_.ControlListCount = count;
-                    break;
-                }
+        // The desk's market, wherever the list holds it now (a refresh, a
+        // search, its reset, another list mode): the desk keeps trading it.
+        int row = -1;
+        for (int i = 0; i < rows_.size() && row < 0; ++i)
+            if (rows_.at(i).c2 == sel_.marketBaseCurrency) row = i;
+        reselect = afterReload(count, sel_.ControlListCount, row >= 0);
         switch (reselect) {
         case Reselect::Nothing: break;
         case Reselect::Keep: {
-            // The desk's market, where it is listed; else the row at the kept position.
-            int row = -1;
-            for (int i = 0; i < rows_.size() && row < 0; ++i)
-                if (rows_.at(i).c2 == sel_.marketBaseCurrency) row = i;
+            // No longer listed: the row at the kept position.
             marketGone = row < 0;
             if (marketGone) row = qBound(0, sel_.ControlListPosition, count - 1);
             sel_.ControlListPosition = row;
+            sel_.ControlListCount = count;
             rowsFollower_->select(row);
             break;
         }
@@ -352,12 +347,15 @@ void MarketListPanel::Image20Click() {
         sel_.marketQuoteCurrency = c_.ComboBox4->currentText();
         sel_.ControlListPosition = qMax(0, rowsFollower_->currentRow());
         const QString coin = currentRow().c2;
-        sel_.marketBaseCurrency = coin;
         if (!coin.isEmpty()) {
+            // The desk's market: kept while the search lists it, else the
+            // market that gave way to it (the list's first).
+            sel_.marketBaseCurrency = coin;
             sel_.nameMarket();
             sel_.ControlListCount = int(rows_.size());
         } else if (filterOn_) {
-            // Nothing matches the search: say so and list every market again.
+            // Nothing matches the search: say so and list every market again;
+            // the desk keeps its market meanwhile.
             platform::ShowInfo(QStringLiteral("Cryptocurrency not found"));
             Image22Click();
         }

@@ -115,13 +115,14 @@ public:
     std::optional<RDBMarket> open();
 
     // Reads the list for the current mode and quote and keeps or renews the
-    // selection; false when nothing was read, or no row is left selected. A
-    // kept selection stays on the desk's market (marketBaseCurrency) where it
-    // is listed; when it is no longer listed, the row at the kept position is
-    // selected anew (the desk's selection click), so that the row the list
-    // shows selected is always the desk's market. A refresh (`refresh`: the
-    // desk's timer) keeps the desk's market wherever it is listed, also when
-    // the list has grown or shrunk meanwhile.
+    // selection; false when nothing was read, or no row is left selected.
+    // The desk's market (marketBaseCurrency) stays selected wherever the list
+    // holds it, also when the list has grown or shrunk meanwhile (a refresh,
+    // `refresh`: the desk's timer; a search and its reset; another list
+    // mode); when it is no longer listed, the row at the kept position (the
+    // same count) or the first row is selected anew (the desk's selection
+    // click), so that the row the list shows selected is always the desk's
+    // market.
     bool Print_Markets(bool refresh = false);
 
     // A refresh of the list whose read runs off the window thread (the desk's

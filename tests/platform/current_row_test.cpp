@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QListWidget>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -232,26 +234,160 @@ TEST_F(FollowCurrentRow, NoFocusChangeMakesARowCurrent) {
     EXPECT_TRUE(rows->currentKey().isEmpty());
 }
 
-TEST(CurrentRowAfter, TheFirstEntryAtAnOpeningTheSameKeyAtARefill) {
-    using platform::Fill;
+// Only the follower decides that a fill is an opening (the first entry
+// current): the first fill after the view is shown, or of another list. A
+// refill run while it shows, whatever runs it and whatever the window's code
+// does around it, keeps the entry chosen while it is listed and chooses none
+// when it is gone: never the first entry. A fill made while the view's
+// surroundings are hidden opens the coming showing.
+TEST_F(FollowCurrentRow, OnlyAShowingOrAnotherListOpensAFill) {
+    const QStringList all{"alpha", "bravo", "charlie", "delta"};
+    rows->refill([&] { fill(all); });  // the showing's first fill
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("alpha"));
+    ASSERT_TRUE(testing_support::clickRow(grid, 2));  // charlie
+    settle();
+
     struct Case {
-        Fill fill;
-        QStringList keys;
-        QString current;
-        int expected;
+        const char* name;
+        std::function<void()> fillAsTheWindowDoes;
+        QString current;  // the key current afterwards
     };
-    const QList<Case> cases{
-        {Fill::Opening, {"7", "3", "9"}, "9", 0},
-        {Fill::Opening, {}, {}, -1},
-        {Fill::Opening, {"", "3", "9"}, {}, 1},  // a heading row is no entry
-        {Fill::Refill, {"7", "3", "9"}, "9", 2},
-        {Fill::Refill, {"7", "3", "9"}, "4", -1},  // gone: none, not another
-        {Fill::Refill, {"7", "3", "9"}, {}, -1},   // none was current
-        {Fill::Refill, {"", "3"}, {}, -1},
+    const Case cases[] = {
+        {"a command's refill, the rows reordered", [&] { rows->refill([&] { fill({"delta", "charlie", "bravo", "alpha"}); }); },
+         QStringLiteral("charlie")},
+        {"a timer's refill",
+         [&] {
+             bool ran = false;
+             QTimer::singleShot(0, grid, [&] {
+                 rows->refill([&] { fill(all); });
+                 ran = true;
+             });
+             ASSERT_TRUE(waitUntil([&] { return ran; }, 2000));
+         },
+         QStringLiteral("charlie")},
+        {"a refill after the window emptied the rows",
+         [&] {
+             rows->holdKey();
+             rows->reload([&] { fill({}); });
+             rows->refill([&] { fill(all); });
+         },
+         QStringLiteral("charlie")},
+        {"a refill naming the list it shows", [&] {
+             rows->listing(QString());
+             rows->refill([&] { fill(all); });
+         },
+         QStringLiteral("charlie")},
+        {"an entry to open at an opening, at a refill",
+         [&] {
+             rows->openAt(QStringLiteral("delta"));
+             rows->refill([&] { fill(all); });
+         },
+         QStringLiteral("charlie")},
+        {"the grid hidden by the window itself while a search lists nothing, shown at its clearing",
+         [&] {
+             rows->refill([&] {
+                 fill({});
+                 grid->hide();
+             });
+             rows->refill([&] {
+                 fill(all);
+                 grid->show();
+             });
+         },
+         QString()},
+        {"the current entry gone", [&] { rows->refill([&] { fill({"bravo", "delta"}); }); }, QString()},
+        {"nothing chosen, the rows listed again", [&] { rows->refill([&] { fill(all); }); }, QString()},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::CurrentRowAfter(c.fill, c.keys, c.current), c.expected)
-            << c.keys.join(QLatin1Char(',')).toStdString() << " / " << c.current.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fillAsTheWindowDoes();
+        settle();
+        EXPECT_EQ(rows->currentKey(), c.current);
+        EXPECT_EQ(rows->shownRow(), rows->currentRow());
+    }
+
+    // The window shown again: its first fill opens, at the entry asked for
+    // when it is listed, else at the first.
+    window.hide();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    rows->openAt(QStringLiteral("delta"));
+    rows->refill([&] { fill(all); });
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("delta"));
+    rows->refill([&] { fill(all); });
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("delta"));
+
+    // Another list (the window's mode): its first fill opens, an opening that
+    // lists no entry leaving that to the next fill; the same list again keeps.
+    rows->listing(QStringLiteral("sent"));
+    rows->refill([&] { fill({}); });
+    EXPECT_EQ(rows->currentKey(), QString());
+    rows->refill([&] { fill({"zulu", "alpha"}); });
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("zulu"));
+    rows->select(1);
+    rows->listing(QStringLiteral("sent"));
+    rows->refill([&] { fill({"zulu", "alpha"}); });
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("alpha"));
+
+    // A fill while the window is hidden opens the coming showing; shown, the
+    // investor's choice stays through the refills that follow.
+    window.hide();
+    rows->refill([&] { fill(all); });
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("alpha"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    rows->select(3);
+    rows->refill([&] { fill(all); });
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("delta"));
+}
+
+// A card of a window (a page of a stacked panel, a tab): the view shown again
+// with its card opens its next fill; the card chosen again while it shows
+// does not.
+TEST(FollowCurrentRowOnACard, TheCardShownAgainOpensItsNextFill) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("Window"));
+    auto* cards = new QStackedWidget(&window);
+    auto* first = new QWidget(cards);
+    auto* other = new QWidget(cards);
+    cards->addWidget(first);
+    cards->addWidget(other);
+    auto* list = new QListWidget;
+    auto* rows = platform::followCurrentRow(list, {});
+    (new QVBoxLayout(first))->addWidget(list);  // the follower watches the list's new surroundings
+    (new QVBoxLayout(&window))->addWidget(cards);
+    const auto fill = [&] {
+        rows->refill([&] {
+            list->clear();
+            list->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+        });
+    };
+    cards->setCurrentWidget(other);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    cards->setCurrentWidget(first);
+    fill();
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("one"));
+    rows->select(2);
+    cards->setCurrentWidget(first);  // the card's command again
+    fill();
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("three"));
+
+    cards->setCurrentWidget(other);
+    cards->setCurrentWidget(first);
+    fill();
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("one"));
+
+    // Filled while its card is hidden (read for the card about to open): that
+    // fill opens, the card's showing does not open again.
+    rows->select(1);
+    cards->setCurrentWidget(other);
+    fill();
+    cards->setCurrentWidget(first);
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("one"));
+    rows->select(2);
+    fill();
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("three"));
 }
 
 // refill(): the row of the key current before wherever it lands, shown once;
@@ -285,7 +421,9 @@ TEST_F(FollowCurrentRow, ARefillKeepsTheRowOfItsKey) {
     EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
     EXPECT_EQ(shown, (QList<Shown>{{-1, RowChange::Reloaded}}));
 
-    rows->opening();
+    window.hide();  // the window shown again: its first fill opens
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     rows->refill([this] { fill({"echo", "alpha"}); });
     EXPECT_EQ(grid->currentRow(), 0);
 
@@ -302,7 +440,9 @@ TEST_F(FollowCurrentRow, ARefillKeepsTheRowOfItsKey) {
             grid->setItem(r, 1, item);
         }
     };
-    rows->refill([&] { withIds({{"buy", "a1"}, {"buy", "b2"}}); }, platform::Fill::Opening);
+    rows->listing(QStringLiteral("orders"));  // another list: opened at its first entry
+    rows->refill([&] { withIds({{"buy", "a1"}, {"buy", "b2"}}); });
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("a1"));
     rows->select(1);
     rows->refill([&] { withIds({{"sell", "c3"}, {"buy", "b2"}, {"buy", "a1"}}); });
     EXPECT_EQ(rows->currentKey(), QStringLiteral("b2"));
@@ -461,6 +601,127 @@ TEST(RowsMadeCurrent, OnlyThroughTheFollowerOrAsAFirstFillThatSaysSo) {
     }
     EXPECT_GT(files, 100) << "the program's sources were not found under " << src.toStdString();
     EXPECT_TRUE(offenders.isEmpty()) << "rows made current outside the follower (go through it, or say \"first fill\"):\n"
+                                     << offenders.join(QLatin1Char('\n')).toStdString();
+}
+
+// Only the follower decides that a fill opens; opening() tells it that the
+// investor opened a card or mode again through its entry while it shows. A
+// window written later must not call it from a command, a timer, a worker, a
+// search or a filter (a Refresh that runs the window's load would make the
+// first entry current under the investor's choice). So each call stands in a
+// show handler (showEvent, FormShow) or in a function or slot that shows the
+// card or mode it opens (a stacked panel's or a tab's page, a card, a mode's
+// switch); a window's own card-opening routine named opening(card) calls it
+// for the card's grids and is held to the same rule where it is called. A
+// lambda run at once (not a slot) counts as the function it stands in.
+TEST(RowsMadeCurrent, AnOpeningOnlyWhereACardOrModeIsShown) {
+    const QString src = QString::fromUtf8(QM_SOURCE_DIR) + QStringLiteral("/src");
+    // The code without comments and literals (kept in place, lines kept).
+    const auto codeOf = [](const QString& text) {
+        QString code = text;
+        enum { Code, Line, Block, Text, Char } state = Code;
+        for (int k = 0; k < code.size(); ++k) {
+            const QChar c = code[k], next = k + 1 < code.size() ? code[k + 1] : QChar();
+            switch (state) {
+            case Code:
+                if (c == QLatin1Char('/') && next == QLatin1Char('/')) state = Line;
+                else if (c == QLatin1Char('/') && next == QLatin1Char('*')) state = Block;
+                else if (c == QLatin1Char('"')) state = Text;
+                else if (c == QLatin1Char('\'')) state = Char;
+                else continue;
+                if (state == Line || state == Block) code[k] = QLatin1Char(' ');
+                break;
+            case Line:
+                if (c == QLatin1Char('\n')) state = Code;
+                else code[k] = QLatin1Char(' ');
+                break;
+            case Block:
+                if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
+                    code[k] = code[k + 1] = QLatin1Char(' ');
+                    ++k;
+                    state = Code;
+                } else if (c != QLatin1Char('\n')) {
+                    code[k] = QLatin1Char(' ');
+                }
+                break;
+            case Text:
+            case Char:
+                if (c == QLatin1Char('\\')) {
+                    code[k] = code[k + 1] = QLatin1Char(' ');
+                    ++k;
+                } else if (c == (state == Text ? QLatin1Char('"') : QLatin1Char('\''))) {
+                    state = Code;
+                } else if (c != QLatin1Char('\n')) {
+                    code[k] = QLatin1Char(' ');
+                }
+                break;
+            }
+        }
+        return code;
+    };
+    const QRegularExpression call(QStringLiteral(R"((->|\.)\s*opening\s*\(\s*(\)?))"));
+    const QRegularExpression showsACard(
+        QStringLiteral(R"(\b(setCurrentWidget|setCurrentIndex|showCard|Select_Frame)\s*\(|->\s*setChecked\s*\()"));
+    const QRegularExpression control(QStringLiteral(R"(\b(if|for|while|switch|catch)\s*\(.*\)\s*$|\b(else|try|do)\s*$|:\s*$)"));
+    const QRegularExpression lambda(QStringLiteral(R"(\]\s*(\([^()]*\))?\s*(mutable\s*)?(->\s*[\w:<>]+\s*)?$)"));
+    const QRegularExpression function(QStringLiteral(R"((~?\w+)\s*\()"));
+    const QRegularExpression slot(QStringLiteral(R"(\b(connect|singleShot|on)\s*\()"));
+    QStringList offenders;
+    int calls = 0;
+    QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(src).relativeFilePath(path);
+        if (relative.startsWith(QLatin1String("platform/current_row."))) continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
+        const QString code = codeOf(QString::fromUtf8(file.readAll()));
+        for (auto m = call.globalMatch(code); m.hasNext();) {
+            const QRegularExpressionMatch found = m.next();
+            const bool follower = !found.captured(2).isEmpty();  // opening(): the follower's; opening(card): a window's routine
+            const qsizetype at = found.capturedStart();
+            ++calls;
+            bool allowed = false;
+            QString where;
+            // Out through the blocks around the call: control blocks to the
+            // function or slot they stand in.
+            qsizetype k = at;
+            while (!allowed && k > 0) {
+                int depth = 0;
+                qsizetype open = -1;
+                for (qsizetype j = k - 1; j >= 0 && open < 0; --j) {
+                    if (code[j] == QLatin1Char('}')) ++depth;
+                    else if (code[j] == QLatin1Char('{') && depth-- == 0) open = j;
+                }
+                if (open < 0) break;
+                qsizetype headStart = open;
+                while (headStart > 0 && !QStringLiteral(";{}").contains(code[headStart - 1])) --headStart;
+                const QString head = code.mid(headStart, open - headStart).simplified();
+                k = open;
+                if (control.match(head).hasMatch() || !(head.endsWith(QLatin1Char(')')) || lambda.match(head).hasMatch()) ||
+                    head.contains(QLatin1String("class ")) || head.contains(QLatin1String("struct ")))
+                    continue;  // a control block, a class body, a plain block
+                int close = -1;
+                for (qsizetype j = open, d = 0; j < code.size() && close < 0; ++j) {
+                    if (code[j] == QLatin1Char('{')) ++d;
+                    else if (code[j] == QLatin1Char('}') && --d == 0) close = int(j);
+                }
+                const QString body = code.mid(open, close < 0 ? -1 : close - open);
+                const bool isLambda = lambda.match(head).hasMatch();
+                const QString name = isLambda ? QString() : function.match(head).captured(1);
+                allowed = name == QLatin1String("showEvent") || name == QLatin1String("FormShow") ||
+                          (follower && name == QLatin1String("opening")) || showsACard.match(body).hasMatch();
+                where = isLambda ? QStringLiteral("a slot") : name;
+                // A slot runs later (a command, a timer): it is where the call stands.
+                if (!isLambda || slot.match(head).hasMatch()) break;
+            }
+            if (!allowed)
+                offenders << QStringLiteral("%1:%2: in %3").arg(relative).arg(code.left(at).count(QLatin1Char('\n')) + 1).arg(where);
+        }
+    }
+    EXPECT_GT(calls, 10) << "the program's openings were not found under " << src.toStdString();
+    EXPECT_TRUE(offenders.isEmpty()) << "an opening outside a show handler or a card's or mode's showing (a command, a "
+                                        "timer, a search: a refill):\n"
                                      << offenders.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -354,14 +354,18 @@ TEST_F(HoldingsWindow, HistoriesShowOnePageAndTheOpenEntries) {
     EXPECT_EQ(column(w->ClosedWithdrawalsGrid, 5), QStringList{"77"});
     EXPECT_EQ(column(w->OpenWithdrawalsGrid, 4), QStringList{"0xabc"});
 
-    // The timer reloads the active tab and keeps the entries current.
+    // The timer reloads the active tab and keeps the entries current; a tab
+    // shown again opens at its first entry.
+    const QString pending = platform::followerOf(w->OpenWithdrawalsGrid)->currentKey();
+    ASSERT_FALSE(pending.isEmpty());
     ex.exchange().addWithdrawal(kFtKey, QStringLiteral("ETH"), D("0.1"), QStringLiteral("0xdef"), QStringLiteral("PENDING"));
     w->TimerTick();
     landed();
     EXPECT_EQ(w->OpenWithdrawalsGrid->rowCount(), 2);
+    EXPECT_EQ(platform::followerOf(w->OpenWithdrawalsGrid)->currentKey(), pending);
     w->PageControl1->setCurrentIndex(1);
     landed();
-    EXPECT_EQ(w->ClosedDepositsGrid->currentRow(), 99);
+    EXPECT_EQ(w->ClosedDepositsGrid->currentRow(), 0);
 
     // Offline: Refresh does nothing.
     fakes().internet.setOnline(false);

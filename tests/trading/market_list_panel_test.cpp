@@ -85,7 +85,9 @@ TEST_F(MarketListPanelTest, OpensOnTheFirstRowAndSearchesWithItsReset) {
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Cryptocurrency not found")});
     EXPECT_EQ(c.Edit1->text(), trading::kSearchPlaceholder);
     EXPECT_EQ(shown().size(), 8);
-    EXPECT_EQ(panel->currentRow().c2, QStringLiteral("ADA"));
+    // Nothing found chose no other market: the desk keeps DOGE, listed again.
+    EXPECT_EQ(panel->currentRow().c2, QStringLiteral("DOGE"));
+    EXPECT_EQ(sel.MarketName, QStringLiteral("DOGE-BTC"));
 
     // The investor's row is the desk's market.
     c.ControlList1->setCurrentRow(3);

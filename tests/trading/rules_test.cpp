@@ -80,10 +80,12 @@ TEST(MarketListRules, SearchRingsAndReselection) {
     EXPECT_EQ(quoteNames().at(ringStep(0, 4, -1)), QStringLiteral("USD"));
     EXPECT_EQ(listModeNames().at(ringStep(0, 3, -1)), QStringLiteral("All"));
 
-    EXPECT_EQ(afterReload(0, -1), Reselect::Nothing);
-    EXPECT_EQ(afterReload(5, -1), Reselect::SelectFirst);
-    EXPECT_EQ(afterReload(5, 5), Reselect::Keep);
-    EXPECT_EQ(afterReload(4, 5), Reselect::SelectFirst);
+    EXPECT_EQ(afterReload(0, -1, false), Reselect::Nothing);
+    EXPECT_EQ(afterReload(0, 5, true), Reselect::Nothing);
+    EXPECT_EQ(afterReload(5, -1, true), Reselect::SelectFirst);  // the first load of a showing
+    EXPECT_EQ(afterReload(5, 5, false), Reselect::Keep);         // the same count: the row at its place
+    EXPECT_EQ(afterReload(4, 5, false), Reselect::SelectFirst);
+    EXPECT_EQ(afterReload(2, 8, true), Reselect::Keep);          // a search that lists the desk's market
 
     EXPECT_TRUE(rowOffline(row(QStringLiteral("X"), QStringLiteral("Offline"))));
     EXPECT_FALSE(rowOffline(row(QStringLiteral("X"), QStringLiteral("ONLINE"))));
