@@ -461,14 +461,11 @@ TEST_F(AnswerLacks, ACoinWhoseTypeTheAnswerLacksIsNotRead) {
         o.remove(QStringLiteral("coinType"));
         ex.exchange().putCurrency(o);
     }
-    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
     onGet("addresses", SandboxTrap::missingKey(QStringLiteral("cryptoAddressTag")));
+    consumer_account::CryptoDepositCard* card = openConsumerCryptoDeposit();
+    ASSERT_TRUE(card && !HasFailure());
+    ASSERT_TRUE(waitUntil([&] { return card->ComboBox10->count() > 1; }, 20000)) << said();
     auto* ca = platform::forms().get<TForm94>();
-    consumer_account::CryptoDepositCard* card = ca->cryptoDeposit;
-    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::CryptoDeposit).caption)) << said();
-    ASSERT_TRUE(waitUntil([&] { return card->showAll.caption->isVisible() && card->ComboBox10->count() > 1; }, 20000))
-        << said();
-    settle();
     const qsizetype said0 = fakes().dialogs.texts().size();
     const auto chooseCoin = [&](const QString& coin) {
         EXPECT_TRUE(testing_support::choose(card->ComboBox10, coin));

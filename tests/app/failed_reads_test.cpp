@@ -484,15 +484,8 @@ TEST_F(FailedReads, WindowsOpenedWhileThePricesCannotBeReadShowNoFigureAndSaySo)
 // the failure it lists nothing and says that, never an account without
 // addresses. Its fill reads nothing (the test main fails a fill that does).
 TEST_F(FailedReads, TheDepositAddressesKeepTheirRowsAndTheAddressChosenWhenTheCurrenciesCannotBeRead) {
-    signIn(QStringLiteral("demo"), devdb::Demo().password);
-    ASSERT_FALSE(HasFatalFailure());
-    auto* daily = platform::forms().get<TForm133>();
-    auto* ca = platform::forms().get<TForm94>();
-    ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
-    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::CryptoDeposit).caption)) << said();
-    consumer_account::CryptoDepositCard* card = ca->cryptoDeposit;
-    ASSERT_TRUE(waitUntil([&] { return card->showAll.caption->isVisible(); }, 20000)) << said();
-    settle();
+    consumer_account::CryptoDepositCard* card = openConsumerCryptoDeposit();
+    ASSERT_TRUE(card && !HasFailure());
     const QString secondEth = QStringLiteral("0xca00demo000000000000000000000000000000a2");
     const QString note = QStringLiteral("The deposit addresses");
     const auto addresses = [](const TForm82* w) {

@@ -556,15 +556,8 @@ TEST_F(FilterRefill, TheOwnAddressesKeepTheAddressChosenThroughASearch) {
 }
 
 TEST_F(FilterRefill, TheDepositAddressesKeepTheAddressChosenThroughASearch) {
-    signIn(QStringLiteral("demo"), devdb::Demo().password);
-    ASSERT_FALSE(HasFatalFailure());
-    auto* daily = platform::forms().get<TForm133>();
-    auto* ca = platform::forms().get<TForm94>();
-    ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
-    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::CryptoDeposit).caption)) << said();
-    consumer_account::CryptoDepositCard* card = ca->cryptoDeposit;
-    ASSERT_TRUE(waitUntil([&] { return card->showAll.caption->isVisible(); }, 20000)) << said();
-    settle();
+    consumer_account::CryptoDepositCard* card = openConsumerCryptoDeposit();
+    ASSERT_TRUE(card && !HasFailure());
     const QString ltc = QStringLiteral("ltc1qdemo0consumer0account0000000000");
     const QString secondEth = QStringLiteral("0xca00demo000000000000000000000000000000a2");
     // What the investor does in the list, inside its modal run.

@@ -11,6 +11,7 @@
 #include "program_fixture.h"
 
 #include "consumer_account/consumer_account_window.h"
+#include "consumer_account/deposit_cards.h"
 #include "core/confirmation_code_window.h"
 #include "core/database.h"
 #include "core/investor.h"
@@ -326,6 +327,20 @@ protected:
         auto* daily = platform::forms().get<TForm133>();
         ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount,
                                           platform::forms().get<TForm94>(), {}, where));
+    }
+
+    // The demo opens the consumer account and its Crypto deposit card;
+    // returns the card once its commands show.
+    consumer_account::CryptoDepositCard* openConsumerCryptoDeposit(
+        const std::source_location& where = std::source_location::current()) {
+        openConsumerAccountAsDemo(where);
+        if (HasFatalFailure()) return nullptr;
+        auto* ca = platform::forms().get<TForm94>();
+        consumer_account::CryptoDepositCard* card = ca->cryptoDeposit;
+        EXPECT_TRUE(click(ca->entry(consumer_account::Entry::CryptoDeposit).caption)) << said();
+        EXPECT_TRUE(waitUntil([&] { return card->showAll.caption->isVisible(); }, 20000)) << said();
+        settle();
+        return card;
     }
 
     // The demo investor, signed in, withdraws `coin` from his free-trading

@@ -545,6 +545,67 @@ TEST_F(FollowCurrentRow, ARowMadeCurrentInsideAFillByOtherMeansIsRefused) {
     }
 }
 
+// The code of a source text without its comments and the contents of its
+// string and character literals (blanked, so lines and columns stay).
+QString codeOnly(const QString& text) {
+    QString code = text;
+    enum { Code, Line, Block, Text, Char } state = Code;
+    for (int k = 0; k < code.size(); ++k) {
+        const QChar c = code[k], next = k + 1 < code.size() ? code[k + 1] : QChar();
+        switch (state) {
+        case Code:
+            if (c == QLatin1Char('/') && next == QLatin1Char('/')) state = Line;
+            else if (c == QLatin1Char('/') && next == QLatin1Char('*')) state = Block;
+            else if (c == QLatin1Char('"')) state = Text;
+            else if (c == QLatin1Char('\'')) state = Char;
+            else continue;
+            if (state == Line || state == Block) code[k] = QLatin1Char(' ');
+            break;
+        case Line:
+            if (c == QLatin1Char('\n')) state = Code;
+            else code[k] = QLatin1Char(' ');
+            break;
+        case Block:
+            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
+                code[k] = code[k + 1] = QLatin1Char(' ');
+                ++k;
+                state = Code;
+            } else if (c != QLatin1Char('\n')) {
+                code[k] = QLatin1Char(' ');
+            }
+            break;
+        case Text:
+        case Char:
+            if (c == QLatin1Char('\\')) {
+                code[k] = code[k + 1] = QLatin1Char(' ');
+                ++k;
+            } else if (c == (state == Text ? QLatin1Char('"') : QLatin1Char('\''))) {
+                state = Code;
+            } else if (c != QLatin1Char('\n')) {
+                code[k] = QLatin1Char(' ');
+            }
+            break;
+        }
+    }
+    return code;
+}
+
+// The program's sources (path under src/ and text), the follower's own left out.
+QList<std::pair<QString, QString>> programSources() {
+    const QString src = QString::fromUtf8(QM_SOURCE_DIR) + QStringLiteral("/src");
+    QList<std::pair<QString, QString>> out;
+    QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(src).relativeFilePath(path);
+        if (relative.startsWith(QLatin1String("platform/current_row."))) continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) out.append({relative, QString::fromUtf8(file.readAll())});
+        else ADD_FAILURE() << path.toStdString() << " cannot be read";
+    }
+    return out;
+}
+
 // A window written later makes a row current the way every window does:
 // through its follower (select(), refill()), so that a row is current only by
 // the investor's choice or the window's fill rule. A view's own row setters
@@ -561,42 +622,17 @@ TEST(RowsMadeCurrent, OnlyThroughTheFollowerOrAsAFirstFillThatSaysSo) {
     ASSERT_TRUE(setters.isValid()) << setters.errorString().toStdString();
     QStringList offenders;
     int files = 0;
-    QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(src).relativeFilePath(path);
-        if (relative.startsWith(QLatin1String("platform/current_row."))) continue;
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
+    for (const auto& [relative, text] : programSources()) {
         ++files;
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        bool inBlockComment = false;
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        const QStringList code = codeOnly(text).split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size(); ++i) {
-            // The code of the line, without its comments.
-            QString code;
-            const QString& line = lines[i];
-            for (int k = 0; k < line.size(); ++k) {
-                if (inBlockComment) {
-                    if (line.mid(k, 2) == QLatin1String("*/")) {
-                        inBlockComment = false;
-                        ++k;
-                    }
-                    continue;
-                }
-                if (line.mid(k, 2) == QLatin1String("/*")) {
-                    inBlockComment = true;
-                    ++k;
-                    continue;
-                }
-                if (line.mid(k, 2) == QLatin1String("//")) break;
-                code += line[k];
-            }
-            if (!setters.match(code).hasMatch()) continue;
+            if (!setters.match(code.value(i)).hasMatch()) continue;
             bool said = false;
             for (int k = qMax(0, i - 4); k <= i && !said; ++k)
                 said = lines[k].contains(QLatin1String("//")) &&
                        lines[k].mid(lines[k].indexOf(QLatin1String("//"))).contains(QLatin1String("first fill"), Qt::CaseInsensitive);
-            if (!said) offenders << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(line.trimmed());
+            if (!said) offenders << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(lines[i].trimmed());
         }
     }
     EXPECT_GT(files, 100) << "the program's sources were not found under " << src.toStdString();
@@ -617,48 +653,6 @@ TEST(RowsMadeCurrent, OnlyThroughTheFollowerOrAsAFirstFillThatSaysSo) {
 TEST(RowsMadeCurrent, AnOpeningOnlyWhereACardOrModeIsShown) {
     const QString src = QString::fromUtf8(QM_SOURCE_DIR) + QStringLiteral("/src");
     // The code without comments and literals (kept in place, lines kept).
-    const auto codeOf = [](const QString& text) {
-        QString code = text;
-        enum { Code, Line, Block, Text, Char } state = Code;
-        for (int k = 0; k < code.size(); ++k) {
-            const QChar c = code[k], next = k + 1 < code.size() ? code[k + 1] : QChar();
-            switch (state) {
-            case Code:
-                if (c == QLatin1Char('/') && next == QLatin1Char('/')) state = Line;
-                else if (c == QLatin1Char('/') && next == QLatin1Char('*')) state = Block;
-                else if (c == QLatin1Char('"')) state = Text;
-                else if (c == QLatin1Char('\'')) state = Char;
-                else continue;
-                if (state == Line || state == Block) code[k] = QLatin1Char(' ');
-                break;
-            case Line:
-                if (c == QLatin1Char('\n')) state = Code;
-                else code[k] = QLatin1Char(' ');
-                break;
-            case Block:
-                if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
-                    code[k] = code[k + 1] = QLatin1Char(' ');
-                    ++k;
-                    state = Code;
-                } else if (c != QLatin1Char('\n')) {
-                    code[k] = QLatin1Char(' ');
-                }
-                break;
-            case Text:
-            case Char:
-                if (c == QLatin1Char('\\')) {
-                    code[k] = code[k + 1] = QLatin1Char(' ');
-                    ++k;
-                } else if (c == (state == Text ? QLatin1Char('"') : QLatin1Char('\''))) {
-                    state = Code;
-                } else if (c != QLatin1Char('\n')) {
-                    code[k] = QLatin1Char(' ');
-                }
-                break;
-            }
-        }
-        return code;
-    };
     const QRegularExpression call(QStringLiteral(R"((->|\.)\s*opening\s*\(\s*(\)?))"));
     const QRegularExpression showsACard(
         QStringLiteral(R"(\b(setCurrentWidget|setCurrentIndex|showCard|Select_Frame)\s*\(|->\s*setChecked\s*\()"));
@@ -668,14 +662,8 @@ TEST(RowsMadeCurrent, AnOpeningOnlyWhereACardOrModeIsShown) {
     const QRegularExpression slot(QStringLiteral(R"(\b(connect|singleShot|on)\s*\()"));
     QStringList offenders;
     int calls = 0;
-    QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(src).relativeFilePath(path);
-        if (relative.startsWith(QLatin1String("platform/current_row."))) continue;
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
-        const QString code = codeOf(QString::fromUtf8(file.readAll()));
+    for (const auto& [relative, text] : programSources()) {
+        const QString code = codeOnly(text);
         for (auto m = call.globalMatch(code); m.hasNext();) {
             const QRegularExpressionMatch found = m.next();
             const bool follower = !found.captured(2).isEmpty();  // opening(): the follower's; opening(card): a window's routine
