@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace consumer_account {
@@ -111,16 +110,7 @@ EncashmentCard::EncashmentCard(TForm94* window, QWidget* cardWidget) : QObject(c
     // The fee tip while the mouse rests on the "Fee >=" value.
     LabelFee->installEventFilter(this);
     // The figures follow the shared reads while the card shows.
-    followTimer = new QTimer(this);
-    followTimer->setObjectName(ecText("FollowTimer"));
-    followTimer->setInterval(kFiguresFollowMs);
-    connect(followTimer, &QTimer::timeout, this, [this] {
-        try {
-            Control_1_Encash();
-        } catch (...) {
-        }
-    });
-    card->installEventFilter(this);
+    followTimer = platform::followWhileShown(card, kFiguresFollowMs, ecText("FollowTimer"), [this] { Control_1_Encash(); });
 }
 
 void EncashmentCard::build() {
@@ -560,12 +550,8 @@ RCalFee EncashmentCard::fee(const QString& coin, const Decimal& quantity) {
 }
 
 void EncashmentCard::showFeeNote() {
-    QStringList said;
-    const bool coin = !ComboBox7->currentText().isEmpty();
-    if (coin && !blockchainFee_) said << kBlockchainFeeNotRead;
-    if (coin && minTradeSizeMissing_) said << kMinTradeSizeUnreadable;
-    feeNote->setText(said.join(QLatin1Char('\n')));
-    feeNote->setVisible(!said.isEmpty());
+    feeNote->setText(FeeNoteText(!ComboBox7->currentText().isEmpty(), blockchainFee_.has_value(), minTradeSizeMissing_));
+    feeNote->setVisible(!feeNote->text().isEmpty());
 }
 
 void EncashmentCard::setFigures(const EncashFigures& f) {
@@ -671,10 +657,6 @@ bool EncashmentCard::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     if (watched == NumberBox2 && e->type() == QEvent::MouseButtonPress) setConfirmed(false);
-    if (watched == card && !e->spontaneous()) {
-        if (e->type() == QEvent::Show) followTimer->start();
-        else if (e->type() == QEvent::Hide) followTimer->stop();
-    }
     return QObject::eventFilter(watched, e);
 }
 

@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 
 #include <qcustomplot.h>
 
@@ -99,15 +98,7 @@ private:
 PaymentCard::PaymentCard(TForm94* window, QWidget* card) : QObject(card), w_(window), card_(card) {
     build(card);
     balanceRead_ = new workers::WindowRead(card, {100, QStringLiteral("Form94.TLoadAddressRead.Execute")});
-    followTimer = new QTimer(this);
-    followTimer->setObjectName(T("FollowTimer"));
-    followTimer->setInterval(kFiguresFollowMs);
-    connect(followTimer, &QTimer::timeout, this, [this] {
-        try {
-            Control_1();
-        } catch (...) {
-        }
-    });
+    followTimer = platform::followWhileShown(card, kFiguresFollowMs, T("FollowTimer"), [this] { Control_1(); });
     card->installEventFilter(this);
     // The payment templates: worker 46 hands the list to the "Template" box,
     // the window picks the template of a box position for the fill.
@@ -851,11 +842,8 @@ void PaymentCard::followSharedReads() {
 }
 
 void PaymentCard::showFeeNote() {
-    QStringList said;
-    if (!coin().isEmpty() && !blockchainFee_) said << kBlockchainFeeNotRead;
-    if (!coin().isEmpty() && minTradeSizeMissing_) said << kMinTradeSizeUnreadable;
-    feeNote->setText(said.join(QLatin1Char('\n')));
-    feeNote->setVisible(!said.isEmpty());
+    feeNote->setText(FeeNoteText(!coin().isEmpty(), blockchainFee_.has_value(), minTradeSizeMissing_));
+    feeNote->setVisible(!feeNote->text().isEmpty());
 }
 
 void PaymentCard::readBalance(const QString& coin) {
@@ -908,9 +896,6 @@ bool PaymentCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == card_ && !event->spontaneous()) {
         if (event->type() == QEvent::Hide && balanceState_ == BalanceState::Reading) balanceLost_ = true;
         else if (event->type() == QEvent::Show && balanceLost_ && !coin().isEmpty()) readBalance(coin());
-        // The figures follow the shared reads while the card shows.
-        if (event->type() == QEvent::Show) followTimer->start();
-        else if (event->type() == QEvent::Hide) followTimer->stop();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -188,4 +188,11 @@ BalanceAnswer ReadCoinBalance(const QString& prefix, const QString& ak, const QS
     return answer;
 }
 
+QString FeeNoteText(bool coinChosen, bool blockchainFeeRead, bool minTradeSizeMissing) {
+    QStringList said;
+    if (coinChosen && !blockchainFeeRead) said << kBlockchainFeeNotRead;
+    if (coinChosen && minTradeSizeMissing) said << kMinTradeSizeUnreadable;
+    return said.join(QLatin1Char('\n'));
+}
+
 } // namespace consumer_account

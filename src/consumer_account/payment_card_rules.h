@@ -155,6 +155,10 @@ struct ControlOutcome {
 inline const QString kFeeNotComputedMessage = QStringLiteral("Can not calculate fee");
 inline const QString kBlockchainFeeNotRead =
     QStringLiteral("The blockchain fee could not be read from the exchange. Try again later");
+// The note under a card's figures: what the chosen coin's figures need and
+// the shared reads did not give (its blockchain fee, a minimum trade size),
+// one line each; empty when nothing is missing or no coin is chosen.
+QString FeeNoteText(bool coinChosen, bool blockchainFeeRead, bool minTradeSizeMissing);
 inline const QString kAddressesNotRead =
     QStringLiteral("The deposit addresses could not be read (the exchange did not answer). Try again later");
 ControlOutcome Control_1(const ControlInputs& in);

@@ -2,8 +2,10 @@
 
 #include "platform/seams.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QTableWidgetItem>
+#include <QTimer>
 
 namespace platform {
 
@@ -120,6 +122,40 @@ QString ReadNote::sentence(const QString& what, const QDateTime& lastRead) {
     if (!lastRead.isValid()) return what + QStringLiteral(" could not be read.");
     return what + QStringLiteral(" could not be read; shown as read at ") + lastRead.toString(QStringLiteral("HH:mm:ss")) +
            QLatin1Char('.');
+}
+
+namespace {
+// Starts its timer when the panel shows and stops it when the panel hides.
+class ShowingTimer final : public QObject {
+public:
+    ShowingTimer(QWidget* shown, QTimer* timer) : QObject(timer), timer_(timer) { shown->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!event->spontaneous()) {
+            if (event->type() == QEvent::Show) timer_->start();
+            else if (event->type() == QEvent::Hide) timer_->stop();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTimer* timer_;
+};
+} // namespace
+
+QTimer* followWhileShown(QWidget* shown, int intervalMs, const QString& name, std::function<void()> check) {
+    auto* timer = new QTimer(shown);
+    timer->setObjectName(name);
+    timer->setInterval(intervalMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [check = std::move(check)] {
+        try {
+            check();
+        } catch (...) {
+        }
+    });
+    new ShowingTimer(shown, timer);
+    return timer;
 }
 
 } // namespace platform

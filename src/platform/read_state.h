@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QTableWidgetItem;
+class QTimer;
 
 namespace platform {
 
@@ -65,5 +67,11 @@ private:
     QDateTime lastRead_;
     bool failed_ = false;
 };
+
+// A panel whose figures come from shared reads that workers replace follows
+// them while it shows: a timer (a child of `shown`, object name `name`) runs
+// `check` every `intervalMs` from the panel's showing until it hides. A
+// check that throws is run again at the next tick.
+QTimer* followWhileShown(QWidget* shown, int intervalMs, const QString& name, std::function<void()> check);
 
 } // namespace platform
