@@ -1,7 +1,6 @@
 #include "funds/address_book_window.h"
 
 #include "platform/copy_chosen.h"
-
 #include "platform/read_state.h"
 
 #include "core/busy_window.h"
@@ -275,13 +274,8 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     ownRows->keyIn(0, kKeyRole);
     connect(copy1, &platform::ClickLabel::clicked, this, [this] {
         // Only the address of the row the investor sees chosen.
-        if (ownRows->currentRow() < 0 || Memo1->toPlainText().isEmpty()) {
-            tick1->setVisible(false);
-            platform::ShowInfo(platform::kNoAddressChosen);
-            return;
-        }
-        QApplication::clipboard()->setText(Memo1->toPlainText());
-        tick1->setVisible(true);
+        tick1->setVisible(platform::CopyChosen(ownRows->currentRow() < 0 ? QString() : Memo1->toPlainText(),
+                                               platform::kNoAddressChosen));
     });
     connect(newAddress.caption, &platform::ClickLabel::clicked, this, &TForm158::OpenNewAddress);
     connect(ComboBox10, &QComboBox::activated, this, [this](int i) { SelectCurrency(ComboBox10->itemText(i)); });
@@ -386,13 +380,7 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         ShowEntry(selectedId());
     });
     connect(copy2, &platform::ClickLabel::clicked, this, [this] {
-        if (selectedId() <= 0 || Memo2->toPlainText().isEmpty()) {
-            tick2->setVisible(false);
-            platform::ShowInfo(kNoEntryChosen);
-            return;
-        }
-        QApplication::clipboard()->setText(Memo2->toPlainText());
-        tick2->setVisible(true);
+        tick2->setVisible(platform::CopyChosen(selectedId() <= 0 ? QString() : Memo2->toPlainText(), kNoEntryChosen));
     });
     connect(newCommand.caption, &platform::ClickLabel::clicked, this, &TForm158::NewClick);
     connect(updateSwitch.caption, &platform::ClickLabel::clicked, this, &TForm158::UpdateSwitchClick);

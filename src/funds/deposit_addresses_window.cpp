@@ -1,9 +1,8 @@
 #include "funds/deposit_addresses_window.h"
 
+#include "exchange/quillmont_api.h"
 #include "platform/copy_chosen.h"
 #include "platform/read_state.h"
-
-#include "exchange/quillmont_api.h"
 #include "platform/seams.h"
 #include "platform/table_rows.h"
 

@@ -1,8 +1,7 @@
 #include "products/partners_window.h"
 
-#include "platform/copy_chosen.h"
-
 #include "exchange/coin_helpers.h"
+#include "platform/copy_chosen.h"
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/program_state.h"
