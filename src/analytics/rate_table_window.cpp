@@ -216,11 +216,14 @@ void TForm147::Label5Click() {
     }
     if (ComboBox1->currentText().isEmpty()) return;
     const QString market = ComboBox1->currentText() + QLatin1Char('-') + ComboBox4->currentText();
+    // The market chosen for "Delete selected" stays chosen (the new one is
+    // added after it); the first one listed is chosen.
+    const int chosen = CryptoList.isEmpty() ? 0 : ComboBox2->currentIndex();
     TQuillmontApi api;
     const TTicker t = api.GetTicker_fast(market);
     // A failed read gives no figure (a ticker of nothing).
     CryptoList << rates::FromTicker(market, api.lastStatus() == exchange::CallStatus::Ok ? t : TTicker());
-    RefreshTable();
+    RefreshTable(chosen);
     platform::ShowInfo(QStringLiteral("New market added"));
 }
 
@@ -229,7 +232,8 @@ void TForm147::Label6Click() {
     const int i = ComboBox2->currentIndex();
     if (i < 0 || i >= CryptoList.size()) return;
     CryptoList.removeAt(i);
-    RefreshTable();
+    // The chosen market is gone: no other takes its place unasked.
+    RefreshTable(-1);
 }
 
 void TForm147::Add_fast(const QString& market, const TTickers& tickers) {
@@ -237,7 +241,7 @@ void TForm147::Add_fast(const QString& market, const TTickers& tickers) {
     CryptoList << rates::FromTickers(market, tickers);
 }
 
-void TForm147::RefreshTable() {
+void TForm147::RefreshTable(int chosen) {
     const bool any = !CryptoList.isEmpty();
     StringGrid1->setVisible(any);
     ComboBox2->setVisible(any);
@@ -246,7 +250,7 @@ void TForm147::RefreshTable() {
     StringGrid1->setRowCount(int(CryptoList.size()));
     for (const rates::RCrypto& c : CryptoList) ComboBox2->addItem(c.market);
     if (any) {
-        ComboBox2->setCurrentIndex(0);
+        ComboBox2->setCurrentIndex(chosen < ComboBox2->count() ? chosen : -1);
         Label6->setText(QStringLiteral("Delete selected"));
     }
     showFigures(false);

@@ -72,7 +72,11 @@ public:
     void Add_fast(const QString& market, const TTickers& tickers);
     // The rows and the markets box from CryptoList, every cell written (a
     // figure not read shows nothing; one not current is marked), and the note.
-    void RefreshTable();
+    // The markets box then chooses the entry at `chosen` (-1: none): the
+    // first when the table is built (the window made, a layout loaded), the
+    // one chosen before after an addition, none after the chosen one was
+    // deleted.
+    void RefreshTable(int chosen = 0);
     // One refresh pass's result for the markets it read, on the window
     // thread; `read` false: the tickers could not be read. Each row of
     // those markets takes its figures (rates::AfterRead), then the table

@@ -50,10 +50,10 @@ AutotradeDepositsCard::AutotradeDepositsCard(TForm94* window, QWidget* card) : Q
         choice->addWidget(button);
         choice->addWidget(caption);
         choice->addSpacing(16);
-        connect(button, &QRadioButton::clicked, this, [this] { LoadCurrencies2(); });
+        connect(button, &QRadioButton::clicked, this, [this] { ListSelection(); });
         connect(caption, &platform::ClickLabel::clicked, this, [this, b = button] {
             b->setChecked(true);
-            LoadCurrencies2();
+            ListSelection();
         });
     };
     radio(RadioButton12, Label255, "RadioButton12", "Label255", QStringLiteral("Recommended"));
@@ -83,6 +83,7 @@ AutotradeDepositsCard::AutotradeDepositsCard(TForm94* window, QWidget* card) : Q
     l->addStretch(1);
 
     connect(ComboBox11, &QComboBox::activated, this, [this] { ComboBox11Change(); });
+    connect(ToggleSwitch1, &QAbstractButton::toggled, this, [this] { enableUpdate(); });
     connect(update.caption, &platform::ClickLabel::clicked, this, &AutotradeDepositsCard::Label254Click);
 }
 
@@ -92,7 +93,7 @@ TargetSelection AutotradeDepositsCard::selection() const {
     return TargetSelection::Recommended;
 }
 
-void AutotradeDepositsCard::LoadCurrencies2() {
+void AutotradeDepositsCard::fillTargets() {
     const ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
     list_ = autotradeTargets(*state.DBMarketList.snapshot(), selection(), Decipher(investor->BankCurrency),
@@ -100,9 +101,24 @@ void AutotradeDepositsCard::LoadCurrencies2() {
     w_->Currencies = list_.currencies;
     ComboBox11->clear();
     ComboBox11->addItems(list_.entries);
+}
+
+void AutotradeDepositsCard::LoadCurrencies2() {
+    fillTargets();
+    const auto investor = ProgramState::current().Investor.snapshot();
     const QString stored = investor->AutoTradeDeposit.isEmpty() ? QString() : Decipher(investor->AutoTradeDeposit);
     ToggleSwitch1->setChecked(!investor->AutoTradeDeposit.isEmpty());
     ComboBox11->setCurrentIndex(storedTargetIndex(list_.entries, stored));
+    ComboBox11Change();
+}
+
+void AutotradeDepositsCard::ListSelection() {
+    // The selection lists the same targets, more or fewer of them: the one
+    // chosen stays chosen wherever it is listed now, and none takes its
+    // place when it is not listed.
+    const QString chosen = ComboBox11->currentText();
+    fillTargets();
+    ComboBox11->setCurrentIndex(chosen.isEmpty() ? -1 : int(list_.entries.indexOf(chosen)));
     ComboBox11Change();
 }
 
@@ -110,6 +126,11 @@ void AutotradeDepositsCard::ComboBox11Change() {
     const auto notices = targetNotices(list_, ComboBox11->currentIndex());
     Label250->setText(notices.first);
     Label251->setText(notices.second);
+    enableUpdate();
+}
+
+void AutotradeDepositsCard::enableUpdate() {
+    update.setEnabled(!ToggleSwitch1->isChecked() || ComboBox11->currentIndex() >= 0);
 }
 
 void AutotradeDepositsCard::Label254Click() {

@@ -1,6 +1,7 @@
 #pragma once
 // The consumer account's Autotrade deposits card (Card13): the target list
-// per selection, the stored target reselected, its notices, and "Update",
+// per selection, the stored target selected at the card's opening and the
+// investor's choice kept across selections, its notices, and "Update",
 // which stores the choice in the investor's row in one statement.
 #include "consumer_account/deposit_rules.h"
 #include "platform/window_base.h"
@@ -25,8 +26,13 @@ public:
     platform::ClickLabel *Label255 = nullptr, *Label256 = nullptr, *Label257 = nullptr;
     platform::MenuEntry update;  // Image91 / Label254 "Update"
 
-    // The list of the checked selection, the stored target selected.
+    // The card opened: the list of the checked selection, the stored target
+    // selected (the first entry when it is not listed) and the switch as stored.
     void LoadCurrencies2();
+    // Another selection checked (Recommended, Withdrawable, All): the list of
+    // that selection, keeping the target chosen while it is listed (none
+    // otherwise) and the switch as the investor left it.
+    void ListSelection();
     void ComboBox11Change();
     // "Update": stores the choice; closes the window when it was stored.
     void Label254Click();
@@ -35,6 +41,9 @@ public:
 
 private:
     TargetSelection selection() const;
+    void fillTargets();
+    // "Update" needs a target while the switch is on.
+    void enableUpdate();
     TForm94* w_;
     TargetList list_;
 };

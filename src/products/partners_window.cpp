@@ -317,7 +317,10 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     myRequestRows = platform::followCurrentRow(StringGrid3, [this](int row, platform::RowChange) {
         DeleteRequestCommand->setEnabled(row >= 0);
     });
-    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    connect(ComboBox1, &QComboBox::activated, this, [this] {
+        heldEntry_ = entryKey(ComboBox1->currentIndex());  // the entry chosen, for the next read of the partner's details
+        ComboBox1Change();
+    });
     // Each Copy copies what the chosen partner's row and "Currency" entry
     // hold, never the text a box happens to show.
     connect(CopyCode, &platform::ClickLabel::clicked, this, [this] {
@@ -381,6 +384,9 @@ void TForm93::showEvent(QShowEvent* e) {
 void TForm93::FormShow() {
     sessionOver_ = false;
     platform::logActivity(QStringLiteral("Quillmont partners window opened"));
+    // A new showing: the partner shown first starts at his first entry.
+    entriesOf_.clear();
+    heldEntry_.reset();
     Row = 0;
     Edit3->clear();
     Label12->hide();
@@ -518,6 +524,12 @@ QString TForm93::selectedCode() const {
 
 void TForm93::StringGrid1Click() {
     const int r = platform::currentRowOf(StringGrid1);
+    // The same partner shown again (a refill of the grid) keeps the entry
+    // chosen in his "Currency" box (heldEntry_) for the read of his details
+    // below; another partner starts at his first entry.
+    const QString code = r < 0 ? QString() : cell(StringGrid1, r, 2);
+    if (code.isEmpty() || code != entriesOf_) heldEntry_.reset();
+    entriesOf_ = code;
     for (QLabel* m : {CodeMark, AddressMark, TagMark}) m->hide();
     Edit4->clear();
     Edit5->clear();
@@ -574,7 +586,18 @@ void TForm93::ApplyDetails(quint64 generation, const QString& code, const TAddre
         ComboBox1->setItemData(ComboBox1->count() - 1, a.cryptoAddress, kAddressRole);
         ComboBox1->setItemData(ComboBox1->count() - 1, a.cryptoAddressTag, kTagRole);
     }
-    if (read && ComboBox1->count() > 0) ComboBox1->setCurrentIndex(0);
+    // A partner newly shown: his first entry; shown again: the entry chosen
+    // before while it is offered, none when it is gone.
+    int chosen = -1;
+    if (read && ComboBox1->count() > 0 && !heldEntry_) chosen = 0;
+    for (int i = 0; read && heldEntry_ && i < ComboBox1->count() && chosen < 0; ++i) {
+        const TAddress a = entryKey(i);
+        if (!heldEntry_->currencySymbol.isEmpty() && a.currencySymbol == heldEntry_->currencySymbol &&
+            a.cryptoAddress == heldEntry_->cryptoAddress && a.cryptoAddressTag == heldEntry_->cryptoAddressTag)
+            chosen = i;
+    }
+    ComboBox1->setCurrentIndex(chosen);
+    if (read && ComboBox1->count() > 0) heldEntry_ = entryKey(chosen);
     ComboBox1Change();
 }
 
@@ -697,6 +720,11 @@ void TForm93::Timer1Timer() {
 void TForm93::PartnersCard() {
     if (!connected()) return;
     platform::logActivity(QStringLiteral("Quillmont partners - Partners card active"));
+    // The card opened from another: the partner shown starts at his first entry.
+    if (CardPanel1->currentWidget() != PartnersList) {
+        entriesOf_.clear();
+        heldEntry_.reset();
+    }
     Start();
     showCard(PartnersList);
 }

@@ -217,6 +217,13 @@ private:
     ProgramState& state_;
     db::Database& database_;
     quint64 detailsGeneration_ = 0;
+    // The partner whose entries the "Currency" box lists (or reads), and the
+    // entry to choose again when his details are read anew for him (the grid
+    // refilled, its filter, a command): his entry chosen before while it is
+    // still offered, none when it is gone or none was chosen. Empty for a
+    // partner newly shown, whose first entry is chosen.
+    QString entriesOf_;
+    std::optional<TAddress> heldEntry_;
     bool sessionOver_ = false;  // from the session's end to the next showing
     QString swapPartnerCode_;  // the partner "Send swap balance request" was clicked for
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);

@@ -598,8 +598,17 @@ TEST_F(ScreenLayout, AddRefusesTheSixteenthMarket) {
     EXPECT_EQ(messages(), QStringList{"Can not add more than 15 markets"});
     EXPECT_EQ(w.CryptoList.size(), 15);
     EXPECT_EQ(w.LayoutValues().size(), 15);
-    // Deleting the markets one by one hides the grid and the delete command.
-    for (int i = 0; i < 15; ++i) w.DeleteSelected.caption->click();
+    // Deleting the markets one by one hides the grid and the delete command;
+    // a deleted market leaves none chosen, and Delete then deletes nothing.
+    w.DeleteSelected.caption->click();
+    EXPECT_EQ(w.CryptoList.size(), 14);
+    EXPECT_EQ(w.ComboBox2->currentIndex(), -1);
+    w.DeleteSelected.caption->click();
+    EXPECT_EQ(w.CryptoList.size(), 14);
+    for (int i = 0; i < 14; ++i) {
+        w.ComboBox2->setCurrentIndex(0);
+        w.DeleteSelected.caption->click();
+    }
     EXPECT_TRUE(w.CryptoList.isEmpty());
     EXPECT_FALSE(w.StringGrid1->isVisible());
     EXPECT_FALSE(w.DeleteSelected.caption->isVisible());

@@ -38,6 +38,7 @@
 #include "trading/free_trading_window.h"
 #include "trading/order_outcome.h"
 #include "trading/order_ticket.h"
+#include "trading/order_window.h"
 #include "trading/quick_trade_frame.h"
 
 #include <QJsonArray>

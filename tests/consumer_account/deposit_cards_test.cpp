@@ -370,8 +370,10 @@ TEST_F(DepositCards, AutotradeListsStoresInOneUpdateAndRefusesWithoutDeposits) {
     // Stored LTC is not recommended for EUR: the first entry, switch on.
     EXPECT_EQ(a->ComboBox11->currentText(), "EUR");
     EXPECT_TRUE(a->ToggleSwitch1->isChecked());
+    // Another selection keeps the entry chosen (EUR, also listed there).
     a->Label256->click();  // Withdrawable
-    EXPECT_EQ(a->ComboBox11->currentText(), "LTC");
+    EXPECT_EQ(a->ComboBox11->currentText(), "EUR");
+    EXPECT_NE(a->ComboBox11->findText("LTC"), -1);
     a->ComboBox11->setCurrentIndex(a->ComboBox11->findText("ETH"));
     a->ComboBox11Change();
     EXPECT_EQ(a->Label250->text(), "eth market");
