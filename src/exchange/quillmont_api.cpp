@@ -656,9 +656,15 @@ QString TQuillmontApi::createdBeforeSend(const TPlacedOrder& order, const platfo
     if (!order.createdAt.isValid() || !sentAt.isValid()) return {};
     const QDateTime earliest = exchange::EarliestCreation(sentAt, clock, toleranceS());
     // A send the clock cannot place: the order may well have stood before it.
+    // The reason is the investor's to read: no answer gave the exchange's
+    // time, or this computer's clock jumped since the send.
     if (!earliest.isValid())
-        return QStringLiteral("The exchange answered with the order %1, which may have stood before the order was "
-                              "sent: its answers do not place the send on the exchange's clock")
+        return (clock.upperMs ? QStringLiteral("The exchange answered with the order %1, which may have stood before the "
+                                               "order was sent: this computer's clock jumped since, so the send cannot be "
+                                               "placed on the exchange's clock")
+                              : QStringLiteral("The exchange answered with the order %1, which may have stood before the "
+                                               "order was sent: no recent answer of the exchange gave its time (a Date "
+                                               "header), so the send cannot be placed on its clock"))
             .arg(order.ID);
     if (order.createdAt < earliest)
         return QStringLiteral("The exchange answered with the order %1, which stood before the order was sent")

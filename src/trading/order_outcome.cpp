@@ -2,6 +2,7 @@
 
 #include "core/busy_window.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "exchange/exchange_caches.h"
 
 #include <QStringList>
@@ -35,6 +36,48 @@ QString describeOrder(const exchange::SentOrder& sent) {
            sent.market;
 }
 
+PopupLines placedOrderLines(const TPlacedOrder& order, const exchange::SentOrder& sent) {
+    const QString direction = order.Direction.isEmpty() ? sent.direction : order.Direction;
+    const bool buy = direction.compare(QLatin1String("BUY"), Qt::CaseInsensitive) == 0;
+    const QString done = buy ? QStringLiteral("bought") : QStringLiteral("sold");
+    const QString market = order.MarketSymbol.isEmpty() ? sent.market : order.MarketSymbol;
+    const QString coin = market.section(QLatin1Char('-'), 0, 0).toUpper();
+    const std::optional<Decimal> fill = Decimal::parse(order.FillQuantity.trimmed());
+    std::optional<Decimal> quantity = Decimal::parse(order.quantity.trimmed());
+    if (!quantity) quantity = Decimal::parse(sent.quantity.trimmed());
+    // Anything but CLOSED still stands on the book.
+    const bool open = !order.closed();
+    if (!fill || *fill < Decimal()) return {QStringLiteral("Order placed"), QStringLiteral("its fill could not be read")};
+    if (fill->isZero())
+        return open ? PopupLines{QStringLiteral("Order placed"), QStringLiteral("waiting to be filled")}
+                    : PopupLines{QStringLiteral("Nothing ") + done, QStringLiteral("the order closed unfilled")};
+    if (quantity && *fill < *quantity)
+        return {QStringLiteral("Partly ") + done, FloatToStr(*fill) + QStringLiteral(" of ") + FloatToStr(*quantity) +
+                                                      QLatin1Char(' ') + coin +
+                                                      (open ? QStringLiteral(", the rest waiting") : QString())};
+    return {QStringLiteral("Cryptocurrency"), done};
+}
+
+namespace {
+// Why a look-up could not tell whether the order stands, as a sentence
+// followed by a space; empty when it looked and found nothing.
+QString lookUpSentence(exchange::FoundOrder::Result lookUp) {
+    using Result = exchange::FoundOrder::Result;
+    switch (lookUp) {
+    case Result::ClockUnknown:
+        return QStringLiteral("It was not looked for among the account's orders: no recent answer of the exchange gave "
+                              "its time (a Date header), so an order found there could not be told from an earlier one. ");
+    case Result::ClockDisagrees:
+        return QStringLiteral("It was not looked for among the account's orders: the exchange's recent answers disagree "
+                              "on its time, so an order found there could not be told from an earlier one. ");
+    case Result::Unreadable: return QStringLiteral("The account's orders could not be read to look for it. ");
+    case Result::Found:
+    case Result::NotFound: break;
+    }
+    return {};
+}
+} // namespace
+
 QString orderNotSentMessage(const QString& reason) {
     QString text = QStringLiteral("Order was not sent to the exchange");
     if (!reason.isEmpty()) text += QStringLiteral(" (") + reason + QLatin1Char(')');
@@ -42,16 +85,21 @@ QString orderNotSentMessage(const QString& reason) {
 }
 
 QString orderUnknownMessage(const exchange::SentOrder& sent, bool taken, const QString& reason,
-                            const QString& whereToSee) {
+                            const QString& whereToSee, exchange::FoundOrder::Result lookUp) {
     const QString order = describeOrder(sent);
-    if (taken)
-        return QStringLiteral("The exchange took the order ") + order +
-               QStringLiteral(", but its answer could not be read. Look at ") + whereToSee +
-               QStringLiteral(" to see what it did before you trade again.");
+    if (taken) {
+        // An answer that was read but names another order, or one that may
+        // have stood before the send: its reason, as the exchange client gives it.
+        const QString why = reason.isEmpty() ? QStringLiteral(", but its answer could not be read. ")
+                                             : QStringLiteral(", but its answer could not be taken for it. ") + reason +
+                                                   QStringLiteral(". ");
+        return QStringLiteral("The exchange took the order ") + order + why + lookUpSentence(lookUp) +
+               QStringLiteral("Look at ") + whereToSee + QStringLiteral(" to see what it did before you trade again.");
+    }
     QString text = QStringLiteral("The exchange did not answer whether it placed the order ") + order;
     if (!reason.isEmpty()) text += QStringLiteral(" (") + reason + QLatin1Char(')');
-    return text + QStringLiteral(". The order may have been placed: look at ") + whereToSee +
-           QStringLiteral(" before you trade again.");
+    return text + QStringLiteral(". ") + lookUpSentence(lookUp) + QStringLiteral("The order may have been placed: look at ") +
+           whereToSee + QStringLiteral(" before you trade again.");
 }
 
 QString anotherOrderQuestion(const QList<EarlierOrder>& earlier, const QString& market, const QString& whereToSee) {

@@ -1,8 +1,9 @@
 #pragma once
 // What the investor reads after an order of the order ticket or a quick-trade
-// frame, beyond the pop-up of a placed order: the refusal, and for an order
-// whose placing ended unknown (it left, and no answer says what became of
-// it) the order as sent and where to see whether it stands. An unknown order
+// frame: for an order the exchange took, the pop-up's lines with what the
+// order's own answer says it did; the refusal; and for an order whose placing
+// ended unknown (it left, and no answer says what became of it) the order as
+// sent, why nothing is known, and where to see whether it stands. An unknown order
 // is looked up on the account (exchange::FoundOrder); one that no look-up
 // found stays unresolved for its account and market, and the next order of
 // that market is sent only after the investor was asked.
@@ -38,16 +39,36 @@ private:
 // "BUY 100 ADA on ADA-BTC".
 QString describeOrder(const exchange::SentOrder& sent);
 
+// The two lines of the progress pop-up for an order the exchange took, from
+// its own answer (`order`: the answer to the order, or the order a look-up
+// found) and the order as sent (`sent`: its quantity stands in for one the
+// answer leaves out):
+// - filled whole: "Cryptocurrency" / "bought" ("sold");
+// - filled in part: "Partly bought" / "40 of 100 ADA", and ", the rest
+//   waiting" while the order stays open;
+// - closed with nothing filled (IMMEDIATE_OR_CANCEL, FILL_OR_KILL): "Nothing
+//   bought" / "the order closed unfilled";
+// - open with nothing filled (it rests on the book): "Order placed" /
+//   "waiting to be filled";
+// - a fill that cannot be read: "Order placed" / "its fill could not be read".
+struct PopupLines {
+    QString first, second;
+};
+PopupLines placedOrderLines(const TPlacedOrder& order, const exchange::SentOrder& sent);
+
 // The box of an order that never left: "Order was not sent to the exchange"
 // and the reason in brackets.
 QString orderNotSentMessage(const QString& reason);
 // The box of an order whose placing ended unknown and that the look-up did
-// not find: the order as sent, why nothing is known (`reason`; `taken`: the
-// exchange took it but its answer could not be read), that it may stand, and
-// where to see it (`whereToSee`: "the open and closed orders of free
-// trading").
+// not find: the order as sent, why nothing is known (`reason`: the failure
+// of the call; `taken`: the exchange took it, and `reason` says why its
+// answer is not taken for this order, empty when it could not be read at
+// all), why the look-up could not tell (`lookUp`: its result; nothing is
+// added for NotFound), that it may stand, and where to see it (`whereToSee`:
+// "the open and closed orders of free trading").
 QString orderUnknownMessage(const exchange::SentOrder& sent, bool taken, const QString& reason,
-                            const QString& whereToSee);
+                            const QString& whereToSee,
+                            exchange::FoundOrder::Result lookUp = exchange::FoundOrder::Result::NotFound);
 
 // An earlier unknown order of the market, as a look-up made before the next
 // order found it.

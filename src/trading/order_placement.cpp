@@ -105,6 +105,9 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
         gates::tellRefusal(w->gateRefusal());
         return PlaceStatus::Gated;
     }
+    // What the exchange did with the order, by its own answer: the answer
+    // to the order, or the order a look-up found.
+    TPlacedOrder answer = w->placedOrder();
     switch (w->outcome()) {
     case exchange::OrderOutcome::Placed: break;
     case exchange::OrderOutcome::NotSent:
@@ -116,18 +119,22 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     case exchange::OrderOutcome::Unknown: {
         // It left: whether it stands is looked up on the account before the
         // investor is told anything.
-        const bool found = lookUpOrders(busy, o.prefix, o.ak, o.sc, {w->sentOrder()}).constFirst().found();
+        const exchange::FoundOrder found = lookUpOrders(busy, o.prefix, o.ak, o.sc, {w->sentOrder()}).constFirst();
         if (sessionEnded()) return PlaceStatus::SessionEnded;
-        if (!found) {
+        if (!found.found()) {
             w->unresolved.add(o.ak, w->sentOrder());
-            platform::ShowError(orderUnknownMessage(w->sentOrder(), w->taken(), w->exchangeCode(), o.whereToSee));
+            platform::ShowError(
+                orderUnknownMessage(w->sentOrder(), w->taken(), w->exchangeCode(), o.whereToSee, found.result));
             return PlaceStatus::Unknown;
         }
+        answer = found.order;
         break;
     }
     }
     if (popup) {
-        popup->Label2->setText(sell ? QStringLiteral("sold") : QStringLiteral("bought"));
+        const PopupLines lines = placedOrderLines(answer, w->sentOrder());
+        popup->Label1->setText(lines.first);
+        popup->Label2->setText(lines.second);
         platform::ExecModal(popup);
     }
     return PlaceStatus::Accepted;

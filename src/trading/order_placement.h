@@ -1,15 +1,18 @@
 #pragma once
 // Placing one order through the SELL or BUY window and telling the investor,
 // shared by the order ticket and the quick-trade frame:
-// - placed: the progress pop-up;
+// - placed: the progress pop-up, saying what the order's own answer holds
+//   (filled whole or in part, closed with nothing filled, or resting on the
+//   book: trading::placedOrderLines);
 // - not sent, or refused for certain by the exchange: the box with the
 //   exchange's code or the reason;
 // - unknown (it left, and no answer says what became of it): the order is
 //   looked up on the account (an order the client knows already, its own
 //   earlier order of the same market, direction and quantity among them, is
-//   never taken for it); found, it counts as placed (the pop-up);
-//   otherwise the box names the order as sent, that it may stand and where
-//   to see it, and the order stays unresolved for its market;
+//   never taken for it); found, it counts as placed (the pop-up, by the
+//   order found); otherwise the box names the order as sent, why nothing is
+//   known, that it may stand and where to see it, and the order stays
+//   unresolved for its market;
 // - while an earlier order of the account and market is unresolved, the next
 //   one is sent only after the investor was told what the earlier one is now
 //   (looked up again) and said Yes;

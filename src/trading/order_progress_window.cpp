@@ -16,6 +16,7 @@ TForm107::TForm107(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     Label2->setObjectName(QStringLiteral("Label2"));
     for (QLabel* l : {Label1, Label2}) {
         l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(true);
         l->setStyleSheet(QStringLiteral("color:white;font:bold 12pt;"));
         v->addWidget(l);
     }

@@ -80,7 +80,8 @@ TEST_F(Journeys, ThePartnersCurrencyBoxKeepsTheEntryChosenAcrossARefill) {
 
 // The target chosen stays chosen when another selection lists it, none is
 // chosen when it does not (the notices empty, "Update" disabled while the
-// switch is on), and the switch stays as the investor set it; the card opened
+// switch is on), and the switch stays as the investor set it, whether the
+// selection is taken by its caption or by its radio button; the card opened
 // again selects the stored target (none stored: the first entry, switch off).
 TEST_F(Journeys, TheAutotradeTargetStaysChosenAcrossSelections) {
     ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
@@ -112,23 +113,29 @@ TEST_F(Journeys, TheAutotradeTargetStaysChosenAcrossSelections) {
 
     ASSERT_TRUE(click(card->ToggleSwitch1));
     ASSERT_TRUE(card->ToggleSwitch1->isChecked());
-    ASSERT_TRUE(testing_support::choose(card->ComboBox11, notRecommended));
-    ASSERT_TRUE(click(card->Label256));  // Withdrawable lists it: still chosen
-    settle();
-    EXPECT_EQ(card->ComboBox11->currentText(), notRecommended);
-    EXPECT_TRUE(card->ToggleSwitch1->isChecked());
-    EXPECT_TRUE(card->update.caption->isEnabled());
+    // Each selection taken by its caption, then by its radio button.
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "by the radio buttons" : "by the captions");
+        const auto select = [&](QRadioButton* button, platform::ClickLabel* caption) {
+            const bool clicked = click(byButton ? static_cast<QWidget*>(button) : caption);
+            settle();
+            return clicked && button->isChecked();
+        };
+        ASSERT_TRUE(testing_support::choose(card->ComboBox11, notRecommended));
+        ASSERT_TRUE(select(card->RadioButton13, card->Label256));  // Withdrawable lists it: still chosen
+        EXPECT_EQ(card->ComboBox11->currentText(), notRecommended);
+        EXPECT_TRUE(card->ToggleSwitch1->isChecked());
+        EXPECT_TRUE(card->update.caption->isEnabled());
 
-    ASSERT_TRUE(click(card->Label255));  // Recommended does not: none chosen
-    settle();
-    EXPECT_EQ(card->ComboBox11->currentIndex(), -1);
-    EXPECT_EQ(card->Label250->text(), QString());
-    EXPECT_EQ(card->Label251->text(), QString());
-    EXPECT_TRUE(card->ToggleSwitch1->isChecked());
-    EXPECT_FALSE(card->update.caption->isEnabled());
-    ASSERT_TRUE(click(card->Label257));  // gone once, not chosen again
-    settle();
-    EXPECT_EQ(card->ComboBox11->currentIndex(), -1);
+        ASSERT_TRUE(select(card->RadioButton12, card->Label255));  // Recommended does not: none chosen
+        EXPECT_EQ(card->ComboBox11->currentIndex(), -1);
+        EXPECT_EQ(card->Label250->text(), QString());
+        EXPECT_EQ(card->Label251->text(), QString());
+        EXPECT_TRUE(card->ToggleSwitch1->isChecked());
+        EXPECT_FALSE(card->update.caption->isEnabled());
+        ASSERT_TRUE(select(card->RadioButton14, card->Label257));  // gone once, not chosen again
+        EXPECT_EQ(card->ComboBox11->currentIndex(), -1);
+    }
 
     // The switch off needs no target; a target chosen enables "Update" again.
     ASSERT_TRUE(click(card->ToggleSwitch1));

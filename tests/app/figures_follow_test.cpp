@@ -2,8 +2,10 @@
 // pass left them, whatever held when they were opened or the coin chosen.
 // With the sandbox's currencies answer lacking txFee at one pass and whole
 // at the next, the consumer account's New payment and New encashment cards
-// refuse while the blockchain fee is not read and are current again one tick
-// after the pass, with nothing chosen again, and store the fee they show; the
+// refuse while the blockchain fee is not read and are current again at the
+// next tick of the follow timer each card runs while it shows (the tick
+// brought forward, never a timer the card did not start), with nothing
+// chosen again, and store the fee they show; the
 // free-trading withdrawal window computes its fee again at the next amount.
 // With the markets answer lacking minTradeSize, a card opened, its coin
 // chosen and an amount typed says so once, in its note, never by a box, and
@@ -113,17 +115,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(refusesForTheFee(c));
         ex.clearTraps();
         currenciesPass();
-        timerFires(c.follow);
+        ASSERT_NO_FATAL_FAILURE(runningTimerFires(c.follow));
         ASSERT_NO_FATAL_FAILURE(current(c));
 
         onGet("currencies", SandboxTrap::missingKey(QStringLiteral("txFee")));
         currenciesPass();
-        timerFires(c.follow);
+        ASSERT_NO_FATAL_FAILURE(runningTimerFires(c.follow));
         ASSERT_NO_FATAL_FAILURE(refusesForTheFee(c));
 
         ex.clearTraps();
         currenciesPass();
-        timerFires(c.follow);
+        ASSERT_NO_FATAL_FAILURE(runningTimerFires(c.follow));
         ASSERT_NO_FATAL_FAILURE(current(c));
         const qint64 before = maxId(table());
         const qsizetype from = fakes().dialogs.texts().size();
@@ -193,7 +195,7 @@ TEST_F(FiguresFollow, AMinimumTradeSizeNotReadIsSaidInTheNoteAndTypingIsKept) {
 
         ex.clearTraps();
         marketsPass();
-        timerFires(c.follow);
+        ASSERT_NO_FATAL_FAILURE(runningTimerFires(c.follow));
         EXPECT_TRUE(c.note->isHidden()) << c.note->text().toStdString();
         EXPECT_FALSE(c.checks().contains(kFeeNotComputedMessage)) << c.checks().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(amountKept());

@@ -456,6 +456,13 @@ protected:
         timerStarts(timer);
         testing_support::waitForWindowReads();
     }
+    // The tick of a timer the window runs comes now, sooner than its period,
+    // and the reads it started land: a timer the window has not started
+    // brings none, and the step fails.
+    static void runningTimerFires(QTimer* timer) {
+        ASSERT_TRUE(timer->isActive()) << timer->objectName().toStdString() << " is not running: the window never started it";
+        timerFires(timer);
+    }
     // The timer's next tick comes now; what it reads is still on its way.
     static void timerStarts(QTimer* timer) {
         bool fired = false;

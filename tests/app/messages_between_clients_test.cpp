@@ -10,6 +10,7 @@
 // Rows are compared value and typeof() before and after.
 #include "journeys_fixture.h"
 
+#include "core/activity_log.h"
 #include "core/cipher.h"
 #include "core/memo_text.h"
 #include "core/message_store.h"
@@ -147,6 +148,15 @@ protected:
         onModal.erase(QStringLiteral("Form57"));
         EXPECT_TRUE(ran) << "the editor did not run / " << said();
         return out;
+    }
+
+    // Whether an activity-log writer of the client runs: each one is listed
+    // from its start (activity::InsertLog, as the line is logged) until its
+    // line is written, or dropped on a busy database.
+    bool activityLogWriting() const {
+        bool writing = false;
+        running->ThreadList.forEach([&](QThread* t) { writing = writing || dynamic_cast<activity::TInsertLogThread*>(t); });
+        return writing;
     }
 
     TForm34* w = nullptr;
@@ -319,6 +329,60 @@ TEST_F(MessagesBetweenClients, AMessageDeletedSinceTheListWasReadShowsNothingOfA
         settle();
         EXPECT_EQ(fakes().dialogs.questions().mid(asked), QStringList());
         EXPECT_TRUE(stored() == before) << describe(stored());
+    }
+}
+
+// The search lists what matches and keeps the message the investor chose
+// while it lists it: Paula's first message, clicked below her newer one and
+// Oskar's, stays current with its text shown when "paula" lists her two
+// messages, and again when the search is cleared; a search that leaves it
+// out ("oskar") makes no other message current.
+TEST_F(MessagesBetweenClients, TheSearchKeepsTheMessageChosenWhileItListsIt) {
+    run(QStringLiteral("delete from %1 where c1=? or c2=?").arg(table()), {me, me});
+    auto paula = clientOf(QStringLiteral("paula"));
+    auto oskar = clientOf(QStringLiteral("oskar"));
+    const qint64 lunch =
+        sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"), QStringLiteral("Shall we meet at noon?"));
+    const qint64 invoice = sends(*oskar, QStringLiteral("demo"), QStringLiteral("Invoice 2231"),
+                                 QStringLiteral("Please approve my invoice of 1200 EUR."));
+    const qint64 tickets = sends(*paula, QStringLiteral("demo"), QStringLiteral("Concert tickets"),
+                                 QStringLiteral("I have two tickets for Saturday."));
+    ASSERT_NO_FATAL_FAILURE(openMessages(3));
+    const int row = listed(w->ListBox1, w->listRows(), lunch);
+    ASSERT_EQ(row, 2) << "the newest message is listed first";
+    ASSERT_TRUE(testing_support::clickRow(w->ListBox1, row));
+    ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Shall we meet at noon?"));
+
+    auto* search = w->findChild<platform::ClickLabel*>(QStringLiteral("Image9"));
+    auto* clear = w->findChild<platform::ClickLabel*>(QStringLiteral("Image10"));
+    ASSERT_TRUE(search && clear);
+    const struct {
+        const char* what;
+        QString typed;              // searched for; empty: the search cleared
+        QList<qint64> lists;        // in the list's order
+        qint64 current;             // 0: none
+        QString shows;
+    } steps[] = {
+        {"\"paula\" lists it", QStringLiteral("paula"), {tickets, lunch}, lunch, QStringLiteral("Shall we meet at noon?")},
+        {"the search cleared", QString(), {tickets, invoice, lunch}, lunch, QStringLiteral("Shall we meet at noon?")},
+        {"\"oskar\" leaves it out", QStringLiteral("oskar"), {invoice}, 0, QString()},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.typed.isEmpty()) {
+            ASSERT_TRUE(click(clear));
+        } else {
+            ASSERT_TRUE(retype(w->Edit1, step.typed));
+            ASSERT_TRUE(click(search));
+        }
+        settle();
+        QList<qint64> ids;
+        for (const messages::MessageRow& r : w->listRows()) ids << r.id;
+        ASSERT_EQ(ids, step.lists);
+        const int current = w->listFollower->currentRow();
+        EXPECT_EQ(current >= 0 ? w->listRows()[current].id : 0, step.current);
+        EXPECT_EQ(w->ListBox1->currentRow(), current);
+        EXPECT_EQ(w->Memo1->toPlainText(), step.shows);
     }
 }
 
@@ -525,7 +589,12 @@ TEST_F(MessagesBetweenClients, DeleteDeletesOnlyTheMessagesTheTimelineShowed) {
             EXPECT_EQ(listedBy(*paula, messages::Mode::Received), QList<qint64>{later});
             EXPECT_EQ(listedBy(*demo, messages::Mode::Sent), QList<qint64>{later});
         }
-        EXPECT_TRUE(waitUntil([&] { return logged() == loggedBefore + 1; })) << "no activity-log line";
+        // The line is written by the activity-log writer the command
+        // started, listed from its start to the end of its write: once none
+        // runs, the line is there.
+        EXPECT_TRUE(waitUntil([&] { return !activityLogWriting(); }, testing_support::stepLimitMs()))
+            << "the activity-log writer did not end";
+        EXPECT_EQ(logged(), loggedBefore + 1) << "no activity-log line";
     }
 }
 

@@ -25,6 +25,7 @@
 // - A SELL window closed by a forced log-out while it reads the coin's
 //   balance sends nothing.
 #include "journeys_fixture.h"
+#include "window_layout_check.h"
 
 #include "consumer_account/consumer_account_gates.h"
 #include "core/busy_window.h"
@@ -37,6 +38,7 @@
 #include "support/guard.h"
 #include "trading/free_trading_window.h"
 #include "trading/order_outcome.h"
+#include "trading/order_progress_window.h"
 #include "trading/order_ticket.h"
 #include "trading/order_window.h"
 #include "trading/quick_trade_frame.h"
@@ -89,29 +91,52 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openFreeTrading());
     }
 
-    // One trade on ADA-BTC: on the Trader card's frame (a MARKET order) or
-    // on the order ticket (MARKET, or a LIMIT SELL at 0.001 that rests on
-    // the book): the market clicked, the side, the amount typed, TRADE.
-    void trade(bool onFrame, bool limitSell, const QString& amount) {
-        OrderTicket* ticket = onFrame ? frame->Ticket : ft->Ticket;
-        if (onFrame) {
+    // One order on ADA-BTC as the investor gives it: on the Trader card's
+    // frame (a MARKET order, the only kind it sends) or on the order ticket
+    // (MARKET, or LIMIT at `limit`, GOOD_TIL_CANCELLED or, `immediate`,
+    // IMMEDIATE_OR_CANCEL), the side, the quantity typed.
+    struct DeskOrder {
+        bool frame = false;
+        trading::ticket::Side side = trading::ticket::Side::Buy;
+        QString limit;           // empty: MARKET
+        bool immediate = false;  // a LIMIT IMMEDIATE_OR_CANCEL
+        QString quantity = QStringLiteral("100");
+    };
+    // The market clicked, the type and time in force, the side, the limit
+    // and the quantity typed, TRADE.
+    void trade(const DeskOrder& o) {
+        OrderTicket* ticket = o.frame ? frame->Ticket : ft->Ticket;
+        const bool limit = !o.limit.isEmpty();
+        if (o.frame) {
             ASSERT_TRUE(pickMarket(frame->ControlList1, QStringLiteral("ADA")));
             ASSERT_EQ(frame->MarketName, QStringLiteral("ADA-BTC"));
         } else {
             ASSERT_TRUE(pickMarket(ft->ControlList1, QStringLiteral("ADA")));
             ASSERT_EQ(ft->Label1->text(), QStringLiteral("ADA-BTC"));
             ASSERT_TRUE(clickTab(ticket->Pages, 1));
-            ASSERT_TRUE(click(limitSell ? ticket->limit.caption : ticket->market.caption));
+            ASSERT_TRUE(click(limit ? ticket->limit.caption : ticket->market.caption));
+            if (limit) {
+                ASSERT_TRUE(clickTab(ticket->Pages, 2));
+                ASSERT_TRUE(click(o.immediate ? ticket->tifSecond.caption : ticket->tifFirst.caption));
+                ASSERT_EQ(ticket->TimeInForce, o.immediate ? QStringLiteral("IMMEDIATE_OR_CANCEL")
+                                                           : QStringLiteral("GOOD_TIL_CANCELLED"));
+            }
             ASSERT_TRUE(clickTab(ticket->Pages, 0));
         }
-        ASSERT_TRUE(click(limitSell ? ticket->sell.caption : ticket->buy.caption));
-        if (limitSell) {
-            ASSERT_TRUE(retype(ticket->NumberBox1, QStringLiteral("0.001")));
+        ASSERT_TRUE(click(o.side == trading::ticket::Side::Sell ? ticket->sell.caption : ticket->buy.caption));
+        if (limit) {
+            ASSERT_TRUE(retype(ticket->NumberBox1, o.limit));
         }
-        ASSERT_TRUE(retype(ticket->NumberBox2, amount));
+        ASSERT_TRUE(retype(ticket->NumberBox2, o.quantity));
         fakes().clock.advance(6);  // past the trade time lock
         ASSERT_TRUE(ticket->trade.isEnabled());
         ASSERT_TRUE(click(ticket->trade.caption)) << said();
+    }
+    // A MARKET BUY on either desk, or on the ticket a LIMIT SELL at 0.001
+    // that rests on the book.
+    void trade(bool onFrame, bool limitSell, const QString& amount) {
+        trade(DeskOrder{onFrame, limitSell ? trading::ticket::Side::Sell : trading::ticket::Side::Buy,
+                        limitSell ? QStringLiteral("0.001") : QString(), false, amount});
     }
 
     // How many orders the account holds at the exchange, open and closed.
@@ -147,17 +172,18 @@ protected:
     }
     // The order ticket's order `sent` (the Trader card's with `frame`) was
     // told as one that may have been placed (`taken`: the exchange took it
-    // but its answer is not its own), with no pop-up; the next TRADE of the
-    // same order asks first, No sends nothing, Yes sends it and the exchange
-    // answers it.
+    // but its answer is not its own, for `takenBecause`, and the look-up
+    // ended as `lookUp`), with no pop-up; the next TRADE of the same order
+    // asks first, No sends nothing, Yes sends it and the exchange answers it.
     void toldAsMayStandAndAskedNext(const exchange::SentOrder& sent, bool taken, qsizetype said0, qsizetype popups0,
-                                    bool frame = false) {
+                                    bool frame = false, const QString& takenBecause = {},
+                                    exchange::FoundOrder::Result lookUp = exchange::FoundOrder::Result::NotFound) {
         const QString where = frame ? QStringLiteral("the open orders of the Trader card and the account's balances")
                                     : QStringLiteral("the open and closed orders of free trading");
         const QStringList told = fakes().dialogs.texts().mid(said0);
         ASSERT_EQ(told.size(), 1) << said();
         if (taken) {
-            EXPECT_EQ(told.first(), trading::orderUnknownMessage(sent, true, QString(), where));
+            EXPECT_EQ(told.first(), trading::orderUnknownMessage(sent, true, takenBecause, where, lookUp));
         } else {
             EXPECT_TRUE(told.first().startsWith(QStringLiteral("The exchange did not answer whether it placed the order ") +
                                                 trading::describeOrder(sent)))
@@ -756,11 +782,142 @@ TEST_F(OrderOutcomes, AnAnswerNamingAnEarlierOrderLeavesTheOrderUnknown) {
     ASSERT_EQ(ordersSince(sentFrom).size(), 1);
     EXPECT_EQ(ordersSince(sentFrom).first().status, 201);
     EXPECT_EQ(held(keys[1]), held0 + 1);
-    // The lists stay unreadable: the next TRADE's look-up cannot find it either.
+    // The lists stay unreadable: the next TRADE's look-up cannot find it
+    // either. The box names the earlier order the answer gave and why the
+    // look-up could not tell.
     const exchange::SentOrder sent{QStringLiteral("ADA-BTC"), QStringLiteral("BUY"), QStringLiteral("120"), {}};
-    ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(sent, true, said0, popups0));
+    ASSERT_NO_FATAL_FAILURE(toldAsMayStandAndAskedNext(
+        sent, true, said0, popups0, false,
+        QStringLiteral("The exchange answered with the order %1, which stood before the order was sent")
+            .arg(earlier.value(QStringLiteral("id")).toString()),
+        exchange::FoundOrder::Result::Unreadable));
     EXPECT_GE(unreadable.busyShowings(), 3) << said();
     ex.clearTraps();
+}
+
+// A proxy in front of the exchange drops every Date header from the start,
+// and no order of this client's bounds the exchange's clock. The exchange
+// places the order and answers it, but nothing places the send on the
+// exchange's clock: the order its answer names may have stood before. On
+// the order ticket and on the consumer account's Trader card the box says
+// why: the order as sent, that the exchange took it, why its answer is not
+// taken for it (no answer gave the exchange's time) and why the look-up could
+// not tell; never only that its answer could not be read. No pop-up.
+TEST_F(OrderOutcomes, WithoutADateHeaderATakenOrdersBoxSaysWhyItsAnswerIsNotTaken) {
+    ex.exchange().setDatesDropped(true);
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    for (const bool onFrame : {false, true}) {
+        SCOPED_TRACE(onFrame ? "Trader card" : "ticket");
+        fakes().clock.advance(300);
+        const int account = onFrame ? 2 : 1;
+        const QString where = onFrame ? QStringLiteral("the open orders of the Trader card and the account's balances")
+                                      : QStringLiteral("the open and closed orders of free trading");
+        const qsizetype held0 = held(keys[account]), said0 = fakes().dialogs.texts().size();
+        const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
+        const qsizetype from = ex.requests().size();
+        ASSERT_NO_FATAL_FAILURE(trade(onFrame, false, QStringLiteral("130")));
+        const auto sent = ordersSince(from);
+        ASSERT_EQ(sent.size(), 1) << said();
+        EXPECT_EQ(sent.first().status, 201);
+        EXPECT_EQ(held(keys[account]), held0 + 1);
+        const QString id = QJsonDocument::fromJson(sent.first().answer).object().value(QStringLiteral("id")).toString();
+        ASSERT_FALSE(id.isEmpty());
+        const QStringList told = fakes().dialogs.texts().mid(said0);
+        ASSERT_EQ(told.size(), 1) << said();
+        EXPECT_EQ(told.first(),
+                  trading::orderUnknownMessage(
+                      {QStringLiteral("ADA-BTC"), QStringLiteral("BUY"), QStringLiteral("130"), {}}, true,
+                      QStringLiteral("The exchange answered with the order %1, which may have stood before the order "
+                                     "was sent: no recent answer of the exchange gave its time (a Date header), so the "
+                                     "send cannot be placed on its clock")
+                          .arg(id),
+                      where, exchange::FoundOrder::Result::ClockUnknown));
+        EXPECT_TRUE(told.first().contains(QStringLiteral("no recent answer of the exchange gave its time (a Date header)")))
+            << told.first().toStdString();
+        EXPECT_EQ(ranModally.count(QStringLiteral("Form107")), popups0);
+    }
+    EXPECT_EQ(fakes().program.ends(), 0);
+}
+
+// The pop-up after an order the exchange took says what the order's own
+// answer holds, on the order ticket and on the consumer account's Trader
+// card, 100 ADA on ADA-BTC (its ask and bid 0.0000071):
+// - a LIMIT IMMEDIATE_OR_CANCEL BUY below the ask, and SELL above the bid,
+//   close with nothing filled: "Nothing bought" ("Nothing sold"), "the
+//   order closed unfilled";
+// - a LIMIT GOOD_TIL_CANCELLED BUY below the ask rests on the book: "Order
+//   placed", "waiting to be filled";
+// - filled in part: "Partly sold" ("Partly bought"), "40 of 100 ADA", and
+//   ", the rest waiting" while the order stays open (the sandbox fills an
+//   order whole or not at all: its answer is rewritten to 40 of the 100, as
+//   a thin book fills them);
+// - filled whole: "Cryptocurrency", "sold" ("bought").
+// Both lines show whole in the pop-up.
+TEST_F(OrderOutcomes, ThePopupSaysWhatTheOrdersOwnAnswerHolds) {
+    using Side = trading::ticket::Side;
+    const QJsonObject partFilled{{QStringLiteral("fillQuantity"), QStringLiteral("40.00000000")}};
+    const QString kNone = QStringLiteral("0.00000000"), kAll = QStringLiteral("100.00000000");
+    const struct Case {
+        const char* name;
+        DeskOrder order;
+        QJsonObject answerGives;  // members the exchange's answer gives (a fill in part); none: as it placed it
+        QString first, second;    // the pop-up's lines
+        QString status, fill;     // the order at the exchange afterwards (its answer rewritten or not)
+    } cases[] = {
+        {"ticket, LIMIT IOC BUY below the ask", {false, Side::Buy, QStringLiteral("0.000006"), true}, {},
+         QStringLiteral("Nothing bought"), QStringLiteral("the order closed unfilled"), QStringLiteral("CLOSED"), kNone},
+        {"ticket, LIMIT IOC SELL above the bid", {false, Side::Sell, QStringLiteral("0.000008"), true}, {},
+         QStringLiteral("Nothing sold"), QStringLiteral("the order closed unfilled"), QStringLiteral("CLOSED"), kNone},
+        {"ticket, LIMIT GTC BUY below the ask, resting", {false, Side::Buy, QStringLiteral("0.000006"), false}, {},
+         QStringLiteral("Order placed"), QStringLiteral("waiting to be filled"), QStringLiteral("OPEN"), kNone},
+        {"ticket, LIMIT GTC SELL above the bid, 40 filled", {false, Side::Sell, QStringLiteral("0.000008"), false},
+         partFilled, QStringLiteral("Partly sold"), QStringLiteral("40 of 100 ADA, the rest waiting"), QStringLiteral("OPEN"),
+         kNone},
+        {"ticket, MARKET SELL, filled whole", {false, Side::Sell}, {}, QStringLiteral("Cryptocurrency"),
+         QStringLiteral("sold"), QStringLiteral("CLOSED"), kAll},
+        {"Trader card, MARKET BUY, 40 filled", {true, Side::Buy}, partFilled, QStringLiteral("Partly bought"),
+         QStringLiteral("40 of 100 ADA"), QStringLiteral("CLOSED"), kAll},
+        {"Trader card, MARKET BUY, filled whole", {true, Side::Buy}, {}, QStringLiteral("Cryptocurrency"),
+         QStringLiteral("bought"), QStringLiteral("CLOSED"), kAll},
+    };
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    QStringList popup;  // the lines of the last pop-up
+    onModal[QStringLiteral("Form107")] = [&](QDialog* d) {
+        auto* p = static_cast<TForm107*>(d);
+        popup = QStringList{p->Label1->text(), p->Label2->text()};
+        const QStringList cut = layoutcheck::faultsOf(p);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+        return int(QDialog::Accepted);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString accountKey = keys[c.order.frame ? 2 : 1];
+        const qsizetype said0 = fakes().dialogs.texts().size();
+        const qsizetype popups0 = ranModally.count(QStringLiteral("Form107"));
+        popup.clear();
+        if (!c.answerGives.isEmpty()) nextOrderMeets(SandboxTrap::rewrite(c.answerGives));
+        const qsizetype from = ex.requests().size();
+        ASSERT_NO_FATAL_FAILURE(trade(c.order));
+        const auto sent = ordersSince(from);
+        ASSERT_EQ(sent.size(), 1) << said();
+        EXPECT_EQ(sent.first().status, 201);
+        EXPECT_EQ(QJsonDocument::fromJson(sent.first().body).object().value(QStringLiteral("quantity")).toString(),
+                  QStringLiteral("100"));
+        EXPECT_EQ(fakes().dialogs.texts().mid(said0), QStringList()) << said();
+        EXPECT_EQ(ranModally.count(QStringLiteral("Form107")), popups0 + 1);
+        EXPECT_EQ(popup, (QStringList{c.first, c.second}));
+        // The order as the exchange holds it.
+        const QString id = QJsonDocument::fromJson(sent.first().answer).object().value(QStringLiteral("id")).toString();
+        QJsonObject held;
+        for (const QJsonArray& list : {ex.exchange().openOrders(accountKey), ex.exchange().closedOrders(accountKey)})
+            for (const QJsonValue& o : list)
+                if (o.toObject().value(QStringLiteral("id")).toString() == id) held = o.toObject();
+        EXPECT_EQ(held.value(QStringLiteral("status")).toString(), c.status) << id.toStdString();
+        EXPECT_EQ(held.value(QStringLiteral("fillQuantity")).toString(), c.fill) << id.toStdString();
+        ex.clearTraps();
+    }
+    onModal.erase(QStringLiteral("Form107"));
+    EXPECT_EQ(fakes().program.ends(), 0);
 }
 
 // A look-up whose session ended meanwhile: while the ticket's unknown order

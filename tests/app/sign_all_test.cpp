@@ -19,7 +19,9 @@
 #include "core/server_clock.h"
 #include "shell/product_menu_windows.h"
 
+#include <QSqlQuery>
 #include <QTableWidget>
+#include <QThread>
 
 namespace apptest {
 namespace {
@@ -157,6 +159,58 @@ TEST_F(SignAll, NamesThePaymentsSignedOrDeletedElsewhereMeanwhile) {
     const Rows after = orders(login);
     EXPECT_TRUE(after == expected) << "after:\n" << describe(after) << "\nexpected:\n" << describe(expected);
     ASSERT_TRUE(waitUntil([&] { return card->listedIds().isEmpty(); }, 20000)) << said();
+}
+
+// Another client tries to take the database's write lock once Sign all has
+// signed its first order, as the second is signed. Signing in one
+// transaction, the command holds the lock from its first signature to its
+// end: the other client cannot take it, every order listed is signed, and
+// the investor reads that they all are. What he reads is what is stored:
+// never some orders signed under a busy database's "nothing signed".
+TEST_F(SignAll, TheDatabaseTurningBusyAfterTheFirstSignatureLeavesNothingHalfSigned) {
+    using namespace consumer_account;
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+    auto* ca = platform::forms().get<TForm94>();
+    auto* code = platform::forms().get<TForm52>();
+    ForSignatureCard* card = ca->forSignature;
+    const QString login = running->Investor.snapshot()->login;
+    ASSERT_NO_FATAL_FAILURE(listAll(card, 2));
+    const QList<qint64> listed = card->listedIds();
+    const Rows before = orders(login);
+
+    ASSERT_TRUE(click(card->signAll.caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+    QSqlDatabase holder = fixture.open();
+    QSqlQuery lock(holder);
+    ASSERT_TRUE(lock.exec(QStringLiteral("PRAGMA busy_timeout=0")));
+    // Before the second signature's update, on the window thread that signs.
+    int signatures = 0;
+    bool tried = false, took = false;
+    const QString signs = QStringLiteral("update %1 set c10=?").arg(table());
+    database().setStatementObserver([&](const QString& sql, int attempt) {
+        if (QThread::currentThread() != qApp->thread() || attempt != 1 || !sql.startsWith(signs)) return;
+        if (++signatures != 2) return;
+        tried = true;
+        took = lock.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    });
+    database().setTimeoutMs(300);
+    const qsizetype told = fakes().dialogs.texts().size();
+    enterCode(code, devdb::Demo().secondaryPassword);
+    const bool answered = waitUntil([&] { return fakes().dialogs.texts().size() > told; }, 20000);
+    database().setStatementObserver(nullptr);
+    if (took) lock.exec(QStringLiteral("ROLLBACK"));
+    database().setTimeoutMs(0);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(answered) << said();
+    settle();
+    EXPECT_TRUE(tried) << "no second signature";
+    EXPECT_FALSE(took) << "the other client took the lock between two signatures";
+    EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{kAllSigned}) << said();
+    Rows expected = before;
+    for (qint64 id : listed)
+        if (expected.count(QString::number(id))) expected[QString::number(id)][0] = pending();
+    const Rows after = orders(login);
+    EXPECT_TRUE(after == expected) << "after:\n" << describe(after) << "\nexpected:\n" << describe(expected);
 }
 
 // Another client holds the database's write lock when the code is typed:

@@ -130,7 +130,10 @@ TEST_F(OrderTicketTest, EachSideAndTypeSendsExactlyOneValidOrder) {
         EXPECT_FALSE(closedEarly);
         EXPECT_TRUE(closedAtTick);
         EXPECT_TRUE(refreshedAtClose);
-        EXPECT_EQ(popupText, c.side == Side::Buy ? QStringLiteral("bought") : QStringLiteral("sold"));
+        // A market order fills; a limit order away from the book rests on it.
+        EXPECT_EQ(popupText, c.limit ? QStringLiteral("waiting to be filled")
+                             : c.side == Side::Buy ? QStringLiteral("bought")
+                                                   : QStringLiteral("sold"));
         EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(QLatin1Char('|')).toStdString();
         // The amount goes back to 0 and TRADE with it.
         EXPECT_TRUE(ticket()->amount().isZero());
