@@ -825,15 +825,14 @@ TEST_F(OrderOutcomes, WithoutADateHeaderATakenOrdersBoxSaysWhyItsAnswerIsNotTake
         const QStringList told = fakes().dialogs.texts().mid(said0);
         ASSERT_EQ(told.size(), 1) << said();
         EXPECT_EQ(told.first(),
-                  trading::orderUnknownMessage(
-                      {QStringLiteral("ADA-BTC"), QStringLiteral("BUY"), QStringLiteral("130"), {}}, true,
-                      QStringLiteral("The exchange answered with the order %1, which may have stood before the order "
-                                     "was sent: no recent answer of the exchange gave its time (a Date header), so the "
-                                     "send cannot be placed on its clock")
-                          .arg(id),
-                      where, exchange::FoundOrder::Result::ClockUnknown));
-        EXPECT_TRUE(told.first().contains(QStringLiteral("no recent answer of the exchange gave its time (a Date header)")))
-            << told.first().toStdString();
+                  QStringLiteral("The exchange took the order BUY 130 ADA on ADA-BTC, but its answer could not be taken "
+                                 "for it. The exchange answered with the order %1, which may have stood before the "
+                                 "order was sent: no recent answer of the exchange gave its time (a Date header), so "
+                                 "the send cannot be placed on its clock. It was not looked for among the account's "
+                                 "orders: no recent answer of the exchange gave its time (a Date header), so an order "
+                                 "found there could not be told from an earlier one. Look at %2 to see what it did "
+                                 "before you trade again.")
+                      .arg(id, where));
         EXPECT_EQ(ranModally.count(QStringLiteral("Form107")), popups0);
     }
     EXPECT_EQ(fakes().program.ends(), 0);
