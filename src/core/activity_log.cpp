@@ -117,7 +117,14 @@ void TInsertLogThread::Execute() {
     }
 }
 
+void TInsertLogThread::Ended(workers::BodyStatus) {
+    if (!kept_ || keptWritten_) return;
+    std::lock_guard l(g_keptMutex);
+    g_kept[&env_.Db()].writing = false;
+}
+
 void TInsertLogThread::writeKept() {
+    keptWritten_ = true;
     db::Database& database = env_.Db();
     const workers::WorkerEnv env = env_;
     // Ended by a failure of its own (no connection any more): the next row

@@ -58,10 +58,15 @@ public:
 
 protected:
     void Execute() override;
+    // A writer of kept rows whose body never ran (the program stopping, the
+    // connection guard failing) gives up its claim to write them, so that
+    // the next row logged or the next end of a hold starts one again.
+    void Ended(workers::BodyStatus status) override;
 
 private:
     void writeKept();
     const bool kept_ = false;
+    bool keptWritten_ = false;  // writeKept ran (it gives up the claim itself)
     std::atomic<bool> dropped_{false};
 };
 

@@ -230,6 +230,31 @@ TEST_F(ActivityDb, RowsLoggedWhileTheClientHoldsATransactionAreWrittenInOrderWit
                                     "Withdrawal window closed|04.06.2025|00:05:24|2025|6|2025"}));
 }
 
+// The hold ends while the connection is down: the writer of the kept row
+// cannot run (its guard fails). It leaves no claim behind: once the
+// connection is back, the next row logged starts a writer that writes the
+// kept row and then its own, in order; the log never stays shut for the rest
+// of the session.
+TEST_F(ActivityDb, AKeptRowsWriterThatCouldNotRunLeavesTheRowsToTheNextOne) {
+    database.setTimeoutMs(300);
+    const QString log = state.DB.LogTable;
+    {
+        db::HeldTransaction held(database, database.NewConnection(), [] { return true; });
+        ASSERT_TRUE(held.held()) << held.error().toStdString();
+        ASSERT_TRUE(InsertLog("Sell window opened", env()));
+        testing_support::fakes().internet.setOnline(false);
+    }
+    // The writer the end of the hold started has ended without writing.
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }));
+    EXPECT_TRUE(rows(log, "c8").isEmpty());
+    testing_support::fakes().internet.setOnline(true);
+    ASSERT_TRUE(InsertLog("Buy window opened", env()));
+    ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }));
+    QStringList written;
+    for (const QStringList& r : rows(log, "c8", "order by id")) written << Decipher(r[0]);
+    EXPECT_EQ(written, (QStringList{"Sell window opened", "Buy window opened"}));
+}
+
 // The time a kept row adds to the stored clock is the time passed, on the
 // monotonic clock: the PC's wall clock set back or put ahead meanwhile (a
 // time service, or a person, stepping it) moves no row.
