@@ -1,4 +1,5 @@
-// An order whose answer is lost, on the two desks an investor trades from:
+// What the investor is told of an order, above all one whose answer is lost,
+// on the two desks an investor trades from:
 // the order ticket of free trading and the quick-trade frame of the consumer
 // account's Trader card, each driven as the demo investor does (the market
 // clicked in the list, the side, the amount typed, TRADE). Every order is of
@@ -19,7 +20,11 @@
 //   it is found and told as placed, and the next TRADE asks nothing.
 // - An order created before the send is never the order sent, whichever
 //   client placed it (this one before a restart, or another one), nor is an
-//   answer that names an order the client knew before the send.
+//   answer that names an order the client knew before the send; the box
+//   says why the answer is not taken for it (without a Date header: that no
+//   answer gave the exchange's time).
+// - The pop-up after an order the exchange took says what its answer holds:
+//   filled whole or in part, closed with nothing filled, or resting.
 // - A look-up that ends after the investor's session (a forced log-out while
 //   it ran) tells nothing and keeps nothing for the next session.
 // - A SELL window closed by a forced log-out while it reads the coin's
