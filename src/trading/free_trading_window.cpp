@@ -338,17 +338,22 @@ void TForm77::buildLeftColumn(QWidget* column) {
             currentRow().c2.compare(feeCoin(), Qt::CaseInsensitive) != 0)
             Image9->show();
     };
-    host.quoteChanging = [this] {
-        applyQuoteCaptions(marketQuoteCurrency);
-        syncTicket();
-    };
+    // A new quote: the ticket follows its first market, or has none.
     host.quoteListed = [this](const RDBMarket& first) {
+        // Coming back from a quote without markets: the whole selection, its checks included.
+        if (!Ticket->shownMarket().chosen()) {
+            ControlList1ItemClick();
+            return;
+        }
         Label59->setText(first.c5);
         Label61->setText(first.c4);
+        showTicketMarket(first);
         Fill_DailyInfo(MarketName);
         Get_Ask_Bid();
         Get_Free_MarketBase_Balance();
+        Ticket->Label46Click();
     };
+    host.noMarket = [this](const QString& quote) { showNoMarket(quote); };
     Markets = new trading::MarketListPanel(*this, *this, std::move(host), this);
 }
 
@@ -374,7 +379,6 @@ void TForm77::buildOrderPanel() {
         if (!balance) return std::nullopt;
         return balance->Available;
     };
-    Ticket->minTradeText = [this] { return Label61 ? Label61->text() : QString(); };
     Ticket->tradeCommand = [this] { Label38Click(); };
     Ticket->sideCommand = [](OrderTicket::Side side) {
         platform::logActivity(side == OrderTicket::Side::Buy ? QStringLiteral("Free trading - Set buy command")
@@ -650,11 +654,13 @@ void TForm77::FormShow() {
     OpenOrder_UUID.Clear();
     // Nothing of an earlier showing's prices and balances while the first reads run.
     clearFigures();
-    // 11, 12: provisional market, list load.
+    // 11, 12: provisional market, list load; the ticket has none until the
+    // list's first row is selected.
     marketBaseCurrency = feeCoin();
     marketQuoteCurrency = ComboBox4->currentText();
     MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-    applyQuoteCaptions(marketQuoteCurrency);
+    Ticket->setMarket(trading::ticket::TicketMarket());
+    applyMarketCaptions();
     // 13
     if (const auto first = Markets->open()) {
         const RDBMarket& row = *first;
@@ -662,6 +668,9 @@ void TForm77::FormShow() {
         Label61->setText(row.c4);
         setSelectionIcons(row);
         Image8->setVisible(!row.c9.isEmpty());
+    } else if (Markets->listedQuote() == ComboBox4->currentText()) {  // read, and empty: nothing to trade
+        Ticket->setMarket(trading::ticket::noMarketOf(Markets->listedQuote()));
+        applyMarketCaptions();
     }
     // 14: points per page of the automated-trading chart settings.
     if (links.pointsPerPage) {
@@ -669,13 +678,9 @@ void TForm77::FormShow() {
         p.maxPointsPerPage = qMax(1, links.pointsPerPage());
         setChartPlacement(p);
     }
-    // 15
+    // 15 (the ticket's market is the one the list's first row selected, or none)
     Edit1->setText(kSearchPlaceholder);
-    MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-    Label36->setText(marketBaseCurrency.toUpper());
-    Label43->setText(QStringLiteral("Available ") + marketBaseCurrency.toUpper() + QStringLiteral(" for selling"));
     // The ticket: "Quantity" page, mode 0, one price tick, MARKET.
-    syncTicket();
     Ticket->Pages->setCurrentIndex(0);
     Ticket->setMode(OrderTicket::AmountMode::Quantity);
     // 17
@@ -776,11 +781,11 @@ void TForm77::Timer2Timer() {
             marketsRead_->start<Rows>([db, r = *refresh] { return trading::MarketListPanel::readRefresh(*db, r); },
                                       [this, r = *refresh](Rows& rows) { Markets->applyRefresh(r, rows); });
         }
-    MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
     // A refresh's selection whose reads did not answer (the connection
     // failed meanwhile) reads again.
     if (selectionPending_) startSelectionRead(Start::IfIdle);
-    refreshDailyInfo(MarketName);
+    // The desk's market as selected (none while its quote lists none).
+    if (!MarketName.isEmpty()) refreshDailyInfo(MarketName);
     ShowOpenOrders(Start::IfIdle);
     ShowClosedOrders(Start::IfIdle);
     Timer1Timer();
@@ -863,6 +868,7 @@ void TForm77::selectionShown(const RDBMarket& row) {
     marketBaseCurrency = row.c2;
     marketQuoteCurrency = ComboBox4->currentText();
     MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+    showTicketMarket(row);
     ControlListPosition = qMax(0, platform::currentRowOf(ControlList1));
     Label59->setText(row.c5);
     Label61->setText(row.c4);
@@ -909,7 +915,6 @@ void TForm77::ControlList1ItemClick() {
     const TCurrency currency = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(row.c2);
     selectionShown(row);
     Fill_DailyInfo(MarketName);
-    syncTicket();
     Ticket->ComboBox2Change();
     refreshPricesNow();
     Ticket->Label46Click();
@@ -928,10 +933,34 @@ void TForm77::ControlList1ItemClick() {
     startTimers();
 }
 
-void TForm77::applyQuoteCaptions(const QString& quote) {
-    Label24->setText(quote + QStringLiteral(" free balance"));
-    Label42->setText(QStringLiteral("Available ") + quote + QStringLiteral(" for buying"));
-    Label34->setText(quote);
+void TForm77::showTicketMarket(const RDBMarket& row) {
+    Ticket->setMarket(trading::ticket::ticketMarket(row, *exchange::ExchangeCaches::current().MarketList.snapshot()));
+    applyMarketCaptions();
+}
+
+void TForm77::applyMarketCaptions() {
+    const trading::ticket::TicketMarket& m = Ticket->shownMarket();
+    Label24->setText(m.quote + QStringLiteral(" free balance"));
+    Label42->setText(QStringLiteral("Available ") + m.quote + QStringLiteral(" for buying"));
+    Label43->setText(QStringLiteral("Available ") + m.coin + QStringLiteral(" for selling"));
+}
+
+void TForm77::showNoMarket(const QString& quote) {
+    // Nothing of the market before stays on the desk: its name, prices,
+    // information and balances, the commands of its coin.
+    Ticket->setMarket(trading::ticket::noMarketOf(quote));
+    applyMarketCaptions();
+    Label1->clear();
+    Label59->clear();
+    Label61->clear();
+    for (QLabel* figure : {Label20, Label22, Label23, InfoHigh, InfoLow, InfoVolume, InfoChange, InfoUpdatedAt})
+        platform::clearFigure(figure);
+    for (platform::ClickLabel* icon : {Image5, Image7, Image8, Image14}) icon->hide();
+    Chart->DBChart1->setTitle(QString());
+    Chart->drawCandles(TCandles(), TimeInterval);
+    deposit.setEnabled(false);
+    Label68->setEnabled(false);
+    Image35->setEnabled(false);
 }
 
 void TForm77::Edit1Click() { Edit1->clear(); }
@@ -994,8 +1023,6 @@ void showDaily(TForm77& w, const DailyAnswer& a, bool candles) {
     figure(w.InfoLow, low ? MyFloatToStr(*low) : QString());
     figure(w.InfoVolume, info.Volume);
     figure(w.InfoChange, info.percentChange);
-    w.Label36->setText(a.coin);
-    w.Label43->setText(QStringLiteral("Available ") + a.coin + QStringLiteral(" for selling"));
     w.Ticket->showCoinBalance(a.coin, a.coinBalance ? std::optional<Decimal>(a.coinBalance->Available) : std::nullopt,
                               OrderTicket::BalanceText::Plain);
     if (a.info && !info.percentChange.isEmpty()) {
@@ -1067,7 +1094,6 @@ void TForm77::refreshSelection() {
     if (database().CheckConnection() != 1) return;
     const RDBMarket row = currentRow();
     selectionShown(row);
-    syncTicket();
     clearSelectionMarks(row);
     Image14->setVisible(row.c10 != ProgramState::current().sc.snapshot()->TR);
     // Nothing acts on the market until its prices, balances and checks are in.
@@ -1107,7 +1133,6 @@ void TForm77::startSelectionRead(Start how) {
                 return;
             }
             showDaily(*this, a.daily, a.daily.interval == TimeInterval);
-            syncTicket();
             Ticket->ComboBox2Change();
             if (a.pricesRead) {
                 applyTicker(market.toUpper(), a.prices.ticker);
@@ -1133,7 +1158,6 @@ void TForm77::Get_Ask_Bid() {
 
 void TForm77::applyTicker(const QString& market, const std::optional<TTicker>& t) {
     trading::showTickerPrices(Label20, Label22, market, t);
-    syncTicket();
     Ticket->setPrices(market, t);
     // The chart's lines only from prices read for this market (kept ones
     // included), none while a price has no value read.
@@ -1155,11 +1179,6 @@ void TForm77::clearFigures() {
     for (QLabel* figure : {Label20, Label22, Label23, InfoHigh, InfoLow, InfoVolume, InfoChange, InfoUpdatedAt})
         platform::clearFigure(figure);
     Ticket->clearFigures();
-}
-
-void TForm77::syncTicket() {
-    Ticket->marketQuoteCurrency = marketQuoteCurrency;
-    Ticket->baseCoin = currentRow().c2;
 }
 
 void TForm77::Get_Free_MarketBase_Balance() {
@@ -1296,7 +1315,7 @@ void TForm77::Label38Click() {
         platform::ShowInfo(trading::ticket::kOpenOrdersUnreadText);
         return;
     }
-    if (trading::ticket::openOrderLimitReached(trading::ticket::openOrdersOn(open.orders, Label1->text()),
+    if (trading::ticket::openOrderLimitReached(trading::ticket::openOrdersOn(open.orders, Ticket->shownMarket().symbol),
                                                options->MaxAmountOfLimitOrders)) {
         platform::ShowInfo(trading::ticket::openOrderLimitMessage(options->MaxAmountOfLimitOrders));
         return;
@@ -1317,15 +1336,22 @@ void TForm77::PlaceOrder() {
         sellWindow->Prefix_Glob = investor->prefix;
         sellWindow->Order_Type = type;
     }
+    // The order of the market the ticket shows, as it holds it.
+    const trading::ticket::TicketMarket& market = Ticket->shownMarket();
+    const trading::ticket::TicketFigures held = Ticket->figures();
     trading::OrderToPlace order;
     order.side = Ticket->side();
-    order.coin = Ticket->Label36->text();
-    order.quote = marketQuoteCurrency;
-    order.quantity = Ticket->quantity() ? MyFloatToStr(*Ticket->quantity()) : QString();
+    order.market = market.symbol;
+    order.coin = market.coin;
+    order.quote = market.quote;
+    order.terms = Ticket->planTerms();
+    if (order.terms.basis != trading::ticket::PlanBasis::BuyTotal)
+        order.quantity = Ticket->quantity() ? MyFloatToStr(*Ticket->quantity()) : QString();
     order.timeInForce = Ticket->TimeInForce;
     order.orderType = type;
     order.limitPrice = MyFloatToStr(Ticket->limitPrice());
-    order.otherPrice = order.side == OrderTicket::Side::Sell ? Label20->text() : Label22->text();
+    const trading::ticket::HeldFigure& other = order.side == OrderTicket::Side::Sell ? held.ask : held.bid;
+    order.otherPrice = other.value ? FormatFixed(*other.value, 8) : QString();
     order.ak = investor->AK_FT_ReadTrade;
     order.sc = investor->SC_FT_ReadTrade;
     order.prefix = investor->prefix;

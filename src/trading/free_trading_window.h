@@ -129,8 +129,8 @@ public:
     // "Buy - Sell": the order ticket (trading/order_ticket.h); the labels
     // below are its controls.
     OrderTicket* Ticket = nullptr;
-    QLabel* Label34 = nullptr;  // quote currency of the ticket
-    QLabel* Label36 = nullptr;  // coin of the ticket
+    QLabel* Label34 = nullptr;  // the ticket's amount currency
+    QLabel* Label36 = nullptr;  // the coin of the ticket's market
     QLabel* Label42 = nullptr;  // "Available <quote> for buying"
     QLabel* Label43 = nullptr;  // "Available <coin> for selling"
     QLabel* Label44 = nullptr;  // quote free balance
@@ -284,8 +284,13 @@ private:
     void buildOrderPanel();
     void buildOrders();
     void buildBottomBar(QWidget* bar);
-    // The ticket's quote currency and base coin follow the selection.
-    void syncTicket();
+    // The ticket shows the market of `row` (its symbol, coin, quote,
+    // precision and minimum); the captions naming its quote and coin follow.
+    void showTicketMarket(const RDBMarket& row);
+    void applyMarketCaptions();
+    // `quote` lists no market: the ticket has none (TRADE off, its note
+    // says so), and nothing of the market before stays on the desk.
+    void showNoMarket(const QString& quote);
     // The prices and the quote's free balance, read now (Timer1Timer's read,
     // for an opening or a selection of the investor's).
     void refreshPricesNow();
@@ -304,7 +309,6 @@ private:
     void applySelectionChecks(const trading::SelectionChecks& checks);
     // The selection's reads off the window thread, for the desk's market now.
     void startSelectionRead(Start how);
-    void applyQuoteCaptions(const QString& quote);
     QWidget* formNamed(const QString& name) const;
     db::Database& database() const;
     QString ftKey() const;

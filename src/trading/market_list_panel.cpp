@@ -329,7 +329,15 @@ void MarketListPanel::ComboBox4Change() {
             keepListedQuote();
             return;
         }
-        if (rows_.isEmpty()) return;
+        if (rows_.isEmpty()) {
+            // No market of this quote: the desk has none, not the one of the quote before.
+            sel_.marketBaseCurrency.clear();
+            sel_.MarketName.clear();
+            sel_.ControlListPosition = 0;
+            sel_.ControlListCount = -1;
+            if (host_.noMarket) host_.noMarket(listedQuote_);
+            return;
+        }
         rowsFollower_->selectQuietly(0);
         sel_.ControlListPosition = 0;
         sel_.marketBaseCurrency = rows_.first().c2;

@@ -90,6 +90,10 @@ struct MarketListHost {
     std::function<void()> quoteChanging;
     // ... and after, with the first row of the new quote selected.
     std::function<void(const RDBMarket& first)> quoteListed;
+    // ... or the new quote (`quote`, as its list was read) lists no market:
+    // none is chosen (the selection's coin and market name are empty; the
+    // next list read selects its first row).
+    std::function<void(const QString& quote)> noMarket;
     // A failing read keeps the list as it was (true) or throws db::DbError to
     // the step's guard (false).
     bool keepListOnError = false;
@@ -103,6 +107,8 @@ public:
 
     const MarketListControls& controls() const { return c_; }
     const QList<RDBMarket>& shownRows() const { return rows_; }
+    // The quote of the rows read last (empty: none read).
+    QString listedQuote() const { return listedQuote_; }
     // The row under the list's current index (an empty row when none).
     RDBMarket currentRow() const;
 
@@ -151,7 +157,9 @@ public:
     void stepListMode(int step);
     // The quote ring moved: the list is read for the new quote; when that read
     // fails (or the connection is down) the previous quote stays, so rows are
-    // never named with a quote they do not belong to.
+    // never named with a quote they do not belong to. A quote that lists no
+    // market leaves none chosen (MarketListHost::noMarket), never the market
+    // of the quote before.
     void ComboBox4Change();
     void Image20Click();  // search
     void Image22Click();  // reset the search

@@ -14,12 +14,22 @@ namespace trading {
 
 namespace {
 
-// The window asks the order's gate while this scope lives, and no other
-// opener's order (a withdrawal's fee order) finds it there afterwards.
+// The window asks the order's gate, sends on the order's market and meets
+// its plan as its terms say while this scope lives, and no other opener's
+// order (a withdrawal's fee order) finds them there afterwards.
 class WindowGate {
 public:
-    WindowGate(OrderWindow* w, std::function<QString()> gate) : w_(w) { w_->gate = std::move(gate); }
-    ~WindowGate() { w_->gate = {}; }
+    WindowGate(OrderWindow* w, std::function<QString()> gate, const QString& market, const ticket::PlanTerms& terms)
+        : w_(w) {
+        w_->gate = std::move(gate);
+        w_->MarketSymbol = market;
+        w_->Terms = terms;
+    }
+    ~WindowGate() {
+        w_->gate = {};
+        w_->MarketSymbol.clear();
+        w_->Terms = ticket::PlanTerms();
+    }
     WindowGate(const WindowGate&) = delete;
     WindowGate& operator=(const WindowGate&) = delete;
 
@@ -58,11 +68,14 @@ bool anotherOrderAllowed(TForm78* sellWindow, TForm79* buyWindow, TForm58* busy,
 
 PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup, TForm58* busy,
                        const OrderToPlace& o) {
-    if (!ticket::placesOrder(o.quantity)) return PlaceStatus::NothingToPlace;
     const bool sell = o.side == ticket::Side::Sell;
+    const bool byTotal = o.terms.basis == ticket::PlanBasis::BuyTotal;
+    if (byTotal ? sell || o.terms.total <= Decimal() : !ticket::placesOrder(o.quantity))
+        return PlaceStatus::NothingToPlace;
     OrderWindow* w = sell ? static_cast<OrderWindow*>(sellWindow) : static_cast<OrderWindow*>(buyWindow);
-    if (!w) return PlaceStatus::NothingToPlace;
-    const QString market = o.coin.toUpper() + QLatin1Char('-') + o.quote.toUpper();
+    // The market as the opener's market read names it, never put together here.
+    const QString market = o.market.toUpper();
+    if (!w || market.isEmpty()) return PlaceStatus::NothingToPlace;
     // The session the order belongs to: once it has ended (the order window
     // and the look-up let events run), nothing more is shown or kept.
     const unsigned long session = platform::SessionsEnded();
@@ -95,7 +108,7 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
         w->Bid = o.otherPrice;
     }
     {
-        const WindowGate asked(w, o.gate);
+        const WindowGate asked(w, o.gate, market, o.terms);
         platform::ExecModal(w);
     }
     QApplication::processEvents();
@@ -104,6 +117,11 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     if (!w->gateRefusal().isEmpty()) {
         gates::tellRefusal(w->gateRefusal());
         return PlaceStatus::Gated;
+    }
+    // The plan could not go as it stood at the window's last step: nothing was sent.
+    if (!w->planRefusal().isEmpty()) {
+        platform::ShowInfo(w->planRefusal());
+        return PlaceStatus::PlanRefused;
     }
     // What the exchange did with the order, by its own answer: the answer
     // to the order, or the order a look-up found.

@@ -35,9 +35,13 @@ namespace trading {
 
 struct OrderToPlace {
     ticket::Side side = ticket::Side::Buy;
+    QString market;        // the market's symbol as the market read gives it (ticket::TicketMarket)
     QString coin;          // base coin (the window upper-cases it)
     QString quote;         // quote currency
-    QString quantity;      // number text with "."
+    QString quantity;      // number text with "."; empty for a BUY by total
+    // How the order window meets the amount (a quantity cut to the SELL's
+    // balance, a quantity as shown, a BUY by total it sizes at the ask it reads).
+    ticket::PlanTerms terms;
     QString timeInForce;
     QString orderType;     // "LIMIT" or "MARKET"
     QString limitPrice;    // sent only with "LIMIT"
@@ -57,12 +61,14 @@ struct OrderToPlace {
 };
 
 enum class PlaceStatus {
-    NothingToPlace,  // empty or zero quantity, or no window
+    NothingToPlace,  // no market, an empty or zero quantity (or total), or no window
     Accepted,        // the exchange took the order (said so, or a look-up found it); the pop-up was shown
     Refused,         // it never left or the exchange refused it; the box was shown
     Unknown,         // it may have been placed and the look-up did not find it; the box named it
     Withheld,        // an earlier order of the market is unresolved and the investor said No: nothing sent
     Gated,           // the command's gate, read again just before the send, refused it: nothing sent (its text shown)
+    PlanRefused,     // the window's last step could not send the plan as it stood (a SELL above the coin's free
+                     // balance, a BUY by total it could not size): nothing sent (its reason shown)
     SessionEnded,    // the session ended before the investor was told: nothing shown, nothing kept
 };
 

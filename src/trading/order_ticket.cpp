@@ -387,7 +387,27 @@ void OrderTicket::setLimitPrice(const Decimal& v) {
     if (NumberBox1) NumberBox1->setValue(v);
 }
 
-void OrderTicket::setCoin(const QString& coin) { Label36->setText(coin); }
+QString OrderTicket::amountCurrency() const { return mode_ == AmountMode::Total ? market_.quote : market_.coin; }
+
+void OrderTicket::setMarket(const TicketMarket& m) {
+    const bool another = m.symbol != market_.symbol || (!m.chosen() && m.quote != market_.quote);
+    market_ = m;
+    if (!another) {  // the same market read again (its minimum may have changed)
+        CoinAmmount();
+        return;
+    }
+    // Nothing of the market before: its prices and balances, its limit price,
+    // the amount and the percentage chosen for it.
+    platform::clearFigure(Label44);
+    platform::clearFigure(Label45);
+    figures_ = TicketFigures();
+    shareOfCoin_.reset();
+    Label36->setText(market_.coin);
+    setLimitPrice(Decimal());
+    ComboBox2Change();
+    showNote();
+    CoinAmmount();
+}
 
 // ============================================================================ side, type, time in force
 
@@ -513,13 +533,14 @@ void OrderTicket::switchMode() {
 void OrderTicket::ComboBox2Change() {
     mode_ = AmountMode(qBound(0, ComboBox2->currentIndex(), 1));
     Label89->setText(ComboBox2->currentText());
-    Label34->setText(mode_ == AmountMode::Total ? marketQuoteCurrency.toUpper() : Label36->text());
+    Label34->setText(amountCurrency());
     if (percentShown(side_, mode_)) Show_Perc();
     else Hide_Perc();
     const bool total = mode_ == AmountMode::Total;
     Label36->setVisible(total);
     Label37->setVisible(total);
     setAmount(Decimal());
+    shareOfCoin_.reset();
     PercentClick();
 }
 
@@ -575,8 +596,10 @@ bool OrderTicket::setPercentValue(int v) {
         return true;
     }
     std::optional<Decimal> available = Decimal();
+    // The balance of the currency the amount is in, as the market names it.
+    const QString currency = amountCurrency();
+    if (v != 0 && currency.isEmpty()) return false;  // no market: no balance to take a share of
     if (v != 0 && availableOf) {
-        const QString currency = Label34->text().toUpper();
         available = availableOf(currency);
         if (!available) {
             // Nothing is computed from a balance that could not be read: the
@@ -600,6 +623,7 @@ bool OrderTicket::setPercentValue(int v) {
         showNote();
     }
     setAmount(percentAmount(v, *available));
+    setShareOfCoin(v != 0);
     return true;
 }
 
@@ -633,11 +657,13 @@ void OrderTicket::Label45Click() {
     setMode(AmountMode::Quantity);
     percentButtonClick(100);
     setAmount(held);
+    setShareOfCoin(true);
 }
 
 // ============================================================================ quantity and TRADE
 
 void OrderTicket::setPrices(const QString& market, const std::optional<TTicker>& ticker) {
+    if (!market_.chosen() || market.compare(market_.symbol, Qt::CaseInsensitive) != 0) return;
     const bool answered = ticker.has_value();
     figures_.ask = heldAfter(figures_.ask, market, ticker ? ticker->AskRate : std::nullopt, answered);
     figures_.bid = heldAfter(figures_.bid, market, ticker ? ticker->BidRate : std::nullopt, answered);
@@ -655,11 +681,13 @@ void OrderTicket::holdBalance(HeldFigure& held, platform::ClickLabel* label, con
 }
 
 void OrderTicket::showQuoteBalance(const QString& currency, const std::optional<Decimal>& available) {
+    if (!market_.chosen() || currency.compare(market_.quote, Qt::CaseInsensitive) != 0) return;
     holdBalance(figures_.quoteBalance, Label44, currency, available, BalanceText::Fixed8);
     showNote();
 }
 
 void OrderTicket::showCoinBalance(const QString& currency, const std::optional<Decimal>& available, BalanceText text) {
+    if (!market_.chosen() || currency.compare(market_.coin, Qt::CaseInsensitive) != 0) return;
     holdBalance(figures_.coinBalance, Label45, currency, available, text);
     showNote();
 }
@@ -679,13 +707,17 @@ std::optional<Decimal> OrderTicket::sidePrice() const {
 }
 
 std::optional<QString> OrderTicket::tradeRefusal() const {
+    if (!market_.chosen()) return noMarketText(market_.quote);
     if (const auto refusal = trading::ticket::tradeRefusal(figures_, side_)) return refusal;
     if (!quantity_) return kNoQuantityText;
     return std::nullopt;
 }
 
 void OrderTicket::showNote() {
-    const QString note = figuresNote(figures());
+    // No market: what the quote that lists none means (nothing before the first).
+    const QString note = market_.chosen()         ? figuresNote(figures())
+                         : market_.quote.isEmpty() ? QString()
+                                                   : noMarketText(market_.quote);
     ReadNote->setText(note);
     ReadNote->setVisible(!note.isEmpty());
 }
@@ -696,10 +728,15 @@ void OrderTicket::CoinAmmount() {
     const Decimal fee = numberOr0(Decipher(options->BTFee));
     // A total is turned into a quantity only at a current price above 0; an
     // amount that gives none leaves none (never the quantity of an earlier amount).
-    quantity_ = orderQuantity(mode_, amount(), sidePrice(), fee);
+    quantity_ = market_.chosen() ? orderQuantity(mode_, amount(), sidePrice(), fee) : std::nullopt;
     if (quantity_) Label37->setText(MyFloatToStr(*quantity_));
     else Label37->clear();
-    const QString minimum = minTradeText ? minTradeText() : QString();
+    if (!market_.chosen()) {  // nothing to trade
+        if (Image11) Image11->setVisible(false);
+        setTradeEnabled(false);
+        return;
+    }
+    const QString minimum = market_.minimumText;
     // TRADE's state: an amount of 0 names no order (disabled); an amount that
     // gives no quantity leaves TRADE as it is, and a click says why.
     const QString quantityText = quantity_ ? MyFloatToStr(*quantity_)
@@ -713,10 +750,30 @@ void OrderTicket::CoinAmmount() {
     gate.minTradeText = minimum;
     gate.feeUnpaid = state.Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
     gate.side = side_;
-    gate.baseCoin = baseCoin;
+    gate.baseCoin = market_.coin;
     gate.feeCoin = Decipher(options->FeeCurrency);
     Image11->setVisible(gate.feeUnpaid);
     if (const auto on = ticketTradeEnabled(gate)) setTradeEnabled(*on);
+}
+
+PlanTerms OrderTicket::planTerms() const {
+    PlanTerms terms;
+    if (side_ == Side::Buy && mode_ == AmountMode::Total) {
+        terms.basis = PlanBasis::BuyTotal;
+        terms.total = amount();
+        terms.priceStep = market_.priceStep();
+        terms.minimumText = market_.minimumText;
+    } else if (side_ == Side::Sell && mode_ == AmountMode::Quantity && shareOfCoin_ && *shareOfCoin_ == amount()) {
+        terms.basis = PlanBasis::CutToBalance;
+    } else {
+        terms.basis = PlanBasis::AsShown;
+    }
+    return terms;
+}
+
+void OrderTicket::setShareOfCoin(bool share) {
+    if (share && side_ == Side::Sell && mode_ == AmountMode::Quantity) shareOfCoin_ = amount();
+    else shareOfCoin_.reset();
 }
 
 void OrderTicket::Image11Click() {

@@ -64,8 +64,16 @@ public:
     int percentChoice() const { return percentChoice_; }
     int percentage() const;
     QString TimeInForce;
-    QString marketQuoteCurrency;  // quote of the selected market
-    QString baseCoin;             // base coin of the selected market (c2)
+    // The market the ticket shows (trading::ticket::TicketMarket): every
+    // order, percentage, unit caption and price is taken from it. A new
+    // market (another symbol) starts anew: no prices or balances of the one
+    // before (its limit price included), the unit of the amount mode, the
+    // amount 0 and no percentage; one without a symbol leaves no market
+    // chosen: TRADE off and the note says so (noMarketText of `quote`).
+    void setMarket(const trading::ticket::TicketMarket& market);
+    const trading::ticket::TicketMarket& shownMarket() const { return market_; }
+    // The currency the amount is in: the quote in the total mode, else the coin.
+    QString amountCurrency() const;
     Decimal amount() const;
     void setAmount(const Decimal& v);
     Decimal limitPrice() const;
@@ -83,8 +91,8 @@ public:
     platform::ClickLabel* Image16 = nullptr;
     platform::ClickLabel* Image17 = nullptr;
     DecimalBox* NumberBox2 = nullptr;  // amount
-    QLabel* Label34 = nullptr;         // amount currency
-    QLabel* Label36 = nullptr;         // coin
+    QLabel* Label34 = nullptr;         // amount currency (amountCurrency())
+    QLabel* Label36 = nullptr;         // coin of the market
     QLabel* Label37 = nullptr;         // order quantity
     platform::ClickLabel* percentButtons[4] = {};  // Label32 "25", Label31 "50", Label30 "75", Label29 "100"
     QFrame* percentShapes[4] = {};                 // Shape8, Shape7, Shape6, Shape5
@@ -137,7 +145,8 @@ public:
     // The balance looks of BUY without changing the side (quick-trade opening).
     void applyBuyLooks();
     // A read of the market's prices by the owner's refresh: the ticker it
-    // gave, nullopt when the read failed. The ticket holds each price as the
+    // gave, nullopt when the read failed; a read of another market than the
+    // ticket's is not its figure. The ticket holds each price as the
     // read left it (trading::ticket::heldAfter: a price the answer lacked is
     // not read, the last one kept for the same market is not current) and
     // recomputes the quantity: a total becomes a quantity only at a current
@@ -145,7 +154,8 @@ public:
     void setPrices(const QString& market, const std::optional<TTicker>& ticker);
     // A read of the free balance of the quote currency (Label44) and of the
     // coin (Label45): the balance `currency` has, nullopt when the read
-    // failed. The ticket holds it and its label shows it (platform::showFigure:
+    // failed (a currency other than its market's quote or coin is not its
+    // figure). The ticket holds it and its label shows it (platform::showFigure:
     // the last text kept, marked), with 8 decimals or, `Plain`, in full.
     enum class BalanceText { Fixed8, Plain };
     void showQuoteBalance(const QString& currency, const std::optional<Decimal>& available);
@@ -159,10 +169,15 @@ public:
     // The order quantity the amount gives (Label37 shows it); nullopt: none,
     // TRADE has nothing to send.
     std::optional<Decimal> quantity() const { return quantity_; }
-    // Why TRADE must not send now (the price or the balance it spends not
-    // current, a price of 0, no quantity); nullopt: it may.
+    // Why TRADE must not send now (no market chosen, the price or the
+    // balance it spends not current, a price of 0, no quantity); nullopt: it may.
     std::optional<QString> tradeRefusal() const;
-    void setCoin(const QString& coin);  // Label36
+    // How the order window meets the order's amount: a BUY in the total mode
+    // is a total it sizes at the ask it reads (the market's price step and
+    // minimum with it); a SELL of a percentage of the coin's balance (or the
+    // whole balance clicked), unchanged since, may be cut to the balance it
+    // reads; any other quantity goes as shown, never cut.
+    trading::ticket::PlanTerms planTerms() const;
 
     // ---- Hooks of the owner -----------------------------------------------------------
     // Refreshes ask and bid (the owner's Get_Ask_Bid); run at the end of a side switch.
@@ -170,8 +185,6 @@ public:
     // The free balance of `currency` (all balances fetched anew); nullopt
     // when they could not be read (the percentage is then not applied).
     std::function<std::optional<Decimal>(const QString& currency)> availableOf;
-    // The minimum trade size text of the selected market.
-    std::function<QString()> minTradeText;
     // TRADE (caption or picture).
     std::function<void()> tradeCommand;
     // Logged before a side switch runs ("BUY"/"SELL" command of the owner).
@@ -189,6 +202,8 @@ private:
     void setSide(Side s);
     // False when the balance could not be read (nothing changed).
     bool setPercentValue(int v);
+    // The amount now is (or is not) a share of the coin's own balance.
+    void setShareOfCoin(bool share);
     void showNote();
     void paintPercent();
     void paintCaption(QWidget* w, bool chosen);
@@ -207,6 +222,10 @@ private:
     void holdBalance(trading::ticket::HeldFigure& held, platform::ClickLabel* label, const QString& currency,
                      const std::optional<Decimal>& available, BalanceText text);
     trading::ticket::TicketFigures figures_;
+    trading::ticket::TicketMarket market_;
+    // The amount a share of the coin's own balance gave a SELL (a percentage,
+    // the whole balance clicked); nullopt: the amount is not one.
+    std::optional<Decimal> shareOfCoin_;
     std::optional<Decimal> quantity_;
     QStringList tifOptions_;
 };

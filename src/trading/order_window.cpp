@@ -1,7 +1,9 @@
 #include "trading/order_window.h"
 
 #include "core/busy_window.h"
+#include "core/cipher.h"
 #include "core/keys.h"
+#include "core/program_state.h"
 #include "exchange/exchange_http.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
@@ -13,6 +15,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+using trading::ticket::PlanBasis;
 using trading::ticket::Side;
 
 OrderWindow::OrderWindow(const QString& componentName, Side side, QWidget* parent)
@@ -39,6 +42,12 @@ OrderWindow::OrderWindow(const QString& componentName, Side side, QWidget* paren
     v->addWidget(Label1);
     v->addStretch(1);
     v->addWidget(Label37);
+    QuantityLine = new QLabel(body());
+    QuantityLine->setObjectName(QStringLiteral("QuantityLine"));
+    QuantityLine->setAlignment(Qt::AlignCenter);
+    QuantityLine->setWordWrap(true);
+    QuantityLine->setStyleSheet(QStringLiteral("color:rgb(25,29,34);"));
+    v->addWidget(QuantityLine);
     v->addStretch(1);
     auto* counter = new QHBoxLayout;
     const QStringList names = sell ? QStringList{QStringLiteral("Label28"), QStringLiteral("Label29"),
@@ -90,6 +99,16 @@ void OrderWindow::forgetOrder() {
     sentOrder_ = exchange::SentOrder();
     placed_ = TPlacedOrder();
     gateRefusal_.clear();
+    planRefusal_.clear();
+    sized_.reset();
+}
+
+void OrderWindow::refusePlan(const QString& reason) {
+    planRefusal_ = reason;
+    count_ = total_;  // nothing left to send, whatever tick comes
+    Timer1->stop();
+    ClosePriznak = true;
+    done(QDialog::Rejected);
 }
 
 void OrderWindow::FormShow() {
@@ -105,30 +124,61 @@ void OrderWindow::FormShow() {
     RepeatTotal->setText(QString::number(total_));
     Coin = Coin.toUpper();
     Label37->setText(Coin);
-    if (side_ == Side::Sell) {
-        // The coin's balance is read on a thread of its own while the window
-        // thread runs its events other than input (the windows paint; under
-        // the time limit of a caller's purchase, if any): the order's gate is
-        // asked after it, in the tick below.
-        const QString key = GetKey2(Prefix_Glob, AK_Glob), secret = GetKey2(Prefix_Glob, SC_Glob), coin = Coin;
+    QuantityLine->clear();
+    const QString quote = marketQuoteCurrency.toUpper();
+    const bool sell = side_ == Side::Sell;
+    const bool byTotal = !sell && Terms.basis == PlanBasis::BuyTotal;
+    if (sell || byTotal) {
+        // The SELL's coin balance, or a BUY by total's ask and quote balance,
+        // are read on a thread of their own while the window thread runs its
+        // events other than input (the windows paint; under the time limit of
+        // a caller's purchase, if any): the order's gate is asked after them,
+        // in the tick below.
+        const QString key = GetKey2(Prefix_Glob, AK_Glob), secret = GetKey2(Prefix_Glob, SC_Glob);
+        const QString currency = sell ? Coin : quote, symbol = market();
         TBalance balance;
         bool read = false;
+        exchange::Figure ask;
         exchange::CallDeadline::runElsewhere([](const std::function<void()>& step) { runWhileBusy(nullptr, step); },
                                              [&] {
                                                  try {
                                                      TQuillmontApi api;
-                                                     balance = api.GetBalance_fast(key, secret, coin);
+                                                     balance = api.GetBalance_fast(key, secret, currency);
                                                      read = api.lastStatus() == exchange::CallStatus::Ok;
-                                                 } catch (...) {  // no balance read: the plan stays
-                                                     read = false;
+                                                     if (!byTotal) return;
+                                                     const TTicker ticker = api.GetTicker_fast(symbol);
+                                                     if (api.lastStatus() == exchange::CallStatus::Ok &&
+                                                         !ticker.Symbol.isEmpty())
+                                                         ask = ticker.AskRate;
+                                                 } catch (...) {  // what was not read stays unread
                                                  }
                                              });
         if (showing != showings_) return;  // the showing ended meanwhile: no order goes out
-        // A balance the exchange did not give is no balance of 0 to cut the
-        // order to: the quantity goes as planned, and the exchange judges it.
-        if (read)
-            if (const auto capped = trading::ticket::sellCap(Plan, balance.Available)) Plan = *capped;
+        using namespace trading::ticket;
+        if (sell && read) {
+            // A balance the exchange did not give is no balance of 0 to cut
+            // the order to: the quantity goes as planned, and the exchange
+            // judges it. One shown is never cut: above the balance it is refused.
+            if (Terms.basis == PlanBasis::AsShown) {
+                if (const auto refusal = sellAboveBalance(Plan, Coin, balance.Available)) return refusePlan(*refusal);
+            } else if (const auto capped = sellCap(Plan, balance.Available)) {
+                Plan = *capped;
+            }
+        }
+        if (byTotal) {
+            // Sized at the ask read now, within the total and the balance read
+            // now (the total alone when it could not be read).
+            if (!ask || *ask <= Decimal()) return refusePlan(buyTotalAskUnreadText());
+            const Decimal fee = numberOr0(Decipher(ProgramState::current().Options.snapshot()->BTFee));
+            const std::optional<Decimal> free = read ? std::optional<Decimal>(balance.Available) : std::nullopt;
+            const std::optional<BuySize> size = sizeBuyByTotal(Terms.total, free, *ask, Terms.priceStep, fee);
+            if (!size || size->quantity < numberOr0(Terms.minimumText))
+                return refusePlan(buyTotalTooSmallText(Terms.total, quote, size, Terms.minimumText, Coin));
+            sized_ = size;
+            Plan = size->quantity.toString();
+        }
     }
+    QuantityLine->setText(trading::ticket::sentQuantityLine(Plan, Coin, sized_, Terms.total, quote));
     Timer1->start();
     Timer1Timer();
 }

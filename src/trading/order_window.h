@@ -11,9 +11,17 @@
 // investor, looks an unknown order up, or pays with the order.
 //
 // The order's gate (`gate`, set by its opener) is asked in the tick that
-// sends the order, after every read the window makes (the SELL's balance),
-// just before the request leaves: a refusal sends nothing and ends the
-// showing at once (gateRefusal()).
+// sends the order, after every read the window makes (the SELL's balance,
+// a BUY by total's ask and balance), just before the request leaves: a
+// refusal sends nothing and ends the showing at once (gateRefusal()).
+//
+// The last step meets the plan as its terms say (`Terms`,
+// trading::ticket::PlanTerms): a SELL cut to the coin's free balance read
+// then, or refused above it when it goes as shown; a BUY by total sized at
+// the ask read then, within the total and the quote's free balance, one price
+// step allowed for before the fill. A plan that cannot go sends nothing and
+// ends the showing at once (planRefusal()); the window shows the quantity it
+// sends.
 #include "exchange/exchange_records.h"
 #include "exchange/quillmont_api.h"
 #include "platform/link.h"
@@ -34,7 +42,13 @@ public:
     QString marketQuoteCurrency;
     QString Coin;         // base coin; upper-cased when shown
     QString TimeInForce;
-    QString Plan;         // quantity, "." as separator
+    QString Plan;         // quantity, "." as separator (a BUY by total: the quantity it was sized to)
+    // The market sent, as the opener's market read names it; empty: Coin +
+    // "-" + quote (the fee orders of a withdrawal).
+    QString MarketSymbol;
+    // How the last step meets the plan (the default: a quantity a SELL cuts
+    // to the coin's free balance).
+    trading::ticket::PlanTerms Terms;
     QString Order_Type;   // "LIMIT" or "MARKET"
     QString AK_Glob, SC_Glob, Prefix_Glob;
     bool ClosePriznak = true;
@@ -46,6 +60,7 @@ public:
 
     QLabel* Label1 = nullptr;   // "SELL" or "BUY"
     QLabel* Label37 = nullptr;  // the coin
+    QLabel* QuantityLine = nullptr;  // the quantity sent (and, by total, what it was sized within)
     QLabel* RepeatCaption = nullptr;
     QLabel* RepeatCount = nullptr;
     QLabel* RepeatSlash = nullptr;
@@ -55,8 +70,10 @@ public:
     trading::ticket::Side side() const { return side_; }
     // The limit price this member sends: Bid for SELL, Ask for BUY.
     QString limitPrice() const { return side_ == trading::ticket::Side::Sell ? Bid : Ask; }
-    // The market sent: coin + "-" + quote.
-    QString market() const { return Coin + QLatin1Char('-') + marketQuoteCurrency; }
+    // The market sent: MarketSymbol, or coin + "-" + quote without one.
+    QString market() const {
+        return MarketSymbol.isEmpty() ? Coin + QLatin1Char('-') + marketQuoteCurrency : MarketSymbol;
+    }
 
     // Starts a showing: log, counter 0 of 1, the SELL cap, the first tick.
     void FormShow();
@@ -82,6 +99,13 @@ public:
     // What the gate said when it refused the order of the last showing
     // (nothing was sent); empty when it let the order go or none was asked.
     QString gateRefusal() const { return gateRefusal_; }
+    // Why the last step of the last showing could not send the plan as it
+    // stood (a SELL above the free balance that goes as shown, a BUY by total
+    // without an ask read or that buys less than the minimum): nothing was
+    // sent. Empty when the plan went.
+    QString planRefusal() const { return planRefusal_; }
+    // The size the last showing gave a BUY by total (nullopt: none sized).
+    std::optional<trading::ticket::BuySize> sized() const { return sized_; }
     // The order the exchange answered with (empty unless placed): what this
     // order itself did, which an opener that pays with it reads instead of
     // the account's balances.
@@ -104,6 +128,8 @@ private:
     void sendOrder();
     // Forgets the order of the showing before.
     void forgetOrder();
+    // The plan cannot go: nothing is sent and the showing ends now.
+    void refusePlan(const QString& reason);
     bool showing_ = false;   // shown, and its showing not ended
     quint64 showings_ = 0;   // counts the showings' starts and ends
     trading::ticket::Side side_;
@@ -116,10 +142,12 @@ private:
     exchange::SentOrder sentOrder_;
     TPlacedOrder placed_;
     QString gateRefusal_;
+    QString planRefusal_;
+    std::optional<trading::ticket::BuySize> sized_;
 };
 
 // The SELL window: quantity SellPlan, limit price Bid; the quantity is capped
-// at the coin's free balance when shown.
+// at the coin's free balance when shown (or refused above it, as its terms say).
 class TForm78 : public OrderWindow {
     Q_OBJECT
 public:
@@ -127,7 +155,7 @@ public:
     QString& SellPlan = Plan;
 };
 
-// The BUY window: quantity BuyPlan, limit price Ask.
+// The BUY window: quantity BuyPlan (or a total it sizes), limit price Ask.
 class TForm79 : public OrderWindow {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "core/keys.h"
 #include "core/withdrawal_alert_window.h"
 #include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/read_state.h"
 #include "platform/seams.h"
@@ -185,18 +186,20 @@ void TFrame162::buildLeft(QWidget* column) {
     };
     host.selectFirst = [this] { ControlList1ItemClick(); };
     host.refreshSelect = [this] { refreshSelection(); };
-    host.quoteChanging = [this] {
-        applyCaptions();
-        Ticket->marketQuoteCurrency = marketQuoteCurrency;
-        Ticket->Label34->setText(marketQuoteCurrency);
-    };
+    // A new quote: the ticket follows its first market, or has none.
     host.quoteListed = [this](const RDBMarket& first) {
+        // Coming back from a quote without markets: the whole selection.
+        if (!Ticket->shownMarket().chosen()) {
+            ControlList1ItemClick();
+            return;
+        }
         Label61->setText(first.c4);
-        Ticket->baseCoin = marketBaseCurrency;
+        showTicketMarket(first);
         Fill_DailyInfo(MarketName);
         Get_Ask_Bid();
         Get_Free_MarketBase_Balance();
     };
+    host.noMarket = [this](const QString& quote) { showNoMarket(quote); };
     Markets = new trading::MarketListPanel(*this, *this, std::move(host), this);
 }
 
@@ -259,7 +262,6 @@ void TFrame162::buildRight(QWidget* column) {
         if (!balance) return std::nullopt;
         return balance->Available;
     };
-    Ticket->minTradeText = [this] { return Label61->text(); };
     Ticket->tradeCommand = [this] { Label3Click(); };
     Ticket->sideCommand = [this](OrderTicket::Side side) {
         logIf(side == OrderTicket::Side::Buy ? member_.buyLog : member_.sellLog);
@@ -367,8 +369,9 @@ void TFrame162::makeUsable() {
 }
 
 void TFrame162::applyCaptions() {
-    const QString quote = marketQuoteCurrency.isEmpty() ? ComboBox4->currentText() : marketQuoteCurrency;
-    const QString coin = marketBaseCurrency.toUpper();
+    // The captions name the ticket's market.
+    const QString quote = Ticket->shownMarket().quote.isEmpty() ? ComboBox4->currentText() : Ticket->shownMarket().quote;
+    const QString coin = Ticket->shownMarket().coin;
     Ticket->Label42->setText(member_.longCaptions ? QStringLiteral("Available ") + quote + QStringLiteral(" for buying") : quote);
     Ticket->Label43->setText(member_.longCaptions ? QStringLiteral("Available ") + coin + QStringLiteral(" for selling") : coin);
 }
@@ -394,19 +397,20 @@ void TFrame162::FormShow() {
         Ticket->setEnabled(true);
         Markets->reset(false);
         marketQuoteCurrency = ComboBox4->currentText();
+        // No market before the list's first row is selected.
+        marketBaseCurrency.clear();
+        MarketName.clear();
+        Ticket->setMarket(ticket::TicketMarket());
         applyCaptions();
         DailySlot->setStyleSheet(QStringLiteral("background:rgb(36,41,48);"));
         Ticket->applyBuyLooks();
-        Ticket->marketQuoteCurrency = marketQuoteCurrency;
-        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
         if (const auto first = Markets->open()) {
             Label61->setText(first->c4);
             setIcons(*first);
+        } else if (Markets->listedQuote() == ComboBox4->currentText()) {  // read, and empty
+            showNoMarket(Markets->listedQuote());
         }
         Edit1->setText(kSearchPlaceholder);
-        MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-        Ticket->setCoin(marketBaseCurrency.toUpper());
-        Ticket->baseCoin = marketBaseCurrency;
         applyCaptions();
         Ticket->ComboBox2Change();
         refreshPricesNow();
@@ -466,11 +470,11 @@ void TFrame162::Timer2Timer() {
                                               });
                 }
             marketQuoteCurrency = ComboBox4->currentText();
-            MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
             // A refresh's selection whose reads did not answer (the
             // connection failed meanwhile) reads again.
             if (selectionPending_) startSelectionRead(Start::IfIdle);
-            refreshDailyInfo(MarketName);
+            // The frame's market as selected (none while its quote lists none).
+            if (!MarketName.isEmpty()) refreshDailyInfo(MarketName);
             ShowOpenOrders(Start::IfIdle);
             Timer1Timer();
         }
@@ -508,8 +512,24 @@ void TFrame162::selectionShown(const RDBMarket& row) {
     Ticket->buy.setVisible(!offline);
     Ticket->sell.setVisible(!offline);
     TicketColumn->setVisible(!offline);
-    Ticket->marketQuoteCurrency = marketQuoteCurrency;
-    Ticket->baseCoin = marketBaseCurrency;
+    showTicketMarket(row);
+}
+
+void TFrame162::showTicketMarket(const RDBMarket& row) {
+    Ticket->setMarket(ticket::ticketMarket(row, *exchange::ExchangeCaches::current().MarketList.snapshot()));
+    applyCaptions();
+}
+
+void TFrame162::showNoMarket(const QString& quote) {
+    // Nothing of the market before stays on the card: its name, prices and
+    // balances, its chart and marks.
+    Ticket->setMarket(ticket::noMarketOf(quote));
+    applyCaptions();
+    Label1->clear();
+    Label61->clear();
+    for (QLabel* figure : {Label20, Label22}) platform::clearFigure(figure);
+    for (platform::ClickLabel* icon : {IconOffline, IconMarketNotice, IconWalletNotice, IconNoWithdrawal}) icon->hide();
+    if (hasDailyChartFiller()) drawDailyChart(QString(), TCandles());
 }
 
 void TFrame162::ControlList1ItemClick() {
@@ -594,7 +614,6 @@ void TFrame162::Fill_DailyInfo(const QString& market) {
     // The chart of the market chosen: empty when its candles could not be read.
     if (hasDailyChartFiller()) drawDailyChart(market.toUpper(), dailyCandles(market.toUpper()).value_or(TCandles()));
     const QString coin = marketBaseCurrency.toUpper();
-    Ticket->setCoin(coin);
     applyCaptions();
     Ticket->showCoinBalance(coin, freeBalanceOf(readBalance(key(), secret(), coin, BalanceSource::AllBalances)));
     ShowOpenOrders();
@@ -621,7 +640,6 @@ void TFrame162::refreshDailyInfo(const QString& market) {
             quietStep([&] {
                 Label1->setText(shown);
                 if (chart && d.candles) drawDailyChart(shown, *d.candles);
-                Ticket->setCoin(coin);
                 applyCaptions();
                 Ticket->showCoinBalance(coin, freeBalanceOf(d.coinBalance));
             });
@@ -664,7 +682,6 @@ void TFrame162::startSelectionRead(Start how) {
             quietStep([&] {
                 Label1->setText(market);
                 if (chart) drawDailyChart(market, a.candles);
-                Ticket->setCoin(coin);
                 applyCaptions();
                 Ticket->showCoinBalance(coin, freeBalanceOf(a.coinBalance));
                 Ticket->ComboBox2Change();
@@ -726,11 +743,16 @@ void TFrame162::Label3Click() {
 
 void TFrame162::PlaceOrder() {
     const auto investor = ProgramState::current().Investor.snapshot();
+    // The order of the market the ticket shows, as it holds it.
+    const ticket::TicketMarket& market = Ticket->shownMarket();
     OrderToPlace order;
     order.side = Ticket->side();
-    order.coin = Ticket->Label36->text();
-    order.quote = marketQuoteCurrency;
-    order.quantity = Ticket->quantity() ? MyFloatToStr(*Ticket->quantity()) : QString();
+    order.market = market.symbol;
+    order.coin = market.coin;
+    order.quote = market.quote;
+    order.terms = Ticket->planTerms();
+    if (order.terms.basis != ticket::PlanBasis::BuyTotal)
+        order.quantity = Ticket->quantity() ? MyFloatToStr(*Ticket->quantity()) : QString();
     order.timeInForce = ticket::kImmediateOrCancel;
     order.orderType = QStringLiteral("MARKET");
     order.ak = AK_Glob;

@@ -195,7 +195,14 @@ private:
     void buildOrders(QVBoxLayout* layout);
     void setIcons(const RDBMarket& row);
     void setControlsEnabled(bool on);
+    // The balance captions name the ticket's market (its quote and coin).
     void applyCaptions();
+    // The ticket shows the market of `row` (its symbol, coin, quote,
+    // precision and minimum), the captions with it.
+    void showTicketMarket(const RDBMarket& row);
+    // `quote` lists no market: the ticket has none (TRADE off, its note
+    // says so), and nothing of the market before stays on the card.
+    void showNoMarket(const QString& quote);
     // The prices and the quote's balance read now (an opening or a selection).
     void refreshPricesNow();
     // A read's prices of `market` and free balance of `quote` (nullopt: the

@@ -10,6 +10,37 @@ const Decimal kStep = Decimal::parse(u"0.00000001").value_or(Decimal());
 
 QString sideName(Side side) { return side == Side::Buy ? QStringLiteral("BUY") : QStringLiteral("SELL"); }
 
+Decimal TicketMarket::priceStep() const {
+    __int128 raw = Decimal::unit();
+    for (int i = 0; i < precision && raw > 1; ++i) raw /= 10;
+    return Decimal::fromRaw(raw);
+}
+
+TicketMarket ticketMarket(const RDBMarket& row, const TMarkets& exchangeMarkets) {
+    TicketMarket m;
+    m.quote = row.c3.trimmed().toUpper();
+    m.symbol = row.c1.trimmed().toUpper();
+    if (m.symbol.isEmpty()) return m;
+    m.coin = row.c2.trimmed().toUpper();
+    m.minimumText = row.c4;
+    bool read = false;
+    const int decimals = exchangeMarkets.GetMarket(m.symbol).precision.trimmed().toInt(&read);
+    if (read && decimals >= 0 && decimals <= 18) m.precision = decimals;
+    return m;
+}
+
+TicketMarket noMarketOf(const QString& quote) {
+    TicketMarket m;
+    m.quote = quote.trimmed().toUpper();
+    return m;
+}
+
+QString noMarketText(const QString& quote) {
+    if (quote.isEmpty()) return QStringLiteral("No market is chosen: there is nothing to trade.");
+    return QStringLiteral("No market of ") + quote +
+           QStringLiteral(" is listed: there is nothing to trade. Choose another quote.");
+}
+
 QString orderTypeName(OrderType type) {
     return type == OrderType::Limit ? QStringLiteral("LIMIT") : QStringLiteral("MARKET");
 }
@@ -123,6 +154,71 @@ std::optional<QString> sellCap(const QString& planText, const Decimal& freeBalan
     const Decimal cut = freeBalance.isNegative() ? Decimal() : freeBalance.truncateTo(8);
     if (numberOr0(planText) > cut) return cut.toFixed(8);
     return std::nullopt;
+}
+
+std::optional<QString> sellAboveBalance(const QString& planText, const QString& coin, const Decimal& freeBalance) {
+    const Decimal balance = freeBalance.isNegative() ? Decimal() : freeBalance;
+    if (numberOr0(planText) <= balance) return std::nullopt;
+    return QStringLiteral("The order was not sent: it sells ") + planText + QLatin1Char(' ') + coin +
+           QStringLiteral(", more than the available ") + coin + QStringLiteral(" balance of ") + MyFloatToStr(balance) +
+           QStringLiteral(". Type a quantity up to the balance, or choose a percentage of it.");
+}
+
+std::optional<BuySize> sizeBuyByTotal(const Decimal& total, const std::optional<Decimal>& freeBalance,
+                                      const Decimal& ask, const Decimal& priceStep, const Decimal& feePercent) {
+    if (ask <= Decimal() || feePercent.isNegative() || feePercent >= Decimal(100)) return std::nullopt;
+    Decimal spend = total;
+    if (freeBalance && *freeBalance < spend) spend = *freeBalance;
+    if (spend <= Decimal()) return std::nullopt;
+    BuySize s;
+    s.price = ask + (priceStep.isNegative() ? Decimal() : priceStep);
+    const Decimal rate = feePercent / Decimal(100);
+    const auto charge = [&](const Decimal& quantity) {
+        s.cost = (quantity * s.price).roundTo(8);
+        s.fee = (s.cost * rate).roundTo(8);
+        return s.cost + s.fee;
+    };
+    try {
+        // Two units of the eighth decimal held back for the exchange's two
+        // roundings; each pass that still charges more takes off what it
+        // charges over (bounded: the first pass is within in practice).
+        const Decimal perUnit = s.price * (Decimal(1) + rate);
+        const Decimal unit8 = Decimal::fromRaw(Decimal::unit() / 100000000);
+        s.quantity = ((spend - unit8 - unit8) / perUnit).truncateTo(8);
+        for (int pass = 0; pass < 8 && s.quantity > Decimal() && charge(s.quantity) > spend; ++pass) {
+            const Decimal over = s.cost + s.fee - spend;
+            const Decimal less = (over / perUnit).truncateTo(8) + unit8;
+            s.quantity = s.quantity - less;
+        }
+    } catch (const std::exception&) {  // beyond the range of an amount
+        return std::nullopt;
+    }
+    if (s.quantity <= Decimal() || charge(s.quantity) > spend) return std::nullopt;
+    return s;
+}
+
+QString buyTotalAskUnreadText() {
+    return QStringLiteral("The order was not sent: the market's ask price could not be read from the exchange to work "
+                          "out what the total buys. Try again when it shows.");
+}
+
+QString buyTotalTooSmallText(const Decimal& total, const QString& quote, const std::optional<BuySize>& size,
+                             const QString& minimumText, const QString& coin) {
+    QString text = QStringLiteral("The order was not sent: at the ask read now ") + MyFloatToStr(total) +
+                   QLatin1Char(' ') + quote;
+    if (!size) return text + QStringLiteral(" buys nothing.");
+    return text + QStringLiteral(" buys ") + MyFloatToStr(size->quantity) + QLatin1Char(' ') + coin +
+           QStringLiteral(", less than the market's minimum trade size of ") + minimumText + QLatin1Char(' ') + coin +
+           QLatin1Char('.');
+}
+
+QString sentQuantityLine(const QString& quantityText, const QString& coin, const std::optional<BuySize>& sized,
+                         const Decimal& total, const QString& quote) {
+    QString line = quantityText + QLatin1Char(' ') + coin;
+    if (sized)
+        line += QStringLiteral("\nfor at most ") + MyFloatToStr(total) + QLatin1Char(' ') + quote +
+                QStringLiteral(" with the fee, at up to ") + MyFloatToStr(sized->price);
+    return line;
 }
 
 std::optional<PriceLines> priceLines(const std::optional<Decimal>& ask, const std::optional<Decimal>& bid) {

@@ -3,9 +3,12 @@
 // window) and of its trimmed copy in the quick-trade frame: side, order type
 // and time in force, the amount mode, the percentage of a balance, the order
 // quantity, when TRADE may be used, the limit-price steps, the trade time
-// lock, the open-order limit, the SELL cap of the order window and the price
-// lines the candle chart draws. Plain functions; the widgets only show them.
+// lock, the open-order limit, the market the ticket shows, how the order
+// window meets the plan it is handed (the SELL cap, a BUY by total sized in
+// its last step) and the price lines the candle chart draws. Plain functions;
+// the widgets only show them.
 #include "core/numeric.h"
+#include "core/program_state.h"
 #include "exchange/exchange_records.h"
 #include "platform/read_state.h"
 #include "platform/seams.h"
@@ -29,6 +32,30 @@ inline const QString kImmediateOrCancel = QStringLiteral("IMMEDIATE_OR_CANCEL");
 inline const QString kFillOrKill = QStringLiteral("FILL_OR_KILL");
 
 QString sideName(Side side);            // "BUY", "SELL"
+
+// The market a ticket shows, as one value from the market read: its symbol,
+// its coin and quote, the decimals of its prices and its minimum trade size.
+// The order's market, the percentages' currency, the unit and the prices are
+// all taken from it, never put together from captions.
+struct TicketMarket {
+    QString symbol;       // "ADA-BTC", upper case; empty: no market chosen
+    QString coin, quote;  // upper case (no market chosen: the quote that lists none)
+    int precision = 8;    // decimals of its prices
+    QString minimumText;  // its minimum trade size, as the market row gives it
+    bool chosen() const { return !symbol.isEmpty(); }
+    // One price step of the market: 10^-precision.
+    Decimal priceStep() const;
+    bool operator==(const TicketMarket&) const = default;
+};
+// The market of a markets-table row (c1 its symbol, c2 the coin, c3 the
+// quote, c4 the minimum trade size), with the price decimals the exchange's
+// market list gives that symbol (8 when it gives none: the exchange trades in
+// eight decimals). A row without a symbol names no market.
+TicketMarket ticketMarket(const RDBMarket& row, const TMarkets& exchangeMarkets);
+// No market chosen: `quote` lists none.
+TicketMarket noMarketOf(const QString& quote);
+// The ticket's note, and TRADE's refusal, while a quote lists no market.
+QString noMarketText(const QString& quote);
 QString orderTypeName(OrderType type);  // "LIMIT", "MARKET"
 
 // What choosing an order type does.
@@ -88,11 +115,59 @@ int openOrdersOn(const TOpenOrders& orders, const QString& market);
 bool openOrderLimitReached(int count, int maximum);
 QString openOrderLimitMessage(int maximum);
 
+// How the order window meets the plan its opener hands it, in its last step
+// before the order leaves.
+enum class PlanBasis {
+    // A quantity of the coin that a SELL may cut to the coin's free balance
+    // read then: a share of that coin's own balance (its rounding, or a
+    // balance that fell since, may pass it), or a fee order of a withdrawal.
+    CutToBalance,
+    // A quantity as the ticket showed it (typed, or worked out from a total
+    // at the click): a SELL above the free balance is refused, never cut.
+    AsShown,
+    // A BUY by total: the quantity is worked out in the last step at the ask
+    // read there (sizeBuyByTotal).
+    BuyTotal,
+};
+struct PlanTerms {
+    PlanBasis basis = PlanBasis::CutToBalance;
+    Decimal total;        // BuyTotal: the quote currency to spend, the fee included
+    Decimal priceStep;    // BuyTotal: the market's price step
+    QString minimumText;  // BuyTotal: the market's minimum trade size
+};
+
 // The SELL cap of the order window: a planned quantity above the free
 // balance becomes the balance cut (never rounded up) to 8 decimals, so the
 // exchange is never asked for more than the account holds. nullopt: the
-// plan stays.
+// plan stays. Only for a plan cut to the balance (PlanBasis::CutToBalance).
 std::optional<QString> sellCap(const QString& planText, const Decimal& freeBalance);
+// The refusal of a SELL shown as `planText` above the coin's free balance
+// (PlanBasis::AsShown); nullopt: it may go.
+std::optional<QString> sellAboveBalance(const QString& planText, const QString& coin, const Decimal& freeBalance);
+
+// A BUY by total sized in the order window's last step: the largest quantity
+// (8 decimals) whose cost at the ask read there plus one price step (the
+// market may move that far before the fill) and the exchange's fee on that
+// cost (each rounded to 8 decimals, as the exchange charges them) stay within
+// the total and the free balance of the quote (nullopt: not read, the total
+// alone bounds it). nullopt: the ask is not above 0, the fee is not below
+// 100 %, or the total buys nothing.
+struct BuySize {
+    Decimal quantity;
+    Decimal price;  // the ask read and one price step
+    Decimal cost, fee;
+};
+std::optional<BuySize> sizeBuyByTotal(const Decimal& total, const std::optional<Decimal>& freeBalance,
+                                      const Decimal& ask, const Decimal& priceStep, const Decimal& feePercent);
+// The refusals of a BUY by total in the last step: its ask could not be read;
+// it buys nothing or less than the market's minimum at that ask.
+QString buyTotalAskUnreadText();
+QString buyTotalTooSmallText(const Decimal& total, const QString& quote, const std::optional<BuySize>& size,
+                             const QString& minimumText, const QString& coin);
+// What the order window shows of the order it sends: the quantity and the
+// coin, and for a BUY by total what it was sized within.
+QString sentQuantityLine(const QString& quantityText, const QString& coin, const std::optional<BuySize>& sized,
+                         const Decimal& total, const QString& quote);
 
 // A number text of the ticket's own boxes and settings read as the ticket
 // reads it: empty or unreadable is 0. Never for a figure of an exchange

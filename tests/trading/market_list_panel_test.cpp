@@ -48,6 +48,7 @@ protected:
         };
         host.quoteChanging = [this] { hooks << QStringLiteral("quote ") + sel.marketQuoteCurrency; };
         host.quoteListed = [this](const RDBMarket& first) { hooks << QStringLiteral("listed ") + first.c2; };
+        host.noMarket = [this](const QString& quote) { hooks << QStringLiteral("none of ") + quote; };
         host.keepListOnError = keepListOnError;
         panel = std::make_unique<trading::MarketListPanel>(sel, c, std::move(host));
         panel->reset(true);
@@ -140,6 +141,22 @@ TEST_F(MarketListPanelTest, RingsRunTheDeskHooksAroundTheNewList) {
     c.Image49->click();
     EXPECT_EQ(c.Label21->text(), QStringLiteral("All"));
     EXPECT_EQ(c.ComboBox1->currentIndex(), int(trading::ListMode::All));
+}
+
+// A quote that lists no market (USD for the demo's EUR list) leaves none
+// chosen, never the market of the quote before; the next list read selects
+// its first row anew.
+TEST_F(MarketListPanelTest, AQuoteWithoutMarketsLeavesNoneChosen) {
+    panel->open();
+    c.Image47->click();  // previous of BTC: USD
+    ASSERT_EQ(c.Label93->text(), QStringLiteral("USD"));
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(hooks.last(), QStringLiteral("none of USD"));
+    EXPECT_TRUE(sel.marketBaseCurrency.isEmpty());
+    EXPECT_TRUE(sel.MarketName.isEmpty());
+    EXPECT_EQ(sel.ControlListCount, -1);
+    c.Image48->click();  // the mode "Withdrawable": USD lists markets now
+    EXPECT_EQ(hooks.last(), QStringLiteral("select BTC-USD"));
 }
 
 TEST_F(MarketListPanelTest, AFailingReadKeepsTheListOrGoesToTheGuard) {

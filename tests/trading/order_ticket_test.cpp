@@ -197,15 +197,32 @@ TEST_F(OrderTicketTest, TypedValuesAreTheValuesSentWithoutEnter) {
     }
 }
 
-TEST_F(OrderTicketTest, SellAboveAnUnroundedBalanceSendsTheBalanceCut) {
+// The whole coin balance clicked (a share of it) above the balance cut to 8
+// decimals is sent as that cut; a quantity typed above the balance is refused
+// with its reason, never cut to the balance.
+TEST_F(OrderTicketTest, ASellOfTheWholeBalanceIsCutATypedOneAboveItRefused) {
     ex.exchange().setBalance(kFtKey, QStringLiteral("ETH"), dec("0.123456789"), dec("0.123456789"));
-    enterQuantity(Side::Sell, "0.2");
     ticket()->Set_MARKET();
+    ticket()->Set_SELL();
+    ASSERT_TRUE(select(QStringLiteral("ETH")));  // the coin's balance read anew
+    ticket()->Label45Click();
+    EXPECT_EQ(ticket()->amount(), dec("0.123456789"));
+    EXPECT_EQ(ticket()->planTerms().basis, trading::ticket::PlanBasis::CutToBalance);
     ft->Label38Click();
     ASSERT_EQ(orderPosts().size(), 1);
     EXPECT_EQ(bodyOf(orderPosts().last()).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.12345678"));
     EXPECT_EQ(orderPosts().last().status, 201);
     EXPECT_EQ(popupText, QStringLiteral("sold"));
+
+    clearMessagesOnly();
+    popupText.clear();
+    ex.exchange().setBalance(kFtKey, QStringLiteral("ETH"), dec("0.5"), dec("0.5"));
+    enterQuantity(Side::Sell, "0.6");
+    EXPECT_EQ(ticket()->planTerms().basis, trading::ticket::PlanBasis::AsShown);
+    ft->Label38Click();
+    EXPECT_EQ(orderPosts().size(), 1) << "a typed quantity above the balance was sent";
+    EXPECT_EQ(shownTexts(), QStringList{*trading::ticket::sellAboveBalance(QStringLiteral("0.6"), QStringLiteral("ETH"), dec("0.5"))});
+    EXPECT_TRUE(popupText.isEmpty());
 }
 
 // The SELL window's own read of the balance, failing, is no balance of 0: the

@@ -163,6 +163,77 @@ TEST(TicketRules, SellCapCutsTheBalanceToEightDecimals) {
     EXPECT_FALSE(placesOrder(QString()));
     EXPECT_FALSE(placesOrder(QStringLiteral("0")));
     EXPECT_TRUE(placesOrder(QStringLiteral("0.0000012")));
+    // A quantity shown above the balance is refused, never cut.
+    EXPECT_EQ(sellAboveBalance(QStringLiteral("0.5"), QStringLiteral("BTC"), d("0.5")), std::nullopt);
+    EXPECT_EQ(sellAboveBalance(QStringLiteral("0.50000001"), QStringLiteral("BTC"), d("0.5")),
+              QStringLiteral("The order was not sent: it sells 0.50000001 BTC, more than the available BTC balance of "
+                             "0.5. Type a quantity up to the balance, or choose a percentage of it."));
+}
+
+// The market a ticket holds, from its row and the exchange's market list.
+TEST(TicketRules, TheTicketsMarketIsTheRowsSymbolWithTheExchangesPrecision) {
+    TMarkets markets;
+    TMarket btcEur;
+    btcEur.Symbol = QStringLiteral("BTC-EUR");
+    btcEur.precision = QStringLiteral("3");
+    markets.Add(btcEur);
+    RDBMarket row;
+    row.c1 = QStringLiteral("btc-eur");
+    row.c2 = QStringLiteral("btc");
+    row.c3 = QStringLiteral("EUR");
+    row.c4 = QStringLiteral("0.0001");
+    const TicketMarket m = ticketMarket(row, markets);
+    EXPECT_EQ(m, (TicketMarket{QStringLiteral("BTC-EUR"), QStringLiteral("BTC"), QStringLiteral("EUR"), 3, QStringLiteral("0.0001")}));
+    EXPECT_EQ(m.priceStep(), d("0.001"));
+    row.c1 = QStringLiteral("ADA-BTC");  // not listed by the exchange: eight decimals
+    EXPECT_EQ(ticketMarket(row, markets).priceStep(), d("0.00000001"));
+    row.c1.clear();  // a row without a symbol names no market
+    EXPECT_FALSE(ticketMarket(row, markets).chosen());
+    EXPECT_EQ(noMarketText(noMarketOf(QStringLiteral("usd")).quote),
+              QStringLiteral("No market of USD is listed: there is nothing to trade. Choose another quote."));
+}
+
+// A BUY by total: its cost at the ask plus a step and the fee on it, each
+// rounded to 8 decimals as the exchange charges them, within the total and
+// the balance; nothing from an ask of 0 or a total that buys nothing.
+TEST(TicketRules, ABuyByTotalIsSizedWithinTheTotalAndTheBalanceAtTheNextStep) {
+    struct Case {
+        const char* name;
+        const char* total;
+        std::optional<const char*> balance;
+        const char* ask;
+        const char* step;
+        std::optional<const char*> quantity;  // nullopt: none
+    };
+    const Case cases[] = {
+        {"the whole balance, one tick above the ask", "0.74999999", "0.75", "0.0000072", "0.00000001", "103762.78028922"},
+        {"a total below the balance", "0.001", "0.75", "0.0000072", "0.00000001", "138.34761224"},
+        {"the balance below the total", "1", "0.5", "0.0000072", "0.00000001", "69175.18685948"},
+        {"no balance read: the total alone", "0.001", std::nullopt, "86043", "0.001", "0.00000001"},
+        {"a large price step", "100", "1000", "86043", "1", "0.00115929"},
+        {"an ask of 0", "1", "1", "0", "0.00000001", std::nullopt},
+        {"a total that buys nothing", "0.00000002", "1", "86043", "0.001", std::nullopt},
+        {"no balance", "1", "0", "0.0000072", "0.00000001", std::nullopt},
+    };
+    const Decimal fee = d("0.25");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Decimal> balance = c.balance ? std::optional<Decimal>(d(*c.balance)) : std::nullopt;
+        const auto size = sizeBuyByTotal(d(c.total), balance, d(c.ask), d(c.step), fee);
+        ASSERT_EQ(size.has_value(), c.quantity.has_value());
+        if (!size) continue;
+        EXPECT_EQ(size->quantity, d(*c.quantity));
+        EXPECT_EQ(size->price, d(c.ask) + d(c.step));
+        // What the exchange charges at that price is within both bounds.
+        const Decimal spend = balance && *balance < d(c.total) ? *balance : d(c.total);
+        const auto charged = [&](const Decimal& q) {
+            const Decimal cost = (q * size->price).roundTo(8);
+            return cost + (cost * fee / Decimal(100)).roundTo(8);
+        };
+        EXPECT_EQ(size->cost + size->fee, charged(size->quantity));
+        EXPECT_LE(charged(size->quantity), spend);
+        EXPECT_EQ(size->quantity, size->quantity.truncateTo(8));
+    }
 }
 
 // TRADE goes only at a current price of its side (the ask for BUY, the bid for

@@ -1,0 +1,267 @@
+// The market an order ticket shows is the market its order trades, on both
+// desks an investor trades from: the order ticket of free trading and the
+// Trader card of the consumer account, each driven as the demo investor
+// does (the market clicked in the list, the quote arrows, the side, the
+// amount mode and a percentage, TRADE), each ending with the orders the
+// exchange received.
+//
+// - The quote arrow that keeps the coin (ADA-BTC to ADA-ETH, SELL in the
+//   Quantity mode): the ticket trades ADA-ETH, its unit stays the coin's and
+//   50 % is half the coin's balance; the limit price is the new market's bid,
+//   and the old market's again back on it.
+// - A quote that lists no market (USD for the demo's EUR list): no market is
+//   chosen, TRADE is off and the note says why; a percentage or an amount
+//   sends nothing. Back on EUR, 25 % of the BTC balance is sold on BTC-EUR.
+// - A BUY by total at 100 % while the ask moves a tick between the click and
+//   TRADE, and another between the order window's read and the fill: the
+//   order goes, its cost and fee within the total and the balance, and the
+//   window shows the quantity it sends.
+#include "journeys_fixture.h"
+
+#include "consumer_account/consumer_account_window.h"
+#include "devdb/seed.h"
+#include "trading/free_trading_window.h"
+#include "trading/order_ticket.h"
+#include "trading/order_window.h"
+#include "trading/quick_trade_frame.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
+
+namespace apptest {
+namespace {
+
+using trading::ticket::percentAmount;
+
+Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)).value(); }
+QJsonObject bodyOf(const testing_support::SandboxRequest& r) { return QJsonDocument::fromJson(r.body).object(); }
+
+// One desk as the investor sees it: its list, quote arrows, market header and ticket.
+struct Desk {
+    const char* name;
+    QListWidget* list;
+    QWidget* nextQuote;
+    QWidget* previousQuote;
+    QLabel* header;
+    OrderTicket* ticket;
+    QString accountKey;
+};
+
+class TicketMarket : public Journeys {
+protected:
+    // The demo signs in and opens both desks: the consumer account's Trader
+    // card, then free trading; the order windows close themselves and what
+    // the BUY window showed of its quantity is kept.
+    void openDesks() {
+        // ADA on the consumer account too, to sell it from the card.
+        ex.exchange().setBalance(keys[2], QStringLiteral("ADA"), dec("3000"), dec("3000"));
+        ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+        for (const char* name : {"Form78", "Form79"})
+            onModal[QString::fromLatin1(name)] = [this](QDialog* d) {
+                EXPECT_TRUE(waitUntil([d] { return d->isVisible() && static_cast<OrderWindow*>(d)->sent(); }, 10000) ||
+                            !d->isVisible());
+                windowShowed << static_cast<OrderWindow*>(d)->QuantityLine->text();
+                EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 10000));
+                return int(QDialog::Accepted);
+            };
+        auto* ca = platform::forms().get<TForm94>();
+        auto* frame = ca->Card14->findChild<TFrame162*>();
+        ASSERT_TRUE(frame);
+        ASSERT_NO_FATAL_FAILURE(openTraderCard(ca->entry(consumer_account::Entry::Trader).caption, frame));
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading());
+        auto* ft = platform::forms().get<TForm77>();
+        desks = {{"the free-trading desk", ft->ControlList1, ft->Image27, ft->Image47, ft->Label1, ft->Ticket, keys[1]},
+                 {"the consumer account's Trader card", frame->ControlList1, frame->Image27, frame->Image47, frame->Label1,
+                  frame->Ticket, keys[2]}};
+    }
+    // The desk's market of `coin` against BTC, MARKET on the free-trading
+    // ticket, the side clicked.
+    void onMarket(const Desk& d, const QString& coin, bool sell) {
+        ASSERT_TRUE(pickMarket(d.list, coin));
+        settle();
+        ASSERT_EQ(d.ticket->shownMarket().symbol, coin + QStringLiteral("-BTC"));
+        if (d.ticket->Pages) {
+            ASSERT_TRUE(clickTab(d.ticket->Pages, 1));
+            ASSERT_TRUE(click(d.ticket->market.caption));
+            ASSERT_TRUE(clickTab(d.ticket->Pages, 0));
+        }
+        ASSERT_TRUE(click(sell ? d.ticket->sell.caption : d.ticket->buy.caption));
+    }
+    void arrow(QWidget* quoteArrow) {
+        ASSERT_TRUE(click(quoteArrow)) << said();
+        settle();
+    }
+    // TRADE past the trade time lock: the orders the exchange received for it.
+    QList<testing_support::SandboxRequest> trade(const Desk& d) {
+        const qsizetype from = ex.requests().size();
+        fakes().clock.advance(6);
+        EXPECT_TRUE(click(d.ticket->trade.caption)) << said();
+        settle();
+        return ordersSince(from);
+    }
+    static int percent(int p) { return p / 25 - 1; }
+
+    QList<Desk> desks;
+    QStringList windowShowed;
+};
+
+// ADA-BTC, SELL in the Quantity mode, the quote arrow to ETH: the ticket
+// trades ADA-ETH with the unit "ADA", and 50 % is half the ADA balance, sold
+// on ADA-ETH. On the free-trading desk the LIMIT price follows the market:
+// ADA-ETH's bid, then ADA-BTC's again back on BTC.
+TEST_F(TicketMarket, TheQuoteArrowThatKeepsTheCoinTradesTheNewMarketInTheCoin) {
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    for (const Desk& d : desks) {
+        SCOPED_TRACE(d.name);
+        OrderTicket* t = d.ticket;
+        ASSERT_NO_FATAL_FAILURE(onMarket(d, QStringLiteral("ADA"), true));
+        ASSERT_EQ(t->Label89->text(), QStringLiteral("Quantity"));
+        ASSERT_EQ(t->Label34->text(), QStringLiteral("ADA"));
+        ASSERT_TRUE(click(t->percentButtons[percent(50)]));  // a share chosen on ADA-BTC first
+        ASSERT_NO_FATAL_FAILURE(arrow(d.nextQuote));
+        EXPECT_EQ(d.header->text(), QStringLiteral("ADA-ETH"));
+        EXPECT_EQ(t->shownMarket().symbol, QStringLiteral("ADA-ETH"));
+        EXPECT_EQ(t->Label34->text(), QStringLiteral("ADA")) << "the unit of the Quantity mode is the coin";
+        EXPECT_TRUE(t->amount().isZero()) << "the amount of ADA-BTC stayed";
+
+        const Decimal ada = ex.exchange().available(d.accountKey, QStringLiteral("ADA"));
+        ASSERT_TRUE(click(t->percentButtons[percent(50)]));
+        EXPECT_EQ(t->amount(), percentAmount(50, ada));
+        const auto orders = trade(d);
+        ASSERT_EQ(orders.size(), 1) << said();
+        EXPECT_EQ(orders.first().status, 201) << orders.first().body.constData();
+        const QJsonObject order = bodyOf(orders.first());
+        EXPECT_EQ(order.value(QStringLiteral("marketSymbol")).toString(), QStringLiteral("ADA-ETH"));
+        EXPECT_EQ(order.value(QStringLiteral("direction")).toString(), QStringLiteral("SELL"));
+        EXPECT_EQ(order.value(QStringLiteral("quantity")).toString(), MyFloatToStr(percentAmount(50, ada)));
+        EXPECT_EQ(ex.exchange().available(d.accountKey, QStringLiteral("ADA")), ada - percentAmount(50, ada));
+        ASSERT_NO_FATAL_FAILURE(arrow(d.previousQuote));
+        ASSERT_EQ(t->shownMarket().symbol, QStringLiteral("ADA-BTC"));
+    }
+
+    // The limit price box of the free-trading ticket: the bid of the market shown.
+    const Desk& desk = desks.first();
+    OrderTicket* t = desk.ticket;
+    ASSERT_TRUE(clickTab(t->Pages, 1));
+    ASSERT_TRUE(click(t->limit.caption));
+    ASSERT_TRUE(clickTab(t->Pages, 0));
+    ASSERT_TRUE(click(t->Label46));
+    EXPECT_EQ(t->limitPrice(), dec("0.0000071"));
+    ASSERT_NO_FATAL_FAILURE(arrow(desk.nextQuote));
+    EXPECT_EQ(t->limitPrice(), dec("0.0001999")) << "the limit price is ADA-ETH's bid";
+    ASSERT_NO_FATAL_FAILURE(arrow(desk.previousQuote));
+    EXPECT_EQ(t->limitPrice(), dec("0.0000071")) << "ADA-ETH's bid stayed on ADA-BTC";
+}
+
+// BTC-EUR, SELL, the quote arrow to USD, whose list is empty: no market is
+// chosen, the market's name and TRADE are gone and the note says why; a
+// percentage and a typed amount send nothing. The arrow back to EUR: BTC-EUR
+// again, in BTC, and 25 % of the BTC balance is sold there.
+TEST_F(TicketMarket, AQuoteWithoutMarketsLeavesNoMarketToTrade) {
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    for (const Desk& d : desks) {
+        SCOPED_TRACE(d.name);
+        OrderTicket* t = d.ticket;
+        ASSERT_NO_FATAL_FAILURE(arrow(d.nextQuote));
+        ASSERT_NO_FATAL_FAILURE(arrow(d.nextQuote));
+        ASSERT_EQ(t->shownMarket().symbol, QStringLiteral("BTC-EUR"));
+        if (t->Pages) {
+            ASSERT_TRUE(clickTab(t->Pages, 1));
+            ASSERT_TRUE(click(t->market.caption));
+            ASSERT_TRUE(clickTab(t->Pages, 0));
+        }
+        ASSERT_TRUE(click(t->sell.caption));
+
+        const qsizetype from = ex.requests().size();
+        ASSERT_NO_FATAL_FAILURE(arrow(d.nextQuote));
+        ASSERT_EQ(d.list->count(), 0) << "USD lists markets for the demo";
+        EXPECT_FALSE(t->shownMarket().chosen()) << t->shownMarket().symbol.toStdString();
+        EXPECT_TRUE(d.header->text().isEmpty()) << d.header->text().toStdString();
+        EXPECT_FALSE(t->trade.isEnabled());
+        EXPECT_EQ(t->ReadNote->text(), trading::ticket::noMarketText(QStringLiteral("USD")));
+        EXPECT_FALSE(t->ReadNote->isHidden());
+        click(t->percentButtons[percent(25)]);
+        EXPECT_TRUE(t->amount().isZero()) << "a percentage of no market's balance";
+        ASSERT_TRUE(retype(t->NumberBox2, QStringLiteral("0.01")));
+        EXPECT_FALSE(t->trade.isEnabled());
+        fakes().clock.advance(6);
+        click(t->trade.caption);
+        settle();
+        EXPECT_TRUE(ordersSince(from).isEmpty()) << "an order with no market chosen";
+
+        ASSERT_NO_FATAL_FAILURE(arrow(d.previousQuote));
+        ASSERT_EQ(t->shownMarket().symbol, QStringLiteral("BTC-EUR"));
+        EXPECT_EQ(d.header->text(), QStringLiteral("BTC-EUR"));
+        EXPECT_EQ(t->Label34->text(), QStringLiteral("BTC"));
+        const Decimal btc = ex.exchange().available(d.accountKey, QStringLiteral("BTC"));
+        ASSERT_TRUE(click(t->percentButtons[percent(25)]));
+        ASSERT_EQ(t->amount(), percentAmount(25, btc));
+        const auto orders = trade(d);
+        ASSERT_EQ(orders.size(), 1) << said();
+        EXPECT_EQ(orders.first().status, 201) << orders.first().body.constData();
+        const QJsonObject order = bodyOf(orders.first());
+        EXPECT_EQ(order.value(QStringLiteral("marketSymbol")).toString(), QStringLiteral("BTC-EUR"));
+        EXPECT_EQ(order.value(QStringLiteral("quantity")).toString(), MyFloatToStr(percentAmount(25, btc)));
+        EXPECT_EQ(ex.exchange().available(d.accountKey, QStringLiteral("BTC")), btc - percentAmount(25, btc));
+    }
+}
+
+// ADA-BTC, BUY "Total plus fee" at 100 % of the BTC balance; the ask moves a
+// tick up before TRADE and another while the order window reads it: the order
+// goes, sized at the ask the window read with a tick allowed for, and its
+// cost and fee at the ask it filled at stay within the total and the balance.
+TEST_F(TicketMarket, ABuyByTotalIsSizedAtTheAskOfTheLastStep) {
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    const Decimal tick = dec("0.00000001");
+    for (const Desk& d : desks) {
+        SCOPED_TRACE(d.name);
+        OrderTicket* t = d.ticket;
+        ex.exchange().setTicker(QStringLiteral("ADA-BTC"), dec("0.0000071"), dec("0.0000071"), dec("0.0000071"));
+        ASSERT_NO_FATAL_FAILURE(onMarket(d, QStringLiteral("ADA"), false));
+        ASSERT_TRUE(click(t->Image17));
+        ASSERT_EQ(t->Label89->text(), QStringLiteral("Total plus fee"));
+        ASSERT_EQ(t->Label34->text(), QStringLiteral("BTC"));
+        const Decimal btc = ex.exchange().available(d.accountKey, QStringLiteral("BTC"));
+        ASSERT_TRUE(click(t->percentButtons[percent(100)]));
+        const Decimal total = percentAmount(100, btc);
+        ASSERT_EQ(t->amount(), total);
+        ASSERT_TRUE(t->trade.isEnabled());
+
+        // A tick up before TRADE, and one more between the window's read and the order.
+        const Decimal read = dec("0.0000072"), filled = read + tick;
+        ex.exchange().setTicker(QStringLiteral("ADA-BTC"), read, read, read);
+        bool held = false;
+        testing_support::HeldRead ask(ex, ex.path(QStringLiteral("markets/tickers")), [&] {
+            if (held || !platform::forms().get<TForm79>()->isVisible()) return;  // a read of the desk's own
+            held = true;
+            ex.exchange().setTicker(QStringLiteral("ADA-BTC"), filled, filled, filled);
+        });
+        ask.arm();
+        windowShowed.clear();
+        const auto orders = trade(d);
+        ask.stop();
+        EXPECT_TRUE(held) << "the BUY window's read of the ask was not held";
+        ASSERT_EQ(orders.size(), 1) << said();
+        EXPECT_EQ(orders.first().status, 201) << orders.first().body.constData();
+        const QJsonObject order = bodyOf(orders.first());
+        EXPECT_EQ(order.value(QStringLiteral("marketSymbol")).toString(), QStringLiteral("ADA-BTC"));
+        EXPECT_EQ(order.value(QStringLiteral("direction")).toString(), QStringLiteral("BUY"));
+        const auto sized = trading::ticket::sizeBuyByTotal(total, btc, read, tick, dec("0.25"));
+        ASSERT_TRUE(sized.has_value());
+        EXPECT_EQ(order.value(QStringLiteral("quantity")).toString(), sized->quantity.toString());
+        const Decimal spent = btc - ex.exchange().available(d.accountKey, QStringLiteral("BTC"));
+        EXPECT_GT(spent, Decimal());
+        EXPECT_LE(spent, total) << "the cost and fee passed the total";
+        EXPECT_EQ(spent, sized->cost + sized->fee) << "filled at another price than the tick allowed for";
+        ASSERT_EQ(windowShowed.size(), 1);
+        EXPECT_TRUE(windowShowed.first().startsWith(sized->quantity.toString() + QStringLiteral(" ADA")))
+            << windowShowed.first().toStdString();
+        ex.exchange().setTicker(QStringLiteral("ADA-BTC"), dec("0.0000071"), dec("0.0000071"), dec("0.0000071"));
+    }
+}
+
+} // namespace
+} // namespace apptest
