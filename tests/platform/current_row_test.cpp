@@ -4,6 +4,7 @@
 // passes while it refills.
 #include "platform/current_row.h"
 
+#include "support/program_sources.h"
 #include "support/wait.h"
 #include "support/window_input.h"
 
@@ -545,65 +546,11 @@ TEST_F(FollowCurrentRow, ARowMadeCurrentInsideAFillByOtherMeansIsRefused) {
     }
 }
 
-// The code of a source text without its comments and the contents of its
-// string and character literals (blanked, so lines and columns stay).
-QString codeOnly(const QString& text) {
-    QString code = text;
-    enum { Code, Line, Block, Text, Char } state = Code;
-    for (int k = 0; k < code.size(); ++k) {
-        const QChar c = code[k], next = k + 1 < code.size() ? code[k + 1] : QChar();
-        switch (state) {
-        case Code:
-            if (c == QLatin1Char('/') && next == QLatin1Char('/')) state = Line;
-            else if (c == QLatin1Char('/') && next == QLatin1Char('*')) state = Block;
-            else if (c == QLatin1Char('"')) state = Text;
-            else if (c == QLatin1Char('\'')) state = Char;
-            else continue;
-            if (state == Line || state == Block) code[k] = QLatin1Char(' ');
-            break;
-        case Line:
-            if (c == QLatin1Char('\n')) state = Code;
-            else code[k] = QLatin1Char(' ');
-            break;
-        case Block:
-            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
-                code[k] = code[k + 1] = QLatin1Char(' ');
-                ++k;
-                state = Code;
-            } else if (c != QLatin1Char('\n')) {
-                code[k] = QLatin1Char(' ');
-            }
-            break;
-        case Text:
-        case Char:
-            if (c == QLatin1Char('\\')) {
-                code[k] = code[k + 1] = QLatin1Char(' ');
-                ++k;
-            } else if (c == (state == Text ? QLatin1Char('"') : QLatin1Char('\''))) {
-                state = Code;
-            } else if (c != QLatin1Char('\n')) {
-                code[k] = QLatin1Char(' ');
-            }
-            break;
-        }
-    }
-    return code;
-}
+using testing_support::codeOnly;
 
 // The program's sources (path under src/ and text), the follower's own left out.
 QList<std::pair<QString, QString>> programSources() {
-    const QString src = QString::fromUtf8(QM_SOURCE_DIR) + QStringLiteral("/src");
-    QList<std::pair<QString, QString>> out;
-    QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(src).relativeFilePath(path);
-        if (relative.startsWith(QLatin1String("platform/current_row."))) continue;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) out.append({relative, QString::fromUtf8(file.readAll())});
-        else ADD_FAILURE() << path.toStdString() << " cannot be read";
-    }
-    return out;
+    return testing_support::programSources({QStringLiteral("platform/current_row.")});
 }
 
 // A window written later makes a row current the way every window does:
