@@ -511,8 +511,9 @@ void WithdrawalWindow::takeBlockchainFees() {
     } catch (const std::overflow_error&) {
         FT_FeeCurrency_MinWithdrawal = Decimal();
     }
-    platform::showFigure(Label13, coin, fees_.coinFee ? std::optional<QString>(MyFloatToStr(*fees_.coinFee)) : std::nullopt,
-               fees_.current);
+    platform::showFigure(Label13, coin,
+                         fees_.coinFee ? std::optional<QString>(MyFloatToStr(*fees_.coinFee)) : std::nullopt,
+                         fees_.current);
     platform::showFigure(Label20, coin, minimal, fees_.current);
 }
 
@@ -553,8 +554,9 @@ void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
     totalText_ = feeComputed_ ? r.totalText : QString();
     // The fee and the total are of the amount they were computed for.
     const QString subject = coin + QLatin1Char(' ') + MyFloatToStr(amount_);
-    platform::showFigure(Label26, subject, serviceFee_ ? std::optional<QString>(MyFloatToStr(*serviceFee_)) : std::nullopt,
-               fees_.current);
+    platform::showFigure(Label26, subject,
+                         serviceFee_ ? std::optional<QString>(MyFloatToStr(*serviceFee_)) : std::nullopt,
+                         fees_.current);
     platform::showFigure(Label6, subject, feeComputed_ ? std::optional<QString>(totalText_) : std::nullopt, fees_.current);
     if (variant == withdrawal::FeeVariant::AmountChange && feeSteps) feeSteps->setSteps(r.lines);
 }

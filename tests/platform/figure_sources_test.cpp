@@ -99,11 +99,13 @@ bool bracedList(const QString& code, qsizetype open) {
 //  - the text feeds a figure when it is read as a number (it stands, however
 //    deep, in the arguments of lineValue, MyStrToFloat, StrToFloat,
 //    StrToFloatDef, numberOf, numberOr0, Decimal::parse or FigureOf, or is
-//    followed by toDouble() or toFloat()), or when it is an element of a
-//    braced list that builds a value (a submission, a request, an order, a
-//    row: `return {.., label->text(), ..}`), which is what a command carries.
-// A text that names a subject (a coin, a currency) or a row's key read as an
-// integer (toLongLong, keyIn) is no figure and is not named.
+//    followed by toDouble() or toFloat()), or, a label's, when it is an
+//    element of a braced list that builds a value (a submission, a request,
+//    an order: `return {.., label->text(), ..}`), which is what a command
+//    carries.
+// A cell's text otherwise is its row's key or caption, which the row
+// follower reads by design (keyIn, an id read as an integer); a text that
+// names a subject (a coin, a currency) is handed on by name and not named here.
 TEST(FiguresFromTheModel, NoLabelOrCellTextFeedsAFigure) {
     const QList<std::pair<QString, QString>> sources = testing_support::programSources();
     QSet<QString> labels, cells;
@@ -111,11 +113,14 @@ TEST(FiguresFromTheModel, NoLabelOrCellTextFeedsAFigure) {
     ASSERT_GT(labels.size(), 100) << "the program's labels were not found";
     ASSERT_TRUE(labels.contains(QStringLiteral("Label13")) && cells.contains(QStringLiteral("item")));
 
-    QStringList names;
-    for (const QString& n : labels + cells) names << QRegularExpression::escape(n);
+    const auto alternatives = [](const QSet<QString>& names) {
+        QStringList escaped;
+        for (const QString& n : names) escaped << QRegularExpression::escape(n);
+        return escaped.join(QLatin1Char('|'));
+    };
     const QRegularExpression read(
-        QStringLiteral(R"(\b(?:%1)\s*(?:->|\.)\s*text\s*\(\s*\)|\b(?:item|currentItem)\s*\((?:[^()]|\([^()]*\))*\)\s*->\s*text\s*\(\s*\))")
-            .arg(names.join(QLatin1Char('|'))));
+        QStringLiteral(R"(\b(?:(?<label>%1)|%2)\s*(?:->|\.)\s*text\s*\(\s*\)|\b(?:item|currentItem)\s*\((?:[^()]|\([^()]*\))*\)\s*->\s*text\s*\(\s*\))")
+            .arg(alternatives(labels), alternatives(cells - labels)));
     ASSERT_TRUE(read.isValid()) << read.errorString().toStdString();
     const QRegularExpression asNumber(QStringLiteral(R"(^\s*(\.\s*trimmed\s*\(\s*\)\s*)?\.\s*to(Double|Float)\s*\()"));
     static const QSet<QString> numberReads{
@@ -141,8 +146,10 @@ TEST(FiguresFromTheModel, NoLabelOrCellTextFeedsAFigure) {
                     call = call.mid(call.lastIndexOf(QLatin1Char(':')) + 1);
                     if (numberReads.contains(call)) how = QStringLiteral("read as a number by ") + call;
                 } else if (code[open] == QLatin1Char('{')) {
-                    // Only as an element of the list itself (not inside a call in it).
-                    if (at == found.capturedStart() && bracedList(code, open)) how = QStringLiteral("carried in a value");
+                    // A label's text as an element of the list itself (not
+                    // inside a call in it); a cell's is its row's key or caption.
+                    if (at == found.capturedStart() && found.hasCaptured(QStringLiteral("label")) && bracedList(code, open))
+                        how = QStringLiteral("carried in a value");
                     break;
                 }
             }
