@@ -303,7 +303,7 @@ void TForm49::FormShow() {
     const std::optional<Decimal> p = fees_.coinFee
                                          ? std::optional<Decimal>(atwithdrawal::convert(*fees_.coinFee, bid_, ask_))
                                          : std::nullopt;
-    if (pricesRead_ && fees_.usable() && *fees_.feeCoinFee <= *p) RadioButton2->setChecked(true);
+    if (pricesRead_ && fees_.usable() && p && *fees_.feeCoinFee <= *p) RadioButton2->setChecked(true);
     else RadioButton1->setChecked(true);
     // 9, 10.
     if (RadioButton1->isEnabled() || RadioButton2->isEnabled()) {
@@ -511,6 +511,7 @@ atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {
         break;
     case StoreStatus::Busy: platform::ShowError(db::BusyText()); break;
     case StoreStatus::NothingDone:
+    case StoreStatus::FeesRefused:
     case StoreStatus::Failed:
         platform::ShowError(QStringLiteral("The withdrawal request could not be stored. Try again later."));
         break;

@@ -194,7 +194,12 @@ void TForm75::FormShow() {
     send.setEnabled(balance_.current);
     shareButtons[3]->setChecked(true);
     Share = QStringLiteral("100");
-    showAmount(100);
+    // The whole balance, as read (a share chosen is rounded to cents).
+    platform::showFigure(Label2, cur + QStringLiteral(" 100"),
+                         balance_.value ? std::optional<QString>(QStringLiteral("Withdrawal amount : ") +
+                                                                 FloatToStr(*balance_.value) + QLatin1Char(' ') + cur)
+                                        : std::nullopt,
+                         balance_.current);
 }
 
 void TForm75::showAmount(int share) {

@@ -69,7 +69,7 @@ bool bracedList(const QString& code, qsizetype open) {
     if (k == 0) return false;
     const QChar before = code[k - 1];
     if (before == QLatin1Char('=') || before == QLatin1Char('(') || before == QLatin1Char(',') ||
-        before == QLatin1Char('>') && !(k > 1 && code[k - 2] == QLatin1Char('-')))
+        (before == QLatin1Char('>') && !(k > 1 && code[k - 2] == QLatin1Char('-'))))
         return true;
     if (!before.isLetterOrNumber() && before != QLatin1Char('_')) return false;  // ')', ']', ';', '{', '}', ':'
     qsizetype start = 0;
