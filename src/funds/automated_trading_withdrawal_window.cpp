@@ -299,11 +299,11 @@ void TForm49::FormShow() {
     // The blockchain fees as the shared read holds them now, with its state:
     // a fee the answer lacked shows nothing and judges nothing.
     fees_ = withdrawal::sharedFeesOf(exchange::ExchangeCaches::current(), coin, fee);
-    // The default currency is chosen by its fee only when both fees were read by a current read.
-    const std::optional<Decimal> p = fees_.coinFee
-                                         ? std::optional<Decimal>(atwithdrawal::convert(*fees_.coinFee, bid_, ask_))
-                                         : std::nullopt;
-    if (pricesRead_ && fees_.usable() && p && *fees_.feeCoinFee <= *p) RadioButton2->setChecked(true);
+    // The default currency is chosen by its fee only when both fees were read
+    // by a current read: its fee no more than the coin's in the default currency.
+    if (pricesRead_ && fees_.usable() &&
+        *fees_.feeCoinFee <= atwithdrawal::convert(*fees_.coinFee, bid_, ask_))
+        RadioButton2->setChecked(true);
     else RadioButton1->setChecked(true);
     // 9, 10.
     if (RadioButton1->isEnabled() || RadioButton2->isEnabled()) {

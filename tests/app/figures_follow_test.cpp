@@ -15,6 +15,7 @@
 #include "consumer_account/payment_card.h"
 #include "consumer_account/payment_card_rules.h"
 #include "consumer_account/service_fee.h"
+#include "funds/fee_calculation_window.h"
 #include "funds/withdrawal_fee.h"
 
 #include <QCheckBox>
@@ -246,6 +247,7 @@ TEST_F(FiguresFollow, AWithdrawalComputesItsFeeWithTheFeeCoinsMinimumOfTheCurren
     lacking.remove(QStringLiteral("txFee"));
     ex.exchange().putCurrency(lacking);
     currenciesPass();
+    ex.exchange().setBalance(testing_support::demoSandboxAccount(1).key, QStringLiteral("LTC"), Decimal(20), Decimal(20));
     bool ran = false;
     withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
         ran = true;
@@ -255,7 +257,7 @@ TEST_F(FiguresFollow, AWithdrawalComputesItsFeeWithTheFeeCoinsMinimumOfTheCurren
             const char* fee;      // BTC's txFee answered
             const char* typed;    // the amount typed
             const char* minimal;  // the fee coin's minimal withdrawal the fee is stepped up to
-        } steps[] = {{"0.0006", "2", "0.0024"}, {"0.0003", "2.5", "0.0012"}};
+        } steps[] = {{"0.0006", "5", "0.0024"}, {"0.0003", "4.5", "0.0012"}};
         for (const auto& step : steps) {
             SCOPED_TRACE(step.fee);
             btc.insert(QStringLiteral("txFee"), QLatin1String(step.fee));
@@ -263,7 +265,7 @@ TEST_F(FiguresFollow, AWithdrawalComputesItsFeeWithTheFeeCoinsMinimumOfTheCurren
             currenciesPass();
             ASSERT_TRUE(retype(w->NumberBox1, QLatin1String(step.typed)));
             settle();
-            const Decimal minimal = *Decimal::parse(QLatin1String(step.minimal));
+            const Decimal minimal = *Decimal::parse(QString::fromLatin1(step.minimal));
             EXPECT_EQ(w->feeSteps->line(10), QStringLiteral("Minimal withdrawal : ") + QLatin1String(step.minimal) +
                                                  QStringLiteral(" BTC"));
             // The fee in BTC reaches that minimum and goes no step beyond it

@@ -396,8 +396,9 @@ protected:
             inWindow(static_cast<TForm75*>(d));
             return int(QDialog::Rejected);
         };
-        if (!rs->isVisible())
+        if (!rs->isVisible()) {
             ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
+        }
         ASSERT_TRUE(click(rs->withdraw.caption)) << said();
         ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword));
         EXPECT_TRUE(waitUntil([&] { return opened; }, 20000)) << said();

@@ -27,7 +27,7 @@ namespace {
 
 using testing_support::SandboxTrap;
 
-const QString kDestination = QStringLiteral("LdemoExternalLitecoinAddress0001");
+const QString kExternalLtcAddress = QStringLiteral("LdemoExternalLitecoinAddress0001");
 
 class WithdrawalFigures : public Journeys {
 protected:
@@ -78,7 +78,7 @@ TEST_F(WithdrawalFigures, SendTakesTheFeesOfTheCurrentReadAndNothingWhileTheyAre
     Decimal serviceFee;
     withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
         ASSERT_TRUE(click(w->external.caption));
-        ASSERT_TRUE(retype(w->Edit1, kDestination));
+        ASSERT_TRUE(retype(w->Edit1, kExternalLtcAddress));
         ASSERT_TRUE(retype(w->NumberBox1, QStringLiteral("2")));
         settle();
         ASSERT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
@@ -165,7 +165,7 @@ TEST_F(WithdrawalFigures, SendTakesTheFeesOfTheCurrentReadAndNothingWhileTheyAre
                                                               QStringLiteral("id > ?"), {seeded});
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], (StoredRow{Stored::text(Encipher(QStringLiteral("LTC"))), Stored::text(Encipher(QStringLiteral("2.05"))),
-                                  Stored::text(Encipher(kDestination))}));
+                                  Stored::text(Encipher(kExternalLtcAddress))}));
     // The mail names the fees of that read.
     ASSERT_TRUE(waitUntil([&] { return confirmationMails().size() == mails0 + 1; }, 20000));
     const QString mail = confirmationMails().constLast();
@@ -218,6 +218,11 @@ TEST_F(WithdrawalFigures, TheRegularSavingsBalanceShowsItsStateAndNothingOfAnEar
     ASSERT_FALSE(HasFatalFailure());
 
     // A new session, the reads still failing: nothing of the earlier one.
+    auto* rs = platform::forms().get<TForm74>();
+    ASSERT_TRUE(click(rs->closeEntry.caption));
+    auto* investment = platform::forms().get<TForm132>();
+    if (investment->isVisible()) ASSERT_TRUE(click(investment->closeCommand.caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return hub->isVisible(); }, 20000)) << said();
     ASSERT_TRUE(click(hub->logout.caption));
     ASSERT_TRUE(waitUntil([&] { return !hub->isVisible(); }, 20000));
     signIn(QStringLiteral("demo"), devdb::Demo().password);
@@ -229,7 +234,6 @@ TEST_F(WithdrawalFigures, TheRegularSavingsBalanceShowsItsStateAndNothingOfAnEar
         refuses(w, QStringLiteral("The account balance could not be read."));
     });
     ASSERT_FALSE(HasFatalFailure());
-    auto* rs = platform::forms().get<TForm74>();
     EXPECT_FALSE(rs->AccountBalance.value.has_value());
 
     // Answering again: current, and Send offered.

@@ -155,7 +155,8 @@ TEST(FiguresFromTheModel, NoLabelOrCellTextFeedsAFigure) {
             }
             if (how.isEmpty()) continue;
             const int line = int(code.left(found.capturedStart()).count(QLatin1Char('\n')));
-            offenders << QStringLiteral("%1:%2: %3 (%4)").arg(relative).arg(line + 1).arg(lines.value(line).trimmed(), how);
+            offenders << QStringLiteral("%1:%2: %3 %4 in: %5").arg(relative).arg(line + 1).arg(found.captured(0), how,
+                                                                                     lines.value(line).trimmed());
         }
     }
     EXPECT_GT(reads, 50) << "the labels' and cells' texts were not found";
