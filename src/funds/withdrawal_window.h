@@ -4,7 +4,9 @@
 // TForm86, swap balance TForm114, deposit distribution TForm127, safe box
 // TForm137). The opener sets `Coin`; every show fills the rest: balance,
 // blockchain fee, the fee coin's limits, the bank lines of a fiat coin, the
-// 100 % share with its service fee and the minimum check.
+// 100 % share with its service fee and the minimum check. While it shows it
+// follows the shared currencies read (its fees shown with the read's state),
+// and Send takes the figures it sends from that read at the act.
 //
 // The rules are in funds/withdrawal_fee.h. The destinations (partners, address
 // book, bank, own accounts, external address) fill the address through the
