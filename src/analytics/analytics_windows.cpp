@@ -107,8 +107,6 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
         w->inputs = [at] {
             atwithdrawal::ProfitInputs in;
             in.canWithdraw = at->CanWithdraw;
-            in.withdrawalFee = at->WithdrawalFee;
-            in.defaultWithdrawalFee = at->DefaultWithdrawalFee;
             in.netProfit = at->WithdrawalNetProfit;
             return in;
         };

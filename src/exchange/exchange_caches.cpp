@@ -2,6 +2,10 @@
 #include "platform/thread_sanitizer.h"
 
 #include "exchange/quillmont_api.h"
+#include "platform/read_state.h"
+#include "platform/seams.h"
+
+#include <algorithm>
 
 TTicker TTickerList::GetTicker(const QString& aSymbol) const {
     const int i = FindFromBothEnds([&](const TTicker& t) { return t.Symbol == aSymbol; });
@@ -24,6 +28,20 @@ ExchangeCaches& ExchangeCaches::current() {
 
 void ExchangeCaches::setCurrent(ExchangeCaches* caches) { g_current = caches; }
 
+QString SharedReadWord(const QString& what, const SharedReadState& state) {
+    if (!state.failingSince.isValid()) return {};
+    return platform::ReadNote::sentence(what, state.lastAnswer);
+}
+
+QString CurrenciesWord(const ExchangeCaches& caches) {
+    const SharedReadState all = caches.CurrenciesState.get(), withdrawable = caches.WithdrawableState.get();
+    SharedReadState both;
+    both.failingSince = all.failingSince.isValid() ? all.failingSince : withdrawable.failingSince;
+    both.lastAnswer = all.everRead() && withdrawable.everRead() ? std::min(all.lastAnswer, withdrawable.lastAnswer)
+                                                               : QDateTime();
+    return SharedReadWord(kCurrenciesWhat, both);
+}
+
 Listing ListedMarkets(const ExchangeCaches& caches) {
     const auto markets = caches.MarketList.snapshot();
     return markets->isEmpty() ? Listing() : Listing(*markets);
@@ -31,30 +49,61 @@ Listing ListedMarkets(const ExchangeCaches& caches) {
 
 Listing ListedMarkets() { return ListedMarkets(ExchangeCaches::current()); }
 
+namespace {
+
+// One pass of a shared read: the list it read replaces the cache when the
+// call answered whole (`whole`), and the state says so; otherwise the cache
+// keeps the list of the last pass that answered and is not current since the
+// first pass that failed.
+template <typename T>
+PassResult settle(Shared<T>& list, Shared<SharedReadState>& state, T read, bool whole) {
+    const QDateTime now = platform::Now();
+    if (!whole) {
+        state.update([&](SharedReadState& s) {
+            if (!s.failingSince.isValid()) s.failingSince = now;
+        });
+        return PassResult::Kept;
+    }
+    list.replace(std::move(read));
+    state.update([&](SharedReadState& s) {
+        s.lastAnswer = now;
+        s.failingSince = QDateTime();
+    });
+    return PassResult::Replaced;
+}
+
+bool answered(const TQuillmontApi& api) { return api.lastStatus() == CallStatus::Ok; }
+
+} // namespace
+
 PassResult RefreshCurrencies(ExchangeCaches& caches) {
     TQuillmontApi api;
     api.useCaches(&caches);
+    // A whole answer replaces the list even when it lists nothing: every coin
+    // may fail the withdrawal rules.
     TCurrencies all = api.GetCurrencies();
-    caches.CurrencyList.replace(std::move(all));
+    const PassResult first = settle(caches.CurrencyList, caches.CurrenciesState, std::move(all), answered(api));
     TCurrencies withdrawable = api.GetCurrenciesOnlyWithdrawable();
-    caches.CurrencyListWithdrawable.replace(std::move(withdrawable));
-    return PassResult::Replaced;
+    const PassResult second =
+        settle(caches.CurrencyListWithdrawable, caches.WithdrawableState, std::move(withdrawable), answered(api));
+    return first == PassResult::Replaced && second == PassResult::Replaced ? PassResult::Replaced : PassResult::Kept;
 }
 
 PassResult RefreshMarkets(ExchangeCaches& caches) {
     TQuillmontApi api;
     api.useCaches(&caches);
     TMarkets markets = api.GetMarkets();
-    if (markets.isEmpty()) return PassResult::Kept;
-    caches.MarketList.replace(std::move(markets));
-    return PassResult::Replaced;
+    // An answer that lists no market is no listing (ListedMarkets reads an
+    // empty list as none read): the last list stays, not current.
+    const bool whole = answered(api) && !markets.isEmpty();
+    return settle(caches.MarketList, caches.MarketsState, std::move(markets), whole);
 }
 
 PassResult RefreshTickers(ExchangeCaches& caches) {
     TQuillmontApi api;
     api.useCaches(&caches);
-    caches.TickerList.replace(TTickerList(api.GetTickers2()));
-    return PassResult::Replaced;
+    TTickerList tickers(api.GetTickers2());
+    return settle(caches.TickerList, caches.TickersState, std::move(tickers), answered(api));
 }
 
 using workers::Process;

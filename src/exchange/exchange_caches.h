@@ -16,6 +16,8 @@
 #include "exchange/exchange_records.h"
 #include "exchange/sent_orders.h"
 
+#include <QDateTime>
+
 #include <memory>
 
 // The cached tickers, with the look-up of the windows.
@@ -36,11 +38,43 @@ struct ExchangeCaches;
 Listing ListedMarkets(const ExchangeCaches& caches);
 Listing ListedMarkets();
 
+// The state of one shared read: when its pass last answered, and since when
+// its passes have failed (invalid while the last pass answered). A failed
+// pass keeps the list of the last pass that answered.
+struct SharedReadState {
+    QDateTime lastAnswer;     // the last pass that answered (invalid: none yet)
+    QDateTime failingSince;   // the first failed pass since then (invalid: the last pass answered)
+    // Answered at least once.
+    bool everRead() const { return lastAnswer.isValid(); }
+    // Read at least once, and the last pass answered.
+    bool current() const { return everRead() && !failingSince.isValid(); }
+};
+
+// What a window whose rows depend on a shared read says of it in its note:
+// nothing while its passes answer (and before its first pass), "<what> could
+// not be read." while it has failed since the start, "<what> could not be
+// read; shown as read at <hh:mm:ss>." (the time of its last answer) while it
+// fails after one.
+QString SharedReadWord(const QString& what, const SharedReadState& state);
+// The words of the shared reads a window's rows depend on, in this order.
+inline const QString kCurrenciesWhat = QStringLiteral("The currencies");
+inline const QString kWithdrawableWhat = QStringLiteral("The withdrawable currencies");
+inline const QString kMarketsWhat = QStringLiteral("The markets");
+inline const QString kTickersWhat = QStringLiteral("The prices");
+
+struct ExchangeCaches;
+// SharedReadWord of the currencies pass (CurrencyList and
+// CurrencyListWithdrawable together, as "The currencies"): failing while
+// either read fails, shown as read at the older of their answers.
+QString CurrenciesWord(const ExchangeCaches& caches);
+
 struct ExchangeCaches {
     Shared<TCurrencies> CurrencyList;
     Shared<TCurrencies> CurrencyListWithdrawable;
     Shared<TMarkets> MarketList;
     Shared<TTickerList> TickerList;
+    // The state of each list above, set by its pass.
+    Shared<SharedReadState> CurrenciesState, WithdrawableState, MarketsState, TickersState;
     // The orders this client knows by their id, per account: a look-up of
     // an order whose placing ended unknown never takes one of them.
     KnownOrders knownOrders;

@@ -9,8 +9,10 @@
 #include "core/sql_dialect.h"
 #include "core/transaction.h"
 #include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "funds/withdrawal_fee.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "shell/command_gates.h"
 #include "shell/login_flow.h"
@@ -97,6 +99,20 @@ QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey
 
 namespace {
 const int kProfitShares[4] = {25, 50, 75, 100};
+// How often the showing window compares its fees with the shared read.
+constexpr int kFeesFollowMs = 5000;
+// 4 x a fee, the minimal withdrawal; nothing for a fee not read.
+std::optional<QString> fourTimes(const exchange::Figure& fee) {
+    if (!fee) return std::nullopt;
+    try {
+        return MyFloatToStr(Decimal(4) * *fee);
+    } catch (const std::overflow_error&) {
+        return std::nullopt;
+    }
+}
+std::optional<QString> textOf(const exchange::Figure& fee) {
+    return fee ? std::optional<QString>(MyFloatToStr(*fee)) : std::nullopt;
+}
 QLabel* addLabel(QWidget* parent, QGridLayout* g, int row, int col, const QString& name, const QString& text = {}) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -210,6 +226,8 @@ TForm49::TForm49(QWidget* parent) : platform::WindowBase(QStringLiteral("Form49"
                                      commands);
     column->addLayout(commands);
     connect(continueEntry.caption, &platform::ClickLabel::clicked, this, [this] { Label32Click(); });
+    followTimer = platform::followWhileShown(this, kFeesFollowMs, QStringLiteral("FollowTimer"),
+                                             [this] { followSharedReads(); });
     settingUp_ = false;
     connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
         platform::logActivity(QStringLiteral("Withdraw #F49 - Cancel command"));
@@ -261,17 +279,11 @@ void TForm49::FormShow() {
     Label2->setText(QStringLiteral("Cryptocurrency : ") + coin);
     Label3->setText(QStringLiteral("Withdraw with ") + coin + QStringLiteral(" default address and tag"));
     Label6->setText(QStringLiteral("Use Quillmont ") + fee + QStringLiteral(" default withdraw cryptocurrency"));
-    // A fee the currencies' answer lacked shows nothing and judges nothing.
-    const auto fourTimes = [](const exchange::Figure& fee) {
-        return fee ? MyFloatToStr(Decimal(4) * *fee) : QString();
-    };
-    Label13->setText(exchange::FigureText(in_.withdrawalFee));
-    Label20->setText(fourTimes(in_.withdrawalFee));
-    Label15->setText(exchange::FigureText(in_.defaultWithdrawalFee));
-    Label21->setText(fourTimes(in_.defaultWithdrawalFee));
     Label16->setText(QStringLiteral("Profit : ") + in_.netProfit);
     Label22->setText(QStringLiteral("as ") + fee + QStringLiteral(" fee : "));
     Label28->setText(QStringLiteral("as ") + fee);
+    // A new showing: nothing of an earlier one is shown.
+    for (QLabel* l : {Label13, Label20, Label15, Label21, Label23}) platform::clearFigure(l);
     // 6, 7, 8.
     TQuillmontApi api;
     const TTickers tickers = api.GetTickers();
@@ -280,14 +292,18 @@ void TForm49::FormShow() {
     // default currency, which needs them, is not offered.
     const exchange::Figure bidRead = BtcBidOf(tickers, coin);
     const exchange::Figure askRead = BtcAskOf(tickers, fee);
-    const bool pricesRead = api.lastStatus() == exchange::CallStatus::Ok && bidRead && askRead;
-    const Decimal bid = bidRead.value_or(Decimal()), ask = askRead.value_or(Decimal());
-    const auto converted = [pricesRead](const Decimal& value) { return pricesRead ? FormatFixed(value, 8) : QString(); };
-    const std::optional<Decimal> p =
-        in_.withdrawalFee ? std::optional<Decimal>(atwithdrawal::convert(*in_.withdrawalFee, bid, ask)) : std::nullopt;
-    Label23->setText(p ? converted(*p) : QString());
-    // The default currency is chosen by its fee only when both fees were read.
-    if (pricesRead && p && in_.defaultWithdrawalFee && *in_.defaultWithdrawalFee <= *p) RadioButton2->setChecked(true);
+    pricesRead_ = api.lastStatus() == exchange::CallStatus::Ok && bidRead && askRead;
+    bid_ = bidRead.value_or(Decimal());
+    ask_ = askRead.value_or(Decimal());
+    const auto converted = [this](const Decimal& value) { return pricesRead_ ? FormatFixed(value, 8) : QString(); };
+    // The blockchain fees as the shared read holds them now, with its state:
+    // a fee the answer lacked shows nothing and judges nothing.
+    fees_ = withdrawal::sharedFeesOf(exchange::ExchangeCaches::current(), coin, fee);
+    // The default currency is chosen by its fee only when both fees were read
+    // by a current read: its fee no more than the coin's in the default currency.
+    if (pricesRead_ && fees_.usable() &&
+        *fees_.feeCoinFee <= atwithdrawal::convert(*fees_.coinFee, bid_, ask_))
+        RadioButton2->setChecked(true);
     else RadioButton1->setChecked(true);
     // 9, 10.
     if (RadioButton1->isEnabled() || RadioButton2->isEnabled()) {
@@ -296,9 +312,9 @@ void TForm49::FormShow() {
         CalculateProfit();
         settingUp_ = true;
     }
-    Label29->setText(converted(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount), bid, ask)));
-    Label30->setText(converted(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount60), bid, ask)));
-    Label31->setText(converted(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount40), bid, ask)));
+    Label29->setText(converted(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount), bid_, ask_)));
+    Label30->setText(converted(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount60), bid_, ask_)));
+    Label31->setText(converted(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount40), bid_, ask_)));
     // 11.
     if (in_.canWithdraw == QLatin1String("onlyDefault")) {
         RadioButton1->setEnabled(false);
@@ -309,20 +325,58 @@ void TForm49::FormShow() {
         Edit2->setEnabled(false);
     }
     // 12.
+    showFees();
+    settingUp_ = false;
+    CalculateProfit();
+}
+
+void TForm49::showFees() {
+    const QString coin = Coin.toUpper(), fee = feeCurrency();
+    platform::showFigure(Label13, coin, textOf(fees_.coinFee), fees_.current);
+    platform::showFigure(Label20, coin, fourTimes(fees_.coinFee), fees_.current);
+    platform::showFigure(Label15, fee, textOf(fees_.feeCoinFee), fees_.current);
+    platform::showFigure(Label21, fee, fourTimes(fees_.feeCoinFee), fees_.current);
+    // The coin's fee in the default currency.
+    platform::showFigure(Label23, coin,
+                         pricesRead_ && fees_.coinFee
+                             ? std::optional<QString>(FormatFixed(atwithdrawal::convert(*fees_.coinFee, bid_, ask_), 8))
+                             : std::nullopt,
+                         fees_.current);
+    // The default currency is offered only with the prices and its fee read.
     Label25->clear();
     RadioButton2->setEnabled(true);
-    if (!pricesRead) {
+    if (!pricesRead_) {
         RadioButton2->setEnabled(false);
         Label25->setText(atwithdrawal::kPricesUnread);
-    } else if (!in_.defaultWithdrawalFee) {
+    } else if (!fees_.feeCoinFee) {
         RadioButton2->setEnabled(false);
         Label25->setText(atwithdrawal::kFeeUnread);
-    } else if (bid.isZero()) {
+    } else if (bid_.isZero()) {
         RadioButton2->setEnabled(false);
         Label25->setText(QStringLiteral("Zero BID price. Can not use default currency withdrawal"));
     }
-    settingUp_ = false;
-    CalculateProfit();
+    // Fees shown from a read that is not current: the note says since when.
+    if (!fees_.current) Label25->setText(withdrawal::feesRefusal(fees_));
+}
+
+bool TForm49::followSharedReads() {
+    if (settingUp_ || !isVisible()) return false;
+    const withdrawal::SharedFees now =
+        withdrawal::sharedFeesOf(exchange::ExchangeCaches::current(), Coin.toUpper(), feeCurrency());
+    if (now.coinFee == fees_.coinFee && now.feeCoinFee == fees_.feeCoinFee && now.current == fees_.current) {
+        fees_.lastAnswer = now.lastAnswer;
+        return false;
+    }
+    fees_ = now;
+    showFees();
+    MinimalAmount();
+    return true;
+}
+
+QString TForm49::feesRefusalAtAct() {
+    const bool changed = followSharedReads();
+    if (!refusal_.isEmpty()) return refusal_;
+    return changed ? withdrawal::kFeeChanged : QString();
 }
 
 void TForm49::CalculateProfit() {
@@ -355,9 +409,10 @@ void TForm49::MinimalAmount() {
     }
     bool feeRead = true;
     if (RadioButton1->isChecked()) {
-        // The coin's fee as held (a fee not read is no minimum of 0 that any amount covers).
-        feeRead = in_.withdrawalFee.has_value();
-        if (!feeRead || *in_.withdrawalFee * Decimal(5) > limit) ok = false;
+        // The coin's fee as the shared read gave it (a fee not read is no
+        // minimum of 0 that any amount covers).
+        feeRead = fees_.coinFee.has_value();
+        if (!feeRead || *fees_.coinFee * Decimal(5) > limit) ok = false;
     } else if (RadioButton2->isChecked()) {
         TQuillmontApi api;
         const TTickers tickers = api.GetTickers();
@@ -365,30 +420,41 @@ void TForm49::MinimalAmount() {
         const exchange::Figure bid = BtcBidOf(tickers, feeCurrency());
         const exchange::Figure ask = BtcAskOf(tickers, Coin);
         pricesRead = api.lastStatus() == exchange::CallStatus::Ok && bid && ask;
-        feeRead = in_.defaultWithdrawalFee.has_value();
+        feeRead = fees_.feeCoinFee.has_value();
         if (!pricesRead || !feeRead) {
             ok = false;
         } else {
-            const Decimal f = atwithdrawal::convert(*in_.defaultWithdrawalFee * Decimal(5), *bid, *ask);
+            const Decimal f = atwithdrawal::convert(*fees_.feeCoinFee * Decimal(5), *bid, *ask);
             if (f > limit) ok = false;
         }
     }
     // A profit of nothing cannot be withdrawn.
     if (!(withdrawal::lineValue(WithDrawalAmount) > Decimal())) ok = false;
-    Label24->clear();
+    // Fees of a read that is not current judge nothing.
+    if (!fees_.current) ok = false;
+    refusal_.clear();
     if (!ok) {
-        Label24->setText(!pricesRead                  ? atwithdrawal::kPricesUnread
-                         : !feeRead                     ? atwithdrawal::kFeeUnread
-                         : shareButtons[3]->isChecked() ? withdrawal::kBelowMinimumAtAll
-                                                        : withdrawal::kBelowMinimum);
+        refusal_ = !fees_.current                ? withdrawal::feesRefusal(fees_)
+                   : !pricesRead                  ? atwithdrawal::kPricesUnread
+                   : !feeRead                     ? atwithdrawal::kFeeUnread
+                   : shareButtons[3]->isChecked() ? withdrawal::kBelowMinimumAtAll
+                                                  : withdrawal::kBelowMinimum;
         continueEntry.setEnabled(false);
     }
+    Label24->setText(refusal_);
 }
 
 atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {
     using atwithdrawal::StoreStatus;
     if (ran) *ran = false;
     if (!continueEnabled()) return StoreStatus::NothingDone;
+    // The minimum is judged by the fees as the shared read gives them at the
+    // act: not usable, or changed since they were shown (the window shows
+    // them now), nothing is stored and the investor reads why.
+    if (const QString refused = feesRefusalAtAct(); !refused.isEmpty()) {
+        platform::ShowError(refused);
+        return StoreStatus::FeesRefused;
+    }
     db::Database& database = database_ ? *database_ : db::Database::instance();
     if (database.CheckConnection() != 1) return StoreStatus::NothingDone;
     const QString coin = Coin.toUpper();
@@ -398,6 +464,11 @@ atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {
     }
     const bool yes = platform::Ask(QStringLiteral("Are You sure You want to send withdrawal request ???"));
     if (database.CheckConnection() != 1 || !yes) return StoreStatus::NothingDone;
+    // The question let events run: judged again by the fees as they are now.
+    if (const QString refused = feesRefusalAtAct(); !refused.isEmpty()) {
+        platform::ShowError(refused);
+        return StoreStatus::FeesRefused;
+    }
     if (ran) *ran = true;
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
@@ -440,6 +511,7 @@ atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {
         break;
     case StoreStatus::Busy: platform::ShowError(db::BusyText()); break;
     case StoreStatus::NothingDone:
+    case StoreStatus::FeesRefused:
     case StoreStatus::Failed:
         platform::ShowError(QStringLiteral("The withdrawal request could not be stored. Try again later."));
         break;

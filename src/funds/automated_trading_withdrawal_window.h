@@ -10,6 +10,7 @@
 #include "core/database.h"
 #include "core/numeric.h"
 #include "exchange/exchange_records.h"
+#include "funds/withdrawal_fee.h"
 #include "platform/window_base.h"
 
 #include <QString>
@@ -19,6 +20,7 @@
 
 class QLineEdit;
 class QRadioButton;
+class QTimer;
 
 namespace atwithdrawal {
 
@@ -26,11 +28,11 @@ namespace atwithdrawal {
 // x x bid(A) x 0.9975 / ask(B) x 0.9975; 0 when ask(B) is 0.
 Decimal convert(const Decimal& x, const Decimal& bidA, const Decimal& askB);
 
-// What the automated-trading window holds for the selected coin.
+// What the automated-trading window holds for the selected coin. The
+// blockchain fees are not among them: the window takes them from the shared
+// currencies read whenever it shows or judges them.
 struct ProfitInputs {
     QString canWithdraw = QStringLiteral("yes");  // "yes" or "onlyDefault"
-    exchange::Figure withdrawalFee;         // the coin's blockchain fee (nullopt: not read)
-    exchange::Figure defaultWithdrawalFee;  // the default currency's blockchain fee (nullopt: not read)
     QString netProfit;                      // the coin's net profit
 };
 
@@ -50,6 +52,10 @@ enum class StoreStatus {
     NothingDone,
     Busy,   // another client held the lock past the statement time-out: nothing stored
     Gated,  // a gate of the opener refused it when it was read again: nothing stored
+    // The fees its minimum is judged by are not usable (their read not
+    // current, a fee not read) or changed since they were shown: nothing
+    // stored, the reason shown.
+    FeesRefused,
 };
 // The gates the opener checked, read again on `connection` in the storing
 // transaction: the refusal's text, empty when the request may be stored.
@@ -115,6 +121,15 @@ public:
     void CalculateProfit();
     void MinimalAmount();
     bool continueEnabled() const;
+    // The blockchain fees as last taken from the shared currencies read (the
+    // coin's, the default currency's as the fee coin), shown with its state.
+    const withdrawal::SharedFees& shownFees() const { return fees_; }
+    // Brings the fees shown to the shared read as the last pass left it
+    // (followTimer runs it while the window shows): a fee or a state that
+    // changed shows and the minimum is judged again, with nothing chosen
+    // again. True when a fee or its state changed.
+    bool followSharedReads();
+    QTimer* followTimer = nullptr;
     // "Continue": the checks, the request row, the mail.
     atwithdrawal::StoreStatus Label32Click(bool* ran = nullptr);
 
@@ -127,7 +142,18 @@ private:
     QString feeCurrency() const;
     Decimal sharePercent() const;
     int selectedShare() const;
+    // The fees of the shared read shown with its state, the coin's fee in the
+    // default currency, and whether the default currency is offered.
+    void showFees();
+    // The fees as the shared read gives them at the act, equal to those
+    // shown: otherwise the window shows them, and the reason is returned.
+    QString feesRefusalAtAct();
     atwithdrawal::ProfitInputs in_;
+    withdrawal::SharedFees fees_;
+    QString refusal_;  // why Continue is refused (empty: allowed)
+    // The prices read at the showing (the default route's conversion).
+    bool pricesRead_ = false;
+    Decimal bid_, ask_;
     db::Database* database_ = nullptr;
     bool settingUp_ = false;
 };

@@ -5,14 +5,14 @@ namespace funds {
 
 namespace {
 // Registered by the regular-savings window at start-up, checked with the program.
-platform::Link<Decimal()> regularSavingBalanceProvider{"funds", "regularSavingBalanceProvider"};
-platform::Link<Decimal()>& provider() { return regularSavingBalanceProvider; }
+platform::Link<RegularSavingBalance()> regularSavingBalanceProvider{"funds", "regularSavingBalanceProvider"};
+platform::Link<RegularSavingBalance()>& provider() { return regularSavingBalanceProvider; }
 } // namespace
 
 void setRegularSavingBalanceProvider(RegularSavingBalanceProvider p) { provider() = std::move(p); }
 
 bool hasRegularSavingBalanceProvider() { return static_cast<bool>(provider()); }
 
-Decimal regularSavingBalance() { return provider() ? provider()() : Decimal(); }
+RegularSavingBalance regularSavingBalance() { return provider() ? provider()() : RegularSavingBalance(); }
 
 } // namespace funds

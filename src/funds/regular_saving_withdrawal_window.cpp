@@ -9,6 +9,7 @@
 #include "core/transaction.h"
 #include "funds/regular_saving_balance.h"
 #include "shell/command_gates.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 
 #include <QBoxLayout>
@@ -51,6 +52,16 @@ bool hasPendingRequest(const db::ConnectionPtr& connection, const QString& table
 }
 
 QString pendingText() { return QStringLiteral("There is another Your pending withdrawal request"); }
+
+QString balanceNote(const funds::RegularSavingBalance& balance) {
+    if (balance.current) return {};
+    return platform::ReadNote::sentence(QStringLiteral("The account balance"), balance.value ? balance.readAt : QDateTime());
+}
+
+QString balanceRefusal(const funds::RegularSavingBalance& balance) {
+    if (balance.current) return {};
+    return balanceNote(balance) + QStringLiteral(" No withdrawal request was sent. Try again later.");
+}
 
 StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& table, const std::array<QString, 9>& row,
                          const Gate& gate, QString* refusal) {
@@ -110,6 +121,10 @@ TForm75::TForm75(QWidget* parent) : platform::WindowBase(QStringLiteral("Form75"
         return l;
     };
     Label16 = label(QStringLiteral("Label16"));
+    balanceNote = label(QStringLiteral("BalanceNote"));
+    balanceNote->setStyleSheet(QStringLiteral("color: rgb(195, 122, 38);"));
+    platform::keepPlaceWhenHidden(balanceNote);
+    balanceNote->hide();
     Label2 = label(QStringLiteral("Label2"));
     auto* shareRow = new QHBoxLayout;
     const QString texts[4] = {QStringLiteral("25 %"), QStringLiteral("50 %"), QStringLiteral("75 %"),
@@ -163,12 +178,38 @@ void TForm75::FormShow() {
     Label36->setText(QStringLiteral("My IBAN ") + Decipher(investor->BankIBAN));
     Label3->setText(QStringLiteral("SWIFT BIC code ") + Decipher(investor->BankSWIFTCODE));
     Label37->setText(QStringLiteral("Currency ") + Decipher(investor->BankCurrency));
+    // A new showing: nothing of an earlier one is shown. The value read now,
+    // or, when that read failed, the one read before in the session, marked.
+    platform::clearFigure(Label16);
+    platform::clearFigure(Label2);
     balance_ = funds::regularSavingBalance();
     const QString cur = currency();
-    Label16->setText(QStringLiteral("Account balance : ") + FloatToStr(balance_) + QLatin1Char(' ') + cur);
+    platform::showFigure(Label16, cur,
+                         balance_.value ? std::optional<QString>(QStringLiteral("Account balance : ") +
+                                                                 FloatToStr(*balance_.value) + QLatin1Char(' ') + cur)
+                                        : std::nullopt,
+                         balance_.current);
+    balanceNote->setText(rswithdrawal::balanceNote(balance_));
+    balanceNote->setVisible(!balance_.current);
+    send.setEnabled(balance_.current);
     shareButtons[3]->setChecked(true);
     Share = QStringLiteral("100");
-    Label2->setText(QStringLiteral("Withdrawal amount : ") + FloatToStr(balance_) + QLatin1Char(' ') + cur);
+    // The whole balance, as read (a share chosen is rounded to cents).
+    platform::showFigure(Label2, cur + QStringLiteral(" 100"),
+                         balance_.value ? std::optional<QString>(QStringLiteral("Withdrawal amount : ") +
+                                                                 FloatToStr(*balance_.value) + QLatin1Char(' ') + cur)
+                                        : std::nullopt,
+                         balance_.current);
+}
+
+void TForm75::showAmount(int share) {
+    const QString cur = currency();
+    platform::showFigure(Label2, cur + QLatin1Char(' ') + QString::number(share),
+                         balance_.value ? std::optional<QString>(QStringLiteral("Withdrawal amount : ") +
+                                                                 FloatToStr(rswithdrawal::shareAmount(*balance_.value, share)) +
+                                                                 QLatin1Char(' ') + cur)
+                                        : std::nullopt,
+                         balance_.current);
 }
 
 void TForm75::chooseShare(int index) {
@@ -176,8 +217,7 @@ void TForm75::chooseShare(int index) {
     shareButtons[size_t(index)]->setChecked(true);
     const int share = rswithdrawal::kRsShares[index];
     Share = QString::number(share);
-    Label2->setText(QStringLiteral("Withdrawal amount : ") +
-                    FloatToStr(rswithdrawal::shareAmount(balance_, share)) + QLatin1Char(' ') + currency());
+    showAmount(share);
 }
 
 rswithdrawal::SendStatus TForm75::Label28Click() {
@@ -189,6 +229,11 @@ rswithdrawal::SendStatus TForm75::Label28Click() {
         return SendStatus::NotAllowed;
     }
     platform::logActivity(QStringLiteral("Withdraw #F75 - Send withdrawal request command"));
+    // A share of a balance that is not current is no request the investor saw the amount of.
+    if (const QString refused = rswithdrawal::balanceRefusal(balance_); !refused.isEmpty()) {
+        platform::ShowError(refused);
+        return SendStatus::BalanceNotCurrent;
+    }
     db::Database& database = database_ ? *database_ : db::Database::instance();
     if (database.CheckConnection() != 1) {
         platform::ShowError(QStringLiteral("Internet connection failed. Can not send Regular Savings withdrawal request"));

@@ -3,9 +3,12 @@
 // shown modally after a matched confirmation code. It asks the service to pay
 // out 25, 50, 75 or 100 % of the account to the investor's own bank account:
 // one RSWithdrawal row with the share and the state "pending". It reads the
-// account's value through funds::regularSavingBalance().
+// account's value through funds::regularSavingBalance() when it shows, and
+// shows it with its state: a value that is not current is marked, a note
+// says since when, and the request is refused until a showing reads it.
 #include "core/database.h"
 #include "core/numeric.h"
+#include "funds/regular_saving_balance.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
 
@@ -64,7 +67,22 @@ StoreStatus storeRequest(const db::ConnectionPtr& connection, const QString& tab
 // in the storing transaction: the first refusal's text.
 QString gateRefusal(const db::ConnectionPtr& connection, const QString& loginKey);
 
-enum class SendStatus { Stored, NotAllowed, NoConnection, Failed, Pending, Busy, Gated };
+// The note under the balance while its last read failed ("The account
+// balance could not be read; shown as read at <time>."), and the refusal of
+// the request then.
+QString balanceNote(const funds::RegularSavingBalance& balance);
+QString balanceRefusal(const funds::RegularSavingBalance& balance);
+
+enum class SendStatus {
+    Stored,
+    NotAllowed,
+    NoConnection,
+    Failed,
+    Pending,
+    Busy,
+    Gated,
+    BalanceNotCurrent,  // the balance shown is not the answer of a read that answered: nothing stored, the reason shown
+};
 
 } // namespace rswithdrawal
 
@@ -76,6 +94,7 @@ public:
 
     QString Share = QStringLiteral("100");
     QLabel* Label16 = nullptr;  // balance line
+    QLabel* balanceNote = nullptr;  // why the balance is not current (hidden while it is)
     QLabel* Label2 = nullptr;   // amount line
     QLabel* Label34 = nullptr;  // "TO MY BANK ACCOUNT"
     QLabel *Label36 = nullptr, *Label3 = nullptr, *Label37 = nullptr;  // IBAN, BIC, currency
@@ -95,6 +114,8 @@ public:
     QLabel*& balanceLabel = Label16;
 
     void chooseShare(int index);
+    // The balance as read when the window showed, with its state.
+    const funds::RegularSavingBalance& balance() const { return balance_; }
     // "Send withdrawal request".
     rswithdrawal::SendStatus Label28Click();
 
@@ -104,6 +125,8 @@ protected:
 private:
     void FormShow();
     QString currency() const;
+    // The amount line of the share chosen, with the balance's state.
+    void showAmount(int share);
     db::Database* database_ = nullptr;
-    Decimal balance_;
+    funds::RegularSavingBalance balance_;
 };

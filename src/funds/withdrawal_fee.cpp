@@ -1,6 +1,7 @@
 #include "funds/withdrawal_fee.h"
 
 #include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
 
 #include <memory>
 #include <stdexcept>
@@ -137,6 +138,31 @@ Decimal fiatMinTradeSize(const Decimal& btcMinTradeSize, const Decimal& ask, con
     } catch (const std::exception&) {
         return {};
     }
+}
+
+SharedFees sharedFeesOf(const exchange::ExchangeCaches& caches, const QString& coin, const QString& feeCoin) {
+    // The state first: a pass replaces the list before it sets the state, so
+    // the list read after it is never older than the state says.
+    const exchange::SharedReadState state = *caches.CurrenciesState.snapshot();
+    const auto currencies = caches.CurrencyList.snapshot();
+    SharedFees fees;
+    fees.coinFee = currencies->GetCurrency(coin.toUpper()).TxFee;
+    fees.feeCoinFee = currencies->GetCurrency(feeCoin.toUpper()).TxFee;
+    fees.current = state.current();
+    fees.lastAnswer = state.lastAnswer;
+    return fees;
+}
+
+QString feesRefusal(const SharedFees& fees) {
+    if (!fees.current) {
+        if (!fees.lastAnswer.isValid())
+            return QStringLiteral("The blockchain fees could not be read from the exchange. Try again later.");
+        return QStringLiteral("The blockchain fees could not be read from the exchange; shown as read at ") +
+               fees.lastAnswer.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(". Try again later.");
+    }
+    if (!fees.coinFee || !fees.feeCoinFee)
+        return QStringLiteral("The blockchain fee could not be read from the exchange. Try again later.");
+    return {};
 }
 
 MinimumCheck MinimalAmount(const Decimal& blockchainFee, const Decimal& serviceFee, const Decimal& minimalWithdrawal,

@@ -9,11 +9,14 @@
 #include "core/numeric.h"
 #include "exchange/exchange_records.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <functional>
+
+namespace exchange { struct ExchangeCaches; }
 
 namespace withdrawal {
 
@@ -92,6 +95,34 @@ std::function<std::optional<Decimal>(const Decimal&)> feeConversion(const TTicke
 // input is not positive. It stands in for the coin-BTC minimum that a fiat
 // coin does not have.
 Decimal fiatMinTradeSize(const Decimal& btcMinTradeSize, const Decimal& ask, const Decimal& btFee);
+
+// ---- Blockchain fees --------------------------------------------------------------------
+
+// The blockchain fees of a withdrawal as the shared currencies read holds
+// them: the coin's (its line, and 4 x it the minimal withdrawal) and the
+// service's fee coin's (4 x it the fee coin's minimal withdrawal, which the
+// service fee is stepped up to), with the read's state. A window shows them
+// with that state and sends, stores, mails and judges by them only while they
+// are usable.
+struct SharedFees {
+    exchange::Figure coinFee;     // nullopt: the answer lacked it (or the coin is not listed)
+    exchange::Figure feeCoinFee;  // likewise
+    bool current = false;         // the read's last pass answered
+    QDateTime lastAnswer;         // the read's last pass that answered (invalid: none yet)
+    bool operator==(const SharedFees&) const = default;
+    // Both fees read, by a read that is current.
+    bool usable() const { return current && coinFee.has_value() && feeCoinFee.has_value(); }
+};
+// The fees of `coin` and `feeCoin` in `caches` as their currencies read holds them now.
+SharedFees sharedFeesOf(const exchange::ExchangeCaches& caches, const QString& coin, const QString& feeCoin);
+// Why fees that are not usable refuse a command: the read not current (with
+// the time of its last answer), or a fee its answer lacked. Empty when usable.
+QString feesRefusal(const SharedFees& fees);
+// Once the figures shown have changed under a command (the shared read
+// brought other fees since they were shown), the command sends nothing: the
+// window shows the new figures and the investor reads this.
+inline const QString kFeeChanged = QStringLiteral(
+    "The withdrawal fees changed since they were shown. Nothing was sent; check the new fees and send again.");
 
 // ---- Minimum check ------------------------------------------------------------------------
 

@@ -15,10 +15,10 @@
 #include "trading/order_window.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QLineEdit>
 
 #include <optional>
+#include <tuple>
 
 namespace withdrawal {
 
@@ -63,12 +63,40 @@ FeeOrderResult runOrder(OrderWindow* w, const Submission& shown, const QString& 
     return {w->outcome(), w->placedOrder(), w->sentOrder()};
 }
 
-// The window's values that a submission sends, taken once when Send runs.
-Submission shownOf(const WithdrawalWindow& w) {
+// What a submission sends, taken once when Send runs: the figures as the
+// shared read gives them at that moment (WithdrawalWindow::figuresToSend),
+// the amount, destination and bank message the window holds.
+Submission submissionOf(const WithdrawalWindow& w, const WithdrawalWindow::SendFigures& figures) {
     const WithdrawalKey& key = w.Keys[size_t(w.member().keyIndex)];
-    return {w.member().product, w.Coin,           w.amount(),      w.Label26->text(), w.Label13->text(),
-            w.Label6->text(),   w.Edit1->text(),  w.Edit2->text(), w.Label21->text(), key.ak,
-            key.sc};
+    Submission s;
+    s.product = w.member().product;
+    s.coin = w.Coin;
+    s.amount = w.amount();
+    s.serviceFee = MyFloatToStr(figures.serviceFee);
+    s.blockchainFee = MyFloatToStr(figures.blockchainFee);
+    s.total = figures.total;
+    s.address = w.Edit1->text();
+    s.tag = w.Edit2->text();
+    s.bankMessage = w.BankMessage;
+    s.ak = key.ak;
+    s.sc = key.sc;
+    return s;
+}
+
+// The figures as the shared read gives them now, equal to `taken` when
+// given: otherwise the reason is shown and the status returned.
+std::optional<SendStatus> figuresRefused(WithdrawalWindow& w, WithdrawalWindow::SendFigures& now,
+                                         const WithdrawalWindow::SendFigures* taken = nullptr) {
+    now = w.figuresToSend();
+    if (now.refusal.isEmpty() && taken &&
+        std::tie(now.serviceFee, now.blockchainFee, now.total) !=
+            std::tie(taken->serviceFee, taken->blockchainFee, taken->total)) {
+        now.changed = true;
+        now.refusal = kFeeChanged;
+    }
+    if (now.refusal.isEmpty()) return std::nullopt;
+    platform::ShowError(now.refusal);
+    return now.changed ? SendStatus::FeeChanged : SendStatus::FeesRefused;
 }
 
 // Where the investor sees whether a fee order stands.
@@ -106,10 +134,15 @@ void keepUnresolved(const SenderEnv& env, const Submission& shown, const QList<e
 SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     if (w.working) return SendStatus::Busy;
     WorkingScope working(w);
-    // What the window shows when Send runs is what is sent: the question, the
-    // busy window and the order windows below let events run, so nothing
-    // after this point reads the window's lines again.
-    const Submission shown = shownOf(w);
+    // The send caption logs; its picture sends without a log line.
+    platform::logFromCaption(w.send.caption, sendLogText(w.member().product));
+    // What is sent is taken now, the figures from the shared read as it
+    // stands (the window shows them so first): the question, the busy window
+    // and the order windows below let events run, so nothing after this
+    // point reads the window again.
+    WithdrawalWindow::SendFigures figures;
+    if (const std::optional<SendStatus> refused = figuresRefused(w, figures)) return *refused;
+    const Submission shown = submissionOf(w, figures);
     // The address-book entry the destination shows, as it was read.
     const std::optional<BookDestination> bookEntry = bookDestination(w);
     db::Database& database = env.database ? *env.database : db::Database::instance();
@@ -119,8 +152,6 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     const WithdrawalMember& member = w.member();
     const QString coin = shown.coin.toUpper();
 
-    // The send caption logs; its picture sends without a log line.
-    platform::logFromCaption(w.send.caption, sendLogText(member.product));
     // 1, 2, 3, 4.
     if (database.CheckConnection() != 1) return SendStatus::NothingDone;
     if (const QString r = WithdrawalControl(coin); r != QLatin1String("true")) {
@@ -135,6 +166,12 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     const bool yes = platform::Ask(QStringLiteral("Are You sure You want to withdraw ") + shown.total +
                                    QLatin1Char(' ') + coin + QStringLiteral(" ?"));
     if (database.CheckConnection() != 1 || !yes) return SendStatus::NothingDone;
+    // The question let events run: a pass may have brought other fees
+    // meanwhile. Only the figures the investor said Yes to, still current, go.
+    {
+        WithdrawalWindow::SendFigures again;
+        if (const std::optional<SendStatus> refused = figuresRefused(w, again, &figures)) return *refused;
+    }
     // An address-book destination is sent only as it was shown: the entry is
     // read again by its id; changed or gone (another client of the investor),
     // nothing is sent and the card shows the entry as it stands.

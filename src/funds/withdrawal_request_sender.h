@@ -1,5 +1,7 @@
 #pragma once
-// "Send withdrawal request" of the four withdrawal windows: the checks, the
+// "Send withdrawal request" of the four withdrawal windows: the fees and the
+// total from the shared currencies read at that moment (refused, with the
+// reason, while they are not usable or changed since shown), the checks, the
 // confirmation and the busy window, then the submission
 // (funds/withdrawal_submission.h: the request claimed before any order, the
 // fee coin bought on the product account through the SELL and BUY windows,

@@ -43,6 +43,8 @@ enum class SendStatus {
     Pending,         // a request for the coin is pending already (another client's: found at the claim, before any order, or when a lost claim is checked again)
     Busy,            // a submission of this window is running
     DestinationChanged,  // the address-book entry sent to was changed or removed since it was shown: nothing sent
+    FeesRefused,     // the fees are not usable now (their read not current, a fee not read or not computed, below the minimum): nothing sent, the reason shown
+    FeeChanged,      // a fee shown changed under the command (the shared read brought another): nothing sent, the window shows the new figures
     Gated,           // a gate the opener checked (a lock, the verification, the switch, ...) refused it at the claim, before any order: its text
 };
 
@@ -75,14 +77,16 @@ QString sentCappedText(const Decimal& amount, const QString& coin);
 inline const QString kNoServerTime =
     QStringLiteral("The server time can not be read now. No withdrawal request was sent. Try again later.");
 
-// The window's values a submission sends, taken once when Send runs.
+// What a submission sends, taken once when Send runs: the figures from the
+// shared read at that moment (never a line of the window), the window's amount,
+// destination and bank message.
 struct Submission {
     QString product;        // "FT", "SB", "DD", "SF"
     QString coin;           // as the opener set it
     Decimal amount;         // the amount box (without fees)
-    QString serviceFee;     // the service fee line, in the coin
-    QString blockchainFee;  // the blockchain fee line
-    QString total;          // the total line
+    QString serviceFee;     // the service fee, in the coin
+    QString blockchainFee;  // the coin's blockchain fee
+    QString total;          // the total (amount + both fees, at most the balance)
     QString address, tag;   // the destination
     QString bankMessage;    // empty unless a bank withdrawal
     QString ak, sc;         // the product account's key pair as stored

@@ -9,6 +9,7 @@
 #include "exchange/quillmont_api.h"
 #include "funds/fee_calculation_window.h"
 #include "platform/config.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 
 #include <QBoxLayout>
@@ -62,6 +63,9 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text = {}) {
     l->setObjectName(name);
     return l;
 }
+
+// How often a showing window compares its fees with the shared read.
+constexpr int kFeesFollowMs = 5000;
 
 const Decimal kShares[4] = {Decimal::fromRaw(Decimal::unit() / 4), Decimal::fromRaw(Decimal::unit() / 2),
                             Decimal::fromRaw(Decimal::unit() * 3 / 4), Decimal(1)};
@@ -287,6 +291,8 @@ WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* pare
         if (working || !sendAllowed_) return;
         if (const RequestSender& sender = requestSender()) sender(*this);
     });
+    followTimer = platform::followWhileShown(this, kFeesFollowMs, QStringLiteral("FollowTimer"),
+                                             [this] { followSharedReads(); });
     connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
         // The caption logs; its picture cancels without a log line.
         const QString& p = member_.product;
@@ -358,6 +364,11 @@ void WithdrawalWindow::FormShow() {
     Keys[6] = {investor->AK_DD_ReadTrade, investor->SC_DD_ReadTrade};
     Keys[7] = {investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade};
     askRead_ = true;
+    // A new showing: nothing of an earlier one is shown or held.
+    fees_ = {};
+    serviceFee_.reset();
+    totalText_.clear();
+    for (QLabel* l : {Label13, Label20, Label26, Label6}) platform::clearFigure(l);
     // 4. The opener's refresh timers.
     if (stopOpenerTimers) stopOpenerTimers();
     const QString coin = Coin.toUpper();
@@ -408,6 +419,7 @@ void WithdrawalWindow::FormShow() {
     }
     // 13. Bank lines hidden, destination fields empty.
     IBAN.clear();
+    BankMessage.clear();
     for (QLabel* l : {Label14, Label15, Label47, Label48, Label22, Label23, Label19, Label21}) l->setVisible(false);
     for (QLabel* l : {Label15, Label48, Label23, Label21}) l->clear();
     Edit1->setEnabled(true);
@@ -423,8 +435,9 @@ void WithdrawalWindow::FormShow() {
         Label15->setText(Decipher(investor->BankIBAN));
         Label48->setText(Decipher(investor->BankSWIFTCODE));
         Label23->setText(bankCurrency);
-        Label21->setText(member_.bankPrefix + Decipher(investor->login) + QStringLiteral(" send to IBAN ") +
-                         Label15->text() + QStringLiteral(" SWIFT ") + Label48->text());
+        BankMessage = member_.bankPrefix + Decipher(investor->login) + QStringLiteral(" send to IBAN ") +
+                      Decipher(investor->BankIBAN) + QStringLiteral(" SWIFT ") + Decipher(investor->BankSWIFTCODE);
+        Label21->setText(BankMessage);
     }
     // 15, 16. The destination buttons and the first destination.
     const bool fiat = Coin == QLatin1String("EUR") || Coin == QLatin1String("USD");
@@ -449,7 +462,6 @@ void WithdrawalWindow::FormShow() {
     }
     // 18-21. 100 %, the fee lines, the amount and the share computation.
     shareButtons[3]->setChecked(true);
-    takeBlockchainFees();
     setAmount(withdrawal::lineValue(MaxQuantity));
     CalculateProfit();
     settingUp_ = false;
@@ -476,7 +488,7 @@ withdrawal::FeeInput WithdrawalWindow::feeInput() const {
     in.feeCurrency = feeCurrency();
     in.feePercentText = Decipher(options->FT_Withdrawal_Fee);
     in.amount = amount_;
-    in.blockchainFee = withdrawal::lineValue(Label13->text());
+    in.blockchainFee = fees_.coinFee.value_or(Decimal());
     in.maxQuantity = MaxQuantity;
     in.minTradeSize = MinTradeSize;
     in.feeCurrencyMinTradeSize = FT_FeeCurrency_MinTradeSize;
@@ -486,26 +498,28 @@ withdrawal::FeeInput WithdrawalWindow::feeInput() const {
     return in;
 }
 
-bool WithdrawalWindow::takeBlockchainFees() {
-    // A fee the currencies' answer lacked is no fee of 0: it shows nothing,
-    // and the service fee, which needs both, is not computed (Send refused).
-    const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
-    const exchange::Figure coinFee = currencies->GetCurrency(Coin.toUpper()).TxFee;
-    const exchange::Figure feeCoinFee = currencies->GetCurrency(feeCurrency()).TxFee;
-    WithdrawalFee = exchange::FigureText(coinFee);
-    Label13->setText(WithdrawalFee);
+void WithdrawalWindow::takeBlockchainFees() {
+    // A fee the currencies' answer lacked is no fee of 0: it shows no new
+    // text, and the service fee, which needs both, is not computed (Send
+    // refused). A read that is not current keeps its last answer, shown marked.
+    fees_ = withdrawal::sharedFeesOf(exchange::ExchangeCaches::current(), Coin, feeCurrency());
+    const QString coin = Coin.toUpper();
+    std::optional<QString> minimal;
     try {
-        FT_FeeCurrency_MinWithdrawal = Decimal(4) * feeCoinFee.value_or(Decimal());
-        Label20->setText(coinFee ? MyFloatToStr(Decimal(4) * *coinFee) : QString());
+        FT_FeeCurrency_MinWithdrawal = Decimal(4) * fees_.feeCoinFee.value_or(Decimal());
+        if (fees_.coinFee) minimal = MyFloatToStr(Decimal(4) * *fees_.coinFee);
     } catch (const std::overflow_error&) {
         FT_FeeCurrency_MinWithdrawal = Decimal();
-        Label20->setText(QStringLiteral("0"));
     }
-    return coinFee && feeCoinFee;
+    platform::showFigure(Label13, coin,
+                         fees_.coinFee ? std::optional<QString>(MyFloatToStr(*fees_.coinFee)) : std::nullopt,
+                         fees_.current);
+    platform::showFigure(Label20, coin, minimal, fees_.current);
 }
 
 void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
-    const bool feesRead = takeBlockchainFees();
+    lastVariant_ = variant;
+    takeBlockchainFees();
     withdrawal::FeeInput in = feeInput();
     // One ticker list for the whole computation, read when a conversion is first needed.
     std::function<std::optional<Decimal>(const Decimal&)> conversion;
@@ -534,10 +548,68 @@ void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
         return withdrawal::computeFee(in, variant);
     }();
     Mnozstvo = r.mnozstvo;
-    Label26->setText(MyFloatToStr(r.serviceFee));
-    Label6->setText(r.totalText);
-    feeComputed_ = askRead_ && feesRead && r.computed;
+    // Computed only from both fees read (a fee of 0 stands in for none in the rule).
+    feeComputed_ = askRead_ && fees_.coinFee && fees_.feeCoinFee && r.computed;
+    serviceFee_ = feeComputed_ ? std::optional<Decimal>(r.serviceFee) : std::nullopt;
+    totalText_ = feeComputed_ ? r.totalText : QString();
+    // The fee and the total are of the amount they were computed for.
+    const QString subject = coin + QLatin1Char(' ') + MyFloatToStr(amount_);
+    platform::showFigure(Label26, subject,
+                         serviceFee_ ? std::optional<QString>(MyFloatToStr(*serviceFee_)) : std::nullopt,
+                         fees_.current);
+    platform::showFigure(Label6, subject, feeComputed_ ? std::optional<QString>(totalText_) : std::nullopt, fees_.current);
     if (variant == withdrawal::FeeVariant::AmountChange && feeSteps) feeSteps->setSteps(r.lines);
+}
+
+bool WithdrawalWindow::bringToSharedRead() {
+    const withdrawal::SharedFees now = withdrawal::sharedFeesOf(exchange::ExchangeCaches::current(), Coin, feeCurrency());
+    if (now.coinFee == fees_.coinFee && now.feeCoinFee == fees_.feeCoinFee && now.current == fees_.current) {
+        fees_.lastAnswer = now.lastAnswer;
+        return false;
+    }
+    const auto shown = std::make_tuple(fees_.coinFee, serviceFee_, totalText_);
+    applyFee(lastVariant_);
+    judge(amount_);
+    return shown != std::make_tuple(fees_.coinFee, serviceFee_, totalText_);
+}
+
+void WithdrawalWindow::followSharedReads() {
+    // A submission carries the figures it took; the window follows again once it ended.
+    if (working || settingUp_ || !isVisible()) return;
+    bringToSharedRead();
+}
+
+WithdrawalWindow::SendFigures WithdrawalWindow::figuresToSend() {
+    SendFigures out;
+    out.changed = bringToSharedRead();
+    out.refusal = !refusal_.isEmpty() ? refusal_ : out.changed ? withdrawal::kFeeChanged : QString();
+    if (!out.refusal.isEmpty() || !serviceFee_ || !fees_.coinFee) {
+        if (out.refusal.isEmpty()) out.refusal = withdrawal::kFeeNotComputed;
+        return out;
+    }
+    out.serviceFee = *serviceFee_;
+    out.blockchainFee = *fees_.coinFee;
+    out.total = totalText_;
+    return out;
+}
+
+void WithdrawalWindow::judge(const Decimal& amount) {
+    const Decimal coinFee = fees_.coinFee.value_or(Decimal());
+    Decimal minimal;
+    try {
+        minimal = Decimal(4) * coinFee;
+    } catch (const std::overflow_error&) {
+        minimal = Decimal();
+    }
+    const withdrawal::MinimumCheck check = withdrawal::MinimalAmount(
+        coinFee, serviceFee_.value_or(Decimal()), minimal, amount, shareButtons[3]->isChecked());
+    refusal_ = !balanceRead_       ? withdrawal::kBalanceNotRead
+               : !fees_.usable()   ? withdrawal::feesRefusal(fees_)
+               : !feeComputed_     ? withdrawal::kFeeNotComputed
+               : check.sendAllowed ? QString()
+                                   : check.alert;
+    Label24->setText(refusal_);
+    setSendAllowed(refusal_.isEmpty());
 }
 
 void WithdrawalWindow::NumberBox1Change() {
@@ -549,15 +621,7 @@ void WithdrawalWindow::NumberBox1Change() {
     applyFee(withdrawal::FeeVariant::AmountChange);
     // The minimum follows the amount that will be sent (the share choice
     // checks its own amount at its end).
-    if (!settingUp_) {
-        const withdrawal::MinimumCheck check = withdrawal::MinimalAmount(
-            withdrawal::lineValue(Label13->text()), withdrawal::lineValue(Label26->text()),
-            withdrawal::lineValue(Label20->text()), amount_, shareButtons[3]->isChecked());
-        Label24->setText(!balanceRead_ ? withdrawal::kBalanceNotRead
-                         : feeComputed_ ? check.alert
-                                        : withdrawal::kFeeNotComputed);
-        setSendAllowed(balanceRead_ && feeComputed_ && check.sendAllowed);
-    }
+    if (!settingUp_) judge(amount_);
 }
 
 void WithdrawalWindow::chooseShare(int index) {
@@ -582,15 +646,7 @@ void WithdrawalWindow::CalculateProfit() {
     MinimalAmount();
 }
 
-void WithdrawalWindow::MinimalAmount() {
-    const withdrawal::MinimumCheck check = withdrawal::MinimalAmount(
-        withdrawal::lineValue(Label13->text()), withdrawal::lineValue(Label26->text()),
-        withdrawal::lineValue(Label20->text()), withdrawal::lineValue(WithDrawalAmount), shareButtons[3]->isChecked());
-    Label24->setText(!balanceRead_ ? withdrawal::kBalanceNotRead
-                     : feeComputed_ ? check.alert
-                                    : withdrawal::kFeeNotComputed);
-    setSendAllowed(balanceRead_ && feeComputed_ && check.sendAllowed);
-}
+void WithdrawalWindow::MinimalAmount() { judge(withdrawal::lineValue(WithDrawalAmount)); }
 
 void WithdrawalWindow::setSendAllowed(bool on) {
     sendAllowed_ = on;

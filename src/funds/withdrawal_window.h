@@ -4,7 +4,9 @@
 // TForm86, swap balance TForm114, deposit distribution TForm127, safe box
 // TForm137). The opener sets `Coin`; every show fills the rest: balance,
 // blockchain fee, the fee coin's limits, the bank lines of a fiat coin, the
-// 100 % share with its service fee and the minimum check.
+// 100 % share with its service fee and the minimum check. While it shows it
+// follows the shared currencies read (its fees shown with the read's state),
+// and Send takes the figures it sends from that read at the act.
 //
 // The rules are in funds/withdrawal_fee.h. The destinations (partners, address
 // book, bank, own accounts, external address) fill the address through the
@@ -21,10 +23,12 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QRadioButton;
 class QStackedWidget;
+class QTimer;
 class TForm99;
 class WithdrawalWindow;
 namespace db { class Database; }
@@ -86,9 +90,11 @@ public:
     QString Coin;  // the only input: set by the opener before the show
     QString AfterClose;
     QString WithDrawalAmount;
-    QString WithdrawalFee;
     QString MaxQuantity;
     QString IBAN;
+    // The message to the bank of a withdrawal to the investor's bank account
+    // (a fiat coin in its currency; empty otherwise), as the show formed it.
+    QString BankMessage;
     Decimal Mnozstvo;
     Decimal MinTradeSize;
     Decimal FT_FeeCurrency_MinTradeSize;
@@ -97,6 +103,34 @@ public:
     bool working = false;
     // Whether the last minimum check (and the fee computation) allow sending.
     bool sendAllowed() const { return sendAllowed_; }
+    // Why Send is refused now (empty while it is allowed); the alert line shows it.
+    const QString& refusal() const { return refusal_; }
+    // The blockchain fees as last taken from the shared currencies read,
+    // with its state: the window shows them so (marked while not current).
+    const withdrawal::SharedFees& shownFees() const { return fees_; }
+    // The service fee last computed from them (nullopt: not computed).
+    const std::optional<Decimal>& serviceFee() const { return serviceFee_; }
+
+    // What "Send withdrawal request" sends, stores and mails, taken when it
+    // runs: the window is first brought to the shared read as it stands at
+    // that moment (the fees shown again, the service fee computed again when
+    // they changed). Refused (nothing to send) while Send is refused, with
+    // its reason, and when a figure shown changed just now (kFeeChanged: the
+    // investor sees the new figures first).
+    struct SendFigures {
+        QString refusal;        // empty: the figures below may be sent
+        bool changed = false;   // a figure shown changed when the window was brought to the shared read
+        Decimal serviceFee;     // in the coin
+        Decimal blockchainFee;  // the coin's
+        QString total;          // the total line (amount + both fees, at most the balance)
+    };
+    SendFigures figuresToSend();
+    // Brings the fees shown to the shared currencies read as the last pass
+    // left it (followTimer runs it while the window shows, except while a
+    // submission runs): a fee or a state that changed shows, the service fee
+    // is computed again and Send judged again, with nothing chosen again.
+    void followSharedReads();
+    QTimer* followTimer = nullptr;
 
     // ---- Opener hooks (filled by the registration that knows the opener; the
     // member says which it needs: pausesOpener, closesOtherWindows) ----------------
@@ -163,12 +197,20 @@ private:
     void openDestination(WithdrawalDestination destination);
     void showCard(const QString& name);
     void applyFee(withdrawal::FeeVariant variant);
-    // The blockchain fees as the shared currencies read holds them now: the
-    // coin's line ("Blockchain fee", the minimal withdrawal) and the fee
-    // coin's minimal withdrawal. False when either was not read (its line
-    // shows nothing): no fee is computed and Send is refused until a pass
-    // reads it again. Every fee computation takes them first.
-    bool takeBlockchainFees();
+    // The blockchain fees as the shared currencies read holds them now, with
+    // its state: the coin's line ("Blockchain fee", the minimal withdrawal)
+    // and the fee coin's minimal withdrawal, shown marked while the read is
+    // not current, a fee its answer lacked keeping the text shown for the coin
+    // marked (nothing when none was). Every fee computation takes them first;
+    // Send is refused while they are not usable.
+    void takeBlockchainFees();
+    // Brought to the shared read (takeBlockchainFees and the service fee
+    // computed again when the fees or their state changed): true when a figure
+    // shown changed.
+    bool bringToSharedRead();
+    // The minimum check of `amount` and every refusal of Send, by the
+    // figures held (never by the lines shown).
+    void judge(const Decimal& amount);
     void setSendAllowed(bool on);
     withdrawal::FeeInput feeInput() const;
 
@@ -176,8 +218,13 @@ private:
     db::Database* database_ = nullptr;
     Decimal amount_;
     bool sendAllowed_ = false;
+    QString refusal_;
     bool balanceRead_ = true;  // false: the account's balance could not be read at the opening
     bool feeComputed_ = true;
+    withdrawal::SharedFees fees_;          // as last taken from the shared read
+    std::optional<Decimal> serviceFee_;    // computed from them (nullopt: not computed)
+    QString totalText_;                    // likewise (empty: not computed)
+    withdrawal::FeeVariant lastVariant_ = withdrawal::FeeVariant::ShareChoice;
     // false: the fiat's ask, which values a fiat coin's minimum, was not read
     // at the opening (its own read): the fee is not computed and Send is
     // refused. The blockchain fees follow the shared read (takeBlockchainFees).

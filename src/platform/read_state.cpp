@@ -59,6 +59,11 @@ FigureState showFigure(QLabel* figure, const QString& subject, const std::option
     return FigureState::NotRead;
 }
 
+FigureState showFigure(QLabel* figure, const QString& subject, const std::optional<QString>& text, bool current) {
+    const FigureState state = showFigure(figure, subject, text);
+    return text && !current ? showFigure(figure, subject, std::nullopt) : state;
+}
+
 void clearFigure(QLabel* figure) {
     if (!figure) return;
     figure->clear();

@@ -28,6 +28,9 @@ enum class FigureState {
 // tooltip saying so); a figure of another subject, or never read, shows
 // nothing. The state it is in afterwards.
 FigureState showFigure(QLabel* figure, const QString& subject, const std::optional<QString>& text);
+// A figure of a shared read, which keeps its last answer with its state: as
+// above, and `text` marked as not current while that read is not `current`.
+FigureState showFigure(QLabel* figure, const QString& subject, const std::optional<QString>& text, bool current);
 // Nothing shown and nothing read (a new showing, an investor's own new choice).
 void clearFigure(QLabel* figure);
 FigureState figureState(const QLabel* figure);

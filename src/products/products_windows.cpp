@@ -169,7 +169,7 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     rs->sendCodeMail = [&state] { CodeMailFor(state, login::MailSender(), CodeMailKind::Withdrawal)(); };
     // The withdrawal window reads the balance fresh when it opens, a command
     // that reads at once without touching the Balance card (a failed read
-    // keeps the last computed value, 0 before any).
+    // gives the value read before in the session, not current, or none).
     funds::setRegularSavingBalanceProvider([rs] {
         rs->RefreshAccountBalance();
         return rs->AccountBalance;

@@ -453,11 +453,11 @@ void TForm74::applyBalance(const rs::BalanceRead& read) {
     // value; the note under the coins says so.
     balanceNote->readEnded(read.ok);
     const QString subject = QStringLiteral("account");
+    noteAccountBalance(read);
     if (!read.ok) {
         platform::showFigure(balanceLabel, subject, std::nullopt);
         return;
     }
-    AccountBalance = read.value;
     platform::showFigure(balanceLabel, subject, rs::BalanceText(read));
     // The history chart follows the coin current after the fill.
     balanceRows->refill([&] {
@@ -476,7 +476,23 @@ void TForm74::RefreshAccountBalance() {
     const rs::BalanceRead read = rs::ReadBalance(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly,
                                                  state_.Options.snapshot()->Fees, investor->RS_Default_Deposit_Currency,
                                                  exchange::ListedMarkets());
-    if (read.ok) AccountBalance = read.value;
+    noteAccountBalance(read);
+}
+
+void TForm74::noteAccountBalance(const rs::BalanceRead& read) {
+    if (!read.ok) {
+        AccountBalance.current = false;
+        return;
+    }
+    AccountBalance = {read.value, platform::Now(), true};
+}
+
+void TForm74::forgetSession() {
+    AccountBalance = {};
+    if (balancesRead_) balancesRead_->drop();
+    balanceRows->reload([this] { balanceGrid->setRowCount(0); });
+    platform::clearFigure(balanceLabel);
+    balanceNote->reset();
 }
 
 void TForm74::Print_History(const QString& symbol) {

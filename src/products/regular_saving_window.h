@@ -7,6 +7,7 @@
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "core/numeric.h"
+#include "funds/regular_saving_balance.h"
 #include "platform/window_base.h"
 #include "products/regular_saving_panels.h"
 
@@ -32,10 +33,11 @@ public:
     TForm74(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
     explicit TForm74(QWidget* parent = nullptr);
 
-    // The account's value in the plan currency as last computed (the
-    // Balance card's answer, or the withdrawal window's provider when it
-    // opens); a failed read keeps it.
-    Decimal AccountBalance;
+    // The account's value in the plan currency as last computed in this
+    // session (the Balance card's answer, or the withdrawal window's
+    // provider when it opens), with its state: a failed read keeps the value
+    // and its time, no longer current; the end of the session forgets it.
+    funds::RegularSavingBalance AccountBalance;
     // Sum of the investor's credited deposits, set by the deposit preview.
     Decimal AccountDeposit;
     // Sum of the executed amounts of the investor's withdrawals, set by the deposit preview.
@@ -118,6 +120,10 @@ public:
     ProgramState& programState() const { return state_; }
     db::Database& database() const { return database_; }
 
+    // The end of the session: the account's value and the Balance card's
+    // rows, label and note are forgotten, so that no later session shows them.
+    void forgetSession() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -127,6 +133,9 @@ private:
     void Total_Withdrawal();
     void showCard(QWidget* card);
     void applyBalance(const rs::BalanceRead& read);
+    // A read of the account's value ended: its answer is the value now, a
+    // failed one leaves the value read before, not current.
+    void noteAccountBalance(const rs::BalanceRead& read);
     workers::WindowRead* balancesRead_ = nullptr;  // the Balance card's reads (its owner: the card)
     ProgramState& state_;
     db::Database& database_;

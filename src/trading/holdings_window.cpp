@@ -340,6 +340,8 @@ void TForm80::LoadBalances(Start how) {
 void TForm80::showBalances(const TBalances& balances) {
     // The filter as it is when the answer is shown.
     const QList<TBalance> shown = holdings::shownBalances(balances, FindBox->text(), ShowZero->isChecked());
+    availableShown_.clear();
+    for (const TBalance& b : shown) availableShown_.insert(b.Currency, b.Available);
     rows_.value(BalanceGrid)->refill([&] {
         const QSignalBlocker block(BalanceGrid);
         BalanceGrid->setRowCount(0);
@@ -444,13 +446,8 @@ void TForm80::SelectRow(int row) {
     const TCurrency currency =
         exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(SelectedCurrency->text());
     const auto sc = state.sc.snapshot();
-    const QTableWidgetItem* availableCell = BalanceGrid->item(row, 2);
-    Decimal available;
-    try {
-        available = MyStrToFloat(availableCell ? availableCell->text() : QString());
-    } catch (const ConversionError&) {
-        available = Decimal();  // not a number: nothing available
-    }
+    // The coin's available amount as the balances read shown gave it.
+    const Decimal available = availableShown_.value(SelectedCurrency->text());
     restrictions = holdings::checkRestrictions(inv->Banned, inv->CA_IsFeePaid,
                                                trading::WithdrawalControlLite(currency, {sc->Memo, sc->PingPong, sc->Pooled}),
                                                currency, available);

@@ -115,6 +115,9 @@ private:
     void fillGrid(QTableWidget* grid, const QList<QStringList>& rows, const QStringList& ids);
     void showBalances(const TBalances& balances);
     QHash<QTableWidget*, platform::CurrentRowFollower*> rows_;
+    // The available amount of each coin the balances grid lists, as the read
+    // shown gave it: the coin's restrictions are judged by it, never by a cell.
+    QHash<QString, Decimal> availableShown_;
     void loadActiveTab(Start how);
     void tabShown(int index);
 

@@ -121,8 +121,8 @@ protected:
         r.SafeBoxActivated = Encipher(QStringLiteral("2026-01-01"));
         testing_support::wrapDemoSandboxPairs(r);
         state.Investor.replace(r);
-        TQuillmontApi api;
-        caches.CurrencyList.replace(api.GetCurrencies());
+        // A pass of the currencies refresh: the lists and their state, current.
+        exchange::RefreshCurrencies(caches);
         ASSERT_EQ(refresh::RefreshDBMarkets(state, database.CON_4), refresh::PassResult::Replaced);
         sender.setTransport(MailTransport{QString(), outbox.path(), QString(), {}});
         sender.setHooks(login::ProgramMailHooks(state, database));

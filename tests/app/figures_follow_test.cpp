@@ -5,8 +5,9 @@
 // refuse while the blockchain fee is not read and are current again at the
 // next tick of the follow timer each card runs while it shows (the tick
 // brought forward, never a timer the card did not start), with nothing
-// chosen again, and store the fee they show; the
-// free-trading withdrawal window computes its fee again at the next amount.
+// chosen again, and store the fee they show; the free-trading withdrawal
+// window computes its fee at the next amount with the fee coin's minimum of
+// the read current then.
 // With the markets answer lacking minTradeSize, a card opened, its coin
 // chosen and an amount typed says so once, in its note, never by a box, and
 // keeps every digit typed.
@@ -16,6 +17,7 @@
 #include "consumer_account/payment_card.h"
 #include "consumer_account/payment_card_rules.h"
 #include "consumer_account/service_fee.h"
+#include "funds/fee_calculation_window.h"
 #include "funds/withdrawal_fee.h"
 
 #include <QCheckBox>
@@ -229,10 +231,12 @@ TEST_F(FiguresFollow, AMinimumTradeSizeNotReadIsSaidInTheNoteAndTypingIsKept) {
 }
 
 // The withdrawal window opened while the last pass's currencies answer
-// lacked the fee coin's txFee: no fee is computed and Send is refused; the answers whole
-// again, the next amount (a share chosen) computes the fee with the shared
-// read, and Send is offered.
-TEST_F(FiguresFollow, AWithdrawalComputesItsFeeWithTheBlockchainFeeReadAgain) {
+// lacked the fee coin's txFee: no fee is computed and Send is refused, the
+// window saying why. The answers whole again with the fee coin's fee doubled,
+// an amount typed before the window's follower ticks computes its service fee
+// with that read: stepped up to the fee coin's new minimal withdrawal (4 x
+// its fee); halved again, the next amount is stepped up to the new one.
+TEST_F(FiguresFollow, AWithdrawalComputesItsFeeWithTheFeeCoinsMinimumOfTheCurrentRead) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
     // The service's fee coin, BTC, answered without its txFee (LTC's, which
@@ -245,17 +249,37 @@ TEST_F(FiguresFollow, AWithdrawalComputesItsFeeWithTheBlockchainFeeReadAgain) {
     lacking.remove(QStringLiteral("txFee"));
     ex.exchange().putCurrency(lacking);
     currenciesPass();
+    ex.exchange().setBalance(testing_support::demoSandboxAccount(1).key, QStringLiteral("LTC"), Decimal(20), Decimal(20));
     bool ran = false;
     withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
         ran = true;
-        EXPECT_EQ(w->Label24->text(), withdrawal::kFeeNotComputed);
+        EXPECT_EQ(w->Label24->text(), QStringLiteral("The blockchain fee could not be read from the exchange. Try again later."));
         EXPECT_FALSE(w->send.caption->isEnabled());
-        ex.exchange().putCurrency(btc);
-        currenciesPass();
-        ASSERT_TRUE(click(w->shareButtons[1]));  // 50 %
-        settle();
-        EXPECT_NE(w->Label24->text(), withdrawal::kFeeNotComputed);
-        EXPECT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+        const struct {
+            const char* fee;      // BTC's txFee answered
+            const char* typed;    // the amount typed
+            const char* minimal;  // the fee coin's minimal withdrawal the fee is stepped up to
+        } steps[] = {{"0.0006", "5", "0.0024"}, {"0.0003", "4.5", "0.0012"}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.fee);
+            btc.insert(QStringLiteral("txFee"), QLatin1String(step.fee));
+            ex.exchange().putCurrency(btc);
+            currenciesPass();
+            ASSERT_TRUE(retype(w->NumberBox1, QLatin1String(step.typed)));
+            settle();
+            const Decimal minimal = *Decimal::parse(QString::fromLatin1(step.minimal));
+            EXPECT_EQ(w->feeSteps->line(10), QStringLiteral("Minimal withdrawal : ") + QLatin1String(step.minimal) +
+                                                 QStringLiteral(" BTC"));
+            // The fee in BTC reaches that minimum and goes no step beyond it
+            // (a step, a tenth of LTC's minimum trade, is worth far less than
+            // 0.0002 BTC).
+            EXPECT_GE(w->Mnozstvo, minimal);
+            EXPECT_LT(w->Mnozstvo, minimal + *Decimal::parse(u"0.0002"));
+            ASSERT_TRUE(w->serviceFee().has_value());
+            EXPECT_EQ(w->Label26->text(), MyFloatToStr(*w->serviceFee()));
+            EXPECT_EQ(w->Label24->text(), QString());
+            EXPECT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
+        }
     });
     EXPECT_TRUE(ran) << said();
 }

@@ -853,11 +853,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
     case GatedCommand::RegularSavingWithdrawal: {
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
-        auto* investment = platform::forms().get<TForm132>();
-        auto* rs = platform::forms().get<TForm74>();
-        onModal[QStringLiteral("Form75")] = [&](QDialog* d) {
-            auto* w = static_cast<TForm75*>(d);
-            settle();
+        withdrawFromRegularSavings([&](TForm75* w) {
             eachGateHolds({fiatWithdrawalsOff(), unverified(), blocked(), productOff(MenuProduct::RS),
                            switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later")),
                            bannedCountry(QStringLiteral("You are from banned country. Can not continue")),
@@ -868,12 +864,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
                               EXPECT_EQ(newestOf(QStringLiteral("RSWithdrawal"))(), rows + 1);
                           });
             sent = true;
-            return int(QDialog::Accepted);
-        };
-        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
-        ASSERT_TRUE(click(rs->withdraw.caption)) << said();
-        ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword));
-        EXPECT_TRUE(waitUntil([&] { return sent; }, 20000)) << said();
+        });
+        EXPECT_TRUE(sent) << said();
         break;
     }
     case GatedCommand::ConsumerPaymentSignature: {

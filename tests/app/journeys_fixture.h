@@ -22,11 +22,13 @@
 #include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
 #include "funds/address_book_window.h"
+#include "funds/regular_saving_withdrawal_window.h"
 #include "funds/withdrawal_window.h"
 #include "platform/current_row.h"
 #include "products/deposit_distribution_window.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/partners_window.h"
+#include "products/regular_saving_window.h"
 #include "products/swap_balance_toolbar_window.h"
 #include "products/swap_balance_window.h"
 #include "products/swap_panel.h"
@@ -41,6 +43,8 @@
 #include "trading/quick_trade_frame.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -378,6 +382,29 @@ protected:
         ASSERT_TRUE(opened) << said();
     }
 
+    // The regular-savings window's Withdraw (the window opened from the
+    // Investment solutions menu unless it shows), the mailed code, then
+    // `inWindow` in the withdrawal window TForm75 once it shows; the window
+    // is closed afterwards unless it closed itself.
+    void withdrawFromRegularSavings(const std::function<void(TForm75*)>& inWindow) {
+        auto* investment = platform::forms().get<TForm132>();
+        auto* rs = platform::forms().get<TForm74>();
+        bool opened = false;
+        onModal[QStringLiteral("Form75")] = [&](QDialog* d) {
+            opened = true;
+            settle();
+            inWindow(static_cast<TForm75*>(d));
+            return int(QDialog::Rejected);
+        };
+        if (!rs->isVisible()) {
+            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
+        }
+        ASSERT_TRUE(click(rs->withdraw.caption)) << said();
+        ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword));
+        EXPECT_TRUE(waitUntil([&] { return opened; }, 20000)) << said();
+        onModal.erase(QStringLiteral("Form75"));
+    }
+
     // The hub's Partners command: the partners window, once its list shows
     // more than one partner and its workers are done.
     TForm93* openPartners(const std::source_location& where = std::source_location::current()) {
@@ -420,6 +447,19 @@ protected:
         for (const auto& r : ex.requests())
             if (r.method == method.toLatin1() && r.path.startsWith(ex.path(relative))) out << r;
         return out;
+    }
+
+    // The withdrawal confirmation mails in the outbox, each as written (oldest first).
+    QStringList confirmationMails() const {
+        QStringList mails;
+        const QDir dir(outbox.path());
+        for (const QString& name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QString mail = QString::fromUtf8(file.readAll());
+            if (mail.contains(QStringLiteral("We received Your withdrawal request."))) mails << mail;
+        }
+        return mails;
     }
 
     // The POST orders the exchange received from the request number `from` on.

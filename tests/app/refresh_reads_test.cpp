@@ -239,7 +239,7 @@ TEST_F(RefreshReads, RegularSavingsBalancesReadOffTheWindowThread) {
     // The label and the value are of one answer.
     const auto labelShowsValue = [rs] {
         return rs->balanceLabel->text() ==
-               QStringLiteral("Account balance ") + exchange::DisplayAmount(rs->AccountBalance) + QStringLiteral(" EUR");
+               QStringLiteral("Account balance ") + exchange::DisplayAmount(rs->AccountBalance.value.value_or(Decimal())) + QStringLiteral(" EUR");
     };
 
     // The card's opening reads off the window thread, then shows its first
@@ -253,16 +253,17 @@ TEST_F(RefreshReads, RegularSavingsBalancesReadOffTheWindowThread) {
     ASSERT_GT(rowOf(grid, QStringLiteral("ETH")), 0) << gridKeys(grid).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(platform::currentRowOf(grid), 0);
     EXPECT_EQ(rs->historyTitle->text(), gridKeys(grid).value(0) + QStringLiteral(" HISTORY"));
-    EXPECT_GT(rs->AccountBalance, Decimal());
+    ASSERT_TRUE(rs->AccountBalance.current);
+    EXPECT_GT(*rs->AccountBalance.value, Decimal());
     EXPECT_TRUE(labelShowsValue()) << rs->balanceLabel->text().toStdString();
 
     // "Balance" chosen again: the coin clicked while it reads stays current,
     // its history shown, and the value is the answer's.
-    const Decimal valueBefore = rs->AccountBalance;
+    const Decimal valueBefore = *rs->AccountBalance.value;
     ex.exchange().setBalance(account, QStringLiteral("BTC"), Decimal(1), Decimal(1));
     clickWhileRead(grid, account, QStringLiteral("ETH"), [&] { EXPECT_TRUE(click(rs->balanceEntry.caption)); });
     EXPECT_EQ(rs->historyTitle->text(), QStringLiteral("ETH HISTORY"));
-    EXPECT_GT(rs->AccountBalance, valueBefore);
+    EXPECT_GT(*rs->AccountBalance.value, valueBefore);
     EXPECT_TRUE(labelShowsValue()) << rs->balanceLabel->text().toStdString();
 
     // A failed read of the balances or of the tickers keeps what the card shows.
@@ -270,7 +271,7 @@ TEST_F(RefreshReads, RegularSavingsBalancesReadOffTheWindowThread) {
         SCOPED_TRACE(failing);
         const QStringList rows = gridKeys(grid);
         const QString label = rs->balanceLabel->text();
-        const Decimal value = rs->AccountBalance;
+        const Decimal value = *rs->AccountBalance.value;
         ex.exchange().setBalance(account, QStringLiteral("BCH"), Decimal(2), Decimal(2));
         ex.exchange().setBalance(account, QStringLiteral("BTC"), Decimal(2), Decimal(2));
         testing_support::SandboxTrap trap = testing_support::SandboxTrap::answer(503);
@@ -281,14 +282,16 @@ TEST_F(RefreshReads, RegularSavingsBalancesReadOffTheWindowThread) {
         ex.clearTraps();
         EXPECT_EQ(gridKeys(grid), rows);
         EXPECT_EQ(rs->balanceLabel->text(), label);
-        EXPECT_EQ(rs->AccountBalance, value);
+        // The value read before stays, no longer current.
+        EXPECT_EQ(rs->AccountBalance.value, value);
+        EXPECT_FALSE(rs->AccountBalance.current);
         EXPECT_EQ(platform::followerOf(grid)->currentKey(), QStringLiteral("ETH"));
     }
 
     // Closed while "Balance" reads again: nothing of the answer shows.
     const QStringList shown = gridKeys(grid);
     const QString label = rs->balanceLabel->text();
-    const Decimal value = rs->AccountBalance;
+    const Decimal value = *rs->AccountBalance.value;
     ex.exchange().setBalance(account, QStringLiteral("BCH"), Decimal(2), Decimal(2));
     ex.exchange().setBalance(account, QStringLiteral("BTC"), Decimal(3), Decimal(3));
     slowAnswers(QStringLiteral("balances"));
@@ -300,13 +303,14 @@ TEST_F(RefreshReads, RegularSavingsBalancesReadOffTheWindowThread) {
     ex.clearTraps();
     EXPECT_EQ(gridKeys(grid), shown);
     EXPECT_EQ(rs->balanceLabel->text(), label);
-    EXPECT_EQ(rs->AccountBalance, value);
+    EXPECT_EQ(rs->AccountBalance.value, value);
 
     // The withdrawal window's opening, a command, takes the value read at
     // once, without touching the card.
-    const Decimal fresh = funds::regularSavingBalance();
-    EXPECT_GT(fresh, value);
-    EXPECT_EQ(rs->AccountBalance, fresh);
+    const funds::RegularSavingBalance fresh = funds::regularSavingBalance();
+    ASSERT_TRUE(fresh.current);
+    EXPECT_GT(*fresh.value, value);
+    EXPECT_EQ(rs->AccountBalance.value, fresh.value);
     EXPECT_EQ(gridKeys(grid), shown);
     EXPECT_EQ(rs->balanceLabel->text(), label);
 

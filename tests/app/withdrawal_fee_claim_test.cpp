@@ -112,19 +112,6 @@ protected:
         });
     }
 
-    // The withdrawal confirmation mails in the outbox, each as written.
-    QStringList confirmationMails() const {
-        QStringList mails;
-        const QDir dir(outbox.path());
-        for (const QString& name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
-            QFile file(dir.filePath(name));
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            const QString mail = QString::fromUtf8(file.readAll());
-            if (mail.contains(QStringLiteral("We received Your withdrawal request."))) mails << mail;
-        }
-        return mails;
-    }
-
     // The program's configuration from now on, with `changes`.
     static void configureWith(const QMap<QString, QString>& changes) {
         QMap<QString, QString> values;

@@ -19,6 +19,9 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace exchange_caches_test {
@@ -183,16 +186,17 @@ TEST_F(RefreshCaches, FailureTable) {
     ASSERT_GT(markets, 0);
     ASSERT_FALSE(caches.TickerList.get().isEmpty());
 
-    // The exchange answers errors: tickers and currencies empty, markets kept.
+    // The exchange answers errors: every list keeps the last whole answer.
     for (const char* path : {"currencies", "markets", "markets/tickers"})
         sandbox->setTrap(sandbox->path(path), SandboxTrap::answer(503));
-    EXPECT_EQ(exchange::RefreshCurrencies(caches), PassResult::Replaced);
+    EXPECT_EQ(exchange::RefreshCurrencies(caches), PassResult::Kept);
     EXPECT_EQ(exchange::RefreshMarkets(caches), PassResult::Kept);
-    EXPECT_EQ(exchange::RefreshTickers(caches), PassResult::Replaced);
-    EXPECT_TRUE(caches.CurrencyList.get().isEmpty());
-    EXPECT_TRUE(caches.CurrencyListWithdrawable.get().isEmpty());
-    EXPECT_TRUE(caches.TickerList.get().isEmpty());
+    EXPECT_EQ(exchange::RefreshTickers(caches), PassResult::Kept);
+    EXPECT_FALSE(caches.CurrencyList.get().isEmpty());
+    EXPECT_FALSE(caches.CurrencyListWithdrawable.get().isEmpty());
+    EXPECT_FALSE(caches.TickerList.get().isEmpty());
     EXPECT_EQ(caches.MarketList.get().Count(), markets);
+    sandbox->clearTraps();
 
     // Empty tables: market rows kept, banned countries emptied.
     exec(QStringLiteral("delete from %1").arg(state.DB.Markets));
@@ -206,6 +210,89 @@ TEST_F(RefreshCaches, FailureTable) {
     exec(QStringLiteral("drop table %1").arg(state.DB.Markets));
     EXPECT_THROW(refresh::RefreshDBMarkets(state, database.CON_4), db::DbError);
     EXPECT_EQ(state.DBMarketList.get().size(), rows);
+}
+
+// Each shared read through a pass that answers, passes that fail (a server
+// error, an answer cut short, no answer) and the next pass that answers: the
+// last whole list stays with the time it was read, not current since the first
+// failed pass, and is current again with the next answer. A whole answer that
+// lists nothing is an answer (no coin withdrawable, no ticker); a market list
+// of none is no listing.
+TEST_F(RefreshCaches, AFailedPassKeepsTheLastWholeAnswerAndSaysSinceWhenItIsNotCurrent) {
+    using exchange::PassResult;
+    using exchange::SharedReadState;
+    struct Read {
+        const char* path;
+        PassResult (*pass)(exchange::ExchangeCaches&);
+        std::function<int()> count;
+        Shared<SharedReadState>* state;
+        bool emptyIsAnAnswer;
+    };
+    const std::vector<Read> reads = {
+        {"currencies", exchange::RefreshCurrencies, [&] { return caches.CurrencyList.get().Count(); },
+         &caches.CurrenciesState, true},
+        {"currencies", exchange::RefreshCurrencies, [&] { return caches.CurrencyListWithdrawable.get().Count(); },
+         &caches.WithdrawableState, true},
+        {"markets", exchange::RefreshMarkets, [&] { return caches.MarketList.get().Count(); }, &caches.MarketsState,
+         false},
+        {"markets/tickers", exchange::RefreshTickers, [&] { return caches.TickerList.get().Count(); },
+         &caches.TickersState, true},
+    };
+    auto& clock = testing_support::fakes().clock;
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.path);
+        sandbox->clearTraps();
+        r.state->replace(SharedReadState{});
+        EXPECT_FALSE(r.state->get().everRead());
+        EXPECT_FALSE(r.state->get().current());
+
+        // Failing before any answer: nothing read, failing since the first pass.
+        clock.set(start);
+        sandbox->setTrap(sandbox->path(r.path), SandboxTrap::answer(500));
+        r.pass(caches);
+        EXPECT_FALSE(r.state->get().everRead());
+        EXPECT_EQ(r.state->get().failingSince, start);
+
+        sandbox->clearTraps();
+        clock.set(start.addSecs(60));
+        r.pass(caches);
+        const int whole = r.count();
+        ASSERT_GT(whole, 0);
+        EXPECT_TRUE(r.state->get().current());
+        EXPECT_EQ(r.state->get().lastAnswer, start.addSecs(60));
+        EXPECT_FALSE(r.state->get().failingSince.isValid());
+
+        const SandboxTrap failures[] = {SandboxTrap::answer(500), SandboxTrap::malformedBody(), SandboxTrap::drop()};
+        qint64 at = 120;
+        for (const SandboxTrap& failure : failures) {
+            sandbox->setTrap(sandbox->path(r.path), failure);
+            clock.set(start.addSecs(at));
+            EXPECT_EQ(r.pass(caches), PassResult::Kept);
+            EXPECT_EQ(r.count(), whole);
+            EXPECT_FALSE(r.state->get().current());
+            EXPECT_TRUE(r.state->get().everRead());
+            EXPECT_EQ(r.state->get().lastAnswer, start.addSecs(60));
+            EXPECT_EQ(r.state->get().failingSince, start.addSecs(120));   // the first failed pass
+            at += 60;
+        }
+
+        sandbox->clearTraps();
+        clock.set(start.addSecs(at));
+        r.pass(caches);
+        EXPECT_EQ(r.count(), whole);
+        EXPECT_TRUE(r.state->get().current());
+        EXPECT_EQ(r.state->get().lastAnswer, start.addSecs(at));
+
+        // An answer that lists nothing.
+        sandbox->setTrap(sandbox->path(r.path), SandboxTrap::answer(200, "[]"));
+        clock.set(start.addSecs(at + 60));
+        r.pass(caches);
+        EXPECT_EQ(r.count(), r.emptyIsAnAnswer ? 0 : whole);
+        EXPECT_EQ(r.state->get().current(), r.emptyIsAnAnswer);
+    }
+    sandbox->clearTraps();
+    clock.reset();
 }
 
 TEST_F(RefreshCaches, AFailingPassIsReportedAndTheLoopGoesOn) {

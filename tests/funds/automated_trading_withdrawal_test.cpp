@@ -1,12 +1,18 @@
 // The automated-trading profit withdrawal window: the set-up (destination
-// preselection, zero bid, "onlyDefault"), the minimum check, and the stored
-// request with its mail, refused while one of the coin is open.
+// preselection, zero bid, "onlyDefault"), the minimum check by the fees of the
+// shared currencies read (shown with its state, followed while it shows,
+// judged again at the act), and the stored request with its mail, refused
+// while one of the coin is open.
 #include "core/schema.h"
 #include "funds/automated_trading_withdrawal_window.h"
 #include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
 #include "funds/withdrawal_fee.h"
+#include "platform/read_state.h"
 #include "trading/free_trading_fixture.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -34,9 +40,23 @@ protected:
         window.Coin = QStringLiteral("ETH");
         window.inputs = [this] { return in; };
         window.restoreRefresh = [this](bool on) { restored << on; };
-        in.withdrawalFee = exchange::FigureOf(QStringLiteral("0.001"));
-        in.defaultWithdrawalFee = exchange::FigureOf(QStringLiteral("0.002"));
+        fees("0.001", "0.002");
         in.netProfit = QStringLiteral("0.025");  // 20 % of it is 0.005 = fee + 4 x fee
+    }
+    // The currencies read of the sandbox answering ETH's and the default
+    // currency LTC's blockchain fees (nullptr: the answer lacks it), as a
+    // pass of the refresh takes it.
+    void fees(const char* eth, const char* ltc) {
+        for (const QJsonValue& c : ex.exchange().currencies()) {
+            QJsonObject currency = c.toObject();
+            const QString symbol = currency.value(QStringLiteral("symbol")).toString();
+            const char* fee = symbol == QLatin1String("ETH") ? eth : symbol == QLatin1String("LTC") ? ltc : "";
+            if (fee && !*fee) continue;
+            if (fee) currency.insert(QStringLiteral("txFee"), QLatin1String(fee));
+            else currency.remove(QStringLiteral("txFee"));
+            ex.exchange().putCurrency(currency);
+        }
+        exchange::RefreshCurrencies(caches);
     }
     int rows() {
         QSqlQuery q(database.CON_4->handle());
@@ -78,7 +98,7 @@ TEST_F(ProfitWithdrawalTest, MinimumCheckAlertsAndEqualityPasses) {
 }
 
 TEST_F(ProfitWithdrawalTest, DefaultOnEqualityOnlyDefaultAndZeroBid) {
-    in.defaultWithdrawalFee = exchange::FigureOf(QStringLiteral("0.001"));
+    fees("0.001", "0.001");
     window.show();
     EXPECT_TRUE(window.RadioButton2->isChecked());
     window.close();
@@ -107,7 +127,7 @@ TEST_F(ProfitWithdrawalTest, PricesThatCannotBeReadConvertNothing) {
     testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
     fails.method = "GET";
     ex.setTrap(ex.path(QStringLiteral("markets/tickers")), fails);
-    in.defaultWithdrawalFee = exchange::FigureOf(QStringLiteral("0.001"));  // read, the default currency would be chosen
+    fees("0.001", "0.001");  // read, the default currency would be chosen
     window.show();
     for (QLabel* figure : {window.Label23, window.Label29, window.Label30, window.Label31})
         EXPECT_EQ(figure->text(), QString()) << figure->objectName().toStdString();
@@ -132,7 +152,7 @@ TEST_F(ProfitWithdrawalTest, PricesThatCannotBeReadConvertNothing) {
 // minimum and cannot continue; nothing is stored either way.
 TEST_F(ProfitWithdrawalTest, FeesThatWereNotReadAreNoFeesOfZero) {
     const int before = rows();
-    in.defaultWithdrawalFee.reset();
+    fees("0.001", nullptr);
     window.show();
     EXPECT_TRUE(window.RadioButton1->isChecked());
     EXPECT_FALSE(window.RadioButton2->isEnabled());
@@ -142,8 +162,7 @@ TEST_F(ProfitWithdrawalTest, FeesThatWereNotReadAreNoFeesOfZero) {
     EXPECT_TRUE(window.continueEnabled());  // the coin's own fee was read
     window.close();
 
-    in.defaultWithdrawalFee = exchange::FigureOf(QStringLiteral("0.001"));
-    in.withdrawalFee.reset();
+    fees(nullptr, "0.001");
     window.show();
     EXPECT_TRUE(window.RadioButton1->isChecked());  // never the default by a fee of 0
     for (QLabel* figure : {window.Label13, window.Label20, window.Label23})
@@ -217,7 +236,7 @@ TEST_F(ProfitWithdrawalTest, EachRouteStoresItsAddressAndPayoutFlag) {
     const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.route);
-        in.defaultWithdrawalFee = exchange::FigureOf(QLatin1String(c.defaultFee));
+        fees("0.001", c.defaultFee);
         window.show();
         ASSERT_EQ(window.RadioButton2->isChecked(), c.defaultCurrency);
         for (auto [edit, value] : {std::pair{window.Edit1, c.coinAddress}, std::pair{window.Edit2, c.coinTag},
@@ -256,4 +275,63 @@ TEST_F(ProfitWithdrawalTest, EachRouteStoresItsAddressAndPayoutFlag) {
         close.addBindValue(Encipher(QStringLiteral("closed")));
         ASSERT_TRUE(close.exec());
     }
+}
+
+// The fees come from the shared currencies read, not from what the opener
+// held: the window shows them with the read's state and follows it while it
+// shows, and Continue judges the minimum by the fees as the read gives them
+// at the act. A read that fails shows the fees read before marked, says since
+// when and stores nothing; a fee changed by a pass the window has not shown
+// yet is shown and nothing is stored; shown, Continue stores the request.
+TEST_F(ProfitWithdrawalTest, TheFeesAreTheSharedReadsAtTheAct) {
+    using platform::FigureState;
+    const int before = rows();
+    window.show();
+    ASSERT_TRUE(window.continueEnabled());
+    EXPECT_EQ(window.Label13->text(), QStringLiteral("0.001"));
+    EXPECT_EQ(platform::figureState(window.Label13), FigureState::Current);
+
+    // The read fails: the fees read before stay, marked; the note says since when.
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("currencies")), fails);
+    exchange::RefreshCurrencies(caches);
+    EXPECT_TRUE(window.followSharedReads());
+    for (QLabel* figure : {window.Label13, window.Label20, window.Label15, window.Label21}) {
+        EXPECT_FALSE(figure->text().isEmpty()) << figure->objectName().toStdString();
+        EXPECT_EQ(platform::figureState(figure), FigureState::NotCurrent) << figure->objectName().toStdString();
+    }
+    const QString notCurrent = withdrawal::feesRefusal(window.shownFees());
+    EXPECT_TRUE(notCurrent.startsWith(QStringLiteral("The blockchain fees could not be read from the exchange; shown as read at ")))
+        << notCurrent.toStdString();
+    EXPECT_EQ(window.Label25->text(), notCurrent);
+    EXPECT_EQ(window.Label24->text(), notCurrent);
+    EXPECT_FALSE(window.continueEnabled());
+    fakes().dialogs.clear();
+    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::NothingDone);
+    EXPECT_EQ(rows(), before);
+
+    // Whole again: the follower's next look shows it current and offers Continue.
+    ex.clearTraps();
+    exchange::RefreshCurrencies(caches);
+    EXPECT_TRUE(window.followSharedReads());
+    EXPECT_EQ(platform::figureState(window.Label13), FigureState::Current);
+    ASSERT_TRUE(window.continueEnabled()) << window.Label24->text().toStdString();
+
+    // ETH's fee lowered by a pass the window has not shown yet: Continue
+    // shows the new fee and stores nothing; given again, it stores.
+    fees("0.0005", "0.002");
+    fakes().dialogs.clear();
+    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::FeesRefused);
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{withdrawal::kFeeChanged});
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(window.Label13->text(), QStringLiteral("0.0005"));
+    EXPECT_EQ(window.Label20->text(), QStringLiteral("0.002"));
+    EXPECT_EQ(platform::figureState(window.Label13), FigureState::Current);
+    ASSERT_TRUE(window.continueEnabled()) << window.Label24->text().toStdString();
+    window.Edit1->setText(QStringLiteral("0xprofit"));
+    fakes().dialogs.clear();
+    fakes().dialogs.answerNext(true);
+    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::Stored);
+    EXPECT_EQ(rows(), before + 1);
 }

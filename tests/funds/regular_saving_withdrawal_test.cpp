@@ -3,6 +3,7 @@
 #include "core/schema.h"
 #include "funds/regular_saving_balance.h"
 #include "funds/regular_saving_withdrawal_window.h"
+#include "platform/read_state.h"
 #include "support/test_database.h"
 #include "trading/free_trading_fixture.h"
 
@@ -16,10 +17,14 @@ using testing_support::fakes;
 
 class RegularSavingWithdrawalTest : public fttest::FreeTradingFixture {
 protected:
+    // A balance read that answered `value` at 10:00.
+    static funds::RegularSavingBalance read(const Decimal& value) {
+        return {value, QDateTime(QDate(2026, 12, 12), QTime(10, 0)), true};
+    }
     void SetUp() override {
         fttest::FreeTradingFixture::SetUp();
         if (HasFatalFailure()) return;
-        funds::setRegularSavingBalanceProvider([] { return *Decimal::parse(u"1234.5678"); });
+        funds::setRegularSavingBalanceProvider([] { return read(*Decimal::parse(u"1234.5678")); });
         state.Options.update([](ROptions& o) {
             o.EUR_IBAN_to_crypto = Encipher(QStringLiteral("SERVICE-EUR-IBAN"));
             o.USD_IBAN_to_crypto = Encipher(QStringLiteral("SERVICE-USD-IBAN"));
@@ -89,7 +94,7 @@ TEST_F(RegularSavingWithdrawalTest, ShareAmountsAndOneStoredRow) {
     };
     for (const auto& c : cases) {
         const Decimal balance = *Decimal::parse(c.balance);
-        funds::setRegularSavingBalanceProvider([balance] { return balance; });
+        funds::setRegularSavingBalanceProvider([balance] { return read(balance); });
         window.close();
         window.show();  // each showing reads the balance
         QTest::mouseClick(window.shareLabels[size_t(c.label)], Qt::LeftButton);
@@ -156,4 +161,49 @@ TEST_F(RegularSavingWithdrawalTest, OtherCurrencyLeavesTheServiceAccountEmptyAnd
     EXPECT_EQ(fakes().dialogs.texts(),
               QStringList{QStringLiteral("Internet connection failed. Can not send Regular Savings withdrawal request")});
     EXPECT_FALSE(window.isVisible());
+}
+
+// A balance whose read failed is no current balance: the window shows the
+// value read before marked (nothing when none was read in the session), the
+// note says since when, and Send is refused with its reason; nothing is stored.
+TEST_F(RegularSavingWithdrawalTest, ABalanceThatIsNotCurrentIsMarkedAndRefusesTheRequest) {
+    const int before = int(rows().size());
+    struct Case {
+        const char* name;
+        funds::RegularSavingBalance balance;
+        QString shown, note;
+        platform::FigureState state;
+    };
+    const Case cases[] = {
+        {"read before, not current", {Decimal(1000), QDateTime(QDate(2026, 12, 12), QTime(10, 0, 5)), false},
+         QStringLiteral("Account balance : 1000 EUR"),
+         QStringLiteral("The account balance could not be read; shown as read at 10:00:05."), platform::FigureState::NotCurrent},
+        {"never read in the session", {}, QString(), QStringLiteral("The account balance could not be read."),
+         platform::FigureState::NotRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        funds::setRegularSavingBalanceProvider([b = c.balance] { return b; });
+        window.close();
+        window.show();
+        EXPECT_EQ(window.Label16->text(), c.shown);
+        EXPECT_EQ(platform::figureState(window.Label16), c.state);
+        EXPECT_EQ(platform::figureState(window.Label2), c.state);
+        EXPECT_FALSE(window.balanceNote->isHidden());
+        EXPECT_EQ(window.balanceNote->text(), c.note);
+        EXPECT_FALSE(window.send.caption->isEnabled());
+        fakes().dialogs.clear();
+        EXPECT_EQ(window.Label28Click(), rswithdrawal::SendStatus::BalanceNotCurrent);
+        EXPECT_EQ(fakes().dialogs.texts(),
+                  QStringList{c.note + QStringLiteral(" No withdrawal request was sent. Try again later.")});
+        EXPECT_EQ(int(rows().size()), before);
+    }
+    // Read again: current, the note hidden, Send offered.
+    funds::setRegularSavingBalanceProvider([] { return read(Decimal(1000)); });
+    window.close();
+    window.show();
+    EXPECT_EQ(platform::figureState(window.Label16), platform::FigureState::Current);
+    EXPECT_TRUE(window.balanceNote->isHidden());
+    EXPECT_TRUE(window.send.caption->isEnabled());
+    window.close();
 }

@@ -544,7 +544,7 @@ TEST_F(FollowCurrentRow, ARowMadeCurrentInsideAFillByOtherMeansIsRefused) {
     }
 }
 
-// The program's sources, the follower's own left out.
+// The program's sources (path under src/ and text), the follower's own left out.
 QList<std::pair<QString, QString>> programSources() {
     return testing_support::programSources({QStringLiteral("platform/current_row.")});
 }

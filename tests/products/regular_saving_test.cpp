@@ -427,12 +427,13 @@ TEST_F(RegularSavingWindows, PreviewTreeTotalsAndWithdrawalGrid) {
 TEST_F(RegularSavingWindows, BalanceHistoryAndFiatChart) {
     // Computed without a visit of the Balance card (what the withdrawal window's provider runs).
     window->RefreshAccountBalance();
-    const Decimal fresh = window->AccountBalance;
+    ASSERT_TRUE(window->AccountBalance.current);
+    const Decimal fresh = *window->AccountBalance.value;
     EXPECT_GT(fresh, Decimal());
     window->Print_Balances();
     ASSERT_TRUE(testing_support::waitForWindowReads());
-    EXPECT_EQ(window->AccountBalance, fresh);
-    EXPECT_GT(window->AccountBalance, Decimal());
+    EXPECT_EQ(window->AccountBalance.value, fresh);
+    EXPECT_TRUE(window->AccountBalance.current);
     EXPECT_TRUE(window->balanceLabel->text().startsWith(QStringLiteral("Account balance ")));
     EXPECT_TRUE(window->balanceLabel->text().endsWith(QStringLiteral(" EUR")));
     // The withdrawal window of the account shows the value through the registered provider.
@@ -441,10 +442,10 @@ TEST_F(RegularSavingWindows, BalanceHistoryAndFiatChart) {
         TForm75 withdrawal;
         withdrawal.show();
         EXPECT_TRUE(withdrawal.balanceLabel->text().startsWith(QStringLiteral("Account balance : ") +
-                                                               FloatToStr(window->AccountBalance) + QLatin1Char(' ')));
+                                                               FloatToStr(fresh) + QLatin1Char(' ')));
     }
     funds::setRegularSavingBalanceProvider({});
-    EXPECT_EQ(funds::regularSavingBalance(), Decimal());
+    EXPECT_FALSE(funds::regularSavingBalance().value.has_value());
 
     const QString login = state.Investor.snapshot()->login;
     exec(QStringLiteral("delete from %1").arg(state.DB.RegularSaving));

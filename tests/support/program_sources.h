@@ -1,8 +1,9 @@
 #pragma once
-// The program's own sources, for the tests that read them: a rule every
-// window must keep (how a row is made current, where an order's market comes
-// from) is checked over the whole of src/, so that a window written later is
-// held to it too. Only in test programs (they define QM_SOURCE_DIR).
+// The program's sources as the checks that read them take them: every
+// .cpp/.h under src/ with its path under src/, and its code without comments
+// and without the contents of string and character literals (blanked in
+// place, so lines and columns stay). Header only: QM_SOURCE_DIR is the test
+// program's own definition.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,9 +11,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <utility>
-
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace testing_support {
 
@@ -21,7 +22,7 @@ namespace testing_support {
 inline QString codeOnly(const QString& text) {
     QString code = text;
     enum { Code, Line, Block, Text, Char } state = Code;
-    for (int k = 0; k < code.size(); ++k) {
+    for (qsizetype k = 0; k < code.size(); ++k) {
         const QChar c = code[k], next = k + 1 < code.size() ? code[k + 1] : QChar();
         switch (state) {
         case Code:
@@ -48,7 +49,8 @@ inline QString codeOnly(const QString& text) {
         case Text:
         case Char:
             if (c == QLatin1Char('\\')) {
-                code[k] = code[k + 1] = QLatin1Char(' ');
+                code[k] = QLatin1Char(' ');
+                if (k + 1 < code.size()) code[k + 1] = QLatin1Char(' ');
                 ++k;
             } else if (c == (state == Text ? QLatin1Char('"') : QLatin1Char('\''))) {
                 state = Code;
@@ -61,8 +63,8 @@ inline QString codeOnly(const QString& text) {
     return code;
 }
 
-// The program's sources (path under src/ and text), those whose path begins
-// with one of `leftOut` left out.
+// The program's sources (path under src/ and text), those whose path under
+// src/ starts with one of `leftOut` left out.
 inline QList<std::pair<QString, QString>> programSources(const QStringList& leftOut = {}) {
     const QString src = QString::fromUtf8(QM_SOURCE_DIR) + QStringLiteral("/src");
     QList<std::pair<QString, QString>> out;

@@ -68,8 +68,8 @@ protected:
         o.ml = Encipher(QStringLiteral("service@localhost"));  // the sending account
         this->state.Options.replace(o);
         this->state.Investor.replace(demo());
-        TQuillmontApi api;
-        caches.CurrencyList.replace(api.GetCurrencies());
+        // A pass of the currencies refresh: the lists and their state, current.
+        exchange::RefreshCurrencies(caches);
         ASSERT_GT(caches.CurrencyList.snapshot()->Count(), 10);
         ASSERT_EQ(refresh::RefreshDBMarkets(this->state, database.CON_4), refresh::PassResult::Replaced);
 
