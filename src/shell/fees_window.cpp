@@ -31,8 +31,10 @@ FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches) 
     TQuillmontApi api;
     const Decimal available = api.GetBalance_fast(pair.key, pair.secret, v.coin).Available;
     if (api.lastStatus() == exchange::CallStatus::Ok) v.available = available;
+    v.prices = caches.TickersState.get();
     v.fee = activation::CALCULATE_Ammount(*options, *investor, *caches.TickerList.snapshot(), v.coin,
                                           activation::numberOr0(quantity));
+    v.pricesKept = v.fee && v.prices.failingSince.isValid();
     if (v.fee) v.recommended = *v.fee * Decimal(2);
     v.shortfall = v.available && v.fee && *v.fee > *v.available;
     return v;
@@ -183,6 +185,9 @@ void TForm88::FormShow() {
     platform::showFigure(Label9, coinUpper,
                          v.recommended ? std::optional<QString>(MyFloatToStr(*v.recommended) + QLatin1Char(' ') + v.coin)
                                        : std::nullopt);
+    // Worked out of prices the last pass did not answer: shown marked, and the note says since when.
+    if (v.pricesKept) platform::showFigure(Label9, coinUpper, std::nullopt);
+    feeNote->setAside(v.pricesKept ? exchange::SharedReadWord(QStringLiteral("The prices of the fee"), v.prices) : QString());
     Label14->setText(QStringLiteral("You can sell another cryptocurrencies and buy ") + coinUpper);
     addressNote->reset();
     if (!v.shortfall) return;
