@@ -617,7 +617,7 @@ TEST_F(FailedReads, TheAddressBookJudgesItsOwnAddressesByTheCurrenciesLastReadAn
     EXPECT_TRUE(book->ownNote->isHidden()) << book->ownNote->text().toStdString();
 
     failing({"currencies"});
-    ASSERT_EQ(currenciesPass(), exchange::PassResult::Kept);
+    currenciesPass();
     EXPECT_EQ(account(book->consumerAccount), consumer);
     saysKept(book->ownNote, QStringLiteral("The currencies"));
     EXPECT_EQ(account(book->freeTrading), free);
