@@ -56,6 +56,8 @@ struct SharedReadState {
     bool everRead() const { return lastAnswer.isValid(); }
     // Read at least once, and the last pass answered.
     bool current() const { return everRead() && !failingSince.isValid(); }
+    // Its last pass failed (what it holds, if anything, is not current).
+    bool failing() const { return failingSince.isValid(); }
 };
 
 // What a window whose rows depend on a shared read says of it in its note:

@@ -34,9 +34,10 @@ FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches) 
     v.prices = caches.TickersState.get();
     v.fee = activation::CALCULATE_Ammount(*options, *investor, *caches.TickerList.snapshot(), v.coin,
                                           activation::numberOr0(quantity));
-    v.pricesKept = v.fee && v.prices.failingSince.isValid();
+    v.pricesKept = v.fee && v.prices.failing();
     if (v.fee) v.recommended = *v.fee * Decimal(2);
-    v.shortfall = v.available && v.fee && *v.fee > *v.available;
+    // Nor on a fee of prices not current: no address is asked for on it.
+    v.shortfall = v.available && v.fee && !v.pricesKept && *v.fee > *v.available;
     return v;
 }
 

@@ -32,7 +32,7 @@ struct FeesView {
     bool pricesKept = false;
     exchange::SharedReadState prices;  // the state of the tickers it was worked out of
     // The balance read does not cover the fee worked out; never judged on a
-    // balance not read nor on a fee not worked out.
+    // balance not read, nor on a fee not worked out or not current.
     bool shortfall = false;
 };
 FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches);
