@@ -556,6 +556,8 @@ void TForm6::ApplyPortfolio(quint64 generation, const at::PortfolioRead& read) {
     // Without the prices the value shown stays, marked as not current (none
     // when it was never read), and so do the markers judged by it.
     valueNote->readEnded(read.pricesRead);
+    // The value is judged by the markets as last read: the note says while that read fails.
+    valueNote->setAside(exchange::SharedReadWord(exchange::kMarketsWhat, exchange::ExchangeCaches::current().MarketsState.get()));
     if (read.pricesRead) balance_ = read.balance;
     if (read.markersRead) EffectiveWith = read.effective;
     const auto text = [&read](const std::optional<Decimal>& v) {

@@ -135,6 +135,8 @@ void TForm33::PL_From_Sell_Trades() {
     overview::RAccountBalance b;
     if (api.lastStatus() == exchange::CallStatus::Ok) b = overview::Calculate_AccountBalance(wallets.rows, tickers, exchange::ListedMarkets());
     valueNote->readEnded(b.inUSD && b.inEUR);
+    // The value is judged by the markets as last read: the note says while that read fails.
+    valueNote->setAside(exchange::SharedReadWord(exchange::kMarketsWhat, exchange::ExchangeCaches::current().MarketsState.get()));
     const auto text = [](const std::optional<Decimal>& v) {
         return v ? std::optional<QString>(FloatToStr(*v)) : std::nullopt;
     };

@@ -236,6 +236,8 @@ void TForm146::Timer() {
 void TForm146::ApplyPie(quint64 generation, const std::optional<portfolio::Pie>& read) {
     if (generation != generation_.load()) return;   // a newer pass was started
     valuesNote->readEnded(read.has_value());
+    // Values are judged by the markets as last read: the note says while that read fails.
+    valuesNote->setAside(exchange::SharedReadWord(exchange::kMarketsWhat, exchange::ExchangeCaches::current().MarketsState.get()));
     if (!read) return;   // the chart keeps the pie read before, if any
     const portfolio::Pie& pie = *read;
     values_ = pie.values;

@@ -59,6 +59,35 @@ RCrypto AfterRead(const RCrypto& shown, const RCrypto& read) {
     return out;
 }
 
+QString NotCurrentWhat(const TCryptoList& rows) {
+    using platform::FigureState;
+    QStringList prices, asks, bids;   // the markets lacking both, only the ask, only the bid
+    for (const RCrypto& c : rows) {
+        const bool ask = c.askState() != FigureState::Current, bid = c.bidState() != FigureState::Current;
+        QStringList& of = ask && bid ? prices : ask ? asks : bids;
+        if ((ask || bid) && !of.contains(c.market)) of << c.market;
+    }
+    if (prices.isEmpty() && asks.isEmpty() && bids.isEmpty()) return {};
+    QStringList markets;
+    for (const RCrypto& c : rows)
+        if (!markets.contains(c.market)) markets << c.market;
+    // One kind lacking for every market shown: the kind alone.
+    const auto all = [&](const QStringList& of) { return of.size() == markets.size(); };
+    if (all(prices)) return QStringLiteral("The prices");
+    if (prices.isEmpty() && bids.isEmpty() && all(asks)) return QStringLiteral("The asks");
+    if (prices.isEmpty() && asks.isEmpty() && all(bids)) return QStringLiteral("The bids");
+    QStringList parts;
+    const struct {
+        const char* kind;
+        const QStringList& of;
+    } kinds[] = {{"the prices of ", prices}, {"the asks of ", asks}, {"the bids of ", bids}};
+    for (const auto& k : kinds)
+        if (!k.of.isEmpty()) parts << QString::fromLatin1(k.kind) + k.of.join(QStringLiteral(", "));
+    QString what = parts.join(QStringLiteral(" and "));
+    what[0] = what[0].toUpper();
+    return what;
+}
+
 } // namespace rates
 
 namespace rate_table_worker {
@@ -278,6 +307,8 @@ void TForm147::showFigures(bool passEnded) {
     // current or was not read, and goes once every one is current again.
     bool allCurrent = true;
     for (const rates::RCrypto& c : CryptoList) allCurrent = allCurrent && c.allCurrent();
+    // It names what is missing: the asks, the bids, or both.
+    if (!allCurrent) pricesNote->setWhat(rates::NotCurrentWhat(CryptoList));
     if (passEnded || !allCurrent || pricesNote->failed()) pricesNote->readEnded(allCurrent);
     fitTable();
 }

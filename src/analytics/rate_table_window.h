@@ -45,6 +45,13 @@ RCrypto FromTicker(const QString& market, const TTicker& ticker);
 // at all when the read failed): a figure the read gave is current; one it
 // lacks keeps the text read before for this row, not current, or none.
 RCrypto AfterRead(const RCrypto& shown, const RCrypto& read);
+// What the note says is not current in `rows` (a figure not current or not
+// read), naming what was missing: "The prices" when both figures of every
+// row are, else each kind with its markets ("The asks of ETH-BTC, ADA-BTC",
+// "The prices of XRP-BTC and the bids of LTC-BTC"), or "The asks" / "The
+// bids" alone when every row lacks that one. Empty when every figure is
+// current.
+QString NotCurrentWhat(const TCryptoList& rows);
 
 } // namespace rates
 

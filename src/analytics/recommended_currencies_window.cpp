@@ -262,6 +262,8 @@ void TForm149::ApplyRows(quint64 generation, const std::optional<QList<recommend
     const bool sameView = view == rowsView_;
     if (!sameView) pricesNote->reset();
     pricesNote->readEnded(read.has_value());
+    // Coins are judged by the markets as last read: the note says while that read fails.
+    pricesNote->setAside(exchange::SharedReadWord(exchange::kMarketsWhat, caches_.MarketsState.get()));
     rowsView_ = view;
     if (read) retryTimer->stop();
     else retryTimer->start(FloatingWindow::Minute());

@@ -741,6 +741,9 @@ void EncashmentCard::limitText(QLineEdit* edit) {
 
 void EncashmentCard::Control_1_Encash() {
     followSharedReads();
+    // The coins and their fees are the currencies as last read: the note
+    // says while that read fails.
+    addressesNote->setAside(exchange::CurrenciesWord(exchange::ExchangeCaches::current()));
     ImageWarning->hide();
     signNow.setEnabled(true);
     addForSignature.setEnabled(true);

@@ -75,8 +75,11 @@ void TMonthlyFeeThread::Execute() {
     // and no shortfall is judged by it.
     const std::optional<Decimal> available =
         api.lastStatus() == exchange::CallStatus::Ok ? std::optional<Decimal>(balance.Available) : std::nullopt;
-    const auto required = MF_CALCULATE_Ammount(*options, bank, *exchange::ExchangeCaches::current().TickerList.snapshot(),
-                                               cur, fee);
+    // Prices whose last read failed are not current: no fee is worked out of them.
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    const auto required = caches.TickersState.get().failing()
+                              ? std::nullopt
+                              : MF_CALCULATE_Ammount(*options, bank, *caches.TickerList.snapshot(), cur, fee);
     onCard([&](MonthlyFeeCard& c) { c.showFigures(available, required, cur); });
 
     // Without a fee coin in the settings there is no address to show or generate.

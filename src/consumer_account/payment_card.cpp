@@ -1051,6 +1051,9 @@ void PaymentCard::Schedule() {
 
 void PaymentCard::Control_1() {
     followSharedReads();
+    // The coins and their fees are the currencies as last read: the note
+    // says while that read fails.
+    addressesNote->setAside(exchange::CurrenciesWord(exchange::ExchangeCaches::current()));
     if (amount() < Decimal()) {
         setAmount(Decimal());
         redrawBars();

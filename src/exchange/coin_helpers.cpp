@@ -5,6 +5,8 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 
+#include <QStringList>
+
 #include <optional>
 #include <stdexcept>
 
@@ -170,6 +172,21 @@ TAddresses WholeIdentities(const TAddresses& addresses) {
     for (const TAddress& a : addresses)
         if (IdentityNotRead(a).isEmpty()) out.Add(a);
     return out;
+}
+
+QString LeftOutWord(const TAddresses& addresses, const std::function<bool(const TAddress&)>& shown) {
+    QStringList coins, words;
+    for (const TAddress& a : addresses) {
+        if (a.cryptoAddress.trimmed().isEmpty() || (shown && !shown(a))) continue;
+        const QString why = IdentityNotRead(a);
+        if (why.isEmpty()) continue;
+        const QString coin = a.currencySymbol.toUpper();
+        if (coins.contains(coin)) continue;
+        coins << coin;
+        words << coin + (why == kTagNotRead ? QStringLiteral(" (deposit tag not read)") : QStringLiteral(" (coin type not read)"));
+    }
+    if (words.isEmpty()) return {};
+    return QStringLiteral("Not listed: ") + words.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
 RAddress PickAddress(const TAddresses& addresses, const QString& Currency) {

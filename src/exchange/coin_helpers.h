@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace exchange { struct ExchangeCaches; }
@@ -123,6 +124,11 @@ QString IdentityNotRead(const TAddress& address, const std::optional<bool>& tagN
 QString IdentityNotRead(const TAddress& address, const QString& coin = {});
 // The entries of `addresses` that are whole identities (IdentityNotRead empty), in order.
 TAddresses WholeIdentities(const TAddresses& addresses);
+// What a list of addresses says of the entries with an address it leaves out
+// as no whole identity (and that `shown`, when given, would have listed):
+// "Not listed: XRP (coin type not read), EOS (deposit tag not read)." in
+// the order of `addresses`, each coin once; empty when it leaves none out.
+QString LeftOutWord(const TAddresses& addresses, const std::function<bool(const TAddress&)>& shown = {});
 
 // The entry of `addresses` whose currencySymbol equals `Currency` ignoring
 // case, looking at positions 0, n-1, 1, n-2, ... and taking the first found;

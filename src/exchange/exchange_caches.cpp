@@ -29,7 +29,7 @@ ExchangeCaches& ExchangeCaches::current() {
 void ExchangeCaches::setCurrent(ExchangeCaches* caches) { g_current = caches; }
 
 QString SharedReadWord(const QString& what, const SharedReadState& state) {
-    if (!state.failingSince.isValid()) return {};
+    if (!state.failing()) return {};
     return platform::ReadNote::sentence(what, state.lastAnswer);
 }
 

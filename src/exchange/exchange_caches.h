@@ -1,14 +1,22 @@
 #pragma once
 // The caches of exchange types and their refresh workers, and the set of all
-// six refresh workers of the main window.
-//  - TCurrencyTimerThread (loop 7, pass 10): CurrencyList, then
-//    CurrencyListWithdrawable, each whatever the exchange answered (a failed
-//    call answers an empty list and so empties them);
-//  - TMarketTimerThread (loop 50, pass 9): MarketList, only when the answer
-//    holds at least one market;
-//  - TTickerTimerThread (loop 49, pass 11): TickerList, whatever the answer.
+// six refresh workers of the main window. Each cache is a shared read: it
+// holds the list of the last pass whose call answered whole
+// (TQuillmontApi::lastStatus() Ok), and its state (SharedReadState) says when
+// that was and since when the passes have failed. A failed call (no answer,
+// an error status, an answer that cannot be read whole) leaves the list as it
+// was, never an empty one.
+//  - TCurrencyTimerThread (loop 7, pass 10): CurrencyList (CurrenciesState),
+//    then CurrencyListWithdrawable (WithdrawableState), each its own call; a
+//    whole answer replaces the list even when it lists nothing;
+//  - TMarketTimerThread (loop 50, pass 9): MarketList (MarketsState); an
+//    answer that lists no market is no listing (ListedMarkets reads an empty
+//    list as none read): the list stays, not current;
+//  - TTickerTimerThread (loop 49, pass 11): TickerList (TickersState), any
+//    whole answer.
 // Readers take snapshot() of a cache: a whole list that later refreshes never
-// change.
+// change. A window whose rows depend on a shared read says in its own note
+// when that read fails (SharedReadWord).
 #include "core/program_state.h"
 #include "core/refresh_workers.h"
 #include "core/worker.h"
@@ -48,6 +56,8 @@ struct SharedReadState {
     bool everRead() const { return lastAnswer.isValid(); }
     // Read at least once, and the last pass answered.
     bool current() const { return everRead() && !failingSince.isValid(); }
+    // Its last pass failed (what it holds, if anything, is not current).
+    bool failing() const { return failingSince.isValid(); }
 };
 
 // What a window whose rows depend on a shared read says of it in its note:

@@ -239,6 +239,11 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
             Memo4->setReadOnly(true);
             Memo4->setMaximumHeight(60);
             n->addWidget(Memo4);
+            // Under the address: its read failed, or why it is not shown.
+            addressNote = new platform::ReadNote(QStringLiteral("NewAddressNote"), QStringLiteral("The deposit address"),
+                                                 newAddressCard);
+            addressNote->setWordWrap(true);
+            n->addWidget(addressNote);
             auto* genRow = new QHBoxLayout;
             generateNew = makeMenuEntry(newAddressCard, QStringLiteral("Image23"), QStringLiteral("Label8"),
                                         QStringLiteral("Generate new"), genRow);
@@ -499,6 +504,17 @@ void TForm158::Load(int i) {
         return;
     }
     Addresses = WholeIdentities(read);  // an entry of a coin whose type or needed tag was not read is not listed
+    const QString search = SearchBox1->text().toUpper();
+    const auto matches = [&search](const TAddress& a) {
+        return search.isEmpty() || a.currencySymbol.toUpper().contains(search);
+    };
+    // The rows are judged by the currencies as last read: the note says when
+    // that read failed, and names each coin it leaves out.
+    ownNote->setAside(QStringList{exchange::SharedReadWord(exchange::kCurrenciesWhat,
+                                                           exchange::ExchangeCaches::current().CurrenciesState.get()),
+                                  LeftOutWord(read, matches)}
+                          .join(QLatin1Char(' '))
+                          .trimmed());
     // "Details" shows the current row once the list is filled: the first at
     // the account's opening; after a search, a clear or "Generate new" the
     // address chosen before while it is listed, none when it is not.
@@ -506,10 +522,9 @@ void TForm158::Load(int i) {
         StringGrid1->setVisible(false);
         StringGrid1->setRowCount(0);
         Memo1->clear();
-        const QString search = SearchBox1->text().toUpper();
         for (const TAddress& a : Addresses) {
             if (a.cryptoAddress.isEmpty()) continue;
-            if (!search.isEmpty() && !a.currencySymbol.toUpper().contains(search)) continue;
+            if (!matches(a)) continue;
             StringGrid1->setVisible(true);
             const int r = StringGrid1->rowCount();
             StringGrid1->insertRow(r);
@@ -602,6 +617,7 @@ void TForm158::SelectCurrency(const QString& symbol) {
 
 void TForm158::LoadAddress2() {
     TAddresses list;
+    bool answered = true;
     {
         const auto investor = ProgramState::current().Investor.snapshot();
         const int i = AppIdx >= 1 && AppIdx <= 10 ? AppIdx : 8;
@@ -609,11 +625,21 @@ void TForm158::LoadAddress2() {
         if (!pair.isEmpty()) {
             TQuillmontApi api;
             list = api.GetAddresses(pair.key, pair.secret);
+            answered = api.lastStatus() == exchange::CallStatus::Ok;
         }
     }
     TAddress a = list.GetAddress(Label236->text());
-    // No address shown of a coin whose type, or the tag it needs, was not read.
-    if (!IdentityNotRead(a, Label236->text()).isEmpty()) a = TAddress{};
+    // No address shown of a coin whose type, or the tag it needs, was not
+    // read: the note says why, and when the currencies it was judged by
+    // could not be read.
+    const QString notRead = answered ? IdentityNotRead(a, Label236->text()) : QString();
+    if (!notRead.isEmpty() || !answered) a = TAddress{};
+    addressNote->reset();
+    addressNote->readEnded(answered);
+    addressNote->setAside(QStringList{notRead, exchange::SharedReadWord(exchange::kCurrenciesWhat,
+                                                                        exchange::ExchangeCaches::current().CurrenciesState.get())}
+                              .join(QLatin1Char(' '))
+                              .trimmed());
     Memo3->setPlainText(a.cryptoAddress);
     Memo4->setPlainText(a.cryptoAddressTag);
     const bool tagged = !a.cryptoAddressTag.isEmpty();

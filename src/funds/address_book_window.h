@@ -99,6 +99,9 @@ public:
     QPlainTextEdit* Memo4 = nullptr;
     QLabel* tagCaption = nullptr;
     platform::MenuEntry generateNew;  // "Generate new"
+    // Under the new address: its read failed, why no address of the coin is
+    // shown, and when the currencies it is judged by could not be read.
+    platform::ReadNote* addressNote = nullptr;
     // Book.
     QLineEdit* SearchBox2 = nullptr;
     platform::ClickLabel* search2 = nullptr;

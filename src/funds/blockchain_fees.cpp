@@ -82,7 +82,7 @@ Result Compute(const Input& in) {
     // The recommendation judges every coin with a market: a figure it needs
     // that the answers lacked (the bank currency's bid, a listed market's
     // bid or ask) leaves no recommended coins, never fewer.
-    r.recommendedRead = converts && bankBid.has_value();
+    r.recommendedPricesRead = converts && bankBid.has_value();
     const Decimal four = Decimal::fromInt(4);
 
     r.selector.reserve(in.currencies.Count());
@@ -96,8 +96,14 @@ Result Compute(const Input& in) {
         r.selector << c.Symbol;
         // A fee the currencies' answer lacked is no fee of 0: its row shows
         // none, and nothing is converted, charted or recommended from it.
+        // The recommendation judges it when it has a market (BTC is worth
+        // itself): without its fee no list of recommended coins is whole.
         if (!c.TxFee) {
             if (in.currencyMode) r.list << QStringList{c.Symbol, QString(), QString()};
+            const QString market = c.Symbol + QStringLiteral("-BTC");
+            if (c.Symbol.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0 || bySymbol.contains(market) ||
+                in.listed.lists(market))
+                r.feesRead = false;
             continue;
         }
         const Decimal fee = *c.TxFee;
@@ -108,7 +114,7 @@ Result Compute(const Input& in) {
         // BTC is worth itself in BTC: it has no market against itself and
         // no conversion leg, so its amounts are its own.
         const bool bitcoin = c.Symbol.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0;
-        if (!bitcoin && (!bidRead || !askRead)) r.recommendedRead = false;
+        if (!bitcoin && (!bidRead || !askRead)) r.recommendedPricesRead = false;
         // A coin whose price the answer lacked converts nothing either.
         if (!bitcoin && !bidRead) continue;
         const Decimal bid = bidRead.value_or(Decimal()), ask = askRead.value_or(Decimal());
@@ -124,6 +130,7 @@ Result Compute(const Input& in) {
         r.fees << Point{c.Symbol, -feeTimes({e, fee, toBtc})};
         r.minima << Point{c.Symbol, feeTimes({e, min, toBtc})};
     }
+    r.recommendedRead = r.recommendedPricesRead && r.feesRead;
     if (!r.recommendedRead) r.recommended.clear();
     // Both series show the largest amounts first (equal values keep cache order).
     std::stable_sort(r.fees.begin(), r.fees.end(), [](const Point& a, const Point& b) { return a.value < b.value; });
@@ -134,6 +141,12 @@ Result Compute(const Input& in) {
                                   FloatToStr(RoundTo(r.minima[k].value, r.digits).abs())};
     }
     return r;
+}
+
+QString RecommendedWhat(const Result& result) {
+    if (!result.feesRead && !result.recommendedPricesRead) return QStringLiteral("The blockchain fees and the prices");
+    if (!result.feesRead) return QStringLiteral("The blockchain fees");
+    return QStringLiteral("The prices");
 }
 
 int indexOf(const QStringList& items, const QString& symbol) {

@@ -58,14 +58,23 @@ struct Result {
     // coins and, in the coins' own units, their fees.
     bool pricesRead = true;
     // false: a figure the recommendation needs was not read (the bank
-    // currency's bid, a listed market's bid or ask): no recommended coins.
+    // currency's bid, a listed market's bid or ask, the fee of a coin it
+    // judges): no recommended coins.
     bool recommendedRead = true;
+    // Which of them: the prices it needs were read (recommendedPricesRead),
+    // the fees of the coins it judges were (feesRead: false when the
+    // currencies answer lacked the fee of BTC or of a coin with a market).
+    bool recommendedPricesRead = true;
+    bool feesRead = true;
     bool currencyMode = true;  // the unit of the fill: each coin's own, or `unit`
     QString unit;
 };
 
 // The whole fill.
 Result Compute(const Input& in);
+// What the recommended coins' note names when `result` judged none: "The
+// blockchain fees", "The prices" or "The blockchain fees and the prices".
+QString RecommendedWhat(const Result& result);
 
 // Whether a coin with these values is recommended (without the withdrawal rules).
 bool withinBounds(const Decimal& feeCur, const Decimal& minCur, const Decimal& bid, const Decimal& ask,

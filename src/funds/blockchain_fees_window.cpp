@@ -177,6 +177,11 @@ TForm51::TForm51(QWidget* parent) : platform::WindowBase(QStringLiteral("Form51"
     // The six columns share the table's width equally.
     StringGrid3->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     c2->addWidget(StringGrid3, 1);
+    // Under the list: a figure it judges by was not read (the list read
+    // before stays, marked).
+    recommendedNote = new platform::ReadNote(QStringLiteral("RecommendedNote"), QStringLiteral("The prices"), Card2);
+    recommendedNote->setWordWrap(true);
+    c2->addWidget(recommendedNote);
 
     // ---- Card3: the service's fees ----
     Card3 = new QWidget(CardPanel1);
@@ -290,11 +295,38 @@ void TForm51::Fees() {
     // prices shows. So for the recommended coins, also when only a figure
     // they are judged by was not read.
     const bool sameUnit = fill.currencyMode == last.currencyMode && fill.unit == last.unit && !last.selector.isEmpty();
-    if (!sameUnit) pricesNote->reset();
-    pricesNote->readEnded(fill.pricesRead && fill.recommendedRead);
-    if (!fill.pricesRead && sameUnit && last.pricesRead) return;
+    if (!sameUnit) {
+        pricesNote->reset();
+        recommendedNote->reset();
+    }
+    pricesNote->readEnded(fill.pricesRead && fill.recommendedPricesRead);
+    // The coins and their fees are the currencies as last read.
+    pricesNote->setAside(exchange::SharedReadWord(exchange::kCurrenciesWhat,
+                                                  exchange::ExchangeCaches::current().CurrenciesState.get()));
+    // The recommended coins: a list judged without a figure it needs (a
+    // price, a coin's fee) is none; the one shown before stays, marked, and
+    // its note names what was missing.
+    if (!fill.recommendedRead) recommendedNote->setWhat(fees::RecommendedWhat(fill));
+    recommendedNote->readEnded(fill.recommendedRead);
+    recommendedKept_ = !fill.recommendedRead && sameUnit && !last.recommended.isEmpty();
+    if (!fill.pricesRead && sameUnit && last.pricesRead) {
+        markRecommended();
+        return;
+    }
     if (!fill.recommendedRead) fill.recommended = sameUnit ? last.recommended : QList<QStringList>();
     showFill(fill);
+}
+
+void TForm51::markRecommended() {
+    // A fill writes new cells, current in the grid's own colours.
+    if (!recommendedKept_) return;
+    const QColor text = StringGrid3->palette().color(QPalette::Text);
+    for (int r = 0; r < StringGrid3->rowCount(); ++r)
+        for (int c = 0; c < StringGrid3->columnCount(); ++c)
+            if (QTableWidgetItem* cell = StringGrid3->item(r, c)) {
+                if (platform::cellState(cell) != platform::FigureState::NotCurrent) cell->setForeground(text);
+                platform::markCell(cell, platform::FigureState::NotCurrent);
+            }
 }
 
 void TForm51::showFill(const fees::Result& result) {
@@ -312,6 +344,7 @@ void TForm51::showFill(const fees::Result& result) {
     }
     feeRows->refill([this] { setFeeRows(StringGrid1, last.list); });
     setFeeRows(StringGrid3, last.recommended);
+    markRecommended();
     QVector<double> xs, feeYs, minYs;
     QVector<QString> labels;
     for (int k = 0; k < last.fees.size(); ++k) {

@@ -67,6 +67,10 @@ public:
     // be read (a fill in the same unit keeps what it showed; another shows
     // nothing worked out of prices).
     platform::ReadNote* pricesNote = nullptr;
+    // Under the recommended coins: a figure they are judged by (a price, a
+    // coin's fee) was not read; the list shown before stays, marked as not
+    // current.
+    platform::ReadNote* recommendedNote = nullptr;
 
     // Enables the card panel and the menu entries; nothing else (safe while hidden).
     void EnableControls();
@@ -91,6 +95,10 @@ protected:
 
 private:
     void showSelectionValues(bool on);
+    // Marks the recommended coins' cells as not current while the list is
+    // kept from an earlier fill.
+    void markRecommended();
+    bool recommendedKept_ = false;
     db::Database& database() const;
     db::Database* database_ = nullptr;
     bool filling_ = false;

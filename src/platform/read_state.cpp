@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QStringList>
 #include <QTableWidgetItem>
 #include <QTimer>
 
@@ -107,19 +108,38 @@ ReadNote::ReadNote(const QString& objectName, const QString& what, QWidget* pare
 void ReadNote::reset() {
     lastRead_ = {};
     failed_ = false;
-    clear();
-    hide();
+    aside_.clear();
+    say();
 }
 
 void ReadNote::readEnded(bool ok) {
     failed_ = !ok;
-    if (ok) {
-        lastRead_ = Now();
+    if (ok) lastRead_ = Now();
+    say();
+}
+
+void ReadNote::setAside(const QString& words) {
+    if (words == aside_) return;
+    aside_ = words;
+    say();
+}
+
+void ReadNote::setWhat(const QString& what) {
+    if (what == what_) return;
+    what_ = what;
+    say();
+}
+
+void ReadNote::say() {
+    QStringList words;
+    if (failed_) words << sentence(what_, lastRead_);
+    if (!aside_.isEmpty()) words << aside_;
+    if (words.isEmpty()) {
         clear();
         hide();
         return;
     }
-    setText(sentence(what_, lastRead_));
+    setText(words.join(QLatin1Char(' ')));
     show();
 }
 

@@ -62,13 +62,24 @@ public:
     // A read whose answer the window took (or, failing, did not take) ended.
     void readEnded(bool ok);
     bool failed() const { return failed_; }
+    // Words on what the rows shown were judged by, beside the list's own
+    // read (a shared read that failed, rows left out for a figure not
+    // read): said after the sentence of a failed read, or alone while the
+    // read answered. Empty: none. A new showing (reset) says none.
+    void setAside(const QString& words);
+    QString aside() const { return aside_; }
+    // What the sentence names from now on ("The asks" where only they were
+    // missing); said at once when the note shows.
+    void setWhat(const QString& what);
     // The sentence for a failed read (`lastRead` invalid: nothing read yet).
     static QString sentence(const QString& what, const QDateTime& lastRead);
 
 private:
+    void say();
     QString what_;
     QDateTime lastRead_;
     bool failed_ = false;
+    QString aside_;
 };
 
 // A panel whose figures come from shared reads that workers replace follows

@@ -104,6 +104,12 @@ TForm129::Fill TForm129::Fill_Currencies() {
         pair = {};
         exchange::ExchangeCaches& caches = owner_.caches ? *owner_.caches : exchange::ExchangeCaches::current();
         const auto withdrawable = caches.CurrencyListWithdrawable.snapshot();
+        // Withdrawable currencies whose read has failed since the start are
+        // no account without addresses.
+        if (const exchange::SharedReadState read = caches.WithdrawableState.get(); !read.everRead() && read.failingSince.isValid()) {
+            platform::ShowError(QStringLiteral("Can not read the withdrawable currencies. Try again later"));
+            return Fill::ExchangeFailed;
+        }
         for (const TCurrency& c : *withdrawable) {
             const QString symbol = c.Symbol.toUpper();
             if (!addresses.GetAddress(symbol).cryptoAddress.isEmpty()) ComboBox1->addItem(symbol);

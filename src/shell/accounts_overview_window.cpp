@@ -327,7 +327,12 @@ void TForm143::showValues(const overview::OverviewValues& values) {
     const std::optional<Decimal> total = last_.total();
     Label18->setText(total ? overview::MoneyText(*total) : QStringLiteral("n/a"));
     // No total, no shares: the note says whose value is missing.
-    SharesNote->setText(overview::SharesNote(last_));
+    // The values are judged by the markets as last read: the note says while that read fails.
+    SharesNote->setText(QStringList{overview::SharesNote(last_),
+                                    exchange::SharedReadWord(exchange::kMarketsWhat,
+                                                             exchange::ExchangeCaches::current().MarketsState.get())}
+                            .join(QLatin1Char(' '))
+                            .trimmed());
     SharesNote->setVisible(!SharesNote->text().isEmpty());
 }
 

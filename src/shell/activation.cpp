@@ -182,7 +182,10 @@ Quote quoteActivation(ProgramState& state, exchange::ExchangeCaches& caches, Pro
     // A withdrawal fee the currencies' answer lacked raises nothing to a floor
     // of 0: the fee is then not priced either.
     const exchange::Figure txFee = TxFeeOf(*caches.CurrencyList.snapshot(), q.coinUpper);
-    q.priced = fee.has_value() && txFee.has_value();
+    // Nor is a fee of prices or currencies whose last read failed: what the
+    // caches keep then is not current.
+    q.priced = fee.has_value() && txFee.has_value() && !caches.TickersState.get().failing() &&
+               !caches.CurrenciesState.get().failing();
     q.fee = fee.value_or(Decimal());
     q.available = caBalance(*investor, q.coinUpper);
     q.required = txFee ? RequiredAmount(q.fee, *txFee) : q.fee;
@@ -203,7 +206,8 @@ RequestResult requestWithFee(ProgramState& state, db::Database& database, exchan
     const std::optional<Decimal> available = caBalance(*investor, coinUpper);
     const exchange::Figure txFee = TxFeeOf(*caches.CurrencyList.snapshot(), coinUpper);
     r.amount = txFee ? RequiredAmount(required, *txFee) : Decimal();
-    if (!txFee || r.amount <= Decimal()) {
+    // A withdrawal fee of a currencies read that fails now is not current.
+    if (!txFee || caches.CurrenciesState.get().failing() || r.amount <= Decimal()) {
         r.status = RequestStatus::NoPrice;
         return r;
     }

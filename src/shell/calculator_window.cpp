@@ -149,5 +149,7 @@ void TForm108::Recompute() {
     const std::optional<QString> result =
         tickers ? calculator::ResultText(calculator::Convert(*tickers, sell, *quantity, buy, *fee, exchange::ListedMarkets())) : std::nullopt;
     pricesNote->readEnded(result.has_value());
+    // The result is judged by the markets as last read: the note says while that read fails.
+    pricesNote->setAside(exchange::SharedReadWord(exchange::kMarketsWhat, exchange::ExchangeCaches::current().MarketsState.get()));
     platform::showFigure(Label9, subject, result);
 }

@@ -31,10 +31,13 @@ FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches) 
     TQuillmontApi api;
     const Decimal available = api.GetBalance_fast(pair.key, pair.secret, v.coin).Available;
     if (api.lastStatus() == exchange::CallStatus::Ok) v.available = available;
+    v.prices = caches.TickersState.get();
     v.fee = activation::CALCULATE_Ammount(*options, *investor, *caches.TickerList.snapshot(), v.coin,
                                           activation::numberOr0(quantity));
+    v.pricesKept = v.fee && v.prices.failing();
     if (v.fee) v.recommended = *v.fee * Decimal(2);
-    v.shortfall = v.available && v.fee && *v.fee > *v.available;
+    // Nor on a fee of prices not current: no address is asked for on it.
+    v.shortfall = v.available && v.fee && !v.pricesKept && *v.fee > *v.available;
     return v;
 }
 
@@ -183,6 +186,9 @@ void TForm88::FormShow() {
     platform::showFigure(Label9, coinUpper,
                          v.recommended ? std::optional<QString>(MyFloatToStr(*v.recommended) + QLatin1Char(' ') + v.coin)
                                        : std::nullopt);
+    // Worked out of prices the last pass did not answer: shown marked, and the note says since when.
+    if (v.pricesKept) platform::showFigure(Label9, coinUpper, std::nullopt);
+    feeNote->setAside(v.pricesKept ? exchange::SharedReadWord(QStringLiteral("The prices of the fee"), v.prices) : QString());
     Label14->setText(QStringLiteral("You can sell another cryptocurrencies and buy ") + coinUpper);
     addressNote->reset();
     if (!v.shortfall) return;

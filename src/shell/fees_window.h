@@ -6,6 +6,7 @@
 // awaited when the account has none yet).
 #include "platform/link.h"
 #include "core/numeric.h"
+#include "exchange/exchange_caches.h"
 #include "exchange/exchange_records.h"
 #include "platform/window_base.h"
 
@@ -26,8 +27,12 @@ struct FeesView {
     std::optional<Decimal> fee;        // converted fee (nullopt: its prices are not in the cached tickers)
     std::optional<Decimal> available;  // consumer account's available balance (nullopt: it could not be read)
     std::optional<Decimal> recommended;  // 2 x fee (nullopt with the fee)
+    // The fee is worked out of the tickers as last read, which the last
+    // pass did not answer: the figure is not current.
+    bool pricesKept = false;
+    exchange::SharedReadState prices;  // the state of the tickers it was worked out of
     // The balance read does not cover the fee worked out; never judged on a
-    // balance not read nor on a fee not worked out.
+    // balance not read, nor on a fee not worked out or not current.
     bool shortfall = false;
 };
 FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches);

@@ -146,7 +146,8 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
     const std::optional<Decimal> amount =
         activation::CALCULATE_Ammount(*options, *investor, *env.caches->TickerList.snapshot(), coin, fiat);
     r.amount = amount.value_or(Decimal());
-    if (!amount || r.amount <= Decimal()) {
+    // Prices whose last read failed are not current: no fee is worked out of them.
+    if (!amount || env.caches->TickersState.get().failing() || r.amount <= Decimal()) {
         r.status = RequestStatus::NoPrice;
         return r;
     }

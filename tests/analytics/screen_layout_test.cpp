@@ -62,6 +62,35 @@ TEST(RateFormat, FiatFourDecimalsOthersTwelveInGroupsOfFour) {
     EXPECT_EQ(layout::BoolOf("yes"), std::nullopt);
 }
 
+// The ask-bid note names what is missing: the kind alone when every market
+// lacks it, else each kind with its markets; the prices when both are.
+TEST(RateNote, NamesWhatWasMissing) {
+    // A row by its market and which figures are current ('c'), kept ('k') or never read ('-').
+    const auto row = [](const char* market, char ask, char bid) {
+        rates::RCrypto c{QString::fromLatin1(market), rates::QuoteOf(QString::fromLatin1(market))};
+        c.ask = ask == '-' ? QString() : QStringLiteral("1");
+        c.bid = bid == '-' ? QString() : QStringLiteral("1");
+        c.askCurrent = ask == 'c';
+        c.bidCurrent = bid == 'c';
+        return c;
+    };
+    const struct {
+        rates::TCryptoList rows;
+        const char* what;
+    } cases[] = {
+        {{row("ETH-BTC", 'c', 'c'), row("LTC-BTC", 'c', 'c')}, ""},
+        {{row("ETH-BTC", 'k', 'k'), row("LTC-BTC", 'k', '-')}, "The prices"},   // the read failed
+        {{row("ETH-BTC", 'k', 'c'), row("LTC-BTC", 'k', 'c'), row("ADA-BTC", '-', 'c')}, "The asks"},
+        {{row("ETH-BTC", 'c', 'k'), row("LTC-BTC", 'c', 'k')}, "The bids"},
+        {{row("ETH-BTC", 'k', 'c'), row("LTC-BTC", 'c', 'c'), row("ADA-BTC", 'k', 'c')}, "The asks of ETH-BTC, ADA-BTC"},
+        {{row("ETH-BTC", 'k', 'c'), row("ETH-BTC", 'k', 'c'), row("LTC-BTC", 'c', 'c')}, "The asks of ETH-BTC"},
+        {{row("XRP-BTC", 'k', 'k'), row("LTC-BTC", 'c', 'k'), row("ETH-BTC", 'c', 'c')},
+         "The prices of XRP-BTC and the bids of LTC-BTC"},
+        {{row("XRP-BTC", 'k', 'c'), row("LTC-BTC", 'c', 'k')}, "The asks of XRP-BTC and the bids of LTC-BTC"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rates::NotCurrentWhat(c.rows), QString::fromLatin1(c.what)) << c.what;
+}
+
 TEST(MetaDataCurve, OnlyListedCoinsOfLettersAndDigitsReachTheQuotedStatement) {
     const QStringList coins = {"ADA", "ETH", "USDT", "ETH;drop", "ET H", "X\"Y"};
     const struct { const char* coin; bool allowed; } cases[] = {

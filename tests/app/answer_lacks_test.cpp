@@ -248,7 +248,8 @@ TEST_F(AnswerLacks, TheAskBidTableMarksWhatTheAnswerLacksAndNoRowKeepsAnothersCe
                 const char* key;        // the member the answer lacks
                 int lacking, following; // its column, the other figure's
                 const char* added;      // the market added under the trap
-            } cases[] = {{"askRate", 1, 2, "XRP-BTC"}, {"bidRate", 2, 1, "ETH-BTC"}};
+                const char* what;       // what the note names
+            } cases[] = {{"askRate", 1, 2, "XRP-BTC", "The asks"}, {"bidRate", 2, 1, "ETH-BTC", "The bids"}};
             const char* keyOf[] = {nullptr, "askRate", "bidRate"};
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.key);
@@ -275,9 +276,10 @@ TEST_F(AnswerLacks, TheAskBidTableMarksWhatTheAnswerLacksAndNoRowKeepsAnothersCe
                     EXPECT_EQ(lacking->toolTip(), platform::kNotCurrentTip) << m.toStdString();
                     EXPECT_EQ(platform::cellState(cell(m, c.following)), FigureState::Current) << m.toStdString();
                 }
+                // The note names what was missing, not every price.
+                const QString missing = QString::fromLatin1(c.what) + QStringLiteral(" could not be read; shown as read at ");
                 EXPECT_FALSE(table->pricesNote->isHidden());
-                EXPECT_TRUE(table->pricesNote->text().startsWith(QStringLiteral("The prices could not be read; shown as read at ")))
-                    << table->pricesNote->text().toStdString();
+                EXPECT_TRUE(table->pricesNote->text().startsWith(missing)) << table->pricesNote->text().toStdString();
 
                 // Under the same answer: a market added, then the second one deleted.
                 const QString added = QString::fromLatin1(c.added);
@@ -298,7 +300,7 @@ TEST_F(AnswerLacks, TheAskBidTableMarksWhatTheAnswerLacksAndNoRowKeepsAnothersCe
                         EXPECT_EQ(cell(m, c.lacking)->text(), before[m]) << m.toStdString();
                         EXPECT_EQ(platform::cellState(cell(m, c.lacking)), FigureState::NotCurrent) << m.toStdString();
                     }
-                EXPECT_FALSE(table->pricesNote->isHidden());
+                EXPECT_TRUE(table->pricesNote->text().startsWith(missing)) << table->pricesNote->text().toStdString();
 
                 // Answered whole again: every figure current, the note gone.
                 ex.clearTraps();

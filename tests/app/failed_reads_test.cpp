@@ -33,12 +33,15 @@
 #include "trading/quick_trade_frame.h"
 
 #include <QApplication>
+#include <QJsonValue>
+#include <QJsonObject>
 #include <QClipboard>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTableWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QPieSeries>
@@ -586,6 +589,79 @@ TEST_F(FailedReads, TheAddressBookKeepsItsRowsAndTheEntryChosenWhenItCannotBeRea
     settle();
     EXPECT_EQ(book->bookRows(), rows);
     EXPECT_TRUE(book->bookNote->isHidden());
+}
+
+// With /v3/currencies answering 500 the address book's own addresses are
+// judged by the currencies as last read: the free-trading and consumer
+// accounts' rows stay (none is taken for a coin not read) and the note says
+// since when; the next answer brings the note away. A coin whose type the
+// answer lacks (XRP) is left out and named, and the New address card says
+// why it shows no address of it.
+TEST_F(FailedReads, TheAddressBookJudgesItsOwnAddressesByTheCurrenciesLastReadAndSaysSo) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    // One pass of the currencies worker, as its timer runs it.
+    const auto currenciesPass = [&caches] { return exchange::RefreshCurrencies(caches); };
+    ASSERT_EQ(currenciesPass(), exchange::PassResult::Replaced);
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
+    auto* book = platform::forms().get<TForm158>();
+    const auto account = [&](const platform::MenuEntry& entry) {
+        EXPECT_TRUE(click(entry.caption)) << said();
+        settle();
+        return book->ownCurrencies();
+    };
+    const QStringList consumer = account(book->consumerAccount), free = account(book->freeTrading);
+    ASSERT_TRUE(consumer.contains(QStringLiteral("XRP")) && consumer.size() > 2) << consumer.join(' ').toStdString();
+    ASSERT_TRUE(free.contains(QStringLiteral("XRP")) && free.contains(QStringLiteral("ADA"))) << free.join(' ').toStdString();
+    EXPECT_TRUE(book->ownNote->isHidden()) << book->ownNote->text().toStdString();
+
+    failing({"currencies"});
+    currenciesPass();
+    EXPECT_EQ(account(book->consumerAccount), consumer);
+    saysKept(book->ownNote, QStringLiteral("The currencies"));
+    EXPECT_EQ(account(book->freeTrading), free);
+    saysKept(book->ownNote, QStringLiteral("The currencies"));
+    ex.clearTraps();
+    ASSERT_EQ(currenciesPass(), exchange::PassResult::Replaced);
+    EXPECT_EQ(account(book->freeTrading), free);
+    EXPECT_TRUE(book->ownNote->isHidden()) << book->ownNote->text().toStdString();
+
+    // The currencies answer without XRP's coin type.
+    for (QJsonValue c : ex.exchange().currencies()) {
+        QJsonObject o = c.toObject();
+        if (o.value(QStringLiteral("symbol")).toString() != QLatin1String("XRP")) continue;
+        o.remove(QStringLiteral("coinType"));
+        ex.exchange().putCurrency(o);
+    }
+    ASSERT_EQ(currenciesPass(), exchange::PassResult::Replaced);
+    QStringList withoutXrp = free;
+    withoutXrp.removeAll(QStringLiteral("XRP"));
+    EXPECT_EQ(account(book->freeTrading), withoutXrp);
+    EXPECT_FALSE(book->ownNote->isHidden());
+    EXPECT_EQ(book->ownNote->text(), QStringLiteral("Not listed: XRP (coin type not read)."));
+    // A search that leaves XRP out names nothing.
+    ASSERT_TRUE(retype(book->SearchBox1, QStringLiteral("ADA")));
+    ASSERT_TRUE(click(book->search1));
+    settle();
+    EXPECT_EQ(book->ownCurrencies(), QStringList{QStringLiteral("ADA")});
+    EXPECT_TRUE(book->ownNote->isHidden()) << book->ownNote->text().toStdString();
+    ASSERT_TRUE(click(book->clear1));
+    settle();
+    EXPECT_EQ(book->ownNote->text(), QStringLiteral("Not listed: XRP (coin type not read)."));
+
+    // The New address card: no address of XRP, and why.
+    ASSERT_TRUE(click(book->newAddress.caption)) << said();
+    settle();
+    ASSERT_TRUE(testing_support::choose(book->ComboBox10, QStringLiteral("XRP"))) << said();
+    settle();
+    EXPECT_EQ(book->Memo3->toPlainText(), QString());
+    EXPECT_FALSE(book->addressNote->isHidden());
+    EXPECT_EQ(book->addressNote->text(), exchange::kCoinTypeNotRead);
+    ASSERT_TRUE(testing_support::choose(book->ComboBox10, QStringLiteral("ADA"))) << said();
+    settle();
+    EXPECT_EQ(book->Memo3->toPlainText(), QStringLiteral("addr1SANDBOXdemo0free0trading000000000000"));
+    EXPECT_TRUE(book->addressNote->isHidden()) << book->addressNote->text().toStdString();
 }
 
 // The recommended coins are judged by every coin's prices: with the asks

@@ -7,6 +7,7 @@
 #include "core/cipher.h"
 #include "core/program_state.h"
 #include "exchange/exchange_caches.h"
+#include "platform/read_state.h"
 #include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
@@ -378,6 +379,74 @@ TEST_F(BlockchainFeesWindow, PricesThatCannotBeReadAreNoFiguresOfZero) {
     EXPECT_EQ(w->StringGrid3->rowCount(), recommended);
     EXPECT_EQ(w->Series1->dataCount(), bars);
     EXPECT_TRUE(w->pricesNote->isHidden());
+}
+
+// The currencies answer without the coins' fees judges no coin: the
+// Recommended page keeps the coins it showed, marked as not current, and its
+// note names the fees; opened then it lists none and says that. A currencies
+// pass that fails keeps the coins of the last answer, and the window says
+// since when. The next whole answer shows every coin current, no note.
+TEST_F(BlockchainFeesWindow, AMissingFeeKeepsTheRecommendedCoinsMarked) {
+    using platform::FigureState;
+    ASSERT_EQ(exchange::RefreshCurrencies(caches), exchange::PassResult::Replaced);
+    w->show();
+    const auto rows = [this] {
+        QList<QStringList> out;
+        for (int r = 0; r < w->StringGrid3->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < w->StringGrid3->columnCount(); ++c) row << w->StringGrid3->item(r, c)->text();
+            out << row;
+        }
+        return out;
+    };
+    // Every cell of the list marked as not current (or none: `kept` false).
+    const auto allIn = [this](bool kept) {
+        for (int r = 0; r < w->StringGrid3->rowCount(); ++r)
+            for (int c = 0; c < w->StringGrid3->columnCount(); ++c)
+                if ((platform::cellState(w->StringGrid3->item(r, c)) == FigureState::NotCurrent) != kept) return false;
+        return true;
+    };
+    const QList<QStringList> recommended = rows();
+    ASSERT_GE(recommended.size(), 1);
+    EXPECT_TRUE(allIn(false));
+    EXPECT_TRUE(w->recommendedNote->isHidden());
+
+    ex.setTrap(ex.path(QStringLiteral("currencies")), testing_support::SandboxTrap::missingKey(QStringLiteral("txFee")));
+    ASSERT_EQ(exchange::RefreshCurrencies(caches), exchange::PassResult::Replaced);   // a whole answer without fees
+    w->menu.entries[1].caption->click();
+    EXPECT_EQ(rows(), recommended);
+    EXPECT_TRUE(allIn(true));
+    EXPECT_FALSE(w->recommendedNote->isHidden());
+    EXPECT_TRUE(w->recommendedNote->text().startsWith(QStringLiteral("The blockchain fees could not be read; shown as read at ")))
+        << w->recommendedNote->text().toStdString();
+    EXPECT_TRUE(w->pricesNote->isHidden()) << w->pricesNote->text().toStdString();
+
+    // Opened while the fees are missing: nothing judged, nothing shown as judged.
+    w->close();
+    w = std::make_unique<TForm51>();
+    w->setDatabase(&database);
+    w->show();
+    EXPECT_EQ(w->StringGrid3->rowCount(), 0);
+    EXPECT_EQ(w->recommendedNote->text(), QStringLiteral("The blockchain fees could not be read."));
+
+    // The fees again, then a currencies pass that fails: the coins of the last answer, and since when.
+    ex.clearTraps();
+    ASSERT_EQ(exchange::RefreshCurrencies(caches), exchange::PassResult::Replaced);
+    w->Fees();
+    EXPECT_EQ(rows(), recommended);
+    EXPECT_TRUE(allIn(false));
+    EXPECT_TRUE(w->recommendedNote->isHidden());
+    ex.setTrap(ex.path(QStringLiteral("currencies")), testing_support::SandboxTrap::answer(500));
+    ASSERT_EQ(exchange::RefreshCurrencies(caches), exchange::PassResult::Kept);
+    w->Fees();
+    EXPECT_EQ(rows(), recommended);
+    EXPECT_GT(w->StringGrid1->rowCount(), 10);
+    EXPECT_TRUE(w->pricesNote->text().startsWith(QStringLiteral("The currencies could not be read; shown as read at ")))
+        << w->pricesNote->text().toStdString();
+    ex.clearTraps();
+    ASSERT_EQ(exchange::RefreshCurrencies(caches), exchange::PassResult::Replaced);
+    w->Fees();
+    EXPECT_TRUE(w->pricesNote->isHidden()) << w->pricesNote->text().toStdString();
 }
 
 TEST_F(BlockchainFeesWindow, OfflineDisablesAllButCloseAndEmptyCacheShowsNothing) {

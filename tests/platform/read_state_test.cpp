@@ -59,4 +59,22 @@ TEST(ReadState, AListsNoteSaysWhetherAnythingWasReadSinceItOpened) {
     EXPECT_TRUE(note.isHidden());
     note.readEnded(false);
     EXPECT_EQ(note.text(), QStringLiteral("The open orders could not be read."));
+
+    // Words on what the rows were judged by: beside a failed read, alone
+    // while it answers, gone with a new showing; the sentence names anew.
+    const QString aside = QStringLiteral("The currencies could not be read.");
+    note.setAside(aside);
+    EXPECT_EQ(note.text(), QStringLiteral("The open orders could not be read. ") + aside);
+    note.readEnded(true);
+    EXPECT_FALSE(note.isHidden());
+    EXPECT_EQ(note.text(), aside);
+    note.setWhat(QStringLiteral("The asks"));
+    note.readEnded(false);
+    EXPECT_TRUE(note.text().startsWith(QStringLiteral("The asks could not be read; shown as read at "))) << note.text().toStdString();
+    note.setAside(QString());
+    EXPECT_TRUE(note.text().endsWith(QLatin1Char('.')) && !note.text().contains(aside));
+    note.setAside(aside);
+    note.reset();
+    EXPECT_TRUE(note.isHidden());
+    EXPECT_EQ(note.aside(), QString());
 }

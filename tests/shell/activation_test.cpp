@@ -6,6 +6,7 @@
 #include "hub_fixture.h"
 #include "shell/login_flow.h"
 #include "shell/monthly_fee.h"
+#include "platform/seams.h"
 
 #include <QSqlRecord>
 
@@ -230,9 +231,10 @@ TEST_F(ActivationCommand, ABalanceThatCannotBeReadIsNoInsufficientBalance) {
     EXPECT_TRUE(investorColumn(QStringLiteral("payer"), QStringLiteral("c146")).isEmpty());
 }
 
-// A fee worked out of prices the ticker list does not hold (its last read
-// failed) is no fee of 0, nor the floor of four withdrawal fees alone: no
-// question quotes it, the investor reads why, and nothing is queued.
+// A fee worked out of prices whose last read failed (the ticker list keeps
+// those of the last answer, not current) is no fee to ask, nor the floor of
+// four withdrawal fees alone: no question quotes it, the investor reads why,
+// and nothing is queued.
 TEST_F(ActivationCommand, AFeeWhosePricesCannotBeReadIsNeitherQuotedNorQueued) {
     TForm73* hub = makeHub();
     const auto tickers = caches.TickerList.snapshot();
@@ -241,7 +243,8 @@ TEST_F(ActivationCommand, AFeeWhosePricesCannotBeReadIsNeitherQuotedNorQueued) {
     ex.setTrap(ex.path(QStringLiteral("markets/tickers")), fails);
     exchange::RefreshTickers(caches);  // the ticker pass meets the failure
     ex.clearTraps();
-    ASSERT_TRUE(caches.TickerList.snapshot()->isEmpty());
+    ASSERT_EQ(caches.TickerList.snapshot()->Count(), tickers->Count());
+    ASSERT_TRUE(caches.TickersState.get().failing());
     EXPECT_FALSE(activation::quoteActivation(state, caches, Product::SB).priced);
     hub->Activate_SB();
     EXPECT_EQ(testing_support::fakes().dialogs.questions(), QStringList{});
@@ -249,8 +252,9 @@ TEST_F(ActivationCommand, AFeeWhosePricesCannotBeReadIsNeitherQuotedNorQueued) {
     EXPECT_EQ(feeRows(), 0);
     EXPECT_TRUE(investorColumn(QStringLiteral("payer"), QStringLiteral("c138")).isEmpty());
 
-    // Priced again: the quote is the fee's, as before.
+    // Priced again (the next pass answered): the quote is the fee's, as before.
     caches.TickerList.replace(*tickers);
+    caches.TickersState.replace(exchange::SharedReadState{platform::Now(), {}});
     testing_support::fakes().dialogs.clear();
     hub->Activate_SB();
     EXPECT_EQ(testing_support::fakes().dialogs.questions().size(), 1);

@@ -8,6 +8,7 @@
 
 #include "hub_fixture.h"
 #include "platform/read_state.h"
+#include "platform/seams.h"
 
 #include "core/busy_window.h"
 #include "core/confirmation_code_window.h"
@@ -812,9 +813,10 @@ TEST_F(FeesWindow, ABalanceThatCannotBeReadShowsNoneAndNoShortfall) {
     w->close();
 }
 
-// Nor is a fee worked out of prices the ticker list does not hold a fee of
-// 0: the recommended balance shows none, the note says why and no shortfall
-// is judged by it (the address part stays hidden). An address list the
+// Nor is a fee worked out of prices whose last read failed current: the
+// recommended balance shows the one of the prices kept, marked as not
+// current, the note says so and no shortfall is judged by it (the address
+// part stays hidden). An address list the
 // exchange does not give is no account without an address: nothing is
 // generated and nothing offered to copy.
 TEST_F(FeesWindow, AFeeOrAnAddressThatCannotBeReadShowsNoneAndGeneratesNothing) {
@@ -831,8 +833,8 @@ TEST_F(FeesWindow, AFeeOrAnAddressThatCannotBeReadShowsNoneAndGeneratesNothing) 
         exchange::RefreshTickers(caches);  // the ticker pass meets the failure
         ex.clearTraps();
         w->show();
-        EXPECT_EQ(w->Label9->text(), QString());
-        EXPECT_EQ(platform::figureState(w->Label9), platform::FigureState::NotRead);
+        EXPECT_EQ(w->Label9->text(), QStringLiteral("50 XRP"));
+        EXPECT_EQ(platform::figureState(w->Label9), platform::FigureState::NotCurrent);
         EXPECT_FALSE(w->feeNote->isHidden());
         EXPECT_EQ(w->feeNote->text(), QStringLiteral("The prices of the fee could not be read."));
         EXPECT_EQ(w->Label7->text(), QStringLiteral("3 XRP"));
@@ -840,6 +842,7 @@ TEST_F(FeesWindow, AFeeOrAnAddressThatCannotBeReadShowsNoneAndGeneratesNothing) 
         EXPECT_TRUE(w->Label18->isHidden());
         w->close();
         caches.TickerList.replace(*tickers);
+        caches.TickersState.replace(exchange::SharedReadState{platform::Now(), {}});   // the next pass answered
     }
     {
         SCOPED_TRACE("the deposit address");
