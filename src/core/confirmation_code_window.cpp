@@ -3,6 +3,8 @@
 #include "core/busy_window.h"
 #include "core/cipher.h"
 #include "core/code_mail.h"
+#include "core/database.h"
+#include "core/investor.h"
 #include "core/onscreen_keyboard_window.h"
 #include "core/program_state.h"
 #include "platform/codepage.h"
@@ -34,6 +36,9 @@ QString PasswordDigest(const QString& login, const QString& password) {
     if (EVP_Digest(bytes.constData(), size_t(bytes.size()), out, &length, EVP_sha512(), nullptr) != 1) return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), int(length)).toHex());
 }
+
+const QString kSecondaryPasswordNotRead =
+    QStringLiteral("Your secondary password could not be checked: the account could not be read. Try again.");
 
 bool ConfirmationMatches(const QString& typedCode, const QString& currentCode, const QString& storedLogin,
                          const QString& password, const QString& storedDigest) {
@@ -104,8 +109,9 @@ namespace {
 const QString kCodeEntryPasswordMark = QStringLiteral("*..*..*");
 }
 
-CodeEntryWindow::CodeEntryWindow(const QString& componentName, ProgramState& state, QWidget* parent)
-    : platform::WindowBase(componentName, parent), state_(state) {
+CodeEntryWindow::CodeEntryWindow(const QString& componentName, ProgramState& state, db::Database& database,
+                                 QWidget* parent)
+    : platform::WindowBase(componentName, parent), state_(state), database_(database) {
     using platform::ClickLabel;
     setClientSize(641, 300);
     setClosePredicate([this] { return ClosePriznak; });
@@ -233,10 +239,24 @@ void CodeEntryWindow::Timer1Timer() {
     }
 }
 
-bool CodeEntryWindow::Matches() const {
-    const auto investor = state_.Investor.snapshot();
-    return ConfirmationMatches(Label8->text(), state_.Code2.get(), investor->login, psw, investor->secondary_password);
+CodeEntryWindow::Check CodeEntryWindow::check() const {
+    const QString typed = Label8->text();
+    const QString code = state_.Code2.get();
+    // No statement for a code that does not match yet, nor before a password is typed.
+    if (typed.isEmpty() || !CodeMatches(typed, code) || psw.isEmpty()) return Check::NoMatch;
+    const QString login = state_.Investor.snapshot()->login;
+    std::optional<investor::Credentials> stored;
+    try {
+        if (database_.CheckConnection() != 1) return Check::NotRead;
+        stored = investor::readCredentials(database_.CON_4, login);
+    } catch (const db::DbError&) {
+        return Check::NotRead;
+    }
+    if (!stored) return Check::NotRead;
+    return ConfirmationMatches(typed, code, login, psw, stored->c32) ? Check::Match : Check::NoMatch;
 }
+
+void CodeEntryWindow::notRead() { platform::ShowError(kSecondaryPasswordNotRead); }
 
 void CodeEntryWindow::startCountdown() {
     ProgressBar1->setValue(kCountdown);
@@ -263,13 +283,20 @@ void CodeEntryWindow::closeNow() {
 
 // ----------------------------------------------------- the code window
 
-TForm52::TForm52(ProgramState& state, QWidget* parent) : CodeEntryWindow(QStringLiteral("Form52"), state, parent) {}
+TForm52::TForm52(ProgramState& state, db::Database& database, QWidget* parent)
+    : CodeEntryWindow(QStringLiteral("Form52"), state, database, parent) {}
+
+TForm52::TForm52(ProgramState& state, QWidget* parent) : TForm52(state, db::Database::instance(), parent) {}
 
 bool TForm52::Control() {
     // A window that already ended (a password typed while the countdown ran
     // out) runs nothing.
     if (ClosePriznak) return false;
-    if (!Matches()) return false;   // a wrong code is not reported
+    switch (check()) {
+    case Check::NoMatch: return false;   // a wrong code is not reported
+    case Check::NotRead: notRead(); return false;
+    case Check::Match: break;
+    }
     const QString operation = toOpen;
     closeNow();
     if (const auto* op = confirmation::FindOperation(operation); op && op->run) op->run();

@@ -14,6 +14,7 @@
 
 class ProgramState;
 class TForm3;
+namespace db { class Database; }
 enum class CodeMailKind;
 class QProgressBar;
 class QTimer;
@@ -26,6 +27,10 @@ class TForm71;
 // password, the text taken as bytes of the configured single-byte code page:
 // the stored form of every password.
 QString PasswordDigest(const QString& login, const QString& password);
+
+// What a code window says when the stored secondary password could not be
+// read for its check: nothing runs.
+extern const QString kSecondaryPasswordNotRead;
 
 // What both code windows compare. All three must hold: a code was typed, it
 // equals the current code exactly, and the digest of the investor's login
@@ -70,7 +75,8 @@ class CodeEntryWindow : public platform::WindowBase {
 public:
     static constexpr int kCountdown = 120;
 
-    CodeEntryWindow(const QString& componentName, ProgramState& state, QWidget* parent);
+    // `database`: where the investor's secondary password is read at each check.
+    CodeEntryWindow(const QString& componentName, ProgramState& state, db::Database& database, QWidget* parent);
 
     QLabel* Label2 = nullptr;                    // the masked address the code went to
     QList<platform::ClickLabel*> digitKeys;      // "0" .. "9"
@@ -103,8 +109,14 @@ public:
     // One countdown tick (Timer1); at 0 the window ends by time-out.
     void Timer1Timer();
 
-    // The check of the current input against the current code and investor.
-    bool Matches() const;
+    // The check of the current input against the current code and the
+    // secondary password stored now: once a code that matches and a password
+    // are typed, the investor's row is read (the password may have been
+    // changed by another client of the investor since the log-in); a read
+    // that fails refuses (NotRead), never matches.
+    enum class Check { NoMatch, Match, NotRead };
+    Check check() const;
+    bool Matches() const { return check() == Check::Match; }
     // Runs the check and, after a match, the rest of the window's algorithm.
     virtual bool Control() = 0;
 
@@ -122,7 +134,10 @@ protected:
     void startCountdown();
     void clearInput();
     void closeNow();
+    // Says that the secondary password could not be checked (Check::NotRead).
+    static void notRead();
     ProgramState& state_;
+    db::Database& database_;
 
 private:
     TForm71* keyboard() const;
@@ -134,6 +149,8 @@ private:
 class TForm52 : public CodeEntryWindow {
     Q_OBJECT
 public:
+    TForm52(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
+    // On the program's database manager.
     explicit TForm52(ProgramState& state, QWidget* parent = nullptr);
 
     // The operation to run after a match, set by the opener before showing.

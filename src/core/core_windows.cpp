@@ -15,8 +15,8 @@
 
 void registerCoreWindows(platform::Forms& forms, ProgramState& state, db::Database& database) {
     forms.create<TForm50>(database);
-    forms.create<TForm52>(state);
-    forms.create<TForm45>(state);
+    forms.create<TForm52>(state, database);
+    forms.create<TForm45>(state, database);
     QPointer<TForm54> alert = forms.create<TForm54>();
     showBusyWhileWaitingForLocks(database, forms.create<TForm58>());
     forms.create<TForm71>();

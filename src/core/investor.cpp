@@ -157,6 +157,25 @@ std::optional<qint64> findInvestorId(const db::ConnectionPtr& connection, const 
     return id;
 }
 
+std::optional<Credentials> readCredentials(const db::ConnectionPtr& connection, const QString& key) {
+    db::Query q(connection, QStringLiteral("select id, c2, c30, c31, c32, c162, c163 from %1 where c1=? order by id")
+                                .arg(investorsTable()));
+    q.bind(key);
+    q.exec();
+    if (!q.next()) return std::nullopt;
+    bool ok = false;
+    Credentials c;
+    c.id = q.value(0).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    c.c2 = q.text(1);
+    c.c30 = q.text(2);
+    c.c31 = q.text(3);
+    c.c32 = q.text(4);
+    c.c162 = q.text(5);
+    c.c163 = q.text(6);
+    return c;
+}
+
 OverShown writeOverShown(const db::ConnectionPtr& connection, const QString& key, const QString& column,
                          const QString& value, const QString& shown, QString& now) {
     const auto id = findInvestorId(connection, key);

@@ -185,6 +185,17 @@ std::optional<qint64> findInvestorId(const db::ConnectionPtr& connection, const 
 enum class OverShown { Written, NotShown, NoRow };
 OverShown writeOverShown(const db::ConnectionPtr& connection, const QString& loginKey, const QString& column,
                          const QString& value, const QString& shown, QString& now);
+// The credentials of an investor's row as stored now: the primary and
+// secondary password digests (c2, c32), the security question and answer
+// (c30, c31), the safe-box log-in digest and its password extension (c162,
+// c163). Every check of a typed password or answer reads them at the check,
+// never from the record the log-in loaded (another client of the investor
+// may have changed them since). nullopt when no row has the login key.
+struct Credentials {
+    qint64 id = 0;
+    QString c2, c30, c31, c32, c162, c163;
+};
+std::optional<Credentials> readCredentials(const db::ConnectionPtr& connection, const QString& loginKey);
 // Runs load group `group` (1..5) for the login key into `record`; false when
 // no row matched (the record is then unchanged).
 bool loadGroup(const db::ConnectionPtr& connection, const QString& loginKey, int group, RInvestor& record);

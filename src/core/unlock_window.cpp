@@ -2,6 +2,7 @@
 
 #include "core/cipher.h"
 #include "core/code_mail.h"
+#include "core/database.h"
 #include "core/program_state.h"
 #include "platform/link.h"
 
@@ -43,7 +44,10 @@ void Clear() {
 
 } // namespace unlock
 
-TForm45::TForm45(ProgramState& state, QWidget* parent) : CodeEntryWindow(QStringLiteral("Form45"), state, parent) {}
+TForm45::TForm45(ProgramState& state, db::Database& database, QWidget* parent)
+    : CodeEntryWindow(QStringLiteral("Form45"), state, database, parent) {}
+
+TForm45::TForm45(ProgramState& state, QWidget* parent) : TForm45(state, db::Database::instance(), parent) {}
 
 void TForm45::setOpenerBox(bool checked) const {
     if (const auto box = unlock::registry().boxes.value(Priznak)) box(checked);
@@ -56,7 +60,11 @@ void TForm45::restartTimers() {
 bool TForm45::Control() {
     if (ClosePriznak) return false;   // the dialog already ended
     setOpenerBox(false);
-    if (!Matches()) return false;
+    switch (check()) {
+    case Check::NoMatch: return false;
+    case Check::NotRead: notRead(); return false;
+    case Check::Match: break;
+    }
     closeNow();
     restartTimers();
     if (GeneralUnlock) setOpenerBox(true);

@@ -26,6 +26,8 @@ void Clear();
 class TForm45 : public CodeEntryWindow {
     Q_OBJECT
 public:
+    TForm45(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
+    // On the program's database manager.
     explicit TForm45(ProgramState& state, QWidget* parent = nullptr);
 
     // Which window asked: "77" the free-trading window, "102" the

@@ -53,10 +53,22 @@ Entry readEntry(const db::Query& q) {
     e.address = plain(q.text(5));
     e.tag = plain(q.text(6));
     e.notice = plain(q.text(7));
+    for (int i = 0; i < 7; ++i) e.asStored[size_t(i)] = q.text(1 + i);
     return e;
 }
 
 const QString kColumns = QStringLiteral("id, c2, c3, c4, c5, c6, c7, c8");
+
+// The condition of a write over a shown entry: its id, its owner and each of
+// c2..c8 as read (a column without a value reads as empty text).
+const QString kAsShown = QStringLiteral("id=? and c1=? and coalesce(c2,'')=? and coalesce(c3,'')=? and coalesce(c4,'')=? "
+                                        "and coalesce(c5,'')=? and coalesce(c6,'')=? and coalesce(c7,'')=? "
+                                        "and coalesce(c8,'')=?");
+QVariantList asShownValues(const Entry& shown, const QString& owner) {
+    QVariantList values{shown.id, owner};
+    for (const QString& v : shown.asStored) values << v;
+    return values;
+}
 
 } // namespace
 
@@ -140,31 +152,42 @@ WriteStatus Store::insert(const Entry& e, qint64* newId) {
     }
 }
 
-WriteStatus Store::update(qint64 id, const Entry& e) {
-    if (id <= 0) return WriteStatus::NoSelection;
+WriteStatus Store::notWritten(qint64 id) const {
+    // Why the conditional statement found no row: the entry changed, or gone.
+    error_.clear();
+    if (entry(id)) return WriteStatus::Changed;
+    return error_.isEmpty() ? WriteStatus::NotFound : WriteStatus::NoConnection;
+}
+
+WriteStatus Store::update(const Entry& shown, const Entry& e) {
+    if (shown.id <= 0) return WriteStatus::NoSelection;
     if (!isComplete(e)) return WriteStatus::Incomplete;
     try {
-        db::Query q(connection_, QStringLiteral("update %1 set c2=?, c3=?, c4=?, c5=?, c6=?, c7=?, c8=? "
-                                                "where id=? and c1=?")
-                                     .arg(table()));
-        q.bindAll({stored(limitField(e.name)), stored(limitField(e.surname)), stored(limitField(e.company)),
-                   stored(limitField(e.currency)), stored(limitField(e.address)), stored(limitField(e.tag)),
-                   stored(limitField(e.notice)), id, loginKey_});
+        db::Query q(connection_, QStringLiteral("update %1 set c2=?, c3=?, c4=?, c5=?, c6=?, c7=?, c8=? where %2")
+                                     .arg(table(), kAsShown));
+        q.bindAll(QVariantList{stored(limitField(e.name)), stored(limitField(e.surname)), stored(limitField(e.company)),
+                               stored(limitField(e.currency)), stored(limitField(e.address)), stored(limitField(e.tag)),
+                               stored(limitField(e.notice))} +
+                  asShownValues(shown, loginKey_));
         q.exec();
-        return q.rowsAffected() > 0 ? WriteStatus::Stored : WriteStatus::NotFound;
+        if (q.rowsAffected() > 0) return WriteStatus::Stored;
+        q.close();
+        return notWritten(shown.id);
     } catch (const db::DbError& err) {
         error_ = db::WriteFailureText(err, err.message());
         return WriteStatus::NoConnection;
     }
 }
 
-WriteStatus Store::remove(qint64 id) {
-    if (id <= 0) return WriteStatus::NoSelection;
+WriteStatus Store::remove(const Entry& shown) {
+    if (shown.id <= 0) return WriteStatus::NoSelection;
     try {
-        db::Query q(connection_, QStringLiteral("delete from %1 where id=? and c1=?").arg(table()));
-        q.bind(id).bind(loginKey_);
+        db::Query q(connection_, QStringLiteral("delete from %1 where %2").arg(table(), kAsShown));
+        q.bindAll(asShownValues(shown, loginKey_));
         q.exec();
-        return q.rowsAffected() > 0 ? WriteStatus::Stored : WriteStatus::NotFound;
+        if (q.rowsAffected() > 0) return WriteStatus::Stored;
+        q.close();
+        return notWritten(shown.id);
     } catch (const db::DbError& err) {
         error_ = db::WriteFailureText(err, err.message());
         return WriteStatus::NoConnection;

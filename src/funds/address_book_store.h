@@ -5,12 +5,16 @@
 //
 // Every statement names the owner: an entry is read, changed or deleted only
 // by "id and owner", so another investor's entry is never shown, changed or
-// taken over. A statement by id needs a selected id.
+// taken over. A statement by id needs a selected id. An entry is changed or
+// deleted only while it is stored as the form showed it: another client of
+// the investor may have changed it meanwhile, and a stale form must not put
+// an old address back.
 #include "core/database.h"
 
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace addressbook {
@@ -20,10 +24,12 @@ inline constexpr int kFieldLimit = 100;
 // An investor's book holds at most this many entries.
 inline constexpr int kMaxEntries = 1000;
 
-// One entry, deciphered.
+// One entry, deciphered; `asStored` holds c2..c8 exactly as read (what an
+// update or a delete of this entry compares with the row).
 struct Entry {
     qint64 id = 0;
     QString name, surname, company, currency, address, tag, notice;
+    std::array<QString, 7> asStored;
 };
 
 // The text of the book list: company + " " + surname + " " + currency when a
@@ -44,6 +50,7 @@ enum class WriteStatus {
     Stored,        // inserted, updated or deleted
     Full,          // the owner already has kMaxEntries entries (insert)
     NotFound,      // no entry with this id belongs to the owner (update, delete)
+    Changed,       // the entry is no longer stored as shown (another client changed it): nothing written
     Incomplete,    // no name, currency or address (insert, update): no statement ran
     NoSelection,   // no id selected: no statement ran
     NoConnection,  // the statement failed twice
@@ -64,9 +71,13 @@ public:
     // kMaxEntries (counted in the same transaction). The new id goes to
     // `newId` when given.
     WriteStatus insert(const Entry& e, qint64* newId = nullptr);
-    // Writes a complete entry over the owner's entry `id`.
-    WriteStatus update(qint64 id, const Entry& e);
-    WriteStatus remove(qint64 id);
+    // Writes a complete entry over the owner's entry `shown.id` while every
+    // column of it is still stored as `shown` was read (one conditional
+    // statement); Changed when another client changed it, NotFound when it
+    // is gone.
+    WriteStatus update(const Entry& shown, const Entry& e);
+    // Deletes the owner's entry `shown.id` under the same condition.
+    WriteStatus remove(const Entry& shown);
 
     // The withdrawal windows' reader: the owner's entries whose stored currency
     // is exactly the upper-cased coin.
@@ -78,6 +89,7 @@ public:
 
 private:
     QString table() const;
+    WriteStatus notWritten(qint64 id) const;
     db::ConnectionPtr connection_;
     QString loginKey_;
     mutable QString error_;

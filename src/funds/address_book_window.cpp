@@ -38,6 +38,12 @@ constexpr int kKeyRole = Qt::UserRole + 2;
 // What the book's Copy says when no row is chosen (the own addresses' Copy
 // says platform::kNoAddressChosen).
 const QString kNoEntryChosen = QStringLiteral("No record chosen. Click the record You want to copy.");
+// What Update and Delete say when the entry shown is no longer stored so
+// (another client changed it): nothing written, the stored entry shown.
+const QString kChangedMeanwhile = QStringLiteral(
+    "The record was changed meanwhile. Nothing was changed; the record is shown as it is stored now.");
+// What they say when the entry could not be read when it was chosen.
+const QString kNotRead = QStringLiteral("The record could not be read. Nothing was changed; choose it again.");
 // What Insert and Update say about an entry that names no destination.
 const QString kIncomplete = QStringLiteral("Enter the name, the currency and the address of the record");
 
@@ -738,9 +744,11 @@ void TForm158::ShowEntry(qint64 id) {
     tick2->setVisible(false);
     showNewForm();
     Memo2->clear();
+    shown_.reset();
     if (id <= 0) return;
     const auto e = store().entry(id);
     if (!e) return;
+    shown_ = e;
     edits[7]->setText(e->name);
     edits[8]->setText(e->surname);
     edits[9]->setText(e->company);
@@ -795,6 +803,10 @@ void TForm158::UpdateClick() {
     platform::logActivity(QStringLiteral("Address book - Other addresses - Update command"));
     const qint64 id = selectedId();
     if (id <= 0) return;
+    if (!shown_ || shown_->id != id) {
+        platform::ShowError(kNotRead);
+        return;
+    }
     addressbook::Entry e;
     e.name = edits[7]->text();
     e.surname = edits[8]->text();
@@ -804,11 +816,15 @@ void TForm158::UpdateClick() {
     e.tag = edits[12]->text();
     e.notice = edits[14]->text();
     addressbook::Store book = store();
-    switch (book.update(id, e)) {
+    switch (book.update(*shown_, e)) {
     case addressbook::WriteStatus::Stored: platform::ShowInfo(QStringLiteral("Record updated")); break;
     case addressbook::WriteStatus::NotFound:
         platform::ShowError(QStringLiteral("The record no longer exists"));
         break;
+    case addressbook::WriteStatus::Changed:
+        platform::ShowError(kChangedMeanwhile);
+        showStoredAgain(true);
+        return;
     case addressbook::WriteStatus::Incomplete:
         platform::ShowError(kIncomplete);
         return;
@@ -820,15 +836,37 @@ void TForm158::UpdateClick() {
 void TForm158::DeleteClick() {
     const qint64 id = selectedId();
     if (id <= 0) return;
+    // The entry is taken before the question: the one shown when Delete was clicked.
+    const std::optional<addressbook::Entry> shown = shown_;
     if (!platform::Ask(QStringLiteral("Are You sure You want to delete this record ???"))) return;
     platform::logActivity(QStringLiteral("Address book - Other addresses - Delete command"));
+    if (!shown || shown->id != id) {
+        platform::ShowError(kNotRead);
+        return;
+    }
     addressbook::Store book = store();
-    switch (book.remove(id)) {
+    switch (book.remove(*shown)) {
     case addressbook::WriteStatus::Stored: platform::ShowInfo(QStringLiteral("Record deleted")); break;
     case addressbook::WriteStatus::NotFound:
         platform::ShowError(QStringLiteral("The record no longer exists"));
         break;
+    case addressbook::WriteStatus::Changed:
+        platform::ShowError(kChangedMeanwhile);
+        showStoredAgain(false);
+        return;
     default: platform::ShowError(book.lastError()); return;
     }
     LoadBook();
+}
+
+void TForm158::showStoredAgain(bool updateForm) {
+    const qint64 id = selectedId();
+    // The refill keeps the entry current while it is listed, and its showing
+    // reads it again.
+    LoadBook();
+    if (!updateForm || selectedId() != id || !shown_ || shown_->id != id) return;
+    AppIdx2 = 2;
+    bookForms->setCurrentWidget(this->updateForm);
+    updateSwitch.caption->setStyleSheet(QStringLiteral("color: rgb(255, 255, 0);"));
+    newCommand.caption->setStyleSheet(QString());
 }

@@ -141,7 +141,10 @@ public:
     // listed (the first only when the book's card is opened). A read that
     // fails keeps the rows and the entry chosen, and bookNote says so.
     void LoadBook();
+    // The entry as read by its id into the update form and the details; the
+    // one Update and Delete act on (`shownEntry`), none when it could not be read.
     void ShowEntry(qint64 id);
+    const std::optional<addressbook::Entry>& shownEntry() const { return shown_; }
     void NewClick();
     void UpdateSwitchClick();
     void InsertClick();
@@ -165,6 +168,10 @@ private:
     void fillBook(const QList<addressbook::Entry>& entries);
     QList<std::pair<int, platform::MenuEntry>> productEntries() const;
 
+    // After a write refused because the entry changed meanwhile: the book read
+    // again, and the entry shown as stored now in the form the command used.
+    void showStoredAgain(bool updateForm);
+    std::optional<addressbook::Entry> shown_;  // the entry the forms show, as read
     db::Database* database_ = nullptr;
     int ownAccount_ = 0;  // the account whose addresses StringGrid1 lists (0: none read in this showing)
 };

@@ -284,7 +284,9 @@ void RegularSavingPlanPanel::Reset() {
 }
 
 bool RegularSavingPlanPanel::LoadPlan(bool takeCurrency) {
+    takeCurrency_ = takeCurrency;
     if (database_.CheckConnection() != 1) return false;
+    shown_.reset();
     for (QLabel* slot : slotLabels) slot->setText(QString::fromLatin1(rs::kEmptySlot));
     std::optional<rs::Plan> plan;
     try {
@@ -299,6 +301,7 @@ bool RegularSavingPlanPanel::LoadPlan(bool takeCurrency) {
         if (takeCurrency && !plan->currency.isEmpty()) currencyLabel->setText(plan->currency);
         if (plan->amount) amountEdit->setText(FloatToStr(*plan->amount));
     }
+    shown_ = plan;
     counter->setText(QString::number(count()));
     return true;
 }
@@ -336,12 +339,28 @@ bool RegularSavingPlanPanel::Store() {
         break;
     }
     const QString currency = currencyLabel->text();
+    if (!shown_) {
+        // No stored plan was read for this form: nothing is written over one
+        // it never showed. The plan is read again (and shown) for the next try.
+        if (database_.CheckConnection() != 1) {
+            platform::ShowError(QStringLiteral("Internet connection failed. The plan was not stored"));
+            return false;
+        }
+        platform::ShowError(kPlanNotRead);
+        if (LoadPlan(takeCurrency_)) MinAmount();
+        return false;
+    }
     const rs::StoreStatus status = rs::StorePlan(database_, db::Schema::physicalName(QStringLiteral("Investors")),
-                                                 state_.Investor.snapshot()->login, coins, currency, value);
+                                                 state_.Investor.snapshot()->login, *shown_, coins, currency, value);
     switch (status) {
     case rs::StoreStatus::Stored:
         state_.Investor.update([&](RInvestor& i) { rs::ApplyPlan(i, coins, currency, value); });
+        shown_ = rs::PlanAsWritten(coins, currency, value);  // the form shows the plan stored now
         return true;
+    case rs::StoreStatus::Changed:
+        platform::ShowError(kPlanChanged);
+        if (LoadPlan(takeCurrency_)) MinAmount();
+        return false;
     case rs::StoreStatus::NoConnection:
         platform::ShowError(QStringLiteral("Internet connection failed. The plan was not stored"));
         return false;

@@ -77,10 +77,14 @@ public:
     int count() const;
     Decimal amount() const;
     std::optional<Decimal> minimum() const { return minimum_; }
-    // Validates the plan and stores it with one statement; the in-memory
-    // plan changes only after it was stored. Shows the refusal or failure
-    // message; true when stored.
+    // Validates the plan and stores it with one statement, only over the
+    // plan the last LoadPlan read (`shown()`); the in-memory plan changes only
+    // after it was stored. Shows the refusal or failure message; a plan
+    // stored meanwhile by another client (or none read) is read again and
+    // shown. True when stored.
     bool Store();
+    // The stored plan the portfolio was loaded from (none when not read).
+    const std::optional<rs::Plan>& shown() const { return shown_; }
 
 private:
     void applyWidths();
@@ -89,10 +93,19 @@ private:
     db::Database& database_;
     Mode mode_;
     std::optional<Decimal> minimum_;  // none until MinAmount computed it
+    std::optional<rs::Plan> shown_;   // the stored plan the portfolio shows, as read
+    bool takeCurrency_ = false;       // what the last LoadPlan was asked
 };
 
 // The deposit instructions' notice: the account has no address of the bank
 // currency, or its addresses could not be read.
+// What storing the plan says when another client stored a plan after this
+// form read it, and when no stored plan was read for the form: nothing
+// stored, the plan as stored now shown.
+inline const QString kPlanChanged =
+    QStringLiteral("The plan was changed meanwhile. Nothing was stored; the plan is shown as it is stored now.");
+inline const QString kPlanNotRead =
+    QStringLiteral("The stored plan could not be read. Nothing was stored; try again.");
 inline const QString kAddressMissing = QStringLiteral("Deposit address is not available. Try again later");
 inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
 

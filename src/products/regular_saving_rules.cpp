@@ -145,20 +145,39 @@ std::optional<Plan> LoadPlan(const db::ConnectionPtr& connection, const QString&
     }
     if (!q.text(6).isEmpty()) plan.currency = Decipher(q.text(6));
     if (!q.text(7).isEmpty()) plan.amount = rsNumberOf(Decipher(q.text(7)));
+    for (int i = 0; i < 7; ++i) plan.asStored[size_t(i)] = q.text(1 + i);
+    return plan;
+}
+
+Plan PlanAsWritten(const Slots& coins, const QString& currency, const Decimal& amount) {
+    Plan plan;
+    plan.coins = coins;
+    plan.currency = currency;
+    plan.amount = amount;
+    for (int i = 0; i < kSlotCount; ++i) plan.asStored[size_t(i)] = Encipher(coins[i]);
+    plan.asStored[5] = Encipher(currency);
+    plan.asStored[6] = Encipher(MyFloatToStr(amount));
     return plan;
 }
 
 StoreStatus StorePlan(db::Database& database, const QString& investorsTable, const QString& loginKey,
-                      const Slots& coins, const QString& currency, const Decimal& amount) {
+                      const Plan& shown, const Slots& coins, const QString& currency, const Decimal& amount) {
     if (database.CheckConnection() != 1) return StoreStatus::NoConnection;
     try {
+        // One conditional statement: the row is written only as the plan shown.
+        QString asShown;
+        for (int column = 105; column <= 111; ++column) asShown += QStringLiteral(" and coalesce(c%1,'')=?").arg(column);
         db::Query q(database.CON_4,
-                    QStringLiteral("update %1 set c105=?, c106=?, c107=?, c108=?, c109=?, c110=?, c111=? where c1=?")
-                        .arg(investorsTable));
-        for (const QString& coin : coins) q.bind(Encipher(coin));
-        q.bind(Encipher(currency)).bind(Encipher(MyFloatToStr(amount))).bind(loginKey);
+                    QStringLiteral("update %1 set c105=?, c106=?, c107=?, c108=?, c109=?, c110=?, c111=? where c1=?%2")
+                        .arg(investorsTable, asShown));
+        for (const QString& column : PlanAsWritten(coins, currency, amount).asStored) q.bind(column);
+        q.bind(loginKey);
+        for (const QString& column : shown.asStored) q.bind(column);
         q.exec();
-        return q.rowsAffected() == 1 ? StoreStatus::Stored : StoreStatus::Failed;
+        if (q.rowsAffected() == 1) return StoreStatus::Stored;
+        q.close();
+        // Nothing written: the row holds another plan now, or it is gone.
+        return LoadPlan(database.CON_4, investorsTable, loginKey) ? StoreStatus::Changed : StoreStatus::Failed;
     } catch (const db::DbError&) {
         return StoreStatus::Failed;
     }

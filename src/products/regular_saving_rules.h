@@ -83,11 +83,14 @@ enum class PlanVerdict {
 PlanVerdict ValidatePlan(const Slots& portfolio, const Decimal& amount, const std::optional<Decimal>& minimum);
 int FilledSlots(const Slots& portfolio);
 
-// The plan as stored in the investor's row (c105..c111), deciphered.
+// The plan as stored in the investor's row (c105..c111), deciphered;
+// `asStored` holds the seven columns exactly as read (what a store of a plan
+// shown from this read compares with the row).
 struct Plan {
     Slots coins;                    // empty text for an empty column
     QString currency;               // c110
     std::optional<Decimal> amount;  // c111; nullopt when empty or unreadable
+    std::array<QString, 7> asStored;
 };
 // Reads the plan columns of the investor `loginKey` (as stored); nullopt
 // when the row does not exist. Throws db::DbError.
@@ -96,13 +99,18 @@ std::optional<Plan> LoadPlan(const db::ConnectionPtr& connection, const QString&
 
 enum class StoreStatus {
     Stored,        // all seven columns written by one statement
+    Changed,       // the stored plan is no longer the one shown (another client stored one): nothing written
     NoConnection,  // offline or the database unreachable: nothing written
     Failed,        // the statement failed or found no row: nothing written
 };
+// The plan as StorePlan writes it (each column enciphered in `asStored`).
+Plan PlanAsWritten(const Slots& coins, const QString& currency, const Decimal& amount);
 // Writes c105..c111 (coins, currency, amount, each enciphered) in one bound
-// UPDATE of the investor's row.
+// UPDATE of the investor's row, only while the seven columns are still
+// stored as `shown` read them (Changed otherwise: another client of the
+// investor stored a plan meanwhile, which a stale form must not undo).
 StoreStatus StorePlan(db::Database& database, const QString& investorsTable, const QString& loginKey,
-                      const Slots& coins, const QString& currency, const Decimal& amount);
+                      const Plan& shown, const Slots& coins, const QString& currency, const Decimal& amount);
 // The in-memory copies after a stored plan (RegSave1..5,
 // RS_Default_Deposit_Currency, RS_Amount, enciphered like the row).
 void ApplyPlan(RInvestor& investor, const Slots& coins, const QString& currency, const Decimal& amount);

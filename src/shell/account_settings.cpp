@@ -36,12 +36,12 @@ ProfileLines ProfileFor(const RInvestor& i) {
     return p;
 }
 
-bool CurrentPasswordsMatch(const RInvestor& i, const QString& primary, const QString& secondary,
-                           const QString& answer) {
-    if (i.password.isEmpty() || i.secondary_password.isEmpty() || i.Answer.isEmpty()) return false;
-    const QString login = Decipher(i.login).toLower();
-    return PasswordDigest(login, primary) == i.password && PasswordDigest(login, secondary) == i.secondary_password &&
-           Encipher(answer.toLower()) == i.Answer;
+bool CurrentPasswordsMatch(const investor::Credentials& stored, const QString& loginKey, const QString& primary,
+                           const QString& secondary, const QString& answer) {
+    if (stored.c2.isEmpty() || stored.c32.isEmpty() || stored.c31.isEmpty()) return false;
+    const QString login = Decipher(loginKey).toLower();
+    return PasswordDigest(login, primary) == stored.c2 && PasswordDigest(login, secondary) == stored.c32 &&
+           Encipher(answer.toLower()) == stored.c31;
 }
 
 QStringList NewPasswordErrors(const NewPasswords& t) {
@@ -55,26 +55,47 @@ QStringList NewPasswordErrors(const NewPasswords& t) {
     return out;
 }
 
-StoredPasswords StoredFormsFor(const RInvestor& i, const NewPasswords& t) {
-    const QString login = Decipher(i.login).toLower();
-    const QString extension = i.SF_EXT.isEmpty() ? QString() : Decipher(i.SF_EXT);
+StoredPasswords StoredFormsFor(const QString& loginKey, const QString& storedExtension, const NewPasswords& t) {
+    const QString login = Decipher(loginKey).toLower();
+    const QString extension = storedExtension.isEmpty() ? QString() : Decipher(storedExtension);
     return {PasswordDigest(login, t.primary), PasswordDigest(login, t.primary + extension),
             PasswordDigest(login, t.secondary), Encipher(t.question), Encipher(t.answer.toLower())};
 }
 
+WriteStatus ReadCredentials(db::Database& database, const QString& loginKey, investor::Credentials& out) {
+    if (database.CheckConnection() != 1) return WriteStatus::NoConnection;
+    try {
+        const std::optional<investor::Credentials> stored = investor::readCredentials(database.CON_4, loginKey);
+        if (!stored) return WriteStatus::NotFound;
+        out = *stored;
+        return WriteStatus::Stored;
+    } catch (const db::DbError&) {
+        return WriteStatus::Failed;
+    }
+}
+
 WriteStatus UpdatePasswords(db::Database& database, const QString& table, RInvestor& investor,
-                            const NewPasswords& typed) {
+                            const std::optional<investor::Credentials>& checked, const NewPasswords& typed) {
     if (database.CheckConnection() != 1) return WriteStatus::NoConnection;
     if (!NewPasswordErrors(typed).isEmpty()) return WriteStatus::Invalid;
-    const StoredPasswords s = StoredFormsFor(investor, typed);
+    if (!checked) return WriteStatus::Changed;
+    // c162 takes the safe-box extension stored when the check read the row;
+    // the statement writes only while the row still holds what was checked.
+    const StoredPasswords s = StoredFormsFor(investor.login, checked->c163, typed);
     try {
-        const std::optional<qint64> id = investor::findInvestorId(database.CON_4, investor.login);
-        if (!id) return WriteStatus::NotFound;
         db::Query q(database.CON_4,
-                    QStringLiteral("update %1 set c2=?, c162=?, c32=?, c30=?, c31=? where id=?").arg(table));
-        q.bind(s.c2).bind(s.c162).bind(s.c32).bind(s.c30).bind(s.c31).bind(*id);
+                    QStringLiteral("update %1 set c2=?, c162=?, c32=?, c30=?, c31=? where id=? and c1=? "
+                                   "and coalesce(c2,'')=? and coalesce(c30,'')=? and coalesce(c31,'')=? "
+                                   "and coalesce(c32,'')=? and coalesce(c162,'')=? and coalesce(c163,'')=?")
+                        .arg(table));
+        q.bind(s.c2).bind(s.c162).bind(s.c32).bind(s.c30).bind(s.c31).bind(checked->id).bind(investor.login);
+        q.bind(checked->c2).bind(checked->c30).bind(checked->c31).bind(checked->c32).bind(checked->c162).bind(checked->c163);
         q.exec();
-        if (q.rowsAffected() <= 0) return WriteStatus::NotFound;
+        if (q.rowsAffected() <= 0) {
+            q.close();
+            const std::optional<qint64> id = investor::findInvestorId(database.CON_4, investor.login);
+            return id && *id == checked->id ? WriteStatus::Changed : WriteStatus::NotFound;
+        }
     } catch (const db::DbError&) {
         return WriteStatus::Failed;
     }
@@ -152,6 +173,7 @@ QString FailureMessage(WriteStatus status, const QString& what) {
     case WriteStatus::NoConnection: return QStringLiteral("Internet connection failed. Can not ") + what;
     case WriteStatus::NotFound: return QStringLiteral("Account not found. Can not ") + what;
     case WriteStatus::Failed: return QStringLiteral("Database error. Can not ") + what;
+    case WriteStatus::Changed: return QStringLiteral("Your account was changed meanwhile. Can not ") + what;
     }
     return {};
 }

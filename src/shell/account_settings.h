@@ -38,10 +38,11 @@ ProfileLines ProfileFor(const RInvestor& investor);
 
 // ---- Passwords ------------------------------------------------------------------------
 
-// The check page: the typed primary and secondary passwords give the stored
-// digests c2 and c32, and the lower-cased answer enciphers to c31.
-bool CurrentPasswordsMatch(const RInvestor& investor, const QString& primary, const QString& secondary,
-                           const QString& answer);
+// The check page: the typed primary and secondary passwords give the
+// digests c2 and c32 stored now (`stored`, read at the check), and the
+// lower-cased answer enciphers to c31. `loginKey`: the investor's login as stored.
+bool CurrentPasswordsMatch(const investor::Credentials& stored, const QString& loginKey, const QString& primary,
+                           const QString& secondary, const QString& answer);
 
 struct NewPasswords {
     QString primary, primaryRetype, secondary, secondaryRetype, question, answer;
@@ -54,21 +55,33 @@ struct StoredPasswords {
     QString c2, c162, c32, c30, c31;
 };
 // c162 is the digest of the login, the new primary password and the
-// deciphered safe-box extension (the record's SF_EXT).
-StoredPasswords StoredFormsFor(const RInvestor& investor, const NewPasswords& typed);
+// deciphered safe-box extension (`storedExtension`, c163 as stored).
+StoredPasswords StoredFormsFor(const QString& loginKey, const QString& storedExtension, const NewPasswords& typed);
 
 enum class WriteStatus {
-    Stored,        // the row was written
+    Stored,        // the row was written (for a read: the row was read)
     Invalid,       // the input failed its checks: nothing written
     NoConnection,  // the connection guard failed: nothing written
     NotFound,      // no row has the login key: nothing written
     Failed,        // a statement failed twice: nothing written
+    Changed,       // the credentials are no longer those checked (another client changed them): nothing written
 };
 
-// Writes c2, c162, c32, c30 and c31 in one statement; on Stored the record
-// takes the five values.
+// The investor's credentials as stored now, into `out`: Stored when read.
+WriteStatus ReadCredentials(db::Database& database, const QString& loginKey, investor::Credentials& out);
+
+// Writes c2, c162, c32, c30 and c31 in one statement, only while the row
+// still holds the credentials the check page compared (`checked`, as read
+// there; Changed otherwise, and without a check); on Stored the record takes
+// the five values.
 WriteStatus UpdatePasswords(db::Database& database, const QString& investorsTable, RInvestor& investor,
-                            const NewPasswords& typed);
+                            const std::optional<investor::Credentials>& checked, const NewPasswords& typed);
+
+// What the new-passwords page says when the credentials changed since the
+// check page compared them.
+inline const QString kPasswordsChangedMeanwhile = QStringLiteral(
+    "Your passwords, security question or answer were changed meanwhile. Nothing was stored; "
+    "type the current ones again.");
 
 // ---- PIN (c91) ----------------------------------------------------------------------
 

@@ -438,6 +438,7 @@ void TForm7::closeEvent(QCloseEvent* e) {
 void TForm7::FormShow() {
     if (QWidget* hub = platform::forms().byName(QStringLiteral("Form73"))) platform::PlaceOnPosition(this, hub);
     platform::logActivity(QStringLiteral("Open Options window"));
+    checked_.reset();  // a showing starts on the profile: no check carries over
     setQuestionnaireEntry(false);
     const auto investor = state_.Investor.snapshot();
     const auto v = account_settings::VerificationOf(investor->IsVerified, state_.sc.snapshot()->TR);
@@ -495,20 +496,45 @@ void TForm7::CopyReferalCode() {
 
 void TForm7::ChangePasswords() {
     platform::logActivity(QStringLiteral("Change investor password"));
-    Frame121->Edit2->clear();
-    Frame121->Edit3->clear();
-    Frame121->Memo1->setPlainText(Decipher(state_.Investor.snapshot()->question));
+    showCheckPage();
+}
+
+void TForm7::showCheckPage() {
+    checked_.reset();
+    {
+        // Emptying the fields checks nothing.
+        const QSignalBlocker b2(Frame121->Edit2), b3(Frame121->Edit3);
+        Frame121->Edit2->clear();
+        Frame121->Edit3->clear();
+    }
+    // The question as stored now: another client of the investor may have changed it.
+    investor::Credentials stored;
+    const auto read = account_settings::ReadCredentials(database_, state_.Investor.snapshot()->login, stored);
+    Frame121->Memo1->setPlainText(read == account_settings::WriteStatus::Stored ? Decipher(stored.c30) : QString());
+    if (read != account_settings::WriteStatus::Stored)
+        platform::ShowError(account_settings::FailureMessage(read, QStringLiteral("read the security question")));
     Select_Frame(QStringLiteral("frame121"));
     Frame121->setStyleSheet(settings_ui::kPageColour);
 }
 
 bool TForm7::ControlCurrentPasswords() {
-    const auto investor = state_.Investor.snapshot();
-    if (!account_settings::CurrentPasswordsMatch(*investor, Frame121->Edit1->text(), Frame121->Edit2->text(),
-                                                 Frame121->Edit3->text()))
+    checked_.reset();
+    const QString primary = Frame121->Edit1->text(), secondary = Frame121->Edit2->text(),
+                  answer = Frame121->Edit3->text();
+    // Nothing to compare until all three are typed.
+    if (primary.isEmpty() || secondary.isEmpty() || answer.isEmpty()) return false;
+    const QString login = state_.Investor.snapshot()->login;
+    investor::Credentials stored;
+    const auto read = account_settings::ReadCredentials(database_, login, stored);
+    if (read != account_settings::WriteStatus::Stored) {
+        // Not read: refused, and said (a mismatch says nothing).
+        platform::ShowError(account_settings::FailureMessage(read, QStringLiteral("check the passwords")));
         return false;
+    }
+    if (!account_settings::CurrentPasswordsMatch(stored, login, primary, secondary, answer)) return false;
     platform::logActivity(
         QStringLiteral("Control primary, secondary password and security question procedure successfull"));
+    checked_ = stored;
     for (QLineEdit* e : Frame131->fields()) e->clear();
     Select_Frame(QStringLiteral("frame131"));
     return true;
@@ -520,17 +546,26 @@ account_settings::WriteStatus TForm7::UpdatePassword() {
                                                Frame131->Edit3->text(), Frame131->Edit4->text(),
                                                Frame131->Edit5->text(), Frame131->Edit6->text()};
     RInvestor record = *state_.Investor.snapshot();
-    const WriteStatus status = account_settings::UpdatePasswords(database_, state_.DB.Investors, record, typed);
+    const WriteStatus status = account_settings::UpdatePasswords(database_, state_.DB.Investors, record, checked_, typed);
     if (status == WriteStatus::Invalid) {
         // One box: the first check that fails, in the checks' order.
         const QStringList errors = account_settings::NewPasswordErrors(typed);
         if (!errors.isEmpty()) platform::ShowError(errors.first());
         return status;
     }
+    if (status == WriteStatus::Changed) {
+        // Nothing stored over what another client stored: the new values are
+        // dropped and the check page shows the question as stored now.
+        platform::ShowError(account_settings::kPasswordsChangedMeanwhile);
+        for (QLineEdit* e : Frame131->fields()) e->clear();
+        showCheckPage();
+        return status;
+    }
     if (status != WriteStatus::Stored) {
         platform::ShowError(account_settings::FailureMessage(status, QStringLiteral("update passwords")));
         return status;
     }
+    checked_.reset();
     platform::logActivity(
         QStringLiteral("Update primary, secondary password and security question procedure successfull"));
     state_.Investor.update([&](RInvestor& i) {

@@ -158,7 +158,11 @@ public:
     account_settings::PhotoStatus UploadProfilePhoto();
     void CancelProfilePhoto();
     void CopyReferalCode();
+    // Compares the typed passwords and answer with those stored now (read at
+    // the check); a match keeps what was read (`checked()`), the credentials
+    // "Change password" writes over.
     bool ControlCurrentPasswords();
+    const std::optional<investor::Credentials>& checked() const { return checked_; }
     account_settings::WriteStatus UpdatePassword();
     account_settings::WriteStatus UpdatePin();
 
@@ -175,6 +179,9 @@ private:
     QLineEdit* keyboardField(QWidget* page, QGridLayout* grid, int row, const QString& caption,
                              const QString& name, bool masked);
     void fieldChanged(QLineEdit* field);
+    // The check page with the security question as stored now, its
+    // secondary-password and answer fields emptied.
+    void showCheckPage();
 
     ProgramState& state_;
     db::Database& database_;
@@ -182,6 +189,7 @@ private:
     std::unique_ptr<SettingsVerificationPages> verification_;  // once the pages are made
     bool verificationLoaded_ = false;
     QString current_;
+    std::optional<investor::Credentials> checked_;  // as the check page read them at its match
 };
 
 // Creates the account settings window in `forms`.

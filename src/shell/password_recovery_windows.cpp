@@ -274,7 +274,6 @@ void TForm16::showEvent(QShowEvent* e) {
 }
 
 void TForm16::FormShow() {
-    keptAnswer_.clear();
     answerKept_ = false;
     WrongLabel->hide();
     const recovery::SecurityQuestion q =
@@ -283,15 +282,19 @@ void TForm16::FormShow() {
     platform::logActivity(QStringLiteral("Open Security question and answer window"));
     if (q.status != recovery::LookupStatus::Done || !q.found) return;
     Label2->setText(q.question);
-    keptAnswer_ = q.storedAnswer;
     answerKept_ = true;
 }
 
 void TForm16::ControlAnswer() {
     if (!answerKept_ || !guard()) return;
-    const bool match = recovery::AnswerMatches(Edit1->text(), keptAnswer_);
+    // The answer as stored now (another client may have changed it since the
+    // question showed); one that cannot be read is no match, and the answer
+    // may be typed again.
+    const recovery::SecurityQuestion now =
+        recovery::LoadSecurityQuestion(*env_.database, env_.investorsTable(), *env_.record);
+    if (now.status != recovery::LookupStatus::Done || !now.found) return;
+    const bool match = recovery::AnswerMatches(Edit1->text(), now.storedAnswer);
     // Only the first answer after the showing is compared.
-    keptAnswer_.clear();
     answerKept_ = false;
     if (!match) {
         WrongLabel->show();

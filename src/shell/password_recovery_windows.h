@@ -131,8 +131,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    QString keptAnswer_;
-    bool answerKept_ = false;
+    bool answerKept_ = false;  // the question shown: the first answer typed is compared
 };
 
 class TForm17 : public RecoveryWindowBase {

@@ -15,6 +15,7 @@
 #include "core/unlock_window.h"
 #include "funds/automated_trading_withdrawal_window.h"
 #include "support/fake_seams.h"
+#include "support/test_database.h"
 #include "trading/free_trading_window.h"
 
 #include <QCheckBox>
@@ -27,6 +28,8 @@ using testing_support::fakes;
 
 class CodeWindowOperations : public ::testing::Test {
 protected:
+    // Bob's row: the code windows read his secondary password there.
+    testing_support::TestDatabase fixture;
     platform::Forms forms;
     db::Database database;
     QStringList modals;
@@ -34,6 +37,10 @@ protected:
     QString password = QStringLiteral("Second&&Pass");
 
     void SetUp() override {
+        ASSERT_TRUE(fixture.connect(database));
+        ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c32"),
+                                              PasswordDigest(QStringLiteral("bob"), password)));
+        ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c1"), Encipher(QStringLiteral("bob"))));
         RInvestor investor;
         investor.login = Encipher(QStringLiteral("bob"));
         investor.secondary_password = PasswordDigest(QStringLiteral("bob"), password);
@@ -71,6 +78,7 @@ protected:
         unlock::Clear();
         database.clearWindows();
         forms.clear();
+        database.releaseConnections();
         ProgramState::current().Investor.replace(RInvestor{});
         ProgramState::current().Code2.replace(QString());
     }

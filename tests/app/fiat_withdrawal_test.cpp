@@ -121,6 +121,8 @@ protected:
         r.SafeBoxActivated = Encipher(QStringLiteral("2026-01-01"));
         testing_support::wrapDemoSandboxPairs(r);
         state.Investor.replace(r);
+        // The code window checks the secondary password where it is stored.
+        ASSERT_TRUE(fixture->setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c32"), r.secondary_password));
         // A pass of the currencies refresh: the lists and their state, current.
         exchange::RefreshCurrencies(caches);
         ASSERT_EQ(refresh::RefreshDBMarkets(state, database.CON_4), refresh::PassResult::Replaced);

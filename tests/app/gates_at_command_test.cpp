@@ -698,18 +698,6 @@ protected:
         copyAgainst(gates, eur->Image28, [eur] { return eur->Memo1->toPlainText(); });
     }
 
-    // The consumer account's New payment card: BTC 0.004 to the first
-    // partner, the amount confirmed.
-    consumer_account::PaymentCard* paymentCard(TForm94* ca) {
-        consumer_account::PaymentCard* pay = ca->payment;
-        EXPECT_TRUE(click(ca->entry(consumer_account::Entry::NewPayment).caption));
-        EXPECT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
-        EXPECT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
-        settle();
-        EXPECT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.004")));
-        if (!pay->CheckBox2->isChecked()) click(pay->CheckBox2);
-        return pay;
-    }
     // The demo's orders of the consumer account as the For signature list
     // and the service see them: how many wait for a signature.
     qint64 unsignedOrders() {

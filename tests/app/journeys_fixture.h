@@ -12,6 +12,7 @@
 
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/deposit_cards.h"
+#include "consumer_account/payment_card.h"
 #include "core/confirmation_code_window.h"
 #include "core/database.h"
 #include "core/investor.h"
@@ -43,6 +44,7 @@
 #include "trading/quick_trade_frame.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -331,6 +333,19 @@ protected:
         auto* daily = platform::forms().get<TForm133>();
         ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount,
                                           platform::forms().get<TForm94>(), {}, where));
+    }
+
+    // The consumer account's New payment card: BTC 0.004 to the first
+    // partner, the amount confirmed.
+    consumer_account::PaymentCard* paymentCard(TForm94* ca) {
+        consumer_account::PaymentCard* pay = ca->payment;
+        EXPECT_TRUE(click(ca->entry(consumer_account::Entry::NewPayment).caption));
+        EXPECT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
+        EXPECT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+        settle();
+        EXPECT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.004")));
+        if (!pay->CheckBox2->isChecked()) click(pay->CheckBox2);
+        return pay;
     }
 
     // The demo opens the consumer account and its Crypto deposit card;

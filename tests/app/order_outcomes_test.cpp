@@ -1094,7 +1094,10 @@ TEST_F(OrderWindowsAcrossALogOut, ASellWindowClosedWhileItReadsTheBalanceSendsNo
              const account_settings::NewPasswords typed{newPassword, newPassword, devdb::Demo().secondaryPassword,
                                                         devdb::Demo().secondaryPassword, QStringLiteral("First pet"),
                                                         QStringLiteral("Rex")};
-             EXPECT_EQ(account_settings::UpdatePasswords(other->database, other->state.DB.Investors, record, typed),
+             investor::Credentials checked;
+             ASSERT_EQ(account_settings::ReadCredentials(other->database, record.login, checked),
+                       account_settings::WriteStatus::Stored);
+             EXPECT_EQ(account_settings::UpdatePasswords(other->database, other->state.DB.Investors, record, checked, typed),
                        account_settings::WriteStatus::Stored);
          },
          {accountcontrol::passwordChangedText()}, newPassword},

@@ -204,12 +204,13 @@ TEST_F(RowEntryPanels, SendGoesOnlyToTheBookEntryAsShown) {
                 changed = true;
                 addressbook::Store store(other->connection(), other->login());
                 if (c.meanwhile == Meanwhile::Deleted) {
-                    EXPECT_EQ(store.remove(young), addressbook::WriteStatus::Stored);
+                    EXPECT_EQ(store.remove(*store.entry(young)), addressbook::WriteStatus::Stored);
                 } else if (c.meanwhile == Meanwhile::AddressChanged) {
                     std::optional<addressbook::Entry> e = store.entry(young);
                     ASSERT_TRUE(e.has_value());
+                    const addressbook::Entry shown = *e;
                     e->address = newAddress;
-                    EXPECT_EQ(store.update(young, *e), addressbook::WriteStatus::Stored);
+                    EXPECT_EQ(store.update(shown, *e), addressbook::WriteStatus::Stored);
                 }
             });
             if (c.meanwhile == Meanwhile::SearchMatchesNothing) {

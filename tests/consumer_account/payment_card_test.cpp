@@ -304,7 +304,7 @@ protected:
         exchange::RefreshTickers(caches);
         fixture->open().exec(QStringLiteral("delete from %1").arg(db::Schema::physicalName("CAWithdrawal")));
 
-        ASSERT_NO_FATAL_FAILURE(openWindows([this] { code = forms.create<TForm52>(state); }));
+        ASSERT_NO_FATAL_FAILURE(openWindows([this] { code = forms.create<TForm52>(state, database); }));
         database.applyConnectionState(true);
         fakes().dialogs.clear();
         // The code mails go to an outbox folder of the test.

@@ -5,10 +5,12 @@
 #include "core/code_mail.h"
 #include "core/mail.h"
 #include "core/confirmation_code_window.h"
+#include "core/database.h"
 #include "core/onscreen_keyboard_window.h"
 #include "core/program_state.h"
 #include "core/unlock_window.h"
 #include "support/fake_seams.h"
+#include "support/test_database.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -61,12 +63,19 @@ void cwTypeDigits(CodeEntryWindow& w, const QString& digits) {
 
 class CodeWindowTest : public ::testing::Test {
 protected:
+    // Alice's row: the windows read her secondary password there at each check.
+    testing_support::TestDatabase fixture;
+    db::Database database;
     ProgramState state;
     TForm71 keyboard;
     QString typedOnKeyboard = kCwPassword;
     int runs = 0, cancels = 0, closes = 0;
 
     void SetUp() override {
+        ASSERT_TRUE(fixture.connectClient(database, state));
+        ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c32"),
+                                              PasswordDigest(QStringLiteral("alice"), kCwPassword)));
+        ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c1"), Encipher(QStringLiteral("alice"))));
         RInvestor investor;
         investor.login = Encipher(QStringLiteral("alice"));   // the login key: lower-cased login
         investor.secondary_password = PasswordDigest(QStringLiteral("alice"), kCwPassword);
@@ -86,6 +95,7 @@ protected:
     void TearDown() override {
         confirmation::ClearOperations();
         unlock::Clear();
+        database.releaseConnections();
     }
 
     void enterPassword(CodeEntryWindow& w, const QString& password) {
@@ -107,7 +117,7 @@ TEST(PasswordDigestTest, LowerCasedLoginFollowedByThePasswordAsTyped) {
 TEST_F(CodeWindowTest, OperationRunsOnlyAfterCodeAndPasswordMatchInEitherOrder) {
     for (bool codeFirst : {true, false}) {
         runs = closes = 0;
-        TForm52 w(state);
+        TForm52 w(state, database);
         w.setKeyboard(&keyboard);
         w.Label2->setText(QStringLiteral("a***e@example.com"));
         w.toOpen = QStringLiteral("form86");
@@ -133,7 +143,7 @@ TEST_F(CodeWindowTest, OperationRunsOnlyAfterCodeAndPasswordMatchInEitherOrder) 
 }
 
 TEST_F(CodeWindowTest, WrongInputKeepsTheWindowOpenAndTheOperationWaiting) {
-    TForm52 w(state);
+    TForm52 w(state, database);
     w.setKeyboard(&keyboard);
     w.toOpen = QStringLiteral("form86");
     w.show();
@@ -162,8 +172,47 @@ TEST_F(CodeWindowTest, WrongInputKeepsTheWindowOpenAndTheOperationWaiting) {
     EXPECT_EQ(runs, 1);
 }
 
+// The secondary password is read where it is stored, at each check: one
+// another client stored after the log-in is the one that matches (the
+// record's copy no longer does), and a read that fails matches nothing and
+// says so. The code window and the unlock dialog alike.
+TEST_F(CodeWindowTest, TheSecondaryPasswordIsTheOneStoredAtTheCheck) {
+    const QString replaced = QStringLiteral("Other 2");
+    ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("alice"), QStringLiteral("c32"),
+                                          PasswordDigest(QStringLiteral("alice"), replaced)));
+    TForm52 w(state, database);
+    w.setKeyboard(&keyboard);
+    w.toOpen = QStringLiteral("form86");
+    w.show();
+    cwTypeDigits(w, QStringLiteral("4711"));
+    enterPassword(w, kCwPassword);   // the record's copy: no longer stored
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(w.isVisible());
+    const qsizetype said = fakes().dialogs.texts().size();
+    fakes().internet.setOnline(false);   // the row cannot be read
+    enterPassword(w, replaced);
+    fakes().internet.setOnline(true);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(fakes().dialogs.texts().mid(said), QStringList{kSecondaryPasswordNotRead});
+    enterPassword(w, replaced);
+    EXPECT_EQ(runs, 1);
+
+    QList<bool> box;
+    unlock::RegisterBox(QStringLiteral("77"), [&](bool checked) { box << checked; });
+    TForm45 d(state, database);
+    d.setKeyboard(&keyboard);
+    OpenUnlockDialog(&d, QStringLiteral("77"), [&] { state.Code2.replace(QStringLiteral("2468")); });
+    cwTypeDigits(d, QStringLiteral("2468"));
+    enterPassword(d, kCwPassword);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(box.contains(true));
+    enterPassword(d, replaced);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(box.last(), true);
+}
+
 TEST_F(CodeWindowTest, OnlyTheNewestCodeCounts) {
-    TForm52 w(state);
+    TForm52 w(state, database);
     w.setKeyboard(&keyboard);
     w.toOpen = QStringLiteral("form86");
     w.show();
@@ -180,7 +229,7 @@ TEST_F(CodeWindowTest, OnlyTheNewestCodeCounts) {
 }
 
 TEST_F(CodeWindowTest, CountdownClosesTheWindowAtItsLimitAndRestartsOnTheNextShowing) {
-    TForm52 w(state);
+    TForm52 w(state, database);
     w.toOpen = QStringLiteral("form86");
     w.show();
     EXPECT_TRUE(w.Timer1->isActive());
@@ -206,7 +255,7 @@ TEST_F(CodeWindowTest, CountdownClosesTheWindowAtItsLimitAndRestartsOnTheNextSho
 }
 
 TEST_F(CodeWindowTest, PasswordTypedAfterTheTimeOutRunsNothing) {
-    TForm52 w(state);
+    TForm52 w(state, database);
     w.setKeyboard(&keyboard);
     w.toOpen = QStringLiteral("form86");
     w.show();
@@ -221,7 +270,7 @@ TEST_F(CodeWindowTest, PasswordTypedAfterTheTimeOutRunsNothing) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(runs, 0);
 
-    TForm45 d(state);
+    TForm45 d(state, database);
     d.setKeyboard(&keyboard);
     QList<bool> box;
     unlock::RegisterBox(QStringLiteral("77"), [&](bool checked) { box << checked; });
@@ -238,7 +287,7 @@ TEST_F(CodeWindowTest, PasswordTypedAfterTheTimeOutRunsNothing) {
 }
 
 TEST_F(CodeWindowTest, OpenerSendsTheCodeUnderTheBusyWindowAndNamesTheOperation) {
-    TForm52 w(state);
+    TForm52 w(state, database);
     w.setKeyboard(&keyboard);
     bool mailed = false;
     OpenCodeWindow(&w, QStringLiteral("form86"), [&] {
@@ -255,7 +304,7 @@ TEST_F(CodeWindowTest, OpenerSendsTheCodeUnderTheBusyWindowAndNamesTheOperation)
 }
 
 TEST_F(CodeWindowTest, UnknownOperationRunsNothing) {
-    TForm52 w(state);
+    TForm52 w(state, database);
     w.setKeyboard(&keyboard);
     w.toOpen = QStringLiteral("Form86");   // names compare exactly
     w.show();
@@ -287,7 +336,7 @@ TEST_F(CodeWindowTest, UnlockChecksTheOpenersBoxOnlyAfterAMatch) {
     unlock::RegisterBox(QStringLiteral("102"), [&](bool) { ADD_FAILURE() << "the other opener's box"; });
     unlock::SetTimersRestart([&] { ++restarts; });
 
-    TForm45 d(state);
+    TForm45 d(state, database);
     d.setKeyboard(&keyboard);
     OpenUnlockDialog(&d, QStringLiteral("77"), [&] { state.Code2.replace(QStringLiteral("2468")); });
     EXPECT_TRUE(d.GeneralUnlock);
@@ -310,7 +359,7 @@ TEST_F(CodeWindowTest, UnlockCancelAndTimeOutLeaveTheBoxUnchecked) {
     int restarts = 0;
     unlock::RegisterBox(QStringLiteral("102"), [&](bool checked) { box << checked; });
     unlock::SetTimersRestart([&] { ++restarts; });
-    TForm45 d(state);
+    TForm45 d(state, database);
     d.setKeyboard(&keyboard);
 
     OpenUnlockDialog(&d, QStringLiteral("102"), {});
@@ -344,7 +393,7 @@ TEST_F(CodeWindowTest, TheMailedCodeIsTheOneTheWindowAccepts) {
     investor.name = Encipher(QStringLiteral("Alice"));
     investor.Surname = Encipher(QStringLiteral("Smith"));
     state.Investor.replace(investor);
-    TForm52 w(state);
+    TForm52 w(state, database);
     w.setKeyboard(&keyboard);
 
     // Not running: nothing is sent, but the code is replaced all the same.

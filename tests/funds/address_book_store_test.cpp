@@ -79,25 +79,63 @@ TEST_F(AddressBookStore, EntriesRoundTripEncipheredAndOwnersNeverSeeEachOther) {
     EXPECT_EQ(read->tag, QStringLiteral("memo-7"));
     EXPECT_TRUE(read->notice.isEmpty());
 
-    // Bob can neither read, change nor delete it; his list does not show it.
+    // Bob can neither read, change nor delete it (even given it as read); his list does not show it.
     EXPECT_FALSE(bob.entry(id));
-    EXPECT_EQ(bob.update(id, entry(QStringLiteral("Taken"), QStringLiteral("BTC"))), WriteStatus::NotFound);
-    EXPECT_EQ(bob.remove(id), WriteStatus::NotFound);
+    EXPECT_EQ(bob.update(*read, entry(QStringLiteral("Taken"), QStringLiteral("BTC"))), WriteStatus::NotFound);
+    EXPECT_EQ(bob.remove(*read), WriteStatus::NotFound);
     EXPECT_TRUE(bob.list()->isEmpty());
     EXPECT_EQ(alice.entry(id)->surname, QStringLiteral("Novak"));
     // No statement without a selected id.
-    EXPECT_EQ(alice.update(0, e), WriteStatus::NoSelection);
-    EXPECT_EQ(alice.remove(0), WriteStatus::NoSelection);
+    EXPECT_EQ(alice.update(Entry{}, e), WriteStatus::NoSelection);
+    EXPECT_EQ(alice.remove(Entry{}), WriteStatus::NoSelection);
 
     // An update without company and tag stores them as empty text.
-    EXPECT_EQ(alice.update(id, entry(QStringLiteral("Novakova"), QStringLiteral("ETH"))), WriteStatus::Stored);
+    EXPECT_EQ(alice.update(*read, entry(QStringLiteral("Novakova"), QStringLiteral("ETH"))), WriteStatus::Stored);
     EXPECT_EQ(testing_support::storedRow(fixture->open(), table, all, QStringLiteral("id=?"), {id}),
               testing_support::storedTexts({Encipher(QStringLiteral("alice")), Encipher(QStringLiteral("Jana")),
                                             Encipher(QStringLiteral("Novakova")), QString(),
                                             Encipher(QStringLiteral("ETH")), Encipher(QStringLiteral("addr-Novakova")),
                                             QString(), QString()}));
-    EXPECT_EQ(alice.remove(id), WriteStatus::Stored);
+    EXPECT_EQ(alice.remove(*alice.entry(id)), WriteStatus::Stored);
     EXPECT_FALSE(alice.entry(id));
+}
+
+// An entry is changed or deleted only as it was read: over another client's
+// change the store writes nothing (Changed), over a deleted entry it says
+// NotFound; a column stored without a value (a row written elsewhere) reads
+// as empty text and is compared so.
+TEST_F(AddressBookStore, AnEntryIsChangedOrDeletedOnlyAsItWasRead) {
+    Store mine = storeOf(QStringLiteral("alice")), other = storeOf(QStringLiteral("alice"));
+    fill(QStringLiteral("alice"), 1);   // c4, c7 and c8 without a value
+    const QList<Entry> listed = *mine.list();
+    ASSERT_EQ(listed.size(), 1);
+    const Entry shown = listed.first();
+    const QString table = db::Schema::physicalName(QStringLiteral("AddressBook"));
+    const auto row = [&] {
+        return testing_support::storedRow(fixture->open(), table, QStringLiteral("c2,c3,c4,c5,c6,c7,c8"),
+                                          QStringLiteral("id=?"), {shown.id});
+    };
+    ASSERT_EQ(row().value(2), testing_support::Stored::null());
+
+    Entry moved = shown;
+    moved.address = QStringLiteral("moved");
+    ASSERT_EQ(other.update(shown, moved), WriteStatus::Stored);
+    const testing_support::StoredRow afterOther = row();
+    EXPECT_EQ(afterOther.value(4), testing_support::Stored::text(Encipher(QStringLiteral("moved"))));
+    Entry noticed = shown;
+    noticed.notice = QStringLiteral("only the notice");
+    EXPECT_EQ(mine.update(shown, noticed), WriteStatus::Changed);
+    EXPECT_EQ(mine.remove(shown), WriteStatus::Changed);
+    EXPECT_EQ(row(), afterOther);
+
+    // Read again, the entry is changed and deleted as shown.
+    const Entry now = *mine.entry(shown.id);
+    EXPECT_EQ(mine.update(now, noticed), WriteStatus::Stored);
+    EXPECT_EQ(row().value(6), testing_support::Stored::text(Encipher(QStringLiteral("only the notice"))));
+    const Entry last = *mine.entry(shown.id);
+    EXPECT_EQ(mine.remove(last), WriteStatus::Stored);
+    EXPECT_EQ(mine.update(last, noticed), WriteStatus::NotFound);
+    EXPECT_EQ(mine.remove(last), WriteStatus::NotFound);
 }
 
 TEST_F(AddressBookStore, WithdrawalReaderFindsOnlyTheUpperCaseCoinOfTheOwner) {
@@ -122,7 +160,7 @@ TEST_F(AddressBookStore, TheThousandthEntryIsTheLastTheInsertAccepts) {
     // Another owner is not limited by alice's book.
     EXPECT_EQ(storeOf(QStringLiteral("bob")).insert(entry(QStringLiteral("B"), QStringLiteral("BTC"))),
               WriteStatus::Stored);
-    ASSERT_EQ(alice.remove(last), WriteStatus::Stored);
+    ASSERT_EQ(alice.remove(*alice.entry(last)), WriteStatus::Stored);
     EXPECT_EQ(alice.insert(entry(QStringLiteral("Again"), QStringLiteral("BTC"))), WriteStatus::Stored);
 }
 

@@ -325,7 +325,7 @@ TEST_F(AddressBookWindow, ARecordWithoutANameACurrencyOrAnAddressIsRefused) {
         EXPECT_EQ(addressbook::isComplete(c.e), c.complete);
         if (c.complete) continue;
         EXPECT_EQ(store.insert(c.e), addressbook::WriteStatus::Incomplete);
-        EXPECT_EQ(store.update(kept, c.e), addressbook::WriteStatus::Incomplete);
+        EXPECT_EQ(store.update(*store.entry(kept), c.e), addressbook::WriteStatus::Incomplete);
     }
     EXPECT_EQ(stored(), before);
 

@@ -136,7 +136,7 @@ TEST_F(DepositDistribution, CommandStatesAndPanelsFollowTheRoleAndTheState) {
 }
 
 TEST_F(DepositDistribution, NewRequestRunsOnlyAfterTheCodeAndTheSecondaryPassword) {
-    TForm52 codeWindow(demo.state);
+    TForm52 codeWindow(demo.state, demo.database);
     demo.toolbar->Form52 = &codeWindow;
     demo.toolbar->sendCodeMail = [this] { demo.state.Code2.replace(QStringLiteral("482910")); };
     confirmation::RegisterOperation(QStringLiteral("DD"), {[this] { demo.toolbar->InsertRequest(); }, {}, {}});

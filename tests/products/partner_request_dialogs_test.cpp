@@ -133,7 +133,7 @@ TEST_F(PartnerRequestDialogs, SwapConfirmationMovesOnlyTheRecipientsPendingReque
     EXPECT_EQ(details.Label7->text(), "Alice Baker");
     EXPECT_EQ(details.Label10->text(), "pending");
 
-    TForm52 codeWindow(alice.state);
+    TForm52 codeWindow(alice.state, alice.database);
     TForm111 w;
     w.Form109 = &toolbar;
     w.Form52 = &codeWindow;

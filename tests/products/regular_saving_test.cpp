@@ -289,7 +289,7 @@ protected:
         investor->Banned = false;
         state.Investor.replace(*investor);
         refresh::RefreshDBMarkets(state, database.CON_4);
-        codeWindow = std::make_unique<TForm52>(state);
+        codeWindow = std::make_unique<TForm52>(state, database);
         window = std::make_unique<TForm74>(state, database);
         window->Form52 = codeWindow.get();
         window->sendCodeMail = [this] { ++codeMails; };

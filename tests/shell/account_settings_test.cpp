@@ -241,7 +241,9 @@ TEST_F(AccountSettings, WritesThatFailNeverReportSuccess) {
 
     // A statement that fails twice: an error, and the record keeps its values.
     RInvestor copy = before;
-    EXPECT_EQ(account_settings::UpdatePasswords(database, QStringLiteral("qzMissing"), copy,
+    investor::Credentials checked;
+    ASSERT_EQ(account_settings::ReadCredentials(database, before.login, checked), WriteStatus::Stored);
+    EXPECT_EQ(account_settings::UpdatePasswords(database, QStringLiteral("qzMissing"), copy, checked,
                                                 {"P", "P", "S", "S", "Q", "A"}),
               WriteStatus::Failed);
     EXPECT_EQ(copy.password, before.password);

@@ -704,9 +704,12 @@ TEST_F(Hub, LogOutEndsTheCodeWindowsAndNothingTheyWaitedForRuns) {
         r.secondary_password = PasswordDigest(Decipher(r.login), secondary);
         r.Mail = Encipher(QStringLiteral("payer@example.com"));
     });
+    // Where the code windows read it at their check.
+    ASSERT_TRUE(fixture->setInvestorColumn(QStringLiteral("payer"), QStringLiteral("c32"),
+                                           state.Investor.snapshot()->secondary_password));
     TForm71 keyboard;
-    TForm52 code(state);
-    TForm45 unlockDialog(state);
+    TForm52 code(state, database);
+    TForm45 unlockDialog(state, database);
     code.setKeyboard(&keyboard);
     unlockDialog.setKeyboard(&keyboard);
     int ran = 0, closed = 0, restarts = 0;

@@ -182,6 +182,35 @@ TEST_F(Recovery, WrongSecondaryPasswordWaitsAndOnlyTheFirstAnswerCounts) {
     EXPECT_EQ(current<TForm16>(), w16) << "after a wrong answer the chain must start again";
 }
 
+// The answer is compared with the one stored when it is typed: another
+// client of the investor changed it after the question showed.
+TEST_F(Recovery, TheAnswerIsTheOneStoredWhenItIsTyped) {
+    ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
+    typed.push_back(QStringLiteral("demo"));
+    current<TForm14>()->Image1->click();
+    current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
+    current<TForm15>()->Edit1->setText(QStringLiteral("Second-2026!"));
+    auto* w16 = current<TForm16>();
+    ASSERT_NE(w16, nullptr);
+    setColumn(QStringLiteral("c31"), Encipher(QStringLiteral("graz")));
+    w16->Edit1->setText(QStringLiteral("vienna"));
+    EXPECT_EQ(current<TForm16>(), w16) << "the answer replaced meanwhile was taken";
+    EXPECT_TRUE(w16->WrongLabel->isVisibleTo(w16));
+
+    recovery::CurrentChainWindow()->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
+    typed.push_back(QStringLiteral("demo"));
+    current<TForm14>()->Image1->click();
+    current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
+    current<TForm15>()->Edit1->setText(QStringLiteral("Second-2026!"));
+    w16 = current<TForm16>();
+    ASSERT_NE(w16, nullptr);
+    setColumn(QStringLiteral("c31"), Encipher(QStringLiteral("linz")));
+    w16->Edit1->setText(QStringLiteral("Linz"));
+    EXPECT_NE(current<TForm17>(), nullptr) << "the answer stored now was refused";
+}
+
 TEST_F(Recovery, RefusedNewPasswordsStoreNothing) {
     TForm17* w = reachNewPasswordWindow();
     ASSERT_NE(w, nullptr);
