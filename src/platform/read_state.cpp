@@ -106,7 +106,9 @@ void ReadNote::reset() {
     hide();
 }
 
-void ReadNote::readEnded(bool ok) {
+void ReadNote::readEnded(bool ok) { readEnded(ok, what_); }
+
+void ReadNote::readEnded(bool ok, const QString& what) {
     failed_ = !ok;
     if (ok) {
         lastRead_ = Now();
@@ -114,7 +116,7 @@ void ReadNote::readEnded(bool ok) {
         hide();
         return;
     }
-    setText(sentence(what_, lastRead_));
+    setText(sentence(what, lastRead_));
     show();
 }
 

@@ -58,6 +58,9 @@ public:
     void reset();
     // A read whose answer the window took (or, failing, did not take) ended.
     void readEnded(bool ok);
+    // The same, a failed read said with `what` instead of the note's own
+    // (what the answer lacked, say).
+    void readEnded(bool ok, const QString& what);
     bool failed() const { return failed_; }
     // The sentence for a failed read (`lastRead` invalid: nothing read yet).
     static QString sentence(const QString& what, const QDateTime& lastRead);
