@@ -28,11 +28,11 @@ TCandles candleList() {
         close = open * (1 + std::sin(i * 0.37) * 0.004);
         TCandle c;
         c.startsAt = start.addSecs(qint64(i) * 60).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
-        c.open = QString::number(open, 'f', 2);
-        c.close = QString::number(close, 'f', 2);
-        c.high = QString::number(std::max(open, close) * 1.002, 'f', 2);
-        c.low = QString::number(std::min(open, close) * 0.998, 'f', 2);
-        c.Volume = QString::number(10 + (i * 31) % 17);
+        c.open = exchange::FigureOf(QString::number(open, 'f', 2));
+        c.close = exchange::FigureOf(QString::number(close, 'f', 2));
+        c.high = exchange::FigureOf(QString::number(std::max(open, close) * 1.002, 'f', 2));
+        c.low = exchange::FigureOf(QString::number(std::min(open, close) * 0.998, 'f', 2));
+        c.Volume = exchange::FigureOf(QString::number(10 + (i * 31) % 17));
         list.Add(c);
     }
     return list;

@@ -178,12 +178,13 @@ void TFrame38::FillCrypto() {
     const bool read = api.lastStatus() == exchange::CallStatus::Ok;
     // An address of a coin whose type was not read, or given without the tag
     // its coin needs, is an identity not read: nothing shown, copied or
-    // generated over it.
-    const bool identityLacked = read && !coin.isEmpty() && !IdentityNotRead(address, coin).isEmpty();
+    // generated over it, and the empty field says why.
+    const QString notRead = read && !coin.isEmpty() ? IdentityNotRead(address, coin) : QString();
+    const bool identityLacked = !notRead.isEmpty();
     if (identityLacked) address = TAddress{};
     if (read && !identityLacked && address.cryptoAddress.isEmpty() && !coin.isEmpty())
         address = api.GenerateAddress(key, secret, coin, true);
-    Edit3->setPlaceholderText(read && !identityLacked ? QString() : atopt::kAddressNotRead);
+    Edit3->setPlaceholderText(!read ? atopt::kAddressNotRead : notRead);
     Edit3->setText(address.cryptoAddress);
     Edit4->setText(address.cryptoAddressTag);
     for (platform::IconLabel* t : ticks) t->hide();

@@ -86,7 +86,9 @@ protected:
         });
         if (!enabled || symbol.isEmpty()) return;
         TQuillmontApi api;
-        const TCandles fresh = api.GetRecentCandles(symbol, interval, QStringLiteral("TRADE"));
+        const TCandles list = api.GetRecentCandles(symbol, interval, QStringLiteral("TRADE"));
+        const std::optional<TCandles> fresh =
+            api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TCandles>(list) : std::nullopt;
         FloatingWindow::OnWindow(window_, [&](TForm144* w) {
             if (w->Enabled.load()) w->ApplyPass(symbol, fresh);
         });
@@ -110,7 +112,9 @@ public:
 protected:
     void Execute() override {
         TQuillmontApi api;
-        const TCandles answer = api.GetRecentCandles(symbol_, interval_, type_);
+        const TCandles list = api.GetRecentCandles(symbol_, interval_, type_);
+        const std::optional<TCandles> answer =
+            api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TCandles>(list) : std::nullopt;
         FloatingWindow::OnWindow(window_, [&](TForm144* w) { w->ApplyCandles(generation_, symbol_, interval_, answer); });
     }
     // Counted until the body has ended, not until the deferred deletion.
@@ -154,6 +158,9 @@ TForm144::TForm144(ProgramState& state, db::Database& database, QWidget* parent)
     Series2->setPen(QPen(Qt::yellow, 1));
     Series2->setVisible(false);
     cl->addWidget(DBChart1, 1);
+    CandlesNote = new platform::ReadNote(QStringLiteral("CandlesNote"), kCandlesWhat, TabSheet1);
+    CandlesNote->setWordWrap(true);
+    cl->addWidget(CandlesNote);
     PageControl1->addTab(TabSheet1, QStringLiteral("Chart"));
 
     TabSheet2 = new QWidget;
@@ -293,15 +300,9 @@ void TForm144::TabSheet1Show() {
     Enabled = true;
 }
 
-QList<CandlePoint> TForm144::freshPoints(const TCandles& c, const QString& candleInterval) {
-    TCandleSeries* built = PrintCandle3(c, DBChart1, candleInterval, candles::kPointsPerPage);
-    QList<CandlePoint> points = built ? built->points() : QList<CandlePoint>{};
-    if (built) DBChart1->removePlottable(built);
-    return points;
-}
-
 void TForm144::Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType) {
     shown_.clear();
+    reads_.reset(CandlesNote);
     redraw();
     view_ = candles::SizeRange(0);
     workers::Worker::Launch(new ccw::TLoadCandles(this, ++loadGeneration_, MarketSymbol, candleInterval, candleType, running_,
@@ -309,35 +310,54 @@ void TForm144::Fill_Candles(const QString& MarketSymbol, const QString& candleIn
 }
 
 void TForm144::ApplyCandles(quint64 generation, const QString& marketSymbol, const QString& candleInterval,
-                            const TCandles& answer) {
+                            const std::optional<TCandles>& answer) {
     if (generation != loadGeneration_.load() || marketSymbol != market()) return;   // a newer load, or another market
-    shown_.clear();
-    for (const CandlePoint& p : freshPoints(answer, candleInterval))
-        if (p.open != 0) shown_ << p;
-    redraw();
-    RefreshSize();
-    // The pass that follows a load, on the same answer: title and price line.
-    ApplyPass(marketSymbol, answer);
+    takeRead(marketSymbol, candleInterval, answer);
 }
 
-void TForm144::ApplyPass(const QString& marketSymbol, const TCandles& fresh) {
+void TForm144::ApplyPass(const QString& marketSymbol, const std::optional<TCandles>& fresh) {
     if (marketSymbol != market()) return;   // the market changed meanwhile
-    const QList<CandlePoint> points = freshPoints(fresh, ComboBox2->currentText());
-    if (points.isEmpty()) return;
-    const double price = points.last().close;
-    Title->setText(candles::FormatPrice(price, ComboBox4->currentText()) + QLatin1Char(' ') + marketSymbol.toUpper());
-    Series2->data()->clear();
-    Series2->addData(0, price);
-    Series2->addData(1, price);
-    Series2->setVisible(CheckBox3->isChecked());
-    if (shown_.isEmpty()) return;
-    const bool atEnd = view_.second >= int(shown_.size()) - 1;
-    candles::Merge(shown_, points);
-    redraw();
-    if (atEnd) {
-        const int last = int(shown_.size()) - 1;
-        fit(qMax(0, last - (view_.second - view_.first)), last);
+    takeRead(marketSymbol, ComboBox2->currentText(), fresh);
+}
+
+void TForm144::takeRead(const QString& marketSymbol, const QString& candleInterval, const std::optional<TCandles>& answer) {
+    const CandleRead read = ReadCandleAnswer(answer, candleInterval, candles::kPointsPerPage, false);
+    const QString subject = marketSymbol.toUpper() + QLatin1Char(' ') + candleInterval;
+    // Merged only into what the whole answer before, of the same market and interval, drew.
+    const bool follows = reads_.current() && reads_.subject() == subject && !shown_.isEmpty();
+    const CandleChartState::Step step = reads_.take(subject, read.answer, CandlesNote);
+    const QList<CandlePoint>& points = read.candles.candles;
+    std::optional<QString> price;
+    if (step == CandleChartState::Step::Draw && !points.isEmpty()) {
+        const double last = points.last().close;
+        price = candles::FormatPrice(last, ComboBox4->currentText()) + QLatin1Char(' ') + marketSymbol.toUpper();
+        Series2->data()->clear();
+        Series2->addData(0, last);
+        Series2->addData(1, last);
+        Series2->setVisible(CheckBox3->isChecked());
     }
+    platform::showFigure(Title, marketSymbol.toUpper(), price);
+    if (step == CandleChartState::Step::Keep) return;
+    if (step == CandleChartState::Step::Draw && follows) {
+        const bool atEnd = view_.second >= int(shown_.size()) - 1;
+        candles::Merge(shown_, points);
+        redraw();
+        if (atEnd) {
+            const int last = int(shown_.size()) - 1;
+            fit(qMax(0, last - (view_.second - view_.first)), last);
+        }
+        return;
+    }
+    // Drawn anew: a load, the first whole answer after one that was not, or nothing read.
+    shown_.clear();
+    for (const CandlePoint& p : points)
+        if (p.open != 0) shown_ << p;
+    if (shown_.isEmpty()) {
+        Series2->data()->clear();
+        view_ = candles::SizeRange(0);
+    }
+    redraw();
+    RefreshSize();
 }
 
 void TForm144::redraw() {

@@ -3,7 +3,10 @@
 // followed every 5 seconds by its worker (loop 14, pass 71).
 #include "analytics/floating_window.h"
 #include "exchange/exchange_records.h"
+#include "platform/read_state.h"
 #include "shell/shared_helpers.h"
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -48,7 +51,9 @@ public:
     QCPGraph* Series2 = nullptr;    // price line
     QComboBox *ComboBox4 = nullptr, *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox5 = nullptr, *ComboBox3 = nullptr;
     QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr;
-    QLabel* Title = nullptr;
+    QLabel* Title = nullptr;        // the last price and the market (platform::showFigure by market)
+    // Under the chart: the candles' last read not whole (failed, or lacking a price).
+    platform::ReadNote* CandlesNote = nullptr;
     platform::MenuEntry Close;
     std::atomic<bool> Enabled{false};
     bool Working = false;
@@ -56,9 +61,11 @@ public:
     QString market() const;
     void Print_Markets();
     // Empties the chart and loads it from scratch: the candles are read by a
-    // worker and applied here (ApplyCandles), the newest load started wins.
+    // worker and applied here (ApplyCandles; nullopt: the read failed), the
+    // newest load started wins.
     void Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType);
-    void ApplyCandles(quint64 generation, const QString& marketSymbol, const QString& candleInterval, const TCandles& answer);
+    void ApplyCandles(quint64 generation, const QString& marketSymbol, const QString& candleInterval,
+                      const std::optional<TCandles>& answer);
     // Loads started and not yet applied or dropped (for tests).
     int runningLoads() const { return running_->load(); }
     void RefreshSize();
@@ -70,8 +77,15 @@ public:
     void CheckBox2Click();
     void CheckBox3Click();
     void TabSheet1Show();
-    // One pass's result on the window thread.
-    void ApplyPass(const QString& marketSymbol, const TCandles& fresh);
+    // One pass's result on the window thread (nullopt: the read failed). A
+    // whole answer is drawn and sets the title's price and the price line: it
+    // is merged into the candles shown while the pass before was whole for
+    // the same market and interval, and replaces them otherwise. A read that
+    // failed or lacked a price (CandleChartState) changes no candle and no
+    // price: the title keeps its price marked not current, CandlesNote says
+    // why.
+    void ApplyPass(const QString& marketSymbol, const std::optional<TCandles>& fresh);
+    const CandleChartState& candleReads() const { return reads_; }
     const QList<CandlePoint>& candles() const { return shown_; }
     QPair<int, int> view() const { return view_; }
     QStringList LayoutValues() const override;
@@ -82,12 +96,13 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    QList<CandlePoint> freshPoints(const TCandles& c, const QString& candleInterval);
+    void takeRead(const QString& marketSymbol, const QString& candleInterval, const std::optional<TCandles>& answer);
     void redraw();
     void fit(int first, int last);
     ProgramState& state_;
     db::Database& database_;
     QList<CandlePoint> shown_;   // with their start times
+    CandleChartState reads_;
     QPair<int, int> view_{0, -1};
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<quint64> loadGeneration_{0};

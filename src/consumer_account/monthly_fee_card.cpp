@@ -89,16 +89,18 @@ void TMonthlyFeeThread::Execute() {
         // An address list the exchange did not give is no account without an
         // address, and an address of a coin whose type was not read, or
         // without the tag its coin needs, is no identity: nothing is
-        // generated, and the card says it could not be read.
+        // generated, and the card says why.
         const auto sc = state.sc.snapshot();
         const std::optional<bool> tagNeeded =
             TagNeeded(exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(cur).CoinType,
                       {sc->Memo, sc->PingPong, sc->Pooled});
-        if (api.lastStatus() != exchange::CallStatus::Ok || !IdentityNotRead(address, tagNeeded).isEmpty()) {
-            onCard([](MonthlyFeeCard& c) {
+        const QString notRead =
+            api.lastStatus() != exchange::CallStatus::Ok ? kAddressNotRead : IdentityNotRead(address, tagNeeded);
+        if (!notRead.isEmpty()) {
+            onCard([notRead](MonthlyFeeCard& c) {
                 c.Image66->hide();
                 c.Image68->hide();
-                c.addressNotice->setText(kAddressNotRead);
+                c.addressNotice->setText(notRead);
                 c.addressNotice->show();
             });
         } else {

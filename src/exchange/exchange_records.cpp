@@ -128,6 +128,10 @@ Figure FigureOf(const QString& text) {
 
 QString FigureText(const Figure& figure) { return figure ? figure->toString() : QString(); }
 
+bool HasPrices(const TCandle& candle, bool withVolume) {
+    return candle.open && candle.high && candle.low && candle.close && (!withVolume || candle.Volume);
+}
+
 Listing::Listing(const TMarkets& markets) {
     QList<QString> symbols;
     symbols.reserve(markets.Count());

@@ -46,8 +46,17 @@ inline const QString kCoinTypeNotRead =
 
 struct TCandle {
     QString startsAt;  // as sent (UTC)
-    QString open, high, low, close, Volume, quoteVolume;
+    exchange::Figure open, high, low, close, Volume;
+    QString quoteVolume;
 };
+
+namespace exchange {
+// Whether a candle has every price it is drawn by: its open, high, low and
+// close, and its volume where `withVolume` (a chart that draws volume bars or
+// computes from them). A candle lacking one is no candle: nothing is drawn or
+// computed from it, and an answer holding one is no whole answer.
+bool HasPrices(const TCandle& candle, bool withVolume);
+} // namespace exchange
 
 struct TTicker {
     QString Symbol;  // market symbol base-quote

@@ -1104,11 +1104,11 @@ TCandles TQuillmontApi::GetRecentCandles(const QString& MarketSymbol, const QStr
         [](const Element& e, TCandles& list) {
             TCandle c;
             c.startsAt = e.textTest(QLatin1StringView("startsAt"));
-            c.open = e.textTest(QLatin1StringView("open"));
-            c.high = e.textTest(QLatin1StringView("high"));
-            c.low = e.textTest(QLatin1StringView("low"));
-            c.close = e.textTest(QLatin1StringView("close"));
-            c.Volume = e.textTest(QLatin1StringView("volume"));
+            c.open = exchange::FigureOf(e.textTest(QLatin1StringView("open")));
+            c.high = exchange::FigureOf(e.textTest(QLatin1StringView("high")));
+            c.low = exchange::FigureOf(e.textTest(QLatin1StringView("low")));
+            c.close = exchange::FigureOf(e.textTest(QLatin1StringView("close")));
+            c.Volume = exchange::FigureOf(e.textTest(QLatin1StringView("volume")));
             c.quoteVolume = e.textTest(QLatin1StringView("quoteVolume"));
             list.Add(c);
             return true;

@@ -112,8 +112,11 @@ void ReadNote::reset() {
     say();
 }
 
-void ReadNote::readEnded(bool ok) {
+void ReadNote::readEnded(bool ok) { readEnded(ok, QString()); }
+
+void ReadNote::readEnded(bool ok, const QString& what) {
     failed_ = !ok;
+    failedWhat_ = what;
     if (ok) lastRead_ = Now();
     say();
 }
@@ -132,7 +135,7 @@ void ReadNote::setWhat(const QString& what) {
 
 void ReadNote::say() {
     QStringList words;
-    if (failed_) words << sentence(what_, lastRead_);
+    if (failed_) words << sentence(failedWhat_.isEmpty() ? what_ : failedWhat_, lastRead_);
     if (!aside_.isEmpty()) words << aside_;
     if (words.isEmpty()) {
         clear();

@@ -61,6 +61,9 @@ public:
     void reset();
     // A read whose answer the window took (or, failing, did not take) ended.
     void readEnded(bool ok);
+    // The same, a failed read said with `what` instead of the note's own
+    // (what the answer lacked, say).
+    void readEnded(bool ok, const QString& what);
     bool failed() const { return failed_; }
     // Words on what the rows shown were judged by, beside the list's own
     // read (a shared read that failed, rows left out for a figure not
@@ -77,6 +80,7 @@ public:
 private:
     void say();
     QString what_;
+    QString failedWhat_;  // what the last failed read is said with (empty: what_)
     QDateTime lastRead_;
     bool failed_ = false;
     QString aside_;

@@ -185,11 +185,10 @@ double intervalSeconds(const QString& interval) {
     return 60;
 }
 
-std::optional<double> chartPrice(const QString& text, qint64 factor) {
+std::optional<double> chartPrice(const exchange::Figure& price, qint64 factor) {
+    if (!price) return std::nullopt;
     try {
-        const Decimal d = MyStrToFloat(text) * Decimal(factor);
-        return d.toDouble();
-    } catch (const ConversionError&) {
+        return (*price * Decimal(factor)).toDouble();
     } catch (const std::overflow_error&) {
     }
     return std::nullopt;
@@ -197,14 +196,16 @@ std::optional<double> chartPrice(const QString& text, qint64 factor) {
 
 enum class LabelStyle { ByInterval, DateAndTime };
 
-struct CandleRead {
+struct CandleAndVolume {
     CandlePoint candle;
     VolumePoint volume;
 };
 
-// One candle read for a chart; nullopt when a part cannot be read.
-std::optional<CandleRead> readCandle(const TCandle& c, const QString& interval, LabelStyle style, qint64 factor,
+// One candle read for a chart; nullopt when its time cannot be read or it
+// lacks a price (exchange::HasPrices).
+std::optional<CandleAndVolume> readCandle(const TCandle& c, const QString& interval, LabelStyle style, qint64 factor,
                                      bool withVolume) {
+    if (!exchange::HasPrices(c, withVolume)) return std::nullopt;
     const auto time = CandleTime(c.startsAt);
     const auto open = chartPrice(c.open, factor), high = chartPrice(c.high, factor), low = chartPrice(c.low, factor),
                close = chartPrice(c.close, factor);
@@ -215,7 +216,7 @@ std::optional<CandleRead> readCandle(const TCandle& c, const QString& interval, 
         label = text.datePart + QLatin1Char(' ') + text.timePart;
     else
         label = interval == QLatin1StringView("DAY_1") ? text.datePart : text.timePart;
-    CandleRead r;
+    CandleAndVolume r;
     r.candle = {*time, *open, *high, *low, *close, label, CandleColour(*open, *close)};
     if (withVolume) {
         const auto volume = chartPrice(c.Volume, 1);
@@ -257,7 +258,12 @@ std::optional<double> CandleTime(const QString& startsAt) {
 LooseCandles ReadCandles(const TCandles& candles, const QString& interval, int pointsPerPage, bool withVolume,
                          CandleKey key) {
     LooseCandles loose;
-    for (const TCandle& c : candles) {
+    // A candle older than the pages kept is not drawn whether or not it lacks a price.
+    const int count = candles.Count();
+    const qint64 firstKept = pointsPerPage > 0 ? qint64(count) - qint64(pointsPerPage) * 10 : 0;
+    for (int i = 0; i < count; ++i) {
+        const TCandle& c = candles[i];
+        if (i >= firstKept && !exchange::HasPrices(c, withVolume)) ++loose.lacking;
         if (const auto r = readCandle(c, interval, LabelStyle::ByInterval, 1, withVolume)) {
             loose.candles << r->candle;
             if (withVolume) loose.volumes << r->volume;
@@ -270,6 +276,42 @@ LooseCandles ReadCandles(const TCandles& candles, const QString& interval, int p
         for (qsizetype i = 0; i < loose.volumes.size(); ++i) loose.volumes[i].time = double(i);
     }
     return loose;
+}
+
+CandleRead ReadCandleAnswer(const std::optional<TCandles>& answer, const QString& interval, int pointsPerPage,
+                            bool withVolume, CandleKey key) {
+    CandleRead r;
+    if (!answer) return r;
+    LooseCandles loose = ReadCandles(*answer, interval, pointsPerPage, withVolume, key);
+    if (loose.lacking > 0) {
+        r.answer = CandlesAnswer::LacksPrices;
+        return r;
+    }
+    r.answer = CandlesAnswer::Whole;
+    r.candles = std::move(loose);
+    return r;
+}
+
+CandleChartState::Step CandleChartState::take(const QString& subject, CandlesAnswer read, platform::ReadNote* note) {
+    if (subject != subject_) {
+        subject_ = subject;
+        drawn_ = false;
+        if (note) note->reset();
+    }
+    current_ = read == CandlesAnswer::Whole;
+    if (note) note->readEnded(current_, read == CandlesAnswer::LacksPrices ? kCandlePricesWhat : kCandlesWhat);
+    if (current_) {
+        drawn_ = true;
+        return Step::Draw;
+    }
+    return drawn_ ? Step::Keep : Step::Clear;
+}
+
+void CandleChartState::reset(platform::ReadNote* note) {
+    subject_.clear();
+    drawn_ = false;
+    current_ = false;
+    if (note) note->reset();
 }
 
 TCandleSeries* PrintCandle3(const TCandles& candles, QCustomPlot* chart, const QString& interval, int pointsPerPage) {

@@ -3,7 +3,8 @@
 //  - the unwrapping of the logged-in investor's main key pair (GetAp, GetSr)
 //    and the reload of the investor's fourteen wrapped keys (Investor_Keys);
 //  - chart series built from exchange candles (PrintCandle3, PrintCandle2,
-//    PrintCandle) on the project's chart library.
+//    PrintCandle) on the project's chart library, and what a chart shows of
+//    its candle reads (CandleChartState).
 //
 // The number, day-index, key-unwrapping and Base64 helpers live in core
 // (numeric.h, keys.h, memo_text.h), the per-coin helpers in
@@ -14,6 +15,7 @@
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "exchange/exchange_records.h"
+#include "platform/read_state.h"
 
 #include <qcustomplot.h>
 
@@ -128,13 +130,67 @@ enum class CandleKey { Time, Position };
 // The candles as PrintCandle2/PrintCandle3 read them, without a chart: in list
 // order, unreadable candles left out, at most the last 10 x `pointsPerPage`
 // (all when it is 0 or less); with `key` Position, `time` holds the position
-// in that list. `volumes` is filled only when `withVolume`.
+// in that list. `volumes` is filled only when `withVolume`. A candle lacking
+// a price (exchange::HasPrices, its volume where `withVolume`) is no candle:
+// it is left out and, among the last 10 x `pointsPerPage` of the list, counted
+// in `lacking`.
 struct LooseCandles {
     QList<CandlePoint> candles;
     QList<VolumePoint> volumes;
+    int lacking = 0;
 };
 LooseCandles ReadCandles(const TCandles& candles, const QString& interval, int pointsPerPage, bool withVolume,
                          CandleKey key = CandleKey::Time);
+
+// ---- What a chart shows of its candle reads -----------------------------------------
+
+// How one read of a chart's candles ended: a whole answer, no answer (the
+// read failed), or an answer holding a candle that lacks a price, which is no
+// whole answer: nothing of it is drawn or computed (no candle, indicator,
+// last price or title from it).
+enum class CandlesAnswer { Whole, NotRead, LacksPrices };
+// One read's answer (nullopt: the read failed) as a chart takes it, with the
+// candles of a whole answer (ReadCandles; empty otherwise).
+struct CandleRead {
+    CandlesAnswer answer = CandlesAnswer::NotRead;
+    LooseCandles candles;
+    bool whole() const { return answer == CandlesAnswer::Whole; }
+};
+CandleRead ReadCandleAnswer(const std::optional<TCandles>& answer, const QString& interval, int pointsPerPage,
+                            bool withVolume, CandleKey key = CandleKey::Time);
+// What a chart's note says a read gave (platform::ReadNote's `what`): "The
+// candles" could not be read, or "The candle prices" (an answer lacking one).
+inline const QString kCandlesWhat = QStringLiteral("The candles");
+inline const QString kCandlePricesWhat = QStringLiteral("The candle prices");
+
+// A chart's candles as its reads leave them, by subject (the market and
+// interval a read was for). A whole answer is drawn and current; a read that
+// failed or lacked a price draws nothing, and the chart keeps what the last
+// whole answer for the same subject drew, not current, or shows nothing (a
+// subject read for the first time). The chart's note (platform::ReadNote)
+// says which read was not whole and since when the drawing stands; a read for
+// another subject starts the note anew. The next whole answer is drawn whole
+// and current again.
+class CandleChartState {
+public:
+    // One read of `subject` ended with `read`. Returns what the chart does:
+    // Draw (the read's candles), Keep (what it drew for the subject stays,
+    // not current) or Clear (nothing read for the subject: it draws nothing).
+    enum class Step { Draw, Keep, Clear };
+    Step take(const QString& subject, CandlesAnswer read, platform::ReadNote* note);
+    // The chart shows its subject's last read whole (false also before any read).
+    bool current() const { return current_; }
+    // Something read whole for the subject is drawn.
+    bool drawn() const { return drawn_; }
+    const QString& subject() const { return subject_; }
+    // A new showing: nothing read, nothing drawn, the note silent.
+    void reset(platform::ReadNote* note);
+
+private:
+    QString subject_;
+    bool drawn_ = false;
+    bool current_ = false;
+};
 
 // The new series are created on `chart` (which owns them) on its bottom and
 // left axes, the candles in list order, at most the last 10 x

@@ -1,5 +1,6 @@
 #include "trading/candle_chart.h"
 #include "core/plot_refresh.h"
+#include "platform/read_state.h"
 
 #include <QResizeEvent>
 #include <QLocale>
@@ -354,6 +355,17 @@ CandleChart::CandleChart(QWidget* parent) : QCustomPlot(parent) {
 void CandleChart::setTitle(const QString& text) { title_->setText(text); }
 
 QString CandleChart::title() const { return title_->text(); }
+
+void CandleChart::setCurrent(bool current) {
+    if (current == current_) return;
+    current_ = current;
+    QFont font = title_->font();
+    font.setItalic(!current);
+    title_->setFont(font);
+    title_->setColor(current ? QColor(Qt::white) : QColor(255, 255, 255, 128));
+    setToolTip(current ? QString() : platform::kNotCurrentTip);
+    plot::replot(this);
+}
 
 QCPAxisRect* CandleChart::addPane(const QString& title, const QColor& colour) {
     auto* pane = new QCPAxisRect(this);

@@ -225,6 +225,11 @@ public:
     // The chart title, centred above the price pane.
     void setTitle(const QString& text);
     QString title() const;
+    // Whether what the chart draws is its last read's answer: a chart that is
+    // not current draws its title as a figure not current is shown (italic,
+    // faded; platform/read_state.h), its tooltip saying so.
+    void setCurrent(bool current);
+    bool current() const { return current_; }
 
     // The key under a pixel x position (rounded to the nearest key).
     double keyAt(double x) const;
@@ -265,6 +270,7 @@ private:
     double priceStart_ = 0, priceEnd_ = 100;
     QCPMarginGroup* margins_ = nullptr;
     QCPItemText* title_ = nullptr;
+    bool current_ = true;
     double firstKey_ = 0, lastKey_ = 0;
 };
 

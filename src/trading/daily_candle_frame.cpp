@@ -20,6 +20,9 @@ TFrame165::TFrame165(QWidget* parent) : QFrame(parent) {
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setStyleSheet(QStringLiteral("color:rgb(55,191,189);"));
     v->addWidget(Label1);
+    CandlesNote = new platform::ReadNote(QStringLiteral("CandlesNote"), kCandlesWhat, this);
+    CandlesNote->setWordWrap(true);
+    v->addWidget(CandlesNote);
 
     QCPAxisRect* pane = DBChart1->pricePane();
     const QColor teal(55, 191, 189);
@@ -45,29 +48,39 @@ QString TFrame165::title() const { return DBChart1->title(); }
 void TFrame165::Print_Chart() { Fill_Candles(Market, interval, QStringLiteral("TRADE")); }
 
 void TFrame165::Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType) {
-    // 1
-    Series1->clear();
-    view_ = {};
-    // 2
+    interval = candleInterval;
     TQuillmontApi api;
-    drawCandles(api.GetRecentCandles(MarketSymbol, candleInterval, candleType), candleInterval);
+    const TCandles list = api.GetRecentCandles(MarketSymbol, candleInterval, candleType);
+    showCandles(MarketSymbol, api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TCandles>(list) : std::nullopt);
+}
+
+void TFrame165::showCandles(const QString& market, const std::optional<TCandles>& answer) {
+    const CandleRead read = ReadCandleAnswer(answer, interval, kPointsPerPage, false, CandleKey::Position);
+    switch (reads_.take(market.toUpper() + QLatin1Char(' ') + interval, read.answer, CandlesNote)) {
+    case CandleChartState::Step::Draw: drawLoose(read.candles); break;
+    case CandleChartState::Step::Clear: drawLoose({}); break;
+    case CandleChartState::Step::Keep: break;
+    }
+    DBChart1->setCurrent(reads_.current());
 }
 
 void TFrame165::drawCandles(const TCandles& list, const QString& candleInterval) {
+    drawLoose(ReadCandles(list, candleInterval, kPointsPerPage, false, CandleKey::Position));
+}
+
+void TFrame165::drawLoose(const LooseCandles& loose) {
     Series1->clear();
     view_ = {};
-    if (list.Count() == 0) {
-        plot::replot(DBChart1);
-        return;
-    }
     // 3, 4
-    const LooseCandles loose = ReadCandles(list, candleInterval, kPointsPerPage, false, CandleKey::Position);
     QVector<chart::Candle> points;
     for (const CandlePoint& p : loose.candles)
         if (p.open != 0) points.append({p.time, p.open, p.high, p.low, p.close, p.label, p.colour});
     Series1->setPoints(points);
     const int count = Series1->count();
-    if (count == 0) return;
+    if (count == 0) {
+        plot::replot(DBChart1);
+        return;
+    }
     // 6: from 31 candles before the last, or from the page shown now.
     const int last = count - 1;
     const int start = last - kPointsPerPage > 0 ? last - kPointsPerPage

@@ -2,12 +2,17 @@
 // The daily candle frame (TFrame165): one page of 31 daily candles of one
 // market under the caption "Last 31 days". It has no controls and decides
 // nothing: its host sets `Market` (in capitals) and `interval` ("DAY_1"),
-// calls Print_Chart() and then sets the title to the market name.
+// calls Print_Chart() (or showCandles with a read of its own) and sets the
+// title to the market name.
 #include "exchange/exchange_records.h"
+#include "platform/read_state.h"
+#include "shell/shared_helpers.h"
 #include "trading/candle_chart.h"
 
 #include <QFrame>
 #include <QString>
+
+#include <optional>
 
 class QLabel;
 
@@ -23,15 +28,24 @@ public:
     chart::CandleChart* DBChart1 = nullptr;
     chart::CandleSeries* Series1 = nullptr;
     QLabel* Label1 = nullptr;  // "Last 31 days"
+    // Under the caption: the candles' last read not whole (failed, or lacking a price).
+    platform::ReadNote* CandlesNote = nullptr;
 
     // Draws the candles of `Market` and `interval`.
     void Print_Chart();
-    // Fetches the recent candles and draws the newest 310 (ten pages of 31),
-    // showing the last page. No candle list (offline, market "-", a failed
-    // request) leaves the chart empty without a message.
+    // Fetches the recent candles and shows them (showCandles): the newest 310
+    // (ten pages of 31), showing the last page.
     void Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType);
-    // Draws candles fetched already (steps 3 to 7 of Fill_Candles).
+    // Shows one read of the candles of `market` at `interval` (nullopt: the
+    // read failed; offline, market "-") as CandleChartState has it: a whole
+    // answer drawn, current; a failed read or an answer lacking a price draws
+    // nothing of it and keeps what the last whole answer of the same market
+    // drew (the title not current, CandlesNote saying why, no message), or
+    // leaves the chart empty.
+    void showCandles(const QString& market, const std::optional<TCandles>& answer);
+    // Draws a whole candle list (steps 3 to 7 of Fill_Candles).
     void drawCandles(const TCandles& list, const QString& candleInterval);
+    const CandleChartState& candleReads() const { return reads_; }
 
     // The chart title ("BTC - USD" until the host sets it).
     void setTitle(const QString& title);
@@ -42,6 +56,8 @@ public:
     chart::Window visible() const { return view_; }
 
 private:
+    void drawLoose(const LooseCandles& loose);
+    CandleChartState reads_;
     chart::Window view_;
     int page_ = 0;
 };

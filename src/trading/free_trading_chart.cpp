@@ -68,6 +68,8 @@ void FreeTradingChart::buildChart() {
     TrackBar1->setRange(0, 10);
     TrackBar1->setValue(10);
     TrackBar1->setFixedWidth(160);
+    CandlesNote = new platform::ReadNote(QStringLiteral("CandlesNote"), kCandlesWhat, chartWidget_);
+    zoom->addWidget(CandlesNote);
     zoom->addStretch(1);
     zoom->addWidget(Label95);
     zoom->addWidget(TrackBar1);
@@ -303,17 +305,32 @@ void FreeTradingChart::markInterval(const QString& interval) {
 void FreeTradingChart::Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType) {
     // 1
     DBChart1->setTitle(form_.MarketName.toUpper());
-    Series1->clear();
-    Series4->clear();
     // 2
     TQuillmontApi api;
-    drawCandles(api.GetRecentCandles(MarketSymbol, candleInterval, candleType), candleInterval);
+    const TCandles list = api.GetRecentCandles(MarketSymbol, candleInterval, candleType);
+    showCandles(MarketSymbol, candleInterval,
+                api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TCandles>(list) : std::nullopt);
+}
+
+void FreeTradingChart::showCandles(const QString& market, const QString& candleInterval,
+                                   const std::optional<TCandles>& answer) {
+    const CandleRead read = ReadCandleAnswer(answer, candleInterval, pointsPerPage(), true, CandleKey::Position);
+    switch (reads_.take(market.toUpper() + QLatin1Char(' ') + candleInterval, read.answer, CandlesNote)) {
+    case CandleChartState::Step::Draw: drawLoose(read.candles); break;
+    case CandleChartState::Step::Clear: drawLoose({}); break;
+    case CandleChartState::Step::Keep: break;
+    }
+    DBChart1->setCurrent(reads_.current());
 }
 
 void FreeTradingChart::drawCandles(const TCandles& list, const QString& candleInterval) {
+    drawLoose(ReadCandles(list, candleInterval, pointsPerPage(), true, CandleKey::Position));
+}
+
+void FreeTradingChart::drawLoose(const LooseCandles& loose) {
     Series1->clear();
     Series4->clear();
-    if (list.Count() == 0) {
+    if (loose.candles.isEmpty()) {
         recompute();
         view_ = {};
         DBChart1->setKeyRange(0, 0);
@@ -321,9 +338,7 @@ void FreeTradingChart::drawCandles(const TCandles& list, const QString& candleIn
         replot();
         return;
     }
-    // 3
-    const LooseCandles loose = ReadCandles(list, candleInterval, pointsPerPage(), true, CandleKey::Position);
-    // 4
+    // 3, 4
     QVector<chart::Candle> candles;
     QVector<chart::Bar> bars;
     for (qsizetype i = 0; i < loose.candles.size(); ++i) {

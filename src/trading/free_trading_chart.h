@@ -9,6 +9,8 @@
 // trading/chart_layers.h (the layer table, pane layout, stored rows) and
 // trading/candle_chart.h (series, paging, panes).
 #include "exchange/exchange_records.h"
+#include "platform/read_state.h"
+#include "shell/shared_helpers.h"
 #include "trading/candle_chart.h"
 #include "trading/chart_layers.h"
 #include "trading/indicators.h"
@@ -16,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -75,15 +78,27 @@ public:
     // The box of layer n (1..12).
     QCheckBox* layerBox(int n) const;
     QLabel* Label95 = nullptr;   // "Mouse wheel zoom"
+    // Beside the zoom: the candles' last read not whole (failed, or lacking a price).
+    platform::ReadNote* CandlesNote = nullptr;
     QSlider* TrackBar1 = nullptr;
 
     // ---- Layers ------------------------------------------------------------------------
     std::array<RLayout, 51> Layouts{};
 
     // ---- Operations ------------------------------------------------------------------
+    // Reads the candles of the market and interval and shows the answer (showCandles).
     void Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType);
-    // Steps 3 to 9 of the fill: draws a fetched candle list (empty: an empty chart).
+    // Shows one read of the candles of `market` and `candleInterval` (nullopt:
+    // the read failed) as CandleChartState (shell/shared_helpers.h) has it: a
+    // whole answer drawn, current; a failed read or an answer lacking a price
+    // draws nothing of it and keeps what the last whole answer of the same
+    // market and interval drew (the title not current, CandlesNote saying
+    // why), or leaves the chart empty.
+    void showCandles(const QString& market, const QString& candleInterval, const std::optional<TCandles>& answer);
+    // Steps 3 to 9 of the fill: draws a whole candle list (empty: an empty chart).
     void drawCandles(const TCandles& list, const QString& candleInterval);
+    // What the chart's last read gave (nothing read yet: not current).
+    const CandleChartState& candleReads() const { return reads_; }
     void ChangeTimeInterval(const QString& interval);
     void ComboBox5Change();
     void MouseWheelUp();
@@ -130,6 +145,7 @@ protected:
 
 private:
     void buildChart();
+    void drawLoose(const LooseCandles& loose);
     void buildCard();
     void recompute();
     void showLayer(int n, bool on);
@@ -149,6 +165,7 @@ private:
     std::array<QCheckBox*, 13> boxes_{};
     std::array<QList<chart::CandleChart::Mark>, 13> marks_{};
     Computed computed_;
+    CandleChartState reads_;
     chart::Window view_;
     int page_ = 0;
     bool applying_ = false;

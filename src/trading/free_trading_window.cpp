@@ -1033,7 +1033,7 @@ void showDaily(TForm77& w, const DailyAnswer& a, bool candles) {
     figure(w.InfoUpdatedAt, info.updatedAt);
     if (!candles) return;
     w.Chart->DBChart1->setTitle(w.MarketName.toUpper());
-    w.Chart->drawCandles(a.candles, a.interval);
+    w.Chart->showCandles(a.market, a.interval, a.candlesRead ? std::optional<TCandles>(a.candles) : std::nullopt);
 }
 
 } // namespace
@@ -1050,9 +1050,9 @@ void TForm77::refreshDailyInfo(const QString& market) {
         [market, coin, interval, key, secret, hours] { return readDaily(market, coin, interval, key, secret, hours); },
         [this](DailyAnswer& a) {
             // Only while the desk shows the market read; the candles while
-            // their interval is the chart's (a failed read keeps those shown).
+            // their interval is the chart's (a failed read keeps those shown, marked).
             if (a.market != MarketName || a.coin != marketBaseCurrency.toUpper()) return;
-            showDaily(*this, a, a.interval == TimeInterval && a.candlesRead);
+            showDaily(*this, a, a.interval == TimeInterval);
         },
         Start::IfIdle);
 }

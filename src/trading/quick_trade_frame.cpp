@@ -583,7 +583,7 @@ void TFrame162::iconClick(platform::ClickLabel* icon) {
 
 bool TFrame162::hasDailyChartFiller() const { return fillDailyChart || defaultDailyFiller(); }
 
-bool TFrame162::drawDailyChart(const QString& market, const TCandles& candles) {
+bool TFrame162::drawDailyChart(const QString& market, const std::optional<TCandles>& candles) {
     // The frame's own hook, else the one the composition root set for every frame.
     const auto& fill = fillDailyChart ? fillDailyChart : defaultDailyFiller();
     if (!fill) return false;
@@ -611,8 +611,8 @@ std::optional<Decimal> freeBalanceOf(const std::optional<TBalance>& balance) {
 
 void TFrame162::Fill_DailyInfo(const QString& market) {
     Label1->setText(market.toUpper());
-    // The chart of the market chosen: empty when its candles could not be read.
-    if (hasDailyChartFiller()) drawDailyChart(market.toUpper(), dailyCandles(market.toUpper()).value_or(TCandles()));
+    // The chart of the market chosen (its candles not read: kept marked, or empty for another market).
+    if (hasDailyChartFiller()) drawDailyChart(market.toUpper(), dailyCandles(market.toUpper()));
     const QString coin = marketBaseCurrency.toUpper();
     applyCaptions();
     Ticket->showCoinBalance(coin, freeBalanceOf(readBalance(key(), secret(), coin, BalanceSource::AllBalances)));
@@ -639,7 +639,7 @@ void TFrame162::refreshDailyInfo(const QString& market) {
             if (MarketName.toUpper() != shown || marketBaseCurrency.toUpper() != coin) return;
             quietStep([&] {
                 Label1->setText(shown);
-                if (chart && d.candles) drawDailyChart(shown, *d.candles);
+                if (chart) drawDailyChart(shown, d.candles);
                 applyCaptions();
                 Ticket->showCoinBalance(coin, freeBalanceOf(d.coinBalance));
             });
@@ -653,7 +653,7 @@ void TFrame162::startSelectionRead(Start how) {
     const bool chart = hasDailyChartFiller();
     const bool online = currentRow().c5.toLower() == QLatin1String("online");
     struct Selection {
-        TCandles candles;
+        std::optional<TCandles> candles;
         std::optional<TBalance> coinBalance;
         bool pricesRead = false;  // the prices were asked for (the market is online)
         DeskPrices prices;
@@ -661,7 +661,7 @@ void TFrame162::startSelectionRead(Start how) {
     selectionRead_->start<Selection>(
         [market, coin, quote, k, s, chart, online] {
             Selection a;
-            if (chart) a.candles = dailyCandles(market).value_or(TCandles());
+            if (chart) a.candles = dailyCandles(market);
             a.coinBalance = readBalance(k, s, coin, BalanceSource::AllBalances);
             if (online) {
                 a.prices = readDeskPrices(market, quote, k, s, TickerSource::AllTickers);

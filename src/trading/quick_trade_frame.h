@@ -103,11 +103,12 @@ public:
 
     // ---- The daily candle frame ------------------------------------------------------
     // The third column holds the daily candle frame; Fill_DailyInfo hands it
-    // the market and its daily candles (read by the frame) through this hook,
-    // which creates the frame inside `slot` on first use, sets its Market and
-    // interval ("DAY_1") and draws the candles.
+    // the market and its daily candles (read by the frame; nullopt: the read
+    // failed) through this hook, which creates the frame inside `slot` on
+    // first use, sets its Market and interval ("DAY_1") and shows the read
+    // (TFrame165::showCandles).
     QWidget* DailySlot = nullptr;
-    using DailyChartFiller = void(QWidget* slot, const QString& market, const TCandles& candles);
+    using DailyChartFiller = void(QWidget* slot, const QString& market, const std::optional<TCandles>& candles);
     platform::OptionalLink<DailyChartFiller> fillDailyChart{this, "fillDailyChart"};
     // The hook of every frame without one of its own (set once by the
     // composition root; read at each use, so frames made earlier get it too).
@@ -214,7 +215,7 @@ private:
     // The selection's reads off the window thread, for the frame's market now.
     void startSelectionRead(Start how);
     // The daily chart with candles read for `market`; false without a filler.
-    bool drawDailyChart(const QString& market, const TCandles& candles);
+    bool drawDailyChart(const QString& market, const std::optional<TCandles>& candles);
     bool hasDailyChartFiller() const;
     QString key() const;
     QString secret() const;

@@ -57,7 +57,7 @@ void registerTradingWindows(platform::Forms& forms, db::Database& database) {
         if (ft && ft->Chart) ft->Chart->setAskBid(lines.ask.toDouble(), lines.bid.toDouble());
     };
     // Every quick-trade frame shows the daily candles of its market in its third column.
-    TFrame162::setDefaultDailyChartFiller([](QWidget* slot, const QString& market, const TCandles& candles) {
+    TFrame162::setDefaultDailyChartFiller([](QWidget* slot, const QString& market, const std::optional<TCandles>& candles) {
         if (!slot) return;
         auto* daily = slot->findChild<TFrame165*>(QString(), Qt::FindDirectChildrenOnly);
         if (!daily) {
@@ -71,8 +71,8 @@ void registerTradingWindows(platform::Forms& forms, db::Database& database) {
         }
         daily->Market = market;
         daily->interval = QStringLiteral("DAY_1");
-        daily->drawCandles(candles, daily->interval);
         daily->setTitle(market);
+        daily->showCandles(market, candles);
     });
 
     // The unlock dialog sets the "Unlock withdrawals" box without running its

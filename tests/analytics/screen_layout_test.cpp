@@ -27,6 +27,8 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLocale>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -716,7 +718,8 @@ TEST_F(ScreenLayout, CandleChartLoadsFollowsAndIsRestoredFromTheLayout) {
     QDateTime start = QDateTime::fromSecsSinceEpoch(qint64(chart->candles().last().time), Qt::UTC);
     for (int i = 0; i < 2; ++i) {
         const QDateTime at = start.addSecs(3600 * i);
-        answer.Add(TCandle{at.toString("yyyy-MM-ddTHH:mm:ssZ"), "0.03", "0.031", "0.029", "0.0305", "1", "1"});
+        answer.Add(TCandle{at.toString("yyyy-MM-ddTHH:mm:ssZ"), exchange::FigureOf("0.03"), exchange::FigureOf("0.031"),
+                           exchange::FigureOf("0.029"), exchange::FigureOf("0.0305"), exchange::FigureOf("1"), "1"});
     }
     const int before = int(chart->candles().size());
     chart->ApplyPass("ETH-BTC", answer);
@@ -753,6 +756,83 @@ TEST_F(ScreenLayout, CandleChartLoadsFollowsAndIsRestoredFromTheLayout) {
     btc->PageControl1->setCurrentWidget(btc->TabSheet1);
     EXPECT_EQ(btc->runningLoads(), 0);
     EXPECT_TRUE(btc->candles().isEmpty());
+}
+
+// Hourly candles of ETH-BTC from 1 December 2026, oldest first, the last one
+// closing at `last`; `without` names a price the last one lacks.
+static QJsonArray hourlyCandles(int n, const QString& last, const QString& without = {}) {
+    QJsonArray out;
+    const QDateTime start(QDate(2026, 12, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < n; ++i) {
+        QJsonObject c{{"startsAt", start.addSecs(3600 * i).toString("yyyy-MM-ddTHH:mm:ssZ")},
+                      {"open", "0.0300"}, {"high", "0.0500"}, {"low", "0.0200"},
+                      {"close", i + 1 == n ? last : QStringLiteral("0.0310")}, {"volume", "12"}, {"quoteVolume", "0.4"}};
+        if (i + 1 == n && !without.isEmpty()) c.remove(without);
+        out.append(c);
+    }
+    return out;
+}
+
+// The chart's candles read failing (500), then answered with a last candle
+// that lacks its close: the chart draws nothing of either, keeps its candles
+// and its title's last price, marked not current, and says why and since
+// when; the first whole answer after them is drawn whole and current.
+TEST_F(ScreenLayout, ACandleChartKeepsItsLastPriceMarkedWhileItsCandlesAreNotReadWhole) {
+    struct StandingClock {
+        StandingClock() { testing_support::fakes().clock.set(QDateTime(QDate(2026, 12, 12), QTime(19, 30))); }
+        ~StandingClock() { testing_support::fakes().clock.reset(); }
+    } clock;
+    workers::SetTiming({5, 20, 5});
+    FloatingWindow::SetPeriods(20, 20, 20);
+    ASSERT_TRUE(sandbox->exchange().setCandles("ETH-BTC", "HOUR_1", hourlyCandles(40, "0.0359206")));
+    TForm145& t = bar();
+    auto* chart = qobject_cast<TForm144*>(t.NewWindow(layout::Kind::Chart));
+    ASSERT_TRUE(chart);
+    ASSERT_EQ(chart->ComboBox2->currentText(), "HOUR_1");
+    chart->PageControl1->setCurrentWidget(chart->TabSheet1);
+    const QString title = candles::FormatPrice(0.0359206, "BTC") + " ETH-BTC";
+    ASSERT_TRUE(testing_support::waitUntil([&] { return chart->runningLoads() == 0 && chart->Title->text() == title; }))
+        << chart->Title->text().toStdString();
+    EXPECT_EQ(platform::figureState(chart->Title), platform::FigureState::Current);
+    EXPECT_TRUE(chart->CandlesNote->isHidden());
+    const QList<CandlePoint> drawn = chart->candles();
+    ASSERT_EQ(drawn.size(), 40);
+    const QString readAt = "19:30:00";
+
+    const auto keptMarked = [&](const QString& note) {
+        EXPECT_EQ(chart->Title->text(), title);
+        EXPECT_EQ(platform::figureState(chart->Title), platform::FigureState::NotCurrent);
+        EXPECT_FALSE(chart->CandlesNote->isHidden());
+        EXPECT_EQ(chart->CandlesNote->text(), note);
+        ASSERT_EQ(chart->candles().size(), drawn.size());
+        EXPECT_EQ(chart->candles().last().close, drawn.last().close);
+        EXPECT_EQ(chart->candles().last().low, drawn.last().low) << "a candle run down to 0";
+    };
+    {
+        SCOPED_TRACE("the read fails");
+        sandbox->setTrap(sandbox->path("markets/eth-btc/candles/*"), testing_support::SandboxTrap::answer(500));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !chart->CandlesNote->isHidden(); }));
+        keptMarked("The candles could not be read; shown as read at " + readAt + ".");
+    }
+    {
+        SCOPED_TRACE("the last candle lacks its close");
+        ASSERT_TRUE(sandbox->exchange().setCandles("ETH-BTC", "HOUR_1", hourlyCandles(41, "0.04", "close")));
+        sandbox->clearTraps();
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return chart->CandlesNote->text().startsWith("The candle prices could not be read"); }));
+        keptMarked("The candle prices could not be read; shown as read at " + readAt + ".");
+    }
+    {
+        SCOPED_TRACE("whole again");
+        ASSERT_TRUE(sandbox->exchange().setCandles("ETH-BTC", "HOUR_1", hourlyCandles(42, "0.0361")));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return chart->CandlesNote->isHidden(); }));
+        EXPECT_EQ(chart->Title->text(), candles::FormatPrice(0.0361, "BTC") + " ETH-BTC");
+        EXPECT_EQ(platform::figureState(chart->Title), platform::FigureState::Current);
+        ASSERT_EQ(chart->candles().size(), 42) << "drawn whole, not merged into the candles kept";
+        for (const CandlePoint& p : chart->candles()) EXPECT_GT(p.low, 0);
+        EXPECT_DOUBLE_EQ(chart->candles().last().close, 0.0361);
+        EXPECT_DOUBLE_EQ(chart->candles()[39].close, 0.031) << "the close an old answer drew";
+    }
 }
 
 TEST_F(ScreenLayout, ARestoredChartLoadsItsCandlesOnceOffTheWindowThread) {

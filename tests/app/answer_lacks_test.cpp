@@ -6,21 +6,35 @@
 // quantity of an earlier total stays; New payment stores nothing; the
 // crypto deposit window shows and copies no address without its tag; the
 // calculator, the accounts overview and automated trading show no value
-// made of the prices they got.
+// made of the prices they got; no address view shows, copies, generates or
+// stores an address of a coin whose type the answer lacks (one table over
+// every view).
 #include "journeys_fixture.h"
 
+#include "analytics/at_deposit_page.h"
+#include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"
 #include "analytics/rate_table_window.h"
 #include "analytics/screen_layout_toolbar_window.h"
 #include "consumer_account/deposit_cards.h"
 #include "consumer_account/deposit_rules.h"
+#include "consumer_account/monthly_fee_card.h"
 #include "consumer_account/payment_card.h"
 #include "consumer_account/payment_card_rules.h"
+#include "core/schema.h"
+#include "exchange/coin_helpers.h"
+#include "exchange/quillmont_api.h"
 #include "funds/crypto_deposit_window.h"
 #include "funds/deposit_addresses_window.h"
+#include "platform/config.h"
 #include "platform/read_state.h"
+#include "products/account_crypto_card.h"
+#include "products/swap_balance_window.h"
 #include "shell/accounts_overview_window.h"
 #include "shell/calculator_window.h"
+#include "shell/fees_window.h"
+#include "shell/monthly_fee.h"
+#include "shell/product_menu_windows.h"
 #include "shell/utilities_toolbar_window.h"
 #include "trading/order_ticket.h"
 #include "trading/quick_trade_frame.h"
@@ -33,6 +47,7 @@
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace apptest {
@@ -617,6 +632,297 @@ TEST_F(AnswerLacks, ValuesWhosePricesTheAnswerLacksAreNotComputed) {
         ex.clearTraps();
     }
 }
+
+// ---- Every address view over a coin whose type was not read ----------------------------
+
+// The views that show, copy, generate or store a deposit address of one coin.
+enum class AddressView {
+    ConsumerCryptoDepositCard,     // the consumer account's Crypto deposit card
+    FreeTradingDepositWindow,      // free trading's Deposit (the crypto deposit window)
+    AccountCryptoCard,             // an account window's Crypto card (swap balance)
+    AddressBook,                   // the address book's own addresses and New address
+    FeesWindow,                    // the Fees window's address for a fee shortfall
+    MonthlyFeeCard,                // the consumer account's Monthly fee card
+    MonthlyFeeRequest,             // the monthly fee request the heartbeat makes
+    AutomatedTradingDepositPage,   // automated trading's Deposit page
+    PartnersWindow,                // the addresses the partners window offers
+    PickAddress,                   // the one look-up of an address by its coin
+};
+
+std::string addressViewName(const ::testing::TestParamInfo<AddressView>& info) {
+    switch (info.param) {
+    case AddressView::ConsumerCryptoDepositCard: return "ConsumerCryptoDepositCard";
+    case AddressView::FreeTradingDepositWindow: return "FreeTradingDepositWindow";
+    case AddressView::AccountCryptoCard: return "AccountCryptoCard";
+    case AddressView::AddressBook: return "AddressBook";
+    case AddressView::FeesWindow: return "FeesWindow";
+    case AddressView::MonthlyFeeCard: return "MonthlyFeeCard";
+    case AddressView::MonthlyFeeRequest: return "MonthlyFeeRequest";
+    case AddressView::AutomatedTradingDepositPage: return "AutomatedTradingDepositPage";
+    case AddressView::PartnersWindow: return "PartnersWindow";
+    case AddressView::PickAddress: return "PickAddress";
+    }
+    return "Unknown";
+}
+
+// The currencies answer lacks the coin type of the coin a view is about (XRP,
+// whose address every account holding it has, with its tag; BTC, the fee
+// coin, for the monthly fee and automated trading's deposit): whether its
+// deposits need a tag is not known. No view shows its address or tag, offers
+// to copy one, generates one (no address is asked of the exchange) or stores
+// one, and each view that shows the coin says why.
+class CoinTypeNotRead : public AnswerLacks, public ::testing::WithParamInterface<AddressView> {
+protected:
+    void withoutCoinType(const QString& coin) {
+        for (QJsonValue c : ex.exchange().currencies()) {
+            QJsonObject o = c.toObject();
+            if (o.value(QStringLiteral("symbol")).toString() != coin) continue;
+            o.remove(QStringLiteral("coinType"));
+            ex.exchange().putCurrency(o);
+        }
+    }
+    QString account(int n, const char* what) const {
+        return platform::Config::current().text(QStringLiteral("sandbox/account%1_%2").arg(n).arg(QLatin1String(what)));
+    }
+    // What the program said since `from`.
+    QStringList saidSince(qsizetype from) const { return fakes().dialogs.texts().mid(from); }
+    // "Generate new" (or its like) clicked: the reason said, nothing asked of the exchange.
+    void generatesNothing(QWidget* command) {
+        const qsizetype told = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(command)) << said();
+        settle();
+        EXPECT_TRUE(saidSince(told).contains(exchange::kCoinTypeNotRead)) << said();
+    }
+};
+
+TEST_P(CoinTypeNotRead, NoViewShowsCopiesGeneratesOrStoresAnAddressOfTheCoin) {
+    const bool feeCoin = GetParam() == AddressView::FeesWindow || GetParam() == AddressView::MonthlyFeeCard ||
+                         GetParam() == AddressView::MonthlyFeeRequest ||
+                         GetParam() == AddressView::AutomatedTradingDepositPage;
+    const QString coin = feeCoin ? QStringLiteral("BTC") : QStringLiteral("XRP");
+    withoutCoinType(coin);
+    // A fee shortfall: the Fees window and the Monthly fee card show the address to pay it to.
+    if (GetParam() == AddressView::FeesWindow || GetParam() == AddressView::MonthlyFeeCard)
+        ex.exchange().setBalance(account(2, "key"), QStringLiteral("BTC"), Decimal(), Decimal());
+    const QString orders = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    const qint64 storedBefore = maxId(orders);
+    const qsizetype from = ex.requests().size();
+    switch (GetParam()) {
+    case AddressView::ConsumerCryptoDepositCard: {
+        consumer_account::CryptoDepositCard* card = openConsumerCryptoDeposit();
+        ASSERT_TRUE(card && !HasFailure());
+        ASSERT_TRUE(waitUntil([&] { return card->ComboBox10->count() > 1; }, 20000)) << said();
+        ASSERT_TRUE(testing_support::choose(card->ComboBox10, coin));
+        ASSERT_TRUE(waitUntil([&] { return card->addressNotice->isVisible() || !card->Memo2->toPlainText().isEmpty(); },
+                              20000))
+            << said();
+        settle();
+        EXPECT_EQ(card->Memo2->toPlainText(), QString());
+        EXPECT_EQ(card->Memo3->toPlainText(), QString());
+        EXPECT_FALSE(card->Image82->isVisible());
+        EXPECT_FALSE(card->Image84->isVisible());
+        EXPECT_EQ(card->addressNotice->text(), exchange::kCoinTypeNotRead);
+        generatesNothing(card->generate.caption);
+        break;
+    }
+    case AddressView::FreeTradingDepositWindow: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* ft = platform::forms().get<TForm77>();
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
+        ASSERT_TRUE(clickTab(ft->PageControl1, 1));
+        bool ran = false;
+        onModal[QStringLiteral("Form81")] = [&](QDialog* d) {
+            ran = true;
+            auto* w = static_cast<TForm81*>(d);
+            EXPECT_TRUE(testing_support::choose(w->ComboBox1, coin));
+            settle();
+            EXPECT_EQ(w->Label1->text(), coin);
+            EXPECT_EQ(w->Edit1->text(), QString());
+            EXPECT_EQ(w->Edit2->text(), QString());
+            EXPECT_EQ(w->Edit1->placeholderText(), exchange::kCoinTypeNotRead);
+            EXPECT_FALSE(w->CopyAddress->isVisible());
+            EXPECT_FALSE(w->CopyTag->isVisible());
+            generatesNothing(w->Button1);
+            EXPECT_EQ(w->Edit1->text(), QString());
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(ft->deposit.caption)) << said();
+        onModal.erase(QStringLiteral("Form81"));
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
+    case AddressView::AccountCryptoCard: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        inSwapBalanceAccount([&](TForm112* w) {
+            account::CryptoCard* crypto = w->crypto;
+            ASSERT_TRUE(click(w->entry(account::Entry::Crypto).caption)) << said();
+            ASSERT_TRUE(waitUntil([&] { return crypto->ComboBox1->count() > 1; }, 20000)) << said();
+            settle();
+            ASSERT_TRUE(testing_support::choose(crypto->ComboBox1, coin));
+            settle();
+            EXPECT_EQ(crypto->Label37->text(), coin);
+            EXPECT_EQ(crypto->Memo2->toPlainText(), QString());
+            EXPECT_EQ(crypto->Memo3->toPlainText(), QString());
+            EXPECT_EQ(crypto->Memo2->placeholderText(), exchange::kCoinTypeNotRead);
+            EXPECT_FALSE(crypto->copyAddress->isVisible());
+            EXPECT_FALSE(crypto->tagRow->isVisible());
+            generatesNothing(crypto->generateNew);
+            EXPECT_EQ(crypto->Memo2->toPlainText(), QString());
+        });
+        break;
+    }
+    case AddressView::AddressBook: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* book = platform::forms().get<TForm158>();
+        ASSERT_NO_FATAL_FAILURE(openAddressBook());
+        for (const platform::MenuEntry* entry : {&book->consumerAccount, &book->freeTrading}) {
+            SCOPED_TRACE(entry->caption->text().toStdString());
+            ASSERT_TRUE(click(entry->caption)) << said();
+            ASSERT_TRUE(waitUntil([&] { return book->ownCurrencies().contains(QStringLiteral("LTC")); }, 20000))
+                << book->ownCurrencies().join(QLatin1Char(' ')).toStdString() << " / " << said();
+            settle();
+            EXPECT_FALSE(book->ownCurrencies().contains(coin)) << book->ownCurrencies().join(QLatin1Char(' ')).toStdString();
+        }
+        ASSERT_TRUE(click(book->newAddress.caption)) << said();
+        settle();
+        ASSERT_TRUE(testing_support::choose(book->ComboBox10, coin));
+        settle();
+        EXPECT_EQ(book->Label236->text(), coin);
+        EXPECT_EQ(book->Memo3->toPlainText(), QString());
+        EXPECT_EQ(book->Memo4->toPlainText(), QString());
+        generatesNothing(book->generateNew.caption);
+        EXPECT_EQ(book->Memo3->toPlainText(), QString());
+        break;
+    }
+    case AddressView::FeesWindow: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* ft = platform::forms().get<TForm77>();
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading());
+        bool ran = false;
+        onModal[QStringLiteral("Form88")] = [&](QDialog* d) {
+            ran = true;
+            auto* w = static_cast<TForm88*>(d);
+            settle();
+            EXPECT_TRUE(w->Label10->isVisible()) << "no shortfall shown";
+            EXPECT_EQ(w->Label18->text(), QString());
+            EXPECT_EQ(w->Label17->text(), QString());
+            EXPECT_FALSE(w->Image16->isVisible());
+            EXPECT_FALSE(w->Image3->isVisible());
+            EXPECT_FALSE(w->addressNote->isHidden());
+            EXPECT_TRUE(w->addressNote->text().contains(QStringLiteral("could not be read"))) << w->addressNote->text().toStdString();
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(ft->monthlyFee.caption)) << said();
+        onModal.erase(QStringLiteral("Form88"));
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
+    case AddressView::MonthlyFeeCard: {
+        ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+        auto* ca = platform::forms().get<TForm94>();
+        consumer_account::MonthlyFeeCard* card = ca->monthlyFee;
+        const int started = card->checksStarted();
+        ASSERT_TRUE(click(ca->entry(consumer_account::Entry::MonthlyFee).caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return card->checksStarted() > started && card->checksFinished() == card->checksStarted(); },
+                              20000))
+            << said();
+        settle();
+        EXPECT_TRUE(card->Label203->isVisible()) << "no shortfall shown";
+        EXPECT_EQ(card->Edit17->text(), QString());
+        EXPECT_EQ(card->Edit18->text(), QString());
+        EXPECT_FALSE(card->Image66->isVisible());
+        EXPECT_FALSE(card->Image68->isVisible());
+        EXPECT_EQ(card->addressNotice->text(), exchange::kCoinTypeNotRead);
+        break;
+    }
+    case AddressView::MonthlyFeeRequest: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        // The heartbeat found the month's fee not asked for yet.
+        ProgramState::current().Investor.update([](RInvestor& r) { r.CA_IsFeeRequest = QStringLiteral("false"); });
+        monthlyfee::RequestEnv env;
+        env.state = &ProgramState::current();
+        env.database = &database();
+        env.caches = &exchange::ExchangeCaches::current();
+        EXPECT_EQ(monthlyfee::requestFee(env, database().CON_4).status, monthlyfee::RequestStatus::AddressNotRead);
+        break;
+    }
+    case AddressView::AutomatedTradingDepositPage: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        auto* investment = platform::forms().get<TForm132>();
+        auto* at = platform::forms().get<TForm6>();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
+        bool ran = false;
+        onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
+            ran = true;
+            auto* options = static_cast<TForm102*>(d);
+            settle();
+            [&] {
+                ASSERT_TRUE(click(options->deposit.caption)) << said();
+                settle();
+                TFrame38* page = options->Frame381;
+                ASSERT_EQ(options->currentPage(), page) << said();
+                EXPECT_EQ(page->Edit3->text(), QString());
+                EXPECT_EQ(page->Edit4->text(), QString());
+                EXPECT_EQ(page->Edit3->placeholderText(), exchange::kCoinTypeNotRead);
+            }();
+            if (options->isVisible()) click(options->closeCommand.caption);
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(at->LabelOptions)) << said();
+        onModal.erase(QStringLiteral("Form102"));
+        EXPECT_TRUE(ran) << said();
+        break;
+    }
+    case AddressView::PartnersWindow: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        TForm93* partners = openPartners();
+        ASSERT_FALSE(HasFailure());
+        QStringList offeredAtAll;
+        for (int r = 0; r < partners->StringGrid1->rowCount(); ++r) {
+            ASSERT_TRUE(clickRow(partners->StringGrid1, r, 1));
+            ASSERT_TRUE(waitUntil([&] { return partners->runningWorkers() == 0; }, 20000)) << said();
+            settle();
+            for (int i = 0; i < partners->ComboBox1->count(); ++i) offeredAtAll << partners->ComboBox1->itemText(i);
+        }
+        EXPECT_TRUE(offeredAtAll.contains(QStringLiteral("BTC"))) << offeredAtAll.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(offeredAtAll.contains(coin)) << offeredAtAll.join(QLatin1Char(' ')).toStdString();
+        break;
+    }
+    case AddressView::PickAddress: {
+        signIn(QStringLiteral("demo"), devdb::Demo().password);
+        ASSERT_FALSE(HasFatalFailure());
+        TQuillmontApi api;
+        const TAddresses addresses = api.GetAddresses(account(2, "key"), account(2, "secret"));
+        ASSERT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
+        ASSERT_FALSE(addresses.GetAddress(coin).cryptoAddress.isEmpty()) << "the exchange gives an address of it";
+        EXPECT_EQ(IdentityNotRead(addresses.GetAddress(coin), coin), exchange::kCoinTypeNotRead);
+        const RAddress picked = ::PickAddress(addresses, coin);
+        EXPECT_EQ(picked.Address, QString());
+        EXPECT_EQ(picked.Tag, QString());
+        EXPECT_FALSE(::PickAddress(addresses, QStringLiteral("BTC")).Address.isEmpty());
+        break;
+    }
+    }
+    settle();
+    for (const testing_support::SandboxRequest& r : ex.requests().mid(from))
+        EXPECT_FALSE(r.method == "POST" && r.path.endsWith(QLatin1String("/addresses"))) << "an address was generated";
+    EXPECT_EQ(maxId(orders), storedBefore) << "an order was stored to an address";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAddressView, CoinTypeNotRead,
+                         ::testing::Values(AddressView::ConsumerCryptoDepositCard, AddressView::FreeTradingDepositWindow,
+                                           AddressView::AccountCryptoCard, AddressView::AddressBook,
+                                           AddressView::FeesWindow, AddressView::MonthlyFeeCard,
+                                           AddressView::MonthlyFeeRequest, AddressView::AutomatedTradingDepositPage,
+                                           AddressView::PartnersWindow, AddressView::PickAddress),
+                         addressViewName);
 
 } // namespace
 } // namespace apptest

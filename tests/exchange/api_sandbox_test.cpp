@@ -11,6 +11,7 @@
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -1065,9 +1066,9 @@ TEST_F(ExchangeApi, TextTestedFieldsAreReadOnlyWhereTheAnswerHasThem) {
                R"({"startsAt":"2026-01-01T01:00:00Z","open":"1.5","high":"2","low":"1","volume":"3"}])");
     const TCandles candles = api.GetRecentCandles(QStringLiteral("ETH-BTC"), QStringLiteral("HOUR_1"), QStringLiteral("TRADE"));
     ASSERT_EQ(candles.Count(), 2);
-    EXPECT_EQ(candles[0].close, QStringLiteral("1.5"));
-    EXPECT_TRUE(candles[1].close.isEmpty());
-    EXPECT_EQ(candles[1].open, QStringLiteral("1.5"));
+    EXPECT_EQ(candles[0].close, *Decimal::parse(u"1.5"));
+    EXPECT_EQ(candles[1].close, std::nullopt);
+    EXPECT_EQ(candles[1].open, *Decimal::parse(u"1.5"));
 }
 
 // A figure an answer lacks, or gives as empty or unreadable text, is a figure
@@ -1126,6 +1127,59 @@ TEST_F(ExchangeApi, FiguresAnAnswerLacksAreNotRead) {
     ex().clearTraps();
     api.GetBalances(kKey, kSecret);
     EXPECT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
+}
+
+// A candle price the answer lacks (missing, null, empty, no number or
+// negative) is not read, never 0, and a candle lacking one of open, high,
+// low and close (or its volume, where a chart draws volume) has no prices:
+// no candle. A price given as 0 stays 0.
+TEST_F(ExchangeApi, CandlePricesTheAnswerLacksAreNotRead) {
+    TQuillmontApi api;
+    const auto whole = [](const QString& member, const QString& value) {
+        QJsonObject c{{QStringLiteral("startsAt"), QStringLiteral("2026-01-01T00:00:00Z")},
+                      {QStringLiteral("open"), QStringLiteral("1")},
+                      {QStringLiteral("high"), QStringLiteral("2")},
+                      {QStringLiteral("low"), QStringLiteral("0.5")},
+                      {QStringLiteral("close"), QStringLiteral("1.5")},
+                      {QStringLiteral("volume"), QStringLiteral("9")}};
+        if (value == QLatin1String("<missing>")) c.remove(member);
+        else if (value == QLatin1String("<null>")) c.insert(member, QJsonValue::Null);
+        else c.insert(member, value);
+        return c;
+    };
+    const exchange::Figure TCandle::*figures[] = {&TCandle::open, &TCandle::high, &TCandle::low, &TCandle::close,
+                                                  &TCandle::Volume};
+    const QStringList names{"open", "high", "low", "close", "volume"};
+    const struct {
+        const char* member;
+        const char* value;
+        std::optional<Decimal> figure;  // what the member reads as
+        bool hasPrices, hasPricesWithVolume;
+    } cases[] = {
+        {"close", "1.5", Decimal::parse(u"1.5"), true, true},
+        {"close", "<missing>", std::nullopt, false, false},
+        {"close", "<null>", std::nullopt, false, false},
+        {"close", "", std::nullopt, false, false},
+        {"open", "abc", std::nullopt, false, false},
+        {"high", "-2", std::nullopt, false, false},
+        {"low", " ", std::nullopt, false, false},
+        {"close", "0", Decimal(), true, true},  // 0 as the answer gave it
+        {"volume", "<missing>", std::nullopt, true, false},
+        {"volume", "", std::nullopt, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + "=" + c.value);
+        const QString member = QString::fromLatin1(c.member);
+        answerWith("markets/eth-btc/candles/TRADE/HOUR_1/recent",
+                   QJsonDocument(QJsonArray{whole(member, QString::fromLatin1(c.value))}).toJson(QJsonDocument::Compact));
+        const TCandles candles = api.GetRecentCandles(QStringLiteral("ETH-BTC"), QStringLiteral("HOUR_1"), QStringLiteral("TRADE"));
+        ASSERT_EQ(api.lastStatus(), exchange::CallStatus::Ok);
+        ASSERT_EQ(candles.Count(), 1);
+        const TCandle& read = candles[0];
+        EXPECT_EQ(read.*figures[names.indexOf(member)], c.figure);
+        EXPECT_EQ(exchange::HasPrices(read, false), c.hasPrices);
+        EXPECT_EQ(exchange::HasPrices(read, true), c.hasPricesWithVolume);
+    }
 }
 
 // A coin's type the currencies answer lacks (missing, null, empty or

@@ -152,7 +152,7 @@ TEST_F(MainWindowHelpers, WorkOnTheWindowsOwnStateAndCaches) {
         TCandles candles;
         TCandle c;
         c.startsAt = QStringLiteral("2024-03-05T14:00:00Z");
-        c.open = c.high = c.low = c.close = QStringLiteral("0.00000001");
+        c.open = c.high = c.low = c.close = exchange::FigureOf(QStringLiteral("0.00000001"));
         candles.Add(c);
         ASSERT_NE(main.PrintCandle(candles, &chart, QStringLiteral("MINUTE_5"), 60, [] { return true; }), nullptr);
         EXPECT_EQ(main.Satoshi_pom, 100000000);
@@ -272,11 +272,11 @@ TCandle candle(const QString& startsAt, const char* open, const char* high, cons
                const char* volume = "1") {
     TCandle c;
     c.startsAt = startsAt;
-    c.open = QString::fromLatin1(open);
-    c.high = QString::fromLatin1(high);
-    c.low = QString::fromLatin1(low);
-    c.close = QString::fromLatin1(close);
-    c.Volume = QString::fromLatin1(volume);
+    c.open = exchange::FigureOf(QString::fromLatin1(open));
+    c.high = exchange::FigureOf(QString::fromLatin1(high));
+    c.low = exchange::FigureOf(QString::fromLatin1(low));
+    c.close = exchange::FigureOf(QString::fromLatin1(close));
+    c.Volume = exchange::FigureOf(QString::fromLatin1(volume));
     return c;
 }
 
@@ -360,6 +360,46 @@ TEST_F(CandleCharts, ColoursLabelsAndUnreadableCandles) {
     EXPECT_EQ(s->points()[1].high, 12);
     EXPECT_EQ(s->points()[1].low, 9);
     EXPECT_EQ(s->points()[1].close, 10.5);
+}
+
+// An answer holding a candle that lacks a price (open, high, low, close; the
+// volume where a chart draws volume) among the candles a chart keeps is no
+// whole answer: nothing of it is drawn. A read without an answer is not read.
+TEST(CandleAnswers, ACandleLackingAPriceMakesNoWholeAnswer) {
+    // Twelve hourly candles; one page of one candle keeps the newest ten.
+    const auto answer = [](int at, exchange::Figure TCandle::*lacks) {
+        TCandles list;
+        for (int i = 0; i < 12; ++i) {
+            TCandle c = candle(QStringLiteral("2024-03-05T%1:00:00Z").arg(i, 2, 10, QLatin1Char('0')), "1", "2", "0.5", "1.5");
+            if (i == at) c.*lacks = std::nullopt;
+            list.Add(c);
+        }
+        return list;
+    };
+    const struct {
+        const char* name;
+        int at;
+        exchange::Figure TCandle::*lacks;
+        bool withVolume;
+        CandlesAnswer expected;
+    } cases[] = {
+        {"whole", -1, &TCandle::close, true, CandlesAnswer::Whole},
+        {"the newest without its close", 11, &TCandle::close, false, CandlesAnswer::LacksPrices},
+        {"one between without its high", 6, &TCandle::high, false, CandlesAnswer::LacksPrices},
+        {"the oldest kept without its low", 2, &TCandle::low, false, CandlesAnswer::LacksPrices},
+        {"one without its open", 5, &TCandle::open, true, CandlesAnswer::LacksPrices},
+        {"without its volume, the volume drawn", 9, &TCandle::Volume, true, CandlesAnswer::LacksPrices},
+        {"without its volume, no volume drawn", 9, &TCandle::Volume, false, CandlesAnswer::Whole},
+        {"older than the pages kept", 1, &TCandle::close, true, CandlesAnswer::Whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CandleRead read = ReadCandleAnswer(answer(c.at, c.lacks), QStringLiteral("HOUR_1"), 1, c.withVolume);
+        EXPECT_EQ(read.answer, c.expected);
+        EXPECT_EQ(read.candles.candles.size(), c.expected == CandlesAnswer::Whole ? 10 : 0);
+        for (const CandlePoint& p : read.candles.candles) EXPECT_EQ(p.close, 1.5);
+    }
+    EXPECT_EQ(ReadCandleAnswer(std::nullopt, QStringLiteral("HOUR_1"), 1, false).answer, CandlesAnswer::NotRead);
 }
 
 TEST_F(CandleCharts, MixedSeriesAddsVolumeBarsWithTheSameLabelsColoursAndLimit) {

@@ -117,11 +117,11 @@ TEST(ChartCandles, KeyedByPositionInTheTrimmedList) {
     for (int i = 0; i < 700; ++i) {
         TCandle c;
         c.startsAt = QStringLiteral("2026-12-12T%1:%2:00.250Z").arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
-        c.open = i == 650 ? QStringLiteral("0") : QStringLiteral("10.5");
-        c.high = QStringLiteral("11");
-        c.low = QStringLiteral("10");
-        c.close = i % 2 ? QStringLiteral("10.5") : QStringLiteral("10.75");
-        c.Volume = QString::number(i);
+        c.open = exchange::FigureOf(i == 650 ? QStringLiteral("0") : QStringLiteral("10.5"));
+        c.high = exchange::FigureOf(QStringLiteral("11"));
+        c.low = exchange::FigureOf(QStringLiteral("10"));
+        c.close = exchange::FigureOf(i % 2 ? QStringLiteral("10.5") : QStringLiteral("10.75"));
+        c.Volume = exchange::FigureOf(QString::number(i));
         list.Add(c);
     }
     const LooseCandles byPosition = ReadCandles(list, QStringLiteral("MINUTE_1"), 60, true, CandleKey::Position);

@@ -6,6 +6,7 @@
 #include "trading/chart_layers.h"
 #include "trading/daily_candle_frame.h"
 #include "trading/free_trading_chart.h"
+#include "platform/read_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+
+#include <cmath>
 
 namespace fttest {
 
@@ -202,15 +205,109 @@ TEST_F(FreeTradingChartTest, WheelZoomKeepsTheLastCandleAndAtLeast31) {
     EXPECT_EQ(chart().visible(), (chart::Window{0, 24}));
 }
 
-TEST_F(FreeTradingChartTest, AFailedCandleRequestLeavesTheChartEmpty) {
+// The desk's chart at its refresh pass and the Trader cards' daily candle
+// frame at its read: a candles read that fails (500), then an answer whose
+// last candle lacks its close, draws nothing of it: the candles and
+// indicators of the last whole answer stay, the title not current, and the
+// note says why and since when; no message. The next whole answer is drawn
+// whole and current; a market or interval never read whole stays empty.
+TEST_F(FreeTradingChartTest, ACandlesReadNotWholeKeepsTheLastWholeChartMarkedUntilTheNextWholeAnswer) {
+    showWindow();
     setPointsPerPage(60);
-    fill();
-    ASSERT_GT(chart().Series1->count(), 0);
-    ex.setTrap(ex.path(QStringLiteral("markets/*")), sandbox::Trap::answer(500));
-    fill();
-    EXPECT_EQ(chart().Series1->count(), 0);
-    EXPECT_EQ(chart().Series4->count(), 0);
-    EXPECT_TRUE(testing_support::fakes().dialogs.messages().isEmpty());
+    ASSERT_TRUE(select(QStringLiteral("ADA")));
+    landed();
+    ASSERT_EQ(ft->TimeInterval, QStringLiteral("MINUTE_5"));
+    TFrame165 daily;
+    daily.Market = QStringLiteral("ADA-BTC");
+    daily.interval = QStringLiteral("DAY_1");
+    struct Row {
+        const char* name;
+        QString interval;
+        int step;
+        std::function<void()> read;  // the chart's own read
+        chart::CandleChart* chart;
+        chart::CandleSeries* candles;
+        platform::ReadNote* note;
+        std::function<std::vector<double>()> computed;
+        std::function<void()> otherSubject;  // a read of a market or interval not read before
+    };
+    const Row rows[] = {
+        {"free-trading desk", QStringLiteral("MINUTE_5"), 300, [&] { ft->Timer2Timer(); landed(); }, chart().DBChart1,
+         chart().Series1, chart().CandlesNote,
+         [&] {
+             std::vector<double> v = chart().computed().macd.macd.values;
+             const auto& rsi = chart().computed().rsi.values;
+             v.insert(v.end(), rsi.begin(), rsi.end());
+             for (double& x : v)
+                 if (std::isnan(x)) x = -1;  // a value not computed there, equal to itself
+             return v;
+         },
+         [&] { chart().Label63->click(); }},
+        {"daily candle frame", QStringLiteral("DAY_1"), 86400, [&] { daily.Print_Chart(); }, daily.DBChart1, daily.Series1,
+         daily.CandlesNote, [] { return std::vector<double>(); },
+         [&] {
+             daily.Market = QStringLiteral("ETH-BTC");
+             daily.Print_Chart();
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        clearMessages();
+        ex.exchange().setCandles(QStringLiteral("ADA-BTC"), r.interval, makeCandles(40, r.step));
+        r.read();
+        ASSERT_EQ(r.candles->count(), 40);
+        EXPECT_TRUE(r.chart->current());
+        EXPECT_TRUE(r.note->isHidden());
+        const QVector<chart::Candle> drawn = r.candles->points();
+        const std::vector<double> computed = r.computed();
+        const auto keptMarked = [&](const QString& note) {
+            EXPECT_EQ(r.candles->count(), drawn.size());
+            EXPECT_EQ(r.candles->points().last().close, drawn.last().close);
+            EXPECT_EQ(r.candles->points().last().low, drawn.last().low);
+            EXPECT_EQ(r.computed(), computed);
+            EXPECT_FALSE(r.chart->current());
+            EXPECT_FALSE(r.note->isHidden());
+            EXPECT_EQ(r.note->text(), note);
+        };
+        {
+            SCOPED_TRACE("the read fails");
+            ex.setTrap(ex.path(QStringLiteral("markets/ada-btc/candles/*")), sandbox::Trap::answer(500));
+            r.read();
+            keptMarked(QStringLiteral("The candles could not be read; shown as read at 19:30:00."));
+            ex.clearTraps();
+        }
+        {
+            SCOPED_TRACE("the last candle lacks its close");
+            QJsonArray lacking = makeCandles(41, r.step);
+            QJsonObject last = lacking.last().toObject();
+            last.remove(QStringLiteral("close"));
+            lacking.replace(lacking.size() - 1, last);
+            ex.exchange().setCandles(QStringLiteral("ADA-BTC"), r.interval, lacking);
+            r.read();
+            keptMarked(QStringLiteral("The candle prices could not be read; shown as read at 19:30:00."));
+        }
+        {
+            SCOPED_TRACE("whole again");
+            const QJsonArray whole = makeCandles(42, r.step);
+            ex.exchange().setCandles(QStringLiteral("ADA-BTC"), r.interval, whole);
+            r.read();
+            ASSERT_EQ(r.candles->count(), 42);
+            EXPECT_TRUE(r.chart->current());
+            EXPECT_TRUE(r.note->isHidden());
+            EXPECT_DOUBLE_EQ(r.candles->points().last().close, whole.last()[QStringLiteral("close")].toString().toDouble());
+            for (const chart::Candle& c : r.candles->points()) EXPECT_GT(c.low, 0);
+        }
+        {
+            SCOPED_TRACE("a market or interval not read before");
+            ex.setTrap(ex.path(QStringLiteral("markets/*")), sandbox::Trap::answer(500));
+            r.otherSubject();
+            EXPECT_EQ(r.candles->count(), 0);
+            EXPECT_FALSE(r.chart->current());
+            EXPECT_EQ(r.note->text(), QStringLiteral("The candles could not be read."));
+            ex.clearTraps();
+        }
+        EXPECT_TRUE(testing_support::fakes().dialogs.messages().isEmpty());
+    }
     chart().MouseWheelUp();  // nothing to zoom: no crash
     chart().DBChart1MouseMove(QPointF(100, 100));
 }

@@ -99,7 +99,7 @@ protected:
 
 TEST_F(QuickTradeFrameTest, OpensWithTheHostsPairAndListsOrdersOfEveryMarket) {
     QStringList charted;
-    TFrame162::setDefaultDailyChartFiller([&](QWidget* slot, const QString& market, const TCandles&) {
+    TFrame162::setDefaultDailyChartFiller([&](QWidget* slot, const QString& market, const std::optional<TCandles>&) {
         if (slot == frame->DailySlot) charted << market;
     });
     ASSERT_TRUE(open(QStringLiteral("Frame1591")));
@@ -253,7 +253,7 @@ TEST_F(QuickTradeFrameTest, AFailingTickSaysNothingAndTheNextOneRuns) {
     ASSERT_TRUE(open(QStringLiteral("Frame1601")));
     bool failing = true;
     int charted = 0;
-    frame->fillDailyChart = [&](QWidget*, const QString&, const TCandles&) {
+    frame->fillDailyChart = [&](QWidget*, const QString&, const std::optional<TCandles>&) {
         if (failing) throw std::runtime_error("The daily candles could not be read");
         ++charted;
     };
