@@ -455,6 +455,7 @@ void TForm74::applyBalance(const rs::BalanceRead& read) {
     const QString subject = QStringLiteral("account");
     if (!read.ok) {
         platform::showFigure(balanceLabel, subject, std::nullopt);
+        balanceRows->readFailed();  // the coin chosen stays
         return;
     }
     AccountBalance = read.value;
