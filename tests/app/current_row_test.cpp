@@ -13,6 +13,8 @@
 #include "analytics/at_deposit_preview_page.h"
 #include "analytics/at_withdrawal_preview_page.h"
 #include "analytics/coin_list_page.h"
+#include "analytics/recommended_currencies_window.h"
+#include "analytics/screen_layout_toolbar_window.h"
 #include "analytics/tax_advisor_window.h"
 #include "analytics/watched_positions_window.h"
 #include "consumer_account/consumer_account_window.h"
@@ -879,6 +881,7 @@ TEST_F(CurrentRows, EveryFollowedListKeepsTheInvestorsRow) {
     auto* rs = forms.get<TForm74>();
     TForm113* partnerBalances = nullptr;  // a swap partner's balances while they run
     WithdrawalWindow* withdrawal = nullptr;   // the withdrawal window while it runs
+    TForm149* recommended = nullptr;          // the recommended currencies while they show
     auto* options = forms.get<TForm102>();
     auto* history = forms.get<TForm161>();
     // The history window (Utilities, History), its card `entry`, once `grid` lists three rows.
@@ -1646,6 +1649,37 @@ TEST_F(CurrentRows, EveryFollowedListKeepsTheInvestorsRow) {
                  ASSERT_NO_FATAL_FAILURE(openThread(false));
                  ASSERT_NO_FATAL_FAILURE(openThread(true));
              }},
+        // The recommended currencies of the screen layout (a floating window
+        // shown once in the layout's run): its pass reads them again.
+        {.name = QStringLiteral("recommended currencies"),
+         .open =
+             [&](const auto& check) {
+                 bool ran = false;
+                 onModal[QStringLiteral("Form145")] = [&](QDialog* d) {
+                     ran = true;
+                     auto* layout = static_cast<TForm145*>(d);
+                     EXPECT_TRUE(click(layout->RecommendedPicture));
+                     recommended = qobject_cast<TForm149*>(layout->windows(layout::Kind::Recommended).value(0));
+                     EXPECT_TRUE(recommended && waitUntil([&] { return recommended->runningPasses() == 0 &&
+                                                                        recommended->StringGrid3->rowCount() >= 3; }, 20000))
+                         << said();
+                     if (recommended) check(recommended->StringGrid3);
+                     recommended = nullptr;
+                     layout->Close_Layout();
+                     return int(QDialog::Rejected);
+                 };
+                 ASSERT_TRUE(click(hub->utilities.caption));
+                 EXPECT_TRUE(click(utilities->ScreenLayout.caption));
+                 onModal.erase(QStringLiteral("Form145"));
+                 EXPECT_TRUE(ran) << said();
+             },
+         .refill =
+             [&] {
+                 recommended->Timer();  // the window's pass
+                 EXPECT_TRUE(waitUntil([&] { return recommended->runningPasses() == 0; }, 20000));
+             },
+         .read = QStringLiteral("markets/tickers"),
+         .offWindowThread = true},
         // A swap partner's balances (modal: its list shows once in its run); its search reads them again.
         {.name = QStringLiteral("swap partner's balances"),
          .open =
@@ -1821,7 +1855,7 @@ TEST_F(CurrentRows, EveryFollowedListKeepsTheInvestorsRow) {
                 if (clickAt(grid, third)) clicked = keyNow();
             };
             std::optional<testing_support::HeldRead> held;
-            if (c.offWindowThread) {
+            if (c.offWindowThread && c.showAgain) {
                 held.emplace(ex, ex.path(c.read), clickThird);
                 held->arm();
             }
@@ -1859,7 +1893,9 @@ TEST_F(CurrentRows, EveryFollowedListKeepsTheInvestorsRow) {
                 failing.method = "GET";
                 ex.setTrap(ex.path(c.read), failing);
             }
+            // The showing's read, or (a list shown once in its window's run) the next one.
             if (c.showAgain) ASSERT_NO_FATAL_FAILURE(c.showAgain());
+            else readAgain();
             settle();
             ex.clearTraps();
             // The rows shown stay the showing's, and the row current with them:
